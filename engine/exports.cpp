@@ -1,0 +1,7 @@
+#include "engine/exports.h"
+
+#include "engine/version.h"
+
+int KivGetVersionMajor() { return engine_version::kMajor; }
+int KivGetVersionMinor() { return engine_version::kMinor; }
+int KivGetVersionRelease() { return engine_version::kRelease; }

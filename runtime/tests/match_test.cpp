@@ -72,8 +72,8 @@ TEST(MatchTest, EquallyLongRegexMatchesAreToldApartBySubMatches)
 {
     // Token 13 takes two groups: its own and the name inside the braces.
     const boost::regex pattern("\\A((\\{([a-z]*)[0-9]?\\}))", boost::regex_constants::perl |
-                                                              boost::regex_constants::no_bk_refs |
-                                                              boost::regex_constants::no_perl_ex);
+                                                              boost::regbase::no_bk_refs |
+                                                              boost::regbase::no_perl_ex);
     const char longer[] = "{ab}";
     const char shorter[] = "{a1}";
     Match current = Made(EMatchKind::Regex, 4);

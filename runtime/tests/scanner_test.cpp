@@ -213,6 +213,7 @@ TEST(ScannerTest, InclusionScannerStartsAnInclusion)
     inner.AddToken(21);
     Composed outer(&parts.ignore, &parts.literals, &parts.regex, false, true, false, 77);
     outer.AddToken(7);
+    outer.AddToken(21);  // the outer scanner could read "(" itself: the inclusion comes first
     outer.SetInclusionScanner(&inner);
 
     const Outcome included = ScanOnce(outer, " (x");

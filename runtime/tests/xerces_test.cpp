@@ -1,11 +1,12 @@
 #include "runtime/mv_xerces.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <xercesc/dom/DOM.hpp>

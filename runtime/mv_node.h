@@ -18,7 +18,7 @@
 #include <string>
 
 #include "foundation/export.h"
-#include "runtime/mv_message.h"
+#include "runtime/message.h"
 #include "runtime/mv_nodebase.h"
 
 namespace morva {

@@ -18,7 +18,7 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
-#include "runtime/mv_message.h"
+#include "runtime/message.h"
 #include "runtime/mv_xstr.h"
 
 namespace morva {

@@ -576,7 +576,7 @@ TEST(NodeNpos, RefusesChangesWithItsText)
             ADD_FAILURE() << "npos accepted a change";
         } catch (const CMV_NodeError& e) {
             EXPECT_STREQ(e.GetText(), "cannot change npos ");
-            EXPECT_EQ(e.GetKind(), 6);
+            EXPECT_EQ(e.GetKind(), morva::EMessageKind::SemError);
         }
     }
     EXPECT_EQ(none.label(), "");

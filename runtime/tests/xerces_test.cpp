@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <xercesc/dom/DOM.hpp>
 
-#include "runtime/mv_message.h"
+#include "runtime/message.h"
 #include "runtime/mv_xstr.h"
 
 namespace {
@@ -172,7 +172,7 @@ TEST(Xerces, AnUnwritableFileIsAnErrorAndKeepsTheDocument)
         holder.WriteToFile(missing.string());
         ADD_FAILURE() << "the write reported success";
     } catch (const CMV_SemError& e) {
-        EXPECT_EQ(e.GetKind(), 6);
+        EXPECT_EQ(e.GetKind(), morva::EMessageKind::SemError);
         EXPECT_NE(std::string(e.GetText()).find("x.xml"), std::string::npos) << e.GetText();
     }
     EXPECT_NE(Written(holder).find("<item kind=\"a\">text</item>"), std::string::npos);
@@ -223,7 +223,7 @@ TEST(Xerces, AnInvalidRootNameIsAnError)
             holder.CreateDocument();
             ADD_FAILURE() << "an invalid name was accepted";
         } catch (const CMV_SemError& e) {
-            EXPECT_EQ(e.GetKind(), 6);
+            EXPECT_EQ(e.GetKind(), morva::EMessageKind::SemError);
             EXPECT_STRNE(e.GetText(), "");
         }
         std::ostringstream out;

@@ -1,0 +1,326 @@
+#include "foundation/bset.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "tests/support/bset_dump.h"
+
+namespace {
+
+// A set with the given elements and at least `words` words.
+CBSet Wide(std::initializer_list<int32_t> elements, uint32_t words)
+{
+    CBSet set = MakeBSet(elements);
+    set.Grow(words);
+    return set;
+}
+
+// The order the set's contract promises, computed from elements alone: the
+// sets read as unsigned numbers, so the larger one holds the highest element
+// of their symmetric difference.
+bool NumericLess(const CBSet& a, const CBSet& b)
+{
+    for (int32_t n = std::max(a.Last(), b.Last()); n >= 0; --n) {
+        if (a.Contains(n) != b.Contains(n)) return b.Contains(n);
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(BSetTest, NewSetIsEmptyWithOneWord)
+{
+    CBSet set;
+    EXPECT_TRUE(set.IsEmpty());
+    EXPECT_EQ(set.WordCount(), 1u);
+    EXPECT_EQ(set.First(), -1);
+    EXPECT_EQ(set.Last(), -1);
+    EXPECT_EQ(set.Count(), 0u);
+    EXPECT_EQ(set.Next(-1), -1);
+    EXPECT_FALSE(set.Contains(0));
+}
+
+TEST(BSetTest, AddGrowsExactlyToTheElementsWord)
+{
+    struct Row {
+        int32_t element;
+        uint32_t words;
+    };
+    // 127 is the last element kept inside the object, 128 the first on the heap.
+    const Row rows[] = {{0, 1}, {15, 1}, {16, 2}, {100, 7}, {127, 8}, {128, 9}, {1000, 63}};
+    for (const Row& row : rows) {
+        CBSet set;
+        set.Add(row.element);
+        EXPECT_EQ(set.WordCount(), row.words) << row.element;
+        EXPECT_TRUE(set.Contains(row.element)) << row.element;
+        EXPECT_FALSE(set.Contains(row.element - 1)) << row.element;
+        EXPECT_FALSE(set.Contains(row.element + 1)) << row.element;
+        EXPECT_EQ(DumpBSet(set), "{" + std::to_string(row.element) + "}");
+    }
+}
+
+TEST(BSetTest, GrowingKeepsTheElementsAndNeverNarrows)
+{
+    CBSet set = MakeBSet({3, 20, 127});
+    set.Add(300);  // leaves the object's own words for the heap
+    EXPECT_EQ(set.WordCount(), 19u);
+    EXPECT_EQ(DumpBSet(set), "{3 20 127 300}");
+    set.Grow(40);
+    EXPECT_EQ(set.WordCount(), 40u);
+    set.Grow(2);
+    EXPECT_EQ(set.WordCount(), 40u);
+    EXPECT_EQ(DumpBSet(set), "{3 20 127 300}");
+    EXPECT_FALSE(set.Contains(639));
+    EXPECT_FALSE(set.Contains(640));
+}
+
+TEST(BSetTest, RemoveAndContainsBeyondTheWordsDoNotGrow)
+{
+    CBSet set = MakeBSet({4});
+    set.Remove(500);
+    EXPECT_EQ(set.WordCount(), 1u);
+    EXPECT_FALSE(set.Contains(500));
+    EXPECT_FALSE(set.Contains(-1));
+    set.Remove(4);
+    EXPECT_TRUE(set.IsEmpty());
+}
+
+TEST(BSetTest, ClearKeepsWordsResetDropsThem)
+{
+    for (uint32_t words : {7u, 30u}) {
+        CBSet set = Wide({1, 99}, words);
+        set.Clear();
+        EXPECT_TRUE(set.IsEmpty());
+        EXPECT_EQ(set.WordCount(), words);
+        set.Add(2);
+        set.Reset();
+        EXPECT_TRUE(set.IsEmpty());
+        EXPECT_EQ(set.WordCount(), 1u);
+        // A reset set grows again from scratch.
+        set.Add(40);
+        EXPECT_EQ(set.WordCount(), 3u);
+        EXPECT_EQ(DumpBSet(set), "{40}");
+    }
+}
+
+TEST(BSetTest, FirstLastNextCountOnSparseSets)
+{
+    struct Row {
+        CBSet set;
+        int32_t first;
+        int32_t last;
+        uint32_t count;
+        const char* dump;
+    };
+    const Row rows[] = {
+        {CBSet(), -1, -1, 0, "{}"},
+        {Wide({}, 20), -1, -1, 0, "{}"},
+        {MakeBSet({0}), 0, 0, 1, "{0}"},
+        {MakeBSet({15, 16}), 15, 16, 2, "{15 16}"},
+        {MakeBSet({31, 200, 0, 16}), 0, 200, 4, "{0 16 31 200}"},
+        {Wide({17}, 30), 17, 17, 1, "{17}"},
+        {MakeBSet({1000, 999, 128, 127}), 127, 1000, 4, "{127 128 999 1000}"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.set.First(), row.first) << row.dump;
+        EXPECT_EQ(row.set.Last(), row.last) << row.dump;
+        int32_t first = -2;
+        int32_t last = -2;
+        row.set.FirstLast(first, last);
+        EXPECT_EQ(first, row.first) << row.dump;
+        EXPECT_EQ(last, row.last) << row.dump;
+        EXPECT_EQ(row.set.Count(), row.count) << row.dump;
+        EXPECT_EQ(row.set.IsEmpty(), row.count == 0) << row.dump;
+        EXPECT_EQ(DumpBSet(row.set), row.dump);
+        EXPECT_EQ(row.set.Next(-1), row.first) << row.dump;
+        EXPECT_EQ(row.set.Next(INT32_MIN), row.first) << row.dump;
+        EXPECT_EQ(row.set.Next(INT32_MAX), -1) << row.dump;
+        if (row.last >= 0) {
+            EXPECT_EQ(row.set.Next(row.last), -1) << row.dump;
+        }
+    }
+}
+
+TEST(BSetTest, NextStartsInsideAWordAndSkipsEmptyWords)
+{
+    CBSet set = MakeBSet({3, 5, 40, 41});
+    EXPECT_EQ(set.Next(3), 5);
+    EXPECT_EQ(set.Next(4), 5);
+    EXPECT_EQ(set.Next(5), 40);
+    EXPECT_EQ(set.Next(15), 40);
+    EXPECT_EQ(set.Next(40), 41);
+}
+
+TEST(BSetTest, AlgebraTable)
+{
+    struct Row {
+        CBSet a;
+        CBSet b;
+        const char* unite;
+        const char* subtract;
+        const char* intersect;
+    };
+    const Row rows[] = {
+        {CBSet(), CBSet(), "{}", "{}", "{}"},
+        {MakeBSet({1, 2, 3}), CBSet(), "{1 2 3}", "{1 2 3}", "{}"},
+        {CBSet(), MakeBSet({1, 2, 3}), "{1 2 3}", "{}", "{}"},
+        {MakeBSet({1, 2, 3}), MakeBSet({2, 3, 4}), "{1 2 3 4}", "{1}", "{2 3}"},
+        {MakeBSet({0, 20, 100}), MakeBSet({20}), "{0 20 100}", "{0 100}", "{20}"},
+        {MakeBSet({5}), MakeBSet({5, 300}), "{5 300}", "{}", "{5}"},
+        {MakeBSet({5, 300, 301}), MakeBSet({300, 1000}), "{5 300 301 1000}", "{5 301}", "{300}"},
+        {MakeBSet({16, 17}), MakeBSet({15, 16}), "{15 16 17}", "{17}", "{16}"},
+    };
+    for (const Row& row : rows) {
+        const std::string name = DumpBSet(row.a) + " op " + DumpBSet(row.b);
+        CBSet unite = row.a;
+        unite.Unite(row.b);
+        EXPECT_EQ(DumpBSet(unite), row.unite) << name;
+        EXPECT_EQ(unite.WordCount(), std::max(row.a.WordCount(), row.b.WordCount())) << name;
+        EXPECT_EQ(DumpBSet(row.a + row.b), row.unite) << name;
+
+        CBSet subtract = row.a;
+        subtract.Subtract(row.b);
+        EXPECT_EQ(DumpBSet(subtract), row.subtract) << name;
+        EXPECT_EQ(subtract.WordCount(), row.a.WordCount()) << name;
+        EXPECT_EQ(DumpBSet(row.a - row.b), row.subtract) << name;
+
+        CBSet intersect = row.a;
+        intersect.Intersect(row.b);
+        EXPECT_EQ(DumpBSet(intersect), row.intersect) << name;
+        EXPECT_EQ(intersect.WordCount(), row.a.WordCount()) << name;
+    }
+}
+
+TEST(BSetTest, IntersectWithShorterSetZeroesTheUpperWordsAndKeepsTheCount)
+{
+    CBSet set = MakeBSet({1, 2, 100});
+    ASSERT_EQ(set.WordCount(), 7u);
+    set.Intersect(MakeBSet({2}));
+    EXPECT_EQ(set.WordCount(), 7u);
+    EXPECT_EQ(DumpBSet(set), "{2}");
+    for (int32_t n = 16; n < 7 * 16; ++n) EXPECT_FALSE(set.Contains(n)) << n;
+}
+
+TEST(BSetTest, OperatorsLeaveTheirOperandsUnchanged)
+{
+    const CBSet a = MakeBSet({1, 200});
+    const CBSet b = MakeBSet({1, 2, 500});
+    CBSet sum = a + b;
+    CBSet difference = b - a;
+    EXPECT_EQ(DumpBSet(sum), "{1 2 200 500}");
+    EXPECT_EQ(DumpBSet(difference), "{2 500}");
+    EXPECT_EQ(DumpBSet(a), "{1 200}");
+    EXPECT_EQ(DumpBSet(b), "{1 2 500}");
+    EXPECT_EQ(a.WordCount(), 13u);
+    EXPECT_EQ(b.WordCount(), 32u);
+}
+
+TEST(BSetTest, SelfOperationsAreSound)
+{
+    CBSet set = MakeBSet({3, 300});
+    const CBSet& alias = set;
+    set = alias;
+    EXPECT_EQ(DumpBSet(set), "{3 300}");
+    set.Unite(alias);
+    EXPECT_EQ(DumpBSet(set), "{3 300}");
+    set.Intersect(alias);
+    EXPECT_EQ(DumpBSet(set), "{3 300}");
+    set.Subtract(alias);
+    EXPECT_TRUE(set.IsEmpty());
+}
+
+TEST(BSetTest, CopyAndAssignmentTakeWordsAndCount)
+{
+    // Every pairing of small (inside the object) and large (heap) sets.
+    const CBSet sources[] = {MakeBSet({1}), MakeBSet({1, 100}), MakeBSet({2, 300}),
+                             MakeBSet({7, 301}), MakeBSet({900})};
+    for (const CBSet& from : sources) {
+        CBSet copy(from);
+        EXPECT_EQ(copy.WordCount(), from.WordCount());
+        EXPECT_EQ(DumpBSet(copy), DumpBSet(from));
+        for (const CBSet& to : sources) {
+            CBSet target = to;
+            target = from;
+            EXPECT_EQ(target.WordCount(), from.WordCount()) << DumpBSet(from) << " over " << DumpBSet(to);
+            EXPECT_EQ(DumpBSet(target), DumpBSet(from)) << DumpBSet(from) << " over " << DumpBSet(to);
+        }
+        // A copy is independent of its source.
+        copy.Add(5);
+        EXPECT_FALSE(from.Contains(5));
+    }
+}
+
+TEST(BSetTest, MovedFromSetIsEmptyWithOneWord)
+{
+    for (CBSet source : {MakeBSet({4}), MakeBSet({4, 400})}) {
+        const std::string dump = DumpBSet(source);
+        CBSet moved(std::move(source));
+        EXPECT_EQ(DumpBSet(moved), dump);
+        EXPECT_EQ(source.WordCount(), 1u);  // NOLINT(bugprone-use-after-move)
+        EXPECT_TRUE(source.IsEmpty());
+        CBSet assigned;
+        assigned = std::move(moved);
+        EXPECT_EQ(DumpBSet(assigned), dump);
+        EXPECT_TRUE(moved.IsEmpty());  // NOLINT(bugprone-use-after-move)
+    }
+}
+
+TEST(BSetTest, EqualityIgnoresHighZeroWords)
+{
+    CBSet addedAndRemoved;
+    addedAndRemoved.Add(100);
+    addedAndRemoved.Remove(100);
+    ASSERT_EQ(addedAndRemoved.WordCount(), 7u);
+    CBSet fresh;
+    EXPECT_TRUE(addedAndRemoved == fresh);
+    EXPECT_FALSE(addedAndRemoved != fresh);
+    EXPECT_FALSE(addedAndRemoved < fresh);
+    EXPECT_FALSE(fresh < addedAndRemoved);
+
+    EXPECT_EQ(MakeBSet({3, 20}), Wide({3, 20}, 50));
+    EXPECT_NE(MakeBSet({3, 20}), Wide({3, 21}, 50));
+    EXPECT_NE(MakeBSet({3}), MakeBSet({3, 16}));
+    EXPECT_NE(MakeBSet({0}), CBSet());
+}
+
+TEST(BSetTest, OrderReadsTheSetsAsNumbers)
+{
+    EXPECT_LT(MakeBSet({0}), MakeBSet({1}));
+    EXPECT_LT(MakeBSet({1}), MakeBSet({0, 1}));
+    EXPECT_LT(MakeBSet({0, 1}), MakeBSet({2}));
+    EXPECT_LT(MakeBSet({1, 2, 3}), MakeBSet({5}));
+    CBSet fullWord0;
+    for (int32_t n = 0; n < 16; ++n) fullWord0.Add(n);
+    EXPECT_LT(fullWord0, MakeBSet({16}));
+    EXPECT_FALSE(MakeBSet({16}) < fullWord0);
+    // Bit 15 must compare as an unsigned word, above bits 0 to 14.
+    EXPECT_LT(MakeBSet({0, 1, 14}), MakeBSet({15}));
+}
+
+TEST(BSetTest, OrderIsAStrictTotalOrderAgreeingWithTheNumericReading)
+{
+    const std::vector<CBSet> sets = {
+        CBSet(),          Wide({}, 9),         MakeBSet({0}),        MakeBSet({1}),
+        MakeBSet({0, 1}), MakeBSet({2}),       MakeBSet({1, 2, 3}),  MakeBSet({5}),
+        MakeBSet({15}),   MakeBSet({16}),      Wide({16}, 20),       MakeBSet({0, 16}),
+        MakeBSet({200}),  MakeBSet({0, 200}),  Wide({0, 200}, 40),   MakeBSet({17, 200}),
+    };
+    for (const CBSet& a : sets) {
+        for (const CBSet& b : sets) {
+            const std::string pair = DumpBSet(a) + "/" + std::to_string(a.WordCount()) + " vs " +
+                                     DumpBSet(b) + "/" + std::to_string(b.WordCount());
+            EXPECT_EQ(a < b, NumericLess(a, b)) << pair;
+            // Exactly one of less, greater and equal holds.
+            EXPECT_EQ(int(a < b) + int(b < a) + int(a == b), 1) << pair;
+            EXPECT_EQ(a == b, DumpBSet(a) == DumpBSet(b)) << pair;
+            for (const CBSet& c : sets) {
+                if (a < b && b < c) {
+                    EXPECT_TRUE(a < c) << pair << " vs " << DumpBSet(c);
+                }
+            }
+        }
+    }
+}

@@ -1,21 +1,16 @@
-// Printf-style formatting with type-checked arguments.
-//
+// Printf-style formatting with type-checked arguments:
 //     utl::format("%-8s|%5.2f|%#x", name, ratio, flags)
-//
-// A format text is cut into plain pieces and conversion specifications
-// ("%[flags][width][.precision][size]conversion", conversions
-// d i u o x X p c s k K n f e E g G %); anything else after a percent sign is
-// ordinary text. The rules of the engine's own formatter depart from C printf
-// in places (the zero flag, signs of padded floating values, `p`, `k`/`K`);
+// Specifications are "%[flags][width][.precision][size]conversion" with the
+// conversions d i u o x X p c s k K n f e E g G %; anything else after a
+// percent sign is ordinary text. The engine's own rules depart from C printf
+// in places (the zero flag, signs of padded floating values, p, k/K);
 // foundation/utlformat.cpp describes them.
-//
-// Arguments are checked against their conversions when they are used: a
-// missing argument or one of the wrong kind raises `CWhatError` "format: ..."
-// naming the argument and its specification. Integers are 32-bit values, as
-// the stored numbers they print are; a wider integer must fit in 32 bits.
-// Surplus arguments are ignored. Nothing is kept between calls.
-// Not for "%s"-only message texts: those go through the message tables'
-// marker filling.
+// Arguments are checked when a conversion reads them: a missing one or one of
+// the wrong kind raises `CWhatError` "format: ..." naming the argument and its
+// specification. Integers are 32-bit values, as the numbers they print are; a
+// wider integer must fit in 32 bits. Surplus arguments are ignored. Nothing
+// is kept between calls.
+// Not for "%s"-only message texts: the message tables fill those markers.
 #pragma once
 
 #include <cstddef>

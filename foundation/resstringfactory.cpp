@@ -53,7 +53,10 @@ CResStringFactoryAbs* FindFactory(const char* className)
     return nullptr;
 }
 
-std::string TextOrMissing(const char* text) { return text != nullptr ? text : kMissingResourceText; }
+std::string TextOrMissing(const char* text)
+{
+    return text != nullptr ? text : kMissingResourceText;
+}
 
 std::string FillMarkers(const std::string& text, const std::optional<std::string_view>* params,
                         std::size_t count)

@@ -1,5 +1,4 @@
-// Message tables: texts looked up by table class and numeric id in the
-// current language of the process.
+// Message tables: texts looked up by table class and numeric id in the current language.
 //
 // A table class (derived from `CResTexts`) owns one `CResTextsAbs` per
 // language; each language table reads a constant array whose ids run from 0
@@ -11,9 +10,9 @@
 //
 // A missing table class, a language without a table or an id out of range is
 // no error: the C-text lookups answer null and `GetResString` answers
-// `kMissingResourceText`. Texts are Windows-1252 bytes.
-// Not thread-safe: registration runs in static initialisation, lookups on the
-// engine's one caller thread. Not for formatting beyond "%s" (see utlformat).
+// `kMissingResourceText`. Texts are Windows-1252 bytes. Not thread-safe:
+// registration runs in static initialisation, lookups on the caller's thread.
+// Not for printf-style formatting: only "%s" markers are filled here.
 #pragma once
 
 #include <array>

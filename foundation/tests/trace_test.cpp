@@ -102,18 +102,19 @@ TEST(TraceTest, LevelMustBeStrictlyAboveTheTraceLevel)
     struct Row {
         int32_t level;
         bool written;
-        std::string indentation;
     };
     const Row rows[] = {
-        {100, false, ""},
-        {101, true, ""},
-        {999, true, ""},
+        {100, false},
+        {101, true},
+        {999, true},
     };
     for (const Row& row : rows) {
         CLogCapture log;
         TraceEnter("A::g", "x", row.level);
         ASSERT_EQ(log.Lines().size(), row.written ? 1u : 0u) << row.level;
-        if (row.written) EXPECT_EQ(AfterTimeStamp(log.Lines()[0], "trace "), "A::g x\n");
+        if (row.written) {
+            EXPECT_EQ(AfterTimeStamp(log.Lines()[0], "trace "), "A::g x\n");
+        }
     }
 }
 

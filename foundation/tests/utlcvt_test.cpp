@@ -1,0 +1,159 @@
+#include "foundation/utlcvt.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "foundation/utlfile.h"
+#include "foundation/whaterror.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+std::string ReadUtf8File(const std::string& path)
+{
+    std::wifstream in(path);
+    std::string text = "old content";
+    utl::read_utf8(text, in);
+    return text;
+}
+
+TEST(UtlCvtTest, IsUtf8LooksForTheByteOrderMark)
+{
+    CTempFolder folder;
+    EXPECT_FALSE(utl::is_utf8(folder.File("missing.txt")));
+    EXPECT_FALSE(utl::is_utf8(folder.Write("empty.txt", "")));
+    EXPECT_FALSE(utl::is_utf8(folder.Write("short.txt", "\xEF\xBB\nmore")));
+    EXPECT_FALSE(utl::is_utf8(folder.Write("plain.txt", "abc")));
+    EXPECT_TRUE(utl::is_utf8(folder.Write("bom.txt", kBom)));
+    EXPECT_TRUE(utl::is_utf8(folder.Write("text.txt", kBom + "x\n")));
+}
+
+TEST(UtlCvtTest, ReadUtf8DropsTheMarkAndGivesWindows1252Bytes)
+{
+    CTempFolder folder;
+    // "Grüße" after the byte-order mark.
+    const std::string path = folder.Write("gruesse.txt", kBom + "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(ReadUtf8File(path), "\x47\x72\xFC\xDF\x65");
+
+    // The euro sign has its code-page byte; a character without one becomes '?'.
+    EXPECT_EQ(ReadUtf8File(folder.Write("euro.txt", "\xE2\x82\xAC \xC5\x81 \xF0\x9F\x98\x80")),
+              "\x80 ? ?");
+    EXPECT_EQ(ReadUtf8File(folder.Write("none.txt", "")), "");
+    // A mark later in the text is a character like any other: it has no byte.
+    EXPECT_EQ(ReadUtf8File(folder.Write("marks.txt", kBom + kBom + "a")), "?a");
+}
+
+TEST(UtlCvtTest, SequencesAcrossTheStreamBuffersChunksDecode)
+{
+    CTempFolder folder;
+    std::string bytes;
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) {
+        bytes += i % 3 == 0 ? "\xC3\xBC" : (i % 3 == 1 ? "\xE2\x82\xAC" : "a");
+        expected += i % 3 == 0 ? "\xFC" : (i % 3 == 1 ? "\x80" : "a");
+    }
+    EXPECT_EQ(ReadUtf8File(folder.Write("long.txt", bytes)), expected);
+}
+
+TEST(UtlCvtTest, InvalidUtf8IsRefusedWithItsByteOffset)
+{
+    CTempFolder folder;
+    struct Row {
+        const char* what;
+        std::string bytes;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"stray byte", "ok\xFFx", "invalid UTF-8 sequence at byte offset 2"},
+        {"bad continuation", kBom + "ab\xC3(", "invalid UTF-8 sequence at byte offset 5"},
+        {"overlong slash", "a\xC0\xAF", "invalid UTF-8 sequence at byte offset 1"},
+        {"overlong three bytes", "\xE0\x80\xAF", "invalid UTF-8 sequence at byte offset 0"},
+        {"surrogate", "xy\xED\xA0\x80", "invalid UTF-8 sequence at byte offset 2"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", "invalid UTF-8 sequence at byte offset 0"},
+        {"cut off at the end", "abc\xE2\x82", "incomplete UTF-8 sequence at byte offset 3"},
+        {"with much after it", std::string(10, 'x') + "\xFF" + std::string(20000, 'y'),
+         "invalid UTF-8 sequence at byte offset 10"},
+        {"far into the file", std::string(20000, 'x') + "\xC3\xBC\x80",
+         "invalid UTF-8 sequence at byte offset 20002"},
+    };
+    for (const Row& row : rows) {
+        const std::string path = folder.Write("bad.txt", row.bytes);
+        try {
+            ReadUtf8File(path);
+            ADD_FAILURE() << row.what << ": accepted";
+        } catch (const CWhatError& e) {
+            EXPECT_EQ(e.what(), row.message) << row.what;
+        }
+    }
+}
+
+TEST(UtlCvtTest, LoadFileRefusesAFailedStream)
+{
+    CTempFolder folder;
+    std::wifstream in(folder.File("missing.txt"));
+    std::string text;
+    try {
+        utl::load_file(text, in);
+        ADD_FAILURE() << "no failure";
+    } catch (const CWhatError& e) {
+        EXPECT_STREQ(e.what(), "bad file");
+    }
+    std::wistringstream wide(L"\uFEFFa\u20ACb");
+    utl::load_file(text, wide);
+    EXPECT_EQ(text, "a\x80" "b");
+}
+
+TEST(UtlCvtTest, BomThenWriterGuardGivesAUtf8File)
+{
+    CTempFolder folder;
+    const std::string path = folder.File("out.txt");
+    {
+        std::wofstream out(path);
+        utl::write_utf8_bom(out);
+        EXPECT_TRUE(out.good());
+    }
+    {
+        std::wofstream out(path, std::ios::app);
+        utl::CUTF8WriterGuard guard(out);
+        out << L"Gr\u00FC\u00DFe \u20AC";
+    }
+    EXPECT_EQ(CTempFolder::Read(path), kBom + "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
+    EXPECT_TRUE(utl::is_utf8(path));
+    EXPECT_EQ(ReadUtf8File(path), "Gr\xFC\xDF" "e \x80");
+}
+
+TEST(UtlCvtTest, GuardsPutTheStreamBack)
+{
+    std::wostringstream out;
+    out.setf(std::ios::boolalpha | std::ios::hex, std::ios::boolalpha | std::ios::basefield);
+    out.precision(3);
+    const auto flags = out.flags();
+    const std::locale before = out.getloc();
+    {
+        utl::CUTF8WriterGuard guard(out);
+        EXPECT_FALSE(out.flags() & std::ios::boolalpha);
+        EXPECT_FALSE(out.getloc() == before);
+        out.precision(12);
+        out << true;
+    }
+    EXPECT_EQ(out.str(), L"1");
+    EXPECT_EQ(out.flags(), flags);
+    EXPECT_EQ(out.precision(), 3);
+    EXPECT_TRUE(out.getloc() == before);
+
+    std::wistringstream in(L"x");
+    in.precision(4);
+    const std::locale inBefore = in.getloc();
+    {
+        utl::CUTF8ReaderGuard guard(in);
+        EXPECT_EQ(guard.GetDecodeError(), "");
+    }
+    EXPECT_EQ(in.precision(), 4);
+    EXPECT_TRUE(in.getloc() == inBefore);
+}
+
+}  // namespace

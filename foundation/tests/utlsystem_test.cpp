@@ -1,0 +1,104 @@
+#include "foundation/utlsystem.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include "foundation/language.h"
+#include "foundation/utlfilesystem.h"
+#include "foundation/whaterror.h"
+#include "tests/support/language_guard.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+TEST(UtlSystemTest, RenameWithoutOverwriteRefusesAnExistingTarget)
+{
+    CTempFolder folder;
+    const std::string from = folder.Write("from.txt", "new");
+    const std::string to = folder.Write("to.txt", "old");
+    try {
+        utl::rename(from, to, /*overwrite=*/false);
+        ADD_FAILURE() << "existing target replaced";
+    } catch (const CWhatError& e) {
+        EXPECT_EQ(e.what(), "Cannot rename \"" + from + "\" to \"" + to + "\"");
+    }
+    EXPECT_EQ(CTempFolder::Read(from), "new");
+    EXPECT_EQ(CTempFolder::Read(to), "old");
+
+    const std::string free = folder.File("free.txt");
+    EXPECT_TRUE(utl::rename(from, free, /*overwrite=*/false));
+    EXPECT_FALSE(fs::exists(from));
+    EXPECT_EQ(CTempFolder::Read(free), "new");
+}
+
+TEST(UtlSystemTest, RenameWithOverwriteReplacesTheTarget)
+{
+    CTempFolder folder;
+    const std::string from = folder.Write("from.txt", "new");
+    const std::string to = folder.Write("to.txt", "old");
+    EXPECT_TRUE(utl::rename(from, to, /*overwrite=*/true));
+    EXPECT_FALSE(fs::exists(from));
+    EXPECT_EQ(CTempFolder::Read(to), "new");
+
+    // Onto a free name as well.
+    const std::string other = folder.File("other.txt");
+    EXPECT_TRUE(utl::rename(to, other, /*overwrite=*/true));
+    EXPECT_EQ(CTempFolder::Read(other), "new");
+}
+
+TEST(UtlSystemTest, RenameOfAMissingFileFailsInsteadOfAnsweringFalse)
+{
+    CTempFolder folder;
+    const std::string missing = folder.File("missing.txt");
+    const std::string to = folder.Write("to.txt", "old");
+    for (bool overwrite : {false, true}) {
+        EXPECT_THROW(utl::rename(missing, to, overwrite), CWhatError) << overwrite;
+        EXPECT_EQ(CTempFolder::Read(to), "old");
+    }
+    CLanguageGuard language;
+    SetCurrentLanguage(ELanguage::German);
+    try {
+        utl::rename(missing, to, true);
+        ADD_FAILURE() << "no failure";
+    } catch (const CWhatError& e) {
+        EXPECT_EQ(e.what(), "\"" + missing + "\" kann nicht in \"" + to + "\" umbenannt werden");
+    }
+}
+
+TEST(UtlSystemTest, TemporaryNamesInAFolder)
+{
+    CTempFolder folder;
+    EXPECT_EQ(utl::temp_filename_in_path(folder.Path()), folder.File("temporary.tmp"));
+    EXPECT_EQ(utl::temp_filename_in_path(folder.Path() + "/"), folder.File("temporary.tmp"));
+    folder.Write("temporary.tmp", "");
+    EXPECT_EQ(utl::temp_filename_in_path(folder.Path()), folder.File("temporary0.tmp"));
+    folder.Write("temporary0.tmp", "");
+    folder.Write("temporary2.tmp", "");
+    EXPECT_EQ(utl::temp_filename_in_path(folder.Path()), folder.File("temporary1.tmp"));
+
+    // An empty folder is the current folder.
+    EXPECT_EQ(utl::temp_filename_in_path("").rfind("temporary", 0), 0u);
+}
+
+TEST(UtlSystemTest, TemporaryNamesRunOut)
+{
+    CTempFolder folder;
+    folder.Write("temporary.tmp", "");
+    for (int n = 0; n < 99; ++n) folder.Write("temporary" + std::to_string(n) + ".tmp", "");
+    folder.Write("temporary99.tmp", "");  // would be the hundred-and-first: never tried
+    try {
+        utl::temp_filename_in_path(folder.Path());
+        ADD_FAILURE() << "no failure";
+    } catch (const CWhatError& e) {
+        EXPECT_STREQ(e.what(),
+                     "Can't create new temporary file!\nPossibly there already are more thy 99 "
+                     "temporary files in the folder.");
+    }
+    fs::remove(folder.File("temporary98.tmp"));
+    EXPECT_EQ(utl::temp_filename_in_path(folder.Path()), folder.File("temporary98.tmp"));
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// Renaming a file, with or without replacing the target.
+//
+// With `overwrite` the target is replaced in one atomic step, so a reader
+// sees either the old or the new file and never a missing one. Without it an
+// existing target is refused, also when it appears at the last moment.
+// Every failure is a `CWhatError` with the utility text 20
+// ("Cannot rename "%s" to "%s"") filled with both names; the answer is true
+// whenever the call returns.
+// Not for copying or moving across file systems.
+#pragma once
+
+#include <string>
+
+namespace utl {
+
+bool rename(const std::string& from, const std::string& to, bool overwrite);
+
+}  // namespace utl

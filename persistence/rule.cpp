@@ -1,0 +1,94 @@
+#include "persistence/rule.h"
+
+#include "foundation/trace.h"
+#include "persistence/classfactory.h"
+#include "persistence/serreader.h"
+#include "persistence/serwriter.h"
+
+namespace {
+const dynamic::CFactory<CRule> g_factory;
+
+constexpr int32_t kCsquIndex = 3;
+}  // namespace
+
+CRule::CRule()
+{
+    Traced("CRule::CRule", trace::kMethod, [] {});
+}
+
+CRule::CRule(const std::string& name) : CScript(name)
+{
+    Traced("CRule::CRule(const std::string& .1 .. )", trace::kMethod, [] {});
+}
+
+CRule::CRule(const std::string& name, const std::string& text) : CScript(name, text, "")
+{
+    Traced("CRule::CRule(const std::string& .2 .. )", trace::kMethod, [] {});
+}
+
+CRule::CRule(const std::string& name, const std::string& text, const std::string& comment,
+             const std::string& csqu)
+    : CScript(name, text, comment), m_csqu(csqu)
+{
+    Traced("CRule::CRule(const std::string& 4 ... )", trace::kMethod, [] {});
+}
+
+CRule& CRule::operator=(const CRule& other)
+{
+    return Traced("CRule::operator=(const CRule& r)", trace::kMethod, [&]() -> CRule& {
+        if (this != &other) {
+            CScript::operator=(other);
+            m_csqu = other.m_csqu;
+        }
+        return *this;
+    });
+}
+
+CRule::~CRule()
+{
+    Traced("CRule::~CRule", trace::kMethod, [] {});
+}
+
+void CRule::SerRead(CSerReader& reader)
+{
+    Traced("CRule::SerRead(CSerReader& xReader)", trace::kMethod, [&] {
+        CScript::SerRead(reader);
+        reader >> m_csqu;
+    });
+}
+
+void CRule::SerWrite(CSerWriter& writer) const
+{
+    Traced("CRule::SerWrite(CSerWriter& xWriter) const", trace::kMethod, [&] {
+        CScript::SerWrite(writer);
+        writer << m_csqu;
+    });
+}
+
+std::string CRule::GetString(int32_t index) const
+{
+    return Traced("CRule::GetString", trace::kAccessor, [&] {
+        return index == kCsquIndex ? GetCsqu() : CScript::GetString(index);
+    });
+}
+
+void CRule::SetString(int32_t index, const std::string& text)
+{
+    Traced("CRule::SetString", trace::kAccessor, [&] {
+        if (index == kCsquIndex) {
+            SetCsqu(text);
+        } else {
+            CScript::SetString(index, text);
+        }
+    });
+}
+
+std::string CRule::GetCsqu() const
+{
+    return Traced("CRule::GetCsqu()", trace::kMethod, [&] { return m_csqu; });
+}
+
+void CRule::SetCsqu(const std::string& csqu)
+{
+    Traced("CRule::SetCsqu", trace::kMethod, [&] { m_csqu = csqu; });
+}

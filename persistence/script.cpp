@@ -1,0 +1,124 @@
+#include "persistence/script.h"
+
+#include "foundation/trace.h"
+#include "foundation/whaterror.h"
+#include "persistence/classfactory.h"
+#include "persistence/serreader.h"
+#include "persistence/serwriter.h"
+
+namespace {
+const dynamic::CFactory<CScript> g_factory;
+
+enum EIndex : int32_t {
+    kNameIndex = 0,
+    kCommentIndex = 1,
+    kTextIndex = 2,
+};
+}  // namespace
+
+CScript::CScript()
+{
+    Traced("CScript::CScript", trace::kMethod, [] {});
+}
+
+CScript::CScript(const std::string& name) : m_name(name)
+{
+    Traced("CScript::CScript( (  const std::string& ... )", trace::kMethod, [] {});
+}
+
+CScript::CScript(const std::string& name, const std::string& text, const std::string& comment)
+    : m_name(name), m_comment(comment), m_text(text)
+{
+    Traced("CScript::CScript( (  const std::string& ... )", trace::kMethod, [] {});
+}
+
+CScript& CScript::operator=(const CScript& other)
+{
+    return Traced("CScript::operator =", trace::kMethod, [&]() -> CScript& {
+        if (this != &other) {
+            CSerObject::operator=(other);
+            m_name = other.m_name;
+            m_comment = other.m_comment;
+            m_text = other.m_text;
+        }
+        return *this;
+    });
+}
+
+CScript::~CScript()
+{
+    Traced("CScript::~CScript", trace::kMethod, [] {});
+}
+
+void CScript::SerRead(CSerReader& reader)
+{
+    Traced("CScript::SerRead(CSerReader& reader)", trace::kMethod,
+           [&] { reader >> m_name >> m_comment >> m_text; });
+}
+
+void CScript::SerWrite(CSerWriter& writer) const
+{
+    Traced("CScript::SerWrite(CSerWriter& writer)", trace::kMethod,
+           [&] { writer << m_name << m_comment << m_text; });
+}
+
+std::string CScript::GetName() const
+{
+    return Traced("CScript::GetName", trace::kAccessor, [&] { return m_name; });
+}
+
+void CScript::SetName(const std::string& name)
+{
+    Traced("CScript::SetName", trace::kAccessor, [&] { m_name = name; });
+}
+
+std::string CScript::GetComment() const
+{
+    return Traced("CScript::GetComment", trace::kAccessor, [&] { return m_comment; });
+}
+
+void CScript::SetComment(const std::string& comment)
+{
+    Traced("CScript::SetComment", trace::kAccessor, [&] { m_comment = comment; });
+}
+
+std::string CScript::GetText() const
+{
+    return Traced("CScript::GetText", trace::kAccessor, [&] { return m_text; });
+}
+
+void CScript::SetText(const std::string& text)
+{
+    Traced("CScript::SetText", trace::kAccessor, [&] { m_text = text; });
+}
+
+void CScript::ThrowIndexOutOfRange() { throw CWhatErrorInternal("Index out of range"); }
+
+std::string CScript::GetString(int32_t index) const
+{
+    return Traced("CScript::GetString", trace::kAccessor, [&] {
+        switch (index) {
+        case kNameIndex: return GetName();
+        case kCommentIndex: return GetComment();
+        case kTextIndex: return GetText();
+        default: ThrowIndexOutOfRange();
+        }
+    });
+}
+
+void CScript::SetString(int32_t index, const std::string& text)
+{
+    Traced("CScript::SetString", trace::kAccessor, [&] {
+        switch (index) {
+        case kNameIndex: SetName(text); break;
+        case kCommentIndex: SetComment(text); break;
+        case kTextIndex: SetText(text); break;
+        default: ThrowIndexOutOfRange();
+        }
+    });
+}
+
+bool CScript::IsText(const std::string& text) const
+{
+    return Traced("CScript::IsText", trace::kAccessor, [&] { return m_text == text; });
+}

@@ -1,0 +1,57 @@
+// `CScript`: a named text element, the root of the element chain.
+//
+// A name, a comment and a text, owned by the element. Productions, tokens,
+// scripts and option values are all `CScript`s: an option value is a `CScript`
+// whose name is the key and whose text is the value. The texts are also
+// reached by index (0 name, 1 comment, 2 text; subclasses add more), always
+// through the virtual accessors, so an override of `SetName` or `SetText`
+// also serves the indexed access.
+// Stored form: name, comment, text, whatever the stored version.
+// Not for grammar logic: an element only holds and persists its texts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "persistence/serobject.h"
+
+class CScript : public CSerObject {
+public:
+    static constexpr char kClassName[] = "CScript";
+    static constexpr int16_t kClassVersion = 0;
+
+    CScript();
+    explicit CScript(const std::string& name);
+    CScript(const std::string& name, const std::string& text, const std::string& comment);
+    CScript(const CScript& other) = delete;
+    CScript& operator=(const CScript& other);
+    ~CScript() override;
+
+    void SerRead(CSerReader& reader) override;
+    void SerWrite(CSerWriter& writer) const override;
+    const char* GetClassName() const override { return kClassName; }
+    int16_t GetClassVersion() const override { return kClassVersion; }
+
+    virtual std::string GetName() const;
+    virtual void SetName(const std::string& name);
+    virtual std::string GetComment() const;
+    virtual void SetComment(const std::string& comment);
+    virtual std::string GetText() const;
+    virtual void SetText(const std::string& text);
+    // Index 0 name, 1 comment, 2 text; any other index is an internal error.
+    virtual std::string GetString(int32_t index) const;
+    virtual void SetString(int32_t index, const std::string& text);
+    virtual int32_t GetStringCount() const { return kStringCount; }
+    // The text equals `text` byte for byte.
+    virtual bool IsText(const std::string& text) const;
+
+protected:
+    [[noreturn]] static void ThrowIndexOutOfRange();
+
+private:
+    static constexpr int32_t kStringCount = 3;
+
+    std::string m_name;
+    std::string m_comment;
+    std::string m_text;
+};

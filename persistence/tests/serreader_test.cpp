@@ -1,0 +1,390 @@
+#include "persistence/serreader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "persistence/appldatabase.h"
+#include "persistence/classfactory.h"
+#include "persistence/rule.h"
+#include "persistence/serreaderbinary.h"
+#include "persistence/versioninfo.h"
+#include "tests/support/mvp_writer.h"
+
+namespace {
+
+using ECode = CObjectEx::ECode;
+
+// Test-only persisted class: keeps a borrowed pointer to whatever object its
+// one field refers to, as a raw `readObject` does.
+class CBorrowingHolder : public CSerObject {
+public:
+    static constexpr char kClassName[] = "CTestBorrowingHolder";
+    void SerRead(CSerReader& reader) override { m_borrowed = reader.readObject(); }
+    const char* GetClassName() const override { return kClassName; }
+    int16_t GetClassVersion() const override { return 0; }
+    CSerObject* m_borrowed = nullptr;
+};
+const dynamic::CFactory<CBorrowingHolder> g_holderFactory;
+
+// Runs `read` on a reader over `bytes`; answers the code it raised (or Ok).
+ECode CodeOf(const std::string& bytes, const std::function<void(CSerReader&)>& read)
+{
+    auto in = InputOf(bytes);
+    CSerReaderBinary reader(in);
+    try {
+        read(reader);
+    } catch (const CObjectEx& e) {
+        return e.GetCode();
+    }
+    return ECode::Ok;
+}
+
+template <class Map>
+void DeleteValues(Map& map)
+{
+    for (auto& entry : map) delete entry.second;
+    map.clear();
+}
+
+}  // namespace
+
+TEST(SerReaderTest, PrimitivesDecodeLittleEndianWithFixedWidths)
+{
+    CMvpWriter w;
+    w.Byte('A').Byte(0xE9).Short(-2).UShort(0xFFFE).Int(-1).UInt(0x01020304).Int(-123456);
+    w.UInt(4000000000u).Float(1.5f).Double(-2.25).Byte(0).Byte(1).Byte(2);
+    auto in = InputOf(w.Bytes());
+    CSerReaderBinary reader(in);
+    EXPECT_EQ(reader.readChar(), 'A');
+    EXPECT_EQ(reader.readUChar(), 0xE9);
+    EXPECT_EQ(reader.readShort(), -2);
+    EXPECT_EQ(reader.readUShort(), 0xFFFE);
+    EXPECT_EQ(reader.readLong(), -1);
+    EXPECT_EQ(reader.readULong(), 0x01020304u);
+    EXPECT_EQ(reader.readInt(), -123456);
+    EXPECT_EQ(reader.readUInt(), 4000000000u);
+    EXPECT_EQ(reader.readFloat(), 1.5f);
+    EXPECT_EQ(reader.readDouble(), -2.25);
+    EXPECT_FALSE(reader.readBool());
+    EXPECT_TRUE(reader.readBool());
+    EXPECT_TRUE(reader.readBool());  // any byte other than 0 is true
+    EXPECT_EQ(reader.getPosition(), static_cast<int64_t>(w.Size()));
+}
+
+TEST(SerReaderTest, PointerReadsSkipFourBytesAndCommentReadsNothing)
+{
+    CMvpWriter w;
+    w.UInt(7).UInt(8);
+    auto in = InputOf(w.Bytes());
+    CSerReaderBinary reader(in);
+    EXPECT_STREQ(reader.readComment(), "");
+    EXPECT_EQ(reader.getPosition(), 0);
+    EXPECT_STREQ(reader.readCharPtr(), "");
+    EXPECT_EQ(reader.readUCharPtr()[0], 0);
+    EXPECT_EQ(reader.getPosition(), 8);
+}
+
+TEST(SerReaderTest, StringsKeepTheirBytesUpToTheLimit)
+{
+    const std::string withZero("a\0b", 3);
+    const std::string longest(kMaxStringLength, 'x');
+    CMvpWriter w;
+    w.String("").String(withZero).String(longest);
+    auto in = InputOf(w.Bytes());
+    CSerReaderBinary reader(in);
+    EXPECT_EQ(reader.readString(), "");
+    EXPECT_EQ(reader.getPosition(), 4);
+    EXPECT_EQ(reader.readString(), withZero);
+    EXPECT_EQ(reader.readString(), longest);
+}
+
+TEST(SerReaderTest, OverLongStringIsCodeThreeAfterOnlyItsLength)
+{
+    CMvpWriter w;
+    w.StringLength(kMaxStringLength + 1).Raw("abc");
+    auto in = InputOf(w.Bytes());
+    CSerReaderBinary reader(in);
+    try {
+        reader.readString();
+        FAIL() << "no exception";
+    } catch (const CObjectEx& e) {
+        EXPECT_EQ(e.GetCode(), ECode::StringTooLong);
+        EXPECT_STREQ(e.what(), "string size exceeds maximum size");
+        EXPECT_EQ(e.GetMessage(), "");
+    }
+    EXPECT_EQ(reader.getPosition(), 4);
+}
+
+TEST(SerReaderTest, EveryShortReadIsFileCorrupt)
+{
+    struct SCase {
+        const char* what;
+        std::string bytes;
+        std::function<void(CSerReader&)> read;
+    };
+    const SCase cases[] = {
+        {"char at end", "", [](CSerReader& r) { r.readChar(); }},
+        {"short of 1 byte", "\x01", [](CSerReader& r) { r.readShort(); }},
+        {"long of 3 bytes", "\x01\x02\x03", [](CSerReader& r) { r.readLong(); }},
+        {"double of 7 bytes", std::string(7, '\0'), [](CSerReader& r) { r.readDouble(); }},
+        {"bool at end", "", [](CSerReader& r) { r.readBool(); }},
+        {"string cut in its bytes", CMvpWriter().StringLength(5).Raw("ab").Bytes(),
+         [](CSerReader& r) { r.readString(); }},
+        {"string cut in its length", "\x05\x00", [](CSerReader& r) { r.readString(); }},
+        {"pointer of 2 bytes", "\x01\x02", [](CSerReader& r) { r.readCharPtr(); }},
+        {"read after the end was met", "\x01",
+         [](CSerReader& r) {
+             try {
+                 r.readLong();
+             } catch (const CObjectEx&) {
+             }
+             r.readChar();
+         }},
+    };
+    for (const SCase& c : cases) EXPECT_EQ(CodeOf(c.bytes, c.read), ECode::FileCorrupt) << c.what;
+}
+
+TEST(SerReaderTest, FailedStreamIsFileError)
+{
+    auto in = InputOf("\x01\x02\x03\x04");
+    in.setstate(std::ios::badbit);
+    CSerReaderBinary reader(in);
+    try {
+        reader.readLong();
+        FAIL() << "no exception";
+    } catch (const CObjectEx& e) {
+        EXPECT_EQ(e.GetCode(), ECode::FileError);
+        EXPECT_STREQ(e.what(), "file error");
+    }
+    EXPECT_EQ(reader.getPosition(), -1);
+}
+
+TEST(SerReaderTest, NullReferenceConsumesOneByteAndAnyOtherFlagIsPresent)
+{
+    CMvpWriter w;
+    w.Null().RefHead("CRule", 4, 1, /*present=*/2).RuleFields("A", "", "x", "");
+    auto in = InputOf(w.Bytes());
+    CSerReaderBinary reader(in);
+    EXPECT_EQ(reader.readObject(), nullptr);
+    EXPECT_EQ(reader.getPosition(), 1);
+    auto* rule = dynamic_cast<CRule*>(reader.readObject());
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->GetName(), "A");
+    EXPECT_EQ(reader.getPosition(), static_cast<int64_t>(w.Size()));
+}
+
+TEST(SerReaderTest, RepeatedIdYieldsTheFirstObjectAndReadsOnlyTheHead)
+{
+    CMvpWriter w;
+    w.Rule(7, "A", "", "x");
+    const std::size_t afterFirst = w.Size();
+    w.RefHead("CSomethingElse", 7, 3);  // class name and version of a repeat are not compared
+    auto in = InputOf(w.Bytes());
+    CSerReaderBinary reader(in);
+    CSerObject* first = reader.readObject();
+    EXPECT_EQ(reader.getPosition(), static_cast<int64_t>(afterFirst));
+    EXPECT_EQ(reader.readObject(), first);
+    EXPECT_EQ(reader.getPosition(), static_cast<int64_t>(w.Size()));
+}
+
+TEST(SerReaderTest, ObjectReferringToItsOwnIdBorrowsItself)
+{
+    CMvpWriter w;
+    w.RefHead(CBorrowingHolder::kClassName, 3, 0).RefHead("CRule", 3, 1);
+    auto in = InputOf(w.Bytes());
+    CSerReaderBinary reader(in);
+    auto* holder = dynamic_cast<CBorrowingHolder*>(reader.readObject());
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->m_borrowed, holder);
+}
+
+TEST(SerReaderTest, VersionMismatchIsRecordedAndTheObjectReadAllTheSame)
+{
+    CMvpWriter w;
+    w.RefHead("CRule", 1, 0).RuleFields("A", "c", "t", "q");
+    w.RefHead("CScript", 2, 5).ScriptFields("B", "", "");
+    w.Rule(3, "C");  // its own version: nothing recorded
+    auto in = InputOf(w.Bytes());
+    CSerReaderBinary reader(in);
+    EXPECT_EQ(reader.GetWrongVersion(), 0);
+    auto* rule = dynamic_cast<CRule*>(reader.readObject());
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->GetCsqu(), "q");
+    EXPECT_EQ(rule->GetStoredVersion(), 0);
+    EXPECT_EQ(reader.GetWrongVersion(), 0);
+    EXPECT_EQ(reader.GetWrongClassName(), "CRule");
+    reader.readObject();
+    reader.readObject();
+    EXPECT_EQ(reader.GetWrongVersion(), 5);
+    EXPECT_EQ(reader.GetWrongClassName(), "CScript");
+}
+
+TEST(SerReaderTest, UnknownClassIsCodeTwoDirectlyAndCodeNineInsideAnotherObject)
+{
+    std::map<std::string, CRule*> map;
+    CMvpWriter direct;
+    direct.MapCount(1).String("k").RefHead("CNope", 1, 0);
+    auto in = InputOf(direct.Bytes());
+    CSerReaderBinary reader(in);
+    try {
+        readContainer(reader, map);
+        FAIL() << "no exception";
+    } catch (const CObjectEx& e) {
+        EXPECT_EQ(e.GetCode(), ECode::CannotCreate);
+        EXPECT_STREQ(e.what(), "cannot create dynamically");
+        EXPECT_EQ(e.GetMessage(), "Type: CNope");
+    }
+
+    CMvpWriter nested;
+    nested.MapCount(1).String("k").RefHead("CApplDatabase", 1, 0).String("db").RefHead("CNope", 2, 0);
+    EXPECT_EQ(CodeOf(nested.Bytes(), [&](CSerReader& r) { readContainer(r, map); }),
+              ECode::SerializeError);
+    EXPECT_TRUE(map.empty());
+}
+
+TEST(SerReaderTest, ClassNameWithAZeroByteNamesNoClass)
+{
+    CMvpWriter w;
+    w.RefHead(std::string_view("CRule\0x", 7), 1, 1).RuleFields("", "", "", "");
+    EXPECT_EQ(CodeOf(w.Bytes(), [](CSerReader& r) { r.readObject(); }), ECode::CannotCreate);
+}
+
+TEST(SerReaderTest, MapKeepsTheFirstValueOfARepeatedKeyAndFreesTheOther)
+{
+    CMvpWriter w;
+    w.MapCount(3).String("b").Rule(1, "first").String("a").Rule(2, "other");
+    w.String("b").Rule(3, "second");
+    auto in = InputOf(w.Bytes());
+    std::map<std::string, CRule*> map;
+    {
+        CSerReaderBinary reader(in);
+        readContainer(reader, map);
+        EXPECT_EQ(reader.getPosition(), static_cast<int64_t>(w.Size()));
+    }
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_EQ(map["b"]->GetName(), "first");
+    EXPECT_EQ(map["a"]->GetName(), "other");
+    DeleteValues(map);
+}
+
+TEST(SerReaderTest, MapWithCountZeroConsumesFourBytes)
+{
+    CMvpWriter w;
+    w.MapCount(0).Byte(9);
+    auto in = InputOf(w.Bytes());
+    CSerReaderBinary reader(in);
+    std::map<std::string, CScript*> map;
+    readContainer(reader, map);
+    EXPECT_TRUE(map.empty());
+    EXPECT_EQ(reader.getPosition(), 4);
+}
+
+TEST(SerReaderTest, MapTakesObjectsOfDerivedClasses)
+{
+    CMvpWriter w;
+    w.MapCount(2).String("s").Script(1, "S").String("r").Rule(2, "R");
+    auto in = InputOf(w.Bytes());
+    std::map<std::string, CScript*> map;
+    {
+        CSerReaderBinary reader(in);
+        readContainer(reader, map);
+    }
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_STREQ(map["r"]->GetClassName(), "CRule");
+    DeleteValues(map);
+}
+
+// Every malformed map is "file corrupt"; whatever was read is freed (the
+// sanitizer's leak check and double-free check watch this).
+TEST(SerReaderTest, MalformedMapsAreFileCorruptAndLeakNothing)
+{
+    struct SCase {
+        const char* what;
+        CMvpWriter stream;
+    };
+    std::vector<SCase> cases;
+    cases.push_back({"negative count", CMvpWriter().MapCount(-1)});
+    cases.push_back({"null value", CMvpWriter().MapCount(1).String("a").Null()});
+    cases.push_back({"wrong class", CMvpWriter().MapCount(2).String("a").Rule(1, "A")
+                                        .String("b").Script(2, "B")});
+    cases.push_back({"one id in two entries", CMvpWriter().MapCount(2).String("a").Rule(1, "A")
+                                                  .String("b").RefHead("CRule", 1, 1)});
+    cases.push_back({"count beyond the entries", CMvpWriter().MapCount(3).String("a").Rule(1, "A")});
+    cases.push_back({"value cut in its fields",
+                     CMvpWriter().MapCount(2).String("a").Rule(1, "A").String("b")
+                         .RefHead("CRule", 2, 1).String("B")});
+    for (SCase& c : cases) {
+        std::map<std::string, CRule*> map;
+        EXPECT_EQ(CodeOf(c.stream.Bytes(), [&](CSerReader& r) { readContainer(r, map); }),
+                  ECode::FileCorrupt)
+            << c.what;
+        DeleteValues(map);
+    }
+}
+
+TEST(SerReaderTest, AdoptingAnObjectFromInsideItsOwnFieldsIsFileCorrupt)
+{
+    // A database read as an object whose version record is the database itself.
+    CMvpWriter w;
+    w.RefHead("CApplDatabase", 1, 0).String("db").RefHead("CVersionInfo", 1, 0);
+    EXPECT_EQ(CodeOf(w.Bytes(), [](CSerReader& r) { readOwned<CApplDatabase>(r, ENullRef::Refused); }),
+              ECode::FileCorrupt);
+}
+
+TEST(SerReaderTest, OwnedReadChecksNullAndClass)
+{
+    const std::string null = CMvpWriter().Null().Bytes();
+    EXPECT_EQ(CodeOf(null, [](CSerReader& r) { readOwned<CRule>(r, ENullRef::Refused); }),
+              ECode::FileCorrupt);
+    EXPECT_EQ(CodeOf(null, [](CSerReader& r) { EXPECT_EQ(readOwned<CRule>(r, ENullRef::Allowed), nullptr); }),
+              ECode::Ok);
+
+    auto in = InputOf(CMvpWriter().Script(1, "S").Bytes());
+    CSerReaderBinary reader(in);
+    try {
+        readOwned<CRule>(reader, ENullRef::Allowed);
+        FAIL() << "no exception";
+    } catch (const CObjectEx& e) {
+        EXPECT_EQ(e.GetCode(), ECode::FileCorrupt);
+        EXPECT_EQ(e.GetMessage(), "Type: CScript where CRule is expected");
+    }
+}
+
+TEST(SerReaderTest, PointerOperatorHandsOverOwnership)
+{
+    auto in = InputOf(CMvpWriter().Rule(1, "A").Null().Bytes());
+    CRule* rule = nullptr;
+    CRule placeholder;
+    CRule* none = &placeholder;  // must be overwritten with null
+    {
+        CSerReaderBinary reader(in);
+        reader >> rule >> none;
+    }
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->GetName(), "A");  // still alive after the reader is gone
+    EXPECT_EQ(none, nullptr);
+    delete rule;
+}
+
+TEST(SerReaderTest, NumberOperatorsReadFixedWidths)
+{
+    CMvpWriter w;
+    w.String("t").Int(-5).UInt(0xFFFFFFFFu).Double(0.5).Bool(true);
+    auto in = InputOf(w.Bytes());
+    CSerReaderBinary reader(in);
+    std::string text;
+    int32_t number = 0;
+    uint32_t word = 0;
+    double real = 0;
+    bool flag = false;
+    reader >> text >> number >> word >> real >> flag;
+    EXPECT_EQ(text, "t");
+    EXPECT_EQ(number, -5);
+    EXPECT_EQ(word, 0xFFFFFFFFu);
+    EXPECT_EQ(real, 0.5);
+    EXPECT_TRUE(flag);
+}

@@ -1,0 +1,49 @@
+// Internal to runtime/: the table from capture group to token of a
+// regular-expression alternation, shared by the regex and skip scanners.
+//
+// One entry per alternative, in the order the table was filled; the token of
+// a match is that of the first entry whose group took part in it. The records
+// belong to the caller's tables. Also the "token not found" message both
+// scanners raise when a match maps to no token.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "runtime/match.h"
+#include "runtime/message.h"
+
+namespace morva {
+
+template <class C>
+class CMV_GroupTable {
+public:
+    using Entry = std::pair<int32_t, const symbol<C>*>;  // raw group number, record
+
+    void Add(int32_t group, const symbol<C>* record) { m_entries.emplace_back(group, record); }
+
+    // The first entry whose group took part in the match, or (0, null).
+    Entry First(const typename CMV_Match<C>::Results& results) const
+    {
+        for (const Entry& entry : m_entries)
+            if (entry.first >= 0 && static_cast<std::size_t>(entry.first) < results.size() &&
+                results[entry.first].matched)
+                return entry;
+        return {0, nullptr};
+    }
+
+    bool empty() const { return m_entries.empty(); }
+    const std::vector<Entry>& Entries() const { return m_entries; }
+    void clear() { m_entries.clear(); }
+
+private:
+    std::vector<Entry> m_entries;
+};
+
+[[noreturn]] inline void ThrowTokenNotFound()
+{
+    throw CMV_Message("token not found", EMessageKind::Message);
+}
+
+}  // namespace morva

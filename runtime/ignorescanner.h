@@ -1,0 +1,69 @@
+// The ignore scanner part: ignorable text (white space, comments) in front
+// of a token.
+//
+// Works either by an anchored pattern (the whole match is skipped) or, with
+// no pattern, by a set of characters (every leading character of the set is
+// skipped). A scan only moves the match's token begin; the skip begin stays
+// where the scan started, so the text between them is the ignored text.
+// Ownership: the part owns its compiled pattern. Scratch results are reused
+// between scans.
+// Not a token scanner: it never sets a match's kind or symbol.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string_view>
+
+#include "runtime/localscanner.h"
+
+namespace morva {
+
+template <class C>
+class CMV_IgnoreScanner : public CMV_LocalScanner<C> {
+public:
+    using Results = typename CMV_Match<C>::Results;
+    using Pattern = boost::basic_regex<C>;
+
+    CMV_IgnoreScanner() = default;
+    ~CMV_IgnoreScanner() override = default;
+
+    // Compiles the ignore pattern; Boost's error passes out and the previous
+    // pattern stays.
+    void SetRegex(std::basic_string_view<C> text)
+    {
+        m_pattern = std::make_unique<Pattern>(
+            text.data(), text.data() + text.size(),
+            static_cast<boost::regex_constants::syntax_option_type>(m_syntaxFlags));
+    }
+
+    // The ignorable characters become exactly those of `text`.
+    void SetChars(std::basic_string_view<C> text)
+    {
+        m_chars.clear();
+        m_chars.insert(text.begin(), text.end());
+    }
+
+    bool Scan(CMV_Match<C>& match, const C* end, bool /*flag*/) override
+    {
+        const C* const start = match.m_begin;
+        if (m_pattern) {
+            if (boost::regex_search(start, end, m_results, *m_pattern))
+                match.m_begin = m_results[0].second;
+        } else {
+            while (match.m_begin != end && m_chars.count(*match.m_begin) != 0) ++match.m_begin;
+        }
+        return match.m_begin != start;
+    }
+
+    bool HasPattern() const { return m_pattern != nullptr; }
+    const std::set<C>& GetChars() const { return m_chars; }
+
+protected:
+    std::unique_ptr<Pattern> m_pattern;  // when present the part works by pattern
+    std::set<C> m_chars;                 // used when there is no pattern
+    uint32_t m_syntaxFlags = kDefaultSyntaxFlags;
+    Results m_results;                   // scratch
+};
+
+}  // namespace morva

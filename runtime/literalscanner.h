@@ -1,0 +1,81 @@
+// The literal scanner part: the longest literal token at a position.
+//
+// All literal texts of the part sit in one ternary search tree (`CMV_Tst`),
+// made on the first insertion with the part's ignore-case setting, so a scan
+// is one walk over the input. A literal found here replaces a match already
+// held when it is longer, or whatever its length when the held match is no
+// literal; an equally long literal already held stays.
+// Ownership: the part owns its tree; the records belong to the caller's
+// tables (a runtime literal's record is its placeholder token's record).
+// Not for patterns: regular-expression tokens go to `CMV_RegexScanner`.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "runtime/localscanner.h"
+#include "runtime/tst.h"
+
+namespace morva {
+
+template <class C>
+class CMV_LiteralScanner : public CMV_LocalScanner<C> {
+public:
+    using Tree = CMV_Tst<const symbol<C>, C>;
+
+    explicit CMV_LiteralScanner(bool ignoreCase) : m_syntaxFlags(SyntaxFlags(ignoreCase)) {}
+    ~CMV_LiteralScanner() override = default;
+
+    // Stores the record under its own text; a record without a name is skipped.
+    void AddSymbol(const symbol<C>* record)
+    {
+        if (!record || !record->name) return;
+        AddLiteral(record->text, record);
+    }
+
+    // Stores `record` under `text`, replacing a record stored for that text.
+    void AddLiteral(std::basic_string_view<C> text, const symbol<C>* record)
+    {
+        if (!m_tree) m_tree = std::make_unique<Tree>((m_syntaxFlags & kIcaseSyntaxFlag) != 0);
+        m_tree->Insert(text, record);
+    }
+
+    // Whether `text` is stored, or is the beginning of a stored text.
+    bool Contains(std::basic_string_view<C> text) const
+    {
+        return m_tree && m_tree->Find(text) != nullptr;
+    }
+
+    bool Scan(CMV_Match<C>& match, const C* end, bool wholeWord) override
+    {
+        if (!m_tree) return false;
+        const C* cursor = match.m_begin;
+        const auto* node = m_tree->LongestMatch(cursor, end, wholeWord);
+        if (!node) return false;
+        return Take(match, static_cast<int32_t>(cursor - match.m_begin), node->record);
+    }
+
+    const Tree* GetTree() const { return m_tree.get(); }
+    uint32_t GetSyntaxFlags() const { return m_syntaxFlags; }
+
+protected:
+    // Writes a literal of `length` characters into the match unless an
+    // equally long or longer literal is held already.
+    static bool Take(CMV_Match<C>& match, int32_t length, const symbol<C>* record)
+    {
+        if (match.m_matched && length <= match.m_length && match.m_kind <= EMatchKind::Literal)
+            return false;
+        match.m_matched = true;
+        match.m_length = length;
+        match.m_kind = EMatchKind::Literal;
+        match.m_symbol = record;
+        match.m_skipNo = -1;
+        return true;
+    }
+
+    uint32_t m_syntaxFlags;        // only the icase bit is read, when the tree is made
+    std::unique_ptr<Tree> m_tree;  // null until the first insertion
+};
+
+}  // namespace morva

@@ -1,0 +1,119 @@
+// Match and token records: what one scan found at a parse position.
+//
+// `CMV_Token` holds the positions (pointers into the caller's input, which
+// outlives every token), the kind of scanner that found the token, its symbol
+// record and, for regular-expression tokens, the raw capture-group number of
+// its alternative. `CMV_Match` adds the sub-match results of the regular-
+// expression search that produced it; the token buffers keep plain tokens.
+// Invariants: skip begin <= token begin; the text between them is the ignored
+// text in front of the token; an unmatched record says nothing about its
+// kind, length or symbol. Nothing here owns the input or the symbol records.
+// Not a scanner: the scanner parts write into a match, the parse state picks
+// the better of two with `IsBetterMatch`.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include <boost/regex.hpp>
+
+#include "runtime/symbol.h"
+
+namespace morva {
+
+// Which scanner produced a match; at equal length the lower code wins.
+enum class EMatchKind : int8_t {
+    Literal = 1,  // literal token, static or runtime; length, symbol valid
+    Regex = 2,    // regular-expression token; length, symbol, group, sub-matches valid
+    Skip = 3,     // stop text after a skipped text; skip number, sub-matches valid
+    Skipped = 4,  // the skipped text itself (made by the token buffers)
+    Eof = 7,      // end of input; length 0, symbol EofSymbol
+    None = 8,     // nothing matched yet
+};
+
+template <class C>
+class CMV_Token {
+public:
+    using Position = const C*;
+
+    CMV_Token() = default;
+    CMV_Token(const CMV_Token&) = default;
+    CMV_Token& operator=(const CMV_Token&) = default;
+    virtual ~CMV_Token() = default;
+
+    // An empty record at `position`: unmatched, kind None, no symbol.
+    void Reset(Position position)
+    {
+        m_skipBegin = m_begin = m_end = position;
+        m_matched = false;
+        m_length = 0;
+        m_kind = EMatchKind::None;
+        m_symbol = nullptr;
+        m_skipNo = -1;
+        m_group = 0;
+    }
+
+    Position m_skipBegin = nullptr;  // where the scan started
+    Position m_begin = nullptr;      // first character of the token, after ignored text
+    Position m_end = nullptr;        // end of the token; set by the token buffers, not by scanners
+    bool m_matched = false;          // a token was found
+    int32_t m_length = 0;            // characters matched; of a skip match: the stop text's length
+    EMatchKind m_kind = EMatchKind::None;
+    const symbol<C>* m_symbol = nullptr;  // the token's record, may be null
+    int32_t m_skipNo = -1;  // -1, or for a skip match the number of the SKIP token ending here
+    int32_t m_group = 0;    // raw capture-group number of the alternative; 0 when not a regex match
+};
+
+template <class C>
+class CMV_Match : public CMV_Token<C> {
+public:
+    using Position = typename CMV_Token<C>::Position;
+    using Results = boost::match_results<Position>;
+
+    CMV_Match() = default;
+    CMV_Match(const CMV_Match&) = default;
+    CMV_Match& operator=(const CMV_Match&) = default;
+    ~CMV_Match() override = default;
+
+    // Exchanges every field and the sub-match results.
+    void swap(CMV_Match& other)
+    {
+        std::swap(static_cast<CMV_Token<C>&>(*this), static_cast<CMV_Token<C>&>(other));
+        m_subMatches.swap(other.m_subMatches);
+    }
+
+    // Whether `trial` should replace `current` in one parse-state scan: the
+    // longer match wins, at equal length the lower kind; two equally long
+    // regex matches are told apart by their first differing sub-match.
+    static bool IsBetterMatch(const CMV_Match& current, const CMV_Match& trial)
+    {
+        if (!trial.m_matched) return false;
+        if (trial.m_kind != current.m_kind) {
+            if (trial.m_length == current.m_length) return trial.m_kind < current.m_kind;
+            return trial.m_length > current.m_length;
+        }
+        if (trial.m_length != current.m_length) return trial.m_length > current.m_length;
+        if (trial.m_kind != EMatchKind::Regex) return false;
+        if (!current.m_symbol || !trial.m_symbol) return false;
+        const int32_t groups = std::min(current.m_symbol->groups, trial.m_symbol->groups);
+        for (int32_t i = 1; i < groups; ++i) {
+            const auto currentLength = current.SubMatchLength(current.m_group + i);
+            const auto trialLength = trial.SubMatchLength(trial.m_group + i);
+            if (currentLength != trialLength) return trialLength > currentLength;
+        }
+        return false;
+    }
+
+    // Length of sub-match `index`; 0 when it lies outside the results or did
+    // not take part in the match.
+    typename Results::difference_type SubMatchLength(int32_t index) const
+    {
+        if (index < 0 || static_cast<std::size_t>(index) >= m_subMatches.size()) return 0;
+        return m_subMatches.length(index);
+    }
+
+    Results m_subMatches;  // capture results of the search that made a regex or skip match
+};
+
+}  // namespace morva

@@ -1,0 +1,103 @@
+// The regular-expression scanner part: pattern tokens at a position.
+//
+// All pattern tokens of the part are joined into one alternation anchored at
+// the scan position, "\A((p1)|(p2)|...)", compiled once with the part's
+// syntax flags (POSIX leftmost-longest: of the alternatives that match, the
+// longest wins, of equally long ones the first written). The group table
+// names each alternative's raw group (group 1 encloses the alternation, the
+// first alternative is group 2). A regex match replaces a held match only
+// when it is longer, or equally long against a kind above Regex.
+// Ownership: the part owns its compiled pattern and table; records belong to
+// the caller's tables. Scratch results are reused between scans, so a scan
+// allocates nothing of its own once warm.
+// Not for the stop tokens of a skipped text (see skipscanner.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "runtime/grouptable.h"
+#include "runtime/localscanner.h"
+
+namespace morva {
+
+template <class C>
+class CMV_RegexScanner : public CMV_LocalScanner<C> {
+public:
+    using Results = typename CMV_Match<C>::Results;
+    using Pattern = boost::basic_regex<C>;
+
+    CMV_RegexScanner(bool ignoreCase, bool separated)
+        : m_syntaxFlags(SyntaxFlags(ignoreCase)), m_separated(separated ? 1 : 0)
+    {
+    }
+    ~CMV_RegexScanner() override = default;
+
+    // Compiles the pattern with the part's syntax flags; Boost's error passes
+    // out and the previous pattern stays.
+    void SetRegex(std::basic_string_view<C> text)
+    {
+        m_pattern = std::make_unique<Pattern>(
+            text.data(), text.data() + text.size(),
+            static_cast<boost::regex_constants::syntax_option_type>(m_syntaxFlags));
+    }
+
+    void AddGroupSymbol(int32_t group, const symbol<C>* record) { m_pairs.Add(group, record); }
+
+    // The first (group, record) pair whose group took part in the match, or (0, null).
+    typename CMV_GroupTable<C>::Entry FirstGroup(const Results& results) const
+    {
+        return m_pairs.First(results);
+    }
+
+    bool Scan(CMV_Match<C>& match, const C* end, bool /*flag*/) override
+    {
+        if (!m_pattern) return false;
+        if (!match.m_matched) {
+            if (!boost::regex_search(match.m_begin, end, match.m_subMatches, *m_pattern))
+                return false;
+            const auto [group, record] = Token(match.m_subMatches);
+            match.m_matched = true;
+            match.m_length = static_cast<int32_t>(match.m_subMatches.length(0));
+            match.m_kind = EMatchKind::Regex;
+            match.m_symbol = record;
+            match.m_group = group;
+            return true;
+        }
+        if (!boost::regex_search(match.m_begin, end, m_results, *m_pattern)) return false;
+        const auto length = static_cast<int32_t>(m_results.length(0));
+        if (length < match.m_length) return true;
+        if (length == match.m_length && match.m_kind <= EMatchKind::Regex) return true;
+        const auto [group, record] = Token(m_results);
+        match.m_length = length;
+        match.m_kind = EMatchKind::Regex;
+        match.m_symbol = record;
+        match.m_group = group;
+        match.m_subMatches.swap(m_results);
+        return true;
+    }
+
+    uint32_t GetSyntaxFlags() const { return m_syntaxFlags; }
+    int32_t GetSeparated() const { return m_separated; }
+    const CMV_GroupTable<C>& GetPairs() const { return m_pairs; }
+    bool HasPattern() const { return m_pattern != nullptr; }
+
+protected:
+    // The token of the results; a match that maps to no token, or to the
+    // unrecognised token, is a fault of the tables.
+    typename CMV_GroupTable<C>::Entry Token(const Results& results) const
+    {
+        const auto entry = FirstGroup(results);
+        if (!entry.second || entry.second->id == kTokenUnrecognized) ThrowTokenNotFound();
+        return entry;
+    }
+
+    uint32_t m_syntaxFlags;            // kDefaultSyntaxFlags, plus kIcaseSyntaxFlag when ignoring case
+    int32_t m_separated;               // read only by subclasses that build their pattern
+    CMV_GroupTable<C> m_pairs;         // (group, record) per alternative
+    std::unique_ptr<Pattern> m_pattern;  // null until SetRegex
+    Results m_results;                 // scratch for scans into a held match
+};
+
+}  // namespace morva

@@ -1,0 +1,132 @@
+// The skip scanner part: a skipped text up to the nearest of its stop tokens.
+//
+// Serves one SKIP element of a grammar. Its pattern is an unanchored
+// alternation of the stop tokens, "(s1)|(s2)|...", the first alternative
+// being group 1; a scan finds the nearest stop text after the position and
+// reports it as one skip match: the skipped text runs from the match's token
+// begin to the start of the whole match (the results' prefix), the match's
+// length is that of the stop text, its symbol the stop token and its skip
+// number the SKIP token's number. The token buffers split it in two.
+// A stop text right at the position skips nothing: no match, unless `NoFail`
+// is set, in which case the next stop text after it is searched.
+// Ownership: the part owns its pattern and table; records belong to the
+// caller's tables. Not used by the composed scanner; the parse state calls it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string_view>
+
+#include "runtime/grouptable.h"
+#include "runtime/localscanner.h"
+
+namespace morva {
+
+template <class C>
+class CMV_SkipScanner : public CMV_LocalScanner<C> {
+public:
+    using Results = typename CMV_Match<C>::Results;
+    using Pattern = boost::basic_regex<C>;
+
+    // An empty pattern text leaves the part without a pattern (a subclass
+    // compiles its own later).
+    CMV_SkipScanner(std::basic_string_view<C> pattern, int32_t skipNumber, bool ignoreCase,
+                    bool separated, bool noFailAlt)
+        : m_syntaxFlags(SyntaxFlags(ignoreCase)),
+          m_separated(separated),
+          m_noFailAlt(noFailAlt),
+          m_skipNumber(skipNumber)
+    {
+        if (!pattern.empty()) SetRegex(pattern);
+    }
+    ~CMV_SkipScanner() override = default;
+
+    // Compiles the pattern; Boost's error passes out and the previous pattern stays.
+    void SetRegex(std::basic_string_view<C> text)
+    {
+        m_pattern = std::make_unique<Pattern>(
+            text.data(), text.data() + text.size(),
+            static_cast<boost::regex_constants::syntax_option_type>(m_syntaxFlags));
+    }
+
+    void AddGroupSymbol(int32_t group, const symbol<C>* record) { m_pairs.Add(group, record); }
+
+    typename CMV_GroupTable<C>::Entry FirstGroup(const Results& results) const
+    {
+        return m_pairs.First(results);
+    }
+
+    bool GetNoFailAlt() const { return m_noFailAlt; }
+    bool IsAlternative(int32_t tokenNumber) const { return m_alternatives.count(tokenNumber) != 0; }
+    int32_t GetSkipNumber() const { return m_skipNumber; }
+    bool HasPattern() const { return m_pattern != nullptr; }
+
+    bool Scan(CMV_Match<C>& match, const C* end, bool /*flag*/) override
+    {
+        if (!m_pattern) return false;
+        if (!match.m_matched) {
+            if (!Search(match.m_begin, end, match.m_subMatches)) return false;
+            auto entry = FirstGroup(match.m_subMatches);
+            if (!entry.second) ThrowTokenNotFound();
+            if (match.m_subMatches[0].first == match.m_begin) {
+                if (!m_noFail) return false;
+                if (!SearchAfter(match.m_begin, end, match.m_subMatches)) return false;
+                entry = FirstGroup(match.m_subMatches);
+                if (!entry.second) ThrowTokenNotFound();
+            }
+            match.m_matched = true;
+            Take(match, entry);
+            return true;
+        }
+        if (match.m_kind < EMatchKind::Skip) return false;
+        if (!Search(match.m_begin, end, m_results)) return false;
+        const auto length = static_cast<int32_t>(m_results.length(0));
+        if (length <= match.m_length && match.m_kind == EMatchKind::Skip) return true;
+        auto entry = FirstGroup(m_results);
+        if (!entry.second) return true;
+        if (m_results[0].first == match.m_begin) {
+            if (!m_noFail) return true;
+            if (!SearchAfter(match.m_begin, end, m_results)) return false;
+            entry = FirstGroup(m_results);
+            if (!entry.second) ThrowTokenNotFound();
+        }
+        match.m_subMatches.swap(m_results);
+        Take(match, entry);
+        return true;
+    }
+
+protected:
+    bool Search(const C* from, const C* end, Results& results) const
+    {
+        return boost::regex_search(from, end, results, *m_pattern);
+    }
+
+    // Searches again behind the stop text that stands right at `from`.
+    bool SearchAfter(const C* from, const C* end, Results& results) const
+    {
+        return Search(from + results.length(0), end, results);
+    }
+
+    // Makes the match a skip match of the results now in its sub-matches.
+    void Take(CMV_Match<C>& match, const typename CMV_GroupTable<C>::Entry& entry) const
+    {
+        match.m_length = static_cast<int32_t>(match.m_subMatches.length(0));
+        match.m_kind = EMatchKind::Skip;
+        match.m_symbol = entry.second;
+        match.m_group = entry.first;
+        match.m_skipNo = m_skipNumber;
+    }
+
+    uint32_t m_syntaxFlags;    // kDefaultSyntaxFlags, plus kIcaseSyntaxFlag when ignoring case
+    bool m_separated;          // read only by subclasses that build their pattern
+    bool m_noFailAlt;          // the parse state may let this skip take over a non-alternative token
+    bool m_noFail = false;     // a stop text right at the position is skipped over
+    CMV_GroupTable<C> m_pairs;           // (group, record) per stop token
+    std::unique_ptr<Pattern> m_pattern;  // null until SetRegex
+    std::set<int32_t> m_alternatives;    // tokens that are alternatives to the skipped text
+    int32_t m_skipNumber;                // number of the SKIP token served
+    Results m_results;                   // scratch for scans into a held match
+};
+
+}  // namespace morva

@@ -1,0 +1,87 @@
+// The number lists of the generated-parser tables.
+//
+// Two formats, both read item by item with the C library's text-to-long
+// conversion (leading blanks skipped, optional sign, decimal digits, anything
+// after the digits ignored, no digits give 0), saturated at the 32-bit limits:
+//   token-number lists with inclusive ranges: "8, 10-13, 16"
+//   pair lists of (capture group, token number): "2, 13, 4, 14"
+// An empty list, or an empty item, stands for the number 0. The texts are
+// constant tables of a generated parser; nothing here owns them.
+// Not a general number parser: see conversions.h for the parse state's.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace morva {
+
+// The item at `text` as `strtol` reads it, saturated to 32 bits.
+inline int32_t TableNumber(const char* text)
+{
+    const long value = std::strtol(text, nullptr, 10);
+    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+// Calls `add` for every number of a token-number list with ranges, in order;
+// a range adds its numbers in ascending order, none when its start is greater.
+// A negative range start counts as no range.
+template <class Add>
+void ForEachTokenNumber(const char* list, Add add)
+{
+    const char* item = list;
+    int32_t rangeStart = -1;
+    for (const char* p = list;; ++p) {
+        if (*p == ',' || *p == '\0') {
+            const int32_t value = TableNumber(item);
+            if (rangeStart < 0) {
+                add(value);
+            } else {
+                // 64 bits, so that a range ending at the 32-bit limit ends.
+                for (int64_t n = rangeStart; n <= value; ++n) add(static_cast<int32_t>(n));
+                rangeStart = -1;
+            }
+            if (*p == '\0') return;
+            item = p + 1;
+        } else if (*p == '-') {
+            rangeStart = TableNumber(item);
+            item = p + 1;
+        }
+    }
+}
+
+// The numbers of a token-number list with ranges.
+inline std::vector<int32_t> TokenNumbers(const char* list)
+{
+    std::vector<int32_t> numbers;
+    ForEachTokenNumber(list, [&numbers](int32_t n) { numbers.push_back(n); });
+    return numbers;
+}
+
+// The (group, token number) pairs of a pair list; a trailing group without a
+// token is dropped, and a negative group counts as no group.
+inline std::vector<std::pair<int32_t, int32_t>> GroupPairs(const char* list)
+{
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    int32_t group = -1;
+    const char* item = list;
+    for (const char* p = list;; ++p) {
+        if (*p == ',' || *p == '\0') {
+            const int32_t value = TableNumber(item);
+            if (group < 0) {
+                group = value;
+            } else {
+                pairs.emplace_back(group, value);
+                group = -1;
+            }
+            if (*p == '\0') return pairs;
+            item = p + 1;
+        }
+    }
+}
+
+}  // namespace morva

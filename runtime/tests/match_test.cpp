@@ -1,0 +1,103 @@
+#include "runtime/match.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/tests/runtime_fixture.h"
+
+using namespace morva;
+using morva_test::LookupTestSymbol;
+using morva_test::Match;
+
+namespace {
+
+Match Made(EMatchKind kind, int32_t length, bool matched = true)
+{
+    Match m;
+    m.Reset(nullptr);
+    m.m_matched = matched;
+    m.m_kind = kind;
+    m.m_length = length;
+    m.m_symbol = LookupTestSymbol(7);
+    return m;
+}
+
+}  // namespace
+
+TEST(MatchTest, ResetEmptiesTheRecord)
+{
+    const char input[] = "abc";
+    Match m = Made(EMatchKind::Regex, 3);
+    m.m_skipNo = 4;
+    m.m_group = 2;
+    m.Reset(input + 1);
+    EXPECT_FALSE(m.m_matched);
+    EXPECT_EQ(m.m_kind, EMatchKind::None);
+    EXPECT_EQ(m.m_length, 0);
+    EXPECT_EQ(m.m_skipNo, -1);
+    EXPECT_EQ(m.m_group, 0);
+    EXPECT_EQ(m.m_symbol, nullptr);
+    EXPECT_EQ(m.m_skipBegin, input + 1);
+    EXPECT_EQ(m.m_begin, input + 1);
+    EXPECT_EQ(m.m_end, input + 1);
+}
+
+TEST(MatchTest, IsBetterMatchByLengthThenKind)
+{
+    struct Row {
+        EMatchKind currentKind;
+        int32_t currentLength;
+        EMatchKind trialKind;
+        int32_t trialLength;
+        bool trialMatched;
+        bool better;
+    } rows[] = {
+        {EMatchKind::Regex, 3, EMatchKind::Literal, 3, true, true},
+        {EMatchKind::Literal, 3, EMatchKind::Regex, 3, true, false},
+        {EMatchKind::Literal, 3, EMatchKind::Skip, 4, true, true},
+        {EMatchKind::Regex, 5, EMatchKind::Literal, 4, true, false},
+        {EMatchKind::Literal, 2, EMatchKind::Literal, 3, true, true},
+        {EMatchKind::Literal, 3, EMatchKind::Literal, 3, true, false},
+        {EMatchKind::None, 0, EMatchKind::Literal, 9, false, false},
+    };
+    for (const Row& row : rows) {
+        const Match current = Made(row.currentKind, row.currentLength);
+        const Match trial = Made(row.trialKind, row.trialLength, row.trialMatched);
+        EXPECT_EQ(Match::IsBetterMatch(current, trial), row.better)
+            << static_cast<int>(row.currentKind) << "/" << row.currentLength << " vs "
+            << static_cast<int>(row.trialKind) << "/" << row.trialLength;
+    }
+}
+
+TEST(MatchTest, EquallyLongRegexMatchesAreToldApartBySubMatches)
+{
+    // Token 13 takes two groups: its own and the name inside the braces.
+    const boost::regex pattern("\\A((\\{([a-z]*)[0-9]?\\}))", boost::regex_constants::perl |
+                                                              boost::regbase::no_bk_refs |
+                                                              boost::regbase::no_perl_ex);
+    const char longer[] = "{ab}";
+    const char shorter[] = "{a1}";
+    Match current = Made(EMatchKind::Regex, 4);
+    Match trial = Made(EMatchKind::Regex, 4);
+    current.m_symbol = trial.m_symbol = LookupTestSymbol(13);
+    current.m_group = trial.m_group = 2;
+    ASSERT_TRUE(boost::regex_search(shorter, shorter + 4, current.m_subMatches, pattern));
+    ASSERT_TRUE(boost::regex_search(longer, longer + 4, trial.m_subMatches, pattern));
+    EXPECT_TRUE(Match::IsBetterMatch(current, trial));   // "ab" beats "a"
+    EXPECT_FALSE(Match::IsBetterMatch(trial, current));
+    EXPECT_FALSE(Match::IsBetterMatch(trial, trial));    // nothing differs: current stays
+}
+
+TEST(MatchTest, SwapExchangesFieldsAndSubMatches)
+{
+    const char text[] = "abc";
+    Match a = Made(EMatchKind::Regex, 3);
+    Match b = Made(EMatchKind::Literal, 1);
+    ASSERT_TRUE(boost::regex_search(text, text + 3, a.m_subMatches, boost::regex("(b)")));
+    a.swap(b);
+    EXPECT_EQ(a.m_kind, EMatchKind::Literal);
+    EXPECT_EQ(b.m_kind, EMatchKind::Regex);
+    EXPECT_EQ(b.m_length, 3);
+    ASSERT_EQ(b.m_subMatches.size(), 2u);
+    EXPECT_EQ(b.m_subMatches.position(1), 1);
+    EXPECT_EQ(a.m_subMatches.size(), 0u);
+}

@@ -1,0 +1,242 @@
+#include "runtime/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "runtime/ignorescanner.h"
+#include "runtime/regexscanner.h"
+#include "runtime/tests/runtime_fixture.h"
+
+using namespace morva;
+using morva_test::Dump;
+using morva_test::LookupTestSymbol;
+using morva_test::Match;
+
+namespace {
+
+// A composed scanner whose inclusion scanner and dynamic set tests can set,
+// as the engine's subclass does.
+class Composed : public CMV_Scanner<char> {
+public:
+    using CMV_Scanner<char>::CMV_Scanner;
+    void SetInclusionScanner(CMV_Scanner<char>* scanner) { m_inclusion = scanner; }
+    void AddDynamicToken(int32_t number) { m_dynamicTokens.insert(number); }
+};
+
+class Dynamic : public CMV_DynamicScanner<char> {
+public:
+    Dynamic() : CMV_DynamicScanner<char>(false)
+    {
+        m_placeholders["PLACE"] = LookupTestSymbol(18);
+        m_placeholders["OTHER"] = LookupTestSymbol(20);
+    }
+};
+
+// Parts: blanks are ignorable; literals if, i, ifdef, iff, {, ( ; patterns
+// IDENT and the two brace tokens.
+struct Parts {
+    Parts()
+    {
+        ignore.SetChars(" \t");
+        for (int32_t id : {7, 9, 11, 12, 21, 22}) literals.AddSymbol(LookupTestSymbol(id));
+        regex.SetRegex("\\A(([[:alpha:]_]\\w*)|(\\{([[:alpha:]_]\\w*)\\})|(\\{\\d,?\\d?\\}))");
+        regex.AddGroupSymbol(2, LookupTestSymbol(10));
+        regex.AddGroupSymbol(3, LookupTestSymbol(13));
+        regex.AddGroupSymbol(5, LookupTestSymbol(14));
+    }
+    CMV_IgnoreScanner<char> ignore;
+    CMV_LiteralScanner<char> literals{false};
+    CMV_RegexScanner<char> regex{false, true};
+};
+
+struct Outcome {
+    std::string match;
+    int32_t inclusion = -1;
+};
+
+Outcome ScanOnce(const CMV_Scanner<char>& scanner, const char* input, Dynamic* dynamic = nullptr,
+            EMatchKind previousKind = EMatchKind::None)
+{
+    Match m;
+    m.Reset(input);
+    Outcome outcome;
+    CMV_LocalScanner<char>* ignoreCursor = nullptr;
+    CMV_Scanner<char>::TriedSet tried;
+    const bool found = scanner.Scan(m, input, input + std::strlen(input), outcome.inclusion,
+                                    previousKind, ignoreCursor, dynamic, tried);
+    EXPECT_EQ(found, m.m_matched || outcome.inclusion != -1) << input;
+    outcome.match = Dump(m, input);
+    return outcome;
+}
+
+}  // namespace
+
+TEST(ScannerTest, LongestMatchWinsAndLiteralWinsATie)
+{
+    Parts parts;
+    Composed scanner(&parts.ignore, &parts.literals, &parts.regex, false, true, false, -1);
+    for (int32_t id : {7, 9, 11, 12, 21, 22}) scanner.AddToken(id);
+    struct Row {
+        const char* input;
+        const char* expected;
+    } rows[] = {
+        {"  if (", "lit if @2+2"},          // tie: literal beats IDENT
+        {"iff(", "lit iff @0+3"},
+        {"ifs", "rgx IDENT @0+3 g2"},       // the pattern is one longer
+        {"ifdef x", "lit ifdef @0+5"},
+        {"ifde", "rgx IDENT @0+4 g2"},      // whole-word test refuses "if" before "d"
+        {"{abc}", "rgx VAR @0+5 g3"},       // longer than the literal "{"
+        {"{ x", "lit { @0+1"},
+        {"   ", "eof EOF @3+0"},
+        {"", "eof EOF @0+0"},
+        {"#", "-"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(ScanOnce(scanner, row.input).match, row.expected) << row.input;
+}
+
+TEST(ScannerTest, AdmissibleSetFiltersLiteralsUnlessTestAllLiterals)
+{
+    Parts parts;
+    Composed onlyShort(nullptr, &parts.literals, nullptr, false, false, false, -1);
+    onlyShort.AddToken(7);
+    EXPECT_EQ(ScanOnce(onlyShort, "ifdef").match, "lit if @0+2");
+    EXPECT_EQ(ScanOnce(onlyShort, "i").match, "-");
+
+    Composed both(nullptr, &parts.literals, nullptr, false, false, false, -1);
+    both.AddToken(7);
+    both.AddToken(12);
+    EXPECT_EQ(ScanOnce(both, "ifdef").match, "lit ifdef @0+5");
+
+    Composed all(nullptr, &parts.literals, nullptr, true, false, false, -1);
+    EXPECT_EQ(ScanOnce(all, "ifdef").match, "lit ifdef @0+5");
+}
+
+TEST(ScannerTest, SeparatedRefusesLiteralsInsideWords)
+{
+    Parts parts;
+    for (bool separated : {true, false}) {
+        Composed scanner(nullptr, &parts.literals, nullptr, false, separated, false, -1);
+        scanner.AddToken(7);
+        for (const char* input : {"ifa", "if1", "if_"})
+            EXPECT_EQ(ScanOnce(scanner, input).match, separated ? "-" : "lit if @0+2") << input;
+        EXPECT_EQ(ScanOnce(scanner, "if(").match, "lit if @0+2");
+    }
+}
+
+TEST(ScannerTest, EndOfInputOnlyOnTheFirstAttempt)
+{
+    Parts parts;
+    Composed scanner(&parts.ignore, &parts.literals, &parts.regex, false, true, false, -1);
+    EXPECT_EQ(ScanOnce(scanner, "  ").match, "eof EOF @2+0");
+    EXPECT_EQ(ScanOnce(scanner, "  ", nullptr, EMatchKind::Literal).match, "-");
+}
+
+TEST(ScannerTest, RuntimeLiteralWinsOnlyWhenItsPlaceholderIsAdmitted)
+{
+    Parts parts;
+    Dynamic dynamic;
+    ASSERT_TRUE(dynamic.AddToken("if", "PLACE", 0));
+    ASSERT_TRUE(dynamic.AddToken("ifd", "OTHER", 0));
+
+    Composed scanner(&parts.ignore, &parts.literals, &parts.regex, false, false, false, -1);
+    scanner.AddToken(12);
+    scanner.AddDynamicToken(18);
+    // A runtime literal wins over the longer static literal.
+    EXPECT_EQ(ScanOnce(scanner, " if", &dynamic).match, "lit PLACE @1+2");
+    EXPECT_EQ(ScanOnce(scanner, "ifdef", &dynamic).match, "lit ifdef @0+5");  // "ifd" is OTHER's
+    Composed other(&parts.ignore, &parts.literals, &parts.regex, false, false, false, -1);
+    other.AddDynamicToken(20);
+    // OTHER's literal is not accepted here: the literal and regex parts still run.
+    EXPECT_EQ(ScanOnce(other, "if", &dynamic).match, "rgx IDENT @0+2 g2");
+    EXPECT_EQ(ScanOnce(scanner, "if", nullptr).match, "rgx IDENT @0+2 g2");
+}
+
+TEST(ScannerTest, DynamicTokensAreTriedOncePerPosition)
+{
+    Parts parts;
+    Dynamic dynamic;
+    ASSERT_TRUE(dynamic.AddToken("zz", "PLACE", 0));
+    Composed first(nullptr, &parts.literals, nullptr, false, false, false, -1);
+    first.AddDynamicToken(18);
+    Composed second(nullptr, &parts.literals, nullptr, false, false, false, -1);
+    second.AddDynamicToken(18);
+    second.AddDynamicToken(20);
+
+    const char input[] = "zz";
+    CMV_LocalScanner<char>* ignoreCursor = nullptr;
+    CMV_Scanner<char>::TriedSet tried;
+    int32_t inclusion = -1;
+    Match m;
+    m.Reset(input);
+    // Pretend the first scanner tried PLACE already at this position.
+    tried = {18};
+    ignoreCursor = &parts.ignore;
+    CMV_LocalScanner<char>* sameCursor = ignoreCursor;
+    EXPECT_FALSE(second.Scan(m, input, input + 2, inclusion, EMatchKind::Literal, sameCursor,
+                             &dynamic, tried));
+    EXPECT_EQ(tried, (CMV_Scanner<char>::TriedSet{18, 20}));
+    // Everything tried: the dynamic scanner is not asked again.
+    m.Reset(input);
+    EXPECT_FALSE(first.Scan(m, input, input + 2, inclusion, EMatchKind::Literal, sameCursor,
+                            &dynamic, tried));
+    // A fresh position (no ignore part named) tries again.
+    m.Reset(input);
+    CMV_LocalScanner<char>* fresh = nullptr;
+    EXPECT_TRUE(first.Scan(m, input, input + 2, inclusion, EMatchKind::Literal, fresh, &dynamic,
+                           tried));
+    EXPECT_EQ(Dump(m, input), "lit PLACE @0+2");
+}
+
+TEST(ScannerTest, IgnorePartRunsOnceWhileTheCursorNamesIt)
+{
+    Parts parts;
+    Composed scanner(&parts.ignore, &parts.literals, nullptr, false, true, false, -1);
+    scanner.AddToken(7);
+    const char input[] = "  if";
+    Match m;
+    m.Reset(input);
+    CMV_LocalScanner<char>* cursor = &parts.ignore;
+    EXPECT_FALSE(scanner.SkipIgnored(m, input + 4, cursor));
+    EXPECT_EQ(m.m_begin, input);
+    CMV_LocalScanner<char>* fresh = nullptr;
+    EXPECT_TRUE(scanner.SkipIgnored(m, input + 4, fresh));
+    EXPECT_EQ(fresh, &parts.ignore);
+    EXPECT_EQ(m.m_begin, input + 2);
+}
+
+TEST(ScannerTest, InclusionScannerStartsAnInclusion)
+{
+    Parts parts;
+    Composed inner(nullptr, &parts.literals, nullptr, false, true, false, -1);
+    inner.AddToken(21);
+    Composed outer(&parts.ignore, &parts.literals, &parts.regex, false, true, false, 77);
+    outer.AddToken(7);
+    outer.AddToken(21);  // the outer scanner could read "(" itself: the inclusion comes first
+    outer.SetInclusionScanner(&inner);
+
+    const Outcome included = ScanOnce(outer, " (x");
+    EXPECT_EQ(included.inclusion, 77);
+    EXPECT_EQ(included.match, "lit ( @1+1");
+
+    const Outcome plain = ScanOnce(outer, " if");
+    EXPECT_EQ(plain.inclusion, -1);
+    EXPECT_EQ(plain.match, "lit if @1+2");
+
+    // An end of input found by the inclusion scanner starts nothing.
+    Composed eofOnly(nullptr, nullptr, nullptr, false, true, false, -1);
+    Composed withEof(nullptr, &parts.literals, nullptr, false, true, false, 5);
+    withEof.SetInclusionScanner(&eofOnly);
+    const Outcome atEnd = ScanOnce(withEof, "");
+    EXPECT_EQ(atEnd.inclusion, -1);
+    EXPECT_EQ(atEnd.match, "eof EOF @0+0");
+
+    // A scanner that is its own inclusion scanner does not recurse.
+    Composed self(nullptr, &parts.literals, nullptr, false, true, false, 9);
+    self.AddToken(7);
+    self.SetInclusionScanner(&self);
+    const Outcome own = ScanOnce(self, "if");
+    EXPECT_EQ(own.inclusion, -1);
+    EXPECT_EQ(own.match, "lit if @0+2");
+}

@@ -45,13 +45,20 @@ CVariable::CVariable(const CVariable& other)
 CVariable& CVariable::operator=(const CVariable& other)
 {
     return Traced("CVariable::operator=", trace::kAccessor, [&]() -> CVariable& {
-        ++other.m_value->m_refCount;  // first, so that self-assignment keeps the value
+        // Take the new value first, so that assigning a handle on the same
+        // value (or the variable itself) never deletes it.
+        CValueBase* value = other.m_value;
+        ++value->m_refCount;
+        const uint8_t type = other.m_type;
+        const bool isConst = other.m_const;
+        const uint8_t ret = other.m_ret;
+        const bool member = other.m_member;
         Release();
-        m_value = other.m_value;
-        m_type = other.m_type;
-        m_const = other.m_const;
-        m_ret = other.m_ret;
-        m_member = other.m_member;
+        m_value = value;
+        m_type = type;
+        m_const = isConst;
+        m_ret = ret;
+        m_member = member;
         return *this;
     });
 }

@@ -1,0 +1,63 @@
+// `CClassScope`: the scope at the top of every scope chain of a run: the
+// element variables and functions of the project, the parse state
+// (`xState`), the indentation (`indent`), the script events, the host's
+// continue question and the look-ahead diagnostics of a type check.
+//
+// Invariants: its higher scope is itself; a function member whose name is
+// one of the event names makes the scope report that it handles the event;
+// `Reset` drops every member (values that refer to the engine's trees die
+// with them) before new definitions arrive.
+// Ownership: owned by the interpreter core; members are shared variables.
+// Not a local scope of a call: the engine makes those below this one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "interpreter/scopes.h"
+
+namespace ival {
+
+class CInterpreterCore;
+
+class CClassScope final : public itp::CScopeLocal {
+public:
+    explicit CClassScope(CInterpreterCore& core);
+    ~CClassScope() override;
+
+    intptr_t GetFromTop() override;
+    void OnParseError(itp::CScopeBase* scope) override;
+    void OnAcceptToken(itp::CScopeBase* scope) override;
+    void OnEnterProduction(itp::CScopeBase* scope) override;
+    void OnExitProduction(itp::CScopeBase* scope) override;
+    void OnBeginBranch(itp::CScopeBase* scope) override;
+    void OnEndBranch(itp::CScopeBase* scope) override;
+    bool OnParseError() override;
+    bool OnAcceptToken() override;
+    bool OnEnterProduction() override;
+    bool OnExitProduction() override;
+    bool OnBeginBranch() override;
+    bool OnEndBranch() override;
+    void AddMemberToTop(const std::string& name, itp::CVariable variable) override;
+    itp::CVariable GetState() override;
+    itp::CVariable GetIndent() override;
+    bool Continue() override;
+    bool GetDiagnostics(uint8_t kind) override;
+    void SetDiagnostics(uint8_t kind, bool value) override;
+    void ClearDiagnostics() override;
+
+    // Drops every member and diagnostic.
+    void Reset();
+    // The current indentation text.
+    std::string IndentText() const;
+
+private:
+    // Runs the event function `name` if the project defines one.
+    void RunEvent(const char* name);
+    bool HandlesEvent(const char* name);
+
+    CInterpreterCore& m_core;
+    uint32_t m_diagnostics = 0;  // bit k set: diagnostic kind k was raised
+};
+
+}  // namespace ival

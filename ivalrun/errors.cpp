@@ -1,0 +1,27 @@
+#include "ivalrun/errors.h"
+
+#include "interpreter/mv_mverror.h"
+
+namespace ival {
+
+void RaiseError(int32_t id, int32_t begin, int32_t end, const std::string& first,
+                const std::string& second, const std::optional<std::string>& appended)
+{
+    itp::CICppError error(itp::GetICppErrorString(id, first, second, appended), id, begin);
+    error.SetEndPos(end);
+    throw error;
+}
+
+void RaiseParseError(const std::string& offending, int32_t begin, int32_t end)
+{
+    RaiseError(kParseError, begin, end, offending, "");
+}
+
+void RaiseLimit(const char* what, int limit, int32_t begin, int32_t end)
+{
+    RaiseError(kUnknownInterpreterError, begin, end, "", "",
+               std::string(": ") + what + " nested too deeply (limit is " +
+                   std::to_string(limit) + ")");
+}
+
+}  // namespace ival

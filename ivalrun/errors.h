@@ -1,0 +1,62 @@
+// How the interpreter raises its errors: `itp::CICppError` with an id of the
+// interpreter message table and the byte offsets (start and end) of the
+// construct at fault in the text the plug-in was given; the engine maps them
+// back into the user's text.
+// The named ids below are the ones this plug-in raises besides those the
+// engine's own header names (interpreter/restextscpp.h); the named limits
+// bound everything that script text can drive into recursion.
+// Not a message table: the texts belong to the engine.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace ival {
+
+inline constexpr int32_t kDivisionByZero = 9;
+inline constexpr int32_t kCannotConvert = 18;
+inline constexpr int32_t kIncompatibleReturns = 19;
+inline constexpr int32_t kAssignToConst = 21;
+inline constexpr int32_t kOperatorOnOperands = 22;
+inline constexpr int32_t kBreakOutsideLoop = 23;
+inline constexpr int32_t kContinueOutsideLoop = 24;
+inline constexpr int32_t kOperatorOnValue = 25;
+inline constexpr int32_t kTooFewParameters = 27;
+inline constexpr int32_t kNotImplemented = 34;
+inline constexpr int32_t kCannotWriteToOut = 35;
+inline constexpr int32_t kIndexOutOfRange = 37;
+inline constexpr int32_t kParseError = 41;
+inline constexpr int32_t kRedeclaration = 45;
+inline constexpr int32_t kReturnTypeMismatch = 47;
+inline constexpr int32_t kUnknownInterpreterError = 58;
+inline constexpr int32_t kUnknownIdentifier = 59;
+inline constexpr int32_t kUnknownMember = 60;
+inline constexpr int32_t kUnknownType = 63;
+inline constexpr int32_t kUnknownVariable = 64;
+inline constexpr int32_t kUnterminatedComment = 65;
+inline constexpr int32_t kUseReplace = 66;
+inline constexpr int32_t kUserAbort = 68;
+inline constexpr int32_t kWrongArgumentCount = 72;
+inline constexpr int32_t kWrongStateUse = 73;
+inline constexpr int32_t kReferenceRequired = 77;
+
+// Nesting of parentheses, operators and blocks in one text.
+inline constexpr int kMaxSyntaxDepth = 200;
+// Height of an expression tree (long operator chains grow it without nesting).
+inline constexpr int kMaxTreeHeight = 1000;
+// Script functions calling script functions.
+inline constexpr int kMaxCallDepth = 200;
+// Loop passes between two questions to the host's continue function.
+inline constexpr int kContinueInterval = 64;
+
+// Raises interpreter error `id` covering [begin, end).
+[[noreturn]] void RaiseError(int32_t id, int32_t begin, int32_t end, const std::string& first,
+                             const std::string& second,
+                             const std::optional<std::string>& appended = std::nullopt);
+// Raises error 41 for the offending text.
+[[noreturn]] void RaiseParseError(const std::string& offending, int32_t begin, int32_t end);
+// Raises error 58 naming a limit that script text exceeded.
+[[noreturn]] void RaiseLimit(const char* what, int limit, int32_t begin, int32_t end);
+
+}  // namespace ival

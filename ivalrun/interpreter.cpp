@@ -1,0 +1,138 @@
+#include "ivalrun/interpreter.h"
+
+#include "interpreter/cpp_helper.h"
+#include "interpreter/scopes.h"
+#include "ivalrun/classscope.h"
+#include "ivalrun/errors.h"
+#include "ivalrun/parser.h"
+#include "ivalrun/values.h"
+
+// The plug-in's only exported entry point is plugin_init at the end of this
+// file; everything else is reached through the object it returns.
+
+namespace ival {
+namespace {
+
+constexpr const char* kPluginName = "kiv_ivalrun";
+constexpr const char* kPluginType = "interpreter";
+
+bool IsImplementedVariableType(uint8_t type) { return IsNum(type) || type == kStr; }
+
+}  // namespace
+
+CIvalInterpreter::CIvalInterpreter() : CPlugin_Interpreter(kPluginName, kPluginType) {}
+
+CIvalInterpreter::~CIvalInterpreter() = default;
+
+void CIvalInterpreter::Init(int32_t language, ContinueFn continueFn)
+{
+    m_language = language;
+    m_core.SetContinueFunction(continueFn);
+}
+
+bool CIvalInterpreter::InitDynamicScanner(CMVItp_PStatePlugin* oracle)
+{
+    m_core.SetOracle(oracle);
+    return true;
+}
+
+itp::CExpression* CIvalInterpreter::Parse(const std::string& code, CMVItp_PStatePlugin*)
+{
+    return CParser(code, m_core).ParseCode().release();
+}
+
+itp::CExpression* CIvalInterpreter::ParseExpression(const std::string& text, CMVItp_PStatePlugin*)
+{
+    return CParser(text, m_core).ParseExpressionText().release();
+}
+
+void CIvalInterpreter::InitInterpreter() { m_core.Reset(); }
+
+void CIvalInterpreter::ParseParamExprs(const std::string& text, std::vector<itp::CExpression*>& trees,
+                                       CMVItp_PStatePlugin*)
+{
+    CParser(text, m_core).ParseArguments(trees);
+}
+
+void CIvalInterpreter::ParseParamDecls(const std::string& text, std::vector<itp::CExpression*>& trees,
+                                       CMVItp_PStatePlugin*)
+{
+    CParser(text, m_core).ParseParamDecls(trees);
+}
+
+uint8_t CIvalInterpreter::ParseReturntypeDecls(const std::string& text, bool& isConstType,
+                                               bool& isReference, CMVItp_PStatePlugin*)
+{
+    return CParser(text, m_core).ParseReturnType(isConstType, isReference);
+}
+
+itp::CVariable CIvalInterpreter::CheckBodyTypes(itp::CExpression* tree, itp::CScopeBase* scope)
+{
+    return tree->CheckTypes(scope, 0);
+}
+
+itp::CVariable CIvalInterpreter::GetReturnVar(uint8_t type, bool, bool isVoidLike)
+{
+    if (isVoidLike) return m_core.GetVoid();
+    return itp::CVariable(MakeDefaultValue(type), false);
+}
+
+itp::CScopeBase* CIvalInterpreter::GetClassScope() { return &m_core.GetClassScope(); }
+
+void CIvalInterpreter::SetState(morva::CMV_ParseStateAbs* state) { m_core.SetState(state); }
+
+void CIvalInterpreter::SetState(const std::wstring& domDefaultLabel)
+{
+    m_core.SetDomDefaultLabel(domDefaultLabel);
+}
+
+void CIvalInterpreter::ParamsToScope(itp::CScopeLocal* scope,
+                                     const std::vector<itp::CExpression*>& paramDecls,
+                                     const std::vector<itp::CVariable>& values)
+{
+    BindParameters(scope, paramDecls, values);
+}
+
+itp::CScopeBase* CIvalInterpreter::ExecuteDeclaration(const std::string& name, uint8_t type,
+                                                      const std::vector<itp::CExpression*>*,
+                                                      itp::CScopeBase*)
+{
+    if (!IsImplementedVariableType(type))
+        RaiseError(kNotImplemented, 0, 0, "", "", itp::TypeName(type));
+    CClassScope& classScope = m_core.GetClassScope();
+    classScope.AddMember(name, itp::CVariable(MakeDefaultValue(type), false));
+    return &classScope;
+}
+
+itp::CScopeBase* CIvalInterpreter::ExecuteFuncdef(const std::string& name, uint8_t type,
+                                                  const std::vector<itp::CExpression*>& paramDecls,
+                                                  itp::CExpression* body, itp::CScopeBase*)
+{
+    CClassScope& classScope = m_core.GetClassScope();
+    classScope.AddMember(name, itp::CVariable(new CFunctionValue(name, type, paramDecls, body, m_core), true));
+    return &classScope;
+}
+
+itp::CScopeBase* CIvalInterpreter::ExecuteProddef(const std::string& name, uint8_t,
+                                                  const std::vector<itp::CExpression*>&,
+                                                  CExprProdImpl*, itp::CScopeBase*)
+{
+    // Calls of productions from script code are not run yet; remembering the
+    // name lets such a call answer "not implemented" instead of "unknown".
+    m_core.AddProduction(name);
+    return &m_core.GetClassScope();
+}
+
+itp::CScopeBase* CIvalInterpreter::ExecuteFunTableInit(const std::string& name, uint8_t,
+                                                       const std::vector<itp::CExpression*>&,
+                                                       itp::CExpression*, itp::CScopeBase*)
+{
+    RaiseError(kNotImplemented, 0, 0, "", "", "function table " + name);
+}
+
+}  // namespace ival
+
+extern "C" __attribute__((visibility("default"))) CPlugin* plugin_init()
+{
+    return new ival::CIvalInterpreter();
+}

@@ -1,0 +1,209 @@
+#include "ivalrun/lexer.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "ivalrun/errors.h"
+
+namespace ival {
+namespace {
+
+bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Punctuators, longest first so that the first match is the longest one.
+constexpr const char* kPunctuators[] = {
+    "<<=", ">>=", "::", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "++", "--", "+=",
+    "-=",  "*=",  "/=", "%=", "&=", "|=", "^=", "->", "+",  "-",  "*",  "/",  "%",  "<",
+    ">",   "=",   "!",  "~",  "&",  "|",  "^",  "?",  ":",  ";",  ",",  ".",  "(",  ")",
+    "[",   "]",   "{",  "}",
+};
+
+}  // namespace
+
+CLexer::CLexer(const std::string& text) : m_text(text), m_pos(0) {}
+
+void CLexer::Fail(int32_t begin, int32_t end) const
+{
+    RaiseParseError(m_text.substr(begin, end - begin), begin, end);
+}
+
+std::vector<SToken> CLexer::Tokenize()
+{
+    std::vector<SToken> tokens;
+    for (;;) {
+        SkipBlanksAndComments();
+        if (m_pos >= m_text.size()) break;
+        const char c = m_text[m_pos];
+        if (IsIdentStart(c)) tokens.push_back(LexIdentifier());
+        else if (IsDigit(c) || (c == '.' && m_pos + 1 < m_text.size() && IsDigit(m_text[m_pos + 1])))
+            tokens.push_back(LexNumber());
+        else if (c == '"' || c == '\'') tokens.push_back(LexQuoted(c));
+        else tokens.push_back(LexPunctuator());
+    }
+    SToken end;
+    end.begin = end.end = static_cast<int32_t>(m_text.size());
+    tokens.push_back(end);
+    return tokens;
+}
+
+// blanks   = { " " | "\t" | "\r" | "\n" | "\f" | "\v" }
+// comment  = "//" { any but "\n" } | "/*" { any } "*/"
+void CLexer::SkipBlanksAndComments()
+{
+    while (m_pos < m_text.size()) {
+        const char c = m_text[m_pos];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++m_pos;
+        } else if (c == '/' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '/') {
+            const std::size_t end = m_text.find('\n', m_pos);
+            m_pos = end == std::string::npos ? m_text.size() : end + 1;
+        } else if (c == '/' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '*') {
+            const std::size_t end = m_text.find("*/", m_pos + 2);
+            if (end == std::string::npos)
+                RaiseError(kUnterminatedComment, static_cast<int32_t>(m_pos),
+                           static_cast<int32_t>(m_text.size()), "", "");
+            m_pos = end + 2;
+        } else {
+            return;
+        }
+    }
+}
+
+// identifier = ( letter | "_" ) { letter | digit | "_" }
+SToken CLexer::LexIdentifier()
+{
+    SToken token;
+    token.kind = ETokenKind::Identifier;
+    token.begin = static_cast<int32_t>(m_pos);
+    while (m_pos < m_text.size() && IsIdentChar(m_text[m_pos])) ++m_pos;
+    token.end = static_cast<int32_t>(m_pos);
+    token.text = m_text.substr(token.begin, token.end - token.begin);
+    return token;
+}
+
+// number   = hex | octal | decimal | floating
+// hex      = "0" ( "x" | "X" ) hexdigit { hexdigit } [ intsuffix ]
+// octal    = "0" { octdigit } [ intsuffix ]
+// decimal  = nonzero { digit } [ intsuffix ]
+// floating = ( digits "." [ digits ] | "." digits | digits ) [ exponent ] [ "f" | "F" ]
+//            with at least a point or an exponent; exponent = ( "e" | "E" ) [ "+" | "-" ] digits
+// intsuffix = { "u" | "U" | "l" | "L" }
+SToken CLexer::LexNumber()
+{
+    SToken token;
+    token.begin = static_cast<int32_t>(m_pos);
+    std::size_t end = m_pos;
+    while (end < m_text.size() && (IsIdentChar(m_text[end]) || m_text[end] == '.' ||
+                                   ((m_text[end] == '+' || m_text[end] == '-') &&
+                                    (m_text[end - 1] == 'e' || m_text[end - 1] == 'E') &&
+                                    !(m_text[m_pos] == '0' && end > m_pos + 1 &&
+                                      (m_text[m_pos + 1] == 'x' || m_text[m_pos + 1] == 'X')))))
+        ++end;
+    std::string spelling = m_text.substr(m_pos, end - m_pos);
+    token.end = static_cast<int32_t>(end);
+    m_pos = end;
+    const bool hex = spelling.size() > 1 && spelling[0] == '0' &&
+                     (spelling[1] == 'x' || spelling[1] == 'X');
+    const bool floating = !hex && spelling.find_first_of(".eE") != std::string::npos;
+    const char* begin = spelling.c_str();
+    char* stop = nullptr;
+    if (floating) {
+        token.kind = ETokenKind::Floating;
+        token.floating = std::strtod(begin, &stop);
+        if (*stop == 'f' || *stop == 'F') {
+            token.isFloat = true;
+            ++stop;
+        } else if (*stop == 'l' || *stop == 'L') {
+            ++stop;
+        }
+    } else {
+        token.kind = ETokenKind::Integer;
+        const int base = hex ? 16 : spelling[0] == '0' ? 8 : 10;
+        token.integer = std::strtoull(begin, &stop, base);
+        if (hex && stop == begin + 2) stop = const_cast<char*>(begin);  // "0x" without digits
+        while (*stop == 'u' || *stop == 'U' || *stop == 'l' || *stop == 'L') {
+            if (*stop == 'u' || *stop == 'U') token.isUnsigned = true;
+            ++stop;
+        }
+    }
+    if (*stop != '\0') Fail(token.begin, token.end);
+    token.text = spelling;
+    return token;
+}
+
+// escape = "\" ( "n" | "t" | "r" | "\" | '"' | "'" | "0" | "x" hexdigit [ hexdigit ] )
+char CLexer::LexQuotedChar(int32_t literalBegin)
+{
+    const char c = m_text[m_pos++];
+    if (c != '\\') return c;
+    if (m_pos >= m_text.size()) Fail(literalBegin, static_cast<int32_t>(m_pos));
+    const char e = m_text[m_pos++];
+    switch (e) {
+    case 'n': return '\n';
+    case 't': return '\t';
+    case 'r': return '\r';
+    case '\\': return '\\';
+    case '"': return '"';
+    case '\'': return '\'';
+    case '0': return '\0';
+    case 'x': {
+        int value = 0;
+        int digits = 0;
+        while (digits < 2 && m_pos < m_text.size() &&
+               std::isxdigit(static_cast<unsigned char>(m_text[m_pos]))) {
+            const char h = m_text[m_pos++];
+            value = value * 16 + (IsDigit(h) ? h - '0' : (std::tolower(h) - 'a' + 10));
+            ++digits;
+        }
+        if (digits == 0) Fail(literalBegin, static_cast<int32_t>(m_pos));
+        return static_cast<char>(value);
+    }
+    default: Fail(static_cast<int32_t>(m_pos) - 2, static_cast<int32_t>(m_pos));
+    }
+}
+
+// string    = '"' { char | escape } '"'    on one line
+// character = "'" ( char | escape ) "'"
+SToken CLexer::LexQuoted(char quote)
+{
+    SToken token;
+    token.kind = quote == '"' ? ETokenKind::String : ETokenKind::Character;
+    token.begin = static_cast<int32_t>(m_pos);
+    ++m_pos;
+    while (m_pos < m_text.size() && m_text[m_pos] != quote) {
+        if (m_text[m_pos] == '\n') break;
+        token.text.push_back(LexQuotedChar(token.begin));
+    }
+    if (m_pos >= m_text.size() || m_text[m_pos] != quote)
+        Fail(token.begin, static_cast<int32_t>(m_pos));
+    ++m_pos;
+    token.end = static_cast<int32_t>(m_pos);
+    if (token.kind == ETokenKind::Character) {
+        if (token.text.size() != 1) Fail(token.begin, token.end);
+        token.integer = static_cast<unsigned char>(token.text[0]);
+    }
+    return token;
+}
+
+// punctuator = one of kPunctuators, the longest that matches
+SToken CLexer::LexPunctuator()
+{
+    for (const char* p : kPunctuators) {
+        const std::size_t length = std::strlen(p);
+        if (m_text.compare(m_pos, length, p) == 0) {
+            SToken token;
+            token.kind = ETokenKind::Punctuator;
+            token.text = p;
+            token.begin = static_cast<int32_t>(m_pos);
+            m_pos += length;
+            token.end = static_cast<int32_t>(m_pos);
+            return token;
+        }
+    }
+    Fail(static_cast<int32_t>(m_pos), static_cast<int32_t>(m_pos + 1));
+}
+
+}  // namespace ival

@@ -1,0 +1,1094 @@
+#include "ivalrun/nodes.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <locale>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "interpreter/cpp_helper.h"
+#include "interpreter/mv_mverror.h"
+#include "interpreter/scopes.h"
+#include "ivalrun/classscope.h"
+#include "ivalrun/core.h"
+#include "ivalrun/errors.h"
+#include "ivalrun/values.h"
+
+// The node kinds' checks and evaluation; the pipeline is described in syntax.h.
+
+namespace ival {
+namespace {
+
+constexpr uint32_t kNotFound = 0xFFFFFFFFu;  // what find answers for "not found" (32-bit npos)
+
+std::string TypeText(uint8_t type) { return itp::TypeName(type); }
+
+[[noreturn]] void RaiseOperands(const char* op, uint8_t left, uint8_t right, const CNode& node)
+{
+    RaiseError(kOperatorOnOperands, node.Begin(), node.End(), op, TypeText(left), TypeText(right));
+}
+
+[[noreturn]] void RaiseOnValue(const char* operation, uint8_t type, const CNode& node)
+{
+    RaiseError(kOperatorOnValue, node.Begin(), node.End(), operation, TypeText(type));
+}
+
+void RequireConvertible(const CNode& from, uint8_t to)
+{
+    if (!itp::IsConvertible(from.GetType(), to))
+        RaiseError(kCannotConvert, from.Begin(), from.End(), TypeText(from.GetType()), TypeText(to));
+}
+
+// Reads a number of static type `type` from a value of the scope chain.
+SNum ReadNumber(itp::CValueBase* value, uint8_t type, const CNode& node)
+{
+    if (value->GetType() != type)
+        RaiseError(kCannotConvert, node.Begin(), node.End(), TypeText(value->GetType()), TypeText(type));
+    if (type != kBool) return static_cast<CNumValue*>(value)->m_num;
+    // A bool may also be one of the engine's own constants.
+    if (auto* number = dynamic_cast<CNumValue*>(value)) return number->m_num;
+    return MakeBool(value->AsBoolean());
+}
+
+// Checks an lvalue that code is about to change.
+void CheckChangeable(CNode& target, CCheck& check)
+{
+    if (!target.IsLValue()) RaiseError(kReferenceRequired, target.Begin(), target.End(), "", "");
+    if (target.IsConstLValue())
+        RaiseError(kAssignToConst, target.Begin(), target.End(), target.LValueName(), "");
+    if (!target.IsLocalLValue()) check.MarkSideEffect();
+}
+
+// Evaluates a node for its effect only, without boxing numbers or texts.
+void Discard(CNode& node, SRun& run)
+{
+    const uint8_t type = node.GetType();
+    if (IsNum(type)) (void)node.Num(run);
+    else if (type == kStr) (void)node.Str(run);
+    else (void)node.Value(run);
+}
+
+int64_t Position(CNode& node, SRun& run) { return Convert(node.Num(run), kInt).i; }
+
+}  // namespace
+
+// ---- literals and names ---------------------------------------------------------
+
+CLiteral::CLiteral(int32_t begin, int32_t end, SNum number) : CNode(begin, end), m_num(number)
+{
+    m_type = number.type;
+}
+
+CLiteral::CLiteral(int32_t begin, int32_t end, std::string text)
+    : CNode(begin, end), m_num(MakeInt(0, kInt)), m_text(std::move(text))
+{
+    m_type = kStr;
+}
+
+CName::CName(int32_t begin, int32_t end, std::string name) : CNode(begin, end), m_name(std::move(name)) {}
+
+void CName::Check(CCheck& check)
+{
+    m_isConst = false;
+    m_isMember = false;
+    if (const SLocal* local = check.Find(m_name)) {
+        m_kind = ENameKind::Slot;
+        m_slot = local->slot;
+        m_type = local->type;
+        m_isConst = local->isConst;
+        return;
+    }
+    if (m_name == "xState") {
+        m_kind = ENameKind::State;
+        m_type = kState;
+        return;
+    }
+    if (m_name == "indent") {
+        m_kind = ENameKind::Indent;
+        m_type = kStr;
+        return;
+    }
+    if (m_name == "endl") {
+        m_kind = ENameKind::Endl;
+        m_type = kStream;
+        return;
+    }
+    const itp::CVariable* variable = check.scope->LookupRef(m_name);
+    if (variable == nullptr) RaiseError(kUnknownVariable, m_begin, m_end, m_name, "");
+    m_kind = ENameKind::Outer;
+    m_type = variable->GetValType();
+    m_isConst = variable->GetIsConst();
+    m_isMember = variable->GetIsMember();
+}
+
+itp::CVariable* CName::Ref(SRun& run)
+{
+    if (m_kind == ENameKind::Slot) return &run.frame[m_slot];
+    if (m_kind != ENameKind::Outer) RaiseError(kReferenceRequired, m_begin, m_end, "", "");
+    itp::CVariable* variable = run.scope->LookupRef(m_name);
+    if (variable == nullptr) RaiseError(kUnknownVariable, m_begin, m_end, m_name, "");
+    return variable;
+}
+
+itp::CVariable CName::Value(SRun& run)
+{
+    switch (m_kind) {
+    case ENameKind::State: return run.core->GetClassScope().GetState();
+    case ENameKind::Indent: return run.core->GetClassScope().GetIndent();
+    case ENameKind::Endl: RaiseError(kCannotWriteToOut, m_begin, m_end, "endl", "");
+    default: return *Ref(run);
+    }
+}
+
+SNum CName::Num(SRun& run)
+{
+    if (m_kind == ENameKind::Slot) return static_cast<CNumValue*>(run.frame[m_slot].GetValue())->m_num;
+    return ReadNumber(Ref(run)->GetValue(), m_type, *this);
+}
+
+const std::string& CName::Str(SRun& run)
+{
+    if (m_kind == ENameKind::Slot) return static_cast<CStrValue*>(run.frame[m_slot].GetValue())->m_text;
+    if (m_kind == ENameKind::Indent) {
+        std::string& buffer = Scratch(run);
+        buffer = run.core->GetClassScope().IndentText();
+        return buffer;
+    }
+    itp::CValueBase* value = Ref(run)->GetValue();
+    if (value->GetType() != kStr)
+        RaiseError(kCannotConvert, m_begin, m_end, TypeText(value->GetType()), TypeText(kStr));
+    return static_cast<CStrValue*>(value)->m_text;
+}
+
+CNumValue* CName::NumPlace(SRun& run)
+{
+    itp::CValueBase* value = Ref(run)->GetValue();
+    if (m_kind == ENameKind::Slot) return static_cast<CNumValue*>(value);
+    auto* number = value->GetType() == m_type ? dynamic_cast<CNumValue*>(value) : nullptr;
+    if (number == nullptr) RaiseError(kAssignToConst, m_begin, m_end, m_name, "");
+    return number;
+}
+
+CStrValue* CName::StrPlace(SRun& run)
+{
+    itp::CValueBase* value = Ref(run)->GetValue();
+    if (value->GetType() != kStr) RaiseError(kAssignToConst, m_begin, m_end, m_name, "");
+    return static_cast<CStrValue*>(value);
+}
+
+// ---- operators -------------------------------------------------------------------
+
+const char* OpText(EOp op)
+{
+    static const char* const kTexts[] = {"+",  "-",  "*", "/", "%",  "&",  "|",  "^",  "<<",
+                                         ">>", "==", "!=", "<", ">", "<=", ">=", "&&", "||"};
+    static_assert(sizeof(kTexts) / sizeof(kTexts[0]) == static_cast<int>(EOp::LogOr) + 1,
+                  "one text per operator");
+    return kTexts[static_cast<int>(op)];
+}
+
+uint8_t ResultType(EOp op, uint8_t left, uint8_t right, uint8_t* kind)
+{
+    const bool numbers = IsNum(left) && IsNum(right);
+    const bool integers = IsIntegral(left) && IsIntegral(right);
+    switch (op) {
+    case EOp::Add:
+        if (left == kStr && (right == kStr || right == kChar)) return *kind = kStr;
+        [[fallthrough]];
+    case EOp::Sub:
+    case EOp::Mul:
+    case EOp::Div:
+        if (!numbers) return 0;
+        return *kind = CommonKind(left, right);
+    case EOp::Mod:
+    case EOp::BitAnd:
+    case EOp::BitOr:
+    case EOp::BitXor:
+        if (!integers) return 0;
+        return *kind = CommonKind(left, right);
+    case EOp::Shl:
+    case EOp::Shr:
+        if (!integers) return 0;
+        return *kind = PromotedKind(left);
+    case EOp::Eq:
+    case EOp::Ne:
+    case EOp::Lt:
+    case EOp::Gt:
+    case EOp::Le:
+    case EOp::Ge:
+        if (left == kStr && right == kStr) {
+            *kind = kStr;
+            return kBool;
+        }
+        if (!numbers) return 0;
+        *kind = CommonKind(left, right);
+        return kBool;
+    case EOp::LogAnd:
+    case EOp::LogOr:
+        if (!numbers) return 0;
+        *kind = kBool;
+        return kBool;
+    }
+    return 0;
+}
+
+namespace {
+
+template <typename T>
+SNum Compare(EOp op, T a, T b)
+{
+    switch (op) {
+    case EOp::Eq: return MakeBool(a == b);
+    case EOp::Ne: return MakeBool(a != b);
+    case EOp::Lt: return MakeBool(a < b);
+    case EOp::Gt: return MakeBool(a > b);
+    case EOp::Le: return MakeBool(a <= b);
+    default: return MakeBool(a >= b);
+    }
+}
+
+}  // namespace
+
+SNum Compute(EOp op, SNum a, SNum b, uint8_t kind, int32_t begin, int32_t end)
+{
+    if (IsFloating(kind)) {
+        const double x = AsDouble(a);
+        const double y = AsDouble(b);
+        switch (op) {
+        case EOp::Add: return MakeFloating(x + y, kind);
+        case EOp::Sub: return MakeFloating(x - y, kind);
+        case EOp::Mul: return MakeFloating(x * y, kind);
+        case EOp::Div:
+            if (y == 0.0) RaiseError(kDivisionByZero, begin, end, "", "");
+            return MakeFloating(x / y, kind);
+        default: return Compare(op, x, y);
+        }
+    }
+    const int64_t x = Convert(a, kind).i;
+    const int64_t y = Convert(b, kind).i;
+    const auto ux = static_cast<uint64_t>(x);
+    const auto uy = static_cast<uint64_t>(y);
+    constexpr int kShiftMask = 31;  // shifts count modulo the 32 bits of the kinds
+    switch (op) {
+    case EOp::Add: return MakeInt(static_cast<int64_t>(ux + uy), kind);
+    case EOp::Sub: return MakeInt(static_cast<int64_t>(ux - uy), kind);
+    case EOp::Mul: return MakeInt(static_cast<int64_t>(ux * uy), kind);
+    case EOp::Div:
+        if (y == 0) RaiseError(kDivisionByZero, begin, end, "", "");
+        return MakeInt(x / y, kind);
+    case EOp::Mod:
+        if (y == 0) RaiseError(kDivisionByZero, begin, end, "", "");
+        return MakeInt(x % y, kind);
+    case EOp::BitAnd: return MakeInt(x & y, kind);
+    case EOp::BitOr: return MakeInt(x | y, kind);
+    case EOp::BitXor: return MakeInt(x ^ y, kind);
+    case EOp::Shl: return MakeInt(static_cast<int64_t>(ux << (y & kShiftMask)), kind);
+    case EOp::Shr: return MakeInt(x >> (y & kShiftMask), kind);
+    case EOp::LogAnd: return MakeBool(x != 0 && y != 0);
+    case EOp::LogOr: return MakeBool(x != 0 || y != 0);
+    default: return Compare(op, x, y);
+    }
+}
+
+CBinary::CBinary(int32_t begin, int32_t end, EOp op, NodePtr left, NodePtr right)
+    : CNode(begin, end), m_op(op), m_left(std::move(left)), m_right(std::move(right))
+{
+}
+
+void CBinary::Check(CCheck& check)
+{
+    m_left->Check(check);
+    m_right->Check(check);
+    m_type = ResultType(m_op, m_left->GetType(), m_right->GetType(), &m_kind);
+    if (m_type == 0) RaiseOperands(OpText(m_op), m_left->GetType(), m_right->GetType(), *this);
+}
+
+SNum CBinary::Num(SRun& run)
+{
+    if (m_op == EOp::LogAnd) return MakeBool(AsBool(m_left->Num(run)) && AsBool(m_right->Num(run)));
+    if (m_op == EOp::LogOr) return MakeBool(AsBool(m_left->Num(run)) || AsBool(m_right->Num(run)));
+    if (m_kind == kStr) {
+        const std::string& a = m_left->Str(run);
+        const std::string& b = m_right->Str(run);
+        return Compare(m_op, a.compare(b), 0);
+    }
+    const SNum a = m_left->Num(run);
+    const SNum b = m_right->Num(run);
+    return Compute(m_op, a, b, m_kind, m_begin, m_end);
+}
+
+const std::string& CBinary::Str(SRun& run)
+{
+    std::string& buffer = Scratch(run);
+    buffer = m_left->Str(run);
+    if (m_right->GetType() == kChar) buffer.push_back(static_cast<char>(m_right->Num(run).i));
+    else buffer += m_right->Str(run);
+    return buffer;
+}
+
+CUnary::CUnary(int32_t begin, int32_t end, char op, NodePtr operand)
+    : CNode(begin, end), m_op(op), m_operand(std::move(operand))
+{
+}
+
+void CUnary::Check(CCheck& check)
+{
+    m_operand->Check(check);
+    const uint8_t type = m_operand->GetType();
+    switch (m_op) {
+    case '+':
+        if (!IsNum(type)) RaiseOnValue(": operator unary +", type, *this);
+        m_type = PromotedKind(type);
+        break;
+    case '-':
+        if (!IsNum(type)) RaiseOnValue(": operator unary -", type, *this);
+        m_type = PromotedKind(type);
+        break;
+    case '!':
+        if (!IsNum(type)) RaiseOnValue(": operator !", type, *this);
+        m_type = kBool;
+        break;
+    default:
+        if (!IsIntegral(type)) RaiseOnValue(": operator ~", type, *this);
+        m_type = PromotedKind(type);
+        break;
+    }
+}
+
+SNum CUnary::Num(SRun& run)
+{
+    const SNum value = Convert(m_operand->Num(run), m_op == '!' ? m_operand->GetType() : m_type);
+    switch (m_op) {
+    case '+': return value;
+    case '-':
+        return IsFloating(m_type) ? MakeFloating(-value.d, m_type)
+                                  : MakeInt(static_cast<int64_t>(0 - static_cast<uint64_t>(value.i)), m_type);
+    case '!': return MakeBool(!AsBool(value));
+    default: return MakeInt(~value.i, m_type);
+    }
+}
+
+CIncDec::CIncDec(int32_t begin, int32_t end, bool increment, bool prefix, NodePtr target)
+    : CNode(begin, end), m_increment(increment), m_prefix(prefix), m_target(std::move(target))
+{
+}
+
+void CIncDec::Check(CCheck& check)
+{
+    m_target->Check(check);
+    if (!IsNum(m_target->GetType()))
+        RaiseOnValue(m_prefix ? (m_increment ? "prefix ++" : "prefix -")
+                              : (m_increment ? "postfix ++" : "postfix --"),
+                     m_target->GetType(), *this);
+    CheckChangeable(*m_target, check);
+    m_type = m_target->GetType();
+}
+
+SNum CIncDec::Num(SRun& run)
+{
+    CNumValue* place = static_cast<CName&>(*m_target).NumPlace(run);
+    const SNum before = place->m_num;
+    const SNum one = MakeInt(1, kInt);
+    const uint8_t kind = CommonKind(m_type, kInt);
+    place->m_num = Convert(Compute(m_increment ? EOp::Add : EOp::Sub, before, one, kind, m_begin, m_end), m_type);
+    return m_prefix ? place->m_num : before;
+}
+
+CAssign::CAssign(int32_t begin, int32_t end, const EOp* op, NodePtr target, NodePtr value)
+    : CNode(begin, end),
+      m_compound(op != nullptr),
+      m_op(op != nullptr ? *op : EOp::Add),
+      m_target(std::move(target)),
+      m_value(std::move(value))
+{
+}
+
+void CAssign::Check(CCheck& check)
+{
+    m_target->Check(check);
+    m_value->Check(check);
+    if (dynamic_cast<CSubscript*>(m_target.get()) != nullptr)
+        RaiseError(kUseReplace, m_target->Begin(), m_target->End(), "", "");
+    CheckChangeable(*m_target, check);
+    const uint8_t target = m_target->GetType();
+    const uint8_t value = m_value->GetType();
+    if (!IsNum(target) && target != kStr) {
+        const std::string op = m_compound ? std::string(OpText(m_op)) + "=" : "=";
+        RaiseOperands(op.c_str(), target, value, *this);
+    }
+    if (m_compound) {
+        const uint8_t result = ResultType(m_op, target, value, &m_kind);
+        if (result == 0 || (target == kStr && m_op != EOp::Add)) {
+            const std::string op = std::string(OpText(m_op)) + "=";
+            RaiseOperands(op.c_str(), target, value, *this);
+        }
+        if (!itp::IsConvertible(result, target))
+            RaiseError(kCannotConvert, m_begin, m_end, TypeText(result), TypeText(target));
+    } else {
+        RequireConvertible(*m_value, target);
+    }
+    m_type = target;
+}
+
+SNum CAssign::Num(SRun& run)
+{
+    const SNum value = m_value->Num(run);
+    CNumValue* place = static_cast<CName&>(*m_target).NumPlace(run);
+    if (m_compound)
+        place->m_num = Convert(Compute(m_op, place->m_num, value, m_kind, m_begin, m_end), m_type);
+    else
+        place->m_num = Convert(value, m_type);
+    return place->m_num;
+}
+
+const std::string& CAssign::Str(SRun& run)
+{
+    if (m_value->GetType() == kChar) {
+        const char c = static_cast<char>(m_value->Num(run).i);
+        CStrValue* place = static_cast<CName&>(*m_target).StrPlace(run);
+        if (!m_compound) place->m_text.clear();
+        place->m_text.push_back(c);
+        return place->m_text;
+    }
+    const std::string& value = m_value->Str(run);
+    CStrValue* place = static_cast<CName&>(*m_target).StrPlace(run);
+    if (m_compound) place->m_text += value;
+    else if (&value != &place->m_text) place->m_text = value;
+    return place->m_text;
+}
+
+itp::CVariable CAssign::Value(SRun& run)
+{
+    Discard(*this, run);
+    return *m_target->Ref(run);
+}
+
+CConditional::CConditional(int32_t begin, int32_t end, NodePtr condition, NodePtr yes, NodePtr no)
+    : CNode(begin, end), m_condition(std::move(condition)), m_yes(std::move(yes)), m_no(std::move(no))
+{
+}
+
+void CConditional::Check(CCheck& check)
+{
+    m_condition->Check(check);
+    RequireConvertible(*m_condition, kBool);
+    m_yes->Check(check);
+    m_no->Check(check);
+    const uint8_t a = m_yes->GetType();
+    const uint8_t b = m_no->GetType();
+    if (IsNum(a) && IsNum(b)) m_type = CommonKind(a, b);
+    else if (a == b) m_type = a;
+    else RaiseOperands("?:", a, b, *this);
+}
+
+itp::CVariable CConditional::Value(SRun& run)
+{
+    if (IsNum(m_type) || m_type == kStr) return CNode::Value(run);
+    return AsBool(m_condition->Num(run)) ? m_yes->Value(run) : m_no->Value(run);
+}
+
+SNum CConditional::Num(SRun& run)
+{
+    return Convert(AsBool(m_condition->Num(run)) ? m_yes->Num(run) : m_no->Num(run), m_type);
+}
+
+const std::string& CConditional::Str(SRun& run)
+{
+    return AsBool(m_condition->Num(run)) ? m_yes->Str(run) : m_no->Str(run);
+}
+
+// ---- output --------------------------------------------------------------------
+
+COutput::COutput(int32_t begin, int32_t end) : CNode(begin, end) { m_type = kVoid; }
+
+void COutput::Check(CCheck& check)
+{
+    check.MarkSideEffect();
+    for (NodePtr& item : m_items) {
+        item->Check(check);
+        const uint8_t type = item->GetType();
+        if (!IsNum(type) && type != kStr && type != kStream)
+            RaiseError(kCannotWriteToOut, item->Begin(), item->End(), TypeText(type), "");
+    }
+}
+
+itp::CVariable COutput::Value(SRun& run)
+{
+    std::ostream& out = run.core->Out(m_begin, m_end);
+    for (NodePtr& item : m_items) {
+        switch (item->GetType()) {
+        case kStr: {
+            const std::string& text = item->Str(run);
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            break;
+        }
+        case kStream: out.put('\n'); break;
+        case kChar: out.put(static_cast<char>(item->Num(run).i)); break;
+        case kFloat: out << static_cast<float>(item->Num(run).d); break;
+        case kDouble: out << item->Num(run).d; break;
+        case kInt:
+        case kBool: out << static_cast<int32_t>(item->Num(run).i); break;
+        default: out << static_cast<uint32_t>(item->Num(run).i); break;
+        }
+    }
+    return run.core->GetVoid();
+}
+
+// ---- calls ---------------------------------------------------------------------
+
+CCall::CCall(int32_t begin, int32_t end, std::string name, std::vector<NodePtr> arguments)
+    : CNode(begin, end), m_name(std::move(name)), m_arguments(std::move(arguments))
+{
+}
+
+void CCall::Check(CCheck& check)
+{
+    for (NodePtr& argument : m_arguments) argument->Check(check);
+    struct SBuiltin {
+        const char* name;
+        ECallKind kind;
+        uint8_t parameter;  // kDouble stands for any number
+        uint8_t result;
+    };
+    static const SBuiltin kBuiltins[] = {
+        {"stoi", ECallKind::Stoi, kStr, kInt},
+        {"stod", ECallKind::Stod, kStr, kDouble},
+        {"itos", ECallKind::Itos, kInt, kStr},
+        {"dtos", ECallKind::Dtos, kDouble, kStr},
+    };
+    for (const SBuiltin& builtin : kBuiltins) {
+        if (m_name != builtin.name) continue;
+        if (m_arguments.size() != 1) RaiseError(kWrongArgumentCount, m_begin, m_end, m_name, "");
+        RequireConvertible(*m_arguments[0], builtin.parameter);
+        m_kind = builtin.kind;
+        m_type = builtin.result;
+        return;
+    }
+    m_kind = ECallKind::Function;
+    if (check.core.IsProduction(m_name))
+        RaiseError(kNotImplemented, m_begin, m_end, "", "", "production call " + m_name);
+    const itp::CVariable* variable = check.scope->LookupRef(m_name);
+    auto* function = variable != nullptr && variable->GetValType() == kFunction
+                         ? dynamic_cast<CFunctionValue*>(variable->GetValue())
+                         : nullptr;
+    if (function == nullptr) RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
+    const std::vector<itp::CExpression*>& decls = function->GetParamDecls();
+    std::size_t required = 0;
+    for (itp::CExpression* decl : decls)
+        if (!static_cast<CParamDecl*>(decl)->HasDefault()) ++required;
+    if (m_arguments.size() > decls.size() || m_arguments.size() < required)
+        RaiseError(kWrongArgumentCount, m_begin, m_end, m_name, "");
+    m_byReference.assign(m_arguments.size(), false);
+    for (std::size_t i = 0; i < m_arguments.size(); ++i) {
+        auto* decl = static_cast<CParamDecl*>(decls[i]);
+        CNode& argument = *m_arguments[i];
+        if (decl->IsReference() && !decl->IsConst()) {
+            if (!argument.IsLValue())
+                RaiseError(kReferenceRequired, argument.Begin(), argument.End(), "", "");
+            if (argument.GetType() != decl->GetType())
+                RaiseError(kCannotConvert, argument.Begin(), argument.End(),
+                           TypeText(argument.GetType()), TypeText(decl->GetType()));
+            if (!argument.IsLocalLValue()) check.MarkSideEffect();
+            m_byReference[i] = true;
+        } else {
+            RequireConvertible(argument, decl->GetType());
+        }
+    }
+    check.MarkSideEffect();  // a script function may change anything
+    m_type = function->GetReturnType() == kUndefined ? kVoid : function->GetReturnType();
+}
+
+itp::CVariable CCall::CallFunction(SRun& run)
+{
+    itp::CVariable* variable = run.scope->LookupRef(m_name);
+    if (variable == nullptr || variable->GetValType() != kFunction)
+        RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
+    auto* function = static_cast<CFunctionValue*>(variable->GetValue());
+    std::vector<itp::CVariable> values;
+    values.reserve(m_arguments.size());
+    for (std::size_t i = 0; i < m_arguments.size(); ++i)
+        values.push_back(m_byReference[i] ? *m_arguments[i]->Ref(run) : m_arguments[i]->Value(run));
+    return function->Invoke(values, m_begin, m_end);
+}
+
+itp::CVariable CCall::Value(SRun& run)
+{
+    if (m_kind == ECallKind::Function) return CallFunction(run);
+    return CNode::Value(run);
+}
+
+SNum CCall::Num(SRun& run)
+{
+    if (m_kind == ECallKind::Function) return CNode::Num(run);
+    const std::string& text = m_arguments[0]->Str(run);
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    SNum result;
+    if (m_kind == ECallKind::Stoi) result = MakeInt(std::strtol(begin, &end, 10), kInt);
+    else result = MakeFloating(std::strtod(begin, &end), kDouble);  // "C" locale: a point
+    if (end == begin || errno == ERANGE)
+        RaiseError(kCannotConvert, m_begin, m_end, text, TypeText(m_type));
+    return result;
+}
+
+const std::string& CCall::Str(SRun& run)
+{
+    std::string& buffer = Scratch(run);
+    if (m_kind == ECallKind::Itos) {
+        buffer = std::to_string(Convert(m_arguments[0]->Num(run), kInt).i);
+    } else if (m_kind == ECallKind::Dtos) {
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out << AsDouble(m_arguments[0]->Num(run));
+        buffer = out.str();
+    } else {
+        buffer = CallFunction(run).AsString();
+    }
+    return buffer;
+}
+
+// ---- members -------------------------------------------------------------------
+
+CMethodCall::CMethodCall(int32_t begin, int32_t end, NodePtr object, std::string method,
+                         int32_t methodBegin, std::vector<NodePtr> arguments)
+    : CNode(begin, end),
+      m_object(std::move(object)),
+      m_method(std::move(method)),
+      m_methodBegin(methodBegin),
+      m_arguments(std::move(arguments))
+{
+}
+
+void CMethodCall::Check(CCheck& check)
+{
+    m_object->Check(check);
+    for (NodePtr& argument : m_arguments) argument->Check(check);
+    const uint8_t type = m_object->GetType();
+    if (type == kStr) return CheckStrMethod(check);
+    if (type == kState || type == kNode)
+        RaiseError(kNotImplemented, m_methodBegin, m_end, "", "", TypeText(type) + "::" + m_method);
+    RaiseError(kUnknownMember, m_methodBegin, m_end, TypeText(type) + "::" + m_method, "");
+}
+
+void CMethodCall::CheckStrMethod(CCheck& check)
+{
+    // kDouble in a parameter list stands for any number, kStr for str or char.
+    struct SMethod {
+        const char* name;
+        EStrMethod method;
+        uint8_t result;
+        std::size_t required;
+        std::vector<uint8_t> parameters;
+        bool changes;
+    };
+    static const SMethod kMethods[] = {
+        {"size", EStrMethod::Size, kUInt, 0, {}, false},
+        {"length", EStrMethod::Size, kUInt, 0, {}, false},
+        {"empty", EStrMethod::Empty, kBool, 0, {}, false},
+        {"substr", EStrMethod::Substr, kStr, 1, {kDouble, kDouble}, false},
+        {"find", EStrMethod::Find, kUInt, 1, {kStr, kDouble}, false},
+        {"rfind", EStrMethod::RFind, kUInt, 1, {kStr, kDouble}, false},
+        {"replace", EStrMethod::Replace, kStr, 3, {kDouble, kDouble, kStr}, true},
+        {"insert", EStrMethod::Insert, kStr, 2, {kDouble, kStr}, true},
+        {"erase", EStrMethod::Erase, kStr, 1, {kDouble, kDouble}, true},
+        {"append", EStrMethod::Append, kStr, 1, {kStr}, true},
+        {"clear", EStrMethod::Clear, kVoid, 0, {}, true},
+    };
+    for (const SMethod& method : kMethods) {
+        if (m_method != method.name) continue;
+        if (m_arguments.size() < method.required || m_arguments.size() > method.parameters.size())
+            RaiseError(kWrongArgumentCount, m_begin, m_end, "str::" + m_method, "");
+        for (std::size_t i = 0; i < m_arguments.size(); ++i) {
+            CNode& argument = *m_arguments[i];
+            const uint8_t wanted = method.parameters[i];
+            const bool fits = wanted == kStr ? argument.GetType() == kStr || argument.GetType() == kChar
+                                             : IsNum(argument.GetType());
+            if (!fits)
+                RaiseError(kCannotConvert, argument.Begin(), argument.End(),
+                           TypeText(argument.GetType()), TypeText(wanted == kStr ? kStr : kInt));
+        }
+        if (method.changes) {
+            if (!m_object->IsLValue())
+                RaiseError(kReferenceRequired, m_object->Begin(), m_object->End(), "", "");
+            if (m_object->IsConstLValue())
+                RaiseError(26, m_methodBegin, m_end, m_method, "str");
+            if (!m_object->IsLocalLValue()) check.MarkSideEffect();
+        }
+        m_strMethod = method.method;
+        m_type = method.result;
+        return;
+    }
+    RaiseError(kUnknownMember, m_methodBegin, m_end, "str::" + m_method, "");
+}
+
+SNum CMethodCall::Num(SRun& run)
+{
+    const std::string& text = m_object->Str(run);
+    switch (m_strMethod) {
+    case EStrMethod::Size: return MakeInt(static_cast<int64_t>(text.size()), kUInt);
+    case EStrMethod::Empty: return MakeBool(text.empty());
+    case EStrMethod::Find:
+    case EStrMethod::RFind: {
+        CNode& pattern = *m_arguments[0];
+        std::size_t found;
+        const bool reverse = m_strMethod == EStrMethod::RFind;
+        const std::size_t from = m_arguments.size() > 1
+                                     ? static_cast<std::size_t>(Convert(m_arguments[1]->Num(run), kUInt).i)
+                                     : (reverse ? std::string::npos : 0);
+        if (pattern.GetType() == kChar) {
+            const char c = static_cast<char>(pattern.Num(run).i);
+            found = reverse ? text.rfind(c, from) : text.find(c, from);
+        } else {
+            const std::string& p = pattern.Str(run);
+            found = reverse ? text.rfind(p, from) : text.find(p, from);
+        }
+        return MakeInt(found == std::string::npos ? kNotFound : static_cast<int64_t>(found), kUInt);
+    }
+    default: return CNode::Num(run);
+    }
+}
+
+const std::string& CMethodCall::Str(SRun& run)
+{
+    try {
+        if (m_strMethod == EStrMethod::Substr) {
+            const std::string& text = m_object->Str(run);
+            const auto pos = static_cast<std::size_t>(Position(*m_arguments[0], run));
+            const std::size_t n = m_arguments.size() > 1
+                                      ? static_cast<std::size_t>(Position(*m_arguments[1], run))
+                                      : std::string::npos;
+            if (pos > text.size()) throw std::out_of_range("substr");
+            std::string& buffer = Scratch(run);
+            buffer.assign(text, pos, n);
+            return buffer;
+        }
+        std::string& target = static_cast<CName&>(*m_object).StrPlace(run)->m_text;
+        auto at = [&](std::size_t i) { return static_cast<std::size_t>(Position(*m_arguments[i], run)); };
+        auto textArgument = [&](std::size_t i) -> std::string {
+            CNode& argument = *m_arguments[i];
+            if (argument.GetType() == kChar) return std::string(1, static_cast<char>(argument.Num(run).i));
+            return argument.Str(run);
+        };
+        switch (m_strMethod) {
+        case EStrMethod::Replace: {
+            const std::size_t pos = at(0);
+            const std::size_t n = at(1);
+            target.replace(pos, n, textArgument(2));
+            break;
+        }
+        case EStrMethod::Insert: {
+            const std::size_t pos = at(0);
+            target.insert(pos, textArgument(1));
+            break;
+        }
+        case EStrMethod::Erase: {
+            const std::size_t pos = at(0);
+            target.erase(pos, m_arguments.size() > 1 ? at(1) : std::string::npos);
+            break;
+        }
+        case EStrMethod::Append:
+            if (m_arguments[0]->GetType() == kChar) target.push_back(static_cast<char>(m_arguments[0]->Num(run).i));
+            else target.append(m_arguments[0]->Str(run));
+            break;
+        case EStrMethod::Clear: target.clear(); break;
+        default: break;
+        }
+        return target;
+    } catch (const std::out_of_range&) {
+        RaiseError(kIndexOutOfRange, m_begin, m_end, "", "");
+    }
+}
+
+itp::CVariable CMethodCall::Value(SRun& run)
+{
+    if (m_type == kVoid) {
+        (void)Str(run);
+        return run.core->GetVoid();
+    }
+    return CNode::Value(run);
+}
+
+CSubscript::CSubscript(int32_t begin, int32_t end, NodePtr object, NodePtr index)
+    : CNode(begin, end), m_object(std::move(object)), m_index(std::move(index))
+{
+}
+
+void CSubscript::Check(CCheck& check)
+{
+    m_object->Check(check);
+    m_index->Check(check);
+    if (m_object->GetType() != kStr)
+        RaiseError(32, m_begin, m_end, TypeText(m_object->GetType()), "");
+    RequireConvertible(*m_index, kInt);
+    m_type = kChar;
+}
+
+SNum CSubscript::Num(SRun& run)
+{
+    const std::string& text = m_object->Str(run);
+    const int64_t index = Position(*m_index, run);
+    if (index < 0 || static_cast<std::size_t>(index) >= text.size())
+        RaiseError(kIndexOutOfRange, m_begin, m_end, "", "", std::to_string(index));
+    return MakeInt(static_cast<unsigned char>(text[static_cast<std::size_t>(index)]), kChar);
+}
+
+// ---- the waiting assignment ------------------------------------------------------
+
+CPendingAssign::CPendingAssign(std::shared_ptr<const std::string> text, int32_t begin,
+                               int32_t end, NodePtr target, CInterpreterCore& core)
+    : CNode(begin, end), m_text(std::move(text)), m_target(std::move(target)), m_core(core)
+{
+}
+
+void CPendingAssign::Check(CCheck& check)
+{
+    m_target->Check(check);
+    CheckChangeable(*m_target, check);
+    m_type = m_target->GetType();
+    if (!IsNum(m_type) && m_type != kStr)
+        RaiseOperands("=", m_type, m_returned ? m_returned->GetValType() : kUndefined, *this);
+    if (m_returned && !itp::IsConvertible(m_returned->GetValType(), m_type))
+        RaiseError(kCannotConvert, m_begin, m_end, TypeText(m_returned->GetValType()), TypeText(m_type));
+}
+
+itp::CVariable CPendingAssign::CheckTypes(itp::CScopeBase* scope, int32_t)
+{
+    CCheck check(scope, m_core);
+    Check(check);
+    return itp::CVariable(MakeDefaultValue(m_type), false);
+}
+
+itp::CVariable CPendingAssign::Eval(itp::CScopeBase* scope)
+{
+    CCheck check(scope, m_core);
+    Check(check);  // names of the chain may differ from those at check time
+    SRun run{scope, nullptr, std::nullopt, &m_core, m_core.GetCallDepth()};
+    itp::CVariable* target = m_target->Ref(run);
+    if (!m_returned) return *target;
+    const itp::CVariable value = MakeConvertedCopy(*m_returned, m_type, m_begin);
+    auto& name = static_cast<CName&>(*m_target);
+    if (m_type == kStr) name.StrPlace(run)->m_text = static_cast<CStrValue*>(value.GetValue())->m_text;
+    else name.NumPlace(run)->m_num = static_cast<CNumValue*>(value.GetValue())->m_num;
+    return *target;
+}
+
+void CPendingAssign::Print(int32_t, std::ostream& out, SPrintIndent&, int32_t)
+{
+    out.write(m_text->data() + m_begin, m_end - m_begin);
+}
+
+// ---- statements ----------------------------------------------------------------
+
+CExprStatement::CExprStatement(NodePtr expression)
+    : CStatement(expression->Begin(), expression->End()), m_expression(std::move(expression))
+{
+}
+
+SReturn CExprStatement::CheckStatement(CCheck& check)
+{
+    m_expression->Check(check);
+    return {};
+}
+
+EFlow CExprStatement::Exec(SRun& run)
+{
+    Discard(*m_expression, run);
+    return EFlow::Normal;
+}
+
+CDecl::CDecl(int32_t begin, int32_t end, uint8_t type, bool isConst, std::string name,
+             int32_t nameBegin, int32_t nameEnd, NodePtr init)
+    : CStatement(begin, end),
+      m_declType(type),
+      m_isConst(isConst),
+      m_name(std::move(name)),
+      m_nameBegin(nameBegin),
+      m_nameEnd(nameEnd),
+      m_init(std::move(init))
+{
+}
+
+SReturn CDecl::CheckStatement(CCheck& check)
+{
+    if (!IsNum(m_declType) && m_declType != kStr)
+        RaiseError(kNotImplemented, m_begin, m_nameBegin, "", "", TypeText(m_declType));
+    if (m_init != nullptr) {
+        m_init->Check(check);
+        RequireConvertible(*m_init, m_declType);
+    }
+    m_slot = check.Declare(m_name, m_declType, m_isConst, m_nameBegin, m_nameEnd).slot;
+    m_topLevel = check.IsTopLevel();
+    if (m_topLevel) {
+        itp::CVariable member(MakeDefaultValue(m_declType), m_isConst);
+        member.SetIsMember(true);
+        try {
+            check.scope->AddMember(m_name, member);
+        } catch (itp::CICppError& error) {
+            error.SetStartPos(m_nameBegin);
+            error.SetEndPos(m_nameEnd);
+            throw;
+        }
+    }
+    m_type = kVoid;
+    return {};
+}
+
+EFlow CDecl::Exec(SRun& run)
+{
+    itp::CVariable& slot = run.frame[m_slot];
+    itp::CValueBase* value = slot.GetValue();
+    const bool reuse = value->GetRefCount() == 1 && value->GetType() == m_declType;
+    if (m_declType == kStr) {
+        if (m_init != nullptr) {
+            const std::string& text = m_init->Str(run);
+            if (reuse) static_cast<CStrValue*>(value)->m_text = text;
+            else slot = itp::CVariable(new CStrValue(text), m_isConst);
+        } else if (reuse) {
+            static_cast<CStrValue*>(value)->m_text.clear();
+        } else {
+            slot = itp::CVariable(new CStrValue(), m_isConst);
+        }
+    } else {
+        const SNum number = m_init != nullptr ? Convert(m_init->Num(run), m_declType) : MakeInt(0, m_declType);
+        if (reuse) static_cast<CNumValue*>(value)->m_num = number;
+        else slot = itp::CVariable(new CNumValue(number), m_isConst);
+    }
+    if (m_topLevel) {
+        itp::CVariable member(slot);
+        member.SetIsMember(true);
+        run.scope->RemoveMember(m_name);  // a second run in the same scope replaces it
+        run.scope->AddMember(m_name, member);
+    }
+    return EFlow::Normal;
+}
+
+CBlock::CBlock(int32_t begin, int32_t end, std::vector<StatementPtr> statements)
+    : CStatement(begin, end), m_statements(std::move(statements))
+{
+}
+
+SReturn CBlock::CheckStatement(CCheck& check)
+{
+    check.OpenBlock();
+    SReturn total;
+    for (StatementPtr& statement : m_statements) MergeSequence(total, statement->CheckStatement(check));
+    check.CloseBlock();
+    return total;
+}
+
+EFlow CBlock::Exec(SRun& run)
+{
+    for (StatementPtr& statement : m_statements) {
+        const EFlow flow = statement->Exec(run);
+        if (flow != EFlow::Normal) return flow;
+    }
+    return EFlow::Normal;
+}
+
+namespace {
+
+// Checks a substatement in a block of its own, as C++ does.
+SReturn CheckSubstatement(CStatement& statement, CCheck& check)
+{
+    check.OpenBlock();
+    const SReturn result = statement.CheckStatement(check);
+    check.CloseBlock();
+    return result;
+}
+
+}  // namespace
+
+CIf::CIf(int32_t begin, int32_t end, NodePtr condition, StatementPtr then, StatementPtr otherwise)
+    : CStatement(begin, end), m_condition(std::move(condition)), m_then(std::move(then)), m_else(std::move(otherwise))
+{
+}
+
+SReturn CIf::CheckStatement(CCheck& check)
+{
+    m_condition->Check(check);
+    RequireConvertible(*m_condition, kBool);
+    const SReturn a = CheckSubstatement(*m_then, check);
+    const SReturn b = m_else != nullptr ? CheckSubstatement(*m_else, check) : SReturn{};
+    return MergeAlternatives(a, b);
+}
+
+EFlow CIf::Exec(SRun& run)
+{
+    if (AsBool(m_condition->Num(run))) return m_then->Exec(run);
+    return m_else != nullptr ? m_else->Exec(run) : EFlow::Normal;
+}
+
+CLoop::CLoop(int32_t begin, int32_t end, EKind kind, StatementPtr init, NodePtr condition,
+             NodePtr step, StatementPtr body)
+    : CStatement(begin, end),
+      m_kind(kind),
+      m_init(std::move(init)),
+      m_condition(std::move(condition)),
+      m_step(std::move(step)),
+      m_body(std::move(body))
+{
+}
+
+SReturn CLoop::CheckStatement(CCheck& check)
+{
+    check.OpenBlock();
+    if (m_init != nullptr) (void)m_init->CheckStatement(check);
+    if (m_condition != nullptr) {
+        m_condition->Check(check);
+        RequireConvertible(*m_condition, kBool);
+    }
+    if (m_step != nullptr) m_step->Check(check);
+    ++check.loopDepth;
+    SReturn body = CheckSubstatement(*m_body, check);
+    --check.loopDepth;
+    check.CloseBlock();
+    if (m_kind != EKind::DoWhile && body.ret == 2) body.ret = 1;  // the body may never run
+    return body;
+}
+
+EFlow CLoop::Exec(SRun& run)
+{
+    if (m_init != nullptr) (void)m_init->Exec(run);
+    for (;;) {
+        if (m_kind != EKind::DoWhile && m_condition != nullptr && !AsBool(m_condition->Num(run)))
+            break;
+        const EFlow flow = m_body->Exec(run);
+        if (flow == EFlow::Break) break;
+        if (flow == EFlow::Return) return flow;
+        if (m_kind == EKind::DoWhile && !AsBool(m_condition->Num(run))) break;
+        if (m_step != nullptr) Discard(*m_step, run);
+        run.core->CountPass(m_begin, m_end);
+    }
+    return EFlow::Normal;
+}
+
+SReturn CJump::CheckStatement(CCheck& check)
+{
+    if (check.loopDepth == 0)
+        RaiseError(m_flow == EFlow::Break ? kBreakOutsideLoop : kContinueOutsideLoop, m_begin, m_end, "", "");
+    return {};
+}
+
+CReturn::CReturn(int32_t begin, int32_t end, NodePtr value) : CStatement(begin, end), m_value(std::move(value)) {}
+
+SReturn CReturn::CheckStatement(CCheck& check)
+{
+    if (m_value == nullptr) return {};
+    m_value->Check(check);
+    if (m_value->GetType() == kVoid) return {};
+    return SReturn{2, m_value->GetType(), m_begin};
+}
+
+EFlow CReturn::Exec(SRun& run)
+{
+    if (m_value != nullptr) {
+        const uint8_t type = m_value->GetType();
+        if (IsNum(type) || type == kStr) run.result = BoxAs(*m_value, run, type);
+        else run.result = m_value->Value(run);
+    }
+    return EFlow::Return;
+}
+
+}  // namespace ival

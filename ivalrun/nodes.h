@@ -1,0 +1,365 @@
+// The node kinds of the script syntax tree (internal to ivalrun/: the parser
+// makes them, the roots in syntax.h own them). See syntax.h for the
+// pipeline and the invariants every kind keeps.
+// Every kind checks itself in `Check` and evaluates through the fast paths
+// that its static type allows (`Num` for numbers, `Str` for texts, `Exec`
+// for statements); `Value` boxes a result only where one leaves the tree.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ivalrun/syntax.h"
+
+namespace ival {
+
+// ---- expressions -------------------------------------------------------------
+
+class CLiteral final : public CNode {
+public:
+    CLiteral(int32_t begin, int32_t end, SNum number);
+    CLiteral(int32_t begin, int32_t end, std::string text);
+    void Check(CCheck&) override {}
+    SNum Num(SRun&) override { return m_num; }
+    const std::string& Str(SRun&) override { return m_text; }
+
+private:
+    SNum m_num;          // for numeric literals
+    std::string m_text;  // for string literals
+};
+
+// What a name stands for once checked.
+enum class ENameKind : uint8_t {
+    Slot,    // a declaration of the checked text: a frame slot
+    Outer,   // a variable of the scope chain, looked up by name at run time
+    State,   // xState
+    Indent,  // indent
+    Endl,    // endl (only as an item of out <<)
+};
+
+class CName final : public CNode {
+public:
+    CName(int32_t begin, int32_t end, std::string name);
+    void Check(CCheck& check) override;
+    itp::CVariable Value(SRun& run) override;
+    SNum Num(SRun& run) override;
+    const std::string& Str(SRun& run) override;
+    itp::CVariable* Ref(SRun& run) override;
+    bool IsLValue() const override { return m_kind == ENameKind::Slot || m_kind == ENameKind::Outer; }
+    bool IsConstLValue() const override { return m_isConst; }
+    const std::string& LValueName() const override { return m_name; }
+    bool IsLocalLValue() const override { return m_kind == ENameKind::Slot || m_isMember; }
+    ENameKind Kind() const { return m_kind; }
+    const std::string& Name() const { return m_name; }
+
+    // The stored number or text this name refers to, for changes in place.
+    CNumValue* NumPlace(SRun& run);
+    CStrValue* StrPlace(SRun& run);
+
+private:
+    std::string m_name;
+    ENameKind m_kind = ENameKind::Outer;
+    int32_t m_slot = -1;    // for Slot
+    bool m_isConst = false;
+    bool m_isMember = false;  // an Outer variable declared in a production's scope
+};
+
+enum class EOp : uint8_t {
+    Add,     // +
+    Sub,     // -
+    Mul,     // *
+    Div,     // /
+    Mod,     // %
+    BitAnd,  // &
+    BitOr,   // |
+    BitXor,  // ^
+    Shl,     // <<
+    Shr,     // >>
+    Eq,      // ==
+    Ne,      // !=
+    Lt,      // <
+    Gt,      // >
+    Le,      // <=
+    Ge,      // >=
+    LogAnd,  // &&
+    LogOr,   // ||
+};
+const char* OpText(EOp op);
+
+// Computes `a op b` in kind `kind` (a numeric kind); division by zero is error 9.
+SNum Compute(EOp op, SNum a, SNum b, uint8_t kind, int32_t begin, int32_t end);
+// The result type of `left op right`, or 0 when the operator does not apply.
+uint8_t ResultType(EOp op, uint8_t left, uint8_t right, uint8_t* kind);
+
+class CBinary final : public CNode {
+public:
+    CBinary(int32_t begin, int32_t end, EOp op, NodePtr left, NodePtr right);
+    void Check(CCheck& check) override;
+    SNum Num(SRun& run) override;
+    const std::string& Str(SRun& run) override;
+
+private:
+    EOp m_op;
+    NodePtr m_left;
+    NodePtr m_right;
+    uint8_t m_kind = 0;  // numeric kind the operation computes in; kStr for texts
+};
+
+class CUnary final : public CNode {
+public:
+    CUnary(int32_t begin, int32_t end, char op, NodePtr operand);
+    void Check(CCheck& check) override;
+    SNum Num(SRun& run) override;
+
+private:
+    char m_op;  // '+', '-', '!' or '~'
+    NodePtr m_operand;
+};
+
+class CIncDec final : public CNode {
+public:
+    CIncDec(int32_t begin, int32_t end, bool increment, bool prefix, NodePtr target);
+    void Check(CCheck& check) override;
+    SNum Num(SRun& run) override;
+
+private:
+    bool m_increment;
+    bool m_prefix;
+    NodePtr m_target;
+};
+
+// `target = value` and the compound assignments.
+class CAssign final : public CNode {
+public:
+    // `op` null for plain assignment.
+    CAssign(int32_t begin, int32_t end, const EOp* op, NodePtr target, NodePtr value);
+    void Check(CCheck& check) override;
+    itp::CVariable Value(SRun& run) override;
+    SNum Num(SRun& run) override;
+    const std::string& Str(SRun& run) override;
+
+private:
+    bool m_compound;
+    EOp m_op;            // for compound assignments
+    NodePtr m_target;
+    NodePtr m_value;
+    uint8_t m_kind = 0;  // computation kind of a compound assignment
+};
+
+class CConditional final : public CNode {
+public:
+    CConditional(int32_t begin, int32_t end, NodePtr condition, NodePtr yes, NodePtr no);
+    void Check(CCheck& check) override;
+    itp::CVariable Value(SRun& run) override;
+    SNum Num(SRun& run) override;
+    const std::string& Str(SRun& run) override;
+
+private:
+    NodePtr m_condition;
+    NodePtr m_yes;
+    NodePtr m_no;
+};
+
+// `out << item << item ...`
+class COutput final : public CNode {
+public:
+    COutput(int32_t begin, int32_t end);
+    void Add(NodePtr item) { m_items.push_back(std::move(item)); }
+    void Check(CCheck& check) override;
+    itp::CVariable Value(SRun& run) override;
+
+private:
+    std::vector<NodePtr> m_items;
+};
+
+// What a call by name calls.
+enum class ECallKind : uint8_t {
+    Function,  // a script function of the scope chain
+    Stoi,      // stoi(str) -> int
+    Stod,      // stod(str) -> double
+    Itos,      // itos(int) -> str
+    Dtos,      // dtos(double) -> str
+};
+
+class CCall final : public CNode {
+public:
+    CCall(int32_t begin, int32_t end, std::string name, std::vector<NodePtr> arguments);
+    void Check(CCheck& check) override;
+    itp::CVariable Value(SRun& run) override;
+    SNum Num(SRun& run) override;
+    const std::string& Str(SRun& run) override;
+
+private:
+    itp::CVariable CallFunction(SRun& run);
+
+    std::string m_name;
+    std::vector<NodePtr> m_arguments;
+    ECallKind m_kind = ECallKind::Function;
+    std::vector<bool> m_byReference;  // per argument: bound to a reference parameter
+};
+
+// The methods of str.
+enum class EStrMethod : uint8_t {
+    Size,     // size(), length()
+    Empty,    // empty()
+    Substr,   // substr(pos [, n])
+    Find,     // find(t [, pos])
+    RFind,    // rfind(t [, pos])
+    Replace,  // replace(pos, n, t)
+    Insert,   // insert(pos, t)
+    Erase,    // erase(pos [, n])
+    Append,   // append(t)
+    Clear,    // clear()
+};
+
+class CMethodCall final : public CNode {
+public:
+    CMethodCall(int32_t begin, int32_t end, NodePtr object, std::string method,
+                int32_t methodBegin, std::vector<NodePtr> arguments);
+    void Check(CCheck& check) override;
+    itp::CVariable Value(SRun& run) override;
+    SNum Num(SRun& run) override;
+    const std::string& Str(SRun& run) override;
+
+private:
+    void CheckStrMethod(CCheck& check);
+
+    NodePtr m_object;
+    std::string m_method;
+    int32_t m_methodBegin;  // byte offset of the method name
+    std::vector<NodePtr> m_arguments;
+    EStrMethod m_strMethod = EStrMethod::Size;
+};
+
+// `s[i]`: one character of a str (read only).
+class CSubscript final : public CNode {
+public:
+    CSubscript(int32_t begin, int32_t end, NodePtr object, NodePtr index);
+    void Check(CCheck& check) override;
+    SNum Num(SRun& run) override;
+
+private:
+    NodePtr m_object;
+    NodePtr m_index;
+};
+
+// `x =` at the end of a code text: completed with the value of the next node.
+class CPendingAssign final : public CNode {
+public:
+    CPendingAssign(std::shared_ptr<const std::string> text, int32_t begin, int32_t end,
+                   NodePtr target, CInterpreterCore& core);
+    int32_t GetReturn() const override { return 1; }
+    void SetReturnVariable(itp::CVariable variable) override { m_returned = variable; }
+    itp::CVariable CheckTypes(itp::CScopeBase* scope, int32_t flag) override;
+    itp::CVariable Eval(itp::CScopeBase* scope) override;
+    void Print(int32_t a, std::ostream& out, SPrintIndent& indent, int32_t b) override;
+    void Check(CCheck& check) override;
+
+private:
+    std::shared_ptr<const std::string> m_text;
+    NodePtr m_target;
+    CInterpreterCore& m_core;
+    std::optional<itp::CVariable> m_returned;  // the value handed over by the engine
+};
+
+// ---- statements --------------------------------------------------------------
+
+class CExprStatement final : public CStatement {
+public:
+    explicit CExprStatement(NodePtr expression);
+    SReturn CheckStatement(CCheck& check) override;
+    EFlow Exec(SRun& run) override;
+
+private:
+    NodePtr m_expression;
+};
+
+class CDecl final : public CStatement {
+public:
+    CDecl(int32_t begin, int32_t end, uint8_t type, bool isConst, std::string name,
+          int32_t nameBegin, int32_t nameEnd, NodePtr init);
+    SReturn CheckStatement(CCheck& check) override;
+    EFlow Exec(SRun& run) override;
+
+private:
+    uint8_t m_declType;
+    bool m_isConst;
+    std::string m_name;
+    int32_t m_nameBegin;
+    int32_t m_nameEnd;
+    NodePtr m_init;  // may be null
+    int32_t m_slot = -1;
+    bool m_topLevel = false;  // also a member of the scope the engine passes
+};
+
+class CBlock final : public CStatement {
+public:
+    CBlock(int32_t begin, int32_t end, std::vector<StatementPtr> statements);
+    SReturn CheckStatement(CCheck& check) override;
+    EFlow Exec(SRun& run) override;
+
+private:
+    std::vector<StatementPtr> m_statements;
+};
+
+class CIf final : public CStatement {
+public:
+    CIf(int32_t begin, int32_t end, NodePtr condition, StatementPtr then, StatementPtr otherwise);
+    SReturn CheckStatement(CCheck& check) override;
+    EFlow Exec(SRun& run) override;
+
+private:
+    NodePtr m_condition;
+    StatementPtr m_then;
+    StatementPtr m_else;  // may be null
+};
+
+// while, do-while and for: one kind, its parts optional.
+class CLoop final : public CStatement {
+public:
+    enum class EKind : uint8_t {
+        While,    // condition before each pass
+        DoWhile,  // condition after each pass
+        For,      // init once, condition before, step after each pass
+    };
+    CLoop(int32_t begin, int32_t end, EKind kind, StatementPtr init, NodePtr condition,
+          NodePtr step, StatementPtr body);
+    SReturn CheckStatement(CCheck& check) override;
+    EFlow Exec(SRun& run) override;
+
+private:
+    EKind m_kind;
+    StatementPtr m_init;   // for: may be null
+    NodePtr m_condition;   // may be null in a for: always true
+    NodePtr m_step;        // for: may be null
+    StatementPtr m_body;
+};
+
+class CJump final : public CStatement {
+public:
+    CJump(int32_t begin, int32_t end, EFlow flow) : CStatement(begin, end), m_flow(flow) {}
+    SReturn CheckStatement(CCheck& check) override;
+    EFlow Exec(SRun&) override { return m_flow; }
+
+private:
+    EFlow m_flow;  // Break or Continue
+};
+
+class CReturn final : public CStatement {
+public:
+    CReturn(int32_t begin, int32_t end, NodePtr value);
+    SReturn CheckStatement(CCheck& check) override;
+    EFlow Exec(SRun& run) override;
+
+private:
+    NodePtr m_value;  // may be null
+};
+
+class CEmpty final : public CStatement {
+public:
+    using CStatement::CStatement;
+    SReturn CheckStatement(CCheck&) override { return {}; }
+    EFlow Exec(SRun&) override { return EFlow::Normal; }
+};
+
+}  // namespace ival

@@ -1,0 +1,351 @@
+#include "ivalrun/syntax.h"
+
+#include <ostream>
+
+#include "interpreter/cpp_helper.h"
+#include "interpreter/mv_mverror.h"
+#include "interpreter/scopeabstr.h"
+#include "interpreter/scopes.h"
+#include "ivalrun/classscope.h"
+#include "ivalrun/core.h"
+#include "ivalrun/errors.h"
+#include "ivalrun/values.h"
+
+namespace ival {
+namespace {
+
+// The printed form of a root: its own text slice.
+void PrintSlice(const std::string& text, int32_t begin, int32_t end, std::ostream& out)
+{
+    if (begin >= 0 && end >= begin && static_cast<std::size_t>(end) <= text.size())
+        out.write(text.data() + begin, end - begin);
+}
+
+// A variable standing for a checked result of `type`.
+itp::CVariable TypeVariable(uint8_t type, uint8_t ret)
+{
+    itp::CVariable variable(MakeDefaultValue(type), false);
+    variable.SetRet(ret);
+    return variable;
+}
+
+// Decrements an activation counter when leaving an execution.
+class [[nodiscard]] CActivation {
+public:
+    explicit CActivation(int& active) : m_active(active) { ++m_active; }
+    ~CActivation() { --m_active; }
+    CActivation(const CActivation&) = delete;
+    CActivation& operator=(const CActivation&) = delete;
+
+private:
+    int& m_active;
+};
+
+}  // namespace
+
+// ---- check state -------------------------------------------------------------
+
+CCheck::CCheck(itp::CScopeBase* scope_, CInterpreterCore& core_) : scope(scope_), core(core_)
+{
+    OpenBlock();
+}
+
+const SLocal* CCheck::Find(const std::string& name) const
+{
+    for (auto it = m_locals.rbegin(); it != m_locals.rend(); ++it)
+        if (it->name == name) return &*it;
+    return nullptr;
+}
+
+const SLocal& CCheck::Declare(const std::string& name, uint8_t type, bool isConst,
+                              int32_t begin, int32_t end)
+{
+    for (std::size_t i = m_blocks.back(); i < m_locals.size(); ++i)
+        if (m_locals[i].name == name) RaiseError(kRedeclaration, begin, end, name, "");
+    m_locals.push_back(SLocal{name, m_slotCount++, type, isConst});
+    return m_locals.back();
+}
+
+void CCheck::CloseBlock()
+{
+    m_locals.resize(m_blocks.back());
+    m_blocks.pop_back();
+}
+
+void CCheck::MarkSideEffect() { scope->SetDiagnostics(itp::kDiagnosticNonMemberRead, true); }
+
+void MergeSequence(SReturn& sequence, const SReturn& next)
+{
+    if (sequence.ret == 2 || next.ret == 0) return;  // unreachable, or nothing new
+    if (sequence.ret != 0 && !itp::IsConvertible(next.type, sequence.type))
+        RaiseError(kIncompatibleReturns, next.position, next.position,
+                   itp::TypeName(sequence.type), itp::TypeName(next.type));
+    if (sequence.ret == 0) sequence = next;
+    else sequence.ret = next.ret;  // 1 then 2: every path from here returns
+}
+
+SReturn MergeAlternatives(const SReturn& a, const SReturn& b)
+{
+    if (a.ret == 0 && b.ret == 0) return {};
+    if (a.ret != 0 && b.ret != 0 && !itp::IsConvertible(b.type, a.type))
+        RaiseError(kIncompatibleReturns, b.position, b.position, itp::TypeName(a.type),
+                   itp::TypeName(b.type));
+    SReturn merged = a.ret != 0 ? a : b;
+    merged.ret = a.ret == 2 && b.ret == 2 ? 2 : 1;
+    return merged;
+}
+
+// ---- node base -----------------------------------------------------------------
+
+itp::CVariable CNode::CheckTypes(itp::CScopeBase*, int32_t)
+{
+    RaiseError(kUnknownInterpreterError, m_begin, m_end, "", "", std::string(": inner node"));
+}
+
+itp::CVariable CNode::Eval(itp::CScopeBase*)
+{
+    RaiseError(kUnknownInterpreterError, m_begin, m_end, "", "", std::string(": inner node"));
+}
+
+void CNode::Print(int32_t, std::ostream&, SPrintIndent&, int32_t) {}
+
+itp::CVariable CNode::Value(SRun& run)
+{
+    if (IsNum(m_type)) return itp::CVariable(new CNumValue(Num(run)), false);
+    if (m_type == kStr) return itp::CVariable(new CStrValue(Str(run)), false);
+    RaiseError(kNotImplemented, m_begin, m_end, "", "", itp::TypeName(m_type));
+}
+
+SNum CNode::Num(SRun& run)
+{
+    const itp::CVariable value = Value(run);
+    switch (m_type) {
+    case kBool: return MakeBool(value.AsBoolean());
+    case kFloat:
+    case kDouble: return MakeFloating(value.AsDouble(), m_type);
+    case kUInt:
+    case kULong: return MakeInt(value.AsUnsignedInt(), m_type);
+    default: return MakeInt(value.AsInteger(), m_type);
+    }
+}
+
+const std::string& CNode::Str(SRun& run)
+{
+    std::string& buffer = Scratch(run);
+    buffer = Value(run).AsString();
+    return buffer;
+}
+
+itp::CVariable* CNode::Ref(SRun&) { RaiseError(kReferenceRequired, m_begin, m_end, "", ""); }
+
+const std::string& CNode::LValueName() const
+{
+    static const std::string kNone;
+    return kNone;
+}
+
+std::string& CNode::Scratch(SRun& run)
+{
+    const auto depth = static_cast<std::size_t>(run.depth);
+    if (m_scratch.size() <= depth) m_scratch.resize(depth + 1);
+    return m_scratch[depth];
+}
+
+itp::CVariable BoxAs(CNode& node, SRun& run, uint8_t type)
+{
+    const uint8_t from = node.GetType();
+    if (!itp::IsConvertible(from, type))
+        RaiseError(kCannotConvert, node.Begin(), node.End(), itp::TypeName(from),
+                   itp::TypeName(type));
+    if (IsNum(type)) return itp::CVariable(new CNumValue(Convert(node.Num(run), type)), false);
+    if (type == kStr) return itp::CVariable(new CStrValue(node.Str(run)), false);
+    return node.Value(run);
+}
+
+// ---- code text ----------------------------------------------------------------
+
+CBody::CBody(std::shared_ptr<const std::string> text, CInterpreterCore& core)
+    : CNode(0, static_cast<int32_t>(text->size())), m_text(std::move(text)), m_core(core)
+{
+    m_type = kVoid;
+}
+
+CBody::~CBody() = default;
+
+itp::CExpression* CBody::GetNext() const { return m_pending.get(); }
+
+void CBody::SetPending(std::unique_ptr<CNode> pending) { m_pending = std::move(pending); }
+
+void CBody::Check(CCheck& check)
+{
+    SReturn total;
+    for (StatementPtr& statement : m_statements)
+        MergeSequence(total, statement->CheckStatement(check));
+    m_return = total;
+}
+
+itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
+{
+    CCheck check(scope, m_core);
+    Check(check);
+    m_slotCount = check.SlotCount();
+    m_checked = true;
+    m_type = m_return.ret != 0 ? m_return.type : kVoid;
+    return TypeVariable(m_return.ret != 0 ? m_return.type : kVoid, m_return.ret);
+}
+
+itp::CVariable CBody::Eval(itp::CScopeBase* scope)
+{
+    if (!m_checked) {
+        itp::CScopeBlock block(scope);  // a check must not declare in the running scope
+        CheckTypes(&block, 0);
+    }
+    const auto index = static_cast<std::size_t>(m_active);
+    if (m_frames.size() <= index) m_frames.push_back(std::make_unique<std::vector<itp::CVariable>>());
+    std::vector<itp::CVariable>& frame = *m_frames[index];
+    if (frame.size() < static_cast<std::size_t>(m_slotCount)) frame.resize(m_slotCount);
+    CActivation activation(m_active);
+    SRun run{scope, frame.data(), std::nullopt, &m_core, m_core.GetCallDepth()};
+    for (StatementPtr& statement : m_statements)
+        if (statement->Exec(run) == EFlow::Return) break;
+    if (run.result) return *run.result;
+    return m_core.GetVoid();
+}
+
+void CBody::Print(int32_t, std::ostream& out, SPrintIndent&, int32_t)
+{
+    PrintSlice(*m_text, 0, static_cast<int32_t>(m_text->size()), out);
+}
+
+// ---- one expression ------------------------------------------------------------
+
+CExprRoot::CExprRoot(std::shared_ptr<const std::string> text, NodePtr expression,
+                     CInterpreterCore& core)
+    : CNode(expression->Begin(), expression->End()),
+      m_text(std::move(text)),
+      m_expression(std::move(expression)),
+      m_core(core)
+{
+}
+
+void CExprRoot::Check(CCheck& check)
+{
+    m_expression->Check(check);
+    m_type = m_expression->GetType();
+}
+
+itp::CVariable CExprRoot::CheckTypes(itp::CScopeBase* scope, int32_t)
+{
+    CCheck check(scope, m_core);
+    Check(check);
+    m_checked = true;
+    return TypeVariable(m_type, 0);
+}
+
+itp::CVariable CExprRoot::Eval(itp::CScopeBase* scope)
+{
+    if (!m_checked) CheckTypes(scope, 0);
+    SRun run{scope, nullptr, std::nullopt, &m_core, m_core.GetCallDepth()};
+    if (m_type == kVoid) {
+        (void)m_expression->Value(run);
+        return m_core.GetVoid();
+    }
+    return m_expression->Value(run);
+}
+
+itp::CVariable* CExprRoot::Reference(itp::CScopeBase* scope)
+{
+    if (!m_checked) CheckTypes(scope, 0);
+    if (!m_expression->IsLValue()) return nullptr;
+    SRun run{scope, nullptr, std::nullopt, &m_core, m_core.GetCallDepth()};
+    return m_expression->Ref(run);
+}
+
+void CExprRoot::Print(int32_t, std::ostream& out, SPrintIndent&, int32_t)
+{
+    PrintSlice(*m_text, m_begin, m_end, out);
+}
+
+// ---- parameter declarations ----------------------------------------------------
+
+CParamDecl::CParamDecl(std::shared_ptr<const std::string> text, int32_t begin, int32_t end,
+                       uint8_t type, bool isConst, bool isReference, std::string name,
+                       int32_t nameBegin, NodePtr defaultValue, CInterpreterCore& core)
+    : CNode(begin, end),
+      m_text(std::move(text)),
+      m_isConst(isConst),
+      m_isReference(isReference),
+      m_name(std::move(name)),
+      m_nameBegin(nameBegin),
+      m_default(std::move(defaultValue)),
+      m_core(core)
+{
+    m_type = type;
+}
+
+void CParamDecl::Check(CCheck& check)
+{
+    if (m_default == nullptr) return;
+    m_default->Check(check);
+    if (!itp::IsConvertible(m_default->GetType(), m_type))
+        RaiseError(kCannotConvert, m_default->Begin(), m_default->End(),
+                   itp::TypeName(m_default->GetType()), itp::TypeName(m_type));
+}
+
+itp::CVariable CParamDecl::CheckTypes(itp::CScopeBase* scope, int32_t)
+{
+    CCheck check(scope, m_core);
+    Check(check);
+    itp::CVariable variable(MakeDefaultValue(m_type), m_isConst);
+    variable.SetIsMember(true);
+    try {
+        scope->AddMember(m_name, variable);
+    } catch (itp::CICppError& error) {
+        error.SetStartPos(m_nameBegin);
+        error.SetEndPos(m_nameBegin + static_cast<int32_t>(m_name.size()));
+        throw;
+    }
+    return variable;
+}
+
+itp::CVariable CParamDecl::Eval(itp::CScopeBase* scope)
+{
+    if (m_default == nullptr) return itp::CVariable(MakeDefaultValue(m_type), m_isConst);
+    CCheck check(scope, m_core);
+    Check(check);
+    SRun run{scope, nullptr, std::nullopt, &m_core, m_core.GetCallDepth()};
+    return BoxAs(*m_default, run, m_type);
+}
+
+void CParamDecl::Bind(itp::CScopeBase* scope, const itp::CVariable* value)
+{
+    itp::CVariable bound;
+    if (value == nullptr) {
+        if (m_default == nullptr)
+            RaiseError(kTooFewParameters, m_begin, m_end, "", "", std::string(" : ") + m_name);
+        bound = Eval(scope);
+    } else if (m_isReference) {
+        bound = *value;  // shares the caller's value
+    } else {
+        bound = MakeConvertedCopy(*value, m_type, m_begin);
+    }
+    bound.SetIsMember(true);
+    if (m_isConst) bound.SetConst(true);
+    scope->AddMember(m_name, bound);
+}
+
+void CParamDecl::Print(int32_t, std::ostream& out, SPrintIndent&, int32_t)
+{
+    PrintSlice(*m_text, m_begin, m_end, out);
+}
+
+void BindParameters(itp::CScopeBase* scope, const std::vector<itp::CExpression*>& decls,
+                    const std::vector<itp::CVariable>& values)
+{
+    if (values.size() > decls.size())
+        RaiseError(kWrongArgumentCount, 0, 0, "", "", std::to_string(values.size()));
+    for (std::size_t i = 0; i < decls.size(); ++i)
+        static_cast<CParamDecl*>(decls[i])->Bind(scope, i < values.size() ? &values[i] : nullptr);
+}
+
+}  // namespace ival

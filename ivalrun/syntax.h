@@ -1,0 +1,262 @@
+// The script syntax tree: the node kinds the parser builds, each of which
+// type-checks itself and evaluates itself.
+//
+// Parse, check and run a script (the pipeline starts here):
+//   1. parser.h turns a text into a tree of `CNode`s; the roots the engine
+//      receives are `CBody` (statements), `CExprRoot` (one expression) and
+//      `CParamDecl` (one parameter declaration).
+//   2. A root's `CheckTypes` walks the tree once with a `CCheck`: it gives
+//      every node its static type code, resolves every name (a frame slot
+//      for a declaration of the same text, else a name of the scope chain
+//      looked up at run time), computes the return state, and raises the
+//      type errors. Top-level declarations also become members of the scope
+//      the engine passes, so that later actions of a production see them.
+//   3. A root's `Eval` runs the tree in a `SRun`. Numbers travel as `SNum`
+//      and texts as references into values or reusable per-node buffers, so
+//      evaluating scalar expressions allocates nothing; only a value that
+//      leaves the tree (a result, an argument) is boxed into a new value.
+// Invariants: a tree is checked before it runs (a root checks itself on
+// demand in a throw-away block scope otherwise); types never change at run
+// time for slots; a node's scratch buffers are indexed by script-call
+// depth, so a recursive call never overwrites a buffer still in use.
+// Ownership: a root owns its whole tree; values and scopes are borrowed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "interpreter/expression.h"
+#include "interpreter/variable.h"
+#include "ivalrun/number.h"
+
+namespace itp {
+class CScopeBase;
+}
+
+namespace ival {
+
+class CInterpreterCore;
+class CNumValue;
+class CStrValue;
+
+// How a statement ends.
+enum class EFlow : uint8_t {
+    Normal,    // go on with the next statement
+    Break,     // leave the innermost loop
+    Continue,  // next pass of the innermost loop
+    Return,    // leave the code; the result is in SRun::result
+};
+
+// One execution of a code text.
+struct SRun {
+    itp::CScopeBase* scope;               // the scope the engine gave; members go here
+    itp::CVariable* frame;                // this execution's slots
+    std::optional<itp::CVariable> result;  // set by `return e;`
+    CInterpreterCore* core;
+    int depth;                            // script-call depth: selects scratch buffers
+};
+
+// A name declared in the checked text.
+struct SLocal {
+    std::string name;
+    int32_t slot;   // index into the frame
+    uint8_t type;   // type code
+    bool isConst;
+};
+
+// The return state of checked code: 0 returns no value, 1 on some paths,
+// 2 on every path; `type` is the type of the returned values.
+struct SReturn {
+    uint8_t ret = 0;
+    uint8_t type = 0;
+    int32_t position = 0;  // of the first return with a value
+};
+
+// The state of one type check.
+class CCheck {
+public:
+    CCheck(itp::CScopeBase* scope, CInterpreterCore& core);
+
+    // The innermost declaration of `name` in the text, or null.
+    const SLocal* Find(const std::string& name) const;
+    // Declares `name` in the innermost block; error 45 when that block has it.
+    const SLocal& Declare(const std::string& name, uint8_t type, bool isConst, int32_t begin,
+                          int32_t end);
+    void OpenBlock() { m_blocks.push_back(m_locals.size()); }
+    void CloseBlock();
+    bool IsTopLevel() const { return m_blocks.size() == 1; }
+    // Marks the checked code as not usable in a look-ahead.
+    void MarkSideEffect();
+    // Enters one level of syntax nesting for the lifetime of the result.
+    int32_t SlotCount() const { return m_slotCount; }
+
+    itp::CScopeBase* const scope;  // names not declared in the text are looked up here
+    CInterpreterCore& core;
+    int loopDepth = 0;             // loops around the statement being checked
+
+private:
+    std::vector<SLocal> m_locals;       // declarations in scope, innermost last
+    std::vector<std::size_t> m_blocks;  // size of m_locals where each open block began
+    int32_t m_slotCount = 0;            // slots the text needs
+};
+
+// Base of every node: the engine's tree interface plus the evaluator's.
+class CNode : public itp::CExpression {
+public:
+    CNode(int32_t begin, int32_t end) : m_begin(begin), m_end(end) {}
+
+    uint8_t GetType() const override { return m_type; }
+    // Inner nodes are never handed to the engine; only roots answer these.
+    itp::CVariable CheckTypes(itp::CScopeBase* scope, int32_t flag) override;
+    itp::CVariable Eval(itp::CScopeBase* scope) override;
+    void Print(int32_t a, std::ostream& out, SPrintIndent& indent, int32_t b) override;
+
+    // Gives the node its static type; resolves names.
+    virtual void Check(CCheck& check) = 0;
+    // The value as a variable (boxed when it is a number or text).
+    virtual itp::CVariable Value(SRun& run);
+    // The value of a node of numeric type.
+    virtual SNum Num(SRun& run);
+    // The value of a node of type str; valid until the node runs again.
+    virtual const std::string& Str(SRun& run);
+    // The stored variable an lvalue names; error 77 for other nodes.
+    virtual itp::CVariable* Ref(SRun& run);
+    // Lvalue nodes: whether the node names a stored variable, and its name.
+    virtual bool IsLValue() const { return false; }
+    virtual bool IsConstLValue() const { return false; }
+    virtual const std::string& LValueName() const;
+    // Whether the lvalue is a variable of the checked text itself.
+    virtual bool IsLocalLValue() const { return false; }
+
+    int32_t Begin() const { return m_begin; }
+    int32_t End() const { return m_end; }
+    // Levels of nodes from this one down to its deepest leaf (bounded by the parser).
+    int32_t Height() const { return m_height; }
+    void SetHeight(int32_t height) { m_height = height; }
+
+protected:
+    // The per-call-depth text buffer of this node.
+    std::string& Scratch(SRun& run);
+    // Checks `child` one syntax level deeper.
+    static void CheckChild(CNode& child, CCheck& check) { child.Check(check); }
+
+    int32_t m_begin;   // byte offset of the node's first byte in the text
+    int32_t m_end;     // byte offset after its last byte
+    uint8_t m_type = 0;  // static type code, set by Check
+    int32_t m_height = 1;  // tree height below and including this node
+
+private:
+    std::vector<std::string> m_scratch;  // text buffers by call depth
+};
+
+using NodePtr = std::unique_ptr<CNode>;
+
+// Statements.
+class CStatement : public CNode {
+public:
+    using CNode::CNode;
+    void Check(CCheck& check) final { (void)CheckStatement(check); }
+    virtual SReturn CheckStatement(CCheck& check) = 0;
+    virtual EFlow Exec(SRun& run) = 0;
+};
+
+using StatementPtr = std::unique_ptr<CStatement>;
+
+// Merges the return state of `next` into `sequence` (statements in order).
+void MergeSequence(SReturn& sequence, const SReturn& next);
+// Merges alternatives (both branches of an if).
+SReturn MergeAlternatives(const SReturn& a, const SReturn& b);
+
+// ---- roots -----------------------------------------------------------------
+
+// A code text: its statements, and the pending assignment `x =` that waits
+// for the value of the next node, which is the root's next node.
+class CBody final : public CNode {
+public:
+    CBody(std::shared_ptr<const std::string> text, CInterpreterCore& core);
+    ~CBody() override;
+
+    itp::CExpression* GetNext() const override;
+    itp::CVariable CheckTypes(itp::CScopeBase* scope, int32_t flag) override;
+    itp::CVariable Eval(itp::CScopeBase* scope) override;
+    void Print(int32_t a, std::ostream& out, SPrintIndent& indent, int32_t b) override;
+    void Check(CCheck& check) override;
+
+    void Add(StatementPtr statement) { m_statements.push_back(std::move(statement)); }
+    void SetPending(std::unique_ptr<CNode> pending);
+
+private:
+    std::shared_ptr<const std::string> m_text;  // the parsed text (for printing)
+    CInterpreterCore& m_core;
+    std::vector<StatementPtr> m_statements;
+    std::unique_ptr<CNode> m_pending;  // the waiting assignment, or null
+    SReturn m_return;                  // result of the last check
+    int32_t m_slotCount = 0;           // frame size
+    bool m_checked = false;
+    std::vector<std::unique_ptr<std::vector<itp::CVariable>>> m_frames;  // by activation
+    int m_active = 0;  // executions in progress (recursion)
+};
+
+// One expression: a condition, an argument, an initialiser.
+class CExprRoot final : public CNode {
+public:
+    CExprRoot(std::shared_ptr<const std::string> text, NodePtr expression,
+              CInterpreterCore& core);
+    itp::CVariable CheckTypes(itp::CScopeBase* scope, int32_t flag) override;
+    itp::CVariable Eval(itp::CScopeBase* scope) override;
+    void Print(int32_t a, std::ostream& out, SPrintIndent& indent, int32_t b) override;
+    void Check(CCheck& check) override;
+
+    CNode& Expression() { return *m_expression; }
+    // Evaluates in `run`'s scope; for by-reference arguments.
+    itp::CVariable* Reference(itp::CScopeBase* scope);
+
+private:
+    std::shared_ptr<const std::string> m_text;
+    NodePtr m_expression;
+    CInterpreterCore& m_core;
+    bool m_checked = false;
+};
+
+// One parameter declaration: `[const] type [&] name [= default]`.
+class CParamDecl final : public CNode {
+public:
+    CParamDecl(std::shared_ptr<const std::string> text, int32_t begin, int32_t end,
+               uint8_t type, bool isConst, bool isReference, std::string name,
+               int32_t nameBegin, NodePtr defaultValue, CInterpreterCore& core);
+    // Declares the parameter in the scope; the variable has the parameter's type.
+    itp::CVariable CheckTypes(itp::CScopeBase* scope, int32_t flag) override;
+    // The default value, or a default of the type.
+    itp::CVariable Eval(itp::CScopeBase* scope) override;
+    void Print(int32_t a, std::ostream& out, SPrintIndent& indent, int32_t b) override;
+    void Check(CCheck& check) override;
+
+    const std::string& GetName() const { return m_name; }
+    bool IsReference() const { return m_isReference; }
+    bool IsConst() const { return m_isConst; }
+    bool HasDefault() const { return m_default != nullptr; }
+    // Binds `value` (or the default when null) to the parameter in `scope`.
+    void Bind(itp::CScopeBase* scope, const itp::CVariable* value);
+
+private:
+    std::shared_ptr<const std::string> m_text;
+    bool m_isConst;
+    bool m_isReference;
+    std::string m_name;
+    int32_t m_nameBegin;  // byte offset of the name
+    NodePtr m_default;    // may be null
+    CInterpreterCore& m_core;
+};
+
+// Binds values to declarations in order (by reference or converted copies);
+// missing values take the defaults; error 27 when one has none.
+void BindParameters(itp::CScopeBase* scope, const std::vector<itp::CExpression*>& decls,
+                    const std::vector<itp::CVariable>& values);
+
+// A new value of `type` made from the node's value (error 18 when it does not convert).
+itp::CVariable BoxAs(CNode& node, SRun& run, uint8_t type);
+
+}  // namespace ival

@@ -1,0 +1,355 @@
+// The interpreter plug-in driven as the engine drives it: loaded through the
+// machine binding, code parsed, checked and run by CMVMachine objects.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "interpreter/continuefunction.h"
+#include "interpreter/cpp_helper.h"
+#include "interpreter/machinecallable.h"
+#include "interpreter/mv_mverror.h"
+#include "interpreter/scopes.h"
+#include "interpreter/valuebase.h"
+#include "interpreter/variable.h"
+
+namespace {
+
+itp::CScopeBase* ClassScope() { return CMVMachine::StaticGetClassScope(); }
+
+class IvalrunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        SetContinueFunction(nullptr);
+        CMVMachine::LoadInterpreter("1.7.5");
+    }
+    void SetUp() override { CMVMachine::InitInterpreter(); }
+};
+
+// The text of a value as `out <<` would write it.
+std::string Text(const itp::CVariable& value)
+{
+    if (value.GetValType() == itp::Code(itp::ETypeCode::Void)) return "";
+    std::ostringstream out;
+    value.GetValue()->operator<<(out);
+    return out.str();
+}
+
+struct SOutcome {
+    std::string value;  // result text, or "error <id> at <offset>"
+    std::string type;   // type name of the result
+    int ret = -1;       // return byte of the check
+};
+
+// Parses, checks (in one scope) and runs (in another) a code text.
+SOutcome RunCode(const std::string& code)
+{
+    SOutcome outcome;
+    try {
+        CMVMachineCallable machine;
+        machine.Parse(code, nullptr);
+        itp::CScopeLocal checkScope(ClassScope());
+        outcome.ret = machine.CheckBodyTypes(&checkScope).GetRet();
+        itp::CScopeLocal runScope(ClassScope());
+        const itp::CVariable result = machine.Execute(&runScope);
+        outcome.value = Text(result);
+        outcome.type = itp::TypeName(result.GetValType());
+    } catch (const itp::CICppError& error) {
+        outcome.value = "error " + std::to_string(error.m_code) + " at " + std::to_string(error.GetStartPos());
+        outcome.type = error.GetText();
+    }
+    return outcome;
+}
+
+TEST_F(IvalrunTest, SnippetsGiveTheirValueTypeAndReturnStateOrTheirError)
+{
+    struct Row {
+        const char* code;
+        const char* value;
+        const char* type;  // type name; null for errors
+        int ret;
+    };
+    const Row rows[] = {
+        {"int i = 2; i = i * 3 + 1; return i;", "7", "int", 2},
+        {"if (true) return 1;", "1", "int", 1},
+        {"int a = 3;", "", "void", 0},
+        {"str s = \"ab\"; s += \"c\"; return s + s.substr(1) + itos(s.size());", "abcbc3", "str", 2},
+        {"unsigned int u = 0; u--; return u;", "4294967295", "unsigned int", 2},
+        {"int n = 2147483647; n++; return n;", "-2147483648", "int", 2},
+        {"double d = 1; d /= 4; return d;", "0.25", "double", 2},
+        {"return -7 / 2;", "-3", "int", 2},
+        {"return 1 << 33;", "2", "int", 2},
+        {"return 0x1F + 010;", "39", "int", 2},
+        {"return 'a' + 1;", "98", "int", 2},
+        {"return (1 < 2) && !(3 == 4);", "1", "bool", 2},
+        {"return \"ab\" < \"b\";", "1", "bool", 2},
+        {"return stoi(\"42\") + 1;", "43", "int", 2},
+        {"str s = \"a\\tb\\x41\"; return s.size();", "4", "unsigned int", 2},
+        {"str s = \"hello\"; return s.find(\"l\") + s.rfind('l') * 10;", "32", "unsigned int", 2},
+        {"str s = \"abc\"; s.replace(1, 1, \"XY\"); s.erase(0, 1); s.insert(0, \">\"); return s;",
+         ">XYc", "str", 2},
+        {"int s = 0; for (int i = 0; i < 10; i++) { if (i % 2) continue; if (i > 6) break; s += i; }"
+         " return s;", "12", "int", 2},
+        {"int k = 0; do { k += 3; } while (k < 10); return k;", "12", "int", 2},
+        {"int k = 0; while (k < 5) { int j = k; k = j + 2; } return k;", "6", "int", 2},
+        {"str s = \"x\"; { str s = \"inner\"; } return s;", "x", "str", 2},
+        {"char c = 'q'; str s; s += c; return s + 'r';", "qr", "str", 2},
+        {"return 2 > 1 ? 10 : 20;", "10", "int", 2},
+        // errors: id and byte offset of the construct at fault
+        {"return \"a\" - 1;", "error 22 at 7", nullptr, 0},
+        {"return x;", "error 64 at 7", nullptr, 0},
+        {"return f(1);", "error 59 at 7", nullptr, 0},
+        {"int i; int i;", "error 45 at 11", nullptr, 0},
+        {"break;", "error 23 at 0", nullptr, 0},
+        {"int k; continue;", "error 24 at 7", nullptr, 0},
+        {"int a = 1; int b = 0; return a / b;", "error 9 at 29", nullptr, 0},
+        {"return 7 % 0;", "error 9 at 7", nullptr, 0},
+        {"double z = 0; return 1 / z;", "error 9 at 21", nullptr, 0},
+        {"str s = \"abc\"; s[1] = 'x';", "error 66 at 15", nullptr, 0},
+        {"const int c = 1; c = 2;", "error 21 at 17", nullptr, 0},
+        {"int i = 1; if (i) return \"x\"; return 2;", "error 19 at 30", nullptr, 0},
+        {"int i = \"x\";", "error 18 at 8", nullptr, 0},
+        {"/* open", "error 65 at 0", nullptr, 0},
+        {"int x = ;", "error 41 at 8", nullptr, 0},
+        {"str s; return s.size(1);", "error 72 at 14", nullptr, 0},
+        {"str s; return s.nope();", "error 60 at 16", nullptr, 0},
+        {"vint v;", "error 34 at 0", nullptr, 0},
+        {"str s = \"ab\"; return s.substr(5);", "error 37 at 21", nullptr, 0},
+        {"return stoi(\"abc\");", "error 18 at 7", nullptr, 0},
+        {"int i = 1; return i.size();", "error 60 at 20", nullptr, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        const SOutcome outcome = RunCode(row.code);
+        EXPECT_EQ(outcome.value, row.value) << outcome.type;
+        if (row.type != nullptr) {
+            EXPECT_EQ(outcome.type, row.type);
+            EXPECT_EQ(outcome.ret, row.ret);
+        }
+    }
+}
+
+TEST_F(IvalrunTest, ErrorsCarryTheMessageOfTheirId)
+{
+    EXPECT_EQ(RunCode("return \"a\" - 1;").type, "\"-\" cannot be applied on str and int");
+    EXPECT_EQ(RunCode("return nothing;").type, "Unknown variable nothing");
+}
+
+TEST_F(IvalrunTest, NestingBeyondTheLimitIsAnErrorNotACrash)
+{
+    const std::string deep = std::string(5000, '(') + "1" + std::string(5000, ')');
+    EXPECT_EQ(RunCode("return " + deep + ";").value.rfind("error 58", 0), 0u);
+    std::string chain = "return 1";
+    for (int i = 0; i < 5000; ++i) chain += " + 1";
+    EXPECT_EQ(RunCode(chain + ";").value.rfind("error 58", 0), 0u);
+    EXPECT_EQ(RunCode(std::string(5000, '{') + std::string(5000, '}')).value.rfind("error 58", 0), 0u);
+}
+
+TEST_F(IvalrunTest, ReturnTypeDeclarationsGiveTheCodeAndBothFlags)
+{
+    CMVMachineCallable machine;
+    machine.ParseReturntypeDecls("const str&", nullptr);
+    EXPECT_EQ(machine.GetReturntype(), 10);
+    EXPECT_TRUE(machine.GetIsConstType());
+    EXPECT_TRUE(machine.GetIsReference());
+    machine.ParseReturntypeDecls("unsigned int", nullptr);
+    EXPECT_EQ(machine.GetReturntype(), 5);
+    EXPECT_FALSE(machine.GetIsConstType());
+    EXPECT_FALSE(machine.GetIsReference());
+    try {
+        machine.ParseReturntypeDecls("strange", nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const itp::CICppError& error) {
+        EXPECT_EQ(error.m_code, 63);
+    }
+}
+
+TEST_F(IvalrunTest, ParametersWithDefaultsAreBoundAndChecked)
+{
+    CMVMachineCallable callee;
+    callee.ParseParamDecls("int a, const str& b, int c = 7", nullptr);
+    callee.ParseParamExprs("1 + 1, \"x\"", "callee", /*checkCount=*/false, nullptr);
+    itp::CScopeLocal caller(ClassScope());
+    try {
+        callee.CheckParamTypes(&caller, "callee");
+        ADD_FAILURE() << "two arguments for three parameters passed";
+    } catch (const itp::CICppError& error) {
+        EXPECT_EQ(error.m_code, 72);
+    }
+    callee.ParseParamExprs("1, \"x\", 2.5", "callee", /*checkCount=*/true, nullptr);
+    EXPECT_EQ(callee.CheckParamTypes(&caller, "callee"), &caller);
+    callee.ParseParamExprs("\"1\", \"x\", 2", "callee", /*checkCount=*/true, nullptr);
+    try {
+        callee.CheckParamTypes(&caller, "callee");
+        ADD_FAILURE() << "a str argument for an int parameter passed";
+    } catch (const itp::CICppError& error) {
+        EXPECT_EQ(error.m_code, 18);
+    }
+}
+
+TEST_F(IvalrunTest, ArgumentsAreBoundToANewScopeWithDefaults)
+{
+    CMVMachineCallable callee;
+    callee.ParseParamDecls("int a, const str& b, int c = 7", nullptr);
+    callee.Parse("return itos(a) + b + itos(c);", nullptr);  // a parse drops argument trees
+    callee.ParseParamExprs("1 + 1, \"x\"", "callee", /*checkCount=*/false, nullptr);
+    itp::CScopeLocal caller(ClassScope());
+    itp::CScopeBase* local = nullptr;
+    try {
+        local = callee.ParamsToNewScope(&caller);
+    } catch (const itp::CICppError& error) {
+        FAIL() << error.GetText();
+    }
+    EXPECT_EQ(callee.Execute(local).AsString(), "2x7");
+    callee.PopScope();
+}
+
+TEST_F(IvalrunTest, AReferenceParameterSharesTheCallersValue)
+{
+    CMVMachineCallable machine;
+    machine.ParseParamDecls("int& r, double d", nullptr);
+    machine.Parse("r = r * 10; return d;", nullptr);
+    itp::CScopeLocal local(ClassScope());
+    itp::CVariable argument = RunCode("return 4;").value == "4" ? itp::CVariable() : itp::CVariable();
+    CMVMachineCallable source;
+    source.ParseExpression("4", nullptr);
+    itp::CScopeLocal scope(ClassScope());
+    argument = source.Execute(&scope);
+    machine.ParamsToScope(&local, {argument, argument});
+    EXPECT_EQ(Text(machine.Execute(&local)), "4");
+    EXPECT_EQ(argument.AsInteger(), 40);
+}
+
+TEST_F(IvalrunTest, ScriptFunctionsAreCalledWithReferencesDefaultsAndABoundedDepth)
+{
+    CMVMachineCallable f;
+    f.ParseParamDecls("int a, int& r, int c = 10", nullptr);
+    f.ParseReturntypeDecls("int", nullptr);
+    f.Parse("r = r + a; return a + c;", nullptr);
+    f.ExecuteFuncdef("f", ClassScope());
+    EXPECT_EQ(RunCode("int x = 1; int y = f(5, x); return x * 100 + y;").value, "615");
+    EXPECT_EQ(RunCode("int x = 1; return f(5);").value, "error 72 at 18");
+    EXPECT_EQ(RunCode("return f(5, 3);").value, "error 77 at 12");
+
+    CMVMachineCallable g;
+    g.ParseParamDecls("int n", nullptr);
+    g.ParseReturntypeDecls("int", nullptr);
+    g.Parse("if (n == 0) return 0; return n + g(n - 1);", nullptr);
+    g.ExecuteFuncdef("g", ClassScope());
+    EXPECT_EQ(RunCode("return g(100);").value, "5050");
+    EXPECT_EQ(RunCode("return g(100000);").value.rfind("error 58", 0), 0u);
+}
+
+TEST_F(IvalrunTest, ElementVariablesLiveInTheClassScopeAndChangesMarkTheDiagnostic)
+{
+    CMVMachineCallable element;
+    element.ParseReturntypeDecls("int", nullptr);
+    element.ExecuteDeclaration("counter", ClassScope());
+    struct Row {
+        const char* code;
+        bool marked;
+    };
+    const Row rows[] = {
+        {"int i = counter; i = 2;", false},
+        {"counter = counter + 1;", true},
+        {"counter++;", true},
+    };
+    for (const Row& row : rows) {
+        CMVMachineCallable machine;
+        machine.Parse(row.code, nullptr);
+        itp::CScopeLocal scope(ClassScope());
+        scope.ClearDiagnostics();
+        machine.CheckBodyTypes(&scope);
+        EXPECT_EQ(scope.GetDiagnostics(1), row.marked) << row.code;
+    }
+    EXPECT_EQ(RunCode("counter += 41; counter++; return counter;").value, "42");
+    CMVMachine::InitInterpreter();
+    EXPECT_EQ(RunCode("return counter;").value, "error 64 at 7");
+}
+
+TEST_F(IvalrunTest, TopLevelDeclarationsAreSeenByLaterCodeOfTheSameScope)
+{
+    CMVMachineCallable first;
+    CMVMachineCallable second;
+    first.Parse("str s = \"a\"; int n = 2;", nullptr);
+    second.Parse("s += \"b\"; return s + itos(n);", nullptr);
+    itp::CScopeLocal checkScope(ClassScope());
+    first.CheckBodyTypes(&checkScope);
+    EXPECT_EQ(second.CheckBodyTypes(&checkScope).GetRet(), 2);
+    itp::CScopeLocal runScope(ClassScope());
+    first.Execute(&runScope);
+    EXPECT_EQ(second.Execute(&runScope).AsString(), "ab2");
+    first.Execute(&runScope);  // a second pass in the same scope starts afresh
+    EXPECT_EQ(second.Execute(&runScope).AsString(), "ab2");
+}
+
+TEST_F(IvalrunTest, AnAssignmentWithoutRightSideTakesTheNextNodesValue)
+{
+    CMVMachineCallable machine;
+    machine.Parse("str s = \"x\"; s =", nullptr);
+    EXPECT_TRUE(machine.ExpectReturnFromNextNode());
+    itp::CScopeLocal scope(ClassScope());
+    machine.CheckBodyTypes(&scope);
+    CMVMachineCallable value;
+    value.ParseExpression("\"from the next node\"", nullptr);
+    itp::CScopeLocal valueScope(ClassScope());
+    const itp::CVariable returned = value.Execute(&valueScope);
+    EXPECT_EQ(machine.TypecheckReturn(&scope, returned).GetValType(), 10);
+    itp::CScopeLocal runScope(ClassScope());
+    machine.Execute(&runScope);
+    machine.ExecuteReturn(&runScope, returned);
+    EXPECT_EQ(runScope.Lookup("s", false).AsString(), "from the next node");
+
+    CMVMachineCallable plain;
+    plain.Parse("int i = 1;", nullptr);
+    EXPECT_FALSE(plain.ExpectReturnFromNextNode());
+}
+
+bool StopNow() { return false; }
+
+TEST_F(IvalrunTest, AContinueFunctionThatAnswersFalseEndsALoopWith68)
+{
+    SetContinueFunction(&StopNow);
+    CMVMachine::LoadInterpreter("1.7.5");
+    const std::string outcome = RunCode("int i = 0; while (true) { i++; }").value;
+    SetContinueFunction(nullptr);
+    CMVMachine::LoadInterpreter("1.7.5");
+    EXPECT_EQ(outcome, "error 68 at 11");
+    EXPECT_EQ(RunCode("int i = 0; while (i < 1000) { i++; } return i;").value, "1000");
+}
+
+TEST_F(IvalrunTest, EventFunctionsAreReportedAndRun)
+{
+    itp::CScopeBase* classScope = ClassScope();
+    EXPECT_FALSE(classScope->OnAcceptToken());
+    CMVMachineCallable counter;
+    counter.ParseReturntypeDecls("int", nullptr);
+    counter.ExecuteDeclaration("accepted", classScope);
+    CMVMachineCallable handler;
+    handler.Parse("accepted++;", nullptr);
+    handler.ExecuteFuncdef("OnAcceptToken", classScope);
+    itp::CScopeLocal scope(classScope);
+    EXPECT_TRUE(scope.OnAcceptToken());
+    scope.OnAcceptToken(&scope);
+    scope.OnAcceptToken(&scope);
+    EXPECT_EQ(scope.Lookup("accepted", false).AsInteger(), 2);
+}
+
+TEST_F(IvalrunTest, TheProcessHoldsOneEngine)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    bool pluginLoaded = false;
+    while (std::getline(maps, line)) {
+        EXPECT_EQ(line.find("libkiv_engine"), std::string::npos) << line;
+        if (line.find("libkiv_ivalrun.so") != std::string::npos) pluginLoaded = true;
+    }
+    EXPECT_TRUE(pluginLoaded);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include "ivalrun/values.h"
+
+#include <ostream>
+
+#include "interpreter/cpp_helper.h"
+#include "interpreter/scopes.h"
+#include "ivalrun/classscope.h"
+#include "ivalrun/core.h"
+#include "ivalrun/errors.h"
+#include "ivalrun/syntax.h"
+
+namespace ival {
+namespace {
+
+// The number held by `variable`, converted to `type`; error 18 otherwise.
+SNum NumberOf(const itp::CVariable& variable, uint8_t type, int32_t position)
+{
+    itp::CValueBase* value = variable.GetValue();
+    const uint8_t from = value->GetType();
+    if (!IsNum(from))
+        RaiseError(kCannotConvert, position, position, itp::TypeName(from), itp::TypeName(type));
+    if (auto* number = dynamic_cast<CNumValue*>(value)) return Convert(number->m_num, type);
+    return Convert(MakeBool(value->AsBoolean()), type);
+}
+
+itp::CVariable Bool(bool value) { return itp::CVariable(new CNumValue(MakeBool(value)), false); }
+
+}  // namespace
+
+std::string CNumValue::AsString() const
+{
+    if (m_num.type == kChar) return std::string(1, static_cast<char>(m_num.i));
+    return CValueBase::AsString();
+}
+
+int32_t CNumValue::AsInteger() const { return static_cast<int32_t>(Convert(m_num, kInt).i); }
+uint32_t CNumValue::AsUnsignedInt() const { return static_cast<uint32_t>(Convert(m_num, kUInt).i); }
+double CNumValue::AsDouble() const { return ival::AsDouble(m_num); }
+bool CNumValue::AsBoolean() const { return AsBool(m_num); }
+
+itp::CVariable CNumValue::OperatorAssign(const itp::CVariable& other)
+{
+    m_num = NumberOf(other, m_num.type, 0);
+    return itp::CVariable(this, false);
+}
+
+itp::CVariable CNumValue::OperatorInit(const itp::CVariable& other) { return OperatorAssign(other); }
+
+itp::CVariable CNumValue::OperatorEqual(const itp::CVariable& other)
+{
+    const SNum b = NumberOf(other, CommonKind(m_num.type, other.GetValType()), 0);
+    const SNum a = Convert(m_num, b.type);
+    return Bool(IsFloating(a.type) ? a.d == b.d : a.i == b.i);
+}
+
+itp::CVariable CNumValue::OperatorNotEqual(const itp::CVariable& other)
+{
+    return Bool(!OperatorEqual(other).AsBoolean());
+}
+
+std::ostream& CNumValue::operator<<(std::ostream& out) { return out << NumberText(m_num); }
+
+uint8_t CStrValue::GetType() const { return kStr; }
+
+itp::CVariable CStrValue::OperatorAssign(const itp::CVariable& other)
+{
+    if (other.GetValType() != kStr) RaiseOnOperands("=", other);
+    m_text = other.AsString();
+    return itp::CVariable(this, false);
+}
+
+itp::CVariable CStrValue::OperatorInit(const itp::CVariable& other) { return OperatorAssign(other); }
+
+itp::CVariable CStrValue::OperatorPlus(const itp::CVariable& other)
+{
+    if (other.GetValType() != kStr) RaiseOnOperands("+", other);
+    return itp::CVariable(new CStrValue(m_text + other.AsString()), false);
+}
+
+itp::CVariable CStrValue::OperatorEqual(const itp::CVariable& other)
+{
+    if (other.GetValType() != kStr) RaiseOnOperands("==", other);
+    return Bool(m_text == other.AsString());
+}
+
+itp::CVariable CStrValue::OperatorNotEqual(const itp::CVariable& other)
+{
+    return Bool(!OperatorEqual(other).AsBoolean());
+}
+
+itp::CVariable CStrValue::OperatorLess(const itp::CVariable& other)
+{
+    if (other.GetValType() != kStr) RaiseOnOperands("<", other);
+    return Bool(m_text < other.AsString());
+}
+
+std::ostream& CStrValue::operator<<(std::ostream& out)
+{
+    return out.write(m_text.data(), static_cast<std::streamsize>(m_text.size()));
+}
+
+uint8_t CVoidValue::GetType() const { return kVoid; }
+
+CFunctionValue::CFunctionValue(std::string name, uint8_t returnType,
+                               std::vector<itp::CExpression*> paramDecls, itp::CExpression* body,
+                               CInterpreterCore& core)
+    : m_name(std::move(name)),
+      m_returnType(returnType),
+      m_paramDecls(std::move(paramDecls)),
+      m_body(body),
+      m_core(core)
+{
+}
+
+itp::CValueBase* CFunctionValue::Clone() const
+{
+    return new CFunctionValue(m_name, m_returnType, m_paramDecls, m_body, m_core);
+}
+
+uint8_t CFunctionValue::GetType() const { return kFunction; }
+
+itp::CVariable CFunctionValue::Invoke(const std::vector<itp::CVariable>& arguments, int32_t begin,
+                                      int32_t end)
+{
+    CCallGuard guard(m_core, begin, end);
+    m_core.CountPass(begin, end);
+    itp::CScopeLocal local(&m_core.GetClassScope());
+    BindParameters(&local, m_paramDecls, arguments);
+    itp::CVariable result = m_body != nullptr ? m_body->Eval(&local) : m_core.GetVoid();
+    if (m_returnType == kVoid || m_returnType == kUndefined) return m_core.GetVoid();
+    if (result.GetValType() == kVoid) return itp::CVariable(MakeDefaultValue(m_returnType), false);
+    return MakeConvertedCopy(result, m_returnType, begin);
+}
+
+itp::CVariable CFunctionValue::Call(itp::CScopeBase*, std::vector<itp::CVariable>& arguments)
+{
+    return Invoke(arguments, 0, 0);
+}
+
+itp::CValueBase* MakeDefaultValue(uint8_t type)
+{
+    if (IsNum(type)) return new CNumValue(MakeInt(0, type));
+    if (type == kStr) return new CStrValue();
+    if (type == kVoid) return new CVoidValue();
+    return new CTypeValue(type);
+}
+
+itp::CVariable MakeConvertedCopy(const itp::CVariable& source, uint8_t type, int32_t position)
+{
+    const uint8_t from = source.GetValType();
+    if (!itp::IsConvertible(from, type))
+        RaiseError(kCannotConvert, position, position, itp::TypeName(from), itp::TypeName(type));
+    if (IsNum(type)) return itp::CVariable(new CNumValue(NumberOf(source, type, position)), false);
+    if (type == kStr) return itp::CVariable(new CStrValue(source.AsString()), false);
+    return source;  // kinds without copies of their own are shared
+}
+
+}  // namespace ival

@@ -1,0 +1,130 @@
+// The value kinds of the script language: numbers, `str`, `void`, script
+// functions and type-only placeholders, all derived from `itp::CValueBase`.
+//
+// Every value is a heap object shared by `itp::CVariable` handles (its count
+// is the number of handles, in whichever library they live). Assignment
+// changes a value in place, so every handle sharing it (a scope member and a
+// frame slot of the same declaration) sees the change; a copy (by-value
+// parameter, returned value) is a new value.
+// All seven numeric kinds are one class, `CNumValue`, whose type code says
+// which kind it is; its number is kept canonical for that kind (32-bit
+// wrap-around for the integer kinds, float rounding for `float`).
+// A `CTypeValue` only carries a type code: the type checker uses it where a
+// variable of a type is needed but no real value is (kinds not implemented
+// yet, the parse state before a run).
+// Not the evaluator: operators on values as the engine sees them are here;
+// the evaluator of script trees uses the fast paths in syntax.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "interpreter/valuebase.h"
+#include "interpreter/variable.h"
+#include "ivalrun/number.h"
+
+namespace itp {
+class CExpression;
+}
+
+namespace ival {
+
+class CBody;
+class CParamDecl;
+class CInterpreterCore;
+
+// A number of one of the numeric kinds.
+class CNumValue final : public itp::CValueBase {
+public:
+    explicit CNumValue(SNum number) : m_num(number) {}
+    CValueBase* Clone() const override { return new CNumValue(m_num); }
+    uint8_t GetType() const override { return m_num.type; }
+    std::string AsString() const override;
+    int32_t AsInteger() const override;
+    uint32_t AsUnsignedInt() const override;
+    double AsDouble() const override;
+    bool AsBoolean() const override;
+    itp::CVariable OperatorAssign(const itp::CVariable& other) override;
+    itp::CVariable OperatorInit(const itp::CVariable& other) override;
+    itp::CVariable OperatorEqual(const itp::CVariable& other) override;
+    itp::CVariable OperatorNotEqual(const itp::CVariable& other) override;
+    std::ostream& operator<<(std::ostream& out) override;
+
+    SNum m_num;  // canonical for its kind (number.h)
+};
+
+// A byte string.
+class CStrValue final : public itp::CValueBase {
+public:
+    CStrValue() = default;
+    explicit CStrValue(std::string text) : m_text(std::move(text)) {}
+    CValueBase* Clone() const override { return new CStrValue(m_text); }
+    uint8_t GetType() const override;
+    std::string AsString() const override { return m_text; }
+    itp::CVariable OperatorAssign(const itp::CVariable& other) override;
+    itp::CVariable OperatorInit(const itp::CVariable& other) override;
+    itp::CVariable OperatorPlus(const itp::CVariable& other) override;
+    itp::CVariable OperatorEqual(const itp::CVariable& other) override;
+    itp::CVariable OperatorNotEqual(const itp::CVariable& other) override;
+    itp::CVariable OperatorLess(const itp::CVariable& other) override;
+    std::ostream& operator<<(std::ostream& out) override;
+
+    std::string m_text;  // Windows-1252 bytes
+};
+
+// The result of code that returns nothing.
+class CVoidValue final : public itp::CValueBase {
+public:
+    CValueBase* Clone() const override { return new CVoidValue(); }
+    uint8_t GetType() const override;
+};
+
+// A value that only stands for its type; every operation is the base's error.
+class CTypeValue final : public itp::CValueBase {
+public:
+    explicit CTypeValue(uint8_t type) : m_type(type) {}
+    CValueBase* Clone() const override { return new CTypeValue(m_type); }
+    uint8_t GetType() const override { return m_type; }
+
+private:
+    uint8_t m_type;  // the type code it stands for
+};
+
+// A script function defined by a function element: its signature and body.
+// The declarations and the body belong to the engine's machine of the
+// element; the class scope drops every function before the engine's trees
+// may go away (InitInterpreter), so the borrowed pointers stay valid.
+class CFunctionValue final : public itp::CValueBase {
+public:
+    CFunctionValue(std::string name, uint8_t returnType,
+                   std::vector<itp::CExpression*> paramDecls, itp::CExpression* body,
+                   CInterpreterCore& core);
+    CValueBase* Clone() const override;
+    uint8_t GetType() const override;
+    // Runs the function in a new local scope under the class scope.
+    itp::CVariable Call(itp::CScopeBase* scope, std::vector<itp::CVariable>& arguments) override;
+    // Runs the function with `arguments` bound to its parameters; [begin, end)
+    // is the call's text for errors.
+    itp::CVariable Invoke(const std::vector<itp::CVariable>& arguments, int32_t begin, int32_t end);
+
+    const std::string& GetName() const { return m_name; }
+    uint8_t GetReturnType() const { return m_returnType; }
+    const std::vector<itp::CExpression*>& GetParamDecls() const { return m_paramDecls; }
+
+private:
+    std::string m_name;                         // the element's name
+    uint8_t m_returnType;                       // declared return type code
+    std::vector<itp::CExpression*> m_paramDecls;  // borrowed from the element's machine
+    itp::CExpression* m_body;                   // borrowed; null for an empty body
+    CInterpreterCore& m_core;                   // the interpreter state (call depth, scope)
+};
+
+// A new value of `type` with its default (0, empty text); a `CTypeValue`
+// for kinds without values of their own.
+itp::CValueBase* MakeDefaultValue(uint8_t type);
+// A new variable holding a copy of `source` converted to `type` (error 18
+// when it does not convert).
+itp::CVariable MakeConvertedCopy(const itp::CVariable& source, uint8_t type, int32_t position);
+
+}  // namespace ival

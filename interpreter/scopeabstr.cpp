@@ -1,0 +1,7 @@
+#include "interpreter/scopeabstr.h"
+
+namespace itp {
+
+CScopeAbstr::~CScopeAbstr() = default;
+
+}  // namespace itp

@@ -1,0 +1,97 @@
+#include "interpreter/sharedlibrary.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <iostream>
+
+#include "foundation/trace.h"
+
+namespace {
+
+constexpr const char* kOpenFailure = "Open Library Failure";
+constexpr const char* kSymbolNotFound = "Symbol Not Found";
+constexpr const char* kFreeFailure = "Free Library Failure";
+constexpr std::string_view kWindowsSuffix = ".dll";
+
+// The loader's description of its last failure, or `fallback` when it has none.
+std::string LoaderText(const char* fallback)
+{
+    const char* text = dlerror();
+    return text != nullptr ? text : fallback;
+}
+
+// The folder that holds the engine's own code, or empty when unknown.
+std::filesystem::path EngineFolder()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&EngineFolder), &info) == 0 ||
+        info.dli_fname == nullptr)
+        return {};
+    return std::filesystem::path(info.dli_fname).parent_path();
+}
+
+// Loads `fileName` as the platform decision says: a translated Windows name
+// next to the engine first, then by the library search.
+void* Open(const char* fileName)
+{
+    const std::string native = NativeLibraryName(fileName);
+    if (native != fileName) {
+        const std::filesystem::path folder = EngineFolder();
+        std::error_code error;
+        if (!folder.empty() && std::filesystem::exists(folder / native, error)) {
+            if (void* handle = dlopen((folder / native).c_str(), RTLD_NOW | RTLD_LOCAL))
+                return handle;
+        }
+    }
+    return dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+}  // namespace
+
+CSharedLibraryException::CSharedLibraryException(const std::string& text) : m_text(text) {}
+CSharedLibraryException::~CSharedLibraryException() = default;
+
+CSharedLibrary::~CSharedLibrary() = default;
+
+CSharedLibrary* CSharedLibrary::Create(const char* fileName)
+{
+    return Traced("CSharedLibrary::Create", trace::kMethod,
+                  [&] { return static_cast<CSharedLibrary*>(new CDlSharedLibrary(fileName)); });
+}
+
+std::string NativeLibraryName(const std::string& fileName)
+{
+    const bool hasFolder = fileName.find('/') != std::string::npos;
+    const bool isWindowsName = fileName.size() > kWindowsSuffix.size() &&
+                               fileName.compare(fileName.size() - kWindowsSuffix.size(),
+                                                kWindowsSuffix.size(), kWindowsSuffix) == 0;
+    if (hasFolder || !isWindowsName) return fileName;
+    return "lib" + fileName.substr(0, fileName.size() - kWindowsSuffix.size()) + ".so";
+}
+
+CDlSharedLibrary::CDlSharedLibrary(const char* fileName) : m_handle(nullptr)
+{
+    Traced("CDlSharedLibrary::CDlSharedLibrary", trace::kMethod, [&] {
+        dlerror();  // forget an older failure
+        m_handle = Open(fileName);
+        if (m_handle == nullptr) throw CSharedLibraryException(LoaderText(kOpenFailure));
+    });
+}
+
+CDlSharedLibrary::~CDlSharedLibrary()
+{
+    TraceEnter("CDlSharedLibrary::~CDlSharedLibrary", "", trace::kMethod);
+    dlerror();
+    if (dlclose(m_handle) != 0) std::cerr << LoaderText(kFreeFailure) << '\n';
+}
+
+void* CDlSharedLibrary::GetSymbol(const char* name)
+{
+    return Traced("CDlSharedLibrary::GetSymbol", trace::kMethod, [&] {
+        dlerror();
+        void* address = dlsym(m_handle, name);
+        if (address == nullptr) throw CSharedLibraryException(LoaderText(kSymbolNotFound));
+        return address;
+    });
+}

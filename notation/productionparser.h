@@ -1,19 +1,17 @@
 // `morva::CProductionParser`: the parser of the rule notation, the text of a
 // production's rule.
 //
-// So far this holds only the parser's option flags and its one process-wide
-// instance; the scanner tables, the grammar and the graph-building actions
-// grow here later. Four flags come in a default and a current value:
-// Interpretable, Exportable, CaseSensitive and PossibleAttrMismatchWarning.
-// The defaults are the project's values (the global project options push
-// them); the current values govern the text being parsed.
-//
+// So far this holds the parser's option flags and its process-wide instance;
+// the scanner tables, the grammar and the graph-building actions grow here.
+// Four flags have a default and a current value: Interpretable, Exportable,
+// CaseSensitive and PossibleAttrMismatchWarning. The defaults are the
+// project's values (the global project options push them); the current
+// values govern the text being parsed.
 // Invariants: all eight flags are true after construction; setting a default
 // of Interpretable, Exportable or CaseSensitive sets its current value too,
-// setting the default of PossibleAttrMismatchWarning does not.
-// Exactly one instance exists per process (`Instance`), created at library
-// start-up and destroyed at exit; nobody else creates or deletes one. Not
-// thread-safe: the engine uses it from its caller's thread only.
+// that of PossibleAttrMismatchWarning does not.
+// Exactly one instance exists per process (`Instance`), from library start-up
+// to exit; nobody else creates or deletes one. Not thread-safe.
 #pragma once
 
 namespace morva {

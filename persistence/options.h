@@ -1,20 +1,18 @@
-// `COptions`: the option store, named text values grouped in named sections.
+// `COptions`: the option store, named text values grouped in named sections
+// (`COptionSection`). Integers are stored as decimal text, booleans as "1"/"0".
 //
-// A store holds sections (`COptionSection`), a section holds options. Typed
-// access reads and writes integers as decimal text and booleans as "1"/"0".
 // The store's own getters throw for a missing section (its name followed by
 // " not found in options") or key (the key followed by " not found"); the
-// options classes built on this one ask `Exists` first and answer their fixed
-// absent values instead. The store's setters trim string values and create a
+// options classes built on it ask `Exists` first and answer fixed absent
+// values instead. The store's setters trim string values and create a
 // missing section.
 // Invariants: sections are ordered by unsigned byte comparison of their names
 // (the order `SerWrite` writes); the dirty flag is false after construction,
 // set by `SetName`, by creating a section and by every typed setter, and
-// cleared only through `SetDirty(false)`.
+// cleared only by `SetDirty(false)`.
 // Ownership: the store owns its sections (`GetSection` and `AddNewSection`
-// hand out borrowed pointers); each section owns its options.
-// Stored form: the name, then the sections as a map of (name, section).
-// Not a settings file format: the engine only reads stores from project files.
+// lend pointers), each section its options. Stored form: the name, then a map
+// of (name, section). Not a settings file: the engine only reads stores.
 #pragma once
 
 #include <cstdint>

@@ -1,21 +1,18 @@
 // `COptionsProd`: the parser options of a grammar, kept as texts in an option
 // store, with a cached 32-bit flag word that mirrors the 23 boolean options.
 //
-// Every key lives in the section named like the object (`GetName`); after
-// `SerRead` that name is "ProjectOptions". Each getter answers a fixed
-// absent value when its key is missing; `SetDefaults` stores values that
-// differ from those for three options ("GlobalLiteralScanner",
-// "LookAheadOverlapWarning", "SubParserOverlapWarning"), so a project file
-// without these keys behaves differently from freshly defaulted options.
-// The bit layout of the flag word (`EProdOption`) is also that of a
+// Every key lives in the section named like the object (`GetName`), which is
+// "ProjectOptions" after `SerRead`. Each getter answers a fixed absent value
+// for a missing key; `SetDefaults` stores other values for three options
+// ("GlobalLiteralScanner", "LookAheadOverlapWarning",
+// "SubParserOverlapWarning"), so a project file without them behaves unlike
+// fresh defaults. The bit layout (`EProdOption`) is also that of a
 // production's local option word.
-// Invariants: each boolean setter stores its key, then sets or clears its
-// bit; `SetFlags` rebuilds the word from the stored options except the two
-// "Always" bits, which only their setters change. Changes made around the
-// setters (the store directly, `SetName`) reach the word at the next
-// `SetFlags`.
+// Invariants: each boolean setter stores its key, then updates its bit;
+// `SetFlags` rebuilds the word from the keys, except the two "Always" bits,
+// which only their setters change. Changes made around the setters (the
+// store directly, `SetName`) reach the word at the next `SetFlags`.
 // Stored form: that of `COptions`; the flag word is not stored.
-// Not for project-wide settings other than the parser's: see COptionsProject.
 #pragma once
 
 #include <cstdint>
@@ -144,12 +141,11 @@ public:
     std::string GetInclusionProd() const;
     void SetInclusionProd(const std::string& production);
 
-protected:
+private:
     // The stored value of a boolean option, or its absent value.
     bool GetBoolOption(EProdOption option) const;
     // Stores a boolean option and updates its bit.
     void SetBoolOption(EProdOption option, bool value);
 
-private:
     CFlags m_flags;  // one bit per boolean option; see EProdOption
 };

@@ -1,22 +1,18 @@
 // `COptionsProject`: the options of a whole project: the production options
-// of `COptionsProd` plus the project's own keys, and six texts kept only in
-// memory (project name and folder, four default paths of generated code).
+// of `COptionsProd`, the project's own keys, and six texts kept only in memory
+// (project name and folder, four default paths of generated code).
 //
-// The project keys lie in the section "ProjectOptions", except
-// "LATokenBuffer", "NoSkipFailAlt" and "NoAnyFailAlt", which lie in the
-// section named like the object. Every getter answers a fixed value for a
-// missing key and never fails for one; for several keys that value differs
-// from what `SetDefaults` stores (for example "DOMDefaultLabel": absent
-// "default_label", defaulted "empty"). Keep both: a project file without the
-// key relies on the absent value.
+// Project keys lie in the section "ProjectOptions", except "LATokenBuffer",
+// "NoSkipFailAlt" and "NoAnyFailAlt", which lie in the section named like the
+// object. A getter never fails for a missing key: it answers a fixed value,
+// for several keys not the one `SetDefaults` stores (e.g. "DOMDefaultLabel":
+// absent "default_label", defaulted "empty"); project files rely on both.
 // Invariants: no setter touches the cached flag word; every setter marks the
-// store dirty. The six in-memory texts are never stored, and `swap` leaves
-// them with their object.
-// Paths: relative paths are resolved against the project folder with the
-// engine's path helpers; a backslash in a stored path separates elements.
-// Ownership: created by the class factory and filled by `SerRead`, or by the
+// store dirty; the in-memory texts are never stored and stay with their
+// object in `swap`. Relative paths resolve against the project folder; a
+// backslash in a stored path separates elements.
+// Ownership: made by the class factory and filled by `SerRead`, or by the
 // project database (as `COptionsProjectGlobal`) with a name and its defaults.
-// Not for reading the options of single productions: see COptionsProd.
 #pragma once
 
 #include <cstdint>

@@ -1,21 +1,17 @@
 // `COptionsProjectGlobal`: the project options object of a project database,
-// which keeps the notation parsers' default flags equal to the project's
-// options.
+// which keeps the notation parsers' default flags equal to the project's.
 //
 // The rule-notation parser keeps defaults of Interpretable, Exportable,
 // CaseSensitive and PossibleAttrMismatchWarning, the code-section parser of
-// Interpretable and Exportable; both fall back on them for texts without
-// local options. This class writes them when it takes its defaults, when
-// Interpretable or Exportable is set on it, and in `DispatchGlobalOptions`,
-// which the project database calls after it has swapped a freshly read
-// project's options in. Dispatch reads the cached flag word, not the keys.
-// Invariants: construction never touches the parsers (the defaults applied
-// then are those of COptionsProject); the parsers are process-wide and keep
-// whatever value was written last, from whichever object.
+// Interpretable and Exportable. This class writes them when it takes its
+// defaults, when Interpretable or Exportable is set on it, and in
+// `DispatchGlobalOptions`, which the project database calls after swapping a
+// freshly read project's options in; dispatch reads the flag word, not keys.
+// Invariants: construction never touches the parsers; they are process-wide
+// and keep the value written last, from whichever object.
 // Ownership: one per project database, named "ProjectOptions"; it never
 // creates or deletes a parser. No class factory: it is stored and read back
-// as a COptionsProject.
-// Not thread-safe, like the parsers it writes.
+// as a COptionsProject. Not thread-safe, like the parsers it writes.
 #pragma once
 
 #include <string>

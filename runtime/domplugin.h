@@ -18,6 +18,7 @@
 
 #include <xercesc/dom/DOMElement.hpp>
 
+#include "foundation/export.h"
 #include "runtime/dnode.h"
 #include "runtime/mv_xerces.h"
 #include "runtime/pstateplugin.h"
@@ -25,7 +26,7 @@
 namespace morva {
 
 template <class C>
-class CMV_ParseStateDomPluginAbs : public CMV_ParseStatePluginAbs<C> {
+class KIV_EXPORT CMV_ParseStateDomPluginAbs : public CMV_ParseStatePluginAbs<C> {
 public:
     using String = std::basic_string<C>;
 
@@ -38,7 +39,7 @@ public:
 };
 
 template <class C>
-class CMV_ParseStateDomPlugin
+class KIV_EXPORT CMV_ParseStateDomPlugin
     : public CMV_ParseStatePluginImpl<C, CMV_ParseStateDomPluginAbs<C>> {
 public:
     using Impl = CMV_ParseStatePluginImpl<C, CMV_ParseStateDomPluginAbs<C>>;

@@ -1,20 +1,16 @@
 // The parser base: the primitives every generated parser is written from.
 //
-// A generated rule function reads: guard := EnterRule(state, scanner, skip,
-// flag, rule index, rule name); then, element by element, `GetNext` to choose
-// an alternative by the returned token number, `Match`, `MatchNext` or
-// `MatchSkip` to consume, calls of other rule functions, and `ErrorUnexpected`
-// when no alternative fits; the guard leaves the rule on every way out.
-// Most primitives come in variants that differ in the hook they call and the
-// report they make (the LA and Test variants); a generated parser overrides
-// hooks and reports to attach its own behaviour.
-// Invariants: the parser keeps no parse data; every primitive works on the
-// state it is given, so one parser serves any number of parses one after
-// another. Once the state is stopped every fetch answers -1, so the rule
-// functions unwind; reports never resynchronise.
-// Ownership: the scanners of its tables (CMV_ParserTables); the plug-in and
-// the states belong to the caller. The order of the virtual operations is
-// shared with the generated parsers and must never change.
+// A generated rule function: guard := `EnterRule`; then `GetNext` to choose an
+// alternative by token number, `Match` / `MatchNext` / `MatchSkip` to consume,
+// calls of other rule functions, `ErrorUnexpected` when nothing fits; the
+// guard leaves the rule on every way out. Variants (LA, Test) differ in the
+// hook they call and the report they make; generated parsers override both.
+// Invariants: no parse data of its own, so one parser serves any number of
+// parses; once the state is stopped every fetch answers -1 and nothing is
+// matched, so the rule functions unwind; reports never resynchronise.
+// Ownership: the scanners of its tables; the plug-in and the states belong to
+// the caller. The order of the virtual operations is shared with the
+// generated parsers and must never change.
 // Not a parse state, and not the engine's production-graph interpreter.
 #pragma once
 

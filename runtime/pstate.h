@@ -1,22 +1,18 @@
 // The runtime's parse state: the context of one parse.
 //
-// Reading one token: the parser sets the scanners of the parse position
-// (`SetScanner`) and asks `GetNext`; the token buffer answers when it holds a
-// current token, otherwise `Scan` runs the position's composed scanner, then,
-// as far as the rules in between can end at this position, the scanners of
-// the enclosing rules' continuations (innermost first, each once), the best
-// match winning, and finally the skip scanners; `TakeMatch` hands the result
-// to the buffer. `Accept` / `AcceptSkip` consume it. Rules are entered and
-// left around every rule (`EnterRule` / `LeaveRule`); inclusions are pushed
-// by the scan and popped when their start rule is left.
-// Invariants: the state owns exactly one token buffer once `SetInput` ran;
-// the tried sets are empty between scans; the stacks only change through
-// `EnterRule`, `LeaveRule`, `Scan` (inclusions) and `Reset`; rule nesting is
-// bounded by kMaxRuleDepth. The text positions always point into the input.
-// Ownership: the buffer and the stacks; scanners, the plug-in (of type P) and
+// One token: `SetScanner`, then `GetNext`; the buffer answers when it holds a
+// current token, else `Scan` runs the position's scanner, then, as far as the
+// rules in between can end here, the enclosing rules' scanners (innermost
+// first, each once, best match winning), finally the skip scanners;
+// `TakeMatch` hands the result to the buffer; `Accept` consumes it. Rules are
+// entered and left around every rule; the scan pushes inclusions, leaving
+// their start rule pops them.
+// Invariants: one token buffer, owned; the tried sets are empty between
+// scans; rule nesting is bounded by kMaxRuleDepth; the text positions point
+// into the input.
+// Ownership: the buffer and the stacks; scanners, the plug-in (type P) and
 // the input belong to others and outlive the state's use of them.
-// Not the engine's run-time state, which derives from an instance of this
-// one with the engine's plug-in type; not reentrant (one parse, one thread).
+// Not the engine's run-time state (which derives from an instance of this).
 #pragma once
 
 #include <cstdint>
@@ -98,7 +94,7 @@ struct HasDocument<P, std::void_t<decltype(std::declval<P&>().WriteDocument())>>
 }  // namespace detail
 
 template <class C, class P = CMV_ParseStatePlugin<C>>
-class CMV_ParseState : public CMV_ParseStateAbs<C> {
+class KIV_EXPORT CMV_ParseState : public CMV_ParseStateAbs<C> {
 public:
     using Abs = CMV_ParseStateAbs<C>;
     using typename Abs::NameCallback;

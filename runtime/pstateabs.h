@@ -18,6 +18,7 @@
 #include <ostream>
 #include <string>
 
+#include "foundation/export.h"
 #include "runtime/indent.h"
 #include "runtime/message.h"
 #include "runtime/scanner.h"
@@ -30,7 +31,7 @@ template <class C>
 class CMV_ParseStatePluginAbs;
 
 template <class C>
-class CMV_ParseStateAbs {
+class KIV_EXPORT CMV_ParseStateAbs {
 public:
     using Ptr = const C*;  // a place in the input
     using String = std::basic_string<C>;

@@ -1,20 +1,17 @@
 // The parse-state plug-in: the user-side context of a run.
 //
-// Everything a parse produces or needs from outside its input goes through
-// it: the output stream of the semantic actions (with at most one file
-// redirection at a time), the messages recorded instead of thrown, the
-// `UseExcept` switch (on at start), the runtime literals of its dynamic
-// scanner, the source and target names and roots of the run with two free
-// parameter texts, and the indentation stack.
+// Output of the semantic actions (at most one file redirection at a time),
+// messages recorded instead of thrown, the `UseExcept` switch (on at start),
+// runtime literals of its dynamic scanner, the names, roots and two free
+// parameter texts of the run, and the indentation stack.
 // Invariants: the file stream is open exactly while output is redirected;
-// `out` always gives the same stream object, redirected or not; recorded
-// messages are plain `CMV_Message` copies in order of arrival.
-// Ownership: the plug-in owns its redirector, file stream, dynamic scanner,
-// indentation and messages; the target stream belongs to the caller. It
-// outlives every parse state that uses it; a state never owns it.
+// `out` always gives the same stream object; recorded messages are plain
+// `CMV_Message` copies in order of arrival.
+// Ownership: it owns all of that but the target stream (the caller's). It
+// outlives every parse state that uses it; no state owns it.
 // The order of the virtual operations is shared with the separately built
-// interpreter plug-in and must never change. The document plug-in
-// (domplugin.h) implements the same interface with an XML document added.
+// interpreter plug-in. The document plug-in (domplugin.h) implements the same
+// interface with an XML document added.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/export.h"
 #include "runtime/dynamicscanner.h"
 #include "runtime/indent.h"
 #include "runtime/message.h"
@@ -32,7 +30,7 @@
 namespace morva {
 
 template <class C>
-class CMV_ParseStatePluginAbs {
+class KIV_EXPORT CMV_ParseStatePluginAbs {
 public:
     using String = std::basic_string<C>;
     using Messages = std::vector<CMV_Message>;
@@ -86,7 +84,7 @@ public:
 // extends it), shared by the runtime's plug-in and the document plug-in so
 // that neither derives from the other.
 template <class C, class Abs>
-class CMV_ParseStatePluginImpl : public Abs {
+class KIV_EXPORT CMV_ParseStatePluginImpl : public Abs {
 public:
     using String = std::basic_string<C>;
     using Messages = std::vector<CMV_Message>;
@@ -235,7 +233,7 @@ private:
 // The runtime's plug-in, used by the generated notation parsers and as the
 // base of the interpreter's plug-ins.
 template <class C>
-class CMV_ParseStatePlugin : public CMV_ParseStatePluginImpl<C, CMV_ParseStatePluginAbs<C>> {
+class KIV_EXPORT CMV_ParseStatePlugin : public CMV_ParseStatePluginImpl<C, CMV_ParseStatePluginAbs<C>> {
 public:
     explicit CMV_ParseStatePlugin(std::basic_ostream<C>* stream = nullptr)
         : CMV_ParseStatePluginImpl<C, CMV_ParseStatePluginAbs<C>>(stream)

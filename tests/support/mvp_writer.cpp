@@ -4,6 +4,8 @@
 
 #include "persistence/flags.h"
 #include "persistence/functionscript.h"
+#include "persistence/options.h"
+#include "persistence/optionsection.h"
 #include "persistence/rule.h"
 #include "persistence/script.h"
 #include "persistence/versioninfo.h"
@@ -135,6 +137,25 @@ CMvpWriter& CMvpWriter::VersionRecordFields(const SVersionRecord& r)
     return Int(r.major).Int(r.minor).Int(r.release).Int(r.int23);
 }
 
+CMvpWriter& CMvpWriter::OptionSectionFields(const SSectionFields& section)
+{
+    String(section.name).MapCount(static_cast<int32_t>(section.options.size()));
+    for (const SOptionFields& option : section.options) {
+        String(option.key).Script(NewId(), option.key, option.comment, option.text);
+    }
+    return *this;
+}
+
+CMvpWriter& CMvpWriter::OptionStoreFields(std::string_view name,
+                                          const std::vector<SSectionFields>& sections)
+{
+    String(name).MapCount(static_cast<int32_t>(sections.size()));
+    for (const SSectionFields& section : sections) {
+        String(section.name).OptionSection(NewId(), section);
+    }
+    return *this;
+}
+
 CMvpWriter& CMvpWriter::Script(int32_t id, std::string_view name, std::string_view comment,
                                std::string_view text)
 {
@@ -163,6 +184,18 @@ CMvpWriter& CMvpWriter::VersionRecord(int32_t id, const SVersionRecord& record)
 {
     return RefHead(CVersionInfo::kClassName, id, CVersionInfo::kClassVersion)
         .VersionRecordFields(record);
+}
+
+CMvpWriter& CMvpWriter::OptionSection(int32_t id, const SSectionFields& section)
+{
+    return RefHead(COptionSection::kClassName, id, COptionSection::kClassVersion)
+        .OptionSectionFields(section);
+}
+
+CMvpWriter& CMvpWriter::OptionStore(int32_t id, std::string_view className, std::string_view name,
+                                    const std::vector<SSectionFields>& sections)
+{
+    return RefHead(className, id, COptions::kClassVersion).OptionStoreFields(name, sections);
 }
 
 CMvpWriter& CMvpWriter::Header(std::string_view databaseName, const SVersionRecord& record,

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "persistence/serwriter.h"
 
@@ -46,6 +47,18 @@ struct SElementFields {
     std::string name, comment, text, csqu;
     std::string params, returnType;  // empty: absent
     uint32_t options = 0;
+};
+
+// One stored option: its map key (also the option object's name), value and comment.
+struct SOptionFields {
+    std::string key, text, comment;
+};
+
+// One stored option section: its map key (also its name) and its options in
+// the order they are written.
+struct SSectionFields {
+    std::string name;
+    std::vector<SOptionFields> options;
 };
 
 class CMvpWriter : public CSerWriter {
@@ -94,6 +107,11 @@ public:
     // The option word is written only when `storedVersion` (unsigned) is above 1.
     CMvpWriter& FunctionScriptFields(const SElementFields& fields, int16_t storedVersion);
     CMvpWriter& VersionRecordFields(const SVersionRecord& record);
+    // A section: its name, then its options as (key, `CScript` reference) entries.
+    CMvpWriter& OptionSectionFields(const SSectionFields& section);
+    // An option store (`COptions` or a subclass): its name, then its sections
+    // as (name, `COptionSection` reference) entries.
+    CMvpWriter& OptionStoreFields(std::string_view name, const std::vector<SSectionFields>& sections);
 
     // Complete references with their fields, under the class's own name.
     CMvpWriter& Script(int32_t id, std::string_view name, std::string_view comment = "",
@@ -103,6 +121,10 @@ public:
     CMvpWriter& FunctionScript(int32_t id, const SElementFields& fields, int16_t version = 2);
     CMvpWriter& Flags(int32_t id, uint32_t word);
     CMvpWriter& VersionRecord(int32_t id, const SVersionRecord& record);
+    CMvpWriter& OptionSection(int32_t id, const SSectionFields& section);
+    // A store of the given class (version 1, as every option class).
+    CMvpWriter& OptionStore(int32_t id, std::string_view className, std::string_view name,
+                            const std::vector<SSectionFields>& sections);
 
     // The beginning of every project file: the database name and its version record.
     CMvpWriter& Header(std::string_view databaseName, const SVersionRecord& record,

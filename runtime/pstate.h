@@ -1,0 +1,884 @@
+// The runtime's parse state: the context of one parse.
+//
+// One token: `SetScanner`, then `GetNext`; the buffer answers when it holds a
+// current token, else `Scan` runs the position's scanner, then, as far as the
+// rules in between can end here, the enclosing rules' scanners (innermost
+// first, each once, best match winning), finally the skip scanners;
+// `TakeMatch` hands the result to the buffer; `Accept` consumes it. Rules are
+// entered and left around every rule; the scan pushes inclusions, leaving
+// their start rule pops them.
+// Invariants: one token buffer, owned; the tried sets are empty between
+// scans; rule nesting is bounded by kMaxRuleDepth; the text positions point
+// into the input.
+// Ownership: the buffer and the stacks; scanners, the plug-in (type P) and
+// the input belong to others and outlive the state's use of them.
+// Not the engine's run-time state (which derives from an instance of this).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "runtime/bufferall.h"
+#include "runtime/bufferll1ex.h"
+#include "runtime/conversions.h"
+#include "runtime/pstateabs.h"
+#include "runtime/pstateplugin.h"
+
+namespace morva {
+
+// The state code: what the last step of the parse did.
+enum class EStateCode : uint8_t {
+    Nothing = 0,         // nothing scanned at this position yet
+    Token = 1,           // a token was scanned or accepted
+    Skipped = 2,         // a skipped text was scanned
+    EndOfInput = 4,      // the end-of-input token was scanned or accepted
+    NoProgress = 5,      // stop: the parser made no progress
+    Exit = 6,            // the parse ended regularly at an EXIT
+    Expected = 7,        // stop: an expected token was missing
+    Unexpected = 8,      // stop: an unexpected token
+    SkipWithoutStop = 9, // stop: a skipped text without its stop token
+    ParseError = 10,     // stop: a parse error was recorded
+    Incomplete = 11,     // the parse is incomplete
+    StopCleared = 12,    // a stop was cleared
+};
+
+constexpr uint8_t Code(EStateCode code) { return static_cast<uint8_t>(code); }
+
+// Codes 5, 7, 8, 9 and 10 stop the parse; 6 and 11 do not.
+constexpr bool IsStopCode(uint8_t code)
+{
+    return code == Code(EStateCode::NoProgress) ||
+           (code >= Code(EStateCode::Expected) && code <= Code(EStateCode::ParseError));
+}
+
+// The token buffer a state makes for a kind given to `SetInput`.
+enum class EBufferKind : uint8_t {
+    OneToken = 0,   // CMV_BufferLL1ex; every kind but LookAhead means this one
+    LookAhead = 1,  // CMV_BufferAll
+};
+
+// Rule nesting a parse may reach; deeper input is a parse error.
+inline constexpr std::size_t kMaxRuleDepth = 4096;
+
+// One rule entered and not yet left.
+template <class C, class S, class K>
+struct prod_log {
+    S* scanner;            // scanner after the rule in its caller; none: an inclusion's start rule
+    K* skipScanner;        // skip scanner there, may be none
+    uint8_t ruleEnd;       // 0 the caller cannot end there, 1 it can, 2 an inclusion's start rule
+    const C* lastEnd;      // the buffer's LastEnd when the rule was entered
+    const C* nextBegin;    // the buffer's NextBegin when the rule was entered
+};
+
+// One inclusion started and not yet finished.
+template <class S, class K>
+struct incl {
+    int32_t number;        // what the scanner's inclusion part reported
+    S* scanner;            // the scanner active where the inclusion was found
+    K* skipScanner;
+    uint8_t ruleEnd;
+    int32_t ruleCount;     // rules left while the inclusion was pending
+};
+
+namespace detail {
+// Whether a plug-in type holds an XML document it can write.
+template <class P, class = void>
+struct HasDocument : std::false_type {};
+template <class P>
+struct HasDocument<P, std::void_t<decltype(std::declval<P&>().WriteDocument())>>
+    : std::true_type {};
+}  // namespace detail
+
+template <class C, class P = CMV_ParseStatePlugin<C>>
+class KIV_EXPORT CMV_ParseState : public CMV_ParseStateAbs<C> {
+public:
+    using Abs = CMV_ParseStateAbs<C>;
+    using typename Abs::NameCallback;
+    using typename Abs::Ptr;
+    using typename Abs::Scanner;
+    using typename Abs::SkipScanner;
+    using typename Abs::String;
+    using typename Abs::SymbolCallback;
+    using RuleRecord = prod_log<C, Scanner, SkipScanner>;
+    using InclusionRecord = incl<Scanner, SkipScanner>;
+
+    CMV_ParseState(P* plugin, Ptr begin, Ptr end,
+                   EBufferKind bufferKind = EBufferKind::OneToken)
+        : m_plugin(plugin),
+          m_laCopyBegin(begin),
+          m_laBegin(begin),
+          m_laEnd(begin),
+          m_lpCopyBegin(begin),
+          m_lpBegin(begin),
+          m_lpEnd(begin)
+    {
+        m_match.Reset(begin);
+        m_trial.Reset(begin);
+        MakeBuffer(static_cast<uint8_t>(bufferKind), begin, begin, end, 0, 0);
+    }
+    ~CMV_ParseState() override = default;
+
+    // ---- start, token and sub-expression access ----
+    void SetInput(uint8_t bufferKind, Ptr begin, Ptr position, Ptr end, int32_t line,
+                  int32_t column) override
+    {
+        MakeBuffer(bufferKind, begin, position, end, line, column);
+    }
+    int32_t size() override { return m_buffer->SubExpressionCount(); }
+    int32_t next_size() override { return m_buffer->NextSubExpressionCount(); }
+    bool matched_withparam(int32_t index, bool relative) override
+    {
+        return m_buffer->IsMatched(index, relative);
+    }
+    bool next_matched_withparam(int32_t index, bool relative) override
+    {
+        return m_buffer->NextIsMatched(index, relative);
+    }
+    int32_t length_withparam(int32_t index, bool relative) override
+    {
+        return m_buffer->SubLength(index, relative);
+    }
+    int32_t next_length_withparam(int32_t index, bool relative) override
+    {
+        return m_buffer->NextSubLength(index, relative);
+    }
+    String str_withparam(int32_t index, bool relative) override
+    {
+        return m_buffer->SubText(index, relative);
+    }
+    String next_str_withparam(int32_t index, bool relative) override
+    {
+        return m_buffer->NextSubText(index, relative);
+    }
+    String str() override { return m_buffer->TokenText(); }
+    String next_str() override { return m_buffer->NextTokenText(); }
+
+    // ---- look-ahead and last-rule texts ----
+    Ptr GetLookAheadBegin() override { return m_laBegin; }
+    Ptr SetLookAheadEnd(Ptr end) override
+    {
+        m_laCopyBegin = m_buffer->LastEnd();
+        m_laEnd = end;
+        return m_laCopyBegin;
+    }
+    String la_str_withparam(int32_t index) override
+    {
+        return Part(m_laCopyBegin, m_laBegin, m_laEnd, index);
+    }
+    String lp_str_withparam(int32_t index) override
+    {
+        return Part(m_lpCopyBegin, m_lpBegin, m_lpEnd, index);
+    }
+    String la_str() override { return Text(m_laBegin, m_laEnd); }
+    String lp_str() override { return Text(m_lpBegin, m_lpEnd); }
+    String la_copy() override { return Text(m_laCopyBegin, m_laEnd); }
+    String lp_copy() override { return Text(m_lpCopyBegin, m_lpEnd); }
+    int32_t la_length_withparam(int32_t index) override
+    {
+        return static_cast<int32_t>(la_str_withparam(index).size());
+    }
+    int32_t lp_length_withparam(int32_t index) override
+    {
+        return static_cast<int32_t>(lp_str_withparam(index).size());
+    }
+
+    // ---- input texts, conversions and token identity ----
+    String TextFrom(int32_t offset) override { return m_buffer->TextFrom(offset); }
+    String TextBetween(int32_t from, int32_t to) override { return m_buffer->TextBetween(from, to); }
+    String copy() override { return m_buffer->CopyText(); }
+    String next_copy() override { return m_buffer->NextCopyText(); }
+    int32_t itg_withparam(int32_t index, bool relative) override
+    {
+        return StringToInt(str_withparam(index, relative));
+    }
+    int32_t next_itg_withparam(int32_t index, bool relative) override
+    {
+        return StringToInt(next_str_withparam(index, relative));
+    }
+    int32_t itg() override { return StringToInt(str()); }
+    int32_t next_itg() override { return StringToInt(next_str()); }
+    long double dbl_withparam(int32_t index, bool relative) override
+    {
+        return StringToDouble(str_withparam(index, relative));
+    }
+    long double next_dbl_withparam(int32_t index, bool relative) override
+    {
+        return StringToDouble(next_str_withparam(index, relative));
+    }
+    long double dbl() override { return StringToDouble(str()); }
+    long double next_dbl() override { return StringToDouble(next_str()); }
+    bool HasCurrent() override { return m_buffer->HasCurrent(); }
+    int32_t CurrentId() override { return m_buffer->CurrentId(); }
+    int32_t LastSymbolId() override { return m_buffer->LastSymbolId(); }
+    int32_t CurrentSymbolId() override { return m_buffer->CurrentSymbolId(); }
+    int32_t NextSymbolId() override { return m_buffer->NextSymbolId(); }
+    const symbol<C>* LastSym() override { return m_buffer->LastSymbol(); }
+    const symbol<C>* CurrentSymbol() override { return m_buffer->CurrentSymbol(); }
+    const symbol<C>* NextSymbol() override { return m_buffer->NextSymbol(); }
+
+    // ---- lines, offsets and positions ----
+    int32_t Line() override { return m_buffer->Line(); }
+    int32_t Col() override { return m_buffer->Col(); }
+    int32_t Position() override { return m_buffer->Position(); }
+    int32_t LastSkipPosition() override { return m_buffer->LastSkipPosition(); }
+    int32_t LastPosition() override { return m_buffer->LastPosition(); }
+    int32_t NextPosition() override { return m_buffer->NextPosition(); }
+    int32_t AfterNextPosition() override { return m_buffer->AfterNextPosition(); }
+    int32_t NextEndPosition() override { return m_buffer->NextEndPosition(); }
+    bool IsLastAtEnd() override { return m_buffer->IsLastAtEnd(); }
+    bool IsSubCall() override { return false; }
+    bool IsLookAhead() override { return false; }
+    int32_t LookAheadLevel() override { return 0; }
+    void SetBegin(const Ptr& begin) override { m_buffer->SetBegin(begin); }
+    void SetEnd(const Ptr& end) override { m_buffer->SetEnd(end); }
+    Ptr End() override { return m_buffer->End(); }
+    Ptr Begin() override { return m_buffer->Begin(); }
+    Ptr LastSkipBegin() override { return m_buffer->LastSkipBegin(); }
+    Ptr LastBegin() override { return m_buffer->LastBegin(); }
+    Ptr LastEnd() override { return m_buffer->LastEnd(); }
+    int32_t NextLen() override { return m_buffer->NextLen(); }
+    int32_t LastLen() override { return m_buffer->LastLen(); }
+    int32_t AfterNextLen() override { return m_buffer->AfterNextLen(); }
+    Ptr NextSkipBegin() override { return m_buffer->NextSkipBegin(); }
+    Ptr NextBegin() override { return m_buffer->NextBegin(); }
+    bool AtEnd() override { return m_buffer->AtEnd(); }
+
+    // ---- accepting and scanning ----
+
+    // Keep (true) consumes nothing: the empty token EPS is matched that way.
+    bool Accept(bool keep) override
+    {
+        if (!keep && !m_buffer->Accept() && CurrentId() != kTokenEof) return false;
+        m_state = m_buffer->HasCurrent() ? Code(EStateCode::Token) : Code(EStateCode::Nothing);
+        return true;
+    }
+
+    bool AcceptSkip(int32_t skipNumber) override
+    {
+        if (!m_buffer->AcceptSkip(skipNumber) && CurrentId() != kTokenEof) return false;
+        m_state = Code(EStateCode::Token);
+        return true;
+    }
+
+    // The current token's number, scanned first when the buffer has none;
+    // 0 when nothing was recognised.
+    int32_t GetNext(int32_t branchIndex) override
+    {
+        if (branchIndex != 0) m_branchIndex = branchIndex;
+        if (m_buffer->AtEnd()) {
+            if (!IsStopped()) m_state = Code(EStateCode::EndOfInput);
+            return kTokenEof;
+        }
+        if (m_buffer->HasCurrent()) return m_buffer->CurrentId();
+        if (IsStopped()) return kTokenUnrecognized;
+        m_state = Code(EStateCode::Nothing);
+        Scan();
+        if (m_match.m_matched) return TakeMatch();
+        if (m_match.m_kind == EMatchKind::Skip) m_state = Code(EStateCode::SkipWithoutStop);
+        return kTokenUnrecognized;
+    }
+
+    int32_t Scan() override
+    {
+        RunScan();
+        return 1;
+    }
+
+    void Reset(Ptr begin, Ptr position, Ptr end) override
+    {
+        m_buffer->SetInput(begin, position, end);
+        m_scanner = nullptr;
+        m_skipScanner = nullptr;
+        m_break = false;
+        m_pendingInclusion = 0;
+        m_state = Code(EStateCode::Nothing);
+        m_RuleEndScannerStack.clear();
+        m_InclusionStack.clear();
+        m_triedScanners.clear();
+        m_excludedTokens.clear();
+    }
+
+    int32_t TakeMatch() override
+    {
+        if (m_match.m_skipNo != -1) m_state = Code(EStateCode::Skipped);
+        const int32_t number = m_buffer->StoreMatch(m_match);
+        if (m_state != Code(EStateCode::Skipped))
+            m_state = number == kTokenEof ? Code(EStateCode::EndOfInput) : Code(EStateCode::Token);
+        return number;
+    }
+
+    // ---- plug-in access and runtime literal tokens ----
+    bool HasPlugin() override { return m_plugin != nullptr; }
+    typename Abs::Plugin* GetPlugin() override { return m_plugin; }
+    bool AddToken(const String& text, const String& placeholder) override
+    {
+        return m_plugin && m_plugin->AddToken(text, placeholder, LookAheadLevel());
+    }
+    bool AddToken(const String& text, const String& placeholder, const String& scope) override
+    {
+        return m_plugin && m_plugin->AddToken(text, placeholder, scope, LookAheadLevel());
+    }
+    void ClearTokens(const String& scope) override
+    {
+        if (m_plugin) m_plugin->ClearTokens(scope, LookAheadLevel());
+    }
+    void PushScope(const String& scope) override
+    {
+        if (m_plugin) m_plugin->PushScope(scope, LookAheadLevel());
+    }
+    void PopScope() override
+    {
+        if (m_plugin) m_plugin->PopScope(LookAheadLevel());
+    }
+    // Always the outermost level, whatever the state's own level.
+    void ClearScopes() override
+    {
+        if (m_plugin) m_plugin->ClearScopes(0);
+    }
+    String ScopeStr() override { return m_plugin ? m_plugin->ScopeStr() : String(); }
+    String SuccessScopeStr() override
+    {
+        const CMV_DynamicScanner<C>* dynamic = m_plugin ? m_plugin->GetDynamicScanner() : nullptr;
+        return dynamic ? dynamic->SuccessScopeStr() : String();
+    }
+
+    // ---- UseExcept, stop state and messages ----
+    bool GetUseExcept() override { return m_plugin ? m_plugin->GetUseExcept() : true; }
+    void UseExcept(bool on) override
+    {
+        if (m_plugin) m_plugin->UseExcept(on);
+    }
+    bool IsStopped() override { return IsStopCode(m_state); }
+    bool ClearStop() override
+    {
+        if (!IsStopped()) return false;
+        m_state = Code(EStateCode::StopCleared);
+        return true;
+    }
+    bool HasMessages() override { return m_plugin && m_plugin->HasMessages(); }
+    void ClearMessages() override
+    {
+        if (m_plugin) m_plugin->ClearMessages();
+    }
+    void AddMessageObject(const CMV_Message& message) override
+    {
+        if (m_plugin) m_plugin->AddMessage(message);
+    }
+    void AddMessage(const String& text) override { ReportAtLastToken(text, EMessageKind::Message); }
+    void AddWarning(const String& text) override { ReportAtLastToken(text, EMessageKind::Warning); }
+    void AddError(const String& text) override { ReportAtLastToken(text, EMessageKind::Error); }
+
+    void ParseError(const String& text, uint8_t code) override
+    {
+        if (IsStopped()) return;
+        if (!m_plugin || GetUseExcept())
+            throw CMV_ParseError(text, LastPosition(), Position(), ProductionNameText(),
+                                 BranchNameText(), code);
+        m_state = Code(EStateCode::ParseError);
+        ReportMessage(text, LastPosition(), Position(), ProductionNameText(), BranchNameText(),
+                      EMessageKind::ParseError, code);
+    }
+
+    // ---- state code, rule and branch indexes, name callbacks ----
+    uint8_t GetState() override { return m_state; }
+    void SetState(uint8_t code) override { m_state = code; }
+    void SetExit() override { m_state = Code(EStateCode::Exit); }
+    bool CanContinue() override { return !IsStopped() && m_state != Code(EStateCode::Exit); }
+    int32_t GetRuleIndex() override { return m_ruleIndex; }
+    int32_t GetBranchIndex() override { return m_branchIndex; }
+    void SetRuleIndex(int32_t index) override { m_ruleIndex = index; }
+    void SetBranchIndex(int32_t index) override { m_branchIndex = index; }
+    void SetSymbolCallback(SymbolCallback callback) override { m_symbolCallback = callback; }
+    void SetRuleNameCallback(NameCallback callback) override { m_ruleNameCallback = callback; }
+    void SetBranchNameCallback(NameCallback callback) override { m_branchNameCallback = callback; }
+    const symbol<C>* SymbolOf(int32_t tokenNumber) override
+    {
+        return m_symbolCallback ? m_symbolCallback(tokenNumber) : nullptr;
+    }
+    const C* ProductionNameText() override
+    {
+        return m_ruleNameCallback ? m_ruleNameCallback(m_ruleIndex) : nullptr;
+    }
+    const C* BranchNameText() override
+    {
+        return m_branchNameCallback ? m_branchNameCallback(m_branchIndex) : nullptr;
+    }
+    const C* TokenNameText() override
+    {
+        static constexpr C kEmpty[] = {0};
+        const symbol<C>* record = LastTokenRecord();
+        return record && record->name ? record->name : kEmpty;
+    }
+    String ProductionName() override { return AsText(ProductionNameText()); }
+    String BranchName() override { return AsText(BranchNameText()); }
+    String TokenName() override
+    {
+        const symbol<C>* record = LastTokenRecord();
+        return record ? AsText(record->name) : String();
+    }
+
+    // ---- counters, file names and parameters, output ----
+    int32_t GetCounter() override { return m_counter; }
+    void SetCounter(int32_t value) override { m_counter = value; }
+    void SetLookAheadMark(int32_t value) override { m_lookAheadMark = value; }
+    int32_t GetLookAheadMark() override { return m_lookAheadMark; }
+    void SetLookAheadDepth(int32_t value) override { m_lookAheadDepth = value; }
+    int32_t GetLookAheadDepth() override { return m_lookAheadDepth; }
+    String SourceName() override { return m_plugin ? m_plugin->SourceName() : String(); }
+    void SetSourceName(const String& name, bool lastFile) override
+    {
+        if (m_plugin) m_plugin->SetSourceName(name, lastFile);
+    }
+    String TargetName() override { return m_plugin ? m_plugin->TargetName() : String(); }
+    void SetTargetName(const String& name) override
+    {
+        if (m_plugin) m_plugin->SetTargetName(name);
+    }
+    bool IsLastFile() override { return m_plugin ? m_plugin->IsLastFile() : true; }
+    String SourceRoot() override { return m_plugin ? m_plugin->SourceRoot() : String(); }
+    void SetSourceRoot(const String& root) override
+    {
+        if (m_plugin) m_plugin->SetSourceRoot(root);
+    }
+    String TargetRoot() override { return m_plugin ? m_plugin->TargetRoot() : String(); }
+    void SetTargetRoot(const String& root) override
+    {
+        if (m_plugin) m_plugin->SetTargetRoot(root);
+    }
+    String ConfigParam() override { return m_plugin ? m_plugin->ConfigParam() : String(); }
+    void SetConfigParam(const String& text) override
+    {
+        if (m_plugin) m_plugin->SetConfigParam(text);
+    }
+    String ExtraParam() override { return m_plugin ? m_plugin->ExtraParam() : String(); }
+    void SetExtraParam(const String& text) override
+    {
+        if (m_plugin) m_plugin->SetExtraParam(text);
+    }
+    void RedirectOutput(const String& path, bool append, bool flag) override
+    {
+        if (m_plugin) m_plugin->RedirectOutput(path, append, flag, false);
+    }
+    void RedirectOutputBinary(const String& path, bool append, bool flag) override
+    {
+        if (m_plugin) m_plugin->RedirectOutputBinary(path, append, flag, false);
+    }
+    void ResetOutput() override
+    {
+        if (m_plugin) m_plugin->ResetOutput();
+    }
+    // Only a plug-in that holds an XML document writes one; its answer is dropped.
+    void WriteDocument() override
+    {
+        if constexpr (detail::HasDocument<P>::value) {
+            if (m_plugin) m_plugin->WriteDocument();
+        }
+    }
+    void WriteDocument(const String& path) override
+    {
+        if constexpr (detail::HasDocument<P>::value) {
+            if (m_plugin) m_plugin->WriteDocument(path);
+        } else {
+            (void)path;
+        }
+    }
+    // There is no stream to hand out without a plug-in.
+    std::basic_ostream<C>& out() override
+    {
+        if (!m_plugin)
+            throw CMV_Message("no output stream: the parse state has no plug-in",
+                              EMessageKind::Message);
+        return m_plugin->out();
+    }
+
+    // ---- indentation ----
+    void SetIndentChar(uint8_t character) override
+    {
+        if (m_plugin) m_plugin->SetIndentChar(character);
+    }
+    void PushIndent(int32_t width) override
+    {
+        if (m_plugin) m_plugin->PushIndent(width);
+    }
+    void IncrIndent(int32_t delta) override
+    {
+        if (m_plugin) m_plugin->IncrIndent(delta);
+    }
+    void PopIndent() override
+    {
+        if (m_plugin) m_plugin->PopIndent();
+    }
+    void ClearIndents() override
+    {
+        if (m_plugin) m_plugin->ClearIndents();
+    }
+    String IndentStr() override { return m_plugin ? m_plugin->IndentStr() : String(); }
+    CMV_Indent<C>* GetIndenter() override { return m_plugin ? m_plugin->GetIndenter() : nullptr; }
+
+    // ---- position, rules, break flag, scanner, inclusions ----
+
+    // A negative offset, or one beyond the input, moves to the input end.
+    int32_t SetPosition(int32_t offset) override
+    {
+        m_buffer->SetPosition(offset);
+        m_state = Code(EStateCode::Nothing);
+        return GetNext(0);
+    }
+
+    // `scanner` and `skipScanner` are those of the position after the rule in
+    // its caller; `ruleEnd` says whether the caller can end there (2: the
+    // rule starts an inclusion and has no scanners). Nesting deeper than
+    // kMaxRuleDepth is a parse error (thrown, or recorded and the state
+    // stopped); the record is pushed unless it was thrown, so that every
+    // `LeaveRule` still finds its own.
+    void EnterRule(Scanner* scanner, uint8_t ruleEnd, SkipScanner* skipScanner) override
+    {
+        if (m_RuleEndScannerStack.size() >= kMaxRuleDepth)
+            ParseError(String(RuleDepthText().begin(), RuleDepthText().end()), 0);
+        m_RuleEndScannerStack.push_back(RuleRecord{scanner, skipScanner, ruleEnd,
+                                                   m_buffer->LastEnd(), m_buffer->NextBegin()});
+    }
+
+    void LeaveRule() override
+    {
+        if (m_pendingInclusion == 1) {
+            // The inclusion has not run yet: its start rule pops this record later.
+            if (!m_InclusionStack.empty()) ++m_InclusionStack.back().ruleCount;
+            return;
+        }
+        if (m_RuleEndScannerStack.empty()) ThrowStackEmpty("m_RuleEndScannerStack.empty()");
+        const RuleRecord& top = m_RuleEndScannerStack.back();
+        int32_t further = 0;
+        if (top.ruleEnd == 2) {
+            if (m_InclusionStack.empty()) ThrowStackEmpty("m_InclusionStack.empty()");
+            further = m_InclusionStack.back().ruleCount;
+            if (static_cast<std::size_t>(further) >= m_RuleEndScannerStack.size())
+                ThrowStackEmpty("m_RuleEndScannerStack.empty()");
+            m_InclusionStack.pop_back();
+        }
+        m_lpCopyBegin = top.lastEnd;
+        m_lpBegin = top.nextBegin;
+        const Ptr lastEnd = m_buffer->LastEnd();
+        m_lpEnd = (m_lpBegin - m_lpCopyBegin) < (lastEnd - m_lpCopyBegin) ? lastEnd : m_lpBegin;
+        m_scanner = top.scanner;
+        m_RuleEndScannerStack.pop_back();
+        for (int32_t i = 0; i < further; ++i) {
+            m_scanner = m_RuleEndScannerStack.back().scanner;
+            m_RuleEndScannerStack.pop_back();
+        }
+    }
+
+    void SetBreak(bool on) override { m_break = on; }
+    bool GetBreak() override { return m_break; }
+
+    void SetScanner(Scanner* scanner, uint8_t ruleEnd, SkipScanner* skipScanner) override
+    {
+        m_scanner = scanner;
+        m_ruleEnd = ruleEnd;
+        m_skipScanner = skipScanner;
+    }
+    int32_t GetPendingInclusion() override { return m_pendingInclusion; }
+    int32_t CurrentInclusion() override
+    {
+        return m_InclusionStack.empty() ? -1 : m_InclusionStack.back().number;
+    }
+
+    // ---- operations that are not part of the shared interface ----
+
+    // The number of the innermost inclusion, -1 when none.
+    int32_t TopInclusion() const
+    {
+        return m_InclusionStack.empty() ? -1 : m_InclusionStack.back().number;
+    }
+
+    // With a current token numbered a, b, c or `a`'s own number: accept it.
+    bool AcceptIfExpected(int32_t a, int32_t b, int32_t c)
+    {
+        if (!m_buffer->HasCurrent()) return false;
+        if (a != b && a != c && a != CurrentId()) return false;
+        Accept(false);
+        return true;
+    }
+
+    // Records a message of `kind` in the plug-in (the plug-in keeps a copy),
+    // or throws it as a parse error without a plug-in or, for parse errors,
+    // while UseExcept is on. A stopped state throws nothing.
+    void ReportMessage(const String& text, int32_t start, int32_t end, const char* production,
+                       const char* symbolName, EMessageKind kind, int32_t code)
+    {
+        if (!m_plugin || (GetUseExcept() && kind == EMessageKind::ParseError)) {
+            if (IsStopped()) return;
+            throw CMV_ParseError(text, LastPosition(), Position(), production, symbolName, code);
+        }
+        switch (kind) {
+        case EMessageKind::Message:
+            m_plugin->AddMessage(
+                CMV_Message(text, start, end, production, symbolName, EMessageKind::Message, code));
+            break;
+        case EMessageKind::Warning:
+            m_plugin->AddMessage(CMV_Warning(text, start, end, production, symbolName, code));
+            break;
+        case EMessageKind::Error:
+            m_plugin->AddMessage(CMV_Error(text, start, end, production, symbolName, code));
+            break;
+        case EMessageKind::ParseError:
+            m_state = Code(EStateCode::ParseError);
+            m_plugin->AddMessage(CMV_ParseError(text, start, end, production, symbolName, code));
+            break;
+        case EMessageKind::ExitOk:
+        case EMessageKind::ExitFailed:
+        case EMessageKind::SemError:
+            break;
+        }
+    }
+
+    // The plug-in with its own type, or none.
+    P* Plugin() const { return m_plugin; }
+    CMV_BufferAbs<C>& Buffer() const { return *m_buffer; }
+    uint8_t GetBufferKind() const { return m_bufferKind; }
+
+    // The stacks, for the engine's production nodes and the parser base; the
+    // innermost record is the back.
+    const std::vector<RuleRecord>& RuleEndStack() const { return m_RuleEndScannerStack; }
+    const std::vector<InclusionRecord>& InclusionStack() const { return m_InclusionStack; }
+    // The production nodes clear it before they run the inclusion.
+    void SetPendingInclusion(int32_t value) { m_pendingInclusion = value; }
+    // Restores the scanners of a position without going through SetScanner.
+    void RestoreScanners(Scanner* scanner, uint8_t ruleEnd, SkipScanner* skipScanner)
+    {
+        m_scanner = scanner;
+        m_ruleEnd = ruleEnd;
+        m_skipScanner = skipScanner;
+    }
+    Scanner* GetScanner() const { return m_scanner; }
+    SkipScanner* GetSkipScanner() const { return m_skipScanner; }
+    uint8_t GetRuleEnd() const { return m_ruleEnd; }
+
+protected:
+    static String Text(Ptr from, Ptr to) { return from < to ? String(from, to) : String(); }
+    static String AsText(const C* text) { return text ? String(text) : String(); }
+
+    // -1 the part in front, 0 the text itself, anything else nothing.
+    static String Part(Ptr copyBegin, Ptr begin, Ptr end, int32_t index)
+    {
+        if (index == -1) return Text(copyBegin, begin);
+        if (index == 0) return Text(begin, end);
+        return String();
+    }
+
+    static const std::string& RuleDepthText()
+    {
+        static const std::string text =
+            "too many nested rules (limit is " + std::to_string(kMaxRuleDepth) + ")";
+        return text;
+    }
+
+    [[noreturn]] static void ThrowStackEmpty(const char* text)
+    {
+        throw CMV_Message(text, EMessageKind::Message);
+    }
+
+    const symbol<C>* LastTokenRecord()
+    {
+        if (!m_symbolCallback) return nullptr;
+        const int32_t number = LastSymbolId();
+        return number < 0 ? nullptr : m_symbolCallback(number);
+    }
+
+    void ReportAtLastToken(const String& text, EMessageKind kind)
+    {
+        ReportMessage(text, LastPosition(), Position(), ProductionNameText(), BranchNameText(),
+                      kind, 0);
+    }
+
+    void MakeBuffer(uint8_t bufferKind, Ptr begin, Ptr position, Ptr end, int32_t line,
+                    int32_t column)
+    {
+        m_buffer.reset();
+        m_bufferKind = bufferKind;
+        if (bufferKind == static_cast<uint8_t>(EBufferKind::LookAhead))
+            m_buffer = std::make_unique<CMV_BufferAll<C>>(begin, position, end, line, column);
+        else
+            m_buffer = std::make_unique<CMV_BufferLL1ex<C>>(begin, position, end, line, column);
+    }
+
+    bool Tried(const Scanner* scanner) const
+    {
+        for (const Scanner* tried : m_triedScanners)
+            if (tried == scanner) return true;
+        return false;
+    }
+
+    // The scan loop: see the top of this file. Each repetition of the
+    // retry loop moves the walk down at least one rule record, so the loop
+    // ends after at most one pass over the stack.
+    void RunScan()
+    {
+        m_triedScanners.clear();
+        m_excludedTokens.clear();
+        const Ptr start = m_buffer->LastEnd();
+        const Ptr end = m_buffer->End();
+        m_match.Reset(start);
+        Scanner* c = m_scanner;
+        uint8_t f = m_ruleEnd;
+        SkipScanner* k = m_skipScanner;
+        SkipScanner* k2 = m_skipScanner;
+        int32_t n = -1;
+        EMatchKind previous = EMatchKind::None;
+        CMV_LocalScanner<C>* ignoreCursor = nullptr;
+        CMV_DynamicScanner<C>* const dynamic = m_plugin ? m_plugin->GetDynamicScanner() : nullptr;
+        std::size_t w = m_RuleEndScannerStack.size();  // walk position: records below it are next
+        std::size_t v = m_InclusionStack.size();
+
+        for (;;) {
+            if (!c && f == 0) break;
+            if (c) {
+                if (!m_match.m_matched) {
+                    const bool found = c->Scan(m_match, start, end, n, previous, ignoreCursor,
+                                               dynamic, m_excludedTokens);
+                    if (found && n >= 0) return InclusionFound(n, c, k, f);
+                    previous = m_match.m_kind;
+                } else {
+                    m_trial.Reset(m_match.m_begin);
+                    const bool found = c->Scan(m_trial, m_match.m_begin, end, n, previous,
+                                               ignoreCursor, dynamic, m_excludedTokens);
+                    const bool better = CMV_Match<C>::IsBetterMatch(m_match, m_trial);
+                    if (found && n >= 0) {
+                        if (better)
+                            m_match.swap(m_trial);
+                        else
+                            n = -1;
+                        if (n >= 0) return InclusionFound(n, c, k, f);
+                    } else if (better) {
+                        m_match.swap(m_trial);
+                    }
+                    previous = m_match.m_kind;
+                }
+            }
+            if (f == 0) break;
+            bool found = false;
+            while (w > 0 && !found) {
+                const RuleRecord& r = m_RuleEndScannerStack[w - 1];
+                k2 = r.skipScanner;
+                if (!k) k = r.skipScanner;
+                if (c && !Tried(c)) m_triedScanners.push_back(c);
+                if (!r.scanner) {
+                    if (v > 0) {
+                        const InclusionRecord& i = m_InclusionStack[--v];
+                        c = i.scanner;
+                        k = i.skipScanner;
+                        f = i.ruleEnd;
+                        found = true;
+                        if (c && Tried(c)) c = nullptr;
+                    }
+                } else {
+                    if (r.scanner != c && !Tried(r.scanner)) {
+                        c = r.scanner;
+                        found = true;
+                    }
+                    f = r.ruleEnd;
+                }
+                w = f == 0 ? 0 : w - 1;
+            }
+            if (!found) break;
+        }
+
+        if (m_match.m_kind == EMatchKind::None) {
+            if (k) ScanSkipped(k, f, end);
+        } else if (k) {
+            TakeOverBySkip(k2, f, end);
+        }
+    }
+
+    void InclusionFound(int32_t n, Scanner* c, SkipScanner* k, uint8_t f)
+    {
+        m_pendingInclusion = CurrentInclusion() == n && m_ruleEnd == 1 ? -1 : 1;
+        m_InclusionStack.push_back(InclusionRecord{n, c, k, f, 0});
+    }
+
+    // The next skip scanner further out, walking down from `w`; none when a
+    // rule on the way cannot end or the bottom is reached.
+    SkipScanner* NextSkip(std::size_t& w, const SkipScanner* k, bool noFailAltOnly) const
+    {
+        while (w > 0) {
+            const RuleRecord& r = m_RuleEndScannerStack[w - 1];
+            if (r.ruleEnd == 0) {
+                w = 0;
+                return nullptr;
+            }
+            --w;
+            if (r.skipScanner && r.skipScanner != k &&
+                (!noFailAltOnly || r.skipScanner->GetNoFailAlt()))
+                return r.skipScanner;
+        }
+        return nullptr;
+    }
+
+    // Nothing was recognised: a skipped text up to a stop token may be.
+    void ScanSkipped(SkipScanner* k, uint8_t f, Ptr end)
+    {
+        std::size_t w = m_RuleEndScannerStack.size();
+        while (k) {
+            if (m_match.m_kind == EMatchKind::None) {
+                k->Scan(m_match, end, false);
+            } else {
+                m_trial.Reset(m_match.m_begin);
+                if (k->Scan(m_trial, end, false) && CMV_Match<C>::IsBetterMatch(m_match, m_trial))
+                    m_match.swap(m_trial);
+            }
+            if (f == 0) break;
+            k = NextSkip(w, k, /*noFailAltOnly=*/false);
+        }
+    }
+
+    // A token was recognised: a skip scanner that may pass over tokens that
+    // are no alternative of its own takes over the found token.
+    void TakeOverBySkip(SkipScanner* k, uint8_t f, Ptr end)
+    {
+        std::size_t w = m_RuleEndScannerStack.size();
+        while (k && m_match.m_symbol) {
+            if (k->GetNoFailAlt() && !k->IsAlternative(m_match.m_symbol->id)) {
+                m_trial.Reset(m_match.m_begin);
+                if (k->Scan(m_trial, end, false) && m_trial.m_matched) m_match.swap(m_trial);
+            }
+            if (f == 0) break;
+            k = NextSkip(w, k, /*noFailAltOnly=*/true);
+        }
+    }
+
+    CMV_Match<C> m_match;  // what the last scan found
+    CMV_Match<C> m_trial;  // later scanners of one scan are tried into it
+    uint8_t m_bufferKind = 0;                    // EBufferKind as given to SetInput
+    std::unique_ptr<CMV_BufferAbs<C>> m_buffer;  // owned; made by SetInput
+    P* m_plugin;                                 // not owned; may be none
+    std::vector<RuleRecord> m_RuleEndScannerStack;  // one record per rule entered, innermost last
+    std::vector<InclusionRecord> m_InclusionStack;  // one record per inclusion started, innermost last
+    Scanner* m_scanner = nullptr;                // scanner of the current position; not owned
+    std::vector<const Scanner*> m_triedScanners; // scanners the running scan has tried
+    typename Scanner::TriedSet m_excludedTokens; // dynamic tokens the running scan has tried
+    SkipScanner* m_skipScanner = nullptr;        // skip scanner of the current position; not owned
+    uint8_t m_ruleEnd = 0;        // 0 the rule cannot end here, 1 it can, 2 an inclusion's start rule
+    bool m_break = false;         // for SetBreak / GetBreak; never read here
+    int32_t m_pendingInclusion = 0;  // 0 none, 1 found and not run yet, -1 found again at a rule end
+    uint8_t m_state = Code(EStateCode::Nothing);
+    int32_t m_ruleIndex = 0;      // index of the current rule (set by the parser)
+    int32_t m_branchIndex = 0;    // index of the current branch (set through GetNext)
+    Ptr m_laCopyBegin;            // look-ahead text: (copy begin, begin, end)
+    Ptr m_laBegin;
+    Ptr m_laEnd;
+    Ptr m_lpCopyBegin;            // text of the last rule left: (copy begin, begin, end)
+    Ptr m_lpBegin;
+    Ptr m_lpEnd;
+    int32_t m_lookAheadMark = 0;   // free integer
+    int32_t m_lookAheadDepth = 0;  // free integer
+    SymbolCallback m_symbolCallback = nullptr;
+    NameCallback m_ruleNameCallback = nullptr;
+    NameCallback m_branchNameCallback = nullptr;
+    int32_t m_counter = 0;         // free integer
+};
+
+}  // namespace morva

@@ -1,0 +1,519 @@
+#include "runtime/parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace morva;
+
+namespace {
+
+// The toy grammar, written by hand the way a generated parser is:
+//   start : list EOF
+//   list  : "(" [ item { "," item } ] ")"
+//   item  : IDENT | NUMBER | list | '"' SKIP13 '"'
+// Blanks, line ends and C comments are ignored; SKIP13 is the text up to
+// the closing quote.
+enum Token : int32_t {
+    kLParen = 7,
+    kRParen = 8,
+    kComma = 9,
+    kIdent = 10,
+    kNumber = 11,
+    kQuote = 12,
+    kSkip = 13,
+};
+
+const symbol<char>* ToySymbol(int32_t id)
+{
+    static const symbol<char> table[] = {
+        kFixedSymbols<char>[0], kFixedSymbols<char>[1], kFixedSymbols<char>[2],
+        kFixedSymbols<char>[3], kFixedSymbols<char>[4], kFixedSymbols<char>[5],
+        kFixedSymbols<char>[6],
+        {kLParen, true, "LPAREN", "(", 1},
+        {kRParen, true, "RPAREN", ")", 1},
+        {kComma, true, "COMMA", ",", 1},
+        {kIdent, false, "IDENT", "[a-z]+", 1},
+        {kNumber, false, "NUMBER", "[0-9]+", 1},
+        {kQuote, true, "QUOTE", "\"", 1},
+        {kSkip, false, "SKIP13", "", -1},
+    };
+    return id >= 0 && id <= kSkip ? &table[id] : nullptr;
+}
+
+const char* RuleName(int32_t index) { return index == 0 ? "list" : "item"; }
+
+constexpr int32_t kAll = 0;      // the composed scanner of every position
+constexpr int32_t kNone = -1;    // no scanner
+constexpr int32_t kToQuote = 0;  // the skip scanner of the quoted text
+
+class ToyParser : public CMV_Parser<char> {
+public:
+    ToyParser()
+    {
+        BuildTables([this] {
+            SetTokenLookup(ToySymbol);
+            AddIgnoreScanner("\\A([[:space:]]|/\\*([^*]|\\*+[^*/])*\\*+/)+", true);
+            AddLiteralScanner(false, true);
+            AddLiteralTokens(0, "7-9, 12");
+            AddRegexScanner("\\A(([a-z]+)|([0-9]+))", false, true);
+            AddRegexTokens(0, "2, 10, 3, 11");
+            AddSkipScanner("(\")", kSkip, false, false, false);
+            AddSkipTokens(0, "1, 12");
+            InitScanners(1);
+            AddScanner(kAll, false, true, false, 0, 0, 0, -1);
+            AddScannerTokens(kAll, "7-12");
+        });
+    }
+
+    // start : list EOF
+    void Parse(State& state)
+    {
+        state.SetSymbolCallback(ToySymbol);
+        state.SetRuleNameCallback(RuleName);
+        List(state);
+        const int32_t last = GetNext(state, 0, kAll, kNone, 0, "start", "EOF");
+        if (last >= 0 && last != kTokenEof) ErrorIncomplete(state, "start", "EOF");
+    }
+
+    void OnAccept(State& state) override
+    {
+        const symbol<char>* record = state.LastSym();
+        accepted.push_back((record ? record->name : "skipped") + std::string(":") + state.str());
+    }
+    void OnEnterRule(State&) override { ++entered; }
+    void OnExitRule(State&) override { ++left; }
+
+    std::vector<std::string> accepted;
+    int entered = 0;
+    int left = 0;
+
+private:
+    // list : "(" [ item { "," item } ] ")"
+    void List(State& state)
+    {
+        auto guard = EnterRule(state, kAll, kNone, 0, 0, "list");
+        if (GetNext(state, 0, kAll, kNone, 0, "list", "LPAREN") != kLParen)
+            return ErrorUnexpected(state, "list", "LPAREN");
+        int32_t token = MatchNext(state, kLParen, kAll, kNone, 0, "list", "LPAREN");
+        if (token == kIdent || token == kNumber || token == kQuote || token == kLParen) {
+            Item(state);
+            token = GetNext(state, 0, kAll, kNone, 0, "list", "COMMA");
+            while (token == kComma) {
+                MatchNext(state, kComma, kAll, kNone, 0, "list", "COMMA");
+                Item(state);
+                token = GetNext(state, 0, kAll, kNone, 0, "list", "COMMA");
+            }
+        }
+        Match(state, kRParen, "list", "RPAREN");
+    }
+
+    // item : IDENT | NUMBER | list | '"' SKIP13 '"'
+    void Item(State& state)
+    {
+        auto guard = EnterRule(state, kAll, kNone, 0, 1, "item");
+        switch (const int32_t token = GetNext(state, 0, kAll, kNone, 0, "item", "item")) {
+        case kIdent:
+        case kNumber:
+            Match(state, token, "item", "item");
+            break;
+        case kLParen:
+            List(state);
+            break;
+        case kQuote:
+            MatchNext(state, kQuote, kNone, kToQuote, 0, "item", "QUOTE");
+            MatchSkip(state, kSkip, "item", "SKIP13");
+            Match(state, kQuote, "item", "QUOTE");
+            break;
+        default:
+            ErrorUnexpected(state, "item", "item");
+        }
+    }
+};
+
+struct ParseRun {
+    std::vector<std::string> accepted;
+    uint8_t code = 0;
+    std::vector<std::string> messages;  // "<text> @<start>-<end> [<production>]"
+    std::string thrown;
+    std::string output;
+};
+
+ParseRun Parse(const char* input, bool useExcept, EBufferKind kind = EBufferKind::OneToken)
+{
+    std::ostringstream stream;
+    CMV_ParseStatePlugin<char> plugin(&stream);
+    plugin.UseExcept(useExcept);
+    ToyParser parser;
+    parser.SetPlugin(&plugin);
+    CMV_ParseState<char> state(&plugin, input, input + std::strlen(input), kind);
+    ParseRun run;
+    try {
+        parser.Parse(state);
+    } catch (const CMV_ParseError& error) {
+        run.thrown = error.GetText();
+    }
+    run.accepted = parser.accepted;
+    run.code = state.GetState();
+    for (const CMV_Message* m = plugin.MessagesBegin(); m != plugin.MessagesEnd(); ++m)
+        run.messages.push_back(std::string(m->GetText()) + " @" + std::to_string(m->GetStartPos()) +
+                               "-" + std::to_string(m->GetEndPos()) + " [" +
+                               m->GetProductionName() + "]");
+    run.output = stream.str();
+    EXPECT_TRUE(state.RuleEndStack().empty()) << input;
+    EXPECT_EQ(parser.entered, parser.left) << input;
+    return run;
+}
+
+using Tokens = std::vector<std::string>;
+
+}  // namespace
+
+TEST(ToyParser, AcceptsTheTokensOfWellFormedInput)
+{
+    struct Row {
+        const char* input;
+        Tokens accepted;
+    };
+    const Row rows[] = {
+        {"()", {"LPAREN:(", "RPAREN:)"}},
+        {"(a)", {"LPAREN:(", "IDENT:a", "RPAREN:)"}},
+        {" ( a , 42 /* a, comment */, b ) ",
+         {"LPAREN:(", "IDENT:a", "COMMA:,", "NUMBER:42", "COMMA:,", "IDENT:b", "RPAREN:)"}},
+        {"(x, (y, ()), 7)",
+         {"LPAREN:(", "IDENT:x", "COMMA:,", "LPAREN:(", "IDENT:y", "COMMA:,", "LPAREN:(",
+          "RPAREN:)", "RPAREN:)", "COMMA:,", "NUMBER:7", "RPAREN:)"}},
+        {"(\"any (text), /* kept */\", z)",
+         {"LPAREN:(", "QUOTE:\"", "skipped:any (text), /* kept */", "QUOTE:\"", "COMMA:,",
+          "IDENT:z", "RPAREN:)"}},
+    };
+    for (EBufferKind kind : {EBufferKind::OneToken, EBufferKind::LookAhead}) {
+        for (const Row& row : rows) {
+            const ParseRun run = Parse(row.input, true, kind);
+            EXPECT_EQ(run.thrown, "") << row.input;
+            EXPECT_EQ(run.accepted, row.accepted) << row.input;
+            EXPECT_EQ(run.code, Code(EStateCode::EndOfInput)) << row.input;
+            EXPECT_TRUE(run.messages.empty()) << row.input;
+        }
+    }
+}
+
+// The same faults thrown (UseExcept on) and recorded with the state stopped
+// (UseExcept off); the offsets are those of the last accepted token.
+TEST(ToyParser, FaultsAreThrownOrRecorded)
+{
+    struct Row {
+        const char* input;
+        const char* text;
+        uint8_t code;
+        const char* recorded;
+    };
+    const Row rows[] = {
+        {"(a b)", "IDENT found; RPAREN expected", 7, "@1-2 [list]"},
+        {"(a,)", "RPAREN found; unexpected token", 8, "@2-3 [item]"},
+        {"a", "IDENT found; unexpected token", 8, "@0-0 [list]"},
+        {"(a", "EOF found; RPAREN expected", 7, "@1-2 [list]"},
+        {"(\"open", "SKIP13 expected", 7, "@1-2 [item]"},
+        {"(a, ?)", "unexpected token", 8, "@2-3 [item]"},
+    };
+    for (const Row& row : rows) {
+        const ParseRun thrown = Parse(row.input, true);
+        EXPECT_EQ(thrown.thrown, row.text) << row.input;
+        EXPECT_TRUE(thrown.messages.empty()) << row.input;
+
+        const ParseRun recorded = Parse(row.input, false);
+        EXPECT_EQ(recorded.thrown, "") << row.input;
+        EXPECT_EQ(recorded.code, row.code) << row.input;
+        EXPECT_EQ(recorded.messages,
+                  (std::vector<std::string>{std::string(row.text) + " " + row.recorded}))
+            << row.input;
+        EXPECT_EQ(recorded.output, "") << row.input;
+    }
+}
+
+TEST(ToyParser, IncompleteParseWritesTheBanner)
+{
+    const std::string banner =
+        "\n\n"
+        "  XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\n"
+        "  XX                                                          XX\n"
+        "  XX   An error occurred. The transformation is incomplete!   XX\n"
+        "  XX                                                          XX\n"
+        "  XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\n";
+    for (bool useExcept : {true, false}) {
+        const ParseRun run = Parse("(a) b", useExcept);
+        EXPECT_EQ(run.output, banner);
+        EXPECT_EQ(run.code, Code(EStateCode::Incomplete));
+        EXPECT_EQ(run.thrown, "");
+        EXPECT_TRUE(run.messages.empty());
+    }
+    EXPECT_EQ(ToyParser::IncompleteBanner(), banner);
+}
+
+// A hook that clears the stop repairs the situation: no message.
+TEST(ToyParser, HookThatClearsTheStopSuppressesTheReport)
+{
+    class Forgiving : public ToyParser {
+    public:
+        void OnError(State& state) override { state.ClearStop(); }
+    };
+    const char* input = "(a b)";
+    CMV_ParseState<char> state(nullptr, input, input + std::strlen(input));
+    Forgiving parser;
+    EXPECT_NO_THROW(parser.Parse(state));
+    EXPECT_FALSE(state.IsStopped());
+}
+
+TEST(ToyParser, LinesAndColumnsOfTokensAcrossLineEnds)
+{
+    const char* input = "(ab,\n  cde, /* one\ntwo */ f\r\n)";
+    ToyParser parser;
+    CMV_ParseState<char> state(nullptr, input, input + std::strlen(input));
+    state.SetScanner(parser.GetScanner(kAll), 0, nullptr);
+    std::vector<std::string> seen;
+    while (state.GetNext(0) != kTokenEof) {
+        state.Accept(false);
+        seen.push_back(state.str() + "@" + std::to_string(state.Line()) + ":" +
+                       std::to_string(state.Col()));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"(@1:2", "ab@1:4", ",@1:5", "cde@2:6", ",@2:7",
+                                              "f@3:9", ")@4:2"}));
+}
+
+// A look-ahead state borrows the enclosing state's tokens; afterwards the
+// enclosing state replays what the look-ahead read without scanning.
+TEST(ToyParser, LookAheadTokensAreReplayedWithoutScanningAgain)
+{
+    class CountingState : public CMV_ParseState<char> {
+    public:
+        using CMV_ParseState<char>::CMV_ParseState;
+        int32_t Scan() override
+        {
+            ++scans;
+            return CMV_ParseState<char>::Scan();
+        }
+        int scans = 0;
+    };
+    const char* input = "(a, 42, b)";
+    const char* end = input + std::strlen(input);
+    ToyParser parser;
+    CountingState state(nullptr, input, end, EBufferKind::LookAhead);
+    state.SetScanner(parser.GetScanner(kAll), 0, nullptr);
+    ASSERT_EQ(state.GetNext(0), kLParen);
+    state.Accept(false);
+    {
+        CountingState lookAhead(nullptr, input, end, EBufferKind::LookAhead);
+        state.Buffer().LendTokens(lookAhead.Buffer());
+        lookAhead.SetScanner(parser.GetScanner(kAll), 0, nullptr);
+        std::vector<int32_t> read;
+        for (int i = 0; i < 3; ++i) {
+            read.push_back(lookAhead.GetNext(0));
+            lookAhead.Accept(false);
+        }
+        EXPECT_EQ(read, (std::vector<int32_t>{kIdent, kComma, kNumber}));
+        EXPECT_EQ(lookAhead.scans, 3);
+        state.Buffer().TakeBackTokens(lookAhead.Buffer());
+    }
+    std::vector<std::string> replayed;
+    while (state.GetNext(0) != kTokenEof) {
+        state.Accept(false);
+        replayed.push_back(state.str());
+    }
+    EXPECT_EQ(replayed, (std::vector<std::string>{"a", ",", "42", ",", "b", ")"}));
+    // "(" and the three tokens after the replayed ones, and the end of input.
+    EXPECT_EQ(state.scans, 1 + 3 + 1);
+}
+
+TEST(ParserBase, MatchOfAnyAndEps)
+{
+    const char* input = "a b";
+    ToyParser parser;
+    CMV_ParseState<char> state(nullptr, input, input + 3);
+    EXPECT_EQ(parser.GetNext(state, 0, kAll, kNone, 0, "p", "s"), kIdent);
+    EXPECT_FALSE(parser.Test(state, kTokenEps, "p", "s"));
+    EXPECT_TRUE(parser.Match(state, kTokenAny, "p", "s"));
+    EXPECT_EQ(state.str(), "a");
+    EXPECT_FALSE(parser.Match(state, kTokenAny, "p", "s"));  // nothing current: no report
+    EXPECT_FALSE(state.IsStopped());
+}
+
+// A stopped parse only unwinds: a match consumes nothing and reports nothing,
+// so the stop code stays.
+TEST(ParserBase, StoppedStateMatchesNothing)
+{
+    CMV_ParseStatePlugin<char> plugin(nullptr);
+    plugin.UseExcept(false);
+    const char* input = "a \"b\"";
+    ToyParser parser;
+    CMV_ParseState<char> state(&plugin, input, input + std::strlen(input));
+    EXPECT_EQ(parser.GetNext(state, 0, kAll, kNone, 0, "p", "s"), kIdent);
+    state.SetState(Code(EStateCode::Unexpected));
+    EXPECT_FALSE(parser.Match(state, kIdent, "p", "s"));
+    EXPECT_FALSE(parser.Test(state, kIdent, "p", "s"));
+    EXPECT_FALSE(parser.MatchLA(state, kTokenAny, "p", "s"));
+    EXPECT_EQ(parser.MatchNext(state, kIdent, kAll, kNone, 0, "p", "s"), 0);
+    parser.MatchSkip(state, kSkip, "p", "s");
+    EXPECT_EQ(state.GetState(), Code(EStateCode::Unexpected));
+    EXPECT_EQ(state.CurrentId(), kIdent);
+    EXPECT_FALSE(plugin.HasMessages());
+    EXPECT_TRUE(parser.accepted.empty());
+}
+
+TEST(ParserBase, StoppedStateFetchesMinusOneWithoutTouchingTheScanner)
+{
+    const char* input = "a";
+    ToyParser parser;
+    CMV_ParseState<char> state(nullptr, input, input + 1);
+    state.SetState(Code(EStateCode::Unexpected));
+    EXPECT_EQ(parser.GetNext(state, 0, kAll, kNone, 1, "p", "s"), -1);
+    EXPECT_EQ(parser.GetNextLA(state, 0, kAll, kNone, 1, "p", "s"), -1);
+    EXPECT_EQ(parser.GetNextTest(state, 0, kAll, kNone, 1, "p", "s"), -1);
+    EXPECT_EQ(state.GetScanner(), nullptr);
+    EXPECT_EQ(state.GetRuleEnd(), 0);
+}
+
+TEST(ParserBase, GuardsCallTheExitHookOfTheirEntry)
+{
+    class Hooks : public ToyParser {
+    public:
+        void OnEnterRuleLA(State&) override { calls += "enterLA "; }
+        void OnExitRule(State&) override { calls += "exit "; }
+        void OnExitRuleLA(State&) override { calls += "exitLA "; }
+        std::string calls;
+    };
+    const char* input = "";
+    Hooks parser;
+    CMV_ParseState<char> state(nullptr, input, input);
+    {
+        auto la = parser.EnterRuleLA(state, kAll, kNone, 1, 3, "r");
+        EXPECT_EQ(state.GetRuleIndex(), 3);
+        EXPECT_EQ(state.RuleEndStack().back().ruleEnd, 1);
+        auto quiet = parser.EnterRuleQuiet(state, kNone, kNone, 0, 4, "r");
+        EXPECT_EQ(state.RuleEndStack().back().scanner, nullptr);
+        EXPECT_EQ(state.RuleEndStack().size(), 2u);
+    }
+    EXPECT_EQ(parser.calls, "enterLA exitLA ");
+    EXPECT_TRUE(state.RuleEndStack().empty());
+    // A rule is left also when an exception passes.
+    try {
+        auto guard = parser.EnterRule(state, kAll, kNone, 0, 1, "r");
+        parser.AddParseError(state, "fails");
+    } catch (const CMV_ParseError& error) {
+        EXPECT_STREQ(error.GetText(), "fails");
+    }
+    EXPECT_TRUE(state.RuleEndStack().empty());
+    EXPECT_EQ(parser.calls, "enterLA exitLA exit ");
+}
+
+TEST(ParserBase, MessagesOfEveryType)
+{
+    CMV_ParseStatePlugin<char> plugin(nullptr);
+    plugin.UseExcept(false);
+    const char* input = "";
+    ToyParser parser;
+    CMV_ParseState<char> state(&plugin, input, input);
+    struct Row {
+        uint8_t type;
+        const char* recorded;  // "<kind> c<code>", or empty for nothing
+        bool stops;
+    };
+    const Row rows[] = {
+        {0, "0 c0", false}, {1, "5 c5", true}, {2, "0 c0", false}, {3, "3 c0", false},
+        {4, "4 c0", false}, {5, "5 c5", true}, {6, "5 c6", true},  {7, "0 c0", false},
+        {8, "", false},
+    };
+    for (const Row& row : rows) {
+        plugin.ClearMessages();
+        state.SetState(0);
+        parser.AddMessageOfType(state, "text", 1, 2, "p", "s", row.type);
+        std::string recorded;
+        if (plugin.HasMessages())
+            recorded = std::to_string(static_cast<int>(plugin.MessagesBegin()->GetKind())) + " c" +
+                       std::to_string(plugin.MessagesBegin()->m_code);
+        EXPECT_EQ(recorded, row.recorded) << int(row.type);
+        EXPECT_EQ(state.IsStopped(), row.stops) << int(row.type);
+    }
+    plugin.UseExcept(true);
+    EXPECT_THROW(parser.AddMessageOfType(state, "text", 1, 2, "p", "s", 5), CMV_ParseError);
+    EXPECT_NO_THROW(parser.AddWarning(state, "only recorded"));
+}
+
+// Recorded and thrown reports carry the same text; a stopped state gets none.
+TEST(ParserBase, StandstillReportsNoProgress)
+{
+    CMV_ParseStatePlugin<char> plugin(nullptr);
+    const char* input = "a";
+    ToyParser parser;
+    CMV_ParseState<char> state(&plugin, input, input + 1);
+    try {
+        parser.ErrorStandstill(state, "p", "s");
+        FAIL() << "not thrown";
+    } catch (const CMV_ErrorStandstill& error) {
+        EXPECT_STREQ(error.GetText(), "no progress");
+        EXPECT_EQ(error.m_code, 0);
+    }
+    state.ClearStop();
+    plugin.UseExcept(false);
+    parser.ErrorStandstillLA(state, "p", "s");
+    EXPECT_EQ(state.GetState(), Code(EStateCode::NoProgress));
+    ASSERT_TRUE(plugin.HasMessages());
+    EXPECT_STREQ(plugin.MessagesBegin()->GetText(), "no progress");
+    EXPECT_EQ(plugin.MessagesBegin()->m_code, 5);
+    parser.ErrorExpected(state, kIdent, "p", "s");
+    EXPECT_EQ(plugin.MessagesEnd() - plugin.MessagesBegin(), 1);
+}
+
+TEST(ParserBase, WithoutPluginForwardsAnswerTheirDefaults)
+{
+    ToyParser parser;
+    EXPECT_TRUE(parser.IsLastFile());
+    EXPECT_EQ(parser.SourceName() + parser.TargetName() + parser.SourceRoot() +
+                  parser.TargetRoot() + parser.ScopeStr() + parser.IndentStr(),
+              "");
+    parser.RedirectOutput("/nonexistent/x", false, false);
+    CMV_ParseStatePlugin<char> plugin(nullptr);
+    parser.SetPlugin(&plugin);
+    parser.SetSourceName("in", false);
+    parser.PushIndent(2);
+    parser.PushScope("s");
+    EXPECT_FALSE(parser.IsLastFile());
+    EXPECT_EQ(parser.IndentStr(), "  ");
+    EXPECT_EQ(parser.ScopeStr(), "s");
+}
+
+TEST(ParserBase, AtEndLooksPastIgnorableText)
+{
+    const char* input = "(a) /* done */ \n";
+    ToyParser parser;
+    CMV_ParseState<char> state(nullptr, input, input + std::strlen(input));
+    EXPECT_FALSE(parser.AtEnd(state, 0));
+    state.SetScanner(parser.GetScanner(kAll), 0, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        state.GetNext(0);
+        state.Accept(false);
+    }
+    EXPECT_TRUE(parser.AtEnd(state, 0));
+    EXPECT_FALSE(parser.AtEnd(state, -1));
+    EXPECT_FALSE(parser.AtEnd(state, 5));
+}
+
+// Input nested deeper than the rule limit ends in a parse error, not a crash.
+TEST(ToyParser, DeeplyNestedInputIsAParseError)
+{
+    const std::string input = std::string(kMaxRuleDepth, '(') + std::string(kMaxRuleDepth, ')');
+    for (bool useExcept : {true, false}) {
+        const ParseRun run = Parse(input.c_str(), useExcept);
+        const std::string text = "too many nested rules (limit is 4096)";
+        if (useExcept) {
+            EXPECT_EQ(run.thrown, text);
+        } else {
+            ASSERT_FALSE(run.messages.empty());
+            EXPECT_EQ(run.messages.front().substr(0, text.size()), text);
+            EXPECT_EQ(run.code, Code(EStateCode::ParseError));
+        }
+    }
+}

@@ -1,0 +1,436 @@
+#include "runtime/pstate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/ignorescanner.h"
+#include "runtime/literalscanner.h"
+#include "runtime/tests/runtime_fixture.h"
+
+using namespace morva;
+using morva_test::LookupTestSymbol;
+
+namespace {
+
+using Plugin = CMV_ParseStatePlugin<char>;
+using Scanner = CMV_Scanner<char>;
+
+// A state that counts its scans.
+class CountingState : public CMV_ParseState<char> {
+public:
+    using CMV_ParseState<char>::CMV_ParseState;
+    int32_t Scan() override
+    {
+        ++scans;
+        return CMV_ParseState<char>::Scan();
+    }
+    int scans = 0;
+};
+
+// A composed scanner whose inclusion scanner a test can set.
+class Composed : public Scanner {
+public:
+    using Scanner::Scanner;
+    void SetInclusionScanner(Scanner* scanner) { m_inclusion = scanner; }
+};
+
+// Blanks are ignored; the literals i, if and iff; scanner `i` admits only
+// "i", `ifs` only "if", `all` all three.
+struct Scanners {
+    Scanners()
+    {
+        blanks.SetChars(" \n");
+        for (int32_t id : {7, 9, 22}) literals.AddSymbol(LookupTestSymbol(id));
+        i.AddToken(9);
+        ifs.AddToken(7);
+        for (int32_t id : {7, 9, 22}) all.AddToken(id);
+    }
+    CMV_IgnoreScanner<char> blanks;
+    CMV_LiteralScanner<char> literals{false};
+    Composed i{&blanks, &literals, nullptr, false, false, false, -1};
+    Composed ifs{&blanks, &literals, nullptr, false, false, false, -1};
+    Composed all{&blanks, &literals, nullptr, false, false, false, -1};
+};
+
+const char* End(const char* input) { return input + std::strlen(input); }
+
+}  // namespace
+
+TEST(ParseState, GetNextTwiceScansOnce)
+{
+    Scanners s;
+    const char* input = " iff i";
+    CountingState state(nullptr, input, End(input));
+    state.SetScanner(&s.all, 0, nullptr);
+    EXPECT_EQ(state.GetNext(0), 22);
+    EXPECT_EQ(state.GetNext(0), 22);
+    EXPECT_EQ(state.scans, 1);
+    EXPECT_EQ(state.GetState(), Code(EStateCode::Token));
+    EXPECT_TRUE(state.Accept(false));
+    EXPECT_EQ(state.str(), "iff");
+    EXPECT_EQ(state.copy(), " iff");
+    EXPECT_EQ(state.GetNext(0), 9);
+    EXPECT_TRUE(state.Accept(false));
+    EXPECT_EQ(state.GetNext(0), kTokenEof);
+    EXPECT_EQ(state.GetState(), Code(EStateCode::EndOfInput));
+    EXPECT_TRUE(state.Accept(false));
+    EXPECT_TRUE(state.AtEnd());
+    state.SetState(0);
+    EXPECT_EQ(state.GetNext(0), kTokenEof);
+    EXPECT_EQ(state.GetState(), Code(EStateCode::EndOfInput));
+    EXPECT_EQ(state.scans, 3);
+}
+
+TEST(ParseState, AcceptWithKeepConsumesNothing)
+{
+    Scanners s;
+    const char* input = "if";
+    CMV_ParseState<char> state(nullptr, input, End(input));
+    EXPECT_TRUE(state.Accept(true));
+    EXPECT_EQ(state.GetState(), Code(EStateCode::Nothing));
+    state.SetScanner(&s.all, 0, nullptr);
+    EXPECT_EQ(state.GetNext(0), 7);
+    EXPECT_TRUE(state.Accept(true));
+    EXPECT_EQ(state.GetState(), Code(EStateCode::Token));
+    EXPECT_EQ(state.CurrentId(), 7);
+    EXPECT_EQ(state.Position(), 0);
+}
+
+TEST(ParseState, NothingRecognisedIsTokenZero)
+{
+    Scanners s;
+    const char* input = "x";
+    CMV_ParseState<char> state(nullptr, input, End(input));
+    state.SetScanner(&s.all, 0, nullptr);
+    EXPECT_EQ(state.GetNext(0), kTokenUnrecognized);
+    EXPECT_FALSE(state.IsStopped());
+}
+
+// A token only an enclosing rule's scanner knows is found when every rule in
+// between can end at the position.
+TEST(ParseState, EnclosingRulesScannersAreTriedWhereTheRulesCanEnd)
+{
+    struct Row {
+        const char* name;
+        uint8_t positionFlag;
+        std::vector<std::pair<const char*, uint8_t>> rules;  // outermost first
+        int32_t expected;
+    };
+    const Row rows[] = {
+        {"position cannot end", 0, {{"ifs", 1}}, 9},
+        {"caller's continuation", 1, {{"ifs", 0}}, 7},
+        {"same scanner, caller cannot end", 1, {{"ifs", 1}, {"i", 0}}, 9},
+        {"same scanner, caller can end", 1, {{"ifs", 1}, {"i", 1}}, 7},
+        {"no rules", 1, {}, 9},
+    };
+    for (const Row& row : rows) {
+        Scanners s;
+        const char* input = "if";
+        CMV_ParseState<char> state(nullptr, input, End(input));
+        for (const auto& [name, flag] : row.rules)
+            state.EnterRule(std::strcmp(name, "i") == 0 ? &s.i : &s.ifs, flag, nullptr);
+        state.SetScanner(&s.i, row.positionFlag, nullptr);
+        EXPECT_EQ(state.GetNext(0), row.expected) << row.name;
+        EXPECT_EQ(state.RuleEndStack().size(), row.rules.size()) << row.name;
+    }
+}
+
+TEST(ParseState, LeaveRuleSetsTheLastRuleText)
+{
+    Scanners s;
+    const char* input = "i if iff";
+    CMV_ParseState<char> state(nullptr, input, End(input));
+    state.SetScanner(&s.all, 0, nullptr);
+    state.GetNext(0);
+    state.Accept(false);
+    state.GetNext(0);
+    state.EnterRule(&s.all, 0, nullptr);  // entered with " if" current
+    state.Accept(false);
+    state.GetNext(0);
+    state.LeaveRule();
+    EXPECT_EQ(state.lp_str(), "if");
+    EXPECT_EQ(state.lp_copy(), " if");
+    EXPECT_EQ(state.lp_str_withparam(-1), " ");
+    EXPECT_EQ(state.lp_length_withparam(0), 2);
+    EXPECT_EQ(state.lp_str_withparam(1), "");
+    // A rule that consumes nothing has an empty text.
+    state.EnterRule(&s.all, 0, nullptr);
+    state.LeaveRule();
+    EXPECT_EQ(state.lp_str(), "");
+    EXPECT_EQ(state.lp_copy(), " ");
+    // Reset keeps the texts.
+    state.Reset(input, input, End(input));
+    EXPECT_EQ(state.lp_copy(), " ");
+    try {
+        state.LeaveRule();
+        FAIL() << "no message";
+    } catch (const CMV_Message& message) {
+        EXPECT_STREQ(message.GetText(), "m_RuleEndScannerStack.empty()");
+        EXPECT_EQ(message.GetKind(), EMessageKind::Message);
+    }
+}
+
+TEST(ParseState, LookAheadTextSpansFromItsBeginToTheGivenEnd)
+{
+    Scanners s;
+    const char* input = "i if";
+    CMV_ParseState<char> state(nullptr, input, End(input));
+    state.SetScanner(&s.all, 0, nullptr);
+    state.GetNext(0);
+    state.Accept(false);
+    EXPECT_EQ(state.SetLookAheadEnd(input + 4), input + 1);
+    EXPECT_EQ(state.la_copy(), " if");
+    EXPECT_EQ(state.GetLookAheadBegin(), input);
+    EXPECT_EQ(state.la_str(), "i if");
+    EXPECT_EQ(state.la_str_withparam(-1), "");
+    EXPECT_EQ(state.la_length_withparam(0), 4);
+}
+
+// A rule left while an inclusion is pending stays until the inclusion's
+// start rule is left; the state then holds the scanner of the last record.
+TEST(ParseState, RulesLeftWhileAnInclusionIsPendingArePoppedWithIt)
+{
+    Scanners s;
+    Composed withInclusion{&s.blanks, &s.literals, nullptr, false, false, false, 5};
+    withInclusion.SetInclusionScanner(&s.ifs);
+    const char* input = "if i";
+    CMV_ParseState<char> state(nullptr, input, End(input));
+    state.EnterRule(&s.all, 1, nullptr);
+    state.SetScanner(&withInclusion, 0, nullptr);
+    EXPECT_EQ(state.GetNext(0), 7);
+    EXPECT_EQ(state.GetPendingInclusion(), 1);
+    EXPECT_EQ(state.CurrentInclusion(), 5);
+    EXPECT_EQ(state.TopInclusion(), 5);
+    ASSERT_EQ(state.InclusionStack().size(), 1u);
+    EXPECT_EQ(state.InclusionStack().back().scanner, &withInclusion);
+    state.LeaveRule();
+    EXPECT_EQ(state.RuleEndStack().size(), 1u);
+    EXPECT_EQ(state.InclusionStack().back().ruleCount, 1);
+    // The inclusion runs: its start rule has no scanners.
+    state.SetPendingInclusion(0);
+    state.EnterRule(nullptr, 2, nullptr);
+    state.Accept(false);
+    state.LeaveRule();
+    EXPECT_TRUE(state.RuleEndStack().empty());
+    EXPECT_TRUE(state.InclusionStack().empty());
+    EXPECT_EQ(state.GetScanner(), &s.all);
+    EXPECT_EQ(state.TopInclusion(), -1);
+}
+
+TEST(ParseState, LeavingAnInclusionRuleWithoutInclusionThrows)
+{
+    const char* input = "";
+    CMV_ParseState<char> state(nullptr, input, input);
+    state.EnterRule(nullptr, 2, nullptr);
+    try {
+        state.LeaveRule();
+        FAIL() << "no message";
+    } catch (const CMV_Message& message) {
+        EXPECT_STREQ(message.GetText(), "m_InclusionStack.empty()");
+    }
+    EXPECT_EQ(state.RuleEndStack().size(), 1u);
+}
+
+TEST(ParseState, WithoutPluginMessagesAreThrownAsParseErrors)
+{
+    const char* input = "";
+    CMV_ParseState<char> state(nullptr, input, input);
+    EXPECT_THROW(state.AddWarning("w"), CMV_ParseError);
+    EXPECT_THROW(state.AddMessage("m"), CMV_ParseError);
+    EXPECT_THROW(state.ParseError("p", 3), CMV_ParseError);
+    state.SetState(Code(EStateCode::Expected));
+    EXPECT_NO_THROW(state.AddWarning("w"));
+    EXPECT_NO_THROW(state.ParseError("p", 3));
+    EXPECT_TRUE(state.ClearStop());
+    EXPECT_EQ(state.GetState(), Code(EStateCode::StopCleared));
+    EXPECT_TRUE(state.CanContinue());
+    EXPECT_FALSE(state.ClearStop());
+}
+
+TEST(ParseState, WithUseExceptOffMessagesAreRecordedAndParseErrorsStop)
+{
+    Scanners s;
+    Plugin plugin(nullptr);
+    plugin.UseExcept(false);
+    const char* input = "if";
+    CMV_ParseState<char> state(&plugin, input, End(input));
+    state.SetScanner(&s.all, 0, nullptr);
+    state.GetNext(0);
+    state.Accept(false);
+    state.AddMessage("note");
+    state.AddWarning("careful");
+    state.AddError("wrong");
+    EXPECT_FALSE(state.IsStopped());
+    state.ParseError("broken", 3);
+    EXPECT_EQ(state.GetState(), Code(EStateCode::ParseError));
+    EXPECT_TRUE(state.IsStopped());
+    EXPECT_FALSE(state.CanContinue());
+    state.ParseError("ignored once stopped", 3);
+    std::vector<std::string> seen;
+    for (const CMV_Message* m = plugin.MessagesBegin(); m != plugin.MessagesEnd(); ++m)
+        seen.push_back(std::to_string(static_cast<int>(m->GetKind())) + " " + m->GetText() + " " +
+                       std::to_string(m->GetStartPos()) + "-" + std::to_string(m->GetEndPos()) +
+                       " c" + std::to_string(m->m_code));
+    EXPECT_EQ(seen, (std::vector<std::string>{"0 note 0-2 c0", "3 careful 0-2 c0",
+                                              "4 wrong 0-2 c0", "5 broken 0-2 c3"}));
+    plugin.UseExcept(true);
+    state.ClearStop();
+    EXPECT_THROW(state.ParseError("thrown", 3), CMV_ParseError);
+}
+
+TEST(ParseState, ExitIsNoStop)
+{
+    const char* input = "";
+    CMV_ParseState<char> state(nullptr, input, input);
+    state.SetExit();
+    EXPECT_FALSE(state.IsStopped());
+    EXPECT_FALSE(state.CanContinue());
+    EXPECT_FALSE(state.ClearStop());
+}
+
+TEST(ParseState, NamesComeFromTheCallbacks)
+{
+    Scanners s;
+    const char* input = "if";
+    CMV_ParseState<char> state(nullptr, input, End(input));
+    EXPECT_STREQ(state.TokenNameText(), "");
+    EXPECT_EQ(state.ProductionNameText(), nullptr);
+    EXPECT_EQ(state.SymbolOf(7), nullptr);
+    state.SetSymbolCallback(LookupTestSymbol);
+    state.SetRuleNameCallback([](int32_t index) { return index == 2 ? "rule2" : "other"; });
+    state.SetBranchNameCallback([](int32_t index) { return index == 4 ? "branch4" : "other"; });
+    state.SetRuleIndex(2);
+    EXPECT_STREQ(state.TokenNameText(), "");
+    state.SetScanner(&s.all, 0, nullptr);
+    state.GetNext(4);
+    state.Accept(false);
+    EXPECT_EQ(state.GetBranchIndex(), 4);
+    EXPECT_STREQ(state.TokenNameText(), "if");
+    EXPECT_EQ(state.TokenName(), "if");
+    EXPECT_EQ(state.ProductionName(), "rule2");
+    EXPECT_EQ(state.BranchName(), "branch4");
+    EXPECT_EQ(state.SymbolOf(22)->id, 22);
+}
+
+// Without a plug-in every forward answers its default; only `out` has
+// nothing to give and says so.
+TEST(ParseState, WithoutPluginForwardsAnswerTheirDefaults)
+{
+    const char* input = "";
+    CMV_ParseState<char> state(nullptr, input, input);
+    EXPECT_FALSE(state.HasPlugin());
+    EXPECT_EQ(state.GetPlugin(), nullptr);
+    EXPECT_FALSE(state.AddToken("x", "PLACE"));
+    EXPECT_TRUE(state.GetUseExcept());
+    EXPECT_TRUE(state.IsLastFile());
+    EXPECT_FALSE(state.HasMessages());
+    EXPECT_EQ(state.GetIndenter(), nullptr);
+    EXPECT_EQ(state.SourceName() + state.TargetName() + state.SourceRoot() + state.TargetRoot() +
+                  state.ConfigParam() + state.ExtraParam() + state.ScopeStr() +
+                  state.SuccessScopeStr() + state.IndentStr(),
+              "");
+    state.RedirectOutput("/nonexistent/x", false, false);
+    state.WriteDocument();
+    EXPECT_FALSE(state.IsSubCall());
+    EXPECT_FALSE(state.IsLookAhead());
+    EXPECT_EQ(state.LookAheadLevel(), 0);
+    try {
+        state.out();
+        FAIL() << "no message";
+    } catch (const CMV_Message& message) {
+        EXPECT_STREQ(message.GetText(), "no output stream: the parse state has no plug-in");
+    }
+}
+
+TEST(ParseState, ForwardsReachThePlugin)
+{
+    std::ostringstream stream;
+    Plugin plugin(&stream);
+    const char* input = "";
+    CMV_ParseState<char> state(&plugin, input, input);
+    state.SetSourceName("in", false);
+    state.SetConfigParam("config");
+    state.PushIndent(2);
+    state.IncrIndent(1);
+    state.PushScope("scope");
+    state.out() << "written";
+    EXPECT_EQ(plugin.SourceName(), "in");
+    EXPECT_FALSE(state.IsLastFile());
+    EXPECT_EQ(state.ConfigParam(), "config");
+    EXPECT_EQ(state.IndentStr(), "   ");
+    EXPECT_EQ(state.ScopeStr(), "scope");
+    EXPECT_EQ(stream.str(), "written");
+    EXPECT_EQ(state.GetPlugin(), &plugin);
+}
+
+// Script code can hand any offset: outside the input it is the input end.
+TEST(ParseState, PositionsOutsideTheInputAreItsEnd)
+{
+    Scanners s;
+    const char* input = "i if";
+    CMV_ParseState<char> state(nullptr, input, End(input));
+    state.SetScanner(&s.all, 0, nullptr);
+    EXPECT_EQ(state.SetPosition(-5), kTokenEof);
+    EXPECT_EQ(state.Position(), 4);
+    EXPECT_EQ(state.SetPosition(1), 7);
+    EXPECT_EQ(state.NextPosition(), 2);
+    EXPECT_EQ(state.TextBetween(-2, 3), "");
+    EXPECT_EQ(state.TextBetween(2, 30), "if");
+}
+
+TEST(ParseState, SetInputChoosesTheBufferKind)
+{
+    const char* input = "i";
+    CMV_ParseState<char> state(nullptr, input, End(input));
+    for (uint8_t kind : {1, 2, 0}) {
+        state.SetInput(kind, input, input, End(input), 0, 0);
+        EXPECT_EQ(state.GetBufferKind(), kind);
+        EXPECT_EQ(dynamic_cast<CMV_BufferAll<char>*>(&state.Buffer()) != nullptr, kind == 1);
+    }
+}
+
+TEST(ParseState, ConversionsOfTokenTexts)
+{
+    static const symbol<char> number = {30, false, "NUM", "", 1};
+    CMV_LiteralScanner<char> literals(false);
+    literals.AddLiteral("0x1F", &number);
+    literals.AddLiteral("2.5", &number);
+    Scanner scanner(nullptr, &literals, nullptr, true, false, false, -1);
+    const char* input = "0x1F2.5";
+    CMV_ParseState<char> state(nullptr, input, End(input));
+    state.SetScanner(&scanner, 0, nullptr);
+    state.GetNext(0);
+    EXPECT_EQ(state.next_itg(), 31);
+    state.Accept(false);
+    EXPECT_EQ(state.itg(), 31);
+    state.GetNext(0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(state.next_dbl()), 2.5);
+    EXPECT_THROW(state.dbl(), CMV_SemError);
+}
+
+// Nesting deeper than the limit is a parse error, thrown or recorded.
+TEST(ParseState, RuleNestingIsBounded)
+{
+    Plugin plugin(nullptr);
+    const char* input = "";
+    CMV_ParseState<char> state(&plugin, input, input);
+    for (std::size_t i = 0; i < kMaxRuleDepth; ++i) state.EnterRule(nullptr, 0, nullptr);
+    try {
+        state.EnterRule(nullptr, 0, nullptr);
+        FAIL() << "no error";
+    } catch (const CMV_ParseError& error) {
+        EXPECT_STREQ(error.GetText(), "too many nested rules (limit is 4096)");
+    }
+    EXPECT_EQ(state.RuleEndStack().size(), kMaxRuleDepth);
+    plugin.UseExcept(false);
+    state.EnterRule(nullptr, 0, nullptr);
+    EXPECT_TRUE(state.IsStopped());
+    EXPECT_EQ(state.RuleEndStack().size(), kMaxRuleDepth + 1);
+    ASSERT_TRUE(plugin.HasMessages());
+    EXPECT_STREQ(plugin.MessagesBegin()->GetText(), "too many nested rules (limit is 4096)");
+}

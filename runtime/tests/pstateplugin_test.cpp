@@ -1,0 +1,215 @@
+#include "runtime/pstateplugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+using namespace morva;
+
+namespace {
+
+using Plugin = CMV_ParseStatePlugin<char>;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A fresh folder under the system's temporary folder, removed with its files.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/pstateplugin_XXXXXX";
+        m_path = mkdtemp(pattern);
+    }
+    ~TempFolder()
+    {
+        for (const char* name : {"first.txt", "second.txt", "old.txt"})
+            std::remove((m_path + "/" + name).c_str());
+        rmdir(m_path.c_str());
+    }
+    std::string File(const char* name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+}  // namespace
+
+TEST(ParseStatePlugin, NewPluginAnswersItsDefaults)
+{
+    std::ostringstream stream;
+    Plugin plugin(&stream);
+    EXPECT_TRUE(plugin.GetUseExcept());
+    EXPECT_TRUE(plugin.IsLastFile());
+    EXPECT_FALSE(plugin.HasMessages());
+    EXPECT_EQ(plugin.IndentStr(), "");
+    EXPECT_EQ(plugin.SourceName() + plugin.TargetName() + plugin.SourceRoot() +
+                  plugin.TargetRoot() + plugin.ConfigParam() + plugin.ExtraParam(),
+              "");
+    EXPECT_EQ(&plugin.out(), &stream);
+    EXPECT_NE(plugin.GetDynamicScanner(), nullptr);
+    Plugin standard;
+    EXPECT_EQ(&standard.out(), &std::cout);
+}
+
+TEST(ParseStatePlugin, IndentationIsAStackOfWidths)
+{
+    Plugin plugin(nullptr);
+    struct Step {
+        void (*apply)(Plugin&);
+        const char* indent;
+    };
+    const Step steps[] = {
+        {[](Plugin& p) { p.PushIndent(4); }, "    "},
+        {[](Plugin& p) { p.IncrIndent(2); }, "      "},
+        {[](Plugin& p) { p.PopIndent(); }, "    "},
+        {[](Plugin& p) { p.IncrIndent(-10); }, ""},
+        {[](Plugin& p) { p.SetIndentChar('\t'); }, ""},
+        {[](Plugin& p) { p.ClearIndents(); }, ""},
+        {[](Plugin& p) { p.IncrIndent(3); }, "   "},
+        {[](Plugin& p) { p.SetIndentChar('\t'); }, "   "},
+        {[](Plugin& p) { p.PopIndent(); p.PopIndent(); }, ""},
+    };
+    for (const Step& step : steps) {
+        step.apply(plugin);
+        EXPECT_EQ(plugin.IndentStr(), step.indent);
+    }
+    EXPECT_EQ(plugin.GetIndenter()->GetChar(), '\t');
+}
+
+TEST(ParseStatePlugin, IndentationSumsSaturate)
+{
+    Plugin plugin(nullptr);
+    plugin.PushIndent(2147483000);
+    plugin.IncrIndent(2147483000);
+    EXPECT_EQ(plugin.GetIndenter()->Width(), 2147483647);
+    plugin.PushIndent(-2147483000);
+    plugin.IncrIndent(-2147483000);
+    EXPECT_EQ(plugin.GetIndenter()->Width(), -2147483647 - 1);
+    EXPECT_EQ(plugin.IndentStr(), "");
+}
+
+// One redirection at a time: the second ends the first, whose file is then
+// complete; after ResetOutput the stream's own buffer gets the output again.
+TEST(ParseStatePlugin, RedirectionsInTurnLeaveEachFileComplete)
+{
+    TempFolder folder;
+    std::ostringstream stream;
+    {
+        Plugin plugin(&stream);
+        plugin.out() << "before ";
+        plugin.RedirectOutput(folder.File("first.txt"), /*append=*/false, false, false);
+        EXPECT_TRUE(plugin.IsRedirected());
+        std::ostream& out = plugin.out();
+        out << "one " << 1;
+        plugin.RedirectOutputBinary(folder.File("second.txt"), /*append=*/false, false, false);
+        EXPECT_EQ(ReadFile(folder.File("first.txt")), "one 1");
+        out << "two";
+        plugin.ResetOutput();
+        EXPECT_FALSE(plugin.IsRedirected());
+        EXPECT_EQ(ReadFile(folder.File("second.txt")), "two");
+        plugin.out() << "after ";
+        plugin.RedirectOutput(folder.File("second.txt"), /*append=*/true, false, false);
+        plugin.out() << "+three";
+    }  // the plug-in's end ends the redirection
+    EXPECT_EQ(ReadFile(folder.File("second.txt")), "two+three");
+    EXPECT_EQ(stream.str(), "before after ");
+}
+
+TEST(ParseStatePlugin, RedirectionTruncatesUnlessAppending)
+{
+    TempFolder folder;
+    std::ofstream(folder.File("old.txt")) << "old content";
+    Plugin plugin(nullptr);
+    plugin.RedirectOutput(folder.File("old.txt"), /*append=*/false, false, false);
+    plugin.out() << "new";
+    plugin.ResetOutput();
+    EXPECT_EQ(ReadFile(folder.File("old.txt")), "new");
+}
+
+TEST(ParseStatePlugin, AFileThatCannotBeOpenedLeavesOutputOnTheStream)
+{
+    TempFolder folder;
+    std::ostringstream stream;
+    Plugin plugin(&stream);
+    plugin.RedirectOutput(folder.File("first.txt"), false, false, false);
+    try {
+        plugin.RedirectOutput(folder.File("missing/deeper.txt"), false, false, false);
+        FAIL() << "no message";
+    } catch (const CMV_Message& message) {
+        EXPECT_STREQ(message.GetText(), "cannot open file");
+        EXPECT_EQ(message.GetKind(), EMessageKind::SemError);
+    }
+    EXPECT_FALSE(plugin.IsRedirected());
+    plugin.out() << "kept";
+    EXPECT_EQ(stream.str(), "kept");
+    // The file stream is usable again.
+    plugin.RedirectOutput(folder.File("second.txt"), false, false, false);
+    plugin.out() << "x";
+    plugin.ResetOutput();
+    EXPECT_EQ(ReadFile(folder.File("second.txt")), "x");
+}
+
+TEST(ParseStatePlugin, ClearEmptiesNamesButKeepsMessages)
+{
+    Plugin plugin(nullptr);
+    plugin.SetSourceName("in.txt", false);
+    plugin.SetTargetName("out.txt");
+    plugin.SetSourceRoot("/src");
+    plugin.SetTargetRoot("/dst");
+    plugin.SetConfigParam("config");
+    plugin.SetExtraParam("extra");
+    plugin.UseExcept(false);
+    plugin.PushIndent(2);
+    plugin.AddMessage(CMV_Message("kept", EMessageKind::Message));
+    EXPECT_FALSE(plugin.IsLastFile());
+    plugin.Clear();
+    EXPECT_EQ(plugin.SourceName() + plugin.TargetName() + plugin.SourceRoot() +
+                  plugin.TargetRoot() + plugin.ConfigParam() + plugin.ExtraParam(),
+              "");
+    EXPECT_TRUE(plugin.IsLastFile());
+    EXPECT_FALSE(plugin.GetUseExcept());
+    EXPECT_EQ(plugin.IndentStr(), "  ");
+    EXPECT_TRUE(plugin.HasMessages());
+}
+
+// A recorded message is a plain copy that keeps what the original said.
+TEST(ParseStatePlugin, MessagesAreRecordedAsPlainCopiesInOrder)
+{
+    Plugin plugin(nullptr);
+    plugin.AddMessage(CMV_ErrorExpected("X found; Y expected", 3, 4, "rule", "sym", 5));
+    plugin.AddMessage(CMV_Warning("careful", 1, 2, nullptr, nullptr, 0));
+    ASSERT_EQ(plugin.MessagesEnd() - plugin.MessagesBegin(), 2);
+    const CMV_Message& first = *plugin.MessagesBegin();
+    EXPECT_EQ(typeid(first), typeid(CMV_Message));
+    EXPECT_STREQ(first.GetText(), "X found; Y expected");
+    EXPECT_EQ(first.GetKind(), EMessageKind::ParseError);
+    EXPECT_EQ(first.m_code, 5);
+    EXPECT_EQ(first.GetStartPos(), 3);
+    EXPECT_STREQ(first.GetProductionName(), "rule");
+    EXPECT_EQ(plugin.MessagesBegin()[1].GetKind(), EMessageKind::Warning);
+    std::vector<CMV_Message> taken;
+    plugin.SwapMessages(taken);
+    EXPECT_EQ(taken.size(), 2u);
+    EXPECT_FALSE(plugin.HasMessages());
+}
+
+TEST(ParseStatePlugin, ClearScopesAlwaysClearsTheOutermostLevel)
+{
+    Plugin plugin(nullptr);
+    plugin.PushScope("outer", 0);
+    plugin.PushScope("inner", 1);
+    EXPECT_EQ(plugin.ScopeStr(), "inner");
+    plugin.ClearScopes(1);
+    EXPECT_EQ(plugin.ScopeStr(), "inner");
+    plugin.GetDynamicScanner()->DeleteLevels(1);
+    EXPECT_EQ(plugin.ScopeStr(), "");
+}

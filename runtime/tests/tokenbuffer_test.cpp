@@ -1,0 +1,324 @@
+#include "runtime/tokenbuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/bufferall.h"
+#include "runtime/bufferll1ex.h"
+#include "runtime/regexscanner.h"
+#include "runtime/skipscanner.h"
+#include "runtime/tests/runtime_fixture.h"
+
+using namespace morva;
+using morva_test::LookupTestSymbol;
+using morva_test::Match;
+
+namespace {
+
+using Buffer = CMV_BufferAbs<char>;
+
+// Both kinds over one input, so that one table runs against both.
+std::unique_ptr<Buffer> Make(bool all, const char* input, int32_t line = 0, int32_t column = 0)
+{
+    const char* end = input + std::strlen(input);
+    if (all) return std::make_unique<CMV_BufferAll<char>>(input, input, end, line, column);
+    return std::make_unique<CMV_BufferLL1ex<char>>(input, input, end, line, column);
+}
+
+// A literal match of `length` characters at the buffer's LastEnd.
+int32_t StoreLiteral(Buffer& buffer, int32_t id, int32_t length, int32_t skipped = 0)
+{
+    Match m;
+    m.Reset(buffer.LastEnd());
+    m.m_begin += skipped;
+    m.m_matched = true;
+    m.m_kind = EMatchKind::Literal;
+    m.m_length = length;
+    m.m_symbol = LookupTestSymbol(id);
+    return buffer.StoreMatch(m);
+}
+
+int32_t StoreEof(Buffer& buffer)
+{
+    Match m;
+    m.Reset(buffer.End());
+    m.m_matched = true;
+    m.m_kind = EMatchKind::Eof;
+    m.m_symbol = &symbol<char>::EofSymbol;
+    return buffer.StoreMatch(m);
+}
+
+// One line: "<current id> <current text> / next <id> <text>".
+std::string Slots(Buffer& buffer)
+{
+    return std::to_string(buffer.CurrentId()) + " '" + buffer.NextTokenText() + "' / next " +
+           std::to_string(buffer.NextSymbolId()) + " @" + std::to_string(buffer.AfterNextPosition()) +
+           "+" + std::to_string(buffer.AfterNextLen());
+}
+
+class BothBuffers : public testing::TestWithParam<bool> {};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BothBuffers, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "All" : "LL1ex"; });
+
+TEST_P(BothBuffers, EmptyInputIsAtItsEndFromTheStart)
+{
+    auto buffer = Make(GetParam(), "");
+    EXPECT_TRUE(buffer->AtEnd());
+    EXPECT_TRUE(buffer->HasCurrent());
+    EXPECT_EQ(buffer->CurrentId(), kTokenEof);
+}
+
+TEST_P(BothBuffers, AcceptShiftsTokensAndRefusesAnEmptyOneThatIsNotTheEnd)
+{
+    const char* input = "iff";
+    auto buffer = Make(GetParam(), input);
+    EXPECT_FALSE(buffer->HasCurrent());
+    EXPECT_EQ(StoreLiteral(*buffer, 22, 3), 22);
+    EXPECT_TRUE(buffer->Accept());
+    EXPECT_EQ(buffer->TokenText(), "iff");
+    EXPECT_EQ(buffer->LastSymbolId(), 22);
+    // An empty literal: refused, but shifted all the same.
+    StoreLiteral(*buffer, 9, 0);
+    EXPECT_FALSE(buffer->Accept());
+    EXPECT_EQ(buffer->LastSymbolId(), 9);
+    EXPECT_EQ(StoreEof(*buffer), kTokenEof);
+    EXPECT_TRUE(buffer->Accept());
+    EXPECT_TRUE(buffer->AtEnd());
+    EXPECT_EQ(buffer->CurrentId(), kTokenEof);
+}
+
+// A skip match becomes two tokens: the skipped text and the stop text.
+TEST_P(BothBuffers, SkipMatchIsSplitIntoSkippedTextAndStopToken)
+{
+    const char* input = "ab cd{ x";
+    const char* end = input + std::strlen(input);
+    auto buffer = Make(GetParam(), input);
+    CMV_SkipScanner<char> skip("(\\{)", 17, false, false, false);
+    skip.AddGroupSymbol(1, LookupTestSymbol(11));
+    Match m;
+    m.Reset(input);
+    ASSERT_TRUE(skip.Scan(m, end, false));
+    EXPECT_EQ(buffer->StoreMatch(m), 17);
+    EXPECT_EQ(Slots(*buffer), "17 'ab cd' / next 11 @5+1");
+    EXPECT_EQ(buffer->CurrentSymbol(), nullptr);
+    EXPECT_FALSE(buffer->AcceptSkip(18));
+    EXPECT_TRUE(buffer->AcceptSkip(17));
+    EXPECT_EQ(buffer->TokenText(), "ab cd");
+    EXPECT_EQ(buffer->CurrentId(), 11);
+    EXPECT_TRUE(buffer->Accept());
+    EXPECT_EQ(buffer->TokenText(), "{");
+    EXPECT_EQ(buffer->Position(), 6);
+}
+
+TEST_P(BothBuffers, TextBetweenAndTextFromStayInsideTheInput)
+{
+    const char* input = "abcdef";
+    auto buffer = Make(GetParam(), input);
+    StoreLiteral(*buffer, 9, 4);
+    buffer->Accept();
+    struct Row {
+        int32_t from, to;
+        const char* between;
+    };
+    const Row rows[] = {
+        {1, 3, "bc"},  {0, 6, "abcdef"}, {4, 99, "ef"}, {3, 3, ""}, {4, 2, ""},
+        {6, 9, ""},    {-3, 2, ""},      {-1, -1, ""},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(buffer->TextBetween(row.from, row.to), row.between) << row.from << "," << row.to;
+    EXPECT_EQ(buffer->TextFrom(1), "bcd");
+    EXPECT_EQ(buffer->TextFrom(4), "");
+    EXPECT_EQ(buffer->TextFrom(-1), "");
+}
+
+// A negative position, or one beyond the input, is the input end.
+TEST_P(BothBuffers, SetPositionOutsideTheInputMovesToItsEnd)
+{
+    const char* input = "abcdef";
+    for (int32_t offset : {-1, -1000, 6, 99}) {
+        auto buffer = Make(GetParam(), input);
+        buffer->SetPosition(offset);
+        EXPECT_TRUE(buffer->AtEnd()) << offset;
+        EXPECT_EQ(buffer->Position(), 6) << offset;
+    }
+    auto buffer = Make(GetParam(), input);
+    buffer->SetPosition(2);
+    EXPECT_EQ(buffer->Position(), 2);
+    EXPECT_EQ(StoreLiteral(*buffer, 9, 1), 9);
+    EXPECT_EQ(buffer->NextTokenText(), "c");
+}
+
+// Lines and columns of the end of the last token, counted from the given start.
+TEST_P(BothBuffers, LinesAndColumnsFollowTheLastToken)
+{
+    const char* input = "ab\r\ncd\n\nefg";
+    auto buffer = Make(GetParam(), input, 2, 3);
+    struct Step {
+        int32_t skipped, length, line, col;
+    };
+    const Step steps[] = {{0, 2, 3, 6}, {2, 2, 4, 3}, {2, 3, 6, 4}};
+    for (const Step& step : steps) {
+        StoreLiteral(*buffer, 9, step.length, step.skipped);
+        buffer->Accept();
+        EXPECT_EQ(buffer->Line(), step.line) << buffer->TokenText();
+        EXPECT_EQ(buffer->Col(), step.col) << buffer->TokenText();
+    }
+}
+
+TEST(BufferLL1ex, SubExpressionsCountFromTheTokensOwnGroup)
+{
+    const char* input = "  {abc} rest";
+    const char* end = input + std::strlen(input);
+    CMV_BufferLL1ex<char> buffer(input, input, end, 0, 0);
+    CMV_RegexScanner<char> regex(false, false);
+    regex.SetRegex("\\A(([[:alpha:]_]\\w*)|(\\{([[:alpha:]_]\\w*)\\}))");
+    regex.AddGroupSymbol(2, LookupTestSymbol(10));
+    regex.AddGroupSymbol(3, LookupTestSymbol(13));
+    Match m;
+    m.Reset(input);
+    m.m_begin += 2;
+    ASSERT_TRUE(regex.Scan(m, end, false));
+    EXPECT_EQ(buffer.StoreMatch(m), 13);
+    buffer.Accept();
+    struct Row {
+        int32_t index;
+        bool relative;
+        bool matched;
+        const char* text;
+    };
+    const Row rows[] = {
+        {0, true, true, "{abc}"}, {1, true, true, "abc"},  {2, true, false, ""},
+        {-1, true, true, "  "},   {-2, true, true, " rest"}, {-3, true, false, ""},
+        {3, false, true, "{abc}"}, {4, false, true, "abc"}, {2, false, false, ""},
+        {-1, false, false, ""},  {9, false, false, ""},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(buffer.IsMatched(row.index, row.relative), row.matched) << row.index;
+        EXPECT_EQ(buffer.SubText(row.index, row.relative), row.text) << row.index;
+        EXPECT_EQ(buffer.SubLength(row.index, row.relative),
+                  static_cast<int32_t>(std::strlen(row.text)))
+            << row.index;
+    }
+    EXPECT_EQ(buffer.SubExpressionCount(), 2);
+    EXPECT_EQ(buffer.CopyText(), "  {abc}");
+}
+
+// A literal scanned into a record that held an earlier search's results
+// (the parse state reuses its records) shows none of them.
+TEST(BufferLL1ex, LiteralTokenHasNoSubExpressions)
+{
+    const char* input = "abc iff";
+    const char* end = input + std::strlen(input);
+    CMV_BufferLL1ex<char> buffer(input, input, end, 0, 0);
+    CMV_RegexScanner<char> regex(false, false);
+    regex.SetRegex("\\A(([[:alpha:]]+))");
+    regex.AddGroupSymbol(2, LookupTestSymbol(10));
+    Match m;
+    m.Reset(input);
+    ASSERT_TRUE(regex.Scan(m, end, false));
+    Match reused = m;
+    buffer.StoreMatch(m);
+    buffer.Accept();
+    reused.Reset(buffer.LastEnd());
+    reused.m_begin += 1;
+    reused.m_matched = true;
+    reused.m_kind = EMatchKind::Literal;
+    reused.m_length = 3;
+    reused.m_symbol = LookupTestSymbol(22);
+    buffer.StoreMatch(reused);
+    buffer.Accept();
+    EXPECT_EQ(buffer.SubText(1, false), "");
+    EXPECT_EQ(buffer.SubText(0, false), "");
+    EXPECT_EQ(buffer.SubText(0, true), "iff");
+    EXPECT_EQ(buffer.SubExpressionCount(), 1);
+}
+
+TEST(BufferAll, OnlyTheTokenItsIgnoredTextAndTheRestAreAccessible)
+{
+    const char* input = " iff x";
+    CMV_BufferAll<char> buffer(input, input, input + std::strlen(input), 0, 0);
+    EXPECT_EQ(buffer.SubText(0, true), "");  // no last token yet
+    StoreLiteral(buffer, 22, 3, 1);
+    buffer.Accept();
+    EXPECT_EQ(buffer.SubText(0, true), "iff");
+    EXPECT_EQ(buffer.SubText(-1, true), " ");
+    EXPECT_EQ(buffer.SubText(-2, true), " x");
+    EXPECT_EQ(buffer.SubText(0, false), "");
+    EXPECT_FALSE(buffer.IsMatched(0, false));
+    EXPECT_EQ(buffer.SubTextOf(0), "iff");
+    EXPECT_EQ(buffer.SubTextOf(1), "");
+    for (int32_t index : {1, -3}) {
+        try {
+            buffer.SubText(index, true);
+            ADD_FAILURE() << "no message for " << index;
+        } catch (const CMV_Message& message) {
+            EXPECT_STREQ(message.GetText(), "sub-expressions aren't accessible in LA buffer");
+            EXPECT_EQ(message.GetKind(), EMessageKind::Message);
+        }
+    }
+}
+
+// A look-ahead's buffer reads on from the lender's position; afterwards the
+// lender delivers the same tokens again, and counts their lines only then.
+TEST(BufferAll, LentTokensComeBackForReplay)
+{
+    const char* input = "i\nif\niff";
+    const char* end = input + std::strlen(input);
+    CMV_BufferAll<char> parent(input, input, end, 0, 0);
+    StoreLiteral(parent, 9, 1);
+    parent.Accept();
+    CMV_BufferAll<char> lookAhead(input, input, end, 0, 0);
+    parent.LendTokens(lookAhead);
+    EXPECT_EQ(lookAhead.GetLookAheadDepth(), 1);
+    EXPECT_EQ(lookAhead.Position(), 1);
+    StoreLiteral(lookAhead, 7, 2, 1);
+    lookAhead.Accept();
+    StoreLiteral(lookAhead, 22, 3, 1);
+    lookAhead.Accept();
+    EXPECT_EQ(lookAhead.Line(), 1);  // not counted inside a look-ahead
+    EXPECT_EQ(lookAhead.Size(), 3);
+    parent.TakeBackTokens(lookAhead);
+    EXPECT_EQ(parent.GetLookAheadDepth(), 0);
+    EXPECT_EQ(parent.TokenText(), "i");
+    std::vector<std::string> replayed;
+    while (parent.HasCurrent() && !parent.AtEnd()) {
+        parent.Accept();
+        replayed.push_back(parent.TokenText() + "@" + std::to_string(parent.Line()) + ":" +
+                           std::to_string(parent.Col()));
+    }
+    EXPECT_EQ(replayed, (std::vector<std::string>{"if@2:3", "iff@3:4"}));
+    EXPECT_EQ(parent.Size(), 1);
+}
+
+TEST(BufferAll, LendingToTheOtherKindDoesNothing)
+{
+    const char* input = "iff";
+    CMV_BufferAll<char> parent(input, input, input + 3, 0, 0);
+    StoreLiteral(parent, 22, 3);
+    CMV_BufferLL1ex<char> other(input, input, input + 3, 0, 0);
+    parent.LendTokens(other);
+    parent.TakeBackTokens(other);
+    EXPECT_EQ(parent.GetLookAheadDepth(), 0);
+    EXPECT_EQ(parent.CurrentId(), 22);
+}
+
+// Reading many tokens drops the old ones: the list stays small.
+TEST(BufferAll, AcceptedTokensAreDroppedOutsideLookAheads)
+{
+    const std::string input(1000, 'i');
+    CMV_BufferAll<char> buffer(input.data(), input.data(), input.data() + input.size(), 0, 0);
+    for (int i = 0; i < 1000; ++i) {
+        StoreLiteral(buffer, 9, 1);
+        ASSERT_TRUE(buffer.Accept());
+        ASSERT_LE(buffer.Size(), 2);
+    }
+    EXPECT_EQ(buffer.Col(), 1001);
+    EXPECT_EQ(buffer.TokenText(), "i");
+}

@@ -97,7 +97,7 @@ bool CMVMachine::InitDynamicScanner(CMVItp_PStatePlugin* oracle)
     });
 }
 
-void CMVMachine::SetState(morva::CMV_ParseStateAbs* state)
+void CMVMachine::SetState(morva::CMV_ParseStateAbs<char>* state)
 {
     Traced("CMVMachine::SetState", trace::kQuery, [&] { Interpreter().SetState(state); });
 }

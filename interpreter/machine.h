@@ -29,6 +29,7 @@ class CScopeLocal;
 class CVariable;
 }  // namespace itp
 namespace morva {
+template <class C>
 class CMV_ParseStateAbs;
 }
 class CExprProdImpl;
@@ -104,7 +105,7 @@ public:
     // False while unbound.
     static bool InitDynamicScanner(CMVItp_PStatePlugin* oracle);
     // Hands over the engine's run-time parse state.
-    static void SetState(morva::CMV_ParseStateAbs* state);
+    static void SetState(morva::CMV_ParseStateAbs<char>* state);
     // Hands over the project's DOM default label.
     static void SetState(const std::wstring& domDefaultLabel);
     // The interpreter's class scope; null while unbound.

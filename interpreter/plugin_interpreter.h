@@ -28,6 +28,7 @@ class CScopeLocal;
 class CVariable;
 }  // namespace itp
 namespace morva {
+template <class C>
 class CMV_ParseStateAbs;
 }
 class CMVItp_PStatePlugin;
@@ -78,7 +79,7 @@ public:
     virtual void ReservedOperation24();
     virtual void ReservedOperation25();
     // 26: the engine's run-time parse state.
-    virtual void SetState(morva::CMV_ParseStateAbs* state) = 0;
+    virtual void SetState(morva::CMV_ParseStateAbs<char>* state) = 0;
     // 27: the DOM default label of the project.
     virtual void SetState(const std::wstring& domDefaultLabel) = 0;
     // 28

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ivalrun/core.h"
+#include "runtime/pstateabs.h"
 #include "ivalrun/number.h"
 #include "ivalrun/values.h"
 
@@ -53,7 +54,7 @@ void CClassScope::AddMemberToTop(const std::string& name, itp::CVariable variabl
 
 itp::CVariable CClassScope::GetState()
 {
-    return itp::CVariable(new CTypeValue(kState), true);
+    return itp::CVariable(new CStateValue(m_core.GetState()), true);
 }
 
 itp::CVariable CClassScope::GetIndent()
@@ -61,7 +62,11 @@ itp::CVariable CClassScope::GetIndent()
     return itp::CVariable(new CStrValue(IndentText()), true);
 }
 
-std::string CClassScope::IndentText() const { return std::string(); }
+std::string CClassScope::IndentText() const
+{
+    morva::CMV_ParseStateAbs<char>* state = m_core.GetState();
+    return state != nullptr ? state->IndentStr() : std::string();
+}
 
 bool CClassScope::Continue() { return m_core.AskContinue(); }
 

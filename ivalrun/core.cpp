@@ -3,6 +3,7 @@
 #include "ivalrun/classscope.h"
 #include "ivalrun/errors.h"
 #include "ivalrun/values.h"
+#include "runtime/pstateabs.h"
 
 namespace ival {
 
@@ -33,7 +34,9 @@ void CInterpreterCore::EnterCall(int32_t begin, int32_t end)
 
 std::ostream& CInterpreterCore::Out(int32_t begin, int32_t end)
 {
-    RaiseError(kWrongStateUse, begin, end, "", "", std::string(": no run to write to"));
+    if (m_state == nullptr)
+        RaiseError(kWrongStateUse, begin, end, "", "", std::string(": no run to write to"));
+    return m_state->out();
 }
 
 }  // namespace ival

@@ -23,6 +23,7 @@
 #include "interpreter/variable.h"
 
 namespace morva {
+template <class C>
 class CMV_ParseStateAbs;
 }
 class CMVItp_PStatePlugin;
@@ -52,8 +53,8 @@ public:
     }
     void CheckContinue(int32_t begin, int32_t end);
 
-    void SetState(morva::CMV_ParseStateAbs* state) { m_state = state; }
-    morva::CMV_ParseStateAbs* GetState() const { return m_state; }
+    void SetState(morva::CMV_ParseStateAbs<char>* state) { m_state = state; }
+    morva::CMV_ParseStateAbs<char>* GetState() const { return m_state; }
     void SetOracle(CMVItp_PStatePlugin* oracle) { m_oracle = oracle; }
     void SetDomDefaultLabel(const std::wstring& label) { m_domDefaultLabel = label; }
     // The stream `out` writes to; raises error 73 at [begin, end) without a run.
@@ -76,7 +77,7 @@ private:
     itp::CVariable m_void;                      // shared void result, never changed
     ContinueFn m_continue = nullptr;            // host's question, may be null
     int m_passesLeft = 0;                       // loop passes until the next question
-    morva::CMV_ParseStateAbs* m_state = nullptr;  // the run's parse state, borrowed
+    morva::CMV_ParseStateAbs<char>* m_state = nullptr;  // the run's parse state, borrowed
     CMVItp_PStatePlugin* m_oracle = nullptr;      // the engine's name oracle, borrowed
     std::wstring m_domDefaultLabel;               // the project's DOM default label
     int m_callDepth = 0;                          // script calls in progress

@@ -79,7 +79,7 @@ itp::CVariable CIvalInterpreter::GetReturnVar(uint8_t type, bool, bool isVoidLik
 
 itp::CScopeBase* CIvalInterpreter::GetClassScope() { return &m_core.GetClassScope(); }
 
-void CIvalInterpreter::SetState(morva::CMV_ParseStateAbs* state) { m_core.SetState(state); }
+void CIvalInterpreter::SetState(morva::CMV_ParseStateAbs<char>* state) { m_core.SetState(state); }
 
 void CIvalInterpreter::SetState(const std::wstring& domDefaultLabel)
 {

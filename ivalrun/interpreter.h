@@ -46,7 +46,7 @@ public:
     itp::CVariable CheckBodyTypes(itp::CExpression* tree, itp::CScopeBase* scope) override;
     itp::CVariable GetReturnVar(uint8_t type, bool flag, bool isVoidLike) override;
     itp::CScopeBase* GetClassScope() override;
-    void SetState(morva::CMV_ParseStateAbs* state) override;
+    void SetState(morva::CMV_ParseStateAbs<char>* state) override;
     void SetState(const std::wstring& domDefaultLabel) override;
     void ParamsToScope(itp::CScopeLocal* scope, const std::vector<itp::CExpression*>& paramDecls,
                        const std::vector<itp::CVariable>& values) override;

@@ -13,6 +13,7 @@
 #include "ivalrun/classscope.h"
 #include "ivalrun/core.h"
 #include "ivalrun/errors.h"
+#include "ivalrun/statemethods.h"
 #include "ivalrun/values.h"
 
 // The node kinds' checks and evaluation; the pipeline is described in syntax.h.
@@ -666,8 +667,10 @@ void CMethodCall::Check(CCheck& check)
     m_object->Check(check);
     for (NodePtr& argument : m_arguments) argument->Check(check);
     const uint8_t type = m_object->GetType();
+    m_stateMethod = nullptr;
     if (type == kStr) return CheckStrMethod(check);
-    if (type == kState || type == kNode)
+    if (type == kState) return CheckStateMethod(check);
+    if (type == kNode)
         RaiseError(kNotImplemented, m_methodBegin, m_end, "", "", TypeText(type) + "::" + m_method);
     RaiseError(kUnknownMember, m_methodBegin, m_end, TypeText(type) + "::" + m_method, "");
 }
@@ -723,8 +726,45 @@ void CMethodCall::CheckStrMethod(CCheck& check)
     RaiseError(kUnknownMember, m_methodBegin, m_end, "str::" + m_method, "");
 }
 
+void CMethodCall::CheckStateMethod(CCheck& check)
+{
+    m_stateMethod = FindStateMethod(m_method);
+    if (m_stateMethod == nullptr)
+        RaiseError(kUnknownMember, m_methodBegin, m_end, "State::" + m_method, "");
+    const std::string parameters = m_stateMethod->parameters;
+    if (m_arguments.size() < m_stateMethod->required || m_arguments.size() > parameters.size())
+        RaiseError(kWrongArgumentCount, m_begin, m_end, "xState." + m_method, "");
+    for (std::size_t i = 0; i < m_arguments.size(); ++i) {
+        CNode& argument = *m_arguments[i];
+        const uint8_t wanted = parameters[i] == 's' ? kStr : parameters[i] == 'b' ? kBool : kInt;
+        RequireConvertible(argument, wanted);
+    }
+    if (m_stateMethod->changes) check.MarkSideEffect();
+    m_type = m_stateMethod->result;
+}
+
+void CMethodCall::CallState(SRun& run, SNum& number, std::string& text)
+{
+    morva::CMV_ParseStateAbs<char>* state = run.core->GetState();
+    if (state == nullptr)
+        RaiseError(kWrongStateUse, m_begin, m_end, "", "", std::string(": no parse state"));
+    SStateArguments arguments;
+    arguments.count = m_arguments.size();
+    for (std::size_t i = 0; i < m_arguments.size(); ++i) {
+        if (m_stateMethod->parameters[i] == 's') arguments.texts[i] = m_arguments[i]->Str(run);
+        else arguments.numbers[i] = m_arguments[i]->Num(run);
+    }
+    number = MakeInt(0, kInt);
+    CallStateMethod(*state, *m_stateMethod, arguments, number, text);
+}
+
 SNum CMethodCall::Num(SRun& run)
 {
+    if (m_stateMethod != nullptr) {
+        SNum number;
+        CallState(run, number, Scratch(run));
+        return Convert(number, m_type);
+    }
     const std::string& text = m_object->Str(run);
     switch (m_strMethod) {
     case EStrMethod::Size: return MakeInt(static_cast<int64_t>(text.size()), kUInt);
@@ -752,6 +792,12 @@ SNum CMethodCall::Num(SRun& run)
 
 const std::string& CMethodCall::Str(SRun& run)
 {
+    if (m_stateMethod != nullptr) {
+        SNum number;
+        std::string& text = Scratch(run);
+        CallState(run, number, text);
+        return text;
+    }
     try {
         if (m_strMethod == EStrMethod::Substr) {
             const std::string& text = m_object->Str(run);
@@ -809,6 +855,7 @@ itp::CVariable CMethodCall::Value(SRun& run)
     }
     return CNode::Value(run);
 }
+
 
 CSubscript::CSubscript(int32_t begin, int32_t end, NodePtr object, NodePtr index)
     : CNode(begin, end), m_object(std::move(object)), m_index(std::move(index))

@@ -223,12 +223,16 @@ public:
 
 private:
     void CheckStrMethod(CCheck& check);
+    void CheckStateMethod(CCheck& check);
+    // Runs the parse-state operation; its result in `number` or `text`.
+    void CallState(SRun& run, SNum& number, std::string& text);
 
     NodePtr m_object;
     std::string m_method;
     int32_t m_methodBegin;  // byte offset of the method name
     std::vector<NodePtr> m_arguments;
     EStrMethod m_strMethod = EStrMethod::Size;
+    const struct SStateMethod* m_stateMethod = nullptr;  // for xState.<operation>(...)
 };
 
 // `s[i]`: one character of a str (read only).

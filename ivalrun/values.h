@@ -27,6 +27,10 @@
 namespace itp {
 class CExpression;
 }
+namespace morva {
+template <class C>
+class CMV_ParseStateAbs;
+}
 
 namespace ival {
 
@@ -89,6 +93,18 @@ public:
 
 private:
     uint8_t m_type;  // the type code it stands for
+};
+
+// The run's parse state as script code sees it (`xState`); borrowed.
+class CStateValue final : public itp::CValueBase {
+public:
+    explicit CStateValue(morva::CMV_ParseStateAbs<char>* state) : m_state(state) {}
+    CValueBase* Clone() const override { return new CStateValue(m_state); }
+    uint8_t GetType() const override { return kState; }
+    morva::CMV_ParseStateAbs<char>* GetState() const { return m_state; }
+
+private:
+    morva::CMV_ParseStateAbs<char>* m_state;  // the engine's, may be null before a run
 };
 
 // A script function defined by a function element: its signature and body.

@@ -179,7 +179,7 @@ public:
         return itp::CVariable(new itp::CValueBoolConst(isVoidLike), false);
     }
     itp::CScopeBase* GetClassScope() override { return &m_classScope; }
-    void SetState(morva::CMV_ParseStateAbs*) override {}
+    void SetState(morva::CMV_ParseStateAbs<char>*) override {}
     void SetState(const std::wstring&) override {}
     void ParamsToScope(itp::CScopeLocal* scope, const std::vector<itp::CExpression*>& decls,
                        const std::vector<itp::CVariable>& values) override

@@ -1,0 +1,56 @@
+// The operations of the parse state that script code calls on `xState`
+// (internal to ivalrun/): their names, argument kinds, result types and
+// whether they change the run (which makes code unusable in a look-ahead).
+//
+// An operation that has a `_withparam` form is called under its short name
+// with the form's arguments: `xState.str(2)` is `str_withparam(2, true)`,
+// `xState.str(2, false)` the raw numbering. The table is fixed; its order
+// does not matter.
+// Not the parse state itself: runtime/pstateabs.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ivalrun/number.h"
+
+namespace morva {
+template <class C>
+class CMV_ParseStateAbs;
+}
+
+namespace ival {
+
+enum class EStateMethod : uint8_t {
+    Str, NextStr, Copy, NextCopy, LaStr, LpStr, SourceName, TargetName, SourceRoot, TargetRoot,
+    ConfigParam, ExtraParam, ProductionName, BranchName, TokenName, IndentStr, ScopeStr,
+    Itg, NextItg, Dbl, Size, NextSize, Length, NextLength, Matched, Line, Col, Position,
+    LastPosition, NextPosition, GetCounter, AtEnd, IsLookAhead, IsSubCall, AddToken,
+    RedirectOutput, ResetOutput, PushIndent, IncrIndent, PopIndent, ClearIndents, SetCounter,
+    AddMessage, AddWarning, AddError, PushScope, PopScope,
+};
+
+struct SStateMethod {
+    const char* name;
+    EStateMethod method;
+    uint8_t result;          // type code of the result
+    const char* parameters;  // one letter per parameter: n number, b bool, s str
+    std::size_t required;    // parameters that must be given
+    bool changes;            // changes the run: not usable in a look-ahead
+};
+
+// The operation called `name`, or null.
+const SStateMethod* FindStateMethod(const std::string& name);
+
+// The arguments of one call, already evaluated.
+struct SStateArguments {
+    std::size_t count = 0;
+    SNum numbers[3];
+    std::string texts[3];
+};
+
+// Calls `method` on `state`; a number result in `number`, a text in `text`.
+void CallStateMethod(morva::CMV_ParseStateAbs<char>& state, const SStateMethod& method,
+                     const SStateArguments& arguments, SNum& number, std::string& text);
+
+}  // namespace ival

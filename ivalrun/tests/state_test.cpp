@@ -1,0 +1,101 @@
+// Script code reaching a parse state of the runtime through xState, out and
+// indent, driven through the machine binding.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "interpreter/continuefunction.h"
+#include "interpreter/machinecallable.h"
+#include "interpreter/mv_mverror.h"
+#include "interpreter/scopes.h"
+#include "runtime/ignorescanner.h"
+#include "runtime/literalscanner.h"
+#include "runtime/pstate.h"
+#include "runtime/pstateplugin.h"
+#include "runtime/tests/runtime_fixture.h"
+
+namespace {
+
+// A state over " iff i" whose first token "iff" has been accepted, writing to `output`.
+class StateTest : public ::testing::Test {
+protected:
+    StateTest() : m_plugin(&m_output), m_state(&m_plugin, kInput, kInput + std::strlen(kInput))
+    {
+        m_blanks.SetChars(" ");
+        for (int32_t id : {7, 9, 22}) m_literals.AddSymbol(morva_test::LookupTestSymbol(id));
+        for (int32_t id : {7, 9, 22}) m_all.AddToken(id);
+        m_state.SetScanner(&m_all, 0, nullptr);
+    }
+    static void SetUpTestSuite()
+    {
+        SetContinueFunction(nullptr);
+        CMVMachine::LoadInterpreter("1.7.5");
+    }
+    void SetUp() override
+    {
+        CMVMachine::InitInterpreter();
+        ASSERT_EQ(m_state.GetNext(0), 22);
+        ASSERT_TRUE(m_state.Accept(false));
+        CMVMachine::SetState(&m_state);
+    }
+    void TearDown() override { CMVMachine::SetState(static_cast<morva::CMV_ParseStateAbs<char>*>(nullptr)); }
+
+    // Runs `code` as an action; the text of an interpreter error, else "".
+    std::string Act(const std::string& code, bool* marked = nullptr)
+    {
+        try {
+            CMVMachineCallable machine;
+            machine.Parse(code, nullptr);
+            itp::CScopeLocal checkScope(CMVMachine::StaticGetClassScope());
+            checkScope.ClearDiagnostics();
+            machine.CheckBodyTypes(&checkScope);
+            if (marked != nullptr) *marked = checkScope.GetDiagnostics(1);
+            itp::CScopeLocal runScope(CMVMachine::StaticGetClassScope());
+            machine.Execute(&runScope);
+        } catch (const itp::CICppError& error) {
+            return std::to_string(error.m_code) + ": " + error.GetText();
+        } catch (const morva::CMV_Message& message) {
+            return std::string("state: ") + message.GetText();
+        }
+        return "";
+    }
+
+    static constexpr const char* kInput = " iff i";
+    std::ostringstream m_output;
+    morva::CMV_ParseStatePlugin<char> m_plugin;
+    morva::CMV_IgnoreScanner<char> m_blanks;
+    morva::CMV_LiteralScanner<char> m_literals{false};
+    morva::CMV_Scanner<char> m_all{&m_blanks, &m_literals, nullptr, false, false, false, -1};
+    morva::CMV_ParseState<char> m_state;
+};
+
+TEST_F(StateTest, AnActionWritesTheTokenAndLiteralsToOut)
+{
+    bool marked = false;
+    EXPECT_EQ(Act("str s = xState.str(); out << \"<\" << s << \"> \" << 1 + 1 << ' ' << 2.5 << endl;",
+                  &marked),
+              "");
+    EXPECT_TRUE(marked) << "output makes code unusable in a look-ahead";
+    EXPECT_EQ(m_output.str(), "<iff> 2 2.5\n");
+}
+
+TEST_F(StateTest, StateOperationsAreCalledByName)
+{
+    EXPECT_EQ(Act("xState.PushIndent(2); out << indent << xState.Col() << \":\" << xState.size();"), "");
+    EXPECT_EQ(m_output.str(), "  " + std::to_string(m_state.Col()) + ":" + std::to_string(m_state.size()));
+    bool marked = true;
+    EXPECT_EQ(Act("int n = xState.Line(); str t = xState.str(0);", &marked), "");
+    EXPECT_FALSE(marked) << "reading the state changes nothing";
+    EXPECT_EQ(Act("xState.nothing();").substr(0, 3), "60:");
+    EXPECT_EQ(Act("xState.PushIndent(\"x\");").substr(0, 3), "18:");
+}
+
+TEST_F(StateTest, WithoutAParseStateOutIsRefused)
+{
+    CMVMachine::SetState(static_cast<morva::CMV_ParseStateAbs<char>*>(nullptr));
+    EXPECT_EQ(Act("out << 1;").substr(0, 3), "73:");
+}
+
+}  // namespace

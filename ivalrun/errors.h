@@ -14,6 +14,7 @@
 
 namespace ival {
 
+inline constexpr int32_t kCycleInTree = 7;
 inline constexpr int32_t kDivisionByZero = 9;
 inline constexpr int32_t kCannotConvert = 18;
 inline constexpr int32_t kIncompatibleReturns = 19;
@@ -22,6 +23,7 @@ inline constexpr int32_t kOperatorOnOperands = 22;
 inline constexpr int32_t kBreakOutsideLoop = 23;
 inline constexpr int32_t kContinueOutsideLoop = 24;
 inline constexpr int32_t kOperatorOnValue = 25;
+inline constexpr int32_t kOperatorOnConst = 26;
 inline constexpr int32_t kTooFewParameters = 27;
 inline constexpr int32_t kNotImplemented = 34;
 inline constexpr int32_t kCannotWriteToOut = 35;
@@ -32,6 +34,7 @@ inline constexpr int32_t kReturnTypeMismatch = 47;
 inline constexpr int32_t kUnknownInterpreterError = 58;
 inline constexpr int32_t kUnknownIdentifier = 59;
 inline constexpr int32_t kUnknownMember = 60;
+inline constexpr int32_t kUnknownNodeError = 61;
 inline constexpr int32_t kUnknownType = 63;
 inline constexpr int32_t kUnknownVariable = 64;
 inline constexpr int32_t kUnterminatedComment = 65;

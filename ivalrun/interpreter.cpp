@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kPluginName = "kiv_ivalrun";
 constexpr const char* kPluginType = "interpreter";
 
-bool IsImplementedVariableType(uint8_t type) { return IsNum(type) || type == kStr; }
+bool IsImplementedVariableType(uint8_t type) { return IsNum(type) || type == kStr || type == kNode; }
 
 }  // namespace
 

@@ -67,6 +67,7 @@ void Discard(CNode& node, SRun& run)
     const uint8_t type = node.GetType();
     if (IsNum(type)) (void)node.Num(run);
     else if (type == kStr) (void)node.Str(run);
+    else if (type == kNode) (void)node.NodeOf(run);
     else (void)node.Value(run);
 }
 
@@ -116,6 +117,11 @@ void CName::Check(CCheck& check)
         return;
     }
     const itp::CVariable* variable = check.scope->LookupRef(m_name);
+    if (variable == nullptr && m_name == "npos") {
+        m_kind = ENameKind::Npos;
+        m_type = kNode;
+        return;
+    }
     if (variable == nullptr) RaiseError(kUnknownVariable, m_begin, m_end, m_name, "");
     m_kind = ENameKind::Outer;
     m_type = variable->GetValType();
@@ -138,6 +144,7 @@ itp::CVariable CName::Value(SRun& run)
     case ENameKind::State: return run.core->GetClassScope().GetState();
     case ENameKind::Indent: return run.core->GetClassScope().GetIndent();
     case ENameKind::Endl: RaiseError(kCannotWriteToOut, m_begin, m_end, "endl", "");
+    case ENameKind::Npos: return itp::CVariable(new CNodeValue(ScriptNode::npos), true);
     default: return *Ref(run);
     }
 }
@@ -160,6 +167,21 @@ const std::string& CName::Str(SRun& run)
     if (value->GetType() != kStr)
         RaiseError(kCannotConvert, m_begin, m_end, TypeText(value->GetType()), TypeText(kStr));
     return static_cast<CStrValue*>(value)->m_text;
+}
+
+ScriptNode CName::NodeOf(SRun& run)
+{
+    if (m_kind == ENameKind::Npos) return ScriptNode::npos;
+    return NodePlace(run)->m_node;
+}
+
+CNodeValue* CName::NodePlace(SRun& run)
+{
+    itp::CValueBase* value = Ref(run)->GetValue();
+    if (m_kind == ENameKind::Slot) return static_cast<CNodeValue*>(value);
+    auto* node = dynamic_cast<CNodeValue*>(value);
+    if (node == nullptr) RaiseError(kCannotConvert, m_begin, m_end, TypeText(value->GetType()), TypeText(kNode));
+    return node;
 }
 
 CNumValue* CName::NumPlace(SRun& run)
@@ -218,6 +240,10 @@ uint8_t ResultType(EOp op, uint8_t left, uint8_t right, uint8_t* kind)
     case EOp::Gt:
     case EOp::Le:
     case EOp::Ge:
+        if (left == kNode && right == kNode && (op == EOp::Eq || op == EOp::Ne)) {
+            *kind = kNode;  // the same node, not equal labels
+            return kBool;
+        }
         if (left == kStr && right == kStr) {
             *kind = kStr;
             return kBool;
@@ -309,6 +335,10 @@ SNum CBinary::Num(SRun& run)
 {
     if (m_op == EOp::LogAnd) return MakeBool(AsBool(m_left->Num(run)) && AsBool(m_right->Num(run)));
     if (m_op == EOp::LogOr) return MakeBool(AsBool(m_left->Num(run)) || AsBool(m_right->Num(run)));
+    if (m_kind == kNode) {
+        const bool same = m_left->NodeOf(run) == m_right->NodeOf(run);
+        return MakeBool(m_op == EOp::Eq ? same : !same);
+    }
     if (m_kind == kStr) {
         const std::string& a = m_left->Str(run);
         const std::string& b = m_right->Str(run);
@@ -414,7 +444,7 @@ void CAssign::Check(CCheck& check)
     CheckChangeable(*m_target, check);
     const uint8_t target = m_target->GetType();
     const uint8_t value = m_value->GetType();
-    if (!IsNum(target) && target != kStr) {
+    if (!IsNum(target) && target != kStr && (target != kNode || m_compound)) {
         const std::string op = m_compound ? std::string(OpText(m_op)) + "=" : "=";
         RaiseOperands(op.c_str(), target, value, *this);
     }
@@ -459,6 +489,14 @@ const std::string& CAssign::Str(SRun& run)
     return place->m_text;
 }
 
+ScriptNode CAssign::NodeOf(SRun& run)
+{
+    ScriptNode value = m_value->NodeOf(run);
+    CNodeValue* place = static_cast<CName&>(*m_target).NodePlace(run);
+    place->m_node = value;
+    return value;
+}
+
 itp::CVariable CAssign::Value(SRun& run)
 {
     Discard(*this, run);
@@ -497,6 +535,11 @@ SNum CConditional::Num(SRun& run)
 const std::string& CConditional::Str(SRun& run)
 {
     return AsBool(m_condition->Num(run)) ? m_yes->Str(run) : m_no->Str(run);
+}
+
+ScriptNode CConditional::NodeOf(SRun& run)
+{
+    return AsBool(m_condition->Num(run)) ? m_yes->NodeOf(run) : m_no->NodeOf(run);
 }
 
 // ---- output --------------------------------------------------------------------
@@ -668,10 +711,10 @@ void CMethodCall::Check(CCheck& check)
     for (NodePtr& argument : m_arguments) argument->Check(check);
     const uint8_t type = m_object->GetType();
     m_stateMethod = nullptr;
+    m_nodeMethod = nullptr;
     if (type == kStr) return CheckStrMethod(check);
     if (type == kState) return CheckStateMethod(check);
-    if (type == kNode)
-        RaiseError(kNotImplemented, m_methodBegin, m_end, "", "", TypeText(type) + "::" + m_method);
+    if (type == kNode) return CheckNodeMethod(check);
     RaiseError(kUnknownMember, m_methodBegin, m_end, TypeText(type) + "::" + m_method, "");
 }
 
@@ -716,7 +759,7 @@ void CMethodCall::CheckStrMethod(CCheck& check)
             if (!m_object->IsLValue())
                 RaiseError(kReferenceRequired, m_object->Begin(), m_object->End(), "", "");
             if (m_object->IsConstLValue())
-                RaiseError(26, m_methodBegin, m_end, m_method, "str");
+                RaiseError(kOperatorOnConst, m_methodBegin, m_end, m_method, "str");
             if (!m_object->IsLocalLValue()) check.MarkSideEffect();
         }
         m_strMethod = method.method;
@@ -743,6 +786,51 @@ void CMethodCall::CheckStateMethod(CCheck& check)
     m_type = m_stateMethod->result;
 }
 
+void CMethodCall::CheckNodeMethod(CCheck& check)
+{
+    bool known = false;
+    m_nodeMethod = FindNodeMethod(m_method, m_arguments.size(), &known);
+    if (!known) RaiseError(kUnknownMember, m_methodBegin, m_end, "node::" + m_method, "");
+    if (m_nodeMethod == nullptr) RaiseError(kWrongArgumentCount, m_begin, m_end, "node::" + m_method, "");
+    for (std::size_t i = 0; i < m_arguments.size(); ++i)
+        RequireConvertible(*m_arguments[i], NodeParameterType(m_nodeMethod->parameters[i]));
+    if (m_nodeMethod->changes) {
+        if (m_object->IsConstLValue()) RaiseError(kOperatorOnConst, m_methodBegin, m_end, m_method, "node");
+        check.MarkSideEffect();  // trees are shared: a change may reach any holder
+    }
+    m_type = m_nodeMethod->result;
+}
+
+void CMethodCall::CallNode(SRun& run, SNodeResult& result)
+{
+    SNodeArguments arguments;
+    arguments.count = m_arguments.size();
+    for (std::size_t i = 0; i < m_arguments.size(); ++i) {
+        switch (m_nodeMethod->parameters[i]) {
+        case 's': arguments.texts[i] = &m_arguments[i]->Str(run); break;
+        case 'N': arguments.nodes[i] = m_arguments[i]->NodeOf(run); break;
+        default: arguments.numbers[i] = m_arguments[i]->Num(run); break;
+        }
+    }
+    result.number = MakeInt(0, kInt);
+    // An lvalue is called on its own handle (detach counts the handles on a tree).
+    if (m_object->IsLValue()) {
+        CallNodeMethod(static_cast<CName&>(*m_object).NodePlace(run)->m_node, *m_nodeMethod, arguments,
+                       result, m_begin, m_end);
+        return;
+    }
+    ScriptNode object = m_object->NodeOf(run);
+    CallNodeMethod(object, *m_nodeMethod, arguments, result, m_begin, m_end);
+}
+
+ScriptNode CMethodCall::NodeOf(SRun& run)
+{
+    if (m_nodeMethod == nullptr) return CNode::NodeOf(run);
+    SNodeResult result{MakeInt(0, kInt), &Scratch(run), ScriptNode::npos};
+    CallNode(run, result);
+    return result.node;
+}
+
 void CMethodCall::CallState(SRun& run, SNum& number, std::string& text)
 {
     morva::CMV_ParseStateAbs<char>* state = run.core->GetState();
@@ -760,6 +848,11 @@ void CMethodCall::CallState(SRun& run, SNum& number, std::string& text)
 
 SNum CMethodCall::Num(SRun& run)
 {
+    if (m_nodeMethod != nullptr) {
+        SNodeResult result{MakeInt(0, kInt), &Scratch(run), ScriptNode::npos};
+        CallNode(run, result);
+        return Convert(result.number, m_type);
+    }
     if (m_stateMethod != nullptr) {
         SNum number;
         CallState(run, number, Scratch(run));
@@ -792,6 +885,12 @@ SNum CMethodCall::Num(SRun& run)
 
 const std::string& CMethodCall::Str(SRun& run)
 {
+    if (m_nodeMethod != nullptr) {
+        std::string& text = Scratch(run);
+        SNodeResult result{MakeInt(0, kInt), &text, ScriptNode::npos};
+        CallNode(run, result);
+        return text;
+    }
     if (m_stateMethod != nullptr) {
         SNum number;
         std::string& text = Scratch(run);
@@ -894,7 +993,7 @@ void CPendingAssign::Check(CCheck& check)
     m_target->Check(check);
     CheckChangeable(*m_target, check);
     m_type = m_target->GetType();
-    if (!IsNum(m_type) && m_type != kStr)
+    if (!IsNum(m_type) && m_type != kStr && m_type != kNode)
         RaiseOperands("=", m_type, m_returned ? m_returned->GetValType() : kUndefined, *this);
     if (m_returned && !itp::IsConvertible(m_returned->GetValType(), m_type))
         RaiseError(kCannotConvert, m_begin, m_end, TypeText(m_returned->GetValType()), TypeText(m_type));
@@ -917,6 +1016,7 @@ itp::CVariable CPendingAssign::Eval(itp::CScopeBase* scope)
     const itp::CVariable value = MakeConvertedCopy(*m_returned, m_type, m_begin);
     auto& name = static_cast<CName&>(*m_target);
     if (m_type == kStr) name.StrPlace(run)->m_text = static_cast<CStrValue*>(value.GetValue())->m_text;
+    else if (m_type == kNode) name.NodePlace(run)->m_node = static_cast<CNodeValue*>(value.GetValue())->m_node;
     else name.NumPlace(run)->m_num = static_cast<CNumValue*>(value.GetValue())->m_num;
     return *target;
 }
@@ -959,7 +1059,7 @@ CDecl::CDecl(int32_t begin, int32_t end, uint8_t type, bool isConst, std::string
 
 SReturn CDecl::CheckStatement(CCheck& check)
 {
-    if (!IsNum(m_declType) && m_declType != kStr)
+    if (!IsNum(m_declType) && m_declType != kStr && m_declType != kNode)
         RaiseError(kNotImplemented, m_begin, m_nameBegin, "", "", TypeText(m_declType));
     if (m_init != nullptr) {
         m_init->Check(check);
@@ -987,7 +1087,12 @@ EFlow CDecl::Exec(SRun& run)
     itp::CVariable& slot = run.frame[m_slot];
     itp::CValueBase* value = slot.GetValue();
     const bool reuse = value->GetRefCount() == 1 && value->GetType() == m_declType;
-    if (m_declType == kStr) {
+    if (m_declType == kNode) {
+        // `node n;` is a new tree of its own; `node n = m;` a second handle on m's node.
+        ScriptNode node = m_init != nullptr ? m_init->NodeOf(run) : ScriptNode();
+        if (reuse) static_cast<CNodeValue*>(value)->m_node = node;
+        else slot = itp::CVariable(new CNodeValue(node), m_isConst);
+    } else if (m_declType == kStr) {
         if (m_init != nullptr) {
             const std::string& text = m_init->Str(run);
             if (reuse) static_cast<CStrValue*>(value)->m_text = text;
@@ -1132,7 +1237,7 @@ EFlow CReturn::Exec(SRun& run)
 {
     if (m_value != nullptr) {
         const uint8_t type = m_value->GetType();
-        if (IsNum(type) || type == kStr) run.result = BoxAs(*m_value, run, type);
+        if (IsNum(type) || type == kStr || type == kNode) run.result = BoxAs(*m_value, run, type);
         else run.result = m_value->Value(run);
     }
     return EFlow::Return;

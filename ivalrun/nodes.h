@@ -35,6 +35,7 @@ enum class ENameKind : uint8_t {
     State,   // xState
     Indent,  // indent
     Endl,    // endl (only as an item of out <<)
+    Npos,    // npos, the node that stands for no node
 };
 
 class CName final : public CNode {
@@ -44,6 +45,7 @@ public:
     itp::CVariable Value(SRun& run) override;
     SNum Num(SRun& run) override;
     const std::string& Str(SRun& run) override;
+    ScriptNode NodeOf(SRun& run) override;
     itp::CVariable* Ref(SRun& run) override;
     bool IsLValue() const override { return m_kind == ENameKind::Slot || m_kind == ENameKind::Outer; }
     bool IsConstLValue() const override { return m_isConst; }
@@ -55,6 +57,7 @@ public:
     // The stored number or text this name refers to, for changes in place.
     CNumValue* NumPlace(SRun& run);
     CStrValue* StrPlace(SRun& run);
+    CNodeValue* NodePlace(SRun& run);
 
 private:
     std::string m_name;
@@ -137,6 +140,7 @@ public:
     itp::CVariable Value(SRun& run) override;
     SNum Num(SRun& run) override;
     const std::string& Str(SRun& run) override;
+    ScriptNode NodeOf(SRun& run) override;
 
 private:
     bool m_compound;
@@ -153,6 +157,7 @@ public:
     itp::CVariable Value(SRun& run) override;
     SNum Num(SRun& run) override;
     const std::string& Str(SRun& run) override;
+    ScriptNode NodeOf(SRun& run) override;
 
 private:
     NodePtr m_condition;
@@ -220,12 +225,16 @@ public:
     itp::CVariable Value(SRun& run) override;
     SNum Num(SRun& run) override;
     const std::string& Str(SRun& run) override;
+    ScriptNode NodeOf(SRun& run) override;
 
 private:
     void CheckStrMethod(CCheck& check);
     void CheckStateMethod(CCheck& check);
+    void CheckNodeMethod(CCheck& check);
     // Runs the parse-state operation; its result in `number` or `text`.
     void CallState(SRun& run, SNum& number, std::string& text);
+    // Runs the node operation; its result in `result`.
+    void CallNode(SRun& run, SNodeResult& result);
 
     NodePtr m_object;
     std::string m_method;
@@ -233,6 +242,7 @@ private:
     std::vector<NodePtr> m_arguments;
     EStrMethod m_strMethod = EStrMethod::Size;
     const struct SStateMethod* m_stateMethod = nullptr;  // for xState.<operation>(...)
+    const SNodeMethod* m_nodeMethod = nullptr;           // for <node>.<operation>(...)
 };
 
 // `s[i]`: one character of a str (read only).

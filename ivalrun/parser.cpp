@@ -274,7 +274,9 @@ StatementPtr CParser::ParseBlock()
 }
 
 // declaration = type declarator { "," declarator } ";"
-// declarator  = identifier [ "=" assignment ]
+// declarator  = identifier [ "=" assignment | "(" assignment ")" ]
+// The parenthesised form initialises like "=": every type has only its copy
+// constructor besides the default one.
 StatementPtr CParser::ParseDeclaration()
 {
     bool isConst = false;
@@ -290,6 +292,12 @@ StatementPtr CParser::ParseDeclaration()
         if (IsPunct("=")) {
             ++m_index;
             init = ParseAssignment();
+        } else if (IsPunct("(")) {
+            const int32_t open = Current().begin;
+            std::vector<NodePtr> arguments = ParseCallArguments();
+            if (arguments.size() != 1)
+                RaiseError(kWrongArgumentCount, open, PreviousEnd(), itp::TypeName(type), "");
+            init = std::move(arguments.front());
         }
         declarations.push_back(std::make_unique<CDecl>(begin, PreviousEnd(), type, isConst, name.text,
                                                        name.begin, name.end, std::move(init)));

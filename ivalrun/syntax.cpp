@@ -29,6 +29,27 @@ itp::CVariable TypeVariable(uint8_t type, uint8_t ret)
     return variable;
 }
 
+// Releases the node handles of a frame when leaving an execution; the slots
+// then share `empty` (no allocation) until their declarations run again.
+class [[nodiscard]] CNodeRelease {
+public:
+    CNodeRelease(itp::CVariable* frame, const std::vector<int32_t>& slots, const itp::CVariable& empty)
+        : m_frame(frame), m_slots(slots), m_empty(empty)
+    {
+    }
+    ~CNodeRelease()
+    {
+        for (int32_t slot : m_slots) m_frame[slot] = m_empty;
+    }
+    CNodeRelease(const CNodeRelease&) = delete;
+    CNodeRelease& operator=(const CNodeRelease&) = delete;
+
+private:
+    itp::CVariable* m_frame;
+    const std::vector<int32_t>& m_slots;
+    const itp::CVariable& m_empty;
+};
+
 // Decrements an activation counter when leaving an execution.
 class [[nodiscard]] CActivation {
 public:
@@ -62,6 +83,7 @@ const SLocal& CCheck::Declare(const std::string& name, uint8_t type, bool isCons
 {
     for (std::size_t i = m_blocks.back(); i < m_locals.size(); ++i)
         if (m_locals[i].name == name) RaiseError(kRedeclaration, begin, end, name, "");
+    if (type == kNode) m_nodeSlots.push_back(m_slotCount);
     m_locals.push_back(SLocal{name, m_slotCount++, type, isConst});
     return m_locals.back();
 }
@@ -113,7 +135,17 @@ itp::CVariable CNode::Value(SRun& run)
 {
     if (IsNum(m_type)) return itp::CVariable(new CNumValue(Num(run)), false);
     if (m_type == kStr) return itp::CVariable(new CStrValue(Str(run)), false);
+    if (m_type == kNode) return itp::CVariable(new CNodeValue(NodeOf(run)), false);
     RaiseError(kNotImplemented, m_begin, m_end, "", "", itp::TypeName(m_type));
+}
+
+ScriptNode CNode::NodeOf(SRun& run)
+{
+    const itp::CVariable value = Value(run);
+    auto* node = dynamic_cast<CNodeValue*>(value.GetValue());
+    if (node == nullptr)
+        RaiseError(kCannotConvert, m_begin, m_end, itp::TypeName(value.GetValType()), itp::TypeName(kNode));
+    return node->m_node;
 }
 
 SNum CNode::Num(SRun& run)
@@ -159,6 +191,7 @@ itp::CVariable BoxAs(CNode& node, SRun& run, uint8_t type)
                    itp::TypeName(type));
     if (IsNum(type)) return itp::CVariable(new CNumValue(Convert(node.Num(run), type)), false);
     if (type == kStr) return itp::CVariable(new CStrValue(node.Str(run)), false);
+    if (type == kNode) return itp::CVariable(new CNodeValue(node.NodeOf(run)), false);
     return node.Value(run);
 }
 
@@ -189,6 +222,7 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
     CCheck check(scope, m_core);
     Check(check);
     m_slotCount = check.SlotCount();
+    m_nodeSlots = check.NodeSlots();
     m_checked = true;
     m_type = m_return.ret != 0 ? m_return.type : kVoid;
     return TypeVariable(m_return.ret != 0 ? m_return.type : kVoid, m_return.ret);
@@ -205,6 +239,7 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
     std::vector<itp::CVariable>& frame = *m_frames[index];
     if (frame.size() < static_cast<std::size_t>(m_slotCount)) frame.resize(m_slotCount);
     CActivation activation(m_active);
+    CNodeRelease release(frame.data(), m_nodeSlots, m_core.GetVoid());
     SRun run{scope, frame.data(), std::nullopt, &m_core, m_core.GetCallDepth()};
     for (StatementPtr& statement : m_statements)
         if (statement->Exec(run) == EFlow::Return) break;

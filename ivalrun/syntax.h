@@ -15,10 +15,14 @@
 //      and texts as references into values or reusable per-node buffers, so
 //      evaluating scalar expressions allocates nothing; only a value that
 //      leaves the tree (a result, an argument) is boxed into a new value.
+//      Nodes travel as `ScriptNode` handles (`NodeOf`), which share the
+//      tree and allocate nothing either.
 // Invariants: a tree is checked before it runs (a root checks itself on
 // demand in a throw-away block scope otherwise); types never change at run
-// time for slots; a node's scratch buffers are indexed by script-call
-// depth, so a recursive call never overwrites a buffer still in use.
+// time for slots; `node` values in slots are dropped when their execution
+// ends, so a tree lives no longer than the variables that hold it; a
+// syntax node's scratch buffers are indexed by script-call depth, so a
+// recursive call never overwrites a buffer still in use.
 // Ownership: a root owns its whole tree; values and scopes are borrowed.
 #pragma once
 
@@ -30,6 +34,7 @@
 
 #include "interpreter/expression.h"
 #include "interpreter/variable.h"
+#include "ivalrun/nodemethods.h"
 #include "ivalrun/number.h"
 
 namespace itp {
@@ -39,6 +44,7 @@ class CScopeBase;
 namespace ival {
 
 class CInterpreterCore;
+class CNodeValue;
 class CNumValue;
 class CStrValue;
 
@@ -90,8 +96,10 @@ public:
     bool IsTopLevel() const { return m_blocks.size() == 1; }
     // Marks the checked code as not usable in a look-ahead.
     void MarkSideEffect();
-    // Enters one level of syntax nesting for the lifetime of the result.
+    // The number of slots the text needs.
     int32_t SlotCount() const { return m_slotCount; }
+    // The slots of `node` declarations.
+    const std::vector<int32_t>& NodeSlots() const { return m_nodeSlots; }
 
     itp::CScopeBase* const scope;  // names not declared in the text are looked up here
     CInterpreterCore& core;
@@ -101,6 +109,7 @@ private:
     std::vector<SLocal> m_locals;       // declarations in scope, innermost last
     std::vector<std::size_t> m_blocks;  // size of m_locals where each open block began
     int32_t m_slotCount = 0;            // slots the text needs
+    std::vector<int32_t> m_nodeSlots;   // slots of node declarations
 };
 
 // Base of every node: the engine's tree interface plus the evaluator's.
@@ -122,6 +131,8 @@ public:
     virtual SNum Num(SRun& run);
     // The value of a node of type str; valid until the node runs again.
     virtual const std::string& Str(SRun& run);
+    // The value of a node of type node: a handle of its own.
+    virtual ScriptNode NodeOf(SRun& run);
     // The stored variable an lvalue names; error 77 for other nodes.
     virtual itp::CVariable* Ref(SRun& run);
     // Lvalue nodes: whether the node names a stored variable, and its name.
@@ -195,6 +206,7 @@ private:
     std::unique_ptr<CNode> m_pending;  // the waiting assignment, or null
     SReturn m_return;                  // result of the last check
     int32_t m_slotCount = 0;           // frame size
+    std::vector<int32_t> m_nodeSlots;  // `node` slots, dropped after each execution
     bool m_checked = false;
     std::vector<std::unique_ptr<std::vector<itp::CVariable>>> m_frames;  // by activation
     int m_active = 0;  // executions in progress (recursion)

@@ -99,6 +99,31 @@ std::ostream& CStrValue::operator<<(std::ostream& out)
     return out.write(m_text.data(), static_cast<std::streamsize>(m_text.size()));
 }
 
+const ScriptNode& CNodeValue::Operand(const char* operation, const itp::CVariable& other) const
+{
+    auto* node = dynamic_cast<CNodeValue*>(other.GetValue());
+    if (node == nullptr) RaiseOnOperands(operation, other);
+    return node->m_node;
+}
+
+itp::CVariable CNodeValue::OperatorAssign(const itp::CVariable& other)
+{
+    m_node = Operand("=", other);
+    return itp::CVariable(this, false);
+}
+
+itp::CVariable CNodeValue::OperatorInit(const itp::CVariable& other) { return OperatorAssign(other); }
+
+itp::CVariable CNodeValue::OperatorEqual(const itp::CVariable& other)
+{
+    return Bool(m_node == Operand("==", other));
+}
+
+itp::CVariable CNodeValue::OperatorNotEqual(const itp::CVariable& other)
+{
+    return Bool(m_node != Operand("!=", other));
+}
+
 uint8_t CVoidValue::GetType() const { return kVoid; }
 
 CFunctionValue::CFunctionValue(std::string name, uint8_t returnType,
@@ -142,6 +167,7 @@ itp::CValueBase* MakeDefaultValue(uint8_t type)
     if (IsNum(type)) return new CNumValue(MakeInt(0, type));
     if (type == kStr) return new CStrValue();
     if (type == kVoid) return new CVoidValue();
+    if (type == kNode) return new CNodeValue();
     return new CTypeValue(type);
 }
 
@@ -152,6 +178,12 @@ itp::CVariable MakeConvertedCopy(const itp::CVariable& source, uint8_t type, int
         RaiseError(kCannotConvert, position, position, itp::TypeName(from), itp::TypeName(type));
     if (IsNum(type)) return itp::CVariable(new CNumValue(NumberOf(source, type, position)), false);
     if (type == kStr) return itp::CVariable(new CStrValue(source.AsString()), false);
+    if (type == kNode) {
+        auto* node = dynamic_cast<CNodeValue*>(source.GetValue());
+        if (node == nullptr)
+            RaiseError(kCannotConvert, position, position, itp::TypeName(from), itp::TypeName(type));
+        return itp::CVariable(new CNodeValue(node->m_node), false);  // a second handle
+    }
     return source;  // kinds without copies of their own are shared
 }
 

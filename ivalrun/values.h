@@ -1,5 +1,6 @@
-// The value kinds of the script language: numbers, `str`, `void`, script
-// functions and type-only placeholders, all derived from `itp::CValueBase`.
+// The value kinds of the script language: numbers, `str`, `node`, `void`,
+// script functions and type-only placeholders, all derived from
+// `itp::CValueBase`.
 //
 // Every value is a heap object shared by `itp::CVariable` handles (its count
 // is the number of handles, in whichever library they live). Assignment
@@ -9,6 +10,9 @@
 // All seven numeric kinds are one class, `CNumValue`, whose type code says
 // which kind it is; its number is kept canonical for that kind (32-bit
 // wrap-around for the integer kinds, float rounding for `float`).
+// A `CNodeValue` holds one handle on a parse-tree node: assigning rebinds
+// the handle and a copy is a second handle on the same node, so trees are
+// shared by reference exactly as the node handles share them.
 // A `CTypeValue` only carries a type code: the type checker uses it where a
 // variable of a type is needed but no real value is (kinds not implemented
 // yet, the parse state before a run).
@@ -22,6 +26,7 @@
 
 #include "interpreter/valuebase.h"
 #include "interpreter/variable.h"
+#include "ivalrun/nodemethods.h"
 #include "ivalrun/number.h"
 
 namespace itp {
@@ -75,6 +80,25 @@ public:
     std::ostream& operator<<(std::ostream& out) override;
 
     std::string m_text;  // Windows-1252 bytes
+};
+
+// A handle on a node of a shared tree (`node`).
+class CNodeValue final : public itp::CValueBase {
+public:
+    CNodeValue() = default;
+    explicit CNodeValue(const ScriptNode& node) : m_node(node) {}
+    CValueBase* Clone() const override { return new CNodeValue(m_node); }
+    uint8_t GetType() const override { return kNode; }
+    itp::CVariable OperatorAssign(const itp::CVariable& other) override;
+    itp::CVariable OperatorInit(const itp::CVariable& other) override;
+    itp::CVariable OperatorEqual(const itp::CVariable& other) override;
+    itp::CVariable OperatorNotEqual(const itp::CVariable& other) override;
+
+    ScriptNode m_node;  // a new empty node unless given one
+
+private:
+    // The node `other` holds; error 22 for `operation` on other values.
+    const ScriptNode& Operand(const char* operation, const itp::CVariable& other) const;
 };
 
 // The result of code that returns nothing.
@@ -136,7 +160,8 @@ private:
     CInterpreterCore& m_core;                   // the interpreter state (call depth, scope)
 };
 
-// A new value of `type` with its default (0, empty text); a `CTypeValue`
+// A new value of `type` with its default (0, empty text, a new empty
+// node); a `CTypeValue`
 // for kinds without values of their own.
 itp::CValueBase* MakeDefaultValue(uint8_t type);
 // A new variable holding a copy of `source` converted to `type` (error 18

@@ -100,6 +100,20 @@ TEST_F(IvalrunTest, SnippetsGiveTheirValueTypeAndReturnStateOrTheirError)
         {"str s = \"x\"; { str s = \"inner\"; } return s;", "x", "str", 2},
         {"char c = 'q'; str s; s += c; return s + 'r';", "qr", "str", 2},
         {"return 2 > 1 ? 10 : 20;", "10", "int", 2},
+        // nodes: handles share their node; assignment rebinds only the handle
+        {"node n; node m(n); m.setLabel(\"a\"); m = npos; return n.label() + itos(m == npos);",
+         "a1", "str", 2},
+        {"node n; n.setAttrib(\"k\", \"v\"); n.setId(7); return n.attrib(\"k\") + itos(n.id());",
+         "v7", "str", 2},
+        {"node r; node c = r.addChildLast(\"c\", \"\"); bool held = c.detach(); r = npos;"
+         " return itos(held) + itos(c.detach()) + itos(c.parent() == npos);", "011", "str", 2},
+        {"node r; r.addChildSortedA(\"b\", \"\"); r.addChildSortedA(\"a\", \"\"); node x;"
+         " x.setLabel(\"c\"); r.addChildSortedD(x); r.sortChildrenA();"
+         " return r.firstChild().label() + r.lastChild().label() + itos(r.childCount());",
+         "ac3", "str", 2},
+        {"node r; node a = r.addChildLast(\"a\", \"\"); a.addChildLast(\"x\", \"9\");"
+         " return r.findChildValue(\"9\", true).label() + itos(r.findChildLabel(\"x\", false) == npos);",
+         "x1", "str", 2},
         // errors: id and byte offset of the construct at fault
         {"return \"a\" - 1;", "error 22 at 7", nullptr, 0},
         {"return x;", "error 64 at 7", nullptr, 0},
@@ -122,6 +136,15 @@ TEST_F(IvalrunTest, SnippetsGiveTheirValueTypeAndReturnStateOrTheirError)
         {"str s = \"ab\"; return s.substr(5);", "error 37 at 21", nullptr, 0},
         {"return stoi(\"abc\");", "error 18 at 7", nullptr, 0},
         {"int i = 1; return i.size();", "error 60 at 20", nullptr, 0},
+        {"node n; n.nope();", "error 60 at 10", nullptr, 0},
+        {"node n; n.setLabel(1);", "error 18 at 19", nullptr, 0},
+        {"node n; n.childCount(2);", "error 72 at 8", nullptr, 0},
+        {"node n(\"label\");", "error 18 at 7", nullptr, 0},
+        {"node n; return n + n;", "error 22 at 15", nullptr, 0},
+        {"node n; return n == 1;", "error 22 at 15", nullptr, 0},
+        {"node n; out << n;", "error 35 at 15", nullptr, 0},
+        {"const node n; n.setValue(\"v\");", "error 26 at 16", nullptr, 0},
+        {"node n = npos; n.setLabel(\"x\");", "error 61 at 15", nullptr, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
@@ -258,6 +281,8 @@ TEST_F(IvalrunTest, ElementVariablesLiveInTheClassScopeAndChangesMarkTheDiagnost
         {"int i = counter; i = 2;", false},
         {"counter = counter + 1;", true},
         {"counter++;", true},
+        {"node n; str s = n.firstChild().label();", false},
+        {"node n; n.addChildLast(\"x\", \"\");", true},
     };
     for (const Row& row : rows) {
         CMVMachineCallable machine;
@@ -308,6 +333,53 @@ TEST_F(IvalrunTest, AnAssignmentWithoutRightSideTakesTheNextNodesValue)
     CMVMachineCallable plain;
     plain.Parse("int i = 1;", nullptr);
     EXPECT_FALSE(plain.ExpectReturnFromNextNode());
+}
+
+TEST_F(IvalrunTest, ScriptCodeBuildsWalksCountsAndMovesATree)
+{
+    // Counts a subtree through node parameters and recursion.
+    CMVMachineCallable count;
+    count.ParseParamDecls("node n", nullptr);
+    count.ParseReturntypeDecls("int", nullptr);
+    count.Parse("int k = 1; for (node c = n.firstChild(); c != npos; c = c.nextSibling()) k += count(c);"
+                " return k;",
+                nullptr);
+    count.ExecuteFuncdef("count", ClassScope());
+    const SOutcome outcome = RunCode(
+        "node root; root.setLabel(\"r\");"
+        "node a = root.addChildLast(\"a\", \"\");"
+        "root.addChildLast(\"b\", \"\");"
+        "node c = root.addChildLast(\"c\", \"\");"
+        "a.addChildLast(\"a1\", \"\"); a.addChildLast(\"a2\", \"\");"
+        "str s;"
+        "for (node k = root.firstChild(); k != npos; k = k.nextSibling()) s += k.label();"
+        "s += \"|\" + itos(count(root)) + itos(root.descendentsCount()) + \"|\";"
+        "bool moved = a.moveToLastChild(c);"
+        "bool belowItself = c.moveToFirstChild(a.firstChild());"
+        "bool ontoItself = a.moveToLastChild(a);"
+        "for (node k = root; k != npos; k = k.next()) s += k.label() + itos(k.level());"
+        "return s + \"|\" + itos(moved) + itos(belowItself) + itos(ontoItself);");
+    EXPECT_EQ(outcome.value, "abc|65|r0b1c1a2a13a23|100");
+}
+
+TEST_F(IvalrunTest, ATreeInAnElementVariableOutlivesTheActionsAndRefusedChangesAreErrors)
+{
+    CMVMachineCallable element;
+    element.ParseReturntypeDecls("node", nullptr);
+    element.ExecuteDeclaration("tree", ClassScope());
+    EXPECT_EQ(RunCode("node k = tree.addChildLast(\"k\", \"\"); k.addChildLast(\"leaf\", \"\");").value, "");
+    EXPECT_EQ(RunCode("return tree.bottomLastChild().label() + itos(tree.descendentsCount());").value, "leaf2");
+    CMVMachineCallable leafRoot;
+    leafRoot.ParseExpression("tree.bottomLastChild().root()", nullptr);
+    itp::CScopeLocal scope(ClassScope());
+    const itp::CVariable root = leafRoot.Execute(&scope);
+    EXPECT_EQ(root.GetValType(), itp::Code(itp::ETypeCode::Node));
+    EXPECT_TRUE(root.OperatorEqual(ClassScope()->Lookup("tree", false)).AsBoolean());
+
+    const SOutcome refused = RunCode("node n = tree.parent(); n.setLabel(\"x\"); return 1;");
+    EXPECT_EQ(refused.value, "error 61 at 24");
+    EXPECT_EQ(refused.type, "Unknown node error cannot change npos ");
+    EXPECT_EQ(RunCode("return npos.label() == \"\" && npos.parent() == npos;").value, "1");
 }
 
 bool StopNow() { return false; }

@@ -9,7 +9,8 @@
 //   BM_ToyParse         a full parse of the toy grammar by the hand-written
 //                       parser over the parse state, one per buffer kind
 //   BM_LiteralTree      the literal scanner's ternary search tree on a
-//                       keyword-heavy input, whole-word test on
+//                       keyword-heavy input, whole-word test on, alone and
+//                       through a composed scanner's admissible token set
 // Inputs are made once per process by a fixed-seed generator, so every run
 // measures the same text. A benchmark that does not reach the end of its
 // input, or reads a different token count than expected, reports an error
@@ -24,6 +25,7 @@
 #include "runtime/literalscanner.h"
 #include "runtime/parser.h"
 #include "runtime/pstate.h"
+#include "runtime/scanner.h"
 #include "tests/support/toy_parser.h"
 
 using namespace morva;
@@ -253,13 +255,20 @@ BENCHMARK(BM_ToyParse)
     ->Unit(benchmark::kMillisecond);
 
 // The longest keyword at every word start, with the whole-word test; a
-// refused word is stepped over to its end.
+// refused word is stepped over to its end. Argument 0: the literal part
+// alone (every literal counts); 1: through a composed scanner, which admits
+// only the literals of its own token set (here all but one in eight).
 void BM_LiteralTree(benchmark::State& state)
 {
+    const bool admissibleOnly = state.range(0) != 0;
     const std::string& text = KeywordInput();
     const char* const end = text.data() + text.size();
     CMV_LiteralScanner<char> literals(/*ignoreCase=*/false);
     for (const symbol<char>& record : KeywordSymbols()) literals.AddSymbol(&record);
+    CMV_Scanner<char> scanner(nullptr, &literals, nullptr, /*testAllLiterals=*/false,
+                              /*separated=*/true, /*ignoreCase=*/false, -1);
+    for (const symbol<char>& record : KeywordSymbols())
+        if (record.id % kNonKeywordRate != 0) scanner.AddToken(record.id);
     CMV_Match<char> match;
     int64_t found = 0;
     for (auto _ : state) {
@@ -271,7 +280,9 @@ void BM_LiteralTree(benchmark::State& state)
                 continue;
             }
             match.Reset(position);
-            if (literals.Scan(match, end, /*wholeWord=*/true)) {
+            const bool matched = admissibleOnly ? scanner.ScanLiterals(match, end)
+                                                : literals.Scan(match, end, /*wholeWord=*/true);
+            if (matched) {
                 ++found;
                 position += match.m_length;
             } else {
@@ -282,6 +293,10 @@ void BM_LiteralTree(benchmark::State& state)
     }
     SetThroughput(state, text.size(), found);
 }
-BENCHMARK(BM_LiteralTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiteralTree)
+    ->ArgName("admissible")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

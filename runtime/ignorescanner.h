@@ -48,7 +48,9 @@ public:
     {
         const C* const start = match.m_begin;
         if (m_pattern) {
-            if (boost::regex_search(start, end, m_results, *m_pattern))
+            // Only the whole match is read: the search need not record the
+            // groups (leftmost-longest picks the whole match first either way).
+            if (boost::regex_search(start, end, m_results, *m_pattern, boost::match_nosubs))
                 match.m_begin = m_results[0].second;
         } else {
             while (match.m_begin != end && m_chars.count(*match.m_begin) != 0) ++match.m_begin;

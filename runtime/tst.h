@@ -158,6 +158,13 @@ private:
         return node;
     }
 
+    // Whether a stored text ending in `last`, with the input going on at
+    // `next`, passes the whole-word test.
+    static bool IsWordBreak(C last, const C* next, const C* end, bool wholeWord)
+    {
+        return !wholeWord || next == end || !IsWordChar(last) || !IsWordChar(*next);
+    }
+
     template <class Accept>
     const SNode* Walk(const C*& cursor, const C* end, bool wholeWord, Accept accept) const
     {
@@ -169,9 +176,9 @@ private:
             const C c = Fold(*p);
             if (c == node->split) {
                 ++p;
-                const bool wordBreak = !wholeWord || p == end || !IsWordChar(node->split) ||
-                                       !IsWordChar(*p);
-                if (node->record && wordBreak && accept(node)) {
+                // The whole-word test calls into the C library: only where a
+                // stored text ends.
+                if (node->record && IsWordBreak(node->split, p, end, wholeWord) && accept(node)) {
                     result = node;
                     cursor = p;
                 }

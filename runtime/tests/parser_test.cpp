@@ -8,78 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/toy_parser.h"
+
 using namespace morva;
+using namespace morva_test;
 
 namespace {
 
-// The toy grammar, written by hand the way a generated parser is:
-//   start : list EOF
-//   list  : "(" [ item { "," item } ] ")"
-//   item  : IDENT | NUMBER | list | '"' SKIP13 '"'
-// Blanks, line ends and C comments are ignored; SKIP13 is the text up to
-// the closing quote.
-enum Token : int32_t {
-    kLParen = 7,
-    kRParen = 8,
-    kComma = 9,
-    kIdent = 10,
-    kNumber = 11,
-    kQuote = 12,
-    kSkip = 13,
-};
-
-const symbol<char>* ToySymbol(int32_t id)
-{
-    static const symbol<char> table[] = {
-        kFixedSymbols<char>[0], kFixedSymbols<char>[1], kFixedSymbols<char>[2],
-        kFixedSymbols<char>[3], kFixedSymbols<char>[4], kFixedSymbols<char>[5],
-        kFixedSymbols<char>[6],
-        {kLParen, true, "LPAREN", "(", 1},
-        {kRParen, true, "RPAREN", ")", 1},
-        {kComma, true, "COMMA", ",", 1},
-        {kIdent, false, "IDENT", "[a-z]+", 1},
-        {kNumber, false, "NUMBER", "[0-9]+", 1},
-        {kQuote, true, "QUOTE", "\"", 1},
-        {kSkip, false, "SKIP13", "", -1},
-    };
-    return id >= 0 && id <= kSkip ? &table[id] : nullptr;
-}
-
-const char* RuleName(int32_t index) { return index == 0 ? "list" : "item"; }
-
-constexpr int32_t kAll = 0;      // the composed scanner of every position
-constexpr int32_t kNone = -1;    // no scanner
-constexpr int32_t kToQuote = 0;  // the skip scanner of the quoted text
-
-class ToyParser : public CMV_Parser<char> {
+// The toy parser, recording the tokens it accepts and the rules it enters
+// and leaves.
+class RecordingParser : public ToyParser {
 public:
-    ToyParser()
-    {
-        BuildTables([this] {
-            SetTokenLookup(ToySymbol);
-            AddIgnoreScanner("\\A([[:space:]]|/\\*([^*]|\\*+[^*/])*\\*+/)+", true);
-            AddLiteralScanner(false, true);
-            AddLiteralTokens(0, "7-9, 12");
-            AddRegexScanner("\\A(([a-z]+)|([0-9]+))", false, true);
-            AddRegexTokens(0, "2, 10, 3, 11");
-            AddSkipScanner("(\")", kSkip, false, false, false);
-            AddSkipTokens(0, "1, 12");
-            InitScanners(1);
-            AddScanner(kAll, false, true, false, 0, 0, 0, -1);
-            AddScannerTokens(kAll, "7-12");
-        });
-    }
-
-    // start : list EOF
-    void Parse(State& state)
-    {
-        state.SetSymbolCallback(ToySymbol);
-        state.SetRuleNameCallback(RuleName);
-        List(state);
-        const int32_t last = GetNext(state, 0, kAll, kNone, 0, "start", "EOF");
-        if (last >= 0 && last != kTokenEof) ErrorIncomplete(state, "start", "EOF");
-    }
-
     void OnAccept(State& state) override
     {
         const symbol<char>* record = state.LastSym();
@@ -91,48 +30,6 @@ public:
     std::vector<std::string> accepted;
     int entered = 0;
     int left = 0;
-
-private:
-    // list : "(" [ item { "," item } ] ")"
-    void List(State& state)
-    {
-        auto guard = EnterRule(state, kAll, kNone, 0, 0, "list");
-        if (GetNext(state, 0, kAll, kNone, 0, "list", "LPAREN") != kLParen)
-            return ErrorUnexpected(state, "list", "LPAREN");
-        int32_t token = MatchNext(state, kLParen, kAll, kNone, 0, "list", "LPAREN");
-        if (token == kIdent || token == kNumber || token == kQuote || token == kLParen) {
-            Item(state);
-            token = GetNext(state, 0, kAll, kNone, 0, "list", "COMMA");
-            while (token == kComma) {
-                MatchNext(state, kComma, kAll, kNone, 0, "list", "COMMA");
-                Item(state);
-                token = GetNext(state, 0, kAll, kNone, 0, "list", "COMMA");
-            }
-        }
-        Match(state, kRParen, "list", "RPAREN");
-    }
-
-    // item : IDENT | NUMBER | list | '"' SKIP13 '"'
-    void Item(State& state)
-    {
-        auto guard = EnterRule(state, kAll, kNone, 0, 1, "item");
-        switch (const int32_t token = GetNext(state, 0, kAll, kNone, 0, "item", "item")) {
-        case kIdent:
-        case kNumber:
-            Match(state, token, "item", "item");
-            break;
-        case kLParen:
-            List(state);
-            break;
-        case kQuote:
-            MatchNext(state, kQuote, kNone, kToQuote, 0, "item", "QUOTE");
-            MatchSkip(state, kSkip, "item", "SKIP13");
-            Match(state, kQuote, "item", "QUOTE");
-            break;
-        default:
-            ErrorUnexpected(state, "item", "item");
-        }
-    }
 };
 
 struct ParseRun {
@@ -148,7 +45,7 @@ ParseRun Parse(const char* input, bool useExcept, EBufferKind kind = EBufferKind
     std::ostringstream stream;
     CMV_ParseStatePlugin<char> plugin(&stream);
     plugin.UseExcept(useExcept);
-    ToyParser parser;
+    RecordingParser parser;
     parser.SetPlugin(&plugin);
     CMV_ParseState<char> state(&plugin, input, input + std::strlen(input), kind);
     ParseRun run;
@@ -251,13 +148,13 @@ TEST(ToyParser, IncompleteParseWritesTheBanner)
         EXPECT_EQ(run.thrown, "");
         EXPECT_TRUE(run.messages.empty());
     }
-    EXPECT_EQ(ToyParser::IncompleteBanner(), banner);
+    EXPECT_EQ(RecordingParser::IncompleteBanner(), banner);
 }
 
 // A hook that clears the stop repairs the situation: no message.
 TEST(ToyParser, HookThatClearsTheStopSuppressesTheReport)
 {
-    class Forgiving : public ToyParser {
+    class Forgiving : public RecordingParser {
     public:
         void OnError(State& state) override { state.ClearStop(); }
     };
@@ -271,7 +168,7 @@ TEST(ToyParser, HookThatClearsTheStopSuppressesTheReport)
 TEST(ToyParser, LinesAndColumnsOfTokensAcrossLineEnds)
 {
     const char* input = "(ab,\n  cde, /* one\ntwo */ f\r\n)";
-    ToyParser parser;
+    RecordingParser parser;
     CMV_ParseState<char> state(nullptr, input, input + std::strlen(input));
     state.SetScanner(parser.GetScanner(kAll), 0, nullptr);
     std::vector<std::string> seen;
@@ -300,7 +197,7 @@ TEST(ToyParser, LookAheadTokensAreReplayedWithoutScanningAgain)
     };
     const char* input = "(a, 42, b)";
     const char* end = input + std::strlen(input);
-    ToyParser parser;
+    RecordingParser parser;
     CountingState state(nullptr, input, end, EBufferKind::LookAhead);
     state.SetScanner(parser.GetScanner(kAll), 0, nullptr);
     ASSERT_EQ(state.GetNext(0), kLParen);
@@ -331,7 +228,7 @@ TEST(ToyParser, LookAheadTokensAreReplayedWithoutScanningAgain)
 TEST(ParserBase, MatchOfAnyAndEps)
 {
     const char* input = "a b";
-    ToyParser parser;
+    RecordingParser parser;
     CMV_ParseState<char> state(nullptr, input, input + 3);
     EXPECT_EQ(parser.GetNext(state, 0, kAll, kNone, 0, "p", "s"), kIdent);
     EXPECT_FALSE(parser.Test(state, kTokenEps, "p", "s"));
@@ -348,7 +245,7 @@ TEST(ParserBase, StoppedStateMatchesNothing)
     CMV_ParseStatePlugin<char> plugin(nullptr);
     plugin.UseExcept(false);
     const char* input = "a \"b\"";
-    ToyParser parser;
+    RecordingParser parser;
     CMV_ParseState<char> state(&plugin, input, input + std::strlen(input));
     EXPECT_EQ(parser.GetNext(state, 0, kAll, kNone, 0, "p", "s"), kIdent);
     state.SetState(Code(EStateCode::Unexpected));
@@ -366,7 +263,7 @@ TEST(ParserBase, StoppedStateMatchesNothing)
 TEST(ParserBase, StoppedStateFetchesMinusOneWithoutTouchingTheScanner)
 {
     const char* input = "a";
-    ToyParser parser;
+    RecordingParser parser;
     CMV_ParseState<char> state(nullptr, input, input + 1);
     state.SetState(Code(EStateCode::Unexpected));
     EXPECT_EQ(parser.GetNext(state, 0, kAll, kNone, 1, "p", "s"), -1);
@@ -378,7 +275,7 @@ TEST(ParserBase, StoppedStateFetchesMinusOneWithoutTouchingTheScanner)
 
 TEST(ParserBase, GuardsCallTheExitHookOfTheirEntry)
 {
-    class Hooks : public ToyParser {
+    class Hooks : public RecordingParser {
     public:
         void OnEnterRuleLA(State&) override { calls += "enterLA "; }
         void OnExitRule(State&) override { calls += "exit "; }
@@ -414,7 +311,7 @@ TEST(ParserBase, MessagesOfEveryType)
     CMV_ParseStatePlugin<char> plugin(nullptr);
     plugin.UseExcept(false);
     const char* input = "";
-    ToyParser parser;
+    RecordingParser parser;
     CMV_ParseState<char> state(&plugin, input, input);
     struct Row {
         uint8_t type;
@@ -447,7 +344,7 @@ TEST(ParserBase, StandstillReportsNoProgress)
 {
     CMV_ParseStatePlugin<char> plugin(nullptr);
     const char* input = "a";
-    ToyParser parser;
+    RecordingParser parser;
     CMV_ParseState<char> state(&plugin, input, input + 1);
     try {
         parser.ErrorStandstill(state, "p", "s");
@@ -469,7 +366,7 @@ TEST(ParserBase, StandstillReportsNoProgress)
 
 TEST(ParserBase, WithoutPluginForwardsAnswerTheirDefaults)
 {
-    ToyParser parser;
+    RecordingParser parser;
     EXPECT_TRUE(parser.IsLastFile());
     EXPECT_EQ(parser.SourceName() + parser.TargetName() + parser.SourceRoot() +
                   parser.TargetRoot() + parser.ScopeStr() + parser.IndentStr(),
@@ -488,7 +385,7 @@ TEST(ParserBase, WithoutPluginForwardsAnswerTheirDefaults)
 TEST(ParserBase, AtEndLooksPastIgnorableText)
 {
     const char* input = "(a) /* done */ \n";
-    ToyParser parser;
+    RecordingParser parser;
     CMV_ParseState<char> state(nullptr, input, input + std::strlen(input));
     EXPECT_FALSE(parser.AtEnd(state, 0));
     state.SetScanner(parser.GetScanner(kAll), 0, nullptr);

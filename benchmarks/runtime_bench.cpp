@@ -1,0 +1,302 @@
+// Throughput of the parser runtime on generated inputs of realistic size.
+//
+//   BM_ComposedScanner  the toy parser's composed scanner (ignorable blanks and
+//                       C comments, literals, one regex alternation) called
+//                       directly, token after token: bytes/s and tokens/s
+//   BM_StateTokens      the same tokens fetched and accepted through a parse
+//                       state, one per buffer kind: the cost the state and its
+//                       token buffer add to the scan
+//   BM_ToyParse         a full parse of the toy grammar by the hand-written
+//                       parser over the parse state, one per buffer kind
+//   BM_LiteralTree      the literal scanner's ternary search tree on a
+//                       keyword-heavy input, whole-word test on, alone and
+//                       through a composed scanner's admissible token set
+// Inputs are made once per process by a fixed-seed generator, so every run
+// measures the same text. A benchmark that does not reach the end of its
+// input, or reads a different token count than expected, reports an error
+// instead of a number.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/literalscanner.h"
+#include "runtime/parser.h"
+#include "runtime/pstate.h"
+#include "runtime/scanner.h"
+#include "tests/support/toy_parser.h"
+
+using namespace morva;
+using namespace morva_test;
+
+namespace {
+
+// Size the generated inputs aim at, in bytes.
+constexpr std::size_t kInputSize = 1 << 20;
+// Deepest list nesting the toy input uses (far below kMaxRuleDepth).
+constexpr int kMaxNesting = 4;
+
+// A toy-grammar list of about kInputSize bytes: identifiers, numbers, quoted
+// texts, nested lists, blanks, line ends and C comments.
+const std::string& ToyInput()
+{
+    static const std::string input = [] {
+        std::mt19937 random(20240517);
+        const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
+        const auto word = [&](char first, char last, int maxLength) {
+            std::string text;
+            const int length = 1 + pick(maxLength);
+            for (int i = 0; i < length; ++i) text += static_cast<char>(first + pick(last - first + 1));
+            return text;
+        };
+        std::string text = "(";
+        int depth = 1;
+        bool first = true;
+        while (text.size() < kInputSize) {
+            const int choice = pick(16);
+            if (choice == 3 && depth > 1 && !first) {
+                text += ")";
+                --depth;
+                continue;
+            }
+            if (!first) text += pick(8) == 0 ? ",\n  " : ", ";
+            first = false;
+            switch (choice) {
+            case 0:
+                text += "/* " + word('a', 'z', 12) + " " + word('a', 'z', 8) + " */ ";
+                text += word('a', 'z', 10);
+                break;
+            case 1:
+                text += "\"" + word('a', 'z', 8) + " (" + word('0', '9', 4) + "), " +
+                        word('a', 'z', 8) + "\"";
+                break;
+            case 2:
+                if (depth < kMaxNesting) {
+                    text += "(";
+                    ++depth;
+                    first = true;
+                    break;
+                }
+                text += word('0', '9', 6);
+                break;
+            case 3:
+            case 4:
+            case 5:
+                text += word('0', '9', 6);
+                break;
+            default:
+                text += word('a', 'z', 10);
+            }
+        }
+        while (depth-- > 0) text += ")";
+        text += "\n";
+        return text;
+    }();
+    return input;
+}
+
+// Keywords of a Pascal-like language; several are prefixes of others.
+const char* const kKeywords[] = {
+    "and",      "array",     "begin",    "case",     "const",   "div",       "do",
+    "downto",   "else",      "end",      "file",     "for",     "function",  "goto",
+    "if",       "in",        "inline",   "int",      "integer", "interface", "label",
+    "mod",      "nil",       "not",      "of",       "or",      "packed",    "procedure",
+    "program",  "record",    "repeat",   "set",      "then",    "to",        "type",
+    "until",    "var",       "while",    "with",     "implementation", "unit", "uses",
+    ":=",       ":",         ";",        "(",        ")",       "[",         "]",
+    "..",       ".",         "<=",       "<",        "<>",      ">=",        ">",
+};
+constexpr int kKeywordCount = static_cast<int>(sizeof kKeywords / sizeof kKeywords[0]);
+// One word in this many is an identifier that merely starts like a keyword.
+constexpr int kNonKeywordRate = 8;
+
+const std::vector<symbol<char>>& KeywordSymbols()
+{
+    static const std::vector<symbol<char>> records = [] {
+        std::vector<symbol<char>> list;
+        for (int i = 0; i < kKeywordCount; ++i)
+            list.push_back({kFixedTokenCount + i, true, kKeywords[i], kKeywords[i], 1});
+        return list;
+    }();
+    return records;
+}
+
+// Keywords separated by blanks and line ends, with a share of identifiers
+// such as "interval" or "ends" that the whole-word test must refuse.
+const std::string& KeywordInput()
+{
+    static const std::string input = [] {
+        std::mt19937 random(7);
+        std::string text;
+        while (text.size() < kInputSize) {
+            text += kKeywords[random() % kKeywordCount];
+            if (random() % kNonKeywordRate == 0) text += "al";
+            text += random() % 10 == 0 ? '\n' : ' ';
+        }
+        return text;
+    }();
+    return input;
+}
+
+void SetThroughput(benchmark::State& state, std::size_t bytes, int64_t tokens)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["tokens"] = static_cast<double>(tokens);
+    state.counters["tokens/s"] = benchmark::Counter(static_cast<double>(tokens) *
+                                                        static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+}
+
+// The toy input's tokens as the composed scanner reads them; the words of a
+// quoted text are scanned like any other.
+void BM_ComposedScanner(benchmark::State& state)
+{
+    const std::string& text = ToyInput();
+    const char* const end = text.data() + text.size();
+    const ToyParser parser;
+    const CMV_Scanner<char>& scanner = *parser.GetScanner(kAll);
+    CMV_Match<char> match;
+    CMV_Scanner<char>::TriedSet tried;
+    int64_t tokens = 0;
+    for (auto _ : state) {
+        tokens = 0;
+        const char* position = text.data();
+        for (;;) {
+            match.Reset(position);
+            int32_t inclusion = -1;
+            CMV_LocalScanner<char>* ignoreCursor = nullptr;
+            if (!scanner.Scan(match, position, end, inclusion, EMatchKind::None, ignoreCursor,
+                              nullptr, tried)) {
+                state.SkipWithError("the toy input holds a character no token starts with");
+                return;
+            }
+            if (match.m_kind == EMatchKind::Eof) break;
+            ++tokens;
+            position = match.m_begin + match.m_length;
+        }
+        benchmark::DoNotOptimize(tokens);
+    }
+    SetThroughput(state, text.size(), tokens);
+}
+BENCHMARK(BM_ComposedScanner)->Unit(benchmark::kMillisecond);
+
+// Every token fetched and accepted through a parse state; the quoted texts
+// are read as tokens here too, so the skip scanner never runs.
+void BM_StateTokens(benchmark::State& state)
+{
+    const auto kind = static_cast<EBufferKind>(state.range(0));
+    const std::string& text = ToyInput();
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const ToyParser parser;
+    int64_t tokens = 0;
+    for (auto _ : state) {
+        tokens = 0;
+        CMV_ParseState<char> parse(nullptr, begin, end, kind);
+        parse.SetScanner(parser.GetScanner(kAll), 0, nullptr);
+        for (;;) {
+            const int32_t number = parse.GetNext(0);
+            if (number == kTokenEof) break;
+            if (number == kTokenUnrecognized) {
+                state.SkipWithError("the toy input holds a character no token starts with");
+                return;
+            }
+            parse.Accept(false);
+            ++tokens;
+        }
+        benchmark::DoNotOptimize(tokens);
+    }
+    SetThroughput(state, text.size(), tokens);
+}
+BENCHMARK(BM_StateTokens)
+    ->ArgName("lookahead")
+    ->Arg(static_cast<int>(EBufferKind::OneToken))
+    ->Arg(static_cast<int>(EBufferKind::LookAhead))
+    ->Unit(benchmark::kMillisecond);
+
+// The toy parser counting the tokens it accepts.
+class CountingParser : public ToyParser {
+public:
+    void OnAccept(State&) override { ++accepted; }
+    int64_t accepted = 0;
+};
+
+void BM_ToyParse(benchmark::State& state)
+{
+    const auto kind = static_cast<EBufferKind>(state.range(0));
+    const std::string& text = ToyInput();
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    CMV_ParseStatePlugin<char> plugin(nullptr);
+    CountingParser parser;
+    parser.SetPlugin(&plugin);
+    for (auto _ : state) {
+        parser.accepted = 0;
+        CMV_ParseState<char> parse(&plugin, begin, end, kind);
+        try {
+            parser.Parse(parse);
+        } catch (const CMV_Message& error) {
+            state.SkipWithError(error.GetText());
+            return;
+        }
+        if (parse.GetState() != Code(EStateCode::EndOfInput)) {
+            state.SkipWithError("the toy input did not parse to its end");
+            return;
+        }
+    }
+    SetThroughput(state, text.size(), parser.accepted);
+}
+BENCHMARK(BM_ToyParse)
+    ->ArgName("lookahead")
+    ->Arg(static_cast<int>(EBufferKind::OneToken))
+    ->Arg(static_cast<int>(EBufferKind::LookAhead))
+    ->Unit(benchmark::kMillisecond);
+
+// The longest keyword at every word start, with the whole-word test; a
+// refused word is stepped over to its end. Argument 0: the literal part
+// alone (every literal counts); 1: through a composed scanner, which admits
+// only the literals of its own token set (here all but one in eight).
+void BM_LiteralTree(benchmark::State& state)
+{
+    const bool admissibleOnly = state.range(0) != 0;
+    const std::string& text = KeywordInput();
+    const char* const end = text.data() + text.size();
+    CMV_LiteralScanner<char> literals(/*ignoreCase=*/false);
+    for (const symbol<char>& record : KeywordSymbols()) literals.AddSymbol(&record);
+    CMV_Scanner<char> scanner(nullptr, &literals, nullptr, /*testAllLiterals=*/false,
+                              /*separated=*/true, /*ignoreCase=*/false, -1);
+    for (const symbol<char>& record : KeywordSymbols())
+        if (record.id % kNonKeywordRate != 0) scanner.AddToken(record.id);
+    CMV_Match<char> match;
+    int64_t found = 0;
+    for (auto _ : state) {
+        found = 0;
+        const char* position = text.data();
+        while (position != end) {
+            if (*position == ' ' || *position == '\n') {
+                ++position;
+                continue;
+            }
+            match.Reset(position);
+            const bool matched = admissibleOnly ? scanner.ScanLiterals(match, end)
+                                                : literals.Scan(match, end, /*wholeWord=*/true);
+            if (matched) {
+                ++found;
+                position += match.m_length;
+            } else {
+                while (position != end && *position != ' ' && *position != '\n') ++position;
+            }
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    SetThroughput(state, text.size(), found);
+}
+BENCHMARK(BM_LiteralTree)
+    ->ArgName("admissible")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -7,13 +7,12 @@
 // equality and the total order ignore them, so two sets with the same
 // elements compare equal whatever their word counts.
 //
-// A set owns its words. Up to `kInlineWords` words live inside the object,
-// so new sets and the sets of small grammars never allocate; larger sets
-// own one heap array of exactly `WordCount()` words.
+// A set owns its words. Up to `kInlineWords` words live inside the object, so
+// small sets never allocate; larger ones own a heap array of `WordCount()`.
 //
-// Used on the hot paths of the analysis and the scanners: no tracing, no
-// catch blocks; the only failure is an exhausted allocation. Not a general
-// container: elements must be non-negative and are expected to be small.
+// Hot path of the analysis and the scanners: no tracing, no catch blocks; the
+// only failure is an exhausted allocation. Not a general container: elements
+// are non-negative and small.
 #pragma once
 
 #include <cstdint>

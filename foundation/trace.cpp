@@ -16,6 +16,7 @@ constexpr int32_t kIndentCeiling = 100;       // levels at or above it are not i
 constexpr int32_t kLevelsPerIndentStep = 10;  // each step below the ceiling ...
 constexpr int kBlanksPerIndentStep = 2;       // ... indents by two blanks
 constexpr const char* kLogFileName = "error.log";
+constexpr std::size_t kTimeStampCapacity = 80;  // bytes, the terminating zero included
 
 const char* OrNull(const char* text) { return text ? text : "<NULL>"; }
 
@@ -24,7 +25,7 @@ std::string TimeStamp()
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char buffer[80];
+    char buffer[kTimeStampCapacity];
     std::size_t n = std::strftime(buffer, sizeof buffer, "%H:%M:%S %d.%m.%Y", &local);
     return std::string(buffer, n);
 }

@@ -1,24 +1,18 @@
-// Trace and error log, and the catch-log-rethrow convention.
-//
-// Every method of the engine's own classes runs its body through `Traced`:
-//
+// Trace and error log, and the catch-log-rethrow convention. Every method of
+// the engine's own classes runs its body through `Traced`:
 //     int CFoo::Bar(int x)
 //     {
-//         return Traced("CFoo::Bar", trace::kMethod, [&] {
-//             ...body...
-//         });
+//         return Traced("CFoo::Bar", trace::kMethod, [&] { ...body... });
 //     }
-//
-// On entry a trace line is written only when the method's level is strictly
-// above `TraceLevel`; with tracing off this costs one integer comparison and
-// builds no text. An exception leaving the body is logged with the method's
-// name (when error logging is on) and rethrown unchanged: the caller receives
-// the very same object. Free functions are named "file: function"; overloads
-// carry a short parameter hint ("CCoData::Register(CProduction*").
-// The parser runtime templates are not traced.
-//
-// The log state is process-wide and unguarded (the engine runs on its
-// caller's thread only). Nothing in the engine changes it; tests may.
+// A trace line is written only when the method's level is strictly above
+// `TraceLevel`; with tracing off this costs one integer comparison and builds
+// no text. An exception leaving the body is logged with the method's name
+// (when error logging is on) and rethrown unchanged: the caller receives the
+// very same object. Free functions are named "file: function"; overloads carry
+// a short parameter hint ("CCoData::Register(CProduction*"). The parser
+// runtime templates are not traced. The log state is process-wide and
+// unguarded (the engine runs on its caller's thread only); nothing in the
+// engine changes it, tests may.
 #pragma once
 
 #include <cstdint>

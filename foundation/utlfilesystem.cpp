@@ -74,7 +74,10 @@ namespace utl {
 std::string GetAbsolutePath(const std::string& base, const std::string& path)
 {
     return Traced("utlfilesystem: GetAbsolutePath", trace::kMethod, [&] {
-        if (CFileSystem(path, false).IsAbsPath()) return path;
+        // An absolute path from a project file may be written with
+        // backslashes; like a resolved one it comes back with '/'.
+        const CFileSystem value(path, /*namesFile=*/false);
+        if (value.IsAbsPath()) return value.GetPath(/*withSeparator=*/false);
         return Rel2Abs(path, base);
     });
 }

@@ -36,8 +36,8 @@ private:
 
 namespace utl {
 
-// `path` itself when it is absolute, else `path` resolved against the folder
-// `base` (`Rel2Abs`).
+// `path` itself, each backslash turned into '/', when it is absolute; else
+// `path` resolved against the folder `base` (`Rel2Abs`).
 std::string GetAbsolutePath(const std::string& base, const std::string& path);
 
 // The first of "temporary.tmp", "temporary0.tmp" .. "temporary98.tmp" in

@@ -30,7 +30,7 @@ namespace utl {
 
 namespace {
 
-// Groups of the specification pattern.
+// Groups of the pattern of one conversion.
 enum class EGroup : int {
     Flags = 1,
     Width = 2,
@@ -54,7 +54,7 @@ enum class ESignMode {
 
 // One conversion specification as read from the pattern's groups.
 struct CSpec {
-    std::string text;            // the specification as written, for messages
+    std::string text;            // the conversion as written, for messages
     bool left = false;           // '-' flag or a negative width argument
     bool alternate = false;      // '#' flag
     ESignMode sign = ESignMode::None;

@@ -93,6 +93,10 @@ TEST(UtlPathTest, GetAbsolutePath)
     EXPECT_EQ(utl::GetAbsolutePath("/prog", "/x"), "/x");
     EXPECT_EQ(utl::GetAbsolutePath("/prog", "x"), "/prog/x");
     EXPECT_EQ(utl::GetAbsolutePath("/prog/", "sub\\p.mvp"), "/prog/sub/p.mvp");
+    // A rooted path from a project file keeps its elements and gets '/' as
+    // separator, as a resolved relative one does.
+    EXPECT_EQ(utl::GetAbsolutePath("/prog", "\\x\\p.mvp"), "/x/p.mvp");
+    EXPECT_EQ(utl::GetAbsolutePath("/prog", "/x/../y"), "/x/../y");
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Test-only: a one-line text of a token set, "{1 2 16}" ("{}" when empty),
 // so that expected sets read as text in table rows and failures show the
-// elements instead of words.
+// elements instead of words. `MakeBSet` builds a set from a list.
+//
+// Both read and build sets only through the public interface of `CBSet`, so
+// a dump never hides a fault of the set itself (words above the top, inline
+// or heap storage). Not for engine code: the engine prints no sets.
 #pragma once
 
 #include <initializer_list>

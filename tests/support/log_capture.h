@@ -1,5 +1,10 @@
 // Test-only: switches the process-wide log state for one test and puts it
 // back afterwards, so that a test can read the lines it caused.
+//
+// While it lives: the chosen trace level and error-log switch, lines kept in
+// memory (never the file), no header, and an empty `LogLines`. The lines
+// written before it are kept aside and restored with every other switch.
+// One capture per scope; not copyable. Not for engine code.
 #pragma once
 
 #include <string>

@@ -1,6 +1,11 @@
 // Test-only: a fresh empty folder under the system's temporary folder,
 // removed with everything in it when the test ends, plus small helpers to
 // write and read files in it byte for byte.
+//
+// Each folder has a unique random name, so tests running in parallel never
+// share files. The folder and everything in it is owned by the object;
+// removal errors are ignored so that a destructor never throws.
+// Not for engine code: the engine never creates folders of its own.
 #pragma once
 
 #include <fstream>

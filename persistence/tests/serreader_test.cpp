@@ -388,3 +388,37 @@ TEST(SerReaderTest, NumberOperatorsReadFixedWidths)
     EXPECT_EQ(real, 0.5);
     EXPECT_TRUE(flag);
 }
+
+// Objects nest only as deep as the classes of a project file let them; a
+// stream that nests deeper is refused before it can exhaust the stack.
+TEST(SerReaderTest, NestingBeyondTheLimitIsFileCorrupt)
+{
+    // `depth` holders, each borrowing the next; the innermost borrows null.
+    auto chain = [](int depth) {
+        CMvpWriter w;
+        for (int id = 1; id <= depth; ++id) w.RefHead(CBorrowingHolder::kClassName, id, 0);
+        return w.Null().Bytes();
+    };
+    EXPECT_EQ(CodeOf(chain(kMaxObjectNesting), [](CSerReader& r) { r.readObject(); }), ECode::Ok);
+
+    auto in = InputOf(chain(kMaxObjectNesting + 1));
+    CSerReaderBinary reader(in);
+    try {
+        reader.readObject();
+        FAIL() << "no exception";
+    } catch (const CObjectEx& e) {
+        EXPECT_EQ(e.GetCode(), ECode::FileCorrupt);
+        EXPECT_EQ(e.GetMessage(), "objects nested too deeply (limit is " +
+                                      std::to_string(kMaxObjectNesting) + ")");
+    }
+
+    // Stores nested in stores: each is refused as a section only after its own
+    // fields, so the depth alone must stop the reading.
+    CMvpWriter deep;
+    constexpr int kDeep = 100000;
+    for (int id = 1; id <= kDeep; ++id) {
+        deep.RefHead("COptions", id, 1).String("").MapCount(1).String("k");
+    }
+    deep.Null();
+    EXPECT_EQ(CodeOf(deep.Bytes(), [](CSerReader& r) { r.readObject(); }), ECode::FileCorrupt);
+}

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -142,19 +144,21 @@ TEST(SerReaderTest, StringsKeepTheirBytesUpToTheLimit)
 
 TEST(SerReaderTest, OverLongStringIsCodeThreeAfterOnlyItsLength)
 {
-    CMvpWriter w;
-    w.StringLength(kMaxStringLength + 1).Raw("abc");
-    auto in = InputOf(w.Bytes());
-    CSerReaderBinary reader(in);
-    try {
-        reader.readString();
-        FAIL() << "no exception";
-    } catch (const CObjectEx& e) {
-        EXPECT_EQ(e.GetCode(), ECode::StringTooLong);
-        EXPECT_STREQ(e.what(), "string size exceeds maximum size");
-        EXPECT_EQ(e.GetMessage(), "");
+    for (uint32_t length : {kMaxStringLength + 1, UINT32_MAX}) {
+        CMvpWriter w;
+        w.StringLength(length).Raw("abc");
+        auto in = InputOf(w.Bytes());
+        CSerReaderBinary reader(in);
+        try {
+            reader.readString();
+            FAIL() << "no exception for " << length;
+        } catch (const CObjectEx& e) {
+            EXPECT_EQ(e.GetCode(), ECode::StringTooLong);
+            EXPECT_STREQ(e.what(), "string size exceeds maximum size");
+            EXPECT_EQ(e.GetMessage(), "");
+        }
+        EXPECT_EQ(reader.getPosition(), 4);
     }
-    EXPECT_EQ(reader.getPosition(), 4);
 }
 
 TEST(SerReaderTest, EveryShortReadIsFileCorrupt)
@@ -352,6 +356,8 @@ TEST(SerReaderTest, MalformedMapsAreFileCorruptAndLeakNothing)
     cases.push_back({"one id in two entries", CMvpWriter().MapCount(2).String("a").Rule(1, "A")
                                                   .String("b").RefHead("CRule", 1, 1)});
     cases.push_back({"count beyond the entries", CMvpWriter().MapCount(3).String("a").Rule(1, "A")});
+    cases.push_back({"largest count, one entry",
+                     CMvpWriter().MapCount(INT32_MAX).String("a").Rule(1, "A")});
     cases.push_back({"value cut in its fields",
                      CMvpWriter().MapCount(2).String("a").Rule(1, "A").String("b")
                          .RefHead("CRule", 2, 1).String("B")});

@@ -4,19 +4,15 @@
 //
 // Stream encoding (little-endian, no padding): bool and char 1 byte; short 2;
 // int, long and their unsigned kinds 4; float 4; double 8; a string is an
-// unsigned 4-byte length (at most `kMaxStringLength`) and that many bytes; an
-// object reference is a present byte (0: null, nothing follows), the class
-// name, a 4-byte object id and a 2-byte class version, followed by the
-// object's fields only where its id occurs for the first time; a map is a
-// signed 4-byte count and that many (string key, object reference) pairs.
-//
-// Ownership: the reader owns every object it creates until exactly one owner
-// adopts it (`readOwned`, the pointer form of `operator>>`, `readContainer`);
-// the reader frees whatever nobody adopted, also after a failed read. A second
-// adoption of one object id, adopting an object from inside its own fields, a
-// wrong class where a class is expected, or a null where an object is
-// required is "file corrupt". A raw `readObject` result is only borrowed: it
-// dies with the reader unless it is adopted.
+// unsigned 4-byte length (at most `kMaxStringLength`) and its bytes; an object
+// reference is a present byte (0: null), the class name, a 4-byte id and a
+// 2-byte class version, then the object's fields at the id's first occurrence;
+// a map is a signed 4-byte count and that many (string key, reference) pairs.
+// Ownership: the reader owns what it creates until one owner adopts it
+// (`readOwned`, pointer `operator>>`, `readContainer`) and frees the rest, also
+// after a failure. A second adoption, adoption from inside the object's own
+// fields, a wrong class or a required object missing is "file corrupt".
+// A raw `readObject` result is borrowed and dies with the reader.
 #pragma once
 
 #include <cstdint>

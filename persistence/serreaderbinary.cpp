@@ -11,6 +11,18 @@ constexpr const char* kEmptyText = "";
 constexpr unsigned char kEmptyUText[] = {0};
 // `readCharPtr` and `readUCharPtr` skip this many bytes.
 constexpr std::size_t kPointerWidth = 4;
+
+// Counts one more object whose fields are being read, for as long as it lives.
+class [[nodiscard]] CNestingGuard {
+public:
+    explicit CNestingGuard(int& depth) : m_depth(depth) { ++m_depth; }
+    ~CNestingGuard() { --m_depth; }
+    CNestingGuard(const CNestingGuard&) = delete;
+    CNestingGuard& operator=(const CNestingGuard&) = delete;
+
+private:
+    int& m_depth;
+};
 }  // namespace
 
 CSerReaderBinary::CSerReaderBinary(std::istream& stream)
@@ -170,6 +182,11 @@ SObjectRef CSerReaderBinary::readReference()
         const auto id = static_cast<uint32_t>(readLong());
         const int16_t version = readShort();
         if (m_pObjectTable->contains(id)) return {m_pObjectTable->item(id), id};
+        if (m_nesting >= kMaxObjectNesting) {
+            throw CObjectEx(CObjectEx::ECode::FileCorrupt,
+                            "objects nested too deeply (limit is " +
+                                std::to_string(kMaxObjectNesting) + ")");
+        }
 
         // A name with a zero byte in it names no class, even if its start does.
         std::unique_ptr<CSerObject> created;
@@ -184,6 +201,7 @@ SObjectRef CSerReaderBinary::readReference()
         // inside them yields the object itself.
         m_pObjectTable->insert(id, object);
         try {
+            const CNestingGuard nested(m_nesting);
             object->SerRead(*this);
         } catch (const CObjectEx& e) {
             if (e.GetCode() == CObjectEx::ECode::FileError ||

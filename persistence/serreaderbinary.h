@@ -19,6 +19,11 @@
 #include "persistence/hashtable.h"
 #include "persistence/serreader.h"
 
+// How deeply objects may nest inside each other's fields. A project file
+// nests three levels (options, section, option); a deeper stream is refused
+// as "file corrupt" before it can exhaust the stack.
+inline constexpr int kMaxObjectNesting = 100;
+
 class CSerReaderBinary : public CSerReader {
 public:
     explicit CSerReaderBinary(std::istream& stream);
@@ -53,5 +58,6 @@ private:
 
     std::istream& m_stream;                    // not owned
     int64_t m_offset = 0;                      // bytes consumed so far, for messages
+    int m_nesting = 0;                         // objects whose fields are being read
     std::unique_ptr<CHashtable> m_pObjectTable;  // object id -> object created for it
 };

@@ -2,12 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <set>
 #include <string>
 
 #include "persistence/rule.h"
 
 namespace {
+// Every class a project file can name and this library makes.
+const char* const kRegistered[] = {"CApplDatabase", "CVersionInfo",    "CScript",
+                                   "CRule",         "CFunctionScript", "CFlags",
+                                   "COptions",      "COptionSection",  "CMVRegexOptions",
+                                   "COptionsProd",  "COptionsProject"};
+
+std::string Cased(std::string name, int (*change)(int))
+{
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [change](unsigned char c) { return static_cast<char>(change(c)); });
+    return name;
+}
+
 // A second factory for an existing name.
 class CShadowRule : public CRule {
 public:
@@ -17,9 +32,7 @@ public:
 
 TEST(ClassFactoryTest, EveryRegisteredClassIsMadeByItsExactName)
 {
-    const char* names[] = {"CApplDatabase", "CVersionInfo", "CScript",
-                           "CRule",         "CFunctionScript", "CFlags"};
-    for (const char* name : names) {
+    for (const char* name : kRegistered) {
         std::unique_ptr<CSerObject> object = dynamic::CreateObject(name);
         ASSERT_NE(object, nullptr) << name;
         EXPECT_STREQ(object->GetClassName(), name);
@@ -31,10 +44,17 @@ TEST(ClassFactoryTest, EveryRegisteredClassIsMadeByItsExactName)
 
 TEST(ClassFactoryTest, NoOtherSpellingMakesAnything)
 {
+    // The last two are persisted classes that are never made from a stream.
     const char* names[] = {"cversioninfo", "CVERSIONINFO", "CVersionInfo ", " CRule",
-                           "CRul",         "",             "CStreamable",  "CSerObject"};
+                           "CRul",         "",             "CStreamable",   "CSerObject",
+                           "COptionsEnv",  "COptionsProjectGlobal"};
     for (const char* name : names) EXPECT_EQ(dynamic::CreateObject(name), nullptr) << name;
     EXPECT_EQ(dynamic::CreateObject(nullptr), nullptr);
+    for (const char* name : kRegistered) {
+        for (const std::string& other : {Cased(name, ::tolower), Cased(name, ::toupper)}) {
+            EXPECT_EQ(dynamic::CreateObject(other.c_str()), nullptr) << other;
+        }
+    }
 }
 
 TEST(ClassFactoryTest, EachFactoryNamesItsClassOnce)
@@ -43,8 +63,7 @@ TEST(ClassFactoryTest, EachFactoryNamesItsClassOnce)
     for (auto* node = dynamic::FirstFactoryNode(); node != nullptr; node = node->Next()) {
         EXPECT_TRUE(names.insert(node->Factory()->GetClassName()).second);
     }
-    for (const char* name : {"CApplDatabase", "CVersionInfo", "CScript", "CRule", "CFunctionScript",
-                             "CFlags"}) {
+    for (const char* name : kRegistered) {
         EXPECT_EQ(names.count(name), 1u) << name;
     }
 }

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 
 #include "persistence/appldatabase.h"
 #include "persistence/classfactory.h"
+#include "persistence/functionscript.h"
+#include "persistence/optionsproject.h"
 #include "persistence/rule.h"
 #include "persistence/serreaderbinary.h"
 #include "persistence/versioninfo.h"
@@ -48,6 +53,41 @@ void DeleteValues(Map& map)
 {
     for (auto& entry : map) delete entry.second;
     map.clear();
+}
+
+// A stream shaped like the start of a project file: the header, a map of
+// elements and the project options.
+std::string ProjectLikeStream()
+{
+    CMvpWriter w;
+    w.Header("DB", SVersionRecord::Of(1, 7, 5));
+    w.MapCount(2);
+    w.String("f").FunctionScript(w.NewId(), {"f", "c", "t", "q", "int a", "bool", 5});
+    w.String("g").FunctionScript(w.NewId(), {"g", "", "x", "", "", "", 0}, /*version=*/1);
+    w.OptionStore(w.NewId(), COptionsProject::kClassName, "ProjectOptions",
+                  {{"ProjectOptions", {{"MaxStackSize", "", ""}, {"CaseSensitive", "0", "c"}}},
+                   {"Other", {{"k", "v", ""}}}});
+    return w.Bytes();
+}
+
+// Reads a project-like stream as the project database would; answers the code
+// it raised (or Ok). Everything read is freed either way.
+ECode ReadProjectLike(const std::string& bytes)
+{
+    auto in = InputOf(bytes);
+    CSerReaderBinary reader(in);
+    CApplDatabase database;
+    std::map<std::string, CFunctionScript*> elements;
+    ECode code = ECode::Ok;
+    try {
+        database.SerRead(reader);
+        readContainer(reader, elements);
+        readOwned<COptionsProject>(reader, ENullRef::Refused);
+    } catch (const CObjectEx& e) {
+        code = e.GetCode();
+    }
+    DeleteValues(elements);
+    return code;
 }
 
 }  // namespace
@@ -104,19 +144,21 @@ TEST(SerReaderTest, StringsKeepTheirBytesUpToTheLimit)
 
 TEST(SerReaderTest, OverLongStringIsCodeThreeAfterOnlyItsLength)
 {
-    CMvpWriter w;
-    w.StringLength(kMaxStringLength + 1).Raw("abc");
-    auto in = InputOf(w.Bytes());
-    CSerReaderBinary reader(in);
-    try {
-        reader.readString();
-        FAIL() << "no exception";
-    } catch (const CObjectEx& e) {
-        EXPECT_EQ(e.GetCode(), ECode::StringTooLong);
-        EXPECT_STREQ(e.what(), "string size exceeds maximum size");
-        EXPECT_EQ(e.GetMessage(), "");
+    for (uint32_t length : {kMaxStringLength + 1, UINT32_MAX}) {
+        CMvpWriter w;
+        w.StringLength(length).Raw("abc");
+        auto in = InputOf(w.Bytes());
+        CSerReaderBinary reader(in);
+        try {
+            reader.readString();
+            FAIL() << "no exception for " << length;
+        } catch (const CObjectEx& e) {
+            EXPECT_EQ(e.GetCode(), ECode::StringTooLong);
+            EXPECT_STREQ(e.what(), "string size exceeds maximum size");
+            EXPECT_EQ(e.GetMessage(), "");
+        }
+        EXPECT_EQ(reader.getPosition(), 4);
     }
-    EXPECT_EQ(reader.getPosition(), 4);
 }
 
 TEST(SerReaderTest, EveryShortReadIsFileCorrupt)
@@ -314,6 +356,8 @@ TEST(SerReaderTest, MalformedMapsAreFileCorruptAndLeakNothing)
     cases.push_back({"one id in two entries", CMvpWriter().MapCount(2).String("a").Rule(1, "A")
                                                   .String("b").RefHead("CRule", 1, 1)});
     cases.push_back({"count beyond the entries", CMvpWriter().MapCount(3).String("a").Rule(1, "A")});
+    cases.push_back({"largest count, one entry",
+                     CMvpWriter().MapCount(INT32_MAX).String("a").Rule(1, "A")});
     cases.push_back({"value cut in its fields",
                      CMvpWriter().MapCount(2).String("a").Rule(1, "A").String("b")
                          .RefHead("CRule", 2, 1).String("B")});
@@ -387,4 +431,78 @@ TEST(SerReaderTest, NumberOperatorsReadFixedWidths)
     EXPECT_EQ(word, 0xFFFFFFFFu);
     EXPECT_EQ(real, 0.5);
     EXPECT_TRUE(flag);
+}
+
+// Objects nest only as deep as the classes of a project file let them; a
+// stream that nests deeper is refused before it can exhaust the stack.
+TEST(SerReaderTest, NestingBeyondTheLimitIsFileCorrupt)
+{
+    // `depth` holders, each borrowing the next; the innermost borrows null.
+    auto chain = [](int depth) {
+        CMvpWriter w;
+        for (int id = 1; id <= depth; ++id) w.RefHead(CBorrowingHolder::kClassName, id, 0);
+        return w.Null().Bytes();
+    };
+    EXPECT_EQ(CodeOf(chain(kMaxObjectNesting), [](CSerReader& r) { r.readObject(); }), ECode::Ok);
+
+    auto in = InputOf(chain(kMaxObjectNesting + 1));
+    CSerReaderBinary reader(in);
+    try {
+        reader.readObject();
+        FAIL() << "no exception";
+    } catch (const CObjectEx& e) {
+        EXPECT_EQ(e.GetCode(), ECode::FileCorrupt);
+        EXPECT_EQ(e.GetMessage(), "objects nested too deeply (limit is " +
+                                      std::to_string(kMaxObjectNesting) + ")");
+    }
+
+    // Stores nested in stores: each is refused as a section only after its own
+    // fields, so the depth alone must stop the reading.
+    CMvpWriter deep;
+    constexpr int kDeep = 100000;
+    for (int id = 1; id <= kDeep; ++id) {
+        deep.RefHead("COptions", id, 1).String("").MapCount(1).String("k");
+    }
+    deep.Null();
+    EXPECT_EQ(CodeOf(deep.Bytes(), [](CSerReader& r) { r.readObject(); }), ECode::FileCorrupt);
+}
+
+TEST(SerReaderTest, EveryCutOfAProjectLikeStreamIsFileCorrupt)
+{
+    const std::string whole = ProjectLikeStream();
+    ASSERT_EQ(ReadProjectLike(whole), ECode::Ok);
+    for (std::size_t keep = 0; keep < whole.size(); ++keep) {
+        EXPECT_EQ(ReadProjectLike(whole.substr(0, keep)), ECode::FileCorrupt) << keep;
+    }
+}
+
+// Damaged streams (bytes changed, inserted or cut, from a fixed seed) end in
+// success or a persistence exception, never in a crash, a hang or a leak
+// (the sanitizers watch the last two kinds of fault).
+TEST(SerReaderTest, DamagedStreamsFailCleanly)
+{
+    constexpr uint32_t kRuns = 2000;
+    constexpr uint32_t kMaxDamages = 3;
+    const uint8_t kSpecialBytes[] = {0x00, 0x01, 0x7F, 0x80, 0xFF};
+    const std::string whole = ProjectLikeStream();
+    for (uint32_t seed = 0; seed < kRuns; ++seed) {
+        std::mt19937 random(seed);
+        std::string bytes = whole;
+        const uint32_t damages = 1 + random() % kMaxDamages;
+        for (uint32_t i = 0; i < damages && !bytes.empty(); ++i) {
+            const std::size_t at = random() % bytes.size();
+            switch (random() % 4) {
+            case 0: bytes[at] = static_cast<char>(random()); break;
+            case 1: bytes[at] = static_cast<char>(kSpecialBytes[random() % sizeof kSpecialBytes]); break;
+            case 2: bytes.insert(at, 1, static_cast<char>(random())); break;
+            default: bytes.resize(at); break;
+            }
+        }
+        try {
+            const ECode code = ReadProjectLike(bytes);
+            EXPECT_NE(code, ECode::FileError) << seed;
+        } catch (...) {
+            ADD_FAILURE() << "seed " << seed << ": an exception other than CObjectEx";
+        }
+    }
 }

@@ -266,6 +266,19 @@ TEST_F(IvalrunTest, ScriptFunctionsAreCalledWithReferencesDefaultsAndABoundedDep
     g.ExecuteFuncdef("g", ClassScope());
     EXPECT_EQ(RunCode("return g(100);").value, "5050");
     EXPECT_EQ(RunCode("return g(100000);").value.rfind("error 58", 0), 0u);
+
+    // A tall expression at every level: the stack runs out long before the call count.
+    CMVMachineCallable tall;
+    tall.ParseParamDecls("int n", nullptr);
+    tall.ParseReturntypeDecls("int", nullptr);
+    std::string body = "if (n == 0) return 0; return tall(n - 1)";
+    for (int i = 0; i < 990; ++i) body += " + 1";
+    tall.Parse(body + ";", nullptr);
+    tall.ExecuteFuncdef("tall", ClassScope());
+    EXPECT_EQ(RunCode("return tall(2);").value, "1980");
+    const SOutcome deep = RunCode("return tall(190);");
+    EXPECT_EQ(deep.value.rfind("error 58", 0), 0u) << deep.value;
+    EXPECT_NE(deep.type.find("too much stack"), std::string::npos) << deep.type;
 }
 
 TEST_F(IvalrunTest, ElementVariablesLiveInTheClassScopeAndChangesMarkTheDiagnostic)

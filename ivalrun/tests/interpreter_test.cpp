@@ -157,6 +157,55 @@ TEST_F(IvalrunTest, SnippetsGiveTheirValueTypeAndReturnStateOrTheirError)
     }
 }
 
+TEST_F(IvalrunTest, HostileTextGivesADefinedResultOrAnError)
+{
+    struct Row {
+        const char* code;
+        const char* value;  // result text, or "error <id> at <offset>"
+    };
+    const Row rows[] = {
+        // 32-bit arithmetic wraps instead of overflowing; shifts count modulo 32
+        {"int a = -2147483647 - 1; int b = -1; return a / b;", "-2147483648"},
+        {"int a = -2147483647 - 1; int b = -1; return a % b;", "0"},
+        {"int a = -2147483647 - 1; a /= -1; return a;", "-2147483648"},
+        {"int a = -2147483647 - 1; return -a;", "-2147483648"},
+        {"return 2147483647 * 2147483647;", "1"},
+        {"int a = 1; int b = 32; return a << b;", "1"},
+        {"int a = 1; int b = -1; return a << b;", "-2147483648"},
+        {"int a = -1; return a >> 40;", "-1"},
+        {"int a = 5; a <<= 40; return a;", "1280"},
+        {"unsigned int u = 1; return u << 35;", "8"},
+        // positions beyond the text are errors, not exceptions through the boundary
+        {"str s = \"ab\"; s.erase(5);", "error 37 at 14"},
+        {"str s = \"ab\"; s.erase(-1);", "error 37 at 14"},
+        {"str s = \"ab\"; s.replace(9, 1, \"x\");", "error 37 at 14"},
+        {"str s = \"ab\"; s.insert(3, \"x\");", "error 37 at 14"},
+        {"str s = \"ab\"; return s.substr(-1);", "error 37 at 21"},
+        {"str s = \"ab\"; return s[2];", "error 37 at 21"},
+        {"str s = \"ab\"; s.insert(2, \"x\"); s.erase(1, -1); return s + s.substr(1);", "a"},
+        {"str s = \"ab\"; return s.find(\"b\", -1);", "4294967295"},
+        // literals and conversions that do not fit 32 bits
+        {"return 4294967295;", "4294967295"},
+        {"return 4294967296;", "error 41 at 7"},
+        {"return 0x1FFFFFFFF;", "error 41 at 7"},
+        {"return 99999999999999999999999;", "error 41 at 7"},
+        {"return stoi(\"-2147483648\");", "-2147483648"},
+        {"return stoi(\"2147483648\");", "error 18 at 7"},
+        {"return stoi(\"-99999999999\");", "error 18 at 7"},
+        // unterminated constructs
+        {"\"abc", "error 41 at 0"},
+        {"'a", "error 41 at 0"},
+        {"{", "error 41 at 1"},
+        {"return f(1, ", "error 41 at 12"},
+        {"int x", "error 41 at 5"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        const SOutcome outcome = RunCode(row.code);
+        EXPECT_EQ(outcome.value, row.value) << outcome.type;
+    }
+}
+
 TEST_F(IvalrunTest, ErrorsCarryTheMessageOfTheirId)
 {
     EXPECT_EQ(RunCode("return \"a\" - 1;").type, "\"-\" cannot be applied on str and int");

@@ -133,6 +133,14 @@ TEST_F(IvalrunTest, SnippetsGiveTheirValueTypeAndReturnStateOrTheirError)
         {"str s; return s.size(1);", "error 72 at 14", nullptr, 0},
         {"str s; return s.nope();", "error 60 at 16", nullptr, 0},
         {"vint v;", "error 34 at 0", nullptr, 0},
+        // C++ outside the language names the construct instead of failing later
+        {"int x = 1; switch (x) { case 1: break; }", "error 34 at 11", nullptr, 0},
+        {"goto end;", "error 34 at 0", nullptr, 0},
+        {"long l = 1;", "error 34 at 0", nullptr, 0},
+        {"return sizeof(int);", "error 34 at 7", nullptr, 0},
+        {"return (int)2.5;", "error 34 at 8", nullptr, 0},
+        {"return str(\"a\");", "error 34 at 7", nullptr, 0},
+        {"int* p;", "error 34 at 0", nullptr, 0},
         {"str s = \"ab\"; return s.substr(5);", "error 37 at 21", nullptr, 0},
         {"return stoi(\"abc\");", "error 18 at 7", nullptr, 0},
         {"int i = 1; return i.size();", "error 60 at 20", nullptr, 0},
@@ -210,6 +218,9 @@ TEST_F(IvalrunTest, ErrorsCarryTheMessageOfTheirId)
 {
     EXPECT_EQ(RunCode("return \"a\" - 1;").type, "\"-\" cannot be applied on str and int");
     EXPECT_EQ(RunCode("return nothing;").type, "Unknown variable nothing");
+    EXPECT_EQ(RunCode("throw 1;").type, "not implemented : throw");
+    EXPECT_EQ(RunCode("return int(2.5);").type, "not implemented : cast to int");
+    EXPECT_EQ(RunCode("int* p;").type, "not implemented : pointer to int");
 }
 
 TEST_F(IvalrunTest, NestingBeyondTheLimitIsAnErrorNotACrash)

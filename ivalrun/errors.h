@@ -26,6 +26,7 @@ inline constexpr int32_t kContinueOutsideLoop = 24;
 inline constexpr int32_t kOperatorOnValue = 25;
 inline constexpr int32_t kOperatorOnConst = 26;
 inline constexpr int32_t kTooFewParameters = 27;
+inline constexpr int32_t kSubscriptNotApplicable = 32;
 inline constexpr int32_t kNotImplemented = 34;
 inline constexpr int32_t kCannotWriteToOut = 35;
 inline constexpr int32_t kIndexOutOfRange = 37;

@@ -974,7 +974,7 @@ void CSubscript::Check(CCheck& check)
     m_object->Check(check);
     m_index->Check(check);
     if (m_object->GetType() != kStr)
-        RaiseError(32, m_begin, m_end, TypeText(m_object->GetType()), "");
+        RaiseError(kSubscriptNotApplicable, m_begin, m_end, TypeText(m_object->GetType()), "");
     RequireConvertible(*m_index, kInt);
     m_type = kChar;
 }

@@ -2,19 +2,17 @@
 // a condition, a token action, a script element's body), and the process-wide
 // binding to the interpreter plug-in.
 //
-// A machine is made empty and unparsed by the node or element that owns it;
-// it is parsed once (a later parse does nothing until the parsed flag is
-// cleared), type-checked, then executed any number of times. It understands
-// nothing of the script language: the plug-in turns code into trees of
-// `itp::CExpression`, which the machine owns (deleted through their virtual
-// destructors) and uses only through their virtual operations.
-// The binding lives from the first successful `LoadInterpreter` to the end of
-// the process; the plug-in manager owns the interpreter object. An operation
-// that needs the interpreter while none is bound raises an internal error
-// ("Interpreter is not initialized") instead of touching a null object.
-// Callable code (parameters, return types, local scopes) is `CMVMachineCallable`;
-// the operations only it fills in are declared here with neutral defaults.
-// For the data flow of compiling and running script code see the compiler driver.
+// A machine is parsed once (a later parse does nothing until the parsed flag
+// is cleared), type-checked, then executed any number of times. It knows
+// nothing of the script language: it owns the plug-in's `itp::CExpression`
+// trees (deleted through their virtual destructors) and uses them only
+// through their virtual operations. The binding lives from the first
+// successful `LoadInterpreter` to the end of the process (the plug-in manager
+// owns the interpreter); while none is bound, an operation that needs it
+// raises the internal error "Interpreter is not initialized".
+// Callable code (parameters, return types, local scopes) is
+// `CMVMachineCallable`; the operations only it fills in have neutral defaults
+// here. Data flow of compiling and running script code: the compiler driver.
 #pragma once
 
 #include <cstdint>

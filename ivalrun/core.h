@@ -5,7 +5,8 @@
 //
 // Invariants: the class scope is the top of every chain the engine builds;
 // the call depth counts the script-function calls in progress and never
-// exceeds `kMaxCallDepth`; the void variable is never changed (it is shared
+// exceeds `kMaxCallDepth`, nor do they use more than `kMaxCallStackBytes` of
+// the machine stack; the void variable is never changed (it is shared
 // by every statement that yields no value, so that running one allocates
 // nothing).
 // Ownership: owned by the plug-in object; the parse state, the oracle and
@@ -68,7 +69,8 @@ public:
 
     // Script-function calls in progress.
     int GetCallDepth() const { return m_callDepth; }
-    // Enters one call; raises the limit error at [begin, end) beyond `kMaxCallDepth`.
+    // Enters one call; raises the limit error at [begin, end) beyond
+    // `kMaxCallDepth` calls or `kMaxCallStackBytes` of stack below the outermost one.
     void EnterCall(int32_t begin, int32_t end);
     void LeaveCall() { --m_callDepth; }
 
@@ -81,6 +83,7 @@ private:
     CMVItp_PStatePlugin* m_oracle = nullptr;      // the engine's name oracle, borrowed
     std::wstring m_domDefaultLabel;               // the project's DOM default label
     int m_callDepth = 0;                          // script calls in progress
+    std::uintptr_t m_stackBase = 0;               // stack address at the outermost call
     std::set<std::string> m_productions;          // callable productions by name
 };
 

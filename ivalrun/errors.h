@@ -8,6 +8,7 @@
 // Not a message table: the texts belong to the engine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ inline constexpr int32_t kContinueOutsideLoop = 24;
 inline constexpr int32_t kOperatorOnValue = 25;
 inline constexpr int32_t kOperatorOnConst = 26;
 inline constexpr int32_t kTooFewParameters = 27;
+inline constexpr int32_t kSubscriptNotApplicable = 32;
 inline constexpr int32_t kNotImplemented = 34;
 inline constexpr int32_t kCannotWriteToOut = 35;
 inline constexpr int32_t kIndexOutOfRange = 37;
@@ -50,6 +52,11 @@ inline constexpr int kMaxSyntaxDepth = 200;
 inline constexpr int kMaxTreeHeight = 1000;
 // Script functions calling script functions.
 inline constexpr int kMaxCallDepth = 200;
+// Machine stack that nested script-function calls may use, in bytes. One
+// call level of a small function takes a few kilobytes, but a body with a
+// tall expression can take hundreds, so the call count alone does not keep
+// recursion inside the thread's stack.
+inline constexpr std::size_t kMaxCallStackBytes = 2 * 1024 * 1024;
 // Loop passes between two questions to the host's continue function.
 inline constexpr int kContinueInterval = 64;
 

@@ -1,8 +1,10 @@
 #include "ivalrun/lexer.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "ivalrun/errors.h"
 
@@ -12,6 +14,10 @@ namespace {
 bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The largest integer literal: the language's integers have 32 bits, and a
+// longer literal cut down to them would be a different number.
+constexpr uint64_t kMaxIntegerLiteral = std::numeric_limits<uint32_t>::max();
 
 // Punctuators, longest first so that the first match is the longest one.
 constexpr const char* kPunctuators[] = {
@@ -122,8 +128,10 @@ SToken CLexer::LexNumber()
     } else {
         token.kind = ETokenKind::Integer;
         const int base = hex ? 16 : spelling[0] == '0' ? 8 : 10;
+        errno = 0;
         token.integer = std::strtoull(begin, &stop, base);
         if (hex && stop == begin + 2) stop = const_cast<char*>(begin);  // "0x" without digits
+        if (errno == ERANGE || token.integer > kMaxIntegerLiteral) Fail(token.begin, token.end);
         while (*stop == 'u' || *stop == 'U' || *stop == 'l' || *stop == 'L') {
             if (*stop == 'u' || *stop == 'U') token.isUnsigned = true;
             ++stop;

@@ -6,8 +6,8 @@
 // that ends with one `End` token at the text's end; keywords stay
 // identifiers (the parser knows them), literals carry their decoded value.
 // Faults: an unterminated comment is error 65 at the comment's start; an
-// unterminated string or character literal or a stray character is a parse
-// error 41 naming the offending text.
+// unterminated string or character literal, a stray character or an integer
+// literal beyond 32 bits is a parse error 41 naming the offending text.
 // Not a parser: it knows nothing of the grammar.
 #pragma once
 

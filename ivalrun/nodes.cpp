@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <locale>
 #include <ostream>
 #include <sstream>
@@ -670,9 +671,16 @@ SNum CCall::Num(SRun& run)
     char* end = nullptr;
     errno = 0;
     SNum result;
-    if (m_kind == ECallKind::Stoi) result = MakeInt(std::strtol(begin, &end, 10), kInt);
-    else result = MakeFloating(std::strtod(begin, &end), kDouble);  // "C" locale: a point
-    if (end == begin || errno == ERANGE)
+    bool fits = true;
+    if (m_kind == ECallKind::Stoi) {
+        // long may be wider than int: a number beyond int is refused, not cut.
+        const long value = std::strtol(begin, &end, 10);
+        fits = value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
+        result = MakeInt(value, kInt);
+    } else {
+        result = MakeFloating(std::strtod(begin, &end), kDouble);  // "C" locale: a point
+    }
+    if (end == begin || errno == ERANGE || !fits)
         RaiseError(kCannotConvert, m_begin, m_end, text, TypeText(m_type));
     return result;
 }
@@ -966,7 +974,7 @@ void CSubscript::Check(CCheck& check)
     m_object->Check(check);
     m_index->Check(check);
     if (m_object->GetType() != kStr)
-        RaiseError(32, m_begin, m_end, TypeText(m_object->GetType()), "");
+        RaiseError(kSubscriptNotApplicable, m_begin, m_end, TypeText(m_object->GetType()), "");
     RequireConvertible(*m_index, kInt);
     m_type = kChar;
 }

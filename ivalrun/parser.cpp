@@ -56,6 +56,27 @@ bool IsValueOnlyName(uint8_t code)
            code == itp::Code(itp::ETypeCode::Type);
 }
 
+// C++ words that the script language leaves out: met where an expression
+// or a statement begins, they name the construct that is not implemented
+// instead of failing as a syntax error at some later token.
+constexpr const char* kUnsupportedWords[] = {
+    "switch",    "case",         "default",      "goto",          "new",        "delete",
+    "sizeof",    "typeid",       "typedef",      "using",         "namespace",  "struct",
+    "class",     "union",        "enum",         "template",      "typename",   "operator",
+    "try",       "catch",        "throw",        "this",          "auto",       "static",
+    "extern",    "register",     "volatile",     "mutable",       "inline",     "virtual",
+    "friend",    "explicit",     "public",       "private",       "protected",  "signed",
+    "short",     "long",         "wchar_t",      "asm",           "static_cast", "dynamic_cast",
+    "const_cast", "reinterpret_cast",
+};
+
+bool IsUnsupportedWord(const std::string& word)
+{
+    for (const char* unsupported : kUnsupportedWords)
+        if (word == unsupported) return true;
+    return false;
+}
+
 }  // namespace
 
 // Counts one level of syntax nesting while alive.
@@ -602,6 +623,7 @@ NodePtr CParser::ParseOutput(const SToken& out)
     return output;
 }
 
+// A word of kUnsupportedWords or a type name in place of a primary is error 34.
 // primary = integer | floating | string { string } | character | "true" | "false"
 //         | output | identifier [ callarguments ] | "(" expression ")"
 NodePtr CParser::ParsePrimary()
@@ -630,6 +652,16 @@ NodePtr CParser::ParsePrimary()
         if (token.text == "true" || token.text == "false") {
             ++m_index;
             return std::make_unique<CLiteral>(token.begin, token.end, MakeBool(token.text == "true"));
+        }
+        if (IsUnsupportedWord(token.text))
+            RaiseError(kNotImplemented, token.begin, token.end, "", "", token.text);
+        // A type name where a value belongs is a pointer declaration ("int* p")
+        // or a cast ("(int)x", "int(x)", "str()").
+        if (token.text == "unsigned" || TypeCode(token.text) != 0) {
+            const SToken& next = Ahead(1);
+            const bool pointer = next.kind == ETokenKind::Punctuator && next.text == "*";
+            RaiseError(kNotImplemented, token.begin, token.end, "", "",
+                       (pointer ? "pointer to " : "cast to ") + token.text);
         }
         ++m_index;
         if (token.text == "out" && IsPunct("<<")) return ParseOutput(token);

@@ -7,7 +7,7 @@ namespace {
 
 using M = EStateMethod;
 
-const SStateMethod kMethods[] = {
+constexpr SStateMethod kMethods[] = {
     {"str", M::Str, kStr, "nb", 0, false},
     {"next_str", M::NextStr, kStr, "nb", 0, false},
     {"copy", M::Copy, kStr, "", 0, false},
@@ -56,6 +56,19 @@ const SStateMethod kMethods[] = {
     {"PushScope", M::PushScope, kVoid, "s", 1, true},
     {"PopScope", M::PopScope, kVoid, "", 0, true},
 };
+
+// The longest parameter list of the table.
+constexpr std::size_t LongestParameterList()
+{
+    std::size_t longest = 0;
+    for (const SStateMethod& method : kMethods) {
+        std::size_t length = 0;
+        while (method.parameters[length] != '\0') ++length;
+        if (length > longest) longest = length;
+    }
+    return longest;
+}
+static_assert(LongestParameterList() <= kMaxStateArguments, "an operation takes more arguments than a call holds");
 
 }  // namespace
 

@@ -42,11 +42,14 @@ struct SStateMethod {
 // The operation called `name`, or null.
 const SStateMethod* FindStateMethod(const std::string& name);
 
+// The most arguments an operation takes.
+inline constexpr std::size_t kMaxStateArguments = 3;
+
 // The arguments of one call, already evaluated.
 struct SStateArguments {
     std::size_t count = 0;
-    SNum numbers[3];
-    std::string texts[3];
+    SNum numbers[kMaxStateArguments];
+    std::string texts[kMaxStateArguments];
 };
 
 // Calls `method` on `state`; a number result in `number`, a text in `text`.

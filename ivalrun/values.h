@@ -2,22 +2,17 @@
 // script functions and type-only placeholders, all derived from
 // `itp::CValueBase`.
 //
-// Every value is a heap object shared by `itp::CVariable` handles (its count
-// is the number of handles, in whichever library they live). Assignment
-// changes a value in place, so every handle sharing it (a scope member and a
-// frame slot of the same declaration) sees the change; a copy (by-value
-// parameter, returned value) is a new value.
-// All seven numeric kinds are one class, `CNumValue`, whose type code says
-// which kind it is; its number is kept canonical for that kind (32-bit
-// wrap-around for the integer kinds, float rounding for `float`).
-// A `CNodeValue` holds one handle on a parse-tree node: assigning rebinds
-// the handle and a copy is a second handle on the same node, so trees are
-// shared by reference exactly as the node handles share them.
-// A `CTypeValue` only carries a type code: the type checker uses it where a
-// variable of a type is needed but no real value is (kinds not implemented
-// yet, the parse state before a run).
-// Not the evaluator: operators on values as the engine sees them are here;
-// the evaluator of script trees uses the fast paths in syntax.h.
+// Every value is a heap object shared by `itp::CVariable` handles, in
+// whichever library they live. Assignment changes a value in place, so every
+// handle sharing it sees the change; a copy (by-value parameter, returned
+// value) is a new value. `CNumValue` holds all seven numeric kinds, its
+// number canonical for its type code (32-bit wrap, float rounding).
+// `CNodeValue` holds one node handle: assigning rebinds it and a copy is a
+// second handle on the same tree. `CTypeValue` only carries a type code, for
+// the checker where no real value exists (unimplemented kinds, the state
+// before a run).
+// Not the evaluator: these are the operators as the engine sees them; script
+// trees use the fast paths of syntax.h.
 #pragma once
 
 #include <cstdint>

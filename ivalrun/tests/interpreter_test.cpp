@@ -133,6 +133,14 @@ TEST_F(IvalrunTest, SnippetsGiveTheirValueTypeAndReturnStateOrTheirError)
         {"str s; return s.size(1);", "error 72 at 14", nullptr, 0},
         {"str s; return s.nope();", "error 60 at 16", nullptr, 0},
         {"vint v;", "error 34 at 0", nullptr, 0},
+        // C++ outside the language names the construct instead of failing later
+        {"int x = 1; switch (x) { case 1: break; }", "error 34 at 11", nullptr, 0},
+        {"goto end;", "error 34 at 0", nullptr, 0},
+        {"long l = 1;", "error 34 at 0", nullptr, 0},
+        {"return sizeof(int);", "error 34 at 7", nullptr, 0},
+        {"return (int)2.5;", "error 34 at 8", nullptr, 0},
+        {"return str(\"a\");", "error 34 at 7", nullptr, 0},
+        {"int* p;", "error 34 at 0", nullptr, 0},
         {"str s = \"ab\"; return s.substr(5);", "error 37 at 21", nullptr, 0},
         {"return stoi(\"abc\");", "error 18 at 7", nullptr, 0},
         {"int i = 1; return i.size();", "error 60 at 20", nullptr, 0},
@@ -157,10 +165,62 @@ TEST_F(IvalrunTest, SnippetsGiveTheirValueTypeAndReturnStateOrTheirError)
     }
 }
 
+TEST_F(IvalrunTest, HostileTextGivesADefinedResultOrAnError)
+{
+    struct Row {
+        const char* code;
+        const char* value;  // result text, or "error <id> at <offset>"
+    };
+    const Row rows[] = {
+        // 32-bit arithmetic wraps instead of overflowing; shifts count modulo 32
+        {"int a = -2147483647 - 1; int b = -1; return a / b;", "-2147483648"},
+        {"int a = -2147483647 - 1; int b = -1; return a % b;", "0"},
+        {"int a = -2147483647 - 1; a /= -1; return a;", "-2147483648"},
+        {"int a = -2147483647 - 1; return -a;", "-2147483648"},
+        {"return 2147483647 * 2147483647;", "1"},
+        {"int a = 1; int b = 32; return a << b;", "1"},
+        {"int a = 1; int b = -1; return a << b;", "-2147483648"},
+        {"int a = -1; return a >> 40;", "-1"},
+        {"int a = 5; a <<= 40; return a;", "1280"},
+        {"unsigned int u = 1; return u << 35;", "8"},
+        // positions beyond the text are errors, not exceptions through the boundary
+        {"str s = \"ab\"; s.erase(5);", "error 37 at 14"},
+        {"str s = \"ab\"; s.erase(-1);", "error 37 at 14"},
+        {"str s = \"ab\"; s.replace(9, 1, \"x\");", "error 37 at 14"},
+        {"str s = \"ab\"; s.insert(3, \"x\");", "error 37 at 14"},
+        {"str s = \"ab\"; return s.substr(-1);", "error 37 at 21"},
+        {"str s = \"ab\"; return s[2];", "error 37 at 21"},
+        {"str s = \"ab\"; s.insert(2, \"x\"); s.erase(1, -1); return s + s.substr(1);", "a"},
+        {"str s = \"ab\"; return s.find(\"b\", -1);", "4294967295"},
+        // literals and conversions that do not fit 32 bits
+        {"return 4294967295;", "4294967295"},
+        {"return 4294967296;", "error 41 at 7"},
+        {"return 0x1FFFFFFFF;", "error 41 at 7"},
+        {"return 99999999999999999999999;", "error 41 at 7"},
+        {"return stoi(\"-2147483648\");", "-2147483648"},
+        {"return stoi(\"2147483648\");", "error 18 at 7"},
+        {"return stoi(\"-99999999999\");", "error 18 at 7"},
+        // unterminated constructs
+        {"\"abc", "error 41 at 0"},
+        {"'a", "error 41 at 0"},
+        {"{", "error 41 at 1"},
+        {"return f(1, ", "error 41 at 12"},
+        {"int x", "error 41 at 5"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        const SOutcome outcome = RunCode(row.code);
+        EXPECT_EQ(outcome.value, row.value) << outcome.type;
+    }
+}
+
 TEST_F(IvalrunTest, ErrorsCarryTheMessageOfTheirId)
 {
     EXPECT_EQ(RunCode("return \"a\" - 1;").type, "\"-\" cannot be applied on str and int");
     EXPECT_EQ(RunCode("return nothing;").type, "Unknown variable nothing");
+    EXPECT_EQ(RunCode("throw 1;").type, "not implemented : throw");
+    EXPECT_EQ(RunCode("return int(2.5);").type, "not implemented : cast to int");
+    EXPECT_EQ(RunCode("int* p;").type, "not implemented : pointer to int");
 }
 
 TEST_F(IvalrunTest, NestingBeyondTheLimitIsAnErrorNotACrash)
@@ -266,6 +326,19 @@ TEST_F(IvalrunTest, ScriptFunctionsAreCalledWithReferencesDefaultsAndABoundedDep
     g.ExecuteFuncdef("g", ClassScope());
     EXPECT_EQ(RunCode("return g(100);").value, "5050");
     EXPECT_EQ(RunCode("return g(100000);").value.rfind("error 58", 0), 0u);
+
+    // A tall expression at every level: the stack runs out long before the call count.
+    CMVMachineCallable tall;
+    tall.ParseParamDecls("int n", nullptr);
+    tall.ParseReturntypeDecls("int", nullptr);
+    std::string body = "if (n == 0) return 0; return tall(n - 1)";
+    for (int i = 0; i < 990; ++i) body += " + 1";
+    tall.Parse(body + ";", nullptr);
+    tall.ExecuteFuncdef("tall", ClassScope());
+    EXPECT_EQ(RunCode("return tall(2);").value, "1980");
+    const SOutcome deep = RunCode("return tall(190);");
+    EXPECT_EQ(deep.value.rfind("error 58", 0), 0u) << deep.value;
+    EXPECT_NE(deep.type.find("too much stack"), std::string::npos) << deep.type;
 }
 
 TEST_F(IvalrunTest, ElementVariablesLiveInTheClassScopeAndChangesMarkTheDiagnostic)

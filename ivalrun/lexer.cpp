@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "ivalrun/errors.h"
+#include "ivalrun/number.h"
 
 namespace ival {
 namespace {
@@ -115,10 +116,12 @@ SToken CLexer::LexNumber()
                      (spelling[1] == 'x' || spelling[1] == 'X');
     const bool floating = !hex && spelling.find_first_of(".eE") != std::string::npos;
     const char* begin = spelling.c_str();
-    char* stop = nullptr;
+    const char* stop = begin;
     if (floating) {
         token.kind = ETokenKind::Floating;
-        token.floating = std::strtod(begin, &stop);
+        bool outOfRange = false;
+        token.floating = ReadClassicDouble(begin, begin + spelling.size(), stop, outOfRange);
+        if (outOfRange) Fail(token.begin, token.end);
         if (*stop == 'f' || *stop == 'F') {
             token.isFloat = true;
             ++stop;
@@ -129,8 +132,10 @@ SToken CLexer::LexNumber()
         token.kind = ETokenKind::Integer;
         const int base = hex ? 16 : spelling[0] == '0' ? 8 : 10;
         errno = 0;
-        token.integer = std::strtoull(begin, &stop, base);
-        if (hex && stop == begin + 2) stop = const_cast<char*>(begin);  // "0x" without digits
+        char* integerStop = nullptr;
+        token.integer = std::strtoull(begin, &integerStop, base);
+        stop = integerStop;
+        if (hex && stop == begin + 2) stop = begin;  // "0x" without digits
         if (errno == ERANGE || token.integer > kMaxIntegerLiteral) Fail(token.begin, token.end);
         while (*stop == 'u' || *stop == 'U' || *stop == 'l' || *stop == 'L') {
             if (*stop == 'u' || *stop == 'U') token.isUnsigned = true;

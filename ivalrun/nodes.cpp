@@ -668,17 +668,21 @@ SNum CCall::Num(SRun& run)
     if (m_kind == ECallKind::Function) return CNode::Num(run);
     const std::string& text = m_arguments[0]->Str(run);
     const char* begin = text.c_str();
-    char* end = nullptr;
+    const char* end = begin;
     errno = 0;
     SNum result;
     bool fits = true;
     if (m_kind == ECallKind::Stoi) {
         // long may be wider than int: a number beyond int is refused, not cut.
-        const long value = std::strtol(begin, &end, 10);
+        char* integerEnd = nullptr;
+        const long value = std::strtol(begin, &integerEnd, 10);
+        end = integerEnd;
         fits = value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
         result = MakeInt(value, kInt);
     } else {
-        result = MakeFloating(std::strtod(begin, &end), kDouble);  // "C" locale: a point
+        bool outOfRange = false;
+        result = MakeFloating(ReadClassicDouble(begin, begin + text.size(), end, outOfRange), kDouble);
+        fits = !outOfRange;
     }
     if (end == begin || errno == ERANGE || !fits)
         RaiseError(kCannotConvert, m_begin, m_end, text, TypeText(m_type));

@@ -1,9 +1,32 @@
 #include "ivalrun/number.h"
 
+#include <cctype>
+#include <charconv>
 #include <locale>
 #include <sstream>
 
 namespace ival {
+
+double ReadClassicDouble(const char* begin, const char* end, const char*& stop, bool& outOfRange)
+{
+    stop = begin;
+    outOfRange = false;
+    const char* p = begin;
+    while (p != end && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    // from_chars takes its own '-': a second sign is no number.
+    if (p == end || *p == '+' || *p == '-') return 0.0;
+    double value = 0.0;
+    const std::from_chars_result read = std::from_chars(p, end, value, std::chars_format::general);
+    if (read.ec == std::errc::invalid_argument) return 0.0;
+    outOfRange = read.ec == std::errc::result_out_of_range;
+    stop = read.ptr;
+    return negative ? -value : value;
+}
 
 SNum MakeInt(int64_t value, uint8_t type)
 {

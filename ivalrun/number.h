@@ -52,6 +52,13 @@ SNum MakeInt(int64_t value, uint8_t type);
 SNum MakeFloating(double value, uint8_t type);
 inline SNum MakeBool(bool value) { return MakeInt(value ? 1 : 0, kBool); }
 
+// Reads a floating-point number at `begin` as the "C" locale spells it (a
+// point before the fraction) whatever locale the host process has set; leading
+// blanks and one sign are accepted, as strtod accepts them. `stop` is where
+// reading ended (`begin` when there is no number); `outOfRange` tells a value
+// beyond what a double holds.
+double ReadClassicDouble(const char* begin, const char* end, const char*& stop, bool& outOfRange);
+
 // The kind in which an arithmetic or bit operation on `a` and `b` computes
 // (the usual arithmetic conversions; bool and char promote to int).
 uint8_t CommonKind(uint8_t a, uint8_t b);

@@ -200,6 +200,13 @@ TEST_F(IvalrunTest, HostileTextGivesADefinedResultOrAnError)
         {"return stoi(\"-2147483648\");", "-2147483648"},
         {"return stoi(\"2147483648\");", "error 18 at 7"},
         {"return stoi(\"-99999999999\");", "error 18 at 7"},
+        // floating-point text is read with a point whatever the process locale
+        {"return stod(\" +2.5\");", "2.5"},
+        {"return stod(\"-0.125x\");", "-0.125"},
+        {"return stod(\"+-1\");", "error 18 at 7"},
+        {"return stod(\"1e999\");", "error 18 at 7"},
+        {"return 1.5e2;", "150"},
+        {"return 1e999;", "error 41 at 7"},
         // unterminated constructs
         {"\"abc", "error 41 at 0"},
         {"'a", "error 41 at 0"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -198,6 +199,9 @@ TEST(BufferLL1ex, SubExpressionsCountFromTheTokensOwnGroup)
         {-1, true, true, "  "},   {-2, true, true, " rest"}, {-3, true, false, ""},
         {3, false, true, "{abc}"}, {4, false, true, "abc"}, {2, false, false, ""},
         {-1, false, false, ""},  {9, false, false, ""},
+        // Any number script code hands in: unmatched, never out of the results.
+        {INT32_MAX, true, false, ""}, {INT32_MIN, true, false, ""},
+        {INT32_MAX, false, false, ""}, {INT32_MIN, false, false, ""},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(buffer.IsMatched(row.index, row.relative), row.matched) << row.index;

@@ -266,6 +266,43 @@ TEST(ToyParser, LookAheadToTheEndOfInputIsReplayed)
     EXPECT_EQ(state.Col(), 4);
 }
 
+// The found part names the current token; "???" stands for an expected
+// number without a record (the toy table ends at 13).
+TEST(ParserBase, ReportTextsNameTheFoundAndTheExpectedToken)
+{
+    using Report = void (*)(RecordingParser&, CMV_ParseStateAbs<char>&);
+    struct Row {
+        const char* input;
+        Report report;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"a", [](RecordingParser& p, auto& s) { p.ErrorExpected(s, kNumber, "p", "s"); },
+         "IDENT found; NUMBER expected"},
+        {"a", [](RecordingParser& p, auto& s) { p.ErrorExpectedLA(s, 99, "p", "s"); },
+         "IDENT found; ??? expected"},
+        {"", [](RecordingParser& p, auto& s) { p.ErrorExpected(s, 99, "p", "s"); }, "??? expected"},
+        {" ", [](RecordingParser& p, auto& s) { p.ErrorExpectedSkip(s, 12, "p", "s"); },
+         "EOF found; SKIP12 expected"},
+        {"a", [](RecordingParser& p, auto& s) { p.ErrorUnexpectedLA(s, "p", "s"); },
+         "IDENT found; unexpected token"},
+        {"a", [](RecordingParser& p, auto& s) { p.ErrorStandstill(s, "p", "s"); }, "no progress"},
+    };
+    for (const Row& row : rows) {
+        RecordingParser parser;
+        CMV_ParseState<char> state(nullptr, row.input, row.input + std::strlen(row.input));
+        state.SetSymbolCallback(ToySymbol);
+        parser.GetNext(state, 0, kAll, kNone, 0, "p", "s");
+        std::string text = "not thrown";
+        try {
+            row.report(parser, state);
+        } catch (const CMV_ParseError& error) {
+            text = error.GetText();
+        }
+        EXPECT_EQ(text, row.text) << row.input;
+    }
+}
+
 TEST(ParserBase, MatchOfAnyAndEps)
 {
     const char* input = "a b";

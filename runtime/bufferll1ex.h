@@ -228,9 +228,10 @@ private:
 
     static Span Whole(Ptr first, Ptr second) { return Span{first, second, first != second}; }
 
-    static Span Group(const Match& match, int32_t group)
+    // Wide, so that the token's group plus any index a script hands in stays defined.
+    static Span Group(const Match& match, int64_t group)
     {
-        if (group < 0 || static_cast<std::size_t>(group) >= match.m_subMatches.size()) return {};
+        if (group < 0 || static_cast<uint64_t>(group) >= match.m_subMatches.size()) return {};
         const auto& sub = match.m_subMatches[group];
         return Span{sub.first, sub.second, sub.matched};
     }
@@ -244,7 +245,7 @@ private:
             if (index == -1) return Whole(match.m_skipBegin, match.m_begin);
             if (index == 0) return Whole(match.m_begin, match.m_end);
             if (index < -2 || !match.m_symbol || !HasOwnResults(match)) return {};
-            return Group(match, match.m_group + index);
+            return Group(match, int64_t{match.m_group} + index);
         }
         if (!HasOwnResults(match) || index < -2) return {};
         if (index == -1) {

@@ -7,14 +7,12 @@
 // belong to a scope (a free text key) with a literal scanner of its own; the
 // level's active scopes (newest first) decide which scoped literals are seen.
 // A scan asks the innermost level first; within a level the first active
-// scope whose literals match wins, before the unscoped ones, whatever the
-// lengths. A found literal is a kind-Literal match of the placeholder's record.
+// scope whose literals match wins over the unscoped ones, whatever the lengths.
 // Invariants: level 0 always exists; levels form one chain; a new level starts
-// with a copy of its parent's scopes and no literals.
-// Ownership: the scanner owns its levels, each level its literal scanners and
-// the next level. The placeholder map's records belong to the project's tables;
-// the map is filled by the owner (a subclass), never by the operations here.
-// Not the composed scanner's static literals (see literalscanner.h).
+// with a copy of its parent's scopes and no literals. Ownership: the scanner
+// owns its levels, each level its literal scanners and the next level; the
+// placeholder records belong to the project's tables, the map is filled by a
+// subclass. Not the composed scanner's static literals (see literalscanner.h).
 #pragma once
 
 #include <cstdint>

@@ -7,11 +7,9 @@
 // or recorded in a plug-in's message list keeps the whole (cut) text.
 // The symbol and production names are borrowed pointers: the texts belong to
 // a generated parser or to the parse state's name callbacks, and a message
-// must not outlive them.
-//
-// The same objects are thrown (by value, caught by reference) and recorded (as
-// plain `CMV_Message` copies; the kind still tells what they were). They are
-// no standard exceptions: a `catch (const std::exception&)` does not see them.
+// must not outlive them. The same objects are thrown (by value, caught by
+// reference) and recorded (as plain `CMV_Message` copies; the kind still
+// tells what they were). No standard exceptions: `std::exception` misses them.
 // The interpreter plug-in derives its own error from `CMV_SemError`, so the
 // order of the virtual operations is part of the interface between libraries.
 #pragma once

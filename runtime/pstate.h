@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -127,6 +128,7 @@ public:
                   int32_t column) override
     {
         MakeBuffer(bufferKind, begin, position, end, line, column);
+        KeepTextsIn(begin, end);
     }
     int32_t size() override { return m_buffer->SubExpressionCount(); }
     int32_t next_size() override { return m_buffer->NextSubExpressionCount(); }
@@ -288,9 +290,11 @@ public:
         return 1;
     }
 
+    // The look-ahead and last-rule texts stay while they lie in the new input.
     void Reset(Ptr begin, Ptr position, Ptr end) override
     {
         m_buffer->SetInput(begin, position, end);
+        KeepTextsIn(begin, end);
         m_scanner = nullptr;
         m_skipScanner = nullptr;
         m_break = false;
@@ -704,6 +708,22 @@ protected:
             m_buffer = std::make_unique<CMV_BufferAll<C>>(begin, position, end, line, column);
         else
             m_buffer = std::make_unique<CMV_BufferLL1ex<C>>(begin, position, end, line, column);
+    }
+
+    // A new input may replace one its caller has freed since: text positions
+    // outside [begin, end] would read it, so then all six move to `begin`
+    // (empty texts, as after construction). Positions inside the input stay.
+    void KeepTextsIn(Ptr begin, Ptr end)
+    {
+        Ptr* const texts[] = {&m_laCopyBegin, &m_laBegin, &m_laEnd,
+                              &m_lpCopyBegin, &m_lpBegin, &m_lpEnd};
+        const std::less<Ptr> less;
+        for (Ptr* text : texts) {
+            if (less(*text, begin) || less(end, *text)) {
+                for (Ptr* other : texts) *other = begin;
+                return;
+            }
+        }
     }
 
     bool Tried(const Scanner* scanner) const

@@ -3,17 +3,16 @@
 // It owns no patterns; it joins up to three parts (ignore, literal, regex),
 // an optional inclusion scanner, the admissible token numbers of the position
 // and the placeholder tokens whose runtime literals may appear there. A scan
-// tries, in this order: the inclusion scanner, the ignorable text (then the
-// inclusion scanner again), the end of input, the runtime literals of the
-// plug-in's dynamic scanner, the literals, the patterns. An accepted runtime
-// literal ends the scan; otherwise the longest match wins and, at equal
-// length, a literal beats a pattern.
+// tries, in order: the inclusion scanner, the ignorable text (then the
+// inclusion scanner again), the end of input, the plug-in's runtime literals,
+// the literals, the patterns. An accepted runtime literal ends the scan;
+// otherwise the longest match wins, a literal beating an equal pattern.
 // Invariants: every part runs at most once per call; an ignore part that the
 // caller's ignore cursor already names is not run again; each dynamic token is
 // tried at most once per position and parse-state scan (the caller's tried set).
-// Ownership: nothing but its two sets; the parts belong to the parser's tables
-// or the engine's compile store, the dynamic scanner to the plug-in. It holds
-// no state of a scan and may be shared by any number of parse states.
+// Ownership: its two sets only; the parts belong to the parser's tables or the
+// engine's compile store, the dynamic scanner to the plug-in. Holding no state
+// of a scan, it is shared by any number of parse states.
 #pragma once
 
 #include <algorithm>

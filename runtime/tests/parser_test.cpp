@@ -116,6 +116,11 @@ TEST(ToyParser, FaultsAreThrownOrRecorded)
         {"(a", "EOF found; RPAREN expected", 7, "@1-2 [list]"},
         {"(\"open", "SKIP13 expected", 7, "@1-2 [item]"},
         {"(a, ?)", "unexpected token", 8, "@2-3 [item]"},
+        // Empty input is at its end before anything is scanned: no token to name.
+        {"", "unexpected token", 8, "@0-0 [list]"},
+        {"  \n", "EOF found; unexpected token", 8, "@0-0 [list]"},
+        {"/* never closed", "unexpected token", 8, "@0-0 [list]"},
+        {"(a /* never closed", "RPAREN expected", 7, "@1-2 [list]"},
     };
     for (const Row& row : rows) {
         const ParseRun thrown = Parse(row.input, true);
@@ -223,6 +228,79 @@ TEST(ToyParser, LookAheadTokensAreReplayedWithoutScanningAgain)
     EXPECT_EQ(replayed, (std::vector<std::string>{"a", ",", "42", ",", "b", ")"}));
     // "(" and the three tokens after the replayed ones, and the end of input.
     EXPECT_EQ(state.scans, 1 + 3 + 1);
+}
+
+// A look-ahead that reads past the end of the input: the enclosing state
+// replays up to the end of input, which it then keeps answering.
+TEST(ToyParser, LookAheadToTheEndOfInputIsReplayed)
+{
+    const char* input = "(a)";
+    const char* end = input + std::strlen(input);
+    RecordingParser parser;
+    CMV_ParseState<char> state(nullptr, input, end, EBufferKind::LookAhead);
+    state.SetScanner(parser.GetScanner(kAll), 0, nullptr);
+    ASSERT_EQ(state.GetNext(0), kLParen);
+    state.Accept(false);
+    {
+        CMV_ParseState<char> lookAhead(nullptr, input, end, EBufferKind::LookAhead);
+        state.Buffer().LendTokens(lookAhead.Buffer());
+        lookAhead.SetScanner(parser.GetScanner(kAll), 0, nullptr);
+        std::vector<int32_t> read;
+        for (int i = 0; i < 5; ++i) {
+            read.push_back(lookAhead.GetNext(0));
+            EXPECT_TRUE(lookAhead.Accept(false));
+        }
+        EXPECT_EQ(read, (std::vector<int32_t>{kIdent, kRParen, kTokenEof, kTokenEof, kTokenEof}));
+        EXPECT_TRUE(lookAhead.AtEnd());
+        state.Buffer().TakeBackTokens(lookAhead.Buffer());
+    }
+    std::vector<std::string> replayed;
+    for (int i = 0; i < 4; ++i) {
+        replayed.push_back(std::to_string(state.GetNext(0)) + ":" + state.next_str());
+        EXPECT_TRUE(state.Accept(false));
+    }
+    EXPECT_EQ(replayed, (std::vector<std::string>{"10:a", "8:)", "1:", "1:"}));
+    EXPECT_TRUE(state.AtEnd());
+    EXPECT_EQ(state.GetNext(0), kTokenEof);
+    EXPECT_EQ(state.GetState(), Code(EStateCode::EndOfInput));
+    EXPECT_EQ(state.Col(), 4);
+}
+
+// The found part names the current token; "???" stands for an expected
+// number without a record (the toy table ends at 13).
+TEST(ParserBase, ReportTextsNameTheFoundAndTheExpectedToken)
+{
+    using Report = void (*)(RecordingParser&, CMV_ParseStateAbs<char>&);
+    struct Row {
+        const char* input;
+        Report report;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"a", [](RecordingParser& p, auto& s) { p.ErrorExpected(s, kNumber, "p", "s"); },
+         "IDENT found; NUMBER expected"},
+        {"a", [](RecordingParser& p, auto& s) { p.ErrorExpectedLA(s, 99, "p", "s"); },
+         "IDENT found; ??? expected"},
+        {"", [](RecordingParser& p, auto& s) { p.ErrorExpected(s, 99, "p", "s"); }, "??? expected"},
+        {" ", [](RecordingParser& p, auto& s) { p.ErrorExpectedSkip(s, 12, "p", "s"); },
+         "EOF found; SKIP12 expected"},
+        {"a", [](RecordingParser& p, auto& s) { p.ErrorUnexpectedLA(s, "p", "s"); },
+         "IDENT found; unexpected token"},
+        {"a", [](RecordingParser& p, auto& s) { p.ErrorStandstill(s, "p", "s"); }, "no progress"},
+    };
+    for (const Row& row : rows) {
+        RecordingParser parser;
+        CMV_ParseState<char> state(nullptr, row.input, row.input + std::strlen(row.input));
+        state.SetSymbolCallback(ToySymbol);
+        parser.GetNext(state, 0, kAll, kNone, 0, "p", "s");
+        std::string text = "not thrown";
+        try {
+            row.report(parser, state);
+        } catch (const CMV_ParseError& error) {
+            text = error.GetText();
+        }
+        EXPECT_EQ(text, row.text) << row.input;
+    }
 }
 
 TEST(ParserBase, MatchOfAnyAndEps)

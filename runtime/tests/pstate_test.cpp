@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -173,6 +174,42 @@ TEST(ParseState, LeaveRuleSetsTheLastRuleText)
         EXPECT_STREQ(message.GetText(), "m_RuleEndScannerStack.empty()");
         EXPECT_EQ(message.GetKind(), EMessageKind::Message);
     }
+}
+
+// The engine restarts one state for every input: the texts of the last input,
+// which may be freed by then, are not read again.
+TEST(ParseState, ResetOnAnotherInputForgetsTheTextsOfTheOldOne)
+{
+    Scanners s;
+    auto first = std::make_unique<std::string>("i if iff");
+    CMV_ParseState<char> state(nullptr, first->data(), first->data() + first->size());
+    state.SetScanner(&s.all, 0, nullptr);
+    state.GetNext(0);
+    state.EnterRule(&s.all, 0, nullptr);
+    state.Accept(false);
+    state.GetNext(0);
+    state.LeaveRule();
+    state.SetLookAheadEnd(first->data() + first->size());
+    ASSERT_EQ(state.lp_str(), "i");
+    ASSERT_EQ(state.la_copy(), " if iff");
+
+    const std::string second = "iff";
+    state.Reset(second.data(), second.data(), second.data() + second.size());
+    first.reset();
+    EXPECT_EQ(state.lp_copy() + state.lp_str() + state.lp_str_withparam(-1), "");
+    EXPECT_EQ(state.la_copy() + state.la_str() + state.la_str_withparam(0), "");
+    EXPECT_EQ(state.GetLookAheadBegin(), second.data());
+
+    // The same holds for a new buffer over another input.
+    state.SetScanner(&s.all, 0, nullptr);
+    state.GetNext(0);
+    state.EnterRule(&s.all, 0, nullptr);
+    state.Accept(false);
+    state.LeaveRule();
+    ASSERT_EQ(state.lp_str(), "iff");
+    const std::string third = "if";
+    state.SetInput(0, third.data(), third.data(), third.data() + third.size(), 0, 0);
+    EXPECT_EQ(state.lp_str(), "");
 }
 
 TEST(ParseState, LookAheadTextSpansFromItsBeginToTheGivenEnd)

@@ -141,6 +141,7 @@ TEST(ParseStatePlugin, AFileThatCannotBeOpenedLeavesOutputOnTheStream)
     std::ostringstream stream;
     Plugin plugin(&stream);
     plugin.RedirectOutput(folder.File("first.txt"), false, false, false);
+    plugin.out() << "first";
     try {
         plugin.RedirectOutput(folder.File("missing/deeper.txt"), false, false, false);
         FAIL() << "no message";
@@ -149,6 +150,8 @@ TEST(ParseStatePlugin, AFileThatCannotBeOpenedLeavesOutputOnTheStream)
         EXPECT_EQ(message.GetKind(), EMessageKind::SemError);
     }
     EXPECT_FALSE(plugin.IsRedirected());
+    // The redirection in force was ended first: its file is complete.
+    EXPECT_EQ(ReadFile(folder.File("first.txt")), "first");
     plugin.out() << "kept";
     EXPECT_EQ(stream.str(), "kept");
     // The file stream is usable again.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -130,19 +131,22 @@ TEST_P(BothBuffers, TextBetweenAndTextFromStayInsideTheInput)
     const Row rows[] = {
         {1, 3, "bc"},  {0, 6, "abcdef"}, {4, 99, "ef"}, {3, 3, ""}, {4, 2, ""},
         {6, 9, ""},    {-3, 2, ""},      {-1, -1, ""},
+        {0, INT32_MAX, "abcdef"}, {INT32_MIN, INT32_MAX, ""}, {INT32_MAX, INT32_MIN, ""},
     };
     for (const Row& row : rows)
         EXPECT_EQ(buffer->TextBetween(row.from, row.to), row.between) << row.from << "," << row.to;
     EXPECT_EQ(buffer->TextFrom(1), "bcd");
     EXPECT_EQ(buffer->TextFrom(4), "");
     EXPECT_EQ(buffer->TextFrom(-1), "");
+    EXPECT_EQ(buffer->TextFrom(INT32_MIN), "");
+    EXPECT_EQ(buffer->TextFrom(INT32_MAX), "");
 }
 
 // A negative position, or one beyond the input, is the input end.
 TEST_P(BothBuffers, SetPositionOutsideTheInputMovesToItsEnd)
 {
     const char* input = "abcdef";
-    for (int32_t offset : {-1, -1000, 6, 99}) {
+    for (int32_t offset : {-1, -1000, 6, 99, INT32_MIN, INT32_MAX}) {
         auto buffer = Make(GetParam(), input);
         buffer->SetPosition(offset);
         EXPECT_TRUE(buffer->AtEnd()) << offset;
@@ -198,6 +202,9 @@ TEST(BufferLL1ex, SubExpressionsCountFromTheTokensOwnGroup)
         {-1, true, true, "  "},   {-2, true, true, " rest"}, {-3, true, false, ""},
         {3, false, true, "{abc}"}, {4, false, true, "abc"}, {2, false, false, ""},
         {-1, false, false, ""},  {9, false, false, ""},
+        // Any number script code hands in: unmatched, never out of the results.
+        {INT32_MAX, true, false, ""}, {INT32_MIN, true, false, ""},
+        {INT32_MAX, false, false, ""}, {INT32_MIN, false, false, ""},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(buffer.IsMatched(row.index, row.relative), row.matched) << row.index;

@@ -4,10 +4,12 @@
 // One entry per alternative, in the order the table was filled; the token of
 // a match is that of the first entry whose group took part in it. The records
 // belong to the caller's tables. Also the "token not found" message both
-// scanners raise when a match maps to no token.
+// scanners raise when a match maps to no token, and their pattern compiler.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,6 +42,17 @@ public:
 private:
     std::vector<Entry> m_entries;
 };
+
+// Compiles a scanner part's pattern with its syntax flags; Boost's error
+// passes out, so a part that fails to compile keeps its previous pattern.
+template <class C>
+std::unique_ptr<boost::basic_regex<C>> CompilePattern(std::basic_string_view<C> text,
+                                                      uint32_t syntaxFlags)
+{
+    return std::make_unique<boost::basic_regex<C>>(
+        text.data(), text.data() + text.size(),
+        static_cast<boost::regex_constants::syntax_option_type>(syntaxFlags));
+}
 
 [[noreturn]] inline void ThrowTokenNotFound()
 {

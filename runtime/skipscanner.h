@@ -45,9 +45,7 @@ public:
     // Compiles the pattern; Boost's error passes out and the previous pattern stays.
     void SetRegex(std::basic_string_view<C> text)
     {
-        m_pattern = std::make_unique<Pattern>(
-            text.data(), text.data() + text.size(),
-            static_cast<boost::regex_constants::syntax_option_type>(m_syntaxFlags));
+        m_pattern = CompilePattern(text, m_syntaxFlags);
     }
 
     void AddGroupSymbol(int32_t group, const symbol<C>* record) { m_pairs.Add(group, record); }

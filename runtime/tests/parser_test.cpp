@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/counting_state.h"
 #include "tests/support/toy_parser.h"
 
 using namespace morva;
@@ -190,16 +191,7 @@ TEST(ToyParser, LinesAndColumnsOfTokensAcrossLineEnds)
 // enclosing state replays what the look-ahead read without scanning.
 TEST(ToyParser, LookAheadTokensAreReplayedWithoutScanningAgain)
 {
-    class CountingState : public CMV_ParseState<char> {
-    public:
-        using CMV_ParseState<char>::CMV_ParseState;
-        int32_t Scan() override
-        {
-            ++scans;
-            return CMV_ParseState<char>::Scan();
-        }
-        int scans = 0;
-    };
+    using morva_test::CountingState;
     const char* input = "(a, 42, b)";
     const char* end = input + std::strlen(input);
     RecordingParser parser;

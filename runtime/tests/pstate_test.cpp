@@ -12,6 +12,7 @@
 #include "runtime/ignorescanner.h"
 #include "runtime/literalscanner.h"
 #include "runtime/tests/runtime_fixture.h"
+#include "tests/support/counting_state.h"
 
 using namespace morva;
 using morva_test::LookupTestSymbol;
@@ -21,17 +22,7 @@ namespace {
 using Plugin = CMV_ParseStatePlugin<char>;
 using Scanner = CMV_Scanner<char>;
 
-// A state that counts its scans.
-class CountingState : public CMV_ParseState<char> {
-public:
-    using CMV_ParseState<char>::CMV_ParseState;
-    int32_t Scan() override
-    {
-        ++scans;
-        return CMV_ParseState<char>::Scan();
-    }
-    int scans = 0;
-};
+using morva_test::CountingState;
 
 // A composed scanner whose inclusion scanner a test can set.
 class Composed : public Scanner {

@@ -20,18 +20,8 @@
 #include <string>
 #include <vector>
 
-namespace itp {
-class CExpression;
-class CScopeBase;
-class CScopeLocal;
-class CVariable;
-}  // namespace itp
-namespace morva {
-template <class C>
-class CMV_ParseStateAbs;
-}
-class CExprProdImpl;
-class CMVItp_PStatePlugin;
+#include "interpreter/itp_fwd.h"
+
 class CPlugin_Interpreter;
 
 // The library file of the interpreter plug-in, as the engine asks for it.

@@ -19,20 +19,8 @@
 
 #include "foundation/export.h"
 #include "interpreter/continuefunction.h"
+#include "interpreter/itp_fwd.h"
 #include "interpreter/plugin.h"
-
-namespace itp {
-class CExpression;
-class CScopeBase;
-class CScopeLocal;
-class CVariable;
-}  // namespace itp
-namespace morva {
-template <class C>
-class CMV_ParseStateAbs;
-}
-class CMVItp_PStatePlugin;
-class CExprProdImpl;
 
 class KIV_EXPORT CPlugin_Interpreter : public CPlugin {
 public:

@@ -21,13 +21,9 @@
 #include <string>
 
 #include "interpreter/continuefunction.h"
+#include "interpreter/itp_fwd.h"
 #include "interpreter/variable.h"
 
-namespace morva {
-template <class C>
-class CMV_ParseStateAbs;
-}
-class CMVItp_PStatePlugin;
 
 namespace ival {
 

@@ -453,6 +453,8 @@ std::string itohs(int32_t value)
     });
 }
 
+wchar_t AnsiToWide(char c) { return ByteToWide(static_cast<unsigned char>(c)); }
+
 std::wstring AnsiToWide(const std::string& text)
 {
     std::wstring wide;

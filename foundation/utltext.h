@@ -104,6 +104,7 @@ std::string itohs(int32_t value);
 // ---- wide text --------------------------------------------------------------
 
 // One wide character per byte through the Windows-1252 table; byte 0 gives U+0000.
+wchar_t AnsiToWide(char c);
 std::wstring AnsiToWide(const std::string& text);
 // The byte of a wide character under the inverse table, or '?' when the
 // code page has no byte for it.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/utltext.h"
+
 namespace morva {
 namespace {
 
@@ -16,23 +18,6 @@ void CopyText(char (&buffer)[kMessageBufferSize], const std::string& text)
     const std::size_t length = strnlen(text.c_str(), kMaxMessageLength);
     std::memcpy(buffer, text.c_str(), length);
     buffer[length] = '\0';
-}
-
-// Unicode code points of the Windows-1252 bytes 0x80 to 0x9F; 0 where the
-// code page leaves the byte undefined.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-char NarrowToCp1252(wchar_t c)
-{
-    const auto code = static_cast<uint32_t>(c);
-    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<char>(code);
-    for (std::size_t i = 0; i < sizeof kCp1252High / sizeof kCp1252High[0]; ++i)
-        if (kCp1252High[i] != 0 && kCp1252High[i] == code) return static_cast<char>(0x80 + i);
-    return '?';
 }
 
 }  // namespace
@@ -119,7 +104,7 @@ CMV_NodeError::CMV_NodeError(const std::string& text, const std::wstring& nodeLa
     narrow.reserve(std::min(nodeLabel.size(), kMaxMessageLength));
     for (wchar_t c : nodeLabel) {
         if (c == L'\0' || narrow.size() == kMaxMessageLength) break;
-        narrow += NarrowToCp1252(c);
+        narrow += utl::WideToAnsi(c);
     }
     CopyText(m_nodeLabel, narrow);
 }

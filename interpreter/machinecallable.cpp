@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "foundation/trace.h"
+#include "foundation/utltext.h"
 #include "foundation/whaterror.h"
 #include "interpreter/cpp_helper.h"
 #include "interpreter/expression.h"
@@ -24,13 +25,6 @@ constexpr int32_t kCheckFlag = 0;  // the flag the engine passes to CheckTypes
 constexpr int32_t kPrintIndentation = 0;
 constexpr char kPrintFill = ' ';
 constexpr int32_t kPrintStep = 1;
-
-std::string Trim(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(kTrimmed);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(kTrimmed) - first + 1);
-}
 
 bool IsVoidLike(uint8_t type)
 {
@@ -76,7 +70,7 @@ void CMVMachineCallable::ParseParamDecls(const std::string& text, CMVItp_PStateP
 {
     Traced("CMVMachineCallable::ParseParamDecls", trace::kQuery, [&] {
         DeleteTrees(m_paramDecls);
-        const std::string trimmed = Trim(text);
+        const std::string trimmed = utl::TrimCopy(text, kTrimmed);
         if (!trimmed.empty()) Interpreter().ParseParamDecls(trimmed, m_paramDecls, oracle);
     });
 }

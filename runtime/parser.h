@@ -28,6 +28,23 @@ namespace morva {
 template <class C, class P>
 class CMV_Parser;
 
+// The types `AddMessageOfType` takes, numbered like the message kinds; what
+// each one records is fixed here. Types above Last are ignored.
+enum class EMessageType : uint8_t {
+    Message = 0,     // a plain message (kind 0, code 0)
+    ExitOk = 1,      // a parse error of code 5, always recorded; the parse stops
+    ExitFailed = 2,  // a plain message (kind 0, code 0)
+    Warning = 3,     // CMV_Warning (code 0)
+    Error = 4,       // CMV_Error (code 0)
+    ParseError = 5,  // a parse error of code 5, thrown instead while UseExcept is on; stops
+    SemError = 6,    // a parse error of code 6, always recorded; the parse stops
+    Note = 7,        // a plain message (kind 0, code 0)
+    Last = Note,
+};
+
+constexpr uint8_t Code(EMessageType type) { return static_cast<uint8_t>(type); }
+constexpr bool IsMessageType(uint8_t type) { return type <= Code(EMessageType::Last); }
+
 // Leaves the rule a parser entered, on every way out of the rule function,
 // and calls the exit hook of the entry that made it. Moved out of
 // `EnterRule`, never copied.
@@ -303,53 +320,78 @@ public:
     }
 
     // ---- messages at the last token ----
-    virtual void AddMessage(State& state, const String& text) { AtLastToken(state, text, 0); }
-    virtual void AddWarning(State& state, const String& text) { AtLastToken(state, text, 3); }
-    virtual void AddError(State& state, const String& text) { AtLastToken(state, text, 4); }
-
-    // Stops the parse with a parse error: thrown while UseExcept is on,
-    // otherwise recorded with the state stopped.
-    virtual void AddParseError(State& state, const String& text)
+    virtual void AddMessage(State& state, const String& text)
     {
-        if (state.IsStopped()) return;
-        if (state.GetUseExcept())
-            throw CMV_ParseError(text, state.LastPosition(), state.Position(),
-                                 state.ProductionNameText(), state.BranchNameText(), 0);
-        state.SetState(Code(EStateCode::ParseError));
-        AddMessageOfType(state, text, state.LastPosition(), state.Position(),
-                         state.ProductionNameText(), state.BranchNameText(), kTypeParseError);
+        AtLastToken(state, text, EMessageType::Message);
+    }
+    virtual void AddWarning(State& state, const String& text)
+    {
+        AtLastToken(state, text, EMessageType::Warning);
+    }
+    virtual void AddError(State& state, const String& text)
+    {
+        AtLastToken(state, text, EMessageType::Error);
     }
 
-    // Types: 0, 2, 7 plain message; 1, 5 parse error (code 5); 3 warning;
-    // 4 error; 6 parse error (code 6); parse errors stop the state; above 7
-    // nothing. A parse error is thrown instead while UseExcept is on.
+    // Stops the parse with a parse error at the last token, by the rule of
+    // `DeliverParseError` (thrown with code 0, recorded with code 5).
+    virtual void AddParseError(State& state, const String& text)
+    {
+        DeliverParseError(
+            state.IsStopped(), state.GetUseExcept(),
+            [&] {
+                return CMV_ParseError(text, state.LastPosition(), state.Position(),
+                                      state.ProductionNameText(), state.BranchNameText(), 0);
+            },
+            [&] {
+                state.SetState(Code(EStateCode::ParseError));
+                AddMessageOfType(state, text, state.LastPosition(), state.Position(),
+                                 state.ProductionNameText(), state.BranchNameText(),
+                                 Code(EMessageType::ParseError));
+            });
+    }
+
+    // Records a message of `type` (EMessageType) at [start, end); a parse
+    // error of type ParseError is thrown at the last token instead while
+    // UseExcept is on. Types above Last record nothing.
     virtual void AddMessageOfType(State& state, const String& text, int32_t start, int32_t end,
                                   const char* production, const char* symbolName, uint8_t type)
     {
-        if (state.GetUseExcept() && type == kTypeParseError)
-            throw CMV_ParseError(text, state.LastPosition(), state.Position(), production,
-                                 symbolName, kTypeParseError);
-        switch (type) {
-        case 0:
-        case 2:
-        case 7:
+        const auto recordStop = [&](int32_t code) {
+            state.SetState(Code(EStateCode::ParseError));
+            state.AddMessageObject(
+                CMV_ParseError(text, start, end, production, symbolName, code));
+        };
+        if (!IsMessageType(type)) return;
+        switch (static_cast<EMessageType>(type)) {
+        case EMessageType::Message:
+        case EMessageType::ExitFailed:
+        case EMessageType::Note:
             state.AddMessageObject(
                 CMV_Message(text, start, end, production, symbolName, EMessageKind::Message, 0));
             break;
-        case 1:
-        case 5:
-        case 6:
-            state.SetState(Code(EStateCode::ParseError));
-            state.AddMessageObject(CMV_ParseError(text, start, end, production, symbolName,
-                                                  type == 6 ? 6 : kTypeParseError));
+        case EMessageType::ParseError:
+            // `AddParseError` stops the state before it records through
+            // here, so this typed operation reports whatever it is given.
+            DeliverParseError(
+                /*stopped=*/false, state.GetUseExcept(),
+                [&] {
+                    return CMV_ParseError(text, state.LastPosition(), state.Position(),
+                                          production, symbolName, kRecordedParseErrorCode);
+                },
+                [&] { recordStop(kRecordedParseErrorCode); });
             break;
-        case 3:
+        case EMessageType::ExitOk:
+            recordStop(kRecordedParseErrorCode);
+            break;
+        case EMessageType::SemError:
+            recordStop(Code(EMessageType::SemError));
+            break;
+        case EMessageType::Warning:
             state.AddMessageObject(CMV_Warning(text, start, end, production, symbolName, 0));
             break;
-        case 4:
+        case EMessageType::Error:
             state.AddMessageObject(CMV_Error(text, start, end, production, symbolName, 0));
-            break;
-        default:
             break;
         }
     }
@@ -454,7 +496,8 @@ protected:
     using ErrorHook = void (CMV_Parser::*)(State&);
     using StandstillReport = void (CMV_Parser::*)(State&, const char*, const char*);
 
-    static constexpr uint8_t kTypeParseError = 5;
+    // The code of a recorded parse error (a thrown one carries 0).
+    static constexpr int32_t kRecordedParseErrorCode = 5;
 
     static constexpr char kIncompleteBanner[] =
         "\n\n"
@@ -525,8 +568,8 @@ protected:
 
     Guard Enter(State& state, int32_t scanner, int32_t skip, uint8_t ruleEnd, int32_t ruleIndex)
     {
-        if (ruleEnd == 2)
-            state.EnterRule(nullptr, 2, nullptr);
+        if (ruleEnd == Code(ERuleEnd::InclusionStart))
+            state.EnterRule(nullptr, Code(ERuleEnd::InclusionStart), nullptr);
         else
             state.EnterRule(this->GetScanner(scanner), ruleEnd, this->GetSkipScanner(skip));
         Guard guard(&state, nullptr, nullptr);
@@ -534,10 +577,10 @@ protected:
         return guard;
     }
 
-    void AtLastToken(State& state, const String& text, uint8_t type)
+    void AtLastToken(State& state, const String& text, EMessageType type)
     {
         AddMessageOfType(state, text, state.LastPosition(), state.Position(),
-                         state.ProductionNameText(), state.BranchNameText(), type);
+                         state.ProductionNameText(), state.BranchNameText(), Code(type));
     }
 
     // "<current token> found; " when the state holds a current token record.
@@ -559,19 +602,24 @@ protected:
     }
 
     // The common steps of the expected, unexpected and standstill reports.
+    // A state that is not a sub-call is stopped with the report's code before
+    // the error is delivered, and its hook may clear the stop (then nothing
+    // is reported); a sub-call keeps its code.
     template <class Error, class MakeText>
     void Report(State& state, EStateCode code, ErrorHook hook, const char* production,
                 const char* symbolName, MakeText makeText)
     {
-        if (state.IsStopped()) return;
-        if (!state.IsSubCall()) {
+        const bool stopped = state.IsStopped();
+        if (!stopped && !state.IsSubCall()) {
             state.SetState(Code(code));
             (this->*hook)(state);
             if (!state.IsStopped()) return;
         }
-        Raise<Error>(state, makeText(), production, symbolName);
+        Raise<Error>(state, stopped, makeText, production, symbolName);
     }
 
+    // An incomplete parse replaces any earlier code, a stop included, so no
+    // earlier error stands in its way.
     void Incomplete(State& state, ErrorHook hook, const char* production, const char* symbolName)
     {
         if (auto* plugin = state.GetPlugin(); plugin && plugin->out().good())
@@ -581,18 +629,28 @@ protected:
             (this->*hook)(state);
             if (!state.IsStopped()) return;
         }
-        Raise<CMV_ErrorIncomplete>(state, "incomplete", production, symbolName);
+        Raise<CMV_ErrorIncomplete>(state, /*stopped=*/false,
+                                   [] { return std::string("incomplete"); }, production,
+                                   symbolName);
     }
 
-    // Thrown (code 0) while UseExcept is on, else recorded (code 5).
-    template <class Error>
-    static void Raise(State& state, const std::string& text, const char* production,
+    // By the rule of `DeliverParseError`: thrown as `Error` (code 0), or
+    // recorded as a parse error (code 5) with the state code the report left.
+    template <class Error, class MakeText>
+    static void Raise(State& state, bool stopped, MakeText makeText, const char* production,
                       const char* symbolName)
     {
-        if (state.GetUseExcept())
-            throw Error(text, state.LastPosition(), state.Position(), production, symbolName, 0);
-        state.AddMessageObject(CMV_ParseError(text, state.LastPosition(), state.Position(),
-                                              production, symbolName, kTypeParseError));
+        DeliverParseError(
+            stopped, state.GetUseExcept(),
+            [&] {
+                return Error(makeText(), state.LastPosition(), state.Position(), production,
+                             symbolName, 0);
+            },
+            [&] {
+                state.AddMessageObject(CMV_ParseError(makeText(), state.LastPosition(),
+                                                      state.Position(), production, symbolName,
+                                                      kRecordedParseErrorCode));
+            });
     }
 
     P* m_plugin = nullptr;  // the plug-in of the parse being run; not owned

@@ -56,6 +56,33 @@ constexpr bool IsStopCode(uint8_t code)
            (code >= Code(EStateCode::Expected) && code <= Code(EStateCode::ParseError));
 }
 
+// Whether the rule being parsed can end at a parse position: the byte that
+// `SetScanner` and `EnterRule` take and the rule-end records keep. While the
+// rules in between can end, a scan also tries the enclosing rules' scanners.
+enum class ERuleEnd : uint8_t {
+    CannotEnd = 0,       // the rule cannot end here: only this position's scanner is tried
+    CanEnd = 1,          // the rule can end here: the enclosing rules' scanners are tried too
+    InclusionStart = 2,  // the rule is an inclusion's start rule, entered without scanners
+};
+
+constexpr uint8_t Code(ERuleEnd ruleEnd) { return static_cast<uint8_t>(ruleEnd); }
+
+// The runtime's one rule for delivering a parse error, decided here only:
+// a state that was stopped before the report reports nothing more (its first
+// error stands); while exceptions are on (always so without a plug-in) the
+// error is thrown; otherwise it is recorded, and the parse stops. The caller
+// says what is thrown (`makeThrown` answers the object) and how it is
+// recorded and the state stopped (`record`), since the parse state, the
+// parser's messages and its reports throw different classes and stop with
+// different codes.
+template <class MakeThrown, class Record>
+void DeliverParseError(bool stopped, bool useExcept, MakeThrown&& makeThrown, Record&& record)
+{
+    if (stopped) return;
+    if (useExcept) throw makeThrown();
+    record();
+}
+
 // The token buffer a state makes for a kind given to `SetInput`.
 enum class EBufferKind : uint8_t {
     OneToken = 0,   // CMV_BufferLL1ex; every kind but LookAhead means this one
@@ -70,7 +97,7 @@ template <class C, class S, class K>
 struct prod_log {
     S* scanner;            // scanner after the rule in its caller; none: an inclusion's start rule
     K* skipScanner;        // skip scanner there, may be none
-    uint8_t ruleEnd;       // 0 the caller cannot end there, 1 it can, 2 an inclusion's start rule
+    uint8_t ruleEnd;       // ERuleEnd: whether the caller can end there
     const C* lastEnd;      // the buffer's LastEnd when the rule was entered
     const C* nextBegin;    // the buffer's NextBegin when the rule was entered
 };
@@ -81,7 +108,7 @@ struct incl {
     int32_t number;        // what the scanner's inclusion part reported
     S* scanner;            // the scanner active where the inclusion was found
     K* skipScanner;
-    uint8_t ruleEnd;
+    uint8_t ruleEnd;       // ERuleEnd of the position where the inclusion was found
     int32_t ruleCount;     // rules left while the inclusion was pending
 };
 
@@ -378,11 +405,6 @@ public:
 
     void ParseError(const String& text, uint8_t code) override
     {
-        if (IsStopped()) return;
-        if (!m_plugin || GetUseExcept())
-            throw CMV_ParseError(text, LastPosition(), Position(), ProductionNameText(),
-                                 BranchNameText(), code);
-        m_state = Code(EStateCode::ParseError);
         ReportMessage(text, LastPosition(), Position(), ProductionNameText(), BranchNameText(),
                       EMessageKind::ParseError, code);
     }
@@ -534,8 +556,8 @@ public:
     }
 
     // `scanner` and `skipScanner` are those of the position after the rule in
-    // its caller; `ruleEnd` says whether the caller can end there (2: the
-    // rule starts an inclusion and has no scanners). Nesting deeper than
+    // its caller; `ruleEnd` (ERuleEnd) says whether the caller can end there
+    // (InclusionStart: the rule starts an inclusion and has no scanners). Nesting deeper than
     // kMaxRuleDepth is a parse error (thrown, or recorded and the state
     // stopped); the record is pushed unless it was thrown, so that every
     // `LeaveRule` still finds its own.
@@ -557,7 +579,7 @@ public:
         if (m_RuleEndScannerStack.empty()) ThrowStackEmpty("m_RuleEndScannerStack.empty()");
         const RuleRecord& top = m_RuleEndScannerStack.back();
         int32_t further = 0;
-        if (top.ruleEnd == 2) {
+        if (top.ruleEnd == Code(ERuleEnd::InclusionStart)) {
             if (m_InclusionStack.empty()) ThrowStackEmpty("m_InclusionStack.empty()");
             further = m_InclusionStack.back().ruleCount;
             if (static_cast<std::size_t>(further) >= m_RuleEndScannerStack.size())
@@ -608,15 +630,26 @@ public:
         return true;
     }
 
-    // Records a message of `kind` in the plug-in (the plug-in keeps a copy),
-    // or throws it as a parse error without a plug-in or, for parse errors,
-    // while UseExcept is on. A stopped state throws nothing.
+    // Records a message of `kind` in the plug-in (the plug-in keeps a copy).
+    // A parse error, and without a plug-in every message, goes by the one
+    // rule of `DeliverParseError`: thrown at the last token, or recorded at
+    // [start, end) with the parse stopped at code 10.
     void ReportMessage(const String& text, int32_t start, int32_t end, const char* production,
                        const char* symbolName, EMessageKind kind, int32_t code)
     {
-        if (!m_plugin || (GetUseExcept() && kind == EMessageKind::ParseError)) {
-            if (IsStopped()) return;
-            throw CMV_ParseError(text, LastPosition(), Position(), production, symbolName, code);
+        if (!m_plugin || kind == EMessageKind::ParseError) {
+            DeliverParseError(
+                IsStopped(), !m_plugin || GetUseExcept(),
+                [&] {
+                    return CMV_ParseError(text, LastPosition(), Position(), production,
+                                          symbolName, code);
+                },
+                [&] {
+                    m_state = Code(EStateCode::ParseError);
+                    m_plugin->AddMessage(
+                        CMV_ParseError(text, start, end, production, symbolName, code));
+                });
+            return;
         }
         switch (kind) {
         case EMessageKind::Message:
@@ -629,10 +662,7 @@ public:
         case EMessageKind::Error:
             m_plugin->AddMessage(CMV_Error(text, start, end, production, symbolName, code));
             break;
-        case EMessageKind::ParseError:
-            m_state = Code(EStateCode::ParseError);
-            m_plugin->AddMessage(CMV_ParseError(text, start, end, production, symbolName, code));
-            break;
+        case EMessageKind::ParseError:  // delivered above
         case EMessageKind::ExitOk:
         case EMessageKind::ExitFailed:
         case EMessageKind::SemError:
@@ -733,6 +763,10 @@ protected:
         return false;
     }
 
+    // Whether the walk over the rule records goes on past a rule with this
+    // rule-end byte: only a rule that cannot end here stops it.
+    static bool WalkGoesOn(uint8_t ruleEnd) { return ruleEnd != Code(ERuleEnd::CannotEnd); }
+
     // The scan loop: see the top of this file. Each repetition of the
     // retry loop moves the walk down at least one rule record, so the loop
     // ends after at most one pass over the stack.
@@ -743,130 +777,149 @@ protected:
         const Ptr start = m_buffer->LastEnd();
         const Ptr end = m_buffer->End();
         m_match.Reset(start);
-        Scanner* c = m_scanner;
-        uint8_t f = m_ruleEnd;
-        SkipScanner* k = m_skipScanner;
-        SkipScanner* k2 = m_skipScanner;
-        int32_t n = -1;
+        // The scanner tried next; none once every admissible one was tried.
+        Scanner* candidate = m_scanner;
+        // Rule-end byte of where the candidate comes from: whether the walk
+        // may go on to the enclosing rules.
+        uint8_t ruleEnd = m_ruleEnd;
+        // The skip scanner the skip phase starts with: the position's own, or
+        // the first one the walk meets, or that of an inclusion's position.
+        SkipScanner* skip = m_skipScanner;
+        // The skip scanner of the last rule record the walk visited; it may
+        // take over a found token.
+        SkipScanner* lastSkip = m_skipScanner;
+        // What the scanner's inclusion part reported: -1 no inclusion starts here.
+        int32_t inclusionNumber = -1;
         EMatchKind previous = EMatchKind::None;
         CMV_LocalScanner<C>* ignoreCursor = nullptr;
         CMV_DynamicScanner<C>* const dynamic = m_plugin ? m_plugin->GetDynamicScanner() : nullptr;
-        std::size_t w = m_RuleEndScannerStack.size();  // walk position: records below it are next
-        std::size_t v = m_InclusionStack.size();
+        // Walk positions: the records below them are visited next; both only move down.
+        std::size_t ruleWalk = m_RuleEndScannerStack.size();
+        std::size_t inclusionWalk = m_InclusionStack.size();
 
         for (;;) {
-            if (!c && f == 0) break;
-            if (c) {
+            if (!candidate && !WalkGoesOn(ruleEnd)) break;
+            if (candidate) {
                 if (!m_match.m_matched) {
-                    const bool found = c->Scan(m_match, start, end, n, previous, ignoreCursor,
-                                               dynamic, m_excludedTokens);
-                    if (found && n >= 0) return InclusionFound(n, c, k, f);
+                    const bool found =
+                        candidate->Scan(m_match, start, end, inclusionNumber, previous,
+                                        ignoreCursor, dynamic, m_excludedTokens);
+                    if (found && inclusionNumber >= 0)
+                        return InclusionFound(inclusionNumber, candidate, skip, ruleEnd);
                     previous = m_match.m_kind;
                 } else {
                     m_trial.Reset(m_match.m_begin);
-                    const bool found = c->Scan(m_trial, m_match.m_begin, end, n, previous,
-                                               ignoreCursor, dynamic, m_excludedTokens);
+                    const bool found =
+                        candidate->Scan(m_trial, m_match.m_begin, end, inclusionNumber, previous,
+                                        ignoreCursor, dynamic, m_excludedTokens);
                     const bool better = CMV_Match<C>::IsBetterMatch(m_match, m_trial);
-                    if (found && n >= 0) {
+                    if (found && inclusionNumber >= 0) {
                         if (better)
                             m_match.swap(m_trial);
                         else
-                            n = -1;
-                        if (n >= 0) return InclusionFound(n, c, k, f);
+                            inclusionNumber = -1;
+                        if (inclusionNumber >= 0)
+                            return InclusionFound(inclusionNumber, candidate, skip, ruleEnd);
                     } else if (better) {
                         m_match.swap(m_trial);
                     }
                     previous = m_match.m_kind;
                 }
             }
-            if (f == 0) break;
+            if (!WalkGoesOn(ruleEnd)) break;
             bool found = false;
-            while (w > 0 && !found) {
-                const RuleRecord& r = m_RuleEndScannerStack[w - 1];
-                k2 = r.skipScanner;
-                if (!k) k = r.skipScanner;
-                if (c && !Tried(c)) m_triedScanners.push_back(c);
-                if (!r.scanner) {
-                    if (v > 0) {
-                        const InclusionRecord& i = m_InclusionStack[--v];
-                        c = i.scanner;
-                        k = i.skipScanner;
-                        f = i.ruleEnd;
+            while (ruleWalk > 0 && !found) {
+                const RuleRecord& rule = m_RuleEndScannerStack[ruleWalk - 1];
+                lastSkip = rule.skipScanner;
+                if (!skip) skip = rule.skipScanner;
+                if (candidate && !Tried(candidate)) m_triedScanners.push_back(candidate);
+                if (!rule.scanner) {
+                    // An inclusion's start rule: next is the scanner of the
+                    // position where the inclusion was found.
+                    if (inclusionWalk > 0) {
+                        const InclusionRecord& outer = m_InclusionStack[--inclusionWalk];
+                        candidate = outer.scanner;
+                        skip = outer.skipScanner;
+                        ruleEnd = outer.ruleEnd;
                         found = true;
-                        if (c && Tried(c)) c = nullptr;
+                        if (candidate && Tried(candidate)) candidate = nullptr;
                     }
                 } else {
-                    if (r.scanner != c && !Tried(r.scanner)) {
-                        c = r.scanner;
+                    if (rule.scanner != candidate && !Tried(rule.scanner)) {
+                        candidate = rule.scanner;
                         found = true;
                     }
-                    f = r.ruleEnd;
+                    ruleEnd = rule.ruleEnd;
                 }
-                w = f == 0 ? 0 : w - 1;
+                ruleWalk = WalkGoesOn(ruleEnd) ? ruleWalk - 1 : 0;
             }
             if (!found) break;
         }
 
         if (m_match.m_kind == EMatchKind::None) {
-            if (k) ScanSkipped(k, f, end);
-        } else if (k) {
-            TakeOverBySkip(k2, f, end);
+            if (skip) ScanSkipped(skip, ruleEnd, end);
+        } else if (skip) {
+            TakeOverBySkip(lastSkip, ruleEnd, end);
         }
     }
 
-    void InclusionFound(int32_t n, Scanner* c, SkipScanner* k, uint8_t f)
+    void InclusionFound(int32_t inclusionNumber, Scanner* scanner, SkipScanner* skip,
+                        uint8_t ruleEnd)
     {
-        m_pendingInclusion = CurrentInclusion() == n && m_ruleEnd == 1 ? -1 : 1;
-        m_InclusionStack.push_back(InclusionRecord{n, c, k, f, 0});
+        m_pendingInclusion =
+            CurrentInclusion() == inclusionNumber && m_ruleEnd == Code(ERuleEnd::CanEnd) ? -1 : 1;
+        m_InclusionStack.push_back(InclusionRecord{inclusionNumber, scanner, skip, ruleEnd, 0});
     }
 
-    // The next skip scanner further out, walking down from `w`; none when a
-    // rule on the way cannot end or the bottom is reached.
-    SkipScanner* NextSkip(std::size_t& w, const SkipScanner* k, bool noFailAltOnly) const
+    // The next skip scanner further out, walking down from `ruleWalk`; none
+    // when a rule on the way cannot end or the bottom is reached.
+    SkipScanner* NextSkip(std::size_t& ruleWalk, const SkipScanner* current,
+                          bool noFailAltOnly) const
     {
-        while (w > 0) {
-            const RuleRecord& r = m_RuleEndScannerStack[w - 1];
-            if (r.ruleEnd == 0) {
-                w = 0;
+        while (ruleWalk > 0) {
+            const RuleRecord& rule = m_RuleEndScannerStack[ruleWalk - 1];
+            if (!WalkGoesOn(rule.ruleEnd)) {
+                ruleWalk = 0;
                 return nullptr;
             }
-            --w;
-            if (r.skipScanner && r.skipScanner != k &&
-                (!noFailAltOnly || r.skipScanner->GetNoFailAlt()))
-                return r.skipScanner;
+            --ruleWalk;
+            if (rule.skipScanner && rule.skipScanner != current &&
+                (!noFailAltOnly || rule.skipScanner->GetNoFailAlt()))
+                return rule.skipScanner;
         }
         return nullptr;
     }
 
     // Nothing was recognised: a skipped text up to a stop token may be.
-    void ScanSkipped(SkipScanner* k, uint8_t f, Ptr end)
+    void ScanSkipped(SkipScanner* skip, uint8_t ruleEnd, Ptr end)
     {
-        std::size_t w = m_RuleEndScannerStack.size();
-        while (k) {
+        std::size_t ruleWalk = m_RuleEndScannerStack.size();
+        while (skip) {
             if (m_match.m_kind == EMatchKind::None) {
-                k->Scan(m_match, end, false);
+                skip->Scan(m_match, end, false);
             } else {
                 m_trial.Reset(m_match.m_begin);
-                if (k->Scan(m_trial, end, false) && CMV_Match<C>::IsBetterMatch(m_match, m_trial))
+                if (skip->Scan(m_trial, end, false) &&
+                    CMV_Match<C>::IsBetterMatch(m_match, m_trial))
                     m_match.swap(m_trial);
             }
-            if (f == 0) break;
-            k = NextSkip(w, k, /*noFailAltOnly=*/false);
+            if (!WalkGoesOn(ruleEnd)) break;
+            skip = NextSkip(ruleWalk, skip, /*noFailAltOnly=*/false);
         }
     }
 
     // A token was recognised: a skip scanner that may pass over tokens that
     // are no alternative of its own takes over the found token.
-    void TakeOverBySkip(SkipScanner* k, uint8_t f, Ptr end)
+    void TakeOverBySkip(SkipScanner* skip, uint8_t ruleEnd, Ptr end)
     {
-        std::size_t w = m_RuleEndScannerStack.size();
-        while (k && m_match.m_symbol) {
-            if (k->GetNoFailAlt() && !k->IsAlternative(m_match.m_symbol->id)) {
+        std::size_t ruleWalk = m_RuleEndScannerStack.size();
+        while (skip && m_match.m_symbol) {
+            if (skip->GetNoFailAlt() && !skip->IsAlternative(m_match.m_symbol->id)) {
                 m_trial.Reset(m_match.m_begin);
-                if (k->Scan(m_trial, end, false) && m_trial.m_matched) m_match.swap(m_trial);
+                if (skip->Scan(m_trial, end, false) && m_trial.m_matched) m_match.swap(m_trial);
             }
-            if (f == 0) break;
-            k = NextSkip(w, k, /*noFailAltOnly=*/true);
+            if (!WalkGoesOn(ruleEnd)) break;
+            skip = NextSkip(ruleWalk, skip, /*noFailAltOnly=*/true);
         }
     }
 
@@ -881,7 +934,7 @@ protected:
     std::vector<const Scanner*> m_triedScanners; // scanners the running scan has tried
     typename Scanner::TriedSet m_excludedTokens; // dynamic tokens the running scan has tried
     SkipScanner* m_skipScanner = nullptr;        // skip scanner of the current position; not owned
-    uint8_t m_ruleEnd = 0;        // 0 the rule cannot end here, 1 it can, 2 an inclusion's start rule
+    uint8_t m_ruleEnd = Code(ERuleEnd::CannotEnd);  // ERuleEnd of the current position
     bool m_break = false;         // for SetBreak / GetBreak; never read here
     int32_t m_pendingInclusion = 0;  // 0 none, 1 found and not run yet, -1 found again at a rule end
     uint8_t m_state = Code(EStateCode::Nothing);

@@ -5,6 +5,8 @@
 // no pattern, by a set of characters (every leading character of the set is
 // skipped). A scan only moves the match's token begin; the skip begin stays
 // where the scan started, so the text between them is the ignored text.
+// A search that Boost.Regex gives up on (stack, complexity) is raised as
+// `CMV_RegexFailure` at the scan position (see regexsearch.h).
 // Ownership: the part owns its compiled pattern. Scratch results are reused
 // between scans.
 // Not a token scanner: it never sets a match's kind or symbol.
@@ -16,6 +18,7 @@
 #include <string_view>
 
 #include "runtime/localscanner.h"
+#include "runtime/regexsearch.h"
 
 namespace morva {
 
@@ -50,7 +53,7 @@ public:
         if (m_pattern) {
             // Only the whole match is read: the search need not record the
             // groups (leftmost-longest picks the whole match first either way).
-            if (boost::regex_search(start, end, m_results, *m_pattern, boost::match_nosubs))
+            if (SearchInput(start, end, m_results, *m_pattern, kFailureText, boost::match_nosubs))
                 match.m_begin = m_results[0].second;
         } else {
             while (match.m_begin != end && m_chars.count(*match.m_begin) != 0) ++match.m_begin;
@@ -60,6 +63,9 @@ public:
 
     bool HasPattern() const { return m_pattern != nullptr; }
     const std::set<C>& GetChars() const { return m_chars; }
+
+    // Begins the text of a search that Boost.Regex gave up on.
+    static constexpr const char* kFailureText = "error in ignore scanner: ";
 
 protected:
     std::unique_ptr<Pattern> m_pattern;  // when present the part works by pattern

@@ -426,7 +426,8 @@ public:
     virtual void OnExitRuleLA(State&) {}
 
     // Whether only text the ignore scanner `ignore` passes over is left
-    // after the last token (negative or unknown index: nothing at all).
+    // after the last token (negative or unknown index: nothing at all). An
+    // ignore search Boost.Regex gives up on is a parse error: not at the end.
     virtual bool AtEnd(State& state, int32_t ignore)
     {
         if (state.GetPendingInclusion() != 0) {
@@ -436,7 +437,12 @@ public:
         if (ignore < 0 || ignore >= this->IgnoreScannerCount()) return state.IsLastAtEnd();
         CMV_Match<C> match;
         match.Reset(state.LastEnd());
-        this->GetIgnoreScanner(ignore)->Scan(match, state.End(), false);
+        try {
+            this->GetIgnoreScanner(ignore)->Scan(match, state.End(), false);
+        } catch (const CMV_RegexFailure<C>& failure) {
+            ReportRegexFailure<C>(state, failure);
+            return false;
+        }
         return match.m_begin == state.End();
     }
 
@@ -496,8 +502,6 @@ protected:
     using ErrorHook = void (CMV_Parser::*)(State&);
     using StandstillReport = void (CMV_Parser::*)(State&, const char*, const char*);
 
-    // The code of a recorded parse error (a thrown one carries 0).
-    static constexpr int32_t kRecordedParseErrorCode = 5;
 
     static constexpr char kIncompleteBanner[] =
         "\n\n"

@@ -28,6 +28,7 @@
 #include "runtime/conversions.h"
 #include "runtime/pstateabs.h"
 #include "runtime/pstateplugin.h"
+#include "runtime/regexsearch.h"
 
 namespace morva {
 
@@ -81,6 +82,29 @@ void DeliverParseError(bool stopped, bool useExcept, MakeThrown&& makeThrown, Re
     if (stopped) return;
     if (useExcept) throw makeThrown();
     record();
+}
+
+// The code a parse error of the runtime's own reports carries when it is
+// recorded; a thrown one carries 0.
+inline constexpr int32_t kRecordedParseErrorCode = 5;
+
+// A search over input that Boost.Regex gave up on becomes a parse error at
+// the position where the search began, by the rule of `DeliverParseError`:
+// thrown with code 0, or recorded with code 5 and the parse stopped.
+template <class C>
+void ReportRegexFailure(CMV_ParseStateAbs<C>& state, const CMV_RegexFailure<C>& failure)
+{
+    const auto offset = static_cast<int32_t>(failure.Where() - state.Begin());
+    const auto message = [&](int32_t code) {
+        return CMV_ParseError(failure.GetText(), offset, offset, state.ProductionNameText(),
+                              state.BranchNameText(), code);
+    };
+    DeliverParseError(
+        state.IsStopped(), !state.HasPlugin() || state.GetUseExcept(), [&] { return message(0); },
+        [&] {
+            state.SetState(Code(EStateCode::ParseError));
+            state.AddMessageObject(message(kRecordedParseErrorCode));
+        });
 }
 
 // The token buffer a state makes for a kind given to `SetInput`.
@@ -311,9 +335,16 @@ public:
         return kTokenUnrecognized;
     }
 
+    // A search that Boost.Regex gives up on leaves nothing matched and is
+    // reported at the scan position (see ReportRegexFailure).
     int32_t Scan() override
     {
-        RunScan();
+        try {
+            RunScan();
+        } catch (const CMV_RegexFailure<C>& failure) {
+            m_match.Reset(m_buffer->LastEnd());
+            ReportRegexFailure<C>(*this, failure);
+        }
         return 1;
     }
 

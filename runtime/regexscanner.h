@@ -7,6 +7,8 @@
 // names each alternative's raw group (group 1 encloses the alternation, the
 // first alternative is group 2). A regex match replaces a held match only
 // when it is longer, or equally long against a kind above Regex.
+// A search that Boost.Regex gives up on (stack, complexity) is raised as
+// `CMV_RegexFailure` at the scan position (see regexsearch.h).
 // Ownership: the part owns its compiled pattern and table; records belong to
 // the caller's tables. Scratch results are reused between scans, so a scan
 // allocates nothing of its own once warm.
@@ -19,6 +21,7 @@
 
 #include "runtime/grouptable.h"
 #include "runtime/localscanner.h"
+#include "runtime/regexsearch.h"
 
 namespace morva {
 
@@ -53,7 +56,7 @@ public:
     {
         if (!m_pattern) return false;
         if (!match.m_matched) {
-            if (!boost::regex_search(match.m_begin, end, match.m_subMatches, *m_pattern))
+            if (!SearchInput(match.m_begin, end, match.m_subMatches, *m_pattern, kFailureText))
                 return false;
             const auto [group, record] = Token(match.m_subMatches);
             match.m_matched = true;
@@ -63,7 +66,7 @@ public:
             match.m_group = group;
             return true;
         }
-        if (!boost::regex_search(match.m_begin, end, m_results, *m_pattern)) return false;
+        if (!SearchInput(match.m_begin, end, m_results, *m_pattern, kFailureText)) return false;
         const auto length = static_cast<int32_t>(m_results.length(0));
         if (length < match.m_length) return true;
         if (length == match.m_length && match.m_kind <= EMatchKind::Regex) return true;
@@ -80,6 +83,9 @@ public:
     int32_t GetSeparated() const { return m_separated; }
     const CMV_GroupTable<C>& GetPairs() const { return m_pairs; }
     bool HasPattern() const { return m_pattern != nullptr; }
+
+    // Begins the text of a search that Boost.Regex gave up on.
+    static constexpr const char* kFailureText = "error in regex scanner: ";
 
 protected:
     // The token of the results; a match that maps to no token, or to the

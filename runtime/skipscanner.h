@@ -9,6 +9,8 @@
 // number the SKIP token's number. The token buffers split it in two.
 // A stop text right at the position skips nothing: no match, unless `NoFail`
 // is set, in which case the next stop text after it is searched.
+// A search that Boost.Regex gives up on (stack, complexity) is raised as
+// `CMV_RegexFailure` at the scan position (see regexsearch.h).
 // Ownership: the part owns its pattern and table; records belong to the
 // caller's tables. Not used by the composed scanner; the parse state calls it.
 #pragma once
@@ -20,6 +22,7 @@
 
 #include "runtime/grouptable.h"
 #include "runtime/localscanner.h"
+#include "runtime/regexsearch.h"
 
 namespace morva {
 
@@ -94,10 +97,13 @@ public:
         return true;
     }
 
+    // Begins the text of a search that Boost.Regex gave up on.
+    static constexpr const char* kFailureText = "error in SKIP scanner: ";
+
 protected:
     bool Search(const C* from, const C* end, Results& results) const
     {
-        return boost::regex_search(from, end, results, *m_pattern);
+        return SearchInput(from, end, results, *m_pattern, kFailureText);
     }
 
     // Searches again behind the stop text that stands right at `from`.

@@ -484,3 +484,45 @@ TEST(ToyParser, DeeplyNestedInputIsAParseError)
         }
     }
 }
+
+// The toy parser's ignore pattern repeats a group of alternatives; over a long
+// run of blanks Boost.Regex runs out of its matching stack. The parse ends in
+// the runtime's parse error at the scan position, thrown or recorded; the
+// search of `AtEnd` likewise.
+TEST(ToyParser, IgnoredTextTheRegexLibraryGivesUpOnIsAParseError)
+{
+    const std::string blanks(64 * 1024, ' ');
+    const std::string input = "(a" + blanks + ")";
+    const std::string text = "error in ignore scanner: ";
+    for (const bool useExcept : {true, false}) {
+        SCOPED_TRACE(useExcept ? "thrown" : "recorded");
+        const ParseRun run = Parse(input.c_str(), useExcept);
+        if (useExcept) {
+            EXPECT_EQ(run.thrown.substr(0, text.size()), text);
+        } else {
+            ASSERT_EQ(run.messages.size(), 1u);
+            EXPECT_EQ(run.messages.front().substr(0, text.size()), text);
+            EXPECT_NE(run.messages.front().find(" @2-2 ["), std::string::npos);
+            EXPECT_EQ(run.code, Code(EStateCode::ParseError));
+            EXPECT_EQ(run.accepted, (Tokens{"LPAREN:(", "IDENT:a"}));
+        }
+    }
+
+    const std::string tail = "(a)" + blanks;
+    CMV_ParseStatePlugin<char> plugin(nullptr);
+    plugin.UseExcept(false);
+    RecordingParser parser;
+    CMV_ParseState<char> state(&plugin, tail.data(), tail.data() + tail.size());
+    state.SetScanner(parser.GetScanner(kAll), 0, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_GT(state.GetNext(0), 0);
+        state.Accept(false);
+    }
+    EXPECT_FALSE(parser.AtEnd(state, 0));
+    EXPECT_TRUE(state.IsStopped());
+    ASSERT_EQ(plugin.MessagesEnd() - plugin.MessagesBegin(), 1);
+    EXPECT_EQ(plugin.MessagesBegin()->GetStartPos(), 3);
+    plugin.UseExcept(true);
+    state.ClearStop();
+    EXPECT_THROW(parser.AtEnd(state, 0), CMV_ParseError);
+}

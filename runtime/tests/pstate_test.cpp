@@ -11,6 +11,8 @@
 
 #include "runtime/ignorescanner.h"
 #include "runtime/literalscanner.h"
+#include "runtime/regexscanner.h"
+#include "runtime/skipscanner.h"
 #include "runtime/tests/runtime_fixture.h"
 #include "tests/support/counting_state.h"
 
@@ -461,4 +463,87 @@ TEST(ParseState, RuleNestingIsBounded)
     EXPECT_EQ(state.RuleEndStack().size(), kMaxRuleDepth + 1);
     ASSERT_TRUE(plugin.HasMessages());
     EXPECT_STREQ(plugin.MessagesBegin()->GetText(), "too many nested rules (limit is 4096)");
+}
+
+// Boost.Regex gives up on a nested repetition over a long run of blanks (its
+// matching stack runs out). Whichever scanner part searched, the parse gets
+// the runtime's parse error at the scan position, thrown while exceptions are
+// on and recorded with the parse stopped otherwise; never Boost's exception.
+TEST(ParseState, RegexSearchTheLibraryGivesUpOnIsAParseErrorAtTheScanPosition)
+{
+    // "i", then 64 KiB of blanks up to a "z": the scan after "i" starts at 1.
+    const std::string input = "i" + std::string(64 * 1024, ' ') + "z";
+    const char* const begin = input.data();
+    const char* const end = begin + input.size();
+
+    struct Parts {
+        Parts()
+        {
+            literals.AddSymbol(LookupTestSymbol(9));
+            commentsAndBlanks.SetRegex("\\A((\\s|/\\*([^*]|\\*[^/])*\\*/)*)");
+            blanksThenZ.SetRegex("\\A(((\\s|y)*z))");
+            blanksThenZ.AddGroupSymbol(2, LookupTestSymbol(10));
+            skipToZ.AddGroupSymbol(1, LookupTestSymbol(10));
+            for (Composed* scanner : {&ignoring, &patterns, &plain}) scanner->AddToken(9);
+        }
+        CMV_LiteralScanner<char> literals{false};
+        CMV_IgnoreScanner<char> commentsAndBlanks;
+        CMV_RegexScanner<char> blanksThenZ{false, false};
+        CMV_SkipScanner<char> skipToZ{"((\\s|y)*z)", 17, false, false, false};
+        Composed ignoring{&commentsAndBlanks, &literals, nullptr, false, false, false, -1};
+        Composed patterns{nullptr, &literals, &blanksThenZ, false, false, false, -1};
+        Composed plain{nullptr, &literals, nullptr, false, false, false, -1};
+    };
+    struct Row {
+        const char* part;
+        Composed Parts::*scanner;
+        bool withSkip;
+        const char* textStart;
+    };
+    const Row rows[] = {
+        {"ignore", &Parts::ignoring, false, "error in ignore scanner: "},
+        {"regex", &Parts::patterns, false, "error in regex scanner: "},
+        {"skip", &Parts::plain, true, "error in SKIP scanner: "},
+    };
+    const auto startsWith = [](const char* text, const char* start) {
+        return std::strncmp(text, start, std::strlen(start)) == 0;
+    };
+    for (const Row& row : rows) {
+        for (const bool useExcept : {true, false}) {
+            SCOPED_TRACE(std::string(row.part) + (useExcept ? " thrown" : " recorded"));
+            Parts parts;
+            Plugin plugin(nullptr);
+            plugin.UseExcept(useExcept);
+            CMV_ParseState<char> state(&plugin, begin, end);
+            state.SetScanner(&parts.plain, 0, nullptr);
+            ASSERT_EQ(state.GetNext(0), 9);
+            ASSERT_TRUE(state.Accept(false));
+            state.SetScanner(&(parts.*row.scanner), 0, row.withSkip ? &parts.skipToZ : nullptr);
+            if (useExcept) {
+                try {
+                    state.GetNext(0);
+                    ADD_FAILURE() << "nothing thrown";
+                } catch (const CMV_ParseError& error) {
+                    EXPECT_TRUE(startsWith(error.GetText(), row.textStart)) << error.GetText();
+                    EXPECT_EQ(error.GetStartPos(), 1);
+                    EXPECT_EQ(error.GetEndPos(), 1);
+                    EXPECT_EQ(error.m_code, 0);
+                }
+                EXPECT_FALSE(plugin.HasMessages());
+                continue;
+            }
+            EXPECT_EQ(state.GetNext(0), kTokenUnrecognized);
+            EXPECT_EQ(state.GetState(), Code(EStateCode::ParseError));
+            ASSERT_EQ(plugin.MessagesEnd() - plugin.MessagesBegin(), 1);
+            const CMV_Message& recorded = *plugin.MessagesBegin();
+            EXPECT_TRUE(startsWith(recorded.GetText(), row.textStart)) << recorded.GetText();
+            EXPECT_EQ(recorded.GetKind(), EMessageKind::ParseError);
+            EXPECT_EQ(recorded.GetStartPos(), 1);
+            EXPECT_EQ(recorded.GetEndPos(), 1);
+            EXPECT_EQ(recorded.m_code, 5);
+            // The stopped parse scans no further.
+            EXPECT_EQ(state.GetNext(0), kTokenUnrecognized);
+            EXPECT_EQ(plugin.MessagesEnd() - plugin.MessagesBegin(), 1);
+        }
+    }
 }

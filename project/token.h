@@ -1,24 +1,18 @@
-// `CToken`: one token of a project, a named element whose definition text
-// says what the scanner recognises, with everything the compiler learns of it.
+// `CToken`: one token of a project, a named element whose definition says
+// what the scanner recognises, with what the compiler learns of it.
 //
-// A project file stores only the element part (`CFunctionScript`); the rest is
-// computed after loading: the regular-expression text (expanded from the
-// definition, or "DYNAMIC : name" for a dynamic token), the part positions
-// that map a position in that text back into the definition, the literal,
-// contained and dynamic flags, and during a compilation the token number and
-// the match count (capture groups the pattern takes in a scanner's
-// alternation, the whole match counted), which `ParseToken` computes by
-// compiling the pattern with Boost.Regex. A pattern that does not compile or
-// matches the empty text is a `CMVTokenError` and leaves the token unparsed.
-// Invariants: the match count is at least 1; a parsed token stays parsed until
-// `Reset`; a dynamic token is never compiled.
-// Copies (the compile store numbers copies of the project's tokens) take every
-// computed field but the parsed flag, part positions included, so that an
-// error in a copy's pattern points into the definition; each token keeps its
-// own symbol record. The literal token and the skip token derive
-// from this class and report its class name. The project database owns the
-// tokens it reads, the compile store its copies. Not a scanner: scanners join
-// the patterns they read from here (`EvalRegexText`, `GetSymbol`).
+// A project file stores only the element part (`CFunctionScript`). Computed
+// after loading: the regular-expression text ("DYNAMIC : name" for a dynamic
+// token), the part positions mapping it back into the definition, and the
+// literal, contained and dynamic flags; during a compilation the token number
+// and the match count (groups the pattern takes in a scanner's alternation),
+// which `ParseToken` gets by compiling the pattern; a pattern that does not
+// compile or matches the empty text is a `CMVTokenError`.
+// Invariants: match count >= 1; parsed stays parsed until `Reset`; a dynamic
+// token is never compiled. A copy takes every field but the parsed flag and
+// the symbol record (part positions too, so its errors point into the
+// definition). The project database owns the tokens it reads, the compile
+// store its copies. Not a scanner: scanners read `EvalRegexText`, `GetSymbol`.
 #pragma once
 
 #include <cstdint>

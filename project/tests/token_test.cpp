@@ -474,30 +474,37 @@ TEST(TokenTest, TheFactoryMakesTokensByTheirExactClassName)
 
 TEST(TokenTest, AStoredTokenIsItsElementPartOnly)
 {
-    const SElementFields fields{"Ident", "names", "[a-z]+", "{= act =}", "int n", "bool", 6};
-    CMvpWriter w;
-    w.RefHead(CToken::kClassName, w.NewId(), 2).FunctionScriptFields(fields, 2);
-    auto in = InputOf(w.Bytes());
-    CSerReaderBinary reader(in);
-    std::unique_ptr<CToken> token = readOwned<CToken>(reader, ENullRef::Refused);
-    ASSERT_NE(token, nullptr);
-    EXPECT_EQ(reader.getPosition(), static_cast<int64_t>(w.Size()));
-    EXPECT_EQ(token->GetName(), "Ident");
-    EXPECT_EQ(token->GetComment(), "names");
-    EXPECT_EQ(token->GetText(), "[a-z]+");
-    EXPECT_EQ(token->GetCsqu(), "{= act =}");
-    EXPECT_EQ(token->GetParams(), "int n");
-    EXPECT_EQ(token->GetReturntype(), "bool");
-    EXPECT_EQ(token->GetOptions(), 6u);
-    EXPECT_EQ(token->GetRegexText(), "");
-    EXPECT_EQ(token->GetSym(), 0);
-    EXPECT_EQ(token->GetMatchCount(), 1);
-    EXPECT_EQ(token->GetRegexFlags(), 0x300u);
-    EXPECT_TRUE(token->IsSeparated());
-    EXPECT_FALSE(token->IsLiteral());
-    EXPECT_FALSE(token->IsParsed());
-    EXPECT_FALSE(token->GetDynamic());
-    EXPECT_FALSE(token->IsContained());
+    const SElementFields fields{"Ident", "names", "[a-z]+ ", "{= act =}", "int n", "bool", 6};
+    struct SCase {
+        int16_t version;
+        uint32_t options;  // the option word is stored above version 1 only
+    };
+    for (const SCase& c : {SCase{2, 6}, SCase{1, 0}}) {
+        SCOPED_TRACE(c.version);
+        CMvpWriter w;
+        w.Token(w.NewId(), fields, c.version);
+        auto in = InputOf(w.Bytes());
+        CSerReaderBinary reader(in);
+        std::unique_ptr<CToken> token = readOwned<CToken>(reader, ENullRef::Refused);
+        ASSERT_NE(token, nullptr);
+        EXPECT_EQ(reader.getPosition(), static_cast<int64_t>(w.Size()));
+        EXPECT_EQ(token->GetName(), "Ident");
+        EXPECT_EQ(token->GetComment(), "names");
+        EXPECT_EQ(token->GetText(), "[a-z]+ ");  // read as stored, not through SetText
+        EXPECT_EQ(token->GetCsqu(), "{= act =}");
+        EXPECT_EQ(token->GetParams(), "int n");
+        EXPECT_EQ(token->GetReturntype(), "bool");
+        EXPECT_EQ(token->GetOptions(), c.options);
+        EXPECT_EQ(token->GetRegexText(), "");
+        EXPECT_EQ(token->GetSym(), 0);
+        EXPECT_EQ(token->GetMatchCount(), 1);
+        EXPECT_EQ(token->GetRegexFlags(), 0x300u);
+        EXPECT_TRUE(token->IsSeparated());
+        EXPECT_FALSE(token->IsLiteral());
+        EXPECT_FALSE(token->IsParsed());
+        EXPECT_FALSE(token->GetDynamic());
+        EXPECT_FALSE(token->IsContained());
+    }
 }
 
 TEST(TokenTest, WritingATokenStoresNoComputedField)
@@ -509,7 +516,6 @@ TEST(TokenTest, WritingATokenStoresNoComputedField)
     CMvpWriter tokenWriter;
     tokenWriter.Object(&token);
     CMvpWriter elementWriter;
-    elementWriter.RefHead("CToken", 1, 2).FunctionScriptFields(
-        {"Ident", "", "[a-z]+", "", "", "", 1}, 2);
+    elementWriter.Token(1, {"Ident", "", "[a-z]+", "", "", "", 1});
     EXPECT_EQ(tokenWriter.Bytes(), elementWriter.Bytes());
 }

@@ -175,6 +175,11 @@ CMvpWriter& CMvpWriter::FunctionScript(int32_t id, const SElementFields& fields,
     return RefHead(CFunctionScript::kClassName, id, version).FunctionScriptFields(fields, version);
 }
 
+CMvpWriter& CMvpWriter::Token(int32_t id, const SElementFields& fields, int16_t version)
+{
+    return RefHead("CToken", id, version).FunctionScriptFields(fields, version);
+}
+
 CMvpWriter& CMvpWriter::Flags(int32_t id, uint32_t word)
 {
     return RefHead(CFlags::kClassName, id, CFlags::kClassVersion).UInt(word);

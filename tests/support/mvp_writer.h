@@ -119,6 +119,8 @@ public:
     CMvpWriter& Rule(int32_t id, std::string_view name, std::string_view comment = "",
                      std::string_view text = "", std::string_view csqu = "");
     CMvpWriter& FunctionScript(int32_t id, const SElementFields& fields, int16_t version = 2);
+    // A project token: its element part under the class name "CToken".
+    CMvpWriter& Token(int32_t id, const SElementFields& fields, int16_t version = 2);
     CMvpWriter& Flags(int32_t id, uint32_t word);
     CMvpWriter& VersionRecord(int32_t id, const SVersionRecord& record);
     CMvpWriter& OptionSection(int32_t id, const SSectionFields& section);

@@ -1,0 +1,46 @@
+// The engine's named limits: every bound that input can reach, in one place.
+//
+// Each constant says why it has its value. A check compares against one of
+// these names, never against a bare number, and the error it raises names the
+// value ("... (limit is N)"), so a user can tell which bound a file or a text
+// ran into. Depth limits are enforced through foundation/stackguard.h, which
+// also stops a recursion when the thread's stack runs low before the count
+// is reached.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace limits {
+
+// Stack that must still be free when a recursion driven by input enters one
+// more level: it holds the frames run until the next check (one level of the
+// deepest-framed recursion, several times larger under a sanitizer) plus
+// throwing and logging the limit error, and leaves most of a small host
+// thread's stack (256 KiB) to the recursion itself.
+inline constexpr std::size_t kStackReserve = 64 * 1024;
+
+// Objects nested in objects in a project file: a project file nests three
+// levels (options, section, option), so 100 is far beyond any real file and
+// small enough that a corrupt file is refused quickly.
+inline constexpr int kMaxObjectNesting = 100;
+// Bytes of one text in a project file: element texts are source code of a
+// few pages, so a larger length means a corrupt file, not a big project.
+inline constexpr uint32_t kMaxStringLength = 100000;
+
+// Rules entered and not yet left in one parse: grammars nest expressions and
+// blocks far less deeply; the rule records are small, so the count is
+// generous and the stack check guards small threads.
+inline constexpr std::size_t kMaxRuleDepth = 4096;
+
+// Nesting of parentheses, prefix operators, blocks and chained assignments
+// in one script text: hand-written code stays far below 200.
+inline constexpr int kMaxSyntaxDepth = 200;
+// Height of a script expression tree (long operator chains grow it without
+// nesting): the checker and the evaluator recurse once per level.
+inline constexpr int kMaxTreeHeight = 1000;
+// Script functions calling script functions: deep enough for recursive
+// helpers over short lists, shallow enough to stop runaway recursion early.
+inline constexpr int kMaxCallDepth = 200;
+
+}  // namespace limits

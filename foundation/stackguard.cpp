@@ -1,0 +1,48 @@
+#include "foundation/stackguard.h"
+
+#include <pthread.h>
+
+namespace utl {
+
+namespace {
+
+SStackBounds LearnBounds()
+{
+    SStackBounds bounds;
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return bounds;
+    void* address = nullptr;
+    std::size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &address, &size) == 0 && address != nullptr) {
+        bounds.low = reinterpret_cast<std::uintptr_t>(address);
+        bounds.high = bounds.low + size;
+    }
+    pthread_attr_destroy(&attributes);
+    return bounds;
+}
+
+}  // namespace
+
+const SStackBounds& ThreadStackBounds()
+{
+    thread_local const SStackBounds bounds = LearnBounds();
+    return bounds;
+}
+
+std::size_t StackBytesLeft()
+{
+    const SStackBounds& bounds = ThreadStackBounds();
+    if (bounds.low == 0) return SIZE_MAX;
+    // The frame address lies on the machine stack even where a sanitizer
+    // moves locals to a stack of its own; stacks grow down on every platform
+    // the engine runs on.
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    return here > bounds.low ? here - bounds.low : 0;
+}
+
+std::string LimitText(const std::string& what, std::size_t limit)
+{
+    return what + " (limit is " + std::to_string(limit) + ")";
+}
+
+}  // namespace utl

@@ -1,0 +1,89 @@
+// The one guard of every recursion that input drives.
+//
+// `StackBytesLeft` answers how much of the calling thread's stack is left
+// below the caller; the thread's bounds are learnt once per thread from the
+// thread library (for the main thread that is the size the stack rlimit
+// allows). A `CDepthGuard` counts one level of a recursion for its lifetime:
+// entering a level fails when the count has reached its limit or when less
+// than the limit's stack reserve is left, so a host thread with a small stack
+// gets the same error as a too-deep input, never a crash. Either way the
+// error text is `SDepthLimit::Text()`, "<what> (limit is N)", and each layer
+// raises it as its own kind of error (a file-corrupt exception, a parse
+// error, an interpreter error).
+// Invariants: guards of one counter unwind in the reverse order of their
+// making; a failed entry leaves the counter unchanged.
+// Not a limit table: the numbers live in foundation/limits.h.
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "foundation/export.h"
+#include "foundation/whaterror.h"
+
+namespace utl {
+
+// The calling thread's stack: addresses in [low, high); it grows down from high.
+struct SStackBounds {
+    std::uintptr_t low = 0;   // lowest usable address; 0 when the bounds are unknown
+    std::uintptr_t high = 0;  // address just above the stack's first frame
+};
+
+// The calling thread's stack bounds, learnt on the thread's first question.
+KIV_EXPORT const SStackBounds& ThreadStackBounds();
+
+// Bytes of the calling thread's stack below the caller's frame; 0 once the
+// frame lies beyond the end, and the largest size_t when the bounds are unknown.
+KIV_EXPORT std::size_t StackBytesLeft();
+
+// "<what> (limit is N)": the one wording of every limit error.
+KIV_EXPORT std::string LimitText(const std::string& what, std::size_t limit);
+
+// One bound of a recursion: a count, and the stack that must be left.
+struct SDepthLimit {
+    const char* what;          // the error text before the limit: "objects nested too deeply"
+    std::size_t maxDepth;      // levels that may be entered at once
+    std::size_t stackReserve;  // bytes that must be left to enter a level; 0: count only
+
+    // Whether a level may not be entered with `depth` levels already entered.
+    bool Reached(std::size_t depth) const
+    {
+        return depth >= maxDepth || (stackReserve != 0 && StackBytesLeft() < stackReserve);
+    }
+    std::string Text() const { return LimitText(what, maxDepth); }
+};
+
+// Counts one level of `depth` while alive. Not copyable; guards of one
+// counter must unwind innermost first.
+class [[nodiscard]] CDepthGuard {
+public:
+    // Enters a level, unless `limit` is reached: then `raise` gets the limit
+    // text and must throw the layer's error (should it return, the guard
+    // throws `CWhatError` with that text, so no level is ever entered beyond
+    // the limit).
+    template <class Raise>
+    CDepthGuard(int& depth, const SDepthLimit& limit, Raise&& raise) : m_depth(depth)
+    {
+        if (limit.Reached(static_cast<std::size_t>(depth))) {
+            const std::string text = limit.Text();
+            raise(text);
+            throw CWhatError(text);
+        }
+        m_entered = ++m_depth;
+    }
+    ~CDepthGuard()
+    {
+        assert(m_depth == m_entered && "depth guards unwound out of order");
+        --m_depth;
+    }
+    CDepthGuard(const CDepthGuard&) = delete;
+    CDepthGuard& operator=(const CDepthGuard&) = delete;
+
+private:
+    int& m_depth;      // the layer's counter of entered levels
+    int m_entered = 0;  // the counter's value while this level is the innermost
+};
+
+}  // namespace utl

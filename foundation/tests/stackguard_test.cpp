@@ -1,0 +1,183 @@
+#include "foundation/stackguard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "foundation/limits.h"
+#include "tests/support/small_stack.h"
+
+using test_support::kSmallThreadStack;
+using test_support::RunOnThreadWithStack;
+using utl::CDepthGuard;
+using utl::SDepthLimit;
+
+namespace {
+
+struct SLimitError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void Raise(const std::string& text) { throw SLimitError(text); }
+
+// Records the stack left at each of `levels` nested frames.
+__attribute__((noinline)) void RecordStackLeft(int levels, std::vector<std::size_t>& left)
+{
+    volatile char frame[256];
+    std::memset(const_cast<char*>(frame), 0, sizeof frame);
+    left.push_back(utl::StackBytesLeft());
+    if (levels > 1) RecordStackLeft(levels - 1, left);
+    frame[0] = frame[1];
+}
+
+// Nests guarded levels until the guard refuses one; `deepest` is the most
+// levels that were entered at once.
+__attribute__((noinline)) void NestUntilRefused(int& depth, const SDepthLimit& limit, int& deepest)
+{
+    CDepthGuard guard(depth, limit, Raise);
+    deepest = std::max(deepest, depth);
+    volatile char frame[512];
+    std::memset(const_cast<char*>(frame), 0, sizeof frame);
+    if (depth > 0) NestUntilRefused(depth, limit, deepest);  // always: the guard counted one
+    frame[0] = frame[1];
+}
+
+}  // namespace
+
+TEST(StackGuardTest, BytesLeftShrinkAsFramesNestAndStayInsideTheThreadsStack)
+{
+    for (bool smallThread : {false, true}) {
+        SCOPED_TRACE(smallThread ? "small thread" : "main thread");
+        std::vector<std::size_t> left;
+        utl::SStackBounds bounds;
+        auto record = [&] {
+            bounds = utl::ThreadStackBounds();
+            RecordStackLeft(20, left);
+        };
+        if (smallThread) RunOnThreadWithStack(kSmallThreadStack, record);
+        else record();
+        ASSERT_NE(bounds.low, 0u);
+        ASSERT_EQ(left.size(), 20u);
+        for (std::size_t i = 1; i < left.size(); ++i) EXPECT_LT(left[i], left[i - 1]) << i;
+        // 20 frames of at least 256 bytes each.
+        EXPECT_GE(left.front() - left.back(), 19u * 256u);
+        EXPECT_LT(left.front(), bounds.high - bounds.low);
+        if (smallThread) EXPECT_LE(bounds.high - bounds.low, 2 * kSmallThreadStack);
+        else EXPECT_GT(bounds.high - bounds.low, kSmallThreadStack);
+    }
+}
+
+TEST(StackGuardTest, EveryThreadLearnsItsOwnStack)
+{
+    const utl::SStackBounds mainBounds = utl::ThreadStackBounds();
+    utl::SStackBounds threadBounds;
+    RunOnThreadWithStack(kSmallThreadStack, [&] { threadBounds = utl::ThreadStackBounds(); });
+    EXPECT_NE(threadBounds.low, mainBounds.low);
+    EXPECT_NE(threadBounds.high, mainBounds.high);
+}
+
+TEST(StackGuardTest, TheLimitTextNamesTheLimit)
+{
+    struct Row {
+        SDepthLimit limit;
+        const char* text;
+    };
+    const Row rows[] = {
+        {{"objects nested too deeply", 100, 0}, "objects nested too deeply (limit is 100)"},
+        {{"too many nested rules", limits::kMaxRuleDepth, 0},
+         "too many nested rules (limit is 4096)"},
+        {{"x", 0, 0}, "x (limit is 0)"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.limit.Text(), row.text);
+        int depth = 0;
+        int deepest = 0;
+        try {
+            NestUntilRefused(depth, row.limit, deepest);
+        } catch (const SLimitError& e) {
+            EXPECT_EQ(std::string(e.what()), row.text);
+        }
+        EXPECT_EQ(static_cast<std::size_t>(deepest), row.limit.maxDepth) << row.text;
+        EXPECT_EQ(depth, 0) << row.text;
+    }
+}
+
+TEST(StackGuardTest, NestingCountsLevelsAndUnwindingRestoresTheCount)
+{
+    const SDepthLimit limit{"levels nested too deeply", 3, 0};
+    int depth = 0;
+    {
+        CDepthGuard first(depth, limit, Raise);
+        EXPECT_EQ(depth, 1);
+        {
+            CDepthGuard second(depth, limit, Raise);
+            CDepthGuard third(depth, limit, Raise);
+            EXPECT_EQ(depth, 3);
+            // A refused level leaves the count as it was.
+            EXPECT_THROW(CDepthGuard(depth, limit, Raise), SLimitError);
+            EXPECT_EQ(depth, 3);
+        }
+        EXPECT_EQ(depth, 1);
+        // Room again after unwinding.
+        CDepthGuard again(depth, limit, Raise);
+        EXPECT_EQ(depth, 2);
+    }
+    EXPECT_EQ(depth, 0);
+
+    // An exception thrown through guarded levels unwinds every one of them.
+    int deepest = 0;
+    EXPECT_THROW(NestUntilRefused(depth, limit, deepest), SLimitError);
+    EXPECT_EQ(deepest, 3);
+    EXPECT_EQ(depth, 0);
+}
+
+TEST(StackGuardTest, ARaiseThatReturnsStillRefusesTheLevel)
+{
+    const SDepthLimit limit{"levels nested too deeply", 0, 0};
+    int depth = 0;
+    std::string seen;
+    try {
+        CDepthGuard guard(depth, limit, [&](const std::string& text) { seen = text; });
+        ADD_FAILURE() << "the level was entered";
+    } catch (const CWhatError& e) {
+        EXPECT_STREQ(e.what(), "levels nested too deeply (limit is 0)");
+    }
+    EXPECT_EQ(seen, "levels nested too deeply (limit is 0)");
+    EXPECT_EQ(depth, 0);
+}
+
+// A stack reserve larger than the stack left refuses even the first level.
+TEST(StackGuardTest, TooLittleStackLeftRefusesALevelBelowTheCount)
+{
+    const SDepthLimit limit{"levels nested too deeply", 10, utl::StackBytesLeft() + 4096};
+    EXPECT_TRUE(limit.Reached(0));
+    int depth = 0;
+    EXPECT_THROW(CDepthGuard(depth, limit, Raise), SLimitError);
+    EXPECT_FALSE((SDepthLimit{"levels", 10, 0}.Reached(9)));
+    EXPECT_TRUE((SDepthLimit{"levels", 10, 0}.Reached(10)));
+}
+
+// With a count no input reaches, the measured stack alone stops a recursion
+// on a small thread, with the limit error and without a crash.
+TEST(StackGuardTest, TheStackReserveStopsARecursionOnASmallThread)
+{
+    const SDepthLimit limit{"levels nested too deeply", 1000000000, limits::kStackReserve};
+    int depth = 0;
+    int deepest = 0;
+    std::string error;
+    RunOnThreadWithStack(kSmallThreadStack, [&] {
+        try {
+            NestUntilRefused(depth, limit, deepest);
+        } catch (const SLimitError& e) {
+            error = e.what();
+        }
+    });
+    EXPECT_EQ(error, "levels nested too deeply (limit is 1000000000)");
+    EXPECT_EQ(depth, 0);
+    // Refused once the reserve was reached: after many levels, before the stack's end.
+    EXPECT_GT(deepest, 10);
+    EXPECT_LT(static_cast<std::size_t>(deepest) * 512, kSmallThreadStack);
+}

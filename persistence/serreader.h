@@ -22,12 +22,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/limits.h"
 #include "foundation/trace.h"
 #include "persistence/objectex.h"
 #include "persistence/serobject.h"
 
 // The longest string a stream may hold, in bytes.
-inline constexpr uint32_t kMaxStringLength = 100000;
+using limits::kMaxStringLength;
 
 // One object reference as read: the object (null for a null reference) and the
 // id it carries in the stream (meaningless for a null reference).

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "foundation/limits.h"
+#include "foundation/stackguard.h"
 #include "persistence/classfactory.h"
 
 namespace {
@@ -12,17 +14,10 @@ constexpr unsigned char kEmptyUText[] = {0};
 // `readCharPtr` and `readUCharPtr` skip this many bytes.
 constexpr std::size_t kPointerWidth = 4;
 
-// Counts one more object whose fields are being read, for as long as it lives.
-class [[nodiscard]] CNestingGuard {
-public:
-    explicit CNestingGuard(int& depth) : m_depth(depth) { ++m_depth; }
-    ~CNestingGuard() { --m_depth; }
-    CNestingGuard(const CNestingGuard&) = delete;
-    CNestingGuard& operator=(const CNestingGuard&) = delete;
-
-private:
-    int& m_depth;
-};
+// Objects whose fields are being read at once; a stream nested deeper, or
+// deep enough to run the thread's stack low, is "file corrupt".
+const utl::SDepthLimit kObjectNesting{"objects nested too deeply", limits::kMaxObjectNesting,
+                                      limits::kStackReserve};
 }  // namespace
 
 CSerReaderBinary::CSerReaderBinary(std::istream& stream)
@@ -182,11 +177,9 @@ SObjectRef CSerReaderBinary::readReference()
         const auto id = static_cast<uint32_t>(readLong());
         const int16_t version = readShort();
         if (m_pObjectTable->contains(id)) return {m_pObjectTable->item(id), id};
-        if (m_nesting >= kMaxObjectNesting) {
-            throw CObjectEx(CObjectEx::ECode::FileCorrupt,
-                            "objects nested too deeply (limit is " +
-                                std::to_string(kMaxObjectNesting) + ")");
-        }
+        const utl::CDepthGuard nested(m_nesting, kObjectNesting, [](const std::string& text) {
+            throw CObjectEx(CObjectEx::ECode::FileCorrupt, text);
+        });
 
         // A name with a zero byte in it names no class, even if its start does.
         std::unique_ptr<CSerObject> created;
@@ -201,7 +194,6 @@ SObjectRef CSerReaderBinary::readReference()
         // inside them yields the object itself.
         m_pObjectTable->insert(id, object);
         try {
-            const CNestingGuard nested(m_nesting);
             object->SerRead(*this);
         } catch (const CObjectEx& e) {
             if (e.GetCode() == CObjectEx::ECode::FileError ||

@@ -16,13 +16,13 @@
 #include <istream>
 #include <memory>
 
+#include "foundation/limits.h"
 #include "persistence/hashtable.h"
 #include "persistence/serreader.h"
 
-// How deeply objects may nest inside each other's fields. A project file
-// nests three levels (options, section, option); a deeper stream is refused
-// as "file corrupt" before it can exhaust the stack.
-inline constexpr int kMaxObjectNesting = 100;
+// How deeply objects may nest inside each other's fields; a deeper stream
+// is refused as "file corrupt" before it can exhaust the stack.
+using limits::kMaxObjectNesting;
 
 class CSerReaderBinary : public CSerReader {
 public:

@@ -18,6 +18,7 @@
 #include "persistence/serreaderbinary.h"
 #include "persistence/versioninfo.h"
 #include "tests/support/mvp_writer.h"
+#include "tests/support/small_stack.h"
 
 namespace {
 
@@ -465,6 +466,37 @@ TEST(SerReaderTest, NestingBeyondTheLimitIsFileCorrupt)
     }
     deep.Null();
     EXPECT_EQ(CodeOf(deep.Bytes(), [](CSerReader& r) { r.readObject(); }), ECode::FileCorrupt);
+}
+
+// On a host thread with a small stack, a deeply nested stream ends in the
+// nesting error, whether the count or the stack left stops it.
+TEST(SerReaderTest, DeepNestingOnASmallThreadIsTheNestingError)
+{
+    CMvpWriter holders;
+    for (int id = 1; id <= 100000; ++id) holders.RefHead(CBorrowingHolder::kClassName, id, 0);
+    holders.Null();
+    CMvpWriter stores;
+    for (int id = 1; id <= 100000; ++id)
+        stores.RefHead("COptions", id, 1).String("").MapCount(1).String("k");
+    stores.Null();
+    const std::string limitText =
+        "objects nested too deeply (limit is " + std::to_string(kMaxObjectNesting) + ")";
+    for (const std::string& bytes : {holders.Bytes(), stores.Bytes()}) {
+        std::string message = "no exception";
+        ECode code = ECode::Ok;
+        test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+            auto in = InputOf(bytes);
+            CSerReaderBinary reader(in);
+            try {
+                reader.readObject();
+            } catch (const CObjectEx& e) {
+                code = e.GetCode();
+                message = e.GetMessage();
+            }
+        });
+        EXPECT_EQ(code, ECode::FileCorrupt);
+        EXPECT_EQ(message, limitText);
+    }
 }
 
 TEST(SerReaderTest, EveryCutOfAProjectLikeStreamIsFileCorrupt)

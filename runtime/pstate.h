@@ -8,7 +8,7 @@
 // entered and left around every rule; the scan pushes inclusions, leaving
 // their start rule pops them.
 // Invariants: one token buffer, owned; the tried sets are empty between
-// scans; rule nesting is bounded by kMaxRuleDepth; the text positions point
+// scans; rule nesting is bounded by kRuleNesting; the text positions point
 // into the input.
 // Ownership: the buffer and the stacks; scanners, the plug-in (type P) and
 // the input belong to others and outlive the state's use of them.
@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/limits.h"
+#include "foundation/stackguard.h"
 #include "runtime/bufferall.h"
 #include "runtime/bufferll1ex.h"
 #include "runtime/conversions.h"
@@ -113,8 +115,11 @@ enum class EBufferKind : uint8_t {
     LookAhead = 1,  // CMV_BufferAll
 };
 
-// Rule nesting a parse may reach; deeper input is a parse error.
-inline constexpr std::size_t kMaxRuleDepth = 4096;
+// Rule nesting a parse may reach; deeper input, or input deep enough to run
+// the thread's stack low, is a parse error.
+using limits::kMaxRuleDepth;
+inline constexpr utl::SDepthLimit kRuleNesting{"too many nested rules", kMaxRuleDepth,
+                                               limits::kStackReserve};
 
 // One rule entered and not yet left.
 template <class C, class S, class K>
@@ -589,12 +594,12 @@ public:
     // `scanner` and `skipScanner` are those of the position after the rule in
     // its caller; `ruleEnd` (ERuleEnd) says whether the caller can end there
     // (InclusionStart: the rule starts an inclusion and has no scanners). Nesting deeper than
-    // kMaxRuleDepth is a parse error (thrown, or recorded and the state
+    // kRuleNesting is a parse error (thrown, or recorded and the state
     // stopped); the record is pushed unless it was thrown, so that every
     // `LeaveRule` still finds its own.
     void EnterRule(Scanner* scanner, uint8_t ruleEnd, SkipScanner* skipScanner) override
     {
-        if (m_RuleEndScannerStack.size() >= kMaxRuleDepth)
+        if (kRuleNesting.Reached(m_RuleEndScannerStack.size()))
             ParseError(String(RuleDepthText().begin(), RuleDepthText().end()), 0);
         m_RuleEndScannerStack.push_back(RuleRecord{scanner, skipScanner, ruleEnd,
                                                    m_buffer->LastEnd(), m_buffer->NextBegin()});
@@ -737,8 +742,7 @@ protected:
 
     static const std::string& RuleDepthText()
     {
-        static const std::string text =
-            "too many nested rules (limit is " + std::to_string(kMaxRuleDepth) + ")";
+        static const std::string text = kRuleNesting.Text();
         return text;
     }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/counting_state.h"
+#include "tests/support/small_stack.h"
 #include "tests/support/toy_parser.h"
 
 using namespace morva;
@@ -525,4 +526,24 @@ TEST(ToyParser, IgnoredTextTheRegexLibraryGivesUpOnIsAParseError)
     plugin.UseExcept(true);
     state.ClearStop();
     EXPECT_THROW(parser.AtEnd(state, 0), CMV_ParseError);
+}
+
+// On a host thread with a small stack, the stack left stops the nesting
+// before the count does, with the same parse error.
+TEST(ToyParser, DeeplyNestedInputOnASmallThreadIsTheNestingError)
+{
+    const std::string input = std::string(100000, '(') + std::string(100000, ')');
+    const std::string text = "too many nested rules (limit is 4096)";
+    for (bool useExcept : {true, false}) {
+        ParseRun run;
+        test_support::RunOnThreadWithStack(test_support::kSmallThreadStack,
+                                           [&] { run = Parse(input.c_str(), useExcept); });
+        if (useExcept) {
+            EXPECT_EQ(run.thrown, text);
+        } else {
+            ASSERT_FALSE(run.messages.empty());
+            EXPECT_EQ(run.messages.front().substr(0, text.size()), text);
+            EXPECT_EQ(run.code, Code(EStateCode::ParseError));
+        }
+    }
 }

@@ -5,8 +5,8 @@
 //
 // Invariants: the class scope is the top of every chain the engine builds;
 // the call depth counts the script-function calls in progress and never
-// exceeds `kMaxCallDepth`, nor do they use more than `kMaxCallStackBytes` of
-// the machine stack; the void variable is never changed (it is shared
+// exceeds `kMaxCallDepth`, nor do they run the thread's stack low (see
+// `kCallNesting`); the void variable is never changed (it is shared
 // by every statement that yields no value, so that running one allocates
 // nothing).
 // Ownership: owned by the plug-in object; the parse state, the oracle and
@@ -23,6 +23,7 @@
 #include "interpreter/continuefunction.h"
 #include "interpreter/itp_fwd.h"
 #include "interpreter/variable.h"
+#include "ivalrun/errors.h"
 
 
 namespace ival {
@@ -65,10 +66,6 @@ public:
 
     // Script-function calls in progress.
     int GetCallDepth() const { return m_callDepth; }
-    // Enters one call; raises the limit error at [begin, end) beyond
-    // `kMaxCallDepth` calls or `kMaxCallStackBytes` of stack below the outermost one.
-    void EnterCall(int32_t begin, int32_t end);
-    void LeaveCall() { --m_callDepth; }
 
 private:
     std::unique_ptr<CClassScope> m_classScope;  // top of every scope chain
@@ -79,23 +76,24 @@ private:
     CMVItp_PStatePlugin* m_oracle = nullptr;      // the engine's name oracle, borrowed
     std::wstring m_domDefaultLabel;               // the project's DOM default label
     int m_callDepth = 0;                          // script calls in progress
-    std::uintptr_t m_stackBase = 0;               // stack address at the outermost call
     std::set<std::string> m_productions;          // callable productions by name
+
+    friend class CCallGuard;  // counts m_callDepth
 };
 
-// Enters a script call for the lifetime of the guard.
+// Enters a script call for the lifetime of the guard; raises the limit error
+// at [begin, end) beyond `kCallNesting` (too many calls, or too little of
+// the thread's stack left).
 class [[nodiscard]] CCallGuard {
 public:
-    CCallGuard(CInterpreterCore& core, int32_t begin, int32_t end) : m_core(core)
+    CCallGuard(CInterpreterCore& core, int32_t begin, int32_t end)
+        : m_level(core.m_callDepth, kCallNesting,
+                  [=](const std::string&) { RaiseLimit(kCallNesting, begin, end); })
     {
-        core.EnterCall(begin, end);
     }
-    ~CCallGuard() { m_core.LeaveCall(); }
-    CCallGuard(const CCallGuard&) = delete;
-    CCallGuard& operator=(const CCallGuard&) = delete;
 
 private:
-    CInterpreterCore& m_core;
+    utl::CDepthGuard m_level;
 };
 
 }  // namespace ival

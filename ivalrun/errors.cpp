@@ -17,11 +17,9 @@ void RaiseParseError(const std::string& offending, int32_t begin, int32_t end)
     RaiseError(kParseError, begin, end, offending, "");
 }
 
-void RaiseLimit(const char* what, int limit, int32_t begin, int32_t end)
+void RaiseLimit(const utl::SDepthLimit& limit, int32_t begin, int32_t end)
 {
-    RaiseError(kUnknownInterpreterError, begin, end, "", "",
-               std::string(": ") + what + " nested too deeply (limit is " +
-                   std::to_string(limit) + ")");
+    RaiseError(kUnknownInterpreterError, begin, end, "", "", ": " + limit.Text());
 }
 
 }  // namespace ival

@@ -13,6 +13,9 @@
 #include <optional>
 #include <string>
 
+#include "foundation/limits.h"
+#include "foundation/stackguard.h"
+
 namespace ival {
 
 inline constexpr int32_t kCycleInTree = 7;
@@ -47,16 +50,18 @@ inline constexpr int32_t kWrongStateUse = 73;
 inline constexpr int32_t kReferenceRequired = 77;
 
 // Nesting of parentheses, operators and blocks in one text.
-inline constexpr int kMaxSyntaxDepth = 200;
+using limits::kMaxSyntaxDepth;
+inline constexpr utl::SDepthLimit kSyntaxNesting{"syntax nested too deeply", kMaxSyntaxDepth,
+                                                 limits::kStackReserve};
 // Height of an expression tree (long operator chains grow it without nesting).
-inline constexpr int kMaxTreeHeight = 1000;
-// Script functions calling script functions.
-inline constexpr int kMaxCallDepth = 200;
-// Machine stack that nested script-function calls may use, in bytes. One
-// call level of a small function takes a few kilobytes, but a body with a
-// tall expression can take hundreds, so the call count alone does not keep
-// recursion inside the thread's stack.
-inline constexpr std::size_t kMaxCallStackBytes = 2 * 1024 * 1024;
+using limits::kMaxTreeHeight;
+inline constexpr utl::SDepthLimit kTreeHeight{"expression nested too deeply", kMaxTreeHeight,
+                                              limits::kStackReserve};
+// Script functions calling script functions, and a script body running
+// inside itself again.
+using limits::kMaxCallDepth;
+inline constexpr utl::SDepthLimit kCallNesting{"script function calls nested too deeply",
+                                               kMaxCallDepth, limits::kStackReserve};
 // Loop passes between two questions to the host's continue function.
 inline constexpr int kContinueInterval = 64;
 
@@ -67,6 +72,6 @@ inline constexpr int kContinueInterval = 64;
 // Raises error 41 for the offending text.
 [[noreturn]] void RaiseParseError(const std::string& offending, int32_t begin, int32_t end);
 // Raises error 58 naming a limit that script text exceeded.
-[[noreturn]] void RaiseLimit(const char* what, int limit, int32_t begin, int32_t end);
+[[noreturn]] void RaiseLimit(const utl::SDepthLimit& limit, int32_t begin, int32_t end);
 
 }  // namespace ival

@@ -319,6 +319,11 @@ SNum Compute(EOp op, SNum a, SNum b, uint8_t kind, int32_t begin, int32_t end)
     }
 }
 
+void CNode::RaiseIfStackLow() const
+{
+    if (utl::StackBytesLeft() < kTreeHeight.stackReserve) RaiseLimit(kTreeHeight, m_begin, m_end);
+}
+
 CBinary::CBinary(int32_t begin, int32_t end, EOp op, NodePtr left, NodePtr right)
     : CNode(begin, end), m_op(op), m_left(std::move(left)), m_right(std::move(right))
 {
@@ -326,6 +331,7 @@ CBinary::CBinary(int32_t begin, int32_t end, EOp op, NodePtr left, NodePtr right
 
 void CBinary::Check(CCheck& check)
 {
+    GuardStack();
     m_left->Check(check);
     m_right->Check(check);
     m_type = ResultType(m_op, m_left->GetType(), m_right->GetType(), &m_kind);
@@ -334,6 +340,7 @@ void CBinary::Check(CCheck& check)
 
 SNum CBinary::Num(SRun& run)
 {
+    GuardStack();
     if (m_op == EOp::LogAnd) return MakeBool(AsBool(m_left->Num(run)) && AsBool(m_right->Num(run)));
     if (m_op == EOp::LogOr) return MakeBool(AsBool(m_left->Num(run)) || AsBool(m_right->Num(run)));
     if (m_kind == kNode) {
@@ -352,6 +359,7 @@ SNum CBinary::Num(SRun& run)
 
 const std::string& CBinary::Str(SRun& run)
 {
+    GuardStack();
     std::string& buffer = Scratch(run);
     buffer = m_left->Str(run);
     if (m_right->GetType() == kChar) buffer.push_back(static_cast<char>(m_right->Num(run).i));
@@ -366,6 +374,7 @@ CUnary::CUnary(int32_t begin, int32_t end, char op, NodePtr operand)
 
 void CUnary::Check(CCheck& check)
 {
+    GuardStack();
     m_operand->Check(check);
     const uint8_t type = m_operand->GetType();
     switch (m_op) {
@@ -390,6 +399,7 @@ void CUnary::Check(CCheck& check)
 
 SNum CUnary::Num(SRun& run)
 {
+    GuardStack();
     const SNum value = Convert(m_operand->Num(run), m_op == '!' ? m_operand->GetType() : m_type);
     switch (m_op) {
     case '+': return value;
@@ -408,6 +418,7 @@ CIncDec::CIncDec(int32_t begin, int32_t end, bool increment, bool prefix, NodePt
 
 void CIncDec::Check(CCheck& check)
 {
+    GuardStack();
     m_target->Check(check);
     if (!IsNum(m_target->GetType()))
         RaiseOnValue(m_prefix ? (m_increment ? "prefix ++" : "prefix -")
@@ -419,6 +430,7 @@ void CIncDec::Check(CCheck& check)
 
 SNum CIncDec::Num(SRun& run)
 {
+    GuardStack();
     CNumValue* place = static_cast<CName&>(*m_target).NumPlace(run);
     const SNum before = place->m_num;
     const SNum one = MakeInt(1, kInt);
@@ -438,6 +450,7 @@ CAssign::CAssign(int32_t begin, int32_t end, const EOp* op, NodePtr target, Node
 
 void CAssign::Check(CCheck& check)
 {
+    GuardStack();
     m_target->Check(check);
     m_value->Check(check);
     if (dynamic_cast<CSubscript*>(m_target.get()) != nullptr)
@@ -465,6 +478,7 @@ void CAssign::Check(CCheck& check)
 
 SNum CAssign::Num(SRun& run)
 {
+    GuardStack();
     const SNum value = m_value->Num(run);
     CNumValue* place = static_cast<CName&>(*m_target).NumPlace(run);
     if (m_compound)
@@ -476,6 +490,7 @@ SNum CAssign::Num(SRun& run)
 
 const std::string& CAssign::Str(SRun& run)
 {
+    GuardStack();
     if (m_value->GetType() == kChar) {
         const char c = static_cast<char>(m_value->Num(run).i);
         CStrValue* place = static_cast<CName&>(*m_target).StrPlace(run);
@@ -492,6 +507,7 @@ const std::string& CAssign::Str(SRun& run)
 
 ScriptNode CAssign::NodeOf(SRun& run)
 {
+    GuardStack();
     ScriptNode value = m_value->NodeOf(run);
     CNodeValue* place = static_cast<CName&>(*m_target).NodePlace(run);
     place->m_node = value;
@@ -500,6 +516,7 @@ ScriptNode CAssign::NodeOf(SRun& run)
 
 itp::CVariable CAssign::Value(SRun& run)
 {
+    GuardStack();
     Discard(*this, run);
     return *m_target->Ref(run);
 }
@@ -511,6 +528,7 @@ CConditional::CConditional(int32_t begin, int32_t end, NodePtr condition, NodePt
 
 void CConditional::Check(CCheck& check)
 {
+    GuardStack();
     m_condition->Check(check);
     RequireConvertible(*m_condition, kBool);
     m_yes->Check(check);
@@ -524,22 +542,26 @@ void CConditional::Check(CCheck& check)
 
 itp::CVariable CConditional::Value(SRun& run)
 {
+    GuardStack();
     if (IsNum(m_type) || m_type == kStr) return CNode::Value(run);
     return AsBool(m_condition->Num(run)) ? m_yes->Value(run) : m_no->Value(run);
 }
 
 SNum CConditional::Num(SRun& run)
 {
+    GuardStack();
     return Convert(AsBool(m_condition->Num(run)) ? m_yes->Num(run) : m_no->Num(run), m_type);
 }
 
 const std::string& CConditional::Str(SRun& run)
 {
+    GuardStack();
     return AsBool(m_condition->Num(run)) ? m_yes->Str(run) : m_no->Str(run);
 }
 
 ScriptNode CConditional::NodeOf(SRun& run)
 {
+    GuardStack();
     return AsBool(m_condition->Num(run)) ? m_yes->NodeOf(run) : m_no->NodeOf(run);
 }
 
@@ -589,6 +611,7 @@ CCall::CCall(int32_t begin, int32_t end, std::string name, std::vector<NodePtr> 
 
 void CCall::Check(CCheck& check)
 {
+    GuardStack();
     for (NodePtr& argument : m_arguments) argument->Check(check);
     struct SBuiltin {
         const char* name;
@@ -659,12 +682,14 @@ itp::CVariable CCall::CallFunction(SRun& run)
 
 itp::CVariable CCall::Value(SRun& run)
 {
+    GuardStack();
     if (m_kind == ECallKind::Function) return CallFunction(run);
     return CNode::Value(run);
 }
 
 SNum CCall::Num(SRun& run)
 {
+    GuardStack();
     if (m_kind == ECallKind::Function) return CNode::Num(run);
     const std::string& text = m_arguments[0]->Str(run);
     const char* begin = text.c_str();
@@ -691,6 +716,7 @@ SNum CCall::Num(SRun& run)
 
 const std::string& CCall::Str(SRun& run)
 {
+    GuardStack();
     std::string& buffer = Scratch(run);
     if (m_kind == ECallKind::Itos) {
         buffer = std::to_string(Convert(m_arguments[0]->Num(run), kInt).i);
@@ -719,6 +745,7 @@ CMethodCall::CMethodCall(int32_t begin, int32_t end, NodePtr object, std::string
 
 void CMethodCall::Check(CCheck& check)
 {
+    GuardStack();
     m_object->Check(check);
     for (NodePtr& argument : m_arguments) argument->Check(check);
     const uint8_t type = m_object->GetType();
@@ -837,6 +864,7 @@ void CMethodCall::CallNode(SRun& run, SNodeResult& result)
 
 ScriptNode CMethodCall::NodeOf(SRun& run)
 {
+    GuardStack();
     if (m_nodeMethod == nullptr) return CNode::NodeOf(run);
     SNodeResult result{MakeInt(0, kInt), &Scratch(run), ScriptNode::npos};
     CallNode(run, result);
@@ -860,6 +888,7 @@ void CMethodCall::CallState(SRun& run, SNum& number, std::string& text)
 
 SNum CMethodCall::Num(SRun& run)
 {
+    GuardStack();
     if (m_nodeMethod != nullptr) {
         SNodeResult result{MakeInt(0, kInt), &Scratch(run), ScriptNode::npos};
         CallNode(run, result);
@@ -897,6 +926,7 @@ SNum CMethodCall::Num(SRun& run)
 
 const std::string& CMethodCall::Str(SRun& run)
 {
+    GuardStack();
     if (m_nodeMethod != nullptr) {
         std::string& text = Scratch(run);
         SNodeResult result{MakeInt(0, kInt), &text, ScriptNode::npos};
@@ -960,6 +990,7 @@ const std::string& CMethodCall::Str(SRun& run)
 
 itp::CVariable CMethodCall::Value(SRun& run)
 {
+    GuardStack();
     if (m_type == kVoid) {
         (void)Str(run);
         return run.core->GetVoid();
@@ -975,6 +1006,7 @@ CSubscript::CSubscript(int32_t begin, int32_t end, NodePtr object, NodePtr index
 
 void CSubscript::Check(CCheck& check)
 {
+    GuardStack();
     m_object->Check(check);
     m_index->Check(check);
     if (m_object->GetType() != kStr)
@@ -985,6 +1017,7 @@ void CSubscript::Check(CCheck& check)
 
 SNum CSubscript::Num(SRun& run)
 {
+    GuardStack();
     const std::string& text = m_object->Str(run);
     const int64_t index = Position(*m_index, run);
     if (index < 0 || static_cast<std::size_t>(index) >= text.size())

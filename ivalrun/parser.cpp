@@ -80,19 +80,17 @@ bool IsUnsupportedWord(const std::string& word)
 }  // namespace
 
 // Counts one level of syntax nesting while alive.
-class CParser::CDepthGuard {
+class [[nodiscard]] CParser::CDepthGuard {
 public:
-    explicit CDepthGuard(CParser& parser) : m_parser(parser)
+    explicit CDepthGuard(CParser& parser)
+        : m_level(parser.m_depth, kSyntaxNesting, [&parser](const std::string&) {
+              RaiseLimit(kSyntaxNesting, parser.Current().begin, parser.Current().end);
+          })
     {
-        if (++m_parser.m_depth > kMaxSyntaxDepth)
-            RaiseLimit("syntax", kMaxSyntaxDepth, parser.Current().begin, parser.Current().end);
     }
-    ~CDepthGuard() { --m_parser.m_depth; }
-    CDepthGuard(const CDepthGuard&) = delete;
-    CDepthGuard& operator=(const CDepthGuard&) = delete;
 
 private:
-    CParser& m_parser;
+    utl::CDepthGuard m_level;
 };
 
 CParser::CParser(const std::string& text, CInterpreterCore& core)
@@ -141,7 +139,7 @@ NodePtr CParser::Grown(NodePtr node, std::initializer_list<const CNode*> childre
     int32_t height = 0;
     for (const CNode* child : children)
         if (child != nullptr) height = std::max(height, child->Height());
-    if (height + 1 > kMaxTreeHeight) RaiseLimit("expression", kMaxTreeHeight, node->Begin(), node->End());
+    if (height + 1 > kMaxTreeHeight) RaiseLimit(kTreeHeight, node->Begin(), node->End());
     node->SetHeight(height + 1);
     return node;
 }
@@ -567,7 +565,7 @@ NodePtr CParser::ParsePostfix()
             for (const NodePtr& argument : arguments) height = std::max(height, argument->Height());
             node = std::make_unique<CMethodCall>(begin, PreviousEnd(), std::move(node), method.text,
                                                  method.begin, std::move(arguments));
-            if (height + 1 > kMaxTreeHeight) RaiseLimit("expression", kMaxTreeHeight, begin, PreviousEnd());
+            if (height + 1 > kMaxTreeHeight) RaiseLimit(kTreeHeight, begin, PreviousEnd());
             node->SetHeight(height + 1);
         } else if (IsPunct("[")) {
             ++m_index;
@@ -670,7 +668,7 @@ NodePtr CParser::ParsePrimary()
             int32_t height = 0;
             for (const NodePtr& argument : arguments) height = std::max(height, argument->Height());
             NodePtr call = std::make_unique<CCall>(token.begin, PreviousEnd(), token.text, std::move(arguments));
-            if (height + 1 > kMaxTreeHeight) RaiseLimit("expression", kMaxTreeHeight, token.begin, PreviousEnd());
+            if (height + 1 > kMaxTreeHeight) RaiseLimit(kTreeHeight, token.begin, PreviousEnd());
             call->SetHeight(height + 1);
             return call;
         }

@@ -50,18 +50,6 @@ private:
     const itp::CVariable& m_empty;
 };
 
-// Decrements an activation counter when leaving an execution.
-class [[nodiscard]] CActivation {
-public:
-    explicit CActivation(int& active) : m_active(active) { ++m_active; }
-    ~CActivation() { --m_active; }
-    CActivation(const CActivation&) = delete;
-    CActivation& operator=(const CActivation&) = delete;
-
-private:
-    int& m_active;
-};
-
 }  // namespace
 
 // ---- check state -------------------------------------------------------------
@@ -238,7 +226,10 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
     if (m_frames.size() <= index) m_frames.push_back(std::make_unique<std::vector<itp::CVariable>>());
     std::vector<itp::CVariable>& frame = *m_frames[index];
     if (frame.size() < static_cast<std::size_t>(m_slotCount)) frame.resize(m_slotCount);
-    CActivation activation(m_active);
+    // A body runs inside itself only through calls: the call limit bounds it.
+    const utl::CDepthGuard activation(m_active, kCallNesting, [this](const std::string&) {
+        RaiseLimit(kCallNesting, m_begin, m_end);
+    });
     CNodeRelease release(frame.data(), m_nodeSlots, m_core.GetVoid());
     SRun run{scope, frame.data(), std::nullopt, &m_core, m_core.GetCallDepth()};
     for (StatementPtr& statement : m_statements)

@@ -112,6 +112,11 @@ private:
     std::vector<int32_t> m_nodeSlots;   // slots of node declarations
 };
 
+// Nodes at least this tall check the stack left before they recurse, so a
+// walk through a tall tree meets a check at least every this many levels
+// while small trees, the common case, cost one comparison per node.
+inline constexpr int32_t kStackCheckHeight = 32;
+
 // Base of every node: the engine's tree interface plus the evaluator's.
 class CNode : public itp::CExpression {
 public:
@@ -151,6 +156,13 @@ public:
 protected:
     // The per-call-depth text buffer of this node.
     std::string& Scratch(SRun& run);
+    // Raises the expression limit error when a tall node finds the thread's
+    // stack running low; called first by every node kind that recurses.
+    void GuardStack() const
+    {
+        if (m_height >= kStackCheckHeight) RaiseIfStackLow();
+    }
+    void RaiseIfStackLow() const;
     // Checks `child` one syntax level deeper.
     static void CheckChild(CNode& child, CCheck& check) { child.Check(check); }
 

@@ -2,6 +2,7 @@
 // machine binding, code parsed, checked and run by CMVMachine objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "interpreter/scopes.h"
 #include "interpreter/valuebase.h"
 #include "interpreter/variable.h"
+#include "tests/support/small_stack.h"
 
 namespace {
 
@@ -240,6 +242,52 @@ TEST_F(IvalrunTest, NestingBeyondTheLimitIsAnErrorNotACrash)
     EXPECT_EQ(RunCode(std::string(5000, '{') + std::string(5000, '}')).value.rfind("error 58", 0), 0u);
 }
 
+// On a host thread with a small stack the measured stack ends a deep text or
+// a deep recursion with the same limit error as the count does, never a crash.
+TEST_F(IvalrunTest, DeepScriptOnASmallThreadEndsInTheLimitError)
+{
+    CMVMachineCallable g;
+    g.ParseParamDecls("int n", nullptr);
+    g.ParseReturntypeDecls("int", nullptr);
+    g.Parse("if (n == 0) return 0; return n + g(n - 1);", nullptr);
+    g.ExecuteFuncdef("g", ClassScope());
+
+    auto nested = [](int depth) { return std::string(depth, '(') + "1" + std::string(depth, ')'); };
+    auto chain = [](int terms) {
+        std::string text = "1";
+        for (int i = 1; i < terms; ++i) text += " + 1";
+        return text;
+    };
+    const std::string syntax = ": syntax nested too deeply (limit is 200)";
+    const std::string expression = ": expression nested too deeply (limit is 1000)";
+    const std::string calls = ": script function calls nested too deeply (limit is 200)";
+    struct Row {
+        std::string code;
+        std::string value;  // the value when the stack suffices, "" when only the error can come
+        std::string error;  // the limit error's text after the message of error 58
+    };
+    const Row rows[] = {
+        {"return " + nested(100000) + ";", "", syntax},
+        {"return " + nested(199) + ";", "1", syntax},
+        {std::string(100000, '{') + std::string(100000, '}'), "", syntax},
+        {"return -" + std::string(100000, '-') + "1;", "", syntax},
+        {"return " + chain(5000) + ";", "", expression},
+        {"return " + chain(999) + ";", "999", expression},
+        {"return g(100000);", "", calls},
+        {"return g(150);", "11325", calls},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code.substr(0, 40));
+        SOutcome outcome;
+        test_support::RunOnThreadWithStack(test_support::kSmallThreadStack,
+                                           [&] { outcome = RunCode(row.code); });
+        if (!row.value.empty() && outcome.value == row.value) continue;
+        EXPECT_EQ(outcome.value.rfind("error 58 at ", 0), 0u) << outcome.value;
+        const std::string& text = outcome.type;
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), row.error.size())), row.error);
+    }
+}
+
 TEST_F(IvalrunTest, ReturnTypeDeclarationsGiveTheCodeAndBothFlags)
 {
     CMVMachineCallable machine;
@@ -334,7 +382,8 @@ TEST_F(IvalrunTest, ScriptFunctionsAreCalledWithReferencesDefaultsAndABoundedDep
     EXPECT_EQ(RunCode("return g(100);").value, "5050");
     EXPECT_EQ(RunCode("return g(100000);").value.rfind("error 58", 0), 0u);
 
-    // A tall expression at every level: the stack runs out long before the call count.
+    // A tall expression at every level: the stack runs out long before the call
+    // count, inside a call or inside the expression.
     CMVMachineCallable tall;
     tall.ParseParamDecls("int n", nullptr);
     tall.ParseReturntypeDecls("int", nullptr);
@@ -345,7 +394,11 @@ TEST_F(IvalrunTest, ScriptFunctionsAreCalledWithReferencesDefaultsAndABoundedDep
     EXPECT_EQ(RunCode("return tall(2);").value, "1980");
     const SOutcome deep = RunCode("return tall(190);");
     EXPECT_EQ(deep.value.rfind("error 58", 0), 0u) << deep.value;
-    EXPECT_NE(deep.type.find("too much stack"), std::string::npos) << deep.type;
+    const bool namesALimit =
+        deep.type.find(": script function calls nested too deeply (limit is 200)") !=
+            std::string::npos ||
+        deep.type.find(": expression nested too deeply (limit is 1000)") != std::string::npos;
+    EXPECT_TRUE(namesALimit) << deep.type;
 }
 
 TEST_F(IvalrunTest, ElementVariablesLiveInTheClassScopeAndChangesMarkTheDiagnostic)

@@ -36,8 +36,11 @@ std::size_t StackBytesLeft()
     // The frame address lies on the machine stack even where a sanitizer
     // moves locals to a stack of its own; stacks grow down on every platform
     // the engine runs on.
+    // A frame outside the bounds runs on a stack of its own (a coroutine's),
+    // whose end is not known here.
     const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    return here > bounds.low ? here - bounds.low : 0;
+    if (here <= bounds.low || here > bounds.high) return SIZE_MAX;
+    return here - bounds.low;
 }
 
 std::string LimitText(const std::string& what, std::size_t limit)

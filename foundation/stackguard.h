@@ -34,8 +34,8 @@ struct SStackBounds {
 // The calling thread's stack bounds, learnt on the thread's first question.
 KIV_EXPORT const SStackBounds& ThreadStackBounds();
 
-// Bytes of the calling thread's stack below the caller's frame; 0 once the
-// frame lies beyond the end, and the largest size_t when the bounds are unknown.
+// Bytes of the calling thread's stack below the caller's frame; the largest
+// size_t when the bounds are unknown or the caller runs on another stack.
 KIV_EXPORT std::size_t StackBytesLeft();
 
 // "<what> (limit is N)": the one wording of every limit error.

@@ -43,4 +43,13 @@ inline constexpr int kMaxTreeHeight = 1000;
 // helpers over short lists, shallow enough to stop runaway recursion early.
 inline constexpr int kMaxCallDepth = 200;
 
+// Blanks one indentation step adds (`PushIndent`, `IncrIndent`): output is
+// indented by a few characters per block, so a wider step is a script fault,
+// and a step cannot blow a line up by more than this.
+inline constexpr int32_t kMaxIndentStep = 4096;
+// Blanks of the whole indentation, all steps together: sixteen maximal steps,
+// far deeper than readable output nests, and small enough that the blanks
+// written before every line stay cheap.
+inline constexpr int32_t kMaxIndentWidth = 65536;
+
 }  // namespace limits

@@ -9,7 +9,8 @@
 // and in its tree's count; the handle that brings a tree's count to 0 deletes
 // the whole tree. No operation links a node below itself.
 // Ownership: the trees belong to their handles together (runtime/mv_nodebase.h);
-// the `npos` handle and body are kept alive until the process ends.
+// the `npos` handle and body, made once in the engine library for every
+// library of the process, are kept alive until the process ends.
 // Not for: sharing between threads (there are none), or for DOM nodes.
 #pragma once
 
@@ -403,22 +404,14 @@ private:
         bool operator()(const Base* b) const { return nodetree::TextLess(b->m_label, x); }
     };
 
-    // The `npos` body is never freed: static objects destroyed at exit may
-    // still hold handles on it. Kept reachable through a function-local static.
-    static Base* NposBase()
-    {
-        static Base* const base = [] {
-            auto body = std::make_unique<Base>();
-            body->m_pTreeCount = new uint32_t(0);
-            return body.release();
-        }();
-        return base;
-    }
-    static const CMV_Node& NposHandle()
-    {
-        static const CMV_Node* const handle = new CMV_Node(NposBase());
-        return *handle;
-    }
+    // The `npos` body and handle are never freed: static objects destroyed
+    // at exit may still hold handles on them. Both are made once, in the
+    // engine library (runtime/mv_node.cpp), so that every library of the
+    // process shares them and they stay reachable until the process ends; a
+    // plug-in that kept copies of its own would take them along when it is
+    // unloaded.
+    static Base* NposBase();
+    static const CMV_Node& NposHandle();
 
     void Acquire()
     {
@@ -575,6 +568,16 @@ private:
 
     Base* m_pBase;  // never none; the `npos` body stands for "no node"
 };
+
+// Defined in the engine library only (runtime/mv_node.cpp).
+template <>
+KIV_EXPORT CMV_NodeBase<char>* CMV_Node<char>::NposBase();
+template <>
+KIV_EXPORT const CMV_Node<char>& CMV_Node<char>::NposHandle();
+template <>
+KIV_EXPORT CMV_NodeBase<wchar_t>* CMV_Node<wchar_t>::NposBase();
+template <>
+KIV_EXPORT const CMV_Node<wchar_t>& CMV_Node<wchar_t>::NposHandle();
 
 template <typename C>
 const CMV_Node<C>& CMV_Node<C>::npos = CMV_Node<C>::NposHandle();

@@ -7,7 +7,9 @@
 // Invariants: every node of a tree points to the same tree count, whose value
 // is the sum of the use counts of the tree's nodes (the identity of the count
 // is the identity of the tree); a root has no parent and no siblings; sibling
-// links are mutual; the first child has no previous sibling.
+// links are mutual; the first child has no previous sibling and the last
+// child (kept in its parent's m_lastChild) no next one. Only the primitives
+// below change links, and each keeps both ends of the child list right.
 // Ownership: a tree owns all of its bodies and its count; the last handle
 // released deletes the whole tree. An attribute holder belongs to its node,
 // the entries (its children) to the holder; they have no tree count.
@@ -34,6 +36,10 @@ struct CMV_NodeBase {
     CMV_NodeBase* m_prev = nullptr;       // previous sibling
     CMV_NodeBase* m_firstChild = nullptr; // children form a doubly linked list
     CMV_NodeBase* m_attribs = nullptr;    // owned attribute holder, made with the first attribute
+    // Added after the shared fields, so their order stays as it was: the child
+    // without a next sibling, kept by the linking primitives below so that
+    // appending a child costs the same however many children there are.
+    CMV_NodeBase* m_lastChild = nullptr;  // none without children
 };
 
 // Tree algorithms on bodies. None of them looks at handles; the handle keeps
@@ -74,7 +80,10 @@ void Unlink(CMV_NodeBase<C>* node)
         node->m_prev->m_next = node->m_next;
     else if (node->m_parent != nullptr)
         node->m_parent->m_firstChild = node->m_next;
-    if (node->m_next != nullptr) node->m_next->m_prev = node->m_prev;
+    if (node->m_next != nullptr)
+        node->m_next->m_prev = node->m_prev;
+    else if (node->m_parent != nullptr)
+        node->m_parent->m_lastChild = node->m_prev;
     node->m_parent = nullptr;
     node->m_next = nullptr;
     node->m_prev = nullptr;
@@ -90,10 +99,7 @@ CMV_NodeBase<C>* Root(CMV_NodeBase<C>* node)
 template <typename C>
 CMV_NodeBase<C>* LastChild(CMV_NodeBase<C>* node)
 {
-    CMV_NodeBase<C>* child = node->m_firstChild;
-    if (child == nullptr) return nullptr;
-    while (child->m_next != nullptr) child = child->m_next;
-    return child;
+    return node->m_lastChild;
 }
 
 // True when `ancestor` lies on the parent chain above `node`.
@@ -160,7 +166,10 @@ void LinkFirstChild(CMV_NodeBase<C>* parent, CMV_NodeBase<C>* node)
     node->m_parent = parent;
     node->m_prev = nullptr;
     node->m_next = parent->m_firstChild;
-    if (node->m_next != nullptr) node->m_next->m_prev = node;
+    if (node->m_next != nullptr)
+        node->m_next->m_prev = node;
+    else
+        parent->m_lastChild = node;
     parent->m_firstChild = node;
 }
 
@@ -170,7 +179,10 @@ void LinkAfter(CMV_NodeBase<C>* child, CMV_NodeBase<C>* node)
     node->m_parent = child->m_parent;
     node->m_prev = child;
     node->m_next = child->m_next;
-    if (child->m_next != nullptr) child->m_next->m_prev = node;
+    if (child->m_next != nullptr)
+        child->m_next->m_prev = node;
+    else if (child->m_parent != nullptr)
+        child->m_parent->m_lastChild = node;
     child->m_next = node;
 }
 

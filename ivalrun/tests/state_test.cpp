@@ -92,6 +92,27 @@ TEST_F(StateTest, StateOperationsAreCalledByName)
     EXPECT_EQ(Act("xState.PushIndent(\"x\");").substr(0, 3), "18:");
 }
 
+// One line of script must not make gigabytes of blanks: a push beyond the
+// indentation limits is an error naming the limit, and the indentation
+// stays as it was.
+TEST_F(StateTest, IndentationBeyondItsLimitsIsRefused)
+{
+    struct Row {
+        const char* code;
+        const char* error;  // "" when the code runs
+    };
+    const Row rows[] = {
+        {"xState.PushIndent(2147483647);", "state: indentation step too wide (limit is 4096)"},
+        {"xState.IncrIndent(5000);", "state: indentation step too wide (limit is 4096)"},
+        {"int i = 0; while (i < 16) { xState.IncrIndent(4096); i = i + 1; }", ""},
+        {"xState.IncrIndent(1);", "state: indentation too wide (limit is 65536)"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(Act(row.code), row.error) << row.code;
+    m_output.str("");
+    EXPECT_EQ(Act("out << indent;"), "");
+    EXPECT_EQ(m_output.str().size(), 65536u);
+}
+
 TEST_F(StateTest, WithoutAParseStateOutIsRefused)
 {
     CMVMachine::SetState(static_cast<morva::CMV_ParseStateAbs<char>*>(nullptr));

@@ -15,6 +15,28 @@ struct CMV_NodeProbe {
     static uint32_t TreeCount(const CMV_Node<C>& n) { return *n.m_pBase->m_pTreeCount; }
     static uint32_t UseCount(const CMV_Node<C>& n) { return n.m_pBase->m_useCount; }
     static const void* Tree(const CMV_Node<C>& n) { return n.m_pBase->m_pTreeCount; }
+
+    // The label of the first node, in pre-order over the whole tree of `n`,
+    // whose child list is broken (a child that does not point back to its
+    // parent or to its previous sibling, or a last-child link that is not the
+    // child the list ends with), attribute lists included; "" when none is.
+    static std::string BrokenLinks(const CMV_Node<C>& n)
+    {
+        using Base = CMV_NodeBase<C>;
+        const auto broken = [](const Base* node) {
+            const Base* previous = nullptr;
+            for (const Base* c = node->m_firstChild; c != nullptr; c = c->m_next) {
+                if (c->m_parent != node || c->m_prev != previous) return true;
+                previous = c;
+            }
+            return node->m_lastChild != previous;
+        };
+        Base* root = nodetree::Root(n.m_pBase);
+        for (Base* b = root; b != nullptr; b = nodetree::NextInSubtree(b, root))
+            if (broken(b) || (b->m_attribs != nullptr && broken(b->m_attribs)))
+                return std::string(b->m_label.begin(), b->m_label.end()) + " ";
+        return "";
+    }
 };
 }  // namespace morva
 
@@ -293,6 +315,67 @@ TEST(NodeTree, MovesAndInsertionsPlaceTheNode)
         EXPECT_EQ(row.op(root), row.result);
         EXPECT_EQ(Dump(root.root()), row.after);
         EXPECT_EQ(Probe::TreeCount(root), 1u);
+        EXPECT_EQ(Probe::BrokenLinks(root), "");
+    }
+}
+
+// Every operation that links or unlinks keeps each child list whole: the
+// children point back along it, and the last-child link names the child the
+// list ends with. Checked on every tree an operation touches.
+TEST(NodeTree, EveryOperationKeepsTheChildListsWhole)
+{
+    struct Row {
+        const char* what;
+        // On the tree "r(a(c d) b(e))" and the tree "x(y z)"; answers further
+        // trees the operation made.
+        std::function<std::vector<Node>(Node& r, Node& x)> op;
+        const char* after;  // dump of r's tree
+    };
+    using Nodes = std::vector<Node>;
+    const Row rows[] = {
+        {"addChildLast label", [](Node& r, Node&) { Find(r, "a").addChildLast("f", ""); return Nodes{}; }, "r(a(c d f) b(e))"},
+        {"addChildLast label twice", [](Node& r, Node&) { r.addChildLast("f", ""); r.addChildLast("g", ""); return Nodes{}; }, "r(a(c d) b(e) f g)"},
+        {"addChildLast to a leaf", [](Node& r, Node&) { Find(r, "c").addChildLast("f", ""); return Nodes{}; }, "r(a(c(f) d) b(e))"},
+        {"addChildLast last child of another tree", [](Node& r, Node& x) { r.addChildLast(Find(x, "z")); return Nodes{}; }, "r(a(c d) b(e) z)"},
+        {"addChildLast own last child", [](Node& r, Node&) { Find(r, "a").addChildLast(Find(r, "b")); return Nodes{}; }, "r(a(c d b(e)))"},
+        {"addChildFirst last child of another tree", [](Node& r, Node& x) { Find(r, "e").addChildFirst(Find(x, "z")); return Nodes{}; }, "r(a(c d) b(e(z)))"},
+        {"addChildFirst own last child", [](Node& r, Node&) { r.addChildFirst(Find(r, "b")); return Nodes{}; }, "r(b(e) a(c d))"},
+        {"addChildAfter the last child", [](Node& r, Node& x) { r.addChildAfter(Find(x, "y"), Find(r, "b")); return Nodes{}; }, "r(a(c d) b(e) y)"},
+        {"addChildBefore the last child", [](Node& r, Node&) { Find(r, "a").addChildBefore(Find(r, "e"), Find(r, "d")); return Nodes{}; }, "r(a(c e d) b)"},
+        {"replaceChild the last child", [](Node& r, Node& x) { r.replaceChild(Find(x, "z"), Find(r, "b")); return Nodes{}; }, "r(a(c d) z)"},
+        {"removeChild the last child", [](Node& r, Node&) { return Nodes{r.removeChild(Find(r, "b"))}; }, "r(a(c d))"},
+        {"removeChild the only child", [](Node& r, Node&) { return Nodes{Find(r, "b").removeChild(Find(r, "e"))}; }, "r(a(c d) b)"},
+        {"removeChild the first child", [](Node& r, Node&) { return Nodes{Find(r, "a").removeChild(Find(r, "c"))}; }, "r(a(d) b(e))"},
+        {"deleteLastChild", [](Node& r, Node&) { Find(r, "a").deleteLastChild(); return Nodes{}; }, "r(a(c) b(e))"},
+        {"deleteLastChild twice", [](Node& r, Node&) { Find(r, "a").deleteLastChild(); Find(r, "a").deleteLastChild(); return Nodes{}; }, "r(a b(e))"},
+        {"deleteLastChild kept by a handle", [](Node& r, Node&) { Node e = Find(r, "e"); r.deleteLastChild(); return Nodes{e}; }, "r(a(c d))"},
+        {"swapWithPrevSibling of the last child", [](Node& r, Node&) { Find(r, "b").swapWithPrevSibling(); return Nodes{}; }, "r(b(e) a(c d))"},
+        {"moveToLastChild", [](Node& r, Node&) { Find(r, "c").moveToLastChild(Find(r, "b")); return Nodes{}; }, "r(a(d) b(e c))"},
+        {"moveToFirstChild of the last child", [](Node& r, Node&) { Find(r, "d").moveToFirstChild(Find(r, "e")); return Nodes{}; }, "r(a(c) b(e(d)))"},
+        {"moveToLastSibling", [](Node& r, Node&) { Find(r, "c").moveToLastSibling(Find(r, "d")); return Nodes{}; }, "r(a(d c) b(e))"},
+        {"moveToFirstSibling of the last child", [](Node& r, Node&) { Find(r, "d").moveToFirstSibling(Find(r, "c")); return Nodes{}; }, "r(a(d c) b(e))"},
+        {"moveToNextSibling after the last child", [](Node& r, Node&) { Find(r, "c").moveToNextSibling(Find(r, "d")); return Nodes{}; }, "r(a(d c) b(e))"},
+        {"moveToPrevSibling of the last child", [](Node& r, Node&) { Find(r, "b").moveToPrevSibling(Find(r, "a")); return Nodes{}; }, "r(b(e) a(c d))"},
+        {"moveToBottomLastChild", [](Node& r, Node&) { Find(r, "c").moveToBottomLastChild(r); return Nodes{}; }, "r(a(d) b(e(c)))"},
+        {"moveToRoot", [](Node& r, Node&) { Find(r, "b").moveToRoot(r); return Nodes{}; }, "b(e r(a(c d)))"},
+        {"moveToParent of the last child", [](Node& r, Node&) { Find(r, "c").moveToParent(Find(r, "b")); return Nodes{}; }, "r(a(d) c(b(e)))"},
+        {"detach the last child", [](Node& r, Node&) { Node d = Find(r, "d"); r = Node(); d.detach(); r = d; return Nodes{}; }, "d"},
+        {"addChildSortedA label at the end", [](Node& r, Node&) { r.addChildSortedA("z", ""); return Nodes{}; }, "r(a(c d) b(e) z)"},
+        {"addChildSortedA node at the end", [](Node& r, Node& x) { r.addChildSortedA(Find(x, "z")); return Nodes{}; }, "r(a(c d) b(e) z)"},
+        {"addChildSortedD node at the end", [](Node& r, Node& x) { Find(r, "a").addChildSortedD(Find(x, "y")); return Nodes{}; }, "r(a(y c d) b(e))"},
+        {"sortChildrenD", [](Node& r, Node&) { Find(r, "a").sortChildrenD(); return Nodes{}; }, "r(a(d c) b(e))"},
+        {"sortChildrenA", [](Node& r, Node&) { r.addChildFirst(Find(r, "b")); r.sortChildrenA(); return Nodes{}; }, "r(a(c d) b(e))"},
+        {"attributes", [](Node& r, Node&) { r.setAttrib("k", "1"); r.setAttrib("l", "2"); r.setAttrib("k", "3"); return Nodes{r.clone()}; }, "r(a(c d) b(e))"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Node r = Build<char>("r(a(c d) b(e))");
+        Node x = Build<char>("x(y z)");
+        const std::vector<Node> made = row.op(r, x);
+        EXPECT_EQ(Dump(r.root()), row.after);
+        EXPECT_EQ(Probe::BrokenLinks(r), "");
+        EXPECT_EQ(Probe::BrokenLinks(x), "");
+        for (const Node& n : made) EXPECT_EQ(Probe::BrokenLinks(n), "");
     }
 }
 

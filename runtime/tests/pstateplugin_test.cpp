@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace morva;
 
@@ -85,16 +87,62 @@ TEST(ParseStatePlugin, IndentationIsAStackOfWidths)
     EXPECT_EQ(plugin.GetIndenter()->GetChar(), '\t');
 }
 
+// Narrowing is never refused; the sum saturates at the 32-bit limit.
 TEST(ParseStatePlugin, IndentationSumsSaturate)
 {
     Plugin plugin(nullptr);
-    plugin.PushIndent(2147483000);
-    plugin.IncrIndent(2147483000);
-    EXPECT_EQ(plugin.GetIndenter()->Width(), 2147483647);
     plugin.PushIndent(-2147483000);
     plugin.IncrIndent(-2147483000);
     EXPECT_EQ(plugin.GetIndenter()->Width(), -2147483647 - 1);
     EXPECT_EQ(plugin.IndentStr(), "");
+}
+
+// A push may widen the indentation by one step of at most 4096 blanks, up to
+// 65536 in all; a push beyond is a semantic error naming the limit and
+// leaves the stack as it was.
+TEST(ParseStatePlugin, IndentationIsBoundedByItsLimits)
+{
+    const std::string step = "indentation step too wide (limit is 4096)";
+    const std::string total = "indentation too wide (limit is 65536)";
+    struct Op {
+        bool incr;  // IncrIndent, else PushIndent
+        int32_t n;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Op> before;  // all accepted
+        Op last;
+        std::string error;  // empty: accepted
+        int32_t width;      // the top width afterwards
+    };
+    std::vector<Op> sixteenSteps(16, Op{true, 4096});
+    const Row rows[] = {
+        {"widest step", {}, {false, 4096}, "", 4096},
+        {"pushed step too wide", {}, {false, 4097}, step, 0},
+        {"huge push", {{false, 8}}, {false, 2147483000}, step, 8},
+        {"added step too wide", {{false, 8}}, {true, 4097}, step, 8},
+        {"push measured from the top", {{false, 100}}, {false, 4196}, "", 4196},
+        {"push wider than the top by too much", {{false, 100}}, {false, 4197}, step, 100},
+        {"from a negative width", {{false, -5}}, {true, 4096}, "", 4091},
+        {"widest in all", std::vector<Op>(sixteenSteps.begin(), sixteenSteps.end() - 1),
+         {true, 4096}, "", 65536},
+        {"too wide in all", sixteenSteps, {true, 1}, total, 65536},
+        {"push too wide in all", sixteenSteps, {false, 65537}, total, 65536},
+    };
+    for (const Row& row : rows) {
+        Plugin plugin(nullptr);
+        for (const Op& op : row.before) op.incr ? plugin.IncrIndent(op.n) : plugin.PushIndent(op.n);
+        std::string error;
+        try {
+            row.last.incr ? plugin.IncrIndent(row.last.n) : plugin.PushIndent(row.last.n);
+        } catch (const CMV_SemError& e) {
+            error = e.GetText();
+        }
+        EXPECT_EQ(error, row.error) << row.name;
+        EXPECT_EQ(plugin.GetIndenter()->Width(), row.width) << row.name;
+        EXPECT_EQ(plugin.IndentStr().size(), static_cast<std::size_t>(std::max(row.width, 0)))
+            << row.name;
+    }
 }
 
 // One redirection at a time: the second ends the first, whose file is then

@@ -59,7 +59,9 @@ std::string CFileSystem::GetPath(bool withSeparator) const
                                                   : m_path.substr(0, end + 1);
             }
         }
-        if (withSeparator) folder += utl::kPathSeparator;
+        // An empty folder is the current one: a separator would make it the
+        // root, and a name appended to it would land there.
+        if (withSeparator && !folder.empty()) folder += utl::kPathSeparator;
         return folder;
     });
 }

@@ -24,7 +24,8 @@ public:
     std::string GetBasename() const;
     // File flag set: the folder (all elements but the last; "/" for a file in
     // the root, empty for a bare file name); flag clear: the whole path. With
-    // `withSeparator` one '/' is appended, also after one that is there.
+    // `withSeparator` one '/' is appended, also after one that is there, but
+    // never to an empty folder: that is the current one and stays empty.
     std::string GetPath(bool withSeparator) const;
     // The root name: always empty here.
     std::string GetDrive() const;

@@ -87,6 +87,29 @@ TEST(UtlPathTest, FileSystemValue)
     }
 }
 
+TEST(UtlPathTest, FolderWithSeparatorIsReadyForANameToBeAppended)
+{
+    struct Row {
+        const char* path;
+        bool namesFile;
+        const char* withSeparator;
+    };
+    const Row rows[] = {
+        {"a.txt", true, ""},  // the current folder, not the root
+        {"", true, ""},
+        {"", false, ""},
+        {"dir/a.txt", true, "dir/"},
+        {"/dir/sub/a.txt", true, "/dir/sub/"},
+        {"/a.txt", true, "//"},  // the root keeps its separator and gets one more: still the root
+        {"dir", false, "dir/"},
+        {"dir/", false, "dir//"},
+    };
+    for (const Row& row : rows) {
+        const CFileSystem path(row.path, row.namesFile);
+        EXPECT_EQ(path.GetPath(true), row.withSeparator) << row.path;
+    }
+}
+
 TEST(UtlPathTest, GetAbsolutePath)
 {
     EXPECT_EQ(utl::GetAbsolutePath("/prog", "../data/p.mvp"), "/data/p.mvp");

@@ -52,4 +52,8 @@ inline constexpr int32_t kMaxIndentStep = 4096;
 // written before every line stay cheap.
 inline constexpr int32_t kMaxIndentWidth = 65536;
 
+// Widest field and largest precision of a format specification: far beyond any message or
+// report layout, and small enough that a hostile format text cannot make one call allocate much.
+inline constexpr uint32_t kMaxFormatWidth = 4096;
+
 }  // namespace limits

@@ -15,12 +15,16 @@
 //   characters plus one more fill (or, in blank-sign mode, one blank in front);
 //   a negative f/g/G keeps its minus sign first, before the fill.
 // - n stores the number of characters produced so far; %% gives one percent.
+// - A width or precision above `limits::kMaxFormatWidth` is refused like a
+//   mismatched argument, whatever the conversion: each would otherwise make
+//   the call allocate what the format text asks.
 #include "foundation/utlformat.h"
 
 #include <cassert>
 #include <locale>
 #include <sstream>
 
+#include "foundation/limits.h"
 #include "foundation/trace.h"
 #include "foundation/utlregex.h"
 #include "foundation/utltext.h"
@@ -113,6 +117,16 @@ int32_t NextInt32(CArgReader& reader, const CSpec& spec)
     return static_cast<int32_t>(static_cast<uint32_t>(arg.integer));
 }
 
+// Refuses a width or precision (the magnitude asked for, before any sign is
+// taken apart) above the limit.
+void CheckFieldLimit(const CSpec& spec, const char* what, uint64_t value)
+{
+    if (value > limits::kMaxFormatWidth)
+        throw CWhatError(std::string(what) + " " + std::to_string(value) + " of \"" + spec.text +
+                         "\" is too large (limit is " + std::to_string(limits::kMaxFormatWidth) +
+                         ")");
+}
+
 CSpec ReadSpec(const std::string& piece, CArgReader& args)
 {
     boost::smatch groups;
@@ -139,18 +153,19 @@ CSpec ReadSpec(const std::string& piece, CArgReader& args)
     const std::string width = groups.str(static_cast<int>(EGroup::Width));
     if (!width.empty()) {
         spec.hasWidth = true;
-        if (width == "*") {
-            const int64_t value = NextInt32(args, spec);
-            if (value < 0) spec.left = true;
-            spec.width = static_cast<uint32_t>(value < 0 ? -value : value);
-        } else {
-            spec.width = static_cast<uint32_t>(utl::stoi(width));
-        }
+        // A negative width argument means left alignment; its magnitude is
+        // taken in 64 bits, so the most negative value stays large.
+        const int64_t value = width == "*" ? NextInt32(args, spec) : utl::stoi(width);
+        if (value < 0) spec.left = true;
+        const uint64_t magnitude = static_cast<uint64_t>(value < 0 ? -value : value);
+        CheckFieldLimit(spec, "width", magnitude);
+        spec.width = static_cast<uint32_t>(magnitude);
     }
     const std::string precision = groups.str(static_cast<int>(EGroup::Precision));
     if (!precision.empty()) {
         const int32_t value = precision == "*" ? NextInt32(args, spec) : utl::stoi(precision);
-        if (value >= 0) {
+        if (value >= 0) {  // a negative precision argument means none
+            CheckFieldLimit(spec, "precision", static_cast<uint64_t>(value));
             spec.hasPrecision = true;
             spec.precision = static_cast<uint32_t>(value);
         }

@@ -157,6 +157,50 @@ TEST(UtlFormatTest, MissingOrMismatchedArgumentsAreRefused)
     }
 }
 
+TEST(UtlFormatTest, WidthAndPrecisionAboveTheLimitAreRefused)
+{
+    struct Case {
+        const char* call;
+        std::function<std::string()> run;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"wide d", [] { return utl::format("%999999999d", 1); },
+         "format: width 999999999 of \"%999999999d\" is too large (limit is 4096)"},
+        {"digits beyond 32 bits", [] { return utl::format("%99999999999s", "x"); },
+         "format: width 2147483647 of \"%99999999999s\" is too large (limit is 4096)"},
+        {"most negative width argument", [] { return utl::format("%*d", INT32_MIN, 1); },
+         "format: width 2147483648 of \"%*d\" is too large (limit is 4096)"},
+        {"largest width argument", [] { return utl::format("%*d", INT32_MAX, 1); },
+         "format: width 2147483647 of \"%*d\" is too large (limit is 4096)"},
+        {"negative width just beyond", [] { return utl::format("%*s", -4097, "x"); },
+         "format: width 4097 of \"%*s\" is too large (limit is 4096)"},
+        {"precise f", [] { return utl::format("%.999999999f", 1.0); },
+         "format: precision 999999999 of \"%.999999999f\" is too large (limit is 4096)"},
+        {"precision argument", [] { return utl::format("%.*d", 4097, 1); },
+         "format: precision 4097 of \"%.*d\" is too large (limit is 4096)"},
+        {"precise e", [] { return utl::format("%1.5000e", 1.0); },
+         "format: precision 5000 of \"%1.5000e\" is too large (limit is 4096)"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << c.call << ": no failure";
+        } catch (const CWhatError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.call;
+        }
+    }
+}
+
+TEST(UtlFormatTest, WidthAndPrecisionAtTheLimitAreHonoured)
+{
+    EXPECT_EQ(utl::format("%4096d", 7), std::string(4095, ' ') + "7");
+    EXPECT_EQ(utl::format("%*s|", -4096, "ab"), "ab" + std::string(4094, ' ') + "|");
+    EXPECT_EQ(utl::format("%.4096d", 7), std::string(4095, '0') + "7");
+    EXPECT_EQ(utl::format("%.4096f", 0.5), "0.5" + std::string(4095, '0'));
+    EXPECT_EQ(utl::format("%.*d", -99999, 7), "7");  // a negative precision is none
+}
+
 TEST(UtlFormatTest, FormatListTakesAPreparedArgumentList)
 {
     const utl::CFormatArgs args = {utl::MakeFormatArg(3), utl::MakeFormatArg(std::string("x"))};

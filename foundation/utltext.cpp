@@ -256,8 +256,15 @@ std::string Literal(char c)
         case '\\': return "\\\\";
         default: break;
         }
-        if (static_cast<unsigned char>(c) >= ' ') return std::string(1, c);
-        return "\\x" + itohs(static_cast<unsigned char>(c));
+        const unsigned char code = static_cast<unsigned char>(c);
+        if (code >= ' ') return std::string(1, c);
+        // Exactly three octal digits: `ExpandEscapes` reads at most three, so
+        // the escape ends there whatever follows. A hexadecimal escape would
+        // swallow a following hex digit, since it reads every one of them.
+        const char digits[] = {'\\', static_cast<char>('0' + (code >> 6)),
+                               static_cast<char>('0' + ((code >> 3) & 7)),
+                               static_cast<char>('0' + (code & 7))};
+        return std::string(digits, sizeof digits);
     });
 }
 

@@ -56,7 +56,10 @@ std::string Quote(const std::string& text, bool escape);
 // escapes before the failing one are then already replaced.
 void ExpandEscapes(std::string& text);
 std::string ExpandEscapesCopy(const std::string& text);
-// The backslash escape form of one character, and of every character of a text.
+// The backslash escape form of one character, and of every character of a text:
+// the C letter escapes, an escaped quote and backslash, another character below
+// 32 as three octal digits ("\\001"), every other byte as itself. Each form
+// ends on its own, so `ExpandEscapes` of `Literal(text)` gives back `text`.
 std::string Literal(char c);
 std::string Literal(const std::string& text);
 

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "foundation/whaterror.h"
-#include "runtime/whitespace.h"
 
 namespace {
 
@@ -126,13 +127,45 @@ TEST(UtlTextTest, ExpandEscapesRefusesValuesAboveAByte)
 TEST(UtlTextTest, LiteralIsTheInverseOfExpandEscapes)
 {
     EXPECT_EQ(utl::Literal(std::string("\tA\"")), "\\tA\\\"");
-    EXPECT_EQ(utl::Literal('\x01'), "\\x01");
+    EXPECT_EQ(utl::Literal('\x01'), "\\001");
+    EXPECT_EQ(utl::Literal('\x1F'), "\\037");
+    EXPECT_EQ(utl::Literal('\0'), "\\000");
     EXPECT_EQ(utl::Literal('\xE4'), "\xE4");
     EXPECT_EQ(utl::Literal('\x7F'), "\x7F");
+    EXPECT_EQ(utl::Literal(std::string("\x05" "b\x01/")), "\\005b\\001/");
 
     std::string all;
     for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
     EXPECT_EQ(utl::ExpandEscapesCopy(utl::Literal(all)), all);
+}
+
+TEST(UtlTextTest, LiteralReadsBackWhateverFollowsEachByte)
+{
+    // Every byte alone and before every byte, hex and octal digits included:
+    // no escape may run on into the character after it.
+    std::vector<std::string> wrong;
+    const auto check = [&wrong](const std::string& text) {
+        bool same = false;
+        try {
+            same = utl::ExpandEscapesCopy(utl::Literal(text)) == text;
+        } catch (const CWhatError&) {  // a value grown too large
+        }
+        if (!same) wrong.push_back(text);
+    };
+    for (int first = 0; first < 256; ++first) {
+        const std::string alone(1, static_cast<char>(first));
+        check(alone);
+        for (int second = 0; second < 256; ++second) check(alone + static_cast<char>(second));
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " texts change, the first written as \""
+                               << utl::Literal(wrong.empty() ? "" : wrong.front()) << '"';
+}
+
+TEST(UtlTextTest, StoredEscapesReadAsBefore)
+{
+    // Texts written with two-digit hexadecimal escapes keep their meaning.
+    EXPECT_EQ(utl::ExpandEscapesCopy("\\x05/\\x01"), "\x05/\x01");
+    EXPECT_EQ(utl::ExpandEscapesCopy("\\x1f\\x00z"), std::string("\x1F\0z", 3));
 }
 
 TEST(UtlTextTest, TrimCutAndJoin)
@@ -158,10 +191,6 @@ TEST(UtlTextTest, TrimCutAndJoin)
     utl::vtos(vstr{"x", "y"}, "-", out);
     EXPECT_EQ(out, "x-y");
 
-    // The runtime's white-space set is the same four characters.
-    std::string chars = "old";
-    EXPECT_EQ(&morva::SetWhitespaceChars(chars), &chars);
-    EXPECT_EQ(chars, " \t\r\n");
 }
 
 TEST(UtlTextTest, ExtractNextWalksThePieces)

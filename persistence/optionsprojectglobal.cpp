@@ -1,13 +1,9 @@
 #include "persistence/optionsprojectglobal.h"
 
 #include "foundation/trace.h"
-#include "notation/edittextparser.h"
-#include "notation/productionparser.h"
+#include "persistence/notationdefaults.h"
 
 namespace {
-using morva::CEditTextParser;
-using morva::CProductionParser;
-
 bool HasBit(uint32_t word, EProdOption option) { return (word & OptionMask(option)) != 0; }
 }  // namespace
 
@@ -27,11 +23,12 @@ void COptionsProjectGlobal::SetDefaults()
     Traced("COptionsProjectGlobal::SetDefaults", trace::kQuery, [&] {
         // Reaches this class's SetInterpretable and SetExportable, which tell both parsers.
         COptionsProject::SetDefaults();
-        CProductionParser& rules = CProductionParser::Instance();
-        rules.SetDefaultInterpretable(true);
-        rules.SetDefaultExportable(true);
-        rules.SetDefaultCaseSensitive(true);
-        rules.SetDefaultPossibleAttrMismatchWarning(true);
+        if (CNotationDefaults* parsers = CNotationDefaults::Current()) {
+            parsers->SetRuleInterpretable(true);
+            parsers->SetRuleExportable(true);
+            parsers->SetRuleCaseSensitive(true);
+            parsers->SetRulePossibleAttrMismatchWarning(true);
+        }
     });
 }
 
@@ -39,8 +36,10 @@ void COptionsProjectGlobal::SetInterpretable(bool value)
 {
     Traced("COptionsProjectGlobal::SetInterpretable", trace::kMethod, [&] {
         COptionsProd::SetInterpretable(value);
-        CProductionParser::Instance().SetDefaultInterpretable(value);
-        CEditTextParser::Instance().SetDefaultInterpretable(value);
+        if (CNotationDefaults* parsers = CNotationDefaults::Current()) {
+            parsers->SetRuleInterpretable(value);
+            parsers->SetCodeInterpretable(value);
+        }
     });
 }
 
@@ -48,23 +47,25 @@ void COptionsProjectGlobal::SetExportable(bool value)
 {
     Traced("COptionsProjectGlobal::SetExportable", trace::kMethod, [&] {
         COptionsProd::SetExportable(value);
-        CProductionParser::Instance().SetDefaultExportable(value);
-        CEditTextParser::Instance().SetDefaultExportable(value);
+        if (CNotationDefaults* parsers = CNotationDefaults::Current()) {
+            parsers->SetRuleExportable(value);
+            parsers->SetCodeExportable(value);
+        }
     });
 }
 
 void COptionsProjectGlobal::DispatchGlobalOptions()
 {
     Traced("COptionsProjectGlobal::DispatchGlobalOptions", trace::kQuery, [&] {
+        CNotationDefaults* parsers = CNotationDefaults::Current();
+        if (parsers == nullptr) return;
         const uint32_t word = GetOptionsULong();
-        CProductionParser& rules = CProductionParser::Instance();
-        CEditTextParser& code = CEditTextParser::Instance();
-        rules.SetDefaultInterpretable(HasBit(word, EProdOption::Interpretable));
-        code.SetDefaultInterpretable(HasBit(word, EProdOption::Interpretable));
-        rules.SetDefaultExportable(HasBit(word, EProdOption::Exportable));
-        code.SetDefaultExportable(HasBit(word, EProdOption::Exportable));
-        rules.SetDefaultPossibleAttrMismatchWarning(
+        parsers->SetRuleInterpretable(HasBit(word, EProdOption::Interpretable));
+        parsers->SetCodeInterpretable(HasBit(word, EProdOption::Interpretable));
+        parsers->SetRuleExportable(HasBit(word, EProdOption::Exportable));
+        parsers->SetCodeExportable(HasBit(word, EProdOption::Exportable));
+        parsers->SetRulePossibleAttrMismatchWarning(
             HasBit(word, EProdOption::PossibleAttrMismatchWarning));
-        rules.SetDefaultCaseSensitive(HasBit(word, EProdOption::CaseSensitive));
+        parsers->SetRuleCaseSensitive(HasBit(word, EProdOption::CaseSensitive));
     });
 }

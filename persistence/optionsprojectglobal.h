@@ -7,6 +7,8 @@
 // defaults, when Interpretable or Exportable is set on it, and in
 // `DispatchGlobalOptions`, which the project database calls after swapping a
 // freshly read project's options in; dispatch reads the flag word, not keys.
+// The parsers live in a later layer: the defaults go to the receiver that
+// layer registers (persistence/notationdefaults.h), and nowhere without one.
 // Invariants: construction never touches the parsers; they are process-wide
 // and keep the value written last, from whichever object.
 // Ownership: one per project database, named "ProjectOptions"; it never

@@ -1,4 +1,5 @@
-// The global project options and the notation parsers' default flags.
+// The global project options reach the notation parsers' default flags
+// through the receiver this layer registers.
 #include "persistence/optionsprojectglobal.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "notation/edittextparser.h"
+#include "notation/parserdefaults.h"
 #include "notation/productionparser.h"
 #include "persistence/serreaderbinary.h"
 #include "tests/support/mvp_writer.h"
@@ -50,6 +52,11 @@ std::unique_ptr<COptionsProject> ReadProject(const std::vector<SOptionFields>& k
     return readOwned<COptionsProject>(reader, ENullRef::Refused);
 }
 }  // namespace
+
+TEST(OptionsProjectGlobalTest, TheParsersReceiverIsRegisteredWhenTheProgramStarts)
+{
+    EXPECT_NE(dynamic_cast<morva::CParserDefaults*>(CNotationDefaults::Current()), nullptr);
+}
 
 TEST(OptionsProjectGlobalTest, ConstructionLeavesTheParsersAndDefaultsSetThemTrue)
 {

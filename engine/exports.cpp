@@ -1,6 +1,6 @@
 #include "engine/exports.h"
 
-#include "engine/version.h"
+#include "persistence/engineversion.h"
 
 int KivGetVersionMajor() { return engine_version::kMajor; }
 int KivGetVersionMinor() { return engine_version::kMinor; }

@@ -6,8 +6,8 @@
 // the project. The others are kept as read. A new record holds empty texts,
 // zeros and false. Every int is a signed 32-bit number.
 // Owned by the database header that holds it. Not the engine's own version
-// (engine/version.h) and not a comparison of versions: the project database
-// compares the triple with the engine's version.
+// (persistence/engineversion.h) and not a comparison of versions: the project
+// database compares the triple with the engine's version.
 #pragma once
 
 #include <cstdint>

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "foundation/language.h"
 #include "foundation/whaterror.h"
+#include "tests/support/language_guard.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -170,12 +170,10 @@ TEST(TraceTest, FileOutputAppendsToErrorLogInTheCurrentFolder)
     LogError("A::file", "", "first");
     LogError("A::file", "", "second");
     LogToFile = false;
-    std::ifstream in("error.log");
-    std::stringstream content;
-    content << in.rdbuf();
+    const std::string content = CTempFolder::Read("error.log");
     std::remove("error.log");
-    EXPECT_NE(content.str().find("A::file  first\n"), std::string::npos);
-    EXPECT_NE(content.str().find("A::file  second\n"), std::string::npos);
+    EXPECT_NE(content.find("A::file  first\n"), std::string::npos);
+    EXPECT_NE(content.find("A::file  second\n"), std::string::npos);
     EXPECT_TRUE(log.Lines().empty());
 }
 
@@ -191,7 +189,7 @@ TEST(WhatErrorTest, TextsAreCutTo255Characters)
 
 TEST(WhatErrorTest, UserAbortFollowsTheCurrentLanguage)
 {
-    const ELanguage saved = GetCurrentLanguage();
+    CLanguageGuard language;
     const std::pair<ELanguage, const char*> rows[] = {
         {ELanguage::German, "Benutzerabbruch"},
         {ELanguage::English, "User abort"},
@@ -202,5 +200,4 @@ TEST(WhatErrorTest, UserAbortFollowsTheCurrentLanguage)
         SetCurrentLanguage(language);
         EXPECT_STREQ(CUserAbort().what(), text);
     }
-    SetCurrentLanguage(saved);
 }

@@ -10,6 +10,7 @@
 #include "foundation/language.h"
 #include "interpreter/restextscpp.h"
 #include "tests/support/language_guard.h"
+#include "tests/support/message_table_checks.h"
 
 namespace {
 
@@ -61,23 +62,7 @@ TEST(ICppErrorStringTest, ParametersFillTheMarkersOfTheCurrentLanguage)
 
 TEST(ICppErrorStringTest, BothLanguagesHaveTheSameMarkersForEveryId)
 {
-    CLanguageGuard language;
-    auto markers = [](const char* text) {
-        int count = 0;
-        for (const char* p = std::strstr(text, "%s"); p != nullptr; p = std::strstr(p + 2, "%s"))
-            ++count;
-        return count;
-    };
-    for (int id = 0; id < CRestextscpp::kTextCount; ++id) {
-        SetCurrentLanguage(ELanguage::English);
-        const char* english = GetResCString<CRestextscpp>(id);
-        SetCurrentLanguage(ELanguage::German);
-        const char* german = GetResCString<CRestextscpp>(id);
-        ASSERT_NE(english, nullptr) << id;
-        ASSERT_NE(german, nullptr) << id;
-        EXPECT_EQ(markers(english), markers(german)) << id;
-        EXPECT_EQ(*english == '\0', *german == '\0') << id;
-    }
+    ExpectConsistentLanguages<CRestextscpp>();
 }
 
 TEST(ICppErrorTest, RaisedErrorsCarryIdPositionsAndField)

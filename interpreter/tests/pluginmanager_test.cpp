@@ -3,15 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "interpreter/plugin.h"
 #include "interpreter/sharedlibrary.h"
 #include "test_plugins.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -75,13 +73,11 @@ void Record(const char* event) { g_events.push_back(event); }
 TEST(PluginManagerTest, DestructionDeletesEachObjectBeforeUnloadingItsLibrary)
 {
     // Private copies, so that no other holder keeps these files loaded.
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("kiv_plugins_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string first = (folder / "a.so").string();
-    const std::string second = (folder / "b.so").string();
-    std::filesystem::copy_file(TestPluginPath("v176"), first);
-    std::filesystem::copy_file(TestPluginPath("plain"), second);
+    const CTempFolder folder;
+    const std::string first = folder.File("a.so");
+    const std::string second = folder.File("b.so");
+    boost::filesystem::copy_file(TestPluginPath("v176"), first);
+    boost::filesystem::copy_file(TestPluginPath("plain"), second);
     g_events.clear();
     {
         CPluginManager manager;
@@ -94,7 +90,6 @@ TEST(PluginManagerTest, DestructionDeletesEachObjectBeforeUnloadingItsLibrary)
     EXPECT_EQ(g_events, (std::vector<std::string>{"deleted v176", "unloaded v176",
                                                    "deleted plain", "unloaded plain"}));
     EXPECT_FALSE(IsLoaded(first));
-    std::filesystem::remove_all(folder);
 }
 
 TEST(PluginManagerTest, WindowsLibraryNamesBecomeNativeFileNames)

@@ -2,17 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include <xercesc/dom/DOM.hpp>
 
 #include "runtime/mv_xstr.h"
 #include "runtime/pstate.h"
+#include "tests/support/temp_folder.h"
 
 using namespace morva;
 
@@ -63,9 +60,8 @@ TEST(DomPlugin, DocumentFilledThroughThePluginIsWrittenToItsStream)
 // Writing to the plug-in's stream first ends a file redirection.
 TEST(DomPlugin, WritingEndsARedirectionFirst)
 {
-    char pattern[] = "/tmp/domplugin_XXXXXX";
-    const std::string folder = mkdtemp(pattern);
-    const std::string file = folder + "/out.txt";
+    const CTempFolder folder;
+    const std::string file = folder.File("out.txt");
     std::ostringstream stream;
     CMV_Xerces holder("doc", "UTF-8", false, false, false, false);
     DomPlugin plugin(&stream);
@@ -76,11 +72,7 @@ TEST(DomPlugin, WritingEndsARedirectionFirst)
     EXPECT_TRUE(plugin.WriteDocument());
     EXPECT_FALSE(plugin.IsRedirected());
     EXPECT_EQ(stream.str(), "<doc/>");
-    std::ifstream in(file);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-              "to the file");
-    std::remove(file.c_str());
-    rmdir(folder.c_str());
+    EXPECT_EQ(CTempFolder::Read(file), "to the file");
 }
 
 TEST(DomPlugin, WithoutHolderThereIsNoDocument)

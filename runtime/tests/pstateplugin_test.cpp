@@ -3,45 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include "tests/support/temp_folder.h"
 
 using namespace morva;
 
 namespace {
 
 using Plugin = CMV_ParseStatePlugin<char>;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A fresh folder under the system's temporary folder, removed with its files.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/pstateplugin_XXXXXX";
-        m_path = mkdtemp(pattern);
-    }
-    ~TempFolder()
-    {
-        for (const char* name : {"first.txt", "second.txt", "old.txt"})
-            std::remove((m_path + "/" + name).c_str());
-        rmdir(m_path.c_str());
-    }
-    std::string File(const char* name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 }  // namespace
 
@@ -149,7 +121,7 @@ TEST(ParseStatePlugin, IndentationIsBoundedByItsLimits)
 // complete; after ResetOutput the stream's own buffer gets the output again.
 TEST(ParseStatePlugin, RedirectionsInTurnLeaveEachFileComplete)
 {
-    TempFolder folder;
+    CTempFolder folder;
     std::ostringstream stream;
     {
         Plugin plugin(&stream);
@@ -159,33 +131,33 @@ TEST(ParseStatePlugin, RedirectionsInTurnLeaveEachFileComplete)
         std::ostream& out = plugin.out();
         out << "one " << 1;
         plugin.RedirectOutputBinary(folder.File("second.txt"), /*append=*/false, false, false);
-        EXPECT_EQ(ReadFile(folder.File("first.txt")), "one 1");
+        EXPECT_EQ(CTempFolder::Read(folder.File("first.txt")), "one 1");
         out << "two";
         plugin.ResetOutput();
         EXPECT_FALSE(plugin.IsRedirected());
-        EXPECT_EQ(ReadFile(folder.File("second.txt")), "two");
+        EXPECT_EQ(CTempFolder::Read(folder.File("second.txt")), "two");
         plugin.out() << "after ";
         plugin.RedirectOutput(folder.File("second.txt"), /*append=*/true, false, false);
         plugin.out() << "+three";
     }  // the plug-in's end ends the redirection
-    EXPECT_EQ(ReadFile(folder.File("second.txt")), "two+three");
+    EXPECT_EQ(CTempFolder::Read(folder.File("second.txt")), "two+three");
     EXPECT_EQ(stream.str(), "before after ");
 }
 
 TEST(ParseStatePlugin, RedirectionTruncatesUnlessAppending)
 {
-    TempFolder folder;
-    std::ofstream(folder.File("old.txt")) << "old content";
+    CTempFolder folder;
+    folder.Write("old.txt", "old content");
     Plugin plugin(nullptr);
     plugin.RedirectOutput(folder.File("old.txt"), /*append=*/false, false, false);
     plugin.out() << "new";
     plugin.ResetOutput();
-    EXPECT_EQ(ReadFile(folder.File("old.txt")), "new");
+    EXPECT_EQ(CTempFolder::Read(folder.File("old.txt")), "new");
 }
 
 TEST(ParseStatePlugin, AFileThatCannotBeOpenedLeavesOutputOnTheStream)
 {
-    TempFolder folder;
+    CTempFolder folder;
     std::ostringstream stream;
     Plugin plugin(&stream);
     plugin.RedirectOutput(folder.File("first.txt"), false, false, false);
@@ -199,14 +171,14 @@ TEST(ParseStatePlugin, AFileThatCannotBeOpenedLeavesOutputOnTheStream)
     }
     EXPECT_FALSE(plugin.IsRedirected());
     // The redirection in force was ended first: its file is complete.
-    EXPECT_EQ(ReadFile(folder.File("first.txt")), "first");
+    EXPECT_EQ(CTempFolder::Read(folder.File("first.txt")), "first");
     plugin.out() << "kept";
     EXPECT_EQ(stream.str(), "kept");
     // The file stream is usable again.
     plugin.RedirectOutput(folder.File("second.txt"), false, false, false);
     plugin.out() << "x";
     plugin.ResetOutput();
-    EXPECT_EQ(ReadFile(folder.File("second.txt")), "x");
+    EXPECT_EQ(CTempFolder::Read(folder.File("second.txt")), "x");
 }
 
 TEST(ParseStatePlugin, ClearEmptiesNamesButKeepsMessages)

@@ -1,18 +1,14 @@
 #include "runtime/mv_xerces.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <xercesc/dom/DOM.hpp>
 
 #include "runtime/message.h"
 #include "runtime/mv_xstr.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -54,28 +50,6 @@ std::string Written(CMV_Xerces& holder)
     EXPECT_TRUE(holder.WriteToStream(out));
     return out.str();
 }
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A file name of its own in the system's temporary folder, removed afterwards.
-class TempFile {
-public:
-    explicit TempFile(const char* name)
-        : m_path(std::filesystem::temp_directory_path() / (std::string("mv_xerces_") + name + "_" +
-                                                           std::to_string(::getpid()) + ".xml"))
-    {
-        std::filesystem::remove(m_path);
-    }
-    ~TempFile() { std::filesystem::remove(m_path); }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 TEST(Xerces, WritesWithTheHoldersSettings)
 {
@@ -145,19 +119,21 @@ TEST(Xerces, ConvertsNarrowTextsForTheEncodingItWrites)
 
 TEST(Xerces, WritesTheSameBytesToAFile)
 {
-    TempFile file("same");
+    const CTempFolder folder;
+    const std::string file = folder.File("same.xml");
     CMV_Xerces holder = MakeHolder(Settings());
     Fill(holder);
-    EXPECT_TRUE(holder.WriteToFile(file.path().string()));
-    EXPECT_EQ(ReadFile(file.path()), Written(holder));
+    EXPECT_TRUE(holder.WriteToFile(file));
+    EXPECT_EQ(CTempFolder::Read(file), Written(holder));
 }
 
 TEST(Xerces, NothingIsWrittenBeforeADocumentExists)
 {
-    TempFile file("none");
+    const CTempFolder folder;
+    const std::string file = folder.File("none.xml");
     CMV_Xerces holder = MakeHolder(Settings());
-    EXPECT_FALSE(holder.WriteToFile(file.path().string()));
-    EXPECT_FALSE(std::filesystem::exists(file.path()));
+    EXPECT_FALSE(holder.WriteToFile(file));
+    EXPECT_FALSE(boost::filesystem::exists(file));
     std::ostringstream out;
     EXPECT_FALSE(holder.WriteToStream(out));
     EXPECT_EQ(out.str(), "");
@@ -167,9 +143,9 @@ TEST(Xerces, AnUnwritableFileIsAnErrorAndKeepsTheDocument)
 {
     CMV_Xerces holder = MakeHolder(Settings());
     Fill(holder);
-    std::filesystem::path missing = std::filesystem::temp_directory_path() / "mv_xerces_no_such_folder" / "x.xml";
+    const CTempFolder folder;
     try {
-        holder.WriteToFile(missing.string());
+        holder.WriteToFile(folder.File("no_such_folder/x.xml"));
         ADD_FAILURE() << "the write reported success";
     } catch (const CMV_SemError& e) {
         EXPECT_EQ(e.GetKind(), morva::EMessageKind::SemError);

@@ -2,7 +2,8 @@
 //
 // `ExpectConsistentLanguages<T>` looks up each id of table class T in English
 // and in German and expects a text in both with the same "%s"/"%u"/"%d"/"%f"
-// markers in the same order, so that a caller fills either language alike.
+// markers in the same order, so that a caller fills either language alike,
+// and expects a text empty in both languages or in neither.
 // `ExpectTexts<T>` compares sample ids with their expected texts.
 // `ExpectMissingOutside<T>` expects the missing-text marker for the ids just
 // outside the table and for a language without a table.
@@ -41,6 +42,8 @@ void ExpectConsistentLanguages()
         ASSERT_NE(english, nullptr) << T::kClassName << " id " << id;
         ASSERT_NE(german, nullptr) << T::kClassName << " id " << id;
         EXPECT_EQ(MessageMarkers(english), MessageMarkers(german))
+            << T::kClassName << " id " << id << ": \"" << english << "\" / \"" << german << '"';
+        EXPECT_EQ(*english == '\0', *german == '\0')
             << T::kClassName << " id " << id << ": \"" << english << "\" / \"" << german << '"';
     }
 }

@@ -9,7 +9,10 @@
 // no text. An exception leaving the body is logged with the method's name
 // (when error logging is on) and rethrown unchanged: the caller receives the
 // very same object. Free functions are named "file: function"; overloads carry
-// a short parameter hint ("CCoData::Register(CProduction*"). The parser
+// a short parameter hint ("CCoData::Register(CProduction*"). The names are
+// fixed texts that logs are read and compared by, odd blanks and cut-off
+// hints included ("utlcvt : is_utf8 ", "CFileSystem::CFileSystem(const
+// std::string& str, bool"): never tidy, re-space or complete them. The parser
 // runtime templates are not traced. The log state is process-wide and
 // unguarded (the engine runs on its caller's thread only); nothing in the
 // engine changes it, tests may.

@@ -56,4 +56,9 @@ inline constexpr int32_t kMaxIndentWidth = 65536;
 // report layout, and small enough that a hostile format text cannot make one call allocate much.
 inline constexpr uint32_t kMaxFormatWidth = 4096;
 
+// Bytes of one script value (a text, later a container): far above any real
+// text an action builds, yet a loop that doubles a value stops after 28 passes
+// instead of taking the machine's memory.
+inline constexpr std::size_t kMaxScriptValueBytes = std::size_t{256} * 1024 * 1024;
+
 }  // namespace limits

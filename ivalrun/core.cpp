@@ -1,5 +1,8 @@
 #include "ivalrun/core.h"
 
+#include <ctime>
+#include <ostream>
+
 #include "ivalrun/classscope.h"
 #include "ivalrun/errors.h"
 #include "ivalrun/values.h"
@@ -8,7 +11,9 @@
 namespace ival {
 
 CInterpreterCore::CInterpreterCore()
-    : m_classScope(std::make_unique<CClassScope>(*this)), m_void(new CVoidValue(), true)
+    : m_classScope(std::make_unique<CClassScope>(*this)),
+      m_void(new CVoidValue(), true),
+      m_output(std::make_unique<char[]>(kOutputBufferBytes))
 {
 }
 
@@ -16,14 +21,64 @@ CInterpreterCore::~CInterpreterCore() = default;
 
 void CInterpreterCore::Reset()
 {
+    FlushOutput();
+    m_stream = nullptr;
     m_classScope->Reset();
     m_productions.clear();
+}
+
+int64_t CoarseMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    constexpr int64_t kMsPerSecond = 1000;
+    constexpr int64_t kNsPerMs = 1000000;
+    return static_cast<int64_t>(now.tv_sec) * kMsPerSecond + now.tv_nsec / kNsPerMs;
 }
 
 void CInterpreterCore::CheckContinue(int32_t begin, int32_t end)
 {
     m_passesLeft = kContinueInterval;
+    m_askAt = CoarseMilliseconds() + kContinueIntervalMs;
     if (!AskContinue()) RaiseError(kUserAbort, begin, end, "", "");
+}
+
+namespace {
+
+// `stream.write(data, size)`; straight into the stream's buffer when the
+// stream is in the plain state where that is all `write` would do (good, not
+// tied, not flushed after every write).
+void WriteToStream(std::ostream& stream, const char* data, std::size_t size)
+{
+    const auto length = static_cast<std::streamsize>(size);
+    if (stream.good() && stream.tie() == nullptr && (stream.flags() & std::ios_base::unitbuf) == 0) {
+        if (stream.rdbuf()->sputn(data, length) != length) stream.setstate(std::ios_base::badbit);
+        return;
+    }
+    stream.write(data, length);
+}
+
+}  // namespace
+
+void CInterpreterCore::FlushOutput()
+{
+    if (m_used == 0) return;
+    const std::size_t size = m_used;
+    m_used = 0;  // a failing stream takes the bytes with it, as a direct write would
+    std::ostream* stream = m_stream != nullptr ? m_stream : m_state != nullptr ? &m_state->out() : nullptr;
+    if (stream != nullptr) WriteToStream(*stream, m_output.get(), size);
+}
+
+void CInterpreterCore::WriteLong(std::string_view text)
+{
+    FlushOutput();
+    if (text.size() < kOutputBufferBytes) {
+        std::memcpy(m_output.get(), text.data(), text.size());
+        m_used = text.size();
+        return;
+    }
+    std::ostream* stream = m_stream != nullptr ? m_stream : m_state != nullptr ? &m_state->out() : nullptr;
+    if (stream != nullptr) WriteToStream(*stream, text.data(), text.size());
 }
 
 std::ostream& CInterpreterCore::Out(int32_t begin, int32_t end)

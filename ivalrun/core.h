@@ -1,24 +1,28 @@
 // `CInterpreterCore`: the state of the interpreter that every tree and value
 // of one plug-in object shares: the class scope, the host's continue
-// function, the run's parse state and output, the script-call depth and the
-// shared `void` result.
+// function, the run's parse state and the buffer of its output, the
+// script-call depth and the shared `void` result.
 //
 // Invariants: the class scope is the top of every chain the engine builds;
 // the call depth counts the script-function calls in progress and never
 // exceeds `kMaxCallDepth`, nor do they run the thread's stack low (see
 // `kCallNesting`); the void variable is never changed (it is shared
 // by every statement that yields no value, so that running one allocates
-// nothing).
+// nothing); the output buffer is empty whenever no evaluation is in progress
+// and the state is not changing.
 // Ownership: owned by the plug-in object; the parse state, the oracle and
 // the output stream belong to the engine.
 // Not the plug-in interface: that is interpreter.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "interpreter/continuefunction.h"
 #include "interpreter/itp_fwd.h"
@@ -29,6 +33,10 @@
 namespace ival {
 
 class CClassScope;
+
+// A monotonic clock in milliseconds, read cheaply (its resolution is a few
+// milliseconds, enough for spacing questions to the host).
+int64_t CoarseMilliseconds();
 
 class CInterpreterCore {
 public:
@@ -43,20 +51,64 @@ public:
     void SetContinueFunction(ContinueFn function) { m_continue = function; }
     // True when the run may go on; asks the host's function, if any.
     bool AskContinue() const { return m_continue == nullptr || m_continue(); }
-    // Counts one loop pass; every `kContinueInterval` passes asks the host
-    // and raises error 68 at [begin, end) when it answers stop.
+    // Counts one loop pass; asks the host after `kContinueInterval` passes
+    // or `kContinueIntervalMs` of run time, whichever comes first, and raises
+    // error 68 at [begin, end) when it answers stop.
     void CountPass(int32_t begin, int32_t end)
     {
-        if (m_continue != nullptr && --m_passesLeft <= 0) CheckContinue(begin, end);
+        if (m_continue == nullptr) return;
+        if (--m_passesLeft <= 0 || CoarseMilliseconds() >= m_askAt) CheckContinue(begin, end);
     }
     void CheckContinue(int32_t begin, int32_t end);
 
-    void SetState(morva::CMV_ParseStateAbs<char>* state) { m_state = state; }
+    // Output buffered for the previous state is written to that state first.
+    void SetState(morva::CMV_ParseStateAbs<char>* state)
+    {
+        FlushOutput();
+        m_state = state;
+        m_stream = nullptr;
+    }
     morva::CMV_ParseStateAbs<char>* GetState() const { return m_state; }
     void SetOracle(CMVItp_PStatePlugin* oracle) { m_oracle = oracle; }
     void SetDomDefaultLabel(const std::wstring& label) { m_domDefaultLabel = label; }
     // The stream `out` writes to; raises error 73 at [begin, end) without a run.
     std::ostream& Out(int32_t begin, int32_t end);
+
+    // `out <<` writes through a buffer in front of the run's stream. The
+    // buffer is written to the stream when the outermost evaluation that the
+    // engine started ends (`COutputBatch`), before a state operation that
+    // changes the run (a redirection among them), when the state changes,
+    // when the plug-in starts afresh, and whenever it fills; so the host and
+    // every redirection see the bytes in the order they were written.
+    // Starts one `out <<` statement: error 73 at [begin, end) without a run.
+    // The stream is looked up once per state: a state's `out()` is one
+    // stream object for the state's life (a redirection gives that stream
+    // another buffer, it does not replace the stream).
+    void OpenOutput(int32_t begin, int32_t end)
+    {
+        if (m_stream == nullptr) m_stream = &Out(begin, end);
+    }
+    void Write(std::string_view text)
+    {
+        if (text.size() > kOutputBufferBytes - m_used) return WriteLong(text);
+        if (text.empty()) return;
+        std::memcpy(m_output.get() + m_used, text.data(), text.size());
+        m_used += text.size();
+    }
+    void Put(char c)
+    {
+        if (m_used == kOutputBufferBytes) FlushOutput();
+        m_output[m_used++] = c;
+    }
+    // Writes the buffered bytes to the stream.
+    void FlushOutput();
+    // The stream itself with the buffer written: for what the stream formats
+    // by its own flags and locale (numbers). Only after `OpenOutput`.
+    std::ostream& FlushedOut()
+    {
+        FlushOutput();
+        return *m_stream;
+    }
 
     // Productions the project made callable from script code.
     void AddProduction(const std::string& name) { m_productions.insert(name); }
@@ -68,17 +120,60 @@ public:
     int GetCallDepth() const { return m_callDepth; }
 
 private:
+    friend class COutputBatch;
+
+    // Buffered output of this size is written at once; a text this long is
+    // written straight through.
+    static constexpr std::size_t kOutputBufferBytes = 64 * 1024;
+
+    // Writes the buffer to the stream, then keeps `text` in the buffer or,
+    // when it is as long as the buffer, writes it to the stream as well.
+    void WriteLong(std::string_view text);
+
     std::unique_ptr<CClassScope> m_classScope;  // top of every scope chain
     itp::CVariable m_void;                      // shared void result, never changed
     ContinueFn m_continue = nullptr;            // host's question, may be null
     int m_passesLeft = 0;                       // loop passes until the next question
+    int64_t m_askAt = 0;                        // coarse clock time of the next question, ms
     morva::CMV_ParseStateAbs<char>* m_state = nullptr;  // the run's parse state, borrowed
+    std::unique_ptr<char[]> m_output;      // `out <<` bytes not yet in the stream
+    std::size_t m_used = 0;                // bytes of m_output in use
+    std::ostream* m_stream = nullptr;      // the state's stream, once looked up
+    int m_evaluations = 0;                 // evaluations in progress (see COutputBatch)
     CMVItp_PStatePlugin* m_oracle = nullptr;      // the engine's name oracle, borrowed
     std::wstring m_domDefaultLabel;               // the project's DOM default label
     int m_callDepth = 0;                          // script calls in progress
     std::set<std::string> m_productions;          // callable productions by name
 
     friend class CCallGuard;  // counts m_callDepth
+};
+
+// One evaluation of script code: the outermost one writes the buffered
+// output to the run's stream when it ends: by `End` on the normal way out
+// (where an error of the stream reaches the engine), or when the evaluation
+// is left by an error (which then wins over one of the stream).
+class [[nodiscard]] COutputBatch {
+public:
+    explicit COutputBatch(CInterpreterCore& core) : m_core(core) { ++core.m_evaluations; }
+    void End()
+    {
+        m_ended = true;
+        if (--m_core.m_evaluations == 0) m_core.FlushOutput();
+    }
+    ~COutputBatch()
+    {
+        if (m_ended || --m_core.m_evaluations != 0) return;
+        try {
+            m_core.FlushOutput();
+        } catch (...) {  // NOLINT(bugprone-empty-catch): the error on its way wins
+        }
+    }
+    COutputBatch(const COutputBatch&) = delete;
+    COutputBatch& operator=(const COutputBatch&) = delete;
+
+private:
+    CInterpreterCore& m_core;
+    bool m_ended = false;  // End was called
 };
 
 // Enters a script call for the lifetime of the guard; raises the limit error

@@ -1,5 +1,6 @@
 #include "ivalrun/errors.h"
 
+#include "foundation/limits.h"
 #include "interpreter/mv_mverror.h"
 
 namespace ival {
@@ -20,6 +21,14 @@ void RaiseParseError(const std::string& offending, int32_t begin, int32_t end)
 void RaiseLimit(const utl::SDepthLimit& limit, int32_t begin, int32_t end)
 {
     RaiseError(kUnknownInterpreterError, begin, end, "", "", ": " + limit.Text());
+}
+
+void CheckValueSize(std::size_t size, int32_t begin, int32_t end)
+{
+    if (size <= limits::kMaxScriptValueBytes) return;
+    RaiseError(kUnknownInterpreterError, begin, end, "", "",
+               ": a text grows beyond the size limit of a script value (limit is " +
+                   std::to_string(limits::kMaxScriptValueBytes) + " bytes)");
 }
 
 }  // namespace ival

@@ -64,6 +64,9 @@ inline constexpr utl::SDepthLimit kCallNesting{"script function calls nested too
                                                kMaxCallDepth, limits::kStackReserve};
 // Loop passes between two questions to the host's continue function.
 inline constexpr int kContinueInterval = 64;
+// Run time between two questions to the host's continue function, in
+// milliseconds: a few slow passes must not keep the host waiting for 64.
+inline constexpr int kContinueIntervalMs = 10;
 
 // Raises interpreter error `id` covering [begin, end).
 [[noreturn]] void RaiseError(int32_t id, int32_t begin, int32_t end, const std::string& first,
@@ -73,5 +76,13 @@ inline constexpr int kContinueInterval = 64;
 [[noreturn]] void RaiseParseError(const std::string& offending, int32_t begin, int32_t end);
 // Raises error 58 naming a limit that script text exceeded.
 [[noreturn]] void RaiseLimit(const utl::SDepthLimit& limit, int32_t begin, int32_t end);
+// Raises error 58 at [begin, end) unless a text of `size` bytes stays within
+// the size limit of a script value.
+void CheckValueSize(std::size_t size, int32_t begin, int32_t end);
+// The same for a text made of two parts (their sum cannot wrap).
+inline void CheckValueSize(std::size_t first, std::size_t second, int32_t begin, int32_t end)
+{
+    CheckValueSize(first > SIZE_MAX - second ? SIZE_MAX : first + second, begin, end);
+}
 
 }  // namespace ival

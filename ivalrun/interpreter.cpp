@@ -7,8 +7,9 @@
 #include "ivalrun/parser.h"
 #include "ivalrun/values.h"
 
-// The plug-in's only exported entry point is plugin_init at the end of this
-// file; everything else is reached through the object it returns.
+// The plug-in's exported entry point is plugin_init at the end of this
+// file; everything else is reached through the object it returns (the
+// syntax dump of dump.h serves only the tests).
 
 namespace ival {
 namespace {

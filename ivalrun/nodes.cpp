@@ -1,5 +1,6 @@
 #include "ivalrun/nodes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "ivalrun/errors.h"
 #include "ivalrun/statemethods.h"
 #include "ivalrun/values.h"
+#include "runtime/pstateabs.h"
 
 // The node kinds' checks and evaluation; the pipeline is described in syntax.h.
 
@@ -63,14 +65,7 @@ void CheckChangeable(CNode& target, CCheck& check)
 }
 
 // Evaluates a node for its effect only, without boxing numbers or texts.
-void Discard(CNode& node, SRun& run)
-{
-    const uint8_t type = node.GetType();
-    if (IsNum(type)) (void)node.Num(run);
-    else if (type == kStr) (void)node.Str(run);
-    else if (type == kNode) (void)node.NodeOf(run);
-    else (void)node.Value(run);
-}
+void Discard(CNode& node, SRun& run) { node.Run(run); }
 
 int64_t Position(CNode& node, SRun& run) { return Convert(node.Num(run), kInt).i; }
 
@@ -362,8 +357,15 @@ const std::string& CBinary::Str(SRun& run)
     GuardStack();
     std::string& buffer = Scratch(run);
     buffer = m_left->Str(run);
-    if (m_right->GetType() == kChar) buffer.push_back(static_cast<char>(m_right->Num(run).i));
-    else buffer += m_right->Str(run);
+    if (m_right->GetType() == kChar) {
+        const auto c = static_cast<char>(m_right->Num(run).i);
+        CheckValueSize(buffer.size(), 1, m_begin, m_end);
+        buffer.push_back(c);
+    } else {
+        const std::string& right = m_right->Str(run);
+        CheckValueSize(buffer.size(), right.size(), m_begin, m_end);
+        buffer += right;
+    }
     return buffer;
 }
 
@@ -495,13 +497,18 @@ const std::string& CAssign::Str(SRun& run)
         const char c = static_cast<char>(m_value->Num(run).i);
         CStrValue* place = static_cast<CName&>(*m_target).StrPlace(run);
         if (!m_compound) place->m_text.clear();
+        CheckValueSize(place->m_text.size(), 1, m_begin, m_end);
         place->m_text.push_back(c);
         return place->m_text;
     }
-    const std::string& value = m_value->Str(run);
+    const std::string_view value = m_value->View(run);
     CStrValue* place = static_cast<CName&>(*m_target).StrPlace(run);
-    if (m_compound) place->m_text += value;
-    else if (&value != &place->m_text) place->m_text = value;
+    if (m_compound) {
+        CheckValueSize(place->m_text.size(), value.size(), m_begin, m_end);
+        place->m_text.append(value.data(), value.size());  // a view of the text itself too
+    } else if (value.data() != place->m_text.data()) {
+        place->m_text.assign(value.data(), value.size());
+    }
     return place->m_text;
 }
 
@@ -582,24 +589,44 @@ void COutput::Check(CCheck& check)
 
 itp::CVariable COutput::Value(SRun& run)
 {
-    std::ostream& out = run.core->Out(m_begin, m_end);
+    Run(run);
+    return run.core->GetVoid();
+}
+
+// Texts, characters and line feeds go through the core's buffer; numbers are
+// formatted by the stream itself (its flags and locale), after the buffer.
+void COutput::Run(SRun& run)
+{
+    CInterpreterCore& core = *run.core;
+    core.OpenOutput(m_begin, m_end);
     for (NodePtr& item : m_items) {
         switch (item->GetType()) {
-        case kStr: {
-            const std::string& text = item->Str(run);
-            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        case kStr: core.Write(item->View(run)); break;
+        case kStream: core.Put('\n'); break;
+        case kChar: core.Put(static_cast<char>(item->Num(run).i)); break;
+        case kFloat: {
+            const auto value = static_cast<float>(item->Num(run).d);
+            core.FlushedOut() << value;
             break;
         }
-        case kStream: out.put('\n'); break;
-        case kChar: out.put(static_cast<char>(item->Num(run).i)); break;
-        case kFloat: out << static_cast<float>(item->Num(run).d); break;
-        case kDouble: out << item->Num(run).d; break;
+        case kDouble: {
+            const double value = item->Num(run).d;
+            core.FlushedOut() << value;
+            break;
+        }
         case kInt:
-        case kBool: out << static_cast<int32_t>(item->Num(run).i); break;
-        default: out << static_cast<uint32_t>(item->Num(run).i); break;
+        case kBool: {
+            const auto value = static_cast<int32_t>(item->Num(run).i);
+            core.FlushedOut() << value;
+            break;
+        }
+        default: {
+            const auto value = static_cast<uint32_t>(item->Num(run).i);
+            core.FlushedOut() << value;
+            break;
+        }
         }
     }
-    return run.core->GetVoid();
 }
 
 // ---- calls ---------------------------------------------------------------------
@@ -871,11 +898,35 @@ ScriptNode CMethodCall::NodeOf(SRun& run)
     return result.node;
 }
 
-void CMethodCall::CallState(SRun& run, SNum& number, std::string& text)
+bool CMethodCall::IsTokenText() const
+{
+    return m_stateMethod != nullptr && m_stateMethod->method == EStateMethod::Str && m_arguments.empty();
+}
+
+morva::CMV_ParseStateAbs<char>& CMethodCall::State(SRun& run) const
 {
     morva::CMV_ParseStateAbs<char>* state = run.core->GetState();
     if (state == nullptr)
         RaiseError(kWrongStateUse, m_begin, m_end, "", "", std::string(": no parse state"));
+    return *state;
+}
+
+// The token's text is the input between the last token's begin and end,
+// which is what the state's `str` copies: read in place, it costs no string.
+std::string_view CMethodCall::View(SRun& run)
+{
+    if (!IsTokenText()) return Str(run);
+    morva::CMV_ParseStateAbs<char>& state = State(run);
+    const char* begin = state.LastBegin();
+    const char* end = state.LastEnd();
+    return begin < end ? std::string_view(begin, static_cast<std::size_t>(end - begin)) : std::string_view();
+}
+
+void CMethodCall::CallState(SRun& run, SNum& number, std::string& text)
+{
+    morva::CMV_ParseStateAbs<char>& state = State(run);
+    // Output written so far goes where it belonged before the run changes.
+    if (m_stateMethod->changes) run.core->FlushOutput();
     SStateArguments arguments;
     arguments.count = m_arguments.size();
     for (std::size_t i = 0; i < m_arguments.size(); ++i) {
@@ -883,7 +934,7 @@ void CMethodCall::CallState(SRun& run, SNum& number, std::string& text)
         else arguments.numbers[i] = m_arguments[i]->Num(run);
     }
     number = MakeInt(0, kInt);
-    CallStateMethod(*state, *m_stateMethod, arguments, number, text);
+    CallStateMethod(state, *m_stateMethod, arguments, number, text);
 }
 
 SNum CMethodCall::Num(SRun& run)
@@ -933,6 +984,12 @@ const std::string& CMethodCall::Str(SRun& run)
         CallNode(run, result);
         return text;
     }
+    if (IsTokenText()) {
+        std::string& text = Scratch(run);
+        const std::string_view token = View(run);
+        text.assign(token.data(), token.size());
+        return text;
+    }
     if (m_stateMethod != nullptr) {
         SNum number;
         std::string& text = Scratch(run);
@@ -962,12 +1019,17 @@ const std::string& CMethodCall::Str(SRun& run)
         case EStrMethod::Replace: {
             const std::size_t pos = at(0);
             const std::size_t n = at(1);
-            target.replace(pos, n, textArgument(2));
+            const std::string text = textArgument(2);
+            const std::size_t removed = pos <= target.size() ? std::min(n, target.size() - pos) : 0;
+            CheckValueSize(target.size() - removed, text.size(), m_begin, m_end);
+            target.replace(pos, n, text);
             break;
         }
         case EStrMethod::Insert: {
             const std::size_t pos = at(0);
-            target.insert(pos, textArgument(1));
+            const std::string text = textArgument(1);
+            CheckValueSize(target.size(), text.size(), m_begin, m_end);
+            target.insert(pos, text);
             break;
         }
         case EStrMethod::Erase: {
@@ -976,8 +1038,15 @@ const std::string& CMethodCall::Str(SRun& run)
             break;
         }
         case EStrMethod::Append:
-            if (m_arguments[0]->GetType() == kChar) target.push_back(static_cast<char>(m_arguments[0]->Num(run).i));
-            else target.append(m_arguments[0]->Str(run));
+            if (m_arguments[0]->GetType() == kChar) {
+                const auto c = static_cast<char>(m_arguments[0]->Num(run).i);
+                CheckValueSize(target.size(), 1, m_begin, m_end);
+                target.push_back(c);
+            } else {
+                const std::string& text = m_arguments[0]->Str(run);
+                CheckValueSize(target.size(), text.size(), m_begin, m_end);
+                target.append(text);
+            }
             break;
         case EStrMethod::Clear: target.clear(); break;
         default: break;
@@ -1139,9 +1208,9 @@ EFlow CDecl::Exec(SRun& run)
         else slot = itp::CVariable(new CNodeValue(node), m_isConst);
     } else if (m_declType == kStr) {
         if (m_init != nullptr) {
-            const std::string& text = m_init->Str(run);
-            if (reuse) static_cast<CStrValue*>(value)->m_text = text;
-            else slot = itp::CVariable(new CStrValue(text), m_isConst);
+            const std::string_view text = m_init->View(run);
+            if (reuse) static_cast<CStrValue*>(value)->m_text.assign(text.data(), text.size());
+            else slot = itp::CVariable(new CStrValue(std::string(text)), m_isConst);
         } else if (reuse) {
             static_cast<CStrValue*>(value)->m_text.clear();
         } else {
@@ -1241,7 +1310,8 @@ SReturn CLoop::CheckStatement(CCheck& check)
     SReturn body = CheckSubstatement(*m_body, check);
     --check.loopDepth;
     check.CloseBlock();
-    if (m_kind != EKind::DoWhile && body.ret == 2) body.ret = 1;  // the body may never run
+    if (m_kind != EKind::DoWhile && body.ret == EReturnState::EveryPath)
+        body.ret = EReturnState::SomePaths;  // the body may never run
     return body;
 }
 
@@ -1275,7 +1345,7 @@ SReturn CReturn::CheckStatement(CCheck& check)
     if (m_value == nullptr) return {};
     m_value->Check(check);
     if (m_value->GetType() == kVoid) return {};
-    return SReturn{2, m_value->GetType(), m_begin};
+    return SReturn{EReturnState::EveryPath, m_value->GetType(), m_begin};
 }
 
 EFlow CReturn::Exec(SRun& run)

@@ -11,6 +11,11 @@
 
 #include "ivalrun/syntax.h"
 
+namespace morva {
+template <class C>
+class CMV_ParseStateAbs;
+}
+
 namespace ival {
 
 // ---- expressions -------------------------------------------------------------
@@ -20,6 +25,7 @@ public:
     CLiteral(int32_t begin, int32_t end, SNum number);
     CLiteral(int32_t begin, int32_t end, std::string text);
     void Check(CCheck&) override {}
+    void Dump(std::string& out) const override;
     SNum Num(SRun&) override { return m_num; }
     const std::string& Str(SRun&) override { return m_text; }
 
@@ -42,6 +48,7 @@ class CName final : public CNode {
 public:
     CName(int32_t begin, int32_t end, std::string name);
     void Check(CCheck& check) override;
+    void Dump(std::string& out) const override;
     itp::CVariable Value(SRun& run) override;
     SNum Num(SRun& run) override;
     const std::string& Str(SRun& run) override;
@@ -98,6 +105,7 @@ class CBinary final : public CNode {
 public:
     CBinary(int32_t begin, int32_t end, EOp op, NodePtr left, NodePtr right);
     void Check(CCheck& check) override;
+    void Dump(std::string& out) const override;
     SNum Num(SRun& run) override;
     const std::string& Str(SRun& run) override;
 
@@ -112,6 +120,7 @@ class CUnary final : public CNode {
 public:
     CUnary(int32_t begin, int32_t end, char op, NodePtr operand);
     void Check(CCheck& check) override;
+    void Dump(std::string& out) const override;
     SNum Num(SRun& run) override;
 
 private:
@@ -123,6 +132,7 @@ class CIncDec final : public CNode {
 public:
     CIncDec(int32_t begin, int32_t end, bool increment, bool prefix, NodePtr target);
     void Check(CCheck& check) override;
+    void Dump(std::string& out) const override;
     SNum Num(SRun& run) override;
 
 private:
@@ -137,6 +147,7 @@ public:
     // `op` null for plain assignment.
     CAssign(int32_t begin, int32_t end, const EOp* op, NodePtr target, NodePtr value);
     void Check(CCheck& check) override;
+    void Dump(std::string& out) const override;
     itp::CVariable Value(SRun& run) override;
     SNum Num(SRun& run) override;
     const std::string& Str(SRun& run) override;
@@ -154,6 +165,7 @@ class CConditional final : public CNode {
 public:
     CConditional(int32_t begin, int32_t end, NodePtr condition, NodePtr yes, NodePtr no);
     void Check(CCheck& check) override;
+    void Dump(std::string& out) const override;
     itp::CVariable Value(SRun& run) override;
     SNum Num(SRun& run) override;
     const std::string& Str(SRun& run) override;
@@ -171,7 +183,9 @@ public:
     COutput(int32_t begin, int32_t end);
     void Add(NodePtr item) { m_items.push_back(std::move(item)); }
     void Check(CCheck& check) override;
+    void Dump(std::string& out) const override;
     itp::CVariable Value(SRun& run) override;
+    void Run(SRun& run) override;
 
 private:
     std::vector<NodePtr> m_items;
@@ -190,6 +204,7 @@ class CCall final : public CNode {
 public:
     CCall(int32_t begin, int32_t end, std::string name, std::vector<NodePtr> arguments);
     void Check(CCheck& check) override;
+    void Dump(std::string& out) const override;
     itp::CVariable Value(SRun& run) override;
     SNum Num(SRun& run) override;
     const std::string& Str(SRun& run) override;
@@ -222,12 +237,18 @@ public:
     CMethodCall(int32_t begin, int32_t end, NodePtr object, std::string method,
                 int32_t methodBegin, std::vector<NodePtr> arguments);
     void Check(CCheck& check) override;
+    void Dump(std::string& out) const override;
     itp::CVariable Value(SRun& run) override;
     SNum Num(SRun& run) override;
     const std::string& Str(SRun& run) override;
+    std::string_view View(SRun& run) override;
     ScriptNode NodeOf(SRun& run) override;
 
 private:
+    // Whether this is `xState.str()`, whose text is a view into the input.
+    bool IsTokenText() const;
+    // The state the call goes to; error 73 without one.
+    morva::CMV_ParseStateAbs<char>& State(SRun& run) const;
     void CheckStrMethod(CCheck& check);
     void CheckStateMethod(CCheck& check);
     void CheckNodeMethod(CCheck& check);
@@ -250,6 +271,7 @@ class CSubscript final : public CNode {
 public:
     CSubscript(int32_t begin, int32_t end, NodePtr object, NodePtr index);
     void Check(CCheck& check) override;
+    void Dump(std::string& out) const override;
     SNum Num(SRun& run) override;
 
 private:
@@ -268,6 +290,7 @@ public:
     itp::CVariable Eval(itp::CScopeBase* scope) override;
     void Print(int32_t a, std::ostream& out, SPrintIndent& indent, int32_t b) override;
     void Check(CCheck& check) override;
+    void Dump(std::string& out) const override;
 
 private:
     std::shared_ptr<const std::string> m_text;
@@ -282,6 +305,7 @@ class CExprStatement final : public CStatement {
 public:
     explicit CExprStatement(NodePtr expression);
     SReturn CheckStatement(CCheck& check) override;
+    void Dump(std::string& out) const override;
     EFlow Exec(SRun& run) override;
 
 private:
@@ -293,6 +317,7 @@ public:
     CDecl(int32_t begin, int32_t end, uint8_t type, bool isConst, std::string name,
           int32_t nameBegin, int32_t nameEnd, NodePtr init);
     SReturn CheckStatement(CCheck& check) override;
+    void Dump(std::string& out) const override;
     EFlow Exec(SRun& run) override;
 
 private:
@@ -310,6 +335,7 @@ class CBlock final : public CStatement {
 public:
     CBlock(int32_t begin, int32_t end, std::vector<StatementPtr> statements);
     SReturn CheckStatement(CCheck& check) override;
+    void Dump(std::string& out) const override;
     EFlow Exec(SRun& run) override;
 
 private:
@@ -320,6 +346,7 @@ class CIf final : public CStatement {
 public:
     CIf(int32_t begin, int32_t end, NodePtr condition, StatementPtr then, StatementPtr otherwise);
     SReturn CheckStatement(CCheck& check) override;
+    void Dump(std::string& out) const override;
     EFlow Exec(SRun& run) override;
 
 private:
@@ -339,6 +366,7 @@ public:
     CLoop(int32_t begin, int32_t end, EKind kind, StatementPtr init, NodePtr condition,
           NodePtr step, StatementPtr body);
     SReturn CheckStatement(CCheck& check) override;
+    void Dump(std::string& out) const override;
     EFlow Exec(SRun& run) override;
 
 private:
@@ -353,6 +381,7 @@ class CJump final : public CStatement {
 public:
     CJump(int32_t begin, int32_t end, EFlow flow) : CStatement(begin, end), m_flow(flow) {}
     SReturn CheckStatement(CCheck& check) override;
+    void Dump(std::string& out) const override;
     EFlow Exec(SRun&) override { return m_flow; }
 
 private:
@@ -363,6 +392,7 @@ class CReturn final : public CStatement {
 public:
     CReturn(int32_t begin, int32_t end, NodePtr value);
     SReturn CheckStatement(CCheck& check) override;
+    void Dump(std::string& out) const override;
     EFlow Exec(SRun& run) override;
 
 private:
@@ -373,6 +403,7 @@ class CEmpty final : public CStatement {
 public:
     using CStatement::CStatement;
     SReturn CheckStatement(CCheck&) override { return {}; }
+    void Dump(std::string& out) const override;
     EFlow Exec(SRun&) override { return EFlow::Normal; }
 };
 

@@ -70,6 +70,15 @@ constexpr const char* kUnsupportedWords[] = {
     "const_cast", "reinterpret_cast",
 };
 
+// Words that begin or continue a statement: never a name.
+bool IsStatementWord(const std::string& word)
+{
+    static const char* const kWords[] = {"if", "else", "while", "do", "for", "return", "break", "continue"};
+    for (const char* statementWord : kWords)
+        if (word == statementWord) return true;
+    return false;
+}
+
 bool IsUnsupportedWord(const std::string& word)
 {
     for (const char* unsupported : kUnsupportedWords)
@@ -340,6 +349,15 @@ StatementPtr CParser::ParseDeclaration()
         {
             for (StatementPtr& item : m_items) (void)item->Exec(run);
             return EFlow::Normal;
+        }
+        void Dump(std::string& out) const override
+        {
+            out += "(decls";
+            for (const StatementPtr& item : m_items) {
+                out += ' ';
+                item->Dump(out);
+            }
+            out += ')';
         }
         std::vector<StatementPtr> m_items;
     };
@@ -653,6 +671,7 @@ NodePtr CParser::ParsePrimary()
         }
         if (IsUnsupportedWord(token.text))
             RaiseError(kNotImplemented, token.begin, token.end, "", "", token.text);
+        if (IsStatementWord(token.text)) Fail();  // a misplaced keyword is the offending token
         // A type name where a value belongs is a pointer declaration ("int* p")
         // or a cast ("(int)x", "int(x)", "str()").
         if (token.text == "unsigned" || TypeCode(token.text) != 0) {

@@ -22,10 +22,10 @@ void PrintSlice(const std::string& text, int32_t begin, int32_t end, std::ostrea
 }
 
 // A variable standing for a checked result of `type`.
-itp::CVariable TypeVariable(uint8_t type, uint8_t ret)
+itp::CVariable TypeVariable(uint8_t type, EReturnState ret)
 {
     itp::CVariable variable(MakeDefaultValue(type), false);
-    variable.SetRet(ret);
+    variable.SetRet(static_cast<uint8_t>(ret));
     return variable;
 }
 
@@ -61,23 +61,34 @@ CCheck::CCheck(itp::CScopeBase* scope_, CInterpreterCore& core_) : scope(scope_)
 
 const SLocal* CCheck::Find(const std::string& name) const
 {
-    for (auto it = m_locals.rbegin(); it != m_locals.rend(); ++it)
-        if (it->name == name) return &*it;
-    return nullptr;
+    const auto found = m_innermost.find(name);
+    return found != m_innermost.end() ? &m_locals[static_cast<std::size_t>(found->second)] : nullptr;
 }
 
 const SLocal& CCheck::Declare(const std::string& name, uint8_t type, bool isConst,
                               int32_t begin, int32_t end)
 {
-    for (std::size_t i = m_blocks.back(); i < m_locals.size(); ++i)
-        if (m_locals[i].name == name) RaiseError(kRedeclaration, begin, end, name, "");
+    const auto index = static_cast<int32_t>(m_locals.size());
+    const auto [found, added] = m_innermost.try_emplace(name, index);
+    int32_t shadowed = -1;
+    if (!added) {
+        if (static_cast<std::size_t>(found->second) >= m_blocks.back())
+            RaiseError(kRedeclaration, begin, end, name, "");
+        shadowed = found->second;
+        found->second = index;
+    }
     if (type == kNode) m_nodeSlots.push_back(m_slotCount);
-    m_locals.push_back(SLocal{name, m_slotCount++, type, isConst});
+    m_locals.push_back(SLocal{name, m_slotCount++, type, isConst, shadowed});
     return m_locals.back();
 }
 
 void CCheck::CloseBlock()
 {
+    for (std::size_t i = m_locals.size(); i > m_blocks.back(); --i) {
+        const SLocal& local = m_locals[i - 1];
+        if (local.shadowed < 0) m_innermost.erase(local.name);
+        else m_innermost[local.name] = local.shadowed;
+    }
     m_locals.resize(m_blocks.back());
     m_blocks.pop_back();
 }
@@ -86,22 +97,26 @@ void CCheck::MarkSideEffect() { scope->SetDiagnostics(itp::kDiagnosticNonMemberR
 
 void MergeSequence(SReturn& sequence, const SReturn& next)
 {
-    if (sequence.ret == 2 || next.ret == 0) return;  // unreachable, or nothing new
-    if (sequence.ret != 0 && !itp::IsConvertible(next.type, sequence.type))
+    if (sequence.ret == EReturnState::EveryPath || next.ret == EReturnState::None)
+        return;  // unreachable, or nothing new
+    if (sequence.ret != EReturnState::None && !itp::IsConvertible(next.type, sequence.type))
         RaiseError(kIncompatibleReturns, next.position, next.position,
                    itp::TypeName(sequence.type), itp::TypeName(next.type));
-    if (sequence.ret == 0) sequence = next;
-    else sequence.ret = next.ret;  // 1 then 2: every path from here returns
+    if (sequence.ret == EReturnState::None) sequence = next;
+    else sequence.ret = next.ret;  // some paths, then every path: every path from here returns
 }
 
 SReturn MergeAlternatives(const SReturn& a, const SReturn& b)
 {
-    if (a.ret == 0 && b.ret == 0) return {};
-    if (a.ret != 0 && b.ret != 0 && !itp::IsConvertible(b.type, a.type))
+    if (a.ret == EReturnState::None && b.ret == EReturnState::None) return {};
+    if (a.ret != EReturnState::None && b.ret != EReturnState::None &&
+        !itp::IsConvertible(b.type, a.type))
         RaiseError(kIncompatibleReturns, b.position, b.position, itp::TypeName(a.type),
                    itp::TypeName(b.type));
-    SReturn merged = a.ret != 0 ? a : b;
-    merged.ret = a.ret == 2 && b.ret == 2 ? 2 : 1;
+    SReturn merged = a.ret != EReturnState::None ? a : b;
+    merged.ret = a.ret == EReturnState::EveryPath && b.ret == EReturnState::EveryPath
+                     ? EReturnState::EveryPath
+                     : EReturnState::SomePaths;
     return merged;
 }
 
@@ -154,6 +169,14 @@ const std::string& CNode::Str(SRun& run)
     std::string& buffer = Scratch(run);
     buffer = Value(run).AsString();
     return buffer;
+}
+
+void CNode::Run(SRun& run)
+{
+    if (IsNum(m_type)) (void)Num(run);
+    else if (m_type == kStr) (void)Str(run);
+    else if (m_type == kNode) (void)NodeOf(run);
+    else (void)Value(run);
 }
 
 itp::CVariable* CNode::Ref(SRun&) { RaiseError(kReferenceRequired, m_begin, m_end, "", ""); }
@@ -212,8 +235,8 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
     m_slotCount = check.SlotCount();
     m_nodeSlots = check.NodeSlots();
     m_checked = true;
-    m_type = m_return.ret != 0 ? m_return.type : kVoid;
-    return TypeVariable(m_return.ret != 0 ? m_return.type : kVoid, m_return.ret);
+    m_type = m_return.ret != EReturnState::None ? m_return.type : kVoid;
+    return TypeVariable(m_type, m_return.ret);
 }
 
 itp::CVariable CBody::Eval(itp::CScopeBase* scope)
@@ -222,20 +245,34 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
         itp::CScopeBlock block(scope);  // a check must not declare in the running scope
         CheckTypes(&block, 0);
     }
-    const auto index = static_cast<std::size_t>(m_active);
-    if (m_frames.size() <= index) m_frames.push_back(std::make_unique<std::vector<itp::CVariable>>());
-    std::vector<itp::CVariable>& frame = *m_frames[index];
-    if (frame.size() < static_cast<std::size_t>(m_slotCount)) frame.resize(m_slotCount);
-    // A body runs inside itself only through calls: the call limit bounds it.
-    const utl::CDepthGuard activation(m_active, kCallNesting, [this](const std::string&) {
-        RaiseLimit(kCallNesting, m_begin, m_end);
-    });
-    CNodeRelease release(frame.data(), m_nodeSlots, m_core.GetVoid());
-    SRun run{scope, frame.data(), std::nullopt, &m_core, m_core.GetCallDepth()};
-    for (StatementPtr& statement : m_statements)
-        if (statement->Exec(run) == EFlow::Return) break;
+    COutputBatch batch(m_core);
+    SRun run{scope, nullptr, std::nullopt, &m_core, m_core.GetCallDepth()};
+    if (m_slotCount == 0) {
+        // Code without declarations needs no frame (and runs inside itself
+        // only through calls, which the call guard bounds).
+        RunStatements(run);
+    } else {
+        const auto index = static_cast<std::size_t>(m_active);
+        if (m_frames.size() <= index) m_frames.push_back(std::make_unique<std::vector<itp::CVariable>>());
+        std::vector<itp::CVariable>& frame = *m_frames[index];
+        if (frame.size() < static_cast<std::size_t>(m_slotCount)) frame.resize(m_slotCount);
+        // A body runs inside itself only through calls: the call limit bounds it.
+        const utl::CDepthGuard activation(m_active, kCallNesting, [this](const std::string&) {
+            RaiseLimit(kCallNesting, m_begin, m_end);
+        });
+        CNodeRelease release(frame.data(), m_nodeSlots, m_core.GetVoid());
+        run.frame = frame.data();
+        RunStatements(run);
+    }
+    batch.End();
     if (run.result) return *run.result;
     return m_core.GetVoid();
+}
+
+void CBody::RunStatements(SRun& run)
+{
+    for (StatementPtr& statement : m_statements)
+        if (statement->Exec(run) == EFlow::Return) break;
 }
 
 void CBody::Print(int32_t, std::ostream& out, SPrintIndent&, int32_t)
@@ -265,26 +302,33 @@ itp::CVariable CExprRoot::CheckTypes(itp::CScopeBase* scope, int32_t)
     CCheck check(scope, m_core);
     Check(check);
     m_checked = true;
-    return TypeVariable(m_type, 0);
+    return TypeVariable(m_type, EReturnState::None);
 }
 
 itp::CVariable CExprRoot::Eval(itp::CScopeBase* scope)
 {
     if (!m_checked) CheckTypes(scope, 0);
+    COutputBatch batch(m_core);
     SRun run{scope, nullptr, std::nullopt, &m_core, m_core.GetCallDepth()};
     if (m_type == kVoid) {
-        (void)m_expression->Value(run);
+        m_expression->Run(run);
+        batch.End();
         return m_core.GetVoid();
     }
-    return m_expression->Value(run);
+    itp::CVariable value = m_expression->Value(run);
+    batch.End();
+    return value;
 }
 
 itp::CVariable* CExprRoot::Reference(itp::CScopeBase* scope)
 {
     if (!m_checked) CheckTypes(scope, 0);
     if (!m_expression->IsLValue()) return nullptr;
+    COutputBatch batch(m_core);
     SRun run{scope, nullptr, std::nullopt, &m_core, m_core.GetCallDepth()};
-    return m_expression->Ref(run);
+    itp::CVariable* reference = m_expression->Ref(run);
+    batch.End();
+    return reference;
 }
 
 void CExprRoot::Print(int32_t, std::ostream& out, SPrintIndent&, int32_t)
@@ -339,8 +383,11 @@ itp::CVariable CParamDecl::Eval(itp::CScopeBase* scope)
     if (m_default == nullptr) return itp::CVariable(MakeDefaultValue(m_type), m_isConst);
     CCheck check(scope, m_core);
     Check(check);
+    COutputBatch batch(m_core);
     SRun run{scope, nullptr, std::nullopt, &m_core, m_core.GetCallDepth()};
-    return BoxAs(*m_default, run, m_type);
+    itp::CVariable value = BoxAs(*m_default, run, m_type);
+    batch.End();
+    return value;
 }
 
 void CParamDecl::Bind(itp::CScopeBase* scope, const itp::CVariable* value)

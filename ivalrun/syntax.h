@@ -30,6 +30,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "interpreter/expression.h"
@@ -67,16 +69,24 @@ struct SRun {
 
 // A name declared in the checked text.
 struct SLocal {
-    std::string name;
+    std::string_view name;  // the declaration's own name, which outlives the check
     int32_t slot;   // index into the frame
     uint8_t type;   // type code
     bool isConst;
+    int32_t shadowed;  // the local of the same name it hides (an index of the check's list), or -1
 };
 
-// The return state of checked code: 0 returns no value, 1 on some paths,
-// 2 on every path; `type` is the type of the returned values.
+// Whether checked code returns a value; the byte the engine reads from the
+// checked result's return flag.
+enum class EReturnState : uint8_t {
+    None = 0,         // no path returns a value
+    SomePaths = 1,    // some paths return a value, others end without one
+    EveryPath = 2,    // every path returns a value
+};
+
+// The return state of checked code; `type` is the type of the returned values.
 struct SReturn {
-    uint8_t ret = 0;
+    EReturnState ret = EReturnState::None;
     uint8_t type = 0;
     int32_t position = 0;  // of the first return with a value
 };
@@ -89,6 +99,7 @@ public:
     // The innermost declaration of `name` in the text, or null.
     const SLocal* Find(const std::string& name) const;
     // Declares `name` in the innermost block; error 45 when that block has it.
+    // `name` must outlive the check (it is the declaration node's own).
     const SLocal& Declare(const std::string& name, uint8_t type, bool isConst, int32_t begin,
                           int32_t end);
     void OpenBlock() { m_blocks.push_back(m_locals.size()); }
@@ -108,6 +119,9 @@ public:
 private:
     std::vector<SLocal> m_locals;       // declarations in scope, innermost last
     std::vector<std::size_t> m_blocks;  // size of m_locals where each open block began
+    // The innermost declaration of each name in scope (an index of m_locals),
+    // so that declaring and resolving a name costs the same in any block size.
+    std::unordered_map<std::string_view, int32_t> m_innermost;
     int32_t m_slotCount = 0;            // slots the text needs
     std::vector<int32_t> m_nodeSlots;   // slots of node declarations
 };
@@ -130,12 +144,19 @@ public:
 
     // Gives the node its static type; resolves names.
     virtual void Check(CCheck& check) = 0;
+    // Appends the node's compact one-line form, "(+ 1 (* 2 3))" (see dump.h).
+    virtual void Dump(std::string& out) const = 0;
     // The value as a variable (boxed when it is a number or text).
     virtual itp::CVariable Value(SRun& run);
     // The value of a node of numeric type.
     virtual SNum Num(SRun& run);
     // The value of a node of type str; valid until the node runs again.
     virtual const std::string& Str(SRun& run);
+    // The same value where a copy is not needed: valid until the node runs
+    // again or the parse moves on (it may point into the input).
+    virtual std::string_view View(SRun& run) { return Str(run); }
+    // Evaluates the node for its effect only: no result is boxed.
+    virtual void Run(SRun& run);
     // The value of a node of type node: a handle of its own.
     virtual ScriptNode NodeOf(SRun& run);
     // The stored variable an lvalue names; error 77 for other nodes.
@@ -207,11 +228,14 @@ public:
     itp::CVariable Eval(itp::CScopeBase* scope) override;
     void Print(int32_t a, std::ostream& out, SPrintIndent& indent, int32_t b) override;
     void Check(CCheck& check) override;
+    void Dump(std::string& out) const override;
 
     void Add(StatementPtr statement) { m_statements.push_back(std::move(statement)); }
     void SetPending(std::unique_ptr<CNode> pending);
 
 private:
+    void RunStatements(SRun& run);
+
     std::shared_ptr<const std::string> m_text;  // the parsed text (for printing)
     CInterpreterCore& m_core;
     std::vector<StatementPtr> m_statements;
@@ -233,6 +257,7 @@ public:
     itp::CVariable Eval(itp::CScopeBase* scope) override;
     void Print(int32_t a, std::ostream& out, SPrintIndent& indent, int32_t b) override;
     void Check(CCheck& check) override;
+    void Dump(std::string& out) const override;
 
     CNode& Expression() { return *m_expression; }
     // Evaluates in `run`'s scope; for by-reference arguments.
@@ -257,6 +282,7 @@ public:
     itp::CVariable Eval(itp::CScopeBase* scope) override;
     void Print(int32_t a, std::ostream& out, SPrintIndent& indent, int32_t b) override;
     void Check(CCheck& check) override;
+    void Dump(std::string& out) const override;
 
     const std::string& GetName() const { return m_name; }
     bool IsReference() const { return m_isReference; }

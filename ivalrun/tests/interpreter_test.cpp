@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "interpreter/continuefunction.h"
@@ -102,6 +104,12 @@ TEST_F(IvalrunTest, SnippetsGiveTheirValueTypeAndReturnStateOrTheirError)
         {"str s = \"x\"; { str s = \"inner\"; } return s;", "x", "str", 2},
         {"char c = 'q'; str s; s += c; return s + 'r';", "qr", "str", 2},
         {"return 2 > 1 ? 10 : 20;", "10", "int", 2},
+        // each block sees its innermost declaration; a closed block frees its names
+        {"int a = 1; int r = 0; { int a = 2; { int a = 3; r = a; } r = r * 100 + a; } return r * 10 + a;",
+         "3021", "int", 2},
+        {"{ int b = 1; } int b = 2; { int b = 3; } return b;", "2", "int", 2},
+        {"int i = 5; for (int i = 0; i < 3; i++) {} return i;", "5", "int", 2},
+        {"int k = 0; while (k < 2) { int j = k; k++; } int j = 7; return j;", "7", "int", 2},
         // nodes: handles share their node; assignment rebinds only the handle
         {"node n; node m(n); m.setLabel(\"a\"); m = npos; return n.label() + itos(m == npos);",
          "a1", "str", 2},
@@ -121,6 +129,8 @@ TEST_F(IvalrunTest, SnippetsGiveTheirValueTypeAndReturnStateOrTheirError)
         {"return x;", "error 64 at 7", nullptr, 0},
         {"return f(1);", "error 59 at 7", nullptr, 0},
         {"int i; int i;", "error 45 at 11", nullptr, 0},
+        {"{ int c; { int d; } int c; }", "error 45 at 24", nullptr, 0},
+        {"int e; { int e; int f; int e; }", "error 45 at 27", nullptr, 0},
         {"break;", "error 23 at 0", nullptr, 0},
         {"int k; continue;", "error 24 at 7", nullptr, 0},
         {"int a = 1; int b = 0; return a / b;", "error 9 at 29", nullptr, 0},
@@ -515,7 +525,60 @@ TEST_F(IvalrunTest, ATreeInAnElementVariableOutlivesTheActionsAndRefusedChangesA
     EXPECT_EQ(RunCode("return npos.label() == \"\" && npos.parent() == npos;").value, "1");
 }
 
+TEST_F(IvalrunTest, TextsThatKeepDoublingStopAtTheSizeLimitOfAValue)
+{
+    CMVMachineCallable element;
+    element.ParseReturntypeDecls("str", nullptr);
+    element.ExecuteDeclaration("big", ClassScope());
+    // Just over half the limit: one more doubling passes it.
+    ASSERT_EQ(RunCode("big = \"xxxxy\"; for (int i = 0; i < 25; i++) big += big; return big.size();").value,
+              "167772160");
+    struct Row {
+        const char* code;
+        const char* culprit;  // the construct the error points at
+    };
+    const Row rows[] = {
+        {"big += big;", "big += big"},
+        {"str t = big + big;", "big + big"},
+        {"big.insert(1, big);", "big.insert(1, big)"},
+        {"big.append(big);", "big.append(big)"},
+        {"big.replace(0, 1, big);", "big.replace(0, 1, big)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        const std::string code = row.code;
+        const SOutcome outcome = RunCode(code);
+        EXPECT_EQ(outcome.value, "error 58 at " + std::to_string(code.find(row.culprit)));
+        EXPECT_NE(outcome.type.find("size limit of a script value (limit is 268435456 bytes)"),
+                  std::string::npos)
+            << outcome.type;
+    }
+    // The refused changes left the value as it was; shrinking is not growing.
+    EXPECT_EQ(RunCode("big.replace(0, 167772159, \"ab\"); return big;").value, "aby");
+}
+
 bool StopNow() { return false; }
+
+int questions = 0;
+// Lets the run go on the first time, after keeping it waiting, and stops it the next time.
+bool SlowlyGoOnOnce()
+{
+    if (++questions == 1) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    return questions == 1;
+}
+
+TEST_F(IvalrunTest, TheContinueFunctionIsAskedAgainOnceTheRunTookTenMilliseconds)
+{
+    questions = 0;
+    SetContinueFunction(&SlowlyGoOnOnce);
+    CMVMachine::LoadInterpreter("1.7.5");
+    // Far fewer passes than the question interval: only the time asks again.
+    const std::string outcome = RunCode("int i = 0; while (i < 10) { i++; } return i;").value;
+    SetContinueFunction(nullptr);
+    CMVMachine::LoadInterpreter("1.7.5");
+    EXPECT_EQ(outcome, "error 68 at 11");
+    EXPECT_EQ(questions, 2);
+}
 
 TEST_F(IvalrunTest, AContinueFunctionThatAnswersFalseEndsALoopWith68)
 {

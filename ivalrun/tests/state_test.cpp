@@ -15,6 +15,7 @@
 #include "runtime/pstate.h"
 #include "runtime/pstateplugin.h"
 #include "runtime/tests/runtime_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -111,6 +112,74 @@ TEST_F(StateTest, IndentationBeyondItsLimitsIsRefused)
     m_output.str("");
     EXPECT_EQ(Act("out << indent;"), "");
     EXPECT_EQ(m_output.str().size(), 65536u);
+}
+
+TEST_F(StateTest, OutputReachesTheHostInOrderWhenEachActionEnds)
+{
+    // Texts, characters, line feeds and numbers in one statement keep their order.
+    EXPECT_EQ(Act("out << \"n=\" << 5 << ',' << 2.5 << endl << xState.str();"), "");
+    EXPECT_EQ(m_output.str(), "n=5,2.5\niff");
+    // Numbers keep the host stream's own formatting.
+    m_output.str(std::string());
+    m_output.setf(std::ios_base::hex, std::ios_base::basefield);
+    EXPECT_EQ(Act("out << \"x\" << 255 << \"y\";"), "");
+    m_output.setf(std::ios_base::dec, std::ios_base::basefield);
+    EXPECT_EQ(m_output.str(), "xffy");
+    // A script function writing between the caller's writes.
+    m_output.str(std::string());
+    CMVMachineCallable inner;
+    inner.Parse("out << \"in\";", nullptr);
+    inner.ExecuteFuncdef("inner", CMVMachine::StaticGetClassScope());
+    EXPECT_EQ(Act("out << '<'; inner(); out << '>';"), "");
+    EXPECT_EQ(m_output.str(), "<in>");
+    // More than the buffer holds, in small writes and in one long text.
+    m_output.str(std::string());
+    EXPECT_EQ(Act("str ten = \"0123456789\"; str t; for (int i = 0; i < 10000; i++) { out << ten; t += ten; }"
+                  " out << '<' << t << '>';"),
+              "");
+    std::string ten;
+    for (int i = 0; i < 10000; ++i) ten += "0123456789";
+    EXPECT_EQ(m_output.str(), ten + "<" + ten + ">");
+    // What was written before an error is not lost.
+    m_output.str(std::string());
+    EXPECT_EQ(Act("out << \"before\"; int zero = 0; int n = 1 / zero;").substr(0, 3), "9: ");
+    EXPECT_EQ(m_output.str(), "before");
+}
+
+TEST_F(StateTest, RedirectionsByScriptAndByTheEngineKeepTheOrderOfTheOutput)
+{
+    const CTempFolder folder;
+    const std::string first = folder.File("first.txt");
+    const std::string second = folder.File("second.txt");
+    EXPECT_EQ(Act("out << \"1\"; xState.RedirectOutput(\"" + first + "\", false, false); out << \"2\";"
+                  " xState.RedirectOutput(\"" + second + "\", false, false); out << \"3\";"
+                  " xState.ResetOutput(); out << \"4\";"),
+              "");
+    EXPECT_EQ(m_output.str(), "14");
+    EXPECT_EQ(CTempFolder::Read(first), "2");
+    EXPECT_EQ(CTempFolder::Read(second), "3");
+    // The engine redirects between two actions.
+    EXPECT_EQ(Act("out << \"a\";"), "");
+    m_state.RedirectOutput(first, true, false);
+    EXPECT_EQ(Act("out << \"b\";"), "");
+    m_state.ResetOutput();
+    EXPECT_EQ(Act("out << \"c\";"), "");
+    EXPECT_EQ(m_output.str(), "14ac");
+    EXPECT_EQ(CTempFolder::Read(first), "2b");
+}
+
+TEST_F(StateTest, OutputGoesToTheStateTheInterpreterWasHandedLast)
+{
+    EXPECT_EQ(Act("out << \"first\";"), "");
+    std::ostringstream otherOutput;
+    morva::CMV_ParseStatePlugin<char> otherPlugin(&otherOutput);
+    morva::CMV_ParseState<char> other(&otherPlugin, kInput, kInput + std::strlen(kInput));
+    CMVMachine::SetState(&other);
+    EXPECT_EQ(Act("out << \"second\";"), "");
+    CMVMachine::SetState(&m_state);
+    EXPECT_EQ(Act("out << \"third\";"), "");
+    EXPECT_EQ(m_output.str(), "firstthird");
+    EXPECT_EQ(otherOutput.str(), "second");
 }
 
 TEST_F(StateTest, WithoutAParseStateOutIsRefused)

@@ -1,6 +1,8 @@
-// Cost of one typical script action run through the interpreter plug-in: a
-// few string and integer operations and one `out <<`, on a parse state that
-// has accepted a token. Not a test: run the binary to see the time per action.
+// Cost of script actions run through the interpreter plug-in, on a parse
+// state that has accepted a token: a typical action (a few string and integer
+// operations and one `out <<`), and the echo `out << xState.str();` next to
+// the same echo written in C++. Not a test: run the binary to see the time
+// per action.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -21,38 +23,83 @@ const morva::symbol<char> kWord{7, true, "word", "word", 1};
 
 const morva::symbol<char>* LookupSymbol(int32_t) { return &kWord; }
 
-void TypicalAction(benchmark::State& bench)
+// A parse state over "word" that has accepted its one token, writing to `output`.
+class CAcceptedWord {
+public:
+    explicit CAcceptedWord(std::ostringstream& output)
+        : m_plugin(&output), m_state(&m_plugin, kInput, kInput + std::strlen(kInput))
+    {
+        m_literals.AddSymbol(LookupSymbol(7));
+        m_scanner.AddToken(7);
+        m_state.SetScanner(&m_scanner, 0, nullptr);
+        m_state.GetNext(0);
+        m_state.Accept(false);
+    }
+    morva::CMV_ParseState<char>& State() { return m_state; }
+
+private:
+    static constexpr const char* kInput = "word";
+    morva::CMV_ParseStatePlugin<char> m_plugin;
+    morva::CMV_ParseState<char> m_state;
+    morva::CMV_IgnoreScanner<char> m_blanks;
+    morva::CMV_LiteralScanner<char> m_literals{false};
+    morva::CMV_Scanner<char> m_scanner{&m_blanks, &m_literals, nullptr, false, false, false, -1};
+};
+
+// Output kept small: emptied every so many actions, the same in every benchmark.
+constexpr int kActionsPerReset = 1 << 16;
+
+// Runs `code` as an action once per iteration.
+void RunAction(benchmark::State& bench, const char* code)
 {
     std::ostringstream output;
-    morva::CMV_ParseStatePlugin<char> plugin(&output);
-    const char* input = "word";
-    morva::CMV_ParseState<char> state(&plugin, input, input + std::strlen(input));
-    morva::CMV_IgnoreScanner<char> blanks;
-    morva::CMV_LiteralScanner<char> literals{false};
-    literals.AddSymbol(LookupSymbol(7));
-    morva::CMV_Scanner<char> scanner{&blanks, &literals, nullptr, false, false, false, -1};
-    scanner.AddToken(7);
-    state.SetScanner(&scanner, 0, nullptr);
-    state.GetNext(0);
-    state.Accept(false);
-
+    CAcceptedWord word(output);
     SetContinueFunction(nullptr);
     CMVMachine::LoadInterpreter("1.7.5");
     CMVMachine::InitInterpreter();
-    CMVMachine::SetState(&state);
+    CMVMachine::SetState(&word.State());
     CMVMachineCallable action;
-    action.Parse(
-        "{ str s = xState.str(); int n = s.size() * 2 + 1; s += \"_x\"; "
-        "if (n > 3) out << s << ':' << n << endl; }",
-        nullptr);
+    action.Parse(code, nullptr);
     itp::CScopeLocal scope(CMVMachine::StaticGetClassScope());
     action.CheckBodyTypes(&scope);
+    int left = kActionsPerReset;
     for (auto _ : bench) {
         benchmark::DoNotOptimize(action.Execute(&scope));
-        if (output.tellp() > (1 << 20)) output.str(std::string());
+        if (--left == 0) {
+            output.str(std::string());
+            left = kActionsPerReset;
+        }
     }
     CMVMachine::SetState(static_cast<morva::CMV_ParseStateAbs<char>*>(nullptr));
 }
+
+void TypicalAction(benchmark::State& bench)
+{
+    RunAction(bench,
+              "{ str s = xState.str(); int n = s.size() * 2 + 1; s += \"_x\"; "
+              "if (n > 3) out << s << ':' << n << endl; }");
+}
 BENCHMARK(TypicalAction);
+
+void EchoInterpreted(benchmark::State& bench) { RunAction(bench, "out << xState.str();"); }
+BENCHMARK(EchoInterpreted);
+
+// The same echo as a C++ action would write it, through the parse-state interface.
+void EchoInCpp(benchmark::State& bench)
+{
+    std::ostringstream output;
+    CAcceptedWord word(output);
+    morva::CMV_ParseStateAbs<char>* state = &word.State();
+    int left = kActionsPerReset;
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(state);
+        state->out() << state->str();
+        if (--left == 0) {
+            output.str(std::string());
+            left = kActionsPerReset;
+        }
+    }
+}
+BENCHMARK(EchoInCpp);
 
 }  // namespace

@@ -1,0 +1,43 @@
+// The working half of the plug-in: binding the engine library, loading and
+// compiling the user's project, judging mail parts by the project's output,
+// and the check log.
+#pragma once
+
+#include <string>
+
+namespace kivfilter {
+
+constexpr int kEngineVersionMajor = 1;
+constexpr int kEngineVersionMinor = 7;
+constexpr int kEngineVersionRelease = 5;
+constexpr std::size_t kMaxCheckedLength = 1000000;
+constexpr const char* kEngineFileName = "kiv_engine.dll";
+
+// The functions of the info record.
+int PluginStart();
+void PluginFinish();
+void ShowSettingsDialog();
+int NotifyNewMail();
+int CheckTextPart(int unused, const char* text);
+int CheckHtmlPart(int unused, const char* text);
+int CheckCompleteMail(int unused, const char* text);
+
+// 1 not spam, -1 spam, 0 no opinion.
+int CheckMailPart(const char* text, const char* partName);
+
+bool LoadEngine();
+bool BindEngine();
+bool EngineBound();
+bool CheckEngineVersion();
+bool LoadAndCompileProject(const std::string& path);
+void CopyDataFolder(const std::string& source);
+
+// "Message_", the start stamp, "_" and the mail counter.
+std::string MailName();
+
+// The callbacks handed to the engine.
+extern "C" void OnParserMessageFlag(const char* text, int start, int end, const char* production,
+                                    const char* symbol, int kind, int code);
+extern "C" void OnEngineException(const char* text);
+
+}  // namespace kivfilter

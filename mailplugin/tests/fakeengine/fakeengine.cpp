@@ -1,0 +1,128 @@
+// Test-only: the fake engine library. Every function does what the script in
+// `CFakeEngineControl` says and records its arguments; texts may be null.
+#include "mailplugin/tests/fakeengine/fakeengine.h"
+
+#define FAKE_EXPORT __attribute__((visibility("default")))
+
+namespace {
+
+using ParserMessageCallback = void (*)(const char*, int, int, const char*, const char*, int, int);
+using ExceptionCallback = void (*)(const char*);
+
+CFakeEngineControl g_control;
+ParserMessageCallback g_onParserMessage = nullptr;
+ExceptionCallback g_onException = nullptr;
+std::string g_outputBuffer;
+
+std::string Text(const char* text)
+{
+    return text != nullptr ? text : "";
+}
+
+void Report(const std::string& text)
+{
+    if (!text.empty() && g_onException != nullptr) g_onException(text.c_str());
+}
+
+}  // namespace
+
+extern "C" {
+FAKE_EXPORT CFakeEngineControl* FakeEngineControl()
+{
+    return &g_control;
+}
+
+FAKE_EXPORT void FakeInit() __asm__("_Init");
+FAKE_EXPORT void FakeFree() __asm__("_Free");
+FAKE_EXPORT int FakeVersionMajor() __asm__("_GetVersionMajor");
+FAKE_EXPORT int FakeVersionMinor() __asm__("_GetVersionMinor");
+FAKE_EXPORT int FakeVersionRelease() __asm__("_GetVersionRelease");
+FAKE_EXPORT bool FakeLoadProject(const char* path) __asm__("_LoadProject");
+FAKE_EXPORT bool FakeCompileProject() __asm__("_CompileProject");
+FAKE_EXPORT void FakeSetSourceRoot(const char* root) __asm__("_SetSourceRoot");
+FAKE_EXPORT void FakeSetConfigParam(const char* param) __asm__("_SetConfigParam");
+FAKE_EXPORT const char* FakeTransformTextToText(const char* text, bool freshScope, bool lastInput,
+                                                const char* extra) __asm__("_TransformTextToText");
+FAKE_EXPORT void FakeSetOnParserMessage(ParserMessageCallback callback) __asm__("_SetOnParserMessage");
+FAKE_EXPORT void FakeSetOnException(ExceptionCallback callback) __asm__("_SetOnException");
+
+void FakeInit()
+{
+    ++g_control.initCalls;
+}
+
+void FakeFree()
+{
+    ++g_control.freeCalls;
+    g_onParserMessage = nullptr;
+    g_onException = nullptr;
+}
+
+int FakeVersionMajor()
+{
+    return g_control.versionMajor;
+}
+
+int FakeVersionMinor()
+{
+    return g_control.versionMinor;
+}
+
+int FakeVersionRelease()
+{
+    return g_control.versionRelease;
+}
+
+bool FakeLoadProject(const char* path)
+{
+    g_control.loadedProjects.push_back(Text(path));
+    Report(g_control.loadException);
+    return g_control.loadResult;
+}
+
+bool FakeCompileProject()
+{
+    Report(g_control.compileException);
+    return g_control.compileResult;
+}
+
+void FakeSetSourceRoot(const char* root)
+{
+    g_control.sourceRoot = Text(root);
+}
+
+void FakeSetConfigParam(const char* param)
+{
+    g_control.configParam = Text(param);
+}
+
+const char* FakeTransformTextToText(const char* text, bool freshScope, bool lastInput,
+                                    const char* extra)
+{
+    ++g_control.runs;
+    const std::string input = Text(text);
+    g_control.lastInputHead = input.substr(0, 16);
+    g_control.lastInputLength = input.size();
+    g_control.lastExtra = Text(extra);
+    g_control.lastFreshScope = freshScope;
+    g_control.lastLastInput = lastInput;
+    if (g_control.parserMessage && g_onParserMessage != nullptr)
+        g_onParserMessage("parse error", 0, 1, "Start", "word", 0, 1);
+    Report(g_control.runException);
+    if (g_control.outputNull) return nullptr;
+    g_outputBuffer = g_control.output;
+    return g_outputBuffer.c_str();
+}
+
+void FakeSetOnParserMessage(ParserMessageCallback callback)
+{
+    g_onParserMessage = callback;
+    g_control.parserMessageCallbackSet = callback != nullptr;
+}
+
+void FakeSetOnException(ExceptionCallback callback)
+{
+    g_onException = callback;
+    g_control.exceptionCallbackSet = callback != nullptr;
+}
+}

@@ -1,0 +1,43 @@
+// Test-only: the script and record of the fake engine library, a stand-in
+// for libkiv_engine.so that exports the twelve functions the plug-in binds.
+// A test loads the fake by path, finds `FakeEngineControl` and scripts it
+// before the plug-in runs; the fake records what the plug-in asked of it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CFakeEngineControl {
+    // The script.
+    int versionMajor = 1;
+    int versionMinor = 7;
+    int versionRelease = 5;
+    bool loadResult = true;
+    std::string loadException;     // reported through the exception callback when not empty
+    bool compileResult = true;
+    std::string compileException;  // reported through the exception callback when not empty
+    std::string output;            // what a run answers
+    bool outputNull = false;       // a run answers null (as after an exception)
+    std::string runException;      // reported during a run when not empty
+    bool parserMessage = false;    // a run reports a parser message
+
+    // The record.
+    int initCalls = 0;
+    int freeCalls = 0;
+    int runs = 0;
+    std::vector<std::string> loadedProjects;
+    std::string sourceRoot;
+    std::string configParam;
+    std::string lastInputHead;  // the first 16 characters of the last input
+    std::size_t lastInputLength = 0;
+    std::string lastExtra;
+    bool lastFreshScope = false;
+    bool lastLastInput = false;
+    bool parserMessageCallbackSet = false;
+    bool exceptionCallbackSet = false;
+
+    void Reset() { *this = CFakeEngineControl{}; }
+};
+
+using FakeEngineControlFunction = CFakeEngineControl* (*)();
+constexpr const char* kFakeEngineControlName = "FakeEngineControl";

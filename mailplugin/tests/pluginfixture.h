@@ -1,0 +1,209 @@
+// Test-only: a stand-in host, fake platform services and the fake engine,
+// wired to the plug-in's logic linked into the test program.
+//
+// The host keeps settings in a map, translates through a dictionary and
+// reports an ini folder; the platform records messages, answers a fixed
+// clock (9 August 2010, 15:14:31) and loads the fake engine library by path.
+#pragma once
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mailplugin/hostrecords.h"
+#include "mailplugin/hostservices.h"
+#include "mailplugin/mailchecks.h"
+#include "mailplugin/platform.h"
+#include "mailplugin/tests/fakeengine/fakeengine.h"
+#include "tests/support/temp_folder.h"
+
+class CFakeHost {
+public:
+    std::map<std::string, std::string> settings;
+    std::map<std::string, std::string> dictionary;
+    std::string iniFolder;      // empty: the host answers -1
+    int32_t readResult = 0;     // what the host answers to a setting read
+    std::vector<int32_t> codes; // every request code, in order
+    std::vector<std::string> translated;  // every text sent for translation
+    std::vector<ServiceRequest> requests;
+
+    static CFakeHost*& Current()
+    {
+        static CFakeHost* host = nullptr;
+        return host;
+    }
+
+    static int32_t Service(ServiceRequest* request)
+    {
+        CFakeHost& host = *Current();
+        host.requests.push_back(*request);
+        host.codes.push_back(request->code);
+        switch (request->code) {
+        case kivfilter::kServiceTranslate: {
+            auto* translate = static_cast<TranslateRequest*>(request->data);
+            host.translated.push_back(translate->text);
+            auto found = host.dictionary.find(translate->text);
+            const std::string answer =
+                found != host.dictionary.end() ? found->second : translate->text;
+            std::snprintf(translate->buffer, static_cast<std::size_t>(translate->bufferSize), "%s",
+                          answer.c_str());
+            return 0;
+        }
+        case kivfilter::kServiceReadSetting: {
+            auto* setting = static_cast<SettingRequest*>(request->data);
+            auto found = host.settings.find(setting->key);
+            if (found == host.settings.end()) return -1;
+            std::snprintf(setting->value, static_cast<std::size_t>(setting->valueSize), "%s",
+                          found->second.c_str());
+            return host.readResult;
+        }
+        case kivfilter::kServiceWriteSetting: {
+            auto* setting = static_cast<SettingRequest*>(request->data);
+            host.settings[setting->key] = setting->value;
+            return 0;
+        }
+        case kivfilter::kServiceIniFolder:
+            if (host.iniFolder.empty()) return -1;
+            std::snprintf(static_cast<char*>(request->data),
+                          static_cast<std::size_t>(request->parameter), "%s",
+                          host.iniFolder.c_str());
+            return 0;
+        default:
+            return -1;
+        }
+    }
+};
+
+// A library that hides some of the symbols of the one it wraps.
+class CHidingLibrary final : public kivfilter::CLoadedLibrary {
+public:
+    CHidingLibrary(std::unique_ptr<kivfilter::CLoadedLibrary> inner, std::set<std::string> hidden)
+        : m_inner(std::move(inner)), m_hidden(std::move(hidden))
+    {
+    }
+    void* Symbol(const char* name) override
+    {
+        return m_hidden.count(name) != 0 ? nullptr : m_inner->Symbol(name);
+    }
+
+private:
+    std::unique_ptr<kivfilter::CLoadedLibrary> m_inner;
+    std::set<std::string> m_hidden;
+};
+
+class CFakePlatform final : public kivfilter::CPluginPlatform {
+public:
+    std::vector<std::string> messages;
+    std::vector<std::string> loadedNames;
+    std::string enginePath = KIV_FAKE_ENGINE_DIR "/libkiv_engine.so";
+    bool engineMissing = false;
+    std::set<std::string> hiddenSymbols;
+    std::string moduleFolder;
+    std::vector<std::pair<std::string, std::string>> copies;
+    bool copySucceeds = true;
+
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    std::tm LocalTime() override
+    {
+        std::tm fixed{};
+        fixed.tm_year = 110;
+        fixed.tm_mon = 7;
+        fixed.tm_mday = 9;
+        fixed.tm_hour = 15;
+        fixed.tm_min = 14;
+        fixed.tm_sec = 31;
+        return fixed;
+    }
+    std::unique_ptr<kivfilter::CLoadedLibrary> LoadLibrary(const std::string& fileName) override
+    {
+        loadedNames.push_back(fileName);
+        if (engineMissing) return nullptr;
+        auto library = kivfilter::OpenLibrary(enginePath);
+        if (!library || hiddenSymbols.empty()) return library;
+        return std::make_unique<CHidingLibrary>(std::move(library), hiddenSymbols);
+    }
+    bool CopyFolder(const std::string& from, const std::string& to) override
+    {
+        copies.emplace_back(from, to);
+        return copySucceeds;
+    }
+    void* ModuleHandle() override { return this; }
+    std::string ModuleFolder() override { return moduleFolder; }
+};
+
+// Reads a whole file; empty when it does not exist.
+inline std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A fresh plug-in state with the fake host and platform; the host's ini
+// folder is a temporary folder whose "plugins" folder holds the library.
+class PluginTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_engineHandle = dlopen(m_platform.enginePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(m_engineHandle, nullptr) << dlerror();
+        auto control =
+            reinterpret_cast<FakeEngineControlFunction>(dlsym(m_engineHandle, kFakeEngineControlName));
+        ASSERT_NE(control, nullptr);
+        m_engine = control();
+        m_engine->Reset();
+
+        kivfilter::InitPluginState(&m_platform);
+        m_previousPlatform = kivfilter::SetPlatform(&m_platform);
+        CFakeHost::Current() = &m_host;
+        m_host.iniFolder = m_folder.Path() + "/";
+        m_platform.moduleFolder = m_folder.Path() + "/plugins";
+        ConnectHost();
+    }
+
+    void TearDown() override
+    {
+        kivfilter::PluginFinish();
+        kivfilter::SetPlatform(m_previousPlatform);
+        CFakeHost::Current() = nullptr;
+        if (m_engineHandle != nullptr) dlclose(m_engineHandle);
+    }
+
+    void ConnectHost()
+    {
+        ServiceRequest request{static_cast<int32_t>(sizeof(ServiceRequest)), "Junkwarden",
+                               kivfilter::kReceiveServiceFunction, 0,
+                               reinterpret_cast<void*>(&CFakeHost::Service)};
+        kivfilter::ReceiveService(&request);
+    }
+
+    // Settings for a working start with a project and the log on.
+    void UseProjectAndLog()
+    {
+        m_host.settings["ProjectPath"] = m_folder.File("classifier.mvp");
+        m_host.settings["LogPath"] = LogPath();
+        m_host.settings["Log"] = "1";
+    }
+
+    std::string LogPath() const { return m_folder.File("check.log"); }
+    std::string Log() const { return ReadWholeFile(LogPath()); }
+
+    CTempFolder m_folder;
+    CFakeHost m_host;
+    CFakePlatform m_platform;
+    CFakeEngineControl* m_engine = nullptr;
+
+private:
+    void* m_engineHandle = nullptr;
+    kivfilter::CPluginPlatform* m_previousPlatform = nullptr;
+};

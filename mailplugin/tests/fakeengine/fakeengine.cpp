@@ -2,6 +2,10 @@
 // `CFakeEngineControl` says and records its arguments; texts may be null.
 #include "mailplugin/tests/fakeengine/fakeengine.h"
 
+#include <algorithm>
+
+#include <cstdlib>
+
 #define FAKE_EXPORT __attribute__((visibility("default")))
 
 namespace {
@@ -9,7 +13,30 @@ namespace {
 using ParserMessageCallback = void (*)(const char*, int, int, const char*, const char*, int, int);
 using ExceptionCallback = void (*)(const char*);
 
-CFakeEngineControl g_control;
+std::vector<std::pair<std::string, std::string>> KeywordsFromEnvironment()
+{
+    std::vector<std::pair<std::string, std::string>> keywords;
+    const char* script = std::getenv("KIV_FAKE_ENGINE_KEYWORDS");
+    std::string rest = script != nullptr ? script : "";
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find(';'), rest.size());
+        const std::string entry = rest.substr(0, end);
+        rest.erase(0, end + 1);
+        const std::size_t equals = entry.find('=');
+        if (equals != std::string::npos)
+            keywords.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
+    }
+    return keywords;
+}
+
+CFakeEngineControl MakeControl()
+{
+    CFakeEngineControl control;
+    control.keywordOutputs = KeywordsFromEnvironment();
+    return control;
+}
+
+CFakeEngineControl g_control = MakeControl();
 ParserMessageCallback g_onParserMessage = nullptr;
 ExceptionCallback g_onException = nullptr;
 std::string g_outputBuffer;
@@ -106,11 +133,23 @@ const char* FakeTransformTextToText(const char* text, bool freshScope, bool last
     g_control.lastExtra = Text(extra);
     g_control.lastFreshScope = freshScope;
     g_control.lastLastInput = lastInput;
-    if (g_control.parserMessage && g_onParserMessage != nullptr)
+    bool parserMessage = g_control.parserMessage;
+    std::string output = g_control.output;
+    if (!g_control.keywordOutputs.empty()) {
+        output = "0";
+        for (const auto& [keyword, answer] : g_control.keywordOutputs) {
+            if (input.find(keyword) != std::string::npos) {
+                output = answer;
+                break;
+            }
+        }
+        if (output == "parse error") parserMessage = true;
+    }
+    if (parserMessage && g_onParserMessage != nullptr)
         g_onParserMessage("parse error", 0, 1, "Start", "word", 0, 1);
     Report(g_control.runException);
     if (g_control.outputNull) return nullptr;
-    g_outputBuffer = g_control.output;
+    g_outputBuffer = output;
     return g_outputBuffer.c_str();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct CFakeEngineControl {
@@ -20,6 +21,11 @@ struct CFakeEngineControl {
     bool outputNull = false;       // a run answers null (as after an exception)
     std::string runException;      // reported during a run when not empty
     bool parserMessage = false;    // a run reports a parser message
+    // When not empty, a run answers the output of the first keyword found in
+    // its input ("0" when none is); the output "parse error" reports a parser
+    // message instead. Read at load from KIV_FAKE_ENGINE_KEYWORDS, written as
+    // "keyword=output;keyword=output", for tests that run another process.
+    std::vector<std::pair<std::string, std::string>> keywordOutputs;
 
     // The record.
     int initCalls = 0;

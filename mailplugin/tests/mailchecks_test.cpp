@@ -386,6 +386,25 @@ TEST_F(MailChecks, NullMailTextIsTheEmptyText)
     EXPECT_EQ(m_engine->lastInputLength, 0u);
 }
 
+TEST_F(MailChecks, ExceptionsStopAtTheFunctionsTheHostCalls)
+{
+    const SpamCheckPluginInfo* info = kivfilter::PluginInfo();
+    UseProjectAndLog();
+    m_platform.throwOnLoad = true;
+    EXPECT_EQ(info->start(), -1);
+
+    m_platform.throwOnLoad = false;
+    ASSERT_EQ(info->start(), 0);
+    m_engine->output = "1";
+    m_engine->runException = "engine failure";
+    m_platform.throwOnMessage = true;
+    EXPECT_EQ(info->newMail(), 0);
+    EXPECT_EQ(info->checkTextPart(0, "text"), 0);
+    EXPECT_EQ(m_platform.messages, std::vector<std::string>{"engine failure"});
+    info->finish();
+    EXPECT_EQ(m_engine->freeCalls, 1);
+}
+
 TEST_F(MailChecks, SystemLoaderLooksBesideThePluginFirst)
 {
     EXPECT_EQ(kivfilter::NativeLibraryFileName("kiv_engine.dll"), "libkiv_engine.so");

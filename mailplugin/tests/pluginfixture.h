@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -110,8 +111,14 @@ public:
     std::string moduleFolder;
     std::vector<std::pair<std::string, std::string>> copies;
     bool copySucceeds = true;
+    bool throwOnLoad = false;
+    bool throwOnMessage = false;
 
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void ShowMessage(const std::string& text) override
+    {
+        messages.push_back(text);
+        if (throwOnMessage) throw std::runtime_error("message sink failed");
+    }
     std::tm LocalTime() override
     {
         std::tm fixed{};
@@ -126,6 +133,7 @@ public:
     std::unique_ptr<kivfilter::CLoadedLibrary> LoadLibrary(const std::string& fileName) override
     {
         loadedNames.push_back(fileName);
+        if (throwOnLoad) throw std::runtime_error("loader failed");
         if (engineMissing) return nullptr;
         auto library = kivfilter::OpenLibrary(enginePath);
         if (!library || hiddenSymbols.empty()) return library;

@@ -405,7 +405,7 @@ TEST_F(MailChecks, ExceptionsStopAtTheFunctionsTheHostCalls)
     EXPECT_EQ(m_engine->freeCalls, 1);
 }
 
-TEST_F(MailChecks, SystemLoaderLooksBesideThePluginFirst)
+TEST(LibraryNames, WindowsNamesBecomeNativeNames)
 {
     EXPECT_EQ(kivfilter::NativeLibraryFileName("kiv_engine.dll"), "libkiv_engine.so");
     EXPECT_EQ(kivfilter::NativeLibraryFileName("/opt/kiv_engine.dll"), "/opt/kiv_engine.dll");

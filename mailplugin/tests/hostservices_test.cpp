@@ -174,4 +174,16 @@ TEST_F(HostServices, OverlongTranslationIsCutToTheBuffer)
     EXPECT_EQ(result, std::string(1023, 'y'));
 }
 
+TEST_F(HostServices, HostBuffersWithoutTerminatorAreCutAtTheirEnd)
+{
+    m_host.fillsWithoutEnd = true;
+    std::string value;
+    ASSERT_TRUE(kivfilter::ReadSetting("Log", value));
+    EXPECT_EQ(value, std::string(255, 'v'));
+    std::string folder;
+    ASSERT_TRUE(kivfilter::GetHostIniFolder(folder));
+    EXPECT_EQ(folder, std::string(259, 'i'));
+    EXPECT_EQ(kivfilter::TranslateText("text"), std::string(1023, 't'));
+}
+
 }  // namespace

@@ -33,6 +33,7 @@ public:
     std::map<std::string, std::string> dictionary;
     std::string iniFolder;      // empty: the host answers -1
     int32_t readResult = 0;     // what the host answers to a setting read
+    bool fillsWithoutEnd = false;  // fills whole buffers without a terminating zero
     std::vector<int32_t> codes; // every request code, in order
     std::vector<std::string> translated;  // every text sent for translation
     std::vector<ServiceRequest> requests;
@@ -52,6 +53,10 @@ public:
         case kivfilter::kServiceTranslate: {
             auto* translate = static_cast<TranslateRequest*>(request->data);
             host.translated.push_back(translate->text);
+            if (host.fillsWithoutEnd) {
+                std::memset(translate->buffer, 't', static_cast<std::size_t>(translate->bufferSize));
+                return 0;
+            }
             auto found = host.dictionary.find(translate->text);
             const std::string answer =
                 found != host.dictionary.end() ? found->second : translate->text;
@@ -61,6 +66,10 @@ public:
         }
         case kivfilter::kServiceReadSetting: {
             auto* setting = static_cast<SettingRequest*>(request->data);
+            if (host.fillsWithoutEnd) {
+                std::memset(setting->value, 'v', static_cast<std::size_t>(setting->valueSize));
+                return 0;
+            }
             auto found = host.settings.find(setting->key);
             if (found == host.settings.end()) return -1;
             std::snprintf(setting->value, static_cast<std::size_t>(setting->valueSize), "%s",
@@ -74,6 +83,10 @@ public:
         }
         case kivfilter::kServiceIniFolder:
             if (host.iniFolder.empty()) return -1;
+            if (host.fillsWithoutEnd) {
+                std::memset(request->data, 'i', static_cast<std::size_t>(request->parameter));
+                return 0;
+            }
             std::snprintf(static_cast<char*>(request->data),
                           static_cast<std::size_t>(request->parameter), "%s",
                           host.iniFolder.c_str());

@@ -77,7 +77,7 @@ public:
         }
         // The stop text becomes the next token, the text passed over the current one.
         m_next.swap(match);
-        const auto& stop = m_next.m_subMatches[0];
+        const auto& stop = m_next.SubMatches()[0];
         m_current.Reset(m_next.m_begin);
         m_current.m_skipBegin = m_next.m_skipBegin;
         m_current.m_end = stop.first;
@@ -211,8 +211,7 @@ private:
             return match.m_begin + match.m_length;
         case EMatchKind::Regex:
         case EMatchKind::Skip:
-            return match.m_subMatches.empty() ? match.m_begin + match.m_length
-                                              : match.m_subMatches[0].second;
+            return match.WholeMatchEnd();
         case EMatchKind::Skipped:
         case EMatchKind::None:
             break;
@@ -223,7 +222,7 @@ private:
     static bool HasOwnResults(const Match& match)
     {
         return (match.m_kind == EMatchKind::Regex || match.m_kind == EMatchKind::Skip) &&
-               !match.m_subMatches.empty();
+               (match.SubMatchesOwed() || !match.m_subMatches.empty());
     }
 
     static Span Whole(Ptr first, Ptr second) { return Span{first, second, first != second}; }
@@ -231,8 +230,9 @@ private:
     // Wide, so that the token's group plus any index a script hands in stays defined.
     static Span Group(const Match& match, int64_t group)
     {
-        if (group < 0 || static_cast<uint64_t>(group) >= match.m_subMatches.size()) return {};
-        const auto& sub = match.m_subMatches[group];
+        const auto& results = match.SubMatches();
+        if (group < 0 || static_cast<uint64_t>(group) >= results.size()) return {};
+        const auto& sub = results[group];
         return Span{sub.first, sub.second, sub.matched};
     }
 
@@ -249,11 +249,11 @@ private:
         }
         if (!HasOwnResults(match) || index < -2) return {};
         if (index == -1) {
-            const auto& prefix = match.m_subMatches.prefix();
+            const auto& prefix = match.SubMatches().prefix();
             return Span{prefix.first, prefix.second, prefix.matched};
         }
         if (index == -2) {
-            const auto& suffix = match.m_subMatches.suffix();
+            const auto& suffix = match.SubMatches().suffix();
             return Span{suffix.first, suffix.second, suffix.matched};
         }
         return Group(match, index);

@@ -8,16 +8,23 @@
 // Invariants: skip begin <= token begin; the text between them is the ignored
 // text in front of the token; an unmatched record says nothing about its
 // kind, length or symbol. Nothing here owns the input or the symbol records.
+// A regex match found by the scan automaton carries no sub-matches yet: it
+// names the Boost pattern and the search end, and the first request for its
+// sub-matches (`SubMatches`) runs that search at the token begin and keeps
+// the results, so they are Boost's own, paid only when asked.
 // Not a scanner: the scanner parts write into a match, the parse state picks
 // the better of two with `IsBetterMatch`.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <boost/regex.hpp>
 
+#include "runtime/message.h"
 #include "runtime/symbol.h"
 
 namespace morva {
@@ -70,17 +77,57 @@ class CMV_Match : public CMV_Token<C> {
 public:
     using Position = typename CMV_Token<C>::Position;
     using Results = boost::match_results<Position>;
+    using Pattern = boost::basic_regex<C>;
 
     CMV_Match() = default;
     CMV_Match(const CMV_Match&) = default;
     CMV_Match& operator=(const CMV_Match&) = default;
     ~CMV_Match() override = default;
 
+    // An empty record at `position`; results already held stay, but no
+    // search is owed any more.
+    void Reset(Position position)
+    {
+        CMV_Token<C>::Reset(position);
+        m_owedPattern = nullptr;
+    }
+
     // Exchanges every field and the sub-match results.
     void swap(CMV_Match& other)
     {
         std::swap(static_cast<CMV_Token<C>&>(*this), static_cast<CMV_Token<C>&>(other));
         m_subMatches.swap(other.m_subMatches);
+        std::swap(m_owedPattern, other.m_owedPattern);
+        std::swap(m_owedEnd, other.m_owedEnd);
+    }
+
+    // The sub-match results are owed: `pattern`, searched from the token
+    // begin up to `end`, gives them when they are first asked for.
+    void OweSubMatches(const Pattern* pattern, Position end)
+    {
+        m_owedPattern = pattern;
+        m_owedEnd = end;
+    }
+
+    // The results are the match's own (a scanner just wrote them).
+    void OwnSubMatches() { m_owedPattern = nullptr; }
+
+    bool SubMatchesOwed() const { return m_owedPattern != nullptr; }
+
+    // End of the whole match of a regex or skip match: where its search
+    // ended, or after its length while the search is owed.
+    Position WholeMatchEnd() const
+    {
+        if (m_owedPattern || m_subMatches.empty()) return this->m_begin + this->m_length;
+        return m_subMatches[0].second;
+    }
+
+    // The capture results, searched now when they are owed. Boost's run-time
+    // failures (too complex, too deep) become the runtime's message.
+    const Results& SubMatches() const
+    {
+        if (m_owedPattern) SearchOwed();
+        return m_subMatches;
     }
 
     // Whether `trial` should replace `current` in one parse-state scan: the
@@ -109,11 +156,29 @@ public:
     // not take part in the match.
     typename Results::difference_type SubMatchLength(int32_t index) const
     {
-        if (index < 0 || static_cast<std::size_t>(index) >= m_subMatches.size()) return 0;
-        return m_subMatches.length(index);
+        const Results& results = SubMatches();
+        if (index < 0 || static_cast<std::size_t>(index) >= results.size()) return 0;
+        return results.length(index);
     }
 
-    Results m_subMatches;  // capture results of the search that made a regex or skip match
+    // Capture results of the search that made a regex or skip match; read
+    // them through `SubMatches` unless a scanner has just written them.
+    mutable Results m_subMatches;
+
+private:
+    void SearchOwed() const
+    {
+        const Pattern* const pattern = m_owedPattern;
+        m_owedPattern = nullptr;
+        try {
+            boost::regex_search(this->m_begin, m_owedEnd, m_subMatches, *pattern);
+        } catch (const std::runtime_error& error) {
+            throw CMV_Message(std::string("Hostile input: ") + error.what(), EMessageKind::Message);
+        }
+    }
+
+    mutable const Pattern* m_owedPattern = nullptr;  // not owned; null when nothing is owed
+    Position m_owedEnd = nullptr;                    // end of the owed search
 };
 
 }  // namespace morva

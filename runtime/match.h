@@ -18,13 +18,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <stdexcept>
-#include <string>
 #include <utility>
 
 #include <boost/regex.hpp>
 
-#include "runtime/message.h"
+#include "runtime/regexsearch.h"
 #include "runtime/symbol.h"
 
 namespace morva {
@@ -99,14 +97,18 @@ public:
         m_subMatches.swap(other.m_subMatches);
         std::swap(m_owedPattern, other.m_owedPattern);
         std::swap(m_owedEnd, other.m_owedEnd);
+        std::swap(m_owedFailureText, other.m_owedFailureText);
     }
 
     // The sub-match results are owed: `pattern`, searched from the token
-    // begin up to `end`, gives them when they are first asked for.
-    void OweSubMatches(const Pattern* pattern, Position end)
+    // begin up to `end`, gives them when they are first asked for; a search
+    // Boost gives up on then raises `CMV_RegexFailure` at the token, its
+    // text beginning with `failureText` (a constant of the part).
+    void OweSubMatches(const Pattern* pattern, Position end, const char* failureText)
     {
         m_owedPattern = pattern;
         m_owedEnd = end;
+        m_owedFailureText = failureText;
     }
 
     // The results are the match's own (a scanner just wrote them).
@@ -122,8 +124,7 @@ public:
         return m_subMatches[0].second;
     }
 
-    // The capture results, searched now when they are owed. Boost's run-time
-    // failures (too complex, too deep) become the runtime's message.
+    // The capture results, searched now when they are owed.
     const Results& SubMatches() const
     {
         if (m_owedPattern) SearchOwed();
@@ -170,15 +171,12 @@ private:
     {
         const Pattern* const pattern = m_owedPattern;
         m_owedPattern = nullptr;
-        try {
-            boost::regex_search(this->m_begin, m_owedEnd, m_subMatches, *pattern);
-        } catch (const std::runtime_error& error) {
-            throw CMV_Message(std::string("Hostile input: ") + error.what(), EMessageKind::Message);
-        }
+        SearchInput(this->m_begin, m_owedEnd, m_subMatches, *pattern, m_owedFailureText);
     }
 
     mutable const Pattern* m_owedPattern = nullptr;  // not owned; null when nothing is owed
     Position m_owedEnd = nullptr;                    // end of the owed search
+    const char* m_owedFailureText = nullptr;         // static text; set with m_owedPattern
 };
 
 }  // namespace morva

@@ -415,10 +415,11 @@ protected:
         const SAlternativeToken& token = use.alternatives[found.alternative];
         int32_t group = token.group;
         const symbol<C>* record = token.record;
+        const char* const failureText = CMV_RegexScanner<C>::kFailureText;
         if (token.decided) {
-            match.OweSubMatches(use.pattern, end);
+            match.OweSubMatches(use.pattern, end, failureText);
         } else {
-            boost::regex_search(match.m_begin, end, match.m_subMatches, *use.pattern);
+            SearchInput(match.m_begin, end, match.m_subMatches, *use.pattern, failureText);
             match.OwnSubMatches();
             std::tie(group, record) = use.regex->FirstGroup(match.m_subMatches);
         }

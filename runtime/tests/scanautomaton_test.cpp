@@ -259,7 +259,7 @@ TEST(ScanAutomatonTest, AgreesWithBoostAtEveryPosition)
             const std::string byAutomaton = pair.Observe(pair.Automaton(), input, at);
             const std::string byBoost = pair.Observe(pair.Boost(), input, at);
             // Where Boost gives up the automaton's answer stands (see below).
-            if (byBoost.find(" boost: ") != std::string::npos) continue;
+            if (byBoost.find("message: error in") != std::string::npos) continue;
             if (byAutomaton != byBoost) ++mismatches;
             EXPECT_EQ(byAutomaton, byBoost) << "at " << at << ": " << input.substr(at, 20);
             const EMatchKind held = heldKinds[at % 3];
@@ -280,8 +280,8 @@ TEST(ScanAutomatonTest, AnswersWhereBoostGivesUp)
     const CScannerPair pair(config);
     ASSERT_TRUE(pair.Automaton().AutomatonReadsPattern());
     const std::string input(60, 'a');
-    const std::string byBoost = pair.Observe(pair.Boost(), input, 0);
-    EXPECT_NE(byBoost.find("boost: "), std::string::npos) << byBoost;
+    EXPECT_EQ(pair.Observe(pair.Boost(), input, 0).substr(0, 36),
+              " message: error in regex scanner: Th");
 
     CScannerPair::Match match;
     match.Reset(input.data());
@@ -297,8 +297,10 @@ TEST(ScanAutomatonTest, AnswersWhereBoostGivesUp)
     try {
         match.SubMatches();
         FAIL() << "the sub-matches were expected to be beyond Boost";
-    } catch (const CMV_Message& message) {
-        EXPECT_EQ(std::string(message.GetText()).rfind("Hostile input: ", 0), 0u) << message.GetText();
+    } catch (const CMV_RegexFailure<char>& failure) {
+        EXPECT_EQ(failure.Where(), input.data());
+        EXPECT_EQ(std::string(failure.GetText()).rfind("error in regex scanner: ", 0), 0u)
+            << failure.GetText();
     }
 }
 

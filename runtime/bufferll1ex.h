@@ -6,6 +6,8 @@
 // allocates nothing once the slots are warm. A skip match is split in two: the
 // skipped text (kind Skipped, numbered by its skip number) as the current
 // token and the stop text as the next one.
+// Lines and columns are counted only when asked for (or before the position
+// moves), not at every accepted token.
 // Invariants: a slot of kind None holds no token, but its positions still mark
 // where a token would begin; the next slot is empty unless a skip match was
 // split; sub-match results are read only from slots of kind Regex or Skip,
@@ -22,7 +24,7 @@
 namespace morva {
 
 template <class C>
-class CMV_BufferLL1ex : public CMV_BufferBase<C> {
+class CMV_BufferLL1ex final : public CMV_BufferBase<C> {
 public:
     using Base = CMV_BufferBase<C>;
     using typename Base::Ptr;
@@ -45,7 +47,6 @@ public:
         // shifted all the same.
         if (m_last.m_end == m_current.m_end) result = CurrentSymbolId() == kTokenEof;
         Shift();
-        this->CountLines();
         return result;
     }
 
@@ -54,16 +55,32 @@ public:
         if (AtEnd()) return true;
         if (m_current.m_skipNo != skipNumber && m_current.m_skipNo != kTokenAny) return false;
         Shift();
-        this->CountLines();
         return true;
     }
 
     void SetInput(Ptr begin, Ptr position, Ptr end) override { Restart(begin, position, end); }
 
+    // The counts go on from the new place with what they were at the last
+    // token's end, as if every accepted token had been counted at once.
     void SetPosition(int32_t offset) override
     {
+        this->CountLines();
         Base::SetPosition(offset);
         ResetSlots(this->m_cursor);
+    }
+
+    // Lines and columns are counted when asked for: up to the last token's
+    // end, which only grows between two moves of the position, so the answer
+    // is the one counting at every accepted token would give.
+    int32_t Line() override
+    {
+        this->CountLines();
+        return Base::Line();
+    }
+    int32_t Col() override
+    {
+        this->CountLines();
+        return Base::Col();
     }
 
     int32_t StoreMatch(Match& match) override

@@ -59,6 +59,20 @@ public:
         m_group = 0;
     }
 
+    // Exchanges fields 1 to 9 with `other`.
+    void SwapFields(CMV_Token& other)
+    {
+        std::swap(m_skipBegin, other.m_skipBegin);
+        std::swap(m_begin, other.m_begin);
+        std::swap(m_end, other.m_end);
+        std::swap(m_matched, other.m_matched);
+        std::swap(m_length, other.m_length);
+        std::swap(m_kind, other.m_kind);
+        std::swap(m_symbol, other.m_symbol);
+        std::swap(m_skipNo, other.m_skipNo);
+        std::swap(m_group, other.m_group);
+    }
+
     Position m_skipBegin = nullptr;  // where the scan started
     Position m_begin = nullptr;      // first character of the token, after ignored text
     Position m_end = nullptr;        // end of the token; set by the token buffers, not by scanners
@@ -90,11 +104,15 @@ public:
         m_owedPattern = nullptr;
     }
 
-    // Exchanges every field and the sub-match results.
+    // Exchanges every field and the sub-match results. Results that neither
+    // match reads (no regex or skip match holding its own) stay where they
+    // are: the token buffers shift tokens by exchanges, and most tokens
+    // carry none.
     void swap(CMV_Match& other)
     {
-        std::swap(static_cast<CMV_Token<C>&>(*this), static_cast<CMV_Token<C>&>(other));
-        m_subMatches.swap(other.m_subMatches);
+        const bool results = CarriesResults() || other.CarriesResults();
+        this->SwapFields(other);
+        if (results) m_subMatches.swap(other.m_subMatches);
         std::swap(m_owedPattern, other.m_owedPattern);
         std::swap(m_owedEnd, other.m_owedEnd);
         std::swap(m_owedFailureText, other.m_owedFailureText);
@@ -115,6 +133,13 @@ public:
     void OwnSubMatches() { m_owedPattern = nullptr; }
 
     bool SubMatchesOwed() const { return m_owedPattern != nullptr; }
+
+    // A regex or skip match whose results are its own, searched already.
+    bool CarriesResults() const
+    {
+        return (this->m_kind == EMatchKind::Regex || this->m_kind == EMatchKind::Skip) &&
+               !m_owedPattern;
+    }
 
     // End of the whole match of a regex or skip match: where its search
     // ended, or after its length while the search is owed.

@@ -136,13 +136,13 @@ public:
             if (state == 0) break;
             ++p;
             if (state < m_firstAccept) continue;
-            const uint32_t index = state >> m_shift;
-            const int32_t l = m_acceptLiteral[index];
+            const SAccept& accept = m_accept[state >> m_shift];
+            const int32_t l = accept.literal;
             if (l >= 0 && (!wholeWord || !m_literalEndsInWord[l] || p == end || !IsWordChar(*p))) {
                 literal = l;
                 literalEnd = p;
             }
-            const int32_t a = m_acceptPattern[index];
+            const int32_t a = accept.alternative;
             if (a >= 0) {
                 alternative = a;
                 patternEnd = p;
@@ -172,7 +172,7 @@ public:
 
     const std::vector<SAlternative>& Alternatives() const { return m_alternatives; }
     int32_t Groups() const { return m_groups; }
-    int32_t States() const { return static_cast<int32_t>(m_acceptLiteral.size()); }
+    int32_t States() const { return static_cast<int32_t>(m_accept.size()); }
     int32_t Classes() const { return m_classCount; }
 
 private:
@@ -429,14 +429,12 @@ private:
         std::vector<uint32_t> rank(count);
         for (std::size_t i = 0; i < count; ++i) rank[order[i]] = static_cast<uint32_t>(i);
         m_next.assign(count * stride, 0);
-        m_acceptLiteral.assign(count, -1);
-        m_acceptPattern.assign(count, -1);
+        m_accept.assign(count, SAccept());
         for (std::size_t i = 0; i < count; ++i) {
             const uint32_t to = rank[i];
             for (uint32_t c = 0; c < stride; ++c)
                 m_next[to * stride + c] = rank[next[i * stride + c] / stride] * stride;
-            m_acceptLiteral[to] = literal[i];
-            m_acceptPattern[to] = pattern[i];
+            m_accept[to] = SAccept{literal[i], pattern[i]};
         }
         m_firstAccept = firstAccept * stride;
         m_start = rank[start] * stride;
@@ -451,8 +449,12 @@ private:
     int32_t m_classCount = 0;
     int32_t m_shift = 0;                 // stride = 1 << m_shift
     std::vector<uint32_t> m_next;        // [state + class] -> premultiplied state; 0 dead
-    std::vector<int32_t> m_acceptLiteral;  // per state: accepted literal, -1 none
-    std::vector<int32_t> m_acceptPattern;  // per state: first accepted alternative, -1 none
+    // What a state accepts; both of one state are read together.
+    struct SAccept {
+        int32_t literal = -1;      // the literal, -1 none
+        int32_t alternative = -1;  // the first pattern alternative, -1 none
+    };
+    std::vector<SAccept> m_accept;       // per state
     std::vector<uint8_t> m_literalEndsInWord;  // per literal: its last byte is a word character
     int32_t m_literalCount = 0;
     std::vector<SAlternative> m_alternatives;

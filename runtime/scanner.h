@@ -97,9 +97,11 @@ public:
         if (previousKind == EMatchKind::None && ScanEof(match, end)) return true;
         const bool moved = ignoreCursor == nullptr || ignoreCursor != ignoreAtStart;
         if (ScanDynamic(match, end, moved, dynamic, tried)) return true;
-        if (const SAutomatonUse* use = Automaton(); use && use->tokens) {
-            ScanByAutomaton(*use, match, end);
-            return match.m_matched;
+        if constexpr (kByteInput) {
+            if (const SAutomatonUse* use = Automaton(); use && use->tokens) {
+                ScanByAutomaton(*use, match, end);
+                return match.m_matched;
+            }
         }
         if (m_literal) {
             if (m_testAllLiterals)
@@ -117,11 +119,13 @@ public:
     {
         if (!m_ignore || ignoreCursor == m_ignore) return false;
         ignoreCursor = m_ignore;
-        if (const SAutomatonUse* use = Automaton(); use && use->ignore) {
-            const int32_t length = use->ignore->Longest(match.m_begin, end);
-            if (length <= 0) return false;
-            match.m_begin += length;
-            return true;
+        if constexpr (kByteInput) {
+            if (const SAutomatonUse* use = Automaton(); use && use->ignore) {
+                const int32_t length = use->ignore->Longest(match.m_begin, end);
+                if (length <= 0) return false;
+                match.m_begin += length;
+                return true;
+            }
         }
         return m_ignore->Scan(match, end, false);
     }
@@ -288,11 +292,14 @@ protected:
         return part && typeid(*part) == typeid(Part) ? static_cast<const Part*>(part) : nullptr;
     }
 
+    // The automaton reads bytes: wide-character instances keep their parts.
+    static constexpr bool kByteInput = sizeof(C) == 1;
+
     void Prepare() const
     {
         m_automaton = SAutomatonUse();
         m_automaton.prepared = true;
-        if constexpr (sizeof(C) == 1) {
+        if constexpr (kByteInput) {
             PrepareIgnore();
             PrepareTokens();
         }
@@ -300,56 +307,60 @@ protected:
 
     void PrepareIgnore() const
     {
-        SAutomatonUse& use = m_automaton;
-        const auto* part = ExactPart<CMV_IgnoreScanner<C>>(m_ignore);
-        if (!part || !part->GetPattern()) return;
-        SAutomatonSource source;
-        source.pattern = part->GetPattern()->str();
-        source.flags = part->GetSyntaxFlags();
-        use.ignore = CMV_ScanAutomaton::Obtain(source);
-        if (!use.ignore) return;
-        use.ignorePart = part;
-        use.ignoreGeneration = part->Generation();
+        if constexpr (kByteInput) {
+            SAutomatonUse& use = m_automaton;
+            const auto* part = ExactPart<CMV_IgnoreScanner<C>>(m_ignore);
+            if (!part || !part->GetPattern()) return;
+            SAutomatonSource source;
+            source.pattern = part->GetPattern()->str();
+            source.flags = part->GetSyntaxFlags();
+            use.ignore = CMV_ScanAutomaton::Obtain(source);
+            if (!use.ignore) return;
+            use.ignorePart = part;
+            use.ignoreGeneration = part->Generation();
+        }
     }
 
     void PrepareTokens() const
     {
-        SAutomatonUse& use = m_automaton;
-        SAutomatonSource source;
-        std::vector<const symbol<C>*> records;
-        if (m_literal) {
-            use.literalGeneration = m_literal->Generation();
-            if (m_testAllLiterals && !ExactPart<CMV_LiteralScanner<C>>(m_literal)) return;
-            if (const auto* tree = m_literal->GetTree()) {
-                source.literalsIgnoreCase = tree->IgnoresCase();
-                tree->ForEachText([&](std::basic_string_view<C> text, const symbol<C>* record) {
-                    if (!m_testAllLiterals && m_tokens.count(record->id) == 0) return;
-                    source.literals.emplace_back(text.begin(), text.end());
-                    records.push_back(record);
-                });
+        if constexpr (kByteInput) {
+            SAutomatonUse& use = m_automaton;
+            SAutomatonSource source;
+            std::vector<const symbol<C>*> records;
+            if (m_literal) {
+                use.literalGeneration = m_literal->Generation();
+                if (m_testAllLiterals && !ExactPart<CMV_LiteralScanner<C>>(m_literal)) return;
+                if (const auto* tree = m_literal->GetTree()) {
+                    source.literalsIgnoreCase = tree->IgnoresCase();
+                    tree->ForEachText([&](std::basic_string_view<C> text, const symbol<C>* record) {
+                        if (!m_testAllLiterals && m_tokens.count(record->id) == 0) return;
+                        source.literals.emplace_back(text.begin(), text.end());
+                        records.push_back(record);
+                    });
+                }
             }
-        }
-        const auto* regex = ExactPart<CMV_RegexScanner<C>>(m_regex);
-        std::shared_ptr<const CMV_ScanAutomaton> tokens;
-        if (regex && regex->GetPattern()) {
-            SAutomatonSource withPattern = source;
-            withPattern.pattern = regex->GetPattern()->str();
-            withPattern.flags = regex->GetSyntaxFlags();
-            tokens = CMV_ScanAutomaton::Obtain(withPattern);
-            if (tokens && tokens->Groups() != static_cast<int32_t>(regex->GetPattern()->mark_count()))
-                tokens = nullptr;
-            if (tokens) {
-                use.regex = regex;
-                use.pattern = regex->GetPattern();
-                use.regexGeneration = regex->Generation();
-                DecideAlternatives(*tokens, *regex);
+            const auto* regex = ExactPart<CMV_RegexScanner<C>>(m_regex);
+            std::shared_ptr<const CMV_ScanAutomaton> tokens;
+            if (regex && regex->GetPattern()) {
+                SAutomatonSource withPattern = source;
+                withPattern.pattern = regex->GetPattern()->str();
+                withPattern.flags = regex->GetSyntaxFlags();
+                tokens = CMV_ScanAutomaton::Obtain(withPattern);
+                if (tokens && tokens->Groups() != static_cast<int32_t>(regex->GetPattern()->mark_count()))
+                    tokens = nullptr;
+                if (tokens) {
+                    use.regex = regex;
+                    use.pattern = regex->GetPattern();
+                    use.regexGeneration = regex->Generation();
+                    DecideAlternatives(*tokens, *regex);
+                }
             }
+            // The literals alone, with the regex part running by itself.
+            if (!tokens && m_literal) tokens = CMV_ScanAutomaton::Obtain(source);
+            if (!tokens) return;
+            use.tokens = std::move(tokens);
+            use.literals = std::move(records);
         }
-        // The literals alone, with the regex part running by itself.
-        if (!tokens && m_literal) tokens = CMV_ScanAutomaton::Obtain(source);
-        if (!tokens) return;
-        use.tokens = std::move(tokens);
-        use.literals = std::move(records);
     }
 
     void DecideAlternatives(const CMV_ScanAutomaton& automaton,
@@ -380,55 +391,57 @@ protected:
     // each step replaces the held match by the same rule as its part.
     void ScanByAutomaton(const SAutomatonUse& use, CMV_Match<C>& match, const C* end) const
     {
-        CMV_ScanAutomaton::SResult found;
-        use.tokens->Scan(match.m_begin, end, m_separated, found);
-        if (m_literal && found.literal >= 0) {
-            const int32_t length = found.literalLength;
-            // The literal part's own scan keeps an equal or longer literal;
-            // the admissible step keeps a longer match, or an equal one of
-            // kind Literal.
-            const bool keep = m_testAllLiterals
-                                  ? match.m_matched && length <= match.m_length &&
-                                        match.m_kind <= EMatchKind::Literal
-                                  : match.m_matched && (length < match.m_length ||
-                                                        (length == match.m_length &&
-                                                         match.m_kind <= EMatchKind::Literal));
-            if (!keep) {
-                match.m_matched = true;
-                match.m_length = length;
-                match.m_kind = EMatchKind::Literal;
-                match.m_symbol = use.literals[found.literal];
-                match.m_skipNo = -1;
+        if constexpr (kByteInput) {
+            CMV_ScanAutomaton::SResult found;
+            use.tokens->Scan(match.m_begin, end, m_separated, found);
+            if (m_literal && found.literal >= 0) {
+                const int32_t length = found.literalLength;
+                // The literal part's own scan keeps an equal or longer literal;
+                // the admissible step keeps a longer match, or an equal one of
+                // kind Literal.
+                const bool keep = m_testAllLiterals
+                                      ? match.m_matched && length <= match.m_length &&
+                                            match.m_kind <= EMatchKind::Literal
+                                      : match.m_matched && (length < match.m_length ||
+                                                            (length == match.m_length &&
+                                                             match.m_kind <= EMatchKind::Literal));
+                if (!keep) {
+                    match.m_matched = true;
+                    match.m_length = length;
+                    match.m_kind = EMatchKind::Literal;
+                    match.m_symbol = use.literals[found.literal];
+                    match.m_skipNo = -1;
+                }
             }
+            if (!m_regex) return;
+            if (!use.regex) {
+                m_regex->Scan(match, end, false);
+                return;
+            }
+            const int32_t length = found.patternLength;
+            if (length < 0) return;
+            if (match.m_matched &&
+                (length < match.m_length ||
+                 (length == match.m_length && match.m_kind <= EMatchKind::Regex)))
+                return;
+            const SAlternativeToken& token = use.alternatives[found.alternative];
+            int32_t group = token.group;
+            const symbol<C>* record = token.record;
+            const char* const failureText = CMV_RegexScanner<C>::kFailureText;
+            if (token.decided) {
+                match.OweSubMatches(use.pattern, end, failureText);
+            } else {
+                SearchInput(match.m_begin, end, match.m_subMatches, *use.pattern, failureText);
+                match.OwnSubMatches();
+                std::tie(group, record) = use.regex->FirstGroup(match.m_subMatches);
+            }
+            if (!record || record->id == kTokenUnrecognized) ThrowTokenNotFound();
+            match.m_matched = true;
+            match.m_length = length;
+            match.m_kind = EMatchKind::Regex;
+            match.m_symbol = record;
+            match.m_group = group;
         }
-        if (!m_regex) return;
-        if (!use.regex) {
-            m_regex->Scan(match, end, false);
-            return;
-        }
-        const int32_t length = found.patternLength;
-        if (length < 0) return;
-        if (match.m_matched &&
-            (length < match.m_length ||
-             (length == match.m_length && match.m_kind <= EMatchKind::Regex)))
-            return;
-        const SAlternativeToken& token = use.alternatives[found.alternative];
-        int32_t group = token.group;
-        const symbol<C>* record = token.record;
-        const char* const failureText = CMV_RegexScanner<C>::kFailureText;
-        if (token.decided) {
-            match.OweSubMatches(use.pattern, end, failureText);
-        } else {
-            SearchInput(match.m_begin, end, match.m_subMatches, *use.pattern, failureText);
-            match.OwnSubMatches();
-            std::tie(group, record) = use.regex->FirstGroup(match.m_subMatches);
-        }
-        if (!record || record->id == kTokenUnrecognized) ThrowTokenNotFound();
-        match.m_matched = true;
-        match.m_length = length;
-        match.m_kind = EMatchKind::Regex;
-        match.m_symbol = record;
-        match.m_group = group;
     }
 
     CMV_LocalScanner<C>* m_ignore;     // ignore part, not owned, may be null

@@ -11,6 +11,15 @@
 //   BM_LiteralTree      the literal scanner's ternary search tree on a
 //                       keyword-heavy input, whole-word test on, alone and
 //                       through a composed scanner's admissible token set
+//   BM_JsonScanner      a JSON composed scanner (blanks ignored by set,
+//                       punctuation and keywords as literals, numbers and
+//                       strings as one regex alternation) over a generated
+//                       JSON document, read by the scan automaton and by the
+//                       parts through Boost
+//   BM_JsonHandWritten  a hand-written C++ JSON scanner over the same text:
+//                       the ceiling the composed scanner is measured against
+//   BM_JsonStateTokens  the JSON tokens fetched and accepted through a parse
+//                       state, by either reading
 // Inputs are made once per process by a fixed-seed generator, so every run
 // measures the same text. A benchmark that does not reach the end of its
 // input, or reads a different token count than expected, reports an error
@@ -18,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -298,5 +308,257 @@ BENCHMARK(BM_LiteralTree)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
+
+// Size of the generated JSON document, in bytes.
+constexpr std::size_t kJsonSize = 4 << 20;
+// Deepest nesting of objects and arrays in it.
+constexpr int kJsonNesting = 6;
+
+// A JSON document of about kJsonSize bytes: objects and arrays of numbers
+// (integers, fractions, exponents), strings with escapes, keywords, pretty-
+// printed with blanks and line ends.
+const std::string& JsonInput()
+{
+    static const std::string input = [] {
+        std::mt19937 random(20261214);
+        const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
+        std::string text;
+        const auto indent = [&](int depth) {
+            text += '\n';
+            text.append(static_cast<std::size_t>(2 * depth), ' ');
+        };
+        const auto number = [&] {
+            if (pick(4) == 0) text += '-';
+            text += std::to_string(pick(100000));
+            if (pick(3) == 0) text += "." + std::to_string(pick(1000));
+            if (pick(8) == 0) text += "e+" + std::to_string(pick(30));
+        };
+        const auto string = [&] {
+            text += '"';
+            const int length = 1 + pick(12);
+            for (int i = 0; i < length; ++i) text += static_cast<char>('a' + pick(26));
+            if (pick(6) == 0) text += pick(2) ? "\\n" : "\\u00e9";
+            text += '"';
+        };
+        // An explicit stack of open containers: true for an object.
+        std::vector<bool> open{true};
+        text += '{';
+        std::vector<int> counts{0};
+        while (!open.empty()) {
+            const int depth = static_cast<int>(open.size());
+            const bool close = text.size() >= kJsonSize || (depth > 1 && counts.back() > 2 + pick(10));
+            if (close) {
+                indent(depth - 1);
+                text += open.back() ? '}' : ']';
+                open.pop_back();
+                counts.pop_back();
+                continue;
+            }
+            if (counts.back()++ > 0) text += ',';
+            indent(depth);
+            if (open.back()) {
+                string();
+                text += ": ";
+            }
+            const int choice = pick(10);
+            if (choice < 2 && depth < kJsonNesting) {
+                const bool object = choice == 0;
+                text += object ? '{' : '[';
+                open.push_back(object);
+                counts.push_back(0);
+            } else if (choice < 5) {
+                number();
+            } else if (choice < 8) {
+                string();
+            } else {
+                const char* const words[] = {"true", "false", "null"};
+                text += words[pick(3)];
+            }
+        }
+        text += '\n';
+        return text;
+    }();
+    return input;
+}
+
+// Token numbers of the JSON scanner.
+enum class EJsonToken : int32_t {
+    First = kFixedTokenCount,
+    Number = First,  // regex alternative 1
+    String,          // regex alternative 2
+    Keyword,         // { } [ ] : , true false null follow from here
+};
+
+const std::vector<symbol<char>>& JsonSymbols()
+{
+    static const std::vector<symbol<char>> records = [] {
+        static const char* const literals[] = {"{", "}", "[", "]", ":", ",", "true", "false", "null"};
+        std::vector<symbol<char>> list;
+        list.push_back({static_cast<int32_t>(EJsonToken::Number), false, "NUMBER", "", 4});
+        list.push_back({static_cast<int32_t>(EJsonToken::String), false, "STRING", "", 3});
+        int32_t id = static_cast<int32_t>(EJsonToken::Keyword);
+        for (const char* text : literals) list.push_back({id++, true, text, text, 1});
+        return list;
+    }();
+    return records;
+}
+
+// The JSON composed scanner and its parts.
+struct JsonScanner {
+    explicit JsonScanner(EScanEngine engine)
+    {
+        ignore.SetChars(" \t\r\n");
+        regex.SetRegex(
+            "\\A((-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?)|"
+            "(\"([^\"\\\\\\x00-\\x1f]|\\\\([\"\\\\/bfnrt]|u[0-9a-fA-F]{4}))*\"))");
+        const auto& records = JsonSymbols();
+        regex.AddGroupSymbol(2, &records[0]);
+        regex.AddGroupSymbol(6, &records[1]);
+        for (std::size_t i = 2; i < records.size(); ++i) {
+            literals.AddSymbol(&records[i]);
+            scanner.AddToken(records[i].id);
+        }
+        scanner.UseEngine(engine);
+    }
+    CMV_IgnoreScanner<char> ignore;
+    CMV_LiteralScanner<char> literals{/*ignoreCase=*/false};
+    CMV_RegexScanner<char> regex{/*ignoreCase=*/false, /*separated=*/false};
+    CMV_Scanner<char> scanner{&ignore, &literals, &regex, /*testAllLiterals=*/false,
+                              /*separated=*/true, /*ignoreCase=*/false, -1};
+};
+
+// The JSON tokens as the composed scanner reads them. Argument: 0 the scan
+// automaton, 1 the parts through Boost.
+void BM_JsonScanner(benchmark::State& state)
+{
+    const std::string& text = JsonInput();
+    const char* const end = text.data() + text.size();
+    const JsonScanner json(state.range(0) == 0 ? EScanEngine::Automaton : EScanEngine::Boost);
+    if (state.range(0) == 0 && !json.scanner.AutomatonReadsPattern()) {
+        state.SkipWithError("the scan automaton does not read the JSON scanner");
+        return;
+    }
+    CMV_Match<char> match;
+    CMV_Scanner<char>::TriedSet tried;
+    int64_t tokens = 0;
+    for (auto _ : state) {
+        tokens = 0;
+        const char* position = text.data();
+        for (;;) {
+            match.Reset(position);
+            int32_t inclusion = -1;
+            CMV_LocalScanner<char>* ignoreCursor = nullptr;
+            if (!json.scanner.Scan(match, position, end, inclusion, EMatchKind::None,
+                                   ignoreCursor, nullptr, tried)) {
+                state.SkipWithError("the JSON input holds a character no token starts with");
+                return;
+            }
+            if (match.m_kind == EMatchKind::Eof) break;
+            ++tokens;
+            position = match.m_begin + match.m_length;
+        }
+        benchmark::DoNotOptimize(tokens);
+    }
+    SetThroughput(state, text.size(), tokens);
+}
+BENCHMARK(BM_JsonScanner)->ArgName("boost")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A hand-written JSON scanner: the length of the token at `p` (after
+// blanks, which `p` is moved past), 0 at the end, -1 for no token.
+int32_t HandWrittenJsonToken(const char*& p, const char* end)
+{
+    while (p != end && (*p == ' ' || *p == '\n' || *p == '\t' || *p == '\r')) ++p;
+    if (p == end) return 0;
+    const auto digits = [end](const char* q) {
+        while (q != end && *q >= '0' && *q <= '9') ++q;
+        return q;
+    };
+    const auto keyword = [&](const char* word, int32_t length) {
+        return end - p >= length && std::memcmp(p, word, static_cast<std::size_t>(length)) == 0
+                   ? length
+                   : -1;
+    };
+    switch (*p) {
+    case '{': case '}': case '[': case ']': case ':': case ',':
+        return 1;
+    case 't': return keyword("true", 4);
+    case 'f': return keyword("false", 5);
+    case 'n': return keyword("null", 4);
+    case '"': {
+        const char* q = p + 1;
+        while (q != end && *q != '"') {
+            if (static_cast<unsigned char>(*q) < 0x20) return -1;
+            q += *q == '\\' ? 2 : 1;
+        }
+        return q == end ? -1 : static_cast<int32_t>(q + 1 - p);
+    }
+    default: {
+        const char* q = p;
+        if (*q == '-') ++q;
+        if (q == end || *q < '0' || *q > '9') return -1;
+        q = *q == '0' ? q + 1 : digits(q);
+        if (q != end && *q == '.' && q + 1 != end && q[1] >= '0' && q[1] <= '9') q = digits(q + 1);
+        if (q != end && (*q == 'e' || *q == 'E')) {
+            const char* e = q + 1;
+            if (e != end && (*e == '+' || *e == '-')) ++e;
+            if (e != end && *e >= '0' && *e <= '9') q = digits(e);
+        }
+        return static_cast<int32_t>(q - p);
+    }
+    }
+}
+
+void BM_JsonHandWritten(benchmark::State& state)
+{
+    const std::string& text = JsonInput();
+    const char* const end = text.data() + text.size();
+    int64_t tokens = 0;
+    for (auto _ : state) {
+        tokens = 0;
+        const char* position = text.data();
+        for (;;) {
+            const int32_t length = HandWrittenJsonToken(position, end);
+            if (length == 0) break;
+            if (length < 0) {
+                state.SkipWithError("the JSON input holds a character no token starts with");
+                return;
+            }
+            ++tokens;
+            position += length;
+        }
+        benchmark::DoNotOptimize(tokens);
+    }
+    SetThroughput(state, text.size(), tokens);
+}
+BENCHMARK(BM_JsonHandWritten)->Unit(benchmark::kMillisecond);
+
+// The JSON tokens fetched and accepted through a parse state with the
+// one-token buffer. Argument: 0 the scan automaton, 1 the parts through Boost.
+void BM_JsonStateTokens(benchmark::State& state)
+{
+    const std::string& text = JsonInput();
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    JsonScanner json(state.range(0) == 0 ? EScanEngine::Automaton : EScanEngine::Boost);
+    int64_t tokens = 0;
+    for (auto _ : state) {
+        tokens = 0;
+        CMV_ParseState<char> parse(nullptr, begin, end, EBufferKind::OneToken);
+        parse.SetScanner(&json.scanner, 0, nullptr);
+        for (;;) {
+            const int32_t number = parse.GetNext(0);
+            if (number == kTokenEof) break;
+            if (number == kTokenUnrecognized) {
+                state.SkipWithError("the JSON input holds a character no token starts with");
+                return;
+            }
+            parse.Accept(false);
+            ++tokens;
+        }
+        benchmark::DoNotOptimize(tokens);
+    }
+    SetThroughput(state, text.size(), tokens);
+}
+BENCHMARK(BM_JsonStateTokens)->ArgName("boost")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

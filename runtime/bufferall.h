@@ -101,7 +101,7 @@ public:
             m_currentIdx = Size() - 1;
             return token.m_symbol ? token.m_symbol->id : kTokenUnrecognized;
         }
-        const auto& stop = match.m_subMatches[0];
+        const auto& stop = match.SubMatches()[0];
         Token& skipped = Append(match);
         skipped.m_end = stop.first;
         skipped.m_kind = EMatchKind::Skipped;
@@ -303,8 +303,7 @@ private:
             return match.m_begin + match.m_length;
         case EMatchKind::Regex:
         case EMatchKind::Skip:
-            return match.m_subMatches.empty() ? match.m_begin + match.m_length
-                                              : match.m_subMatches[0].second;
+            return match.WholeMatchEnd();
         case EMatchKind::Skipped:
         case EMatchKind::None:
             break;

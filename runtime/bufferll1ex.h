@@ -6,6 +6,8 @@
 // allocates nothing once the slots are warm. A skip match is split in two: the
 // skipped text (kind Skipped, numbered by its skip number) as the current
 // token and the stop text as the next one.
+// Lines and columns are counted only when asked for (or before the position
+// moves), not at every accepted token.
 // Invariants: a slot of kind None holds no token, but its positions still mark
 // where a token would begin; the next slot is empty unless a skip match was
 // split; sub-match results are read only from slots of kind Regex or Skip,
@@ -22,7 +24,7 @@
 namespace morva {
 
 template <class C>
-class CMV_BufferLL1ex : public CMV_BufferBase<C> {
+class CMV_BufferLL1ex final : public CMV_BufferBase<C> {
 public:
     using Base = CMV_BufferBase<C>;
     using typename Base::Ptr;
@@ -45,7 +47,6 @@ public:
         // shifted all the same.
         if (m_last.m_end == m_current.m_end) result = CurrentSymbolId() == kTokenEof;
         Shift();
-        this->CountLines();
         return result;
     }
 
@@ -54,16 +55,32 @@ public:
         if (AtEnd()) return true;
         if (m_current.m_skipNo != skipNumber && m_current.m_skipNo != kTokenAny) return false;
         Shift();
-        this->CountLines();
         return true;
     }
 
     void SetInput(Ptr begin, Ptr position, Ptr end) override { Restart(begin, position, end); }
 
+    // The counts go on from the new place with what they were at the last
+    // token's end, as if every accepted token had been counted at once.
     void SetPosition(int32_t offset) override
     {
+        this->CountLines();
         Base::SetPosition(offset);
         ResetSlots(this->m_cursor);
+    }
+
+    // Lines and columns are counted when asked for: up to the last token's
+    // end, which only grows between two moves of the position, so the answer
+    // is the one counting at every accepted token would give.
+    int32_t Line() override
+    {
+        this->CountLines();
+        return Base::Line();
+    }
+    int32_t Col() override
+    {
+        this->CountLines();
+        return Base::Col();
     }
 
     int32_t StoreMatch(Match& match) override
@@ -77,7 +94,7 @@ public:
         }
         // The stop text becomes the next token, the text passed over the current one.
         m_next.swap(match);
-        const auto& stop = m_next.m_subMatches[0];
+        const auto& stop = m_next.SubMatches()[0];
         m_current.Reset(m_next.m_begin);
         m_current.m_skipBegin = m_next.m_skipBegin;
         m_current.m_end = stop.first;
@@ -211,8 +228,7 @@ private:
             return match.m_begin + match.m_length;
         case EMatchKind::Regex:
         case EMatchKind::Skip:
-            return match.m_subMatches.empty() ? match.m_begin + match.m_length
-                                              : match.m_subMatches[0].second;
+            return match.WholeMatchEnd();
         case EMatchKind::Skipped:
         case EMatchKind::None:
             break;
@@ -223,7 +239,7 @@ private:
     static bool HasOwnResults(const Match& match)
     {
         return (match.m_kind == EMatchKind::Regex || match.m_kind == EMatchKind::Skip) &&
-               !match.m_subMatches.empty();
+               (match.SubMatchesOwed() || !match.m_subMatches.empty());
     }
 
     static Span Whole(Ptr first, Ptr second) { return Span{first, second, first != second}; }
@@ -231,8 +247,9 @@ private:
     // Wide, so that the token's group plus any index a script hands in stays defined.
     static Span Group(const Match& match, int64_t group)
     {
-        if (group < 0 || static_cast<uint64_t>(group) >= match.m_subMatches.size()) return {};
-        const auto& sub = match.m_subMatches[group];
+        const auto& results = match.SubMatches();
+        if (group < 0 || static_cast<uint64_t>(group) >= results.size()) return {};
+        const auto& sub = results[group];
         return Span{sub.first, sub.second, sub.matched};
     }
 
@@ -249,11 +266,11 @@ private:
         }
         if (!HasOwnResults(match) || index < -2) return {};
         if (index == -1) {
-            const auto& prefix = match.m_subMatches.prefix();
+            const auto& prefix = match.SubMatches().prefix();
             return Span{prefix.first, prefix.second, prefix.matched};
         }
         if (index == -2) {
-            const auto& suffix = match.m_subMatches.suffix();
+            const auto& suffix = match.SubMatches().suffix();
             return Span{suffix.first, suffix.second, suffix.matched};
         }
         return Group(match, index);

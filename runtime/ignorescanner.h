@@ -12,6 +12,7 @@
 // Not a token scanner: it never sets a match's kind or symbol.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -38,6 +39,7 @@ public:
         m_pattern = std::make_unique<Pattern>(
             text.data(), text.data() + text.size(),
             static_cast<boost::regex_constants::syntax_option_type>(m_syntaxFlags));
+        ++m_generation;
     }
 
     // The ignorable characters become exactly those of `text`.
@@ -45,6 +47,11 @@ public:
     {
         m_chars.clear();
         m_chars.insert(text.begin(), text.end());
+        if constexpr (kByteTable) {
+            m_charTable.fill(false);
+            for (const C c : text) m_charTable[static_cast<unsigned char>(c)] = true;
+        }
+        ++m_generation;
     }
 
     bool Scan(CMV_Match<C>& match, const C* end, bool /*flag*/) override
@@ -55,6 +62,9 @@ public:
             // groups (leftmost-longest picks the whole match first either way).
             if (SearchInput(start, end, m_results, *m_pattern, kFailureText, boost::match_nosubs))
                 match.m_begin = m_results[0].second;
+        } else if constexpr (kByteTable) {
+            while (match.m_begin != end && m_charTable[static_cast<unsigned char>(*match.m_begin)])
+                ++match.m_begin;
         } else {
             while (match.m_begin != end && m_chars.count(*match.m_begin) != 0) ++match.m_begin;
         }
@@ -62,6 +72,10 @@ public:
     }
 
     bool HasPattern() const { return m_pattern != nullptr; }
+    const Pattern* GetPattern() const { return m_pattern.get(); }
+    uint32_t GetSyntaxFlags() const { return m_syntaxFlags; }
+    // Changes with every SetRegex and SetChars (see CMV_RegexScanner).
+    uint32_t Generation() const { return m_generation; }
     const std::set<C>& GetChars() const { return m_chars; }
 
     // Begins the text of a search that Boost.Regex gave up on.
@@ -72,6 +86,12 @@ protected:
     std::set<C> m_chars;                 // used when there is no pattern
     uint32_t m_syntaxFlags = kDefaultSyntaxFlags;
     Results m_results;                   // scratch
+    uint32_t m_generation = 0;           // counts changes of pattern and characters
+
+private:
+    // Byte characters are looked up in a table instead of the ordered set.
+    static constexpr bool kByteTable = sizeof(C) == 1;
+    std::array<bool, 256> m_charTable{};  // byte -> ignorable; mirrors m_chars for bytes
 };
 
 }  // namespace morva

@@ -39,7 +39,12 @@ public:
     {
         if (!m_tree) m_tree = std::make_unique<Tree>((m_syntaxFlags & kIcaseSyntaxFlag) != 0);
         m_tree->Insert(text, record);
+        ++m_generation;
     }
+
+    // Changes with every insertion, so that a scan automaton made from the
+    // part can tell it is out of date.
+    uint32_t Generation() const { return m_generation; }
 
     // Whether `text` is stored, or is the beginning of a stored text.
     bool Contains(std::basic_string_view<C> text) const
@@ -76,6 +81,7 @@ protected:
 
     uint32_t m_syntaxFlags;        // only the icase bit is read, when the tree is made
     std::unique_ptr<Tree> m_tree;  // null until the first insertion
+    uint32_t m_generation = 0;     // counts insertions
 };
 
 }  // namespace morva

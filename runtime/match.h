@@ -8,6 +8,10 @@
 // Invariants: skip begin <= token begin; the text between them is the ignored
 // text in front of the token; an unmatched record says nothing about its
 // kind, length or symbol. Nothing here owns the input or the symbol records.
+// A regex match found by the scan automaton carries no sub-matches yet: it
+// names the Boost pattern and the search end, and the first request for its
+// sub-matches (`SubMatches`) runs that search at the token begin and keeps
+// the results, so they are Boost's own, paid only when asked.
 // Not a scanner: the scanner parts write into a match, the parse state picks
 // the better of two with `IsBetterMatch`.
 #pragma once
@@ -18,6 +22,7 @@
 
 #include <boost/regex.hpp>
 
+#include "runtime/regexsearch.h"
 #include "runtime/symbol.h"
 
 namespace morva {
@@ -54,6 +59,20 @@ public:
         m_group = 0;
     }
 
+    // Exchanges fields 1 to 9 with `other`.
+    void SwapFields(CMV_Token& other)
+    {
+        std::swap(m_skipBegin, other.m_skipBegin);
+        std::swap(m_begin, other.m_begin);
+        std::swap(m_end, other.m_end);
+        std::swap(m_matched, other.m_matched);
+        std::swap(m_length, other.m_length);
+        std::swap(m_kind, other.m_kind);
+        std::swap(m_symbol, other.m_symbol);
+        std::swap(m_skipNo, other.m_skipNo);
+        std::swap(m_group, other.m_group);
+    }
+
     Position m_skipBegin = nullptr;  // where the scan started
     Position m_begin = nullptr;      // first character of the token, after ignored text
     Position m_end = nullptr;        // end of the token; set by the token buffers, not by scanners
@@ -70,17 +89,71 @@ class CMV_Match : public CMV_Token<C> {
 public:
     using Position = typename CMV_Token<C>::Position;
     using Results = boost::match_results<Position>;
+    using Pattern = boost::basic_regex<C>;
 
     CMV_Match() = default;
     CMV_Match(const CMV_Match&) = default;
     CMV_Match& operator=(const CMV_Match&) = default;
     ~CMV_Match() override = default;
 
-    // Exchanges every field and the sub-match results.
+    // An empty record at `position`; results already held stay, but no
+    // search is owed any more.
+    void Reset(Position position)
+    {
+        CMV_Token<C>::Reset(position);
+        m_owedPattern = nullptr;
+    }
+
+    // Exchanges every field and the sub-match results. Results that neither
+    // match reads (no regex or skip match holding its own) stay where they
+    // are: the token buffers shift tokens by exchanges, and most tokens
+    // carry none.
     void swap(CMV_Match& other)
     {
-        std::swap(static_cast<CMV_Token<C>&>(*this), static_cast<CMV_Token<C>&>(other));
-        m_subMatches.swap(other.m_subMatches);
+        const bool results = CarriesResults() || other.CarriesResults();
+        this->SwapFields(other);
+        if (results) m_subMatches.swap(other.m_subMatches);
+        std::swap(m_owedPattern, other.m_owedPattern);
+        std::swap(m_owedEnd, other.m_owedEnd);
+        std::swap(m_owedFailureText, other.m_owedFailureText);
+    }
+
+    // The sub-match results are owed: `pattern`, searched from the token
+    // begin up to `end`, gives them when they are first asked for; a search
+    // Boost gives up on then raises `CMV_RegexFailure` at the token, its
+    // text beginning with `failureText` (a constant of the part).
+    void OweSubMatches(const Pattern* pattern, Position end, const char* failureText)
+    {
+        m_owedPattern = pattern;
+        m_owedEnd = end;
+        m_owedFailureText = failureText;
+    }
+
+    // The results are the match's own (a scanner just wrote them).
+    void OwnSubMatches() { m_owedPattern = nullptr; }
+
+    bool SubMatchesOwed() const { return m_owedPattern != nullptr; }
+
+    // A regex or skip match whose results are its own, searched already.
+    bool CarriesResults() const
+    {
+        return (this->m_kind == EMatchKind::Regex || this->m_kind == EMatchKind::Skip) &&
+               !m_owedPattern;
+    }
+
+    // End of the whole match of a regex or skip match: where its search
+    // ended, or after its length while the search is owed.
+    Position WholeMatchEnd() const
+    {
+        if (m_owedPattern || m_subMatches.empty()) return this->m_begin + this->m_length;
+        return m_subMatches[0].second;
+    }
+
+    // The capture results, searched now when they are owed.
+    const Results& SubMatches() const
+    {
+        if (m_owedPattern) SearchOwed();
+        return m_subMatches;
     }
 
     // Whether `trial` should replace `current` in one parse-state scan: the
@@ -109,11 +182,26 @@ public:
     // not take part in the match.
     typename Results::difference_type SubMatchLength(int32_t index) const
     {
-        if (index < 0 || static_cast<std::size_t>(index) >= m_subMatches.size()) return 0;
-        return m_subMatches.length(index);
+        const Results& results = SubMatches();
+        if (index < 0 || static_cast<std::size_t>(index) >= results.size()) return 0;
+        return results.length(index);
     }
 
-    Results m_subMatches;  // capture results of the search that made a regex or skip match
+    // Capture results of the search that made a regex or skip match; read
+    // them through `SubMatches` unless a scanner has just written them.
+    mutable Results m_subMatches;
+
+private:
+    void SearchOwed() const
+    {
+        const Pattern* const pattern = m_owedPattern;
+        m_owedPattern = nullptr;
+        SearchInput(this->m_begin, m_owedEnd, m_subMatches, *pattern, m_owedFailureText);
+    }
+
+    mutable const Pattern* m_owedPattern = nullptr;  // not owned; null when nothing is owed
+    Position m_owedEnd = nullptr;                    // end of the owed search
+    const char* m_owedFailureText = nullptr;         // static text; set with m_owedPattern
 };
 
 }  // namespace morva

@@ -310,9 +310,11 @@ public:
     // Keep (true) consumes nothing: the empty token EPS is matched that way.
     bool Accept(bool keep) override
     {
-        if (!keep && !m_buffer->Accept() && CurrentId() != kTokenEof) return false;
-        m_state = m_buffer->HasCurrent() ? Code(EStateCode::Token) : Code(EStateCode::Nothing);
-        return true;
+        return OnBuffer([&](auto& buffer) {
+            if (!keep && !buffer.Accept() && CurrentId() != kTokenEof) return false;
+            m_state = buffer.HasCurrent() ? Code(EStateCode::Token) : Code(EStateCode::Nothing);
+            return true;
+        });
     }
 
     bool AcceptSkip(int32_t skipNumber) override
@@ -327,11 +329,17 @@ public:
     int32_t GetNext(int32_t branchIndex) override
     {
         if (branchIndex != 0) m_branchIndex = branchIndex;
-        if (m_buffer->AtEnd()) {
-            if (!IsStopped()) m_state = Code(EStateCode::EndOfInput);
-            return kTokenEof;
-        }
-        if (m_buffer->HasCurrent()) return m_buffer->CurrentId();
+        int32_t held = kTokenEof;
+        const bool answered = OnBuffer([&](auto& buffer) {
+            if (buffer.AtEnd()) {
+                if (!IsStopped()) m_state = Code(EStateCode::EndOfInput);
+                return true;
+            }
+            if (!buffer.HasCurrent()) return false;
+            held = buffer.CurrentId();
+            return true;
+        });
+        if (answered) return held;
         if (IsStopped()) return kTokenUnrecognized;
         m_state = Code(EStateCode::Nothing);
         Scan();
@@ -372,7 +380,7 @@ public:
     int32_t TakeMatch() override
     {
         if (m_match.m_skipNo != -1) m_state = Code(EStateCode::Skipped);
-        const int32_t number = m_buffer->StoreMatch(m_match);
+        const int32_t number = OnBuffer([&](auto& buffer) { return buffer.StoreMatch(m_match); });
         if (m_state != Code(EStateCode::Skipped))
             m_state = number == kTokenEof ? Code(EStateCode::EndOfInput) : Code(EStateCode::Token);
         return number;
@@ -762,6 +770,15 @@ protected:
     {
         ReportMessage(text, LastPosition(), Position(), ProductionNameText(), BranchNameText(),
                       kind, 0);
+    }
+
+    // Calls `step` with the token buffer as its own class, so that the
+    // per-token operations of the one-token buffer (final) are direct calls.
+    template <class Step>
+    decltype(auto) OnBuffer(Step&& step)
+    {
+        if (m_bufferKind == static_cast<uint8_t>(EBufferKind::LookAhead)) return step(*m_buffer);
+        return step(static_cast<CMV_BufferLL1ex<C>&>(*m_buffer));
     }
 
     void MakeBuffer(uint8_t bufferKind, Ptr begin, Ptr position, Ptr end, int32_t line,

@@ -42,9 +42,14 @@ public:
     void SetRegex(std::basic_string_view<C> text)
     {
         m_pattern = CompilePattern(text, m_syntaxFlags);
+        ++m_generation;
     }
 
-    void AddGroupSymbol(int32_t group, const symbol<C>* record) { m_pairs.Add(group, record); }
+    void AddGroupSymbol(int32_t group, const symbol<C>* record)
+    {
+        m_pairs.Add(group, record);
+        ++m_generation;
+    }
 
     // The first (group, record) pair whose group took part in the match, or (0, null).
     typename CMV_GroupTable<C>::Entry FirstGroup(const Results& results) const
@@ -58,6 +63,7 @@ public:
         if (!match.m_matched) {
             if (!SearchInput(match.m_begin, end, match.m_subMatches, *m_pattern, kFailureText))
                 return false;
+            match.OwnSubMatches();
             const auto [group, record] = Token(match.m_subMatches);
             match.m_matched = true;
             match.m_length = static_cast<int32_t>(match.m_subMatches.length(0));
@@ -76,11 +82,17 @@ public:
         match.m_symbol = record;
         match.m_group = group;
         match.m_subMatches.swap(m_results);
+        match.OwnSubMatches();
         return true;
     }
 
     uint32_t GetSyntaxFlags() const { return m_syntaxFlags; }
     int32_t GetSeparated() const { return m_separated; }
+    // The compiled alternation, null until SetRegex; it stays while the part lives.
+    const Pattern* GetPattern() const { return m_pattern.get(); }
+    // Changes with every SetRegex and AddGroupSymbol, so that a scan
+    // automaton made from the part can tell it is out of date.
+    uint32_t Generation() const { return m_generation; }
     const CMV_GroupTable<C>& GetPairs() const { return m_pairs; }
     bool HasPattern() const { return m_pattern != nullptr; }
 
@@ -102,6 +114,7 @@ protected:
     CMV_GroupTable<C> m_pairs;         // (group, record) per alternative
     std::unique_ptr<Pattern> m_pattern;  // null until SetRegex
     Results m_results;                 // scratch for scans into a held match
+    uint32_t m_generation = 0;         // counts changes of pattern and table
 };
 
 }  // namespace morva

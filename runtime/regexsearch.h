@@ -17,7 +17,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "runtime/match.h"
+#include <boost/regex.hpp>
+
 #include "runtime/message.h"
 
 namespace morva {

@@ -13,17 +13,35 @@
 // Ownership: its two sets only; the parts belong to the parser's tables or the
 // engine's compile store, the dynamic scanner to the plug-in. Holding no state
 // of a scan, it is shared by any number of parse states.
+// Speed: on first use the literal, regex and ignore parts are compiled into
+// a shared scan automaton (scanautomaton.h), which answers what the parts
+// would, in one pass over the input. A part the automaton cannot stand for
+// (a pattern beyond its syntax or its state limit, a wide-character
+// instance, a part of a derived class) runs by itself, through Boost.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <set>
+#include <string>
+#include <tuple>
+#include <typeinfo>
 #include <vector>
 
 #include "runtime/dynamicscanner.h"
+#include "runtime/ignorescanner.h"
 #include "runtime/literalscanner.h"
+#include "runtime/regexscanner.h"
+#include "runtime/scanautomaton.h"
 
 namespace morva {
+
+// What reads the literals, patterns and ignorable text of a composed scanner.
+enum class EScanEngine : uint8_t {
+    Automaton,  // the shared scan automaton where it can stand for the parts (the default)
+    Boost,      // always the parts themselves: the search tree and Boost.Regex
+};
 
 template <class C>
 class CMV_Scanner {
@@ -79,6 +97,12 @@ public:
         if (previousKind == EMatchKind::None && ScanEof(match, end)) return true;
         const bool moved = ignoreCursor == nullptr || ignoreCursor != ignoreAtStart;
         if (ScanDynamic(match, end, moved, dynamic, tried)) return true;
+        if constexpr (kByteInput) {
+            if (const SAutomatonUse* use = Automaton(); use && use->tokens) {
+                ScanByAutomaton(*use, match, end);
+                return match.m_matched;
+            }
+        }
         if (m_literal) {
             if (m_testAllLiterals)
                 m_literal->Scan(match, end, m_separated);
@@ -95,6 +119,14 @@ public:
     {
         if (!m_ignore || ignoreCursor == m_ignore) return false;
         ignoreCursor = m_ignore;
+        if constexpr (kByteInput) {
+            if (const SAutomatonUse* use = Automaton(); use && use->ignore) {
+                const int32_t length = use->ignore->Longest(match.m_begin, end);
+                if (length <= 0) return false;
+                match.m_begin += length;
+                return true;
+            }
+        }
         return m_ignore->Scan(match, end, false);
     }
 
@@ -168,7 +200,37 @@ public:
         return true;
     }
 
-    void AddToken(int32_t tokenNumber) { m_tokens.insert(tokenNumber); }
+    void AddToken(int32_t tokenNumber)
+    {
+        m_tokens.insert(tokenNumber);
+        m_automaton.prepared = false;
+    }
+
+    // Chooses what reads the parts; the automaton is made on the next scan.
+    void UseEngine(EScanEngine engine)
+    {
+        m_engine = engine;
+        m_automaton = SAutomatonUse();
+    }
+    EScanEngine GetEngine() const { return m_engine; }
+
+    // Whether the automaton reads the literal and regex parts (`Tokens`), the
+    // pattern among them, and the ignore part; for tests and measurements.
+    bool AutomatonReadsTokens() const
+    {
+        const SAutomatonUse* use = Automaton();
+        return use && use->tokens;
+    }
+    bool AutomatonReadsPattern() const
+    {
+        const SAutomatonUse* use = Automaton();
+        return use && use->regex;
+    }
+    bool AutomatonReadsIgnored() const
+    {
+        const SAutomatonUse* use = Automaton();
+        return use && use->ignore;
+    }
 
     const TokenSet& GetTokens() const { return m_tokens; }
     const TokenSet& GetDynamicTokens() const { return m_dynamicTokens; }
@@ -181,6 +243,207 @@ public:
     CMV_LocalScanner<C>* GetRegexPart() const { return m_regex; }
 
 protected:
+    // The token of one pattern alternative, decided once from the regex part's
+    // table: the first entry whose group surely took part, unless an entry
+    // whose group may or may not take part comes first (then Boost decides).
+    struct SAlternativeToken {
+        int32_t group = 0;
+        const symbol<C>* record = nullptr;
+        bool decided = false;  // false: search with Boost and read its table
+    };
+
+    // How this scanner uses the automaton; made on first use, remade when a
+    // part has changed since.
+    struct SAutomatonUse {
+        bool prepared = false;
+        std::shared_ptr<const CMV_ScanAutomaton> tokens;  // literals and pattern; null: the parts
+        std::shared_ptr<const CMV_ScanAutomaton> ignore;  // ignore pattern; null: the part
+        const CMV_RegexScanner<C>* regex = nullptr;      // set when the pattern is in `tokens`
+        const boost::basic_regex<C>* pattern = nullptr;  // its compiled alternation
+        const CMV_IgnoreScanner<C>* ignorePart = nullptr;  // set when `ignore` serves it
+        std::vector<const symbol<C>*> literals;          // record per automaton literal
+        std::vector<SAlternativeToken> alternatives;     // token per automaton alternative
+        uint32_t literalGeneration = 0;                  // the parts' generations when made
+        uint32_t regexGeneration = 0;
+        uint32_t ignoreGeneration = 0;
+    };
+
+    // The automaton use, prepared when due; null when the Boost engine is chosen.
+    const SAutomatonUse* Automaton() const
+    {
+        if (m_engine != EScanEngine::Automaton) return nullptr;
+        if (!m_automaton.prepared || OutOfDate()) Prepare();
+        return &m_automaton;
+    }
+
+    bool OutOfDate() const
+    {
+        const SAutomatonUse& use = m_automaton;
+        return (m_literal && m_literal->Generation() != use.literalGeneration) ||
+               (use.regex && use.regex->Generation() != use.regexGeneration) ||
+               (use.ignorePart && use.ignorePart->Generation() != use.ignoreGeneration);
+    }
+
+    // A derived part may scan its own way: only the runtime's own classes
+    // are replaced.
+    template <class Part, class Base>
+    static const Part* ExactPart(const Base* part)
+    {
+        return part && typeid(*part) == typeid(Part) ? static_cast<const Part*>(part) : nullptr;
+    }
+
+    // The automaton reads bytes: wide-character instances keep their parts.
+    static constexpr bool kByteInput = sizeof(C) == 1;
+
+    void Prepare() const
+    {
+        m_automaton = SAutomatonUse();
+        m_automaton.prepared = true;
+        if constexpr (kByteInput) {
+            PrepareIgnore();
+            PrepareTokens();
+        }
+    }
+
+    void PrepareIgnore() const
+    {
+        if constexpr (kByteInput) {
+            SAutomatonUse& use = m_automaton;
+            const auto* part = ExactPart<CMV_IgnoreScanner<C>>(m_ignore);
+            if (!part || !part->GetPattern()) return;
+            SAutomatonSource source;
+            source.pattern = part->GetPattern()->str();
+            source.flags = part->GetSyntaxFlags();
+            use.ignore = CMV_ScanAutomaton::Obtain(source);
+            if (!use.ignore) return;
+            use.ignorePart = part;
+            use.ignoreGeneration = part->Generation();
+        }
+    }
+
+    void PrepareTokens() const
+    {
+        if constexpr (kByteInput) {
+            SAutomatonUse& use = m_automaton;
+            SAutomatonSource source;
+            std::vector<const symbol<C>*> records;
+            if (m_literal) {
+                use.literalGeneration = m_literal->Generation();
+                if (m_testAllLiterals && !ExactPart<CMV_LiteralScanner<C>>(m_literal)) return;
+                if (const auto* tree = m_literal->GetTree()) {
+                    source.literalsIgnoreCase = tree->IgnoresCase();
+                    tree->ForEachText([&](std::basic_string_view<C> text, const symbol<C>* record) {
+                        if (!m_testAllLiterals && m_tokens.count(record->id) == 0) return;
+                        source.literals.emplace_back(text.begin(), text.end());
+                        records.push_back(record);
+                    });
+                }
+            }
+            const auto* regex = ExactPart<CMV_RegexScanner<C>>(m_regex);
+            std::shared_ptr<const CMV_ScanAutomaton> tokens;
+            if (regex && regex->GetPattern()) {
+                SAutomatonSource withPattern = source;
+                withPattern.pattern = regex->GetPattern()->str();
+                withPattern.flags = regex->GetSyntaxFlags();
+                tokens = CMV_ScanAutomaton::Obtain(withPattern);
+                if (tokens && tokens->Groups() != static_cast<int32_t>(regex->GetPattern()->mark_count()))
+                    tokens = nullptr;
+                if (tokens) {
+                    use.regex = regex;
+                    use.pattern = regex->GetPattern();
+                    use.regexGeneration = regex->Generation();
+                    DecideAlternatives(*tokens, *regex);
+                }
+            }
+            // The literals alone, with the regex part running by itself.
+            if (!tokens && m_literal) tokens = CMV_ScanAutomaton::Obtain(source);
+            if (!tokens) return;
+            use.tokens = std::move(tokens);
+            use.literals = std::move(records);
+        }
+    }
+
+    void DecideAlternatives(const CMV_ScanAutomaton& automaton,
+                            const CMV_RegexScanner<C>& regex) const
+    {
+        const int32_t groups = automaton.Groups();
+        for (const auto& alternative : automaton.Alternatives()) {
+            SAlternativeToken token;
+            token.decided = true;
+            for (const auto& [group, record] : regex.GetPairs().Entries()) {
+                if (group < 0 || group > groups) continue;  // outside the results: never matched
+                const auto& sure = alternative.surelyMatched;
+                if (group == 0 || std::find(sure.begin(), sure.end(), group) != sure.end()) {
+                    token.group = group;
+                    token.record = record;
+                    break;
+                }
+                if (group >= alternative.groupsBegin && group < alternative.groupsEnd) {
+                    token.decided = false;
+                    break;
+                }
+            }
+            m_automaton.alternatives.push_back(token);
+        }
+    }
+
+    // The literal and regex steps of `Scan`, from one pass of the automaton;
+    // each step replaces the held match by the same rule as its part.
+    void ScanByAutomaton(const SAutomatonUse& use, CMV_Match<C>& match, const C* end) const
+    {
+        if constexpr (kByteInput) {
+            CMV_ScanAutomaton::SResult found;
+            use.tokens->Scan(match.m_begin, end, m_separated, found);
+            if (m_literal && found.literal >= 0) {
+                const int32_t length = found.literalLength;
+                // The literal part's own scan keeps an equal or longer literal;
+                // the admissible step keeps a longer match, or an equal one of
+                // kind Literal.
+                const bool keep = m_testAllLiterals
+                                      ? match.m_matched && length <= match.m_length &&
+                                            match.m_kind <= EMatchKind::Literal
+                                      : match.m_matched && (length < match.m_length ||
+                                                            (length == match.m_length &&
+                                                             match.m_kind <= EMatchKind::Literal));
+                if (!keep) {
+                    match.m_matched = true;
+                    match.m_length = length;
+                    match.m_kind = EMatchKind::Literal;
+                    match.m_symbol = use.literals[found.literal];
+                    match.m_skipNo = -1;
+                }
+            }
+            if (!m_regex) return;
+            if (!use.regex) {
+                m_regex->Scan(match, end, false);
+                return;
+            }
+            const int32_t length = found.patternLength;
+            if (length < 0) return;
+            if (match.m_matched &&
+                (length < match.m_length ||
+                 (length == match.m_length && match.m_kind <= EMatchKind::Regex)))
+                return;
+            const SAlternativeToken& token = use.alternatives[found.alternative];
+            int32_t group = token.group;
+            const symbol<C>* record = token.record;
+            const char* const failureText = CMV_RegexScanner<C>::kFailureText;
+            if (token.decided) {
+                match.OweSubMatches(use.pattern, end, failureText);
+            } else {
+                SearchInput(match.m_begin, end, match.m_subMatches, *use.pattern, failureText);
+                match.OwnSubMatches();
+                std::tie(group, record) = use.regex->FirstGroup(match.m_subMatches);
+            }
+            if (!record || record->id == kTokenUnrecognized) ThrowTokenNotFound();
+            match.m_matched = true;
+            match.m_length = length;
+            match.m_kind = EMatchKind::Regex;
+            match.m_symbol = record;
+            match.m_group = group;
+        }
+    }
+
     CMV_LocalScanner<C>* m_ignore;     // ignore part, not owned, may be null
     CMV_LiteralScanner<C>* m_literal;  // literal part, not owned, may be null
     CMV_LocalScanner<C>* m_regex;      // regex part, not owned, may be null
@@ -191,6 +454,10 @@ protected:
     bool m_testAllLiterals;            // the literal part may match any of its literals
     uint32_t m_syntaxFlags;            // kept for subclasses; not read while scanning
     bool m_separated;                  // whole-word test for literal matches
+    EScanEngine m_engine = EScanEngine::Automaton;
+    // A cache of what the parts hold, so it may change in a const scan; the
+    // runtime has no threads.
+    mutable SAutomatonUse m_automaton;
 };
 
 }  // namespace morva

@@ -115,6 +115,7 @@ protected:
     // Makes the match a skip match of the results now in its sub-matches.
     void Take(CMV_Match<C>& match, const typename CMV_GroupTable<C>::Entry& entry) const
     {
+        match.OwnSubMatches();
         match.m_length = static_cast<int32_t>(match.m_subMatches.length(0));
         match.m_kind = EMatchKind::Skip;
         match.m_symbol = entry.second;

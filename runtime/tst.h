@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cwctype>
 #include <set>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -143,6 +144,31 @@ public:
         return Walk(cursor, end, wholeWord, [&admissible](const SNode* node) {
             return admissible.count(node->record->id) != 0;
         });
+    }
+
+    // Calls `visit(text, record)` for every stored text, as stored (folded
+    // when the tree ignores case); the order follows the tree, so it is the
+    // same for trees filled alike.
+    template <class Visit>
+    void ForEachText(Visit visit) const
+    {
+        struct SPending {
+            const SNode* node;
+            std::size_t depth;  // characters of the text before this node's
+        };
+        std::vector<SPending> pending;
+        std::basic_string<C> text;
+        if (m_root) pending.push_back({m_root, 0});
+        while (!pending.empty()) {
+            const SPending item = pending.back();
+            pending.pop_back();
+            text.resize(item.depth);
+            text.push_back(item.node->split);
+            if (item.node->record) visit(std::basic_string_view<C>(text), item.node->record);
+            if (item.node->high) pending.push_back({item.node->high, item.depth});
+            if (item.node->low) pending.push_back({item.node->low, item.depth});
+            if (item.node->equal) pending.push_back({item.node->equal, item.depth + 1});
+        }
     }
 
 private:

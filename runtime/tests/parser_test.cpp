@@ -42,13 +42,16 @@ struct ParseRun {
     std::string output;
 };
 
-ParseRun Parse(const char* input, bool useExcept, EBufferKind kind = EBufferKind::OneToken)
+ParseRun Parse(const char* input, bool useExcept, EBufferKind kind = EBufferKind::OneToken,
+               EScanEngine engine = EScanEngine::Automaton)
 {
     std::ostringstream stream;
     CMV_ParseStatePlugin<char> plugin(&stream);
     plugin.UseExcept(useExcept);
     RecordingParser parser;
     parser.SetPlugin(&plugin);
+    for (int32_t i = 0; i < parser.GetScannerCount(); ++i)
+        if (CMV_Scanner<char>* scanner = parser.GetScanner(i)) scanner->UseEngine(engine);
     CMV_ParseState<char> state(&plugin, input, input + std::strlen(input), kind);
     ParseRun run;
     try {
@@ -497,7 +500,7 @@ TEST(ToyParser, IgnoredTextTheRegexLibraryGivesUpOnIsAParseError)
     const std::string text = "error in ignore scanner: ";
     for (const bool useExcept : {true, false}) {
         SCOPED_TRACE(useExcept ? "thrown" : "recorded");
-        const ParseRun run = Parse(input.c_str(), useExcept);
+        const ParseRun run = Parse(input.c_str(), useExcept, EBufferKind::OneToken, EScanEngine::Boost);
         if (useExcept) {
             EXPECT_EQ(run.thrown.substr(0, text.size()), text);
         } else {
@@ -546,4 +549,14 @@ TEST(ToyParser, DeeplyNestedInputOnASmallThreadIsTheNestingError)
             EXPECT_EQ(run.code, Code(EStateCode::ParseError));
         }
     }
+}
+
+// The scan automaton reads the same ignorable text without giving up.
+TEST(ToyParser, ScanAutomatonReadsIgnoredTextTheRegexLibraryGivesUpOn)
+{
+    const std::string input = "(a" + std::string(64 * 1024, ' ') + ")";
+    const ParseRun run = Parse(input.c_str(), /*useExcept=*/true);
+    EXPECT_EQ(run.thrown, "");
+    EXPECT_TRUE(run.messages.empty());
+    EXPECT_EQ(run.accepted, (Tokens{"LPAREN:(", "IDENT:a", "RPAREN:)"}));
 }

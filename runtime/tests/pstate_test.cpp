@@ -469,6 +469,8 @@ TEST(ParseState, RuleNestingIsBounded)
 // matching stack runs out). Whichever scanner part searched, the parse gets
 // the runtime's parse error at the scan position, thrown while exceptions are
 // on and recorded with the parse stopped otherwise; never Boost's exception.
+// The composed scanners read their parts through Boost here; the scan
+// automaton answers these searches (see the test after this one).
 TEST(ParseState, RegexSearchTheLibraryGivesUpOnIsAParseErrorAtTheScanPosition)
 {
     // "i", then 64 KiB of blanks up to a "z": the scan after "i" starts at 1.
@@ -484,7 +486,10 @@ TEST(ParseState, RegexSearchTheLibraryGivesUpOnIsAParseErrorAtTheScanPosition)
             blanksThenZ.SetRegex("\\A(((\\s|y)*z))");
             blanksThenZ.AddGroupSymbol(2, LookupTestSymbol(10));
             skipToZ.AddGroupSymbol(1, LookupTestSymbol(10));
-            for (Composed* scanner : {&ignoring, &patterns, &plain}) scanner->AddToken(9);
+            for (Composed* scanner : {&ignoring, &patterns, &plain}) {
+                scanner->AddToken(9);
+                scanner->UseEngine(EScanEngine::Boost);
+            }
         }
         CMV_LiteralScanner<char> literals{false};
         CMV_IgnoreScanner<char> commentsAndBlanks;
@@ -545,5 +550,52 @@ TEST(ParseState, RegexSearchTheLibraryGivesUpOnIsAParseErrorAtTheScanPosition)
             EXPECT_EQ(state.GetNext(0), kTokenUnrecognized);
             EXPECT_EQ(plugin.MessagesEnd() - plugin.MessagesBegin(), 1);
         }
+    }
+}
+
+// Where Boost gives up, the scan automaton answers and its answer stands:
+// the blanks are ignored and the long token is found. Only a request for the
+// token's sub-expressions, which Boost alone can give, meets the failure, as
+// the runtime's parse error at the token.
+TEST(ParseState, ScanAutomatonAnswersWhereTheLibraryGivesUp)
+{
+    const std::string input = "i" + std::string(64 * 1024, ' ') + "z";
+    const char* const begin = input.data();
+    const char* const end = begin + input.size();
+    CMV_LiteralScanner<char> literals{false};
+    literals.AddSymbol(LookupTestSymbol(9));
+    CMV_IgnoreScanner<char> commentsAndBlanks;
+    commentsAndBlanks.SetRegex("\\A((\\s|/\\*([^*]|\\*[^/])*\\*/)*)");
+    CMV_RegexScanner<char> blanksThenZ{false, false};
+    blanksThenZ.SetRegex("\\A(((\\s|y)*z))");
+    blanksThenZ.AddGroupSymbol(2, LookupTestSymbol(10));
+    Composed ignoring{&commentsAndBlanks, &literals, &blanksThenZ, false, false, false, -1};
+    Composed patterns{nullptr, &literals, &blanksThenZ, false, false, false, -1};
+    ignoring.AddToken(9);
+    patterns.AddToken(9);
+    ASSERT_TRUE(ignoring.AutomatonReadsIgnored());
+    ASSERT_TRUE(patterns.AutomatonReadsPattern());
+
+    Plugin plugin(nullptr);
+    CMV_ParseState<char> state(&plugin, begin, end);
+    state.SetScanner(&patterns, 0, nullptr);
+    ASSERT_EQ(state.GetNext(0), 9);
+    ASSERT_TRUE(state.Accept(false));
+    state.SetScanner(&ignoring, 0, nullptr);
+    EXPECT_EQ(state.GetNext(0), 10);  // the blanks are ignored, "z" alone is the token
+    EXPECT_EQ(state.NextPosition(), static_cast<int32_t>(input.size()) - 1);
+    EXPECT_EQ(state.NextLen(), 1);
+    EXPECT_FALSE(plugin.HasMessages());
+
+    state.SetScanner(&patterns, 0, nullptr);
+    ASSERT_EQ(state.SetPosition(1), 10);
+    EXPECT_EQ(state.NextLen(), 64 * 1024 + 1);
+    EXPECT_FALSE(plugin.HasMessages());
+    try {
+        state.next_str_withparam(1, true);
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const CMV_ParseError& error) {
+        EXPECT_EQ(std::string(error.GetText()).rfind("error in regex scanner: ", 0), 0u)
+            << error.GetText();
     }
 }

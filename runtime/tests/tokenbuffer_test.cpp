@@ -176,6 +176,25 @@ TEST_P(BothBuffers, LinesAndColumnsFollowTheLastToken)
     }
 }
 
+// Counts not asked for before the position moves back are those at the last
+// token's end all the same, and counting goes on from the new position.
+TEST_P(BothBuffers, LinesAndColumnsSurviveAMoveBack)
+{
+    const char* input = "ab\ncd\nef";
+    auto buffer = Make(GetParam(), input);
+    StoreLiteral(*buffer, 9, 2);
+    buffer->Accept();
+    StoreLiteral(*buffer, 9, 2, 1);
+    buffer->Accept();
+    buffer->SetPosition(0);
+    EXPECT_EQ(buffer->Line(), 2);
+    EXPECT_EQ(buffer->Col(), 3);
+    StoreLiteral(*buffer, 9, 2);
+    buffer->Accept();
+    EXPECT_EQ(buffer->Line(), 2);
+    EXPECT_EQ(buffer->Col(), 5);
+}
+
 TEST(BufferLL1ex, SubExpressionsCountFromTheTokensOwnGroup)
 {
     const char* input = "  {abc} rest";

@@ -1,0 +1,467 @@
+// The scan automaton: the literals and the pattern alternation of a composed
+// scanner (or an ignore pattern) as one deterministic automaton over bytes.
+//
+// It is built once from the literal texts (as the literal part's search tree
+// holds them: exact or folded bytes) and the regex part's pattern (structure
+// from scanpattern.h, atoms probed in Boost with the part's flags): Thompson
+// automaton, then subset construction over byte classes. One pass from the
+// scan position yields the longest literal that passes the whole-word test
+// and the longest pattern match with the first-written alternative of that
+// length, which is Boost's leftmost-longest answer for an anchored
+// alternation.
+// Invariants: state 0 is dead; state numbers are premultiplied by the class
+// stride; states from `m_firstAccept` on accept something, so the scan loop
+// tests acceptance with one comparison; at most one literal accepts in a state.
+// Ownership: built automatons are immutable and shared (`Obtain`): identical
+// inputs give one automaton, held by every scanner that uses it.
+// Not a substitute for Boost's meaning: sub-matches and every pattern that
+// `CMV_PatternParser` refuses stay with Boost; over `kMaxAutomatonStates`
+// states the caller keeps Boost as well.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/scanpattern.h"
+#include "runtime/tst.h"
+
+namespace morva {
+
+// Largest automaton built; a part that needs more keeps Boost.
+inline constexpr int32_t kMaxAutomatonStates = 20000;
+// Largest intermediate (Thompson) automaton built on the way.
+inline constexpr int32_t kMaxThompsonStates = 200000;
+
+// What an automaton is made from.
+struct SAutomatonSource {
+    // Literal texts as the search tree holds them (folded when it ignores case).
+    std::vector<std::string> literals;
+    bool literalsIgnoreCase = false;  // a literal byte matches every byte that folds to it
+    std::string pattern;              // empty: no pattern alternatives
+    uint32_t flags = 0;               // the pattern's Boost syntax flags
+
+    std::string Key() const
+    {
+        std::string key = std::to_string(flags) + (literalsIgnoreCase ? "i" : "e") +
+                          std::to_string(pattern.size()) + ":" + pattern;
+        for (const std::string& text : literals) key += std::to_string(text.size()) + ":" + text;
+        return key;
+    }
+};
+
+class CMV_ScanAutomaton {
+public:
+    // One pattern alternative: the outermost alternation's branch, and the
+    // capture groups that surely took part when it matched.
+    struct SAlternative {
+        int32_t groupsBegin = 0;            // capture numbers of the branch: [groupsBegin, groupsEnd)
+        int32_t groupsEnd = 0;
+        std::vector<int32_t> surelyMatched;  // groups enclosing the whole branch
+    };
+
+    // What one scan found; -1 lengths for nothing.
+    struct SResult {
+        int32_t literalLength = -1;
+        int32_t literal = -1;  // index into the source's literals
+        int32_t patternLength = -1;
+        int32_t alternative = -1;  // index into Alternatives()
+    };
+
+    // The shared automaton for `source`, built on first request; null when the
+    // pattern uses what the automaton does not model or needs too many states.
+    static std::shared_ptr<const CMV_ScanAutomaton> Obtain(const SAutomatonSource& source)
+    {
+        // Sharing only: one thread builds and reads (the runtime has no threads).
+        static std::map<std::string, std::weak_ptr<const CMV_ScanAutomaton>> built;
+        static std::map<std::string, bool> refused;
+        const std::string key = source.Key();
+        if (refused.count(key) != 0) return nullptr;
+        auto& slot = built[key];
+        if (auto held = slot.lock()) return held;
+        std::shared_ptr<CMV_ScanAutomaton> made;
+        try {
+            made = std::make_shared<CMV_ScanAutomaton>(source);
+        } catch (const CMV_PatternUnsupported&) {
+            built.erase(key);
+            refused.emplace(key, true);
+            return nullptr;
+        }
+        slot = made;
+        return made;
+    }
+
+    // Builds; throws CMV_PatternUnsupported.
+    explicit CMV_ScanAutomaton(const SAutomatonSource& source)
+    {
+        SPatternTree tree;
+        CMV_AtomProbe probe(source.flags);
+        std::vector<int32_t> branches;
+        for (const std::string& text : source.literals) {
+            branches.push_back(AddLiteral(tree, text, source.literalsIgnoreCase));
+            m_literalEndsInWord.push_back(IsWordChar(text.back()) ? 1 : 0);
+        }
+        m_literalCount = static_cast<int32_t>(source.literals.size());
+        if (!source.pattern.empty()) {
+            CMV_PatternParser(source.pattern, probe, tree).Parse();
+            if (!tree.anchored) throw CMV_PatternUnsupported("pattern not anchored by \\A");
+            SplitAlternatives(tree, branches);
+            m_groups = tree.groups;
+        }
+        BuildThompson(tree, branches);
+        BuildDeterministic(tree.sets);
+        m_thompson.clear();
+        m_thompson.shrink_to_fit();
+    }
+
+    // The longest literal (passing the whole-word test when `wholeWord`) and
+    // the longest pattern match at `p`.
+    void Scan(const char* p, const char* end, bool wholeWord, SResult& result) const
+    {
+        const char* const begin = p;
+        const char* literalEnd = nullptr;
+        const char* patternEnd = nullptr;
+        int32_t literal = -1;
+        int32_t alternative = m_startAlternative;
+        if (alternative >= 0) patternEnd = p;
+        const uint32_t* const next = m_next.data();
+        uint32_t state = m_start;
+        while (p != end) {
+            state = next[state + m_class[static_cast<uint8_t>(*p)]];
+            if (state == 0) break;
+            ++p;
+            if (state < m_firstAccept) continue;
+            const SAccept& accept = m_accept[state >> m_shift];
+            const int32_t l = accept.literal;
+            if (l >= 0 && (!wholeWord || !m_literalEndsInWord[l] || p == end || !IsWordChar(*p))) {
+                literal = l;
+                literalEnd = p;
+            }
+            const int32_t a = accept.alternative;
+            if (a >= 0) {
+                alternative = a;
+                patternEnd = p;
+            }
+        }
+        result.literal = literal;
+        result.literalLength = literalEnd ? static_cast<int32_t>(literalEnd - begin) : -1;
+        result.alternative = patternEnd ? alternative : -1;
+        result.patternLength = patternEnd ? static_cast<int32_t>(patternEnd - begin) : -1;
+    }
+
+    // Length of the longest match at `p` of anything the automaton holds; -1 for none.
+    int32_t Longest(const char* p, const char* end) const
+    {
+        const char* const begin = p;
+        const char* last = m_startAlternative >= 0 ? p : nullptr;
+        const uint32_t* const next = m_next.data();
+        uint32_t state = m_start;
+        while (p != end) {
+            state = next[state + m_class[static_cast<uint8_t>(*p)]];
+            if (state == 0) break;
+            ++p;
+            if (state >= m_firstAccept) last = p;
+        }
+        return last ? static_cast<int32_t>(last - begin) : -1;
+    }
+
+    const std::vector<SAlternative>& Alternatives() const { return m_alternatives; }
+    int32_t Groups() const { return m_groups; }
+    int32_t States() const { return static_cast<int32_t>(m_accept.size()); }
+    int32_t Classes() const { return m_classCount; }
+
+private:
+    struct SThompsonState {
+        std::vector<int32_t> empty;                      // moves without input
+        std::vector<std::pair<int32_t, int32_t>> moves;  // (byte set, target)
+        int32_t accept = -1;                             // branch accepted here
+    };
+
+    // A literal as a chain of byte sets: its exact byte, or every byte that
+    // folds to it, as the search tree compares.
+    static int32_t AddLiteral(SPatternTree& tree, const std::string& text, bool ignoreCase)
+    {
+        SPatternNode chain;
+        chain.kind = EPatternNode::Concat;
+        for (const char c : text) {
+            ByteSet set;
+            for (int b = 0; b < 256; ++b) {
+                const char byte = static_cast<char>(b);
+                if (ignoreCase ? FoldUpper(byte) == c : byte == c) set.set(static_cast<std::size_t>(b));
+            }
+            chain.children.push_back(tree.AddSet(set));
+        }
+        return tree.Add(std::move(chain));
+    }
+
+    // Unwraps the groups around the outermost alternation ("\A((p1)|(p2))")
+    // and makes each of its branches one alternative.
+    void SplitAlternatives(const SPatternTree& tree, std::vector<int32_t>& branches)
+    {
+        std::vector<int32_t> around;
+        int32_t root = tree.root;
+        while (tree.nodes[root].kind == EPatternNode::Group) {
+            around.push_back(tree.nodes[root].group);
+            root = tree.nodes[root].children[0];
+        }
+        const std::vector<int32_t> split = tree.nodes[root].kind == EPatternNode::Alternation
+                                               ? tree.nodes[root].children
+                                               : std::vector<int32_t>{root};
+        int32_t nextGroup = around.empty() ? 1 : around.back() + 1;
+        for (const int32_t branch : split) {
+            SAlternative alternative;
+            alternative.surelyMatched = around;
+            alternative.groupsBegin = nextGroup;
+            for (int32_t at = branch; tree.nodes[at].kind == EPatternNode::Group;
+                 at = tree.nodes[at].children[0])
+                alternative.surelyMatched.push_back(tree.nodes[at].group);
+            alternative.groupsEnd = LastGroupIn(tree, branch, nextGroup) ;
+            nextGroup = alternative.groupsEnd;
+            m_alternatives.push_back(std::move(alternative));
+            branches.push_back(branch);
+        }
+    }
+
+    // One past the highest capture number inside `node`; `from` when it has none.
+    static int32_t LastGroupIn(const SPatternTree& tree, int32_t node, int32_t from)
+    {
+        int32_t end = from;
+        std::vector<int32_t> pending{node};
+        while (!pending.empty()) {
+            const SPatternNode& n = tree.nodes[pending.back()];
+            pending.pop_back();
+            if (n.kind == EPatternNode::Group) end = std::max(end, n.groupsEnd);
+            pending.insert(pending.end(), n.children.begin(), n.children.end());
+        }
+        return end;
+    }
+
+    int32_t NewState()
+    {
+        if (static_cast<int32_t>(m_thompson.size()) >= kMaxThompsonStates)
+            throw CMV_PatternUnsupported("automaton too large");
+        m_thompson.emplace_back();
+        return static_cast<int32_t>(m_thompson.size()) - 1;
+    }
+
+    // Adds the states for `node` after state `from`; answers its exit state.
+    // Recursion follows the tree, whose depth the parser bounds.
+    int32_t Thompson(const SPatternTree& tree, int32_t node, int32_t from)
+    {
+        const SPatternNode& n = tree.nodes[node];
+        switch (n.kind) {
+        case EPatternNode::Set: {
+            const int32_t to = NewState();
+            m_thompson[from].moves.emplace_back(n.set, to);
+            return to;
+        }
+        case EPatternNode::Concat:
+            for (const int32_t child : n.children) from = Thompson(tree, child, from);
+            return from;
+        case EPatternNode::Alternation: {
+            const int32_t exit = NewState();
+            for (const int32_t child : n.children) {
+                const int32_t entry = NewState();
+                m_thompson[from].empty.push_back(entry);
+                const int32_t out = Thompson(tree, child, entry);
+                m_thompson[out].empty.push_back(exit);
+            }
+            return exit;
+        }
+        case EPatternNode::Group:
+            return Thompson(tree, n.children[0], from);
+        case EPatternNode::Empty:
+            return from;
+        case EPatternNode::Repeat: {
+            for (int32_t i = 0; i < n.min; ++i) from = Thompson(tree, n.children[0], from);
+            if (n.max == kUnbounded) {
+                const int32_t loop = NewState();
+                m_thompson[from].empty.push_back(loop);
+                const int32_t out = Thompson(tree, n.children[0], loop);
+                m_thompson[out].empty.push_back(loop);
+                return loop;
+            }
+            std::vector<int32_t> exits;
+            for (int32_t i = n.min; i < n.max; ++i) {
+                exits.push_back(from);
+                from = Thompson(tree, n.children[0], from);
+            }
+            const int32_t exit = NewState();
+            for (const int32_t e : exits) m_thompson[e].empty.push_back(exit);
+            m_thompson[from].empty.push_back(exit);
+            return exit;
+        }
+        }
+        return from;
+    }
+
+    // Branches 0..literals-1 are the literals, the rest the pattern's alternatives.
+    void BuildThompson(const SPatternTree& tree, const std::vector<int32_t>& branches)
+    {
+        m_thompsonStart = NewState();
+        for (std::size_t k = 0; k < branches.size(); ++k) {
+            const int32_t entry = NewState();
+            m_thompson[m_thompsonStart].empty.push_back(entry);
+            const int32_t out = Thompson(tree, branches[k], entry);
+            const int32_t accept = NewState();  // its own, so no branch shares an accept
+            m_thompson[out].empty.push_back(accept);
+            m_thompson[accept].accept = static_cast<int32_t>(k);
+        }
+    }
+
+    // The states reachable without input, restricted to those that move or
+    // accept, sorted: the identity of a deterministic state. `seen` holds a
+    // stamp per state; `stamp` is new for every call.
+    std::vector<int32_t> Closure(std::vector<int32_t> states, std::vector<uint32_t>& seen,
+                                 uint32_t stamp) const
+    {
+        std::vector<int32_t> pending = states;
+        for (const int32_t s : states) seen[s] = stamp;
+        while (!pending.empty()) {
+            const int32_t s = pending.back();
+            pending.pop_back();
+            for (const int32_t t : m_thompson[s].empty)
+                if (seen[t] != stamp) {
+                    seen[t] = stamp;
+                    states.push_back(t);
+                    pending.push_back(t);
+                }
+        }
+        std::vector<int32_t> kept;
+        for (const int32_t s : states)
+            if (!m_thompson[s].moves.empty() || m_thompson[s].accept >= 0) kept.push_back(s);
+        std::sort(kept.begin(), kept.end());
+        kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+        return kept;
+    }
+
+    struct SStateSetHash {
+        std::size_t operator()(const std::vector<int32_t>& set) const
+        {
+            std::size_t hash = 14695981039346656037ull;
+            for (const int32_t s : set) hash = (hash ^ static_cast<uint32_t>(s)) * 1099511628211ull;
+            return hash;
+        }
+    };
+
+    void BuildDeterministic(const std::vector<ByteSet>& sets)
+    {
+        // Byte classes: bytes that every set treats alike.
+        std::map<std::vector<bool>, int32_t> signatures;
+        std::vector<int32_t> representative;
+        for (int b = 0; b < 256; ++b) {
+            std::vector<bool> signature(sets.size());
+            for (std::size_t i = 0; i < sets.size(); ++i)
+                signature[i] = sets[i].test(static_cast<std::size_t>(b));
+            const auto inserted =
+                signatures.emplace(signature, static_cast<int32_t>(representative.size()));
+            if (inserted.second) representative.push_back(b);
+            m_class[b] = static_cast<uint8_t>(inserted.first->second);
+        }
+        m_classCount = static_cast<int32_t>(representative.size());
+        while ((1 << m_shift) < m_classCount) ++m_shift;
+        const uint32_t stride = 1u << m_shift;
+        // The classes each set holds.
+        std::vector<std::vector<int32_t>> classesOf(sets.size());
+        for (std::size_t i = 0; i < sets.size(); ++i)
+            for (int32_t c = 0; c < m_classCount; ++c)
+                if (sets[i].test(static_cast<std::size_t>(representative[c]))) classesOf[i].push_back(c);
+
+        std::unordered_map<std::vector<int32_t>, uint32_t, SStateSetHash> known;
+        std::vector<std::vector<int32_t>> states;
+        const auto intern = [&](std::vector<int32_t> set) {
+            const auto found = known.find(set);
+            if (found != known.end()) return found->second;
+            if (static_cast<int32_t>(states.size()) >= kMaxAutomatonStates)
+                throw CMV_PatternUnsupported("automaton over the state limit");
+            const auto id = static_cast<uint32_t>(states.size());
+            known.emplace(set, id);
+            states.push_back(std::move(set));
+            return id;
+        };
+        std::vector<uint32_t> seen(m_thompson.size(), 0);
+        uint32_t stamp = 0;
+        intern({});  // the dead state
+        const uint32_t start = intern(Closure({m_thompsonStart}, seen, ++stamp));
+        std::vector<uint32_t> next;
+        std::vector<int32_t> literal;
+        std::vector<int32_t> pattern;
+        std::vector<std::vector<int32_t>> reached(static_cast<std::size_t>(m_classCount));
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            int32_t l = -1;
+            int32_t a = -1;
+            for (const int32_t s : states[i]) {
+                const int32_t branch = m_thompson[s].accept;
+                if (branch < 0) continue;
+                if (branch < m_literalCount)
+                    l = std::max(l, branch);
+                else if (a < 0 || branch - m_literalCount < a)
+                    a = branch - m_literalCount;
+            }
+            literal.push_back(l);
+            pattern.push_back(a);
+            next.resize((i + 1) * stride, 0);
+            if (i == 0) continue;
+            for (auto& targets : reached) targets.clear();
+            for (const int32_t s : states[i])
+                for (const auto& [set, target] : m_thompson[s].moves)
+                    for (const int32_t c : classesOf[set]) reached[c].push_back(target);
+            for (int32_t c = 0; c < m_classCount; ++c) {
+                // `states` may grow here; it is indexed again after interning.
+                const uint32_t to = reached[c].empty() ? 0 : intern(Closure(reached[c], seen, ++stamp));
+                next[i * stride + c] = to * stride;
+            }
+        }
+        // Renumber: dead, then the states that accept nothing, then the
+        // accepting ones.
+        const std::size_t count = states.size();
+        std::vector<uint32_t> order{0};
+        for (std::size_t i = 1; i < count; ++i)
+            if (literal[i] < 0 && pattern[i] < 0) order.push_back(static_cast<uint32_t>(i));
+        const auto firstAccept = static_cast<uint32_t>(order.size());
+        for (std::size_t i = 1; i < count; ++i)
+            if (literal[i] >= 0 || pattern[i] >= 0) order.push_back(static_cast<uint32_t>(i));
+        std::vector<uint32_t> rank(count);
+        for (std::size_t i = 0; i < count; ++i) rank[order[i]] = static_cast<uint32_t>(i);
+        m_next.assign(count * stride, 0);
+        m_accept.assign(count, SAccept());
+        for (std::size_t i = 0; i < count; ++i) {
+            const uint32_t to = rank[i];
+            for (uint32_t c = 0; c < stride; ++c)
+                m_next[to * stride + c] = rank[next[i * stride + c] / stride] * stride;
+            m_accept[to] = SAccept{literal[i], pattern[i]};
+        }
+        m_firstAccept = firstAccept * stride;
+        m_start = rank[start] * stride;
+        // Only a pattern can match the empty text (literals are never empty).
+        m_startAlternative = pattern[start];
+    }
+
+    std::vector<SThompsonState> m_thompson;  // only while building
+    int32_t m_thompsonStart = 0;
+
+    uint8_t m_class[256] = {};           // byte -> class
+    int32_t m_classCount = 0;
+    int32_t m_shift = 0;                 // stride = 1 << m_shift
+    std::vector<uint32_t> m_next;        // [state + class] -> premultiplied state; 0 dead
+    // What a state accepts; both of one state are read together.
+    struct SAccept {
+        int32_t literal = -1;      // the literal, -1 none
+        int32_t alternative = -1;  // the first pattern alternative, -1 none
+    };
+    std::vector<SAccept> m_accept;       // per state
+    std::vector<uint8_t> m_literalEndsInWord;  // per literal: its last byte is a word character
+    int32_t m_literalCount = 0;
+    std::vector<SAlternative> m_alternatives;
+    int32_t m_groups = 0;                // capture groups of the pattern
+    uint32_t m_start = 0;                // premultiplied
+    uint32_t m_firstAccept = 0;          // premultiplied: states from here on accept
+    int32_t m_startAlternative = -1;     // alternative that accepts the empty text, -1 none
+};
+
+}  // namespace morva

@@ -1,0 +1,381 @@
+// Internal to runtime/: the structure of a scanner pattern, as the scan
+// automaton (scanautomaton.h) needs it.
+//
+// A pattern is read into a tree of byte sets joined by concatenation,
+// alternation, repetition and capture groups. The structure is parsed here;
+// the meaning of every one-character atom (a literal, an escape, a bracket
+// expression, '.') comes from Boost.Regex itself: the atom is compiled alone
+// with the part's own syntax flags and tried against all 256 byte values, so
+// case folding, classes and locale agree with Boost by construction.
+// Invariants: capture groups are numbered by their opening parenthesis, as
+// Boost numbers them; a subtree never refers to a node after itself.
+// Whatever the tree cannot express (anchors other than a leading \A, word
+// boundaries, back-references, "(?" constructs, possessive repeats, quoting,
+// collating elements, multi-character escapes) ends the parse with
+// `CMV_PatternUnsupported`: the caller keeps Boost for that part.
+// Not a regex engine: it never matches text itself.
+#pragma once
+
+#include <bitset>
+#include <cctype>
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/regex.hpp>
+
+namespace morva {
+
+// The pattern uses something the automaton does not model.
+class CMV_PatternUnsupported : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using ByteSet = std::bitset<256>;
+
+// Deepest nesting of groups the parser follows; deeper patterns stay with
+// Boost (its own parser has its own limits).
+inline constexpr int32_t kMaxPatternNesting = 100;
+// Largest repeat bound written as {n,m} that is unrolled.
+inline constexpr int32_t kMaxUnrolledRepeat = 1000;
+// Repeat operators written one after another on one atom ("a{2}{3}").
+inline constexpr int32_t kMaxChainedRepeats = 4;
+// Marks an upper repeat bound without limit.
+inline constexpr int32_t kUnbounded = -1;
+
+enum class EPatternNode : uint8_t {
+    Set,          // one byte out of `sets[set]`
+    Concat,       // `children` one after another
+    Alternation,  // one of `children`
+    Repeat,       // `children[0]` between `min` and `max` times (`max` kUnbounded: no limit)
+    Group,        // `children[0]`, captured as Boost's group `group`
+    Empty,        // the empty text
+};
+
+struct SPatternNode {
+    EPatternNode kind = EPatternNode::Empty;
+    int32_t set = -1;                // Set: index into the set table
+    std::vector<int32_t> children;   // Concat, Alternation, Repeat (one), Group (one)
+    int32_t min = 0;                 // Repeat
+    int32_t max = 0;                 // Repeat
+    int32_t group = 0;               // Group: capture number, 1 for the first '('
+    int32_t groupsEnd = 0;           // Group: one past the last capture number inside it
+};
+
+// The parsed pattern: nodes, the byte sets their Set nodes use, and the root.
+struct SPatternTree {
+    std::vector<SPatternNode> nodes;
+    std::vector<ByteSet> sets;
+    int32_t root = -1;
+    int32_t groups = 0;      // capture groups in the pattern
+    bool anchored = false;   // the pattern begins with \A
+
+    int32_t Add(SPatternNode node)
+    {
+        nodes.push_back(std::move(node));
+        return static_cast<int32_t>(nodes.size()) - 1;
+    }
+
+    int32_t AddSet(const ByteSet& set)
+    {
+        for (std::size_t i = 0; i < sets.size(); ++i)
+            if (sets[i] == set) return Add(SetNode(static_cast<int32_t>(i)));
+        sets.push_back(set);
+        return Add(SetNode(static_cast<int32_t>(sets.size()) - 1));
+    }
+
+private:
+    static SPatternNode SetNode(int32_t set)
+    {
+        SPatternNode node;
+        node.kind = EPatternNode::Set;
+        node.set = set;
+        return node;
+    }
+};
+
+// Byte sets of one-character atoms, as Boost compiled with `flags` sees them.
+class CMV_AtomProbe {
+public:
+    explicit CMV_AtomProbe(uint32_t flags) : m_flags(flags) {}
+
+    const ByteSet& Probe(const std::string& atom)
+    {
+        const auto found = m_known.find(atom);
+        if (found != m_known.end()) return found->second;
+        boost::regex pattern;
+        try {
+            pattern.assign(atom, static_cast<boost::regex_constants::syntax_option_type>(m_flags));
+        } catch (const std::runtime_error&) {
+            throw CMV_PatternUnsupported("atom does not compile alone: " + atom);
+        }
+        ByteSet set;
+        try {
+            if (boost::regex_match(std::string(), pattern))
+                throw CMV_PatternUnsupported("atom matches the empty text: " + atom);
+            for (int b = 0; b < 256; ++b) {
+                const char c = static_cast<char>(b);
+                if (boost::regex_match(&c, &c + 1, pattern)) set.set(static_cast<std::size_t>(b));
+            }
+        } catch (const CMV_PatternUnsupported&) {
+            throw;
+        } catch (const std::runtime_error&) {
+            throw CMV_PatternUnsupported("atom cannot be probed: " + atom);
+        }
+        // No one-character atom matches nothing; one that does is an
+        // assertion in disguise.
+        if (set.none()) throw CMV_PatternUnsupported("atom matches no character: " + atom);
+        return m_known.emplace(atom, set).first->second;
+    }
+
+private:
+    uint32_t m_flags;
+    std::map<std::string, ByteSet> m_known;  // atom text -> its bytes
+};
+
+// Reads a pattern's structure into a tree; the only entry point is `Parse`.
+class CMV_PatternParser {
+public:
+    CMV_PatternParser(std::string_view text, CMV_AtomProbe& probe, SPatternTree& tree)
+        : m_text(text), m_probe(probe), m_tree(tree)
+    {
+    }
+
+    // pattern := ["\A"] alternation
+    void Parse()
+    {
+        if (m_text.substr(0, 2) == "\\A") {
+            m_tree.anchored = true;
+            m_at = 2;
+        }
+        m_tree.root = ParseAlternation();
+        if (m_at != m_text.size()) throw CMV_PatternUnsupported("unbalanced ')'");
+        // "\Aa|b" anchors only its first branch.
+        if (m_tree.anchored && m_tree.nodes[m_tree.root].kind == EPatternNode::Alternation)
+            throw CMV_PatternUnsupported("\\A before an unparenthesised alternation");
+    }
+
+private:
+    bool More() const { return m_at < m_text.size(); }
+    char Peek() const { return m_text[m_at]; }
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+    static bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+    // alternation := concat { '|' concat }
+    int32_t ParseAlternation()
+    {
+        if (++m_depth > kMaxPatternNesting) throw CMV_PatternUnsupported("nesting too deep");
+        std::vector<int32_t> branches{ParseConcat()};
+        while (More() && Peek() == '|') {
+            ++m_at;
+            branches.push_back(ParseConcat());
+        }
+        --m_depth;
+        if (branches.size() == 1) return branches[0];
+        SPatternNode node;
+        node.kind = EPatternNode::Alternation;
+        node.children = std::move(branches);
+        return m_tree.Add(std::move(node));
+    }
+
+    // concat := { repeat }
+    int32_t ParseConcat()
+    {
+        SPatternNode node;
+        node.kind = EPatternNode::Concat;
+        while (More() && Peek() != '|' && Peek() != ')') node.children.push_back(ParseRepeat());
+        if (node.children.empty()) return m_tree.Add(SPatternNode{});
+        if (node.children.size() == 1) return node.children[0];
+        return m_tree.Add(std::move(node));
+    }
+
+    // Reads a decimal number at `at`; false when none stands there.
+    bool Number(std::size_t& at, int32_t& value) const
+    {
+        if (at >= m_text.size() || !IsDigit(m_text[at])) return false;
+        value = 0;
+        while (at < m_text.size() && IsDigit(m_text[at])) {
+            value = value * 10 + (m_text[at++] - '0');
+            if (value > kMaxUnrolledRepeat) throw CMV_PatternUnsupported("repeat bound too large");
+        }
+        return true;
+    }
+
+    // repeat := atom { ('*' | '+' | '?' | '{' n [',' [m]] '}') ['?'] }
+    // A lazy repeat matches the same texts as the greedy one; under longest
+    // match only the texts count.
+    int32_t ParseRepeat()
+    {
+        int32_t atom = ParseAtom();
+        for (int32_t chained = 0;; ++chained) {
+            if (!More()) return atom;
+            int32_t min = 0;
+            int32_t max = kUnbounded;
+            const char c = Peek();
+            if (c == '*') {
+                ++m_at;
+            } else if (c == '+') {
+                min = 1;
+                ++m_at;
+            } else if (c == '?') {
+                max = 1;
+                ++m_at;
+            } else if (c == '{') {
+                std::size_t at = m_at + 1;
+                if (!Number(at, min)) throw CMV_PatternUnsupported("'{' that is not a repeat");
+                max = min;
+                if (at < m_text.size() && m_text[at] == ',') {
+                    ++at;
+                    if (!Number(at, max)) max = kUnbounded;
+                }
+                if (at >= m_text.size() || m_text[at] != '}') throw CMV_PatternUnsupported("bad repeat");
+                if (max != kUnbounded && max < min) throw CMV_PatternUnsupported("bad repeat bounds");
+                m_at = at + 1;
+            } else {
+                return atom;
+            }
+            if (chained >= kMaxChainedRepeats) throw CMV_PatternUnsupported("too many repeats");
+            if (More() && Peek() == '?')
+                ++m_at;
+            else if (More() && Peek() == '+')
+                throw CMV_PatternUnsupported("possessive repeat");
+            SPatternNode node;
+            node.kind = EPatternNode::Repeat;
+            node.children = {atom};
+            node.min = min;
+            node.max = max;
+            atom = m_tree.Add(std::move(node));
+        }
+    }
+
+    // atom := '(' alternation ')' | bracket | '.' | escape | character
+    int32_t ParseAtom()
+    {
+        const char c = Peek();
+        switch (c) {
+        case '(': {
+            ++m_at;
+            if (More() && Peek() == '?') throw CMV_PatternUnsupported("'(?' construct");
+            const int32_t number = ++m_tree.groups;
+            const int32_t inner = ParseAlternation();
+            if (!More() || Peek() != ')') throw CMV_PatternUnsupported("missing ')'");
+            ++m_at;
+            SPatternNode node;
+            node.kind = EPatternNode::Group;
+            node.children = {inner};
+            node.group = number;
+            node.groupsEnd = m_tree.groups + 1;
+            return m_tree.Add(std::move(node));
+        }
+        case '[': {
+            const std::size_t from = m_at;
+            SkipBracket();
+            return Atom(m_text.substr(from, m_at - from));
+        }
+        case '.':
+            ++m_at;
+            return Atom(".");
+        case '\\':
+            return ParseEscape();
+        case '^':
+        case '$':
+            throw CMV_PatternUnsupported("anchor");
+        case '*':
+        case '+':
+        case '?':
+        case '{':
+        case ')':
+            throw CMV_PatternUnsupported("nothing to repeat");
+        default:
+            ++m_at;
+            return Atom(std::string_view(&m_text[m_at - 1], 1));
+        }
+    }
+
+    int32_t Atom(std::string_view text) { return m_tree.AddSet(m_probe.Probe(std::string(text))); }
+
+    // bracket := '[' ['^'] [']'] { class | escape | character } ']'; moves
+    // behind it. Collating elements and equivalence classes may stand for
+    // more than one character: they stay with Boost.
+    void SkipBracket()
+    {
+        std::size_t at = m_at + 1;
+        if (at < m_text.size() && m_text[at] == '^') ++at;
+        if (at < m_text.size() && m_text[at] == ']') ++at;
+        while (at < m_text.size() && m_text[at] != ']') {
+            if (m_text[at] == '[' && at + 1 < m_text.size() && m_text[at + 1] == ':') {
+                const std::size_t close = m_text.find(":]", at + 2);
+                if (close == std::string_view::npos) throw CMV_PatternUnsupported("bad class");
+                at = close + 2;
+            } else if (m_text[at] == '[' && at + 1 < m_text.size() &&
+                       (m_text[at + 1] == '=' || m_text[at + 1] == '.')) {
+                throw CMV_PatternUnsupported("collating element");
+            } else if (m_text[at] == '\\') {
+                if (at + 1 >= m_text.size()) throw CMV_PatternUnsupported("trailing backslash");
+                at += 2;
+            } else {
+                ++at;
+            }
+        }
+        if (at >= m_text.size()) throw CMV_PatternUnsupported("unterminated bracket");
+        m_at = at + 1;
+    }
+
+    // escape := '\' (punctuation | class letter | control letter
+    //                | 'x' hex | 'c' char | ('p' | 'P') name)
+    // Only escapes known to stand for exactly one character are accepted;
+    // anchors, boundaries, back-references, quoting and the rest stay with Boost.
+    int32_t ParseEscape()
+    {
+        if (m_at + 1 >= m_text.size()) throw CMV_PatternUnsupported("trailing backslash");
+        const char e = m_text[m_at + 1];
+        std::size_t end = m_at + 2;
+        const bool alphanumeric = std::isalnum(static_cast<unsigned char>(e)) != 0;
+        static constexpr std::string_view kOneCharacter = "wWsSdDlLuUhHvVaefnrt";
+        static constexpr std::string_view kZeroWidth = "<>`'";
+        if (kZeroWidth.find(e) != std::string_view::npos) {
+            throw CMV_PatternUnsupported(std::string("escape \\") + e);
+        } else if (!alphanumeric) {
+            // other punctuation stands for itself
+        } else if (kOneCharacter.find(e) != std::string_view::npos) {
+            // a class or a control character
+        } else if (e == 'x') {
+            if (end < m_text.size() && m_text[end] == '{') {
+                const std::size_t close = m_text.find('}', end);
+                if (close == std::string_view::npos) throw CMV_PatternUnsupported("bad \\x{");
+                end = close + 1;
+            } else {
+                for (int n = 0; n < 2 && end < m_text.size() && IsHexDigit(m_text[end]); ++n) ++end;
+            }
+        } else if (e == 'c') {
+            if (end >= m_text.size()) throw CMV_PatternUnsupported("bad \\c");
+            ++end;
+        } else if (e == 'p' || e == 'P') {
+            if (end < m_text.size() && m_text[end] == '{') {
+                const std::size_t close = m_text.find('}', end);
+                if (close == std::string_view::npos) throw CMV_PatternUnsupported("bad \\p{");
+                end = close + 1;
+            } else {
+                if (end >= m_text.size()) throw CMV_PatternUnsupported("bad \\p");
+                ++end;
+            }
+        } else {
+            throw CMV_PatternUnsupported(std::string("escape \\") + e);
+        }
+        const std::string_view atom = m_text.substr(m_at, end - m_at);
+        m_at = end;
+        return Atom(atom);
+    }
+
+    std::string_view m_text;
+    CMV_AtomProbe& m_probe;
+    SPatternTree& m_tree;
+    std::size_t m_at = 0;    // byte offset of the next unread character
+    int32_t m_depth = 0;     // alternations open at m_at
+};
+
+}  // namespace morva

@@ -1,0 +1,324 @@
+#include "runtime/scanautomaton.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/scan_compare.h"
+
+using namespace morva;
+using morva_test::CScannerPair;
+using morva_test::SScanConfig;
+
+namespace {
+
+SAutomatonSource PatternSource(const std::string& pattern, uint32_t flags = kDefaultSyntaxFlags)
+{
+    SAutomatonSource source;
+    source.pattern = pattern;
+    source.flags = flags;
+    return source;
+}
+
+// "<length>/<alternative>" of the longest pattern match at the input's start, or "-".
+std::string Longest(const std::string& pattern, const std::string& input)
+{
+    const auto automaton = CMV_ScanAutomaton::Obtain(PatternSource(pattern));
+    if (!automaton) return "unsupported";
+    CMV_ScanAutomaton::SResult found;
+    automaton->Scan(input.data(), input.data() + input.size(), false, found);
+    if (found.patternLength < 0) return "-";
+    return std::to_string(found.patternLength) + "/" + std::to_string(found.alternative);
+}
+
+// Random text over `alphabet`, with runs of one character so that long
+// tokens come up; the same every run.
+std::string RandomText(std::mt19937& random, const std::string& alphabet, std::size_t size)
+{
+    std::string text;
+    while (text.size() < size) {
+        const char c = alphabet[random() % alphabet.size()];
+        text.append(random() % 4 == 0 ? 1 + random() % 6 : 1, c);
+    }
+    return text;
+}
+
+const std::string kJsonPattern =
+    "\\A((-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?)|"
+    "(\"([^\"\\\\\\x00-\\x1f]|\\\\([\"\\\\/bfnrt]|u[0-9a-fA-F]{4}))*\"))";
+const std::string kJsonAlphabet = "{}[]:, \n\t\"\\/bfnrtu0123456789aAeE-+.truefalsnl\x01\xc3";
+
+std::vector<std::pair<std::string, int32_t>> Literals(const std::vector<std::string>& texts, int32_t first)
+{
+    std::vector<std::pair<std::string, int32_t>> literals;
+    for (const std::string& text : texts) literals.emplace_back(text, first++);
+    return literals;
+}
+
+std::vector<int32_t> Range(int32_t from, int32_t to)
+{
+    std::vector<int32_t> numbers;
+    for (int32_t n = from; n <= to; ++n) numbers.push_back(n);
+    return numbers;
+}
+
+struct SCorpusRow {
+    const char* name;
+    SScanConfig config;
+    std::string alphabet;
+    bool patternByAutomaton;  // the pattern is expected to be read by the automaton
+};
+
+std::vector<SCorpusRow> Corpus()
+{
+    const auto cLiterals =
+        Literals({"if", "else", "while", "return", "int", "(", ")", "{", "}", ";", "=", "==", "+",
+                  "++", "+=", "-", "->", "<", "<=", "<<", "iff", "i"},
+                 10);
+    std::vector<SCorpusRow> rows;
+    rows.push_back({"table fixture",
+                    {"\\A((\\{([[:alpha:]_]\\w*)\\})|(\\{\\d,?\\d?\\}))", {{2, 13}, {4, 14}}},
+                    "{}ab_1,9 x",
+                    true});
+    rows.push_back({"longer alternative written second", {"\\A((if)|([a-z]+))", {{2, 7}, {3, 10}}}, "ifab (", true});
+    rows.push_back({"tie: first written", {"\\A(([a-z]+)|(if)|([a-z]{2}))", {{2, 10}, {3, 7}, {4, 11}}}, "ifab ", true});
+    rows.push_back({"pairs listed out of order",
+                    {"\\A(([a-z]+)|([0-9]+)|([a-z0-9]+))", {{4, 12}, {3, 11}, {2, 10}}},
+                    "az09 ",
+                    true});
+    {
+        SScanConfig json{kJsonPattern, {{2, 20}, {6, 21}}};
+        json.literals = Literals({"{", "}", "[", "]", ":", ",", "true", "false", "null"}, 10);
+        json.admissible = Range(10, 18);
+        json.ignoreChars = " \t\r\n";
+        rows.push_back({"JSON", json, kJsonAlphabet, true});
+        json.ignoreChars.clear();
+        json.ignorePattern = "\\A([ \\t\\r\\n]+)";
+        rows.push_back({"JSON, ignore by pattern", json, kJsonAlphabet, true});
+    }
+    {
+        SScanConfig c{"\\A(([[:alpha:]_]\\w*)|(\\d+(\\.\\d*)?([eE][-+]?\\d+)?)|(\"([^\"\\\\\\n]|\\\\.)*\")|('([^'\\\\\\n]|\\\\.)'))",
+                      {{2, 30}, {3, 31}, {6, 32}, {8, 33}}};
+        c.literals = cLiterals;
+        c.admissible = Range(10, 31);
+        c.separated = true;
+        c.ignorePattern = "\\A(([[:space:]]+)|(//[^\\n]*)|(/\\*([^*]|\\*+[^*/])*\\*+/))+";
+        const std::string alphabet = "ifelswhrtun_x09.eE+-'\"\\ \n/*(){};=<>";
+        rows.push_back({"C-like, whole word", c, alphabet, true});
+        c.separated = false;
+        rows.push_back({"C-like, no whole word", c, alphabet, true});
+        c.admissible = {10, 13, 19, 20, 22, 23, 31};
+        rows.push_back({"C-like, few admissible literals", c, alphabet, true});
+        c.testAllLiterals = true;
+        c.separated = true;
+        rows.push_back({"C-like, all literals", c, alphabet, true});
+    }
+    {
+        SScanConfig icase{"\\A((begin)|([a-z_][a-z0-9_]*)|(\\d+))", {{2, 10}, {3, 11}, {4, 12}}};
+        icase.literals = Literals({"BEGIN", "End", "end", "x"}, 20);
+        icase.admissible = Range(20, 23);
+        icase.ignoreCase = true;
+        icase.separated = true;
+        icase.ignoreChars = " ";
+        rows.push_back({"ignore case", icase, "bEgInNdxX_09 ", true});
+    }
+    rows.push_back({"classes",
+                    {"\\A(([[:upper:]][[:lower:]]*)|([^[:space:]]+)|(\\s+)|(\\x41+)|([\\]\\-]+))",
+                     {{2, 10}, {3, 11}, {4, 12}, {5, 13}, {6, 14}}},
+                    "aBc 9\tA]-\xe9",
+                    true});
+    rows.push_back({"nested groups, decided by the wrapper",
+                    {"\\A((a|ab)(c|bcd)(d*))", {{1, 10}}},
+                    "abcd",
+                    true});
+    rows.push_back({"nested groups, decided by Boost",
+                    {"\\A(((a|ab)(c|bcd)(d*))|(x))", {{3, 10}, {2, 11}, {7, 12}}},
+                    "abcdx",
+                    true});
+    rows.push_back({"empty alternatives", {"\\A((x*)|(y))", {{2, 10}, {3, 11}}}, "xyz", true});
+    rows.push_back({"nested stars", {"\\A((a*)*|(b))", {{1, 10}}}, "ab", true});
+    rows.push_back({"an alternative without a token", {"\\A((a+)|(b+))", {{2, 10}}}, "ab ", true});
+    rows.push_back({"strings with escapes",
+                    {"\\A((\"([^\"\\\\]|\\\\.)*\")|('[^']*'))", {{2, 10}, {5, 11}}},
+                    "\"'\\ab\n",
+                    true});
+    rows.push_back({"repeat bounds", {"\\A((x{2,4})|(x+y?)|(y{3}))", {{2, 10}, {3, 11}, {4, 12}}}, "xxyy", true});
+    {
+        SScanConfig overlap{"\\A(([a-z]+)|([a-z]+\\()|(<=?))", {{2, 10}, {3, 11}, {4, 12}}};
+        overlap.literals = Literals({"if", "iff", "if(", "<", "<=", "<<"}, 20);
+        overlap.admissible = {20, 22, 23, 25};
+        rows.push_back({"overlapping literals and patterns", overlap, "if(<=a ", true});
+        overlap.separated = true;
+        rows.push_back({"overlapping, whole word", overlap, "if(<=a ", true});
+    }
+    {
+        SScanConfig literalsOnly;
+        literalsOnly.literals = Literals({"a", "ab", "abc", "b", "ba", "_", "a_"}, 10);
+        literalsOnly.testAllLiterals = true;
+        literalsOnly.separated = true;
+        rows.push_back({"literals only", literalsOnly, "abc_ ", false});
+    }
+    // Outside what the automaton models: the pattern stays with Boost.
+    rows.push_back({"word boundary", {"\\A((\\<if\\>)|([a-z]+))", {{2, 10}, {3, 11}}}, "ifx ", false});
+    rows.push_back({"unparenthesised alternation", {"\\A(a)|(b)", {{1, 10}, {2, 11}}}, "ab", false});
+    rows.push_back({"not anchored", {"((a)|(b))", {{2, 10}, {3, 11}}}, "ab ", false});
+    {
+        SScanConfig overCap{"\\A(((a|b)*a(a|b){15})|(b))", {{2, 10}, {5, 11}}};
+        overCap.literals = Literals({"ab", "ba"}, 20);
+        overCap.testAllLiterals = true;
+        rows.push_back({"over the state limit", overCap, "ab", false});
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST(ScanAutomatonTest, LongestMatchWithTheFirstWrittenAlternativeOnTies)
+{
+    struct Row {
+        const char* pattern;
+        const char* input;
+        const char* expected;
+    } rows[] = {
+        {"\\A((if)|([a-z]+))", "ifdef", "5/1"},
+        {"\\A(([a-z]+)|(if))", "if", "2/0"},
+        {"\\A((if)|([a-z]+))", "if", "2/0"},
+        {"\\A((x*)|(y))", "z", "0/0"},
+        {"\\A((x*)|(y))", "y", "1/1"},
+        {"\\A((a|ab)(c|bcd)(d*))", "abcd", "4/0"},
+        {"\\A(ab*?c)", "abbbcx", "5/0"},
+        {"\\A((\\d{2,3})|(\\d))", "12345", "3/0"},
+        {"\\A(([a-z]+))", "9", "-"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(Longest(row.pattern, row.input), row.expected) << row.pattern;
+}
+
+TEST(ScanAutomatonTest, PatternsBeyondItsSyntaxAreRefused)
+{
+    const char* const refused[] = {
+        "\\A(\\bif)",  "\\A(a$)",    "\\A(^a)",      "\\A(a\\z)",     "\\A(\\<a)",
+        "\\A(a++)",    "\\A(\\Qa\\E)", "\\A([[.a.]])", "\\A([[=a=]])", "\\A(\\R)",
+        "(a)",         "\\Aa|b",     "\\A(\\X)",     "\\A(\\G)",      "\\A(a{2000})",
+    };
+    for (const char* pattern : refused)
+        EXPECT_EQ(CMV_ScanAutomaton::Obtain(PatternSource(pattern)), nullptr) << pattern;
+    const char* const accepted[] = {
+        "\\A([[:alpha:]_]\\w*)", "\\A(\\x41\\x{42}\\cA\\t)", "\\A([]a-]|[^]b])", "\\A(.+?)",
+        "\\A(a{2}{3})",          "\\A(\\.\\*\\\\)",
+    };
+    for (const char* pattern : accepted)
+        EXPECT_NE(CMV_ScanAutomaton::Obtain(PatternSource(pattern)), nullptr) << pattern;
+}
+
+TEST(ScanAutomatonTest, IdenticalSourcesShareOneAutomaton)
+{
+    const auto first = CMV_ScanAutomaton::Obtain(PatternSource("\\A(([a-z]+)|([0-9]+))"));
+    const auto second = CMV_ScanAutomaton::Obtain(PatternSource("\\A(([a-z]+)|([0-9]+))"));
+    const auto folded = CMV_ScanAutomaton::Obtain(
+        PatternSource("\\A(([a-z]+)|([0-9]+))", kDefaultSyntaxFlags | kIcaseSyntaxFlag));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, folded);
+
+    SScanConfig config{"\\A(([a-z]+)|([0-9]+))", {{2, 10}, {3, 11}}};
+    CScannerPair one(config);
+    CScannerPair other(config);
+    ASSERT_TRUE(one.Automaton().AutomatonReadsPattern());
+    ASSERT_TRUE(other.Automaton().AutomatonReadsPattern());
+    EXPECT_FALSE(one.Boost().AutomatonReadsTokens());
+    EXPECT_EQ(one.Observe(one.Automaton(), "abc1", 0), other.Observe(other.Automaton(), "abc1", 0));
+}
+
+TEST(ScanAutomatonTest, StateLimitIsNamedAndHeld)
+{
+    // (a|b)*a(a|b){n} needs 2^(n+1) states: 15 is over the limit, 10 is not.
+    static_assert(kMaxAutomatonStates < (1 << 16) && kMaxAutomatonStates > (1 << 11));
+    EXPECT_EQ(CMV_ScanAutomaton::Obtain(PatternSource("\\A((a|b)*a(a|b){15})")), nullptr);
+    const auto small = CMV_ScanAutomaton::Obtain(PatternSource("\\A((a|b)*a(a|b){10})"));
+    ASSERT_NE(small, nullptr);
+    EXPECT_LE(small->States(), kMaxAutomatonStates);
+}
+
+// For every scanner of the corpus and every position of a random text, the
+// automaton and Boost give the same token, length, kind, record, group and
+// sub-expression texts, alone and against a match already held.
+TEST(ScanAutomatonTest, AgreesWithBoostAtEveryPosition)
+{
+    std::mt19937 random(20261214);
+    const morva::EMatchKind heldKinds[] = {EMatchKind::Literal, EMatchKind::Regex, EMatchKind::Skip};
+    for (const SCorpusRow& row : Corpus()) {
+        SCOPED_TRACE(row.name);
+        const CScannerPair pair(row.config);
+        EXPECT_EQ(pair.Automaton().AutomatonReadsPattern(), row.patternByAutomaton);
+        EXPECT_EQ(pair.Automaton().AutomatonReadsIgnored(), !row.config.ignorePattern.empty());
+        const std::string input = RandomText(random, row.alphabet, 400);
+        int32_t mismatches = 0;
+        for (std::size_t at = 0; at <= input.size() && mismatches < 3; ++at) {
+            const std::string byAutomaton = pair.Observe(pair.Automaton(), input, at);
+            const std::string byBoost = pair.Observe(pair.Boost(), input, at);
+            // Where Boost gives up the automaton's answer stands (see below).
+            if (byBoost.find("message: error in") != std::string::npos) continue;
+            if (byAutomaton != byBoost) ++mismatches;
+            EXPECT_EQ(byAutomaton, byBoost) << "at " << at << ": " << input.substr(at, 20);
+            const EMatchKind held = heldKinds[at % 3];
+            const auto heldLength = static_cast<int32_t>(random() % 5);
+            EXPECT_EQ(pair.Observe(pair.Automaton(), input, at, held, heldLength),
+                      pair.Observe(pair.Boost(), input, at, held, heldLength))
+                << "held at " << at << ": " << input.substr(at, 20);
+        }
+    }
+}
+
+// Boost gives up on some patterns ("complexity exceeded"); the automaton
+// answers them. The token stands; its sub-expressions, which only Boost can
+// give, raise the runtime's message when asked for.
+TEST(ScanAutomatonTest, AnswersWhereBoostGivesUp)
+{
+    SScanConfig config{"\\A(((a|aa|aaa)*)c|(a+))", {{2, 10}, {4, 11}}};
+    const CScannerPair pair(config);
+    ASSERT_TRUE(pair.Automaton().AutomatonReadsPattern());
+    const std::string input(60, 'a');
+    EXPECT_EQ(pair.Observe(pair.Boost(), input, 0).substr(0, 36),
+              " message: error in regex scanner: Th");
+
+    CScannerPair::Match match;
+    match.Reset(input.data());
+    int32_t inclusion = -1;
+    CMV_LocalScanner<char>* ignoreCursor = nullptr;
+    CScannerPair::Scanner::TriedSet tried;
+    ASSERT_TRUE(pair.Automaton().Scan(match, input.data(), input.data() + input.size(), inclusion,
+                                      EMatchKind::None, ignoreCursor, nullptr, tried));
+    EXPECT_EQ(match.m_kind, EMatchKind::Regex);
+    EXPECT_EQ(match.m_length, 60);
+    EXPECT_EQ(match.m_symbol->id, 11);
+    EXPECT_EQ(match.m_group, 4);
+    try {
+        match.SubMatches();
+        FAIL() << "the sub-matches were expected to be beyond Boost";
+    } catch (const CMV_RegexFailure<char>& failure) {
+        EXPECT_EQ(failure.Where(), input.data());
+        EXPECT_EQ(std::string(failure.GetText()).rfind("error in regex scanner: ", 0), 0u)
+            << failure.GetText();
+    }
+}
+
+// A part changed after the first scan, or a token admitted later, is read anew.
+TEST(ScanAutomatonTest, PartsChangedAfterAScanAreReadAnew)
+{
+    SScanConfig config{"\\A(([a-z]+))", {{2, 10}}};
+    config.literals = {{"ab", 20}};
+    config.admissible = {20};
+    CScannerPair pair(config);
+    const std::string input = "abc";
+    const auto token = [&] {
+        const std::string seen = pair.Observe(pair.Automaton(), input, 0);
+        return seen.substr(0, seen.find(" s-1"));
+    };
+    EXPECT_EQ(token(), "found @0 kind2 len3 T10 g2");
+    pair.LiteralPart()->AddLiteral("abc", pair.Record(22));
+    EXPECT_EQ(token(), "found @0 kind2 len3 T10 g2");  // not admissible yet
+    pair.Automaton().AddToken(22);
+    EXPECT_EQ(token(), "found @0 kind1 len3 T22 g0");
+}

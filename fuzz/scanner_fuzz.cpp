@@ -40,7 +40,6 @@ constexpr int32_t kMaxLiterals = 8;
 constexpr int32_t kRegexA = kFirstLiteral + kMaxLiterals;  // 15
 constexpr int32_t kRegexB = kRegexA + 1;
 constexpr int32_t kSkipToken = kRegexB + 1;                // 17
-constexpr int32_t kTokenCount = kSkipToken + 1;
 constexpr int kMaxSteps = 4096;
 
 // The token table of the current input; symbol records are read through a

@@ -99,14 +99,17 @@ void Run(const std::string& code)
 
 }  // namespace
 
+// The plug-in is bound once, before the first input, so that what its
+// loading allocates for the rest of the process is no input's leak.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    SetContinueFunction(&Continue);
+    CMVMachine::LoadInterpreter("1.7.5");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool loaded = [] {
-        SetContinueFunction(&Continue);
-        CMVMachine::LoadInterpreter("1.7.5");
-        return true;
-    }();
-    (void)loaded;
     g_questionsLeft = kQuestionBudget;
     Run(std::string(reinterpret_cast<const char*>(data), size));
     return 0;

@@ -16,12 +16,12 @@ CMvpWriter& Body(CMvpWriter& w, bool literalMap, bool withOptions)
 {
     w.Int(0);  // the flag
     w.MapCount(2);
-    w.String("NUMBER").FunctionScript(w.NewId(), {"NUMBER", "digits", "[0-9]+", "", "", "", 0});
-    w.String("WORD").FunctionScript(w.NewId(), {"WORD", "", "[a-z]+", "{= out << xState.str(); =}",
-                                                "", "", 3});
+    w.String("NUMBER").Token(w.NewId(), {"NUMBER", "digits", "[0-9]+", "", "", "", 0});
+    w.String("WORD").Token(w.NewId(), {"WORD", "", "[a-z]+", "{= out << xState.str(); =}",
+                                       "", "", 3});
     if (literalMap) {
         w.MapCount(1);
-        w.String("PLUS").FunctionScript(w.NewId(), {"PLUS", "", "\"+\"", "", "", "", 0});
+        w.String("PLUS").Token(w.NewId(), {"PLUS", "", "\"+\"", "", "", "", 0});
     }
     w.MapCount(1);
     w.String("start").FunctionScript(
@@ -80,8 +80,8 @@ int main(int argc, char** argv)
         CMvpWriter w;
         w.Header("Shared", SVersionRecord::Of(1, 7, 5)).Int(0);
         const int32_t id = w.NewId();
-        w.MapCount(1).String("A").FunctionScript(id, {"A", "", "a", "", "", "", 0});
-        w.MapCount(1).String("B").RefHead("CFunctionScript", id, 2);
+        w.MapCount(1).String("A").Token(id, {"A", "", "a", "", "", "", 0});
+        w.MapCount(1).String("B").RefHead("CToken", id, 2);
         w.MapCount(0).MapCount(0).Null();
         seeds.emplace_back("project_shared_id", w.Bytes());
     }

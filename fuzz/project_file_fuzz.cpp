@@ -1,8 +1,9 @@
 // Fuzz target: a whole project-file stream through the binary object reader,
 // laid out as a project database stores itself: the header (name and version
-// record), the 4-byte flag, the element maps (with the extra literal-token
-// map of version 1.2.3 files) and the project options; then the options read
-// are queried as the engine queries them.
+// record), the 4-byte flag, the token maps ("CToken"; the extra literal-token
+// map only in version 1.2.3 files), the production, element and test-script
+// maps (as their common element class until their own classes are read
+// here) and the project options; then what was read is queried.
 //
 // The reader answers malformed input with `CObjectEx` and its other
 // `CWhatError`s; those are expected. Anything else escaping, a crash, a leak
@@ -20,12 +21,14 @@
 #include "persistence/optionsproject.h"
 #include "persistence/serreaderbinary.h"
 #include "persistence/versioninfo.h"
+#include "project/token.h"
 
 namespace {
 
 // Owns the elements of one map, as the database's maps do.
+template <class T>
 struct SElementMap {
-    std::map<std::string, CFunctionScript*> elements;
+    std::map<std::string, T*> elements;
     SElementMap() = default;
     SElementMap(const SElementMap&) = delete;
     SElementMap& operator=(const SElementMap&) = delete;
@@ -68,7 +71,8 @@ void ReadProject(std::istream& in)
     CApplDatabase database;
     database.SerRead(reader);
     (void)reader.readInt();  // the flag
-    SElementMap tokens, literalTokens, productions, elements, testScripts;
+    SElementMap<CToken> tokens, literalTokens;
+    SElementMap<CFunctionScript> productions, elements, testScripts;
     readContainer(reader, tokens.elements);
     if (IsVersion123(database.GetProjectVersionInfo())) readContainer(reader, literalTokens.elements);
     readContainer(reader, productions.elements);
@@ -77,7 +81,8 @@ void ReadProject(std::istream& in)
     const std::unique_ptr<COptionsProject> options =
         readOwned<COptionsProject>(reader, ENullRef::Allowed);
     if (options) QueryOptions(*options);
-    for (const SElementMap* map : {&tokens, &productions, &elements, &testScripts})
+    for (const auto& entry : tokens.elements) (void)entry.second->GetText();
+    for (const auto* map : {&productions, &elements, &testScripts})
         for (const auto& entry : map->elements) (void)entry.second->GetName();
 }
 

@@ -15,7 +15,9 @@ packages=(cmake ninja-build g++ ccache pkg-config python3
           libboost-dev libboost-regex-dev libboost-filesystem-dev
           libxerces-c-dev libloki-dev libgtest-dev libgmock-dev libbenchmark-dev)
 for option in "$@"; do
-  [ "$option" = "-DKIV_BUILD_FUZZERS=ON" ] && packages+=(clang libclang-rt-14-dev)
+  if [ "$option" = "-DKIV_BUILD_FUZZERS=ON" ]; then
+    packages+=(clang libclang-rt-14-dev)
+  fi
 done
 missing=()
 for p in "${packages[@]}"; do

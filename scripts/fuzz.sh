@@ -45,7 +45,10 @@ set +e
   -artifact_prefix="$scratch/artifacts/" -print_final_stats=1 "$@") >"$log" 2>&1
 status=$?
 set -e
-tail -n 40 "$log" | grep -E '^(#[0-9]+|stat::|==[0-9]+==|SUMMARY|artifact_prefix|Test unit written)' || true
+# The last progress line holds the executions and the coverage (fork mode
+# prints no final statistics).
+grep -E '^#[0-9]+' "$log" | tail -n 1 || true
+grep -E '^(stat::number_of_executed_units|SUMMARY)' "$log" | sort | uniq -c || true
 echo "target $target: exit $status; log $log"
 ls "$scratch/artifacts" 2>/dev/null | sed "s|^|finding: $scratch/artifacts/|"
 exit $status

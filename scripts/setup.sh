@@ -2,6 +2,9 @@
 # Installs the Debian packages the build needs (only those missing), then
 # configures and builds one build tree.
 #   scripts/setup.sh <build-dir> [cmake options...]
+# A fuzzer tree (-DKIV_BUILD_FUZZERS=ON, scripts/fuzz.sh) also needs clang and
+# its sanitizer runtimes; no other tree does. With KIV_SETUP_CONFIGURE_ONLY=1
+# the tree is configured but not built (the caller builds what it needs).
 set -euo pipefail
 
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,6 +14,11 @@ shift
 packages=(cmake ninja-build g++ ccache pkg-config python3
           libboost-dev libboost-regex-dev libboost-filesystem-dev
           libxerces-c-dev libloki-dev libgtest-dev libgmock-dev libbenchmark-dev)
+for option in "$@"; do
+  if [ "$option" = "-DKIV_BUILD_FUZZERS=ON" ]; then
+    packages+=(clang libclang-rt-14-dev)
+  fi
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -26,4 +34,4 @@ fi
 # A clone in another folder still hits the cache built from this one.
 export CCACHE_BASEDIR="$src"
 cmake -S "$src" -B "$build" -G Ninja "$@"
-cmake --build "$build" --parallel "$(nproc)"
+[ -n "${KIV_SETUP_CONFIGURE_ONLY:-}" ] || cmake --build "$build" --parallel "$(nproc)"

@@ -1,0 +1,16 @@
+// `CProduction_OPT`: the option, zero passes or one of a body.
+//
+// An optional repetition in every respect but its kind (and the branch kind
+// it reports to the host); see grammar/production_orep.h.
+#pragma once
+
+#include "grammar/production_orep.h"
+
+class CProduction_OPT : public CProduction_OREP {
+public:
+    CProduction_OPT(CProduction* body, int32_t position, CProduction_LINK* head);
+
+    ~CProduction_OPT() override;
+    void ResetToDefault() override;
+    KIV_DECLARE_PRODUCTION_ACCEPT()
+};

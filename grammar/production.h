@@ -208,10 +208,22 @@ public:
     void SetExportable(bool value);
     bool GetExportable() const { return m_bExportable; }
 
-    // The analysis words, read by tests and by the analysis.
-    uint32_t GetNullableWord() const { return m_nNullable; }
-    uint32_t GetReadyWord() const { return m_nReady; }
-    int32_t GetBreakSym() const { return m_nBreakSym; }
+    // The node's own analysis words and symbols as stored, whatever a kind's
+    // queries answer: for dumps of a graph's state.
+    struct SAnalysisWords {
+        uint32_t nullable;      // nullability bits (nullable::)
+        uint32_t ready;         // ready bits (ready::)
+        uint32_t nextReady;     // the second ready word
+        int32_t skipSym;        // -1: none
+        int32_t followSkipSym;  // -1: none
+        int32_t breakSym;       // -1: none
+    };
+    SAnalysisWords GetAnalysisWords() const
+    {
+        return {m_nNullable, m_nReady, m_nNextReady, m_nSkipSym, m_nFollowSkipSym, m_nBreakSym};
+    }
+    // The FIRST set as stored, for the same dumps.
+    const CBSet& GetStoredFirstSet() const { return m_FirstSet; }
 
 protected:
     // Runs `visit` on each node after this one in its chain. A node reached

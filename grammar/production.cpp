@@ -6,7 +6,6 @@
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/graphnesting.h"
-#include "grammar/production_incl.h"
 #include "grammar/production_link.h"
 #include "grammar/production_accept.h"
 #include "interpreter/machine.h"

@@ -1,20 +1,19 @@
 // `CProduction`: one node of a production graph, and the base of the fifteen
 // node kinds (one class per kind, each in its own header).
 //
-// A production is held as a graph of nodes: the head (`CProduction_LINK`)
-// carries the rule's stored texts; the rule parser rebuilds everything below
-// it at each compilation. A node is at once the rule's data (kind, symbol,
-// source position, tree links, script code), the carrier of the analysis
-// results (sets, nullability and ready words, skip and break symbols, the
-// scanner of the next token) and the interpreter of the rule.
-// Invariants: the type code never changes after construction and equals the
-// tree record's kind; `SetName` keeps the record's name equal to the name.
-// Ownership: a node owns its machine, its sets and its tree record, never the
-// nodes, scanners, scopes or head it points to. Graph nodes belong to the
-// compile store, heads to the project database.
+// The head (`CProduction_LINK`) carries a rule's stored texts; the rule
+// parser rebuilds everything below it at each compilation. A node is at once
+// the rule's data (kind, symbol, source position, tree links, script code),
+// the carrier of the analysis results (sets, nullability and ready words,
+// skip and break symbols, the scanner of the next token) and its interpreter.
+// Invariants: the type code never changes and equals the tree record's kind;
+// `SetName` keeps the record's name equal to the name.
+// Ownership: a node owns its machine, sets and tree record, never the nodes,
+// scanners, scopes or head it points to (graph nodes are the compile
+// store's, heads the project database's).
 // The order of the virtual operations below is binding (the analysis and the
-// interpreter plug-in call them by position); later work inserts its
-// operations at their places, marked by the comments in the list.
+// interpreter plug-in call them by position); the comments in parentheses
+// name the operations that go in at their places later.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,8 @@
 //
 // An optional repetition in every respect but its kind (and the branch kind
 // it reports to the host); see grammar/production_orep.h.
+// Invariants and ownership are the optional repetition's: the body is the
+// first child and not owned; the block scopes are.
 #pragma once
 
 #include "grammar/production_orep.h"

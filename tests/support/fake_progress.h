@@ -1,7 +1,9 @@
 // Test-only: a compiler progress that records its calls and answers as told,
 // and a guard that installs one as the process-wide compiler progress for
-// one scope (the previous one comes back at its end, also after a failed
-// assertion). Not for engine code.
+// one scope.
+// The previous progress comes back when the guard ends, also after a failed
+// assertion; the fake is the test's, the guard owns nothing.
+// Not for engine code.
 #pragma once
 
 #include <string>

@@ -1,5 +1,4 @@
-// `CProduction`: one node of a production graph, and the base of the fifteen
-// node kinds (one class per kind, each in its own header).
+// `CProduction`: one node of a production graph, base of the fifteen kinds.
 //
 // The head (`CProduction_LINK`) carries a rule's stored texts; the rule
 // parser rebuilds everything below it at each compilation. A node is at once

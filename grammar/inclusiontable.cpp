@@ -6,10 +6,12 @@
 #include "foundation/trace.h"
 
 namespace {
+// Number -> living node. Never destroyed: inclusion nodes may die during the
+// process's exit, after a static table would be gone.
 std::map<int32_t, CProduction_INCL*>& Table()
 {
-    static std::map<int32_t, CProduction_INCL*> table;  // number -> living node
-    return table;
+    static auto* table = new std::map<int32_t, CProduction_INCL*>;
+    return *table;
 }
 int32_t g_lastNumber = 0;  // the number handed out last
 }  // namespace

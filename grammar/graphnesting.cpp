@@ -1,23 +1,16 @@
 #include "grammar/graphnesting.h"
 
-#include <string>
-
+#include "foundation/limits.h"
 #include "foundation/whaterror.h"
-#include "grammar/prodtypes.h"
 
 namespace {
-int32_t g_depth = 0;  // guards alive now
+int g_depth = 0;  // levels entered now
+
+const utl::SDepthLimit kGraphNesting{"production graph nested too deeply",
+                                     limits::kMaxGraphNesting, limits::kStackReserve};
 }  // namespace
 
 CGraphNestingGuard::CGraphNestingGuard()
+    : m_level(g_depth, kGraphNesting, [](const std::string& text) { throw CWhatError(text); })
 {
-    if (g_depth >= kMaxGraphNesting) {
-        throw CWhatError("production graph nested too deeply (limit is " +
-                         std::to_string(kMaxGraphNesting) + ")");
-    }
-    ++g_depth;
 }
-
-CGraphNestingGuard::~CGraphNestingGuard() { --g_depth; }
-
-int32_t CGraphNestingGuard::Depth() { return g_depth; }

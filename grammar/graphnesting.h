@@ -4,20 +4,20 @@
 //
 // Chains themselves are walked in loops (`CProduction::ForRestOfChain`), so
 // only nesting deepens the stack; this guard bounds that depth by
-// `kMaxGraphNesting` and refuses a deeper graph with a `CWhatError` that names
-// the limit. One process-wide depth counter: the engine runs on one thread.
-// Every guard restores the counter when it ends, also when an exception passes.
+// `limits::kMaxGraphNesting` and by the stack left (foundation/stackguard.h)
+// and refuses a deeper graph with a `CWhatError` that names the limit. One
+// process-wide counter: the engine runs on its caller's thread only.
+// Every guard gives its level back when it ends, also when an exception passes.
 #pragma once
 
-#include <cstdint>
+#include "foundation/stackguard.h"
 
 class [[nodiscard]] CGraphNestingGuard {
 public:
     CGraphNestingGuard();
-    ~CGraphNestingGuard();
     CGraphNestingGuard(const CGraphNestingGuard&) = delete;
     CGraphNestingGuard& operator=(const CGraphNestingGuard&) = delete;
 
-    // How many guards are alive now.
-    static int32_t Depth();
+private:
+    utl::CDepthGuard m_level;  // one level of the process-wide graph nesting
 };

@@ -50,9 +50,3 @@ inline constexpr uint16_t kAll = 256;              // no bit: every bit as a res
 // Every ready bit nullability can have.
 inline constexpr uint16_t kAllNullable = kNodeNullable | kGraphNullable | kNextGraphNullable;
 }  // namespace ready
-
-// How deeply structures may nest inside one another in one production graph
-// (bodies, alternatives, branches) before a walk over it refuses to go on:
-// each level costs a few stack frames, and far below this limit a rule text
-// is unreadable anyway.
-inline constexpr int32_t kMaxGraphNesting = 1000;

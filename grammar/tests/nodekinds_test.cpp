@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "foundation/limits.h"
 #include "foundation/whaterror.h"
 #include "persistence/classfactory.h"
 #include "tests/support/graph_builder.h"
@@ -185,21 +186,21 @@ TEST(NodeKindsTest, TooDeeplyNestedStructuresAreRefusedWithTheLimit)
 {
     CGraphBuilder b;
     CProduction* inner = b.Terminal("t", 4);
-    for (int i = 0; i <= kMaxGraphNesting; ++i) inner = b.Make<CProduction_OPT>(inner, 0, nullptr);
+    for (int i = 0; i <= limits::kMaxGraphNesting; ++i) inner = b.Make<CProduction_OPT>(inner, 0, nullptr);
     CProduction_LINK* head = b.Head("Deep");
     head->SetFirstChild(inner);
     try {
         head->ResetToDefault();
         FAIL() << "no limit error";
     } catch (const CWhatError& e) {
-        EXPECT_NE(std::string(e.what()).find("(limit is " + std::to_string(kMaxGraphNesting) + ")"),
+        EXPECT_NE(std::string(e.what()).find("(limit is " + std::to_string(limits::kMaxGraphNesting) + ")"),
                   std::string::npos)
             << e.what();
     }
     // One level less fits; the failed walk left no depth behind.
     CGraphBuilder fits;
     CProduction* body = fits.Terminal("t", 4);
-    for (int i = 0; i + 1 < kMaxGraphNesting; ++i)
+    for (int i = 0; i + 1 < limits::kMaxGraphNesting; ++i)
         body = fits.Make<CProduction_OPT>(body, 0, nullptr);
     CProduction_LINK* shallow = fits.Head("Fits");
     shallow->SetFirstChild(body);

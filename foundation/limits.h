@@ -33,6 +33,12 @@ inline constexpr uint32_t kMaxStringLength = 100000;
 // generous and the stack check guards small threads.
 inline constexpr std::size_t kMaxRuleDepth = 4096;
 
+// Structures nested in structures of one production graph (loop bodies,
+// alternatives, branches), entered by the walks over a graph: a rule text
+// nested this deeply is unreadable long before, and each level costs only a
+// few frames.
+inline constexpr int kMaxGraphNesting = 1000;
+
 // Nesting of parentheses, prefix operators, blocks and chained assignments
 // in one script text: hand-written code stays far below 200.
 inline constexpr int kMaxSyntaxDepth = 200;

@@ -180,6 +180,15 @@ CMvpWriter& CMvpWriter::Token(int32_t id, const SElementFields& fields, int16_t 
     return RefHead("CToken", id, version).FunctionScriptFields(fields, version);
 }
 
+CMvpWriter& CMvpWriter::ProductionHead(int32_t id, const SHeadFields& fields, int16_t version)
+{
+    RefHead("CProduction_LINK", id, version).FunctionScriptFields(fields.element, version);
+    const auto stored = static_cast<uint16_t>(version);
+    if (stored > 1) String(fields.ignoreChars);
+    if (stored > 2) String(fields.inclusion);
+    return *this;
+}
+
 CMvpWriter& CMvpWriter::Flags(int32_t id, uint32_t word)
 {
     return RefHead(CFlags::kClassName, id, CFlags::kClassVersion).UInt(word);

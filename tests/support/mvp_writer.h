@@ -49,6 +49,13 @@ struct SElementFields {
     uint32_t options = 0;
 };
 
+// The fields a stored production head adds to its element fields.
+struct SHeadFields {
+    SElementFields element;
+    std::string ignoreChars;  // written for versions above 1
+    std::string inclusion;    // the local inclusion production, versions above 2
+};
+
 // One stored option: its map key (also the option object's name), value and comment.
 struct SOptionFields {
     std::string key, text, comment;
@@ -122,6 +129,10 @@ public:
     // A project token: its element part under the class name "CToken".
     CMvpWriter& Token(int32_t id, const SElementFields& fields, int16_t version = 2);
     CMvpWriter& Flags(int32_t id, uint32_t word);
+    // A production head ("CProduction_LINK") stored with `version`. A version
+    // of 1 or less stores an object reference in place of the ignore
+    // characters: the caller writes it next.
+    CMvpWriter& ProductionHead(int32_t id, const SHeadFields& fields, int16_t version = 3);
     CMvpWriter& VersionRecord(int32_t id, const SVersionRecord& record);
     CMvpWriter& OptionSection(int32_t id, const SSectionFields& section);
     // A store of the given class (version 1, as every option class).

@@ -1,0 +1,15 @@
+#include "analysis/mvskipscanner.h"
+
+#include "foundation/trace.h"
+
+CMVSkipScanner::CMVSkipScanner(std::string_view pattern, int32_t skipNumber, bool ignoreCase,
+                               bool separated, bool noFailAlt)
+    : morva::CMV_SkipScanner<char>(pattern, skipNumber, ignoreCase, separated, noFailAlt)
+{
+    Traced("CMVSkipScanner::CMVSkipScanner", trace::kStep, [] {});
+}
+
+CMVSkipScanner::~CMVSkipScanner()
+{
+    Traced("CMVSkipScanner::~CMVSkipScanner", trace::kStep, [] {});
+}

@@ -1,0 +1,63 @@
+// The compiler progress: the interface `CCompilerProgressAbstr` through which
+// a compilation shows what it is doing and asks whether to go on, the
+// library's own command-line object `CCompilerProgress_CL`, and the
+// process-wide object that the compile driver and the analysis passes ask.
+//
+// The command-line object shows nothing, writes a trace entry for every call
+// and always answers "go on" (and "running"), so with it no compilation is
+// ever stopped. Callers raise `CUserAbort` themselves on a stop answer.
+// Ownership: the command-line object lives in static storage from library
+// start-up to exit; an object installed with `SetCompilerProgress` stays its
+// installer's. Not thread-safe: the engine runs on its caller's thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "interpreter/continuefunction.h"
+
+class CCompilerProgressAbstr {
+public:
+    // The virtual operations, in this order.
+    virtual ~CCompilerProgressAbstr();
+    virtual void SetStartrule(const std::string& name) = 0;
+    virtual void SetMainProcTitle(const std::string& title) = 0;
+    virtual void SetSubProcTitle(const std::string& title) = 0;
+    // The production being compiled and the kind of its sub-grammar.
+    virtual void SetCurProduction(const std::string& name, int32_t kind) = 0;
+    // False: stop.
+    virtual bool GetContinue() const = 0;
+    virtual bool TestContinue() = 0;
+    virtual bool Step() = 0;
+    virtual bool IsRunning() = 0;
+    virtual void SetContinuePtr(ContinueFn function) = 0;
+    virtual void SetAbortCaption(const std::string& caption) = 0;
+    // Nothing in the interface.
+    virtual void Show();
+    virtual void Close();
+};
+
+class CCompilerProgress_CL : public CCompilerProgressAbstr {
+public:
+    CCompilerProgress_CL();
+    ~CCompilerProgress_CL() override;
+    void SetStartrule(const std::string& name) override;
+    void SetMainProcTitle(const std::string& title) override;
+    void SetSubProcTitle(const std::string& title) override;
+    void SetCurProduction(const std::string& name, int32_t kind) override;
+    bool GetContinue() const override;
+    bool TestContinue() override;
+    bool Step() override;
+    bool IsRunning() override;
+    void SetContinuePtr(ContinueFn function) override;
+    void SetAbortCaption(const std::string& caption) override;
+    void Show() override;
+    void Close() override;
+};
+
+// The process-wide compiler progress: the command-line object unless another
+// one is installed.
+CCompilerProgressAbstr& CompilerProgress();
+// Installs `progress` (null: the command-line object again) and answers the
+// one it replaces, so that a host or a test can put it back.
+CCompilerProgressAbstr* SetCompilerProgress(CCompilerProgressAbstr* progress);

@@ -1,0 +1,32 @@
+#include "engine/compilerprogressguard.h"
+
+#include "engine/compilerprogress.h"
+#include "foundation/trace.h"
+
+CCompilerProgressGuard::CCompilerProgressGuard(const std::string& startRule,
+                                               const std::string& mainTitle,
+                                               const std::string& subTitle)
+{
+    Traced("CCompilerProgressGuard::CCompilerProgressGuard", trace::kMethod, [&] {
+        CCompilerProgressAbstr& progress = CompilerProgress();
+        if (progress.IsRunning()) {
+            progress.SetSubProcTitle(subTitle);
+            return;
+        }
+        progress.Show();
+        progress.SetStartrule(startRule);
+        progress.SetMainProcTitle(mainTitle);
+        progress.SetSubProcTitle(subTitle);
+    });
+}
+
+CCompilerProgressGuard::~CCompilerProgressGuard()
+{
+    // A destructor cannot pass an exception on: a failing display is logged
+    // and left behind.
+    try {
+        Traced("CCompilerProgressGuard::~CCompilerProgressGuard", trace::kMethod,
+               [] { CompilerProgress().Close(); });
+    } catch (...) {
+    }
+}

@@ -1,0 +1,72 @@
+// The run-time progress: the interface `CProgressAbstr` through which a
+// transformation reports how far it got and asks whether to go on, the
+// library's own command-line object `CProgress_CL`, and the process-wide
+// object that the run reports to.
+//
+// A host program may bring its own display; the command-line object shows
+// nothing, writes a trace entry for every call and always answers "go on",
+// so with it no run is ever stopped. Callers raise `CUserAbort` themselves
+// when an answer says stop.
+// Ownership: the command-line object lives in static storage from library
+// start-up to exit; an object installed with `SetRunProgress` stays its
+// installer's. Not thread-safe: the engine runs on its caller's thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "interpreter/continuefunction.h"
+
+class CProgressFeed;
+
+class CProgressAbstr {
+public:
+    // The virtual operations, in this order.
+    virtual ~CProgressAbstr();
+    virtual void SetCaption(const std::string& caption) = 0;
+    virtual void RefreshTotalProcTitle(const std::string& title) = 0;
+    virtual void SetUseOnlyTotalPosition(bool value) = 0;
+    // False: stop.
+    virtual bool GetContinue() const = 0;
+    virtual bool TestContinue() = 0;
+    // Reports one percent more; false: stop.
+    virtual bool Step(int32_t amount) = 0;
+    virtual void SetReady() = 0;
+    virtual void FreezeMin() = 0;
+    virtual bool IsRunning() = 0;
+    virtual int32_t GetTotalMax() = 0;
+    virtual void SetContinuePtr(ContinueFn function) = 0;
+    virtual void SetAbortCaption(const std::string& caption) = 0;
+    virtual void SetFeed(CProgressFeed* feed, int32_t ratio) = 0;
+    // Nothing in the interface.
+    virtual void Show();
+    virtual void Close();
+};
+
+class CProgress_CL : public CProgressAbstr {
+public:
+    CProgress_CL();
+    ~CProgress_CL() override;
+    void SetCaption(const std::string& caption) override;
+    void RefreshTotalProcTitle(const std::string& title) override;
+    void SetUseOnlyTotalPosition(bool value) override;
+    bool GetContinue() const override;
+    bool TestContinue() override;
+    bool Step(int32_t amount) override;
+    void SetReady() override;
+    void FreezeMin() override;
+    bool IsRunning() override;
+    int32_t GetTotalMax() override;
+    void SetContinuePtr(ContinueFn function) override;
+    void SetAbortCaption(const std::string& caption) override;
+    void SetFeed(CProgressFeed* feed, int32_t ratio) override;
+    void Show() override;
+    void Close() override;
+};
+
+// The process-wide run-time progress: the command-line object unless another
+// one is installed.
+CProgressAbstr& RunProgress();
+// Installs `progress` (null: the command-line object again) and answers the
+// one it replaces, so that a host or a test can put it back.
+CProgressAbstr* SetRunProgress(CProgressAbstr* progress);

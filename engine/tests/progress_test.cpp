@@ -1,0 +1,94 @@
+// The progress objects of the engine library and the compiler progress guard.
+#include "engine/compilerprogressguard.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/compilerprogress.h"
+#include "engine/progress.h"
+#include "tests/support/fake_progress.h"
+#include "tests/support/log_capture.h"
+
+TEST(CompilerProgressGuardTest, ARunningProgressOnlyGetsTheSubTitleAndIsClosed)
+{
+    CFakeCompilerProgress progress;
+    progress.m_bRunning = true;
+    CCompilerProgressInstall install(progress);
+    {
+        CCompilerProgressGuard guard("Start", "Main", "Sub");
+        EXPECT_EQ(progress.m_vCalls,
+                  (std::vector<std::string>{"IsRunning", "SetSubProcTitle Sub"}));
+    }
+    EXPECT_EQ(progress.m_vCalls.back(), "Close");
+    EXPECT_EQ(progress.m_vCalls.size(), 3u);
+}
+
+TEST(CompilerProgressGuardTest, AnIdleProgressIsShownAndTitledThenClosed)
+{
+    CFakeCompilerProgress progress;
+    CCompilerProgressInstall install(progress);
+    {
+        CCompilerProgressGuard guard("Start", "Main", "Sub");
+    }
+    EXPECT_EQ(progress.m_vCalls,
+              (std::vector<std::string>{"IsRunning", "Show", "SetStartrule Start",
+                                        "SetMainProcTitle Main", "SetSubProcTitle Sub", "Close"}));
+}
+
+TEST(CompilerProgressGuardTest, InstallingNullBringsBackTheCommandLineObject)
+{
+    CFakeCompilerProgress progress;
+    CCompilerProgressAbstr* before = SetCompilerProgress(&progress);
+    EXPECT_EQ(&CompilerProgress(), &progress);
+    EXPECT_EQ(SetCompilerProgress(nullptr), &progress);
+    EXPECT_EQ(&CompilerProgress(), before);
+    EXPECT_NE(dynamic_cast<CCompilerProgress_CL*>(&CompilerProgress()), nullptr);
+    EXPECT_NE(dynamic_cast<CProgress_CL*>(&RunProgress()), nullptr);
+}
+
+TEST(ProgressObjectsTest, CommandLineObjectsAlwaysLetTheWorkGoOn)
+{
+    CCompilerProgressAbstr& compiler = CompilerProgress();
+    EXPECT_TRUE(compiler.GetContinue());
+    EXPECT_TRUE(compiler.TestContinue());
+    EXPECT_TRUE(compiler.Step());
+    EXPECT_TRUE(compiler.IsRunning());
+    CProgressAbstr& run = RunProgress();
+    EXPECT_TRUE(run.GetContinue());
+    EXPECT_TRUE(run.TestContinue());
+    EXPECT_TRUE(run.Step(1));
+    EXPECT_TRUE(run.IsRunning());
+    EXPECT_EQ(run.GetTotalMax(), 0);
+}
+
+TEST(ProgressObjectsTest, EveryCallIsTracedBelowLevel50Only)
+{
+    struct SCase {
+        const char* name;
+        std::function<void()> call;
+    };
+    const SCase cases[] = {
+        {"CProgress_CL::SetCaption", [] { RunProgress().SetCaption("c"); }},
+        {"CProgress_CL::SetFeed(CProgressFeed* xpFeed, long xlRatio)",
+         [] { RunProgress().SetFeed(nullptr, 2); }},
+        {"CProgress_CL::GetContinue() const", [] { RunProgress().GetContinue(); }},
+        {"CProgress_CL::Close()", [] { RunProgress().Close(); }},
+        {"CCompilerProgress_CL::SetCurProduction", [] { CompilerProgress().SetCurProduction("P", 5); }},
+        {"CCompilerProgress_CL::TestContinue()", [] { CompilerProgress().TestContinue(); }},
+        {"CCompilerProgress_CL::SetContinuePtr()", [] { CompilerProgress().SetContinuePtr(nullptr); }},
+    };
+    for (const SCase& c : cases) {
+        {
+            CLogCapture quiet(false, 100);
+            c.call();
+            EXPECT_TRUE(quiet.Lines().empty()) << c.name;
+        }
+        CLogCapture traced(false, 40);
+        c.call();
+        ASSERT_EQ(traced.Lines().size(), 1u) << c.name;
+        EXPECT_NE(traced.Lines()[0].find(c.name), std::string::npos) << traced.Lines()[0];
+    }
+}

@@ -1,0 +1,81 @@
+#include "grammar/ebnfnode.h"
+
+#include "foundation/trace.h"
+
+CEBNFNode::CEBNFNode(CProduction* owner) : m_pProduction(owner)
+{
+    Traced("CEBNFNode::CEBNFNode(CProduction* xpProduction)", trace::kAccessor, [] {});
+}
+
+CEBNFNode::CEBNFNode(CProduction* owner, uint8_t kind, const std::string& name, bool isSuccessor)
+    : m_pProduction(owner), m_nType(kind), m_sName(name), m_bIsSuccessor(isSuccessor)
+{
+    Traced("CEBNFNode::CEBNFNode", trace::kAccessor, [] {});
+}
+
+CEBNFNode::~CEBNFNode()
+{
+    Traced("CEBNFNode::~CEBNFNode", trace::kAccessor, [] {});
+}
+
+CEBNFNode* CEBNFNode::GetBreadthFirstNext()
+{
+    return Traced("CEBNFNode::GetBreadthFirstNext", trace::kQuery, [&]() -> CEBNFNode* {
+        if (m_pFirstChild) return m_pFirstChild;
+        for (CEBNFNode* record = this; record != nullptr; record = record->m_pParent) {
+            if (record->m_pNextSibling) return record->m_pNextSibling;
+        }
+        return nullptr;
+    });
+}
+
+void CEBNFNode::ClearLinks()
+{
+    Traced("CEBNFNode::ClearLinks", trace::kAccessor, [&] {
+        m_nTreeIndex = 0;
+        m_bIsSuccessor = false;
+        m_bIsLast = false;
+        m_pParent = nullptr;
+        m_pFirstChild = nullptr;
+        m_pNextSibling = nullptr;
+    });
+}
+
+void CEBNFNode::SetName(const std::string& name)
+{
+    Traced("CEBNFNode::SetName", trace::kAccessor, [&] {
+        if (&name != &m_sName) m_sName = name;
+    });
+}
+
+CEBNFNode* CEBNFNode::MarkLast()
+{
+    return Traced("CEBNFNode::MarkLast", trace::kAccessor, [&] {
+        CEBNFNode* last = this;
+        while (last->m_pNextSibling) last = last->m_pNextSibling;
+        last->m_bIsLast = true;
+        return last;
+    });
+}
+
+bool CEBNFNode::AddChildren(CEBNFNode* chain)
+{
+    return Traced("CEBNFNode::AddChildren", trace::kStep, [&] {
+        if (chain == nullptr) return false;
+        chain->m_pParent = this;
+        for (CEBNFNode* record = chain->m_pNextSibling; record; record = record->m_pNextSibling) {
+            record->m_pParent = this;
+            record->m_bIsSuccessor = true;
+        }
+        if (m_pFirstChild == nullptr) {
+            m_pFirstChild = chain;
+            chain->MarkLast();
+        } else {
+            CEBNFNode* last = m_pFirstChild;
+            while (last->m_pNextSibling) last = last->m_pNextSibling;
+            last->m_pNextSibling = chain;
+            last->MarkLast();
+        }
+        return true;
+    });
+}

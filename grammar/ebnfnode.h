@@ -1,0 +1,75 @@
+// `CEBNFNode`: the tree record every production node embeds.
+//
+// It mirrors the node's parent, first-child and next-sibling links record by
+// record and carries the node's kind and name, so that the EBNF tree can be
+// walked without the nodes' own links. Alternatives and IF nodes list their
+// alternative or branch chains as record children while their node links
+// stay empty; the inclusion node's first child and next sibling are node
+// links only.
+// Invariants: the owner is the node that embeds the record; the kind equals
+// the owner's type code; the tree index is always 0.
+// Ownership: the record owns its name only; every link is borrowed.
+// Not a node: it never steps, analyses or deletes anything.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CProduction;
+
+class CEBNFNode {
+public:
+    explicit CEBNFNode(CProduction* owner);
+    CEBNFNode(CProduction* owner, uint8_t kind, const std::string& name, bool isSuccessor);
+    CEBNFNode(const CEBNFNode&) = delete;
+    CEBNFNode& operator=(const CEBNFNode&) = delete;
+
+    // The virtual operations, in this order.
+    virtual ~CEBNFNode();
+    // The next record of a walk in which a record comes before its children
+    // and its children before its next sibling; null at the end.
+    virtual CEBNFNode* GetBreadthFirstNext();
+
+    // Tree index 0, flags false, links null; owner, kind, name and the
+    // local-options flag stay.
+    void ClearLinks();
+    void SetName(const std::string& name);
+    const std::string& GetName() const { return m_sName; }
+    void SetType(uint8_t kind) { m_nType = kind; }
+    uint8_t GetType() const { return m_nType; }
+    void SetLocalOptions(bool value) { m_bLocalOptions = value; }
+    bool GetLocalOptions() const { return m_bLocalOptions; }
+    int32_t GetTreeIndex() const { return m_nTreeIndex; }
+    void SetIsSuccessor(bool value) { m_bIsSuccessor = value; }
+    bool GetIsSuccessor() const { return m_bIsSuccessor; }
+    bool GetIsLast() const { return m_bIsLast; }
+    CProduction* GetProduction() const { return m_pProduction; }
+
+    // Follows next-sibling links to the last record of this record's chain,
+    // marks it last and answers it.
+    CEBNFNode* MarkLast();
+
+    void SetParent(CEBNFNode* parent) { m_pParent = parent; }
+    CEBNFNode* GetParent() const { return m_pParent; }
+    void SetFirstChild(CEBNFNode* child) { m_pFirstChild = child; }
+    CEBNFNode* GetFirstChild() const { return m_pFirstChild; }
+    void SetNextSibling(CEBNFNode* next) { m_pNextSibling = next; }
+    CEBNFNode* GetNextSibling() const { return m_pNextSibling; }
+
+    // Appends a chain of records as children of this record: each gets this
+    // record as parent, every one after the first the successor flag; the
+    // chain's last record is marked last. False for a null chain.
+    bool AddChildren(CEBNFNode* chain);
+
+private:
+    CProduction* m_pProduction;          // the node that embeds this record
+    uint8_t m_nType = 0;                 // the owner's type code
+    std::string m_sName;                 // copy of the owner's name
+    int32_t m_nTreeIndex = 0;            // always 0
+    bool m_bIsSuccessor = false;         // the owner follows an earlier sibling in its chain
+    bool m_bIsLast = false;              // the owner was last when a chain of children was added
+    bool m_bLocalOptions = false;        // production heads: the head has local options
+    CEBNFNode* m_pParent = nullptr;      // record of the parent, borrowed
+    CEBNFNode* m_pFirstChild = nullptr;  // record of the first child, borrowed
+    CEBNFNode* m_pNextSibling = nullptr; // record of the next sibling, borrowed
+};

@@ -1,0 +1,16 @@
+#include "grammar/graphnesting.h"
+
+#include "foundation/limits.h"
+#include "foundation/whaterror.h"
+
+namespace {
+int g_depth = 0;  // levels entered now
+
+const utl::SDepthLimit kGraphNesting{"production graph nested too deeply",
+                                     limits::kMaxGraphNesting, limits::kStackReserve};
+}  // namespace
+
+CGraphNestingGuard::CGraphNestingGuard()
+    : m_level(g_depth, kGraphNesting, [](const std::string& text) { throw CWhatError(text); })
+{
+}

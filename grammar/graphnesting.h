@@ -1,0 +1,23 @@
+// Internal to grammar/: the depth guard of the walks that descend into nested
+// chains of a production graph (loop bodies, alternatives, branches, a head's
+// rule body).
+//
+// Chains themselves are walked in loops (`CProduction::ForRestOfChain`), so
+// only nesting deepens the stack; this guard bounds that depth by
+// `limits::kMaxGraphNesting` and by the stack left (foundation/stackguard.h)
+// and refuses a deeper graph with a `CWhatError` that names the limit. One
+// process-wide counter: the engine runs on its caller's thread only.
+// Every guard gives its level back when it ends, also when an exception passes.
+#pragma once
+
+#include "foundation/stackguard.h"
+
+class [[nodiscard]] CGraphNestingGuard {
+public:
+    CGraphNestingGuard();
+    CGraphNestingGuard(const CGraphNestingGuard&) = delete;
+    CGraphNestingGuard& operator=(const CGraphNestingGuard&) = delete;
+
+private:
+    utl::CDepthGuard m_level;  // one level of the process-wide graph nesting
+};

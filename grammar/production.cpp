@@ -1,0 +1,586 @@
+#include "grammar/production.h"
+
+#include <unordered_set>
+
+#include "analysis/mvscanner.h"
+#include "foundation/trace.h"
+#include "foundation/whaterror.h"
+#include "grammar/graphnesting.h"
+#include "grammar/production_link.h"
+#include "grammar/production_accept.h"
+#include "interpreter/machine.h"
+#include "persistence/classfactory.h"
+
+namespace {
+const dynamic::CFactory<CProduction> g_factory;
+}  // namespace
+
+CProduction::CProduction() : m_nType(prodtype::kPlain), m_EBNFNode(this)
+{
+    Traced("CProduction::CProduction()", trace::kStep, [] {});
+}
+
+CProduction::CProduction(uint8_t type) : m_nType(type), m_EBNFNode(this, type, "", false)
+{
+    Traced("CProduction::CProduction(unsigned char xnType)", trace::kStep, [] {});
+}
+
+CProduction::CProduction(const std::string& name, bool isSuccessor, uint8_t type)
+    : CFunctionScript(name, "", "", ""), m_nType(type), m_EBNFNode(this, type, name, isSuccessor)
+{
+    Traced("CProduction::CProduction(const std::string& xsName, bool, unsigned char)",
+           trace::kStep, [] {});
+}
+
+CProduction::CProduction(int32_t position, CProduction_LINK* head, uint8_t type)
+    : m_nType(type),
+      m_nSourcePosition(position),
+      m_EBNFNode(this, type, "", false),
+      m_pParentLink(head)
+{
+    Traced("CProduction::CProduction(int xnPos, CProduction_LINK*, unsigned char)", trace::kStep,
+           [] {});
+}
+
+CProduction::CProduction(int32_t position, CProduction_LINK* head, const std::string& name,
+                         uint8_t type)
+    : CFunctionScript(name, "", "", ""),
+      m_nType(type),
+      m_nSourcePosition(position),
+      m_EBNFNode(this, type, name, false),
+      m_pParentLink(head)
+{
+    Traced("CProduction::CProduction(int xnPos, CProduction_LINK*, const std::string&, ...)",
+           trace::kStep, [] {});
+}
+
+CProduction::CProduction(const std::string& name, const std::string& text, uint8_t type)
+    : CFunctionScript(name, text, "", ""), m_nType(type), m_EBNFNode(this, type, name, false)
+{
+    Traced("CProduction::CProduction(const std::string& xsName, const std::string& xsText, ...)",
+           trace::kStep, [] {});
+}
+
+CProduction::~CProduction()
+{
+    Traced("CProduction::~CProduction", trace::kStep, [&] {
+        delete m_pMachine;
+        m_pMachine = nullptr;
+    });
+}
+
+void CProduction::SerRead(CSerReader& reader)
+{
+    Traced("CProduction::SerRead", trace::kMethod, [&] {
+        CFunctionScript::SerRead(reader);
+        m_EBNFNode.SetName(GetName());
+    });
+}
+
+void CProduction::SetName(const std::string& name)
+{
+    Traced("CProduction::SetName", trace::kAccessor, [&] {
+        CFunctionScript::SetName(name);
+        m_EBNFNode.SetName(name);
+    });
+}
+
+std::string CProduction::GetGenName() const
+{
+    return Traced("CProduction::GetGenName", trace::kAccessor, [&] { return GetName(); });
+}
+
+void CProduction::SetGenName(const std::string&)
+{
+    Traced("CProduction::SetGenName", trace::kAccessor, [] {});
+}
+
+const char* CProduction::GetGenNamePtr() const
+{
+    // The record keeps the name's characters; `GetName` answers a copy.
+    return Traced("CProduction::GetGenNamePtr", trace::kAccessor,
+                  [&] { return m_EBNFNode.GetName().c_str(); });
+}
+
+void CProduction::SetActionText(const std::string&)
+{
+    Traced("CProduction::SetActionText", trace::kAccessor, [] {});
+}
+
+bool CProduction::HasCondition() const
+{
+    return Traced("CProduction::HasCondition", trace::kAccessor, [] { return false; });
+}
+
+void CProduction::SetSkipScanner(CMVSkipScanner*)
+{
+    Traced("CProduction::SetSkipScanner", trace::kAccessor, [] {});
+}
+
+CMVSkipScanner* CProduction::GetSkipScanner() const
+{
+    return Traced("CProduction::GetSkipScanner", trace::kAccessor,
+                  []() -> CMVSkipScanner* { return nullptr; });
+}
+
+void CProduction::ResetToDefault()
+{
+    Traced("CProduction::ResetToDefault", trace::kStep, [&] {
+        SetWords(0, 0, 0);
+        ForRestOfChain([](CProduction& node) { node.ResetToDefault(); });
+    });
+}
+
+bool CProduction::GetIsReachable() const
+{
+    return Traced("CProduction::GetIsReachable", trace::kMethod, [] { return false; });
+}
+
+void CProduction::SetIsReachable(bool)
+{
+    Traced("CProduction::SetIsReachable", trace::kMethod, [] {
+        throw CWhatError("SetIsReachable can not be called for base class");
+    });
+}
+
+bool CProduction::GetGetNext() const
+{
+    return Traced("CProduction::GetGetNext", trace::kQuery, [] { return false; });
+}
+
+void CProduction::Reset(bool resetSymbol)
+{
+    Traced("CProduction::Reset", trace::kMethod, [&] { ResetNodeFields(resetSymbol); });
+}
+
+void CProduction::ResetNodeFields(bool resetSymbol)
+{
+    if (resetSymbol) m_nSym = 0;
+    m_EBNFNode.ClearLinks();
+    m_pParent = nullptr;
+    m_pFirstChild = nullptr;
+    m_pNextSibling = nullptr;
+    if (m_pMachine) {
+        m_pMachine->SetParsed(false);
+        m_pMachine->SetChecked(false);
+    }
+    m_pRtnMachine = nullptr;
+    m_nSourcePosition = 0;
+    m_nSkipSym = -1;
+    m_nFollowSkipSym = -1;
+    m_bHasEmptyAlternative = false;
+    m_pFollow = nullptr;
+    m_bParsed = false;
+    m_nBreakSym = -1;
+    m_pNextScanner = nullptr;
+    m_bNextScannerFlag = false;
+    m_bExpectingAny = false;
+    m_FirstSet.Reset();
+    m_DbgFirstSet.Reset();
+    m_FollowSet.Reset();
+    m_bInterpretable = false;
+    m_bExportable = false;
+    m_pScope = nullptr;
+    m_bAtRuleEnd = false;
+}
+
+void CProduction::ResetForStart()
+{
+    Traced("CProduction::ResetForStart", trace::kMethod, [&] {
+        if (m_pMachine) m_pMachine->PopAllScopes();
+        m_pScope = nullptr;
+    });
+}
+
+itp::CScopeBase* CProduction::PopScope()
+{
+    return Traced("CProduction::PopScope", trace::kMethod,
+                  []() -> itp::CScopeBase* { return nullptr; });
+}
+
+bool CProduction::HasParameterDecl(bool) const
+{
+    return Traced("CProduction::HasParameterDecl", trace::kQuery, [&] { return HasParams(); });
+}
+
+std::string CProduction::GetParameterDecl(bool) const
+{
+    return Traced("CProduction::GetParameterDecl", trace::kQuery, [&] { return GetParams(); });
+}
+
+bool CProduction::HasParameterExpr(bool) const
+{
+    // A plain node keeps no separate expression text: the parameter text serves.
+    return Traced("CProduction::HasParameterExpr", trace::kQuery, [&] { return HasParams(); });
+}
+
+std::string CProduction::GetParameterExpr(bool) const
+{
+    return Traced("CProduction::GetParameterExpr", trace::kQuery, [&] { return GetParams(); });
+}
+
+bool CProduction::HasReturntypeDecl(bool) const
+{
+    return Traced("CProduction::HasReturntypeDecl", trace::kQuery,
+                  [&] { return HasReturntype(); });
+}
+
+std::string CProduction::GetReturntypeDecl(bool) const
+{
+    return Traced("CProduction::GetReturntypeDecl", trace::kQuery,
+                  [&] { return GetReturntype(); });
+}
+
+void CProduction::SetNextScanner(CMVScanner* scanner)
+{
+    Traced("CProduction::SetNextScanner", trace::kMethod, [&] {
+        m_bNextScannerFlag = scanner != nullptr && scanner->SpareFlag();
+        m_pNextScanner = scanner;
+    });
+}
+
+bool CProduction::IsInclusion() const
+{
+    return Traced("CProduction::IsInclusion", trace::kAccessor, [] { return false; });
+}
+
+bool CProduction::HasLocalInclusion() const
+{
+    return Traced("CProduction::HasLocalInclusion", trace::kAccessor,
+                  [&] { return m_pParentLink != nullptr && m_pParentLink->HasLocalInclusion(); });
+}
+
+bool CProduction::HasLocalOptions() const
+{
+    return Traced("CProduction::HasLocalOptions", trace::kStep,
+                  [&] { return m_pParentLink != nullptr && m_pParentLink->HasLocalOptions(); });
+}
+
+CProduction_LINK* CProduction::GetInclusionProd() const
+{
+    return Traced("CProduction::GetInclusionProd", trace::kMethod, [&]() -> CProduction_LINK* {
+        return m_pParentLink ? m_pParentLink->GetInclusionProd() : nullptr;
+    });
+}
+
+int32_t CProduction::GetTreeIndex() const
+{
+    return Traced("CProduction::GetTreeIndex", trace::kAccessor,
+                  [&] { return m_EBNFNode.GetTreeIndex(); });
+}
+
+int32_t CProduction::GetSym() const
+{
+    return Traced("CProduction::GetSym", trace::kAccessor, [&] { return m_nSym; });
+}
+
+void CProduction::SetSym(int32_t symbol)
+{
+    Traced("CProduction::SetSym", trace::kAccessor, [&] { m_nSym = symbol; });
+}
+
+bool CProduction::GetInterpretable() const
+{
+    return Traced("CProduction::GetInterpretable", trace::kAccessor,
+                  [&] { return m_bInterpretable; });
+}
+
+bool CProduction::GetParseIgnore() const
+{
+    return Traced("CProduction::GetParseIgnore", trace::kQuery,
+                  [&] { return m_pParentLink != nullptr && m_pParentLink->GetParseIgnore(); });
+}
+
+void CProduction::SetScope(itp::CScopeBase* scope)
+{
+    Traced("CProduction::SetScope", trace::kAccessor, [&] { m_pScope = scope; });
+}
+
+itp::CScopeBase* CProduction::GetScope() const
+{
+    return Traced("CProduction::GetScope", trace::kAccessor, [&] { return m_pScope; });
+}
+
+void CProduction::SetLoopCount(uint32_t)
+{
+    Traced("CProduction::SetLoopCount", trace::kAccessor, [] {});
+}
+
+uint32_t CProduction::GetLoopCount() const
+{
+    return Traced("CProduction::GetLoopCount", trace::kAccessor, [] { return uint32_t{0}; });
+}
+
+void CProduction::IncrLoopCount()
+{
+    Traced("CProduction::IncrLoopCount", trace::kAccessor, [] {});
+}
+
+void CProduction::DecrLoopCount()
+{
+    Traced("CProduction::DecrLoopCount", trace::kAccessor, [] {});
+}
+
+bool CProduction::GetIsReady(uint16_t mask) const
+{
+    return Traced("CProduction::GetIsReady", trace::kMethod,
+                  [&] { return mask != ready::kAll && (m_nReady & mask) != 0; });
+}
+
+void CProduction::SetIsReady(uint16_t mask)
+{
+    Traced("CProduction::SetIsReady", trace::kMethod, [&] { m_nReady |= mask; });
+}
+
+void CProduction::ResetIsReady(uint16_t mask)
+{
+    Traced("CProduction::ResetIsReady", trace::kMethod, [&] {
+        if (mask == ready::kAll)
+            m_nReady = 0;
+        else
+            m_nReady &= ~uint32_t{mask};
+    });
+}
+
+bool CProduction::GetNextIsReady(uint16_t mask) const
+{
+    return Traced("CProduction::GetNextIsReady", trace::kMethod,
+                  [&] { return (m_nNextReady & mask) != 0; });
+}
+
+void CProduction::SetNextIsReady(uint16_t mask)
+{
+    Traced("CProduction::SetNextIsReady", trace::kMethod, [&] { m_nNextReady |= mask; });
+}
+
+void CProduction::ResetNextIsReady(uint16_t mask)
+{
+    Traced("CProduction::ResetNextIsReady", trace::kMethod, [&] {
+        if (mask == ready::kAll)
+            m_nNextReady = 0;
+        else
+            m_nNextReady &= ~uint32_t{mask};
+    });
+}
+
+void CProduction::SetInclusionScanner()
+{
+    Traced("CProduction::SetInclusionScanner", trace::kMethod, [&] {
+        if (m_pNextScanner) {
+            m_pNextScanner->SetInclusion(m_pParentLink ? m_pParentLink->GetInclusionIncl()
+                                                       : nullptr);
+        }
+        if (m_pFirstChild) {
+            CGraphNestingGuard nesting;
+            m_pFirstChild->SetInclusionScanner();
+        }
+        ForRestOfChain([](CProduction& node) { node.SetInclusionScanner(); });
+    });
+}
+
+bool CProduction::CanBeUsedInLA() const
+{
+    return Traced("CProduction::CanBeUsedInLA", trace::kQuery, [] { return true; });
+}
+
+KIV_DEFINE_PRODUCTION_ACCEPT(CProduction)
+
+void CProduction::SetNextSibling(CProduction* next)
+{
+    Traced("CProduction::SetNextSibling", trace::kStep, [&] {
+        if (next == nullptr) throw CWhatErrorInternal("xpNextSibling is null");
+        m_pNextSibling = next;
+        m_EBNFNode.SetNextSibling(&next->m_EBNFNode);
+    });
+}
+
+bool CProduction::AddChildLast(CProduction* child)
+{
+    return Traced("CProduction::AddChildLast", trace::kStep, [&] {
+        if (child == nullptr) throw CWhatErrorInternal("child is null");
+        child->m_pParent = this;
+        child->m_EBNFNode.SetParent(&m_EBNFNode);
+        if (m_pFirstChild == nullptr) {
+            m_pFirstChild = child;
+            m_EBNFNode.SetFirstChild(&child->m_EBNFNode);
+        } else {
+            if (m_nType != prodtype::kALT) {
+                CProduction* last = m_pFirstChild;
+                while (last->m_pNextSibling) last = last->m_pNextSibling;
+                last->m_pNextSibling = child;
+            }
+            CEBNFNode* lastRecord = m_pFirstChild->GetEBNFNode();
+            while (lastRecord->GetNextSibling()) lastRecord = lastRecord->GetNextSibling();
+            lastRecord->SetNextSibling(&child->m_EBNFNode);
+        }
+        child->m_pNextSibling = nullptr;
+        child->m_EBNFNode.SetNextSibling(nullptr);
+        return true;
+    });
+}
+
+CProduction* CProduction::GetBreadthFirstNext()
+{
+    return Traced("CProduction::GetBreadthFirstNext", trace::kQuery, [&]() -> CProduction* {
+        if (m_pFirstChild) return m_pFirstChild;
+        for (CProduction* node = this; node != nullptr; node = node->m_pParent) {
+            if (node->m_pNextSibling) return node->m_pNextSibling;
+        }
+        return nullptr;
+    });
+}
+
+int32_t CProduction::DeleteChildren()
+{
+    return Traced("CProduction::DeleteChildren", trace::kMethod, [&] {
+        int32_t count = 0;
+        if (m_nType == prodtype::kNT) return count;  // the called production is not ours
+        while (m_pFirstChild != nullptr) {
+            // Down to the bottom-left leaf, remembering whose first-child link
+            // reached it: parent links need not be set yet.
+            CProduction* holder = this;
+            CProduction* leaf = m_pFirstChild;
+            while (leaf->m_pFirstChild != nullptr && leaf->m_nType != prodtype::kNT) {
+                holder = leaf;
+                leaf = leaf->m_pFirstChild;
+            }
+            CProduction* next = leaf->m_pNextSibling;
+            holder->m_pFirstChild = next;
+            holder->m_EBNFNode.SetFirstChild(next ? &next->m_EBNFNode : nullptr);
+            delete leaf;
+            ++count;
+        }
+        return count;
+    });
+}
+
+bool CProduction::CreateOwnScanner() const
+{
+    return Traced("CProduction::CreateOwnScanner", trace::kMethod, [&] {
+        if (m_pNextScanner == nullptr || m_bNextScannerFlag) return false;
+        return !m_pNextScanner->IsGlobal();
+    });
+}
+
+void CProduction::SetEBNFNodeType(uint8_t kind)
+{
+    Traced("CProduction::SetEBNFNodeType", trace::kAccessor, [&] { m_EBNFNode.SetType(kind); });
+}
+
+void CProduction::SetSourcePosition(int32_t position)
+{
+    Traced("CProduction::SetSourcePosition", trace::kAccessor,
+           [&] { m_nSourcePosition = position; });
+}
+
+void CProduction::SetParentLink(CProduction_LINK* head)
+{
+    Traced("CProduction::SetParentLink", trace::kAccessor, [&] { m_pParentLink = head; });
+}
+
+std::string CProduction::GetParentLinkName() const
+{
+    return Traced("CProduction::GetParentLinkName", trace::kAccessor, [&] {
+        return m_pParentLink ? m_pParentLink->GetName() : std::string();
+    });
+}
+
+void CProduction::SetRtnMachine(CMVMachine* machine)
+{
+    Traced("CProduction::SetRtnMachine", trace::kAccessor, [&] { m_pRtnMachine = machine; });
+}
+
+void CProduction::SetParent(CProduction* parent)
+{
+    Traced("CProduction::SetParent", trace::kStep, [&] {
+        if (parent == nullptr) throw CWhatErrorInternal("parent is null");
+        m_pParent = parent;
+        m_EBNFNode.SetParent(&parent->m_EBNFNode);
+    });
+}
+
+void CProduction::SetFirstChild(CProduction* child)
+{
+    Traced("CProduction::SetFirstChild", trace::kStep, [&] {
+        if (child == nullptr) throw CWhatErrorInternal("child is null");
+        m_pFirstChild = child;
+        m_EBNFNode.SetFirstChild(&child->m_EBNFNode);
+    });
+}
+
+CProduction* CProduction::GetNextNode() const
+{
+    return Traced("CProduction::GetNextNode", trace::kAccessor,
+                  [&] { return m_pNextSibling ? m_pNextSibling : m_pFollow; });
+}
+
+void CProduction::SetFollow(CProduction* follow)
+{
+    Traced("CProduction::SetFollow", trace::kAccessor, [&] { m_pFollow = follow; });
+}
+
+CProduction* CProduction::GetBottomLeftChild() const
+{
+    return Traced("CProduction::GetBottomLeftChild", trace::kQuery, [&]() -> CProduction* {
+        if (m_nType == prodtype::kNT) return nullptr;
+        CProduction* node = m_pFirstChild;
+        while (node != nullptr && node->m_pFirstChild != nullptr && node->m_nType != prodtype::kNT)
+            node = node->m_pFirstChild;
+        return node;
+    });
+}
+
+void CProduction::DetachFromTree()
+{
+    Traced("CProduction::DetachFromTree", trace::kStep, [&] {
+        if (m_pParent == nullptr) return;
+        if (m_pParent->m_pFirstChild == this) {
+            m_pParent->m_pFirstChild = m_pNextSibling;
+            m_pParent->m_EBNFNode.SetFirstChild(m_pNextSibling ? &m_pNextSibling->m_EBNFNode
+                                                               : nullptr);
+        }
+        m_pParent = nullptr;
+        m_EBNFNode.SetParent(nullptr);
+    });
+}
+
+void CProduction::SetNextLast(CProduction* chain)
+{
+    Traced("CProduction::SetNextLast", trace::kStep, [&] {
+        if (chain == nullptr) return;
+        std::unordered_set<const CProduction*> seen;
+        for (const CProduction* node = chain; node != nullptr; node = node->m_pNextSibling) {
+            if (!seen.insert(node).second) throw CWhatErrorInternal("Cycle in next nodes");
+        }
+        CProduction* last = nullptr;
+        for (CProduction* node = this; node != nullptr; node = node->m_pNextSibling) {
+            if (!seen.insert(node).second) throw CWhatErrorInternal("Cycle in next nodes");
+            last = node;
+        }
+        last->m_pNextSibling = chain;
+        last->m_EBNFNode.SetNextSibling(&chain->m_EBNFNode);
+    });
+}
+
+void CProduction::SetIsSuccessor(bool value)
+{
+    Traced("CProduction::SetIsSuccessor", trace::kAccessor,
+           [&] { m_EBNFNode.SetIsSuccessor(value); });
+}
+
+void CProduction::SetInterpretable(bool value)
+{
+    Traced("CProduction::SetInterpretable", trace::kAccessor, [&] { m_bInterpretable = value; });
+}
+
+void CProduction::SetExportable(bool value)
+{
+    Traced("CProduction::SetExportable", trace::kAccessor, [&] { m_bExportable = value; });
+}
+
+void CProduction::SetWords(uint32_t nullableWord, uint32_t readyWord, uint32_t nextReadyWord)
+{
+    m_nNullable = nullableWord;
+    m_nReady = readyWord;
+    m_nNextReady = nextReadyWord;
+}

@@ -1,0 +1,291 @@
+// `CProduction`: one node of a production graph, base of the fifteen kinds.
+//
+// The head (`CProduction_LINK`) carries a rule's stored texts; the rule
+// parser rebuilds everything below it at each compilation. A node is at once
+// the rule's data (kind, symbol, source position, tree links, script code),
+// the carrier of the analysis results (sets, nullability and ready words,
+// skip and break symbols, the scanner of the next token) and its interpreter.
+// Invariants: the type code never changes and equals the tree record's kind;
+// `SetName` keeps the record's name equal to the name.
+// Ownership: a node owns its machine, sets and tree record, never the nodes,
+// scanners, scopes or head it points to (graph nodes are the compile
+// store's, heads the project database's).
+// The order of the virtual operations below is binding (the analysis and the
+// interpreter plug-in call them by position); the comments in parentheses
+// name the operations that go in at their places later.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/bset.h"
+#include "grammar/ebnfnode.h"
+#include "grammar/prodtypes.h"
+#include "interpreter/itp_fwd.h"
+#include "persistence/functionscript.h"
+
+class CMVMachine;
+class CMVScanner;
+class CMVSkipScanner;
+class CProduction_LINK;
+class CProductionVisitor;
+class CProdVisitorWithReturn;
+class CProductionVisitorProdPtr;
+class CProductionVisitorSet;
+class CProductionVisitorLinkParam;
+class CProductionVisitorScope;
+
+// The six `Accept` operations; every node class declares them with this.
+#define KIV_DECLARE_PRODUCTION_ACCEPT()                                                        \
+    void Accept(CProductionVisitor& visitor) override;                                         \
+    bool Accept(CProdVisitorWithReturn& visitor) override;                                     \
+    bool Accept(CProductionVisitorProdPtr& visitor, CProduction* node) override;               \
+    bool Accept(CProductionVisitorSet& visitor, CBSet& set, int32_t& symbol,                   \
+                CProduction_LINK* head) override;                                              \
+    bool Accept(CProductionVisitorLinkParam& visitor, CProduction_LINK* head) override;        \
+    void Accept(CProductionVisitorScope& visitor, itp::CScopeBase* scope) override;
+
+class CProduction : public CFunctionScript {
+public:
+    static constexpr char kClassName[] = "CProduction";
+
+    // Form 1: a plain node (type code 0); only the class factory makes one.
+    CProduction();
+    // Form 2: the production head's default constructor.
+    explicit CProduction(uint8_t type);
+    // Form 3: a named node with the tree record's successor flag.
+    CProduction(const std::string& name, bool isSuccessor, uint8_t type);
+    // Form 4: a structure node at a source position of a production.
+    CProduction(int32_t position, CProduction_LINK* head, uint8_t type);
+    // Form 5: a named node at a source position of a production.
+    CProduction(int32_t position, CProduction_LINK* head, const std::string& name, uint8_t type);
+    // Form 6: a production head with its name and rule text.
+    CProduction(const std::string& name, const std::string& text, uint8_t type);
+    CProduction(const CProduction&) = delete;
+    CProduction& operator=(const CProduction&) = delete;
+
+    // ---- virtual operations, in their binding order ----
+    ~CProduction() override;
+    // SerRead, SerWrite, GetClassName, GetSerObject, GetClassVersion, GetAuxObject,
+    // GetName ... IsText, SetOptions, SetOption, ResetOptions: the element bases'.
+    // Reads the element fields; the tree record takes the name read.
+    void SerRead(CSerReader& reader) override;
+    const char* GetClassName() const override { return kClassName; }
+    // Sets the element name and copies it into the tree record.
+    void SetName(const std::string& name) override;
+
+    // The generated name; the base answers the name.
+    virtual std::string GetGenName() const;
+    // No effect in the base: only some kinds keep a generated name.
+    virtual void SetGenName(const std::string& name);
+    virtual const char* GetGenNamePtr() const;
+    virtual void SetActionText(const std::string& text);
+    virtual bool HasCondition() const;
+    virtual void SetSkipScanner(CMVSkipScanner* scanner);
+    virtual CMVSkipScanner* GetSkipScanner() const;
+    // Clears the nullability and both ready words, then resets the rest of
+    // the chain; each kind also resets its own words and its inner chains.
+    virtual void ResetToDefault();
+    // (IsEmptyAlternative, SetIsEmptyAlternative, HasEmptyAlternative,
+    //  SetHasEmptyAlternative, ExpectingAny)
+    virtual bool GetIsReachable() const;
+    // Only kinds that keep a reachable flag accept it; the base throws.
+    virtual void SetIsReachable(bool reachable);
+    // Whether the node reads a token after itself.
+    virtual bool GetGetNext() const;
+    // Back to the state after construction, keeping kind, names, texts,
+    // machine and head; `resetSymbol` also clears the symbol.
+    virtual void Reset(bool resetSymbol);
+    // Prepares the node for a new run.
+    virtual void ResetForStart();
+    // Pops one scope of the node's own; the new top, null when none is left.
+    virtual itp::CScopeBase* PopScope();
+    // (ParseMachine)
+    // The declaration texts; the flag picks the interpreted or the exported
+    // part where a kind keeps both.
+    virtual bool HasParameterDecl(bool interpretable) const;
+    virtual std::string GetParameterDecl(bool interpretable) const;
+    virtual bool HasParameterExpr(bool interpretable) const;
+    virtual std::string GetParameterExpr(bool interpretable) const;
+    virtual bool HasReturntypeDecl(bool interpretable) const;
+    virtual std::string GetReturntypeDecl(bool interpretable) const;
+    // Sets the scanner of the next token and records its first query's answer.
+    virtual void SetNextScanner(CMVScanner* scanner);
+    virtual bool IsInclusion() const;
+    // (SetFirstSet, GetFirstSet, GetNextSet, the nullability operations,
+    //  HasDirectBreak ... GetFollowSkipSym, SetFollowSkipSym)
+    virtual bool HasLocalInclusion() const;
+    virtual bool HasLocalOptions() const;
+    virtual CProduction_LINK* GetInclusionProd() const;
+    virtual int32_t GetTreeIndex() const;
+    virtual int32_t GetSym() const;
+    virtual void SetSym(int32_t symbol);
+    virtual bool GetInterpretable() const;
+    // Whether the node's code is to be ignored: its head's answer.
+    virtual bool GetParseIgnore() const;
+    virtual void SetScope(itp::CScopeBase* scope);
+    virtual itp::CScopeBase* GetScope() const;
+    // Loop counters count only in repetitions; the base keeps none.
+    virtual void SetLoopCount(uint32_t count);
+    virtual uint32_t GetLoopCount() const;
+    virtual void IncrLoopCount();
+    virtual void DecrLoopCount();
+    // The ready word; `ready::kAll` as a mask means every bit and is never ready.
+    virtual bool GetIsReady(uint16_t mask) const;
+    virtual void SetIsReady(uint16_t mask);
+    virtual void ResetIsReady(uint16_t mask);
+    virtual bool GetNextIsReady(uint16_t mask) const;
+    virtual void SetNextIsReady(uint16_t mask);
+    virtual void ResetNextIsReady(uint16_t mask);
+    // Attaches the owning head's inclusion to the scanners of this node, its
+    // children and its following siblings.
+    virtual void SetInclusionScanner();
+    // (CheckTypes)
+    virtual bool CanBeUsedInLA() const;
+    virtual void Accept(CProductionVisitor& visitor);
+    virtual bool Accept(CProdVisitorWithReturn& visitor);
+    virtual bool Accept(CProductionVisitorProdPtr& visitor, CProduction* node);
+    virtual bool Accept(CProductionVisitorSet& visitor, CBSet& set, int32_t& symbol,
+                        CProduction_LINK* head);
+    virtual bool Accept(CProductionVisitorLinkParam& visitor, CProduction_LINK* head);
+    virtual void Accept(CProductionVisitorScope& visitor, itp::CScopeBase* scope);
+    // (SetScanner, GetNext, Step in its three forms, ExecuteReturn)
+    // Throws an internal error for null; links node and record.
+    virtual void SetNextSibling(CProduction* next);
+    // Appends a child behind the last one; an alternatives node links it into
+    // the record chain only. Cuts the child's own next siblings off.
+    virtual bool AddChildLast(CProduction* child);
+    // The next node of a walk in which a node comes before its children and
+    // its children before its next sibling; null at the end.
+    virtual CProduction* GetBreadthFirstNext();
+    // Deletes the nodes below this one, deepest and leftmost first; answers
+    // how many. Never enters a called production.
+    virtual int32_t DeleteChildren();
+    // Whether the node needs a scanner of its own.
+    virtual bool CreateOwnScanner() const;
+    // (GetNextScannerInfo)
+
+    // ---- non-virtual operations ----
+    uint8_t GetType() const { return m_nType; }
+    void SetEBNFNodeType(uint8_t kind);
+    int32_t GetSourcePosition() const { return m_nSourcePosition; }
+    void SetSourcePosition(int32_t position);
+    CProduction_LINK* GetParentLink() const { return m_pParentLink; }
+    void SetParentLink(CProduction_LINK* head);
+    // The head's name, empty without head.
+    std::string GetParentLinkName() const;
+    void SetRtnMachine(CMVMachine* machine);
+    CMVMachine* GetRtnMachine() const { return m_pRtnMachine; }
+    CMVMachine* GetMachine() const { return m_pMachine; }
+    bool IsSym(int32_t symbol) const { return symbol == m_nSym; }
+
+    CEBNFNode* GetEBNFNode() { return &m_EBNFNode; }
+    const CEBNFNode* GetEBNFNode() const { return &m_EBNFNode; }
+    void SetParent(CProduction* parent);
+    CProduction* GetParent() const { return m_pParent; }
+    void SetFirstChild(CProduction* child);
+    CProduction* GetFirstChild() const { return m_pFirstChild; }
+    CProduction* GetNextSibling() const { return m_pNextSibling; }
+    // The next sibling, else the follow node (may be null).
+    CProduction* GetNextNode() const;
+    void SetFollow(CProduction* follow);
+    CProduction* GetFollow() const { return m_pFollow; }
+    // The deepest node reached from the first child by first-child links,
+    // stopping at a call (a called production is not part of this tree);
+    // null without first child or for a call itself.
+    CProduction* GetBottomLeftChild() const;
+    // Unhooks the node from its parent's first-child link (node and record).
+    void DetachFromTree();
+    // Appends a chain behind the last node of this node's chain; refuses a
+    // chain that would close a cycle, before any link changes.
+    void SetNextLast(CProduction* chain);
+    void SetIsSuccessor(bool value);
+
+    CMVScanner* GetNextScanner() const { return m_pNextScanner; }
+    void SetInterpretable(bool value);
+    void SetExportable(bool value);
+    bool GetExportable() const { return m_bExportable; }
+
+    // The node's own analysis words and symbols as stored, whatever a kind's
+    // queries answer: for dumps of a graph's state.
+    struct SAnalysisWords {
+        uint32_t nullable;      // nullability bits (nullable::)
+        uint32_t ready;         // ready bits (ready::)
+        uint32_t nextReady;     // the second ready word
+        int32_t skipSym;        // -1: none
+        int32_t followSkipSym;  // -1: none
+        int32_t breakSym;       // -1: none
+    };
+    SAnalysisWords GetAnalysisWords() const
+    {
+        return {m_nNullable, m_nReady, m_nNextReady, m_nSkipSym, m_nFollowSkipSym, m_nBreakSym};
+    }
+    // The FIRST set as stored, for the same dumps.
+    const CBSet& GetStoredFirstSet() const { return m_FirstSet; }
+
+protected:
+    // Runs `visit` on each node after this one in its chain. A node reached
+    // this way does not walk on itself, so a chain of any length costs one
+    // stack frame; only nesting deepens the stack.
+    template <class Visit>
+    void ForRestOfChain(Visit visit)
+    {
+        if (m_bReachedByChainWalk) return;
+        for (CProduction* node = m_pNextSibling; node != nullptr; node = node->m_pNextSibling) {
+            CChainWalkMark mark(*node);
+            visit(*node);
+        }
+    }
+    // Sets the three analysis words of this node only.
+    void SetWords(uint32_t nullable, uint32_t ready, uint32_t nextReady);
+    // The base form of `Reset` for this node only.
+    void ResetNodeFields(bool resetSymbol);
+
+    CMVMachine* m_pMachine = nullptr;       // owned; the node's script code
+    CMVMachine* m_pRtnMachine = nullptr;    // borrowed; a preceding action's machine
+    uint8_t m_nType;                        // type code, fixed at construction
+    int32_t m_nSym = 0;                     // token, rule, node or break number; 0 unassigned
+    int32_t m_nSourcePosition = 0;          // offset of the construct in the rule text
+    CBSet m_FirstSet;
+    CBSet m_DbgFirstSet;
+    CBSet m_FollowSet;
+    bool m_bAtRuleEnd = false;              // the rule can end right after this node
+    int32_t m_nSkipSym = -1;                // -1: none
+    int32_t m_nFollowSkipSym = -1;          // -1: none
+    bool m_bHasEmptyAlternative = false;
+    CEBNFNode m_EBNFNode;                   // the tree record
+    CProduction* m_pParent = nullptr;       // borrowed
+    CProduction* m_pFirstChild = nullptr;   // borrowed
+    CProduction* m_pNextSibling = nullptr;  // borrowed
+    CProduction* m_pFollow = nullptr;       // borrowed; where a finished chain goes on
+    uint32_t m_nNullable = 0;               // nullability bits (nullable::)
+    uint32_t m_nReady = 0;                  // ready bits (ready::)
+    uint32_t m_nNextReady = 0;              // second ready word; nothing reads it
+    bool m_bParsed = false;                 // the code is parsed into the machine
+    int32_t m_nBreakSym = -1;               // 4, 5 or 6; -1: none
+    CMVScanner* m_pNextScanner = nullptr;   // borrowed; reads the token after this node
+    bool m_bNextScannerFlag = false;        // the next scanner's first query, when set
+    bool m_bExpectingAny = false;
+    bool m_bInterpretable = false;
+    bool m_bExportable = false;
+    itp::CScopeBase* m_pScope = nullptr;    // borrowed; scope of the current step
+    CProduction_LINK* m_pParentLink = nullptr;  // borrowed; null for a head
+
+private:
+    // Marks a node as reached by a chain walk for the length of one visit.
+    class CChainWalkMark {
+    public:
+        explicit CChainWalkMark(CProduction& node) : m_node(node)
+        {
+            m_node.m_bReachedByChainWalk = true;
+        }
+        ~CChainWalkMark() { m_node.m_bReachedByChainWalk = false; }
+        CChainWalkMark(const CChainWalkMark&) = delete;
+        CChainWalkMark& operator=(const CChainWalkMark&) = delete;
+
+    private:
+        CProduction& m_node;
+    };
+
+    bool m_bReachedByChainWalk = false;  // a chain walk is visiting this node
+};

@@ -1,0 +1,113 @@
+#include "grammar/production_alt.h"
+
+#include "analysis/mvscanner.h"
+#include "foundation/trace.h"
+#include "foundation/whaterror.h"
+#include "grammar/graphnesting.h"
+#include "grammar/production_accept.h"
+#include "grammar/production_link.h"
+#include "runtime/symbol.h"
+
+CProduction_ALT::CProduction_ALT(int32_t position, CProduction_LINK* head)
+    : CProduction(position, head, prodtype::kALT)
+{
+    Traced("CProduction_ALT::CProduction_ALT", trace::kStep, [] {});
+}
+
+CProduction_ALT::~CProduction_ALT()
+{
+    Traced("CProduction_ALT::~CProduction_ALT", trace::kStep, [&] { m_BlockScopeStack.Clear(); });
+}
+
+void CProduction_ALT::ResetToDefault()
+{
+    Traced("CProduction_ALT::ResetToDefault", trace::kStep, [&] {
+        SetWords(0, 0, 0);
+        for (const auto& [position, alternative] : m_mProdAlts) {
+            CGraphNestingGuard nesting;
+            alternative->ResetToDefault();
+        }
+        ForRestOfChain([](CProduction& node) { node.ResetToDefault(); });
+    });
+}
+
+void CProduction_ALT::Reset(bool resetSymbol)
+{
+    Traced("CProduction_ALT::Reset", trace::kMethod, [&] {
+        CProduction::Reset(resetSymbol);
+        m_mTokenAlts.clear();
+        m_mProdAlts.clear();
+        m_bGenError = false;
+        m_bHasBreak = false;
+        SetBlockScope(nullptr);
+    });
+}
+
+itp::CScopeBase* CProduction_ALT::PopScope()
+{
+    return Traced("CProduction_ALT::PopScope", trace::kMethod,
+                  [&] { return m_BlockScopeStack.Pop(); });
+}
+
+bool CProduction_ALT::GetInterpretable() const
+{
+    return Traced("CProduction_ALT::GetInterpretable", trace::kAccessor, [] { return true; });
+}
+
+void CProduction_ALT::SetInclusionScanner()
+{
+    Traced("CProduction_ALT::SetInclusionScanner", trace::kMethod, [&] {
+        if (m_pNextScanner) {
+            m_pNextScanner->SetInclusion(m_pParentLink ? m_pParentLink->GetInclusionIncl()
+                                                       : nullptr);
+        }
+        for (const auto& [position, alternative] : m_mProdAlts) {
+            CGraphNestingGuard nesting;
+            alternative->SetInclusionScanner();
+        }
+        ForRestOfChain([](CProduction& node) { node.SetInclusionScanner(); });
+    });
+}
+
+KIV_DEFINE_PRODUCTION_ACCEPT(CProduction_ALT)
+
+void CProduction_ALT::AddAlt(CProduction* alternative)
+{
+    Traced("CProduction_ALT::AddAlt", trace::kStep, [&] {
+        if (alternative == nullptr) return;
+        if (!m_mProdAlts.emplace(alternative->GetSourcePosition(), alternative).second)
+            throw CWhatError("two alternatives at same position");
+        m_EBNFNode.AddChildren(alternative->GetEBNFNode());
+    });
+}
+
+void CProduction_ALT::AddAlternative(CProduction* alternative, const CBSet& tokens)
+{
+    Traced("CProduction_ALT::AddAlternative", trace::kStep, [&] {
+        if (tokens.IsEmpty()) {
+            if (alternative != nullptr) m_mTokenAlts[morva::kTokenEps] = alternative;
+            return;
+        }
+        for (int32_t token = tokens.First(); token != -1; token = tokens.Next(token))
+            m_mTokenAlts[token] = alternative;
+    });
+}
+
+std::pair<CProduction_ALT::ProdAlts::const_iterator, CProduction_ALT::ProdAlts::const_iterator>
+CProduction_ALT::GetProdAlts() const
+{
+    return {m_mProdAlts.begin(), m_mProdAlts.end()};
+}
+
+void CProduction_ALT::SetHasBreak(bool value)
+{
+    Traced("CProduction_ALT::SetHasBreak", trace::kAccessor, [&] { m_bHasBreak = value; });
+}
+
+void CProduction_ALT::SetBlockScope(itp::CScopeBlock* scope)
+{
+    Traced("CProduction_ALT::SetBlockScope", trace::kMethod, [&] {
+        if (scope == nullptr) m_BlockScopeStack.Clear();
+        m_BlockScopeStack.Push(scope);
+    });
+}

@@ -1,0 +1,59 @@
+// `CProduction_ALT`: alternatives, the node that chooses one of several
+// chains by the current token.
+//
+// The alternatives are kept by the source position of their first node (so
+// in source order) and listed as the children of the node's tree record; the
+// node's own first child stays empty. The decision table maps token numbers
+// (and EPS, ANY and the break symbols) to the first node of an alternative;
+// the analysis fills it.
+// Invariants: no two alternatives share a source position; the error flag is
+// false until the analysis computes it.
+// Ownership: the node owns its block scopes, neither its alternatives nor
+// what the decision table points to (the compile store's).
+#pragma once
+
+#include <map>
+#include <utility>
+
+#include "grammar/blockscopes.h"
+#include "grammar/production.h"
+
+class CProduction_ALT : public CProduction {
+public:
+    using ProdAlts = std::map<int32_t, CProduction*>;   // source position -> first node
+    using TokenAlts = std::map<int32_t, CProduction*>;  // token number -> first node
+
+    CProduction_ALT(int32_t position, CProduction_LINK* head);
+
+    ~CProduction_ALT() override;
+    // Clears the words, then each alternative and the rest of the chain.
+    void ResetToDefault() override;
+    // Empties both tables and the block scopes; keeps the words.
+    void Reset(bool resetSymbol) override;
+    itp::CScopeBase* PopScope() override;
+    bool GetInterpretable() const override;
+    // The own scanner, each alternative and the rest of the chain.
+    void SetInclusionScanner() override;
+    KIV_DECLARE_PRODUCTION_ACCEPT()
+
+    // Adds one alternative (null is ignored); a second one at the same source
+    // position is refused with a `CWhatError` and changes nothing.
+    void AddAlt(CProduction* alternative);
+    // Points the tokens of `tokens` at `alternative`, replacing earlier
+    // entries; an empty set makes it the EPS entry.
+    void AddAlternative(CProduction* alternative, const CBSet& tokens);
+    std::pair<ProdAlts::const_iterator, ProdAlts::const_iterator> GetProdAlts() const;
+    ProdAlts::const_iterator begin() const { return m_mProdAlts.begin(); }
+    ProdAlts::const_iterator end() const { return m_mProdAlts.end(); }
+    const TokenAlts& GetTokenAlts() const { return m_mTokenAlts; }
+    void SetHasBreak(bool value);
+    // Null destroys every block scope; the argument, null too, is then pushed.
+    void SetBlockScope(itp::CScopeBlock* scope);
+
+private:
+    TokenAlts m_mTokenAlts;             // the decision table; borrowed nodes
+    ProdAlts m_mProdAlts;               // the alternatives; borrowed nodes
+    bool m_bGenError = false;           // no alternative can be empty: an unknown token is an error
+    bool m_bHasBreak = false;           // a BREAK is pending in the construct
+    CBlockScopeStack m_BlockScopeStack; // owned scopes of the one-step passes
+};

@@ -1,0 +1,40 @@
+#include "grammar/production_cond.h"
+
+#include "foundation/trace.h"
+#include "grammar/production_accept.h"
+
+CProduction_COND::CProduction_COND(CProduction* body, int32_t position, CProduction_LINK* head,
+                                   const std::string& condition)
+    : CProduction_REP(body, position, head, prodtype::kCOND), m_sCondition(condition)
+{
+    Traced("CProduction_COND::CProduction_COND", trace::kStep, [] {});
+}
+
+CProduction_COND::~CProduction_COND()
+{
+    // The condition's code pieces are made (and released) with its script
+    // code; until then they stay null.
+    Traced("CProduction_COND::~CProduction_COND", trace::kStep, [] {});
+}
+
+bool CProduction_COND::HasCondition() const
+{
+    return Traced("CProduction_COND::HasCondition", trace::kAccessor,
+                  [&] { return !m_sCondition.empty(); });
+}
+
+void CProduction_COND::ResetToDefault()
+{
+    Traced("CProduction_COND::ResetToDefault", trace::kStep, [&] {
+        m_bNotInLookAhead = false;
+        CProduction_OREP::ResetToDefault();
+    });
+}
+
+bool CProduction_COND::CanBeUsedInLA() const
+{
+    return Traced("CProduction_COND::CanBeUsedInLA", trace::kQuery,
+                  [&] { return !m_bNotInLookAhead; });
+}
+
+KIV_DEFINE_PRODUCTION_ACCEPT(CProduction_COND)

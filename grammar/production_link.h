@@ -1,0 +1,121 @@
+// `CProduction_LINK`: the head of one production, the only node kind a
+// project file stores ("CProduction_LINK", class version 3).
+//
+// It carries the production's name, rule text, declarations and local
+// options (option word, ignore characters, local inclusion production), the
+// state of its text parse, the sets only a whole production has, and the
+// links the compiler attaches (inclusion node, skip scanner). The rule
+// parser hangs the production's graph under it as its first child.
+// Invariants: without option bit 0 (UseLocalOptions) the head has no local
+// options, and a read or written head carries empty ignore characters and
+// inclusion name; the tree record's local-options flag equals
+// `HasLocalOptions`; the not-in-look-ahead node, once set, stays until `Reset`.
+// Ownership: the project database owns its heads; a head owns its code
+// pieces and its script-call object, never its graph, its inclusion node,
+// its not-in-look-ahead node or its skip scanner.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "grammar/production.h"
+
+class CMemberFunctionImpl;
+class CProduction_INCL;
+
+class CProduction_LINK : public CProduction {
+public:
+    static constexpr char kClassName[] = "CProduction_LINK";
+    static constexpr int16_t kClassVersion = 3;
+
+    // The state of the rule text's parse.
+    static constexpr uint8_t kNotParsed = 0;     // the rule text is not parsed
+    static constexpr uint8_t kParsed = 1;        // parsed into the graph
+    static constexpr uint8_t kStartParsed = 2;   // parsed as a sub-grammar's start, with what it needs
+    static constexpr uint8_t kParseIgnored = 4;  // its code had a semantic error: left out of code work
+
+    CProduction_LINK();
+    CProduction_LINK(const std::string& name, const std::string& text);
+
+    ~CProduction_LINK() override;
+    // Reads or writes the stored form; the fields present depend on the
+    // stored version (see grammar/production_link.cpp).
+    void SerRead(CSerReader& reader) override;
+    void SerWrite(CSerWriter& writer) const override;
+    const char* GetClassName() const override { return kClassName; }
+    int16_t GetClassVersion() const override { return kClassVersion; }
+    void SetOptions(uint32_t word) override;
+    void SetOption(uint32_t bit, bool value) override;
+    void ResetOptions() override;
+    // No effect: a head keeps no generated name.
+    void SetGenName(const std::string& name) override;
+    void SetSkipScanner(CMVSkipScanner* scanner) override;
+    CMVSkipScanner* GetSkipScanner() const override;
+    // Clears the words and resets the whole rule below; never the next sibling.
+    void ResetToDefault() override;
+    bool GetIsReachable() const override;
+    void SetIsReachable(bool reachable) override;
+    // Ready for the next compilation: keeps the stored texts, the option
+    // word, the ignore characters and the local inclusion name.
+    void Reset(bool resetSymbol) override;
+    bool HasParameterDecl(bool interpretable) const override;
+    std::string GetParameterDecl(bool interpretable) const override;
+    // A head has no parameter expressions.
+    bool HasParameterExpr(bool interpretable) const override;
+    std::string GetParameterExpr(bool interpretable) const override;
+    bool HasReturntypeDecl(bool interpretable) const override;
+    std::string GetReturntypeDecl(bool interpretable) const override;
+    bool HasLocalInclusion() const override;
+    bool HasLocalOptions() const override;
+    // The production that the head's inclusion node includes, or null.
+    CProduction_LINK* GetInclusionProd() const override;
+    bool GetInterpretable() const override;
+    bool GetParseIgnore() const override;
+    // The own scanner and the rule below; never the next sibling.
+    void SetInclusionScanner() override;
+    bool CanBeUsedInLA() const override;
+    KIV_DECLARE_PRODUCTION_ACCEPT()
+
+    // The effective option `bit`: the head's own bit when it decides that
+    // bit (bits 5 and 17 always, others with local options), else `fallback`.
+    bool TestTotalOption(uint32_t bit, bool fallback) const;
+    // The head's own bit and whether the head decides it (`found`).
+    bool TestOverwrittenGlobalOption(uint32_t bit, bool& found) const;
+    // Switches local options off when they only repeat the project's word
+    // (bits 0, 5 and 17 aside) for the same inclusion production.
+    void CheckLocalOptions(uint32_t projectWord, const std::string& projectInclusion);
+    std::string GetLocalInclusionProdName() const;
+    std::string GetIgnoreChars() const;
+
+    void SetInclusionIncl(CProduction_INCL* node);
+    CProduction_INCL* GetInclusionIncl() const { return m_pInclusionIncl; }
+    void SetIsStartRule(bool value);
+    bool GetIsStartRule() const { return m_bIsStartRule; }
+    void SetParseState(uint8_t state);
+    uint8_t GetParseState() const { return m_nParseState; }
+    // True for the states 1 to 3.
+    bool GetIsParsed() const;
+    // Keeps the first node only.
+    void SetNotLaProd(CProduction* node);
+    CProduction* GetNotLAProd() const { return m_pNotLAProd; }
+
+private:
+    // Copies the local-options flag into the tree record.
+    void SyncLocalOptions();
+
+    bool m_bIsReachable = false;          // reachable from the current start production
+    bool m_bIsStartRule = false;          // start production of the coming compilation or run
+    uint8_t m_nParseState = kNotParsed;
+    int32_t m_nNextSkipSym = -1;          // skip symbol that can open the production; -1: none
+    CBSet m_AuxNtSet;                     // rule numbers of productions that can end with a call of this one
+    CBSet m_UnitedFollowSet;              // FOLLOW united over `m_AuxNtSet`
+    CBSet m_Instances;                    // symbol numbers of the calls of this production
+    std::string m_sIgnoreChars;           // local option; empty without local options
+    std::string m_sLocalInclusionProd;    // local option; empty without local options
+    CMemberFunctionImpl* m_pFunctionImpl = nullptr;  // owned; made when the code is parsed
+    CExprProdImpl* m_pExprProd = nullptr;            // owned; made for calls from script code
+    bool m_bCheckTypesDone = false;
+    CProduction_INCL* m_pInclusionIncl = nullptr;    // borrowed; the inclusion that applies here
+    CProduction* m_pNotLAProd = nullptr;             // borrowed; first node forbidding look-ahead use
+    CMVSkipScanner* m_pSkipScanner = nullptr;        // borrowed; goes with the next scanner
+};

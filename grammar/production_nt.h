@@ -1,0 +1,60 @@
+// `CProduction_NT`: a call of another production from a rule.
+//
+// Its first child is the called production's head, linked by the compile
+// store right after construction; walks that descend through first children
+// therefore enter the called production, which the call does not own.
+// Besides the call's own data it keeps what the analysis finds after it: the
+// next set, the skip symbol that can follow it and that skip's scanner.
+// Invariants: `m_pLink` (the called head) never changes; a call answers
+// `GetInterpretable` true whatever its flag says.
+// Ownership: the call owns its parameter-expression pieces and its machine;
+// neither the called head nor the scanners.
+#pragma once
+
+#include <string>
+
+#include "grammar/production.h"
+
+class CMemberFunctionImpl;
+
+class CProduction_NT : public CProduction {
+public:
+    // `head` is the called production's head (also taken as the owning head
+    // until the rule parser sets the containing one); `name` its name.
+    CProduction_NT(int32_t position, CProduction_LINK* head, const std::string& name);
+
+    ~CProduction_NT() override;
+    std::string GetGenName() const override;
+    void SetGenName(const std::string& name) override;
+    const char* GetGenNamePtr() const override;
+    void SetSkipScanner(CMVSkipScanner* scanner) override;
+    CMVSkipScanner* GetSkipScanner() const override;
+    // Clears the words and the skip scanner, then the rest of the chain;
+    // never the called head.
+    void ResetToDefault() override;
+    bool GetGetNext() const override;
+    void Reset(bool resetSymbol) override;
+    // The machine's top local scope is dropped; the new top, or null.
+    itp::CScopeBase* PopScope() override;
+    bool HasParameterDecl(bool interpretable) const override;
+    std::string GetParameterDecl(bool interpretable) const override;
+    bool HasParameterExpr(bool interpretable) const override;
+    std::string GetParameterExpr(bool interpretable) const override;
+    bool GetInterpretable() const override;
+    // The own scanner and the following siblings; never the called head.
+    void SetInclusionScanner() override;
+    KIV_DECLARE_PRODUCTION_ACCEPT()
+
+    CProduction_LINK* GetLink() const { return m_pLink; }
+    void NextSetUnite(const CBSet& set);
+    void SetNextSkipSym(int32_t symbol);
+
+protected:
+    CMemberFunctionImpl* m_pParamExprCode = nullptr;  // owned; made with the parameter text
+    CProduction_LINK* m_pLink;                        // borrowed; the called head
+    int32_t m_nNextSkipSym = -1;                      // skip node right after the call; -1: none
+    CBSet m_NextSet;                                  // tokens that can follow the call
+    std::string m_sGenName;                           // callee, running number and rule name
+    bool m_bIsEmptyAlternative = false;               // first node of an alternative that can be empty
+    CMVSkipScanner* m_pSkipScanner = nullptr;         // borrowed; scanner of `m_nNextSkipSym`
+};

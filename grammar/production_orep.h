@@ -1,0 +1,42 @@
+// `CProduction_OREP`: the optional repetition, zero or more passes of a
+// body; the base of the option and of the repetitions.
+//
+// The body chain is the node's first child, given to the constructor. The
+// node keeps the block scopes its one-step passes open and the flag the rule
+// parser sets when a BREAK is pending in the body.
+// Invariants: the body is never null after construction (only `Reset`
+// clears it with every other link); an optional repetition is node-nullable,
+// and final so, after `ResetToDefault`.
+// Ownership: it owns its block scopes; not its body (the compile store's).
+#pragma once
+
+#include "grammar/blockscopes.h"
+#include "grammar/production.h"
+
+class CProduction_OREP : public CProduction {
+public:
+    // `body` must not be null (an internal error); derived kinds pass their type codes.
+    CProduction_OREP(CProduction* body, int32_t position, CProduction_LINK* head, uint8_t type);
+
+    ~CProduction_OREP() override;
+    // Node-nullable and final; then the body and the rest of the chain.
+    void ResetToDefault() override;
+    void Reset(bool resetSymbol) override;
+    itp::CScopeBase* PopScope() override;
+    bool GetInterpretable() const override;
+    // With every bit (`ready::kAll`) the node's own defaults come back.
+    void ResetIsReady(uint16_t mask) override;
+    KIV_DECLARE_PRODUCTION_ACCEPT()
+
+    void SetHasBreak(bool value);
+    bool GetHasBreak() const { return m_bHasBreak; }
+    // Null destroys every block scope; any other scope is pushed and owned.
+    void SetBlockScope(itp::CScopeBlock* scope);
+
+protected:
+    // Sets the words, then resets the body and the rest of the chain.
+    void ResetWordsBodyAndRest(uint32_t nullableWord, uint32_t readyWord);
+
+    CBlockScopeStack m_BlockScopeStack;  // owned scopes of the one-step passes
+    bool m_bHasBreak = false;            // a BREAK is pending in the body
+};

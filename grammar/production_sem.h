@@ -1,0 +1,31 @@
+// `CProduction_SEM`: a semantic action, script code written between the
+// symbols of a rule; its text is the node's element text.
+//
+// It reads no token: for the analysis it is nullable, and final so, from the
+// start. An action that is the first node of an alternative that can be
+// empty is marked so by the alternatives node's analysis.
+// Ownership: it owns its code pieces and its machine.
+#pragma once
+
+#include <string>
+
+#include "grammar/production.h"
+
+class CMemberFunctionImpl;
+
+class CProduction_SEM : public CProduction {
+public:
+    CProduction_SEM(int32_t position, CProduction_LINK* head, const std::string& action);
+
+    ~CProduction_SEM() override;
+    // Nullable and final; then the rest of the chain.
+    void ResetToDefault() override;
+    void Reset(bool resetSymbol) override;
+    // With every bit (`ready::kAll`) the node's own defaults come back.
+    void ResetIsReady(uint16_t mask) override;
+    KIV_DECLARE_PRODUCTION_ACCEPT()
+
+private:
+    CMemberFunctionImpl* m_pActionCode = nullptr;  // owned; made when the action is parsed
+    bool m_bIsEmptyAlternative = false;            // first node of an alternative that can be empty
+};

@@ -1,0 +1,72 @@
+// `CProduction_T`: a terminal, the node that reads one token of a rule.
+//
+// Its symbol is the token's number and its FIRST set holds that number; its
+// name is the token's name and its text the token's definition. Besides the
+// token it may carry a transitional action (code run whenever the token is
+// accepted), a member function defined by the token's own action text with
+// the parameter expressions written after the token, and what the analysis
+// finds after it: the next set, the skip symbol that can follow it and that
+// skip's scanner. Skip and any-token nodes derive from it.
+// Invariants: a terminal's nullability is final and false after
+// `ResetToDefault`, its next set counts as complete; it keeps no scopes.
+// Ownership: it owns its parameter-expression and action pieces; neither the
+// member function (the compile store's) nor the skip scanner.
+#pragma once
+
+#include <string>
+
+#include "grammar/production.h"
+
+class CMemberFunction;
+class CMemberFunctionImpl;
+
+class CProduction_T : public CProduction {
+public:
+    // A terminal at a source position of a production (SKIP and ANY pass their codes).
+    CProduction_T(int32_t position, CProduction_LINK* head, const std::string& name, uint8_t type);
+    // A terminal without position or head; `flag` is the tree record's successor flag.
+    CProduction_T(const std::string& name, int32_t flag, uint8_t type);
+
+    ~CProduction_T() override;
+    std::string GetGenName() const override;
+    void SetGenName(const std::string& name) override;
+    const char* GetGenNamePtr() const override;
+    void SetActionText(const std::string& text) override;
+    void SetSkipScanner(CMVSkipScanner* scanner) override;
+    CMVSkipScanner* GetSkipScanner() const override;
+    // Nullability final and false, next set complete; then the rest of the chain.
+    void ResetToDefault() override;
+    bool GetGetNext() const override;
+    // Keeps the member function, the parameter expressions and the action text.
+    void Reset(bool resetSymbol) override;
+    itp::CScopeBase* PopScope() override;
+    bool HasParameterDecl(bool interpretable) const override;
+    std::string GetParameterDecl(bool interpretable) const override;
+    bool HasParameterExpr(bool interpretable) const override;
+    std::string GetParameterExpr(bool interpretable) const override;
+    // Also adds the symbol to the FIRST set.
+    void SetSym(int32_t symbol) override;
+    bool GetInterpretable() const override;
+    // With every bit (`ready::kAll`) the node's own defaults come back.
+    void ResetIsReady(uint16_t mask) override;
+    KIV_DECLARE_PRODUCTION_ACCEPT()
+
+    void NextSetUnite(const CBSet& set);
+    void SetExpect(bool value);
+    void SetNextSkipSym(int32_t symbol);
+    void SetMemberFunction(CMemberFunction* function);
+    CMemberFunction* GetMemberFunction() const { return m_pMemberFunction; }
+    const std::string& GetActionText() const { return m_sActionText; }
+
+protected:
+    CMemberFunction* m_pMemberFunction = nullptr;     // borrowed; the compile store's
+    CMemberFunctionImpl* m_pParamExprCode = nullptr;  // owned; made with the parameter text
+    bool m_bExpect = false;                           // set by graph completion; nothing reads it
+    std::string m_sGenName;                           // token identifier, running number, rule
+    bool m_bTypeCheckStarted = false;
+    std::string m_sActionText;                        // the transitional action's code
+    CMemberFunctionImpl* m_pActionCode = nullptr;     // owned; made when the action is parsed
+    int32_t m_nNextSkipSym = -1;                      // skip node right after the terminal; -1: none
+    CBSet m_NextSet;                                  // tokens that can follow the terminal
+    CMVSkipScanner* m_pSkipScanner = nullptr;         // borrowed; scanner of `m_nNextSkipSym`
+};

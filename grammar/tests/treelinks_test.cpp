@@ -1,0 +1,272 @@
+// The links of a production tree: chains, children, walks and deletion.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "foundation/whaterror.h"
+#include "tests/support/graph_builder.h"
+
+namespace {
+// The record children of `node`, by their owners' names, in order.
+std::string RecordChildren(CProduction* node)
+{
+    std::string names;
+    for (CEBNFNode* r = node->GetEBNFNode()->GetFirstChild(); r; r = r->GetNextSibling())
+        names += r->GetName() + (r->GetIsLast() ? "! " : " ");
+    return names;
+}
+
+// The chain from `node` by next-sibling links, by names.
+std::string Chain(CProduction* node)
+{
+    std::string names;
+    for (; node; node = node->GetNextSibling()) names += node->GetName() + " ";
+    return names;
+}
+}  // namespace
+
+TEST(TreeLinksTest, SetNextLastAppendsBehindTheLastNodeOfTheChain)
+{
+    CGraphBuilder b;
+    CProduction_T* a = b.Terminal("a", 4);
+    CProduction_T* c = b.Terminal("c", 5);
+    CProduction_T* d = b.Terminal("d", 6);
+    a->SetNextLast(nullptr);
+    EXPECT_EQ(Chain(a), "a ");
+    a->SetNextLast(c);
+    a->SetNextLast(d);
+    EXPECT_EQ(Chain(a), "a c d ");
+    EXPECT_EQ(c->GetEBNFNode()->GetNextSibling(), d->GetEBNFNode());
+}
+
+TEST(TreeLinksTest, SetNextLastRefusesEveryCycleBeforeChangingALink)
+{
+    struct SCase {
+        const char* what;
+        int appended;  // index of the node appended to node 0's chain
+    };
+    for (const SCase& c : {SCase{"the chain to itself", 0}, SCase{"a node of the chain", 1},
+                           SCase{"the chain's last node", 2}}) {
+        SCOPED_TRACE(c.what);
+        CGraphBuilder b;
+        CProduction* nodes[] = {b.Terminal("a", 4), b.Terminal("b", 5), b.Terminal("c", 6)};
+        b.Chain({nodes[0], nodes[1], nodes[2]});
+        try {
+            nodes[0]->SetNextLast(nodes[c.appended]);
+            FAIL() << "no error";
+        } catch (const CWhatErrorInternal& e) {
+            EXPECT_STREQ(e.what(), "Internal error : Cycle in next nodes");
+        }
+        EXPECT_EQ(Chain(nodes[0]), "a b c ");
+        EXPECT_EQ(nodes[2]->GetEBNFNode()->GetNextSibling(), nullptr);
+    }
+}
+
+TEST(TreeLinksTest, NullLinksAreInternalErrors)
+{
+    CGraphBuilder b;
+    CProduction_T* t = b.Terminal("t", 4);
+    struct SCase {
+        const char* message;
+        std::function<void()> call;
+    };
+    const SCase cases[] = {
+        {"Internal error : parent is null", [&] { t->SetParent(nullptr); }},
+        {"Internal error : child is null", [&] { t->SetFirstChild(nullptr); }},
+        {"Internal error : child is null", [&] { t->AddChildLast(nullptr); }},
+        {"Internal error : xpNextSibling is null", [&] { t->SetNextSibling(nullptr); }},
+        {"Internal error : child is null",
+         [&] { b.Make<CProduction_OPT>(nullptr, 0, nullptr); }},
+    };
+    for (const SCase& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const CWhatErrorInternal& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+TEST(TreeLinksTest, AddChildLastOnAlternativesLinksOnlyTheRecords)
+{
+    CGraphBuilder b;
+    auto* alt = b.Make<CProduction_ALT>(0, nullptr);
+    CProduction_T* first = b.Terminal("a", 4);
+    CProduction_T* second = b.Terminal("b", 5);
+    CProduction_T* third = b.Terminal("c", 6);
+    alt->AddChildLast(first);
+    alt->AddChildLast(second);
+    alt->AddChildLast(third);
+    EXPECT_EQ(third->GetParent(), alt);
+    EXPECT_EQ(RecordChildren(alt), "a b c ");
+    EXPECT_EQ(second->GetNextSibling(), nullptr);
+    EXPECT_EQ(first->GetNextSibling(), nullptr);
+}
+
+TEST(TreeLinksTest, AddChildLastLinksNodesAndCutsTheChildsOwnSiblings)
+{
+    CGraphBuilder b;
+    auto* head = b.Head("P");
+    CProduction_T* a = b.Terminal("a", 4);
+    CProduction_T* c = b.Terminal("c", 5);
+    CProduction_T* tail = b.Terminal("tail", 6);
+    c->SetNextSibling(tail);
+    head->AddChildLast(a);
+    head->AddChildLast(c);
+    EXPECT_EQ(Chain(head->GetFirstChild()), "a c ");
+    EXPECT_EQ(c->GetEBNFNode()->GetNextSibling(), nullptr);
+    EXPECT_EQ(c->GetEBNFNode()->GetParent(), head->GetEBNFNode());
+}
+
+TEST(TreeLinksTest, AlternativesAndBranchesListTheirChainsAsRecordChildren)
+{
+    CGraphBuilder b;
+    auto* alt = b.Make<CProduction_ALT>(0, nullptr);
+    CProduction* one = b.Chain({b.Terminal("a", 4), b.Terminal("b", 5)});
+    one->SetSourcePosition(3);
+    CProduction_T* two = b.Terminal("c", 6);
+    two->SetSourcePosition(9);
+    alt->AddAlt(two);
+    alt->AddAlt(one);
+    alt->AddAlt(nullptr);
+    EXPECT_EQ(alt->GetFirstChild(), nullptr);
+    EXPECT_EQ(RecordChildren(alt), "c! a b! ") << "both chains' last records stay marked";
+    std::string order;
+    for (const auto& [position, first] : *alt) order += first->GetName();
+    EXPECT_EQ(order, "ac") << "alternatives in source order";
+
+    CProduction_T* clash = b.Terminal("d", 7);
+    clash->SetSourcePosition(9);
+    try {
+        alt->AddAlt(clash);
+        FAIL() << "no error";
+    } catch (const CWhatError& e) {
+        EXPECT_STREQ(e.what(), "two alternatives at same position");
+    }
+    EXPECT_EQ(RecordChildren(alt), "c! a b! ");
+
+    auto* branch = b.Make<CProduction_IF>(0, nullptr, "c");
+    branch->SetIfBranch(b.Terminal("i", 4));
+    branch->SetElseBranch(nullptr);
+    branch->SetElseBranch(b.Terminal("e", 5));
+    EXPECT_EQ(RecordChildren(branch), "i! e! ");
+    EXPECT_EQ(branch->GetIfBranch()->GetName(), "i");
+    EXPECT_EQ(branch->GetElseBranch()->GetName(), "e");
+}
+
+TEST(TreeLinksTest, AddAlternativeFillsTheDecisionTable)
+{
+    CGraphBuilder b;
+    auto* alt = b.Make<CProduction_ALT>(0, nullptr);
+    CProduction_T* one = b.Terminal("a", 4);
+    CProduction_T* two = b.Terminal("b", 5);
+    CBSet tokens;
+    tokens.Add(4);
+    tokens.Add(9);
+    alt->AddAlternative(one, tokens);
+    CBSet later;
+    later.Add(9);
+    alt->AddAlternative(two, later);
+    alt->AddAlternative(one, CBSet());
+    const auto& table = alt->GetTokenAlts();
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table.at(4), one);
+    EXPECT_EQ(table.at(9), two) << "a later entry replaces an earlier one";
+    EXPECT_EQ(table.at(2), one) << "an empty set makes the EPS entry";
+}
+
+TEST(TreeLinksTest, BreadthFirstWalksChildrenBeforeSiblingsAndClimbsBack)
+{
+    CGraphBuilder b;
+    CProduction_LINK* head = b.Head("P");
+    CProduction_T* inner = b.Terminal("inner", 4);
+    auto* opt = b.Make<CProduction_OPT>(inner, 0, nullptr);
+    opt->SetName("opt");
+    CProduction_T* after = b.Terminal("after", 5);
+    head->SetFirstChild(b.Chain({opt, after}));
+    inner->SetParent(opt);
+    opt->SetParent(head);
+    after->SetParent(head);
+    std::string walk;
+    for (CProduction* node = head->GetBreadthFirstNext(); node; node = node->GetBreadthFirstNext())
+        walk += node->GetName() + " ";
+    EXPECT_EQ(walk, "opt inner after ");
+    std::string records;
+    for (CEBNFNode* r = head->GetEBNFNode()->GetBreadthFirstNext(); r; r = r->GetBreadthFirstNext())
+        records += r->GetName() + " ";
+    EXPECT_EQ(records, "opt inner after ");
+    EXPECT_EQ(inner->GetNextNode(), nullptr);
+    inner->SetFollow(opt);
+    EXPECT_EQ(inner->GetNextNode(), opt) << "a body's last node goes on at its loop";
+}
+
+TEST(TreeLinksTest, DetachFromTreeUnhooksTheOnlyChild)
+{
+    CGraphBuilder b;
+    CProduction_LINK* head = b.Head("P");
+    CProduction_T* only = b.Terminal("a", 4);
+    head->SetFirstChild(only);
+    only->DetachFromTree();  // no parent yet: nothing happens
+    EXPECT_EQ(head->GetFirstChild(), only);
+    only->SetParent(head);
+    only->DetachFromTree();
+    EXPECT_EQ(head->GetFirstChild(), nullptr);
+    EXPECT_EQ(head->GetEBNFNode()->GetFirstChild(), nullptr);
+    EXPECT_EQ(only->GetParent(), nullptr);
+}
+
+TEST(TreeLinksTest, DeleteChildrenDeletesABodyChainOfLeaves)
+{
+    CGraphBuilder b;
+    CProduction_LINK* head = b.Head("P");
+    EXPECT_EQ(head->DeleteChildren(), 0);
+    // Owned by the deletion from here on.
+    head->SetFirstChild(new CProduction_T(0, head, "a", prodtype::kT));
+    head->GetFirstChild()->SetNextLast(new CProduction_T(0, head, "b", prodtype::kT));
+    head->GetFirstChild()->SetNextLast(new CProduction_T(0, head, "c", prodtype::kT));
+    EXPECT_EQ(head->DeleteChildren(), 3);
+    EXPECT_EQ(head->GetFirstChild(), nullptr);
+    EXPECT_EQ(head->GetEBNFNode()->GetFirstChild(), nullptr);
+}
+
+TEST(TreeLinksTest, DeleteChildrenStopsAtCallsAndEndsOnRecursiveGrammars)
+{
+    // Expr = "a" Expr { "b" Term } ;  Term = "c" ;  the graph has no parent
+    // links yet, as right after the rule parser.
+    CGraphBuilder b;
+    CProduction_LINK* expr = b.Head("Expr");
+    CProduction_LINK* term = b.Head("Term");
+    CProduction_T* termBody = b.Terminal("c", 6);
+    term->SetFirstChild(termBody);
+    auto* selfCall = new CProduction_NT(1, expr, "Expr");
+    selfCall->SetFirstChild(expr);
+    auto* termCall = new CProduction_NT(2, term, "Term");
+    termCall->SetFirstChild(term);
+    auto* loopBody = new CProduction_T(0, expr, "b", prodtype::kT);
+    loopBody->SetNextLast(termCall);
+    auto* loop = new CProduction_OREP(loopBody, 0, expr, prodtype::kOREP);
+    auto* first = new CProduction_T(0, expr, "a", prodtype::kT);
+    first->SetNextLast(selfCall);
+    first->SetNextLast(loop);
+    expr->SetFirstChild(first);
+
+    EXPECT_EQ(selfCall->DeleteChildren(), 0) << "a call owns no children";
+    EXPECT_EQ(expr->DeleteChildren(), 5);
+    EXPECT_EQ(expr->GetFirstChild(), nullptr);
+    EXPECT_EQ(term->GetFirstChild(), termBody) << "the called production is untouched";
+    EXPECT_EQ(termBody->GetName(), "c");
+}
+
+TEST(TreeLinksTest, BottomLeftChildNeverEntersACalledProduction)
+{
+    CGraphBuilder b;
+    CProduction_LINK* callee = b.Head("Q");
+    callee->SetFirstChild(b.Terminal("q", 4));
+    CProduction_NT* call = b.Call(callee);
+    auto* rep = b.Make<CProduction_REP>(call, 0, nullptr, prodtype::kREP);
+    EXPECT_EQ(rep->GetBottomLeftChild(), call);
+    EXPECT_EQ(call->GetBottomLeftChild(), nullptr);
+    EXPECT_EQ(b.Terminal("t", 5)->GetBottomLeftChild(), nullptr);
+}

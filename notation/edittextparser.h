@@ -1,26 +1,67 @@
 // `morva::CEditTextParser`: the parser of the code-section notation, which
-// splits a text into what the interpreter runs and what is exported.
+// splits a script text into what the interpreter runs and what is exported.
 //
-// So far this holds only the parser's two option flags, Interpretable and
-// Exportable, each with a default and a current value, and its one
-// process-wide instance; the grammar and the splitting grow here later. The
-// defaults are the project's values (the global project options push them);
-// the current values govern the text being parsed.
-//
+// A text mixes plain text with bracketed sections: "{=" ... "=}" is for both
+// the interpreter and export, "{_" ... "_}" for export only, "{-" ... "-}" for
+// the interpreter only, and "{{" ... "}}" like plain text follows the current
+// Interpretable and Exportable flags. Sections do not nest; inside one,
+// strings, white space and comments are taken whole, so a closing bracket in
+// them closes nothing. One parse yields the interpreted text, the offsets of
+// the stretches it is made of, and the exported pieces: element 0 holds the
+// export-only text before the first shared text, then odd elements shared
+// text and even ones export-only text, consecutive texts of one kind joined.
 // Invariants: after construction both current flags are true and both
 // defaults false, until the project's values arrive; setting a default sets
-// the current value too.
+// the current value too; a parse keeps nothing but the flags.
 // Exactly one instance exists per process (`Instance`), created at library
-// start-up and destroyed at exit; nobody else creates or deletes one. Not
-// thread-safe: the engine uses it from its caller's thread only.
+// start-up and destroyed at exit. Not thread-safe: setting the flags and
+// parsing must not interleave between callers.
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "notation/notationparser.h"
 
 namespace morva {
 
-class CEditTextParser {
+// (begin, end) byte offsets into the parsed text of one interpreted stretch.
+using TextPositions = std::vector<std::pair<int32_t, int32_t>>;
+
+class CEditTextParser : public CNotationParser {
 public:
-    // Use `Instance`; the constructor is public only for the lifetime holder.
+    // Token numbers of the notation.
+    enum Token : int32_t {
+        kSkipPlain = 7,      // plain text up to the next opening bracket
+        kBothOpen = 8,       // "{="
+        kSkipBoth = 9,
+        kString = 10,        // a double-quoted string on one line
+        kIgnoreCpp = 11,     // white space and comments
+        kBothClose = 12,     // "=}"
+        kExternOpen = 13,    // "{_"
+        kSkipExtern = 14,
+        kExternClose = 15,   // "_}"
+        kInternOpen = 16,    // "{-"
+        kSkipIntern = 17,
+        kInternClose = 18,   // "-}"
+        kOptionalOpen = 19,  // "{{"
+        kSkipOptional = 20,
+        kOptionalClose = 21, // "}}"
+        kSkipToIntern = 22,  // everything up to "-}"
+        kSkipToBoth = 23,    // everything up to "=}"
+        kSkipToExtern = 24,  // everything up to "_}"
+        kSkipToOptional = 25,  // everything up to "}}"
+        kTokenCount = 26,
+    };
+    // The message a nested section raises.
+    static constexpr int kNestedSectionText = 79;
+
+    // Builds the scanner tables; a failure throws a plain `CMV_Message`.
+    // Use `Instance`; the constructor is public for the lifetime holder.
     CEditTextParser();
+    ~CEditTextParser() override;
     CEditTextParser(const CEditTextParser&) = delete;
     CEditTextParser& operator=(const CEditTextParser&) = delete;
 
@@ -28,17 +69,50 @@ public:
     // std::logic_error "Dead Reference Detected".
     static CEditTextParser& Instance();
 
-    // Sets the default and the current Interpretable flag.
+    // Set the current flag only.
+    void SetInterpretable(bool value) { m_bInterpretable = value; }
+    void SetExportable(bool value) { m_bExportable = value; }
+    // Set the default and the current flag.
     void SetDefaultInterpretable(bool value);
-    // Sets the default and the current Exportable flag.
     void SetDefaultExportable(bool value);
+    // Copy the default into the current flag.
+    void ResetInterpretable() { m_bInterpretable = m_bDefaultInterpretable; }
+    void ResetExportable() { m_bExportable = m_bDefaultExportable; }
 
     bool GetDefaultInterpretable() const { return m_bDefaultInterpretable; }
     bool GetDefaultExportable() const { return m_bDefaultExportable; }
     bool GetInterpretable() const { return m_bInterpretable; }
     bool GetExportable() const { return m_bExportable; }
 
+    // Parses [begin, end): `interpreted` is set anew, `positions` and
+    // `pieces` are appended to. A null plug-in: one is made for this call.
+    // Errors are thrown as the runtime's parse errors, offsets counted from
+    // `begin`; what was appended before stays.
+    void Parse(const char* begin, const char* end, TextPositions& positions,
+               std::string& interpreted, std::vector<std::string>& pieces, Plugin* plugin);
+
+    static const symbol<char>* Symbol(int32_t id);
+
 private:
+    struct SResults;
+    struct SSection;
+    // What a section is meant for, and where its text begins.
+    struct SSectionText {
+        bool interpreted = false;
+        bool exported = false;
+        int32_t begin = 0;  // byte offset after the opening bracket
+        std::string text;   // from there to the end of the last inner token
+    };
+
+    void EditText(State& state, SResults& results);
+    void SemText(State& state, SSectionText& section);
+    void CodeBoth(State& state, SSectionText& section);
+    void CodeExtern(State& state, SSectionText& section);
+    void CodeIntern(State& state, SSectionText& section);
+    void CodeOptional(State& state, SSectionText& section);
+    void Section(State& state, const SSection& kind, SSectionText& section);
+    void NestedSemText(State& state, int32_t scanner, int32_t skip);
+
     // The project's values, used for texts without local options.
     bool m_bDefaultInterpretable = false;
     bool m_bDefaultExportable = false;

@@ -67,4 +67,12 @@ inline constexpr uint32_t kMaxFormatWidth = 4096;
 // instead of taking the machine's memory.
 inline constexpr std::size_t kMaxScriptValueBytes = std::size_t{256} * 1024 * 1024;
 
+// Bytes of one token's computed regular expression: macros are expanded in
+// place, so a few doubling definitions would otherwise grow a text past any
+// memory; real expressions stay far below a few kilobytes.
+inline constexpr std::size_t kMaxRegexTextLength = 1024 * 1024;
+// Tokens used as macros inside one another's expansion at once: real
+// definitions nest a handful deep, and each level is one recursion.
+inline constexpr std::size_t kMaxMacroDepth = 1000;
+
 }  // namespace limits

@@ -12,6 +12,16 @@ using CTokenParserHolder = Loki::SingletonHolder<CTokenParser>;
 // Creates the instance at library start-up, so that it exists before any call.
 [[maybe_unused]] CTokenParser& g_instanceAtLoad = CTokenParser::Instance();
 
+// The project layer splits token definitions through this parser.
+void SplitWithInstance(const char* begin, const char* end, TokenPieces& pieces)
+{
+    CTokenParser::Instance().Parse(begin, end, pieces, nullptr);
+}
+[[maybe_unused]] const bool g_splitterRegistered = [] {
+    SetTokenDefinitionSplitter(&SplitWithInstance);
+    return true;
+}();
+
 constexpr int32_t kNone = -1;  // no composed or skip scanner
 
 // Composed scanners: what each position of the notation admits.

@@ -11,7 +11,8 @@
 // parser keeps nothing between calls, so one instance serves every parse.
 // Exactly one instance exists per process (`Instance`), from library start-up
 // to exit. Not thread-safe: calls must not overlap.
-// Not the computation of the tokens' expressions (project/regexcompute.h).
+// Not the computation of the tokens' expressions (project/tokenregex.h),
+// which reaches it through project/tokensplitter.h.
 #pragma once
 
 #include <cstdint>
@@ -20,19 +21,9 @@
 #include <vector>
 
 #include "notation/notationparser.h"
+#include "project/tokensplitter.h"
 
 namespace morva {
-
-// What a piece of a token definition is.
-enum class ETokenPiece : int32_t {
-    Conjunction = -1,  // a line conjunction: belongs to the source only
-    Macro = 0,         // the name of another token, without the braces
-    Text = 1,          // plain expression text, a whole counter, or "DYNAMIC"
-};
-
-// One piece: its text and its kind (an ETokenPiece value).
-using TokenPiece = std::pair<std::string, int32_t>;
-using TokenPieces = std::vector<TokenPiece>;
 
 class CTokenParser : public CNotationParser {
 public:

@@ -133,6 +133,9 @@ public:
 
     void ClearPartPos();
     void AddPartPos(int32_t start, int32_t length);
+    // (start in the definition, length) per piece of the expression, in
+    // order; a negative length marks an inserted macro expression.
+    const std::vector<SPartPos>& GetPartPos() const { return m_partPos; }
     // Maps a byte offset in the regular-expression text to the offset
     // reported for an error: into the definition for a piece of it, just
     // behind the start of an inserted expression; 0 without part positions.

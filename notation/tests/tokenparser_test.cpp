@@ -10,7 +10,6 @@
 
 namespace {
 using morva::CTokenParser;
-using morva::TokenPieces;
 
 TokenPieces Pieces(const std::string& text)
 {

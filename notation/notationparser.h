@@ -15,6 +15,7 @@
 // engine's parse-state plug-in instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -34,6 +35,13 @@ public:
     static constexpr int kIncompleteText = 38;   // "Incomplete parse"
 
     ~CNotationParser() override;
+
+    // The name at `index` of a rule or structure name table; "" outside it.
+    template <std::size_t N>
+    static const char* NameAt(const char* const (&names)[N], int32_t index)
+    {
+        return index >= 0 && static_cast<std::size_t>(index) < N ? names[index] : "";
+    }
 
     void ErrorExpected(State& state, int32_t number, const char* production,
                        const char* symbolName) override;

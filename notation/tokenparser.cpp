@@ -77,13 +77,8 @@ enum Branch : int32_t {
     kAltMacroOrCount = 26,
 };
 
-template <std::size_t N>
-const char* NameAt(const char* const (&names)[N], int32_t index)
-{
-    return index >= 0 && static_cast<std::size_t>(index) < N ? names[index] : "";
-}
-const char* RuleName(int32_t index) { return NameAt(kRuleNames, index); }
-const char* BranchName(int32_t index) { return NameAt(kBranchNames, index); }
+const char* RuleName(int32_t index) { return CNotationParser::NameAt(kRuleNames, index); }
+const char* BranchName(int32_t index) { return CNotationParser::NameAt(kBranchNames, index); }
 
 const symbol<char> kSymbols[] = {
     kFixedSymbols<char>[0], kFixedSymbols<char>[1], kFixedSymbols<char>[2],

@@ -164,3 +164,19 @@ TEST(EditTextParserTest, PositionsAndPiecesAreAppendedToWhatTheCallerHolds)
     EXPECT_EQ(pieces, (std::vector<std::string>{"kept", "y"}));
 }
 }  // namespace
+
+namespace {
+TEST(EditTextParserTest, NestedSectionTextFollowsTheLanguage)
+{
+    const CLanguageGuard language;
+    SetCurrentLanguage(ELanguage::German);
+    CEditTextParser parser;
+    try {
+        SplitText(parser, "{= {- x -} =}");
+        FAIL() << "no error";
+    } catch (const morva::CMV_ParseError& error) {
+        EXPECT_STREQ(error.GetText(), "Fortsetzung mit C++-Code erwartet");
+        EXPECT_EQ(error.m_code, 79);
+    }
+}
+}  // namespace

@@ -108,16 +108,29 @@ void ParseTokenText(const std::string& name, const std::string& text, TokenPiece
 
 bool DoComputeRegexText(SRun& run, CToken& token, std::vector<std::string>& path);
 
+// Puts a name on the path while a macro below it is expanded.
+class [[nodiscard]] CPathEntry {
+public:
+    CPathEntry(std::vector<std::string>& path, const std::string& name) : m_path(path)
+    {
+        m_path.push_back(name);
+    }
+    ~CPathEntry() { m_path.pop_back(); }
+    CPathEntry(const CPathEntry&) = delete;
+    CPathEntry& operator=(const CPathEntry&) = delete;
+
+private:
+    std::vector<std::string>& m_path;
+};
+
 // Appends the expression of macro token `used` (computing it first when it
 // has none) and records its part position. False when it cannot be had.
 bool AppendMacro(SRun& run, CToken& token, CToken& used, std::vector<std::string>& path,
                  std::string& result, int32_t& position)
 {
     if (!used.HasRegexText()) {
-        path.push_back(token.GetName());
-        const bool computed = DoComputeRegexText(run, used, path);
-        path.pop_back();
-        if (!computed) return false;
+        const CPathEntry entry(path, token.GetName());
+        if (!DoComputeRegexText(run, used, path)) return false;
     }
     const std::string expression = used.GetRegexText();
     Append(result, expression);
@@ -138,7 +151,9 @@ bool ComputePieces(SRun& run, CToken& token, std::vector<std::string>& path, boo
     ParseTokenText(token.GetName(), token.GetText(), pieces);
 
     std::string result;
-    int32_t position = 0;  // byte offset into the definition text
+    // Where the next part begins: grows by the length of each text and
+    // conjunction piece and of each inserted expression.
+    int32_t position = 0;
     for (const auto& [text, kind] : pieces) {
         const auto length = static_cast<int32_t>(text.size());
         if (kind == static_cast<int32_t>(ETokenPiece::Conjunction)) {

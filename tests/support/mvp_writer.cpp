@@ -189,6 +189,12 @@ CMvpWriter& CMvpWriter::ProductionHead(int32_t id, const SHeadFields& fields, in
     return *this;
 }
 
+CMvpWriter& CMvpWriter::Element(std::string_view className, int32_t id,
+                                const SElementFields& fields, int16_t version)
+{
+    return RefHead(className, id, version).FunctionScriptFields(fields, version);
+}
+
 CMvpWriter& CMvpWriter::Flags(int32_t id, uint32_t word)
 {
     return RefHead(CFlags::kClassName, id, CFlags::kClassVersion).UInt(word);

@@ -128,6 +128,9 @@ public:
     CMvpWriter& FunctionScript(int32_t id, const SElementFields& fields, int16_t version = 2);
     // A project token: its element part under the class name "CToken".
     CMvpWriter& Token(int32_t id, const SElementFields& fields, int16_t version = 2);
+    // Any function-like element (test script, script element, ...) under `className`.
+    CMvpWriter& Element(std::string_view className, int32_t id, const SElementFields& fields,
+                        int16_t version = 2);
     CMvpWriter& Flags(int32_t id, uint32_t word);
     // A production head ("CProduction_LINK") stored with `version`. A version
     // of 1 or less stores an object reference in place of the ignore

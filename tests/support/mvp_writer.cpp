@@ -189,6 +189,12 @@ CMvpWriter& CMvpWriter::ProductionHead(int32_t id, const SHeadFields& fields, in
     return *this;
 }
 
+CMvpWriter& CMvpWriter::Element(std::string_view className, int32_t id,
+                                const SElementFields& fields, int16_t version)
+{
+    return RefHead(className, id, version).FunctionScriptFields(fields, version);
+}
+
 CMvpWriter& CMvpWriter::Flags(int32_t id, uint32_t word)
 {
     return RefHead(CFlags::kClassName, id, CFlags::kClassVersion).UInt(word);
@@ -216,6 +222,50 @@ CMvpWriter& CMvpWriter::Header(std::string_view databaseName, const SVersionReco
                                int32_t recordId)
 {
     return String(databaseName).VersionRecord(recordId, record);
+}
+
+CMvpWriter& CMvpWriter::ElementMap(std::string_view className,
+                                   const std::vector<SProjectElement>& entries)
+{
+    MapCount(static_cast<int32_t>(entries.size()));
+    for (const SProjectElement& entry : entries) {
+        String(entry.key).Element(className, NewId(), entry.fields, entry.version);
+    }
+    return *this;
+}
+
+CMvpWriter& CMvpWriter::HeadMap(const std::vector<SProjectHead>& entries)
+{
+    MapCount(static_cast<int32_t>(entries.size()));
+    for (const SProjectHead& entry : entries) {
+        String(entry.key).ProductionHead(NewId(), entry.fields, entry.version);
+    }
+    return *this;
+}
+
+CMvpWriter& CMvpWriter::ProjectOptions(int32_t id, const SOptionSections& sections)
+{
+    return OptionStore(id, "COptionsProject", "ProjectOptions", sections);
+}
+
+CMvpWriter& CMvpWriter::ProjectFile(const SProjectFile& file)
+{
+    if (file.hasVersion) {
+        Header(file.databaseName, file.version);
+    } else {
+        HeaderWithoutRecord(file.databaseName);
+    }
+    Int(file.flag);
+    ElementMap("CToken", file.tokens);
+    const SVersionRecord& v = file.version;
+    if (file.hasVersion && v.major == 1 && v.minor == 2 && v.release == 3) {
+        ElementMap("CToken", file.literalTokens);
+    }
+    HeadMap(file.productions);
+    ElementMap("CElementScript", file.elements);
+    ElementMap("CTestScript", file.testScripts);
+    if (!file.hasOptions) return Null();
+    return ProjectOptions(NewId(), file.options);
 }
 
 CMvpWriter& CMvpWriter::HeaderWithoutRecord(std::string_view databaseName)

@@ -56,6 +56,21 @@ struct SHeadFields {
     std::string inclusion;    // the local inclusion production, versions above 2
 };
 
+// One entry of a project file's element map: the key it is stored under
+// (which may differ from the element's name) and the element.
+struct SProjectElement {
+    std::string key;
+    SElementFields fields;
+    int16_t version = 2;
+};
+
+// One entry of a project file's production map.
+struct SProjectHead {
+    std::string key;
+    SHeadFields fields;
+    int16_t version = 3;
+};
+
 // One stored option: its map key (also the option object's name), value and comment.
 struct SOptionFields {
     std::string key, text, comment;
@@ -66,6 +81,25 @@ struct SOptionFields {
 struct SSectionFields {
     std::string name;
     std::vector<SOptionFields> options;
+};
+
+// The sections of the project options (section "ProjectOptions" and the keys
+// in it).
+using SOptionSections = std::vector<SSectionFields>;
+
+// A whole project file as the project database reads it.
+struct SProjectFile {
+    std::string databaseName = "Project";
+    bool hasVersion = true;                          // false: a null version record
+    SVersionRecord version = SVersionRecord::Of(1, 7, 5);
+    int32_t flag = 0;                                // read and not used
+    std::vector<SProjectElement> tokens;             // "CToken"
+    std::vector<SProjectElement> literalTokens;      // "CToken"; written for 1.2.3 only
+    std::vector<SProjectHead> productions;           // "CProduction_LINK"
+    std::vector<SProjectElement> elements;           // "CElementScript"
+    std::vector<SProjectElement> testScripts;        // "CTestScript"
+    bool hasOptions = true;                          // false: a null options reference
+    SOptionSections options;                         // of the stored "COptionsProject"
 };
 
 class CMvpWriter : public CSerWriter {
@@ -128,6 +162,9 @@ public:
     CMvpWriter& FunctionScript(int32_t id, const SElementFields& fields, int16_t version = 2);
     // A project token: its element part under the class name "CToken".
     CMvpWriter& Token(int32_t id, const SElementFields& fields, int16_t version = 2);
+    // Any function-like element (test script, script element, ...) under `className`.
+    CMvpWriter& Element(std::string_view className, int32_t id, const SElementFields& fields,
+                        int16_t version = 2);
     CMvpWriter& Flags(int32_t id, uint32_t word);
     // A production head ("CProduction_LINK") stored with `version`. A version
     // of 1 or less stores an object reference in place of the ignore
@@ -138,6 +175,15 @@ public:
     // A store of the given class (version 1, as every option class).
     CMvpWriter& OptionStore(int32_t id, std::string_view className, std::string_view name,
                             const std::vector<SSectionFields>& sections);
+
+    // A map of elements of one class, each under a new id.
+    CMvpWriter& ElementMap(std::string_view className, const std::vector<SProjectElement>& entries);
+    CMvpWriter& HeadMap(const std::vector<SProjectHead>& entries);
+    // Stored project options: a "COptionsProject" named "ProjectOptions".
+    CMvpWriter& ProjectOptions(int32_t id, const SOptionSections& sections);
+    // A whole project file: header, flag, the maps (the literal-token map
+    // only when the version is exactly 1.2.3) and the options.
+    CMvpWriter& ProjectFile(const SProjectFile& file);
 
     // The beginning of every project file: the database name and its version record.
     CMvpWriter& Header(std::string_view databaseName, const SVersionRecord& record,

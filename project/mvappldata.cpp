@@ -30,6 +30,7 @@
 #include "foundation/whaterror.h"
 #include "grammar/production_link.h"
 #include "persistence/classfactory.h"
+#include "persistence/engineversion.h"
 #include "persistence/mvregexoptions.h"
 #include "persistence/optionsenv.h"
 #include "persistence/optionsprojectglobal.h"
@@ -50,9 +51,9 @@ constexpr int kObsoleteProgramText = 28;
 constexpr int kOutOfDateText = 46;
 
 // The engine's own version, the program version when no record is held.
-constexpr int32_t kProgramMajor = 1;
-constexpr int32_t kProgramMinor = 7;
-constexpr int32_t kProgramRelease = 5;
+constexpr int32_t kProgramMajor = engine_version::kMajor;
+constexpr int32_t kProgramMinor = engine_version::kMinor;
+constexpr int32_t kProgramRelease = engine_version::kRelease;
 // What stands for a project version when the project has none.
 constexpr const char* kUnknownVersionString = "???";
 

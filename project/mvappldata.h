@@ -22,6 +22,7 @@
 
 #include "foundation/utltext.h"
 #include "persistence/appldatabase.h"
+#include "project/tokenregex.h"
 
 class CElementScript;
 class CMVRegexOptions;
@@ -42,7 +43,8 @@ public:
     static constexpr char kEnvironmentOptionsName[] = "EnvironmentOptions";
 
     using ProductionMap = std::map<std::string, CProduction_LINK*, utl::CFOCmpName>;
-    using TokenMap = std::map<std::string, CToken*, utl::CFOCmpName>;
+    // The regular-expression computation walks this very map.
+    using TokenMap = ::TokenMap;
     using ElementMap = std::map<std::string, CElementScript*, utl::CFOCmpName>;
     using TestScriptMap = std::map<std::string, CTestScript*, utl::CFOCmpName>;
 

@@ -84,13 +84,16 @@ CLiteral::CLiteral(int32_t begin, int32_t end, std::string text)
     m_type = kStr;
 }
 
-CName::CName(int32_t begin, int32_t end, std::string name) : CNode(begin, end), m_name(std::move(name)) {}
+CName::CName(int32_t begin, int32_t end, std::string name, int32_t nameId)
+    : CNode(begin, end), m_name(std::move(name)), m_nameId(nameId)
+{
+}
 
 void CName::Check(CCheck& check)
 {
     m_isConst = false;
     m_isMember = false;
-    if (const SLocal* local = check.Find(m_name)) {
+    if (const SLocal* local = check.Find(m_nameId)) {
         m_kind = ENameKind::Slot;
         m_slot = local->slot;
         m_type = local->type;
@@ -1160,11 +1163,12 @@ EFlow CExprStatement::Exec(SRun& run)
 }
 
 CDecl::CDecl(int32_t begin, int32_t end, uint8_t type, bool isConst, std::string name,
-             int32_t nameBegin, int32_t nameEnd, NodePtr init)
+             int32_t nameId, int32_t nameBegin, int32_t nameEnd, NodePtr init)
     : CStatement(begin, end),
       m_declType(type),
       m_isConst(isConst),
       m_name(std::move(name)),
+      m_nameId(nameId),
       m_nameBegin(nameBegin),
       m_nameEnd(nameEnd),
       m_init(std::move(init))
@@ -1179,7 +1183,7 @@ SReturn CDecl::CheckStatement(CCheck& check)
         m_init->Check(check);
         RequireConvertible(*m_init, m_declType);
     }
-    m_slot = check.Declare(m_name, m_declType, m_isConst, m_nameBegin, m_nameEnd).slot;
+    m_slot = check.Declare(m_nameId, m_name, m_declType, m_isConst, m_nameBegin, m_nameEnd).slot;
     m_topLevel = check.IsTopLevel();
     if (m_topLevel) {
         itp::CVariable member(MakeDefaultValue(m_declType), m_isConst);

@@ -46,7 +46,8 @@ enum class ENameKind : uint8_t {
 
 class CName final : public CNode {
 public:
-    CName(int32_t begin, int32_t end, std::string name);
+    // `nameId`: the name's number in its code text (see CCheck).
+    CName(int32_t begin, int32_t end, std::string name, int32_t nameId);
     void Check(CCheck& check) override;
     void Dump(std::string& out) const override;
     itp::CVariable Value(SRun& run) override;
@@ -68,6 +69,7 @@ public:
 
 private:
     std::string m_name;
+    int32_t m_nameId;
     ENameKind m_kind = ENameKind::Outer;
     int32_t m_slot = -1;    // for Slot
     bool m_isConst = false;
@@ -315,7 +317,7 @@ private:
 class CDecl final : public CStatement {
 public:
     CDecl(int32_t begin, int32_t end, uint8_t type, bool isConst, std::string name,
-          int32_t nameBegin, int32_t nameEnd, NodePtr init);
+          int32_t nameId, int32_t nameBegin, int32_t nameEnd, NodePtr init);
     SReturn CheckStatement(CCheck& check) override;
     void Dump(std::string& out) const override;
     EFlow Exec(SRun& run) override;
@@ -324,6 +326,7 @@ private:
     uint8_t m_declType;
     bool m_isConst;
     std::string m_name;
+    int32_t m_nameId;
     int32_t m_nameBegin;
     int32_t m_nameEnd;
     NodePtr m_init;  // may be null

@@ -328,7 +328,7 @@ StatementPtr CParser::ParseDeclaration()
             init = std::move(arguments.front());
         }
         declarations.push_back(std::make_unique<CDecl>(begin, PreviousEnd(), type, isConst, name.text,
-                                                       name.begin, name.end, std::move(init)));
+                                                       NameId(name.text), name.begin, name.end, std::move(init)));
         if (!IsPunct(",")) break;
         ++m_index;
     }
@@ -606,6 +606,11 @@ NodePtr CParser::ParsePostfix()
 }
 
 // callarguments = "(" [ assignment { "," assignment } ] ")"
+int32_t CParser::NameId(const std::string& name)
+{
+    return m_nameIds.try_emplace(name, static_cast<int32_t>(m_nameIds.size())).first->second;
+}
+
 std::vector<NodePtr> CParser::ParseCallArguments()
 {
     Expect("(");
@@ -691,7 +696,7 @@ NodePtr CParser::ParsePrimary()
             call->SetHeight(height + 1);
             return call;
         }
-        return std::make_unique<CName>(token.begin, token.end, token.text);
+        return std::make_unique<CName>(token.begin, token.end, token.text, NameId(token.text));
     }
     case ETokenKind::Punctuator:
         if (token.text == "(") {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ivalrun/lexer.h"
@@ -77,6 +78,9 @@ private:
     NodePtr ParsePrimary();
     NodePtr ParseOutput(const SToken& out);
     std::vector<NodePtr> ParseCallArguments();
+    // The number of `name` in this text: distinct names count from 0 in order
+    // of first appearance, so a check can index its names by number.
+    int32_t NameId(const std::string& name);
 
     std::shared_ptr<const std::string> m_text;  // shared with the roots, for printing
     CInterpreterCore& m_core;
@@ -84,6 +88,7 @@ private:
     std::size_t m_index = 0;       // the current token
     int m_depth = 0;               // syntax nesting in progress
     std::unique_ptr<CNode> m_pending;  // the waiting `x =` of a code text
+    std::unordered_map<std::string, int32_t> m_nameIds;  // see NameId
 };
 
 }  // namespace ival

@@ -1,5 +1,6 @@
 #include "ivalrun/syntax.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "interpreter/cpp_helper.h"
@@ -59,26 +60,24 @@ CCheck::CCheck(itp::CScopeBase* scope_, CInterpreterCore& core_) : scope(scope_)
     OpenBlock();
 }
 
-const SLocal* CCheck::Find(const std::string& name) const
+const SLocal* CCheck::Find(int32_t nameId) const
 {
-    const auto found = m_innermost.find(name);
-    return found != m_innermost.end() ? &m_locals[static_cast<std::size_t>(found->second)] : nullptr;
+    const auto id = static_cast<std::size_t>(nameId);
+    if (id >= m_innermost.size() || m_innermost[id] < 0) return nullptr;
+    return &m_locals[static_cast<std::size_t>(m_innermost[id])];
 }
 
-const SLocal& CCheck::Declare(const std::string& name, uint8_t type, bool isConst,
+const SLocal& CCheck::Declare(int32_t nameId, const std::string& name, uint8_t type, bool isConst,
                               int32_t begin, int32_t end)
 {
-    const auto index = static_cast<int32_t>(m_locals.size());
-    const auto [found, added] = m_innermost.try_emplace(name, index);
-    int32_t shadowed = -1;
-    if (!added) {
-        if (static_cast<std::size_t>(found->second) >= m_blocks.back())
-            RaiseError(kRedeclaration, begin, end, name, "");
-        shadowed = found->second;
-        found->second = index;
-    }
+    const auto id = static_cast<std::size_t>(nameId);
+    if (id >= m_innermost.size()) m_innermost.resize(std::max(id + 1, 2 * m_innermost.size()), -1);
+    const int32_t shadowed = m_innermost[id];
+    if (shadowed >= 0 && static_cast<std::size_t>(shadowed) >= m_blocks.back())
+        RaiseError(kRedeclaration, begin, end, name, "");
+    m_innermost[id] = static_cast<int32_t>(m_locals.size());
     if (type == kNode) m_nodeSlots.push_back(m_slotCount);
-    m_locals.push_back(SLocal{name, m_slotCount++, type, isConst, shadowed});
+    m_locals.push_back(SLocal{nameId, m_slotCount++, type, isConst, shadowed});
     return m_locals.back();
 }
 
@@ -86,8 +85,7 @@ void CCheck::CloseBlock()
 {
     for (std::size_t i = m_locals.size(); i > m_blocks.back(); --i) {
         const SLocal& local = m_locals[i - 1];
-        if (local.shadowed < 0) m_innermost.erase(local.name);
-        else m_innermost[local.name] = local.shadowed;
+        m_innermost[static_cast<std::size_t>(local.nameId)] = local.shadowed;
     }
     m_locals.resize(m_blocks.back());
     m_blocks.pop_back();

@@ -69,7 +69,7 @@ struct SRun {
 
 // A name declared in the checked text.
 struct SLocal {
-    std::string_view name;  // the declaration's own name, which outlives the check
+    int32_t nameId; // the name's number in its code text (see CCheck)
     int32_t slot;   // index into the frame
     uint8_t type;   // type code
     bool isConst;
@@ -96,12 +96,14 @@ class CCheck {
 public:
     CCheck(itp::CScopeBase* scope, CInterpreterCore& core);
 
-    // The innermost declaration of `name` in the text, or null.
-    const SLocal* Find(const std::string& name) const;
+    // Names are known by their number: the parser numbers the distinct names
+    // of one code text from 0 in order of first appearance, and one check only
+    // ever sees the nodes of one text.
+    // The innermost declaration of the name numbered `nameId`, or null.
+    const SLocal* Find(int32_t nameId) const;
     // Declares `name` in the innermost block; error 45 when that block has it.
-    // `name` must outlive the check (it is the declaration node's own).
-    const SLocal& Declare(const std::string& name, uint8_t type, bool isConst, int32_t begin,
-                          int32_t end);
+    const SLocal& Declare(int32_t nameId, const std::string& name, uint8_t type, bool isConst,
+                          int32_t begin, int32_t end);
     void OpenBlock() { m_blocks.push_back(m_locals.size()); }
     void CloseBlock();
     bool IsTopLevel() const { return m_blocks.size() == 1; }
@@ -120,8 +122,11 @@ private:
     std::vector<SLocal> m_locals;       // declarations in scope, innermost last
     std::vector<std::size_t> m_blocks;  // size of m_locals where each open block began
     // The innermost declaration of each name in scope (an index of m_locals),
-    // so that declaring and resolving a name costs the same in any block size.
-    std::unordered_map<std::string_view, int32_t> m_innermost;
+    // or -1, indexed by the name's number: declaring and resolving a name costs
+    // the same in any block size, and a long run of declarations walks this
+    // array in order instead of jumping around a hash table far larger than
+    // the caches.
+    std::vector<int32_t> m_innermost;
     int32_t m_slotCount = 0;            // slots the text needs
     std::vector<int32_t> m_nodeSlots;   // slots of node declarations
 };

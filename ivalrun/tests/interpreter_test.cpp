@@ -127,6 +127,9 @@ TEST_F(IvalrunTest, SnippetsGiveTheirValueTypeAndReturnStateOrTheirError)
         // errors: id and byte offset of the construct at fault
         {"return \"a\" - 1;", "error 22 at 7", nullptr, 0},
         {"return x;", "error 64 at 7", nullptr, 0},
+        // a local is unknown once its block has closed, and before its declaration
+        {"{ int d = 1; } return d;", "error 64 at 22", nullptr, 0},
+        {"int y = z; int z = 1;", "error 64 at 8", nullptr, 0},
         {"return f(1);", "error 59 at 7", nullptr, 0},
         {"int i; int i;", "error 45 at 11", nullptr, 0},
         {"{ int c; { int d; } int c; }", "error 45 at 24", nullptr, 0},

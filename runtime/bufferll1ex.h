@@ -211,9 +211,15 @@ private:
     }
 
     // last := current, current := next, next empty behind the new current.
+    // An empty next slot is always a fresh reset at the current end, which is
+    // what the current slot becomes, so one exchange serves.
     void Shift()
     {
         m_last.swap(m_current);
+        if (m_next.m_kind == EMatchKind::None) {
+            m_current.Reset(m_last.m_end);
+            return;
+        }
         m_current.swap(m_next);
         m_next.Reset(m_current.m_end);
     }

@@ -130,13 +130,20 @@ public:
         int32_t alternative = m_startAlternative;
         if (alternative >= 0) patternEnd = p;
         const uint32_t* const next = m_next.data();
+        const uint32_t firstAccept = m_firstAccept;
+        const int32_t shift = m_shift;
         uint32_t state = m_start;
         while (p != end) {
             state = next[state + m_class[static_cast<uint8_t>(*p)]];
-            if (state == 0) break;
+            // The dead state is numbered below every accepting one: one
+            // comparison passes the common case.
+            if (state < firstAccept) {
+                if (state == 0) break;
+                ++p;
+                continue;
+            }
             ++p;
-            if (state < m_firstAccept) continue;
-            const SAccept& accept = m_accept[state >> m_shift];
+            const SAccept& accept = m_accept[state >> shift];
             const int32_t l = accept.literal;
             if (l >= 0 && (!wholeWord || !m_literalEndsInWord[l] || p == end || !IsWordChar(*p))) {
                 literal = l;
@@ -160,12 +167,17 @@ public:
         const char* const begin = p;
         const char* last = m_startAlternative >= 0 ? p : nullptr;
         const uint32_t* const next = m_next.data();
+        const uint32_t firstAccept = m_firstAccept;
         uint32_t state = m_start;
         while (p != end) {
             state = next[state + m_class[static_cast<uint8_t>(*p)]];
-            if (state == 0) break;
+            if (state < firstAccept) {
+                if (state == 0) break;
+                ++p;
+                continue;
+            }
             ++p;
-            if (state >= m_firstAccept) last = p;
+            last = p;
         }
         return last ? static_cast<int32_t>(last - begin) : -1;
     }

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -120,11 +121,20 @@ public:
         if (!m_ignore || ignoreCursor == m_ignore) return false;
         ignoreCursor = m_ignore;
         if constexpr (kByteInput) {
-            if (const SAutomatonUse* use = Automaton(); use && use->ignore) {
-                const int32_t length = use->ignore->Longest(match.m_begin, end);
-                if (length <= 0) return false;
-                match.m_begin += length;
-                return true;
+            if (const SAutomatonUse* use = Automaton()) {
+                if (use->ignore) {
+                    const int32_t length = use->ignore->Longest(match.m_begin, end);
+                    if (length <= 0) return false;
+                    match.m_begin += length;
+                    return true;
+                }
+                if (use->ignoreByTable) {
+                    const C* const start = match.m_begin;
+                    const C* p = start;
+                    while (p != end && use->ignoreTable[static_cast<unsigned char>(*p)]) ++p;
+                    match.m_begin = p;
+                    return p != start;
+                }
             }
         }
         return m_ignore->Scan(match, end, false);
@@ -260,7 +270,10 @@ protected:
         std::shared_ptr<const CMV_ScanAutomaton> ignore;  // ignore pattern; null: the part
         const CMV_RegexScanner<C>* regex = nullptr;      // set when the pattern is in `tokens`
         const boost::basic_regex<C>* pattern = nullptr;  // its compiled alternation
-        const CMV_IgnoreScanner<C>* ignorePart = nullptr;  // set when `ignore` serves it
+        const CMV_IgnoreScanner<C>* ignorePart = nullptr;  // set when `ignore` or the table serves it
+        // An ignore part of characters, read here without a call through the part.
+        bool ignoreByTable = false;
+        std::array<bool, 256> ignoreTable{};  // byte -> ignorable
         std::vector<const symbol<C>*> literals;          // record per automaton literal
         std::vector<SAlternativeToken> alternatives;     // token per automaton alternative
         uint32_t literalGeneration = 0;                  // the parts' generations when made
@@ -310,7 +323,14 @@ protected:
         if constexpr (kByteInput) {
             SAutomatonUse& use = m_automaton;
             const auto* part = ExactPart<CMV_IgnoreScanner<C>>(m_ignore);
-            if (!part || !part->GetPattern()) return;
+            if (!part) return;
+            if (!part->GetPattern()) {
+                for (const C c : part->GetChars()) use.ignoreTable[static_cast<unsigned char>(c)] = true;
+                use.ignoreByTable = true;
+                use.ignorePart = part;
+                use.ignoreGeneration = part->Generation();
+                return;
+            }
             SAutomatonSource source;
             source.pattern = part->GetPattern()->str();
             source.flags = part->GetSyntaxFlags();

@@ -192,6 +192,24 @@ void BM_ComposedScanner(benchmark::State& state)
 }
 BENCHMARK(BM_ComposedScanner)->Unit(benchmark::kMillisecond);
 
+// Fetches and accepts every token of the state's input; -1 (and the run
+// marked as failed) when a character starts no token.
+int64_t CountStateTokens(CMV_ParseState<char>& parse, benchmark::State& state, const char* input)
+{
+    int64_t tokens = 0;
+    for (;;) {
+        const int32_t number = parse.GetNext(0);
+        if (number == kTokenEof) return tokens;
+        if (number == kTokenUnrecognized) {
+            state.SkipWithError((std::string("the ") + input +
+                                 " input holds a character no token starts with").c_str());
+            return -1;
+        }
+        parse.Accept(false);
+        ++tokens;
+    }
+}
+
 // Every token fetched and accepted through a parse state; the quoted texts
 // are read as tokens here too, so the skip scanner never runs.
 void BM_StateTokens(benchmark::State& state)
@@ -203,19 +221,10 @@ void BM_StateTokens(benchmark::State& state)
     const ToyParser parser;
     int64_t tokens = 0;
     for (auto _ : state) {
-        tokens = 0;
         CMV_ParseState<char> parse(nullptr, begin, end, kind);
         parse.SetScanner(parser.GetScanner(kAll), 0, nullptr);
-        for (;;) {
-            const int32_t number = parse.GetNext(0);
-            if (number == kTokenEof) break;
-            if (number == kTokenUnrecognized) {
-                state.SkipWithError("the toy input holds a character no token starts with");
-                return;
-            }
-            parse.Accept(false);
-            ++tokens;
-        }
+        tokens = CountStateTokens(parse, state, "toy");
+        if (tokens < 0) return;
         benchmark::DoNotOptimize(tokens);
     }
     SetThroughput(state, text.size(), tokens);
@@ -542,19 +551,10 @@ void BM_JsonStateTokens(benchmark::State& state)
     JsonScanner json(state.range(0) == 0 ? EScanEngine::Automaton : EScanEngine::Boost);
     int64_t tokens = 0;
     for (auto _ : state) {
-        tokens = 0;
         CMV_ParseState<char> parse(nullptr, begin, end, EBufferKind::OneToken);
         parse.SetScanner(&json.scanner, 0, nullptr);
-        for (;;) {
-            const int32_t number = parse.GetNext(0);
-            if (number == kTokenEof) break;
-            if (number == kTokenUnrecognized) {
-                state.SkipWithError("the JSON input holds a character no token starts with");
-                return;
-            }
-            parse.Accept(false);
-            ++tokens;
-        }
+        tokens = CountStateTokens(parse, state, "JSON");
+        if (tokens < 0) return;
         benchmark::DoNotOptimize(tokens);
     }
     SetThroughput(state, text.size(), tokens);

@@ -14,14 +14,16 @@
 
 #include "interpreter/plugin_interpreter.h"
 #include "ivalrun/core.h"
+#include "persistence/engineversion.h"
 
 namespace ival {
 
 class CIvalInterpreter final : public CPlugin_Interpreter {
 public:
-    static constexpr int kVersionMajor = 1;
-    static constexpr int kVersionMinor = 7;
-    static constexpr int kVersionRelease = 5;
+    // The engine accepts only a plug-in of its own version.
+    static constexpr int kVersionMajor = engine_version::kMajor;
+    static constexpr int kVersionMinor = engine_version::kMinor;
+    static constexpr int kVersionRelease = engine_version::kRelease;
     static constexpr int kVersionBuild = 0;
 
     CIvalInterpreter();

@@ -7,6 +7,7 @@
 
 #include "mailplugin/mailchecks.h"
 #include "mailplugin/platform.h"
+#include "mailplugin/settingsdialog.h"
 
 namespace kivfilter {
 
@@ -226,6 +227,37 @@ std::string PluginVersionText(bool withDots)
     const char* separator = withDots ? "." : "";
     return std::to_string(kVersionMajor) + separator + std::to_string(kVersionMinor) +
            separator + std::to_string(kVersionRelease);
+}
+
+int CheckModeOf(const std::string& value)
+{
+    if (value == "HTML") return kCheckHtml;
+    if (value == "Complete") return kCheckComplete;
+    return kCheckText;
+}
+
+const char* CheckSettingOf(int mode)
+{
+    switch (mode) {
+    case kCheckHtml:
+        return "HTML";
+    case kCheckComplete:
+        return "Complete";
+    default:
+        return "Text";
+    }
+}
+
+int ParseErrorResultOf(const std::string& value)
+{
+    if (value == "1") return 1;
+    if (value == "-1") return -1;
+    return 0;
+}
+
+const char* ParseErrorSettingOf(int result)
+{
+    return result == 1 ? "1" : result == -1 ? "-1" : "0";
 }
 
 void SetLastError(const std::string& text)

@@ -71,6 +71,13 @@ std::string GetDataFolder();
 // "0.8.6" with dots, "086" without.
 std::string PluginVersionText(bool withDots);
 
+// What the settings "Check" and "OnParseError" read as (exact comparison),
+// and what is stored for a check mode or a parse-error result.
+int CheckModeOf(const std::string& value);         // "HTML" 1, "Complete" 2, anything else 0
+const char* CheckSettingOf(int mode);              // "Text", "HTML" or "Complete"
+int ParseErrorResultOf(const std::string& value);  // "1" 1, "-1" -1, anything else 0
+const char* ParseErrorSettingOf(int result);       // "1", "-1" or "0"
+
 // Translates `message`, puts `path` in place of its first "%s" (textually:
 // the translation is never a format), shows it and, when `keepAsLastError`,
 // keeps its first 255 characters as last error.

@@ -77,17 +77,6 @@ bool BeginsWith(const char* text, const char* prefix)
     return true;
 }
 
-void ReadLoggingSettings(CPluginState& state)
-{
-    std::string logPath;
-    std::string logValue;
-    const bool hasPath = ReadSetting("LogPath", logPath);
-    if (hasPath) state.logPath = logPath;
-    const bool hasLog = ReadSetting("Log", logValue);
-    if (hasLog) state.logValue = logValue;
-    state.logging = hasPath && hasLog && logValue == "1";
-}
-
 }  // namespace
 
 std::string MailName()
@@ -170,6 +159,24 @@ bool LoadAndCompileProject(const std::string& path)
     return true;
 }
 
+void ReadLoggingSettings()
+{
+    CPluginState& state = State();
+    std::string logPath;
+    std::string logValue;
+    const bool hasPath = ReadSetting("LogPath", logPath);
+    if (hasPath) state.logPath = logPath;
+    const bool hasLog = ReadSetting("Log", logValue);
+    if (hasLog) state.logValue = logValue;
+    state.logging = hasPath && hasLog && logValue == "1";
+}
+
+void SetEngineConfigParam(const std::string& text)
+{
+    if (g_engine.library && g_engine.setConfigParam != nullptr)
+        g_engine.setConfigParam(text.c_str());
+}
+
 void CopyDataFolder(const std::string& source)
 {
     if (!Platform().CopyFolder(source, GetDataFolder()))
@@ -216,17 +223,12 @@ int PluginStart()
         !LoadAndCompileProject(state.projectPath))
         return -1;
 
-    ReadLoggingSettings(state);
+    ReadLoggingSettings();
     state.checkMode = kCheckText;
-    if (ReadSetting("Check", state.checkValue)) {
-        if (state.checkValue == "HTML") state.checkMode = kCheckHtml;
-        else if (state.checkValue == "Complete") state.checkMode = kCheckComplete;
-    }
+    if (ReadSetting("Check", state.checkValue)) state.checkMode = CheckModeOf(state.checkValue);
     state.parseErrorResult = 0;
-    if (ReadSetting("OnParseError", state.parseErrorValue)) {
-        if (state.parseErrorValue == "1") state.parseErrorResult = 1;
-        else if (state.parseErrorValue == "-1") state.parseErrorResult = -1;
-    }
+    if (ReadSetting("OnParseError", state.parseErrorValue))
+        state.parseErrorResult = ParseErrorResultOf(state.parseErrorValue);
 
     if (state.logging) {
         std::ofstream log(state.logPath, std::ios::app);
@@ -244,11 +246,6 @@ void PluginFinish()
     if (g_engine.free != nullptr) g_engine.free();
     g_engine.ForgetFunctions();
     g_engine.library.reset();
-}
-
-void ShowSettingsDialog()
-{
-    // The settings form is not offered yet: the settings stay as the host keeps them.
 }
 
 int NotifyNewMail()

@@ -13,10 +13,9 @@ constexpr int kEngineVersionRelease = 5;
 constexpr std::size_t kMaxCheckedLength = 1000000;
 constexpr const char* kEngineFileName = "kiv_engine.dll";
 
-// The functions of the info record.
+// The functions of the info record (the settings dialog has a file of its own).
 int PluginStart();
 void PluginFinish();
-void ShowSettingsDialog();
 int NotifyNewMail();
 int CheckTextPart(int unused, const char* text);
 int CheckHtmlPart(int unused, const char* text);
@@ -31,6 +30,12 @@ bool EngineBound();
 bool CheckEngineVersion();
 bool LoadAndCompileProject(const std::string& path);
 void CopyDataFolder(const std::string& source);
+// Hands `text` to the engine's configuration parameter (the log path the
+// project sees); nothing while the engine is not bound.
+void SetEngineConfigParam(const std::string& text);
+// Reads "LogPath" and "Log" (each kept when it can be read); logging is on
+// when both can be read and "Log" is "1".
+void ReadLoggingSettings();
 
 // "Message_", the start stamp, "_" and the mail counter.
 std::string MailName();

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <string_view>
 
+#include "mailplugin/defaultform.h"
+
 namespace kivfilter {
 
 namespace {
@@ -29,12 +31,16 @@ bool OwnCode(Dl_info& info)
     return dladdr(&anchor, &info) != 0 && info.dli_fname != nullptr;
 }
 
+}  // namespace
+
 // Built on first use, for the same reason as the plug-in state.
 CSystemPlatform& SystemPlatform()
 {
     static CSystemPlatform platform;
     return platform;
 }
+
+namespace {
 
 CPluginPlatform*& CurrentPlatform()
 {
@@ -118,6 +124,12 @@ std::string CSystemPlatform::ModuleFolder()
     const std::filesystem::path file = std::filesystem::absolute(info.dli_fname, error);
     if (error) return {};
     return file.parent_path().string();
+}
+
+std::unique_ptr<CSettingsForm> CSystemPlatform::MakeSettingsForm()
+{
+    if (m_formScript) return std::make_unique<CScriptedForm>(*m_formScript);
+    return std::make_unique<CDefaultForm>();
 }
 
 CPluginPlatform& Platform()

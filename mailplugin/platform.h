@@ -1,13 +1,16 @@
 // What the plug-in needs of the system, behind one replaceable interface:
 // showing a message, the local time, loading the engine library, copying a
-// folder, and the plug-in library's own handle and folder.
+// folder, the plug-in library's own handle and folder, and the settings form.
 //
 // The plug-in library installs `CSystemPlatform`; tests install fakes.
 #pragma once
 
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "mailplugin/scriptedform.h"
 
 namespace kivfilter {
 
@@ -37,11 +40,15 @@ public:
     virtual void* ModuleHandle() = 0;
     // The absolute folder of the plug-in library's file, without separator at the end.
     virtual std::string ModuleFolder() = 0;
+    // A new settings form, owned by the caller.
+    virtual std::unique_ptr<CSettingsForm> MakeSettingsForm() = 0;
 };
 
 // The real services: a message is the line "KIV Filter: TEXT" on standard
 // error; libraries are loaded with dlopen, a Windows name "name.dll" as
 // "libname.so" next to the plug-in library first, then by the normal search.
+// There is no dialog toolkit: the settings form is the default form, or a
+// scripted one while a host has handed a script (`UseFormScript`).
 class CSystemPlatform final : public CPluginPlatform {
 public:
     void ShowMessage(const std::string& text) override;
@@ -50,7 +57,17 @@ public:
     bool CopyFolder(const std::string& from, const std::string& to) override;
     void* ModuleHandle() override;
     std::string ModuleFolder() override;
+    std::unique_ptr<CSettingsForm> MakeSettingsForm() override;
+
+    // Every later settings form plays `script`; nothing: the default form again.
+    void UseFormScript(std::optional<CFormScript> script) { m_formScript = std::move(script); }
+
+private:
+    std::optional<CFormScript> m_formScript;
 };
+
+// The one system platform of the process.
+CSystemPlatform& SystemPlatform();
 
 // "name.dll" without a folder becomes "libname.so"; every other name stays.
 std::string NativeLibraryFileName(const std::string& fileName);

@@ -1,9 +1,11 @@
 // Test-only: a stand-in host, fake platform services and the fake engine,
 // wired to the plug-in's logic linked into the test program.
 //
-// The host keeps settings in a map, translates through a dictionary and
-// reports an ini folder; the platform records messages, answers a fixed
-// clock (9 August 2010, 15:14:31) and loads the fake engine library by path.
+// The host keeps settings in a map (and every write in order), translates
+// through a dictionary and reports an ini folder; the platform records
+// messages, answers a fixed clock (9 August 2010, 15:14:31), loads the fake
+// engine library by path, and makes scripted settings forms that record
+// what they show.
 #pragma once
 
 #include <dlfcn.h>
@@ -11,6 +13,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -24,6 +27,7 @@
 #include "mailplugin/hostservices.h"
 #include "mailplugin/mailchecks.h"
 #include "mailplugin/platform.h"
+#include "mailplugin/scriptedform.h"
 #include "mailplugin/tests/fakeengine/fakeengine.h"
 #include "tests/support/temp_folder.h"
 
@@ -37,6 +41,7 @@ public:
     std::vector<int32_t> codes; // every request code, in order
     std::vector<std::string> translated;  // every text sent for translation
     std::vector<ServiceRequest> requests;
+    std::vector<std::pair<std::string, std::string>> writes;  // every setting written, in order
 
     static CFakeHost*& Current()
     {
@@ -79,6 +84,7 @@ public:
         case kivfilter::kServiceWriteSetting: {
             auto* setting = static_cast<SettingRequest*>(request->data);
             host.settings[setting->key] = setting->value;
+            host.writes.emplace_back(setting->key, setting->value);
             return 0;
         }
         case kivfilter::kServiceIniFolder:
@@ -126,6 +132,10 @@ public:
     bool copySucceeds = true;
     bool throwOnLoad = false;
     bool throwOnMessage = false;
+    // Each settings form plays the next script and fills the next record;
+    // with no script left it answers Cancel at once.
+    std::deque<kivfilter::CFormScript> formScripts;
+    std::deque<kivfilter::CFormRecord> formRecords;
 
     void ShowMessage(const std::string& text) override
     {
@@ -159,6 +169,16 @@ public:
     }
     void* ModuleHandle() override { return this; }
     std::string ModuleFolder() override { return moduleFolder; }
+    std::unique_ptr<kivfilter::CSettingsForm> MakeSettingsForm() override
+    {
+        kivfilter::CFormScript script;
+        if (!formScripts.empty()) {
+            script = std::move(formScripts.front());
+            formScripts.pop_front();
+        }
+        formRecords.emplace_back();
+        return std::make_unique<kivfilter::CScriptedForm>(std::move(script), &formRecords.back());
+    }
 };
 
 // Reads a whole file; empty when it does not exist.

@@ -103,6 +103,11 @@ CScriptedForm::CScriptedForm(CFormScript script, CFormRecord* record)
 {
 }
 
+CScriptedForm::~CScriptedForm()
+{
+    if (m_record != nullptr) m_record->destroyed = Values();
+}
+
 EModalResult CScriptedForm::ShowModal()
 {
     if (m_record != nullptr) ++m_record->shows;

@@ -7,8 +7,9 @@
 // them), and each answer waits for the next file-open dialog; a dialog with no
 // answer waiting is cancelled. A later `ShowModal` answers Cancel at once.
 // When given a record, the form writes into it what it showed, what the
-// dialogs were asked, and how it closed; the record belongs to the caller and
-// must outlive the form.
+// dialogs were asked, how it closed, and its controls when destroyed (after
+// the dialog has taken the user's choices); the record belongs to the caller
+// and must outlive the form.
 //
 // Script text, one step per line ("#" starts a comment line, blank lines are
 // skipped), the last step being "ok" or "cancel":
@@ -62,6 +63,7 @@ struct CFormRecord {
     int shows = 0;               // calls of ShowModal
     CFormValues shown;           // the controls when first shown
     CFormValues closed;          // the controls when the script ended
+    CFormValues destroyed;       // the controls when the form was destroyed
     std::vector<CDialogRun> dialogs;
     std::optional<EModalResult> result;  // the first ShowModal's answer
 };
@@ -69,6 +71,7 @@ struct CFormRecord {
 class CScriptedForm final : public CSettingsForm {
 public:
     explicit CScriptedForm(CFormScript script, CFormRecord* record = nullptr);
+    ~CScriptedForm() override;
 
     EModalResult ShowModal() override;
     std::optional<std::string> RunOpenDialog(EFormControl dialog) override;

@@ -3,7 +3,7 @@
 // service requests, and has every mail file checked:
 //
 //   kivfilter-host --plugin LIBRARY --settings FILE [--dictionary FILE]
-//                  [--ini-folder FOLDER] MAIL...
+//                  [--ini-folder FOLDER] [--settings-dialog SCRIPT] MAIL...
 //
 // Settings are "key=value" lines, written back when the plug-in stores one.
 // The dictionary holds "text<TAB>translation" lines ("\n" stands for a line
@@ -11,7 +11,9 @@
 // the host answers -1 when asked for it. For each mail file it prints
 //   NAME: text V, html V, complete V
 // where the text and HTML parts are the mail's body (after the first empty
-// line) and the complete mail is the whole file.
+// line) and the complete mail is the whole file. With a settings-dialog
+// script (see mailplugin/scriptedform.h), the plug-in's settings dialog plays
+// it once after the start, before the first mail.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -34,6 +36,7 @@ struct HostOptions {
     std::string settingsFile;
     std::string dictionaryFile;
     std::string iniFolder;
+    std::string dialogScript;  // file of the settings-dialog script; empty: no dialog
     std::vector<std::string> mails;
 };
 
@@ -144,6 +147,7 @@ bool ParseArguments(int argc, char** argv)
         else if (argument == "--settings" && hasValue) g_options.settingsFile = argv[++i];
         else if (argument == "--dictionary" && hasValue) g_options.dictionaryFile = argv[++i];
         else if (argument == "--ini-folder" && hasValue) g_options.iniFolder = argv[++i];
+        else if (argument == "--settings-dialog" && hasValue) g_options.dialogScript = argv[++i];
         else if (argument.rfind("--", 0) == 0) return false;
         else g_options.mails.push_back(argument);
     }
@@ -189,6 +193,32 @@ std::string Body(const std::string& mail)
     return blank == std::string::npos ? mail : mail.substr(blank + 2);
 }
 
+using SetSettingsScriptFunction = const char* (*)(const char*);
+
+// Hands the plug-in the dialog script; false (after saying why) when the
+// plug-in cannot take it.
+bool HandDialogScript(void* library)
+{
+    auto setScript =
+        reinterpret_cast<SetSettingsScriptFunction>(dlsym(library, "KivFilterSetSettingsScript"));
+    if (setScript == nullptr) {
+        std::cerr << "kivfilter-host: the plug-in takes no settings-dialog script\n";
+        return false;
+    }
+    std::ifstream file(g_options.dialogScript, std::ios::binary);
+    if (!file) {
+        std::cerr << "kivfilter-host: cannot read " << g_options.dialogScript << '\n';
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (const char* refusal = setScript(text.str().c_str())) {
+        std::cerr << "kivfilter-host: " << g_options.dialogScript << ": " << refusal << '\n';
+        return false;
+    }
+    return true;
+}
+
 int RunPlugin(void* library)
 {
     auto info = BindBoth<GetSpamCheckPluginInfoFunction>(library, "GetSpamCheckPluginInfo",
@@ -199,6 +229,7 @@ int RunPlugin(void* library)
         dlsym(library, "_GetSpamCheckPluginInfo"));
     SpamCheckPluginInfo* record = info();
     if (!CheckInfo(record, twin())) return 2;
+    if (!g_options.dialogScript.empty() && !HandDialogScript(library)) return 2;
 
     ServiceRequest nameRequest{static_cast<int32_t>(sizeof(ServiceRequest)), kivfilter::kHostTarget,
                                kivfilter::kReceivePluginName, 0, nullptr};
@@ -212,6 +243,10 @@ int RunPlugin(void* library)
 
     const int started = record->start();
     std::cout << "start: " << started << '\n';
+    if (!g_options.dialogScript.empty()) {
+        record->settingsDialog();
+        std::cout << "settings dialog\n";
+    }
     for (const std::string& path : g_options.mails) {
         const std::string mail = ReadFile(path);
         const std::string body = Body(mail);
@@ -232,7 +267,7 @@ int main(int argc, char** argv)
 {
     if (!ParseArguments(argc, argv)) {
         std::cerr << "usage: kivfilter-host --plugin LIBRARY --settings FILE [--dictionary FILE]"
-                     " [--ini-folder FOLDER] MAIL...\n";
+                     " [--ini-folder FOLDER] [--settings-dialog SCRIPT] MAIL...\n";
         return 2;
     }
     LoadSettings();

@@ -157,4 +157,41 @@ TEST_F(StandInHost, FailedDataFolderCopyIsReported)
                   "/kivfilter\"!\nstart: 0\n");
 }
 
+TEST_F(StandInHost, SettingsDialogChangesTheModeAndTheProjectForTheNextMails)
+{
+    Install(m_folder.Path() + "/plugins", true);
+    // The new project judges the lottery the other way.
+    const std::string project = m_folder.File("other.mvp");
+    std::ofstream(project) << "lottery=1;meeting=-1";
+    WriteSettings("ProjectPath=" + m_folder.File("classifier.mvp") + "\n");
+    std::ofstream(m_folder.File("dialog.txt"))
+        << "# check the HTML part with the other project\nclick rb_HTML\nchoose " << project
+        << "\nclick sb_Project\nok\n";
+    const std::string mails =
+        "'" + Mail("lottery", "You won the lottery!") + "' '" + Mail("meeting", "The meeting is at noon.") + "'";
+    const std::string output = RunHost(m_folder.Path() + "/plugins", mails,
+                                       "--settings-dialog '" + m_folder.File("dialog.txt") + "'");
+    EXPECT_EQ(m_exitCode, 0) << output;
+    EXPECT_EQ(output,
+              "plug-in: KIVFilter KIV Filter\n"
+              "start: 0\n"
+              "settings dialog\n"
+              "lottery: text 0, html 1, complete 0\n"
+              "meeting: text 0, html -1, complete 0\n");
+    EXPECT_EQ(ReadAll(m_settings), "Check=HTML\nProjectPath=" + project + "\n");
+}
+
+TEST_F(StandInHost, BadSettingsDialogScriptIsRefused)
+{
+    Install(m_folder.Path() + "/plugins", true);
+    WriteSettings("ProjectPath=none\n");
+    std::ofstream(m_folder.File("dialog.txt")) << "click rb_HTML\npress btn_Ok\n";
+    const std::string output = RunHost(m_folder.Path() + "/plugins", "",
+                                       "--settings-dialog '" + m_folder.File("dialog.txt") + "'");
+    EXPECT_NE(m_exitCode, 0);
+    EXPECT_EQ(output, "kivfilter-host: " + m_folder.File("dialog.txt") +
+                          ": line 2: unknown step \"press\"\n");
+    EXPECT_EQ(ReadAll(m_settings), "ProjectPath=none\n") << "nothing was written";
+}
+
 }  // namespace

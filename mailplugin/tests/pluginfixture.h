@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "mailplugin/defaultform.h"
 #include "mailplugin/hostrecords.h"
 #include "mailplugin/hostservices.h"
 #include "mailplugin/mailchecks.h"
@@ -136,6 +137,7 @@ public:
     // with no script left it answers Cancel at once.
     std::deque<kivfilter::CFormScript> formScripts;
     std::deque<kivfilter::CFormRecord> formRecords;
+    bool defaultForm = false;  // make the default form instead
 
     void ShowMessage(const std::string& text) override
     {
@@ -171,6 +173,7 @@ public:
     std::string ModuleFolder() override { return moduleFolder; }
     std::unique_ptr<kivfilter::CSettingsForm> MakeSettingsForm() override
     {
+        if (defaultForm) return std::make_unique<kivfilter::CDefaultForm>();
         kivfilter::CFormScript script;
         if (!formScripts.empty()) {
             script = std::move(formScripts.front());
@@ -226,6 +229,20 @@ protected:
                                kivfilter::kReceiveServiceFunction, 0,
                                reinterpret_cast<void*>(&CFakeHost::Service)};
         kivfilter::ReceiveService(&request);
+    }
+
+    // The plug-in, the fake engine and the host as before a first start; the
+    // host keeps no settings.
+    void RestartPlugin()
+    {
+        kivfilter::PluginFinish();
+        m_engine->Reset();
+        kivfilter::InitPluginState(&m_platform);
+        ConnectHost();
+        m_host.settings.clear();
+        m_host.writes.clear();
+        m_host.translated.clear();
+        m_platform.messages.clear();
     }
 
     // Settings for a working start with a project and the log on.

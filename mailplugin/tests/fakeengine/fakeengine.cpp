@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #define FAKE_EXPORT __attribute__((visibility("default")))
 
@@ -13,11 +15,10 @@ namespace {
 using ParserMessageCallback = void (*)(const char*, int, int, const char*, const char*, int, int);
 using ExceptionCallback = void (*)(const char*);
 
-std::vector<std::pair<std::string, std::string>> KeywordsFromEnvironment()
+// Reads "keyword=output;keyword=output".
+std::vector<std::pair<std::string, std::string>> KeywordsFrom(std::string rest)
 {
     std::vector<std::pair<std::string, std::string>> keywords;
-    const char* script = std::getenv("KIV_FAKE_ENGINE_KEYWORDS");
-    std::string rest = script != nullptr ? script : "";
     while (!rest.empty()) {
         const std::size_t end = std::min(rest.find(';'), rest.size());
         const std::string entry = rest.substr(0, end);
@@ -32,7 +33,8 @@ std::vector<std::pair<std::string, std::string>> KeywordsFromEnvironment()
 CFakeEngineControl MakeControl()
 {
     CFakeEngineControl control;
-    control.keywordOutputs = KeywordsFromEnvironment();
+    const char* script = std::getenv("KIV_FAKE_ENGINE_KEYWORDS");
+    control.keywordOutputs = KeywordsFrom(script != nullptr ? script : "");
     return control;
 }
 
@@ -103,6 +105,13 @@ int FakeVersionRelease()
 bool FakeLoadProject(const char* path)
 {
     g_control.loadedProjects.push_back(Text(path));
+    // A project file that exists holds the keyword table of its runs.
+    std::ifstream project(Text(path), std::ios::binary);
+    if (project) {
+        std::ostringstream keywords;
+        keywords << project.rdbuf();
+        g_control.keywordOutputs = KeywordsFrom(keywords.str());
+    }
     Report(g_control.loadException);
     return g_control.loadResult;
 }

@@ -24,7 +24,8 @@ struct CFakeEngineControl {
     // When not empty, a run answers the output of the first keyword found in
     // its input ("0" when none is); the output "parse error" reports a parser
     // message instead. Read at load from KIV_FAKE_ENGINE_KEYWORDS, written as
-    // "keyword=output;keyword=output", for tests that run another process.
+    // "keyword=output;keyword=output", for tests that run another process;
+    // loading a project file that exists replaces it with the file's text.
     std::vector<std::pair<std::string, std::string>> keywordOutputs;
 
     // The record.

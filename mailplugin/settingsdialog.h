@@ -10,6 +10,8 @@
 // stored, and leaves the plug-in disabled with an empty project path.
 #pragma once
 
+#include <string>
+
 #include "mailplugin/settingsform.h"
 
 namespace kivfilter {

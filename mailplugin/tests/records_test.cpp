@@ -137,4 +137,14 @@ TEST_F(PluginLibrary, BothSpellingsAnswerTheSameRecordAndName)
     }
 }
 
+TEST_F(PluginLibrary, TakesASettingsScriptOrSaysWhyNot)
+{
+    using SetScript = const char* (*)(const char*);
+    auto setScript = reinterpret_cast<SetScript>(Symbol("KivFilterSetSettingsScript"));
+    ASSERT_NE(setScript, nullptr);
+    EXPECT_STREQ(setScript("click rb_HTML\nok now"), "line 2: \"ok\" takes nothing after it");
+    EXPECT_EQ(setScript("click rb_HTML\nok"), nullptr);
+    EXPECT_EQ(setScript(nullptr), nullptr) << "back to the default form";
+}
+
 }  // namespace

@@ -1,4 +1,6 @@
-// Test-only: builds project-file object streams in code, byte by byte.
+// The project-file writer: builds project-file object streams in code, byte
+// by byte. It is the one writer of project files: the packer (tools/) writes
+// whole files with it and the test suites build good and malformed streams.
 //
 // `CMvpWriter` is both a `CSerWriter` (so an element's own `SerWrite` can
 // write it) and a raw byte builder with the stream's primitives, strings,
@@ -11,8 +13,10 @@
 // Ids: `NewId` hands out an id above every id written so far; the object
 // writes of `CSerWriter` give each distinct object one id and write its
 // fields at its first reference only.
-// The engine holds no writer: this one lives with the tests and grows with
-// them (productions, tokens, scripts, options add their helpers here).
+// The engine holds no writer: this one is a library of its own
+// (kiv_mvpwriter) that uses only the engine's header constants, and grows
+// with the tests (productions, tokens, scripts, options add their helpers
+// here).
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,128 @@
+#include "tools/packer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "tests/support/mvp_writer.h"
+#include "tools/atomicfile.h"
+#include "tools/projectsource.h"
+
+namespace {
+
+constexpr char kUsage[] = "usage: morvane-pack SOURCE [-o OUTPUT]";
+constexpr char kProjectExtension[] = ".mvp";
+
+struct SArguments {
+    std::string source;
+    std::string output;  // the default output when not given
+};
+
+EPackResult UsageError(std::ostream& err, const std::string& text)
+{
+    err << "morvane-pack: " << text << " (" << kUsage << ")\n";
+    return EPackResult::WrongUsage;
+}
+
+// The arguments, or empty after a usage error was reported.
+std::optional<SArguments> ParseArguments(const std::vector<std::string>& arguments,
+                                         std::ostream& err)
+{
+    auto wrong = [&err](const std::string& text) {
+        UsageError(err, text);
+        return std::optional<SArguments>();
+    };
+    SArguments parsed;
+    bool haveSource = false;
+    bool haveOutput = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "-o") {
+            if (haveOutput) return wrong("-o given twice");
+            if (i + 1 >= arguments.size()) return wrong("-o needs an OUTPUT");
+            parsed.output = arguments[++i];
+            haveOutput = true;
+        } else if (argument.size() > 1 && argument.front() == '-') {
+            return wrong("unknown option " + argument);
+        } else if (haveSource) {
+            return wrong("more than one SOURCE: " + argument);
+        } else {
+            parsed.source = argument;
+            haveSource = true;
+        }
+    }
+    if (!haveSource) return wrong("no SOURCE given");
+    if (!haveOutput) {
+        parsed.output = std::filesystem::path(parsed.source).replace_extension(kProjectExtension);
+    }
+    if (parsed.output.empty()) return wrong("empty OUTPUT");
+    return parsed;
+}
+
+// The whole file, or empty with the reason in `error`.
+std::optional<std::string> ReadFile(const std::string& path, std::string& error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[1 << 16];
+    while (true) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count == 0) break;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            error = std::strerror(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+}  // namespace
+
+EPackResult RunPacker(const std::vector<std::string>& arguments, std::ostream& err)
+{
+    const std::optional<SArguments> parsed = ParseArguments(arguments, err);
+    if (!parsed) return EPackResult::WrongUsage;
+    const SArguments& args = *parsed;
+
+    std::string error;
+    const std::optional<std::string> text = ReadFile(args.source, error);
+    if (!text) {
+        err << args.source << ": cannot read: " << error << "\n";
+        return EPackResult::Failed;
+    }
+    // The default output of "x.mvp" is the source itself; packing would
+    // replace the only copy of the text.
+    std::error_code ignored;
+    if (std::filesystem::equivalent(args.source, args.output, ignored)) {
+        return UsageError(err, "the OUTPUT " + args.output + " is the SOURCE itself");
+    }
+
+    const std::string databaseName = std::filesystem::path(args.source).stem().string();
+    const SProjectSource source = ReadProjectSource(*text, databaseName);
+    for (const SSourceError& e : source.errors) {
+        err << args.source << ":" << e.line << ": " << e.text << "\n";
+    }
+    if (!source.errors.empty()) return EPackResult::Failed;
+
+    const std::string reason =
+        WriteFileAtomically(args.output, CMvpWriter().ProjectFile(source.file).Bytes());
+    if (!reason.empty()) {
+        err << args.output << ": cannot write: " << reason << "\n";
+        return EPackResult::Failed;
+    }
+    return EPackResult::Packed;
+}

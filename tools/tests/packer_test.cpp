@@ -1,0 +1,304 @@
+#include "tools/packer.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/filesystem.hpp>
+
+#include "tests/support/mvp_writer.h"
+#include "tests/support/temp_folder.h"
+#include "tools/projectsource.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kUsage = " (usage: morvane-pack SOURCE [-o OUTPUT])\n";
+constexpr const char* kGoodSource = "[token Num]\n[0-9]+\n[production S]\nNum\n";
+
+struct SRun {
+    int code;
+    std::string err;
+};
+
+SRun Pack(const std::vector<std::string>& arguments)
+{
+    std::ostringstream err;
+    const EPackResult result = RunPacker(arguments, err);
+    return {static_cast<int>(result), err.str()};
+}
+
+// The names in `folder`, sorted.
+std::set<std::string> Names(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : boost::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Replaces every "@" in `pattern` by `path`.
+std::string With(std::string pattern, const std::string& path)
+{
+    for (std::size_t at = pattern.find('@'); at != std::string::npos;
+         at = pattern.find('@', at + path.size())) {
+        pattern.replace(at, 1, path);
+    }
+    return pattern;
+}
+
+}  // namespace
+
+TEST(PackerTest, PacksNextToTheSourceUnderItsBaseName)
+{
+    CTempFolder folder;
+    const std::string source = folder.Write("calc.mvs", kGoodSource);
+    const SRun run = Pack({source});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Names(folder.Path()), (std::set<std::string>{"calc.mvs", "calc.mvp"}));
+    EXPECT_EQ(CTempFolder::Read(folder.File("calc.mvp")),
+              CMvpWriter().ProjectFile(ReadProjectSource(kGoodSource, "calc").file).Bytes());
+
+    // A source without extension; -o names another folder and file.
+    folder.Write("plain", kGoodSource);
+    boost::filesystem::create_directory(folder.File("out"));
+    EXPECT_EQ(Pack({folder.File("plain")}).code, 0);
+    EXPECT_EQ(Pack({"-o", folder.File("out/x.bin"), folder.File("plain")}).code, 0);
+    EXPECT_TRUE(Names(folder.Path()).count("plain.mvp"));
+    EXPECT_EQ(CTempFolder::Read(folder.File("out/x.bin")),
+              CTempFolder::Read(folder.File("plain.mvp")));
+    EXPECT_EQ(Names(folder.File("out")), std::set<std::string>{"x.bin"});
+}
+
+TEST(PackerTest, EverySourceErrorIsOneLineWithItsPosition)
+{
+    struct SCase {
+        std::string source;
+        const char* err;  // "@" stands for the source's path
+    };
+    const SCase cases[] = {
+        {"[tokn X]\nx\n",
+         "@:1: unknown section kind \"tokn\" (expected options, token, production, function, "
+         "variable or table)\n"},
+        {"[token]\n", "@:1: missing name after \"token\"\n"},
+        {"[token A]\na\n[token B comment=\"b\"] # a comment\nb\n",
+         "@:3: section header without a closing \"]\"\n"},
+        {"[production S\nS\n", "@:1: section header without a closing \"]\"\n"},
+        {"[production comment=\"c\"]\nS\n", "@:1: missing name after \"production\"\n"},
+        {"[options Main]\n", "@:1: [options] takes no name\n"},
+        {"[token A]\na\n[function f]\n0\n[token A]\nb\n",
+         "@:5: \"A\" is defined twice (first as a token on line 1)\n"},
+        {"[function f]\n0\n\n[variable f]\n1\n",
+         "@:4: \"f\" is defined twice (first as a function on line 1)\n"},
+        {"[token A colour=\"red\"]\n", "@:1: unknown attribute \"colour\" for token\n"},
+        {"[token A ignore=\" \"]\n", "@:1: unknown attribute \"ignore\" for token\n"},
+        {"[options comment=\"x\"]\n", "@:1: unknown attribute \"comment\" for options\n"},
+        {"[token A params]\n", "@:1: malformed attribute \"params\" (expected key=\"value\")\n"},
+        {"[token A params=int]\n",
+         "@:1: malformed attribute \"params=int\" (expected key=\"value\")\n"},
+        {"[token A Params=\"int\"]\n",
+         "@:1: malformed attribute \"Params=\"int\"\" (expected key=\"value\")\n"},
+        {"[token A params=\"int\"x]\n",
+         "@:1: malformed attribute \"params\": text after its closing quote\n"},
+        {"[token A params=\"a\" params=\"b\"]\n", "@:1: attribute \"params\" given twice\n"},
+        {"[token A options=\"12x\"]\n",
+         "@:1: malformed attribute options=\"12x\" (expected a decimal or 0x number of at most "
+         "32 bits)\n"},
+        {"[token A options=\"4294967296\"]\n",
+         "@:1: malformed attribute options=\"4294967296\" (expected a decimal or 0x number of at "
+         "most 32 bits)\n"},
+        {"[token A options=\"0x\"]\n",
+         "@:1: malformed attribute options=\"0x\" (expected a decimal or 0x number of at most 32 "
+         "bits)\n"},
+        {"[function f options=\"2\"]\n",
+         "@:1: options=\"2\" of a function changes bits 1 and 2, which the section kind sets\n"},
+        {"[variable v options=\"0x4\"]\n",
+         "@:1: options=\"0x4\" of a variable changes bits 1 and 2, which the section kind sets\n"},
+        {"[production P inclusion=\"C\" options=\"2\"]\nx\n",
+         "@:1: ignore and inclusion take effect only with local options: set bit 0 in options\n"},
+        {"[token A comment=\"open]\n", "@:1: unterminated quote in attribute \"comment\"\n"},
+        {"[options]\nIgnoreChars = \" \\t\n",
+         "@:2: unterminated quote in the value of \"IgnoreChars\"\n"},
+        {"[options]\nStartProduction\n",
+         "@:2: options line without \"=\" (expected Key = value)\n"},
+        {"[options]\n = 1\n", "@:2: options line without a key (expected Key = value)\n"},
+        {"[options]\nA = \"x\" y\n", "@:2: text after the closing quote of the value of \"A\"\n"},
+        {"[options]\nA = 1\n\nA = 2\n", "@:4: option \"A\" given twice (first on line 2)\n"},
+        {"[options]\nA = 1\n[options]\n", "@:3: [options] given twice (first on line 1)\n"},
+        {"# fine\nstray text\nmore\n[token A]\n", "@:2: text before the first section header\n"},
+        {"[token A]\n" + std::string(100001, 'x') + "\n",
+         "@:1: the text of token \"A\" is 100001 bytes long (limit is 100000)\n"},
+        {"[token A]\na\n---\n" + std::string(100001, 'x') + "\n",
+         "@:1: the action of token \"A\" is 100001 bytes long (limit is 100000)\n"},
+        // Every error of a source is named, in line order.
+        {"[x]\n[options]\nno equals\n[token]\n[token T options=\"-1\"]\n",
+         "@:1: unknown section kind \"x\" (expected options, token, production, function, "
+         "variable or table)\n@:3: options line without \"=\" (expected Key = value)\n"
+         "@:4: missing name after \"token\"\n@:5: malformed attribute options=\"-1\" (expected "
+         "a decimal or 0x number of at most 32 bits)\n"},
+    };
+    for (const SCase& c : cases) {
+        CTempFolder folder;
+        const std::string source = folder.Write("p.mvs", c.source);
+        const SRun run = Pack({source});
+        EXPECT_EQ(run.code, 1) << c.err;
+        EXPECT_EQ(run.err, With(c.err, source));
+        EXPECT_EQ(Names(folder.Path()), std::set<std::string>{"p.mvs"}) << c.err;
+    }
+}
+
+TEST(PackerTest, WrongUsageExitsTwo)
+{
+    CTempFolder folder;
+    const std::string source = folder.Write("p.mvs", kGoodSource);
+    struct SCase {
+        std::vector<std::string> arguments;  // "@" is the source's path
+        const char* err;                     // before the usage text
+    };
+    const SCase cases[] = {
+        {{}, "morvane-pack: no SOURCE given"},
+        {{"-o"}, "morvane-pack: -o needs an OUTPUT"},
+        {{"@", "-o"}, "morvane-pack: -o needs an OUTPUT"},
+        {{"@", "@"}, "morvane-pack: more than one SOURCE: @"},
+        {{"-x", "@"}, "morvane-pack: unknown option -x"},
+        {{"--help"}, "morvane-pack: unknown option --help"},
+        {{"@", "-o", "a.mvp", "-o", "b.mvp"}, "morvane-pack: -o given twice"},
+        {{"@", "-o", ""}, "morvane-pack: empty OUTPUT"},
+        {{"@", "-o", "@"}, "morvane-pack: the OUTPUT @ is the SOURCE itself"},
+    };
+    for (const SCase& c : cases) {
+        std::vector<std::string> arguments;
+        for (const std::string& a : c.arguments) arguments.push_back(With(a, source));
+        const SRun run = Pack(arguments);
+        EXPECT_EQ(run.code, 2) << c.err;
+        EXPECT_EQ(run.err, With(c.err, source) + kUsage);
+    }
+    EXPECT_EQ(Names(folder.Path()), std::set<std::string>{"p.mvs"});
+    EXPECT_EQ(CTempFolder::Read(source), kGoodSource);
+}
+
+TEST(PackerTest, ASourceNamedLikeItsOutputIsNeverOverwritten)
+{
+    CTempFolder folder;
+    const std::string source = folder.Write("p.mvp", kGoodSource);
+    const SRun run = Pack({source});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err, "morvane-pack: the OUTPUT " + source + " is the SOURCE itself" +
+                           kUsage);
+    EXPECT_EQ(CTempFolder::Read(source), kGoodSource);
+    // The same file under another name is the same file.
+    const std::string link = folder.File("q.mvs");
+    ASSERT_EQ(::link(source.c_str(), link.c_str()), 0);
+    EXPECT_EQ(Pack({link, "-o", source}).code, 2);
+    EXPECT_EQ(CTempFolder::Read(source), kGoodSource);
+}
+
+TEST(PackerTest, FilesThatCannotBeReadOrWrittenLeaveNothingBehind)
+{
+    CTempFolder folder;
+    const std::string source = folder.Write("p.mvs", kGoodSource);
+    folder.Write("file", "not a folder");
+    boost::filesystem::create_directories(folder.File("full/inside"));
+    struct SCase {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const SCase cases[] = {
+        {{folder.File("missing.mvs")},
+         folder.File("missing.mvs") + ": cannot read: No such file or directory\n"},
+        {{folder.File("full")}, folder.File("full") + ": cannot read: Is a directory\n"},
+        {{source, "-o", folder.File("nowhere/p.mvp")},
+         folder.File("nowhere/p.mvp") + ": cannot write: No such file or directory\n"},
+        {{source, "-o", folder.File("file/p.mvp")},
+         folder.File("file/p.mvp") + ": cannot write: Not a directory\n"},
+        // Written completely, then the rename onto a folder fails.
+        {{source, "-o", folder.File("full")}, folder.File("full") + ": cannot write: Is a directory\n"},
+    };
+    for (const SCase& c : cases) {
+        const SRun run = Pack(c.arguments);
+        EXPECT_EQ(run.code, 1) << c.err;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(Names(folder.Path()), (std::set<std::string>{"p.mvs", "file", "full"})) << c.err;
+        EXPECT_EQ(Names(folder.File("full")), std::set<std::string>{"inside"}) << c.err;
+    }
+}
+
+TEST(PackerTest, AFolderWithoutWritePermissionGetsNoFile)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+    CTempFolder folder;
+    const std::string source = folder.Write("p.mvs", kGoodSource);
+    boost::filesystem::create_directory(folder.File("locked"));
+    ASSERT_EQ(::chmod(folder.File("locked").c_str(), 0500), 0);
+    const SRun run = Pack({source, "-o", folder.File("locked/p.mvp")});
+    ::chmod(folder.File("locked").c_str(), 0700);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, folder.File("locked/p.mvp") + ": cannot write: Permission denied\n");
+    EXPECT_TRUE(Names(folder.File("locked")).empty());
+}
+
+TEST(PackerTest, AFailedPackKeepsThePreviousOutput)
+{
+    CTempFolder folder;
+    const std::string output = folder.Write("p.mvp", "the previous project");
+    const std::string source = folder.Write("p.mvs", "[token]\n");
+    EXPECT_EQ(Pack({source}).code, 1);
+    EXPECT_EQ(CTempFolder::Read(output), "the previous project");
+    folder.Write("p.mvs", kGoodSource);
+    EXPECT_EQ(Pack({source}).code, 0);
+    EXPECT_EQ(CTempFolder::Read(output),
+              CMvpWriter().ProjectFile(ReadProjectSource(kGoodSource, "p").file).Bytes());
+    EXPECT_EQ(Names(folder.Path()), (std::set<std::string>{"p.mvs", "p.mvp"}));
+}
+
+// The program itself: its exit codes and its error stream.
+TEST(PackerTest, TheProgramExitsWithTheRunsCodeAndItsErrorLines)
+{
+    CTempFolder folder;
+    const std::string good = folder.Write("good.mvs", kGoodSource);
+    const std::string bad = folder.Write("bad.mvs", "[token A]\n[token A]\n");
+    struct SCase {
+        std::vector<std::string> arguments;
+        int code;
+        std::string err;
+    };
+    const SCase cases[] = {
+        {{good}, 0, ""},
+        {{bad}, 1, bad + ":2: \"A\" is defined twice (first as a token on line 1)\n"},
+        {{}, 2, std::string("morvane-pack: no SOURCE given") + kUsage},
+    };
+    for (const SCase& c : cases) {
+        const std::string errFile = folder.File("err.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        std::vector<std::string> words = {KIV_PACK_PROGRAM};
+        words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, KIV_PACK_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << c.err;
+        EXPECT_EQ(CTempFolder::Read(errFile), c.err);
+    }
+    EXPECT_EQ(CTempFolder::Read(folder.File("good.mvp")),
+              CMvpWriter().ProjectFile(ReadProjectSource(kGoodSource, "good").file).Bytes());
+    EXPECT_FALSE(boost::filesystem::exists(folder.File("bad.mvp")));
+}

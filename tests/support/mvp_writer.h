@@ -14,9 +14,11 @@
 // writes of `CSerWriter` give each distinct object one id and write its
 // fields at its first reference only.
 // The engine holds no writer: this one is a library of its own
-// (kiv_mvpwriter) that uses only the engine's header constants, and grows
-// with the tests (productions, tokens, scripts, options add their helpers
-// here).
+// (kiv_mvpwriter) that takes only class names and versions from the engine's
+// headers, so the packer links no engine. Writing engine objects through
+// `Object` or `Container` calls their own `SerWrite`, which only a caller
+// that links the engine (every suite does) can do. It grows with the tests
+// (productions, tokens, scripts, options add their helpers here).
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,12 @@
 // The only entry point is `CEditTextParser::Parse` (besides the flags); the
-// rule functions below are its recursive descent, one per rule.
+// rule functions below are its recursive descent, one per rule. The code
+// pieces of the interpreter layer reach it through the splitter registered
+// below.
 #include "notation/edittextparser.h"
 
 #include <loki/Singleton.h>
+
+#include "interpreter/codesectionsplitter.h"
 
 namespace morva {
 
@@ -11,6 +15,31 @@ using CEditTextParserHolder = Loki::SingletonHolder<CEditTextParser>;
 
 // Creates the instance at library start-up, so that it exists before any call.
 [[maybe_unused]] CEditTextParser& g_instanceAtLoad = CEditTextParser::Instance();
+
+// What the code pieces split their texts with: the process-wide parser.
+class CEditTextSplitter final : public CCodeSectionSplitter {
+public:
+    void SetFlags(bool interpretable, bool exportable) override
+    {
+        CEditTextParser::Instance().SetInterpretable(interpretable);
+        CEditTextParser::Instance().SetExportable(exportable);
+    }
+    void ResetFlags() override
+    {
+        CEditTextParser::Instance().ResetInterpretable();
+        CEditTextParser::Instance().ResetExportable();
+    }
+    void Split(const char* begin, const char* end, CodePiecePositions& positions,
+               std::string& interpreted, std::vector<std::string>& pieces,
+               CMV_ParseStatePlugin<char>& plugin) override
+    {
+        CEditTextParser::Instance().Parse(begin, end, positions, interpreted, pieces, &plugin);
+    }
+};
+// Registered while the library is loaded; the object file is always linked
+// whole, so the registration is never dropped.
+CEditTextSplitter g_splitter;
+const CCodeSectionSplitterRegistration g_splitterRegistration(g_splitter);
 
 using P = CEditTextParser;
 

@@ -1,0 +1,156 @@
+#include "interpreter/internexterntext.h"
+
+#include "foundation/mverrordata.h"
+#include "foundation/trace.h"
+#include "foundation/whaterror.h"
+#include "interpreter/machine.h"
+#include "interpreter/mv_mverror.h"
+#include "persistence/flags.h"
+#include "runtime/pstateplugin.h"
+
+namespace {
+
+constexpr uint32_t kLocalOptionsBit = 0;
+constexpr uint32_t kInterpretableBit = 6;
+constexpr uint32_t kExportableBit = 7;
+// Collected parser messages always concern the element's text.
+constexpr int32_t kPluginMessageField = 2;
+
+}  // namespace
+
+CInternExternText::CInternExternText(int32_t field, const CFlags& options, uint8_t page)
+    : m_field(field), m_options(options), m_page(page)
+{
+}
+
+CInternExternText::~CInternExternText() = default;
+
+void CInternExternText::SetInterpretableText(const std::string& text)
+{
+    Traced("CInternExternText::SetInterpretableText", trace::kMethod, [&] {
+        if (&text != &m_interpreted) m_interpreted = text;
+    });
+}
+
+std::string CInternExternText::GetExportableText() const
+{
+    return Traced("CInternExternText::GetExportableText", trace::kMethod, [&] {
+        std::string text;
+        for (const std::string& piece : m_pieces) text += piece;
+        return text;
+    });
+}
+
+void CInternExternText::SetExportableText(const std::string& text, bool exportedOnly)
+{
+    Traced("CInternExternText::SetExportableText", trace::kMethod, [&] {
+        // Copied first: `text` may be one of the pieces about to be cleared.
+        std::string copy = text;
+        m_pieces.clear();
+        if (!exportedOnly) m_pieces.emplace_back();
+        m_pieces.push_back(std::move(copy));
+    });
+}
+
+bool CInternExternText::SeparateTexts(const char* begin, const char* end, CMVErrorData& errors,
+                                      const std::string& rulename, int32_t offset)
+{
+    return Traced("CInternExternText::SeparateTexts", trace::kMethod, [&] {
+        // Errors are thrown while UseExcept is on (its start value); other
+        // messages are collected here and reported afterwards.
+        morva::CMV_ParseStatePlugin<char> plugin;
+        if (begin == end) return true;
+        try {
+            CCodeSectionSplitter& splitter = CCodeSectionSplitter::Required();
+            if (m_options.TestBit(kLocalOptionsBit))
+                splitter.SetFlags(m_options.TestBit(kInterpretableBit),
+                                  m_options.TestBit(kExportableBit));
+            else
+                splitter.ResetFlags();
+            m_interpreted.clear();
+            m_positions.clear();
+            m_pieces.clear();
+            splitter.Split(begin, end, m_positions, m_interpreted, m_pieces, plugin);
+        } catch (const itp::CICppError& error) {
+            errors.AddError(error.GetText(), rulename, ItpTextPosition(error.GetStartPos()),
+                            ItpTextPosition(error.GetEndPos()), m_field, m_page, kDgnLevelError,
+                            error.m_code, EHlpCtxKind::Itp);
+            HandlePluginErrors(plugin, rulename, errors);
+            return false;
+        } catch (const morva::CMV_ParseError& error) {
+            // The position counts past the rule name and one separator, as
+            // the element's text is shown after its name.
+            const int32_t position = ItpTextPosition(
+                error.GetEndPos() + offset + static_cast<int32_t>(rulename.size()) + 1);
+            errors.AddError(error.GetText(), rulename, position, position, m_field, m_page,
+                            kDgnLevelError, error.m_code, EHlpCtxKind::Parse);
+            HandlePluginErrors(plugin, rulename, errors);
+            return false;
+        } catch (const CWhatError& error) {
+            errors.AddError(error.what(), rulename, 0, 0, m_field, m_page, kDgnLevelError, 0,
+                            EHlpCtxKind::None);
+            HandlePluginErrors(plugin, rulename, errors);
+            return false;
+        }
+        HandlePluginErrors(plugin, rulename, errors);
+        return true;
+    });
+}
+
+int32_t CInternExternText::ItpTextPosition(int32_t p) const
+{
+    return Traced("CInternExternText::ItpTextPosition", trace::kStep, [&] {
+        int32_t rest = p;
+        for (const auto& [start, end] : m_positions) {
+            const int32_t length = end - start;
+            if (rest <= length) return start + rest;
+            rest -= length;
+        }
+        return p;
+    });
+}
+
+int32_t CInternExternText::GetInterpreterCodeStart() const
+{
+    return Traced("CInternExternText::GetInterpreterCodeStart", trace::kMethod,
+                  [&] { return ItpTextPosition(0); });
+}
+
+bool CInternExternText::ParseMachine(CMVMachine& machine, CMVItp_PStatePlugin* oracle,
+                                     bool exportMode)
+{
+    return Traced("CInternExternText::ParseMachine", trace::kMethod, [&] {
+        if (!exportMode) return machine.Parse(std::string(m_interpreted), oracle);
+        if (m_pieces.size() == 2 && m_pieces[0].empty()) return machine.Parse(m_pieces[1], oracle);
+        return machine.Parse(m_pieces, oracle);
+    });
+}
+
+bool CInternExternText::ParseExpression(CMVMachine& machine, CMVItp_PStatePlugin* oracle,
+                                        bool exportMode)
+{
+    return Traced("CInternExternText::ParseExpression", trace::kMethod, [&] {
+        return machine.ParseExpression(exportMode ? GetExportableText() : std::string(m_interpreted),
+                                       oracle);
+    });
+}
+
+void CInternExternText::HandlePluginErrors(morva::CMV_ParseStatePlugin<char>& plugin,
+                                           const std::string& rulename,
+                                           CMVErrorData& errors) const
+{
+    Traced("CInternExternText::HandlePluginErrors", trace::kMethod, [&] {
+        ReportPluginMessages(plugin, rulename, m_page, errors);
+    });
+}
+
+void ReportPluginMessages(morva::CMV_ParseStatePlugin<char>& plugin, const std::string& rulename,
+                          uint8_t page, CMVErrorData& errors)
+{
+    for (const morva::CMV_Message* message = plugin.MessagesBegin();
+         message != plugin.MessagesEnd(); ++message)
+        errors.AddError(message->GetText(), rulename, message->GetStartPos(),
+                        message->GetEndPos(), kPluginMessageField, page,
+                        PluginErrorLevel(static_cast<int32_t>(message->GetKind())),
+                        message->m_code, EHlpCtxKind::Parse);
+}

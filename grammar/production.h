@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "foundation/bset.h"
@@ -24,16 +25,28 @@
 #include "interpreter/itp_fwd.h"
 #include "persistence/functionscript.h"
 
+class CMVErrorData;
 class CMVMachine;
 class CMVScanner;
 class CMVSkipScanner;
+class CProduction;
+class CProduction_ANY;
 class CProduction_LINK;
+class CProduction_SKIP;
 class CProductionVisitor;
 class CProdVisitorWithReturn;
 class CProductionVisitorProdPtr;
 class CProductionVisitorSet;
 class CProductionVisitorLinkParam;
 class CProductionVisitorScope;
+
+// The nodes one analysis walk has entered, ordered by address.
+using CProdVisitedSet = std::set<const CProduction*>;
+
+// Tells the two forms of `CompExpectedSet` apart: the first asks the node's
+// next-graph nullability, the second its own.
+struct SExpectedAfterGraph {};
+struct SExpectedAfterNode {};
 
 // The six `Accept` operations; every node class declares them with this.
 #define KIV_DECLARE_PRODUCTION_ACCEPT()                                                        \
@@ -86,8 +99,15 @@ public:
     // Clears the nullability and both ready words, then resets the rest of
     // the chain; each kind also resets its own words and its inner chains.
     virtual void ResetToDefault();
-    // (IsEmptyAlternative, SetIsEmptyAlternative, HasEmptyAlternative,
-    //  SetHasEmptyAlternative, ExpectingAny)
+    // The first node of an alternative that can be empty; only the kinds
+    // that can stand first in one keep the flag (the base answers false).
+    virtual bool IsEmptyAlternative() const;
+    virtual void SetIsEmptyAlternative(bool value);
+    // The construct has an alternative that can be empty: EPS stays in its FIRST set.
+    virtual bool HasEmptyAlternative() const;
+    virtual void SetHasEmptyAlternative(bool value);
+    // An any-token node can be the first token-reading node reached from here.
+    virtual bool ExpectingAny() const;
     virtual bool GetIsReachable() const;
     // Only kinds that keep a reachable flag accept it; the base throws.
     virtual void SetIsReachable(bool reachable);
@@ -112,8 +132,85 @@ public:
     // Sets the scanner of the next token and records its first query's answer.
     virtual void SetNextScanner(CMVScanner* scanner);
     virtual bool IsInclusion() const;
-    // (SetFirstSet, GetFirstSet, GetNextSet, the nullability operations,
-    //  HasDirectBreak ... GetFollowSkipSym, SetFollowSkipSym)
+    // ---- analysis: sets, nullability, break, skip and any data ----
+    // The `Comp...` operations take the pass's changed flag, compute only while
+    // their ready bit is clear, set the flag when they record a new final
+    // result and never reset it; the passes repeat while it is set. The base
+    // forms treat a node as transparent: they hand the question to the next
+    // sibling and answer nothing, false or null at a chain's end.
+    virtual void SetFirstSet(const CBSet& set);
+    // The node's own FIRST set, not a copy.
+    virtual CBSet* GetFirstSet();
+    // Only the kinds that keep a next set answer; the base throws an internal error.
+    virtual CBSet* GetNextSet();
+    virtual bool CompNullableNode(bool& changed);
+    virtual bool IsNullableNode() const;
+    // The node and its following siblings are nullable when every repetition
+    // counts as already inside its loop.
+    virtual bool IsNullableSecondLoop();
+    // A repetition can be reached from the chain's start over nullable nodes only.
+    virtual bool IsDoWhileBegin();
+    // Every kind has its own form; the base throws an internal error.
+    virtual bool CompNullableGraph(bool& changed);
+    virtual bool IsNullableGraph() const;
+    virtual bool CompNullableNextGraph(bool& changed);
+    // Not const: a repetition raises its follow node's loop count to answer.
+    virtual bool IsNullableNextGraph();
+    // Stores and answers whether the rule can end right after this node.
+    virtual bool CompIsAtRuleEnd();
+    virtual bool IsAtRuleEnd() const;
+    // Whether the break or exit `breakSym` can be met on the chain before any
+    // token is read; `depth` counts the loops entered on the way.
+    virtual bool HasDirectBreak(int32_t breakSym, int32_t depth);
+    // Whether a BREAK further on can leave its loop towards a rest of the rule
+    // that can be empty.
+    virtual bool BreakGraph();
+    // Whether a skip node comes next without a token read before it.
+    virtual bool SkipFollows(CProdVisitedSet& visited);
+    // Collects the tokens that can come first from here on; the mask says
+    // which stored results may be taken (`ready::` bits; 32 also stops at the
+    // chain's end, `ready::kAll` never takes one).
+    virtual void CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask);
+    // Lets every call after this node record what can follow it; `head` is
+    // the rule whose body is walked.
+    virtual void CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited);
+    // Computes and stores the inner FIRST sets of this node, the rest of its
+    // chain and everything below; unites this node's into `set`.
+    virtual bool CompInnerFirstSet(CBSet& set);
+    // Unite `node`'s FOLLOW set into `set` when this node's next graph (first
+    // form) or the node alone (second form) is nullable.
+    virtual void CompExpectedSet(CBSet& set, CProduction* node, SExpectedAfterGraph);
+    virtual void CompExpectedSet(CBSet& set, CProduction* node, SExpectedAfterNode);
+    virtual void SetDbgFirstSet(const CBSet& set);
+    virtual CBSet GetDbgFirstSet() const;
+    virtual void CompSkipSym(bool& changed, CMVErrorData* diagnostics);
+    virtual void CompAnySet(bool flag);
+    virtual void CompSkipSet(bool flag);
+    // The any-token node that can come first from here, or null; with
+    // `withinRule` a call does not look into the called rule.
+    virtual CProduction_ANY* LeadingAny(bool withinRule);
+    virtual CProduction_SKIP* LeadingSkip();
+    virtual bool AnySetsErase(const CBSet& set);
+    virtual bool SkipAltsSetAdd(const CBSet& set);
+    // Collects the tokens the chain (and what it calls) uses.
+    virtual void CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited);
+    virtual void FirstSetUnite(const CBSet& set);
+    virtual void FirstSetAddItem(int32_t token);
+    virtual void FirstSetDelItem(int32_t token);
+    virtual void FirstSetErase(const CBSet& set);
+    virtual bool FirstSetIsEmpty() const;
+    virtual void DbgFirstSetUnite(const CBSet& set);
+    virtual void DbgFirstSetAddItem(int32_t token);
+    // A copy of the FOLLOW set (a head answers its own, not the united one).
+    virtual CBSet GetFollowSet() const;
+    virtual void FollowSetUnite(const CBSet& set);
+    virtual void FollowSetErase(const CBSet& set);
+    virtual int32_t GetSkipSym();
+    virtual int32_t GetNextSkipSym() const;
+    // Refuses (false) a symbol other than the one already held; -1 is "none".
+    virtual bool SetSkipSym(int32_t symbol);
+    virtual int32_t GetFollowSkipSym() const;
+    virtual bool SetFollowSkipSym(int32_t symbol);
     virtual bool HasLocalInclusion() const;
     virtual bool HasLocalOptions() const;
     virtual CProduction_LINK* GetInclusionProd() const;
@@ -179,6 +276,25 @@ public:
     CMVMachine* GetMachine() const { return m_pMachine; }
     bool IsSym(int32_t symbol) const { return symbol == m_nSym; }
 
+    // Records a result for the nullability bit `mask`; false (and nothing
+    // changes) when it is neither final nor nullable.
+    bool SetNullable(bool ready, bool nullable, uint16_t mask);
+    // Records the graph bit from the node's own result and the next sibling's graph.
+    void SetNullableGraph(bool ready, bool nullable, bool& changed);
+    bool IsInFirstSet(int32_t token) const { return m_FirstSet.Contains(token); }
+    bool IsInDbgFirstSet(int32_t token) const { return m_DbgFirstSet.Contains(token); }
+    // Whether a FIRST walk enters this node: a node final for `mask` (and not
+    // inside a raised loop) gives its stored sets instead, a visited one nothing.
+    bool ContinueCompFirst(CBSet& set, CProdVisitedSet& visited, uint16_t mask);
+    // The node's break symbol: BREAK before EXIT OK before EXIT with error.
+    void CompBreak();
+    int32_t GetBreakSym() const { return m_nBreakSym; }
+    // Records the skip symbol `symbol` met for the node in `target`; a second,
+    // different one is reported once through `SkipError`.
+    void AcceptSkipSym(CMVErrorData* diagnostics, int32_t& target, int32_t symbol, bool& changed);
+    // Adds the competing-SKIP diagnostic for rule `ruleName` at `position`.
+    void SkipError(CMVErrorData* diagnostics, const std::string& ruleName, int32_t position);
+
     CEBNFNode* GetEBNFNode() { return &m_EBNFNode; }
     const CEBNFNode* GetEBNFNode() const { return &m_EBNFNode; }
     void SetParent(CProduction* parent);
@@ -224,6 +340,31 @@ public:
     const CBSet& GetStoredFirstSet() const { return m_FirstSet; }
 
 protected:
+    // Raises a node's loop count for the length of a query that may reach a
+    // repetition from inside its own body, and lowers it again also when an
+    // exception passes (kinds without a count ignore both).
+    class CRaisedLoopCount {
+    public:
+        explicit CRaisedLoopCount(CProduction* node) : m_pNode(node)
+        {
+            if (m_pNode) m_pNode->IncrLoopCount();
+        }
+        ~CRaisedLoopCount()
+        {
+            if (m_pNode) m_pNode->DecrLoopCount();
+        }
+        CRaisedLoopCount(const CRaisedLoopCount&) = delete;
+        CRaisedLoopCount& operator=(const CRaisedLoopCount&) = delete;
+
+    private:
+        CProduction* m_pNode;
+    };
+
+    // Follows first-child links down from `start` and throws the parse error
+    // "can't derive to terminals" (code 31, naming this node's production)
+    // when the walk comes back to a node it passed or to this node.
+    void CheckLeftmostDescent(CProduction* start) const;
+
     // Runs `visit` on each node after this one in its chain. A node reached
     // this way does not walk on itself, so a chain of any length costs one
     // stack frame; only nesting deepens the stack.

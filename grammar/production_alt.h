@@ -31,6 +31,24 @@ public:
     // Empties both tables and the block scopes; keeps the words.
     void Reset(bool resetSymbol) override;
     itp::CScopeBase* PopScope() override;
+    // Each answers for the alternatives, in source order, and for the rest of the chain.
+    bool CompNullableNode(bool& changed) override;
+    bool CompNullableGraph(bool& changed) override;
+    bool CompNullableNextGraph(bool& changed) override;
+    bool HasDirectBreak(int32_t breakSym, int32_t depth) override;
+    bool BreakGraph() override;
+    bool SkipFollows(CProdVisitedSet& visited) override;
+    void CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask) override;
+    void CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited) override;
+    bool CompInnerFirstSet(CBSet& set) override;
+    void CompSkipSym(bool& changed, CMVErrorData* diagnostics) override;
+    void CompAnySet(bool flag) override;
+    void CompSkipSet(bool flag) override;
+    CProduction_ANY* LeadingAny(bool withinRule) override;
+    CProduction_SKIP* LeadingSkip() override;
+    bool AnySetsErase(const CBSet& set) override;
+    bool SkipAltsSetAdd(const CBSet& set) override;
+    void CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited) override;
     bool GetInterpretable() const override;
     // The own scanner, each alternative and the rest of the chain.
     void SetInclusionScanner() override;

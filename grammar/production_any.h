@@ -16,5 +16,16 @@ public:
     CProduction_ANY(int32_t position, CProduction_LINK* head, const std::string& name);
 
     ~CProduction_ANY() override;
+    // The ANY set, except for the mask that asks for skip followers.
+    void CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask) override;
+    // Takes the next sibling's skip symbol like a plain node.
+    void CompSkipSym(bool& changed, CMVErrorData* diagnostics) override;
+    // At the production's end the ANY set loses what follows the production.
+    void CompAnySet(bool flag) override;
+    void CompSkipSet(bool flag) override;
+    CProduction_ANY* LeadingAny(bool withinRule) override;
+    CProduction_SKIP* LeadingSkip() override;
+    // The ANY set loses the tokens; answers true.
+    bool AnySetsErase(const CBSet& set) override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
 };

@@ -2,6 +2,8 @@
 
 #include "foundation/trace.h"
 #include "grammar/production_accept.h"
+#include "grammar/production_orep.h"
+#include "runtime/symbol.h"
 
 namespace {
 // A jump's ready word after `ResetToDefault`: nullability final (and false),
@@ -30,6 +32,55 @@ void CProduction_BR::ResetToDefault()
     });
 }
 
+bool CProduction_BR::CompNullableNode(bool& changed)
+{
+    return Traced("CProduction_BR::CompNullableNode", trace::kQuery, [&] {
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableNode(changed);
+        return false;
+    });
+}
+
+bool CProduction_BR::CompNullableGraph(bool& changed)
+{
+    return Traced("CProduction_BR::CompNullableGraph", trace::kMethod, [&] {
+        CompNullableNode(changed);
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableGraph(changed);
+        return false;
+    });
+}
+
+bool CProduction_BR::CompNullableNextGraph(bool& changed)
+{
+    return Traced("CProduction_BR::CompNullableNextGraph", trace::kMethod, [&] {
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableNextGraph(changed);
+        return false;
+    });
+}
+
+bool CProduction_BR::HasDirectBreak(int32_t breakSym, int32_t)
+{
+    return Traced("CProduction_BR::HasDirectBreak", trace::kMethod,
+                  [&] { return breakSym == m_nSym; });
+}
+
+bool CProduction_BR::BreakGraph()
+{
+    return Traced("CProduction_BR::BreakGraph", trace::kMethod, [&] {
+        if (m_nSym == morva::kTokenBreak)
+            return m_pFollow == nullptr || m_pFollow->IsNullableNextGraph();
+        return m_pNextSibling != nullptr && m_pNextSibling->BreakGraph();
+    });
+}
+
+bool CProduction_BR::SkipFollows(CProdVisitedSet& visited)
+{
+    return Traced("CProduction_BR::SkipFollows", trace::kMethod, [&] {
+        if (m_nSym == morva::kTokenBreak)
+            return m_pFollow != nullptr && m_pFollow->SkipFollows(visited);
+        return m_pNextSibling != nullptr && m_pNextSibling->SkipFollows(visited);
+    });
+}
+
 void CProduction_BR::ResetIsReady(uint16_t mask)
 {
     Traced("CProduction_BR::ResetIsReady", trace::kMethod, [&] {
@@ -48,4 +99,21 @@ void CProduction_BR::SetOk()
 void CProduction_BR::SetLoop(CProduction_OREP* loop)
 {
     Traced("CProduction_BR::SetLoop", trace::kAccessor, [&] { m_pLoop = loop; });
+}
+
+CBSet CProduction_BR::GetBreakSet() const
+{
+    return Traced("CProduction_BR::GetBreakSet", trace::kMethod, [&] {
+        CBSet set;
+        if (m_bExit || m_pLoop == nullptr) return set;
+        if (CProduction* after = m_pLoop->GetNextSibling()) {
+            set = *after->GetFirstSet();
+            if (after->IsNullableNode()) set.Unite(after->GetDbgFirstSet());
+        } else if (CProduction* follow = m_pLoop->GetFollow()) {
+            set = *follow->GetFirstSet();
+        } else {
+            set.Add(morva::kTokenEps);  // the loop ends the rule
+        }
+        return set;
+    });
 }

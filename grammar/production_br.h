@@ -23,6 +23,14 @@ public:
 
     ~CProduction_BR() override;
     void ResetToDefault() override;
+    bool CompNullableNode(bool& changed) override;
+    bool CompNullableGraph(bool& changed) override;
+    bool CompNullableNextGraph(bool& changed) override;
+    // Whether `breakSym` is this node's symbol, at any depth.
+    bool HasDirectBreak(int32_t breakSym, int32_t depth) override;
+    // A BREAK answers from the node after its loop; an exit passes on.
+    bool BreakGraph() override;
+    bool SkipFollows(CProdVisitedSet& visited) override;
     // With every bit (`ready::kAll`) the node's own defaults come back.
     void ResetIsReady(uint16_t mask) override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
@@ -32,6 +40,9 @@ public:
     void SetOk();
     void SetLoop(CProduction_OREP* loop);
     CProduction_OREP* GetLoop() const { return m_pLoop; }
+    // What can come after the loop a BREAK leaves (its next set); empty for
+    // an exit or a BREAK without loop, {EPS} when the loop ends the rule.
+    CBSet GetBreakSet() const;
 
 private:
     bool m_bExit;                         // EXIT, not BREAK

@@ -76,3 +76,53 @@ void CProduction_COUNT::ResetIsReady(uint16_t mask)
 }
 
 KIV_DEFINE_PRODUCTION_ACCEPT(CProduction_COUNT)
+
+// The nullability forms are chosen by the least count: with 0 the loop may be
+// passed over like an optional repetition, otherwise it is a repetition.
+bool CProduction_COUNT::CompNullableNode(bool& changed)
+{
+    return Traced("CProduction_COUNT::CompNullableNode", trace::kQuery, [&] {
+        return m_nMinLoopCount == 0 ? CProduction_OREP::CompNullableNode(changed)
+                                    : CProduction_REP::CompNullableNode(changed);
+    });
+}
+
+bool CProduction_COUNT::IsNullableNode() const
+{
+    return Traced("CProduction_COUNT::IsNullableNode", trace::kQuery, [&] {
+        return m_nMinLoopCount == 0 ? CProduction_OREP::IsNullableNode()
+                                    : CProduction_REP::IsNullableNode();
+    });
+}
+
+bool CProduction_COUNT::CompNullableGraph(bool& changed)
+{
+    return Traced("CProduction_COUNT::CompNullableGraph", trace::kMethod, [&] {
+        return m_nMinLoopCount == 0 ? CProduction_OREP::CompNullableGraph(changed)
+                                    : CProduction_REP::CompNullableGraph(changed);
+    });
+}
+
+bool CProduction_COUNT::IsNullableGraph() const
+{
+    return Traced("CProduction_COUNT::IsNullableGraph", trace::kMethod, [&] {
+        return m_nMinLoopCount == 0 ? CProduction::IsNullableGraph()
+                                    : CProduction_REP::IsNullableGraph();
+    });
+}
+
+bool CProduction_COUNT::CompNullableNextGraph(bool& changed)
+{
+    return Traced("CProduction_COUNT::CompNullableNextGraph", trace::kMethod, [&] {
+        return m_nMinLoopCount == 0 ? CProduction_OREP::CompNullableNextGraph(changed)
+                                    : CProduction_REP::CompNullableNextGraph(changed);
+    });
+}
+
+bool CProduction_COUNT::IsNullableNextGraph()
+{
+    return Traced("CProduction_COUNT::IsNullableNextGraph", trace::kMethod, [&] {
+        return m_nMinLoopCount == 0 ? CProduction::IsNullableNextGraph()
+                                    : CProduction_REP::IsNullableNextGraph();
+    });
+}

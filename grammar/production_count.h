@@ -21,6 +21,13 @@ public:
     void ResetToDefault() override;
     void Reset(bool resetSymbol) override;
     void ResetForStart() override;
+    // With a least count of 0 the optional repetition's nullability, else the repetition's.
+    bool CompNullableNode(bool& changed) override;
+    bool IsNullableNode() const override;
+    bool CompNullableGraph(bool& changed) override;
+    bool IsNullableGraph() const override;
+    bool CompNullableNextGraph(bool& changed) override;
+    bool IsNullableNextGraph() override;
     bool GetIsReady(uint16_t mask) const override;
     void SetIsReady(uint16_t mask) override;
     void ResetIsReady(uint16_t mask) override;

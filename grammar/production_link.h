@@ -65,6 +65,36 @@ public:
     std::string GetParameterExpr(bool interpretable) const override;
     bool HasReturntypeDecl(bool interpretable) const override;
     std::string GetReturntypeDecl(bool interpretable) const override;
+    // The head's own FIRST set: for a head the next set and FIRST are one set.
+    CBSet* GetNextSet() override;
+    // A production is nullable when its rule is: these pass down to the rule
+    // body and record the answer as the production's own.
+    bool CompNullableNode(bool& changed) override;
+    bool IsNullableSecondLoop() override;
+    bool IsDoWhileBegin() override;
+    bool CompNullableGraph(bool& changed) override;
+    bool CompNullableNextGraph(bool& changed) override;
+    // Enters the rule body once per visited set.
+    bool SkipFollows(CProdVisitedSet& visited) override;
+    // Walks the rule body, stores the result as the rule's FIRST set and marks it final.
+    void CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask) override;
+    bool CompInnerFirstSet(CBSet& set) override;
+    void CompSkipSym(bool& changed, CMVErrorData* diagnostics) override;
+    void CompAnySet(bool flag) override;
+    void CompSkipSet(bool flag) override;
+    CProduction_ANY* LeadingAny(bool withinRule) override;
+    CProduction_SKIP* LeadingSkip() override;
+    // Moves the tokens from FIRST to debug-FIRST, then asks the rule body.
+    bool AnySetsErase(const CBSet& set) override;
+    bool SkipAltsSetAdd(const CBSet& set) override;
+    void CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited) override;
+    // The skip symbol of the rule's leftmost leaf; a leftmost descent that
+    // comes back to a node it passed is refused ("can't derive to terminals").
+    int32_t GetSkipSym() override;
+    int32_t GetNextSkipSym() const override;
+    // A head has no follow skip symbol: -1, and setting one is accepted and dropped.
+    int32_t GetFollowSkipSym() const override;
+    bool SetFollowSkipSym(int32_t symbol) override;
     bool HasLocalInclusion() const override;
     bool HasLocalOptions() const override;
     // The production that the head's inclusion node includes, or null.
@@ -98,6 +128,21 @@ public:
     // Keeps the first node only.
     void SetNotLaProd(CProduction* node);
     CProduction* GetNotLAProd() const { return m_pNotLAProd; }
+
+    // Rule numbers of the productions that can end with a call of this one.
+    const CBSet& GetAuxNtSet() const { return m_AuxNtSet; }
+    void AuxNtSetAddItem(int32_t rule);
+    void AuxNtSetDelItem(int32_t rule);
+    // The FOLLOW set united over `m_AuxNtSet` (the virtual `GetFollowSet`
+    // keeps answering the head's own FOLLOW set).
+    void UnitedFollowSetUnite(const CBSet& set);
+    CBSet GetUnitedFollowSet() const;
+    // Symbol numbers of the calls of this production.
+    const CBSet& GetInstances() const { return m_Instances; }
+    void InstancesAddItem(int32_t symbol);
+    // Adds EOF to the FOLLOW set; answers whether it was there before.
+    bool AddEof();
+    void SetNextSkipSym(int32_t symbol);
 
 private:
     // Copies the local-options flag into the tree record.

@@ -32,6 +32,11 @@ public:
     // Clears the words and the skip scanner, then the rest of the chain;
     // never the called head.
     void ResetToDefault() override;
+    bool IsEmptyAlternative() const override;
+    void SetIsEmptyAlternative(bool value) override;
+    // The called production's flag.
+    bool GetIsReachable() const override;
+    void SetIsReachable(bool reachable) override;
     bool GetGetNext() const override;
     void Reset(bool resetSymbol) override;
     // The machine's top local scope is dropped; the new top, or null.
@@ -40,6 +45,30 @@ public:
     std::string GetParameterDecl(bool interpretable) const override;
     bool HasParameterExpr(bool interpretable) const override;
     std::string GetParameterExpr(bool interpretable) const override;
+    CBSet* GetNextSet() override;
+    // The call stands for the called production: nullable when it is, its
+    // FIRST set, its leading skip and any-token nodes.
+    bool CompNullableNode(bool& changed) override;
+    bool IsNullableSecondLoop() override;
+    bool IsDoWhileBegin() override;
+    bool CompNullableGraph(bool& changed) override;
+    bool SkipFollows(CProdVisitedSet& visited) override;
+    void CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask) override;
+    // Records what can follow the call in the called head (FOLLOW set, and
+    // the calling rule when the call can end it); once per visited set.
+    void CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited) override;
+    void CompSkipSym(bool& changed, CMVErrorData* diagnostics) override;
+    void CompAnySet(bool flag) override;
+    void CompSkipSet(bool flag) override;
+    CProduction_ANY* LeadingAny(bool withinRule) override;
+    CProduction_SKIP* LeadingSkip() override;
+    bool AnySetsErase(const CBSet& set) override;
+    bool SkipAltsSetAdd(const CBSet& set) override;
+    void CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited) override;
+    // The called production's skip symbol; a leftmost descent that comes
+    // back to a node it passed is refused ("can't derive to terminals").
+    int32_t GetSkipSym() override;
+    int32_t GetNextSkipSym() const override;
     bool GetInterpretable() const override;
     // The own scanner and the following siblings; never the called head.
     void SetInclusionScanner() override;

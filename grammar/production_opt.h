@@ -14,5 +14,7 @@ public:
 
     ~CProduction_OPT() override;
     void ResetToDefault() override;
+    // The body's answer, else the rest of the chain's.
+    bool SkipFollows(CProdVisitedSet& visited) override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
 };

@@ -23,6 +23,27 @@ public:
     void ResetToDefault() override;
     void Reset(bool resetSymbol) override;
     itp::CScopeBase* PopScope() override;
+    // Each answers for the body and for the rest of the chain.
+    bool CompNullableNode(bool& changed) override;
+    // Always nullable: the body may be passed over.
+    bool IsNullableNode() const override;
+    bool CompNullableGraph(bool& changed) override;
+    bool CompNullableNextGraph(bool& changed) override;
+    // Looks into the body one loop deeper, and only when asked at depth 0.
+    bool HasDirectBreak(int32_t breakSym, int32_t depth) override;
+    bool BreakGraph() override;
+    bool SkipFollows(CProdVisitedSet& visited) override;
+    void CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask) override;
+    void CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited) override;
+    bool CompInnerFirstSet(CBSet& set) override;
+    void CompSkipSym(bool& changed, CMVErrorData* diagnostics) override;
+    void CompAnySet(bool flag) override;
+    void CompSkipSet(bool flag) override;
+    CProduction_ANY* LeadingAny(bool withinRule) override;
+    CProduction_SKIP* LeadingSkip() override;
+    bool AnySetsErase(const CBSet& set) override;
+    bool SkipAltsSetAdd(const CBSet& set) override;
+    void CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited) override;
     bool GetInterpretable() const override;
     // With every bit (`ready::kAll`) the node's own defaults come back.
     void ResetIsReady(uint16_t mask) override;
@@ -34,6 +55,14 @@ public:
     void SetBlockScope(itp::CScopeBlock* scope);
 
 protected:
+    // After the body's part of a FIRST walk: the rest of the chain (or the
+    // follow node, except for `ready::kSkipFirst`) when the loop is nullable.
+    void ContinueAfterBody(CBSet& set, CProdVisitedSet& visited, uint16_t mask);
+    // The body's leading ANY or SKIP gives up what can come after the loop;
+    // `keepInDbgFirst` also keeps those tokens in the loop's debug-FIRST set.
+    void AnySetAfterBody(bool flag, bool keepInDbgFirst);
+    void SkipSetAfterBody(bool flag, bool keepInDbgFirst);
+
     // Sets the words, then resets the body and the rest of the chain.
     void ResetWordsBodyAndRest(uint32_t nullableWord, uint32_t readyWord);
 

@@ -21,6 +21,27 @@ public:
     void ResetToDefault() override;
     void Reset(bool resetSymbol) override;
     void ResetForStart() override;
+    // The optional repetition's forms with the loop count raised around the
+    // body: seen from inside its body the loop counts as nullable and final.
+    bool CompNullableNode(bool& changed) override;
+    // True while the loop count is raised.
+    bool IsNullableNode() const override;
+    bool IsDoWhileBegin() override;
+    bool CompNullableGraph(bool& changed) override;
+    bool IsNullableGraph() const override;
+    // With the loop count raised: whether what follows the loop can be empty.
+    bool IsNullableNextGraph() override;
+    void CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask) override;
+    void CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited) override;
+    // Computed anew on every call: its ready bit is set while the count is raised.
+    bool CompInnerFirstSet(CBSet& set) override;
+    void CompSkipSym(bool& changed, CMVErrorData* diagnostics) override;
+    void CompAnySet(bool flag) override;
+    void CompSkipSet(bool flag) override;
+    CProduction_ANY* LeadingAny(bool withinRule) override;
+    CProduction_SKIP* LeadingSkip() override;
+    bool AnySetsErase(const CBSet& set) override;
+    bool SkipAltsSetAdd(const CBSet& set) override;
     void SetLoopCount(uint32_t count) override;
     uint32_t GetLoopCount() const override;
     void IncrLoopCount() override;

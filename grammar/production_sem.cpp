@@ -41,4 +41,34 @@ void CProduction_SEM::ResetIsReady(uint16_t mask)
     });
 }
 
+bool CProduction_SEM::IsEmptyAlternative() const
+{
+    return Traced("CProduction_SEM::IsEmptyAlternative", trace::kQuery,
+                  [&] { return m_bIsEmptyAlternative; });
+}
+
+void CProduction_SEM::SetIsEmptyAlternative(bool value)
+{
+    Traced("CProduction_SEM::SetIsEmptyAlternative", trace::kQuery,
+           [&] { m_bIsEmptyAlternative = value; });
+}
+
+bool CProduction_SEM::CompNullableNode(bool& changed)
+{
+    return Traced("CProduction_SEM::CompNullableNode", trace::kQuery, [&] {
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableNode(changed);
+        return true;
+    });
+}
+
+bool CProduction_SEM::CompNullableGraph(bool& changed)
+{
+    return Traced("CProduction_SEM::CompNullableGraph", trace::kMethod, [&] {
+        CompNullableNode(changed);
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableGraph(changed);
+        if (!GetIsReady(ready::kGraphNullable)) SetNullableGraph(true, true, changed);
+        return (m_nNullable & nullable::kGraph) != 0;
+    });
+}
+
 KIV_DEFINE_PRODUCTION_ACCEPT(CProduction_SEM)

@@ -20,7 +20,12 @@ public:
     ~CProduction_SEM() override;
     // Nullable and final; then the rest of the chain.
     void ResetToDefault() override;
+    bool IsEmptyAlternative() const override;
+    void SetIsEmptyAlternative(bool value) override;
     void Reset(bool resetSymbol) override;
+    // Nullable and final; the graph is nullable exactly when the rest is.
+    bool CompNullableNode(bool& changed) override;
+    bool CompNullableGraph(bool& changed) override;
     // With every bit (`ready::kAll`) the node's own defaults come back.
     void ResetIsReady(uint16_t mask) override;
     KIV_DECLARE_PRODUCTION_ACCEPT()

@@ -33,6 +33,15 @@ public:
     void SetGenName(const std::string& name) override;
     // Keeps the alternatives set, the tokens and the two flags.
     void Reset(bool resetSymbol) override;
+    bool SkipFollows(CProdVisitedSet& visited) override;
+    // A skip node adds nothing to a FIRST set.
+    void CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask) override;
+    // At the production's end the skip also competes with what follows the production.
+    void CompSkipSet(bool flag) override;
+    CProduction_SKIP* LeadingSkip() override;
+    bool SkipAltsSetAdd(const CBSet& set) override;
+    // Marks the own FIRST sets final, then stores the symbol unless another is held.
+    bool SetSkipSym(int32_t symbol) override;
     // Stores the symbol and marks the own FIRST sets final.
     void SetSym(int32_t symbol) override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
@@ -48,8 +57,16 @@ public:
     CBSet& GetAltsSet() { return m_AltsSet; }
     void AltSetDelItem(int32_t token);
     void AltsSetUnite(const CBSet& set);
+    // At the production's end the skip set takes the production's follow
+    // sets; false while the head's follow sets are not yet complete.
+    bool AddSkipFollowSet();
 
 protected:
+    // Whether a node under `parent` can stand at its production's end: the
+    // parent's rest can be empty, or the node ends a loop body whose loop can
+    // be left at once, or the node stands directly in the rule body.
+    static bool CanEndProduction(CProduction* parent, bool hasNextSibling);
+
     CBSet m_SkipSet;            // tokens that end the skipped text
     CBSet m_AltsSet;            // tokens that compete at the node's position
     TokenSequence m_Tokens;     // borrowed tokens of the skip set, ascending by number

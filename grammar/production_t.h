@@ -44,6 +44,26 @@ public:
     std::string GetParameterDecl(bool interpretable) const override;
     bool HasParameterExpr(bool interpretable) const override;
     std::string GetParameterExpr(bool interpretable) const override;
+    CBSet* GetNextSet() override;
+    // A terminal reads a token: never nullable, never leads into a break,
+    // skip or any-token node.
+    bool CompNullableNode(bool& changed) override;
+    bool CompNullableGraph(bool& changed) override;
+    bool CompNullableNextGraph(bool& changed) override;
+    bool HasDirectBreak(int32_t breakSym, int32_t depth) override;
+    bool SkipFollows(CProdVisitedSet& visited) override;
+    // Adds the symbol; the walk ends here.
+    void CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask) override;
+    // Only passes on: a token read before hides the next sibling's skip symbol.
+    void CompSkipSym(bool& changed, CMVErrorData* diagnostics) override;
+    // Notes whether an any-token node can come right after the terminal.
+    void CompAnySet(bool flag) override;
+    CProduction_ANY* LeadingAny(bool withinRule) override;
+    CProduction_SKIP* LeadingSkip() override;
+    void CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited) override;
+    int32_t GetNextSkipSym() const override;
+    // Accepted and dropped: a terminal has no skip symbol of its own.
+    bool SetSkipSym(int32_t symbol) override;
     // Also adds the symbol to the FIRST set.
     void SetSym(int32_t symbol) override;
     bool GetInterpretable() const override;

@@ -1,0 +1,314 @@
+// The alternatives node's analysis forms: each walks the alternatives in
+// source order and then the rest of the node's chain.
+#include <iterator>
+
+#include "foundation/trace.h"
+#include "grammar/graphnesting.h"
+#include "grammar/production_alt.h"
+#include "grammar/production_any.h"
+#include "grammar/production_skip.h"
+#include "runtime/symbol.h"
+
+namespace {
+// The FIRST set of a chain as a rule FIRST walk sees it.
+CBSet RuleFirstOf(CProduction* chain)
+{
+    CBSet set;
+    CProdVisitedSet visited;
+    chain->CompNTFirstSet(set, visited, ready::kRuleFirst);
+    return set;
+}
+}  // namespace
+
+bool CProduction_ALT::CompNullableNode(bool& changed)
+{
+    return Traced("CProduction_ALT::CompNullableNode", trace::kQuery, [&] {
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableNode(changed);
+        const bool wasReady = GetIsReady(ready::kNodeNullable);
+        bool all = true;
+        bool some = false;
+        for (const auto& [position, alternative] : m_mProdAlts) {
+            CGraphNestingGuard nesting;
+            alternative->CompNullableNode(changed);
+            if (!alternative->GetIsReady(ready::kGraphNullable))
+                all = false;
+            else if (alternative->IsNullableGraph())
+                some = true;
+        }
+        if (!wasReady && SetNullable(all, some, ready::kNodeNullable)) {
+            m_bGenError = !some;
+            changed = true;
+        }
+        return (m_nNullable & nullable::kNode) != 0;
+    });
+}
+
+bool CProduction_ALT::CompNullableGraph(bool& changed)
+{
+    return Traced("CProduction_ALT::CompNullableGraph", trace::kMethod, [&] {
+        CompNullableNode(changed);
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableGraph(changed);
+        const bool wasReady = GetIsReady(ready::kGraphNullable);
+        bool isReady = true;
+        bool isNullable = false;
+        for (const auto& [position, alternative] : m_mProdAlts) {
+            CGraphNestingGuard nesting;
+            if (alternative->CompNullableGraph(changed)) isNullable = true;
+            if (!alternative->GetIsReady(ready::kGraphNullable)) {
+                isReady = false;
+                isNullable = false;
+            }
+        }
+        if (!wasReady) SetNullableGraph(isReady, isNullable, changed);
+        return (m_nNullable & nullable::kGraph) != 0;
+    });
+}
+
+bool CProduction_ALT::CompNullableNextGraph(bool& changed)
+{
+    return Traced("CProduction_ALT::CompNullableNextGraph", trace::kMethod, [&] {
+        CProduction::CompNullableNextGraph(changed);
+        for (const auto& [position, alternative] : m_mProdAlts) {
+            CGraphNestingGuard nesting;
+            alternative->CompNullableNextGraph(changed);
+        }
+        return (m_nNullable & nullable::kNextGraph) != 0;
+    });
+}
+
+bool CProduction_ALT::HasDirectBreak(int32_t breakSym, int32_t depth)
+{
+    return Traced("CProduction_ALT::HasDirectBreak", trace::kMethod, [&] {
+        for (const auto& [position, alternative] : m_mProdAlts) {
+            CGraphNestingGuard nesting;
+            if (alternative->HasDirectBreak(breakSym, depth)) return true;
+        }
+        return IsNullableNode() && m_pNextSibling != nullptr &&
+               m_pNextSibling->HasDirectBreak(breakSym, depth);
+    });
+}
+
+bool CProduction_ALT::BreakGraph()
+{
+    return Traced("CProduction_ALT::BreakGraph", trace::kMethod, [&] {
+        for (const auto& [position, alternative] : m_mProdAlts) {
+            CGraphNestingGuard nesting;
+            if (alternative->BreakGraph()) return true;
+        }
+        return m_pNextSibling != nullptr && m_pNextSibling->BreakGraph();
+    });
+}
+
+bool CProduction_ALT::SkipFollows(CProdVisitedSet& visited)
+{
+    return Traced("CProduction_ALT::SkipFollows", trace::kMethod, [&] {
+        for (const auto& [position, alternative] : m_mProdAlts) {
+            CGraphNestingGuard nesting;
+            if (alternative->SkipFollows(visited)) return true;
+        }
+        return m_pNextSibling != nullptr && m_pNextSibling->SkipFollows(visited);
+    });
+}
+
+void CProduction_ALT::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask)
+{
+    Traced("CProduction_ALT::CompNTFirstSet", trace::kMethod, [&] {
+        if (!ContinueCompFirst(set, visited, mask)) return;
+        for (const auto& [position, alternative] : m_mProdAlts) {
+            CGraphNestingGuard nesting;
+            CBSet tokens;
+            alternative->CompNTFirstSet(tokens, visited, mask);
+            set.Unite(tokens);
+        }
+        if (!IsNullableNode()) return;
+        if (m_pNextSibling != nullptr)
+            m_pNextSibling->CompNTFirstSet(set, visited, mask);
+        else if (m_pFollow != nullptr && mask != ready::kSkipFirst)
+            m_pFollow->CompNTFirstSet(set, visited, mask);
+    });
+}
+
+void CProduction_ALT::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
+{
+    Traced("CProduction_ALT::CompNTFollowSet", trace::kMethod, [&] {
+        if (!visited.insert(this).second) return;
+        for (const auto& [position, alternative] : m_mProdAlts) {
+            CGraphNestingGuard nesting;
+            alternative->CompNTFollowSet(head, visited);
+        }
+        if (CProduction* next = GetNextNode()) next->CompNTFollowSet(head, visited);
+    });
+}
+
+bool CProduction_ALT::CompInnerFirstSet(CBSet& set)
+{
+    return Traced("CProduction_ALT::CompInnerFirstSet", trace::kMethod, [&] {
+        if (GetIsReady(ready::kInnerFirst) && GetLoopCount() == 0) {
+            set.Unite(m_FirstSet);
+            set.Unite(m_DbgFirstSet);
+            return true;
+        }
+        if (m_pNextSibling != nullptr) {
+            CBSet scratch;
+            m_pNextSibling->CompInnerFirstSet(scratch);
+        }
+        for (const auto& [position, alternative] : m_mProdAlts) {
+            CGraphNestingGuard nesting;
+            CBSet inner;
+            alternative->CompInnerFirstSet(inner);
+            if (!alternative->IsNullableGraph()) {
+                m_FirstSet.Unite(inner);
+                continue;
+            }
+            // A nullable alternative that leads into no skip node and no
+            // break or exit is the one taken when no token fits: it gets EPS.
+            CProdVisitedSet visited;
+            if (!alternative->SkipFollows(visited) &&
+                !alternative->HasDirectBreak(morva::kTokenBreak, 0) &&
+                !alternative->HasDirectBreak(morva::kTokenExitOk, 0) &&
+                !alternative->HasDirectBreak(morva::kTokenExitErr, 0)) {
+                alternative->FirstSetAddItem(morva::kTokenEps);
+                alternative->SetIsEmptyAlternative(true);
+                SetHasEmptyAlternative(true);
+            }
+        }
+        CProdVisitedSet visited;
+        CompNTFirstSet(m_DbgFirstSet, visited, ready::kInnerFirst);
+        set.Unite(m_DbgFirstSet);
+        m_DbgFirstSet.Subtract(m_FirstSet);
+        SetIsReady(ready::kInnerFirst);
+        return true;
+    });
+}
+
+void CProduction_ALT::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
+{
+    Traced("CProduction_ALT::CompSkipSym", trace::kMethod, [&] {
+        for (const auto& [position, alternative] : m_mProdAlts) {
+            CGraphNestingGuard nesting;
+            alternative->CompSkipSym(changed, diagnostics);
+            if (CProduction_SKIP* skip = alternative->LeadingSkip())
+                AcceptSkipSym(diagnostics, m_nSkipSym, skip->GetSym(), changed);
+        }
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSym(changed, diagnostics);
+    });
+}
+
+void CProduction_ALT::CompAnySet(bool flag)
+{
+    Traced("CProduction_ALT::CompAnySet", trace::kMethod, [&] {
+        // Every any-token node that begins an alternative gives up the tokens
+        // that begin the other alternatives: those before it that begin with
+        // no such node, and all after it.
+        CBSet before;
+        for (auto it = m_mProdAlts.begin(); it != m_mProdAlts.end(); ++it) {
+            CProduction* alternative = it->second;
+            CGraphNestingGuard nesting;
+            alternative->CompAnySet(flag);
+            CProduction_ANY* any = alternative->LeadingAny(flag);
+            if (any == nullptr) {
+                before.Unite(RuleFirstOf(alternative));
+                continue;
+            }
+            m_bExpectingAny = true;
+            if (flag)
+                any->FirstSetErase(before);
+            else
+                alternative->AnySetsErase(before);
+            for (auto later = std::next(it); later != m_mProdAlts.end(); ++later) {
+                const CBSet tokens = RuleFirstOf(later->second);
+                if (flag)
+                    any->FirstSetErase(tokens);
+                else
+                    alternative->AnySetsErase(tokens);
+            }
+        }
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompAnySet(flag);
+    });
+}
+
+void CProduction_ALT::CompSkipSet(bool flag)
+{
+    Traced("CProduction_ALT::CompSkipSet", trace::kMethod, [&] {
+        // Every skip node that begins an alternative also stops at the tokens
+        // that begin the other alternatives.
+        CBSet before;
+        for (auto it = m_mProdAlts.begin(); it != m_mProdAlts.end(); ++it) {
+            CProduction* alternative = it->second;
+            CGraphNestingGuard nesting;
+            alternative->CompSkipSet(flag);
+            CProduction_SKIP* skip = alternative->LeadingSkip();
+            if (skip == nullptr) {
+                before.Unite(RuleFirstOf(alternative));
+                continue;
+            }
+            if (flag)
+                skip->FirstSetErase(before);
+            else
+                alternative->SkipAltsSetAdd(before);
+            for (auto later = std::next(it); later != m_mProdAlts.end(); ++later) {
+                const CBSet tokens = RuleFirstOf(later->second);
+                if (flag)
+                    skip->FirstSetErase(tokens);
+                else
+                    alternative->SkipAltsSetAdd(tokens);
+            }
+        }
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSet(flag);
+    });
+}
+
+CProduction_ANY* CProduction_ALT::LeadingAny(bool withinRule)
+{
+    return Traced("CProduction_ALT::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
+        for (const auto& [position, alternative] : m_mProdAlts) {
+            CGraphNestingGuard nesting;
+            if (CProduction_ANY* any = alternative->LeadingAny(withinRule)) return any;
+        }
+        return CProduction::LeadingAny(withinRule);
+    });
+}
+
+CProduction_SKIP* CProduction_ALT::LeadingSkip()
+{
+    return Traced("CProduction_ALT::LeadingSkip", trace::kMethod, [&]() -> CProduction_SKIP* {
+        for (const auto& [position, alternative] : m_mProdAlts) {
+            CGraphNestingGuard nesting;
+            if (CProduction_SKIP* skip = alternative->LeadingSkip()) return skip;
+        }
+        return CProduction::LeadingSkip();
+    });
+}
+
+bool CProduction_ALT::AnySetsErase(const CBSet& set)
+{
+    return Traced("CProduction_ALT::AnySetsErase", trace::kStep, [&] {
+        for (const auto& [position, alternative] : m_mProdAlts) {
+            CGraphNestingGuard nesting;
+            if (alternative->AnySetsErase(set)) return true;
+        }
+        return CProduction::AnySetsErase(set);
+    });
+}
+
+bool CProduction_ALT::SkipAltsSetAdd(const CBSet& set)
+{
+    return Traced("CProduction_ALT::SkipAltsSetAdd", trace::kStep, [&] {
+        for (const auto& [position, alternative] : m_mProdAlts) {
+            CGraphNestingGuard nesting;
+            if (alternative->SkipAltsSetAdd(set)) return true;
+        }
+        return CProduction::SkipAltsSetAdd(set);
+    });
+}
+
+void CProduction_ALT::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
+{
+    Traced("CProduction_ALT::CompUsedTokensSet", trace::kMethod, [&] {
+        for (const auto& [position, alternative] : m_mProdAlts) {
+            CGraphNestingGuard nesting;
+            alternative->CompUsedTokensSet(set, visited);
+        }
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompUsedTokensSet(set, visited);
+    });
+}

@@ -1,0 +1,515 @@
+// The base forms of the analysis operations of `CProduction`: the set
+// accessors, nullability, rule ends, FIRST and FOLLOW walks, and the break,
+// skip and any-token questions. A plain node reads no token, so these forms
+// hand each question to the next sibling; the kinds that read tokens, branch
+// or call override them in their own production_<kind>_analysis units.
+#include <string>
+#include <unordered_set>
+
+#include "foundation/mverrordata.h"
+#include "foundation/mverrortexts.h"
+#include "foundation/trace.h"
+#include "foundation/whaterror.h"
+#include "grammar/production.h"
+#include "grammar/production_link.h"
+#include "runtime/message.h"
+#include "runtime/symbol.h"
+
+namespace {
+// The competing-SKIP diagnostic: message id, field and page of a grammar diagnostic.
+constexpr int32_t kMsgCompetingSkip = 58;
+constexpr int32_t kDiagnosticField = 2;
+constexpr uint8_t kGrammarPage = 5;
+constexpr uint8_t kLevelError = 1;
+constexpr int32_t kMsgNoTerminals = 31;  // "can't derive to terminals"
+}  // namespace
+
+bool CProduction::IsEmptyAlternative() const
+{
+    return Traced("CProduction::IsEmptyAlternative", trace::kQuery, [] { return false; });
+}
+
+void CProduction::SetIsEmptyAlternative(bool)
+{
+    Traced("CProduction::SetIsEmptyAlternative", trace::kQuery, [] {});
+}
+
+bool CProduction::HasEmptyAlternative() const
+{
+    return Traced("CProduction::HasEmptyAlternative", trace::kQuery,
+                  [&] { return m_bHasEmptyAlternative; });
+}
+
+void CProduction::SetHasEmptyAlternative(bool value)
+{
+    Traced("CProduction::SetHasEmptyAlternative", trace::kQuery,
+           [&] { m_bHasEmptyAlternative = value; });
+}
+
+bool CProduction::ExpectingAny() const
+{
+    return Traced("CProduction::ExpectingAny", trace::kQuery, [&] { return m_bExpectingAny; });
+}
+
+void CProduction::SetFirstSet(const CBSet& set)
+{
+    Traced("CProduction::SetFirstSet", trace::kMethod, [&] { m_FirstSet = set; });
+}
+
+CBSet* CProduction::GetFirstSet()
+{
+    return Traced("CProduction::GetFirstSet", trace::kMethod, [&] { return &m_FirstSet; });
+}
+
+CBSet* CProduction::GetNextSet()
+{
+    return Traced("CProduction::GetNextSet", trace::kMethod, []() -> CBSet* {
+        throw CWhatErrorInternal("CProduction::GetNextSet to be overwritten");
+    });
+}
+
+bool CProduction::CompNullableNode(bool&)
+{
+    return Traced("CProduction::CompNullableNode", trace::kQuery,
+                  [&] { return (m_nNullable & nullable::kNode) != 0; });
+}
+
+bool CProduction::IsNullableNode() const
+{
+    return Traced("CProduction::IsNullableNode", trace::kQuery,
+                  [&] { return (m_nNullable & nullable::kNode) != 0; });
+}
+
+bool CProduction::IsNullableSecondLoop()
+{
+    return Traced("CProduction::IsNullableSecondLoop", trace::kQuery, [&] {
+        bool nullable;
+        {
+            CRaisedLoopCount raised(this);
+            nullable = IsNullableNode();
+        }
+        // Each following sibling answers through its own form. A sibling
+        // reached by this walk does not walk on itself: the answer is the
+        // same, and a chain of nullable nodes would otherwise be asked over
+        // and over (twice as often for every further node).
+        if (m_bReachedByChainWalk) return nullable;
+        for (CProduction* node = m_pNextSibling; nullable && node != nullptr;
+             node = node->m_pNextSibling) {
+            CChainWalkMark mark(*node);
+            CRaisedLoopCount raised(node);
+            nullable = node->IsNullableSecondLoop();
+        }
+        return nullable;
+    });
+}
+
+bool CProduction::IsDoWhileBegin()
+{
+    return Traced("CProduction::IsDoWhileBegin", trace::kQuery, [&] {
+        return IsNullableNode() && m_pNextSibling != nullptr && m_pNextSibling->IsDoWhileBegin();
+    });
+}
+
+bool CProduction::CompNullableGraph(bool&)
+{
+    return Traced("CProduction::CompNullableGraph", trace::kMethod, []() -> bool {
+        throw CWhatErrorInternal("CompNullableGraph for CProduction called");
+    });
+}
+
+bool CProduction::IsNullableGraph() const
+{
+    return Traced("CProduction::IsNullableGraph", trace::kMethod,
+                  [&] { return (m_nNullable & nullable::kGraph) != 0; });
+}
+
+bool CProduction::CompNullableNextGraph(bool& changed)
+{
+    return Traced("CProduction::CompNullableNextGraph", trace::kMethod, [&] {
+        bool isReady = true;
+        bool result = false;
+        if (m_pNextSibling != nullptr) {
+            // The chain is computed from its end backwards.
+            m_pNextSibling->CompNullableNextGraph(changed);
+            if (m_pNextSibling->GetIsReady(ready::kNextGraphNullable))
+                result = IsNullableNode() && m_pNextSibling->IsNullableNextGraph();
+            else
+                isReady = false;
+        } else if (IsNullableNode() && GetIsReady(ready::kGraphNullable)) {
+            if (m_pFollow != nullptr) {
+                {
+                    CRaisedLoopCount raised(m_pFollow);
+                    result = m_pFollow->IsNullableNextGraph();
+                }
+                isReady = m_pFollow->GetIsReady(ready::kGraphNullable);
+            } else {
+                result = true;  // the last node of the rule body
+            }
+        }
+        if (!GetIsReady(ready::kNextGraphNullable) &&
+            SetNullable(isReady, result, ready::kNextGraphNullable))
+            changed = true;
+        return (m_nNullable & nullable::kNextGraph) != 0;
+    });
+}
+
+bool CProduction::IsNullableNextGraph()
+{
+    return Traced("CProduction::IsNullableNextGraph", trace::kMethod,
+                  [&] { return (m_nNullable & nullable::kNextGraph) != 0; });
+}
+
+bool CProduction::CompIsAtRuleEnd()
+{
+    return Traced("CProduction::CompIsAtRuleEnd", trace::kMethod, [&] {
+        bool atEnd;
+        if (m_pNextSibling != nullptr) {
+            atEnd = m_pNextSibling->IsNullableNextGraph() || BreakGraph();
+        } else if (m_pFollow != nullptr) {
+            CRaisedLoopCount raised(m_pFollow);
+            atEnd = m_pFollow->IsNullableNextGraph();
+        } else {
+            atEnd = true;
+        }
+        m_bAtRuleEnd = atEnd;
+        return atEnd;
+    });
+}
+
+bool CProduction::IsAtRuleEnd() const
+{
+    return Traced("CProduction::IsAtRuleEnd", trace::kMethod, [&] { return m_bAtRuleEnd; });
+}
+
+bool CProduction::SetNullable(bool isReady, bool isNullable, uint16_t mask)
+{
+    return Traced("CProduction::SetNullable", trace::kMethod, [&] {
+        if (!isReady && !isNullable) return false;
+        SetIsReady(mask);
+        if (isNullable) m_nNullable |= mask;
+        return true;
+    });
+}
+
+void CProduction::SetNullableGraph(bool isReady, bool isNullable, bool& changed)
+{
+    Traced("CProduction::SetNullableGraph", trace::kMethod, [&] {
+        if (isReady && !isNullable) {
+            SetNullable(true, false, ready::kGraphNullable);
+            changed = true;
+        } else if (m_pNextSibling == nullptr) {
+            if (isNullable) {
+                SetNullable(true, true, ready::kGraphNullable);
+                changed = true;
+            }
+        } else if (isReady && m_pNextSibling->GetIsReady(ready::kGraphNullable)) {
+            SetNullable(true, m_pNextSibling->IsNullableGraph(), ready::kGraphNullable);
+            changed = true;
+        }
+    });
+}
+
+bool CProduction::HasDirectBreak(int32_t breakSym, int32_t depth)
+{
+    return Traced("CProduction::HasDirectBreak", trace::kMethod, [&] {
+        return m_pNextSibling != nullptr && m_pNextSibling->HasDirectBreak(breakSym, depth);
+    });
+}
+
+bool CProduction::BreakGraph()
+{
+    return Traced("CProduction::BreakGraph", trace::kMethod,
+                  [&] { return m_pNextSibling != nullptr && m_pNextSibling->BreakGraph(); });
+}
+
+bool CProduction::SkipFollows(CProdVisitedSet& visited)
+{
+    return Traced("CProduction::SkipFollows", trace::kMethod, [&] {
+        return m_pNextSibling != nullptr && m_pNextSibling->SkipFollows(visited);
+    });
+}
+
+bool CProduction::ContinueCompFirst(CBSet& set, CProdVisitedSet& visited, uint16_t mask)
+{
+    return Traced("CProduction::ContinueCompFirst", trace::kMethod, [&] {
+        if (GetIsReady(mask) && GetLoopCount() == 0) {
+            set.Unite(m_FirstSet);
+            set.Unite(m_DbgFirstSet);
+            return false;
+        }
+        return visited.insert(this).second;
+    });
+}
+
+void CProduction::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask)
+{
+    Traced("CProduction::CompNTFirstSet", trace::kMethod, [&] {
+        if (!ContinueCompFirst(set, visited, mask)) return;
+        if (!IsNullableNode()) return;
+        if (m_pNextSibling != nullptr)
+            m_pNextSibling->CompNTFirstSet(set, visited, mask);
+        else if (m_pFollow != nullptr && mask != ready::kSkipFirst)
+            m_pFollow->CompNTFirstSet(set, visited, mask);
+    });
+}
+
+void CProduction::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
+{
+    Traced("CProduction::CompNTFollowSet", trace::kMethod, [&] {
+        if (CProduction* next = GetNextNode()) next->CompNTFollowSet(head, visited);
+    });
+}
+
+bool CProduction::CompInnerFirstSet(CBSet& set)
+{
+    return Traced("CProduction::CompInnerFirstSet", trace::kMethod, [&] {
+        if (GetIsReady(ready::kInnerFirst) && GetLoopCount() == 0) {
+            set.Unite(m_FirstSet);
+            set.Unite(m_DbgFirstSet);
+            return true;
+        }
+        if (m_pNextSibling != nullptr) {
+            CBSet scratch;
+            m_pNextSibling->CompInnerFirstSet(scratch);
+        }
+        if (m_pFirstChild != nullptr) {
+            CBSet scratch;
+            m_pFirstChild->CompInnerFirstSet(scratch);
+        }
+        CProdVisitedSet visited;
+        CompNTFirstSet(m_FirstSet, visited, ready::kInnerFirst);
+        set.Unite(m_FirstSet);
+        SetIsReady(ready::kInnerFirst);
+        return true;
+    });
+}
+
+void CProduction::CompExpectedSet(CBSet& set, CProduction* node, SExpectedAfterGraph)
+{
+    Traced("CProduction::CompExpectedSet", trace::kMethod, [&] {
+        if (node != nullptr && IsNullableNextGraph()) set.Unite(node->GetFollowSet());
+    });
+}
+
+void CProduction::CompExpectedSet(CBSet& set, CProduction* node, SExpectedAfterNode)
+{
+    Traced("CProduction::CompExpectedSet", trace::kMethod, [&] {
+        if (node != nullptr && IsNullableNode()) set.Unite(node->GetFollowSet());
+    });
+}
+
+void CProduction::SetDbgFirstSet(const CBSet& set)
+{
+    Traced("CProduction::SetDbgFirstSet", trace::kMethod, [&] { m_DbgFirstSet = set; });
+}
+
+CBSet CProduction::GetDbgFirstSet() const
+{
+    return Traced("CProduction::GetDbgFirstSet", trace::kMethod, [&] { return m_DbgFirstSet; });
+}
+
+void CProduction::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
+{
+    Traced("CProduction::CompSkipSym", trace::kMethod, [&] {
+        if (m_pNextSibling == nullptr) return;
+        m_pNextSibling->CompSkipSym(changed, diagnostics);
+        AcceptSkipSym(diagnostics, m_nSkipSym, m_pNextSibling->GetSkipSym(), changed);
+    });
+}
+
+void CProduction::CompAnySet(bool flag)
+{
+    Traced("CProduction::CompAnySet", trace::kMethod, [&] {
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompAnySet(flag);
+    });
+}
+
+void CProduction::CompSkipSet(bool flag)
+{
+    Traced("CProduction::CompSkipSet", trace::kMethod, [&] {
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSet(flag);
+    });
+}
+
+CProduction_ANY* CProduction::LeadingAny(bool withinRule)
+{
+    return Traced("CProduction::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
+        if (!IsNullableNode() || m_pNextSibling == nullptr) return nullptr;
+        CProduction_ANY* any = m_pNextSibling->LeadingAny(withinRule);
+        if (any != nullptr) m_bExpectingAny = true;
+        return any;
+    });
+}
+
+CProduction_SKIP* CProduction::LeadingSkip()
+{
+    return Traced("CProduction::LeadingSkip", trace::kMethod, [&]() -> CProduction_SKIP* {
+        if (!IsNullableNode() || m_pNextSibling == nullptr) return nullptr;
+        return m_pNextSibling->LeadingSkip();
+    });
+}
+
+bool CProduction::AnySetsErase(const CBSet& set)
+{
+    return Traced("CProduction::AnySetsErase", trace::kStep, [&] {
+        return IsNullableNode() && m_pNextSibling != nullptr && m_pNextSibling->AnySetsErase(set);
+    });
+}
+
+bool CProduction::SkipAltsSetAdd(const CBSet& set)
+{
+    return Traced("CProduction::SkipAltsSetAdd", trace::kStep, [&] {
+        return IsNullableNode() && m_pNextSibling != nullptr &&
+               m_pNextSibling->SkipAltsSetAdd(set);
+    });
+}
+
+void CProduction::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
+{
+    Traced("CProduction::CompUsedTokensSet", trace::kMethod, [&] {
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompUsedTokensSet(set, visited);
+    });
+}
+
+void CProduction::FirstSetUnite(const CBSet& set)
+{
+    Traced("CProduction::FirstSetUnite", trace::kStep, [&] { m_FirstSet.Unite(set); });
+}
+
+void CProduction::FirstSetAddItem(int32_t token)
+{
+    Traced("CProduction::FirstSetAddItem", trace::kMethod, [&] { m_FirstSet.Add(token); });
+}
+
+void CProduction::FirstSetDelItem(int32_t token)
+{
+    Traced("CProduction::FirstSetDelItem", trace::kMethod, [&] { m_FirstSet.Remove(token); });
+}
+
+void CProduction::FirstSetErase(const CBSet& set)
+{
+    Traced("CProduction::FirstSetErase", trace::kMethod, [&] { m_FirstSet.Subtract(set); });
+}
+
+bool CProduction::FirstSetIsEmpty() const
+{
+    return Traced("CProduction::FirstSetIsEmpty", trace::kMethod,
+                  [&] { return m_FirstSet.IsEmpty(); });
+}
+
+void CProduction::DbgFirstSetUnite(const CBSet& set)
+{
+    Traced("CProduction::DbgFirstSetUnite", trace::kStep, [&] { m_DbgFirstSet.Unite(set); });
+}
+
+void CProduction::DbgFirstSetAddItem(int32_t token)
+{
+    Traced("CProduction::DbgFirstSetAddItem", trace::kMethod, [&] { m_DbgFirstSet.Add(token); });
+}
+
+CBSet CProduction::GetFollowSet() const
+{
+    return Traced("CProduction::GetFollowSet", trace::kStep, [&] { return m_FollowSet; });
+}
+
+void CProduction::FollowSetUnite(const CBSet& set)
+{
+    Traced("CProduction::FollowSetUnite", trace::kStep, [&] { m_FollowSet.Unite(set); });
+}
+
+void CProduction::FollowSetErase(const CBSet& set)
+{
+    Traced("CProduction::FollowSetErase", trace::kStep, [&] { m_FollowSet.Subtract(set); });
+}
+
+int32_t CProduction::GetSkipSym()
+{
+    return Traced("CProduction::GetSkipSym", trace::kMethod, [&] { return m_nSkipSym; });
+}
+
+int32_t CProduction::GetNextSkipSym() const
+{
+    return Traced("CProduction::GetNextSkipSym", trace::kMethod, [] { return int32_t{-1}; });
+}
+
+namespace {
+// Stores `symbol` in a skip field unless the field holds another symbol.
+bool StoreSkipSymbol(int32_t& field, int32_t symbol)
+{
+    if (field != -1 && field != symbol) return false;
+    field = symbol;
+    return true;
+}
+}  // namespace
+
+bool CProduction::SetSkipSym(int32_t symbol)
+{
+    return Traced("CProduction::SetSkipSym", trace::kMethod,
+                  [&] { return StoreSkipSymbol(m_nSkipSym, symbol); });
+}
+
+int32_t CProduction::GetFollowSkipSym() const
+{
+    return Traced("CProduction::GetFollowSkipSym", trace::kMethod,
+                  [&] { return m_nFollowSkipSym; });
+}
+
+bool CProduction::SetFollowSkipSym(int32_t symbol)
+{
+    return Traced("CProduction::SetFollowSkipSym", trace::kMethod,
+                  [&] { return StoreSkipSymbol(m_nFollowSkipSym, symbol); });
+}
+
+void CProduction::CompBreak()
+{
+    Traced("CProduction::CompBreak", trace::kMethod, [&] {
+        for (int32_t symbol : {morva::kTokenBreak, morva::kTokenExitOk, morva::kTokenExitErr}) {
+            if (HasDirectBreak(symbol, 0)) {
+                m_nBreakSym = symbol;
+                return;
+            }
+        }
+    });
+}
+
+void CProduction::AcceptSkipSym(CMVErrorData* diagnostics, int32_t& target, int32_t symbol,
+                                bool& changed)
+{
+    Traced("CProduction::AcceptSkipSym", trace::kMethod, [&] {
+        if (symbol == target || symbol == -1) return;
+        if (target == -1) {
+            target = symbol;
+            changed = true;
+            return;
+        }
+        SkipError(diagnostics, m_pParentLink ? m_pParentLink->GetName() : GetName(),
+                  GetSourcePosition());
+    });
+}
+
+void CProduction::SkipError(CMVErrorData* diagnostics, const std::string& ruleName,
+                            int32_t position)
+{
+    Traced("CProduction::SkipError", trace::kMethod, [&] {
+        // Without a list there is nobody to tell; the first symbol stays all the same.
+        if (diagnostics == nullptr) return;
+        diagnostics->AddError(GetErrorTextWithParam(kMsgCompetingSkip, nullptr), ruleName,
+                              position, position, kDiagnosticField, kGrammarPage, kLevelError,
+                              kMsgCompetingSkip, EHlpCtxKind::Parse);
+    });
+}
+
+void CProduction::CheckLeftmostDescent(CProduction* start) const
+{
+    // Every repeated node counts, not only a return to this node or a cycle
+    // of two: a left-recursive cycle entered from outside ends the walk too.
+    std::unordered_set<const CProduction*> passed{this};
+    for (CProduction* node = start; node != nullptr; node = node->m_pFirstChild) {
+        if (!passed.insert(node).second) {
+            // The message keeps the name's characters, not a copy: the tree
+            // record's name lives as long as the node.
+            throw morva::CMV_ParseError(GetErrorTextWithParam(kMsgNoTerminals, nullptr), 0, 0,
+                                        m_EBNFNode.GetName().c_str(), "", kMsgNoTerminals);
+        }
+    }
+}

@@ -1,0 +1,62 @@
+// The any-token node's analysis forms: its FIRST set is its ANY set (the
+// tokens it may accept), which the structures around it cut down to what
+// does not begin a competing branch or follow the production.
+#include "foundation/trace.h"
+#include "grammar/production_any.h"
+#include "grammar/production_link.h"
+
+namespace {
+// The mask of a walk for which an any-token node adds nothing.
+constexpr uint16_t kMaskSkipFollow = ready::kSkipFollow;
+}  // namespace
+
+void CProduction_ANY::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask)
+{
+    Traced("CProduction_ANY::CompNTFirstSet", trace::kMethod, [&] {
+        if (ContinueCompFirst(set, visited, mask) && mask != kMaskSkipFollow)
+            set.Unite(m_FirstSet);
+    });
+}
+
+void CProduction_ANY::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
+{
+    Traced("CProduction_ANY::CompSkipSym", trace::kMethod,
+           [&] { CProduction::CompSkipSym(changed, diagnostics); });
+}
+
+void CProduction_ANY::CompAnySet(bool flag)
+{
+    Traced("CProduction_ANY::CompAnySet", trace::kMethod, [&] {
+        if (!flag && m_pParentLink != nullptr &&
+            CanEndProduction(m_pParent, m_pNextSibling != nullptr)) {
+            AnySetsErase(m_pParentLink->GetFollowSet());
+            AnySetsErase(m_pParentLink->GetUnitedFollowSet());
+        }
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompAnySet(flag);
+    });
+}
+
+void CProduction_ANY::CompSkipSet(bool flag)
+{
+    Traced("CProduction_ANY::CompSkipSet", trace::kMethod,
+           [&] { CProduction::CompSkipSet(flag); });
+}
+
+CProduction_ANY* CProduction_ANY::LeadingAny(bool)
+{
+    return Traced("CProduction_ANY::LeadingAny", trace::kMethod, [&] { return this; });
+}
+
+CProduction_SKIP* CProduction_ANY::LeadingSkip()
+{
+    return Traced("CProduction_ANY::LeadingSkip", trace::kMethod,
+                  [&] { return CProduction::LeadingSkip(); });
+}
+
+bool CProduction_ANY::AnySetsErase(const CBSet& set)
+{
+    return Traced("CProduction_ANY::AnySetsErase", trace::kStep, [&] {
+        FirstSetErase(set);
+        return true;
+    });
+}

@@ -1,0 +1,282 @@
+// The IF node's analysis forms: like the alternatives node's, with the IF
+// branch and the ELSE branch (when there is one) as the two alternatives.
+#include "foundation/trace.h"
+#include "grammar/graphnesting.h"
+#include "grammar/production_if.h"
+#include "grammar/production_skip.h"
+
+bool CProduction_IF::CompNullableNode(bool& changed)
+{
+    return Traced("CProduction_IF::CompNullableNode", trace::kQuery, [&] {
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableNode(changed);
+        const bool wasReady = GetIsReady(ready::kNodeNullable);
+        bool all = true;
+        bool some = false;
+        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
+            if (branch == nullptr) continue;
+            CGraphNestingGuard nesting;
+            branch->CompNullableNode(changed);
+            if (!branch->GetIsReady(ready::kGraphNullable))
+                all = false;
+            else if (branch->IsNullableGraph())
+                some = true;
+        }
+        if (m_pElseBranch == nullptr) {
+            // Without ELSE the node can be passed over.
+            all = true;
+            some = true;
+        }
+        if (!wasReady && SetNullable(all, some, ready::kNodeNullable)) changed = true;
+        return (m_nNullable & nullable::kNode) != 0;
+    });
+}
+
+bool CProduction_IF::CompNullableGraph(bool& changed)
+{
+    return Traced("CProduction_IF::CompNullableGraph", trace::kMethod, [&] {
+        CompNullableNode(changed);
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableGraph(changed);
+        const bool wasReady = GetIsReady(ready::kGraphNullable);
+        bool isReady = true;
+        bool isNullable = false;
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            const bool branchNullable = m_pFirstChild->CompNullableGraph(changed);
+            isReady = m_pFirstChild->GetIsReady(ready::kGraphNullable);
+            isNullable = isReady && branchNullable;
+        }
+        if (m_pElseBranch != nullptr) {
+            CGraphNestingGuard nesting;
+            if (m_pElseBranch->CompNullableGraph(changed)) isNullable = true;
+            if (!m_pElseBranch->GetIsReady(ready::kGraphNullable)) {
+                isReady = false;
+                isNullable = false;
+            }
+        } else {
+            // Without ELSE the node itself can be empty whatever its branch
+            // is, so its graph is nullable exactly when the rest is.
+            isReady = true;
+            isNullable = true;
+        }
+        if (!wasReady) SetNullableGraph(isReady, isNullable, changed);
+        return (m_nNullable & nullable::kGraph) != 0;
+    });
+}
+
+bool CProduction_IF::CompNullableNextGraph(bool& changed)
+{
+    return Traced("CProduction_IF::CompNullableNextGraph", trace::kMethod, [&] {
+        CProduction::CompNullableNextGraph(changed);
+        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
+            if (branch == nullptr) continue;
+            CGraphNestingGuard nesting;
+            branch->CompNullableNextGraph(changed);
+        }
+        return (m_nNullable & nullable::kNextGraph) != 0;
+    });
+}
+
+bool CProduction_IF::HasDirectBreak(int32_t breakSym, int32_t depth)
+{
+    return Traced("CProduction_IF::HasDirectBreak", trace::kMethod, [&] {
+        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
+            if (branch == nullptr) continue;
+            CGraphNestingGuard nesting;
+            if (branch->HasDirectBreak(breakSym, depth)) return true;
+        }
+        return IsNullableNode() && m_pNextSibling != nullptr &&
+               m_pNextSibling->HasDirectBreak(breakSym, depth);
+    });
+}
+
+bool CProduction_IF::BreakGraph()
+{
+    return Traced("CProduction_IF::BreakGraph", trace::kMethod, [&] {
+        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
+            if (branch == nullptr) continue;
+            CGraphNestingGuard nesting;
+            if (branch->BreakGraph()) return true;
+        }
+        return m_pNextSibling != nullptr && m_pNextSibling->BreakGraph();
+    });
+}
+
+bool CProduction_IF::SkipFollows(CProdVisitedSet& visited)
+{
+    return Traced("CProduction_IF::SkipFollows", trace::kMethod, [&] {
+        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
+            if (branch == nullptr) continue;
+            CGraphNestingGuard nesting;
+            if (branch->SkipFollows(visited)) return true;
+        }
+        return m_pNextSibling != nullptr && m_pNextSibling->SkipFollows(visited);
+    });
+}
+
+void CProduction_IF::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask)
+{
+    Traced("CProduction_IF::CompNTFirstSet", trace::kMethod, [&] {
+        if (!ContinueCompFirst(set, visited, mask)) return;
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            CBSet tokens;
+            m_pFirstChild->CompNTFirstSet(tokens, visited, mask);
+            set.Unite(tokens);
+        }
+        if (m_pElseBranch != nullptr) {
+            CGraphNestingGuard nesting;
+            m_pElseBranch->CompNTFirstSet(set, visited, mask);
+        }
+        if (!IsNullableNode()) return;
+        if (m_pNextSibling != nullptr)
+            m_pNextSibling->CompNTFirstSet(set, visited, mask);
+        else if (m_pFollow != nullptr && mask != ready::kSkipFirst)
+            m_pFollow->CompNTFirstSet(set, visited, mask);
+    });
+}
+
+void CProduction_IF::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
+{
+    Traced("CProduction_IF::CompNTFollowSet", trace::kMethod, [&] {
+        if (!visited.insert(this).second) return;
+        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
+            if (branch == nullptr) continue;
+            CGraphNestingGuard nesting;
+            branch->CompNTFollowSet(head, visited);
+        }
+        if (CProduction* next = GetNextNode()) next->CompNTFollowSet(head, visited);
+    });
+}
+
+bool CProduction_IF::CompInnerFirstSet(CBSet& set)
+{
+    return Traced("CProduction_IF::CompInnerFirstSet", trace::kMethod, [&] {
+        if (GetIsReady(ready::kInnerFirst) && GetLoopCount() == 0) {
+            set.Unite(m_FirstSet);
+            set.Unite(m_DbgFirstSet);
+            return true;
+        }
+        if (m_pNextSibling != nullptr) {
+            CBSet scratch;
+            m_pNextSibling->CompInnerFirstSet(scratch);
+        }
+        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
+            if (branch == nullptr) continue;
+            CGraphNestingGuard nesting;
+            CBSet inner;
+            branch->CompInnerFirstSet(inner);
+            if (!inner.IsEmpty()) m_FirstSet.Unite(inner);
+        }
+        CProdVisitedSet visited;
+        CompNTFirstSet(m_DbgFirstSet, visited, ready::kInnerFirst);
+        set.Unite(m_DbgFirstSet);
+        m_DbgFirstSet.Subtract(m_FirstSet);
+        SetIsReady(ready::kInnerFirst);
+        return true;
+    });
+}
+
+void CProduction_IF::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
+{
+    Traced("CProduction_IF::CompSkipSym", trace::kMethod, [&] {
+        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
+            if (branch == nullptr) continue;
+            CGraphNestingGuard nesting;
+            branch->CompSkipSym(changed, diagnostics);
+        }
+        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
+            if (branch == nullptr) continue;
+            CGraphNestingGuard nesting;
+            if (CProduction_SKIP* skip = branch->LeadingSkip()) {
+                branch->SetSkipSym(skip->GetSym());
+                AcceptSkipSym(diagnostics, m_nSkipSym, skip->GetSym(), changed);
+                break;
+            }
+        }
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSym(changed, diagnostics);
+    });
+}
+
+void CProduction_IF::CompAnySet(bool flag)
+{
+    Traced("CProduction_IF::CompAnySet", trace::kMethod, [&] {
+        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
+            if (branch == nullptr) continue;
+            CGraphNestingGuard nesting;
+            branch->CompAnySet(flag);
+        }
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompAnySet(flag);
+    });
+}
+
+void CProduction_IF::CompSkipSet(bool flag)
+{
+    Traced("CProduction_IF::CompSkipSet", trace::kMethod, [&] {
+        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
+            if (branch == nullptr) continue;
+            CGraphNestingGuard nesting;
+            branch->CompSkipSet(flag);
+        }
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSet(flag);
+    });
+}
+
+CProduction_ANY* CProduction_IF::LeadingAny(bool withinRule)
+{
+    return Traced("CProduction_IF::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
+        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
+            if (branch == nullptr) continue;
+            CGraphNestingGuard nesting;
+            if (CProduction_ANY* any = branch->LeadingAny(withinRule)) return any;
+        }
+        return CProduction::LeadingAny(withinRule);
+    });
+}
+
+CProduction_SKIP* CProduction_IF::LeadingSkip()
+{
+    return Traced("CProduction_IF::LeadingSkip", trace::kMethod, [&]() -> CProduction_SKIP* {
+        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
+            if (branch == nullptr) continue;
+            CGraphNestingGuard nesting;
+            if (CProduction_SKIP* skip = branch->LeadingSkip()) return skip;
+        }
+        return CProduction::LeadingSkip();
+    });
+}
+
+bool CProduction_IF::AnySetsErase(const CBSet& set)
+{
+    return Traced("CProduction_IF::AnySetsErase", trace::kStep, [&] {
+        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
+            if (branch == nullptr) continue;
+            CGraphNestingGuard nesting;
+            if (branch->AnySetsErase(set)) return true;
+        }
+        return CProduction::AnySetsErase(set);
+    });
+}
+
+bool CProduction_IF::SkipAltsSetAdd(const CBSet& set)
+{
+    return Traced("CProduction_IF::SkipAltsSetAdd", trace::kStep, [&] {
+        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
+            if (branch == nullptr) continue;
+            CGraphNestingGuard nesting;
+            if (branch->SkipAltsSetAdd(set)) return true;
+        }
+        return CProduction::SkipAltsSetAdd(set);
+    });
+}
+
+void CProduction_IF::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
+{
+    Traced("CProduction_IF::CompUsedTokensSet", trace::kMethod, [&] {
+        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
+            if (branch == nullptr) continue;
+            CGraphNestingGuard nesting;
+            branch->CompUsedTokensSet(set, visited);
+        }
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompUsedTokensSet(set, visited);
+    });
+}

@@ -1,0 +1,270 @@
+// The production head's analysis forms: most pass the question down to the
+// rule body (the head's first child) and record the answer as the
+// production's own; the head also keeps the sets only a whole production has.
+#include "foundation/trace.h"
+#include "grammar/graphnesting.h"
+#include "grammar/production_link.h"
+#include "runtime/symbol.h"
+
+CBSet* CProduction_LINK::GetNextSet()
+{
+    return Traced("CProduction_LINK::GetNextSet", trace::kMethod, [&] { return &m_FirstSet; });
+}
+
+bool CProduction_LINK::CompNullableNode(bool& changed)
+{
+    return Traced("CProduction_LINK::CompNullableNode", trace::kQuery, [&] {
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            m_pFirstChild->CompNullableNode(changed);
+            if (m_pFirstChild->GetIsReady(ready::kGraphNullable) &&
+                !GetIsReady(ready::kNodeNullable) &&
+                SetNullable(m_pFirstChild->GetIsReady(ready::kNodeNullable),
+                            m_pFirstChild->IsNullableGraph(), ready::kNodeNullable))
+                changed = true;
+        }
+        return (m_nNullable & nullable::kNode) != 0;
+    });
+}
+
+bool CProduction_LINK::IsNullableSecondLoop()
+{
+    return Traced("CProduction_LINK::IsNullableSecondLoop", trace::kQuery, [&] {
+        if (IsNullableNode()) return true;
+        if (m_pFirstChild == nullptr) return false;
+        CGraphNestingGuard nesting;
+        return m_pFirstChild->IsNullableSecondLoop();
+    });
+}
+
+bool CProduction_LINK::IsDoWhileBegin()
+{
+    return Traced("CProduction_LINK::IsDoWhileBegin", trace::kQuery, [&] {
+        if (m_pFirstChild == nullptr) return false;
+        CGraphNestingGuard nesting;
+        return m_pFirstChild->IsDoWhileBegin();
+    });
+}
+
+bool CProduction_LINK::CompNullableGraph(bool& changed)
+{
+    return Traced("CProduction_LINK::CompNullableGraph", trace::kMethod, [&] {
+        CompNullableNode(changed);
+        const bool wasReady = GetIsReady(ready::kGraphNullable);
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            bool isNullable = m_pFirstChild->CompNullableGraph(changed);
+            bool isReady = m_pFirstChild->GetIsReady(ready::kGraphNullable);
+            if (!wasReady) {
+                if (GetIsReady(ready::kNodeNullable)) {
+                    if (IsNullableNode() && isReady) isNullable = true;
+                } else {
+                    isReady = false;
+                }
+                if (SetNullable(isReady, isNullable, ready::kGraphNullable)) changed = true;
+            }
+        }
+        return (m_nNullable & nullable::kGraph) != 0;
+    });
+}
+
+bool CProduction_LINK::CompNullableNextGraph(bool& changed)
+{
+    return Traced("CProduction_LINK::CompNullableNextGraph", trace::kMethod, [&] {
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            bool isNullable = m_pFirstChild->CompNullableNextGraph(changed);
+            const bool isReady = m_pFirstChild->GetIsReady(ready::kNextGraphNullable);
+            if (isReady) isNullable = m_pFirstChild->IsNullableNextGraph();
+            if (!GetIsReady(ready::kNextGraphNullable) &&
+                SetNullable(isReady, isNullable, ready::kNextGraphNullable))
+                changed = true;
+        }
+        return (m_nNullable & nullable::kNextGraph) != 0;
+    });
+}
+
+bool CProduction_LINK::SkipFollows(CProdVisitedSet& visited)
+{
+    return Traced("CProduction_LINK::SkipFollows", trace::kMethod, [&] {
+        if (!visited.insert(this).second || m_pFirstChild == nullptr) return false;
+        CGraphNestingGuard nesting;
+        return m_pFirstChild->SkipFollows(visited);
+    });
+}
+
+void CProduction_LINK::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask)
+{
+    Traced("CProduction_LINK::CompNTFirstSet", trace::kMethod, [&] {
+        if (!ContinueCompFirst(set, visited, mask)) return;
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            m_pFirstChild->CompNTFirstSet(set, visited, mask);
+        }
+        m_FirstSet = set;
+        SetIsReady(ready::kRuleFirst);
+    });
+}
+
+bool CProduction_LINK::CompInnerFirstSet(CBSet& set)
+{
+    return Traced("CProduction_LINK::CompInnerFirstSet", trace::kMethod, [&] {
+        if (GetIsReady(ready::kInnerFirst) && GetLoopCount() == 0) {
+            set.Unite(m_FirstSet);
+            set.Unite(m_DbgFirstSet);
+            return true;
+        }
+        SetIsReady(ready::kInnerFirst);
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            m_pFirstChild->CompInnerFirstSet(set);
+        }
+        return false;
+    });
+}
+
+void CProduction_LINK::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
+{
+    Traced("CProduction_LINK::CompSkipSym", trace::kMethod, [&] {
+        if (m_pFirstChild == nullptr) return;
+        CGraphNestingGuard nesting;
+        m_pFirstChild->CompSkipSym(changed, diagnostics);
+        AcceptSkipSym(diagnostics, m_nSkipSym, m_pFirstChild->GetSkipSym(), changed);
+    });
+}
+
+void CProduction_LINK::CompAnySet(bool flag)
+{
+    Traced("CProduction_LINK::CompAnySet", trace::kMethod, [&] {
+        if (m_pFirstChild == nullptr) return;
+        CGraphNestingGuard nesting;
+        m_pFirstChild->CompAnySet(flag);
+    });
+}
+
+void CProduction_LINK::CompSkipSet(bool flag)
+{
+    Traced("CProduction_LINK::CompSkipSet", trace::kMethod, [&] {
+        if (m_pFirstChild == nullptr) return;
+        CGraphNestingGuard nesting;
+        m_pFirstChild->CompSkipSet(flag);
+    });
+}
+
+CProduction_ANY* CProduction_LINK::LeadingAny(bool withinRule)
+{
+    return Traced("CProduction_LINK::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
+        if (m_pFirstChild == nullptr) return nullptr;
+        CGraphNestingGuard nesting;
+        CProduction_ANY* any = m_pFirstChild->LeadingAny(withinRule);
+        if (any != nullptr) m_bExpectingAny = true;
+        return any;
+    });
+}
+
+CProduction_SKIP* CProduction_LINK::LeadingSkip()
+{
+    return Traced("CProduction_LINK::LeadingSkip", trace::kMethod, [&]() -> CProduction_SKIP* {
+        if (m_pFirstChild == nullptr) return nullptr;
+        CGraphNestingGuard nesting;
+        return m_pFirstChild->LeadingSkip();
+    });
+}
+
+bool CProduction_LINK::AnySetsErase(const CBSet& set)
+{
+    return Traced("CProduction_LINK::AnySetsErase", trace::kStep, [&] {
+        FirstSetErase(set);
+        m_DbgFirstSet.Unite(set);
+        if (m_pFirstChild == nullptr) return false;
+        CGraphNestingGuard nesting;
+        return m_pFirstChild->AnySetsErase(set);
+    });
+}
+
+bool CProduction_LINK::SkipAltsSetAdd(const CBSet& set)
+{
+    return Traced("CProduction_LINK::SkipAltsSetAdd", trace::kStep, [&] {
+        if (m_pFirstChild == nullptr) return false;
+        CGraphNestingGuard nesting;
+        return m_pFirstChild->SkipAltsSetAdd(set);
+    });
+}
+
+void CProduction_LINK::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
+{
+    Traced("CProduction_LINK::CompUsedTokensSet", trace::kMethod, [&] {
+        if (!visited.insert(this).second || m_pFirstChild == nullptr) return;
+        CGraphNestingGuard nesting;
+        m_pFirstChild->CompUsedTokensSet(set, visited);
+    });
+}
+
+int32_t CProduction_LINK::GetSkipSym()
+{
+    return Traced("CProduction_LINK::GetSkipSym", trace::kMethod, [&] {
+        CheckLeftmostDescent(m_pFirstChild);
+        return m_pFirstChild != nullptr ? m_pFirstChild->GetSkipSym() : m_nSkipSym;
+    });
+}
+
+int32_t CProduction_LINK::GetNextSkipSym() const
+{
+    return Traced("CProduction_LINK::GetNextSkipSym", trace::kMethod,
+                  [&] { return m_nNextSkipSym; });
+}
+
+int32_t CProduction_LINK::GetFollowSkipSym() const
+{
+    return Traced("CProduction_LINK::GetFollowSkipSym", trace::kMethod,
+                  [] { return int32_t{-1}; });
+}
+
+bool CProduction_LINK::SetFollowSkipSym(int32_t)
+{
+    return Traced("CProduction_LINK::SetFollowSkipSym", trace::kMethod, [] { return true; });
+}
+
+void CProduction_LINK::AuxNtSetAddItem(int32_t rule)
+{
+    Traced("CProduction_LINK::AuxNtSetAddItem", trace::kMethod, [&] { m_AuxNtSet.Add(rule); });
+}
+
+void CProduction_LINK::AuxNtSetDelItem(int32_t rule)
+{
+    Traced("CProduction_LINK::AuxNtSetDelItem", trace::kMethod,
+           [&] { m_AuxNtSet.Remove(rule); });
+}
+
+void CProduction_LINK::UnitedFollowSetUnite(const CBSet& set)
+{
+    Traced("CProduction_LINK::UnitedFollowSetUnite", trace::kStep,
+           [&] { m_UnitedFollowSet.Unite(set); });
+}
+
+CBSet CProduction_LINK::GetUnitedFollowSet() const
+{
+    return Traced("CProduction_LINK::GetUnitedFollowSet", trace::kStep,
+                  [&] { return m_UnitedFollowSet; });
+}
+
+void CProduction_LINK::InstancesAddItem(int32_t symbol)
+{
+    Traced("CProduction_LINK::InstancesAddItem", trace::kMethod,
+           [&] { m_Instances.Add(symbol); });
+}
+
+bool CProduction_LINK::AddEof()
+{
+    return Traced("CProduction_LINK::AddEof", trace::kMethod, [&] {
+        const bool had = m_FollowSet.Contains(morva::kTokenEof);
+        m_FollowSet.Add(morva::kTokenEof);
+        return had;
+    });
+}
+
+void CProduction_LINK::SetNextSkipSym(int32_t symbol)
+{
+    Traced("CProduction_LINK::SetNextSkipSym", trace::kAccessor,
+           [&] { m_nNextSkipSym = symbol; });
+}

@@ -1,0 +1,240 @@
+// The production call's analysis forms (the inclusion inherits them). For
+// the analysis a call stands for the whole called production, reached as the
+// call's first child; besides, the call records in the called head what can
+// follow it.
+#include "foundation/trace.h"
+#include "grammar/graphnesting.h"
+#include "grammar/production_link.h"
+#include "grammar/production_nt.h"
+
+bool CProduction_NT::IsEmptyAlternative() const
+{
+    return Traced("CProduction_NT::IsEmptyAlternative", trace::kQuery,
+                  [&] { return m_bIsEmptyAlternative; });
+}
+
+void CProduction_NT::SetIsEmptyAlternative(bool value)
+{
+    Traced("CProduction_NT::SetIsEmptyAlternative", trace::kQuery,
+           [&] { m_bIsEmptyAlternative = value; });
+}
+
+bool CProduction_NT::GetIsReachable() const
+{
+    return Traced("CProduction_NT::GetIsReachable", trace::kMethod,
+                  [&] { return m_pFirstChild != nullptr && m_pFirstChild->GetIsReachable(); });
+}
+
+void CProduction_NT::SetIsReachable(bool reachable)
+{
+    Traced("CProduction_NT::SetIsReachable", trace::kMethod, [&] {
+        if (m_pFirstChild != nullptr) m_pFirstChild->SetIsReachable(reachable);
+    });
+}
+
+CBSet* CProduction_NT::GetNextSet()
+{
+    return Traced("CProduction_NT::GetNextSet", trace::kMethod, [&] { return &m_NextSet; });
+}
+
+bool CProduction_NT::CompNullableNode(bool& changed)
+{
+    return Traced("CProduction_NT::CompNullableNode", trace::kQuery, [&] {
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableNode(changed);
+        if (!GetIsReady(ready::kNodeNullable) && m_pFirstChild != nullptr &&
+            m_pFirstChild->GetIsReady(ready::kGraphNullable)) {
+            if (m_pFirstChild->IsNullableGraph()) m_nNullable |= nullable::kNode;
+            SetIsReady(ready::kNodeNullable);
+            changed = true;
+        }
+        return (m_nNullable & nullable::kNode) != 0;
+    });
+}
+
+bool CProduction_NT::IsNullableSecondLoop()
+{
+    return Traced("CProduction_NT::IsNullableSecondLoop", trace::kQuery, [&] {
+        if (IsNullableNode()) return true;
+        return m_pFirstChild != nullptr && m_pFirstChild->IsNullableSecondLoop();
+    });
+}
+
+bool CProduction_NT::IsDoWhileBegin()
+{
+    return Traced("CProduction_NT::IsDoWhileBegin", trace::kQuery,
+                  [&] { return m_pFirstChild != nullptr && m_pFirstChild->IsDoWhileBegin(); });
+}
+
+bool CProduction_NT::CompNullableGraph(bool& changed)
+{
+    return Traced("CProduction_NT::CompNullableGraph", trace::kMethod, [&] {
+        CompNullableNode(changed);
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableGraph(changed);
+        if (!GetIsReady(ready::kGraphNullable)) {
+            const bool isReady =
+                m_pFirstChild != nullptr && m_pFirstChild->GetIsReady(ready::kNodeNullable);
+            SetNullableGraph(isReady, isReady && m_pFirstChild->IsNullableNode(), changed);
+        }
+        return (m_nNullable & nullable::kGraph) != 0;
+    });
+}
+
+bool CProduction_NT::SkipFollows(CProdVisitedSet& visited)
+{
+    return Traced("CProduction_NT::SkipFollows", trace::kMethod, [&] {
+        if (m_pFirstChild != nullptr && m_pFirstChild->SkipFollows(visited)) return true;
+        return IsNullableNode() && m_pNextSibling != nullptr &&
+               m_pNextSibling->SkipFollows(visited);
+    });
+}
+
+void CProduction_NT::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask)
+{
+    Traced("CProduction_NT::CompNTFirstSet", trace::kMethod, [&] {
+        if (!ContinueCompFirst(set, visited, mask)) return;
+        if (m_pFirstChild != nullptr) {
+            if (m_pFirstChild->GetIsReady(ready::kRuleFirst)) {
+                m_FirstSet = *m_pFirstChild->GetFirstSet();
+                set.Unite(m_FirstSet);
+            } else if (CProduction* body = m_pFirstChild->GetFirstChild()) {
+                // Not final yet: walk the called body; the call keeps its set.
+                CGraphNestingGuard nesting;
+                CBSet tokens;
+                body->CompNTFirstSet(tokens, visited, mask);
+                set.Unite(tokens);
+            }
+        }
+        if (!IsNullableNode()) return;
+        if (m_pNextSibling != nullptr)
+            m_pNextSibling->CompNTFirstSet(set, visited, mask);
+        else if (m_pFollow != nullptr && mask != ready::kSkipFirst)
+            m_pFollow->CompNTFirstSet(set, visited, mask);
+    });
+}
+
+void CProduction_NT::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
+{
+    Traced("CProduction_NT::CompNTFollowSet", trace::kMethod, [&] {
+        if (!visited.insert(this).second) return;
+        CProduction* next = GetNextNode();
+        const int32_t rule = head != nullptr ? head->GetSym() : 0;
+        if (next != nullptr) {
+            // What can come first after the call, without stored sets.
+            CBSet tokens;
+            CProdVisitedSet walk;
+            next->CompNTFirstSet(tokens, walk, ready::kAll);
+            m_FollowSet.Unite(tokens);
+            if (m_pFirstChild != nullptr) m_pFirstChild->FollowSetUnite(tokens);
+            if (next->IsNullableNextGraph() && m_pLink != nullptr) m_pLink->AuxNtSetAddItem(rule);
+        } else if (m_pLink != nullptr) {
+            m_pLink->AuxNtSetAddItem(rule);
+        }
+        if (next != nullptr) next->CompNTFollowSet(head, visited);
+    });
+}
+
+void CProduction_NT::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
+{
+    Traced("CProduction_NT::CompSkipSym", trace::kMethod, [&] {
+        if (m_pFirstChild != nullptr)
+            AcceptSkipSym(diagnostics, m_nSkipSym, m_pFirstChild->GetSkipSym(), changed);
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSym(changed, diagnostics);
+    });
+}
+
+void CProduction_NT::CompAnySet(bool flag)
+{
+    Traced("CProduction_NT::CompAnySet", trace::kMethod, [&] {
+        if (flag) {
+            CProduction::CompAnySet(true);
+            return;
+        }
+        if (CProduction* next = GetNextNode()) m_bExpectingAny = next->LeadingAny(false) != nullptr;
+        if (m_pFirstChild != nullptr && IsNullableSecondLoop() &&
+            m_pFirstChild->LeadingAny(false) != nullptr) {
+            m_bExpectingAny = true;
+            if (m_pNextSibling != nullptr) {
+                CBSet after;
+                CProdVisitedSet walk;
+                m_pNextSibling->CompNTFirstSet(after, walk, ready::kSkipFirst);
+                m_pFirstChild->AnySetsErase(after);
+            }
+        }
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompAnySet(false);
+    });
+}
+
+void CProduction_NT::CompSkipSet(bool flag)
+{
+    Traced("CProduction_NT::CompSkipSet", trace::kMethod, [&] {
+        if (flag) {
+            CProduction::CompSkipSet(true);
+            return;
+        }
+        if (m_pFirstChild != nullptr && m_pNextSibling != nullptr && IsNullableSecondLoop() &&
+            m_pFirstChild->LeadingSkip() != nullptr) {
+            CBSet after;
+            CProdVisitedSet walk;
+            m_pNextSibling->CompNTFirstSet(after, walk, ready::kSkipFirst);
+            m_pFirstChild->SkipAltsSetAdd(after);
+        }
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSet(false);
+    });
+}
+
+CProduction_ANY* CProduction_NT::LeadingAny(bool withinRule)
+{
+    return Traced("CProduction_NT::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
+        if (!withinRule && m_pFirstChild != nullptr) {
+            if (CProduction_ANY* any = m_pFirstChild->LeadingAny(false)) return any;
+        }
+        return CProduction::LeadingAny(withinRule);
+    });
+}
+
+CProduction_SKIP* CProduction_NT::LeadingSkip()
+{
+    return Traced("CProduction_NT::LeadingSkip", trace::kMethod, [&]() -> CProduction_SKIP* {
+        if (m_pFirstChild != nullptr) {
+            if (CProduction_SKIP* skip = m_pFirstChild->LeadingSkip()) return skip;
+        }
+        return CProduction::LeadingSkip();
+    });
+}
+
+bool CProduction_NT::AnySetsErase(const CBSet& set)
+{
+    return Traced("CProduction_NT::AnySetsErase", trace::kStep, [&] {
+        FirstSetErase(set);
+        m_DbgFirstSet.Unite(set);
+        return m_pFirstChild != nullptr && m_pFirstChild->AnySetsErase(set);
+    });
+}
+
+bool CProduction_NT::SkipAltsSetAdd(const CBSet& set)
+{
+    return Traced("CProduction_NT::SkipAltsSetAdd", trace::kStep,
+                  [&] { return m_pFirstChild != nullptr && m_pFirstChild->SkipAltsSetAdd(set); });
+}
+
+void CProduction_NT::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
+{
+    Traced("CProduction_NT::CompUsedTokensSet", trace::kMethod, [&] {
+        if (m_pFirstChild != nullptr) m_pFirstChild->CompUsedTokensSet(set, visited);
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompUsedTokensSet(set, visited);
+    });
+}
+
+int32_t CProduction_NT::GetSkipSym()
+{
+    return Traced("CProduction_NT::GetSkipSym", trace::kMethod, [&] {
+        CheckLeftmostDescent(m_pFirstChild);
+        return m_pFirstChild != nullptr ? m_pFirstChild->GetSkipSym() : m_nSkipSym;
+    });
+}
+
+int32_t CProduction_NT::GetNextSkipSym() const
+{
+    return Traced("CProduction_NT::GetNextSkipSym", trace::kMethod,
+                  [&] { return m_nNextSkipSym; });
+}

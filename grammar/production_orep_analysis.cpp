@@ -1,0 +1,298 @@
+// The analysis forms of the optional repetition (and of the option, which
+// shares them but for `SkipFollows`). The body is the node's first child;
+// the loop is always nullable, so most questions go on to the rest of the
+// chain after the body has answered.
+#include "foundation/trace.h"
+#include "grammar/graphnesting.h"
+#include "grammar/production_any.h"
+#include "grammar/production_opt.h"
+#include "grammar/production_orep.h"
+#include "grammar/production_skip.h"
+
+namespace {
+// The tokens that can come first from `chain` on within its own chain.
+CBSet ChainFirstOf(CProduction* chain)
+{
+    CBSet set;
+    CProdVisitedSet visited;
+    chain->CompNTFirstSet(set, visited, ready::kSkipFirst);
+    return set;
+}
+}  // namespace
+
+bool CProduction_OREP::CompNullableNode(bool& changed)
+{
+    return Traced("CProduction_OREP::CompNullableNode", trace::kQuery, [&] {
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableNode(changed);
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            m_pFirstChild->CompNullableNode(changed);
+        }
+        return true;
+    });
+}
+
+bool CProduction_OREP::IsNullableNode() const
+{
+    return Traced("CProduction_OREP::IsNullableNode", trace::kQuery, [] { return true; });
+}
+
+bool CProduction_OREP::CompNullableGraph(bool& changed)
+{
+    return Traced("CProduction_OREP::CompNullableGraph", trace::kMethod, [&] {
+        CompNullableNode(changed);
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableGraph(changed);
+        const bool wasReady = GetIsReady(ready::kGraphNullable);
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            m_pFirstChild->CompNullableGraph(changed);
+        }
+        if (!wasReady) SetNullableGraph(true, true, changed);
+        return (m_nNullable & nullable::kGraph) != 0;
+    });
+}
+
+bool CProduction_OREP::CompNullableNextGraph(bool& changed)
+{
+    return Traced("CProduction_OREP::CompNullableNextGraph", trace::kMethod, [&] {
+        CProduction::CompNullableNextGraph(changed);
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            m_pFirstChild->CompNullableNextGraph(changed);
+        }
+        return (m_nNullable & nullable::kNextGraph) != 0;
+    });
+}
+
+bool CProduction_OREP::HasDirectBreak(int32_t breakSym, int32_t depth)
+{
+    return Traced("CProduction_OREP::HasDirectBreak", trace::kMethod, [&] {
+        // A break inside a nested loop, or after it, is not direct for an
+        // enclosing loop: the next sibling is not asked.
+        if (depth >= 1 || m_pFirstChild == nullptr) return false;
+        CGraphNestingGuard nesting;
+        return m_pFirstChild->HasDirectBreak(breakSym, depth + 1);
+    });
+}
+
+bool CProduction_OREP::BreakGraph()
+{
+    return Traced("CProduction_OREP::BreakGraph", trace::kMethod, [&] {
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            if (m_pFirstChild->BreakGraph()) return true;
+        }
+        return m_pNextSibling != nullptr && m_pNextSibling->BreakGraph();
+    });
+}
+
+bool CProduction_OREP::SkipFollows(CProdVisitedSet& visited)
+{
+    return Traced("CProduction_OREP::SkipFollows", trace::kMethod, [&] {
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            if (m_pFirstChild->SkipFollows(visited)) return true;
+        }
+        return IsNullableNode() && m_pNextSibling != nullptr &&
+               m_pNextSibling->SkipFollows(visited);
+    });
+}
+
+bool CProduction_OPT::SkipFollows(CProdVisitedSet& visited)
+{
+    return Traced("CProduction_OPT::SkipFollows", trace::kMethod, [&] {
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            if (m_pFirstChild->SkipFollows(visited)) return true;
+        }
+        return m_pNextSibling != nullptr && m_pNextSibling->SkipFollows(visited);
+    });
+}
+
+void CProduction_OREP::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask)
+{
+    Traced("CProduction_OREP::CompNTFirstSet", trace::kMethod, [&] {
+        if (!ContinueCompFirst(set, visited, mask)) return;
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            CBSet tokens;
+            m_pFirstChild->CompNTFirstSet(tokens, visited, mask);
+            set.Unite(tokens);
+        }
+        ContinueAfterBody(set, visited, mask);
+    });
+}
+
+void CProduction_OREP::ContinueAfterBody(CBSet& set, CProdVisitedSet& visited, uint16_t mask)
+{
+    if (!IsNullableNode()) return;
+    if (m_pNextSibling != nullptr)
+        m_pNextSibling->CompNTFirstSet(set, visited, mask);
+    else if (m_pFollow != nullptr && mask != ready::kSkipFirst)
+        m_pFollow->CompNTFirstSet(set, visited, mask);
+}
+
+void CProduction_OREP::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
+{
+    Traced("CProduction_OREP::CompNTFollowSet", trace::kMethod, [&] {
+        if (!visited.insert(this).second) return;
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            m_pFirstChild->CompNTFollowSet(head, visited);
+        }
+        if (CProduction* next = GetNextNode()) next->CompNTFollowSet(head, visited);
+    });
+}
+
+bool CProduction_OREP::CompInnerFirstSet(CBSet& set)
+{
+    return Traced("CProduction_OREP::CompInnerFirstSet", trace::kMethod, [&] {
+        if (GetIsReady(ready::kInnerFirst) && GetLoopCount() == 0) {
+            set.Unite(m_FirstSet);
+            set.Unite(m_DbgFirstSet);
+            return true;
+        }
+        if (m_pNextSibling != nullptr) {
+            CBSet scratch;
+            m_pNextSibling->CompInnerFirstSet(scratch);
+        }
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            m_pFirstChild->CompInnerFirstSet(m_FirstSet);
+        }
+        // The loop is nullable: the walk collects the body's FIRST and what follows.
+        CProdVisitedSet visited;
+        CompNTFirstSet(m_DbgFirstSet, visited, ready::kInnerFirst);
+        set.Unite(m_DbgFirstSet);
+        m_DbgFirstSet.Subtract(m_FirstSet);
+        SetIsReady(ready::kInnerFirst);
+        return true;
+    });
+}
+
+void CProduction_OREP::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
+{
+    Traced("CProduction_OREP::CompSkipSym", trace::kMethod, [&] {
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            m_pFirstChild->CompSkipSym(changed, diagnostics);
+            if (CProduction_SKIP* skip = m_pFirstChild->LeadingSkip())
+                AcceptSkipSym(diagnostics, m_nSkipSym, skip->GetSym(), changed);
+        }
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSym(changed, diagnostics);
+    });
+}
+
+void CProduction_OREP::CompAnySet(bool flag)
+{
+    Traced("CProduction_OREP::CompAnySet", trace::kMethod, [&] {
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            m_pFirstChild->CompAnySet(flag);
+        }
+        AnySetAfterBody(flag, false);
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompAnySet(flag);
+    });
+}
+
+void CProduction_OREP::AnySetAfterBody(bool flag, bool keepInDbgFirst)
+{
+    if (m_pFirstChild == nullptr) return;
+    CProduction_ANY* any = m_pFirstChild->LeadingAny(flag);
+    if (any == nullptr) return;
+    m_bExpectingAny = true;
+    if (m_pNextSibling == nullptr) return;
+    // What can come after the loop is no token for the body's ANY.
+    const CBSet after = ChainFirstOf(m_pNextSibling);
+    if (flag) {
+        any->FirstSetErase(after);
+    } else {
+        FirstSetErase(after);
+        if (keepInDbgFirst) m_DbgFirstSet.Unite(after);
+        m_pFirstChild->AnySetsErase(after);
+    }
+}
+
+void CProduction_OREP::CompSkipSet(bool flag)
+{
+    Traced("CProduction_OREP::CompSkipSet", trace::kMethod, [&] {
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            m_pFirstChild->CompSkipSet(flag);
+        }
+        SkipSetAfterBody(flag, false);
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSet(flag);
+    });
+}
+
+void CProduction_OREP::SkipSetAfterBody(bool flag, bool keepInDbgFirst)
+{
+    if (m_pFirstChild == nullptr || m_pNextSibling == nullptr) return;
+    CProduction_SKIP* skip = m_pFirstChild->LeadingSkip();
+    if (skip == nullptr) return;
+    // A skip that begins the body also stops at what can come after the loop.
+    const CBSet after = ChainFirstOf(m_pNextSibling);
+    if (flag) {
+        skip->FirstSetErase(after);
+    } else {
+        FirstSetErase(after);
+        if (keepInDbgFirst) m_DbgFirstSet.Unite(after);
+        m_pFirstChild->SkipAltsSetAdd(after);
+    }
+}
+
+CProduction_ANY* CProduction_OREP::LeadingAny(bool withinRule)
+{
+    return Traced("CProduction_OREP::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            if (CProduction_ANY* any = m_pFirstChild->LeadingAny(withinRule)) return any;
+        }
+        return CProduction::LeadingAny(withinRule);
+    });
+}
+
+CProduction_SKIP* CProduction_OREP::LeadingSkip()
+{
+    return Traced("CProduction_OREP::LeadingSkip", trace::kMethod, [&]() -> CProduction_SKIP* {
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            if (CProduction_SKIP* skip = m_pFirstChild->LeadingSkip()) return skip;
+        }
+        return CProduction::LeadingSkip();
+    });
+}
+
+bool CProduction_OREP::AnySetsErase(const CBSet& set)
+{
+    return Traced("CProduction_OREP::AnySetsErase", trace::kStep, [&] {
+        FirstSetErase(set);
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            if (m_pFirstChild->AnySetsErase(set)) return true;
+        }
+        return CProduction::AnySetsErase(set);
+    });
+}
+
+bool CProduction_OREP::SkipAltsSetAdd(const CBSet& set)
+{
+    return Traced("CProduction_OREP::SkipAltsSetAdd", trace::kStep, [&] {
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            if (m_pFirstChild->SkipAltsSetAdd(set)) return true;
+        }
+        return CProduction::SkipAltsSetAdd(set);
+    });
+}
+
+void CProduction_OREP::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
+{
+    Traced("CProduction_OREP::CompUsedTokensSet", trace::kMethod, [&] {
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            m_pFirstChild->CompUsedTokensSet(set, visited);
+        }
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompUsedTokensSet(set, visited);
+    });
+}

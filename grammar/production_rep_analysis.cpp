@@ -1,0 +1,230 @@
+// The repetition's analysis forms (also those of the counted repetition and
+// the conditional loop): the optional repetition's forms with the loop count
+// raised around the body, so that seen from inside its body the loop counts
+// as nullable, final and already entered.
+#include "foundation/trace.h"
+#include "grammar/graphnesting.h"
+#include "grammar/production_any.h"
+#include "grammar/production_rep.h"
+#include "grammar/production_skip.h"
+#include "runtime/symbol.h"
+
+bool CProduction_REP::CompNullableNode(bool& changed)
+{
+    return Traced("CProduction_REP::CompNullableNode", trace::kQuery, [&] {
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableNode(changed);
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            m_pFirstChild->CompNullableNode(changed);
+        }
+        if (m_nLoopCount > 0) return true;
+        if (!GetIsReady(ready::kNodeNullable) && m_pFirstChild != nullptr &&
+            m_pFirstChild->GetIsReady(ready::kGraphNullable)) {
+            // A BREAK that can end the first pass before any token makes the loop nullable.
+            if (m_pFirstChild->IsNullableGraph() ||
+                m_pFirstChild->HasDirectBreak(morva::kTokenBreak, 0))
+                m_nNullable |= nullable::kNode;
+            SetIsReady(ready::kNodeNullable);
+            changed = true;
+        }
+        return (m_nNullable & nullable::kNode) != 0;
+    });
+}
+
+bool CProduction_REP::IsNullableNode() const
+{
+    return Traced("CProduction_REP::IsNullableNode", trace::kQuery,
+                  [&] { return m_nLoopCount > 0 || (m_nNullable & nullable::kNode) != 0; });
+}
+
+bool CProduction_REP::IsDoWhileBegin()
+{
+    return Traced("CProduction_REP::IsDoWhileBegin", trace::kQuery, [] { return true; });
+}
+
+bool CProduction_REP::CompNullableGraph(bool& changed)
+{
+    return Traced("CProduction_REP::CompNullableGraph", trace::kMethod, [&] {
+        CompNullableNode(changed);
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableGraph(changed);
+        const uint32_t savedCount = m_nLoopCount;
+        m_nLoopCount = 0;
+        struct Restore {
+            uint32_t& count;
+            uint32_t saved;
+            ~Restore() { count = saved; }
+        } restore{m_nLoopCount, savedCount};
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            m_pFirstChild->CompNullableGraph(changed);
+            if (!GetIsReady(ready::kGraphNullable)) {
+                const bool isReady = m_pFirstChild->GetIsReady(ready::kGraphNullable);
+                SetNullableGraph(isReady, isReady && m_pFirstChild->IsNullableGraph(), changed);
+            }
+        }
+        return (m_nNullable & nullable::kGraph) != 0;
+    });
+}
+
+bool CProduction_REP::IsNullableGraph() const
+{
+    return Traced("CProduction_REP::IsNullableGraph", trace::kMethod,
+                  [&] { return m_nLoopCount > 0 || (m_nNullable & nullable::kGraph) != 0; });
+}
+
+bool CProduction_REP::IsNullableNextGraph()
+{
+    return Traced("CProduction_REP::IsNullableNextGraph", trace::kMethod, [&] {
+        if (m_nLoopCount == 0) return (m_nNullable & nullable::kNextGraph) != 0;
+        // Seen from inside the loop: whether what follows the loop can be empty.
+        if (m_pNextSibling != nullptr) return m_pNextSibling->IsNullableNextGraph();
+        if (m_pFollow != nullptr) {
+            CRaisedLoopCount raised(m_pFollow);
+            return m_pFollow->IsNullableNextGraph();
+        }
+        return true;
+    });
+}
+
+void CProduction_REP::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask)
+{
+    Traced("CProduction_REP::CompNTFirstSet", trace::kMethod, [&] {
+        if (!ContinueCompFirst(set, visited, mask)) return;
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            CRaisedLoopCount raised(this);
+            CBSet tokens;
+            m_pFirstChild->CompNTFirstSet(tokens, visited, mask);
+            set.Unite(tokens);
+        }
+        ContinueAfterBody(set, visited, mask);
+    });
+}
+
+void CProduction_REP::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
+{
+    Traced("CProduction_REP::CompNTFollowSet", trace::kMethod, [&] {
+        if (!visited.insert(this).second) return;
+        CRaisedLoopCount raised(this);
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            m_pFirstChild->CompNTFollowSet(head, visited);
+        }
+        if (CProduction* next = GetNextNode()) next->CompNTFollowSet(head, visited);
+    });
+}
+
+bool CProduction_REP::CompInnerFirstSet(CBSet& set)
+{
+    return Traced("CProduction_REP::CompInnerFirstSet", trace::kMethod, [&] {
+        if (GetIsReady(ready::kInnerFirst) && GetLoopCount() == 0) {
+            set.Unite(m_FirstSet);
+            set.Unite(m_DbgFirstSet);
+            return true;
+        }
+        if (m_pNextSibling != nullptr) {
+            CBSet scratch;
+            m_pNextSibling->CompInnerFirstSet(scratch);
+        }
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            m_pFirstChild->CompInnerFirstSet(m_FirstSet);
+        }
+        CRaisedLoopCount raised(this);
+        CProdVisitedSet visited;
+        CompNTFirstSet(m_DbgFirstSet, visited, ready::kInnerFirst);
+        set.Unite(m_DbgFirstSet);
+        m_DbgFirstSet.Subtract(m_FirstSet);
+        // An ANY that begins the body must not take what ends the loop.
+        if (m_pFirstChild != nullptr) {
+            if (CProduction_ANY* any = m_pFirstChild->LeadingAny(true))
+                any->SetDbgFirstSet(m_DbgFirstSet);
+        }
+        SetIsReady(ready::kInnerFirst);  // no effect while raised: computed anew each time
+        return true;
+    });
+}
+
+void CProduction_REP::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
+{
+    Traced("CProduction_REP::CompSkipSym", trace::kMethod, [&] {
+        CRaisedLoopCount raised(this);
+        CProduction_OREP::CompSkipSym(changed, diagnostics);
+    });
+}
+
+void CProduction_REP::CompAnySet(bool flag)
+{
+    Traced("CProduction_REP::CompAnySet", trace::kMethod, [&] {
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            m_pFirstChild->CompAnySet(flag);
+        }
+        CRaisedLoopCount raised(this);
+        AnySetAfterBody(flag, true);
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompAnySet(flag);
+    });
+}
+
+void CProduction_REP::CompSkipSet(bool flag)
+{
+    Traced("CProduction_REP::CompSkipSet", trace::kMethod, [&] {
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            m_pFirstChild->CompSkipSet(flag);
+        }
+        CRaisedLoopCount raised(this);
+        SkipSetAfterBody(flag, true);
+        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSet(flag);
+    });
+}
+
+CProduction_ANY* CProduction_REP::LeadingAny(bool withinRule)
+{
+    return Traced("CProduction_REP::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            CRaisedLoopCount raised(this);
+            if (CProduction_ANY* any = m_pFirstChild->LeadingAny(withinRule)) return any;
+        }
+        return CProduction::LeadingAny(withinRule);
+    });
+}
+
+CProduction_SKIP* CProduction_REP::LeadingSkip()
+{
+    return Traced("CProduction_REP::LeadingSkip", trace::kMethod, [&]() -> CProduction_SKIP* {
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            CRaisedLoopCount raised(this);
+            if (CProduction_SKIP* skip = m_pFirstChild->LeadingSkip()) return skip;
+        }
+        return CProduction::LeadingSkip();
+    });
+}
+
+bool CProduction_REP::AnySetsErase(const CBSet& set)
+{
+    return Traced("CProduction_REP::AnySetsErase", trace::kStep, [&] {
+        FirstSetErase(set);
+        m_DbgFirstSet.Unite(set);
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            CRaisedLoopCount raised(this);
+            if (m_pFirstChild->AnySetsErase(set)) return true;
+        }
+        return CProduction::AnySetsErase(set);
+    });
+}
+
+bool CProduction_REP::SkipAltsSetAdd(const CBSet& set)
+{
+    return Traced("CProduction_REP::SkipAltsSetAdd", trace::kStep, [&] {
+        if (m_pFirstChild != nullptr) {
+            CGraphNestingGuard nesting;
+            CRaisedLoopCount raised(this);
+            if (m_pFirstChild->SkipAltsSetAdd(set)) return true;
+        }
+        return CProduction::SkipAltsSetAdd(set);
+    });
+}

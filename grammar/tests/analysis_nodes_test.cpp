@@ -1,0 +1,460 @@
+// The analysis operations of single node kinds: break classification, skip
+// symbols and their conflicts, skip and any-token sets, production calls,
+// the left-recursion guard, the decision table and the internal errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/language.h"
+#include "foundation/mverrordata.h"
+#include "foundation/whaterror.h"
+#include "runtime/message.h"
+#include "tests/support/analysis_driver.h"
+#include "tests/support/bset_dump.h"
+#include "tests/support/graph_builder.h"
+#include "tests/support/graph_dump.h"
+#include "tests/support/language_guard.h"
+
+namespace {
+CProduction_BR* Jump(CGraphBuilder& b, int32_t symbol, int32_t position = 0)
+{
+    const bool isExit = symbol != morva::kTokenBreak;
+    auto* node = b.Make<CProduction_BR>(position, nullptr, isExit ? "EXIT" : "BREAK", isExit,
+                                        symbol != morva::kTokenExitErr);
+    node->SetSym(symbol);
+    return node;
+}
+
+CProduction_SKIP* Skip(CGraphBuilder& b, int32_t symbol, CProduction_LINK* head,
+                       int32_t position = 0)
+{
+    auto* node = b.Make<CProduction_SKIP>(position, head, "SKIP" + std::to_string(symbol),
+                                          prodtype::kSKIP);
+    node->SetSym(symbol);
+    node->SetSkipSym(symbol);
+    return node;
+}
+
+CProduction_ANY* Any(CGraphBuilder& b, int32_t symbol, CProduction_LINK* head,
+                     int32_t position = 0)
+{
+    auto* node = b.Make<CProduction_ANY>(position, head, "ANY" + std::to_string(symbol));
+    node->SetSym(symbol);
+    return node;
+}
+
+// ---- break classification ----
+
+struct SBreakCase {
+    const char* name;
+    std::vector<int32_t> chain;  // 0: a terminal, else a jump with that symbol
+    int32_t expected;
+};
+
+TEST(BreakAnalysisTest, CompBreakTakesBreakBeforeExitOkBeforeExit)
+{
+    const SBreakCase cases[] = {
+        {"exit ok and break", {4, 6}, 6},
+        {"exit ok and exit", {4, 5}, 4},
+        {"exit alone", {5}, 5},
+        {"terminal, then break", {0, 6}, -1},
+        {"no break node", {0, 0}, -1},
+    };
+    for (const SBreakCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGraphBuilder b;
+        auto* first = b.Action("x");  // a plain nullable node in front
+        for (int32_t symbol : c.chain)
+            first->SetNextLast(symbol == 0 ? static_cast<CProduction*>(b.Terminal("t", 20))
+                                           : Jump(b, symbol));
+        first->CompBreak();
+        EXPECT_EQ(first->GetBreakSym(), c.expected);
+    }
+}
+
+TEST(BreakAnalysisTest, DirectBreaksAndTheSetAfterTheLoop)
+{
+    CGraphBuilder b;
+    CProduction_BR* brk = Jump(b, morva::kTokenBreak);
+    EXPECT_TRUE(brk->HasDirectBreak(6, 3)) << "the depth does not matter to the break itself";
+    EXPECT_FALSE(brk->HasDirectBreak(4, 0));
+
+    // ( ( BREAK )* )+ : the inner loop's BREAK is not direct for the outer one.
+    auto* inner = b.Make<CProduction_OREP>(brk, 1, nullptr, prodtype::kOREP);
+    auto* outer = b.Make<CProduction_REP>(inner, 2, nullptr, prodtype::kREP);
+    brk->SetLoop(inner);
+    EXPECT_TRUE(inner->HasDirectBreak(6, 0));
+    EXPECT_FALSE(outer->HasDirectBreak(6, 0));
+
+    // The inner loop ends the rule body: after it comes the end, EPS.
+    CProduction_LINK* head = b.Head("R");
+    head->SetFirstChild(inner);
+    EXPECT_EQ(DumpBSet(brk->GetBreakSet()), "{2}");
+    CProduction_BR* exit = Jump(b, morva::kTokenExitOk);
+    exit->SetLoop(inner);
+    EXPECT_EQ(DumpBSet(exit->GetBreakSet()), "{}") << "an exit leaves no loop";
+
+    // With a terminal after the loop the break set is that terminal's FIRST.
+    inner->SetNextLast(b.Terminal("t", 21));
+    EXPECT_EQ(DumpBSet(brk->GetBreakSet()), "{21}");
+}
+
+// ---- skip symbols ----
+
+TEST(SkipAnalysisTest, CompetingSkipsGiveOneDiagnosticAndKeepTheFirstSymbol)
+{
+    CLanguageGuard language;
+    SetCurrentLanguage(ELanguage::English);
+    CGraphBuilder b;
+    CProduction_LINK* head = b.Head("Rule");
+    // Rule ::= ( SKIP7 | SKIP8 ) x
+    auto* alt = b.Make<CProduction_ALT>(33, head);
+    alt->AddAlt(Skip(b, 7, head, 34));
+    alt->AddAlt(Skip(b, 8, head, 40));
+    head->SetFirstChild(b.Chain({alt, b.Terminal("x", 20, 45, head)}));
+
+    CMVErrorData diagnostics;
+    CAnalysisDriver driver({head});
+    driver.PrepareGraph();
+    driver.Nullability();
+    for (int pass = 0; pass < 3; ++pass) {
+        bool changed = false;
+        head->CompSkipSym(changed, &diagnostics);
+    }
+    ASSERT_EQ(diagnostics.GetErrorCount(), 1);
+    const CMVError& error = diagnostics.GetError(0);
+    EXPECT_EQ(error.GetErrorString(), " contains competing SKIP nodes");
+    EXPECT_EQ(error.GetRulename(), "Rule");
+    EXPECT_EQ(error.GetStartPos(), 33);
+    EXPECT_EQ(error.GetEndPos(), 33);
+    EXPECT_EQ(error.GetField(), 2);
+    EXPECT_EQ(error.GetPage(), 5);
+    EXPECT_EQ(error.GetDgnLevel(), 1);
+    EXPECT_EQ(alt->GetSkipSym(), 7) << "the first symbol stays";
+    EXPECT_EQ(head->GetSkipSym(), 7);
+}
+
+TEST(SkipAnalysisTest, SetSkipSymRefusesOnlyAnotherSymbol)
+{
+    CGraphBuilder b;
+    auto* free = b.Action("x");
+    EXPECT_TRUE(free->SetSkipSym(-1));
+    auto* held = b.Action("y");
+    ASSERT_TRUE(held->SetSkipSym(7));
+    EXPECT_FALSE(held->SetSkipSym(-1));
+    EXPECT_FALSE(held->SetSkipSym(8));
+    EXPECT_TRUE(held->SetSkipSym(7));
+    EXPECT_EQ(held->GetSkipSym(), 7);
+    EXPECT_TRUE(b.Terminal("t", 20)->SetSkipSym(7)) << "a terminal accepts and keeps nothing";
+}
+
+TEST(SkipAnalysisTest, SkipNodesAddNothingToFirstSets)
+{
+    CGraphBuilder b;
+    CProduction_SKIP* skip = Skip(b, 9, nullptr);
+    EXPECT_EQ(DumpBSet(skip->GetStoredFirstSet()), "{}") << "SetSym adds nothing";
+    CBSet set;
+    CProdVisitedSet visited;
+    for (uint16_t mask : {ready::kRuleFirst, ready::kInnerFirst, ready::kAll}) {
+        skip->CompNTFirstSet(set, visited, mask);
+        EXPECT_TRUE(set.IsEmpty()) << mask;
+    }
+}
+
+// ---- any-token nodes ----
+
+TEST(AnyAnalysisTest, AnySetGoesIntoFirstWalksExceptForMask64)
+{
+    CGraphBuilder b;
+    CProduction_ANY* any = Any(b, 9, nullptr);
+    any->FirstSetUnite(MakeBSet({20, 21, 22}));
+    const struct {
+        uint16_t mask;
+        const char* expected;
+    } rows[] = {{ready::kSkipFollow, "{}"},    {ready::kRuleFirst, "{20 21 22}"},
+                {ready::kInnerFirst, "{20 21 22}"}, {ready::kSkipFirst, "{20 21 22}"},
+                {ready::kAll, "{20 21 22}"}};
+    for (const auto& row : rows) {
+        CBSet set;
+        CProdVisitedSet visited;
+        any->CompNTFirstSet(set, visited, row.mask);
+        EXPECT_EQ(DumpBSet(set), row.expected) << row.mask;
+    }
+}
+
+TEST(AnyAnalysisTest, CompAnySetWithoutFlagAtTheEndRemovesBothFollowSets)
+{
+    CGraphBuilder b;
+    CProduction_LINK* head = b.Head("R");
+    CProduction_ANY* any = Any(b, 9, head);
+    head->SetFirstChild(b.Chain({b.Terminal("a", 20, 1, head), any}));
+    CAnalysisDriver driver({head}, MakeBSet({20, 21, 22, 23, 24}));
+    driver.PrepareGraph();
+    driver.Nullability();
+    head->FollowSetUnite(MakeBSet({21}));
+    head->UnitedFollowSetUnite(MakeBSet({23}));
+
+    any->CompAnySet(true);
+    EXPECT_EQ(DumpBSet(any->GetStoredFirstSet()), "{20 21 22 23 24}") << "the flag only passes on";
+    head->CompAnySet(false);
+    EXPECT_EQ(DumpBSet(any->GetStoredFirstSet()), "{20 22 24}");
+}
+
+TEST(AnyAnalysisTest, AnyThatBeginsAnAlternativeGivesUpTheOtherAlternativesTokens)
+{
+    CGraphBuilder b;
+    CProduction_LINK* head = b.Head("R");
+    // R ::= ( a | ANY b | c ) d
+    auto* alt = b.Make<CProduction_ALT>(1, head);
+    CProduction_ANY* any = Any(b, 9, head, 3);
+    alt->AddAlt(b.Terminal("a", 20, 2, head));
+    alt->AddAlt(b.Chain({any, b.Terminal("b", 21, 4, head)}));
+    alt->AddAlt(b.Terminal("c", 22, 5, head));
+    head->SetFirstChild(b.Chain({alt, b.Terminal("d", 23, 6, head)}));
+    CAnalysisDriver driver({head}, MakeBSet({20, 21, 22, 23, 24}));
+    driver.Run();
+    EXPECT_EQ(DumpBSet(any->GetStoredFirstSet()), "{21 23 24}");
+    EXPECT_TRUE(alt->ExpectingAny());
+}
+
+// ---- production calls ----
+
+// R ::= x Q ; Q ::= q : a call whose callee is or is not final yet.
+TEST(CallAnalysisTest, FirstIsCopiedFromAFinalHeadAndWalkedOtherwise)
+{
+    CGraphBuilder b;
+    CProduction_LINK* callee = b.Head("Q");
+    callee->SetFirstChild(b.Terminal("q", 30, 1, callee));
+    CProduction_NT* call = b.Call(callee, 2);
+
+    CBSet walked;
+    CProdVisitedSet visited;
+    call->CompNTFirstSet(walked, visited, ready::kInnerFirst);
+    EXPECT_EQ(DumpBSet(walked), "{30}");
+    EXPECT_EQ(DumpBSet(call->GetStoredFirstSet()), "{}") << "a walk leaves the call's set";
+
+    callee->SetFirstSet(MakeBSet({31}));  // a stored answer tells the two ways apart
+    callee->SetIsReady(ready::kRuleFirst);
+    CBSet copied;
+    CProdVisitedSet again;
+    call->CompNTFirstSet(copied, again, ready::kInnerFirst);
+    EXPECT_EQ(DumpBSet(copied), "{31}");
+    EXPECT_EQ(DumpBSet(call->GetStoredFirstSet()), "{31}");
+}
+
+TEST(CallAnalysisTest, OnlyMask32StopsAtTheEndOfAChain)
+{
+    // R ::= ( N )? z with N nullable: the option's body ends at the call,
+    // whose follow node is z.
+    CGraphBuilder b;
+    CProduction_LINK* empty = b.Head("N");
+    empty->SetFirstChild(b.Action("x"));
+    CProduction_LINK* head = b.Head("R");
+    CProduction_NT* call = b.Call(empty, 2);
+    call->SetParentLink(head);
+    auto* opt = b.Make<CProduction_OPT>(call, 1, head);
+    head->SetFirstChild(b.Chain({opt, b.Terminal("z", 40, 3, head)}));
+    CAnalysisDriver driver({empty, head});
+    driver.PrepareGraph();
+    driver.Nullability();
+    ASSERT_EQ(call->GetFollow(), opt->GetNextSibling());
+
+    const struct {
+        uint16_t mask;
+        const char* expected;
+    } rows[] = {{ready::kSkipFirst, "{}"},
+                {ready::kRuleFirst, "{40}"},
+                {ready::kInnerFirst, "{40}"},
+                {ready::kAll, "{40}"}};
+    for (const auto& row : rows) {
+        CBSet set;
+        CProdVisitedSet visited;
+        call->CompNTFirstSet(set, visited, row.mask);
+        EXPECT_EQ(DumpBSet(set), row.expected) << row.mask;
+    }
+}
+
+TEST(CallAnalysisTest, FollowWalkRecordsWhatComesAfterEachCallOnce)
+{
+    // Q ::= q ; R ::= Q y Q ; S ::= ( Q | Q )
+    CGraphBuilder b;
+    CProduction_LINK* callee = b.Head("Q");
+    callee->SetFirstChild(b.Terminal("q", 30, 1, callee));
+    CProduction_LINK* r = b.Head("R");
+    CProduction_NT* middle = b.Call(callee, 2);
+    CProduction_NT* last = b.Call(callee, 4);
+    r->SetFirstChild(b.Chain({middle, b.Terminal("y", 31, 3, r), last}));
+    CProduction_LINK* s = b.Head("S");
+    auto* alt = b.Make<CProduction_ALT>(5, s);
+    alt->AddAlt(b.Call(callee, 6));
+    alt->AddAlt(b.Call(callee, 7));
+    s->SetFirstChild(alt);
+    for (CProduction* node : {static_cast<CProduction*>(middle), static_cast<CProduction*>(last)})
+        node->SetParentLink(r);
+    r->SetSym(61);
+    s->SetSym(62);
+    CAnalysisDriver driver({callee, r, s});
+    driver.PrepareGraph();
+    driver.Nullability();
+    driver.RuleFirst();
+
+    CProdVisitedSet visited;
+    last->CompNTFollowSet(r, visited);
+    EXPECT_EQ(DumpBSet(callee->GetAuxNtSet()), "{61}") << "the call ends R";
+    EXPECT_EQ(DumpBSet(callee->GetFollowSet()), "{}") << "and adds nothing to FOLLOW";
+    EXPECT_EQ(DumpBSet(last->GetFollowSet()), "{}");
+
+    middle->CompNTFollowSet(r, visited);
+    EXPECT_EQ(DumpBSet(callee->GetFollowSet()), "{31}");
+    EXPECT_EQ(DumpBSet(middle->GetFollowSet()), "{31}");
+
+    // Recorded once per pass: a second walk with the same visited set adds nothing.
+    callee->AuxNtSetDelItem(61);
+    middle->CompNTFollowSet(r, visited);
+    EXPECT_EQ(DumpBSet(callee->GetAuxNtSet()), "{}");
+
+    alt->CompNTFollowSet(s, visited);
+    EXPECT_EQ(DumpBSet(callee->GetAuxNtSet()), "{62}");
+}
+
+// ---- the left-recursion guard ----
+
+struct SCycleCase {
+    const char* name;
+    std::vector<std::vector<int>> rules;  // rule i: its chain, a call of rule n as n, a token as -1
+};
+
+TEST(SkipSymGuardTest, LeftRecursiveDescentsEndWithMessage31)
+{
+    CLanguageGuard language;
+    SetCurrentLanguage(ELanguage::English);
+    const SCycleCase cases[] = {
+        {"direct left recursion", {{0, -1}}},
+        {"two rules calling each other first", {{1, -1}, {0, -1}}},
+        {"a cycle entered from outside", {{1, -1}, {2, -1}, {1, -1}}},
+    };
+    for (const SCycleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGraphBuilder b;
+        std::vector<CProduction_LINK*> heads;
+        for (size_t i = 0; i < c.rules.size(); ++i) heads.push_back(b.Head("R" + std::to_string(i)));
+        int32_t position = 0;
+        for (size_t i = 0; i < c.rules.size(); ++i) {
+            CProduction* chain = nullptr;
+            for (int item : c.rules[i]) {
+                CProduction* node = item < 0 ? static_cast<CProduction*>(b.Terminal("t", 20, ++position))
+                                             : b.Call(heads[static_cast<size_t>(item)], ++position);
+                if (chain == nullptr)
+                    chain = node;
+                else
+                    chain->SetNextLast(node);
+            }
+            heads[i]->SetFirstChild(chain);
+        }
+        try {
+            heads[0]->GetSkipSym();
+            FAIL() << "no error";
+        } catch (const morva::CMV_ParseError& error) {
+            EXPECT_EQ(error.m_code, 31);
+            EXPECT_STREQ(error.GetText(), "can't derive to terminals");
+            EXPECT_EQ(error.GetStartPos(), 0);
+        }
+        auto* call = static_cast<CProduction_NT*>(heads[0]->GetFirstChild());
+        EXPECT_THROW(call->GetSkipSym(), morva::CMV_ParseError);
+    }
+}
+
+TEST(SkipSymGuardTest, APlainDescentAnswersTheLeafsSkipSymbol)
+{
+    CGraphBuilder b;
+    CProduction_LINK* q = b.Head("Q");
+    q->SetFirstChild(Skip(b, 9, q));
+    CProduction_LINK* r = b.Head("R");
+    r->SetFirstChild(b.Chain({b.Call(q, 1), b.Terminal("t", 20, 2)}));
+    EXPECT_EQ(r->GetSkipSym(), 9);
+}
+
+// ---- decision table, EOF, internal errors ----
+
+TEST(DecisionTableTest, AddAlternativeAndAddEof)
+{
+    CGraphBuilder b;
+    auto* alt = b.Make<CProduction_ALT>(0, nullptr);
+    CProduction* x = b.Terminal("x", 7, 1);
+    CProduction* y = b.Terminal("y", 9, 2);
+    alt->AddAlternative(x, CBSet());
+    ASSERT_EQ(alt->GetTokenAlts().size(), 1u);
+    EXPECT_EQ(alt->GetTokenAlts().at(morva::kTokenEps), x);
+
+    alt->AddAlternative(y, MakeBSet({9}));
+    alt->AddAlternative(x, MakeBSet({7, 9}));
+    EXPECT_EQ(alt->GetTokenAlts().at(9), x);
+    EXPECT_EQ(alt->GetTokenAlts().at(7), x);
+
+    CProduction_LINK* head = b.Head("S");
+    EXPECT_FALSE(head->AddEof());
+    EXPECT_TRUE(head->AddEof());
+    EXPECT_EQ(DumpBSet(head->GetFollowSet()), "{1}");
+}
+
+TEST(AnalysisErrorsTest, OperationsWithoutAFormOfTheirKindAreInternalErrors)
+{
+    CGraphBuilder b;
+    auto* alt = b.Make<CProduction_ALT>(0, nullptr);
+    try {
+        alt->GetNextSet();
+        FAIL();
+    } catch (const CWhatError& error) {
+        EXPECT_STREQ(error.what(), "Internal error : CProduction::GetNextSet to be overwritten");
+    }
+    auto* plain = b.Make<CProduction>();
+    bool changed = false;
+    try {
+        plain->CompNullableGraph(changed);
+        FAIL();
+    } catch (const CWhatError& error) {
+        EXPECT_STREQ(error.what(), "Internal error : CompNullableGraph for CProduction called");
+    }
+    EXPECT_FALSE(changed);
+}
+
+// ---- a whole run, dumped ----
+
+TEST(AnalysisDumpTest, ALoopWithAnEmptyAlternativeBeforeATerminal)
+{
+    // R ::= ( a | {act} )* b
+    CGraphBuilder b;
+    CProduction_LINK* head = b.Head("R");
+    auto* alt = b.Make<CProduction_ALT>(1, head);
+    CProduction* a = b.Terminal("a", 20, 2, head);
+    CProduction* act = b.Make<CProduction_SEM>(3, head, "x");
+    alt->AddAlt(a);
+    alt->AddAlt(act);
+    auto* loop = b.Make<CProduction_OREP>(alt, 4, head, prodtype::kOREP);
+    CProduction* last = b.Terminal("b", 21, 5, head);
+    head->SetFirstChild(b.Chain({loop, last}));
+    CAnalysisDriver driver({head});
+    driver.Run();
+
+    const struct {
+        CProduction* node;
+        const char* words;
+        const char* sets;
+    } rows[] = {
+        {head, "---", "F{20 21} D{} W{}"},
+        {loop, "NG-", "F{20} D{21} W{}"},
+        {alt, "NGX hasEmpty", "F{20} D{2 21} W{}"},
+        {a, "--- end", "F{20} D{} W{}"},  // loop ends at once before b? no: b follows
+        {act, "NGX isEmpty", "F{} D{} W{}"},
+        {last, "--- end", "F{21} D{} W{}"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.node->GetName());
+        EXPECT_EQ(DumpWords(*row.node), row.words);
+        EXPECT_EQ(DumpSets(*row.node), row.sets);
+    }
+    EXPECT_EQ(alt->GetTokenAlts().at(20), a);
+    EXPECT_EQ(alt->GetTokenAlts().at(morva::kTokenEps), act);
+}
+}  // namespace

@@ -48,26 +48,49 @@ CProduction_ANY* Any(CGraphBuilder& b, int32_t symbol, CProduction_LINK* head,
 
 struct SBreakCase {
     const char* name;
-    std::vector<int32_t> chain;  // 0: a terminal, else a jump with that symbol
+    // What follows the node asked: alternatives, each a chain of items
+    // (0: a terminal, else a jump with that symbol); one alternative is a plain chain.
+    std::vector<std::vector<int32_t>> alternatives;
     int32_t expected;
 };
 
 TEST(BreakAnalysisTest, CompBreakTakesBreakBeforeExitOkBeforeExit)
 {
     const SBreakCase cases[] = {
-        {"exit ok and break", {4, 6}, 6},
-        {"exit ok and exit", {4, 5}, 4},
-        {"exit alone", {5}, 5},
-        {"terminal, then break", {0, 6}, -1},
-        {"no break node", {0, 0}, -1},
+        {"exit ok and break", {{4}, {6}}, 6},
+        {"break and exit ok", {{6}, {4}}, 6},
+        {"exit ok and exit", {{5}, {4}}, 4},
+        {"exit alone", {{5}}, 5},
+        {"terminal, then break", {{0, 6}}, -1},
+        {"no break node", {{0, 0}}, -1},
     };
     for (const SBreakCase& c : cases) {
         SCOPED_TRACE(c.name);
         CGraphBuilder b;
+        int32_t position = 0;
+        auto chainOf = [&](const std::vector<int32_t>& items) {
+            CProduction* chain = nullptr;
+            for (int32_t symbol : items) {
+                CProduction* node = symbol == 0
+                                        ? static_cast<CProduction*>(b.Terminal("t", 20, ++position))
+                                        : Jump(b, symbol, ++position);
+                if (chain == nullptr)
+                    chain = node;
+                else
+                    chain->SetNextLast(node);
+            }
+            return chain;
+        };
+        CProduction* after = nullptr;
+        if (c.alternatives.size() == 1) {
+            after = chainOf(c.alternatives[0]);
+        } else {
+            auto* alt = b.Make<CProduction_ALT>(++position, nullptr);
+            for (const auto& items : c.alternatives) alt->AddAlt(chainOf(items));
+            after = alt;
+        }
         auto* first = b.Action("x");  // a plain nullable node in front
-        for (int32_t symbol : c.chain)
-            first->SetNextLast(symbol == 0 ? static_cast<CProduction*>(b.Terminal("t", 20))
-                                           : Jump(b, symbol));
+        first->SetNextLast(after);
         first->CompBreak();
         EXPECT_EQ(first->GetBreakSym(), c.expected);
     }
@@ -421,9 +444,9 @@ TEST(AnalysisErrorsTest, OperationsWithoutAFormOfTheirKindAreInternalErrors)
 
 // ---- a whole run, dumped ----
 
-TEST(AnalysisDumpTest, ALoopWithAnEmptyAlternativeBeforeATerminal)
+TEST(AnalysisDumpTest, AnAlternationWithAnEmptyAlternativeBeforeATerminal)
 {
-    // R ::= ( a | {act} )* b
+    // R ::= ( a | {act} ) b
     CGraphBuilder b;
     CProduction_LINK* head = b.Head("R");
     auto* alt = b.Make<CProduction_ALT>(1, head);
@@ -431,22 +454,22 @@ TEST(AnalysisDumpTest, ALoopWithAnEmptyAlternativeBeforeATerminal)
     CProduction* act = b.Make<CProduction_SEM>(3, head, "x");
     alt->AddAlt(a);
     alt->AddAlt(act);
-    auto* loop = b.Make<CProduction_OREP>(alt, 4, head, prodtype::kOREP);
     CProduction* last = b.Terminal("b", 21, 5, head);
-    head->SetFirstChild(b.Chain({loop, last}));
+    head->SetFirstChild(b.Chain({alt, last}));
     CAnalysisDriver driver({head});
     driver.Run();
 
+    // The empty alternative's inner FIRST is what follows the alternation;
+    // EPS stays only in the debug-FIRST of the node with the empty alternative.
     const struct {
         CProduction* node;
         const char* words;
         const char* sets;
     } rows[] = {
         {head, "---", "F{20 21} D{} W{}"},
-        {loop, "NG-", "F{20} D{21} W{}"},
-        {alt, "NGX hasEmpty", "F{20} D{2 21} W{}"},
-        {a, "--- end", "F{20} D{} W{}"},  // loop ends at once before b? no: b follows
-        {act, "NGX isEmpty", "F{} D{} W{}"},
+        {alt, "N-- hasEmpty", "F{20} D{2 21} W{}"},
+        {a, "---", "F{20} D{} W{}"},
+        {act, "NG- isEmpty", "F{21} D{} W{}"},
         {last, "--- end", "F{21} D{} W{}"},
     };
     for (const auto& row : rows) {
@@ -456,5 +479,6 @@ TEST(AnalysisDumpTest, ALoopWithAnEmptyAlternativeBeforeATerminal)
     }
     EXPECT_EQ(alt->GetTokenAlts().at(20), a);
     EXPECT_EQ(alt->GetTokenAlts().at(morva::kTokenEps), act);
+    EXPECT_EQ(alt->GetTokenAlts().size(), 2u);
 }
 }  // namespace

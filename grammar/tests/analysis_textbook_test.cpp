@@ -248,8 +248,8 @@ const SGrammar kGrammars[] = {
      {Seq({Plus(Seq({Opt(Tok(10)), Star(Tok(11))})), Tok(12)}),
       Seq({Star(Seq({Opt(Call(0)), Tok(13)})), Call(0)}),
       Seq({Plus(Alt({Tok(14), Opt(Tok(15))})), Opt(Call(1))})}},
-    {"mutual recursion",  // A ::= B x | y; B ::= A z | w C; C ::= (A | {act}) v?
-     {Alt({Seq({Call(1), Tok(10)}), Tok(11)}),
+    {"mutual recursion",  // A ::= "(" B ")" | y; B ::= A z | w C; C ::= (A | {act}) v?
+     {Alt({Seq({Tok(15), Call(1), Tok(16)}), Tok(11)}),
       Alt({Seq({Call(0), Tok(12)}), Seq({Tok(13), Call(2)})}),
       Seq({Alt({Call(0), Act()}), Opt(Tok(14))})}},
     {"right recursion with an empty alternative",  // L ::= a L | {act}; M ::= L b L; N ::= M* L

@@ -8,17 +8,17 @@
 // the at-rule-end pass, rule FIRST (mask 8), FOLLOW with the closure over
 // the heads' `m_AuxNtSet`, ANY sets, skip symbols, inner FIRST, graph
 // completion through `AddAlternative`, `CompBreak` and the EPS clean-up.
-// Every fixpoint stops after `kMaxPasses` passes with a test failure instead
-// of looping. The steps are public so that a test can stop after any one.
+// Every fixpoint stops after `kMaxPasses` passes with a `std::runtime_error`
+// instead of looping (a test sees it as a failure; the benchmark uses the
+// driver too, so it needs no test framework). The steps are public so that a test can stop after any one.
 // Not for engine code: the engine's passes are the analysis subsystem's.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -118,7 +118,7 @@ public:
         }
         int passes = 0;
         for (bool changed = true; changed; ++passes) {
-            ASSERT_LT(passes, kMaxPasses) << "FOLLOW closure does not settle";
+            if (passes >= kMaxPasses) throw std::runtime_error("FOLLOW closure does not settle");
             changed = false;
             for (CProduction_LINK* head : m_heads) {
                 const CBSet before = head->GetUnitedFollowSet();
@@ -225,7 +225,8 @@ private:
     {
         m_lastPasses = 0;
         for (bool changed = true; changed; ++m_lastPasses) {
-            ASSERT_LT(m_lastPasses, kMaxPasses) << "an analysis fixpoint does not settle";
+            if (m_lastPasses >= kMaxPasses)
+                throw std::runtime_error("an analysis fixpoint does not settle");
             changed = false;
             for (CProduction_LINK* head : m_heads) pass(head, changed);
         }

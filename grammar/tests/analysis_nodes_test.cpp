@@ -482,3 +482,97 @@ TEST(AnalysisDumpTest, AnAlternationWithAnEmptyAlternativeBeforeATerminal)
     EXPECT_EQ(alt->GetTokenAlts().size(), 2u);
 }
 }  // namespace
+
+namespace {
+// ---- nullability seen from inside loops ----
+
+TEST(LoopNullabilityTest, SecondLoopAndRuleEndsAnswerForWhatFollowsTheLoop)
+{
+    // R ::= ( a )+ {act} ; S ::= ( b )+ c ; T ::= ( BREAK )+ d
+    CGraphBuilder b;
+    CProduction_LINK* r = b.Head("R");
+    CProduction* a = b.Terminal("a", 20, 1, r);
+    auto* rep = b.Make<CProduction_REP>(a, 2, r, prodtype::kREP);
+    r->SetFirstChild(b.Chain({rep, b.Make<CProduction_SEM>(3, r, "x")}));
+    CProduction_LINK* s = b.Head("S");
+    CProduction* bInLoop = b.Terminal("b", 21, 4, s);
+    s->SetFirstChild(b.Chain({b.Make<CProduction_REP>(bInLoop, 5, s, prodtype::kREP),
+                              b.Terminal("c", 22, 6, s)}));
+    CProduction_LINK* t = b.Head("T");
+    CProduction_BR* brk = Jump(b, morva::kTokenBreak, 7);
+    auto* breakLoop = b.Make<CProduction_REP>(brk, 8, t, prodtype::kREP);
+    brk->SetLoop(breakLoop);
+    t->SetFirstChild(b.Chain({breakLoop, b.Terminal("d", 23, 9, t)}));
+    CAnalysisDriver driver({r, s, t});
+    driver.Run();
+
+    EXPECT_FALSE(rep->IsNullableNode());
+    EXPECT_TRUE(rep->IsNullableSecondLoop()) << "inside its loop the repetition counts as nullable";
+    EXPECT_TRUE(a->IsAtRuleEnd()) << "the loop may end the rule after a";
+    EXPECT_FALSE(bInLoop->IsAtRuleEnd()) << "c follows the loop";
+    EXPECT_TRUE(breakLoop->IsNullableNode()) << "a BREAK can end the first pass";
+    EXPECT_EQ(rep->GetLoopCount(), 0u) << "every raised count is lowered again";
+}
+
+TEST(LoopNullabilityTest, ALongNullableChainIsAskedOncePerNode)
+{
+    // Each sibling's own walk would ask its followers again; 80 actions would
+    // then take 2^80 questions instead of 80.
+    CGraphBuilder b;
+    CProduction* first = b.Action("x");
+    for (int i = 0; i < 80; ++i) first->SetNextLast(b.Action("x"));
+    first->ResetToDefault();
+    EXPECT_TRUE(first->IsNullableSecondLoop());
+    first->SetNextLast(b.Terminal("t", 20));
+    first->ResetToDefault();
+    EXPECT_FALSE(first->IsNullableSecondLoop());
+}
+
+// ---- skip sets at the end of a production ----
+
+TEST(SkipSetTest, ASkipEndingItsProductionStopsAtWhatFollowsTheProduction)
+{
+    // R ::= a SKIP9 ; S ::= R x ; Q ::= b R ; U ::= Q y
+    CGraphBuilder b;
+    CProduction_LINK* r = b.Head("R");
+    CProduction_SKIP* skip = Skip(b, 9, r, 2);
+    r->SetFirstChild(b.Chain({b.Terminal("a", 20, 1, r), skip}));
+    CProduction_LINK* s = b.Head("S");
+    s->SetFirstChild(b.Chain({b.Call(r, 3), b.Terminal("x", 21, 4, s)}));
+    CProduction_LINK* q = b.Head("Q");
+    q->SetFirstChild(b.Chain({b.Terminal("b", 23, 5, q), b.Call(r, 6)}));
+    CProduction_LINK* u = b.Head("U");
+    u->SetFirstChild(b.Chain({b.Call(q, 7), b.Terminal("y", 22, 8, u)}));
+    for (CProduction_LINK* head : {s, q, u}) {
+        for (CProduction* node = head->GetFirstChild(); node; node = node->GetNextSibling())
+            node->SetParentLink(head);
+    }
+    CAnalysisDriver driver({r, s, q, u});
+    driver.Run();
+    ASSERT_TRUE(skip->IsAtRuleEnd());
+    EXPECT_EQ(DumpBSet(r->GetFollowSet()), "{21}");
+    EXPECT_EQ(DumpBSet(r->GetUnitedFollowSet()), "{22}") << "Q ends with a call of R";
+
+    r->CompSkipSet(false);
+    EXPECT_EQ(DumpBSet(skip->GetAltsSet()), "{21 22}");
+    EXPECT_TRUE(skip->AddSkipFollowSet());
+    EXPECT_EQ(DumpBSet(skip->GetSkipSet()), "{21 22}");
+    EXPECT_EQ(DumpBSet(r->GetFirstChild()->GetStoredFirstSet()), "{20}");
+}
+
+TEST(SkipSetTest, AddSkipFollowSetWaitsForTheClosedFollowSets)
+{
+    CGraphBuilder b;
+    CProduction_LINK* r = b.Head("R");
+    CProduction_SKIP* skip = Skip(b, 9, r, 1);
+    r->SetFirstChild(skip);
+    CAnalysisDriver driver({r});
+    driver.PrepareGraph();
+    driver.Nullability();
+    driver.AtRuleEnd();
+    EXPECT_FALSE(skip->AddSkipFollowSet()) << "the head's FOLLOW is not closed yet";
+    driver.RuleFirst();
+    driver.Follow();
+    EXPECT_TRUE(skip->AddSkipFollowSet());
+}
+}  // namespace

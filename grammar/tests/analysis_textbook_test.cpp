@@ -14,8 +14,8 @@
 namespace {
 // A grammar expression: what the rule parser would read from a rule text.
 struct SExpr {
-    enum EKind { kTok, kCall, kSeq, kAlt, kOpt, kStar, kPlus, kAct } kind;
-    int32_t value = 0;  // token number or rule index
+    enum EKind { kTok, kCall, kSeq, kAlt, kOpt, kStar, kPlus, kAct, kCount, kIf } kind;
+    int32_t value = 0;  // token number, rule index or least count
     std::vector<SExpr> items;
 };
 
@@ -27,6 +27,10 @@ SExpr Alt(std::vector<SExpr> items) { return {SExpr::kAlt, 0, std::move(items)};
 SExpr Opt(SExpr body) { return {SExpr::kOpt, 0, {std::move(body)}}; }
 SExpr Star(SExpr body) { return {SExpr::kStar, 0, {std::move(body)}}; }
 SExpr Plus(SExpr body) { return {SExpr::kPlus, 0, {std::move(body)}}; }
+// body {least, ...}: at least `least` times, no upper bound.
+SExpr Count(int32_t least, SExpr body) { return {SExpr::kCount, least, {std::move(body)}}; }
+// IF (condition) branch [ELSE other] END: either branch; without ELSE passed over.
+SExpr If(std::vector<SExpr> branches) { return {SExpr::kIf, 0, std::move(branches)}; }
 
 struct SGrammar {
     const char* name;
@@ -72,6 +76,9 @@ public:
                 if (Nullable(item)) return true;
             return false;
         case SExpr::kPlus: return Nullable(e.items[0]);
+        case SExpr::kCount: return e.value == 0 || Nullable(e.items[0]);
+        case SExpr::kIf:
+            return e.items.size() == 1 || Nullable(e.items[0]) || Nullable(e.items[1]);
         default: return true;  // option, star, action
         }
     }
@@ -89,8 +96,10 @@ public:
             }
             break;
         case SExpr::kAlt:
+        case SExpr::kIf:
             for (const SExpr& item : e.items) set.Unite(First(item));
             break;
+        case SExpr::kCount:
         case SExpr::kOpt:
         case SExpr::kStar:
         case SExpr::kPlus: set = First(e.items[0]); break;
@@ -127,11 +136,13 @@ private:
             break;
         }
         case SExpr::kAlt:
+        case SExpr::kIf:
             for (const SExpr& item : e.items) AddFollow(item, after, toEnd, rule);
             break;
         case SExpr::kOpt: AddFollow(e.items[0], after, toEnd, rule); break;
         case SExpr::kStar:
-        case SExpr::kPlus: AddFollow(e.items[0], First(e.items[0]) + after, toEnd, rule); break;
+        case SExpr::kPlus:
+        case SExpr::kCount: AddFollow(e.items[0], First(e.items[0]) + after, toEnd, rule); break;
         default: break;
         }
     }
@@ -223,6 +234,18 @@ private:
         case SExpr::kPlus:
             node = m_b.Make<CProduction_REP>(Chain(e.items[0], head), pos, head, prodtype::kREP);
             break;
+        case SExpr::kCount:
+            node = m_b.Make<CProduction_COUNT>(Chain(e.items[0], head), pos, head,
+                                               static_cast<uint32_t>(e.value),
+                                               CProduction_COUNT::kNoMaximum, prodtype::kCOUNT);
+            break;
+        case SExpr::kIf: {
+            auto* branch = m_b.Make<CProduction_IF>(pos, head, "c");
+            branch->SetIfBranch(Chain(e.items[0], head));
+            if (e.items.size() > 1) branch->SetElseBranch(Chain(e.items[1], head));
+            node = branch;
+            break;
+        }
         case SExpr::kSeq: break;
         }
         m_made.push_back({node, &e, {}});
@@ -255,6 +278,11 @@ const SGrammar kGrammars[] = {
     {"right recursion with an empty alternative",  // L ::= a L | {act}; M ::= L b L; N ::= M* L
      {Alt({Seq({Tok(10), Call(0)}), Act()}), Seq({Call(0), Tok(11), Call(0)}),
       Seq({Star(Call(1)), Call(0)})}},
+    {"counted loops and IF branches",
+     // V ::= a{0,} IF(c) b END; W ::= (V c){2,} IF(c) V ELSE d END; X ::= IF(c) W? ELSE {act} END e
+     {Seq({Count(0, Tok(10)), If({Tok(11)})}),
+      Seq({Count(2, Seq({Call(0), Tok(12)})), If({Call(0), Tok(13)})}),
+      Seq({If({Opt(Call(1)), Act()}), Tok(14)})}},
     {"loops ending rules",  // P ::= (a Q)+; Q ::= b (c P)*; R ::= P d Q
      {Plus(Seq({Tok(10), Call(1)})), Seq({Tok(11), Star(Seq({Tok(12), Call(0)}))}),
       Seq({Call(0), Tok(13), Call(1)})}},

@@ -263,7 +263,10 @@ private:
             } else if (type == prodtype::kT || type == prodtype::kNT) {
                 const char* part = type == prodtype::kT ? "T" : "NT";
                 const int n = counts[part]++;
-                node->SetGenName(node->GetGenName() + "_" + part + std::to_string(n) + "_of_" +
+                // The symbol or callee name as it was before the first run, so
+                // that running the driver again gives the same names.
+                auto known = m_baseNames.emplace(node, node->GetGenName()).first;
+                node->SetGenName(known->second + "_" + part + std::to_string(n) + "_of_" +
                                  head->GetName());
             }
             CProduction* after = node->GetNextSibling() ? node->GetNextSibling() : follow;
@@ -307,5 +310,6 @@ private:
     CBSet m_anyTokens;
     std::map<int32_t, CProduction_LINK*> m_ruleHeads;  // rule number -> head
     std::vector<CProduction*> m_nodes;
+    std::map<const CProduction*, std::string> m_baseNames;  // generated names before the first run
     int m_lastPasses = 0;
 };

@@ -576,3 +576,67 @@ TEST(SkipSetTest, AddSkipFollowSetWaitsForTheClosedFollowSets)
     EXPECT_TRUE(skip->AddSkipFollowSet());
 }
 }  // namespace
+
+namespace {
+// ---- the recording operations of nullability ----
+
+TEST(NullableRecordTest, SetNullableRecordsOnlyAFinalOrNullableResult)
+{
+    CGraphBuilder b;
+    auto* node = b.Make<CProduction>();
+    EXPECT_FALSE(node->SetNullable(false, false, ready::kGraphNullable));
+    EXPECT_EQ(DumpWords(*node), "...");
+    EXPECT_TRUE(node->SetNullable(false, true, ready::kGraphNullable));
+    EXPECT_EQ(DumpWords(*node), ".G.") << "a nullable bit is final at once";
+    EXPECT_TRUE(node->SetNullable(true, false, ready::kNextGraphNullable));
+    EXPECT_EQ(DumpWords(*node), ".G-");
+}
+
+TEST(NullableRecordTest, GraphAndNextGraphWaitForTheNextSibling)
+{
+    // {act} {act}, the second ending a chain that goes on at a node of which
+    // nothing is known yet.
+    CGraphBuilder b;
+    CProduction* first = b.Action("x");
+    CProduction* second = b.Action("y");
+    CProduction* follow = b.Make<CProduction_ALT>(1, nullptr);
+    first->SetNextLast(second);
+    second->SetFollow(follow);
+    first->ResetToDefault();
+    bool changed = false;
+    first->SetNullableGraph(true, true, changed);
+    EXPECT_FALSE(changed) << "the sibling's graph is not final";
+    EXPECT_EQ(DumpWords(*first), "N..");
+
+    second->SetNullable(true, true, ready::kGraphNullable);
+    first->CompNullableNextGraph(changed);
+    EXPECT_FALSE(changed) << "the follow node's graph is not final";
+    EXPECT_EQ(DumpWords(*first), "N..");
+    EXPECT_EQ(DumpWords(*second), "NG.");
+
+    follow->SetNullable(true, false, ready::kGraphNullable);
+    first->CompNullableNextGraph(changed);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(DumpWords(*second), "NG-");
+    EXPECT_EQ(DumpWords(*first), "N.-");
+}
+
+TEST(NullableRecordTest, ALeftRecursiveGrammarEndsWithAnErrorInsteadOfRunningAway)
+{
+    // A ::= B x | y ; B ::= A z | w : the any-token question recurses through
+    // the two rules; the nesting bound ends it with an error.
+    CGraphBuilder b;
+    CProduction_LINK* a = b.Head("A");
+    CProduction_LINK* bHead = b.Head("B");
+    auto* altA = b.Make<CProduction_ALT>(1, a);
+    altA->AddAlt(b.Chain({b.Call(bHead, 2), b.Terminal("x", 20, 3, a)}));
+    altA->AddAlt(b.Terminal("y", 21, 4, a));
+    a->SetFirstChild(altA);
+    auto* altB = b.Make<CProduction_ALT>(5, bHead);
+    altB->AddAlt(b.Chain({b.Call(a, 6), b.Terminal("z", 22, 7, bHead)}));
+    altB->AddAlt(b.Terminal("w", 23, 8, bHead));
+    bHead->SetFirstChild(altB);
+    CAnalysisDriver driver({a, bHead});
+    EXPECT_THROW(driver.Run(), CWhatError);
+}
+}  // namespace

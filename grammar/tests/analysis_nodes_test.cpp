@@ -640,3 +640,38 @@ TEST(NullableRecordTest, ALeftRecursiveGrammarEndsWithAnErrorInsteadOfRunningAwa
     EXPECT_THROW(driver.Run(), CWhatError);
 }
 }  // namespace
+
+namespace {
+TEST(AnalysisAccessorsTest, NextSetsCopiesAndFlagsOfTheKinds)
+{
+    CGraphBuilder b;
+    CProduction_LINK* head = b.Head("R");
+    EXPECT_EQ(head->GetNextSet(), head->GetFirstSet()) << "a head's next set is its FIRST set";
+    head->GetNextSet()->Add(20);
+    EXPECT_TRUE(head->IsInFirstSet(20));
+
+    CProduction_T* t = b.Terminal("t", 21);
+    EXPECT_NE(t->GetNextSet(), t->GetFirstSet());
+    t->SetIsEmptyAlternative(true);
+    EXPECT_FALSE(t->IsEmptyAlternative()) << "a terminal keeps no such flag";
+    CProduction* act = b.Action("x");
+    act->SetIsEmptyAlternative(true);
+    EXPECT_TRUE(act->IsEmptyAlternative());
+
+    act->DbgFirstSetAddItem(22);
+    CBSet copy = act->GetDbgFirstSet();
+    copy.Add(23);
+    EXPECT_TRUE(act->IsInDbgFirstSet(22));
+    EXPECT_FALSE(act->IsInDbgFirstSet(23)) << "the debug-FIRST getter answers a copy";
+    act->FollowSetUnite(MakeBSet({24}));
+    CBSet follow = act->GetFollowSet();
+    follow.Add(25);
+    EXPECT_EQ(DumpBSet(act->GetFollowSet()), "{24}");
+    act->FirstSetDelItem(5000);  // beyond the set's words: nothing changes
+    EXPECT_TRUE(act->FirstSetIsEmpty());
+    EXPECT_EQ(act->GetNextSkipSym(), -1);
+    EXPECT_EQ(head->GetFollowSkipSym(), -1);
+    EXPECT_TRUE(head->SetFollowSkipSym(7));
+    EXPECT_EQ(head->GetFollowSkipSym(), -1) << "a head has no follow skip symbol";
+}
+}  // namespace

@@ -119,6 +119,10 @@ public:
     // Script-function calls in progress.
     int GetCallDepth() const { return m_callDepth; }
 
+    // The function table whose init procedure runs, or null: only that
+    // table accepts `add` (see tables.h).
+    const itp::CValueBase* InitialisingTable() const { return m_initialising; }
+
 private:
     friend class COutputBatch;
 
@@ -145,7 +149,27 @@ private:
     int m_callDepth = 0;                          // script calls in progress
     std::set<std::string> m_productions;          // callable productions by name
 
+    const itp::CValueBase* m_initialising = nullptr;  // see InitialisingTable
+
     friend class CCallGuard;  // counts m_callDepth
+    friend class CTableInit;  // sets m_initialising
+};
+
+// Runs a table's init procedure: the table accepts `add` while the guard lives.
+class [[nodiscard]] CTableInit {
+public:
+    CTableInit(CInterpreterCore& core, const itp::CValueBase* table)
+        : m_core(core), m_previous(core.m_initialising)
+    {
+        core.m_initialising = table;
+    }
+    ~CTableInit() { m_core.m_initialising = m_previous; }
+    CTableInit(const CTableInit&) = delete;
+    CTableInit& operator=(const CTableInit&) = delete;
+
+private:
+    CInterpreterCore& m_core;
+    const itp::CValueBase* m_previous;  // the table of an enclosing init, or null
 };
 
 // One evaluation of script code: the outermost one writes the buffered

@@ -3,8 +3,10 @@
 #include "interpreter/cpp_helper.h"
 #include "interpreter/scopes.h"
 #include "ivalrun/classscope.h"
+#include "ivalrun/containers.h"
 #include "ivalrun/errors.h"
 #include "ivalrun/parser.h"
+#include "ivalrun/tables.h"
 #include "ivalrun/values.h"
 
 // The plug-in's exported entry point is plugin_init at the end of this
@@ -17,7 +19,11 @@ namespace {
 constexpr const char* kPluginName = "kiv_ivalrun";
 constexpr const char* kPluginType = "interpreter";
 
-bool IsImplementedVariableType(uint8_t type) { return IsNum(type) || type == kStr || type == kNode; }
+bool IsImplementedVariableType(uint8_t type)
+{
+    return IsNum(type) || type == kStr || type == kNode || IsContainer(type) || IsCursor(type) ||
+           type == kFormat || type == kDNode || IsTable(type);
+}
 
 }  // namespace
 
@@ -124,11 +130,24 @@ itp::CScopeBase* CIvalInterpreter::ExecuteProddef(const std::string& name, uint8
     return &m_core.GetClassScope();
 }
 
-itp::CScopeBase* CIvalInterpreter::ExecuteFunTableInit(const std::string& name, uint8_t,
+// The table becomes an element of the class scope (replacing an empty one a
+// declaration made), then its init procedure runs: the only code that may
+// add functions to it.
+itp::CScopeBase* CIvalInterpreter::ExecuteFunTableInit(const std::string& name, uint8_t type,
                                                        const std::vector<itp::CExpression*>&,
-                                                       itp::CExpression*, itp::CScopeBase*)
+                                                       itp::CExpression* body, itp::CScopeBase*)
 {
-    RaiseError(kNotImplemented, 0, 0, "", "", "function table " + name);
+    if (!IsTable(type)) RaiseError(kCannotConvert, 0, 0, itp::TypeName(type), "mstrfun");
+    CClassScope& classScope = m_core.GetClassScope();
+    const itp::CVariable table(MakeDefaultValue(type), false);
+    if (classScope.LookupRef(name) != nullptr) classScope.RemoveMember(name);
+    classScope.AddMember(name, table);
+    if (body != nullptr) {
+        CTableInit init(m_core, table.GetValue());
+        itp::CScopeLocal local(&classScope);
+        (void)body->Eval(&local);
+    }
+    return &classScope;
 }
 
 }  // namespace ival

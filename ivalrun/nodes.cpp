@@ -13,10 +13,13 @@
 #include "interpreter/mv_mverror.h"
 #include "interpreter/scopes.h"
 #include "ivalrun/classscope.h"
+#include "ivalrun/containers.h"
 #include "ivalrun/core.h"
 #include "ivalrun/errors.h"
 #include "ivalrun/statemethods.h"
+#include "ivalrun/tables.h"
 #include "ivalrun/values.h"
+#include "ivalrun/valuemethods.h"
 #include "runtime/pstateabs.h"
 
 // The node kinds' checks and evaluation; the pipeline is described in syntax.h.
@@ -62,6 +65,23 @@ void CheckChangeable(CNode& target, CCheck& check)
     if (target.IsConstLValue())
         RaiseError(kAssignToConst, target.Begin(), target.End(), target.LValueName(), "");
     if (!target.IsLocalLValue()) check.MarkSideEffect();
+}
+
+// Kinds whose values live on the heap and are assigned as a whole.
+bool IsHeapKind(uint8_t type) { return IsContainer(type) || IsCursor(type) || type == kFormat || type == kDNode; }
+
+// The slot of `held` for the current call depth.
+itp::CVariable& HeldAt(std::vector<itp::CVariable>& held, SRun& run)
+{
+    const auto depth = static_cast<std::size_t>(run.depth);
+    if (held.size() <= depth) held.resize(depth + 1);
+    return held[depth];
+}
+
+// The number, text or node a variable of a known static type holds.
+SNum NumOfVariable(const itp::CVariable& variable, uint8_t type)
+{
+    return Convert(static_cast<CNumValue*>(variable.GetValue())->m_num, type);
 }
 
 // Evaluates a node for its effect only, without boxing numbers or texts.
@@ -243,6 +263,10 @@ uint8_t ResultType(EOp op, uint8_t left, uint8_t right, uint8_t* kind)
             *kind = kNode;  // the same node, not equal labels
             return kBool;
         }
+        if (IsCursor(left) && left == right && (op == EOp::Eq || op == EOp::Ne)) {
+            *kind = left;  // the same position of the same container
+            return kBool;
+        }
         if (left == kStr && right == kStr) {
             *kind = kStr;
             return kBool;
@@ -345,6 +369,13 @@ SNum CBinary::Num(SRun& run)
         const bool same = m_left->NodeOf(run) == m_right->NodeOf(run);
         return MakeBool(m_op == EOp::Eq ? same : !same);
     }
+    if (IsCursor(m_kind)) {
+        const itp::CVariable left = m_left->Value(run);
+        const itp::CVariable right = m_right->Value(run);
+        const bool same = static_cast<CCursorValue*>(left.GetValue())
+                              ->Equals(*static_cast<CCursorValue*>(right.GetValue()), m_begin, m_end);
+        return MakeBool(m_op == EOp::Eq ? same : !same);
+    }
     if (m_kind == kStr) {
         const std::string& a = m_left->Str(run);
         const std::string& b = m_right->Str(run);
@@ -354,6 +385,8 @@ SNum CBinary::Num(SRun& run)
     const SNum b = m_right->Num(run);
     return Compute(m_op, a, b, m_kind, m_begin, m_end);
 }
+
+itp::CVariable CBinary::Value(SRun& run) { return CNode::Value(run); }
 
 const std::string& CBinary::Str(SRun& run)
 {
@@ -425,7 +458,7 @@ void CIncDec::Check(CCheck& check)
 {
     GuardStack();
     m_target->Check(check);
-    if (!IsNum(m_target->GetType()))
+    if (!IsNum(m_target->GetType()) && !IsCursor(m_target->GetType()))
         RaiseOnValue(m_prefix ? (m_increment ? "prefix ++" : "prefix -")
                               : (m_increment ? "postfix ++" : "postfix --"),
                      m_target->GetType(), *this);
@@ -436,12 +469,29 @@ void CIncDec::Check(CCheck& check)
 SNum CIncDec::Num(SRun& run)
 {
     GuardStack();
-    CNumValue* place = static_cast<CName&>(*m_target).NumPlace(run);
+    CNumValue* place = m_target->NumPlace(run);
     const SNum before = place->m_num;
     const SNum one = MakeInt(1, kInt);
     const uint8_t kind = CommonKind(m_type, kInt);
     place->m_num = Convert(Compute(m_increment ? EOp::Add : EOp::Sub, before, one, kind, m_begin, m_end), m_type);
     return m_prefix ? place->m_num : before;
+}
+
+itp::CVariable CIncDec::Value(SRun& run)
+{
+    GuardStack();
+    if (!IsCursor(m_type)) return CNode::Value(run);
+    itp::CVariable* target = m_target->Ref(run);
+    auto* cursor = dynamic_cast<CCursorValue*>(target->GetValue());
+    if (cursor == nullptr || cursor->GetType() != m_type)
+        RaiseError(kAssignToConst, m_begin, m_end, m_target->LValueName(), "");
+    if (m_prefix) {
+        cursor->Step(m_increment, m_begin, m_end);
+        return *target;
+    }
+    itp::CVariable before(cursor->Clone(), false);
+    cursor->Step(m_increment, m_begin, m_end);
+    return before;
 }
 
 CAssign::CAssign(int32_t begin, int32_t end, const EOp* op, NodePtr target, NodePtr value)
@@ -458,12 +508,13 @@ void CAssign::Check(CCheck& check)
     GuardStack();
     m_target->Check(check);
     m_value->Check(check);
-    if (dynamic_cast<CSubscript*>(m_target.get()) != nullptr)
+    if (auto* subscript = dynamic_cast<CSubscript*>(m_target.get()); subscript != nullptr && subscript->IsStrSubscript())
         RaiseError(kUseReplace, m_target->Begin(), m_target->End(), "", "");
     CheckChangeable(*m_target, check);
     const uint8_t target = m_target->GetType();
     const uint8_t value = m_value->GetType();
-    if (!IsNum(target) && target != kStr && (target != kNode || m_compound)) {
+    const bool whole = (target == kNode || IsHeapKind(target)) && !m_compound;
+    if (!IsNum(target) && target != kStr && !whole) {
         const std::string op = m_compound ? std::string(OpText(m_op)) + "=" : "=";
         RaiseOperands(op.c_str(), target, value, *this);
     }
@@ -485,7 +536,7 @@ SNum CAssign::Num(SRun& run)
 {
     GuardStack();
     const SNum value = m_value->Num(run);
-    CNumValue* place = static_cast<CName&>(*m_target).NumPlace(run);
+    CNumValue* place = m_target->NumPlace(run);
     if (m_compound)
         place->m_num = Convert(Compute(m_op, place->m_num, value, m_kind, m_begin, m_end), m_type);
     else
@@ -498,14 +549,14 @@ const std::string& CAssign::Str(SRun& run)
     GuardStack();
     if (m_value->GetType() == kChar) {
         const char c = static_cast<char>(m_value->Num(run).i);
-        CStrValue* place = static_cast<CName&>(*m_target).StrPlace(run);
+        CStrValue* place = m_target->StrPlace(run);
         if (!m_compound) place->m_text.clear();
         CheckValueSize(place->m_text.size(), 1, m_begin, m_end);
         place->m_text.push_back(c);
         return place->m_text;
     }
     const std::string_view value = m_value->View(run);
-    CStrValue* place = static_cast<CName&>(*m_target).StrPlace(run);
+    CStrValue* place = m_target->StrPlace(run);
     if (m_compound) {
         CheckValueSize(place->m_text.size(), value.size(), m_begin, m_end);
         place->m_text.append(value.data(), value.size());  // a view of the text itself too
@@ -519,7 +570,7 @@ ScriptNode CAssign::NodeOf(SRun& run)
 {
     GuardStack();
     ScriptNode value = m_value->NodeOf(run);
-    CNodeValue* place = static_cast<CName&>(*m_target).NodePlace(run);
+    CNodeValue* place = m_target->NodePlace(run);
     place->m_node = value;
     return value;
 }
@@ -527,6 +578,14 @@ ScriptNode CAssign::NodeOf(SRun& run)
 itp::CVariable CAssign::Value(SRun& run)
 {
     GuardStack();
+    if (IsHeapKind(m_type)) {
+        const itp::CVariable value = m_value->Value(run);
+        itp::CVariable* target = m_target->Ref(run);
+        if (target->GetValType() != m_type)
+            RaiseError(kAssignToConst, m_begin, m_end, m_target->LValueName(), "");
+        (void)target->GetValue()->OperatorAssign(value);
+        return *target;
+    }
     Discard(*this, run);
     return *m_target->Ref(run);
 }
@@ -667,6 +726,7 @@ void CCall::Check(CCheck& check)
     if (check.core.IsProduction(m_name))
         RaiseError(kNotImplemented, m_begin, m_end, "", "", "production call " + m_name);
     const itp::CVariable* variable = check.scope->LookupRef(m_name);
+    if (variable != nullptr && IsTable(variable->GetValType())) return CheckTableCall(check, variable->GetValType());
     auto* function = variable != nullptr && variable->GetValType() == kFunction
                          ? dynamic_cast<CFunctionValue*>(variable->GetValue())
                          : nullptr;
@@ -697,8 +757,32 @@ void CCall::Check(CCheck& check)
     m_type = function->GetReturnType() == kUndefined ? kVoid : function->GetReturnType();
 }
 
+// t(n, args...): the first argument is the node whose label selects the function.
+void CCall::CheckTableCall(CCheck& check, uint8_t table)
+{
+    if (m_arguments.empty() || !itp::IsConvertible(m_arguments.front()->GetType(), kNode))
+        RaiseError(kTableNeedsNode, m_begin, m_end, "", "");
+    m_kind = ECallKind::Table;
+    m_byReference.assign(m_arguments.size(), false);
+    check.MarkSideEffect();  // a script function may change anything
+    m_type = TableReturnType(table);
+}
+
+itp::CVariable CCall::CallTable(SRun& run)
+{
+    std::vector<itp::CVariable> values;
+    values.reserve(m_arguments.size());
+    for (NodePtr& argument : m_arguments) values.push_back(BoxAs(*argument, run, argument->GetType()));
+    itp::CVariable* variable = run.scope->LookupRef(m_name);
+    auto* table = variable != nullptr ? dynamic_cast<CTableValue*>(variable->GetValue()) : nullptr;
+    if (table == nullptr) RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
+    ScriptNode node = static_cast<CNodeValue*>(values.front().GetValue())->m_node;
+    return table->Call(node.label(), values, m_begin, m_end);
+}
+
 itp::CVariable CCall::CallFunction(SRun& run)
 {
+    if (m_kind == ECallKind::Table) return CallTable(run);
     itp::CVariable* variable = run.scope->LookupRef(m_name);
     if (variable == nullptr || variable->GetValType() != kFunction)
         RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
@@ -713,14 +797,14 @@ itp::CVariable CCall::CallFunction(SRun& run)
 itp::CVariable CCall::Value(SRun& run)
 {
     GuardStack();
-    if (m_kind == ECallKind::Function) return CallFunction(run);
+    if (m_kind == ECallKind::Function || m_kind == ECallKind::Table) return CallFunction(run);
     return CNode::Value(run);
 }
 
 SNum CCall::Num(SRun& run)
 {
     GuardStack();
-    if (m_kind == ECallKind::Function) return CNode::Num(run);
+    if (m_kind == ECallKind::Function || m_kind == ECallKind::Table) return CNode::Num(run);
     const std::string& text = m_arguments[0]->Str(run);
     const char* begin = text.c_str();
     const char* end = begin;
@@ -781,9 +865,11 @@ void CMethodCall::Check(CCheck& check)
     const uint8_t type = m_object->GetType();
     m_stateMethod = nullptr;
     m_nodeMethod = nullptr;
+    m_valueMethod = nullptr;
     if (type == kStr) return CheckStrMethod(check);
     if (type == kState) return CheckStateMethod(check);
     if (type == kNode) return CheckNodeMethod(check);
+    if (IsContainer(type) || IsCursor(type) || IsTable(type)) return CheckValueMethod(check);
     RaiseError(kUnknownMember, m_methodBegin, m_end, TypeText(type) + "::" + m_method, "");
 }
 
@@ -870,6 +956,65 @@ void CMethodCall::CheckNodeMethod(CCheck& check)
     m_type = m_nodeMethod->result;
 }
 
+void CMethodCall::CheckValueMethod(CCheck& check)
+{
+    const uint8_t type = m_object->GetType();
+    bool known = false;
+    m_valueMethod = FindValueMethod(type, m_method, m_arguments.size(), &known);
+    if (!known) RaiseError(kUnknownMember, m_methodBegin, m_end, TypeText(type) + "::" + m_method, "");
+    if (m_valueMethod == nullptr) RaiseError(kWrongArgumentCount, m_begin, m_end, TypeText(type) + "::" + m_method, "");
+    for (std::size_t i = 0; i < m_arguments.size(); ++i)
+        RequireConvertible(*m_arguments[i], ValueMethodParameter(*m_valueMethod, type, i));
+    if (ValueMethodChanges(*m_valueMethod)) {
+        if (!m_object->IsLValue()) RaiseError(kReferenceRequired, m_object->Begin(), m_object->End(), "", "");
+        if (m_object->IsConstLValue()) RaiseError(kOperatorOnConst, m_methodBegin, m_end, m_method, TypeText(type));
+        if (!m_object->IsLocalLValue()) check.MarkSideEffect();
+    }
+    m_type = ValueMethodResult(*m_valueMethod, type);
+}
+
+// The arguments are evaluated before the object, so that nothing runs
+// between taking a place and the caller's use of it.
+itp::CVariable* CMethodCall::CallValue(SRun& run, itp::CVariable& result)
+{
+    const uint8_t type = m_object->GetType();
+    std::vector<itp::CVariable> arguments;
+    arguments.reserve(m_arguments.size());
+    for (std::size_t i = 0; i < m_arguments.size(); ++i)
+        arguments.push_back(BoxAs(*m_arguments[i], run, ValueMethodParameter(*m_valueMethod, type, i)));
+    if (m_object->IsLValue()) {
+        const itp::CVariable object = *m_object->Ref(run);
+        return CallValueMethod(*m_valueMethod, object, arguments, result, *run.core, m_begin, m_end);
+    }
+    itp::CVariable& held = HeldAt(m_held, run);
+    held = m_object->Value(run);
+    return CallValueMethod(*m_valueMethod, held, arguments, result, *run.core, m_begin, m_end);
+}
+
+itp::CVariable* CMethodCall::Ref(SRun& run)
+{
+    if (m_valueMethod == nullptr || !ValueMethodGivesPlace(*m_valueMethod)) return CNode::Ref(run);
+    itp::CVariable unused;
+    return CallValue(run, unused);
+}
+
+bool CMethodCall::IsLValue() const
+{
+    return m_valueMethod != nullptr && ValueMethodGivesPlace(*m_valueMethod);
+}
+
+// An element of a container is as constant and as local as its container;
+// a cursor may point into any container.
+bool CMethodCall::IsConstLValue() const
+{
+    return IsLValue() && IsContainer(m_object->GetType()) && m_object->IsConstLValue();
+}
+
+bool CMethodCall::IsLocalLValue() const
+{
+    return IsLValue() && IsContainer(m_object->GetType()) && m_object->IsLocalLValue();
+}
+
 void CMethodCall::CallNode(SRun& run, SNodeResult& result)
 {
     SNodeArguments arguments;
@@ -884,7 +1029,7 @@ void CMethodCall::CallNode(SRun& run, SNodeResult& result)
     result.number = MakeInt(0, kInt);
     // An lvalue is called on its own handle (detach counts the handles on a tree).
     if (m_object->IsLValue()) {
-        CallNodeMethod(static_cast<CName&>(*m_object).NodePlace(run)->m_node, *m_nodeMethod, arguments,
+        CallNodeMethod(m_object->NodePlace(run)->m_node, *m_nodeMethod, arguments,
                        result, m_begin, m_end);
         return;
     }
@@ -895,6 +1040,11 @@ void CMethodCall::CallNode(SRun& run, SNodeResult& result)
 ScriptNode CMethodCall::NodeOf(SRun& run)
 {
     GuardStack();
+    if (m_valueMethod != nullptr) {
+        itp::CVariable result;
+        const itp::CVariable* place = CallValue(run, result);
+        return static_cast<CNodeValue*>((place != nullptr ? *place : result).GetValue())->m_node;
+    }
     if (m_nodeMethod == nullptr) return CNode::NodeOf(run);
     SNodeResult result{MakeInt(0, kInt), &Scratch(run), ScriptNode::npos};
     CallNode(run, result);
@@ -943,6 +1093,11 @@ void CMethodCall::CallState(SRun& run, SNum& number, std::string& text)
 SNum CMethodCall::Num(SRun& run)
 {
     GuardStack();
+    if (m_valueMethod != nullptr) {
+        itp::CVariable result;
+        const itp::CVariable* place = CallValue(run, result);
+        return NumOfVariable(place != nullptr ? *place : result, m_type);
+    }
     if (m_nodeMethod != nullptr) {
         SNodeResult result{MakeInt(0, kInt), &Scratch(run), ScriptNode::npos};
         CallNode(run, result);
@@ -981,6 +1136,13 @@ SNum CMethodCall::Num(SRun& run)
 const std::string& CMethodCall::Str(SRun& run)
 {
     GuardStack();
+    if (m_valueMethod != nullptr) {
+        itp::CVariable result;
+        const itp::CVariable* place = CallValue(run, result);
+        std::string& text = Scratch(run);
+        if (m_type == kStr) text = static_cast<CStrValue*>((place != nullptr ? *place : result).GetValue())->m_text;
+        return text;
+    }
     if (m_nodeMethod != nullptr) {
         std::string& text = Scratch(run);
         SNodeResult result{MakeInt(0, kInt), &text, ScriptNode::npos};
@@ -1011,7 +1173,7 @@ const std::string& CMethodCall::Str(SRun& run)
             buffer.assign(text, pos, n);
             return buffer;
         }
-        std::string& target = static_cast<CName&>(*m_object).StrPlace(run)->m_text;
+        std::string& target = m_object->StrPlace(run)->m_text;
         auto at = [&](std::size_t i) { return static_cast<std::size_t>(Position(*m_arguments[i], run)); };
         auto textArgument = [&](std::size_t i) -> std::string {
             CNode& argument = *m_arguments[i];
@@ -1063,6 +1225,11 @@ const std::string& CMethodCall::Str(SRun& run)
 itp::CVariable CMethodCall::Value(SRun& run)
 {
     GuardStack();
+    if (m_valueMethod != nullptr) {
+        itp::CVariable result = run.core->GetVoid();
+        const itp::CVariable* place = CallValue(run, result);
+        return place != nullptr ? *place : result;
+    }
     if (m_type == kVoid) {
         (void)Str(run);
         return run.core->GetVoid();
@@ -1081,15 +1248,61 @@ void CSubscript::Check(CCheck& check)
     GuardStack();
     m_object->Check(check);
     m_index->Check(check);
-    if (m_object->GetType() != kStr)
+    const uint8_t type = m_object->GetType();
+    m_container = IsContainer(type);
+    if (m_container) {
+        RequireConvertible(*m_index, IsMap(type) ? kStr : kInt);
+        if (IsMap(type)) {
+            // m[k] inserts a default element when k is absent, as in C++.
+            if (m_object->IsConstLValue()) RaiseError(kOperatorOnConst, m_begin, m_end, "[]", TypeText(type));
+            if (m_object->IsLValue() && !m_object->IsLocalLValue()) check.MarkSideEffect();
+        }
+        m_type = ElementType(type);
+        return;
+    }
+    if (type != kStr)
         RaiseError(kSubscriptNotApplicable, m_begin, m_end, TypeText(m_object->GetType()), "");
     RequireConvertible(*m_index, kInt);
     m_type = kChar;
 }
 
+// The index is evaluated before the container, so that nothing runs between
+// taking the element and the caller's use of it.
+itp::CVariable* CSubscript::Ref(SRun& run)
+{
+    GuardStack();
+    if (!m_container) return CNode::Ref(run);
+    const itp::CVariable index = BoxAs(*m_index, run, IsMap(m_object->GetType()) ? kStr : kInt);
+    if (m_object->IsLValue()) return ElementAt(*m_object->Ref(run), index, m_begin, m_end);
+    itp::CVariable& held = HeldAt(m_held, run);
+    held = m_object->Value(run);
+    return ElementAt(held, index, m_begin, m_end);
+}
+
+itp::CVariable CSubscript::Value(SRun& run)
+{
+    if (!m_container) return CNode::Value(run);
+    return *Ref(run);
+}
+
+const std::string& CSubscript::Str(SRun& run)
+{
+    if (!m_container) return CNode::Str(run);
+    std::string& buffer = Scratch(run);
+    buffer = static_cast<CStrValue*>(Ref(run)->GetValue())->m_text;
+    return buffer;
+}
+
+ScriptNode CSubscript::NodeOf(SRun& run)
+{
+    if (!m_container) return CNode::NodeOf(run);
+    return static_cast<CNodeValue*>(Ref(run)->GetValue())->m_node;
+}
+
 SNum CSubscript::Num(SRun& run)
 {
     GuardStack();
+    if (m_container) return NumOfVariable(*Ref(run), m_type);
     const std::string& text = m_object->Str(run);
     const int64_t index = Position(*m_index, run);
     if (index < 0 || static_cast<std::size_t>(index) >= text.size())
@@ -1131,7 +1344,7 @@ itp::CVariable CPendingAssign::Eval(itp::CScopeBase* scope)
     itp::CVariable* target = m_target->Ref(run);
     if (!m_returned) return *target;
     const itp::CVariable value = MakeConvertedCopy(*m_returned, m_type, m_begin);
-    auto& name = static_cast<CName&>(*m_target);
+    CNode& name = *m_target;
     if (m_type == kStr) name.StrPlace(run)->m_text = static_cast<CStrValue*>(value.GetValue())->m_text;
     else if (m_type == kNode) name.NodePlace(run)->m_node = static_cast<CNodeValue*>(value.GetValue())->m_node;
     else name.NumPlace(run)->m_num = static_cast<CNumValue*>(value.GetValue())->m_num;
@@ -1177,7 +1390,7 @@ CDecl::CDecl(int32_t begin, int32_t end, uint8_t type, bool isConst, std::string
 
 SReturn CDecl::CheckStatement(CCheck& check)
 {
-    if (!IsNum(m_declType) && m_declType != kStr && m_declType != kNode)
+    if (!IsNum(m_declType) && m_declType != kStr && m_declType != kNode && !IsHeapKind(m_declType))
         RaiseError(kNotImplemented, m_begin, m_nameBegin, "", "", TypeText(m_declType));
     if (m_init != nullptr) {
         m_init->Check(check);
@@ -1205,7 +1418,12 @@ EFlow CDecl::Exec(SRun& run)
     itp::CVariable& slot = run.frame[m_slot];
     itp::CValueBase* value = slot.GetValue();
     const bool reuse = value->GetRefCount() == 1 && value->GetType() == m_declType;
-    if (m_declType == kNode) {
+    if (IsHeapKind(m_declType)) {
+        // A copy of the initial value; never shared with the variable it came from.
+        slot = m_init != nullptr ? BoxAs(*m_init, run, m_declType)
+                                 : itp::CVariable(MakeDefaultValue(m_declType), m_isConst);
+        slot.SetConst(m_isConst);
+    } else if (m_declType == kNode) {
         // `node n;` is a new tree of its own; `node n = m;` a second handle on m's node.
         ScriptNode node = m_init != nullptr ? m_init->NodeOf(run) : ScriptNode();
         if (reuse) static_cast<CNodeValue*>(value)->m_node = node;
@@ -1356,7 +1574,7 @@ EFlow CReturn::Exec(SRun& run)
 {
     if (m_value != nullptr) {
         const uint8_t type = m_value->GetType();
-        if (IsNum(type) || type == kStr || type == kNode) run.result = BoxAs(*m_value, run, type);
+        if (IsNum(type) || type == kStr || type == kNode || IsHeapKind(type)) run.result = BoxAs(*m_value, run, type);
         else run.result = m_value->Value(run);
     }
     return EFlow::Return;

@@ -62,10 +62,9 @@ public:
     ENameKind Kind() const { return m_kind; }
     const std::string& Name() const { return m_name; }
 
-    // The stored number or text this name refers to, for changes in place.
-    CNumValue* NumPlace(SRun& run);
-    CStrValue* StrPlace(SRun& run);
-    CNodeValue* NodePlace(SRun& run);
+    CNumValue* NumPlace(SRun& run) override;
+    CStrValue* StrPlace(SRun& run) override;
+    CNodeValue* NodePlace(SRun& run) override;
 
 private:
     std::string m_name;
@@ -110,6 +109,8 @@ public:
     void Dump(std::string& out) const override;
     SNum Num(SRun& run) override;
     const std::string& Str(SRun& run) override;
+    // `f % x` feeds a format and yields it.
+    itp::CVariable Value(SRun& run) override;
 
 private:
     EOp m_op;
@@ -136,6 +137,8 @@ public:
     void Check(CCheck& check) override;
     void Dump(std::string& out) const override;
     SNum Num(SRun& run) override;
+    // Cursors step through their container.
+    itp::CVariable Value(SRun& run) override;
 
 private:
     bool m_increment;
@@ -200,6 +203,7 @@ enum class ECallKind : uint8_t {
     Stod,      // stod(str) -> double
     Itos,      // itos(int) -> str
     Dtos,      // dtos(double) -> str
+    Table,     // a function table: t(node, args...)
 };
 
 class CCall final : public CNode {
@@ -212,7 +216,9 @@ public:
     const std::string& Str(SRun& run) override;
 
 private:
+    void CheckTableCall(CCheck& check, uint8_t table);
     itp::CVariable CallFunction(SRun& run);
+    itp::CVariable CallTable(SRun& run);
 
     std::string m_name;
     std::vector<NodePtr> m_arguments;
@@ -245,6 +251,12 @@ public:
     const std::string& Str(SRun& run) override;
     std::string_view View(SRun& run) override;
     ScriptNode NodeOf(SRun& run) override;
+    // A method that answers an element (`front()`, `c.value()`) is a place.
+    itp::CVariable* Ref(SRun& run) override;
+    bool IsLValue() const override;
+    bool IsConstLValue() const override;
+    bool IsLocalLValue() const override;
+    const std::string& LValueName() const override { return m_object->LValueName(); }
 
 private:
     // Whether this is `xState.str()`, whose text is a view into the input.
@@ -254,6 +266,9 @@ private:
     void CheckStrMethod(CCheck& check);
     void CheckStateMethod(CCheck& check);
     void CheckNodeMethod(CCheck& check);
+    void CheckValueMethod(CCheck& check);
+    // Runs the method of a heap value kind: a place, or null and the result in `result`.
+    itp::CVariable* CallValue(SRun& run, itp::CVariable& result);
     // Runs the parse-state operation; its result in `number` or `text`.
     void CallState(SRun& run, SNum& number, std::string& text);
     // Runs the node operation; its result in `result`.
@@ -266,19 +281,33 @@ private:
     EStrMethod m_strMethod = EStrMethod::Size;
     const struct SStateMethod* m_stateMethod = nullptr;  // for xState.<operation>(...)
     const SNodeMethod* m_nodeMethod = nullptr;           // for <node>.<operation>(...)
+    const struct SValueMethod* m_valueMethod = nullptr;  // for containers, cursors and the like
+    std::vector<itp::CVariable> m_held;  // temporary objects of places, by call depth
 };
 
-// `s[i]`: one character of a str (read only).
+// `s[i]`: one character of a str (read only); `v[i]`, `m[k]`: an element
+// of a vector or a map (a place).
 class CSubscript final : public CNode {
 public:
     CSubscript(int32_t begin, int32_t end, NodePtr object, NodePtr index);
     void Check(CCheck& check) override;
     void Dump(std::string& out) const override;
     SNum Num(SRun& run) override;
+    const std::string& Str(SRun& run) override;
+    ScriptNode NodeOf(SRun& run) override;
+    itp::CVariable Value(SRun& run) override;
+    itp::CVariable* Ref(SRun& run) override;
+    bool IsLValue() const override { return m_container; }
+    bool IsConstLValue() const override { return m_container && m_object->IsConstLValue(); }
+    bool IsLocalLValue() const override { return m_container && m_object->IsLocalLValue(); }
+    const std::string& LValueName() const override { return m_object->LValueName(); }
+    bool IsStrSubscript() const { return !m_container; }
 
 private:
     NodePtr m_object;
     NodePtr m_index;
+    bool m_container = false;  // the object is a vector or a map
+    std::vector<itp::CVariable> m_held;  // temporary containers by call depth
 };
 
 // `x =` at the end of a code text: completed with the value of the next node.

@@ -8,6 +8,7 @@
 #include "interpreter/scopeabstr.h"
 #include "interpreter/scopes.h"
 #include "ivalrun/classscope.h"
+#include "ivalrun/containers.h"
 #include "ivalrun/core.h"
 #include "ivalrun/errors.h"
 #include "ivalrun/values.h"
@@ -76,7 +77,9 @@ const SLocal& CCheck::Declare(int32_t nameId, const std::string& name, uint8_t t
     if (shadowed >= 0 && static_cast<std::size_t>(shadowed) >= m_blocks.back())
         RaiseError(kRedeclaration, begin, end, name, "");
     m_innermost[id] = static_cast<int32_t>(m_locals.size());
-    if (type == kNode) m_nodeSlots.push_back(m_slotCount);
+    // Slots of every kind that may hold a tree or a container are released
+    // when an execution ends, so nothing lives longer than its variables.
+    if (!IsNum(type) && type != kStr) m_nodeSlots.push_back(m_slotCount);
     m_locals.push_back(SLocal{nameId, m_slotCount++, type, isConst, shadowed});
     return m_locals.back();
 }
@@ -179,6 +182,23 @@ void CNode::Run(SRun& run)
 
 itp::CVariable* CNode::Ref(SRun&) { RaiseError(kReferenceRequired, m_begin, m_end, "", ""); }
 
+namespace {
+
+template <class T>
+T* PlaceOf(CNode& node, SRun& run, uint8_t type)
+{
+    itp::CValueBase* value = node.Ref(run)->GetValue();
+    auto* place = value->GetType() == type ? dynamic_cast<T*>(value) : nullptr;
+    if (place == nullptr) RaiseError(kAssignToConst, node.Begin(), node.End(), node.LValueName(), "");
+    return place;
+}
+
+}  // namespace
+
+CNumValue* CNode::NumPlace(SRun& run) { return PlaceOf<CNumValue>(*this, run, m_type); }
+CStrValue* CNode::StrPlace(SRun& run) { return PlaceOf<CStrValue>(*this, run, kStr); }
+CNodeValue* CNode::NodePlace(SRun& run) { return PlaceOf<CNodeValue>(*this, run, kNode); }
+
 const std::string& CNode::LValueName() const
 {
     static const std::string kNone;
@@ -201,7 +221,7 @@ itp::CVariable BoxAs(CNode& node, SRun& run, uint8_t type)
     if (IsNum(type)) return itp::CVariable(new CNumValue(Convert(node.Num(run), type)), false);
     if (type == kStr) return itp::CVariable(new CStrValue(node.Str(run)), false);
     if (type == kNode) return itp::CVariable(new CNodeValue(node.NodeOf(run)), false);
-    return node.Value(run);
+    return MakeConvertedCopy(node.Value(run), type, node.Begin());
 }
 
 // ---- code text ----------------------------------------------------------------
@@ -353,6 +373,7 @@ CParamDecl::CParamDecl(std::shared_ptr<const std::string> text, int32_t begin, i
 
 void CParamDecl::Check(CCheck& check)
 {
+    if (IsTable(m_type)) RaiseError(kTableAsParameter, m_begin, m_end, "", "");
     if (m_default == nullptr) return;
     m_default->Check(check);
     if (!itp::IsConvertible(m_default->GetType(), m_type))

@@ -111,7 +111,7 @@ public:
     void MarkSideEffect();
     // The number of slots the text needs.
     int32_t SlotCount() const { return m_slotCount; }
-    // The slots of `node` declarations.
+    // The slots released when an execution ends (every kind but numbers and str).
     const std::vector<int32_t>& NodeSlots() const { return m_nodeSlots; }
 
     itp::CScopeBase* const scope;  // names not declared in the text are looked up here
@@ -128,7 +128,7 @@ private:
     // the caches.
     std::vector<int32_t> m_innermost;
     int32_t m_slotCount = 0;            // slots the text needs
-    std::vector<int32_t> m_nodeSlots;   // slots of node declarations
+    std::vector<int32_t> m_nodeSlots;   // slots of kinds other than numbers and str
 };
 
 // Nodes at least this tall check the stack left before they recurse, so a
@@ -166,6 +166,11 @@ public:
     virtual ScriptNode NodeOf(SRun& run);
     // The stored variable an lvalue names; error 77 for other nodes.
     virtual itp::CVariable* Ref(SRun& run);
+    // The stored number, text or node of an lvalue of that type, for changes
+    // in place; error 21 when the stored value is of another kind.
+    virtual CNumValue* NumPlace(SRun& run);
+    virtual CStrValue* StrPlace(SRun& run);
+    virtual CNodeValue* NodePlace(SRun& run);
     // Lvalue nodes: whether the node names a stored variable, and its name.
     virtual bool IsLValue() const { return false; }
     virtual bool IsConstLValue() const { return false; }
@@ -247,7 +252,7 @@ private:
     std::unique_ptr<CNode> m_pending;  // the waiting assignment, or null
     SReturn m_return;                  // result of the last check
     int32_t m_slotCount = 0;           // frame size
-    std::vector<int32_t> m_nodeSlots;  // `node` slots, dropped after each execution
+    std::vector<int32_t> m_nodeSlots;  // slots of nodes, containers and the like, dropped after each execution
     bool m_checked = false;
     std::vector<std::unique_ptr<std::vector<itp::CVariable>>> m_frames;  // by activation
     int m_active = 0;  // executions in progress (recursion)

@@ -5,8 +5,10 @@
 #include "interpreter/cpp_helper.h"
 #include "interpreter/scopes.h"
 #include "ivalrun/classscope.h"
+#include "ivalrun/containers.h"
 #include "ivalrun/core.h"
 #include "ivalrun/errors.h"
+#include "ivalrun/tables.h"
 #include "ivalrun/syntax.h"
 
 namespace ival {
@@ -168,6 +170,10 @@ itp::CValueBase* MakeDefaultValue(uint8_t type)
     if (type == kStr) return new CStrValue();
     if (type == kVoid) return new CVoidValue();
     if (type == kNode) return new CNodeValue();
+    if (IsVector(type)) return new CVectorValue(type);
+    if (IsMap(type)) return new CMapValue(type);
+    if (IsCursor(type)) return new CCursorValue(type);
+    if (IsTable(type)) return new CTableValue(type);
     return new CTypeValue(type);
 }
 
@@ -184,6 +190,7 @@ itp::CVariable MakeConvertedCopy(const itp::CVariable& source, uint8_t type, int
             RaiseError(kCannotConvert, position, position, itp::TypeName(from), itp::TypeName(type));
         return itp::CVariable(new CNodeValue(node->m_node), false);  // a second handle
     }
+    if (IsContainer(type) || IsCursor(type)) return itp::CVariable(source.GetValue()->Clone(), false);
     return source;  // kinds without copies of their own are shared
 }
 

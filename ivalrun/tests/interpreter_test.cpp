@@ -147,7 +147,7 @@ TEST_F(IvalrunTest, SnippetsGiveTheirValueTypeAndReturnStateOrTheirError)
         {"int x = ;", "error 41 at 8", nullptr, 0},
         {"str s; return s.size(1);", "error 72 at 14", nullptr, 0},
         {"str s; return s.nope();", "error 60 at 16", nullptr, 0},
-        {"vint v;", "error 34 at 0", nullptr, 0},
+        {"int_mstrfun t;", "error 34 at 0", nullptr, 0},  // a table is an element only
         // C++ outside the language names the construct instead of failing later
         {"int x = 1; switch (x) { case 1: break; }", "error 34 at 11", nullptr, 0},
         {"goto end;", "error 34 at 0", nullptr, 0},

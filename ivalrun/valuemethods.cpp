@@ -1,0 +1,268 @@
+#include "ivalrun/valuemethods.h"
+
+#include "interpreter/cpp_helper.h"
+#include "ivalrun/containers.h"
+#include "ivalrun/errors.h"
+#include "ivalrun/tables.h"
+#include "ivalrun/values.h"
+
+// The only entry points are the functions of valuemethods.h; the table and
+// the per-family runners below are private.
+
+namespace ival {
+
+enum class EValueMethod : uint8_t {
+    PushBack,  // v.push_back(x)
+    PopBack,   // v.pop_back()
+    Size,      // v.size(), m.size()
+    Empty,     // v.empty(), m.empty()
+    Clear,     // v.clear(), m.clear()
+    Front,     // v.front(): a place
+    Back,      // v.back(): a place
+    Insert,    // v.insert(i, x)
+    EraseAt,   // v.erase(i)
+    EraseKey,  // m.erase(k): the number of elements erased
+    Begin,     // v.begin(), m.begin()
+    End,       // v.end(), m.end()
+    Find,      // m.find(k): a cursor, end() when absent
+    Count,     // m.count(k)
+    Key,       // c.key() of a map cursor
+    Value,     // c.value(): a place
+    Add,       // t.add(label, f) of a function table
+};
+
+// Which value kinds a method applies to.
+enum class EFamily : uint8_t {
+    Vector,     // vbool ... vdnode
+    Map,        // mstrbool ... mstrdnode
+    Container,  // both
+    Cursor,     // every cursor
+    MapCursor,  // mstr...::cursor
+    Table,      // mstrfun, bool_mstrfun ... dnode_mstrfun
+};
+
+struct SValueMethod {
+    const char* name;
+    EValueMethod method;
+    EFamily family;
+    // One letter per parameter: e the element type, i an index (int), k a
+    // key or a text (str), f a function.
+    const char* parameters;
+    // The result: v void, u unsigned int, b bool, e an element place, c a
+    // cursor, s str.
+    char result;
+    bool changes;  // changes its object
+};
+
+namespace {
+
+constexpr SValueMethod kMethods[] = {
+    {"push_back", EValueMethod::PushBack, EFamily::Vector, "e", 'v', true},
+    {"pop_back", EValueMethod::PopBack, EFamily::Vector, "", 'v', true},
+    {"size", EValueMethod::Size, EFamily::Container, "", 'u', false},
+    {"empty", EValueMethod::Empty, EFamily::Container, "", 'b', false},
+    {"clear", EValueMethod::Clear, EFamily::Container, "", 'v', true},
+    {"front", EValueMethod::Front, EFamily::Vector, "", 'e', false},
+    {"back", EValueMethod::Back, EFamily::Vector, "", 'e', false},
+    {"insert", EValueMethod::Insert, EFamily::Vector, "ie", 'v', true},
+    {"erase", EValueMethod::EraseAt, EFamily::Vector, "i", 'v', true},
+    {"erase", EValueMethod::EraseKey, EFamily::Map, "k", 'u', true},
+    {"begin", EValueMethod::Begin, EFamily::Container, "", 'c', false},
+    {"end", EValueMethod::End, EFamily::Container, "", 'c', false},
+    {"find", EValueMethod::Find, EFamily::Map, "k", 'c', false},
+    {"count", EValueMethod::Count, EFamily::Map, "k", 'u', false},
+    {"key", EValueMethod::Key, EFamily::MapCursor, "", 's', false},
+    {"value", EValueMethod::Value, EFamily::Cursor, "", 'e', false},
+    {"add", EValueMethod::Add, EFamily::Table, "kf", 'v', true},
+};
+
+bool InFamily(EFamily family, uint8_t type)
+{
+    switch (family) {
+    case EFamily::Vector: return IsVector(type);
+    case EFamily::Map: return IsMap(type);
+    case EFamily::Container: return IsContainer(type);
+    case EFamily::Cursor: return IsCursor(type);
+    case EFamily::MapCursor: return IsMapCursor(type);
+    case EFamily::Table: return IsTable(type);
+    }
+    return false;
+}
+
+itp::CVariable Number(SNum number) { return itp::CVariable(new CNumValue(number), false); }
+
+[[noreturn]] void RaiseRange(int32_t begin, int32_t end, int64_t index)
+{
+    RaiseError(kIndexOutOfRange, begin, end, "", "", std::to_string(index));
+}
+
+int64_t IndexOf(const itp::CVariable& index)
+{
+    return Convert(static_cast<CNumValue*>(index.GetValue())->m_num, kInt).i;
+}
+
+itp::CVariable* CallVector(const SValueMethod& method, const itp::CVariable& object,
+                           std::vector<itp::CVariable>& arguments, itp::CVariable& result,
+                           int32_t begin, int32_t end)
+{
+    auto& vector = *static_cast<CVectorValue*>(object.GetValue());
+    auto& items = vector.m_items;
+    switch (method.method) {
+    case EValueMethod::PushBack:
+        items.push_back(arguments[0]);
+        vector.Changed();
+        return nullptr;
+    case EValueMethod::PopBack:
+        if (items.empty()) RaiseRange(begin, end, 0);
+        items.pop_back();
+        vector.Changed();
+        return nullptr;
+    case EValueMethod::Front:
+    case EValueMethod::Back:
+        if (items.empty()) RaiseRange(begin, end, 0);
+        return method.method == EValueMethod::Front ? &items.front() : &items.back();
+    case EValueMethod::Insert: {
+        const int64_t index = IndexOf(arguments[0]);
+        if (index < 0 || static_cast<std::size_t>(index) > items.size()) RaiseRange(begin, end, index);
+        items.insert(items.begin() + index, arguments[1]);
+        vector.Changed();
+        return nullptr;
+    }
+    case EValueMethod::EraseAt: {
+        const int64_t index = IndexOf(arguments[0]);
+        if (index < 0 || static_cast<std::size_t>(index) >= items.size()) RaiseRange(begin, end, index);
+        items.erase(items.begin() + index);
+        vector.Changed();
+        return nullptr;
+    }
+    case EValueMethod::Begin:
+    case EValueMethod::End:
+        result = itp::CVariable(
+            new CCursorValue(CursorOf(vector.GetType()), object,
+                             method.method == EValueMethod::Begin ? 0 : items.size()),
+            false);
+        return nullptr;
+    default: break;
+    }
+    return nullptr;
+}
+
+itp::CVariable* CallMap(const SValueMethod& method, const itp::CVariable& object,
+                        std::vector<itp::CVariable>& arguments, itp::CVariable& result)
+{
+    auto& map = *static_cast<CMapValue*>(object.GetValue());
+    auto& items = map.m_items;
+    const uint8_t cursor = CursorOf(map.GetType());
+    switch (method.method) {
+    case EValueMethod::EraseKey: {
+        const std::size_t erased = items.erase(static_cast<CStrValue*>(arguments[0].GetValue())->m_text);
+        if (erased != 0) map.Changed();
+        result = Number(MakeInt(static_cast<int64_t>(erased), kUInt));
+        return nullptr;
+    }
+    case EValueMethod::Begin: result = itp::CVariable(new CCursorValue(cursor, object, items.begin()), false); break;
+    case EValueMethod::End: result = itp::CVariable(new CCursorValue(cursor, object, items.end()), false); break;
+    case EValueMethod::Find: {
+        const auto found = items.find(static_cast<CStrValue*>(arguments[0].GetValue())->m_text);
+        result = itp::CVariable(new CCursorValue(cursor, object, found), false);
+        break;
+    }
+    case EValueMethod::Count: {
+        const std::size_t count = items.count(static_cast<CStrValue*>(arguments[0].GetValue())->m_text);
+        result = Number(MakeInt(static_cast<int64_t>(count), kUInt));
+        break;
+    }
+    default: break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const SValueMethod* FindValueMethod(uint8_t type, const std::string& name, std::size_t count, bool* known)
+{
+    *known = false;
+    for (const SValueMethod& method : kMethods) {
+        if (name != method.name || !InFamily(method.family, type)) continue;
+        *known = true;
+        if (std::char_traits<char>::length(method.parameters) == count) return &method;
+    }
+    return nullptr;
+}
+
+uint8_t ValueMethodParameter(const SValueMethod& method, uint8_t type, std::size_t index)
+{
+    switch (method.parameters[index]) {
+    case 'e': return ElementType(type);
+    case 'i': return kInt;
+    case 'f': return kFunction;
+    default: return kStr;
+    }
+}
+
+uint8_t ValueMethodResult(const SValueMethod& method, uint8_t type)
+{
+    switch (method.result) {
+    case 'v': return kVoid;
+    case 'u': return kUInt;
+    case 'b': return kBool;
+    case 'e': return ElementType(type);
+    case 'c': return CursorOf(type);
+    default: return kStr;
+    }
+}
+
+bool ValueMethodChanges(const SValueMethod& method) { return method.changes; }
+
+bool ValueMethodGivesPlace(const SValueMethod& method) { return method.result == 'e'; }
+
+itp::CVariable* CallValueMethod(const SValueMethod& method, const itp::CVariable& object,
+                                std::vector<itp::CVariable>& arguments, itp::CVariable& result,
+                                CInterpreterCore& core, int32_t begin, int32_t end)
+{
+    const uint8_t type = object.GetValType();
+    switch (method.method) {
+    case EValueMethod::Size: {
+        const std::size_t size = IsVector(type) ? static_cast<CVectorValue*>(object.GetValue())->m_items.size()
+                                                : static_cast<CMapValue*>(object.GetValue())->m_items.size();
+        result = Number(MakeInt(static_cast<int64_t>(size), kUInt));
+        return nullptr;
+    }
+    case EValueMethod::Empty: {
+        const bool empty = IsVector(type) ? static_cast<CVectorValue*>(object.GetValue())->m_items.empty()
+                                          : static_cast<CMapValue*>(object.GetValue())->m_items.empty();
+        result = Number(MakeBool(empty));
+        return nullptr;
+    }
+    case EValueMethod::Clear: {
+        auto& container = *static_cast<CContainerValue*>(object.GetValue());
+        if (IsVector(type)) static_cast<CVectorValue&>(container).m_items.clear();
+        else static_cast<CMapValue&>(container).m_items.clear();
+        container.Changed();
+        return nullptr;
+    }
+    case EValueMethod::Key:
+        result = itp::CVariable(new CStrValue(static_cast<CCursorValue*>(object.GetValue())->Key(begin, end)), false);
+        return nullptr;
+    case EValueMethod::Value: return &static_cast<CCursorValue*>(object.GetValue())->Element(begin, end);
+    case EValueMethod::Add:
+        static_cast<CTableValue*>(object.GetValue())
+            ->Add(static_cast<CStrValue*>(arguments[0].GetValue())->m_text, arguments[1], core, begin, end);
+        return nullptr;
+    default: break;
+    }
+    if (IsVector(type)) return CallVector(method, object, arguments, result, begin, end);
+    return CallMap(method, object, arguments, result);
+}
+
+itp::CVariable* ElementAt(const itp::CVariable& object, const itp::CVariable& index, int32_t begin, int32_t end)
+{
+    if (IsMap(object.GetValType()))
+        return &static_cast<CMapValue*>(object.GetValue())->At(static_cast<CStrValue*>(index.GetValue())->m_text);
+    auto& items = static_cast<CVectorValue*>(object.GetValue())->m_items;
+    const int64_t at = IndexOf(index);
+    if (at < 0 || static_cast<std::size_t>(at) >= items.size()) RaiseRange(begin, end, at);
+    return &items[static_cast<std::size_t>(at)];
+}
+
+}  // namespace ival

@@ -144,6 +144,8 @@ void CMethodCall::Dump(std::string& out) const
     out += ')';
 }
 
+void CFormatNew::Dump(std::string& out) const { Form("format", {m_source.get()}, out); }
+
 void CSubscript::Dump(std::string& out) const { Form("[]", {m_object.get(), m_index.get()}, out); }
 
 void CPendingAssign::Dump(std::string& out) const { Form("pending=", {m_target.get()}, out); }

@@ -16,6 +16,7 @@
 #include "ivalrun/containers.h"
 #include "ivalrun/core.h"
 #include "ivalrun/errors.h"
+#include "ivalrun/format.h"
 #include "ivalrun/statemethods.h"
 #include "ivalrun/tables.h"
 #include "ivalrun/values.h"
@@ -244,6 +245,9 @@ uint8_t ResultType(EOp op, uint8_t left, uint8_t right, uint8_t* kind)
         if (!numbers) return 0;
         return *kind = CommonKind(left, right);
     case EOp::Mod:
+        // f % x feeds a format
+        if (left == kFormat && (IsNum(right) || right == kStr || right == kFormat)) return *kind = kFormat;
+        [[fallthrough]];
     case EOp::BitAnd:
     case EOp::BitOr:
     case EOp::BitXor:
@@ -358,6 +362,7 @@ void CBinary::Check(CCheck& check)
     m_right->Check(check);
     m_type = ResultType(m_op, m_left->GetType(), m_right->GetType(), &m_kind);
     if (m_type == 0) RaiseOperands(OpText(m_op), m_left->GetType(), m_right->GetType(), *this);
+    if (m_kind == kFormat && m_left->IsLValue() && !m_left->IsLocalLValue()) check.MarkSideEffect();
 }
 
 SNum CBinary::Num(SRun& run)
@@ -386,7 +391,25 @@ SNum CBinary::Num(SRun& run)
     return Compute(m_op, a, b, m_kind, m_begin, m_end);
 }
 
-itp::CVariable CBinary::Value(SRun& run) { return CNode::Value(run); }
+// `f % x` changes f itself (a named format is fed in place) and yields it.
+itp::CVariable CBinary::Value(SRun& run)
+{
+    GuardStack();
+    if (m_kind != kFormat) return CNode::Value(run);
+    itp::CVariable format = m_left->Value(run);
+    auto& target = *static_cast<CFormatValue*>(format.GetValue());
+    const uint8_t type = m_right->GetType();
+    if (IsNum(type)) {
+        target.Feed(Convert(m_right->Num(run), type), m_begin, m_end);
+    } else if (type == kStr) {
+        target.Feed(m_right->Str(run), m_begin, m_end);
+    } else {
+        const itp::CVariable inner = m_right->Value(run);
+        target.Feed(static_cast<CFormatValue*>(inner.GetValue())->Text(m_right->Begin(), m_right->End()), m_begin,
+                    m_end);
+    }
+    return format;
+}
 
 const std::string& CBinary::Str(SRun& run)
 {
@@ -644,7 +667,7 @@ void COutput::Check(CCheck& check)
     for (NodePtr& item : m_items) {
         item->Check(check);
         const uint8_t type = item->GetType();
-        if (!IsNum(type) && type != kStr && type != kStream)
+        if (!IsNum(type) && type != kStr && type != kStream && type != kFormat)
             RaiseError(kCannotWriteToOut, item->Begin(), item->End(), TypeText(type), "");
     }
 }
@@ -665,6 +688,11 @@ void COutput::Run(SRun& run)
         switch (item->GetType()) {
         case kStr: core.Write(item->View(run)); break;
         case kStream: core.Put('\n'); break;
+        case kFormat: {
+            const itp::CVariable format = item->Value(run);
+            core.Write(static_cast<CFormatValue*>(format.GetValue())->Text(item->Begin(), item->End()));
+            break;
+        }
         case kChar: core.Put(static_cast<char>(item->Num(run).i)); break;
         case kFloat: {
             const auto value = static_cast<float>(item->Num(run).d);
@@ -869,7 +897,7 @@ void CMethodCall::Check(CCheck& check)
     if (type == kStr) return CheckStrMethod(check);
     if (type == kState) return CheckStateMethod(check);
     if (type == kNode) return CheckNodeMethod(check);
-    if (IsContainer(type) || IsCursor(type) || IsTable(type)) return CheckValueMethod(check);
+    if (IsContainer(type) || IsCursor(type) || IsTable(type) || type == kFormat) return CheckValueMethod(check);
     RaiseError(kUnknownMember, m_methodBegin, m_end, TypeText(type) + "::" + m_method, "");
 }
 
@@ -1237,6 +1265,28 @@ itp::CVariable CMethodCall::Value(SRun& run)
     return CNode::Value(run);
 }
 
+
+CFormatNew::CFormatNew(int32_t begin, int32_t end, NodePtr source)
+    : CNode(begin, end), m_source(std::move(source))
+{
+}
+
+void CFormatNew::Check(CCheck& check)
+{
+    GuardStack();
+    m_source->Check(check);
+    const uint8_t type = m_source->GetType();
+    if (type != kStr && type != kFormat) RaiseError(kCannotConvert, m_begin, m_end, TypeText(type), TypeText(kFormat));
+    m_type = kFormat;
+}
+
+itp::CVariable CFormatNew::Value(SRun& run)
+{
+    GuardStack();
+    if (m_source->GetType() == kStr)
+        return itp::CVariable(new CFormatValue(m_source->Str(run), m_begin, m_end), false);
+    return itp::CVariable(m_source->Value(run).GetValue()->Clone(), false);
+}
 
 CSubscript::CSubscript(int32_t begin, int32_t end, NodePtr object, NodePtr index)
     : CNode(begin, end), m_object(std::move(object)), m_index(std::move(index))

@@ -285,6 +285,19 @@ private:
     std::vector<itp::CVariable> m_held;  // temporary objects of places, by call depth
 };
 
+// `boost::format(text)`, and the initialiser of `boost::format f(...)`: a
+// new format of a text, or a copy of another format.
+class CFormatNew final : public CNode {
+public:
+    CFormatNew(int32_t begin, int32_t end, NodePtr source);
+    void Check(CCheck& check) override;
+    void Dump(std::string& out) const override;
+    itp::CVariable Value(SRun& run) override;
+
+private:
+    NodePtr m_source;  // a str or a boost::format
+};
+
 // `s[i]`: one character of a str (read only); `v[i]`, `m[k]`: an element
 // of a vector or a map (a place).
 class CSubscript final : public CNode {

@@ -5,6 +5,7 @@
 
 #include "interpreter/cpp_helper.h"
 #include "ivalrun/errors.h"
+#include "ivalrun/containers.h"
 #include "ivalrun/nodes.h"
 
 // The grammar is given as EBNF at each parse function; the entry points are
@@ -153,11 +154,21 @@ NodePtr CParser::Grown(NodePtr node, std::initializer_list<const CNode*> childre
     return node;
 }
 
+bool CParser::StartsFormatExpression() const
+{
+    auto is = [this](std::size_t n, ETokenKind kind, const char* text) {
+        return Ahead(n).kind == kind && Ahead(n).text == text;
+    };
+    return IsWord("boost") && is(1, ETokenKind::Punctuator, "::") && is(2, ETokenKind::Identifier, "format") &&
+           is(3, ETokenKind::Punctuator, "(");
+}
+
 bool CParser::StartsDeclaration() const
 {
     if (Current().kind != ETokenKind::Identifier) return false;
     const std::string& word = Current().text;
-    if (word == "const" || word == "unsigned" || word == "boost") return true;
+    if (word == "const" || word == "unsigned") return true;
+    if (word == "boost") return !StartsFormatExpression();
     // "State" starts a declaration only when a name (or &) follows.
     const uint8_t code = TypeCode(word);
     if (code == 0) return false;
@@ -326,6 +337,11 @@ StatementPtr CParser::ParseDeclaration()
             if (arguments.size() != 1)
                 RaiseError(kWrongArgumentCount, open, PreviousEnd(), itp::TypeName(type), "");
             init = std::move(arguments.front());
+        }
+        if (init != nullptr && type == kFormat) {
+            const int32_t initBegin = init->Begin();
+            const int32_t initEnd = init->End();
+            init = std::make_unique<CFormatNew>(initBegin, initEnd, std::move(init));
         }
         declarations.push_back(std::make_unique<CDecl>(begin, PreviousEnd(), type, isConst, name.text,
                                                        NameId(name.text), name.begin, name.end, std::move(init)));
@@ -677,6 +693,16 @@ NodePtr CParser::ParsePrimary()
         if (IsUnsupportedWord(token.text))
             RaiseError(kNotImplemented, token.begin, token.end, "", "", token.text);
         if (IsStatementWord(token.text)) Fail();  // a misplaced keyword is the offending token
+        // format = "boost" "::" "format" callarguments
+        if (StartsFormatExpression()) {
+            m_index += 3;
+            const int32_t open = Current().begin;
+            std::vector<NodePtr> arguments = ParseCallArguments();
+            if (arguments.size() != 1) RaiseError(kWrongArgumentCount, open, PreviousEnd(), "boost::format", "");
+            const CNode* source = arguments.front().get();
+            return Grown(std::make_unique<CFormatNew>(token.begin, PreviousEnd(), std::move(arguments.front())),
+                         {source});
+        }
         // A type name where a value belongs is a pointer declaration ("int* p")
         // or a cast ("(int)x", "int(x)", "str()").
         if (token.text == "unsigned" || TypeCode(token.text) != 0) {

@@ -52,6 +52,8 @@ private:
     void Expect(const char* text);
     const SToken& Take() { return m_tokens[m_index++]; }
     [[noreturn]] void Fail() const;
+    // Whether the current tokens are `boost::format(`, an expression.
+    bool StartsFormatExpression() const;
     // Whether the current token starts a declaration.
     bool StartsDeclaration() const;
     int32_t PreviousEnd() const { return m_index > 0 ? m_tokens[m_index - 1].end : 0; }

@@ -3,6 +3,7 @@
 #include "interpreter/cpp_helper.h"
 #include "ivalrun/containers.h"
 #include "ivalrun/errors.h"
+#include "ivalrun/format.h"
 #include "ivalrun/tables.h"
 #include "ivalrun/values.h"
 
@@ -29,6 +30,7 @@ enum class EValueMethod : uint8_t {
     Key,       // c.key() of a map cursor
     Value,     // c.value(): a place
     Add,       // t.add(label, f) of a function table
+    Str,       // f.str() of a format
 };
 
 // Which value kinds a method applies to.
@@ -39,6 +41,7 @@ enum class EFamily : uint8_t {
     Cursor,     // every cursor
     MapCursor,  // mstr...::cursor
     Table,      // mstrfun, bool_mstrfun ... dnode_mstrfun
+    Format,     // boost::format
 };
 
 struct SValueMethod {
@@ -74,6 +77,7 @@ constexpr SValueMethod kMethods[] = {
     {"key", EValueMethod::Key, EFamily::MapCursor, "", 's', false},
     {"value", EValueMethod::Value, EFamily::Cursor, "", 'e', false},
     {"add", EValueMethod::Add, EFamily::Table, "kf", 'v', true},
+    {"str", EValueMethod::Str, EFamily::Format, "", 's', false},
 };
 
 bool InFamily(EFamily family, uint8_t type)
@@ -85,6 +89,7 @@ bool InFamily(EFamily family, uint8_t type)
     case EFamily::Cursor: return IsCursor(type);
     case EFamily::MapCursor: return IsMapCursor(type);
     case EFamily::Table: return IsTable(type);
+    case EFamily::Format: return type == kFormat;
     }
     return false;
 }
@@ -245,6 +250,9 @@ itp::CVariable* CallValueMethod(const SValueMethod& method, const itp::CVariable
         result = itp::CVariable(new CStrValue(static_cast<CCursorValue*>(object.GetValue())->Key(begin, end)), false);
         return nullptr;
     case EValueMethod::Value: return &static_cast<CCursorValue*>(object.GetValue())->Element(begin, end);
+    case EValueMethod::Str:
+        result = itp::CVariable(new CStrValue(static_cast<CFormatValue*>(object.GetValue())->Text(begin, end)), false);
+        return nullptr;
     case EValueMethod::Add:
         static_cast<CTableValue*>(object.GetValue())
             ->Add(static_cast<CStrValue*>(arguments[0].GetValue())->m_text, arguments[1], core, begin, end);

@@ -8,6 +8,7 @@
 #include "ivalrun/containers.h"
 #include "ivalrun/core.h"
 #include "ivalrun/errors.h"
+#include "ivalrun/format.h"
 #include "ivalrun/tables.h"
 #include "ivalrun/syntax.h"
 
@@ -174,6 +175,7 @@ itp::CValueBase* MakeDefaultValue(uint8_t type)
     if (IsMap(type)) return new CMapValue(type);
     if (IsCursor(type)) return new CCursorValue(type);
     if (IsTable(type)) return new CTableValue(type);
+    if (type == kFormat) return new CFormatValue();
     return new CTypeValue(type);
 }
 
@@ -190,7 +192,8 @@ itp::CVariable MakeConvertedCopy(const itp::CVariable& source, uint8_t type, int
             RaiseError(kCannotConvert, position, position, itp::TypeName(from), itp::TypeName(type));
         return itp::CVariable(new CNodeValue(node->m_node), false);  // a second handle
     }
-    if (IsContainer(type) || IsCursor(type)) return itp::CVariable(source.GetValue()->Clone(), false);
+    if (IsContainer(type) || IsCursor(type) || type == kFormat)
+        return itp::CVariable(source.GetValue()->Clone(), false);
     return source;  // kinds without copies of their own are shared
 }
 

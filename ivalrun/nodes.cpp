@@ -16,6 +16,7 @@
 #include "ivalrun/containers.h"
 #include "ivalrun/core.h"
 #include "ivalrun/errors.h"
+#include "ivalrun/files.h"
 #include "ivalrun/format.h"
 #include "ivalrun/statemethods.h"
 #include "ivalrun/tables.h"
@@ -755,6 +756,16 @@ void CCall::Check(CCheck& check)
         RaiseError(kNotImplemented, m_begin, m_end, "", "", "production call " + m_name);
     const itp::CVariable* variable = check.scope->LookupRef(m_name);
     if (variable != nullptr && IsTable(variable->GetValType())) return CheckTableCall(check, variable->GetValType());
+    // A project's own function of the same name wins over a file function.
+    const SFileFunction* file = variable == nullptr || variable->GetValType() != kFunction ? FindFileFunction(m_name) : nullptr;
+    if (file != nullptr) {
+        if (!FileFunctionTakes(*file, m_arguments.size())) RaiseError(kWrongArgumentCount, m_begin, m_end, m_name, "");
+        for (NodePtr& argument : m_arguments) RequireConvertible(*argument, kStr);
+        m_kind = ECallKind::File;
+        m_file = file;
+        m_type = FileFunctionResult(*file);
+        return;
+    }
     auto* function = variable != nullptr && variable->GetValType() == kFunction
                          ? dynamic_cast<CFunctionValue*>(variable->GetValue())
                          : nullptr;
@@ -796,6 +807,14 @@ void CCall::CheckTableCall(CCheck& check, uint8_t table)
     m_type = TableReturnType(table);
 }
 
+void CCall::CallFile(SRun& run, SNum& number, std::string& text)
+{
+    const std::string* texts[2] = {};
+    for (std::size_t i = 0; i < m_arguments.size() && i < 2; ++i) texts[i] = &m_arguments[i]->Str(run);
+    number = MakeInt(0, kInt);
+    CallFileFunction(*m_file, texts, m_arguments.size(), number, text, m_begin, m_end);
+}
+
 itp::CVariable CCall::CallTable(SRun& run)
 {
     std::vector<itp::CVariable> values;
@@ -833,6 +852,11 @@ SNum CCall::Num(SRun& run)
 {
     GuardStack();
     if (m_kind == ECallKind::Function || m_kind == ECallKind::Table) return CNode::Num(run);
+    if (m_kind == ECallKind::File) {
+        SNum number;
+        CallFile(run, number, Scratch(run));
+        return Convert(number, m_type);
+    }
     const std::string& text = m_arguments[0]->Str(run);
     const char* begin = text.c_str();
     const char* end = begin;
@@ -860,7 +884,10 @@ const std::string& CCall::Str(SRun& run)
 {
     GuardStack();
     std::string& buffer = Scratch(run);
-    if (m_kind == ECallKind::Itos) {
+    if (m_kind == ECallKind::File) {
+        SNum number;
+        CallFile(run, number, buffer);
+    } else if (m_kind == ECallKind::Itos) {
         buffer = std::to_string(Convert(m_arguments[0]->Num(run), kInt).i);
     } else if (m_kind == ECallKind::Dtos) {
         std::ostringstream out;

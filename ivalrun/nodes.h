@@ -204,6 +204,7 @@ enum class ECallKind : uint8_t {
     Itos,      // itos(int) -> str
     Dtos,      // dtos(double) -> str
     Table,     // a function table: t(node, args...)
+    File,      // a path or file function (files.h)
 };
 
 class CCall final : public CNode {
@@ -217,6 +218,8 @@ public:
 
 private:
     void CheckTableCall(CCheck& check, uint8_t table);
+    // Runs the path or file function; its result in `number` or `text`.
+    void CallFile(SRun& run, SNum& number, std::string& text);
     itp::CVariable CallFunction(SRun& run);
     itp::CVariable CallTable(SRun& run);
 
@@ -224,6 +227,7 @@ private:
     std::vector<NodePtr> m_arguments;
     ECallKind m_kind = ECallKind::Function;
     std::vector<bool> m_byReference;  // per argument: bound to a reference parameter
+    const struct SFileFunction* m_file = nullptr;  // for File
 };
 
 // The methods of str.

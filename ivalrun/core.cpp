@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "ivalrun/classscope.h"
+#include "ivalrun/dnodevalue.h"
 #include "ivalrun/errors.h"
 #include "ivalrun/values.h"
 #include "runtime/pstateabs.h"
@@ -13,7 +14,8 @@ namespace ival {
 CInterpreterCore::CInterpreterCore()
     : m_classScope(std::make_unique<CClassScope>(*this)),
       m_void(new CVoidValue(), true),
-      m_output(std::make_unique<char[]>(kOutputBufferBytes))
+      m_output(std::make_unique<char[]>(kOutputBufferBytes)),
+      m_documents(std::make_unique<CDocumentWatch>())
 {
 }
 

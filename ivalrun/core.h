@@ -33,6 +33,7 @@
 namespace ival {
 
 class CClassScope;
+class CDocumentWatch;
 
 // A monotonic clock in milliseconds, read cheaply (its resolution is a few
 // milliseconds, enough for spacing questions to the host).
@@ -119,6 +120,9 @@ public:
     // Script-function calls in progress.
     int GetCallDepth() const { return m_callDepth; }
 
+    // The watch over the documents that dnode values point into.
+    CDocumentWatch& Documents() { return *m_documents; }
+
     // The function table whose init procedure runs, or null: only that
     // table accepts `add` (see tables.h).
     const itp::CValueBase* InitialisingTable() const { return m_initialising; }
@@ -150,6 +154,7 @@ private:
     std::set<std::string> m_productions;          // callable productions by name
 
     const itp::CValueBase* m_initialising = nullptr;  // see InitialisingTable
+    std::unique_ptr<CDocumentWatch> m_documents;      // see Documents
 
     friend class CCallGuard;  // counts m_callDepth
     friend class CTableInit;  // sets m_initialising

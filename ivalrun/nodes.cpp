@@ -15,6 +15,7 @@
 #include "ivalrun/classscope.h"
 #include "ivalrun/containers.h"
 #include "ivalrun/core.h"
+#include "ivalrun/dnodevalue.h"
 #include "ivalrun/errors.h"
 #include "ivalrun/files.h"
 #include "ivalrun/format.h"
@@ -268,6 +269,10 @@ uint8_t ResultType(EOp op, uint8_t left, uint8_t right, uint8_t* kind)
             *kind = kNode;  // the same node, not equal labels
             return kBool;
         }
+        if (left == kDNode && right == kDNode && (op == EOp::Eq || op == EOp::Ne)) {
+            *kind = kDNode;  // the same node of the document
+            return kBool;
+        }
         if (IsCursor(left) && left == right && (op == EOp::Eq || op == EOp::Ne)) {
             *kind = left;  // the same position of the same container
             return kBool;
@@ -373,6 +378,12 @@ SNum CBinary::Num(SRun& run)
     if (m_op == EOp::LogOr) return MakeBool(AsBool(m_left->Num(run)) || AsBool(m_right->Num(run)));
     if (m_kind == kNode) {
         const bool same = m_left->NodeOf(run) == m_right->NodeOf(run);
+        return MakeBool(m_op == EOp::Eq ? same : !same);
+    }
+    if (m_kind == kDNode) {
+        const itp::CVariable left = m_left->Value(run);
+        const itp::CVariable right = m_right->Value(run);
+        const bool same = static_cast<CDNodeValue*>(left.GetValue())->SameNode(*static_cast<CDNodeValue*>(right.GetValue()));
         return MakeBool(m_op == EOp::Eq ? same : !same);
     }
     if (IsCursor(m_kind)) {
@@ -922,9 +933,12 @@ void CMethodCall::Check(CCheck& check)
     m_nodeMethod = nullptr;
     m_valueMethod = nullptr;
     if (type == kStr) return CheckStrMethod(check);
-    if (type == kState) return CheckStateMethod(check);
+    bool known = false;
+    if (type == kState && FindValueMethod(kState, m_method, m_arguments.size(), &known) == nullptr && !known)
+        return CheckStateMethod(check);
     if (type == kNode) return CheckNodeMethod(check);
-    if (IsContainer(type) || IsCursor(type) || IsTable(type) || type == kFormat) return CheckValueMethod(check);
+    if (IsContainer(type) || IsCursor(type) || IsTable(type) || type == kFormat || type == kDNode || type == kState)
+        return CheckValueMethod(check);
     RaiseError(kUnknownMember, m_methodBegin, m_end, TypeText(type) + "::" + m_method, "");
 }
 
@@ -1025,6 +1039,7 @@ void CMethodCall::CheckValueMethod(CCheck& check)
         if (m_object->IsConstLValue()) RaiseError(kOperatorOnConst, m_methodBegin, m_end, m_method, TypeText(type));
         if (!m_object->IsLocalLValue()) check.MarkSideEffect();
     }
+    if (ValueMethodHasEffect(*m_valueMethod)) check.MarkSideEffect();
     m_type = ValueMethodResult(*m_valueMethod, type);
 }
 

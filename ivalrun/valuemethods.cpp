@@ -2,10 +2,13 @@
 
 #include "interpreter/cpp_helper.h"
 #include "ivalrun/containers.h"
+#include "ivalrun/core.h"
+#include "ivalrun/dnodevalue.h"
 #include "ivalrun/errors.h"
 #include "ivalrun/format.h"
 #include "ivalrun/tables.h"
 #include "ivalrun/values.h"
+#include "runtime/pstateabs.h"
 
 // The only entry points are the functions of valuemethods.h; the table and
 // the per-family runners below are private.
@@ -31,6 +34,9 @@ enum class EValueMethod : uint8_t {
     Value,     // c.value(): a place
     Add,       // t.add(label, f) of a function table
     Str,       // f.str() of a format
+    DNode,     // an operation of a dnode (dnodevalue.h)
+    RootNode,  // xState.GetRootNode() -> dnode
+    WriteDocument,  // xState.WriteDocument([path])
 };
 
 // Which value kinds a method applies to.
@@ -42,6 +48,8 @@ enum class EFamily : uint8_t {
     MapCursor,  // mstr...::cursor
     Table,      // mstrfun, bool_mstrfun ... dnode_mstrfun
     Format,     // boost::format
+    DNode,      // dnode
+    State,      // xState: the document operations
 };
 
 struct SValueMethod {
@@ -55,6 +63,7 @@ struct SValueMethod {
     // cursor, s str.
     char result;
     bool changes;  // changes its object
+    EDNodeMethod dnode = EDNodeMethod::IsNull;  // for DNode
 };
 
 namespace {
@@ -78,6 +87,20 @@ constexpr SValueMethod kMethods[] = {
     {"value", EValueMethod::Value, EFamily::Cursor, "", 'e', false},
     {"add", EValueMethod::Add, EFamily::Table, "kf", 'v', true},
     {"str", EValueMethod::Str, EFamily::Format, "", 's', false},
+    // a dnode changes the shared document, not the handle: none marks its object changed
+    {"AddChild", EValueMethod::DNode, EFamily::DNode, "k", 'd', false, EDNodeMethod::AddChild},
+    {"SetAttribute", EValueMethod::DNode, EFamily::DNode, "kk", 'v', false, EDNodeMethod::SetAttribute},
+    {"GetAttribute", EValueMethod::DNode, EFamily::DNode, "k", 's', false, EDNodeMethod::GetAttribute},
+    {"SetText", EValueMethod::DNode, EFamily::DNode, "k", 'v', false, EDNodeMethod::SetText},
+    {"GetText", EValueMethod::DNode, EFamily::DNode, "", 's', false, EDNodeMethod::GetText},
+    {"GetName", EValueMethod::DNode, EFamily::DNode, "", 's', false, EDNodeMethod::GetName},
+    {"FirstChild", EValueMethod::DNode, EFamily::DNode, "", 'd', false, EDNodeMethod::FirstChild},
+    {"NextSibling", EValueMethod::DNode, EFamily::DNode, "", 'd', false, EDNodeMethod::NextSibling},
+    {"Parent", EValueMethod::DNode, EFamily::DNode, "", 'd', false, EDNodeMethod::Parent},
+    {"IsNull", EValueMethod::DNode, EFamily::DNode, "", 'b', false, EDNodeMethod::IsNull},
+    {"GetRootNode", EValueMethod::RootNode, EFamily::State, "", 'd', false},
+    {"WriteDocument", EValueMethod::WriteDocument, EFamily::State, "", 'v', false},
+    {"WriteDocument", EValueMethod::WriteDocument, EFamily::State, "k", 'v', false},
 };
 
 bool InFamily(EFamily family, uint8_t type)
@@ -90,6 +113,8 @@ bool InFamily(EFamily family, uint8_t type)
     case EFamily::MapCursor: return IsMapCursor(type);
     case EFamily::Table: return IsTable(type);
     case EFamily::Format: return type == kFormat;
+    case EFamily::DNode: return type == kDNode;
+    case EFamily::State: return type == kState;
     }
     return false;
 }
@@ -213,6 +238,7 @@ uint8_t ValueMethodResult(const SValueMethod& method, uint8_t type)
     case 'b': return kBool;
     case 'e': return ElementType(type);
     case 'c': return CursorOf(type);
+    case 'd': return kDNode;
     default: return kStr;
     }
 }
@@ -220,6 +246,14 @@ uint8_t ValueMethodResult(const SValueMethod& method, uint8_t type)
 bool ValueMethodChanges(const SValueMethod& method) { return method.changes; }
 
 bool ValueMethodGivesPlace(const SValueMethod& method) { return method.result == 'e'; }
+
+bool ValueMethodHasEffect(const SValueMethod& method)
+{
+    if (method.method == EValueMethod::WriteDocument) return true;
+    if (method.method != EValueMethod::DNode) return false;
+    return method.dnode == EDNodeMethod::AddChild || method.dnode == EDNodeMethod::SetAttribute ||
+           method.dnode == EDNodeMethod::SetText;
+}
 
 itp::CVariable* CallValueMethod(const SValueMethod& method, const itp::CVariable& object,
                                 std::vector<itp::CVariable>& arguments, itp::CVariable& result,
@@ -253,6 +287,20 @@ itp::CVariable* CallValueMethod(const SValueMethod& method, const itp::CVariable
     case EValueMethod::Str:
         result = itp::CVariable(new CStrValue(static_cast<CFormatValue*>(object.GetValue())->Text(begin, end)), false);
         return nullptr;
+    case EValueMethod::DNode:
+        CallDNodeMethod(*static_cast<CDNodeValue*>(object.GetValue()), method.dnode, arguments, result, begin, end);
+        return nullptr;
+    case EValueMethod::RootNode:
+        result = RootNodeOf(static_cast<CStateValue*>(object.GetValue())->GetState(), core.Documents());
+        return nullptr;
+    case EValueMethod::WriteDocument: {
+        morva::CMV_ParseStateAbs<char>* state = static_cast<CStateValue*>(object.GetValue())->GetState();
+        if (state == nullptr) RaiseError(kWrongStateUse, begin, end, "", "", std::string(": no parse state"));
+        core.FlushOutput();  // what script code wrote before the document goes first
+        if (arguments.empty()) state->WriteDocument();
+        else state->WriteDocument(static_cast<CStrValue*>(arguments[0].GetValue())->m_text);
+        return nullptr;
+    }
     case EValueMethod::Add:
         static_cast<CTableValue*>(object.GetValue())
             ->Add(static_cast<CStrValue*>(arguments[0].GetValue())->m_text, arguments[1], core, begin, end);

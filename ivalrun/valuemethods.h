@@ -30,6 +30,9 @@ uint8_t ValueMethodParameter(const SValueMethod& method, uint8_t type, std::size
 uint8_t ValueMethodResult(const SValueMethod& method, uint8_t type);
 // Whether the method changes its object.
 bool ValueMethodChanges(const SValueMethod& method);
+// Whether the method changes what others share (the document, the output),
+// which makes the code unusable in a look-ahead.
+bool ValueMethodHasEffect(const SValueMethod& method);
 // Whether the result is a place (an element that may be assigned).
 bool ValueMethodGivesPlace(const SValueMethod& method);
 

@@ -7,6 +7,7 @@
 #include "ivalrun/classscope.h"
 #include "ivalrun/containers.h"
 #include "ivalrun/core.h"
+#include "ivalrun/dnodevalue.h"
 #include "ivalrun/errors.h"
 #include "ivalrun/format.h"
 #include "ivalrun/tables.h"
@@ -176,6 +177,7 @@ itp::CValueBase* MakeDefaultValue(uint8_t type)
     if (IsCursor(type)) return new CCursorValue(type);
     if (IsTable(type)) return new CTableValue(type);
     if (type == kFormat) return new CFormatValue();
+    if (type == kDNode) return new CDNodeValue();
     return new CTypeValue(type);
 }
 
@@ -192,7 +194,7 @@ itp::CVariable MakeConvertedCopy(const itp::CVariable& source, uint8_t type, int
             RaiseError(kCannotConvert, position, position, itp::TypeName(from), itp::TypeName(type));
         return itp::CVariable(new CNodeValue(node->m_node), false);  // a second handle
     }
-    if (IsContainer(type) || IsCursor(type) || type == kFormat)
+    if (IsContainer(type) || IsCursor(type) || type == kFormat || type == kDNode)
         return itp::CVariable(source.GetValue()->Clone(), false);
     return source;  // kinds without copies of their own are shared
 }

@@ -1,7 +1,8 @@
 // Cost of script actions run through the interpreter plug-in, on a parse
 // state that has accepted a token: a typical action (a few string and integer
-// operations and one `out <<`), and the echo `out << xState.str();` next to
-// the same echo written in C++. Not a test: run the binary to see the time
+// operations and one `out <<`), an action that counts the token in an element
+// `mstrint` (one lookup and one update), and the echo `out << xState.str();`
+// next to the same echo written in C++. Not a test: run the binary to see the time
 // per action.
 #include <benchmark/benchmark.h>
 
@@ -49,8 +50,9 @@ private:
 // Output kept small: emptied every so many actions, the same in every benchmark.
 constexpr int kActionsPerReset = 1 << 16;
 
-// Runs `code` as an action once per iteration.
-void RunAction(benchmark::State& bench, const char* code)
+// Runs `code` as an action once per iteration; `elementType`, when given,
+// declares the element variable "element" of that type first.
+void RunAction(benchmark::State& bench, const char* code, const char* elementType = nullptr)
 {
     std::ostringstream output;
     CAcceptedWord word(output);
@@ -58,6 +60,11 @@ void RunAction(benchmark::State& bench, const char* code)
     CMVMachine::LoadInterpreter("1.7.5");
     CMVMachine::InitInterpreter();
     CMVMachine::SetState(&word.State());
+    CMVMachineCallable element;
+    if (elementType != nullptr) {
+        element.ParseReturntypeDecls(elementType, nullptr);
+        element.ExecuteDeclaration("element", CMVMachine::StaticGetClassScope());
+    }
     CMVMachineCallable action;
     action.Parse(code, nullptr);
     itp::CScopeLocal scope(CMVMachine::StaticGetClassScope());
@@ -80,6 +87,11 @@ void TypicalAction(benchmark::State& bench)
               "if (n > 3) out << s << ':' << n << endl; }");
 }
 BENCHMARK(TypicalAction);
+
+// Containers allocate their elements; a lookup and an update of an existing
+// key cost one map search and no allocation of an element.
+void MapCountAction(benchmark::State& bench) { RunAction(bench, "element[xState.str()] += 1;", "mstrint"); }
+BENCHMARK(MapCountAction);
 
 void EchoInterpreted(benchmark::State& bench) { RunAction(bench, "out << xState.str();"); }
 BENCHMARK(EchoInterpreted);

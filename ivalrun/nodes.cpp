@@ -1359,16 +1359,30 @@ void CSubscript::Check(CCheck& check)
 }
 
 // The index is evaluated before the container, so that nothing runs between
-// taking the element and the caller's use of it.
+// taking the element and the caller's use of it. A key is copied into the
+// node's own buffer (its capacity is kept: a lookup allocates nothing).
 itp::CVariable* CSubscript::Ref(SRun& run)
 {
     GuardStack();
     if (!m_container) return CNode::Ref(run);
-    const itp::CVariable index = BoxAs(*m_index, run, IsMap(m_object->GetType()) ? kStr : kInt);
-    if (m_object->IsLValue()) return ElementAt(*m_object->Ref(run), index, m_begin, m_end);
-    itp::CVariable& held = HeldAt(m_held, run);
-    held = m_object->Value(run);
-    return ElementAt(held, index, m_begin, m_end);
+    const bool map = IsMap(m_object->GetType());
+    std::string& key = Scratch(run);
+    int64_t index = 0;
+    if (map) {
+        const std::string_view text = m_index->View(run);
+        key.assign(text.data(), text.size());
+    } else {
+        index = Position(*m_index, run);
+    }
+    const itp::CVariable* object = nullptr;
+    if (m_object->IsLValue()) {
+        object = m_object->Ref(run);
+    } else {
+        itp::CVariable& held = HeldAt(m_held, run);
+        held = m_object->Value(run);
+        object = &held;
+    }
+    return map ? MapElement(*object, key) : VectorElement(*object, index, m_begin, m_end);
 }
 
 itp::CVariable CSubscript::Value(SRun& run)

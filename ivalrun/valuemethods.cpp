@@ -311,14 +311,16 @@ itp::CVariable* CallValueMethod(const SValueMethod& method, const itp::CVariable
     return CallMap(method, object, arguments, result);
 }
 
-itp::CVariable* ElementAt(const itp::CVariable& object, const itp::CVariable& index, int32_t begin, int32_t end)
+itp::CVariable* MapElement(const itp::CVariable& object, const std::string& key)
 {
-    if (IsMap(object.GetValType()))
-        return &static_cast<CMapValue*>(object.GetValue())->At(static_cast<CStrValue*>(index.GetValue())->m_text);
+    return &static_cast<CMapValue*>(object.GetValue())->At(key);
+}
+
+itp::CVariable* VectorElement(const itp::CVariable& object, int64_t index, int32_t begin, int32_t end)
+{
     auto& items = static_cast<CVectorValue*>(object.GetValue())->m_items;
-    const int64_t at = IndexOf(index);
-    if (at < 0 || static_cast<std::size_t>(at) >= items.size()) RaiseRange(begin, end, at);
-    return &items[static_cast<std::size_t>(at)];
+    if (index < 0 || static_cast<std::size_t>(index) >= items.size()) RaiseRange(begin, end, index);
+    return &items[static_cast<std::size_t>(index)];
 }
 
 }  // namespace ival

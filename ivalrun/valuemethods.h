@@ -44,10 +44,9 @@ itp::CVariable* CallValueMethod(const SValueMethod& method, const itp::CVariable
                                 std::vector<itp::CVariable>& arguments, itp::CVariable& result,
                                 CInterpreterCore& core, int32_t begin, int32_t end);
 
-// The element of container `object` at `index` (a number for vectors, a
-// text for maps; a map inserts a default element when absent); error 37
-// outside a vector.
-itp::CVariable* ElementAt(const itp::CVariable& object, const itp::CVariable& index, int32_t begin,
-                          int32_t end);
+// The element of map `object` under `key`, a default element inserted when absent.
+itp::CVariable* MapElement(const itp::CVariable& object, const std::string& key);
+// The element of vector `object` at `index`; error 37 at [begin, end) outside it.
+itp::CVariable* VectorElement(const itp::CVariable& object, int64_t index, int32_t begin, int32_t end);
 
 }  // namespace ival

@@ -7,6 +7,7 @@
 #pragma once
 
 namespace itp {
+class CExprProdAbs;
 class CExpression;
 class CScopeBase;
 class CScopeLocal;

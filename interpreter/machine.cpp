@@ -241,7 +241,7 @@ itp::CScopeBase* CMVMachine::ExecuteFuncdef(const std::string&, itp::CScopeBase*
     return Traced("CMVMachine::ExecuteFuncdef", trace::kQuery, [&] { return scope; });
 }
 
-itp::CScopeBase* CMVMachine::ExecuteProddef(const std::string&, CExprProdImpl*,
+itp::CScopeBase* CMVMachine::ExecuteProddef(const std::string&, itp::CExprProdAbs*,
                                             itp::CScopeBase* scope)
 {
     return Traced("CMVMachine::ExecuteProddef", trace::kQuery, [&] { return scope; });

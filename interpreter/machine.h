@@ -58,7 +58,7 @@ public:
     /* 16 */ virtual itp::CScopeBase* ExecuteFuncdef(const std::string& name,
                                                      itp::CScopeBase* scope);
     /* 17 */ virtual itp::CScopeBase* ExecuteProddef(const std::string& name,
-                                                     CExprProdImpl* production,
+                                                     itp::CExprProdAbs* production,
                                                      itp::CScopeBase* scope);
     /* 18 */ virtual itp::CScopeBase* ExecuteFunTableInit(const std::string& name,
                                                           itp::CScopeBase* scope);

@@ -145,7 +145,7 @@ itp::CScopeBase* CMVMachineCallable::ExecuteFuncdef(const std::string& name,
 }
 
 itp::CScopeBase* CMVMachineCallable::ExecuteProddef(const std::string& name,
-                                                    CExprProdImpl* production,
+                                                    itp::CExprProdAbs* production,
                                                     itp::CScopeBase* scope)
 {
     return Traced("CMVMachineCallable::ExecuteProddef", trace::kQuery, [&] {

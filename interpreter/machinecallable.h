@@ -38,7 +38,7 @@ public:
     itp::CVariable CheckReturntype(itp::CScopeBase* scope) override;
     itp::CScopeBase* ExecuteDeclaration(const std::string& name, itp::CScopeBase* scope) override;
     itp::CScopeBase* ExecuteFuncdef(const std::string& name, itp::CScopeBase* scope) override;
-    itp::CScopeBase* ExecuteProddef(const std::string& name, CExprProdImpl* production,
+    itp::CScopeBase* ExecuteProddef(const std::string& name, itp::CExprProdAbs* production,
                                     itp::CScopeBase* scope) override;
     itp::CScopeBase* ExecuteFunTableInit(const std::string& name,
                                          itp::CScopeBase* scope) override;

@@ -87,7 +87,7 @@ public:
     // 32: makes a production callable from script code.
     virtual itp::CScopeBase* ExecuteProddef(const std::string& name, uint8_t type,
                                             const std::vector<itp::CExpression*>& paramDecls,
-                                            CExprProdImpl* production,
+                                            itp::CExprProdAbs* production,
                                             itp::CScopeBase* scope) = 0;
     // 33: defines the initialiser of a function table.
     virtual itp::CScopeBase* ExecuteFunTableInit(const std::string& name, uint8_t type,

@@ -20,9 +20,10 @@
 #include <cstring>
 #include <iosfwd>
 #include <memory>
-#include <set>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "interpreter/continuefunction.h"
 #include "interpreter/itp_fwd.h"
@@ -34,6 +35,15 @@ namespace ival {
 
 class CClassScope;
 class CDocumentWatch;
+
+// A production script code may call: the engine's object that runs it, its
+// return type and its parameter declarations (borrowed from the engine's
+// machine, like a function's).
+struct SProduction {
+    itp::CExprProdAbs* production;
+    uint8_t returnType;
+    std::vector<itp::CExpression*> paramDecls;
+};
 
 // A monotonic clock in milliseconds, read cheaply (its resolution is a few
 // milliseconds, enough for spacing questions to the host).
@@ -112,8 +122,15 @@ public:
     }
 
     // Productions the project made callable from script code.
-    void AddProduction(const std::string& name) { m_productions.insert(name); }
-    bool IsProduction(const std::string& name) const { return m_productions.count(name) != 0; }
+    void AddProduction(const std::string& name, SProduction production)
+    {
+        m_productions[name] = std::move(production);
+    }
+    const SProduction* FindProduction(const std::string& name) const
+    {
+        const auto found = m_productions.find(name);
+        return found != m_productions.end() ? &found->second : nullptr;
+    }
     // Drops every definition of the previous start scope.
     void Reset();
 
@@ -151,7 +168,7 @@ private:
     CMVItp_PStatePlugin* m_oracle = nullptr;      // the engine's name oracle, borrowed
     std::wstring m_domDefaultLabel;               // the project's DOM default label
     int m_callDepth = 0;                          // script calls in progress
-    std::set<std::string> m_productions;          // callable productions by name
+    std::map<std::string, SProduction> m_productions;  // callable productions by name
 
     const itp::CValueBase* m_initialising = nullptr;  // see InitialisingTable
     std::unique_ptr<CDocumentWatch> m_documents;      // see Documents

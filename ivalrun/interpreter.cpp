@@ -120,13 +120,11 @@ itp::CScopeBase* CIvalInterpreter::ExecuteFuncdef(const std::string& name, uint8
     return &classScope;
 }
 
-itp::CScopeBase* CIvalInterpreter::ExecuteProddef(const std::string& name, uint8_t,
-                                                  const std::vector<itp::CExpression*>&,
-                                                  CExprProdImpl*, itp::CScopeBase*)
+itp::CScopeBase* CIvalInterpreter::ExecuteProddef(const std::string& name, uint8_t type,
+                                                  const std::vector<itp::CExpression*>& paramDecls,
+                                                  itp::CExprProdAbs* production, itp::CScopeBase*)
 {
-    // Calls of productions from script code are not run yet; remembering the
-    // name lets such a call answer "not implemented" instead of "unknown".
-    m_core.AddProduction(name);
+    if (production != nullptr) m_core.AddProduction(name, SProduction{production, type, paramDecls});
     return &m_core.GetClassScope();
 }
 

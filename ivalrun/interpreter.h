@@ -60,7 +60,7 @@ public:
                                     itp::CExpression* body, itp::CScopeBase* scope) override;
     itp::CScopeBase* ExecuteProddef(const std::string& name, uint8_t type,
                                     const std::vector<itp::CExpression*>& paramDecls,
-                                    CExprProdImpl* production, itp::CScopeBase* scope) override;
+                                    itp::CExprProdAbs* production, itp::CScopeBase* scope) override;
     itp::CScopeBase* ExecuteFunTableInit(const std::string& name, uint8_t type,
                                          const std::vector<itp::CExpression*>& paramDecls,
                                          itp::CExpression* body, itp::CScopeBase* scope) override;

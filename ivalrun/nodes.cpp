@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "interpreter/cpp_helper.h"
+#include "interpreter/exprprodabs.h"
 #include "interpreter/mv_mverror.h"
 #include "interpreter/scopes.h"
 #include "ivalrun/classscope.h"
@@ -763,9 +764,10 @@ void CCall::Check(CCheck& check)
         return;
     }
     m_kind = ECallKind::Function;
-    if (check.core.IsProduction(m_name))
-        RaiseError(kNotImplemented, m_begin, m_end, "", "", "production call " + m_name);
     const itp::CVariable* variable = check.scope->LookupRef(m_name);
+    // A project's element wins over a production of the same name.
+    const SProduction* production = variable == nullptr ? check.core.FindProduction(m_name) : nullptr;
+    if (production != nullptr) return CheckProductionCall(check, *production);
     if (variable != nullptr && IsTable(variable->GetValType())) return CheckTableCall(check, variable->GetValType());
     // A project's own function of the same name wins over a file function.
     const SFileFunction* file = variable == nullptr || variable->GetValType() != kFunction ? FindFileFunction(m_name) : nullptr;
@@ -838,9 +840,80 @@ itp::CVariable CCall::CallTable(SRun& run)
     return table->Call(node.label(), values, m_begin, m_end);
 }
 
+// In a condition P(args) is a look-ahead that yields whether P matched; in
+// statements P(text, args) parses `text` with P and yields P's value, or
+// whether it matched when P returns nothing.
+void CCall::CheckProductionCall(CCheck& check, const SProduction& production)
+{
+    const bool lookAhead = check.condition;
+    const std::size_t first = lookAhead ? 0 : 1;
+    if (!lookAhead && (m_arguments.empty() || !itp::IsConvertible(m_arguments.front()->GetType(), kStr)))
+        RaiseError(kCannotConvert, m_begin, m_end,
+                   TypeText(m_arguments.empty() ? kVoid : m_arguments.front()->GetType()), TypeText(kStr));
+    const std::vector<itp::CExpression*>& decls = production.paramDecls;
+    std::size_t required = 0;
+    for (itp::CExpression* decl : decls)
+        if (!static_cast<CParamDecl*>(decl)->HasDefault()) ++required;
+    const std::size_t given = m_arguments.size() - first;
+    if (given > decls.size() || given < required) RaiseError(kWrongArgumentCount, m_begin, m_end, m_name, "");
+    for (std::size_t i = first; i < m_arguments.size(); ++i)
+        RequireConvertible(*m_arguments[i], decls[i - first]->GetType());
+    m_byReference.assign(m_arguments.size(), false);
+    m_kind = lookAhead ? ECallKind::LookAhead : ECallKind::SubParse;
+    if (!lookAhead) check.MarkSideEffect();  // its actions run
+    const uint8_t returned = production.returnType;
+    m_type = lookAhead || returned == kVoid || returned == kUndefined ? kBool : returned;
+}
+
+namespace {
+
+// Deletes the parse state a production call made, on every way out.
+class [[nodiscard]] CParseStateRelease {
+public:
+    explicit CParseStateRelease(itp::CExprProdAbs& production) : m_production(production) {}
+    ~CParseStateRelease() { m_production.DelParseState(); }
+    CParseStateRelease(const CParseStateRelease&) = delete;
+    CParseStateRelease& operator=(const CParseStateRelease&) = delete;
+
+private:
+    itp::CExprProdAbs& m_production;
+};
+
+}  // namespace
+
+itp::CVariable CCall::CallProduction(SRun& run)
+{
+    const SProduction* found = run.core->FindProduction(m_name);
+    if (found == nullptr) RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
+    itp::CExprProdAbs& production = *found->production;
+    const bool lookAhead = m_kind == ECallKind::LookAhead;
+    // The text of a sub-parse lives here until its state is deleted.
+    const std::string text = lookAhead ? std::string() : m_arguments.front()->Str(run);
+    std::vector<itp::CVariable> values;
+    for (std::size_t i = lookAhead ? 0 : 1; i < m_arguments.size(); ++i) values.push_back(m_arguments[i]->Value(run));
+    itp::CScopeLocal local(&run.core->GetClassScope());
+    BindParameters(&local, found->paramDecls, values);
+    if (production.IsStackExhausted()) production.ThrowNoAheadProgress(&local, lookAhead);
+    // What the script wrote so far goes out before the production's own actions write.
+    run.core->FlushOutput();
+    morva::CMV_ParseStateAbs<char>* state =
+        lookAhead ? production.NewParseState(&local)
+                  : production.NewParseState(text.data(), text.data() + text.size(), &local);
+    CParseStateRelease release(production);
+    const itp::CVariable result = production.Eval(&local, lookAhead);
+    const bool matched = state == nullptr || !state->IsStopped();
+    if (m_type == kBool && (lookAhead || found->returnType == kVoid || found->returnType == kUndefined)) {
+        const bool accepted = matched && (result.GetValType() != kBool || result.AsBoolean());
+        return itp::CVariable(new CNumValue(MakeBool(accepted)), false);
+    }
+    if (!itp::IsConvertible(result.GetValType(), m_type)) return itp::CVariable(MakeDefaultValue(m_type), false);
+    return MakeConvertedCopy(result, m_type, m_begin);
+}
+
 itp::CVariable CCall::CallFunction(SRun& run)
 {
     if (m_kind == ECallKind::Table) return CallTable(run);
+    if (m_kind == ECallKind::LookAhead || m_kind == ECallKind::SubParse) return CallProduction(run);
     itp::CVariable* variable = run.scope->LookupRef(m_name);
     if (variable == nullptr || variable->GetValType() != kFunction)
         RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
@@ -855,14 +928,18 @@ itp::CVariable CCall::CallFunction(SRun& run)
 itp::CVariable CCall::Value(SRun& run)
 {
     GuardStack();
-    if (m_kind == ECallKind::Function || m_kind == ECallKind::Table) return CallFunction(run);
+    if (m_kind == ECallKind::Function || m_kind == ECallKind::Table || m_kind == ECallKind::LookAhead ||
+        m_kind == ECallKind::SubParse)
+        return CallFunction(run);
     return CNode::Value(run);
 }
 
 SNum CCall::Num(SRun& run)
 {
     GuardStack();
-    if (m_kind == ECallKind::Function || m_kind == ECallKind::Table) return CNode::Num(run);
+    if (m_kind == ECallKind::Function || m_kind == ECallKind::Table || m_kind == ECallKind::LookAhead ||
+        m_kind == ECallKind::SubParse)
+        return CNode::Num(run);
     if (m_kind == ECallKind::File) {
         SNum number;
         CallFile(run, number, Scratch(run));

@@ -18,6 +18,8 @@ class CMV_ParseStateAbs;
 
 namespace ival {
 
+struct SProduction;
+
 // ---- expressions -------------------------------------------------------------
 
 class CLiteral final : public CNode {
@@ -205,6 +207,8 @@ enum class ECallKind : uint8_t {
     Dtos,      // dtos(double) -> str
     Table,     // a function table: t(node, args...)
     File,      // a path or file function (files.h)
+    LookAhead, // a production run as a look-ahead: P(args) in a condition
+    SubParse,  // a production run on a text: P(text, args) in statements
 };
 
 class CCall final : public CNode {
@@ -222,6 +226,8 @@ private:
     void CallFile(SRun& run, SNum& number, std::string& text);
     itp::CVariable CallFunction(SRun& run);
     itp::CVariable CallTable(SRun& run);
+    void CheckProductionCall(CCheck& check, const SProduction& production);
+    itp::CVariable CallProduction(SRun& run);
 
     std::string m_name;
     std::vector<NodePtr> m_arguments;

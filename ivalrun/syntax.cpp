@@ -318,6 +318,7 @@ void CExprRoot::Check(CCheck& check)
 itp::CVariable CExprRoot::CheckTypes(itp::CScopeBase* scope, int32_t)
 {
     CCheck check(scope, m_core);
+    check.condition = true;
     Check(check);
     m_checked = true;
     return TypeVariable(m_type, EReturnState::None);

@@ -117,6 +117,9 @@ public:
     itp::CScopeBase* const scope;  // names not declared in the text are looked up here
     CInterpreterCore& core;
     int loopDepth = 0;             // loops around the statement being checked
+    // The text is one expression (a condition): a production called in it
+    // runs as a look-ahead; in statements it runs as a sub-parser on a text.
+    bool condition = false;
 
 private:
     std::vector<SLocal> m_locals;       // declarations in scope, innermost last

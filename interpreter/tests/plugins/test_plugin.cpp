@@ -201,7 +201,7 @@ public:
         return &m_classScope;
     }
     itp::CScopeBase* ExecuteProddef(const std::string&, uint8_t,
-                                    const std::vector<itp::CExpression*>&, CExprProdImpl*,
+                                    const std::vector<itp::CExpression*>&, itp::CExprProdAbs*,
                                     itp::CScopeBase*) override
     {
         return &m_classScope;

@@ -1,0 +1,7 @@
+#include "interpreter/exprprodabs.h"
+
+namespace itp {
+
+CExprProdAbs::~CExprProdAbs() = default;
+
+}  // namespace itp

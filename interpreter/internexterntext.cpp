@@ -116,7 +116,7 @@ int32_t CInternExternText::GetInterpreterCodeStart() const
                   [&] { return ItpTextPosition(0); });
 }
 
-bool CInternExternText::ParseMachine(CMVMachine& machine, CMVItp_PStatePlugin* oracle,
+bool CInternExternText::ParseMachine(CMVMachine& machine, CItp_PStatePlugin* oracle,
                                      bool exportMode)
 {
     return Traced("CInternExternText::ParseMachine", trace::kMethod, [&] {
@@ -126,7 +126,7 @@ bool CInternExternText::ParseMachine(CMVMachine& machine, CMVItp_PStatePlugin* o
     });
 }
 
-bool CInternExternText::ParseExpression(CMVMachine& machine, CMVItp_PStatePlugin* oracle,
+bool CInternExternText::ParseExpression(CMVMachine& machine, CItp_PStatePlugin* oracle,
                                         bool exportMode)
 {
     return Traced("CInternExternText::ParseExpression", trace::kMethod, [&] {

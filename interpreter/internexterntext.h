@@ -73,9 +73,9 @@ public:
     // text; in export mode the one shared piece alone when the pieces are
     // exactly "" and that piece, else the whole piece sequence. The machine's
     // errors pass through unchanged.
-    bool ParseMachine(CMVMachine& machine, CMVItp_PStatePlugin* oracle, bool exportMode);
+    bool ParseMachine(CMVMachine& machine, CItp_PStatePlugin* oracle, bool exportMode);
     // The same as an expression: the whole exportable text in export mode.
-    bool ParseExpression(CMVMachine& machine, CMVItp_PStatePlugin* oracle, bool exportMode);
+    bool ParseExpression(CMVMachine& machine, CItp_PStatePlugin* oracle, bool exportMode);
 
     // Adds one diagnostic per message the plug-in collected, in order: the
     // message's text and unmapped positions, field 2, this page, the level

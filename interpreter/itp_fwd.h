@@ -20,4 +20,5 @@ class CMV_ParseStateAbs;
 }  // namespace morva
 
 class CExprProdImpl;
+class CItp_PStatePlugin;
 class CMVItp_PStatePlugin;

@@ -90,7 +90,7 @@ void CMVMachine::InitInterpreter()
     });
 }
 
-bool CMVMachine::InitDynamicScanner(CMVItp_PStatePlugin* oracle)
+bool CMVMachine::InitDynamicScanner(CItp_PStatePlugin* oracle)
 {
     return Traced("CMVMachine::InitDynamicScanner", trace::kQuery, [&] {
         return HasInterpreter() && g_interpreter->InitDynamicScanner(oracle);
@@ -133,23 +133,23 @@ itp::CScopeLocal* CMVMachine::PopScope()
 
 void CMVMachine::PopAllScopes() { Traced("CMVMachine::PopAllScopes", trace::kMethod, [] {}); }
 
-void CMVMachine::ParseParamDecls(const std::string&, CMVItp_PStatePlugin*)
+void CMVMachine::ParseParamDecls(const std::string&, CItp_PStatePlugin*)
 {
     Traced("CMVMachine::ParseParamDecls", trace::kQuery, [] {});
 }
 
 void CMVMachine::ParseParamExprs(const std::string&, const std::string&, bool,
-                                 CMVItp_PStatePlugin*)
+                                 CItp_PStatePlugin*)
 {
     Traced("CMVMachine::ParseParamExprs", trace::kQuery, [] {});
 }
 
-void CMVMachine::ParseReturntypeDecls(const std::string&, CMVItp_PStatePlugin*)
+void CMVMachine::ParseReturntypeDecls(const std::string&, CItp_PStatePlugin*)
 {
     Traced("CMVMachine::ParseReturntypeDecls", trace::kQuery, [] {});
 }
 
-bool CMVMachine::Parse(const std::string& code, CMVItp_PStatePlugin* oracle)
+bool CMVMachine::Parse(const std::string& code, CItp_PStatePlugin* oracle)
 {
     return Traced("CMVMachine::Parse", trace::kQuery, [&] {
         if (m_parsed) return true;
@@ -162,7 +162,7 @@ bool CMVMachine::Parse(const std::string& code, CMVItp_PStatePlugin* oracle)
     });
 }
 
-bool CMVMachine::Parse(const std::vector<std::string>& pieces, CMVItp_PStatePlugin* oracle)
+bool CMVMachine::Parse(const std::vector<std::string>& pieces, CItp_PStatePlugin* oracle)
 {
     return Traced("CMVMachine::Parse", trace::kQuery, [&] {
         if (m_parsed) return true;
@@ -178,7 +178,7 @@ bool CMVMachine::Parse(const std::vector<std::string>& pieces, CMVItp_PStatePlug
     });
 }
 
-bool CMVMachine::ParseExpression(const std::string& text, CMVItp_PStatePlugin* oracle)
+bool CMVMachine::ParseExpression(const std::string& text, CItp_PStatePlugin* oracle)
 {
     return Traced("CMVMachine::ParseExpression", trace::kQuery, [&] {
         if (m_parsed) return true;

@@ -37,16 +37,16 @@ public:
     /*  1 */ virtual ~CMVMachine();
     /*  2 */ virtual itp::CScopeLocal* PopScope();
     /*  3 */ virtual void PopAllScopes();
-    /*  4 */ virtual void ParseParamDecls(const std::string& text, CMVItp_PStatePlugin* oracle);
+    /*  4 */ virtual void ParseParamDecls(const std::string& text, CItp_PStatePlugin* oracle);
     /*  5 */ virtual void ParseParamExprs(const std::string& text, const std::string& callee,
-                                          bool checkCount, CMVItp_PStatePlugin* oracle);
+                                          bool checkCount, CItp_PStatePlugin* oracle);
     /*  6 */ virtual void ParseReturntypeDecls(const std::string& text,
-                                               CMVItp_PStatePlugin* oracle);
-    /*  7 */ virtual bool Parse(const std::string& code, CMVItp_PStatePlugin* oracle);
+                                               CItp_PStatePlugin* oracle);
+    /*  7 */ virtual bool Parse(const std::string& code, CItp_PStatePlugin* oracle);
     // Parses the pieces at the second, fourth ... position into the list.
     /*  8 */ virtual bool Parse(const std::vector<std::string>& pieces,
-                               CMVItp_PStatePlugin* oracle);
-    /*  9 */ virtual bool ParseExpression(const std::string& text, CMVItp_PStatePlugin* oracle);
+                               CItp_PStatePlugin* oracle);
+    /*  9 */ virtual bool ParseExpression(const std::string& text, CItp_PStatePlugin* oracle);
     /* 10 */ virtual bool ExpectReturnFromNextNode();
     /* 11 */ virtual itp::CVariable CheckBodyTypes(itp::CScopeBase* scope);
     /* 12 */ virtual itp::CScopeBase* CheckParamTypes(itp::CScopeBase* scope,
@@ -91,7 +91,7 @@ public:
     // Re-initialises the interpreter for a new start scope; nothing while unbound.
     static void InitInterpreter();
     // False while unbound.
-    static bool InitDynamicScanner(CMVItp_PStatePlugin* oracle);
+    static bool InitDynamicScanner(CItp_PStatePlugin* oracle);
     // Hands over the engine's run-time parse state.
     static void SetState(morva::CMV_ParseStateAbs<char>* state);
     // Hands over the project's DOM default label.

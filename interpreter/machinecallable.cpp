@@ -66,7 +66,7 @@ void CMVMachineCallable::PopAllScopes()
     });
 }
 
-void CMVMachineCallable::ParseParamDecls(const std::string& text, CMVItp_PStatePlugin* oracle)
+void CMVMachineCallable::ParseParamDecls(const std::string& text, CItp_PStatePlugin* oracle)
 {
     Traced("CMVMachineCallable::ParseParamDecls", trace::kQuery, [&] {
         DeleteTrees(m_paramDecls);
@@ -76,7 +76,7 @@ void CMVMachineCallable::ParseParamDecls(const std::string& text, CMVItp_PStateP
 }
 
 void CMVMachineCallable::ParseParamExprs(const std::string& text, const std::string& callee,
-                                         bool checkCount, CMVItp_PStatePlugin* oracle)
+                                         bool checkCount, CItp_PStatePlugin* oracle)
 {
     Traced("CMVMachineCallable::ParseParamExprs", trace::kQuery, [&] {
         DeleteTrees(m_trees);
@@ -87,7 +87,7 @@ void CMVMachineCallable::ParseParamExprs(const std::string& text, const std::str
 }
 
 void CMVMachineCallable::ParseReturntypeDecls(const std::string& text,
-                                              CMVItp_PStatePlugin* oracle)
+                                              CItp_PStatePlugin* oracle)
 {
     Traced("CMVMachineCallable::ParseReturntypeDecls", trace::kQuery, [&] {
         if (text.empty())

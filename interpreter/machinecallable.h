@@ -29,11 +29,11 @@ public:
     itp::CScopeLocal* PopScope() override;
     void PopAllScopes() override;
     // Trims blanks, tabs and line ends; an empty rest declares nothing.
-    void ParseParamDecls(const std::string& text, CMVItp_PStatePlugin* oracle) override;
+    void ParseParamDecls(const std::string& text, CItp_PStatePlugin* oracle) override;
     void ParseParamExprs(const std::string& text, const std::string& callee, bool checkCount,
-                         CMVItp_PStatePlugin* oracle) override;
+                         CItp_PStatePlugin* oracle) override;
     // An empty text declares void.
-    void ParseReturntypeDecls(const std::string& text, CMVItp_PStatePlugin* oracle) override;
+    void ParseReturntypeDecls(const std::string& text, CItp_PStatePlugin* oracle) override;
     itp::CScopeBase* CheckParamTypes(itp::CScopeBase* scope, const std::string& callee) override;
     itp::CVariable CheckReturntype(itp::CScopeBase* scope) override;
     itp::CScopeBase* ExecuteDeclaration(const std::string& name, itp::CScopeBase* scope) override;

@@ -242,7 +242,7 @@ Machine& Need(Machine* machine)
 }  // namespace
 
 bool CMemberFunctionImpl::ParseParamDecl(CMVMachineCallable* machine, const std::string& rulename,
-                                         int32_t offset, CMVItp_PStatePlugin* oracle)
+                                         int32_t offset, CItp_PStatePlugin* oracle)
 {
     return Traced("CMemberFunctionImpl::ParseParamDecl", trace::kMethod, [&] {
         return Guarded(
@@ -256,7 +256,7 @@ bool CMemberFunctionImpl::ParseParamDecl(CMVMachineCallable* machine, const std:
 
 bool CMemberFunctionImpl::ParseParamExpr(CMVMachine* machine, const std::string& rulename,
                                          int32_t offset, bool checkCount,
-                                         CMVItp_PStatePlugin* oracle)
+                                         CItp_PStatePlugin* oracle)
 {
     return Traced("CMemberFunctionImpl::ParseParamExpr", trace::kMethod, [&] {
         return Guarded(
@@ -271,7 +271,7 @@ bool CMemberFunctionImpl::ParseParamExpr(CMVMachine* machine, const std::string&
 
 bool CMemberFunctionImpl::ParseReturntype(CMVMachineCallable* machine,
                                           const std::string& rulename, int32_t offset,
-                                          CMVItp_PStatePlugin* oracle)
+                                          CItp_PStatePlugin* oracle)
 {
     return Traced("CMemberFunctionImpl::ParseReturntype", trace::kMethod, [&] {
         return Guarded(
@@ -284,7 +284,7 @@ bool CMemberFunctionImpl::ParseReturntype(CMVMachineCallable* machine,
 }
 
 bool CMemberFunctionImpl::ParseMachine(CMVMachine* machine, const std::string& rulename,
-                                       int32_t offset, CMVItp_PStatePlugin* oracle,
+                                       int32_t offset, CItp_PStatePlugin* oracle,
                                        bool exportMode)
 {
     return Traced("CMemberFunctionImpl::ParseMachine", trace::kMethod, [&] {
@@ -298,7 +298,7 @@ bool CMemberFunctionImpl::ParseMachine(CMVMachine* machine, const std::string& r
 }
 
 bool CMemberFunctionImpl::ParseExpression(CMVMachine* machine, const std::string& rulename,
-                                          int32_t offset, CMVItp_PStatePlugin* oracle,
+                                          int32_t offset, CItp_PStatePlugin* oracle,
                                           bool exportMode)
 {
     return Traced("CMemberFunctionImpl::ParseExpression", trace::kMethod, [&] {

@@ -82,19 +82,19 @@ public:
 
     // Parse the interpreted piece into the machine; false after a handled error.
     bool ParseParamDecl(CMVMachineCallable* machine, const std::string& rulename, int32_t offset,
-                        CMVItp_PStatePlugin* oracle);
+                        CItp_PStatePlugin* oracle);
     // With `checkCount` the machine compares the number of expressions with
     // the number of declared parameters of `rulename`.
     bool ParseParamExpr(CMVMachine* machine, const std::string& rulename, int32_t offset,
-                        bool checkCount, CMVItp_PStatePlugin* oracle);
+                        bool checkCount, CItp_PStatePlugin* oracle);
     bool ParseReturntype(CMVMachineCallable* machine, const std::string& rulename, int32_t offset,
-                         CMVItp_PStatePlugin* oracle);
+                         CItp_PStatePlugin* oracle);
     // Parse the code text as statements or as an expression. Without a text
     // piece the machine (when given) is marked parsed and the answer is false.
     bool ParseMachine(CMVMachine* machine, const std::string& rulename, int32_t offset,
-                      CMVItp_PStatePlugin* oracle, bool exportMode);
+                      CItp_PStatePlugin* oracle, bool exportMode);
     bool ParseExpression(CMVMachine* machine, const std::string& rulename, int32_t offset,
-                         CMVItp_PStatePlugin* oracle, bool exportMode);
+                         CItp_PStatePlugin* oracle, bool exportMode);
     // One diagnostic per message the plug-in collected (see CInternExternText).
     void HandlePluginErrors(morva::CMV_ParseStatePlugin<char>& plugin,
                             const std::string& rulename);

@@ -33,12 +33,12 @@ public:
     // 9
     virtual void ReservedOperation9();
     // 10: prepares the plug-in's dynamic scanner with the name oracle.
-    virtual bool InitDynamicScanner(CMVItp_PStatePlugin* oracle) = 0;
+    virtual bool InitDynamicScanner(CItp_PStatePlugin* oracle) = 0;
     // 11: a new statement tree of the code text.
-    virtual itp::CExpression* Parse(const std::string& code, CMVItp_PStatePlugin* oracle) = 0;
+    virtual itp::CExpression* Parse(const std::string& code, CItp_PStatePlugin* oracle) = 0;
     // 12: a new expression tree of the text.
     virtual itp::CExpression* ParseExpression(const std::string& text,
-                                              CMVItp_PStatePlugin* oracle) = 0;
+                                              CItp_PStatePlugin* oracle) = 0;
     // 13: a fresh state for a new start scope.
     virtual void InitInterpreter() = 0;
     // 14, 15
@@ -46,13 +46,13 @@ public:
     virtual void ReservedOperation15();
     // 16: appends one tree per argument expression.
     virtual void ParseParamExprs(const std::string& text, std::vector<itp::CExpression*>& trees,
-                                 CMVItp_PStatePlugin* oracle) = 0;
+                                 CItp_PStatePlugin* oracle) = 0;
     // 17: appends one tree per parameter declaration.
     virtual void ParseParamDecls(const std::string& text, std::vector<itp::CExpression*>& trees,
-                                 CMVItp_PStatePlugin* oracle) = 0;
+                                 CItp_PStatePlugin* oracle) = 0;
     // 18: the type code of a return-type declaration; writes both flags.
     virtual uint8_t ParseReturntypeDecls(const std::string& text, bool& isConstType,
-                                         bool& isReference, CMVItp_PStatePlugin* oracle) = 0;
+                                         bool& isReference, CItp_PStatePlugin* oracle) = 0;
     // 19: a variable of the body's type.
     virtual itp::CVariable CheckBodyTypes(itp::CExpression* tree, itp::CScopeBase* scope) = 0;
     // 20

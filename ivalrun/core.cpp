@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "ivalrun/classscope.h"
+#include "ivalrun/codepage.h"
 #include "ivalrun/dnodevalue.h"
 #include "ivalrun/errors.h"
 #include "ivalrun/values.h"
@@ -81,6 +82,17 @@ void CInterpreterCore::WriteLong(std::string_view text)
     }
     std::ostream* stream = m_stream != nullptr ? m_stream : m_state != nullptr ? &m_state->out() : nullptr;
     if (stream != nullptr) WriteToStream(*stream, text.data(), text.size());
+}
+
+// The buffer keeps its capacity: converting allocates only while texts grow.
+void CInterpreterCore::WriteUtf8(std::string_view text)
+{
+    m_converted.clear();
+    AppendUtf8(text, m_converted);
+    const std::string_view converted = m_converted;
+    if (converted.size() > kOutputBufferBytes - m_used) return WriteLong(converted);
+    std::memcpy(m_output.get() + m_used, converted.data(), converted.size());
+    m_used += converted.size();
 }
 
 std::ostream& CInterpreterCore::Out(int32_t begin, int32_t end)

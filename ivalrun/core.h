@@ -80,7 +80,12 @@ public:
         m_stream = nullptr;
     }
     morva::CMV_ParseStateAbs<char>* GetState() const { return m_state; }
-    void SetOracle(CMVItp_PStatePlugin* oracle) { m_oracle = oracle; }
+    void SetOracle(CItp_PStatePlugin* oracle) { m_oracle = oracle; }
+    // The name oracle of the start scope, or null: asked about the project's
+    // names and told which of them script code uses.
+    CItp_PStatePlugin* GetOracle() const { return m_oracle; }
+    // The run writes UTF-8: texts of `out <<` are converted from Windows-1252.
+    void SetUtf8Target(bool utf8) { m_utf8 = utf8; }
     void SetDomDefaultLabel(const std::wstring& label) { m_domDefaultLabel = label; }
     // The stream `out` writes to; raises error 73 at [begin, end) without a run.
     std::ostream& Out(int32_t begin, int32_t end);
@@ -101,6 +106,7 @@ public:
     }
     void Write(std::string_view text)
     {
+        if (m_utf8) return WriteUtf8(text);
         if (text.size() > kOutputBufferBytes - m_used) return WriteLong(text);
         if (text.empty()) return;
         std::memcpy(m_output.get() + m_used, text.data(), text.size());
@@ -108,6 +114,7 @@ public:
     }
     void Put(char c)
     {
+        if (m_utf8 && static_cast<unsigned char>(c) >= 0x80) return WriteUtf8(std::string_view(&c, 1));
         if (m_used == kOutputBufferBytes) FlushOutput();
         m_output[m_used++] = c;
     }
@@ -154,6 +161,8 @@ private:
     // Writes the buffer to the stream, then keeps `text` in the buffer or,
     // when it is as long as the buffer, writes it to the stream as well.
     void WriteLong(std::string_view text);
+    // Writes `text` converted to UTF-8.
+    void WriteUtf8(std::string_view text);
 
     std::unique_ptr<CClassScope> m_classScope;  // top of every scope chain
     itp::CVariable m_void;                      // shared void result, never changed
@@ -165,7 +174,9 @@ private:
     std::size_t m_used = 0;                // bytes of m_output in use
     std::ostream* m_stream = nullptr;      // the state's stream, once looked up
     int m_evaluations = 0;                 // evaluations in progress (see COutputBatch)
-    CMVItp_PStatePlugin* m_oracle = nullptr;      // the engine's name oracle, borrowed
+    CItp_PStatePlugin* m_oracle = nullptr;      // the engine's name oracle, borrowed
+    bool m_utf8 = false;                          // see SetUtf8Target
+    std::string m_converted;                      // reused buffer of WriteUtf8
     std::wstring m_domDefaultLabel;               // the project's DOM default label
     int m_callDepth = 0;                          // script calls in progress
     std::map<std::string, SProduction> m_productions;  // callable productions by name

@@ -1,6 +1,7 @@
 #include "ivalrun/interpreter.h"
 
 #include "interpreter/cpp_helper.h"
+#include "interpreter/itp_pstateplugin.h"
 #include "interpreter/scopes.h"
 #include "ivalrun/classscope.h"
 #include "ivalrun/containers.h"
@@ -37,18 +38,19 @@ void CIvalInterpreter::Init(int32_t language, ContinueFn continueFn)
     m_core.SetContinueFunction(continueFn);
 }
 
-bool CIvalInterpreter::InitDynamicScanner(CMVItp_PStatePlugin* oracle)
+bool CIvalInterpreter::InitDynamicScanner(CItp_PStatePlugin* oracle)
 {
     m_core.SetOracle(oracle);
+    m_core.SetUtf8Target(oracle != nullptr && oracle->m_targetUtf8);
     return true;
 }
 
-itp::CExpression* CIvalInterpreter::Parse(const std::string& code, CMVItp_PStatePlugin*)
+itp::CExpression* CIvalInterpreter::Parse(const std::string& code, CItp_PStatePlugin*)
 {
     return CParser(code, m_core).ParseCode().release();
 }
 
-itp::CExpression* CIvalInterpreter::ParseExpression(const std::string& text, CMVItp_PStatePlugin*)
+itp::CExpression* CIvalInterpreter::ParseExpression(const std::string& text, CItp_PStatePlugin*)
 {
     return CParser(text, m_core).ParseExpressionText().release();
 }
@@ -56,19 +58,19 @@ itp::CExpression* CIvalInterpreter::ParseExpression(const std::string& text, CMV
 void CIvalInterpreter::InitInterpreter() { m_core.Reset(); }
 
 void CIvalInterpreter::ParseParamExprs(const std::string& text, std::vector<itp::CExpression*>& trees,
-                                       CMVItp_PStatePlugin*)
+                                       CItp_PStatePlugin*)
 {
     CParser(text, m_core).ParseArguments(trees);
 }
 
 void CIvalInterpreter::ParseParamDecls(const std::string& text, std::vector<itp::CExpression*>& trees,
-                                       CMVItp_PStatePlugin*)
+                                       CItp_PStatePlugin*)
 {
     CParser(text, m_core).ParseParamDecls(trees);
 }
 
 uint8_t CIvalInterpreter::ParseReturntypeDecls(const std::string& text, bool& isConstType,
-                                               bool& isReference, CMVItp_PStatePlugin*)
+                                               bool& isReference, CItp_PStatePlugin*)
 {
     return CParser(text, m_core).ParseReturnType(isConstType, isReference);
 }

@@ -35,16 +35,16 @@ public:
     int GetVersionBuild() const override { return kVersionBuild; }
 
     void Init(int32_t language, ContinueFn continueFn) override;
-    bool InitDynamicScanner(CMVItp_PStatePlugin* oracle) override;
-    itp::CExpression* Parse(const std::string& code, CMVItp_PStatePlugin* oracle) override;
-    itp::CExpression* ParseExpression(const std::string& text, CMVItp_PStatePlugin* oracle) override;
+    bool InitDynamicScanner(CItp_PStatePlugin* oracle) override;
+    itp::CExpression* Parse(const std::string& code, CItp_PStatePlugin* oracle) override;
+    itp::CExpression* ParseExpression(const std::string& text, CItp_PStatePlugin* oracle) override;
     void InitInterpreter() override;
     void ParseParamExprs(const std::string& text, std::vector<itp::CExpression*>& trees,
-                         CMVItp_PStatePlugin* oracle) override;
+                         CItp_PStatePlugin* oracle) override;
     void ParseParamDecls(const std::string& text, std::vector<itp::CExpression*>& trees,
-                         CMVItp_PStatePlugin* oracle) override;
+                         CItp_PStatePlugin* oracle) override;
     uint8_t ParseReturntypeDecls(const std::string& text, bool& isConstType, bool& isReference,
-                                 CMVItp_PStatePlugin* oracle) override;
+                                 CItp_PStatePlugin* oracle) override;
     itp::CVariable CheckBodyTypes(itp::CExpression* tree, itp::CScopeBase* scope) override;
     itp::CVariable GetReturnVar(uint8_t type, bool flag, bool isVoidLike) override;
     itp::CScopeBase* GetClassScope() override;

@@ -11,6 +11,7 @@
 
 #include "interpreter/cpp_helper.h"
 #include "interpreter/exprprodabs.h"
+#include "interpreter/itp_pstateplugin.h"
 #include "interpreter/mv_mverror.h"
 #include "interpreter/scopes.h"
 #include "ivalrun/classscope.h"
@@ -146,6 +147,9 @@ void CName::Check(CCheck& check)
         return;
     }
     if (variable == nullptr) RaiseError(kUnknownVariable, m_begin, m_end, m_name, "");
+    // An element variable of the project: the oracle is told of its use.
+    CItp_PStatePlugin* oracle = check.core.GetOracle();
+    if (oracle != nullptr && check.core.GetClassScope().LookupRef(m_name) == variable) oracle->AddVarUsedByItp(m_name);
     m_kind = ENameKind::Outer;
     m_type = variable->GetValType();
     m_isConst = variable->GetIsConst();
@@ -369,6 +373,8 @@ void CBinary::Check(CCheck& check)
     m_right->Check(check);
     m_type = ResultType(m_op, m_left->GetType(), m_right->GetType(), &m_kind);
     if (m_type == 0) RaiseOperands(OpText(m_op), m_left->GetType(), m_right->GetType(), *this);
+    if (m_kind == kFormat && m_left->IsConstLValue())
+        RaiseError(kOperatorOnConst, m_begin, m_end, "%", TypeText(kFormat));
     if (m_kind == kFormat && m_left->IsLValue() && !m_left->IsLocalLValue()) check.MarkSideEffect();
 }
 
@@ -806,6 +812,7 @@ void CCall::Check(CCheck& check)
         }
     }
     check.MarkSideEffect();  // a script function may change anything
+    if (CItp_PStatePlugin* oracle = check.core.GetOracle()) oracle->AddFuncUsedByItp(m_name);
     m_type = function->GetReturnType() == kUndefined ? kVoid : function->GetReturnType();
 }
 
@@ -860,6 +867,10 @@ void CCall::CheckProductionCall(CCheck& check, const SProduction& production)
         RequireConvertible(*m_arguments[i], decls[i - first]->GetType());
     m_byReference.assign(m_arguments.size(), false);
     m_kind = lookAhead ? ECallKind::LookAhead : ECallKind::SubParse;
+    if (CItp_PStatePlugin* oracle = check.core.GetOracle()) {
+        if (lookAhead) oracle->AddUsedLookAheadStartProd(m_name);
+        else oracle->AddStartProdUsedByItp(m_name);
+    }
     if (!lookAhead) check.MarkSideEffect();  // its actions run
     const uint8_t returned = production.returnType;
     m_type = lookAhead || returned == kVoid || returned == kUndefined ? kBool : returned;

@@ -293,19 +293,19 @@ TEST(InternExternTextTest, CollectedMessagesGetTheLevelOfTheirKind)
 class CRecordingMachine : public CMVMachine {
 public:
     std::vector<std::string> calls;
-    bool Parse(const std::string& code, CMVItp_PStatePlugin*) override
+    bool Parse(const std::string& code, CItp_PStatePlugin*) override
     {
         calls.push_back("text " + code);
         return true;
     }
-    bool Parse(const Pieces& pieces, CMVItp_PStatePlugin*) override
+    bool Parse(const Pieces& pieces, CItp_PStatePlugin*) override
     {
         std::string call = "pieces";
         for (const std::string& piece : pieces) call += " [" + piece + "]";
         calls.push_back(call);
         return true;
     }
-    bool ParseExpression(const std::string& text, CMVItp_PStatePlugin*) override
+    bool ParseExpression(const std::string& text, CItp_PStatePlugin*) override
     {
         calls.push_back("expression " + text);
         return true;

@@ -46,15 +46,15 @@ constexpr int32_t kErrorFieldIndex = 7;  // an interpreter error's own field ind
 class CFailingMachine : public CMVMachineCallable {
 public:
     explicit CFailingMachine(EThrow kind) : m_kind(kind) {}
-    void ParseParamDecls(const std::string&, CMVItp_PStatePlugin*) override { Fail(); }
+    void ParseParamDecls(const std::string&, CItp_PStatePlugin*) override { Fail(); }
     void ParseParamExprs(const std::string&, const std::string&, bool,
-                         CMVItp_PStatePlugin*) override
+                         CItp_PStatePlugin*) override
     {
         Fail();
     }
-    void ParseReturntypeDecls(const std::string&, CMVItp_PStatePlugin*) override { Fail(); }
-    bool Parse(const std::string&, CMVItp_PStatePlugin*) override { return Fail(); }
-    bool ParseExpression(const std::string&, CMVItp_PStatePlugin*) override { return Fail(); }
+    void ParseReturntypeDecls(const std::string&, CItp_PStatePlugin*) override { Fail(); }
+    bool Parse(const std::string&, CItp_PStatePlugin*) override { return Fail(); }
+    bool ParseExpression(const std::string&, CItp_PStatePlugin*) override { return Fail(); }
     void DefaultParamsToScope(itp::CScopeBase*) override { Fail(); }
     itp::CVariable CheckBodyTypes(itp::CScopeBase*) override
     {
@@ -346,12 +346,12 @@ TEST(MemberFunctionImplTest, ReadersChooseTheInterpretedOrTheExportedPart)
 class CTextProbe : public CMVMachine {
 public:
     std::string parsed = "(nothing)";
-    bool Parse(const std::string& code, CMVItp_PStatePlugin*) override
+    bool Parse(const std::string& code, CItp_PStatePlugin*) override
     {
         parsed = "text " + code;
         return true;
     }
-    bool Parse(const std::vector<std::string>& pieces, CMVItp_PStatePlugin*) override
+    bool Parse(const std::vector<std::string>& pieces, CItp_PStatePlugin*) override
     {
         parsed = "pieces";
         for (const std::string& piece : pieces) parsed += " [" + piece + "]";

@@ -46,6 +46,7 @@ TEST_F(FormatTest, SnippetsGiveTheirTextOrTheirErrorAndOffset)
         {"boost::format f(\"50%\");", "error 13 at 16"},
         {"str s = (boost::format(\"%1%|%3%\") % 1 % 2).str();", "error 16 at 9"},
         {"boost::format f(3);", "error 18 at 16"},
+        {"const boost::format f(\"%1%\"); f % 1;", "error 26 at 30"},
         {"vint v; boost::format f(\"%1%\"); f % v;", "error 22 at 32"},
         {"boost::format f(\"%1%\"); f % 1; return f + 1;", "error 22 at 38"},
     };

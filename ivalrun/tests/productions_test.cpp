@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interpreter/continuefunction.h"
+#include "interpreter/itp_pstateplugin.h"
 #include "ivalrun/tests/script_run.h"
 #include "runtime/message.h"
 #include "tests/support/exprprod_double.h"
@@ -158,6 +159,44 @@ TEST_F(ProductionsTest, CallsAreCheckedAgainstTheProductionsDeclaration)
         machine.CheckBodyTypes(&scope);
         EXPECT_EQ(scope.GetDiagnostics(1), mark.marked) << mark.code;
     }
+}
+
+// Records what script code reports to the name oracle.
+class CRecordingOracle final : public CItp_PStatePlugin {
+public:
+    CRecordingOracle() : CItp_PStatePlugin(false, nullptr, nullptr, nullptr) {}
+    bool AddStartProdUsedByItp(const std::string& name) override { return Record("sub-parse " + name); }
+    bool AddUsedLookAheadStartProd(const std::string& name) override { return Record("look-ahead " + name); }
+    bool AddFuncUsedByItp(const std::string& name) override { return Record("function " + name); }
+    bool AddVarUsedByItp(const std::string& name) override { return Record("variable " + name); }
+    Calls reports;
+
+private:
+    bool Record(const std::string& report)
+    {
+        reports.push_back(report);
+        return true;
+    }
+};
+
+TEST_F(ProductionsTest, TheUsesOfProductionsFunctionsAndElementsAreReportedToTheOracle)
+{
+    CRecordingOracle oracle;
+    CMVMachine::InitDynamicScanner(&oracle);
+    CMVMachineCallable counter;
+    counter.ParseReturntypeDecls("int", nullptr);
+    counter.ExecuteDeclaration("counter", CMVMachine::StaticGetClassScope());
+    CMVMachineCallable twice;
+    twice.ParseParamDecls("int n", nullptr);
+    twice.ParseReturntypeDecls("int", nullptr);
+    twice.Parse("return 2 * n;", nullptr);
+    twice.ExecuteFuncdef("twice", CMVMachine::StaticGetClassScope());
+
+    EXPECT_TRUE(Condition("Ahead()"));
+    EXPECT_EQ(RunScript("int local = 1; counter = twice(local) + Num(\"3\", 1); return counter;"), "5");
+    EXPECT_EQ(oracle.reports,
+              (Calls{"look-ahead Ahead", "variable counter", "function twice", "sub-parse Num", "variable counter"}));
+    CMVMachine::InitDynamicScanner(nullptr);
 }
 
 }  // namespace

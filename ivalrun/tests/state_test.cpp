@@ -7,6 +7,7 @@
 #include <string>
 
 #include "interpreter/continuefunction.h"
+#include "interpreter/itp_pstateplugin.h"
 #include "interpreter/machinecallable.h"
 #include "interpreter/mv_mverror.h"
 #include "interpreter/scopes.h"
@@ -186,6 +187,36 @@ TEST_F(StateTest, WithoutAParseStateOutIsRefused)
 {
     CMVMachine::SetState(static_cast<morva::CMV_ParseStateAbs<char>*>(nullptr));
     EXPECT_EQ(Act("out << 1;").substr(0, 3), "73:");
+}
+
+}  // namespace
+
+namespace {
+
+// The oracle of a start scope whose target encoding is UTF-8.
+class CUtf8Oracle final : public CItp_PStatePlugin {
+public:
+    CUtf8Oracle() : CItp_PStatePlugin(/*targetUtf8=*/true, nullptr, nullptr, nullptr) {}
+};
+
+TEST_F(StateTest, ForAUtf8TargetOutWritesTextsConvertedFromWindows1252)
+{
+    CUtf8Oracle oracle;
+    CMVMachine::InitDynamicScanner(&oracle);
+    EXPECT_EQ(Act("str s = \"\xE9\x80\"; out << s << 'x' << '\xFC' << 7 << boost::format(\"<%1%>\") % \"\xE4\";"), "");
+    EXPECT_EQ(m_output.str(), "\xC3\xA9\xE2\x82\xAC" "x" "\xC3\xBC" "7<\xC3\xA4>");
+    CMVMachine::InitDynamicScanner(nullptr);
+    EXPECT_EQ(Act("out << \"\xE9\";"), "");
+    EXPECT_EQ(m_output.str().substr(m_output.str().size() - 1), "\xE9");
+}
+
+TEST_F(StateTest, NewValuesAreWrittenByOutOrRefused)
+{
+    EXPECT_EQ(Act("boost::format f(\"%1%+%2%\"); f % 1 % 2; out << f << endl;"), "");
+    EXPECT_EQ(m_output.str(), "1+2\n");
+    for (const char* code : {"vint v; out << v;", "mstrstr m; out << m;", "vint v; out << v.begin();",
+                             "dnode d; out << d;"})
+        EXPECT_EQ(Act(code).rfind("35: ", 0), 0u) << code;
 }
 
 }  // namespace

@@ -141,29 +141,29 @@ public:
         g_lastLanguage = language;
         g_lastContinue = continueFn;
     }
-    bool InitDynamicScanner(CMVItp_PStatePlugin*) override { return true; }
-    itp::CExpression* Parse(const std::string& code, CMVItp_PStatePlugin*) override
+    bool InitDynamicScanner(CItp_PStatePlugin*) override { return true; }
+    itp::CExpression* Parse(const std::string& code, CItp_PStatePlugin*) override
     {
         if (code == "throw") throw std::runtime_error("parse failed");
         return ParseList(code);
     }
-    itp::CExpression* ParseExpression(const std::string& text, CMVItp_PStatePlugin*) override
+    itp::CExpression* ParseExpression(const std::string& text, CItp_PStatePlugin*) override
     {
         return new CTestNode(text);
     }
     void InitInterpreter() override { ++g_initInterpreterCalls; }
     void ParseParamExprs(const std::string& text, std::vector<itp::CExpression*>& trees,
-                         CMVItp_PStatePlugin*) override
+                         CItp_PStatePlugin*) override
     {
         for (const std::string& name : Split(text, ',')) trees.push_back(new CTestNode(name));
     }
     void ParseParamDecls(const std::string& text, std::vector<itp::CExpression*>& trees,
-                         CMVItp_PStatePlugin*) override
+                         CItp_PStatePlugin*) override
     {
         for (const std::string& name : Split(text, ',')) trees.push_back(new CTestNode(name));
     }
     uint8_t ParseReturntypeDecls(const std::string& text, bool& isConstType, bool& isReference,
-                                 CMVItp_PStatePlugin*) override
+                                 CItp_PStatePlugin*) override
     {
         isConstType = text.find("const") != std::string::npos;
         isReference = text.find('&') != std::string::npos;

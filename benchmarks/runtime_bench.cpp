@@ -20,6 +20,11 @@
 //                       the ceiling the composed scanner is measured against
 //   BM_JsonStateTokens  the JSON tokens fetched and accepted through a parse
 //                       state, by either reading
+//   BM_JsonTransform    a hand-driven JSON recogniser on a parse state (scan
+//                       automaton, one-token buffer) that runs an action on
+//                       every accepted token: the script `out << xState.str();`
+//                       through the interpreter plug-in, or the same echo
+//                       written in C++
 // Inputs are made once per process by a fixed-seed generator, so every run
 // measures the same text. A benchmark that does not reach the end of its
 // input, or reads a different token count than expected, reports an error
@@ -29,9 +34,14 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "interpreter/continuefunction.h"
+#include "interpreter/machinecallable.h"
+#include "interpreter/scopes.h"
 #include "runtime/literalscanner.h"
 #include "runtime/parser.h"
 #include "runtime/pstate.h"
@@ -560,5 +570,140 @@ void BM_JsonStateTokens(benchmark::State& state)
     SetThroughput(state, text.size(), tokens);
 }
 BENCHMARK(BM_JsonStateTokens)->ArgName("boost")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A recursive-descent JSON recogniser driven by hand over a parse state,
+// as a generated parser would drive it: one GetNext and one Accept per
+// token, `act` run after every accepted token. Answers whether the input is
+// one JSON value followed by the end.
+template <class Action>
+class JsonRecogniser {
+public:
+    JsonRecogniser(CMV_ParseState<char>& parse, Action& act) : m_parse(parse), m_act(act) {}
+
+    bool Document() { return Value() && m_parse.GetNext(0) == kTokenEof; }
+
+private:
+    static constexpr int32_t Literal(int index)
+    {
+        return static_cast<int32_t>(EJsonToken::Keyword) + index;
+    }
+    static constexpr int32_t kOpenObject = Literal(0);
+    static constexpr int32_t kCloseObject = Literal(1);
+    static constexpr int32_t kOpenArray = Literal(2);
+    static constexpr int32_t kCloseArray = Literal(3);
+    static constexpr int32_t kColon = Literal(4);
+    static constexpr int32_t kComma = Literal(5);
+
+    bool Take(int32_t expected)
+    {
+        if (m_parse.GetNext(0) != expected) return false;
+        m_parse.Accept(false);
+        m_act();
+        return true;
+    }
+
+    bool Value()
+    {
+        const int32_t token = m_parse.GetNext(0);
+        if (token == kOpenObject) return Take(token) && Members();
+        if (token == kOpenArray) return Take(token) && Elements();
+        if (token == static_cast<int32_t>(EJsonToken::Number) ||
+            token == static_cast<int32_t>(EJsonToken::String) || token >= Literal(6))
+            return Take(token);
+        return false;
+    }
+
+    bool Members()
+    {
+        if (m_parse.GetNext(0) == kCloseObject) return Take(kCloseObject);
+        do {
+            if (!Take(static_cast<int32_t>(EJsonToken::String)) || !Take(kColon) || !Value())
+                return false;
+        } while (Take(kComma));
+        return Take(kCloseObject);
+    }
+
+    bool Elements()
+    {
+        if (m_parse.GetNext(0) == kCloseArray) return Take(kCloseArray);
+        do {
+            if (!Value()) return false;
+        } while (Take(kComma));
+        return Take(kCloseArray);
+    }
+
+    CMV_ParseState<char>& m_parse;
+    Action& m_act;
+};
+
+// The JSON document recognised with an echo of every token into a string
+// stream. Argument: 0 the echo as the script action `out << xState.str();`
+// run by the interpreter plug-in, 1 the same echo written in C++ against the
+// parse-state interface. The output must equal the input's tokens.
+void BM_JsonTransform(benchmark::State& state)
+{
+    const bool interpreted = state.range(0) == 0;
+    const std::string& text = JsonInput();
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    JsonScanner json(EScanEngine::Automaton);
+    std::ostringstream output;
+    CMV_ParseStatePlugin<char> plugin(&output);
+    CMV_ParseState<char> parse(&plugin, begin, end, EBufferKind::OneToken);
+    CMV_ParseStateAbs<char>* const abstract = &parse;
+
+    SetContinueFunction(nullptr);
+    CMVMachine::LoadInterpreter("1.7.5");
+    CMVMachine::InitInterpreter();
+    CMVMachine::SetState(abstract);
+    CMVMachineCallable script;
+    script.Parse("out << xState.str();", nullptr);
+    itp::CScopeLocal scope(CMVMachine::StaticGetClassScope());
+    script.CheckBodyTypes(&scope);
+
+    int64_t tokens = 0;
+    const auto run = [&](auto& act) {
+        for (auto _ : state) {
+            output.str(std::string());
+            parse.Reset(begin, begin, end);
+            parse.SetScanner(&json.scanner, 0, nullptr);
+            tokens = 0;
+            JsonRecogniser<std::remove_reference_t<decltype(act)>> recogniser(parse, act);
+            if (!recogniser.Document()) {
+                state.SkipWithError("the JSON input did not parse to its end");
+                return false;
+            }
+            benchmark::DoNotOptimize(tokens);
+        }
+        return true;
+    };
+    bool done = false;
+    if (interpreted) {
+        auto act = [&] {
+            ++tokens;
+            benchmark::DoNotOptimize(script.Execute(&scope));
+        };
+        done = run(act);
+    } else {
+        auto act = [&] {
+            ++tokens;
+            abstract->out() << abstract->str();
+        };
+        done = run(act);
+    }
+    CMVMachine::SetState(static_cast<CMV_ParseStateAbs<char>*>(nullptr));
+    if (!done) return;
+    // Every token's text, in order and without the blanks between them (the
+    // generated strings hold none).
+    std::string expected;
+    for (const char c : text)
+        if (c != ' ' && c != '\n' && c != '\t' && c != '\r') expected += c;
+    if (output.str() != expected) {
+        state.SkipWithError("the echo differs from the input's tokens");
+        return;
+    }
+    SetThroughput(state, text.size(), tokens);
+}
+BENCHMARK(BM_JsonTransform)->ArgName("cpp")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,18 +1,20 @@
-// The one-token buffer: the last, current and next token as three full
-// matches, sub-expression results included.
+// The one-token buffer: the last, current and next token as three plain
+// token slots, their sub-expression results kept beside them.
 //
-// It serves ordinary parsing. A scanned match is exchanged into a slot, never
-// copied, so storing and accepting a token moves no sub-match results and
-// allocates nothing once the slots are warm. A skip match is split in two: the
-// skipped text (kind Skipped, numbered by its skip number) as the current
-// token and the stop text as the next one.
+// It serves ordinary parsing. A scanned match is copied into a slot field by
+// field; its sub-match results (or the Boost search it still owes) are handed
+// to the slot's cache by one exchange, so storing a token moves no results
+// and allocates nothing once warm. Accepting a token turns the three slots
+// round (last, current, next name other slots), which copies nothing. A skip
+// match is split in two: the skipped text (kind Skipped, numbered by its
+// skip number) as the current token and the stop text as the next one.
 // Lines and columns are counted only when asked for (or before the position
 // moves), not at every accepted token.
 // Invariants: a slot of kind None holds no token, but its positions still mark
 // where a token would begin; the next slot is empty unless a skip match was
-// split; sub-match results are read only from slots of kind Regex or Skip,
-// whose results belong to that very token.
-// Ownership: the slots and their results; the input and the symbol records
+// split; a slot's cache is read only while the slot holds a token of kind
+// Regex or Skip, and then belongs to that very token.
+// Ownership: the slots and their caches; the input and the symbol records
 // belong to others (tokenbuffer.h).
 // Not for look-aheads that must hand their tokens back (see bufferall.h).
 #pragma once
@@ -30,6 +32,8 @@ public:
     using typename Base::Ptr;
     using typename Base::String;
     using Match = CMV_Match<C>;
+    using Token = CMV_Token<C>;
+    using Cache = CMV_SubMatchCache<C>;
 
     CMV_BufferLL1ex(Ptr begin, Ptr position, Ptr end, int32_t line, int32_t column)
     {
@@ -45,7 +49,7 @@ public:
         bool result = true;
         // An empty token is refused unless it is the end of input; it is
         // shifted all the same.
-        if (m_last.m_end == m_current.m_end) result = CurrentSymbolId() == kTokenEof;
+        if (Last().m_end == Current().m_end) result = CurrentSymbolId() == kTokenEof;
         Shift();
         return result;
     }
@@ -53,7 +57,7 @@ public:
     bool AcceptSkip(int32_t skipNumber) override
     {
         if (AtEnd()) return true;
-        if (m_current.m_skipNo != skipNumber && m_current.m_skipNo != kTokenAny) return false;
+        if (Current().m_skipNo != skipNumber && Current().m_skipNo != kTokenAny) return false;
         Shift();
         return true;
     }
@@ -83,108 +87,124 @@ public:
         return Base::Col();
     }
 
+    // The match's token fields are copied into the current slot; its
+    // results go to the slot's cache. The match is reset before its next use.
     int32_t StoreMatch(Match& match) override
     {
-        match.m_skipBegin = m_last.m_end;
+        match.m_skipBegin = Last().m_end;
+        const bool results =
+            match.m_kind == EMatchKind::Regex || match.m_kind == EMatchKind::Skip;
         if (match.m_skipNo == -1) {
-            m_current.swap(match);
-            m_current.m_end = TokenEnd(m_current);
-            m_next.Reset(m_current.m_end);
-            return m_current.m_symbol ? m_current.m_symbol->id : kTokenUnrecognized;
+            Token& current = Current();
+            current = match;
+            if (results) match.HandSubMatchesTo(m_caches[m_currentAt]);
+            current.m_end = TokenEnd(current, m_caches[m_currentAt]);
+            Next().Reset(current.m_end);
+            return current.m_symbol ? current.m_symbol->id : kTokenUnrecognized;
         }
         // The stop text becomes the next token, the text passed over the current one.
-        m_next.swap(match);
-        const auto& stop = m_next.SubMatches()[0];
-        m_current.Reset(m_next.m_begin);
-        m_current.m_skipBegin = m_next.m_skipBegin;
-        m_current.m_end = stop.first;
-        m_current.m_matched = true;
-        m_current.m_kind = EMatchKind::Skipped;
-        m_current.m_skipNo = m_next.m_skipNo;
-        m_current.m_length = static_cast<int32_t>(m_current.m_end - m_current.m_begin);
-        m_next.m_skipBegin = stop.first;
-        m_next.m_begin = stop.first;
-        m_next.m_end = stop.second;
-        m_next.m_skipNo = -1;
-        return m_current.m_skipNo;
+        Token& next = Next();
+        next = match;
+        match.HandSubMatchesTo(m_caches[m_nextAt]);
+        const auto& stop = m_caches[m_nextAt].Get()[0];
+        Token& current = Current();
+        current.Reset(next.m_begin);
+        current.m_skipBegin = next.m_skipBegin;
+        current.m_end = stop.first;
+        current.m_matched = true;
+        current.m_kind = EMatchKind::Skipped;
+        current.m_skipNo = next.m_skipNo;
+        current.m_length = static_cast<int32_t>(current.m_end - current.m_begin);
+        next.m_skipBegin = stop.first;
+        next.m_begin = stop.first;
+        next.m_end = stop.second;
+        next.m_skipNo = -1;
+        return current.m_skipNo;
     }
 
-    int32_t SubExpressionCount() override { return CountOf(m_last); }
-    int32_t NextSubExpressionCount() override { return CountOf(m_current); }
-    bool IsMatched(int32_t index, bool relative) override { return Matched(m_last, index, relative); }
+    int32_t SubExpressionCount() override { return CountOf(Last()); }
+    int32_t NextSubExpressionCount() override { return CountOf(Current()); }
+    bool IsMatched(int32_t index, bool relative) override
+    {
+        return Matched(m_lastAt, index, relative);
+    }
     bool NextIsMatched(int32_t index, bool relative) override
     {
-        return Matched(m_current, index, relative);
+        return Matched(m_currentAt, index, relative);
     }
     String SubTextOf(int32_t index) override { return SubText(index, true); }
     int32_t SubLength(int32_t index, bool relative) override
     {
-        return Sub(m_last, index, relative).Length();
+        return Sub(m_lastAt, index, relative).Length();
     }
     int32_t NextSubLength(int32_t index, bool relative) override
     {
-        return Sub(m_current, index, relative).Length();
+        return Sub(m_currentAt, index, relative).Length();
     }
-    String SubText(int32_t index, bool relative) override { return Sub(m_last, index, relative).Text(); }
+    String SubText(int32_t index, bool relative) override
+    {
+        return Sub(m_lastAt, index, relative).Text();
+    }
     String NextSubText(int32_t index, bool relative) override
     {
-        return Sub(m_current, index, relative).Text();
+        return Sub(m_currentAt, index, relative).Text();
     }
-    String TokenText() override { return Base::Text(m_last.m_begin, m_last.m_end); }
-    String NextTokenText() override { return Base::Text(m_current.m_begin, m_current.m_end); }
-    String CopyText() override { return Base::Text(m_last.m_skipBegin, m_last.m_end); }
-    String NextCopyText() override { return Base::Text(m_current.m_skipBegin, m_current.m_end); }
+    String TokenText() override { return Base::Text(Last().m_begin, Last().m_end); }
+    String NextTokenText() override { return Base::Text(Current().m_begin, Current().m_end); }
+    String CopyText() override { return Base::Text(Last().m_skipBegin, Last().m_end); }
+    String NextCopyText() override
+    {
+        return Base::Text(Current().m_skipBegin, Current().m_end);
+    }
 
-    bool HasCurrent() override { return m_current.m_kind != EMatchKind::None || AtEnd(); }
+    bool HasCurrent() override { return Current().m_kind != EMatchKind::None || AtEnd(); }
 
     int32_t CurrentId() override
     {
-        if (m_current.m_kind == EMatchKind::None) return AtEnd() ? kTokenEof : -1;
-        if (m_current.m_symbol) return m_current.m_symbol->id;
-        return m_current.m_kind == EMatchKind::Skipped ? m_current.m_skipNo : -1;
+        const Token& current = Current();
+        if (current.m_kind == EMatchKind::None) return AtEnd() ? kTokenEof : -1;
+        if (current.m_symbol) return current.m_symbol->id;
+        return current.m_kind == EMatchKind::Skipped ? current.m_skipNo : -1;
     }
 
-    int32_t LastSymbolId() override { return IdOf(m_last); }
-    int32_t CurrentSymbolId() override { return IdOf(m_current); }
-    int32_t NextSymbolId() override { return IdOf(m_next); }
+    int32_t LastSymbolId() override { return IdOf(Last()); }
+    int32_t CurrentSymbolId() override { return IdOf(Current()); }
+    int32_t NextSymbolId() override { return IdOf(Next()); }
     bool SymbolChanged() override { return LastSymbolId() != CurrentSymbolId(); }
-    const symbol<C>* LastSymbol() override { return m_last.m_symbol; }
-    const symbol<C>* CurrentSymbol() override { return m_current.m_symbol; }
-    const symbol<C>* NextSymbol() override { return m_next.m_symbol; }
+    const symbol<C>* LastSymbol() override { return Last().m_symbol; }
+    const symbol<C>* CurrentSymbol() override { return Current().m_symbol; }
+    const symbol<C>* NextSymbol() override { return Next().m_symbol; }
 
-    Ptr LastSkipBegin() override { return m_last.m_skipBegin; }
-    Ptr LastBegin() override { return m_last.m_begin; }
-    Ptr LastEnd() override { return m_last.m_end; }
-    int32_t NextLen() override { return Len(m_current); }
-    int32_t LastLen() override { return Len(m_last); }
-    int32_t AfterNextLen() override { return Len(m_next); }
-    Ptr NextSkipBegin() override { return m_current.m_skipBegin; }
-    Ptr NextBegin() override { return m_current.m_begin; }
-    Ptr NextEnd() override { return m_current.m_end; }
-    Ptr AfterNextBegin() override { return m_next.m_begin; }
-    bool AtEnd() override { return m_last.m_begin == this->m_end; }
+    Ptr LastSkipBegin() override { return Last().m_skipBegin; }
+    Ptr LastBegin() override { return Last().m_begin; }
+    Ptr LastEnd() override { return Last().m_end; }
+    int32_t NextLen() override { return Len(Current()); }
+    int32_t LastLen() override { return Len(Last()); }
+    int32_t AfterNextLen() override { return Len(Next()); }
+    Ptr NextSkipBegin() override { return Current().m_skipBegin; }
+    Ptr NextBegin() override { return Current().m_begin; }
+    Ptr NextEnd() override { return Current().m_end; }
+    Ptr AfterNextBegin() override { return Next().m_begin; }
+    bool AtEnd() override { return Last().m_begin == this->m_end; }
 
-    String LastSymbolName() override { return Base::NameOf(m_last.m_symbol); }
-    String NextSymbolName() override { return Base::NameOf(m_current.m_symbol); }
-    String AfterNextSymbolName() override { return Base::NameOf(m_next.m_symbol); }
-    const C* LastSymbolNameText() override { return m_last.m_symbol ? m_last.m_symbol->name : nullptr; }
-    const C* NextSymbolNameText() override
+    String LastSymbolName() override { return Base::NameOf(Last().m_symbol); }
+    String NextSymbolName() override { return Base::NameOf(Current().m_symbol); }
+    String AfterNextSymbolName() override { return Base::NameOf(Next().m_symbol); }
+    const C* LastSymbolNameText() override { return NameText(Last()); }
+    const C* NextSymbolNameText() override { return NameText(Current()); }
+    const C* AfterNextSymbolNameText() override { return NameText(Next()); }
+    const C* LastSymbolLiteral() override
     {
-        return m_current.m_symbol ? m_current.m_symbol->name : nullptr;
+        return Last().m_symbol ? Last().m_symbol->text : nullptr;
     }
-    const C* AfterNextSymbolNameText() override
-    {
-        return m_next.m_symbol ? m_next.m_symbol->name : nullptr;
-    }
-    const C* LastSymbolLiteral() override { return m_last.m_symbol ? m_last.m_symbol->text : nullptr; }
     const C* NextSymbolLiteral() override
     {
-        return m_current.m_symbol ? m_current.m_symbol->text : nullptr;
+        return Current().m_symbol ? Current().m_symbol->text : nullptr;
     }
 
-    const CMV_Token<C>* LastToken() override { return &m_last; }
-    const CMV_Token<C>* CurrentToken() override { return &m_current; }
-    const CMV_Token<C>* NextToken() override { return &m_next; }
+    const CMV_Token<C>* LastToken() override { return &Last(); }
+    const CMV_Token<C>* CurrentToken() override { return &Current(); }
+    const CMV_Token<C>* NextToken() override { return &Next(); }
 
 private:
     // A part of the input a sub-expression selects; unmatched when it did
@@ -197,6 +217,10 @@ private:
         String Text() const { return matched ? Base::Text(first, second) : String(); }
     };
 
+    Token& Last() { return m_slots[m_lastAt]; }
+    Token& Current() { return m_slots[m_currentAt]; }
+    Token& Next() { return m_slots[m_nextAt]; }
+
     void Restart(Ptr begin, Ptr position, Ptr end)
     {
         Base::SetInput(begin, position, end);
@@ -205,55 +229,53 @@ private:
 
     void ResetSlots(Ptr position)
     {
-        m_last.Reset(position);
-        m_current.Reset(position);
-        m_next.Reset(position);
+        for (Token& slot : m_slots) slot.Reset(position);
     }
 
-    // last := current, current := next, next empty behind the new current.
-    // An empty next slot is always a fresh reset at the current end, which is
-    // what the current slot becomes, so one exchange serves.
+    // last := current, current := next, next empty behind the new current:
+    // the slots turn round, and the one that held the last token is reset.
+    // An empty next slot is always a fresh reset at the current slot's end,
+    // so an empty new current already lies at the new last end.
     void Shift()
     {
-        m_last.swap(m_current);
-        if (m_next.m_kind == EMatchKind::None) {
-            m_current.Reset(m_last.m_end);
-            return;
-        }
-        m_current.swap(m_next);
-        m_next.Reset(m_current.m_end);
+        const uint8_t freed = m_lastAt;
+        m_lastAt = m_currentAt;
+        m_currentAt = m_nextAt;
+        m_nextAt = freed;
+        m_slots[freed].Reset(Current().m_end);
     }
 
     // Scanners leave the end to the buffer: literal and end-of-input tokens
     // end after their length, pattern and stop tokens where their search did.
-    static Ptr TokenEnd(const Match& match)
+    static Ptr TokenEnd(const Token& token, const Cache& cache)
     {
-        switch (match.m_kind) {
+        switch (token.m_kind) {
         case EMatchKind::Literal:
         case EMatchKind::Eof:
-            return match.m_begin + match.m_length;
+            return token.m_begin + token.m_length;
         case EMatchKind::Regex:
         case EMatchKind::Skip:
-            return match.WholeMatchEnd();
+            return cache.WholeMatchEnd(token.m_begin, token.m_length);
         case EMatchKind::Skipped:
         case EMatchKind::None:
             break;
         }
-        return match.m_end;
+        return token.m_end;
     }
 
-    static bool HasOwnResults(const Match& match)
+    bool HasOwnResults(uint8_t at) const
     {
-        return (match.m_kind == EMatchKind::Regex || match.m_kind == EMatchKind::Skip) &&
-               (match.SubMatchesOwed() || !match.m_subMatches.empty());
+        const Token& token = m_slots[at];
+        return (token.m_kind == EMatchKind::Regex || token.m_kind == EMatchKind::Skip) &&
+               m_caches[at].Any();
     }
 
     static Span Whole(Ptr first, Ptr second) { return Span{first, second, first != second}; }
 
     // Wide, so that the token's group plus any index a script hands in stays defined.
-    static Span Group(const Match& match, int64_t group)
+    Span Group(uint8_t at, int64_t group) const
     {
-        const auto& results = match.SubMatches();
+        const auto& results = m_caches[at].Get();
         if (group < 0 || static_cast<uint64_t>(group) >= results.size()) return {};
         const auto& sub = results[group];
         return Span{sub.first, sub.second, sub.matched};
@@ -261,48 +283,59 @@ private:
 
     // Relative numbering counts from the token's own group; raw numbering is
     // that of the scanner's whole search.
-    Span Sub(const Match& match, int32_t index, bool relative) const
+    Span Sub(uint8_t at, int32_t index, bool relative) const
     {
+        const Token& token = m_slots[at];
         if (relative) {
-            if (index == -2) return Whole(match.m_end, this->m_end);
-            if (index == -1) return Whole(match.m_skipBegin, match.m_begin);
-            if (index == 0) return Whole(match.m_begin, match.m_end);
-            if (index < -2 || !match.m_symbol || !HasOwnResults(match)) return {};
-            return Group(match, int64_t{match.m_group} + index);
+            if (index == -2) return Whole(token.m_end, this->m_end);
+            if (index == -1) return Whole(token.m_skipBegin, token.m_begin);
+            if (index == 0) return Whole(token.m_begin, token.m_end);
+            if (index < -2 || !token.m_symbol || !HasOwnResults(at)) return {};
+            return Group(at, int64_t{token.m_group} + index);
         }
-        if (!HasOwnResults(match) || index < -2) return {};
+        if (!HasOwnResults(at) || index < -2) return {};
         if (index == -1) {
-            const auto& prefix = match.SubMatches().prefix();
+            const auto& prefix = m_caches[at].Get().prefix();
             return Span{prefix.first, prefix.second, prefix.matched};
         }
         if (index == -2) {
-            const auto& suffix = match.SubMatches().suffix();
+            const auto& suffix = m_caches[at].Get().suffix();
             return Span{suffix.first, suffix.second, suffix.matched};
         }
-        return Group(match, index);
+        return Group(at, index);
     }
 
-    bool Matched(const Match& match, int32_t index, bool relative) const
+    bool Matched(uint8_t at, int32_t index, bool relative) const
     {
-        if (relative && index > 0 && (!match.m_symbol || index >= match.m_symbol->groups))
+        const Token& token = m_slots[at];
+        if (relative && index > 0 && (!token.m_symbol || index >= token.m_symbol->groups))
             return false;
-        return Sub(match, index, relative).matched;
+        return Sub(at, index, relative).matched;
     }
 
-    static int32_t CountOf(const Match& match)
+    static int32_t CountOf(const Token& token)
     {
-        if (match.m_symbol &&
-            (match.m_kind == EMatchKind::Regex || match.m_kind == EMatchKind::Skip))
-            return match.m_symbol->groups;
-        return match.m_begin != match.m_end ? 1 : 0;
+        if (token.m_symbol &&
+            (token.m_kind == EMatchKind::Regex || token.m_kind == EMatchKind::Skip))
+            return token.m_symbol->groups;
+        return token.m_begin != token.m_end ? 1 : 0;
     }
 
-    static int32_t IdOf(const Match& match) { return match.m_symbol ? match.m_symbol->id : -1; }
-    static int32_t Len(const Match& match) { return static_cast<int32_t>(match.m_end - match.m_begin); }
+    static int32_t IdOf(const Token& token) { return token.m_symbol ? token.m_symbol->id : -1; }
+    static int32_t Len(const Token& token)
+    {
+        return static_cast<int32_t>(token.m_end - token.m_begin);
+    }
+    static const C* NameText(const Token& token)
+    {
+        return token.m_symbol ? token.m_symbol->name : nullptr;
+    }
 
-    Match m_last;     // the last accepted token
-    Match m_current;  // scanned, not yet accepted
-    Match m_next;     // the stop text of a split skip match; empty otherwise
+    Token m_slots[3];    // the three tokens, in turn last, current and next
+    Cache m_caches[3];   // sub-match results of the slot of the same index
+    uint8_t m_lastAt = 0;     // slot of the last accepted token
+    uint8_t m_currentAt = 1;  // slot of the token scanned, not yet accepted
+    uint8_t m_nextAt = 2;     // slot of the stop text of a split skip match; empty otherwise
 };
 
 }  // namespace morva

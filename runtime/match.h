@@ -187,6 +187,21 @@ public:
         return results.length(index);
     }
 
+    // Hands the sub-match results over to a token buffer's cache: the
+    // results themselves by one exchange when the match holds its own, else
+    // the search still owed. Only for a regex or skip match; the match keeps
+    // its token fields, and its results are not to be read again before the
+    // next `Reset`.
+    template <class Cache>
+    void HandSubMatchesTo(Cache& cache)
+    {
+        if (m_owedPattern) {
+            cache.Owe(m_owedPattern, this->m_begin, m_owedEnd, m_owedFailureText);
+            return;
+        }
+        cache.Hold(m_subMatches);
+    }
+
     // Capture results of the search that made a regex or skip match; read
     // them through `SubMatches` unless a scanner has just written them.
     mutable Results m_subMatches;
@@ -202,6 +217,63 @@ private:
     mutable const Pattern* m_owedPattern = nullptr;  // not owned; null when nothing is owed
     Position m_owedEnd = nullptr;                    // end of the owed search
     const char* m_owedFailureText = nullptr;         // static text; set with m_owedPattern
+};
+
+// The sub-match results of one token held by a token buffer, kept apart from
+// its slot so that storing and shifting tokens moves no results: either held
+// (exchanged in from the scanner's match) or owed, that is, searched with
+// Boost at the token begin on the first request and held from then on.
+// Meaningful only while the slot it belongs to holds a regex or skip token.
+template <class C>
+class CMV_SubMatchCache {
+public:
+    using Position = const C*;
+    using Results = boost::match_results<Position>;
+    using Pattern = boost::basic_regex<C>;
+
+    void Owe(const Pattern* pattern, Position begin, Position end, const char* failureText)
+    {
+        m_owedPattern = pattern;
+        m_owedBegin = begin;
+        m_owedEnd = end;
+        m_owedFailureText = failureText;
+    }
+
+    void Hold(Results& results)
+    {
+        m_results.swap(results);
+        m_owedPattern = nullptr;
+    }
+
+    bool Owed() const { return m_owedPattern != nullptr; }
+    // Whether there is anything to read: results held or a search owed.
+    bool Any() const { return m_owedPattern || !m_results.empty(); }
+
+    // End of the whole match: after `length` while the search is owed.
+    Position WholeMatchEnd(Position begin, int32_t length) const
+    {
+        if (m_owedPattern || m_results.empty()) return begin + length;
+        return m_results[0].second;
+    }
+
+    // The results, searched now when they are owed; a search Boost gives up
+    // on raises `CMV_RegexFailure` at the token begin.
+    const Results& Get() const
+    {
+        if (m_owedPattern) {
+            const Pattern* const pattern = m_owedPattern;
+            m_owedPattern = nullptr;
+            SearchInput(m_owedBegin, m_owedEnd, m_results, *pattern, m_owedFailureText);
+        }
+        return m_results;
+    }
+
+private:
+    mutable Results m_results;
+    mutable const Pattern* m_owedPattern = nullptr;  // not owned; null when nothing is owed
+    Position m_owedBegin = nullptr;
+    Position m_owedEnd = nullptr;
+    const char* m_owedFailureText = nullptr;  // static text; set with m_owedPattern
 };
 
 }  // namespace morva

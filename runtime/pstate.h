@@ -826,8 +826,8 @@ protected:
     {
         m_triedScanners.clear();
         m_excludedTokens.clear();
-        const Ptr start = m_buffer->LastEnd();
-        const Ptr end = m_buffer->End();
+        const Ptr start = OnBuffer([](auto& buffer) { return buffer.LastEnd(); });
+        const Ptr end = OnBuffer([](auto& buffer) { return buffer.End(); });
         m_match.Reset(start);
         // The scanner tried next; none once every admissible one was tried.
         Scanner* candidate = m_scanner;

@@ -11,7 +11,8 @@
 // alternation.
 // Invariants: state 0 is dead; state numbers are premultiplied by the class
 // stride; states from `m_firstAccept` on accept something, so the scan loop
-// tests acceptance with one comparison; at most one literal accepts in a state.
+// tests acceptance with one comparison, and those from `m_firstLiteralAccept`
+// on accept a literal; at most one literal accepts in a state.
 // Ownership: built automatons are immutable and shared (`Obtain`): identical
 // inputs give one automaton, held by every scanner that uses it.
 // Not a substitute for Boost's meaning: sub-matches and every pattern that
@@ -125,12 +126,13 @@ public:
     {
         const char* const begin = p;
         const char* literalEnd = nullptr;
-        const char* patternEnd = nullptr;
+        const char* patternEnd = m_startAlternative >= 0 ? p : nullptr;
         int32_t literal = -1;
-        int32_t alternative = m_startAlternative;
-        if (alternative >= 0) patternEnd = p;
+        // The last state where a pattern alternative accepted; 0 (dead): the start.
+        uint32_t patternState = 0;
         const uint32_t* const next = m_next.data();
         const uint32_t firstAccept = m_firstAccept;
+        const uint32_t firstLiteral = m_firstLiteralAccept;
         const int32_t shift = m_shift;
         uint32_t state = m_start;
         while (p != end) {
@@ -143,21 +145,29 @@ public:
                 continue;
             }
             ++p;
+            // A state where only the pattern accepts (the inside of a number,
+            // say) is noted; which alternative it was is read after the loop.
+            if (state < firstLiteral) {
+                patternState = state;
+                patternEnd = p;
+                continue;
+            }
             const SAccept& accept = m_accept[state >> shift];
             const int32_t l = accept.literal;
-            if (l >= 0 && (!wholeWord || !m_literalEndsInWord[l] || p == end || !IsWordChar(*p))) {
+            if (!wholeWord || !m_literalEndsInWord[l] || p == end || !IsWordChar(*p)) {
                 literal = l;
                 literalEnd = p;
             }
-            const int32_t a = accept.alternative;
-            if (a >= 0) {
-                alternative = a;
+            if (accept.alternative >= 0) {
+                patternState = state;
                 patternEnd = p;
             }
         }
         result.literal = literal;
         result.literalLength = literalEnd ? static_cast<int32_t>(literalEnd - begin) : -1;
-        result.alternative = patternEnd ? alternative : -1;
+        result.alternative = !patternEnd      ? -1
+                             : patternState == 0 ? m_startAlternative
+                                                 : m_accept[patternState >> shift].alternative;
         result.patternLength = patternEnd ? static_cast<int32_t>(patternEnd - begin) : -1;
     }
 
@@ -429,15 +439,18 @@ private:
                 next[i * stride + c] = to * stride;
             }
         }
-        // Renumber: dead, then the states that accept nothing, then the
-        // accepting ones.
+        // Renumber: dead, then the states that accept nothing, then those
+        // where only the pattern accepts, then those where a literal does.
         const std::size_t count = states.size();
         std::vector<uint32_t> order{0};
         for (std::size_t i = 1; i < count; ++i)
             if (literal[i] < 0 && pattern[i] < 0) order.push_back(static_cast<uint32_t>(i));
         const auto firstAccept = static_cast<uint32_t>(order.size());
         for (std::size_t i = 1; i < count; ++i)
-            if (literal[i] >= 0 || pattern[i] >= 0) order.push_back(static_cast<uint32_t>(i));
+            if (literal[i] < 0 && pattern[i] >= 0) order.push_back(static_cast<uint32_t>(i));
+        const auto firstLiteralAccept = static_cast<uint32_t>(order.size());
+        for (std::size_t i = 1; i < count; ++i)
+            if (literal[i] >= 0) order.push_back(static_cast<uint32_t>(i));
         std::vector<uint32_t> rank(count);
         for (std::size_t i = 0; i < count; ++i) rank[order[i]] = static_cast<uint32_t>(i);
         m_next.assign(count * stride, 0);
@@ -449,6 +462,7 @@ private:
             m_accept[to] = SAccept{literal[i], pattern[i]};
         }
         m_firstAccept = firstAccept * stride;
+        m_firstLiteralAccept = firstLiteralAccept * stride;
         m_start = rank[start] * stride;
         // Only a pattern can match the empty text (literals are never empty).
         m_startAlternative = pattern[start];
@@ -473,6 +487,7 @@ private:
     int32_t m_groups = 0;                // capture groups of the pattern
     uint32_t m_start = 0;                // premultiplied
     uint32_t m_firstAccept = 0;          // premultiplied: states from here on accept
+    uint32_t m_firstLiteralAccept = 0;   // premultiplied: states from here on accept a literal
     int32_t m_startAlternative = -1;     // alternative that accepts the empty text, -1 none
 };
 

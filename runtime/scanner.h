@@ -92,14 +92,16 @@ public:
         if (inclusion == -1 &&
             ScanInclusion(match, position, end, inclusion, ignoreCursor, dynamic, tried))
             return true;
-        while (SkipIgnored(match, end, ignoreCursor))
+        // Looked up once per call: the parts cannot change during it.
+        const SAutomatonUse* const use = Automaton();
+        while (SkipIgnored(use, match, end, ignoreCursor))
             if (ScanInclusion(match, position, end, inclusion, ignoreCursor, dynamic, tried))
                 return true;
         if (previousKind == EMatchKind::None && ScanEof(match, end)) return true;
         const bool moved = ignoreCursor == nullptr || ignoreCursor != ignoreAtStart;
         if (ScanDynamic(match, end, moved, dynamic, tried)) return true;
         if constexpr (kByteInput) {
-            if (const SAutomatonUse* use = Automaton(); use && use->tokens) {
+            if (use && use->tokens) {
                 ScanByAutomaton(*use, match, end);
                 return match.m_matched;
             }
@@ -119,25 +121,7 @@ public:
     bool SkipIgnored(CMV_Match<C>& match, const C* end, CMV_LocalScanner<C>*& ignoreCursor) const
     {
         if (!m_ignore || ignoreCursor == m_ignore) return false;
-        ignoreCursor = m_ignore;
-        if constexpr (kByteInput) {
-            if (const SAutomatonUse* use = Automaton()) {
-                if (use->ignore) {
-                    const int32_t length = use->ignore->Longest(match.m_begin, end);
-                    if (length <= 0) return false;
-                    match.m_begin += length;
-                    return true;
-                }
-                if (use->ignoreByTable) {
-                    const C* const start = match.m_begin;
-                    const C* p = start;
-                    while (p != end && use->ignoreTable[static_cast<unsigned char>(*p)]) ++p;
-                    match.m_begin = p;
-                    return p != start;
-                }
-            }
-        }
-        return m_ignore->Scan(match, end, false);
+        return SkipIgnored(Automaton(), match, end, ignoreCursor);
     }
 
     // An inclusion starts when the inclusion scanner (another scanner) finds
@@ -405,6 +389,32 @@ protected:
             }
             m_automaton.alternatives.push_back(token);
         }
+    }
+
+    // `SkipIgnored` with the automaton use (null: none) already looked up.
+    bool SkipIgnored(const SAutomatonUse* use, CMV_Match<C>& match, const C* end,
+                     CMV_LocalScanner<C>*& ignoreCursor) const
+    {
+        if (!m_ignore || ignoreCursor == m_ignore) return false;
+        ignoreCursor = m_ignore;
+        if constexpr (kByteInput) {
+            if (use) {
+                if (use->ignore) {
+                    const int32_t length = use->ignore->Longest(match.m_begin, end);
+                    if (length <= 0) return false;
+                    match.m_begin += length;
+                    return true;
+                }
+                if (use->ignoreByTable) {
+                    const C* const start = match.m_begin;
+                    const C* p = start;
+                    while (p != end && use->ignoreTable[static_cast<unsigned char>(*p)]) ++p;
+                    match.m_begin = p;
+                    return p != start;
+                }
+            }
+        }
+        return m_ignore->Scan(match, end, false);
     }
 
     // The literal and regex steps of `Scan`, from one pass of the automaton;

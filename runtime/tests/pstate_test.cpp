@@ -599,3 +599,76 @@ TEST(ParseState, ScanAutomatonAnswersWhereTheLibraryGivesUp)
             << error.GetText();
     }
 }
+
+// The token slots turn round on every accept while each slot's sub-match
+// results stay beside it: searched late (the scan automaton owes them until
+// asked), held from the scan (an alternative only Boost can tell apart), or
+// none (a literal). Whatever mix of them passes through the slots, the
+// current and the last token answer every sub-expression, in relative and
+// raw numbering, as the parts read by Boost alone do.
+TEST(ParseState, SubExpressionsFollowTheirTokensThroughTheSlots)
+{
+    static const symbol<char> kAssign{30, false, "ASSIGN", "", 4};
+    static const symbol<char> kNumber{31, false, "NUMBER", "", 1};
+    static const symbol<char> kXy{32, false, "XY", "", 1};
+    static const symbol<char> kComma{33, true, ",", ",", 1};
+    const std::string input = "{ab=12} 7 , xy {c} 345 xy,xy {de=6} ,, 8 xy {f=90}";
+    const char* const begin = input.data();
+    const char* const end = begin + input.size();
+
+    const auto trace = [&](EScanEngine engine) {
+        CMV_IgnoreScanner<char> blanks;
+        blanks.SetChars(" ");
+        CMV_LiteralScanner<char> literals{false};
+        literals.AddSymbol(&kComma);
+        CMV_RegexScanner<char> patterns{false, false};
+        // Groups: 2 the braces (3 name, 4 "=value", 5 value), 6 a number,
+        // 7 x with 8 an optional y; only group 8 names a token, so whether
+        // group 7's alternative is XY is Boost's to say.
+        patterns.SetRegex("\\A((\\{([a-z]+)(=([0-9]+))?\\})|([0-9]+)|(x(y)?))");
+        patterns.AddGroupSymbol(2, &kAssign);
+        patterns.AddGroupSymbol(6, &kNumber);
+        patterns.AddGroupSymbol(8, &kXy);
+        Composed scanner{&blanks, &literals, &patterns, false, false, false, -1};
+        scanner.AddToken(kComma.id);
+        scanner.UseEngine(engine);
+        EXPECT_EQ(scanner.AutomatonReadsPattern(), engine == EScanEngine::Automaton);
+
+        Plugin plugin(nullptr);
+        CMV_ParseState<char> state(&plugin, begin, end);
+        state.SetScanner(&scanner, 0, nullptr);
+        std::string seen;
+        const auto subs = [&](bool next) {
+            for (int32_t index = -2; index <= 9; ++index)
+                for (const bool relative : {true, false}) {
+                    const bool matched = next ? state.next_matched_withparam(index, relative)
+                                              : state.matched_withparam(index, relative);
+                    const int32_t length = next ? state.next_length_withparam(index, relative)
+                                                : state.length_withparam(index, relative);
+                    seen += matched ? "+" : "-";
+                    seen += std::to_string(length) + "'" +
+                            (next ? state.next_str_withparam(index, relative)
+                                  : state.str_withparam(index, relative)) + "' ";
+                }
+            seen += next ? "| " : "\n";
+        };
+        for (;;) {
+            const int32_t number = state.GetNext(0);
+            seen += "T" + std::to_string(number) + " n" + std::to_string(state.next_size()) + " ";
+            if (number == kTokenEof || number == kTokenUnrecognized) break;
+            subs(true);
+            EXPECT_TRUE(state.Accept(false));
+            seen += "s" + std::to_string(state.size()) + " ";
+            subs(false);
+        }
+        EXPECT_FALSE(plugin.HasMessages());
+        return seen;
+    };
+    const std::string byBoost = trace(EScanEngine::Boost);
+    EXPECT_EQ(trace(EScanEngine::Automaton), byBoost);
+    // The trace holds what it should: the last token's value by relative
+    // number, the number's text and the y of "xy".
+    EXPECT_NE(byBoost.find("+2'90'"), std::string::npos);
+    EXPECT_NE(byBoost.find("+3'345' +3'345'"), std::string::npos);
+    EXPECT_NE(byBoost.find("T32 n1"), std::string::npos);
+}

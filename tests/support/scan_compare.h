@@ -135,10 +135,13 @@ public:
                     std::to_string(match.m_length) + " T" +
                     std::to_string(match.m_symbol ? match.m_symbol->id : -1) + " g" +
                     std::to_string(match.m_group) + " s" + std::to_string(match.m_skipNo);
+            // The buffer gets the match as the scan left it, so that results
+            // the automaton still owes are searched through the buffer's cache.
+            Match untouched = match;
             // A held match stands for one found earlier: it has no results.
             const bool replaced = heldLength < 0 || match.m_symbol != Record(1);
             if (match.m_kind == morva::EMatchKind::Regex && replaced) seen += " " + Results(match, begin);
-            if (heldLength < 0) seen += " " + ThroughBuffer(match, begin, end);
+            if (heldLength < 0) seen += " " + ThroughBuffer(untouched, begin, end);
         } catch (const morva::CMV_Message& message) {
             seen += " message: " + std::string(message.GetText());
         } catch (const std::runtime_error& error) {

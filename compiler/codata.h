@@ -180,7 +180,93 @@ public:
     // Every link registered while the actual record was actual.
     CCoRange<std::vector<CProduction_LINK*>::const_iterator> LinkVals() const;
 
+    // ---- inclusions ----
+    CProduction_INCL* GetGlobalInclusionIncl() const;
+    std::string GetGlobalInclusionName() const;
+    bool HasGlobalInclusion() const;
+    void SetGlobalInclusion(CProduction_INCL* incl);
+    CProduction_INCL* FindInclusion(const std::string& name) const;
+    // Records the inclusion in the actual record and queues its production
+    // when it has no inclusion node yet.
+    bool AddStartProdForInclusion(CProduction_LINK* link);
+    bool AddTempNewStartProdForInclusion(CProduction_LINK* link);
+    bool HasTempNewStartProdForInclusion() const;
+    CCoRange<LinkMap::const_iterator> TempNewStartProdForInclusion() const;
+    void ClearTempNewStartProdForInclusion();
+    CCoRange<LinkMap::const_iterator> InclusionStartProds() const;
+    // Makes the inclusion node and the record of an inclusion production;
+    // false for a name that has a record or no production.
+    bool NewSubDataForInclusion(const std::string& name);
+    // The inclusion nodes by name.
+    CCoRange<std::map<std::string, CProduction_INCL*>::const_iterator> Inclusions() const;
+
+    // ---- productions used by the interpreter ----
+    bool AddStartProdUsedByItp(const std::string& name);
+    bool AddTempNewStartProdUsedByItp(CProduction_LINK* link);
+    bool HasTempNewStartProdUsedByItp() const;
+    CCoRange<LinkMap::const_iterator> TempNewStartProdUsedByItp() const;
+    void ClearTempNewStartProdUsedByItp();
+    CCoRange<LinkMap::const_iterator> StartProdsUsedByItp() const;
+    bool NewSubDataUsedByItp(CProduction_LINK* link);
+    bool AddFuncUsedByItp(const std::string& name);
+    bool AddVarUsedByItp(const std::string& name);
+
+    // ---- look-ahead productions ----
+    bool AddLookAheadStartProd(const std::string& name);
+    bool IsLookAheadStartProd(CProduction_LINK* link) const;
+    int LookAheadStartProdCount() const;
+    CCoRange<LinkMap::const_iterator> LookAheadStartProds() const;
+    bool HasTempNewStartProdForLA() const;
+    CCoRange<LinkMap::const_iterator> TempNewStartProdForLA() const;
+    void ClearTempNewStartProdForLA();
+    bool NewSubDataForLookAhead(CProduction_LINK* link);
+    bool RegisterByName(CProduction_LINK* link);
+    CCoRange<LinkMap::const_iterator> LookAheadLinks() const;
+
+    // ---- temporary links and the rest ----
+    bool AddTempLink(CProduction_LINK* link);
+    bool HasTempLinks() const;
+    CCoRange<LinkMap::const_iterator> TempLinks() const;
+    void ClearTempLinks();
+    CMVErrorData* GetErrorData() const;
+
+    // ---- scanner registry ----
+    CMVIgnoreScanner* FindIgnoreRegexScanner(const std::string& text) const;
+    bool InsertIgnoreRegexScanner(const std::string& text, CMVIgnoreScanner* scanner);
+    CMVIgnoreScanner* FindIgnoreCharScanner(const std::string& text) const;
+    bool InsertIgnoreCharScanner(const std::string& text, CMVIgnoreScanner* scanner);
+    CMVLiteralScanner* FindLiteralScanner(const SScannerKey* key) const;
+    // True: the store owns key and scanner from now on; false: both stay the caller's.
+    bool InsertLiteralScanner(const SScannerKey* key, CMVLiteralScanner* scanner);
+    CMVRegexScanner* FindRegexScanner(const SScannerKey* key) const;
+    bool InsertRegexScanner(const SScannerKey* key, CMVRegexScanner* scanner);
+    CMVSkipScanner* FindSkipScanner(CProduction_SKIP* skip) const;
+    bool InsertSkipScanner(CProduction_SKIP* skip, CMVSkipScanner* scanner);
+    CMVScanner* FindScanner(CMVIgnoreScanner* ignore, CMVLiteralScanner* literal,
+                            CMVRegexScanner* regex, bool sameFirst, const CBSet* first,
+                            const CBSet* dynSymnos, const std::string& inclusionName) const;
+    void InsertScanner(CMVScanner* scanner);
+    void SetGlobalScanner(CMVScanner* scanner);
+    CMVScanner* GetGlobalScanner() const;
+    void SetGlobalAnyScanner(CMVScanner* scanner);
+    CMVScanner* GetGlobalAnyScanner() const;
+    CMVIgnoreScanner* GetGlobalIgnoreScanner() const;
+    CMVLiteralScanner* GetGlobalLiteralScanner() const;
+    CMVRegexScanner* GetGlobalRegexScanner() const;
+    // Completes the actual record's token sets and has the plug-in parse;
+    // the two flags are accepted for the engine's calls and not used.
+    void ParseGlobalScanner(bool separated = false, bool caseSensitive = false);
+
+    // ---- overlaps and melting ----
+    CCoSubData* FindFirstSystemOf(CProduction_LINK* link) const;
+    std::string FindFirstSystemnameOf(CProduction_LINK* link) const;
+    void AddOverlap(CProduction_LINK* link);
+    bool MeltOverlaps();
+    CCoRange<std::vector<CProduction_LINK*>::const_iterator> MeltedStartrules() const;
+
     // ---- read-only ranges ----
+    // Heads by name, entered by registrations outside look-ahead records.
+    CCoRange<LinkMap::const_iterator> LinksByName() const;
     // Every production head numbered in the compilation, by number.
     CCoRange<std::map<int32_t, CProduction_LINK*>::const_iterator> LinksByNumber() const;
     CCoRange<std::vector<CProduction_T*>::const_iterator> TermVals() const;

@@ -174,4 +174,24 @@ TEST_F(SubGrammarTest, TokenSetsFollowTheActualRecord)
     EXPECT_EQ(DumpBSet(m_store.GetAllSubLiteralsSet()), "{7}");
 }
 
+TEST_F(SubGrammarTest, ClearForgetsTheQueuesAndTheGlobalInclusion)
+{
+    ASSERT_TRUE(m_store.NewSubDataForInclusion("X"));
+    m_store.SetGlobalInclusion(m_store.FindInclusion("X"));
+    m_store.AddTempLink(Head("A"));
+    m_store.AddStartProdForInclusion(Head("B"));
+    m_store.AddStartProdUsedByItp("P");
+    m_store.AddLookAheadStartProd("L");
+    m_store.Clear(false);
+    // The inclusion node is deleted: nothing may lead to it any more.
+    EXPECT_FALSE(m_store.HasGlobalInclusion());
+    EXPECT_EQ(m_store.GetGlobalInclusionName(), "");
+    EXPECT_FALSE(m_store.HasTempLinks());
+    EXPECT_FALSE(m_store.HasTempNewStartProdForInclusion());
+    EXPECT_FALSE(m_store.HasTempNewStartProdUsedByItp());
+    EXPECT_FALSE(m_store.HasTempNewStartProdForLA());
+    EXPECT_EQ(m_store.LookAheadStartProdCount(), 0);
+    EXPECT_TRUE(m_store.LexicalStates().AtEnd());
+}
+
 }  // namespace

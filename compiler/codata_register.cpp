@@ -12,7 +12,6 @@
 #include "analysis/mvscanner.h"
 #include "analysis/mvskipscanner.h"
 #include "compiler/cosubdata.h"
-#include "compiler/graphhooks.h"
 #include "engine/parsestateplugin.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
@@ -173,7 +172,7 @@ CProduction_NT* CCoData::NewNTermVal(int32_t position, const std::string& name,
         CProduction_NT* node = RequireActual()->NewNTermVal(position, name, link);
         const auto k = static_cast<int32_t>(m_mNTermVals.size());
         node->SetSym(k);
-        graphhooks::AddInstance(link, k);
+        link->InstancesAddItem(k);
         m_mNTermVals[k] = node;
         return node;
     });

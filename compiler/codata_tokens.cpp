@@ -15,7 +15,6 @@
 #include "grammar/production_link.h"
 #include "grammar/production_skip.h"
 #include "grammar/production_t.h"
-#include "compiler/graphhooks.h"
 #include "persistence/optionsprojectglobal.h"
 #include "project/mvappldata.h"
 #include "project/token.h"
@@ -202,7 +201,7 @@ void CCoData::Declare(CProduction_SKIP* node)
         const int32_t n = GetNextTokenNo();
         const std::string name = "SKIP" + std::to_string(n);
         node->SetSym(n);
-        graphhooks::SetSkipSym(node, n);
+        node->SetSkipSym(n);
         node->SetName(name);
         const COptionsProjectGlobal* options =
             m_pApplData ? m_pApplData->GetProjectOptions() : nullptr;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "analysis/mvscanner.h"
-#include "compiler/graphhooks.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/production_any.h"
@@ -144,7 +143,8 @@ void CCoSubData::CompUsedTokenSets()
         // The sets are completed from the start rule's graph: without it
         // there is nothing to walk, and guessing would hide a driver fault.
         if (start == nullptr) throw CWhatErrorInternal("start rule not registered");
-        graphhooks::CompUsedTokens(start, m_AllSubTokensSet);
+        CProdVisitedSet visited;
+        start->CompUsedTokensSet(m_AllSubTokensSet, visited);
         const std::vector<CToken*>& tokens = *m_pTokens;
         for (int32_t n = m_AllSubTokensSet.First(); n != -1; n = m_AllSubTokensSet.Next(n)) {
             if (n < 1 || static_cast<std::size_t>(n) > tokens.size()) continue;

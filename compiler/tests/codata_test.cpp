@@ -90,6 +90,8 @@ TEST_F(CoDataTest, TokensSkipAndAnyNodesDrawFromOneCounter)
     m_store.Declare(any);
     EXPECT_EQ(skip->GetSym(), 9);
     EXPECT_EQ(skip->GetName(), "SKIP9");
+    EXPECT_EQ(skip->GetAnalysisWords().skipSym, 9);
+    EXPECT_EQ(any->GetAnalysisWords().skipSym, -1);
     EXPECT_EQ(any->GetSym(), 10);
     EXPECT_EQ(any->GetName(), "ANY10");
     EXPECT_EQ(m_store.TokenAt(9)->GetName(), "SKIP9");

@@ -1,10 +1,19 @@
 #include "analysis/mvscanner.h"
 
+#include "analysis/mvignorescanner.h"
+#include "analysis/mvliteralscanner.h"
+#include "analysis/mvregexscanner.h"
 #include "foundation/trace.h"
 #include "grammar/production_incl.h"
 
 namespace {
 constexpr int32_t kNoInclusion = -1;  // the runtime's inclusion number for none
+
+bool SameSet(const CBSet* a, const CBSet* b)
+{
+    static const CBSet kEmpty;
+    return *(a ? a : &kEmpty) == *(b ? b : &kEmpty);
+}
 }  // namespace
 
 CMVScanner::CMVScanner(const std::string& name, const CBSet* tokens)
@@ -46,4 +55,45 @@ bool CMVScanner::IgnoreChars(morva::CMV_Match<char>& match, const char*, const c
 {
     return Traced("CMVScanner::IgnoreChars", trace::kQuery,
                   [&] { return m_ignore != nullptr && m_ignore->Scan(match, end, false); });
+}
+
+void CMVScanner::SetName(const std::string& name)
+{
+    Traced("CMVScanner::SetName", trace::kAccessor, [&] { m_sName = name; });
+}
+
+void CMVScanner::SetParts(CMVIgnoreScanner* ignore, CMVLiteralScanner* literal,
+                          CMVRegexScanner* regex)
+{
+    Traced("CMVScanner::SetParts", trace::kMethod, [&] {
+        m_pIgnore = ignore;
+        m_pLiteral = literal;
+        m_pRegex = regex;
+        m_ignore = ignore;
+        m_literal = literal;
+        m_regex = regex;
+    });
+}
+
+bool CMVScanner::SameFirst(const CBSet* set) const
+{
+    return Traced("CMVScanner::SameFirst", trace::kQuery, [&] { return SameSet(m_pTokens, set); });
+}
+
+bool CMVScanner::SameDynSymnos(const CBSet* set) const
+{
+    return Traced("CMVScanner::SameDynSymnos", trace::kQuery,
+                  [&] { return SameSet(&m_DynSymnos, set); });
+}
+
+void CMVScanner::SetDynSymnos(const CBSet& set)
+{
+    Traced("CMVScanner::SetDynSymnos", trace::kAccessor, [&] { m_DynSymnos = set; });
+}
+
+std::string CMVScanner::GetInclusionName() const
+{
+    return Traced("CMVScanner::GetInclusionName", trace::kQuery, [&]() -> std::string {
+        return m_pInclusionNode ? m_pInclusionNode->GetName() : std::string();
+    });
 }

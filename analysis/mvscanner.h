@@ -18,6 +18,9 @@
 #include "foundation/bset.h"
 #include "runtime/scanner.h"
 
+class CMVIgnoreScanner;
+class CMVLiteralScanner;
+class CMVRegexScanner;
 class CProduction_INCL;
 
 class CMVScanner : public morva::CMV_Scanner<char> {
@@ -28,6 +31,23 @@ public:
     ~CMVScanner() override;
 
     const std::string& GetName() const { return m_sName; }
+    void SetName(const std::string& name);
+
+    // The parts the scanner scans with (each may be null: none). The typed
+    // parts are the runtime's parts: they are set only here.
+    void SetParts(CMVIgnoreScanner* ignore, CMVLiteralScanner* literal, CMVRegexScanner* regex);
+    CMVIgnoreScanner* GetIgnoreScanner() const { return m_pIgnore; }
+    CMVLiteralScanner* GetLiteralScanner() const { return m_pLiteral; }
+    CMVRegexScanner* GetRegexScanner() const { return m_pRegex; }
+
+    // Whether the scanner's token set equals `set`; a null set on either
+    // side counts as the empty set.
+    bool SameFirst(const CBSet* set) const;
+    // Whether the scanner's dynamic-token numbers equal `set` (null: empty).
+    bool SameDynSymnos(const CBSet* set) const;
+    void SetDynSymnos(const CBSet& set);
+    // The name of the inclusion node the scanner belongs to; "" for none.
+    std::string GetInclusionName() const;
 
     // Makes the scanner belong to `node` (null: to no inclusion) and takes
     // the node's next scanner as its inclusion scanner; nothing happens when
@@ -44,5 +64,9 @@ public:
 private:
     std::string m_sName;                         // the registry's name
     const CBSet* m_pTokens;                      // borrowed; the set it was made for
+    CBSet m_DynSymnos;                           // numbers of the dynamic tokens it scans
+    CMVIgnoreScanner* m_pIgnore = nullptr;       // borrowed; the runtime's ignore part
+    CMVLiteralScanner* m_pLiteral = nullptr;     // borrowed; the runtime's literal part
+    CMVRegexScanner* m_pRegex = nullptr;         // borrowed; the runtime's regex part
     CProduction_INCL* m_pInclusionNode = nullptr;  // borrowed; the inclusion it belongs to
 };

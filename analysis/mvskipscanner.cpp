@@ -13,3 +13,8 @@ CMVSkipScanner::~CMVSkipScanner()
 {
     Traced("CMVSkipScanner::~CMVSkipScanner", trace::kStep, [] {});
 }
+
+void CMVSkipScanner::SetName(const std::string& name)
+{
+    Traced("CMVSkipScanner::SetName", trace::kAccessor, [&] { m_sName = name; });
+}

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "runtime/skipscanner.h"
@@ -17,4 +18,11 @@ public:
     CMVSkipScanner(std::string_view pattern, int32_t skipNumber, bool ignoreCase, bool separated,
                    bool noFailAlt);
     ~CMVSkipScanner() override;
+
+    const std::string& GetName() const { return m_sName; }
+    // The compile store's registry names every skip scanner it keeps.
+    void SetName(const std::string& name);
+
+private:
+    std::string m_sName;  // the registry's name; empty until registered
 };

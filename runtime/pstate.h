@@ -716,6 +716,9 @@ public:
 
     // The plug-in with its own type, or none.
     P* Plugin() const { return m_plugin; }
+    // Replaces the plug-in (null: none). Not one of the virtual operations:
+    // the compile store sets and clears the plug-in it owns.
+    void SetPlugin(P* plugin) { m_plugin = plugin; }
     CMV_BufferAbs<C>& Buffer() const { return *m_buffer; }
     uint8_t GetBufferKind() const { return m_bufferKind; }
 

@@ -1,0 +1,196 @@
+// The compile store's scanner registry: every part scanner and combined
+// scanner the scanner construction builds is looked for here first and, when
+// new, stored under its key and named by its kind's prefix and the number of
+// its kind stored before it. The store owns all of them; the registry is
+// shared by every sub-grammar. Also the actual record's global scanners.
+#include "compiler/codata.h"
+
+#include <algorithm>
+#include <map>
+
+#include "analysis/mvignorescanner.h"
+#include "analysis/mvliteralscanner.h"
+#include "analysis/mvregexscanner.h"
+#include "analysis/mvscanner.h"
+#include "analysis/mvskipscanner.h"
+#include "compiler/cosubdata.h"
+#include "foundation/trace.h"
+
+namespace {
+
+// The registry names: a kind's prefix and the count of its kind stored before.
+constexpr char kScannerPrefix[] = "e_scanner_";
+constexpr char kIgnoreRegexPrefix[] = "e_ignrgxscanner_";
+constexpr char kIgnoreCharPrefix[] = "e_igncharscanner_";
+constexpr char kLiteralPrefix[] = "e_litscanner_";
+constexpr char kRegexPrefix[] = "e_rgxscanner_";
+constexpr char kSkipPrefix[] = "e_skipscanner_";
+
+template <class Map>
+std::string RegistryName(const char* prefix, const Map& container)
+{
+    return prefix + std::to_string(container.size());
+}
+
+template <class Map, class Key>
+typename Map::mapped_type FindIn(const Map& map, const Key& key)
+{
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : it->second;
+}
+
+// Walks a key map in key order to the first entry whose key equals `key`.
+template <class Map>
+typename Map::mapped_type FindByKey(const Map& map, const SScannerKey* key)
+{
+    if (key == nullptr) return nullptr;
+    for (const auto& entry : map)
+        if (SameScannerKey(*entry.first, *key)) return entry.second;
+    return nullptr;
+}
+
+// Names the part, then enters it; a refused part keeps the name and stays
+// the caller's.
+template <class Map, class Key, class Part>
+bool InsertPart(Map& map, const char* prefix, const Key& key, Part* scanner)
+{
+    scanner->SetName(RegistryName(prefix, map));
+    return map.emplace(key, scanner).second;
+}
+
+}  // namespace
+
+CMVIgnoreScanner* CCoData::FindIgnoreRegexScanner(const std::string& text) const
+{
+    return Traced("CCoData::FindIgnoreRegexScanner", trace::kQuery,
+                  [&] { return FindIn(m_mIgnoreRegexScanners, text); });
+}
+
+bool CCoData::InsertIgnoreRegexScanner(const std::string& text, CMVIgnoreScanner* scanner)
+{
+    return Traced("CCoData::InsertIgnoreRegexScanner", trace::kQuery, [&] {
+        return InsertPart(m_mIgnoreRegexScanners, kIgnoreRegexPrefix, text, scanner);
+    });
+}
+
+CMVIgnoreScanner* CCoData::FindIgnoreCharScanner(const std::string& text) const
+{
+    return Traced("CCoData::FindIgnoreCharScanner", trace::kQuery,
+                  [&] { return FindIn(m_mIgnoreCharScanners, text); });
+}
+
+bool CCoData::InsertIgnoreCharScanner(const std::string& text, CMVIgnoreScanner* scanner)
+{
+    return Traced("CCoData::InsertIgnoreCharScanner", trace::kQuery, [&] {
+        return InsertPart(m_mIgnoreCharScanners, kIgnoreCharPrefix, text, scanner);
+    });
+}
+
+CMVLiteralScanner* CCoData::FindLiteralScanner(const SScannerKey* key) const
+{
+    return Traced("CCoData::FindLiteralScanner", trace::kQuery,
+                  [&] { return FindByKey(m_mLiteralScanners, key); });
+}
+
+bool CCoData::InsertLiteralScanner(const SScannerKey* key, CMVLiteralScanner* scanner)
+{
+    return Traced("CCoData::InsertLiteralScanner", trace::kQuery,
+                  [&] { return InsertPart(m_mLiteralScanners, kLiteralPrefix, key, scanner); });
+}
+
+CMVRegexScanner* CCoData::FindRegexScanner(const SScannerKey* key) const
+{
+    return Traced("CCoData::FindRegexScanner", trace::kQuery,
+                  [&] { return FindByKey(m_mRegexScanners, key); });
+}
+
+bool CCoData::InsertRegexScanner(const SScannerKey* key, CMVRegexScanner* scanner)
+{
+    return Traced("CCoData::InsertRegexScanner", trace::kQuery,
+                  [&] { return InsertPart(m_mRegexScanners, kRegexPrefix, key, scanner); });
+}
+
+CMVSkipScanner* CCoData::FindSkipScanner(CProduction_SKIP* skip) const
+{
+    return Traced("CCoData::FindSkipScanner", trace::kQuery,
+                  [&] { return FindIn(m_mSkipScanners, skip); });
+}
+
+bool CCoData::InsertSkipScanner(CProduction_SKIP* skip, CMVSkipScanner* scanner)
+{
+    return Traced("CCoData::InsertSkipScanner", trace::kQuery,
+                  [&] { return InsertPart(m_mSkipScanners, kSkipPrefix, skip, scanner); });
+}
+
+CMVScanner* CCoData::FindScanner(CMVIgnoreScanner* ignore, CMVLiteralScanner* literal,
+                                 CMVRegexScanner* regex, bool sameFirst, const CBSet* first,
+                                 const CBSet* dynSymnos, const std::string& inclusionName) const
+{
+    return Traced("CCoData::FindScanner", trace::kQuery, [&]() -> CMVScanner* {
+        const SScannerCompare wanted{ignore, literal, regex, sameFirst, first, dynSymnos,
+                                     inclusionName};
+        // In order of insertion: the first equal scanner made is the one shared.
+        for (CMVScanner* scanner : m_setScanners)
+            if (wanted(scanner)) return scanner;
+        return nullptr;
+    });
+}
+
+void CCoData::InsertScanner(CMVScanner* scanner)
+{
+    Traced("CCoData::InsertScanner", trace::kQuery, [&] {
+        scanner->SetName(RegistryName(kScannerPrefix, m_setScanners));
+        if (std::find(m_setScanners.begin(), m_setScanners.end(), scanner) == m_setScanners.end())
+            m_setScanners.push_back(scanner);
+    });
+}
+
+void CCoData::SetGlobalScanner(CMVScanner* scanner)
+{
+    Traced("CCoData::SetGlobalScanner", trace::kMethod,
+           [&] { RequireActual()->SetGlobalScanner(scanner); });
+}
+
+CMVScanner* CCoData::GetGlobalScanner() const
+{
+    return Traced("CCoData::GetGlobalScanner", trace::kMethod,
+                  [&] { return RequireActual()->GetGlobalScanner(); });
+}
+
+void CCoData::SetGlobalAnyScanner(CMVScanner* scanner)
+{
+    Traced("CCoData::SetGlobalAnyScanner", trace::kMethod,
+           [&] { RequireActual()->SetGlobalAnyScanner(scanner); });
+}
+
+CMVScanner* CCoData::GetGlobalAnyScanner() const
+{
+    return Traced("CCoData::GetGlobalAnyScanner", trace::kMethod,
+                  [&] { return RequireActual()->GetGlobalAnyScanner(); });
+}
+
+CMVIgnoreScanner* CCoData::GetGlobalIgnoreScanner() const
+{
+    return Traced("CCoData::GetGlobalIgnoreScanner", trace::kMethod,
+                  [&] { return RequireActual()->GetGlobalIgnoreScanner(); });
+}
+
+CMVLiteralScanner* CCoData::GetGlobalLiteralScanner() const
+{
+    return Traced("CCoData::GetGlobalLiteralScanner", trace::kMethod,
+                  [&] { return RequireActual()->GetGlobalLiteralScanner(); });
+}
+
+CMVRegexScanner* CCoData::GetGlobalRegexScanner() const
+{
+    return Traced("CCoData::GetGlobalRegexScanner", trace::kMethod,
+                  [&] { return RequireActual()->GetGlobalRegexScanner(); });
+}
+
+void CCoData::ParseGlobalScanner(bool /*separated*/, bool /*caseSensitive*/)
+{
+    Traced("CCoData::ParseGlobalScanner", trace::kMethod, [&] {
+        RequireActual()->CompUsedTokenSets();
+        ParsePlugin();
+    });
+}

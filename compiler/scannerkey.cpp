@@ -1,0 +1,27 @@
+#include "compiler/scannerkey.h"
+
+#include "analysis/mvscanner.h"
+
+bool ScannerKeyLess::operator()(const SScannerKey* a, const SScannerKey* b) const
+{
+    if (a->m_bSeparated != b->m_bSeparated) return a->m_bSeparated < b->m_bSeparated;
+    if (a->m_bIgnoreCase != b->m_bIgnoreCase) return a->m_bIgnoreCase < b->m_bIgnoreCase;
+    return a->m_Symnos < b->m_Symnos;
+}
+
+bool SameScannerKey(const SScannerKey& a, const SScannerKey& b)
+{
+    return a.m_bSeparated == b.m_bSeparated && a.m_bIgnoreCase == b.m_bIgnoreCase &&
+           a.m_Symnos == b.m_Symnos;
+}
+
+bool SScannerCompare::operator()(const CMVScanner* scanner) const
+{
+    if (scanner == nullptr) return false;
+    if (scanner->GetIgnoreScanner() != m_pIgnore || scanner->GetLiteralScanner() != m_pLiteral ||
+        scanner->GetRegexScanner() != m_pRegex)
+        return false;
+    if (m_bSameFirst && !scanner->SameFirst(m_pFirst)) return false;
+    if (!scanner->SameDynSymnos(m_pDynSymnos)) return false;
+    return scanner->GetInclusionName() == m_sInclusionName;
+}

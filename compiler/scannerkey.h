@@ -1,0 +1,54 @@
+// The keys of the compile store's scanner registry: `SScannerKey`, the key of
+// a shared literal or regular-expression scanner, its order
+// `ScannerKeyLess`, and `SScannerCompare`, the predicate by which a wanted
+// combined scanner is found among the shared ones.
+//
+// Invariants: key order and key equality look at the separated flag, the
+// ignore-case flag and the token set only, never at the token vector (which
+// the scanner is built from and which lists the same tokens in ascending
+// order of their numbers).
+// Ownership: the scanner construction makes a key on the heap and hands it to
+// the store with its scanner; from a successful insertion on the store owns
+// both and deletes them together. A key never owns its tokens.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/bset.h"
+
+class CMVIgnoreScanner;
+class CMVLiteralScanner;
+class CMVRegexScanner;
+class CMVScanner;
+class CToken;
+
+struct SScannerKey {
+    CBSet m_Symnos;                    // numbers of the tokens the scanner recognises
+    std::vector<CToken*> m_vSymTokens;  // borrowed; the same tokens, ascending numbers
+    bool m_bSeparated = true;          // regex: word-boundary anchors; literal: always true
+    bool m_bIgnoreCase = false;        // the scanner ignores letter case
+};
+
+// Flags first (separated, then ignore case, false before true), then the sets.
+struct ScannerKeyLess {
+    bool operator()(const SScannerKey* a, const SScannerKey* b) const;
+};
+
+// Equal flags and equal sets.
+bool SameScannerKey(const SScannerKey& a, const SScannerKey& b);
+
+// Accepts a combined scanner with the very parts wanted, the wanted token set
+// (only when `m_bSameFirst`), the wanted dynamic-token numbers and the wanted
+// inclusion name, tested in this order.
+struct SScannerCompare {
+    CMVIgnoreScanner* m_pIgnore = nullptr;
+    CMVLiteralScanner* m_pLiteral = nullptr;
+    CMVRegexScanner* m_pRegex = nullptr;
+    bool m_bSameFirst = false;
+    const CBSet* m_pFirst = nullptr;      // borrowed
+    const CBSet* m_pDynSymnos = nullptr;  // borrowed
+    std::string m_sInclusionName;
+
+    bool operator()(const CMVScanner* scanner) const;
+};

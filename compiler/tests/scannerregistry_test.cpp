@@ -1,0 +1,208 @@
+// The compile store's registry of shared scanners: names, keys, the search
+// for a combined scanner and what `ClearLocalScanner` deletes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/mvignorescanner.h"
+#include "analysis/mvliteralscanner.h"
+#include "analysis/mvregexscanner.h"
+#include "analysis/mvscanner.h"
+#include "analysis/mvskipscanner.h"
+#include "compiler/scannerkey.h"
+#include "compiler/tests/store_fixture.h"
+#include "grammar/production_incl.h"
+#include "grammar/production_skip.h"
+
+namespace {
+
+class RegistryTest : public StoreFixture {
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        m_store.Init(Head("S"), &m_state);
+    }
+    void TearDown() override
+    {
+        m_store.Clear(false);
+        Head("X")->SetInclusionIncl(nullptr);
+    }
+
+    static SScannerKey* Key(std::initializer_list<int32_t> symbols, bool separated = true,
+                            bool ignoreCase = false)
+    {
+        auto* key = new SScannerKey;
+        key->m_Symnos = MakeBSet(symbols);
+        key->m_bSeparated = separated;
+        key->m_bIgnoreCase = ignoreCase;
+        return key;
+    }
+    // A combined scanner the store owns once inserted.
+    CMVScanner* Combined(const CBSet* tokens, CMVIgnoreScanner* ignore = nullptr)
+    {
+        auto* scanner = new CMVScanner("", tokens);
+        scanner->SetParts(ignore, nullptr, nullptr);
+        m_store.InsertScanner(scanner);
+        return scanner;
+    }
+};
+
+TEST_F(RegistryTest, EachKindCountsItsOwnNames)
+{
+    std::vector<CMVLiteralScanner*> literals;
+    for (int32_t n = 7; n <= 10; ++n) {
+        literals.push_back(new CMVLiteralScanner(false));
+        ASSERT_TRUE(m_store.InsertLiteralScanner(Key({n}), literals.back()));
+    }
+    EXPECT_EQ(literals[0]->GetName(), "e_litscanner_0");
+    EXPECT_EQ(literals[1]->GetName(), "e_litscanner_1");
+    auto* regex = new CMVRegexScanner(false, true);
+    ASSERT_TRUE(m_store.InsertRegexScanner(Key({7}), regex));
+    EXPECT_EQ(regex->GetName(), "e_rgxscanner_0");
+    auto* ignore = new CMVIgnoreScanner;
+    ASSERT_TRUE(m_store.InsertIgnoreCharScanner("SPHT", ignore));
+    EXPECT_EQ(ignore->GetName(), "e_igncharscanner_0");
+    EXPECT_EQ(m_store.FindIgnoreCharScanner("SPHT"), ignore);
+    EXPECT_EQ(m_store.FindIgnoreRegexScanner("SPHT"), nullptr);
+    auto* ignoreRegex = new CMVIgnoreScanner;
+    ASSERT_TRUE(m_store.InsertIgnoreRegexScanner("\\s+", ignoreRegex));
+    EXPECT_EQ(ignoreRegex->GetName(), "e_ignrgxscanner_0");
+    auto* skipNode =
+        m_store.Register(new CProduction_SKIP(0, Head("S"), "", prodtype::kSKIP));
+    auto* skip = new CMVSkipScanner("", 9, false, true, true);
+    ASSERT_TRUE(m_store.InsertSkipScanner(skipNode, skip));
+    EXPECT_EQ(skip->GetName(), "e_skipscanner_0");
+    EXPECT_EQ(m_store.FindSkipScanner(skipNode), skip);
+    CBSet tokens;
+    EXPECT_EQ(Combined(&tokens)->GetName(), "e_scanner_0");
+    EXPECT_EQ(Combined(&tokens)->GetName(), "e_scanner_1");
+}
+
+TEST_F(RegistryTest, EqualKeysIgnoreTheTokenVector)
+{
+    auto* first = new CMVLiteralScanner(false);
+    ASSERT_TRUE(m_store.InsertLiteralScanner(Key({7, 8}), first));
+    std::unique_ptr<SScannerKey> again(Key({7, 8}));
+    again->m_vSymTokens.push_back(m_store.TokenAt(1));
+    std::unique_ptr<CMVLiteralScanner> refused(new CMVLiteralScanner(false));
+    EXPECT_FALSE(m_store.InsertLiteralScanner(again.get(), refused.get()));
+    // The refused scanner carries the number the next insert uses.
+    EXPECT_EQ(refused->GetName(), "e_litscanner_1");
+    EXPECT_EQ(m_store.FindLiteralScanner(again.get()), first);
+    auto* next = new CMVLiteralScanner(false);
+    ASSERT_TRUE(m_store.InsertLiteralScanner(Key({7}), next));
+    EXPECT_EQ(next->GetName(), "e_litscanner_1");
+
+    std::unique_ptr<SScannerKey> otherFlag(Key({7, 8}, true, true));
+    EXPECT_EQ(m_store.FindLiteralScanner(otherFlag.get()), nullptr);
+    EXPECT_EQ(m_store.FindRegexScanner(again.get()), nullptr);
+}
+
+TEST(ScannerKeyTest, OrdersByFlagsThenSets)
+{
+    const ScannerKeyLess less;
+    SScannerKey a, b;
+    a.m_bSeparated = false;
+    a.m_Symnos = MakeBSet({9});
+    b.m_Symnos = MakeBSet({1});
+    EXPECT_TRUE(less(&a, &b));
+    EXPECT_FALSE(less(&b, &a));
+    a.m_bSeparated = true;
+    a.m_bIgnoreCase = true;
+    EXPECT_TRUE(less(&b, &a));
+    a.m_bIgnoreCase = false;
+    EXPECT_EQ(less(&a, &b), MakeBSet({9}) < MakeBSet({1}));
+    b.m_Symnos = MakeBSet({9});
+    b.m_vSymTokens.push_back(nullptr);
+    EXPECT_TRUE(SameScannerKey(a, b));
+}
+
+TEST_F(RegistryTest, FindScannerComparesPartsSetsAndInclusion)
+{
+    CBSet tokens = MakeBSet({7, 8});
+    CBSet others = MakeBSet({7});
+    CBSet none;
+    auto* ignore = new CMVIgnoreScanner;
+    ASSERT_TRUE(m_store.InsertIgnoreCharScanner("SP", ignore));
+    CMVScanner* withIgnore = Combined(&tokens, ignore);
+    CMVScanner* plain = Combined(&tokens);
+    EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, false, &tokens, &none, ""), plain);
+    EXPECT_EQ(m_store.FindScanner(ignore, nullptr, nullptr, false, &tokens, &none, ""), withIgnore);
+    EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, false, &others, &none, ""), plain);
+    EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, true, &others, &none, ""), nullptr);
+    EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, true, &tokens, nullptr, ""), plain);
+    CBSet dynamic = MakeBSet({12});
+    EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, false, &tokens, &dynamic, ""),
+              nullptr);
+
+    ASSERT_TRUE(m_store.NewSubDataForInclusion("X"));
+    CMVScanner* included = Combined(&tokens);
+    included->SetInclusion(m_store.FindInclusion("X"));
+    EXPECT_EQ(included->GetInclusionName(), "X");
+    EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, true, &tokens, &none, "X"), included);
+    EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, true, &tokens, &none, ""), plain);
+    included->SetInclusion(nullptr);
+}
+
+TEST_F(RegistryTest, GlobalScannersBelongToTheActualRecord)
+{
+    EXPECT_EQ(m_store.GetGlobalIgnoreScanner(), nullptr);
+    CBSet tokens;
+    auto* ignore = new CMVIgnoreScanner;
+    ASSERT_TRUE(m_store.InsertIgnoreCharScanner("SP", ignore));
+    CMVScanner* global = Combined(&tokens, ignore);
+    m_store.SetGlobalScanner(global);
+    m_store.SetGlobalAnyScanner(global);
+    EXPECT_EQ(m_store.GetGlobalScanner(), global);
+    EXPECT_EQ(m_store.GetGlobalAnyScanner(), global);
+    EXPECT_EQ(m_store.GetGlobalIgnoreScanner(), ignore);
+    EXPECT_EQ(m_store.GetGlobalLiteralScanner(), nullptr);
+    ASSERT_TRUE(m_store.NewSubDataForInclusion("X"));
+    ASSERT_TRUE(m_store.SetActualSubData("X", systype::kInclusion));
+    EXPECT_EQ(m_store.GetGlobalScanner(), nullptr);
+    EXPECT_EQ(m_store.GetGlobalRegexScanner(), nullptr);
+    // The inclusion's start rule was never registered in its record.
+    EXPECT_EQ(ErrorOf([&] { m_store.ParseGlobalScanner(); }),
+              "Internal error : start rule not registered");
+    m_store.Register(Head("X"));
+    m_store.GetParseStatePlugin(nullptr, nullptr, false, &m_state);
+    m_store.ParseGlobalScanner(true, true);
+    EXPECT_EQ(DumpBSet(m_store.GetAllSubTokensSet()), "{}");
+    m_store.SetActualSubData("none", systype::kLookAhead);
+    EXPECT_EQ(ErrorOf([&] { m_store.ParseGlobalScanner(); }),
+              "Internal error : m_pActualSubData == NULL");
+    EXPECT_EQ(ErrorOf([&] { m_store.SetGlobalScanner(nullptr); }),
+              "Internal error : m_pActualSubData == NULL");
+}
+
+TEST_F(RegistryTest, ClearLocalScannerKeepsOnlyTheCombinedScanners)
+{
+    ASSERT_TRUE(m_store.InsertIgnoreCharScanner("SP", new CMVIgnoreScanner));
+    ASSERT_TRUE(m_store.InsertIgnoreRegexScanner("\\s", new CMVIgnoreScanner));
+    std::unique_ptr<SScannerKey> probe(Key({7}));
+    ASSERT_TRUE(m_store.InsertLiteralScanner(Key({7}), new CMVLiteralScanner(false)));
+    ASSERT_TRUE(m_store.InsertRegexScanner(Key({7}), new CMVRegexScanner(false, true)));
+    auto* skipNode = m_store.Register(new CProduction_SKIP(0, Head("S"), "", prodtype::kSKIP));
+    ASSERT_TRUE(m_store.InsertSkipScanner(skipNode, new CMVSkipScanner("", 9, false, true, true)));
+    CBSet tokens;
+    CMVScanner* plain = Combined(&tokens);
+    m_store.GetParseStatePlugin(nullptr, nullptr, false, &m_state);
+
+    m_store.ClearLocalScanner();
+    EXPECT_EQ(m_store.FindIgnoreCharScanner("SP"), nullptr);
+    EXPECT_EQ(m_store.FindIgnoreRegexScanner("\\s"), nullptr);
+    EXPECT_EQ(m_store.FindLiteralScanner(probe.get()), nullptr);
+    EXPECT_EQ(m_store.FindRegexScanner(probe.get()), nullptr);
+    EXPECT_EQ(m_store.FindSkipScanner(skipNode), nullptr);
+    EXPECT_EQ(m_state.Plugin(), nullptr);
+    EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, false, &tokens, nullptr, ""), plain);
+    // A new part is numbered from its emptied container.
+    auto* again = new CMVLiteralScanner(false);
+    ASSERT_TRUE(m_store.InsertLiteralScanner(Key({7}), again));
+    EXPECT_EQ(again->GetName(), "e_litscanner_0");
+}
+
+}  // namespace

@@ -135,6 +135,39 @@ private:
     int32_t m_current;
 };
 
+// The one-step decision shared by the three kinds: whether to enter the body.
+// `kind` is the branch kind; `firstUntested` enters whatever the token.
+inline bool EnterBody(CProduction& node, CProduction* body, CMVStepState& state,
+                      CProduction*& next, CProduction*& continuation, int32_t kind,
+                      bool firstUntested, int firstSetOnly)
+{
+    itp::CScopeBase* scope = node.GetScope();
+    const int32_t symbol = steprun::TestToken(node, state, scope, firstSetOnly);
+    if (!firstUntested && symbol < 1 && !CStepAccess::InDbgFirstSet(*body, symbol)) return false;
+    steprun::Notify(state, &node, CStepObserver::kBegin);
+    if (scope) steprun::BeginBranch(state, scope, node, kind);
+    next = body;
+    continuation = &node;
+    return true;
+}
+
+// Gives the body a block scope of its own below the node's scope.
+template <class Node>
+void OpenBlock(Node& node, CProduction* body, CMVStepState& state)
+{
+    if (state.IsLookAhead() || !node.GetScope()) return;
+    auto* block = new itp::CScopeBlock(node.GetScope());
+    node.SetBlockScope(block);
+    body->SetScope(block);
+}
+
+inline void Leave(CProduction& node, CProduction*& next, CProduction*& continuation)
+{
+    next = node.GetNextSibling();
+    if (next) next->SetScope(node.GetScope());
+    continuation = nullptr;
+}
+
 // The text of a number, as messages show pass counts.
 std::string NumberText(uint32_t value);
 

@@ -353,6 +353,12 @@ public:
     void AcceptSkipSym(CMVErrorData* diagnostics, int32_t& target, int32_t symbol, bool& changed);
     // Adds the competing-SKIP diagnostic for rule `ruleName` at `position`.
     void SkipError(CMVErrorData* diagnostics, const std::string& ruleName, int32_t position);
+private:
+    // `GenError` without its test of a stopped state.
+    static void RaiseError(CMVStepState& state, itp::CScopeBase* scope, int id,
+                           const std::string& text1, const std::string& text2);
+
+public:
 
     CEBNFNode* GetEBNFNode() { return &m_EBNFNode; }
     const CEBNFNode* GetEBNFNode() const { return &m_EBNFNode; }

@@ -87,7 +87,11 @@ int32_t CProduction::GetNext(CMVStepState& state, itp::CScopeBase* scope)
 {
     return Traced("CProduction::GetNext", trace::kQuery, [&] {
         const int32_t token = state.GetNext(-1);
-        if (state.GetState() == kCodeStandstill) GenError(state, scope, kMsgStandstill, "", "");
+        // The standstill has stopped the state already: reported through
+        // `GenError`, it would be dropped, and the run would end without
+        // telling anyone why.
+        if (state.GetState() == kCodeStandstill)
+            RaiseError(state, scope, kMsgStandstill, "", "");
         return token;
     });
 }
@@ -207,7 +211,14 @@ void CProduction::GenError(CMVStepState& state, itp::CScopeBase* scope, int id,
                            const std::string& text1, const std::string& text2)
 {
     Traced("CProduction::GenError", trace::kMethod, [&] {
-        if (!state.CanContinue()) return;
+        if (state.CanContinue()) RaiseError(state, scope, id, text1, text2);
+    });
+}
+
+void CProduction::RaiseError(CMVStepState& state, itp::CScopeBase* scope, int id,
+                             const std::string& text1, const std::string& text2)
+{
+    Traced("CProduction::RaiseError", trace::kMethod, [&] {
         if (scope && scope->OnParseError()) scope->OnParseError(scope);
         const std::string text = GetParseErrorString(id, text1, text2);
         if (!state.HasPlugin() || (!state.IsLookAhead() && state.GetUseExcept()))

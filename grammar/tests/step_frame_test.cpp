@@ -244,8 +244,10 @@ TEST_F(StepTest, TheOneStepFormsOfALoopNameBodyAndContinuation)
         Start("a a b");
         loop->SetScope(m_scope.get());
         DriveOneStep(*m_state, first);
-        EXPECT_EQ(EventsOf("accept a").size(), 2u);
-        EXPECT_EQ(EventsOf("accept b").size(), 1u);
+        // The one-step forms tell the observer, not the host, of tokens.
+        EXPECT_EQ(EventsOf("token a").size(), 2u);
+        EXPECT_EQ(EventsOf("token b").size(), 1u);
+        EXPECT_TRUE(EventsOf("accept").empty());
         EXPECT_EQ(EventsOf("begin").size(), 2u);
         EXPECT_EQ(loop->GetLoopCount(), 0u);
         EXPECT_TRUE(m_state->IsLastAtEnd());

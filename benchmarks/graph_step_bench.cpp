@@ -8,6 +8,10 @@
 //                     bytes/s, tokens/s, and the heap allocations of one
 //                     whole run divided by its tokens
 //
+//   BM_StateTokensJson the same tokens fetched and accepted through the
+//                     engine's parse state without a graph: the ceiling the
+//                     graph is measured against
+//
 // The graph has no production calls: records and values are written inline,
 // as alternatives, options and optional repetitions. The nodes' sets and the
 // alternatives' decision table are set by hand, and one composed scanner
@@ -290,5 +294,26 @@ void BM_GraphStepJson(benchmark::State& state)
         static_cast<double>(allocations) / static_cast<double>(tokens);
 }
 BENCHMARK(BM_GraphStepJson)->Unit(benchmark::kMillisecond);
+
+void BM_StateTokensJson(benchmark::State& state)
+{
+    const std::string& text = Input();
+    JsonScanner scanner;
+    int64_t tokens = 0;
+    for (auto _ : state) {
+        CMVStepState parse(nullptr, text.data(), text.data() + text.size());
+        parse.SetScanner(&scanner, 0, nullptr);
+        tokens = 0;
+        while (parse.GetNext(-1) > 1) {
+            parse.Accept(false);
+            ++tokens;
+        }
+        benchmark::DoNotOptimize(tokens);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * tokens);
+}
+BENCHMARK(BM_StateTokensJson)->Unit(benchmark::kMillisecond);
 
 }  // namespace

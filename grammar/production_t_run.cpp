@@ -96,11 +96,12 @@ bool CProduction_T::ProgressStep(CMVStepState& state)
         if (!progress.IsRunning()) return true;
         // An empty input has no share to report: only the continue answer counts.
         const auto total = state.End() - state.Begin();
+        // Whole numbers give the truncated share exactly (no rounding at a
+        // percent boundary) and cost less than a floating division per token.
         int32_t percent = 0;
-        if (total > 0) {
-            const long double done = static_cast<long double>(state.LastEnd() - state.Begin());
-            percent = static_cast<int32_t>(100.0L * done / static_cast<long double>(total));
-        }
+        if (total > 0)
+            percent = static_cast<int32_t>(
+                static_cast<int64_t>(state.LastEnd() - state.Begin()) * 100 / total);
         int32_t last = GetRunProgressPercent();
         if (total > 0 && last < percent) {
             while (last < percent && !state.IsSubCall()) {

@@ -79,7 +79,7 @@ constexpr int kMsgStandstill = 50;
 void CProduction::SetScanner(CMVStepState& state, CMVSkipScanner* skip)
 {
     Traced("CProduction::SetScanner", trace::kQuery, [&] {
-        state.SetScanner(m_pNextScanner, m_bAtRuleEnd ? 1 : 0, skip);
+        state.SetScanner(m_pNextScanner, IsAtRuleEnd() ? 1 : 0, skip);
     });
 }
 

@@ -22,16 +22,13 @@ class CStepAccess {
 public:
     static bool InFirstSet(const CProduction& node, int32_t symbol)
     {
-        return symbol >= 0 && node.m_FirstSet.Contains(symbol);
+        return symbol >= 0 && node.IsInFirstSet(symbol);
     }
     static bool InDbgFirstSet(const CProduction& node, int32_t symbol)
     {
-        return symbol >= 0 && node.m_DbgFirstSet.Contains(symbol);
+        return symbol >= 0 && node.IsInDbgFirstSet(symbol);
     }
-    static bool IsNullableNode(const CProduction& node)
-    {
-        return (node.m_nNullable & nullable::kNode) != 0;
-    }
+    static bool IsNullableNode(const CProduction& node) { return node.IsNullableNode(); }
     static void SetFirstSets(CProduction& node, const CBSet& first, const CBSet& second)
     {
         node.m_FirstSet = first;

@@ -9,6 +9,8 @@ using CProgressHolder = Loki::SingletonHolder<CProgress_CL>;
 
 // The installed object; the command-line one, made at library start-up.
 CProgressAbstr* g_pProgress = &CProgressHolder::Instance();
+// The last percentage reported by a run.
+int32_t g_nRunPercent = 100;
 }  // namespace
 
 CProgressAbstr::~CProgressAbstr() = default;
@@ -113,3 +115,7 @@ CProgressAbstr* SetRunProgress(CProgressAbstr* progress)
     g_pProgress = progress ? progress : &CProgressHolder::Instance();
     return previous;
 }
+
+int32_t GetRunProgressPercent() { return g_nRunPercent; }
+
+void SetRunProgressPercent(int32_t percent) { g_nRunPercent = percent; }

@@ -70,3 +70,9 @@ CProgressAbstr& RunProgress();
 // Installs `progress` (null: the command-line object again) and answers the
 // one it replaces, so that a host or a test can put it back.
 CProgressAbstr* SetRunProgress(CProgressAbstr* progress);
+
+// The last percentage of the input a run reported, one value per process:
+// the engine sets 100 with a new input and 0 when it prepares a run; the
+// token nodes raise it as the run goes on.
+int32_t GetRunProgressPercent();
+void SetRunProgressPercent(int32_t percent);

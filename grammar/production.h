@@ -23,6 +23,7 @@
 #include "grammar/ebnfnode.h"
 #include "grammar/prodtypes.h"
 #include "interpreter/itp_fwd.h"
+#include "interpreter/variable.h"
 #include "persistence/functionscript.h"
 
 class CMVErrorData;
@@ -39,6 +40,14 @@ class CProductionVisitorProdPtr;
 class CProductionVisitorSet;
 class CProductionVisitorLinkParam;
 class CProductionVisitorScope;
+class CEngineAbstr;
+struct SEngineStepResult;
+template <class C>
+class CMVParseState;
+
+// The engine state every `Step` runs against, named once so that its
+// plug-in type can change without touching the nodes.
+using CMVStepState = CMVParseState<char>;
 
 // The nodes one analysis walk has entered, ordered by address.
 using CProdVisitedSet = std::set<const CProduction*>;
@@ -57,6 +66,13 @@ struct SExpectedAfterNode {};
                 CProduction_LINK* head) override;                                              \
     bool Accept(CProductionVisitorLinkParam& visitor, CProduction_LINK* head) override;        \
     void Accept(CProductionVisitorScope& visitor, itp::CScopeBase* scope) override;
+
+// The three `Step` forms; every kind that steps in its own way declares them with this.
+#define KIV_DECLARE_PRODUCTION_STEP()                                                          \
+    itp::CVariable Step(CMVStepState& state, itp::CScopeBase* scope, bool execute) override;   \
+    itp::CVariable Step(CMVStepState& state, CProduction*& next, CProduction*& continuation,    \
+                        bool execute) override;                                                \
+    SEngineStepResult Step(CEngineAbstr& target) override;
 
 class CProduction : public CFunctionScript {
 public:
@@ -246,7 +262,24 @@ public:
                         CProduction_LINK* head);
     virtual bool Accept(CProductionVisitorLinkParam& visitor, CProduction_LINK* head);
     virtual void Accept(CProductionVisitorScope& visitor, itp::CScopeBase* scope);
-    // (SetScanner, GetNext, Step in its three forms, ExecuteReturn)
+    // Installs the node's next scanner, its rule-end flag and `skip` on the state.
+    virtual void SetScanner(CMVStepState& state, CMVSkipScanner* skip);
+    // The current token, read with the installed scanner when none is held; a
+    // standstill becomes message 50.
+    virtual int32_t GetNext(CMVStepState& state, itp::CScopeBase* scope);
+    // Run form: the node's own work, then the rest of its chain. The base
+    // answers an empty variable.
+    virtual itp::CVariable Step(CMVStepState& state, itp::CScopeBase* scope, bool execute);
+    // Single-step form: the node's own decision only; `next` names the node to
+    // step next, `continuation` where stepping goes on after that chain. The
+    // base changes neither and answers an empty variable.
+    virtual itp::CVariable Step(CMVStepState& state, CProduction*& next,
+                                CProduction*& continuation, bool execute);
+    // Dispatch form: the target's operation for the node's own kind.
+    virtual SEngineStepResult Step(CEngineAbstr& target);
+    // Hands `value` to the preceding action's waiting code; an empty variable
+    // without return machine or scope.
+    virtual itp::CVariable ExecuteReturn(itp::CScopeBase* scope, itp::CVariable value);
     // Throws an internal error for null; links node and record.
     virtual void SetNextSibling(CProduction* next);
     // Appends a child behind the last one; an alternatives node links it into
@@ -275,6 +308,32 @@ public:
     CMVMachine* GetRtnMachine() const { return m_pRtnMachine; }
     CMVMachine* GetMachine() const { return m_pMachine; }
     bool IsSym(int32_t symbol) const { return symbol == m_nSym; }
+    // The name's characters, kept by the tree record as long as the node
+    // lives: what a run hands to the state, the host and messages.
+    const char* NameText() const { return m_EBNFNode.GetName().c_str(); }
+
+    // ---- the interpretation frame shared by the kinds' steps ----
+    // Runs every pending inclusion, then restores the scanners in force
+    // before it and reads the token after it; the last inclusion's value, the
+    // start value when none was pending.
+    itp::CVariable CheckInclusion(CMVStepState& state, itp::CScopeBase* scope, bool execute);
+    // Single-step form: makes a pending inclusion the next node (coming back
+    // here after it); false when none is pending.
+    bool CheckInclusion(CMVStepState& state, CProduction*& next, CProduction*& continuation);
+    // Whether `symbol` may be consumed here. `outcome` holds the symbol on
+    // entry and the decision on return: the symbol, the break symbol, 0, or
+    // -1 on a stopped state. `firstSetOnly` 0 also admits the second FIRST set.
+    bool TestNotConsumedSym(CMVStepState& state, int32_t symbol, int32_t& outcome,
+                            int firstSetOnly);
+    // Message 38 when input other than ignorable text is left.
+    void ThrowIfNotDone(CMVStepState& state, itp::CScopeBase* scope);
+    // An internal error for a node without machine.
+    void AssertMachine() const;
+    // Raises (throwing mode) or records (code 10) one parse error with a
+    // message of the grammar table; nothing once the state stopped. A null
+    // scope raises no scope event.
+    static void GenError(CMVStepState& state, itp::CScopeBase* scope, int id,
+                         const std::string& text1, const std::string& text2);
 
     // Records a result for the nullability bit `mask`; false (and nothing
     // changes) when it is neither final nor nullable.
@@ -294,6 +353,12 @@ public:
     void AcceptSkipSym(CMVErrorData* diagnostics, int32_t& target, int32_t symbol, bool& changed);
     // Adds the competing-SKIP diagnostic for rule `ruleName` at `position`.
     void SkipError(CMVErrorData* diagnostics, const std::string& ruleName, int32_t position);
+private:
+    // `GenError` without its test of a stopped state.
+    static void RaiseError(CMVStepState& state, itp::CScopeBase* scope, int id,
+                           const std::string& text1, const std::string& text2);
+
+public:
 
     CEBNFNode* GetEBNFNode() { return &m_EBNFNode; }
     const CEBNFNode* GetEBNFNode() const { return &m_EBNFNode; }
@@ -413,6 +478,8 @@ protected:
     CProduction_LINK* m_pParentLink = nullptr;  // borrowed; null for a head
 
 private:
+    friend class CStepAccess;  // the run's reads of other nodes' analysis results
+
     // Marks a node as reached by a chain walk for the length of one visit.
     class CChainWalkMark {
     public:

@@ -53,6 +53,7 @@ public:
     // The own scanner, each alternative and the rest of the chain.
     void SetInclusionScanner() override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
+    KIV_DECLARE_PRODUCTION_STEP()
 
     // Adds one alternative (null is ignored); a second one at the same source
     // position is refused with a `CWhatError` and changes nothing.
@@ -69,6 +70,8 @@ public:
     void SetBlockScope(itp::CScopeBlock* scope);
 
 private:
+    friend class CStepAccess;  // test fixtures set the error flag while no analysis runs
+
     TokenAlts m_mTokenAlts;             // the decision table; borrowed nodes
     ProdAlts m_mProdAlts;               // the alternatives; borrowed nodes
     bool m_bGenError = false;           // no alternative can be empty: an unknown token is an error

@@ -28,4 +28,5 @@ public:
     // The ANY set loses the tokens; answers true.
     bool AnySetsErase(const CBSet& set) override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
+    KIV_DECLARE_PRODUCTION_STEP()
 };

@@ -34,6 +34,7 @@ public:
     // With every bit (`ready::kAll`) the node's own defaults come back.
     void ResetIsReady(uint16_t mask) override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
+    KIV_DECLARE_PRODUCTION_STEP()
 
     bool GetExit() const { return m_bExit; }
     bool GetOk() const { return m_bOk; }

@@ -28,6 +28,7 @@ public:
     void ResetToDefault() override;
     bool CanBeUsedInLA() const override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
+    KIV_DECLARE_PRODUCTION_STEP()
 
     const std::string& GetCondition() const { return m_sCondition; }
 

@@ -32,6 +32,7 @@ public:
     void SetIsReady(uint16_t mask) override;
     void ResetIsReady(uint16_t mask) override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
+    KIV_DECLARE_PRODUCTION_STEP()
 
     uint32_t GetMinLoopCount() const { return m_nMinLoopCount; }
     uint32_t GetMaxLoopCount() const { return m_nMaxLoopCount; }

@@ -55,6 +55,7 @@ public:
     void SetInclusionScanner() override;
     bool CanBeUsedInLA() const override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
+    KIV_DECLARE_PRODUCTION_STEP()
 
     // The IF branch becomes the first child; its record a child of the node's.
     void SetIfBranch(CProduction* branch);
@@ -65,6 +66,12 @@ public:
     void SetHasBreak(bool value);
     // Null destroys every block scope; the argument, null too, is then pushed.
     void SetBlockScope(itp::CScopeBlock* scope);
+    // Reports the IF structure whose branches both fail: message 37 with the
+    // condition's state (-1 not tested, 0 false, 1 true), whether the token
+    // fits the IF branch, and the ELSE state (-1 none, 0 no fit, 1 fit). It
+    // is recorded, not thrown, whenever the state has a plug-in.
+    void GenNotAcceptedError(CMVStepState& state, itp::CScopeBase* scope, int condition,
+                             bool ifFits, int elseState);
     const std::string& GetCondition() const { return m_sCondition; }
     // The names of the productions the condition uses as look-aheads, filled
     // while the condition is parsed.

@@ -17,4 +17,5 @@ public:
     // The body's answer, else the rest of the chain's.
     bool SkipFollows(CProdVisitedSet& visited) override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
+    KIV_DECLARE_PRODUCTION_STEP()
 };

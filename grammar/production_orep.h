@@ -48,6 +48,7 @@ public:
     // With every bit (`ready::kAll`) the node's own defaults come back.
     void ResetIsReady(uint16_t mask) override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
+    KIV_DECLARE_PRODUCTION_STEP()
 
     void SetHasBreak(bool value);
     bool GetHasBreak() const { return m_bHasBreak; }

@@ -50,6 +50,7 @@ public:
     void SetIsReady(uint16_t mask) override;
     void ResetIsReady(uint16_t mask) override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
+    KIV_DECLARE_PRODUCTION_STEP()
 
 protected:
     uint32_t m_nLoopCount = 0;  // passes begun by the one-step form since the loop was entered

@@ -29,6 +29,7 @@ public:
     // With every bit (`ready::kAll`) the node's own defaults come back.
     void ResetIsReady(uint16_t mask) override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
+    KIV_DECLARE_PRODUCTION_STEP()
 
 private:
     CMemberFunctionImpl* m_pActionCode = nullptr;  // owned; made when the action is parsed

@@ -45,6 +45,7 @@ public:
     // Stores the symbol and marks the own FIRST sets final.
     void SetSym(int32_t symbol) override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
+    KIV_DECLARE_PRODUCTION_STEP()
 
     void SetNoFail(bool value);
     bool GetNoFail() const { return m_bNoFail; }

@@ -70,6 +70,11 @@ public:
     // With every bit (`ready::kAll`) the node's own defaults come back.
     void ResetIsReady(uint16_t mask) override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
+    KIV_DECLARE_PRODUCTION_STEP()
+    // After every fetched token of a run: reports each new percent of the
+    // input to the run progress (never in a sub-parse or look-ahead) and
+    // otherwise asks whether to go on; false: the user stopped the run.
+    virtual bool ProgressStep(CMVStepState& state);
 
     void NextSetUnite(const CBSet& set);
     void SetExpect(bool value);
@@ -79,6 +84,14 @@ public:
     const std::string& GetActionText() const { return m_sActionText; }
 
 protected:
+    // An accepted token: the state's last-token name, then, outside
+    // sub-parses and look-aheads, the host's callback with `symbol` and
+    // `skipFlag` and the scope's event.
+    void ReportAccepted(CMVStepState& state, itp::CScopeBase* scope, int32_t symbol,
+                        int32_t skipFlag);
+    // The observer hears of the token accepted last.
+    void ReportToken(CMVStepState& state);
+
     CMemberFunction* m_pMemberFunction = nullptr;     // borrowed; the compile store's
     CMemberFunctionImpl* m_pParamExprCode = nullptr;  // owned; made with the parameter text
     bool m_bExpect = false;                           // set by graph completion; nothing reads it

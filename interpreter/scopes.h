@@ -15,9 +15,9 @@
 // Not the top of a real chain: that is the plug-in's class scope.
 #pragma once
 
-#include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "foundation/export.h"
 #include "interpreter/scopeabstr.h"
@@ -110,7 +110,10 @@ public:
     void Clear() override;
 
 protected:
-    std::deque<CScopeAbstr*> m_nestedScopes;  // borrowed, in the order added by the plug-in
+    // Borrowed, in the order added by the plug-in. A vector: an empty one
+    // allocates nothing, and most blocks (one per pass of a loop, one per
+    // chosen alternative) never nest a scope.
+    std::vector<CScopeAbstr*> m_nestedScopes;
 };
 
 }  // namespace itp

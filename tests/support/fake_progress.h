@@ -1,6 +1,6 @@
-// Test-only: a compiler progress that records its calls and answers as told,
-// and a guard that installs one as the process-wide compiler progress for
-// one scope.
+// Test-only: a compiler progress and a run progress that record their calls
+// and answer as told, and guards that install one as the process-wide
+// progress of its kind for one scope.
 // The previous progress comes back when the guard ends, also after a failed
 // assertion; the fake is the test's, the guard owns nothing.
 // Not for engine code.
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/compilerprogress.h"
+#include "engine/progress.h"
 
 class CFakeCompilerProgress : public CCompilerProgressAbstr {
 public:
@@ -67,4 +68,61 @@ public:
 
 private:
     CCompilerProgressAbstr* m_pPrevious;
+};
+
+// Test-only: a run progress that records its calls, runs while told and
+// answers stop at the n-th `Step`; a guard installs it for one scope.
+class CFakeRunProgress : public CProgressAbstr {
+public:
+    bool m_bRunning = true;       // the answer of IsRunning
+    bool m_bContinue = true;      // the answer of GetContinue
+    int m_nStopAtStep = 0;        // 1-based Step call that answers stop; 0 never
+    int m_nSteps = 0;             // Step calls so far
+    std::vector<std::string> m_vCalls;  // one entry per GetContinue, Step and TestContinue
+
+    void SetCaption(const std::string&) override {}
+    void RefreshTotalProcTitle(const std::string&) override {}
+    void SetUseOnlyTotalPosition(bool) override {}
+    bool GetContinue() const override
+    {
+        const_cast<CFakeRunProgress*>(this)->m_vCalls.push_back("GetContinue");
+        return m_bContinue;
+    }
+    bool TestContinue() override
+    {
+        m_vCalls.push_back("TestContinue");
+        return m_bContinue;
+    }
+    bool Step(int32_t) override
+    {
+        m_vCalls.push_back("Step");
+        return ++m_nSteps != m_nStopAtStep;
+    }
+    void SetReady() override {}
+    void FreezeMin() override {}
+    bool IsRunning() override { return m_bRunning; }
+    int32_t GetTotalMax() override { return 100; }
+    void SetContinuePtr(ContinueFn) override {}
+    void SetAbortCaption(const std::string&) override {}
+    void SetFeed(CProgressFeed*, int32_t) override {}
+};
+
+class CRunProgressInstall {
+public:
+    explicit CRunProgressInstall(CProgressAbstr& progress)
+        : m_pPrevious(SetRunProgress(&progress)), m_nPercent(GetRunProgressPercent())
+    {
+        SetRunProgressPercent(0);
+    }
+    ~CRunProgressInstall()
+    {
+        SetRunProgress(m_pPrevious);
+        SetRunProgressPercent(m_nPercent);
+    }
+    CRunProgressInstall(const CRunProgressInstall&) = delete;
+    CRunProgressInstall& operator=(const CRunProgressInstall&) = delete;
+
+private:
+    CProgressAbstr* m_pPrevious;
+    int32_t m_nPercent;
 };

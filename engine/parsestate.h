@@ -1,0 +1,256 @@
+// The engine's parse states: the run-time state a production graph is
+// interpreted against, and the states of sub-parses and look-aheads that
+// script code starts.
+//
+// The runtime's state serves generated parsers, which keep rule and branch
+// indexes and turn them into names through callbacks. The engine keeps names
+// instead: the graph nodes write the current production name, the current
+// branch (symbol) name and the name of the last accepting node straight into
+// the state, so the index and callback machinery of the base is switched
+// off here. The state also carries the host's five parse-event callbacks,
+// the break flag the loops take, and the step observer.
+//
+//   CMVParseStateAbs<C>   the base's index and callback operations switched off
+//   CMVParseState<C>      names, callbacks, break flag, observer; the engine's one run-time state
+//   CMVSubParseState<C>   a parse of a separate text started from script code
+//   CMVLAParseState<C>    a look-ahead started from script code at its parent's position
+//
+// Sub-parse and look-ahead states raise no host events (their callbacks stay
+// null), switch the plug-in's UseExcept off for their lifetime (errors are
+// recorded and stop the state) and give the old setting back when deleted.
+// They must be deleted in the reverse order of their making: a look-ahead
+// writes into its parent when it goes.
+// Ownership: the names point into the graph's nodes, the parent, plug-in,
+// observer and input are borrowed; each state owns only its token buffer.
+// Every operation is virtual and the order is shared with the interpreter
+// plug-in: operations added here follow the base's last one.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "engine/parsestateplugin.h"
+#include "foundation/export.h"
+#include "grammar/stepobserver.h"
+#include "runtime/pstate.h"
+
+// The host's parse-event callbacks; a null pointer means the event is not wanted.
+using OnEnterProductionFn = void (*)(const char* production, int32_t number);
+using OnExitProductionFn = void (*)();
+// Node name, symbol, scan start, token start, token end (offsets from the
+// input begin), 1 for a skip node and 0 otherwise.
+using OnAcceptTokenFn = void (*)(const char* node, int32_t symbol, int32_t scanStart,
+                                 int32_t start, int32_t end, int32_t skip);
+// Branch name and kind: 3 option, 4 and 5 repetitions, 6 counted, 7 conditional loop.
+using OnBeginBranchFn = void (*)(const char* branch, int32_t kind);
+using OnEndBranchFn = void (*)();
+
+template <class C>
+class KIV_EXPORT CMVParseStateAbs : public morva::CMV_ParseState<C, CMVParseStatePlugin> {
+public:
+    using Base = morva::CMV_ParseState<C, CMVParseStatePlugin>;
+    using typename Base::NameCallback;
+    using typename Base::Ptr;
+    using typename Base::SymbolCallback;
+
+    CMVParseStateAbs(CMVParseStatePlugin* plugin, Ptr begin, Ptr end, morva::EBufferKind kind)
+        : Base(plugin, begin, end, kind)
+    {
+    }
+    ~CMVParseStateAbs() override = default;
+
+    int32_t GetRuleIndex() override { return 0; }
+    int32_t GetBranchIndex() override { return 0; }
+    void SetRuleIndex(int32_t) override {}
+    void SetBranchIndex(int32_t) override {}
+    void SetSymbolCallback(SymbolCallback) override {}
+    void SetRuleNameCallback(NameCallback) override {}
+    void SetBranchNameCallback(NameCallback) override {}
+    const morva::symbol<C>* SymbolOf(int32_t) override { return nullptr; }
+    // Through the virtual plug-in accessor; a state without plug-in has no stream.
+    std::basic_ostream<C>& out() override
+    {
+        auto* plugin = this->GetPlugin();
+        if (!plugin)
+            throw morva::CMV_Message("no output stream: the parse state has no plug-in",
+                                     morva::EMessageKind::Message);
+        return plugin->out();
+    }
+    // (GetDocument, SetXmlWriter, GetRootElement, ScopesBegin, ScopesEnd and
+    //  two operations without arguments go in here with the engine object)
+};
+
+template <class C>
+class KIV_EXPORT CMVParseState : public CMVParseStateAbs<C> {
+public:
+    using Abs = CMVParseStateAbs<C>;
+    using Base = typename Abs::Base;
+    using typename Abs::Ptr;
+    using String = std::basic_string<C>;
+
+    // A state over [begin, end); the plug-in may be null (errors are then thrown).
+    CMVParseState(CMVParseStatePlugin* plugin, Ptr begin, Ptr end,
+                  morva::EBufferKind kind = morva::EBufferKind::OneToken)
+        : Abs(plugin, begin, end, kind)
+    {
+    }
+    ~CMVParseState() override = default;
+
+    // ---- overrides of the base ----
+    const C* ProductionNameText() override { return m_productionName; }
+    const C* BranchNameText() override { return m_branchName; }
+    const C* TokenNameText() override
+    {
+        static constexpr C kEmpty[] = {0};
+        return m_lastTokenName ? m_lastTokenName : kEmpty;
+    }
+    String ProductionName() override { return Text(m_productionName); }
+    String BranchName() override { return Text(m_branchName); }
+    String TokenName() override { return Text(m_lastTokenName); }
+
+    // ---- own operations, in their order ----
+    bool Accept(bool keep) override { return Base::Accept(keep); }
+    bool HasPlugin() override { return Base::HasPlugin(); }
+    CMVParseStatePlugin* GetPlugin() override { return this->Plugin(); }
+    virtual const C* CurrentProductionName() { return m_productionName; }
+    virtual const C* CurrentBranchName() { return m_branchName; }
+    virtual const C* LastTokenName() { return m_lastTokenName; }
+    // Always sets the flag, whatever the argument: only the loops clear it
+    // (`TakeBreak`, `ClearBreak`).
+    void SetBreak(bool) override { Base::SetBreak(true); }
+    bool GetBreak() override { return Base::GetBreak(); }
+
+    // ---- not virtual: what the graph nodes and the engine write ----
+    void SetProductionName(const C* name) { m_productionName = name; }
+    void SetBranchName(const C* name) { m_branchName = name; }
+    void SetLastTokenName(const C* name) { m_lastTokenName = name; }
+    void ClearBreak() { Base::SetBreak(false); }
+    // Reads the break flag and clears it in one step.
+    bool TakeBreak()
+    {
+        const bool set = Base::GetBreak();
+        Base::SetBreak(false);
+        return set;
+    }
+
+    OnEnterProductionFn GetOnEnterProduction() const { return m_onEnterProduction; }
+    OnExitProductionFn GetOnExitProduction() const { return m_onExitProduction; }
+    OnAcceptTokenFn GetOnAcceptToken() const { return m_onAcceptToken; }
+    OnBeginBranchFn GetOnBeginBranch() const { return m_onBeginBranch; }
+    OnEndBranchFn GetOnEndBranch() const { return m_onEndBranch; }
+    void SetOnEnterProduction(OnEnterProductionFn callback) { m_onEnterProduction = callback; }
+    void SetOnExitProduction(OnExitProductionFn callback) { m_onExitProduction = callback; }
+    void SetOnAcceptToken(OnAcceptTokenFn callback) { m_onAcceptToken = callback; }
+    void SetOnBeginBranch(OnBeginBranchFn callback) { m_onBeginBranch = callback; }
+    void SetOnEndBranch(OnEndBranchFn callback) { m_onEndBranch = callback; }
+
+    CStepObserver* GetStepObserver() const { return m_observer; }
+    void SetStepObserver(CStepObserver* observer) { m_observer = observer; }
+    // The observer when one is installed and not disabled, else null.
+    CStepObserver* ActiveObserver() const
+    {
+        return m_observer && !m_observer->IsDisabled() ? m_observer : nullptr;
+    }
+
+    // A look-ahead ending below this state hands its look-ahead begin up.
+    void SetLookAheadBegin(Ptr begin) { this->m_laBegin = begin; }
+
+protected:
+    // A nested state starts with its parent's production and branch names,
+    // its observer and its free integers (mark as is, depth one deeper).
+    void TakeOverFrom(CMVParseState& parent)
+    {
+        m_productionName = parent.m_productionName;
+        m_branchName = parent.m_branchName;
+        m_observer = parent.m_observer;
+        this->SetLookAheadMark(parent.GetLookAheadMark());
+        this->SetLookAheadDepth(parent.GetLookAheadDepth() + 1);
+    }
+
+private:
+    static String Text(const C* text) { return text ? String(text) : String(); }
+
+    const C* m_lastTokenName = nullptr;   // borrowed from the node that accepted last
+    const C* m_productionName = nullptr;  // borrowed from the production being run
+    const C* m_branchName = nullptr;      // borrowed from the innermost structure
+    OnEnterProductionFn m_onEnterProduction = nullptr;
+    OnExitProductionFn m_onExitProduction = nullptr;
+    OnAcceptTokenFn m_onAcceptToken = nullptr;
+    OnBeginBranchFn m_onBeginBranch = nullptr;
+    OnEndBranchFn m_onEndBranch = nullptr;
+    CStepObserver* m_observer = nullptr;  // borrowed; null unless installed
+};
+
+template <class C>
+class KIV_EXPORT CMVSubParseState : public CMVParseState<C> {
+public:
+    using typename CMVParseState<C>::Ptr;
+
+    // A parse of [begin, end) with the parent's plug-in and buffer kind.
+    CMVSubParseState(CMVParseState<C>& parent, Ptr begin, Ptr end)
+        : CMVParseState<C>(parent.GetPlugin(), begin, end,
+                           static_cast<morva::EBufferKind>(parent.GetBufferKind())),
+          m_savedUseExcept(parent.GetUseExcept())
+    {
+        this->TakeOverFrom(parent);
+        this->UseExcept(false);
+    }
+    ~CMVSubParseState() override
+    {
+        if (this->Plugin()) this->Plugin()->UseExcept(m_savedUseExcept);
+    }
+
+    bool IsSubCall() override { return true; }
+
+private:
+    bool m_savedUseExcept;  // the plug-in's setting when the state was made
+};
+
+template <class C>
+class KIV_EXPORT CMVLAParseState : public CMVParseState<C> {
+public:
+    // A look-ahead on the parent's input, from the end of the parent's last
+    // accepted token, one level deeper than the parent.
+    explicit CMVLAParseState(CMVParseState<C>& parent)
+        : CMVParseState<C>(parent.GetPlugin(), parent.Begin(), parent.End(),
+                           static_cast<morva::EBufferKind>(parent.GetBufferKind())),
+          m_parent(parent),
+          m_savedUseExcept(parent.GetUseExcept()),
+          m_level(parent.LookAheadLevel() + 1)
+    {
+        this->SetInput(parent.GetBufferKind(), parent.Begin(), parent.LastEnd(), parent.End(), 0,
+                       0);
+        this->TakeOverFrom(parent);
+        this->UseExcept(false);
+        if (this->GetBufferKind() == static_cast<uint8_t>(morva::EBufferKind::LookAhead))
+            parent.Buffer().LendTokens(this->Buffer());
+    }
+    ~CMVLAParseState() override
+    {
+        if (auto* plugin = this->Plugin()) {
+            plugin->UseExcept(m_savedUseExcept);
+            if (auto* dynamic = plugin->GetDynamicScanner()) dynamic->DeleteLevels(m_level);
+        }
+        m_parent.SetLookAheadBegin(this->GetLookAheadBegin());
+        m_parent.SetLookAheadEnd(this->LastEnd());
+        if (this->GetBufferKind() == static_cast<uint8_t>(morva::EBufferKind::LookAhead))
+            m_parent.Buffer().TakeBackTokens(this->Buffer());
+    }
+
+    bool IsSubCall() override { return true; }
+    bool IsLookAhead() override { return true; }
+    int32_t LookAheadLevel() override { return m_level; }
+
+    CMVParseState<C>& GetParent() const { return m_parent; }
+
+private:
+    CMVParseState<C>& m_parent;  // borrowed; outlives this state
+    bool m_savedUseExcept;       // the plug-in's setting when the state was made
+    int32_t m_level;             // the parent's level plus one
+};
+
+extern template class CMVParseStateAbs<char>;
+extern template class CMVParseState<char>;
+extern template class CMVSubParseState<char>;
+extern template class CMVLAParseState<char>;

@@ -1,0 +1,194 @@
+// The engine's parse states: names instead of indexes, the break flag the
+// loops take, and the sub-parse and look-ahead states made from a parent.
+#include "engine/parsestate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "tests/support/word_scanner.h"
+
+namespace {
+
+using State = CMVParseState<char>;
+
+class RecordingObserver : public CStepObserver {
+public:
+    bool IsDisabled() override { return false; }
+    void OnToken(CProduction*, const morva::symbol<char>*, int32_t, int32_t) override {}
+    void OnNode(CProduction*, int32_t) override {}
+    CStepObserver* EnterCondition(int32_t) override { return this; }
+    CStepObserver* LeaveCondition() override { return this; }
+    void OnLookAheadFailed() override {}
+};
+
+void OnEnter(const char*, int32_t) {}
+void OnExit() {}
+
+class EngineParseState : public ::testing::Test {
+protected:
+    EngineParseState() : m_plugin(&m_out, nullptr, nullptr, false)
+    {
+        m_tokens.Add("a", 7);
+        m_tokens.Add("b", 8);
+        m_tokens.Add("c", 9);
+        m_scanner = m_tokens.Scanner();
+    }
+    std::unique_ptr<State> MakeState(const char* text)
+    {
+        auto state = std::make_unique<State>(&m_plugin, text, text + std::strlen(text));
+        state->SetScanner(m_scanner, 0, nullptr);
+        return state;
+    }
+
+    std::ostringstream m_out;
+    CMVParseStatePlugin m_plugin;
+    CWordTokens m_tokens;
+    CWordScanner* m_scanner = nullptr;
+};
+
+TEST_F(EngineParseState, NamesAreTheFieldsTheNodesWrite)
+{
+    auto state = MakeState("a");
+    EXPECT_EQ(state->CurrentProductionName(), nullptr);
+    EXPECT_EQ(state->ProductionName(), "");
+    EXPECT_STREQ(state->TokenNameText(), "");
+    static const char kProduction[] = "Expr";
+    static const char kBranch[] = "Alt0_of_Expr";
+    static const char kToken[] = "a";
+    state->SetProductionName(kProduction);
+    state->SetBranchName(kBranch);
+    state->SetLastTokenName(kToken);
+    EXPECT_EQ(state->ProductionName(), "Expr");
+    EXPECT_EQ(state->BranchName(), "Alt0_of_Expr");
+    EXPECT_EQ(state->TokenName(), "a");
+    EXPECT_EQ(state->CurrentBranchName(), kBranch);
+    EXPECT_EQ(state->LastTokenName(), kToken);
+    // A recorded error carries the names.
+    m_plugin.UseExcept(false);
+    state->ParseError("bad", 0);
+    ASSERT_TRUE(state->HasMessages());
+    const morva::CMV_Message& last = *(m_plugin.MessagesEnd() - 1);
+    EXPECT_STREQ(last.GetProductionName(), "Expr");
+    EXPECT_STREQ(last.GetSymbolName(), "Alt0_of_Expr");
+}
+
+TEST_F(EngineParseState, IndexesAndCallbacksOfTheBaseAreOff)
+{
+    auto state = MakeState("a");
+    state->SetRuleIndex(5);
+    state->SetBranchIndex(5);
+    EXPECT_EQ(state->GetRuleIndex(), 0);
+    EXPECT_EQ(state->GetBranchIndex(), 0);
+    state->SetSymbolCallback([](int32_t) -> const morva::symbol<char>* {
+        return &morva::symbol<char>::EofSymbol;
+    });
+    EXPECT_EQ(state->SymbolOf(1), nullptr);
+    state->out() << "x";
+    EXPECT_EQ(m_out.str(), "x");
+    State bare(nullptr, "", "");
+    EXPECT_THROW(bare.out(), morva::CMV_Message);
+}
+
+TEST_F(EngineParseState, SetBreakAlwaysSetsOnlyTheLoopsClear)
+{
+    auto state = MakeState("a");
+    state->SetBreak(false);
+    EXPECT_TRUE(state->GetBreak());
+    EXPECT_TRUE(state->TakeBreak());
+    EXPECT_FALSE(state->GetBreak());
+    EXPECT_FALSE(state->TakeBreak());
+    state->SetBreak(true);
+    state->ClearBreak();
+    EXPECT_FALSE(state->GetBreak());
+}
+
+TEST_F(EngineParseState, KindsAndLevelsOfNestedStates)
+{
+    const char* text = "a b c";
+    auto main = MakeState(text);
+    EXPECT_FALSE(main->IsSubCall());
+    EXPECT_FALSE(main->IsLookAhead());
+    EXPECT_EQ(main->LookAheadLevel(), 0);
+    {
+        CMVSubParseState<char> sub(*main, text, text + 1);
+        EXPECT_TRUE(sub.IsSubCall());
+        EXPECT_FALSE(sub.IsLookAhead());
+        EXPECT_EQ(sub.LookAheadLevel(), 0);
+        EXPECT_EQ(sub.GetLookAheadDepth(), main->GetLookAheadDepth() + 1);
+    }
+    CMVLAParseState<char> first(*main);
+    CMVLAParseState<char> second(static_cast<State&>(first));
+    EXPECT_TRUE(first.IsSubCall());
+    EXPECT_TRUE(first.IsLookAhead());
+    EXPECT_EQ(first.LookAheadLevel(), 1);
+    EXPECT_EQ(second.LookAheadLevel(), 2);
+}
+
+TEST_F(EngineParseState, NestedStatesTakeNamesAndObserverNotCallbacks)
+{
+    const char* text = "a";
+    auto main = MakeState(text);
+    static const char kProduction[] = "P";
+    RecordingObserver observer;
+    main->SetProductionName(kProduction);
+    main->SetLastTokenName(kProduction);
+    main->SetStepObserver(&observer);
+    main->SetOnEnterProduction(&OnEnter);
+    main->SetOnExitProduction(&OnExit);
+    CMVSubParseState<char> sub(*main, text, text + 1);
+    CMVLAParseState<char> look(*main);
+    for (State* nested : {static_cast<State*>(&sub), static_cast<State*>(&look)}) {
+        EXPECT_EQ(nested->CurrentProductionName(), kProduction);
+        EXPECT_EQ(nested->LastTokenName(), nullptr);
+        EXPECT_EQ(nested->GetStepObserver(), &observer);
+        EXPECT_EQ(nested->GetOnEnterProduction(), nullptr);
+        EXPECT_EQ(nested->GetOnExitProduction(), nullptr);
+    }
+}
+
+TEST_F(EngineParseState, UseExceptComesBackAfterANestedStateAlsoAfterAnError)
+{
+    const char* text = "a";
+    auto main = MakeState(text);
+    m_plugin.UseExcept(true);
+    {
+        CMVLAParseState<char> look(*main);
+        EXPECT_FALSE(look.GetUseExcept());
+        look.ParseError("failed", 0);  // recorded, not thrown
+        EXPECT_TRUE(look.IsStopped());
+    }
+    EXPECT_TRUE(main->GetUseExcept());
+    {
+        CMVSubParseState<char> sub(*main, text, text + 1);
+        EXPECT_FALSE(sub.GetUseExcept());
+    }
+    EXPECT_TRUE(main->GetUseExcept());
+}
+
+TEST_F(EngineParseState, ALookAheadReadsFromTheParentsPositionAndReportsItsEnd)
+{
+    const char* text = "a b c";
+    auto main = MakeState(text);
+    ASSERT_EQ(main->GetNext(0), 7);
+    ASSERT_TRUE(main->Accept(false));
+    ASSERT_EQ(main->GetNext(0), 8);  // b is current, not accepted
+    {
+        CMVLAParseState<char> look(*main);
+        look.SetScanner(m_scanner, 0, nullptr);
+        EXPECT_EQ(look.Begin(), main->Begin());
+        EXPECT_EQ(look.End(), main->End());
+        EXPECT_EQ(look.GetNext(0), 8);
+        look.Accept(false);
+        EXPECT_EQ(look.GetNext(0), 9);
+        look.Accept(false);
+    }
+    // The parent goes on where it was; its look-ahead text ends where the look-ahead did.
+    EXPECT_EQ(main->CurrentId(), 8);
+    EXPECT_EQ(main->la_copy(), " b c");
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "grammar/engineabstr.h"
+
+CEngineAbstr::~CEngineAbstr() = default;

@@ -1,0 +1,54 @@
+// ANY at run time: accepts whatever token is current, reports it under the
+// node's own name and number, fetches the next token and hands over.
+#include "engine/progress.h"
+#include "foundation/trace.h"
+#include "foundation/whaterror.h"
+#include "grammar/engineabstr.h"
+#include "grammar/production_any.h"
+#include "grammar/steprun.h"
+#include "runtime/symbol.h"
+
+itp::CVariable CProduction_ANY::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+{
+    return Traced("CProduction_ANY::Step", trace::kStep, [&]() -> itp::CVariable {
+        itp::CVariable result = CheckInclusion(state, scope, execute);
+        if (!state.CanContinue()) return result;
+        steprun::Notify(state, this, CStepObserver::kPass);
+        // The first and last numbers are equal: any current token is taken.
+        state.AcceptIfExpected(morva::kTokenAny, m_nBreakSym, morva::kTokenAny);
+        ReportAccepted(state, scope, m_nSym, 0);
+        ReportToken(state);
+        SetScanner(state, m_pSkipScanner);
+        GetNext(state, scope);
+        if (!ProgressStep(state)) throw CUserAbort();
+        if (m_pNextSibling && state.CanContinue())
+            return m_pNextSibling->Step(state, scope, execute);
+        return result;
+    });
+}
+
+itp::CVariable CProduction_ANY::Step(CMVStepState& state, CProduction*& next,
+                                     CProduction*& continuation, bool)
+{
+    return Traced("CProduction_ANY::Step", trace::kStep, [&]() -> itp::CVariable {
+        if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+        steprun::Notify(state, this, CStepObserver::kPass);
+        state.AcceptIfExpected(morva::kTokenAny, m_nBreakSym, morva::kTokenAny);
+        state.SetLastTokenName(NameText());
+        if (!state.IsSubCall() && m_pScope && m_pScope->OnAcceptToken())
+            m_pScope->OnAcceptToken(m_pScope);
+        ReportToken(state);
+        SetScanner(state, m_pSkipScanner);
+        GetNext(state, m_pScope);
+        if (RunProgress().IsRunning() && !ProgressStep(state)) throw CUserAbort();
+        next = m_pNextSibling;
+        if (next) next->SetScope(m_pScope);
+        continuation = nullptr;
+        return itp::CVariable();
+    });
+}
+
+SEngineStepResult CProduction_ANY::Step(CEngineAbstr& target)
+{
+    return Traced("CProduction_ANY::Step", trace::kStep, [&] { return target.Step(*this); });
+}

@@ -1,0 +1,93 @@
+// The WHILE loop at run time: before every pass its condition and the
+// current token decide; a true condition before a token that cannot begin
+// the body is message 119.
+#include "foundation/trace.h"
+#include "foundation/whaterror.h"
+#include "grammar/engineabstr.h"
+#include "grammar/production_cond.h"
+#include "grammar/steprun.h"
+#include "interpreter/scopes.h"
+
+namespace {
+constexpr int kMsgCannotStart = 119;  // "Matching look-ahead "%s" cannot start with "%s""
+
+// A true condition before a token that cannot begin the body.
+void ReportConditionWithoutToken(CProduction_COND& node, CMVStepState& state,
+                                 itp::CScopeBase* scope, int32_t symbol, int32_t token,
+                                 bool condition)
+{
+    if (symbol != 0 || token <= 0 || !condition) return;
+    const morva::symbol<char>* record = state.CurrentSymbol();
+    CProduction::GenError(state, scope, kMsgCannotStart, node.GetName(),
+                          record && record->name ? std::string(record->name) + " " : "");
+}
+}  // namespace
+
+itp::CVariable CProduction_COND::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+{
+    return Traced("CProduction_COND::Step", trace::kStep, [&]() -> itp::CVariable {
+        itp::CVariable result = CheckInclusion(state, scope, execute);
+        if (!state.CanContinue()) return result;
+        steprun::Notify(state, this, CStepObserver::kBegin);
+        bool condition = steprun::EvaluateCondition(state, m_pMachine, scope);
+        int32_t token = 0;
+        int32_t symbol = steprun::TestToken(*this, state, scope, 1, token);
+        ReportConditionWithoutToken(*this, state, scope, symbol, token, condition);
+        while (!state.TakeBreak() && state.CanContinue() && condition && symbol >= 1) {
+            steprun::Notify(state, this, CStepObserver::kPass);
+            steprun::BeginBranch(state, scope, *this, steprun::kBranchCond);
+            itp::CScopeBlock block(scope);
+            result = m_pFirstChild->Step(state, &block, execute);
+            if (steprun::IsReturn(result) || !state.CanContinue()) break;
+            if (!state.GetBreak()) {
+                result = CheckInclusion(state, scope, execute);
+                if (!state.CanContinue()) return result;
+                condition = steprun::EvaluateCondition(state, m_pMachine, scope);
+                symbol = steprun::TestToken(*this, state, scope, 1);
+            }
+            steprun::EndBranch(state, scope);
+        }
+        steprun::Notify(state, this, CStepObserver::kEnd);
+        return steprun::Tail(*this, state, scope, execute, result);
+    });
+}
+
+itp::CVariable CProduction_COND::Step(CMVStepState& state, CProduction*& next,
+                                      CProduction*& continuation, bool)
+{
+    return Traced("CProduction_COND::Step", trace::kStep, [&]() -> itp::CVariable {
+        if (!m_pFirstChild) throw CWhatErrorInternal("Cond node has no child");
+        if (!state.TakeBreak()) {
+            if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+            itp::CScopeBase* scope = m_pScope;
+            steprun::Notify(state, this, CStepObserver::kBegin);
+            const bool condition =
+                m_pMachine && scope && steprun::EvaluateCondition(state, m_pMachine, scope);
+            int32_t token = 0;
+            const int32_t symbol = steprun::TestToken(*this, state, scope, 1, token);
+            ReportConditionWithoutToken(*this, state, scope, symbol, token, condition);
+            if (condition &&
+                (symbol >= 1 || CStepAccess::InDbgFirstSet(*m_pFirstChild, symbol))) {
+                if (scope) steprun::BeginBranch(state, scope, *this, steprun::kBranchCond);
+                next = m_pFirstChild;
+                continuation = this;
+                if (!state.IsLookAhead() && scope) {
+                    auto* block = new itp::CScopeBlock(scope);
+                    SetBlockScope(block);
+                    m_pFirstChild->SetScope(block);
+                }
+                return itp::CVariable();
+            }
+        }
+        steprun::Notify(state, this, CStepObserver::kEnd);
+        next = m_pNextSibling;
+        if (next) next->SetScope(m_pScope);
+        continuation = nullptr;
+        return itp::CVariable();
+    });
+}
+
+SEngineStepResult CProduction_COND::Step(CEngineAbstr& target)
+{
+    return Traced("CProduction_COND::Step", trace::kStep, [&] { return target.Step(*this); });
+}

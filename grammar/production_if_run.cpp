@@ -1,0 +1,173 @@
+// The IF branch at run time: the IF branch when the token can begin it and
+// the condition holds, else the ELSE branch when the token can begin that,
+// else the node is passed over or message 37 tells which part failed.
+#include <string>
+
+#include "foundation/mverrortexts.h"
+#include "foundation/trace.h"
+#include "grammar/engineabstr.h"
+#include "grammar/production_if.h"
+#include "grammar/steprun.h"
+#include "interpreter/machine.h"
+#include "interpreter/scopes.h"
+#include "runtime/symbol.h"
+
+namespace {
+constexpr uint8_t kCodeExpected = 7;  // a look-ahead fits neither branch
+constexpr int kMsgIfStructure = 37;   // "Error in IF-structure of "%s":\n%s"
+constexpr int kTextCondition = 108;   // "The Condition is %s.\n"
+constexpr int kTextNotTested = 109;
+constexpr int kTextMatches = 110;
+constexpr int kTextNotMatches = 111;
+constexpr int kTextElseBranch = 112;
+constexpr int kTextIfBranch = 113;
+constexpr int kTextExpected = 114;
+constexpr int kTextAnd = 115;
+
+std::string Text(int id) { return GetErrorTextWithParam(id, nullptr); }
+
+// The branch test: the token when it may begin `branch` (FIRST or second
+// FIRST set), else the branch's break symbol or 0; ANY when the branch can
+// begin with any token and a token was recognised.
+int32_t BranchSymbol(CProduction& branch, CMVStepState& state, int32_t token,
+                     int32_t recognised)
+{
+    int32_t symbol = token;
+    branch.TestNotConsumedSym(state, token, symbol, 0);
+    if (symbol < 1 && recognised > 0 && CStepAccess::InFirstSet(branch, morva::kTokenAny))
+        symbol = morva::kTokenAny;
+    return symbol;
+}
+}  // namespace
+
+void CProduction_IF::GenNotAcceptedError(CMVStepState& state, itp::CScopeBase* scope,
+                                         int condition, bool ifFits, int elseState)
+{
+    Traced("CProduction_IF::GenNotAcceptedError", trace::kMethod, [&] {
+        std::string name = "?? ";
+        if (const morva::symbol<char>* record = state.CurrentSymbol(); record && record->name)
+            name = std::string(record->name) + " ";
+        const char* conditionText = condition == 1 ? "true" : "false";
+        const std::string notTested = Text(kTextNotTested);
+        std::string detail = GetErrorTextWithParam(
+            kTextCondition, condition == -1 ? notTested.c_str() : conditionText);
+        detail += Text(kTextExpected) + name + Text(ifFits ? kTextMatches : kTextNotMatches) +
+                  Text(kTextIfBranch);
+        if (elseState != -1)
+            detail += Text(kTextAnd) + Text(elseState == 1 ? kTextMatches : kTextNotMatches) +
+                      Text(kTextElseBranch);
+        const bool saved = state.GetUseExcept();
+        state.UseExcept(false);
+        try {
+            GenError(state, scope, kMsgIfStructure, GetParentLinkName(), detail);
+        } catch (...) {
+            state.UseExcept(saved);
+            throw;
+        }
+        state.UseExcept(saved);
+    });
+}
+
+itp::CVariable CProduction_IF::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+{
+    return Traced("CProduction_IF::Step", trace::kStep, [&]() -> itp::CVariable {
+        itp::CVariable result = CheckInclusion(state, scope, execute);
+        if (!state.CanContinue()) return result;
+        // A pending BREAK is consumed and the branches are skipped.
+        if (!state.TakeBreak()) {
+            steprun::Notify(state, this,
+                            m_pNextSibling ? CStepObserver::kBegin : CStepObserver::kPass);
+            state.SetBranchName(NameText());
+            CProduction* ifBranch = m_pFirstChild;
+            int32_t token = GetNext(state, scope);
+            int32_t symbol = BranchSymbol(*ifBranch, state, token, GetNext(state, m_pScope));
+            int condition = -1;
+            bool fits = false;
+            if (symbol >= 1 || CStepAccess::IsNullableNode(*ifBranch)) {
+                fits = true;
+                AssertMachine();
+                condition = steprun::EvaluateCondition(state, m_pMachine, scope) ? 1 : 0;
+            }
+            if (condition == 1) {
+                itp::CScopeBlock block(scope);
+                if (state.CanContinue()) result = ifBranch->Step(state, &block, execute);
+            } else if (m_pElseBranch) {
+                token = GetNext(state, scope);
+                symbol = BranchSymbol(*m_pElseBranch, state, token, GetNext(state, m_pScope));
+                if (symbol >= 1 || CStepAccess::IsNullableNode(*m_pElseBranch)) {
+                    itp::CScopeBlock block(scope);
+                    if (state.CanContinue()) result = m_pElseBranch->Step(state, &block, execute);
+                } else if (CStepAccess::IsNullableNode(*this)) {
+                    // passed over
+                } else if (state.IsLookAhead()) {
+                    return steprun::LookAheadFailed(state, kCodeExpected);
+                } else {
+                    GenNotAcceptedError(state, scope, condition, fits, 0);
+                }
+            }
+        }
+        if (!m_pNextSibling || steprun::IsReturn(result) || !state.CanContinue()) return result;
+        steprun::Notify(state, this, CStepObserver::kEnd);
+        return m_pNextSibling->Step(state, scope, execute);
+    });
+}
+
+itp::CVariable CProduction_IF::Step(CMVStepState& state, CProduction*& next,
+                                    CProduction*& continuation, bool)
+{
+    return Traced("CProduction_IF::Step", trace::kStep, [&]() -> itp::CVariable {
+        if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+        itp::CScopeBase* scope = m_pScope;
+        // Enters `branch` (its symbol decides the continuation).
+        const auto enter = [&](CProduction* branch, int32_t symbol) {
+            if (!state.IsLookAhead() && scope) {
+                auto* block = new itp::CScopeBlock(scope);
+                SetBlockScope(block);
+                branch->SetScope(block);
+            }
+            next = branch;
+            continuation = state.GetBreak() || (symbol == morva::kTokenBreak && m_bHasBreak)
+                               ? nullptr
+                               : m_pNextSibling;
+            if (continuation) continuation->SetScope(scope);
+        };
+        if (!state.TakeBreak()) {
+            steprun::Notify(state, this,
+                            m_pNextSibling ? CStepObserver::kBegin : CStepObserver::kPass);
+            state.SetBranchName(NameText());
+            CProduction* ifBranch = m_pFirstChild;
+            int32_t symbol =
+                BranchSymbol(*ifBranch, state, GetNext(state, scope), GetNext(state, scope));
+            int condition = -1;
+            bool fits = false;
+            if (symbol >= 1 || CStepAccess::IsNullableNode(*ifBranch)) {
+                fits = true;
+                AssertMachine();
+                condition = steprun::EvaluateCondition(state, m_pMachine, scope) ? 1 : 0;
+            }
+            if (condition == 1) {
+                enter(ifBranch, symbol);
+                return itp::CVariable();
+            }
+            if (m_pElseBranch) {
+                symbol = BranchSymbol(*m_pElseBranch, state, GetNext(state, scope),
+                                      GetNext(state, scope));
+                if (symbol >= 1 || CStepAccess::IsNullableNode(*m_pElseBranch)) {
+                    enter(m_pElseBranch, symbol);
+                    return itp::CVariable();
+                }
+                if (!CStepAccess::IsNullableNode(*this))
+                    GenNotAcceptedError(state, scope, condition, fits, 0);
+            }
+        }
+        next = m_pNextSibling;
+        if (next) next->SetScope(scope);
+        continuation = nullptr;
+        return itp::CVariable();
+    });
+}
+
+SEngineStepResult CProduction_IF::Step(CEngineAbstr& target)
+{
+    return Traced("CProduction_IF::Step", trace::kStep, [&] { return target.Step(*this); });
+}

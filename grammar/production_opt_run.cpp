@@ -1,0 +1,54 @@
+// The option at run time: one pass of the body when the current token can
+// begin it, none otherwise.
+#include "foundation/trace.h"
+#include "foundation/whaterror.h"
+#include "grammar/engineabstr.h"
+#include "grammar/production_opt.h"
+#include "grammar/steprun.h"
+#include "interpreter/scopes.h"
+
+using steprun::EnterBody;
+using steprun::Leave;
+using steprun::OpenBlock;
+
+itp::CVariable CProduction_OPT::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+{
+    return Traced("CProduction_OPT::Step", trace::kStep, [&]() -> itp::CVariable {
+        itp::CVariable result = CheckInclusion(state, scope, execute);
+        const int32_t symbol = steprun::TestToken(*this, state, scope, 1);
+        steprun::Notify(state, this, CStepObserver::kBegin);
+        // A break flag set when the option begins is taken, and the body skipped.
+        if (!state.TakeBreak() && state.CanContinue() && symbol >= 1) {
+            steprun::BeginBranch(state, scope, *this, steprun::kBranchOpt);
+            itp::CScopeBlock block(scope);
+            result = m_pFirstChild->Step(state, &block, execute);
+            steprun::EndBranch(state, scope);
+        }
+        steprun::Notify(state, this, CStepObserver::kEnd);
+        return steprun::Tail(*this, state, scope, execute, result);
+    });
+}
+
+itp::CVariable CProduction_OPT::Step(CMVStepState& state, CProduction*& next,
+                                     CProduction*& continuation, bool)
+{
+    return Traced("CProduction_OPT::Step", trace::kStep, [&]() -> itp::CVariable {
+        if (!state.TakeBreak()) {
+            if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+            if (EnterBody(*this, m_pFirstChild, state, next, continuation, steprun::kBranchOpt,
+                          false, 1)) {
+                OpenBlock(*this, m_pFirstChild, state);
+                if (m_pNextSibling) m_pNextSibling->SetScope(m_pScope);
+                return itp::CVariable();
+            }
+        }
+        Leave(*this, next, continuation);
+        return itp::CVariable();
+    });
+}
+
+SEngineStepResult CProduction_OPT::Step(CEngineAbstr& target)
+{
+    return Traced("CProduction_OPT::Step", trace::kStep, [&] { return target.Step(*this); });
+}
+

@@ -1,0 +1,64 @@
+// The optional repetition at run time: zero or more passes of the body, each
+// in a block scope of its own, decided by the current token.
+#include "foundation/trace.h"
+#include "foundation/whaterror.h"
+#include "grammar/engineabstr.h"
+#include "grammar/production_orep.h"
+#include "grammar/steprun.h"
+#include "interpreter/scopes.h"
+
+using steprun::EnterBody;
+using steprun::Leave;
+using steprun::OpenBlock;
+
+
+itp::CVariable CProduction_OREP::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+{
+    return Traced("CProduction_OREP::Step", trace::kStep, [&]() -> itp::CVariable {
+        itp::CVariable result = CheckInclusion(state, scope, execute);
+        int32_t symbol = steprun::TestToken(*this, state, scope, 1);
+        steprun::Notify(state, this, CStepObserver::kBegin);
+        while (!state.TakeBreak() && state.CanContinue() && symbol >= 1) {
+            steprun::Notify(state, this, CStepObserver::kPass);
+            steprun::BeginBranch(state, scope, *this, steprun::kBranchOrep);
+            const steprun::CPassMark mark(state);
+            itp::CScopeBlock block(scope);
+            result = m_pFirstChild->Step(state, &block, execute);
+            if (steprun::IsReturn(result) || !state.CanContinue()) break;
+            const bool broke = state.GetBreak();
+            if (!broke) {
+                result = CheckInclusion(state, scope, execute);
+                symbol = steprun::TestToken(*this, state, scope, 1);
+            }
+            steprun::EndBranch(state, scope);
+            // A pass that consumed nothing would be repeated for ever.
+            if (!broke && mark.Unchanged(state)) break;
+        }
+        steprun::Notify(state, this, CStepObserver::kEnd);
+        return steprun::Tail(*this, state, scope, execute, result);
+    });
+}
+
+itp::CVariable CProduction_OREP::Step(CMVStepState& state, CProduction*& next,
+                                      CProduction*& continuation, bool)
+{
+    return Traced("CProduction_OREP::Step", trace::kStep, [&]() -> itp::CVariable {
+        if (!m_pFirstChild) throw CWhatErrorInternal("Rep node has no child");
+        if (!state.TakeBreak()) {
+            if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+            if (EnterBody(*this, m_pFirstChild, state, next, continuation, steprun::kBranchOrep,
+                          false, 1)) {
+                OpenBlock(*this, m_pFirstChild, state);
+                return itp::CVariable();
+            }
+        }
+        Leave(*this, next, continuation);
+        return itp::CVariable();
+    });
+}
+
+SEngineStepResult CProduction_OREP::Step(CEngineAbstr& target)
+{
+    return Traced("CProduction_OREP::Step", trace::kStep, [&] { return target.Step(*this); });
+}
+

@@ -1,0 +1,69 @@
+// The repetition at run time: a first pass whatever the token, then more
+// while the token can begin the body.
+#include "foundation/trace.h"
+#include "foundation/whaterror.h"
+#include "grammar/engineabstr.h"
+#include "grammar/production_rep.h"
+#include "grammar/steprun.h"
+#include "interpreter/scopes.h"
+
+using steprun::EnterBody;
+using steprun::Leave;
+using steprun::OpenBlock;
+
+itp::CVariable CProduction_REP::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+{
+    return Traced("CProduction_REP::Step", trace::kStep, [&]() -> itp::CVariable {
+        itp::CVariable result = CheckInclusion(state, scope, execute);
+        int32_t symbol = 0;
+        state.SetBranchName(NameText());
+        steprun::Notify(state, this, CStepObserver::kBegin);
+        if (state.TakeBreak() || !state.CanContinue()) return result;
+        for (;;) {
+            steprun::Notify(state, this, CStepObserver::kPass);
+            steprun::BeginBranch(state, scope, *this, steprun::kBranchRep);
+            const steprun::CPassMark mark(state);
+            {
+                itp::CScopeBlock block(scope);
+                result = m_pFirstChild->Step(state, &block, execute);
+                if (steprun::IsReturn(result) || !state.CanContinue()) break;
+                if (!state.GetBreak()) {
+                    result = CheckInclusion(state, scope, execute);
+                    if (!state.CanContinue()) return result;
+                    symbol = steprun::TestToken(*this, state, scope, 1);
+                }
+                steprun::EndBranch(state, scope);
+            }
+            if (state.TakeBreak() || !state.CanContinue() || symbol < 1) break;
+            // A pass that consumed nothing would be repeated for ever.
+            if (mark.Unchanged(state)) break;
+        }
+        steprun::Notify(state, this, CStepObserver::kEnd);
+        return steprun::Tail(*this, state, scope, execute, result);
+    });
+}
+
+itp::CVariable CProduction_REP::Step(CMVStepState& state, CProduction*& next,
+                                     CProduction*& continuation, bool)
+{
+    return Traced("CProduction_REP::Step", trace::kStep, [&]() -> itp::CVariable {
+        if (!state.TakeBreak()) {
+            if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+            if (!m_pFirstChild) throw CWhatErrorInternal("Rep node has no child");
+            if (EnterBody(*this, m_pFirstChild, state, next, continuation, steprun::kBranchRep,
+                          m_nLoopCount == 0, m_nLoopCount > 0 ? 1 : 0)) {
+                ++m_nLoopCount;
+                OpenBlock(*this, m_pFirstChild, state);
+                return itp::CVariable();
+            }
+        }
+        m_nLoopCount = 0;
+        Leave(*this, next, continuation);
+        return itp::CVariable();
+    });
+}
+
+SEngineStepResult CProduction_REP::Step(CEngineAbstr& target)
+{
+    return Traced("CProduction_REP::Step", trace::kStep, [&] { return target.Step(*this); });
+}

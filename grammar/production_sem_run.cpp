@@ -1,0 +1,42 @@
+// The semantic action at run time: runs its code and hands over, making its
+// machine the return machine of the next node.
+#include "foundation/trace.h"
+#include "grammar/engineabstr.h"
+#include "grammar/production_sem.h"
+#include "grammar/steprun.h"
+#include "interpreter/machine.h"
+#include "runtime/symbol.h"
+
+itp::CVariable CProduction_SEM::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+{
+    return Traced("CProduction_SEM::Step", trace::kStep, [&]() -> itp::CVariable {
+        itp::CVariable result = steprun::StartValue();
+        steprun::Notify(state, this, CStepObserver::kPass);
+        // The empty alternative consumes the EPS token.
+        if (m_bIsEmptyAlternative && state.CurrentId() == morva::kTokenEps) state.Accept(true);
+        if (execute && m_pMachine) result = m_pMachine->Execute(scope);
+        if (!m_pNextSibling || steprun::IsReturn(result)) return result;
+        m_pNextSibling->SetRtnMachine(m_pMachine);
+        return m_pNextSibling->Step(state, scope, execute);
+    });
+}
+
+itp::CVariable CProduction_SEM::Step(CMVStepState& state, CProduction*& next,
+                                     CProduction*& continuation, bool execute)
+{
+    return Traced("CProduction_SEM::Step", trace::kStep, [&]() -> itp::CVariable {
+        next = m_pNextSibling;
+        continuation = nullptr;
+        steprun::Notify(state, this, CStepObserver::kPass);
+        if (m_bIsEmptyAlternative && state.CurrentId() == morva::kTokenEps) state.Accept(true);
+        if (next) next->SetScope(m_pScope);
+        if (!execute || !m_pScope || !m_pMachine) return itp::CVariable();
+        if (next) next->SetRtnMachine(m_pMachine);
+        return m_pMachine->Execute(m_pScope);
+    });
+}
+
+SEngineStepResult CProduction_SEM::Step(CEngineAbstr& target)
+{
+    return Traced("CProduction_SEM::Step", trace::kStep, [&] { return target.Step(*this); });
+}

@@ -1,0 +1,57 @@
+// SKIP at run time: accepts the skipped text the node before it had read
+// with its skip scanner (or the end of the input) and hands over.
+#include "foundation/trace.h"
+#include "grammar/engineabstr.h"
+#include "grammar/production_skip.h"
+#include "grammar/steprun.h"
+
+namespace {
+constexpr uint8_t kCodeExpected = 7;  // a look-ahead found no skipped text
+constexpr int kMsgSkipExpected = 59;  // "expected text to skip in "%s""
+constexpr int32_t kSkipFlag = 1;      // the host learns that a skip node accepted
+}  // namespace
+
+itp::CVariable CProduction_SKIP::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+{
+    return Traced("CProduction_SKIP::Step", trace::kStep, [&]() -> itp::CVariable {
+        CheckInclusion(state, scope, execute);
+        steprun::Notify(state, this, CStepObserver::kPass);
+        if (state.AcceptSkip(m_nSkipSym)) {
+            ReportAccepted(state, scope, m_nSym, kSkipFlag);
+        } else if (state.IsLookAhead()) {
+            return steprun::LookAheadFailed(state, kCodeExpected);
+        } else {
+            GenError(state, scope, kMsgSkipExpected, GetName(), "");
+        }
+        ReportToken(state);
+        if (m_pNextSibling && state.CanContinue())
+            return m_pNextSibling->Step(state, scope, execute);
+        return steprun::StartValue();
+    });
+}
+
+itp::CVariable CProduction_SKIP::Step(CMVStepState& state, CProduction*& next,
+                                      CProduction*& continuation, bool)
+{
+    return Traced("CProduction_SKIP::Step", trace::kStep, [&]() -> itp::CVariable {
+        if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+        steprun::Notify(state, this, CStepObserver::kPass);
+        if (state.AcceptSkip(m_nSkipSym)) {
+            state.SetLastTokenName(NameText());
+            if (!state.IsSubCall() && m_pScope && m_pScope->OnAcceptToken())
+                m_pScope->OnAcceptToken(m_pScope);
+        } else {
+            GenError(state, m_pScope, kMsgSkipExpected, GetName(), "");
+        }
+        ReportToken(state);
+        next = m_pNextSibling;
+        if (next) next->SetScope(m_pScope);
+        continuation = nullptr;
+        return itp::CVariable();
+    });
+}
+
+SEngineStepResult CProduction_SKIP::Step(CEngineAbstr& target)
+{
+    return Traced("CProduction_SKIP::Step", trace::kStep, [&] { return target.Step(*this); });
+}

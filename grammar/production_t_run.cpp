@@ -1,0 +1,118 @@
+// The terminal at run time: accept or reject the current token, report it,
+// run the transitional action, fetch the next token, report progress.
+#include <cstdint>
+
+#include "analysis/mvskipscanner.h"
+#include "engine/progress.h"
+#include "foundation/trace.h"
+#include "foundation/whaterror.h"
+#include "grammar/engineabstr.h"
+#include "grammar/production_t.h"
+#include "grammar/steprun.h"
+#include "interpreter/machine.h"
+
+namespace {
+constexpr uint8_t kCodeExpected = 7;  // a look-ahead found another token
+constexpr int kMsgExpected = 65;      // ""%s" expected in "%s""
+}  // namespace
+
+void CProduction_T::ReportAccepted(CMVStepState& state, itp::CScopeBase* scope, int32_t symbol,
+                                   int32_t skipFlag)
+{
+    state.SetLastTokenName(NameText());
+    if (state.IsSubCall()) return;
+    if (OnAcceptTokenFn callback = state.GetOnAcceptToken())
+        callback(NameText(), symbol, state.LastSkipPosition(), state.LastPosition(),
+                 state.Position(), skipFlag);
+    if (scope && scope->OnAcceptToken()) scope->OnAcceptToken(scope);
+}
+
+void CProduction_T::ReportToken(CMVStepState& state)
+{
+    if (CStepObserver* observer = state.ActiveObserver())
+        observer->OnToken(this, state.LastSym(), state.LastPosition(), state.LastLen());
+}
+
+itp::CVariable CProduction_T::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+{
+    return Traced("CProduction_T::Step", trace::kStep, [&]() -> itp::CVariable {
+        itp::CVariable result = CheckInclusion(state, scope, execute);
+        steprun::Notify(state, this, CStepObserver::kPass);
+        if (!state.CanContinue()) return result;
+        if (state.AcceptIfExpected(m_nSym, m_nBreakSym, m_nSkipSym)) {
+            ReportAccepted(state, scope, m_nSym, 0);
+        } else if (state.IsLookAhead()) {
+            return steprun::LookAheadFailed(state, kCodeExpected);
+        } else {
+            GenError(state, scope, kMsgExpected, GetName(), GetParentLinkName());
+        }
+        ReportToken(state);
+        if (!m_sActionText.empty() && m_pMachine) m_pMachine->Execute(scope);
+        SetScanner(state, m_pSkipScanner);
+        GetNext(state, scope);
+        // (the member function's call goes in here with the member functions)
+        if (!ProgressStep(state)) throw CUserAbort();
+        if (m_pNextSibling && state.CanContinue())
+            return m_pNextSibling->Step(state, scope, execute);
+        return result;
+    });
+}
+
+itp::CVariable CProduction_T::Step(CMVStepState& state, CProduction*& next,
+                                   CProduction*& continuation, bool)
+{
+    return Traced("CProduction_T::Step", trace::kStep, [&]() -> itp::CVariable {
+        if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+        itp::CScopeBase* scope = m_pScope;
+        steprun::Notify(state, this, CStepObserver::kPass);
+        if (state.AcceptIfExpected(m_nSym, m_nBreakSym, m_nSkipSym)) {
+            state.SetLastTokenName(NameText());
+            if (!state.IsSubCall() && scope && scope->OnAcceptToken())
+                scope->OnAcceptToken(scope);
+        } else {
+            GenError(state, scope, kMsgExpected, GetName(), GetParentLinkName());
+        }
+        ReportToken(state);
+        if (!m_sActionText.empty() && m_pMachine && scope) m_pMachine->Execute(scope);
+        SetScanner(state, m_pSkipScanner);
+        GetNext(state, scope);
+        if (RunProgress().IsRunning() && !ProgressStep(state)) throw CUserAbort();
+        next = m_pNextSibling;
+        if (next) next->SetScope(scope);
+        continuation = nullptr;
+        return itp::CVariable();
+    });
+}
+
+SEngineStepResult CProduction_T::Step(CEngineAbstr& target)
+{
+    return Traced("CProduction_T::Step", trace::kStep, [&] { return target.Step(*this); });
+}
+
+bool CProduction_T::ProgressStep(CMVStepState& state)
+{
+    return Traced("CProduction_T::ProgressStep", trace::kQuery, [&] {
+        CProgressAbstr& progress = RunProgress();
+        if (!progress.IsRunning()) return true;
+        // An empty input has no share to report: only the continue answer counts.
+        const auto total = state.End() - state.Begin();
+        // Whole numbers give the truncated share exactly (no rounding at a
+        // percent boundary) and cost less than a floating division per token.
+        int32_t percent = 0;
+        if (total > 0)
+            percent = static_cast<int32_t>(
+                static_cast<int64_t>(state.LastEnd() - state.Begin()) * 100 / total);
+        int32_t last = GetRunProgressPercent();
+        if (total > 0 && last < percent) {
+            while (last < percent && !state.IsSubCall()) {
+                if (!progress.Step(0)) {
+                    SetRunProgressPercent(last);
+                    return false;
+                }
+                SetRunProgressPercent(++last);
+            }
+            return true;
+        }
+        return progress.GetContinue();
+    });
+}

@@ -1,0 +1,3 @@
+#include "grammar/stepobserver.h"
+
+CStepObserver::~CStepObserver() = default;

@@ -1,0 +1,171 @@
+// Internal to grammar/: the pieces every node kind's `Step` forms share.
+//
+// The start and false values are shared constants (a step allocates no value
+// of its own); the observer notifications, the host's and the scope's branch
+// events, the end of a failed look-ahead and the hand-over to the next
+// sibling are written once here, as every kind's run form uses them.
+// Nothing here owns anything; the parse state and scopes are the caller's.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/parsestate.h"
+#include "grammar/prodtypes.h"
+#include "grammar/production.h"
+#include "grammar/production_alt.h"
+#include "interpreter/scopes.h"
+#include "interpreter/variable.h"
+
+// What a node's steps read of another node's analysis results, and what
+// test fixtures set in their place while no analysis runs.
+class CStepAccess {
+public:
+    static bool InFirstSet(const CProduction& node, int32_t symbol)
+    {
+        return symbol >= 0 && node.IsInFirstSet(symbol);
+    }
+    static bool InDbgFirstSet(const CProduction& node, int32_t symbol)
+    {
+        return symbol >= 0 && node.IsInDbgFirstSet(symbol);
+    }
+    static bool IsNullableNode(const CProduction& node) { return node.IsNullableNode(); }
+    static void SetFirstSets(CProduction& node, const CBSet& first, const CBSet& second)
+    {
+        node.m_FirstSet = first;
+        node.m_DbgFirstSet = second;
+    }
+    static void SetNullableNode(CProduction& node, bool value)
+    {
+        node.m_nNullable = value ? (node.m_nNullable | nullable::kNode)
+                                 : (node.m_nNullable & ~nullable::kNode);
+    }
+    static void SetBreakSym(CProduction& node, int32_t symbol) { node.m_nBreakSym = symbol; }
+    static void SetSkipSymbol(CProduction& node, int32_t symbol) { node.m_nSkipSym = symbol; }
+    static void SetAtRuleEnd(CProduction& node, bool value) { node.m_bAtRuleEnd = value; }
+    static void SetGenError(CProduction_ALT& node, bool value) { node.m_bGenError = value; }
+};
+
+namespace steprun {
+
+// A constant true: the value of a chain that ran to its end or stopped.
+const itp::CVariable& StartValue();
+// A constant false: a look-ahead failed.
+const itp::CVariable& FalseValue();
+
+// The value of a script `return`: it ends every chain it passes.
+inline bool IsReturn(const itp::CVariable& value) { return value.GetRet() != 0; }
+
+// Tells the observer, when one is installed and not disabled.
+inline void Notify(CMVStepState& state, CProduction* node, int32_t phase)
+{
+    if (CStepObserver* observer = state.ActiveObserver()) observer->OnNode(node, phase);
+}
+
+// Branch kinds reported with the begin-branch events.
+inline constexpr int32_t kBranchOpt = 3;
+inline constexpr int32_t kBranchOrep = 4;
+inline constexpr int32_t kBranchRep = 5;
+inline constexpr int32_t kBranchCount = 6;
+inline constexpr int32_t kBranchCond = 7;
+
+// The host's callback and the scope's event; neither in a sub-parse or
+// look-ahead, and no scope event without scope.
+void BeginBranch(CMVStepState& state, itp::CScopeBase* scope, const CProduction& node,
+                 int32_t kind);
+void EndBranch(CMVStepState& state, itp::CScopeBase* scope);
+
+// A node ends a look-ahead: the observer hears of it, the state gets `code`
+// (0 leaves the code), and the false value is the answer.
+itp::CVariable LookAheadFailed(CMVStepState& state, uint8_t code);
+
+// The hand-over to the next sibling: none without one, after a return value
+// or once the state is no longer alive.
+inline itp::CVariable Tail(CProduction& node, CMVStepState& state, itp::CScopeBase* scope,
+                           bool execute, const itp::CVariable& result)
+{
+    CProduction* next = node.GetNextSibling();
+    if (!next || IsReturn(result) || !state.CanContinue()) return result;
+    return next->Step(state, scope, execute);
+}
+
+// Runs the node's condition machine in `scope` with the observer's
+// condition bracket around it; false without machine.
+bool EvaluateCondition(CMVStepState& state, CMVMachine* machine, itp::CScopeBase* scope);
+
+// Test the token: the structure's name becomes the state's symbol name, the
+// current token is read (into `token`) and tested against the node's FIRST
+// set (`firstSetOnly` 0: also its second FIRST set). Answers the symbol: the
+// token when it may begin the body, else the break symbol or 0; -1 stopped.
+inline int32_t TestToken(CProduction& node, CMVStepState& state, itp::CScopeBase* scope,
+                         int firstSetOnly, int32_t& token)
+{
+    state.SetBranchName(node.NameText());
+    token = node.GetNext(state, scope);
+    int32_t symbol = token;
+    node.TestNotConsumedSym(state, token, symbol, firstSetOnly);
+    return symbol;
+}
+inline int32_t TestToken(CProduction& node, CMVStepState& state, itp::CScopeBase* scope,
+                         int firstSetOnly)
+{
+    int32_t token = 0;
+    return TestToken(node, state, scope, firstSetOnly, token);
+}
+
+// Where a loop pass began: a pass that leaves the last and the current token
+// as they were consumed nothing, and the next pass would do the same again.
+class CPassMark {
+public:
+    explicit CPassMark(CMVStepState& state)
+        : m_last(state.LastPosition()), m_end(state.Position()), m_current(state.CurrentId())
+    {
+    }
+    bool Unchanged(CMVStepState& state) const
+    {
+        return m_last == state.LastPosition() && m_end == state.Position() &&
+               m_current == state.CurrentId();
+    }
+
+private:
+    int32_t m_last;
+    int32_t m_end;
+    int32_t m_current;
+};
+
+// The one-step decision shared by the three kinds: whether to enter the body.
+// `kind` is the branch kind; `firstUntested` enters whatever the token.
+inline bool EnterBody(CProduction& node, CProduction* body, CMVStepState& state,
+                      CProduction*& next, CProduction*& continuation, int32_t kind,
+                      bool firstUntested, int firstSetOnly)
+{
+    itp::CScopeBase* scope = node.GetScope();
+    const int32_t symbol = steprun::TestToken(node, state, scope, firstSetOnly);
+    if (!firstUntested && symbol < 1 && !CStepAccess::InDbgFirstSet(*body, symbol)) return false;
+    steprun::Notify(state, &node, CStepObserver::kBegin);
+    if (scope) steprun::BeginBranch(state, scope, node, kind);
+    next = body;
+    continuation = &node;
+    return true;
+}
+
+// Gives the body a block scope of its own below the node's scope.
+template <class Node>
+void OpenBlock(Node& node, CProduction* body, CMVStepState& state)
+{
+    if (state.IsLookAhead() || !node.GetScope()) return;
+    auto* block = new itp::CScopeBlock(node.GetScope());
+    node.SetBlockScope(block);
+    body->SetScope(block);
+}
+
+inline void Leave(CProduction& node, CProduction*& next, CProduction*& continuation)
+{
+    next = node.GetNextSibling();
+    if (next) next->SetScope(node.GetScope());
+    continuation = nullptr;
+}
+
+// The text of a number, as messages show pass counts.
+std::string NumberText(uint32_t value);
+
+}  // namespace steprun

@@ -9,17 +9,29 @@
 // Invariants: the parsed and checked flags start clear; the machine and the
 // code holder are made on first need by the code operations, so a member
 // function fresh from the store has neither.
+// Faults in its code become diagnostics on page 1 (the body under the
+// consequence field) and the operations answer false. The parsed flag is set
+// only from a finished parse's result, so a parse that threw is redone by
+// the next call.
+// A terminal node that calls it: ParseMachine and the caller's
+// ParseParamDecl at parse time, CheckParamTypes and GetReturntype at type-
+// check time, Execute each time the node is interpreted.
 // Ownership: the compile store owns every member function of a compilation;
 // the member function owns its machine and its code holder. Terminal nodes
 // only refer to it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "interpreter/itp_fwd.h"
+#include "interpreter/variable.h"
 #include "persistence/functionscript.h"
 
 class CMemberFunctionImpl;
+class CMVErrorData;
+class CMVMachine;
 class CMVMachineCallable;
 
 class CMemberFunction : public CFunctionScript {
@@ -34,14 +46,50 @@ public:
     bool IsParsed() const { return m_parsed; }
     bool IsChecked() const { return m_checked; }
     CMVMachineCallable* GetMachine() const { return m_machine.get(); }
-    CMemberFunctionImpl* GetCodeHolder() const { return m_pCodeHolder; }
+    CMemberFunctionImpl* GetCodeHolder() const { return m_codeHolder.get(); }
+
+    // As for a script element, with page 1 for a new code holder.
+    bool SeparateTextCode(CMVErrorData* errors);
+    bool SeparateParamDeclCode(CMVErrorData* errors);
+    bool SeparateReturnTypeCode(CMVErrorData* errors);
+
+    // Into the own machine (made if needed); true without a code holder.
+    bool ParseParamDecl(CMVItp_PStatePlugin* oracle);
+    // Into a caller's machine: false without a code holder.
+    bool ParseParamDecl(CMVMachineCallable* machine, const std::string& name, int32_t offset,
+                        CMVItp_PStatePlugin* oracle);
+    // Always true; unlike a script element it leaves the const-method flag.
+    bool ParseReturnType(CMVItp_PStatePlugin* oracle);
+    // Separates and parses everything once; a later call after a successful
+    // one answers true at once. Body faults are reported under `name` at
+    // `offset`; `pieces` parses the interpreted pieces one by one.
+    bool ParseMachine(CMVErrorData* errors, const std::string& name, int32_t offset,
+                      CMVItp_PStatePlugin* oracle, bool pieces);
+
+    bool DefaultParamsToScope(itp::CScopeBase* scope, const std::string& name);
+    itp::CVariable CheckBodyTypes(itp::CScopeBase* scope, const std::string& name, int32_t offset,
+                                  bool* ok);
+    // Reports "No return type declared" for a value returned without one.
+    void CheckReturntype(const itp::CVariable& result, int32_t offset, const std::string& name);
+    // True only when an earlier call already checked the types successfully.
+    bool CheckTypes(itp::CScopeBase* scope);
+    // The declared return value; undefined for void, for none and without a machine.
+    itp::CVariable GetReturntype();
+    // Runs the code; an undefined variable without a machine.
+    itp::CVariable Execute(itp::CScopeBase* scope);
+    // Checks the arguments of the caller's machine against the declaration;
+    // mismatches become diagnostics. Nothing without a code holder.
+    void CheckParamTypes(itp::CScopeBase* scope, CMVMachine* callerMachine,
+                         const std::string& ruleName, int32_t position);
 
 private:
+    // The code holder, made on first need with page 1 and `errors`.
+    CMemberFunctionImpl& CodeHolder(CMVErrorData* errors);
+    CMVMachineCallable& Machine();
+
     bool m_parsed = false;                          // the last parse succeeded
     bool m_checked = false;                         // the types were checked successfully
     std::unique_ptr<CMVMachineCallable> m_machine;  // owned; compiled code, null until parsed
-    // The separated code pieces of body, parameters and return type, made on
-    // first need by the code operations (which come with the script code of
-    // member functions); until they exist it stays null and nothing owns it.
-    CMemberFunctionImpl* m_pCodeHolder = nullptr;
+    // Owned; the separated code pieces of body, parameters and return type.
+    std::unique_ptr<CMemberFunctionImpl> m_codeHolder;
 };

@@ -118,6 +118,9 @@ itp::CScopeBase* CIvalInterpreter::ExecuteFuncdef(const std::string& name, uint8
                                                   itp::CExpression* body, itp::CScopeBase*)
 {
     CClassScope& classScope = m_core.GetClassScope();
+    // The engine declares every script element before it defines the
+    // functions among them: the definition takes the declared name's place.
+    classScope.RemoveMember(name);
     classScope.AddMember(name, itp::CVariable(new CFunctionValue(name, type, paramDecls, body, m_core), true));
     return &classScope;
 }

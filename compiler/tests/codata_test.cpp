@@ -351,7 +351,7 @@ TEST_F(CoDataTest, MemberFunctionsAreMadeFromTheTokenAndFoundFirstFirst)
     EXPECT_EQ(first->GetName(), "ACT");
     EXPECT_EQ(first->GetText(), "return a;");
     EXPECT_EQ(first->GetParams(), "int a");
-    EXPECT_EQ(first->GetReturntype(), "int");
+    EXPECT_EQ(first->CFunctionScript::GetReturntype(), "int");
     EXPECT_FALSE(first->IsParsed());
     EXPECT_EQ(first->GetMachine(), nullptr);
     EXPECT_EQ(first->GetCodeHolder(), nullptr);

@@ -112,7 +112,7 @@ bool CElementScript::SeparateReturnTypeCode(CMVErrorData* errors)
     });
 }
 
-bool CElementScript::ParseParamDecl(CMVItp_PStatePlugin* oracle)
+bool CElementScript::ParseParamDecl(CItp_PStatePlugin* oracle)
 {
     return Traced("CElementScript::ParseParamDecl", trace::kMethod, [&] {
         CMVMachineCallable& machine = Machine();
@@ -121,7 +121,7 @@ bool CElementScript::ParseParamDecl(CMVItp_PStatePlugin* oracle)
     });
 }
 
-bool CElementScript::ParseReturnType(bool constMethod, CMVItp_PStatePlugin* oracle)
+bool CElementScript::ParseReturnType(bool constMethod, CItp_PStatePlugin* oracle)
 {
     return Traced("CElementScript::ParseReturnType", trace::kMethod, [&] {
         CMVMachineCallable& machine = Machine();
@@ -132,7 +132,7 @@ bool CElementScript::ParseReturnType(bool constMethod, CMVItp_PStatePlugin* orac
 }
 
 void CElementScript::ParseDeclaration(CMVErrorData* errors, bool constMethod,
-                                      CMVItp_PStatePlugin* oracle)
+                                      CItp_PStatePlugin* oracle)
 {
     Traced("CElementScript::ParseDeclaration", trace::kMethod, [&] {
         Machine();
@@ -141,7 +141,7 @@ void CElementScript::ParseDeclaration(CMVErrorData* errors, bool constMethod,
     });
 }
 
-void CElementScript::ParseDefinition(CMVErrorData* errors, CMVItp_PStatePlugin* oracle,
+void CElementScript::ParseDefinition(CMVErrorData* errors, CItp_PStatePlugin* oracle,
                                      bool pieces)
 {
     Traced("CElementScript::ParseDefinition", trace::kMethod, [&] {

@@ -78,17 +78,17 @@ public:
 
     // Parse into the machine (made if needed); `oracle` knows the project's
     // names. Without a code holder there is nothing to parse: true.
-    bool ParseParamDecl(CMVItp_PStatePlugin* oracle);
+    bool ParseParamDecl(CItp_PStatePlugin* oracle);
     // Also marks the machine a const method or not, by `constMethod`.
-    bool ParseReturnType(bool constMethod, CMVItp_PStatePlugin* oracle);
+    bool ParseReturnType(bool constMethod, CItp_PStatePlugin* oracle);
     // The parameter declaration and the return type; `constMethod` is the
     // project option "CreateConstProductions".
-    void ParseDeclaration(CMVErrorData* errors, bool constMethod, CMVItp_PStatePlugin* oracle);
+    void ParseDeclaration(CMVErrorData* errors, bool constMethod, CItp_PStatePlugin* oracle);
     // The body (or initialisation); marks the machine parsed when it parsed.
     // `pieces` parses the interpreted pieces one by one instead of the whole
     // interpreted text. Throws `CWhatError` "declarations not parsed" before
     // any `ParseDeclaration`.
-    void ParseDefinition(CMVErrorData* errors, CMVItp_PStatePlugin* oracle, bool pieces);
+    void ParseDefinition(CMVErrorData* errors, CItp_PStatePlugin* oracle, bool pieces);
 
     // Type checks, after parsing.
     bool DefaultParamsToScope(itp::CScopeBase* scope, const std::string& name);

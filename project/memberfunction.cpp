@@ -71,7 +71,7 @@ bool CMemberFunction::SeparateReturnTypeCode(CMVErrorData* errors)
     });
 }
 
-bool CMemberFunction::ParseParamDecl(CMVItp_PStatePlugin* oracle)
+bool CMemberFunction::ParseParamDecl(CItp_PStatePlugin* oracle)
 {
     return Traced("CMemberFunction::ParseParamDecl", trace::kMethod, [&] {
         CMVMachineCallable& machine = Machine();
@@ -81,7 +81,7 @@ bool CMemberFunction::ParseParamDecl(CMVItp_PStatePlugin* oracle)
 }
 
 bool CMemberFunction::ParseParamDecl(CMVMachineCallable* machine, const std::string& name,
-                                     int32_t offset, CMVItp_PStatePlugin* oracle)
+                                     int32_t offset, CItp_PStatePlugin* oracle)
 {
     return Traced("CMemberFunction::ParseParamDecl", trace::kMethod, [&] {
         if (!m_codeHolder) return false;
@@ -89,7 +89,7 @@ bool CMemberFunction::ParseParamDecl(CMVMachineCallable* machine, const std::str
     });
 }
 
-bool CMemberFunction::ParseReturnType(CMVItp_PStatePlugin* oracle)
+bool CMemberFunction::ParseReturnType(CItp_PStatePlugin* oracle)
 {
     return Traced("CMemberFunction::ParseReturnType", trace::kMethod, [&] {
         CMVMachineCallable& machine = Machine();
@@ -99,7 +99,7 @@ bool CMemberFunction::ParseReturnType(CMVItp_PStatePlugin* oracle)
 }
 
 bool CMemberFunction::ParseMachine(CMVErrorData* errors, const std::string& name, int32_t offset,
-                                   CMVItp_PStatePlugin* oracle, bool pieces)
+                                   CItp_PStatePlugin* oracle, bool pieces)
 {
     return Traced("CMemberFunction::ParseMachine", trace::kMethod, [&] {
         if (m_parsed) return true;

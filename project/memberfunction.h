@@ -54,17 +54,17 @@ public:
     bool SeparateReturnTypeCode(CMVErrorData* errors);
 
     // Into the own machine (made if needed); true without a code holder.
-    bool ParseParamDecl(CMVItp_PStatePlugin* oracle);
+    bool ParseParamDecl(CItp_PStatePlugin* oracle);
     // Into a caller's machine: false without a code holder.
     bool ParseParamDecl(CMVMachineCallable* machine, const std::string& name, int32_t offset,
-                        CMVItp_PStatePlugin* oracle);
+                        CItp_PStatePlugin* oracle);
     // Always true; unlike a script element it leaves the const-method flag.
-    bool ParseReturnType(CMVItp_PStatePlugin* oracle);
+    bool ParseReturnType(CItp_PStatePlugin* oracle);
     // Separates and parses everything once; a later call after a successful
     // one answers true at once. Body faults are reported under `name` at
     // `offset`; `pieces` parses the interpreted pieces one by one.
     bool ParseMachine(CMVErrorData* errors, const std::string& name, int32_t offset,
-                      CMVItp_PStatePlugin* oracle, bool pieces);
+                      CItp_PStatePlugin* oracle, bool pieces);
 
     bool DefaultParamsToScope(itp::CScopeBase* scope, const std::string& name);
     itp::CVariable CheckBodyTypes(itp::CScopeBase* scope, const std::string& name, int32_t offset,

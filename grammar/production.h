@@ -74,6 +74,17 @@ struct SExpectedAfterNode {};
                         bool execute) override;                                                \
     SEngineStepResult Step(CEngineAbstr& target) override;
 
+// The skip- and any-token analysis: every kind that holds other nodes (a
+// body, branches, alternatives or a called rule) answers these from them.
+#define KIV_DECLARE_PRODUCTION_SKIP_ANY()                                                      \
+    void CompSkipSym(bool& changed, CMVErrorData* diagnostics) override;                       \
+    void CompAnySet(bool flag) override;                                                       \
+    void CompSkipSet(bool flag) override;                                                      \
+    CProduction_ANY* LeadingAny(bool withinRule) override;                                     \
+    CProduction_SKIP* LeadingSkip() override;                                                  \
+    bool AnySetsErase(const CBSet& set) override;                                              \
+    bool SkipAltsSetAdd(const CBSet& set) override;
+
 class CProduction : public CFunctionScript {
 public:
     static constexpr char kClassName[] = "CProduction";

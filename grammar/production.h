@@ -74,6 +74,17 @@ struct SExpectedAfterNode {};
                         bool execute) override;                                                \
     SEngineStepResult Step(CEngineAbstr& target) override;
 
+// The skip- and any-token analysis: every kind that holds other nodes (a
+// body, branches, alternatives or a called rule) answers these from them.
+#define KIV_DECLARE_PRODUCTION_SKIP_ANY()                                                      \
+    void CompSkipSym(bool& changed, CMVErrorData* diagnostics) override;                       \
+    void CompAnySet(bool flag) override;                                                       \
+    void CompSkipSet(bool flag) override;                                                      \
+    CProduction_ANY* LeadingAny(bool withinRule) override;                                     \
+    CProduction_SKIP* LeadingSkip() override;                                                  \
+    bool AnySetsErase(const CBSet& set) override;                                              \
+    bool SkipAltsSetAdd(const CBSet& set) override;
+
 class CProduction : public CFunctionScript {
 public:
     static constexpr char kClassName[] = "CProduction";
@@ -405,6 +416,21 @@ public:
     const CBSet& GetStoredFirstSet() const { return m_FirstSet; }
 
 protected:
+    // Steps of the FIRST/FOLLOW analysis that several kinds take alike; each
+    // kind's own operation calls them so that where kinds differ stays in view.
+    // A ready inner FIRST (with no loop count raised) goes into `set` with
+    // the stored debug set: true. Otherwise false and `set` untouched.
+    bool TakeReadyInnerFirst(CBSet& set) const;
+    // The next sibling's inner FIRST, computed for its own sake.
+    void CompSiblingInnerFirst();
+    // The walk over this node and what follows it collects the debug set;
+    // `set` takes all of it, then the stored FIRST is taken out of it.
+    void CollectInnerFollowFirst(CBSet& set);
+    // FOLLOW through `child` (none: nothing), one nesting level down.
+    void CompChildNTFollowSet(CProduction* child, CProduction_LINK* head, CProdVisitedSet& visited);
+    // FOLLOW through the node after this one, if any.
+    void CompNextNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited);
+
     // Raises a node's loop count for the length of a query that may reach a
     // repetition from inside its own body, and lowers it again also when an
     // exception passes (kinds without a count ignore both).

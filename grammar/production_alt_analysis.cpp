@@ -132,26 +132,17 @@ void CProduction_ALT::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& v
 {
     Traced("CProduction_ALT::CompNTFollowSet", trace::kMethod, [&] {
         if (!visited.insert(this).second) return;
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            alternative->CompNTFollowSet(head, visited);
-        }
-        if (CProduction* next = GetNextNode()) next->CompNTFollowSet(head, visited);
+        for (const auto& [position, alternative] : m_mProdAlts)
+            CompChildNTFollowSet(alternative, head, visited);
+        CompNextNTFollowSet(head, visited);
     });
 }
 
 bool CProduction_ALT::CompInnerFirstSet(CBSet& set)
 {
     return Traced("CProduction_ALT::CompInnerFirstSet", trace::kMethod, [&] {
-        if (GetIsReady(ready::kInnerFirst) && GetLoopCount() == 0) {
-            set.Unite(m_FirstSet);
-            set.Unite(m_DbgFirstSet);
-            return true;
-        }
-        if (m_pNextSibling != nullptr) {
-            CBSet scratch;
-            m_pNextSibling->CompInnerFirstSet(scratch);
-        }
+        if (TakeReadyInnerFirst(set)) return true;
+        CompSiblingInnerFirst();
         for (const auto& [position, alternative] : m_mProdAlts) {
             CGraphNestingGuard nesting;
             CBSet inner;
@@ -172,10 +163,7 @@ bool CProduction_ALT::CompInnerFirstSet(CBSet& set)
                 SetHasEmptyAlternative(true);
             }
         }
-        CProdVisitedSet visited;
-        CompNTFirstSet(m_DbgFirstSet, visited, ready::kInnerFirst);
-        set.Unite(m_DbgFirstSet);
-        m_DbgFirstSet.Subtract(m_FirstSet);
+        CollectInnerFollowFirst(set);
         SetIsReady(ready::kInnerFirst);
         return true;
     });

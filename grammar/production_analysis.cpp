@@ -10,6 +10,7 @@
 #include "foundation/mverrortexts.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
+#include "grammar/graphnesting.h"
 #include "grammar/production.h"
 #include "grammar/production_link.h"
 #include "runtime/message.h"
@@ -256,22 +257,15 @@ void CProduction::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t 
 void CProduction::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
 {
     Traced("CProduction::CompNTFollowSet", trace::kMethod, [&] {
-        if (CProduction* next = GetNextNode()) next->CompNTFollowSet(head, visited);
+        CompNextNTFollowSet(head, visited);
     });
 }
 
 bool CProduction::CompInnerFirstSet(CBSet& set)
 {
     return Traced("CProduction::CompInnerFirstSet", trace::kMethod, [&] {
-        if (GetIsReady(ready::kInnerFirst) && GetLoopCount() == 0) {
-            set.Unite(m_FirstSet);
-            set.Unite(m_DbgFirstSet);
-            return true;
-        }
-        if (m_pNextSibling != nullptr) {
-            CBSet scratch;
-            m_pNextSibling->CompInnerFirstSet(scratch);
-        }
+        if (TakeReadyInnerFirst(set)) return true;
+        CompSiblingInnerFirst();
         if (m_pFirstChild != nullptr) {
             CBSet scratch;
             m_pFirstChild->CompInnerFirstSet(scratch);
@@ -512,4 +506,40 @@ void CProduction::CheckLeftmostDescent(CProduction* start) const
                                         m_EBNFNode.GetName().c_str(), "", kMsgNoTerminals);
         }
     }
+}
+
+bool CProduction::TakeReadyInnerFirst(CBSet& set) const
+{
+    if (!GetIsReady(ready::kInnerFirst) || GetLoopCount() != 0) return false;
+    set.Unite(m_FirstSet);
+    set.Unite(m_DbgFirstSet);
+    return true;
+}
+
+void CProduction::CompSiblingInnerFirst()
+{
+    if (m_pNextSibling == nullptr) return;
+    CBSet scratch;
+    m_pNextSibling->CompInnerFirstSet(scratch);
+}
+
+void CProduction::CollectInnerFollowFirst(CBSet& set)
+{
+    CProdVisitedSet visited;
+    CompNTFirstSet(m_DbgFirstSet, visited, ready::kInnerFirst);
+    set.Unite(m_DbgFirstSet);
+    m_DbgFirstSet.Subtract(m_FirstSet);
+}
+
+void CProduction::CompChildNTFollowSet(CProduction* child, CProduction_LINK* head,
+                                       CProdVisitedSet& visited)
+{
+    if (child == nullptr) return;
+    CGraphNestingGuard nesting;
+    child->CompNTFollowSet(head, visited);
+}
+
+void CProduction::CompNextNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
+{
+    if (CProduction* next = GetNextNode()) next->CompNTFollowSet(head, visited);
 }

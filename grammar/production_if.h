@@ -42,13 +42,7 @@ public:
     void CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask) override;
     void CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited) override;
     bool CompInnerFirstSet(CBSet& set) override;
-    void CompSkipSym(bool& changed, CMVErrorData* diagnostics) override;
-    void CompAnySet(bool flag) override;
-    void CompSkipSet(bool flag) override;
-    CProduction_ANY* LeadingAny(bool withinRule) override;
-    CProduction_SKIP* LeadingSkip() override;
-    bool AnySetsErase(const CBSet& set) override;
-    bool SkipAltsSetAdd(const CBSet& set) override;
+    KIV_DECLARE_PRODUCTION_SKIP_ANY()
     void CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited) override;
     bool GetInterpretable() const override;
     // The base walk, then the ELSE branch.

@@ -139,27 +139,17 @@ void CProduction_IF::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& vi
 {
     Traced("CProduction_IF::CompNTFollowSet", trace::kMethod, [&] {
         if (!visited.insert(this).second) return;
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            branch->CompNTFollowSet(head, visited);
-        }
-        if (CProduction* next = GetNextNode()) next->CompNTFollowSet(head, visited);
+        for (CProduction* branch : {m_pFirstChild, m_pElseBranch})
+            CompChildNTFollowSet(branch, head, visited);
+        CompNextNTFollowSet(head, visited);
     });
 }
 
 bool CProduction_IF::CompInnerFirstSet(CBSet& set)
 {
     return Traced("CProduction_IF::CompInnerFirstSet", trace::kMethod, [&] {
-        if (GetIsReady(ready::kInnerFirst) && GetLoopCount() == 0) {
-            set.Unite(m_FirstSet);
-            set.Unite(m_DbgFirstSet);
-            return true;
-        }
-        if (m_pNextSibling != nullptr) {
-            CBSet scratch;
-            m_pNextSibling->CompInnerFirstSet(scratch);
-        }
+        if (TakeReadyInnerFirst(set)) return true;
+        CompSiblingInnerFirst();
         for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
             if (branch == nullptr) continue;
             CGraphNestingGuard nesting;
@@ -167,10 +157,7 @@ bool CProduction_IF::CompInnerFirstSet(CBSet& set)
             branch->CompInnerFirstSet(inner);
             if (!inner.IsEmpty()) m_FirstSet.Unite(inner);
         }
-        CProdVisitedSet visited;
-        CompNTFirstSet(m_DbgFirstSet, visited, ready::kInnerFirst);
-        set.Unite(m_DbgFirstSet);
-        m_DbgFirstSet.Subtract(m_FirstSet);
+        CollectInnerFollowFirst(set);
         SetIsReady(ready::kInnerFirst);
         return true;
     });

@@ -109,11 +109,7 @@ void CProduction_LINK::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint
 bool CProduction_LINK::CompInnerFirstSet(CBSet& set)
 {
     return Traced("CProduction_LINK::CompInnerFirstSet", trace::kMethod, [&] {
-        if (GetIsReady(ready::kInnerFirst) && GetLoopCount() == 0) {
-            set.Unite(m_FirstSet);
-            set.Unite(m_DbgFirstSet);
-            return true;
-        }
+        if (TakeReadyInnerFirst(set)) return true;
         SetIsReady(ready::kInnerFirst);
         if (m_pFirstChild != nullptr) {
             CGraphNestingGuard nesting;

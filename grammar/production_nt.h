@@ -57,13 +57,7 @@ public:
     // Records what can follow the call in the called head (FOLLOW set, and
     // the calling rule when the call can end it); once per visited set.
     void CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited) override;
-    void CompSkipSym(bool& changed, CMVErrorData* diagnostics) override;
-    void CompAnySet(bool flag) override;
-    void CompSkipSet(bool flag) override;
-    CProduction_ANY* LeadingAny(bool withinRule) override;
-    CProduction_SKIP* LeadingSkip() override;
-    bool AnySetsErase(const CBSet& set) override;
-    bool SkipAltsSetAdd(const CBSet& set) override;
+    KIV_DECLARE_PRODUCTION_SKIP_ANY()
     void CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited) override;
     // The called production's skip symbol; a leftmost descent that comes
     // back to a node it passed is refused ("can't derive to terminals").

@@ -136,35 +136,22 @@ void CProduction_OREP::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& 
 {
     Traced("CProduction_OREP::CompNTFollowSet", trace::kMethod, [&] {
         if (!visited.insert(this).second) return;
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompNTFollowSet(head, visited);
-        }
-        if (CProduction* next = GetNextNode()) next->CompNTFollowSet(head, visited);
+        CompChildNTFollowSet(m_pFirstChild, head, visited);
+        CompNextNTFollowSet(head, visited);
     });
 }
 
 bool CProduction_OREP::CompInnerFirstSet(CBSet& set)
 {
     return Traced("CProduction_OREP::CompInnerFirstSet", trace::kMethod, [&] {
-        if (GetIsReady(ready::kInnerFirst) && GetLoopCount() == 0) {
-            set.Unite(m_FirstSet);
-            set.Unite(m_DbgFirstSet);
-            return true;
-        }
-        if (m_pNextSibling != nullptr) {
-            CBSet scratch;
-            m_pNextSibling->CompInnerFirstSet(scratch);
-        }
+        if (TakeReadyInnerFirst(set)) return true;
+        CompSiblingInnerFirst();
         if (m_pFirstChild != nullptr) {
             CGraphNestingGuard nesting;
             m_pFirstChild->CompInnerFirstSet(m_FirstSet);
         }
         // The loop is nullable: the walk collects the body's FIRST and what follows.
-        CProdVisitedSet visited;
-        CompNTFirstSet(m_DbgFirstSet, visited, ready::kInnerFirst);
-        set.Unite(m_DbgFirstSet);
-        m_DbgFirstSet.Subtract(m_FirstSet);
+        CollectInnerFollowFirst(set);
         SetIsReady(ready::kInnerFirst);
         return true;
     });

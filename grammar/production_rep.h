@@ -35,13 +35,7 @@ public:
     void CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited) override;
     // Computed anew on every call: its ready bit is set while the count is raised.
     bool CompInnerFirstSet(CBSet& set) override;
-    void CompSkipSym(bool& changed, CMVErrorData* diagnostics) override;
-    void CompAnySet(bool flag) override;
-    void CompSkipSet(bool flag) override;
-    CProduction_ANY* LeadingAny(bool withinRule) override;
-    CProduction_SKIP* LeadingSkip() override;
-    bool AnySetsErase(const CBSet& set) override;
-    bool SkipAltsSetAdd(const CBSet& set) override;
+    KIV_DECLARE_PRODUCTION_SKIP_ANY()
     void SetLoopCount(uint32_t count) override;
     uint32_t GetLoopCount() const override;
     void IncrLoopCount() override;

@@ -106,35 +106,22 @@ void CProduction_REP::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& v
     Traced("CProduction_REP::CompNTFollowSet", trace::kMethod, [&] {
         if (!visited.insert(this).second) return;
         CRaisedLoopCount raised(this);
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompNTFollowSet(head, visited);
-        }
-        if (CProduction* next = GetNextNode()) next->CompNTFollowSet(head, visited);
+        CompChildNTFollowSet(m_pFirstChild, head, visited);
+        CompNextNTFollowSet(head, visited);
     });
 }
 
 bool CProduction_REP::CompInnerFirstSet(CBSet& set)
 {
     return Traced("CProduction_REP::CompInnerFirstSet", trace::kMethod, [&] {
-        if (GetIsReady(ready::kInnerFirst) && GetLoopCount() == 0) {
-            set.Unite(m_FirstSet);
-            set.Unite(m_DbgFirstSet);
-            return true;
-        }
-        if (m_pNextSibling != nullptr) {
-            CBSet scratch;
-            m_pNextSibling->CompInnerFirstSet(scratch);
-        }
+        if (TakeReadyInnerFirst(set)) return true;
+        CompSiblingInnerFirst();
         if (m_pFirstChild != nullptr) {
             CGraphNestingGuard nesting;
             m_pFirstChild->CompInnerFirstSet(m_FirstSet);
         }
         CRaisedLoopCount raised(this);
-        CProdVisitedSet visited;
-        CompNTFirstSet(m_DbgFirstSet, visited, ready::kInnerFirst);
-        set.Unite(m_DbgFirstSet);
-        m_DbgFirstSet.Subtract(m_FirstSet);
+        CollectInnerFollowFirst(set);
         // An ANY that begins the body must not take what ends the loop.
         if (m_pFirstChild != nullptr) {
             if (CProduction_ANY* any = m_pFirstChild->LeadingAny(true))

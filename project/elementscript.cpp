@@ -12,7 +12,7 @@ const dynamic::CFactory<CElementScript> g_factory;
 constexpr uint8_t kElementPage = 8;
 }  // namespace
 
-CElementScript::CElementScript()
+CElementScript::CElementScript() : m_code(kElementPage)
 {
     Traced("CElementScript::CElementScript", trace::kMethod, [] {});
 }
@@ -20,8 +20,7 @@ CElementScript::CElementScript()
 CElementScript::~CElementScript()
 {
     Traced("CElementScript::~CElementScript", trace::kMethod, [&] {
-        m_machine.reset();
-        m_codeHolder.reset();
+        m_code.Reset();
     });
 }
 
@@ -45,21 +44,24 @@ bool CElementScript::IsFunTable() const
 bool CElementScript::HasParameterDecl(bool interpretable) const
 {
     return Traced("CElementScript::HasParameterDecl", trace::kMethod, [&] {
-        return m_codeHolder && m_codeHolder->HasParameterDecl(interpretable);
+        const CMemberFunctionImpl* holder = m_code.GetCodeHolder();
+        return holder && holder->HasParameterDecl(interpretable);
     });
 }
 
 int32_t CElementScript::GetInterpreterCodeStart() const
 {
     return Traced("CElementScript::GetInterpreterCodeStart", trace::kMethod, [&] {
-        return m_codeHolder ? m_codeHolder->GetInterpreterCodeStart() : int32_t{0};
+        const CMemberFunctionImpl* holder = m_code.GetCodeHolder();
+        return holder ? holder->GetInterpreterCodeStart() : int32_t{0};
     });
 }
 
 int32_t CElementScript::GetReturntype() const
 {
     return Traced("CElementScript::GetReturntype", trace::kMethod, [&] {
-        return m_machine ? static_cast<int32_t>(m_machine->GetReturntype()) : 0;
+        CMVMachineCallable* machine = m_code.GetMachine();
+        return machine ? static_cast<int32_t>(machine->GetReturntype()) : 0;
     });
 }
 
@@ -67,65 +69,42 @@ void CElementScript::Reset()
 {
     Traced("CElementScript::Reset", trace::kMethod, [&] {
         m_checked = false;
-        m_codeHolder.reset();
-        m_machine.reset();
+        m_code.Reset();
     });
-}
-
-CMemberFunctionImpl& CElementScript::CodeHolder(CMVErrorData* errors)
-{
-    if (!m_codeHolder)
-        m_codeHolder = std::make_unique<CMemberFunctionImpl>(GetOptions(), kElementPage, errors);
-    return *m_codeHolder;
-}
-
-CMVMachineCallable& CElementScript::Machine()
-{
-    if (!m_machine) m_machine = std::make_unique<CMVMachineCallable>();
-    return *m_machine;
 }
 
 bool CElementScript::SeparateTextCode(CMVErrorData* errors)
 {
     return Traced("CElementScript::SeparateTextCode", trace::kMethod, [&] {
-        const std::string text = GetText();
-        if (text.empty()) return true;
-        return CodeHolder(errors).SeparateTextCode(text.data(), text.data() + text.size(),
-                                                   GetName(), 0);
+        return m_code.SeparateTextCode(*this, errors);
     });
 }
 
 bool CElementScript::SeparateParamDeclCode(CMVErrorData* errors)
 {
     return Traced("CElementScript::SeparateParamDeclCode", trace::kMethod, [&] {
-        if (!HasParams()) return true;
-        return CodeHolder(errors).SeparateParamDeclCode(GetParams(), GetName(), 0);
+        return m_code.SeparateParamDeclCode(*this, errors);
     });
 }
 
 bool CElementScript::SeparateReturnTypeCode(CMVErrorData* errors)
 {
     return Traced("CElementScript::SeparateReturnTypeCode", trace::kMethod, [&] {
-        if (!HasReturntype()) return true;
-        return CodeHolder(errors).SeparateReturnTypeCode(CFunctionScript::GetReturntype(),
-                                                         GetName(), 0);
+        return m_code.SeparateReturnTypeCode(*this, errors);
     });
 }
 
 bool CElementScript::ParseParamDecl(CItp_PStatePlugin* oracle)
 {
     return Traced("CElementScript::ParseParamDecl", trace::kMethod, [&] {
-        CMVMachineCallable& machine = Machine();
-        if (!m_codeHolder) return true;
-        return m_codeHolder->ParseParamDecl(&machine, GetName(), 0, oracle);
+        return m_code.ParseParamDecl(GetName(), oracle);
     });
 }
 
 bool CElementScript::ParseReturnType(bool constMethod, CItp_PStatePlugin* oracle)
 {
     return Traced("CElementScript::ParseReturnType", trace::kMethod, [&] {
-        CMVMachineCallable& machine = Machine();
-        if (m_codeHolder) m_codeHolder->ParseReturntype(&machine, GetName(), 0, oracle);
+        CMVMachineCallable& machine = m_code.ParseReturnType(GetName(), oracle);
         machine.SetIsConstMethod(constMethod);
         return true;
     });
@@ -135,7 +114,7 @@ void CElementScript::ParseDeclaration(CMVErrorData* errors, bool constMethod,
                                       CItp_PStatePlugin* oracle)
 {
     Traced("CElementScript::ParseDeclaration", trace::kMethod, [&] {
-        Machine();
+        m_code.Machine();
         if (SeparateParamDeclCode(errors)) ParseParamDecl(oracle);
         if (SeparateReturnTypeCode(errors)) ParseReturnType(constMethod, oracle);
     });
@@ -145,21 +124,21 @@ void CElementScript::ParseDefinition(CMVErrorData* errors, CItp_PStatePlugin* or
                                      bool pieces)
 {
     Traced("CElementScript::ParseDefinition", trace::kMethod, [&] {
-        if (!m_machine) throw CWhatError("declarations not parsed");
+        CMVMachineCallable* machine = m_code.GetMachine();
+        if (!machine) throw CWhatError("declarations not parsed");
         // A fault in the text is already a diagnostic; the parse below then
         // finds no text piece and leaves the machine unparsed.
         SeparateTextCode(errors);
-        if (m_codeHolder &&
-            m_codeHolder->ParseMachine(m_machine.get(), GetName(), 0, oracle, pieces))
-            m_machine->SetParsed(true);
+        CMemberFunctionImpl* holder = m_code.GetCodeHolder();
+        if (holder && holder->ParseMachine(machine, GetName(), 0, oracle, pieces))
+            machine->SetParsed(true);
     });
 }
 
 bool CElementScript::DefaultParamsToScope(itp::CScopeBase* scope, const std::string& name)
 {
     return Traced("CElementScript::DefaultParamsToScope", trace::kStep, [&] {
-        if (!m_codeHolder || !m_machine) return false;
-        return m_codeHolder->DefaultParamsToScope(scope, m_machine.get(), name);
+        return m_code.DefaultParamsToScope(scope, name);
     });
 }
 
@@ -167,12 +146,7 @@ itp::CVariable CElementScript::CheckBodyTypes(itp::CScopeBase* scope, const std:
                                               int32_t offset, bool* ok)
 {
     return Traced("CElementScript::CheckBodyTypes", trace::kStep, [&] {
-        if (!m_codeHolder) return itp::CVariable();
-        bool fine = true;
-        itp::CVariable result =
-            m_codeHolder->CheckBodyTypes(scope, m_machine.get(), name, offset, fine);
-        if (!fine && ok != nullptr) *ok = false;
-        return result;
+        return m_code.CheckBodyTypes(scope, name, offset, ok);
     });
 }
 
@@ -180,7 +154,7 @@ void CElementScript::CheckReturntype(const itp::CVariable& result, int32_t offse
                                      const std::string& name)
 {
     Traced("CElementScript::CheckReturntype", trace::kStep, [&] {
-        if (m_codeHolder) m_codeHolder->CheckReturntype(m_machine.get(), result, true, offset, name);
+        m_code.CheckReturntype(result, true, offset, name);
     });
 }
 
@@ -201,27 +175,27 @@ bool CElementScript::CheckTypes(itp::CScopeBase* scope)
 void CElementScript::ExecuteDeclaration(itp::CScopeBase* scope)
 {
     Traced("CElementScript::ExecuteDeclaration", trace::kStep, [&] {
-        if (m_machine) m_machine->ExecuteDeclaration(GetName(), scope);
+        if (m_code.GetMachine()) m_code.GetMachine()->ExecuteDeclaration(GetName(), scope);
     });
 }
 
 void CElementScript::ExecuteFuncDef(itp::CScopeBase* scope)
 {
     Traced("CElementScript::ExecuteFuncDef", trace::kStep, [&] {
-        if (m_machine) m_machine->ExecuteFuncdef(GetName(), scope);
+        if (m_code.GetMachine()) m_code.GetMachine()->ExecuteFuncdef(GetName(), scope);
     });
 }
 
 void CElementScript::ExecuteVarInit(itp::CScopeBase* scope)
 {
     Traced("CElementScript::ExecuteVarInit", trace::kStep, [&] {
-        if (m_machine) m_machine->Execute(scope);
+        if (m_code.GetMachine()) m_code.GetMachine()->Execute(scope);
     });
 }
 
 void CElementScript::ExecuteFunTableInit(itp::CScopeBase* scope)
 {
     Traced("CElementScript::ExecuteFunTableInit", trace::kStep, [&] {
-        if (m_machine) m_machine->ExecuteFunTableInit(GetName(), scope);
+        if (m_code.GetMachine()) m_code.GetMachine()->ExecuteFunTableInit(GetName(), scope);
     });
 }

@@ -31,6 +31,7 @@
 #include "interpreter/itp_fwd.h"
 #include "interpreter/variable.h"
 #include "persistence/functionscript.h"
+#include "project/scriptcode.h"
 
 class CMemberFunctionImpl;
 class CMVErrorData;
@@ -110,15 +111,10 @@ public:
     void ExecuteFunTableInit(itp::CScopeBase* scope);
 
     bool IsChecked() const { return m_checked; }
-    CMVMachineCallable* GetMachine() const { return m_machine.get(); }
-    CMemberFunctionImpl* GetCodeHolder() const { return m_codeHolder.get(); }
+    CMVMachineCallable* GetMachine() const { return m_code.GetMachine(); }
+    CMemberFunctionImpl* GetCodeHolder() const { return m_code.GetCodeHolder(); }
 
 private:
-    // The code holder, made on first need with page 8 and `errors`.
-    CMemberFunctionImpl& CodeHolder(CMVErrorData* errors);
-    CMVMachineCallable& Machine();
-
     bool m_checked = false;                         // the types have been checked successfully
-    std::unique_ptr<CMVMachineCallable> m_machine;  // owned; compiled code, null until parsed
-    std::unique_ptr<CMemberFunctionImpl> m_codeHolder;  // owned; the separated code pieces
+    CScriptCode m_code;  // the machine and code holder, made on first need
 };

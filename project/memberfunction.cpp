@@ -14,7 +14,7 @@ constexpr uint8_t kVoidReturntype = 1;
 
 CMemberFunction::CMemberFunction(const std::string& name, const std::string& text,
                                  const std::string& params, const std::string& returntype)
-    : CFunctionScript(name, text)
+    : CFunctionScript(name, text), m_code(kMemberFunctionPage)
 {
     Traced("CMemberFunction::CMemberFunction", trace::kMethod, [&] {
         SetParams(params);
@@ -25,58 +25,35 @@ CMemberFunction::CMemberFunction(const std::string& name, const std::string& tex
 CMemberFunction::~CMemberFunction()
 {
     Traced("CMemberFunction::~CMemberFunction", trace::kMethod, [&] {
-        m_machine.reset();
-        m_codeHolder.reset();
+        m_code.Reset();
     });
-}
-
-CMemberFunctionImpl& CMemberFunction::CodeHolder(CMVErrorData* errors)
-{
-    if (!m_codeHolder)
-        m_codeHolder =
-            std::make_unique<CMemberFunctionImpl>(GetOptions(), kMemberFunctionPage, errors);
-    return *m_codeHolder;
-}
-
-CMVMachineCallable& CMemberFunction::Machine()
-{
-    if (!m_machine) m_machine = std::make_unique<CMVMachineCallable>();
-    return *m_machine;
 }
 
 bool CMemberFunction::SeparateTextCode(CMVErrorData* errors)
 {
     return Traced("CMemberFunction::SeparateTextCode", trace::kMethod, [&] {
-        const std::string text = GetText();
-        if (text.empty()) return true;
-        return CodeHolder(errors).SeparateTextCode(text.data(), text.data() + text.size(),
-                                                   GetName(), 0);
+        return m_code.SeparateTextCode(*this, errors);
     });
 }
 
 bool CMemberFunction::SeparateParamDeclCode(CMVErrorData* errors)
 {
     return Traced("CMemberFunction::SeparateParamDeclCode", trace::kMethod, [&] {
-        if (!HasParams()) return true;
-        return CodeHolder(errors).SeparateParamDeclCode(GetParams(), GetName(), 0);
+        return m_code.SeparateParamDeclCode(*this, errors);
     });
 }
 
 bool CMemberFunction::SeparateReturnTypeCode(CMVErrorData* errors)
 {
     return Traced("CMemberFunction::SeparateReturnTypeCode", trace::kMethod, [&] {
-        if (!HasReturntype()) return true;
-        return CodeHolder(errors).SeparateReturnTypeCode(CFunctionScript::GetReturntype(),
-                                                         GetName(), 0);
+        return m_code.SeparateReturnTypeCode(*this, errors);
     });
 }
 
 bool CMemberFunction::ParseParamDecl(CItp_PStatePlugin* oracle)
 {
     return Traced("CMemberFunction::ParseParamDecl", trace::kMethod, [&] {
-        CMVMachineCallable& machine = Machine();
-        if (!m_codeHolder) return true;
-        return m_codeHolder->ParseParamDecl(&machine, GetName(), 0, oracle);
+        return m_code.ParseParamDecl(GetName(), oracle);
     });
 }
 
@@ -84,16 +61,16 @@ bool CMemberFunction::ParseParamDecl(CMVMachineCallable* machine, const std::str
                                      int32_t offset, CItp_PStatePlugin* oracle)
 {
     return Traced("CMemberFunction::ParseParamDecl", trace::kMethod, [&] {
-        if (!m_codeHolder) return false;
-        return m_codeHolder->ParseParamDecl(machine, name, offset, oracle);
+        CMemberFunctionImpl* holder = m_code.GetCodeHolder();
+        if (!holder) return false;
+        return holder->ParseParamDecl(machine, name, offset, oracle);
     });
 }
 
 bool CMemberFunction::ParseReturnType(CItp_PStatePlugin* oracle)
 {
     return Traced("CMemberFunction::ParseReturnType", trace::kMethod, [&] {
-        CMVMachineCallable& machine = Machine();
-        if (m_codeHolder) m_codeHolder->ParseReturntype(&machine, GetName(), 0, oracle);
+        m_code.ParseReturnType(GetName(), oracle);
         return true;
     });
 }
@@ -106,13 +83,14 @@ bool CMemberFunction::ParseMachine(CMVErrorData* errors, const std::string& name
         // The flag is written only from a finished parse: should any step
         // throw, it stays clear and the next call parses again.
         bool parsed = SeparateTextCode(errors);
-        CMVMachineCallable& machine = Machine();
+        CMVMachineCallable& machine = m_code.Machine();
         // Every step runs whatever the others gave, so that all faults are reported.
         parsed = SeparateParamDeclCode(errors) && parsed;
         parsed = SeparateReturnTypeCode(errors) && parsed;
         parsed = ParseParamDecl(oracle) && parsed;
         parsed = ParseReturnType(oracle) && parsed;
-        if (m_codeHolder) parsed = m_codeHolder->ParseMachine(&machine, name, offset, oracle, pieces);
+        if (CMemberFunctionImpl* holder = m_code.GetCodeHolder())
+            parsed = holder->ParseMachine(&machine, name, offset, oracle, pieces);
         machine.SetParsed(parsed);
         m_parsed = parsed;
         return parsed;
@@ -122,8 +100,7 @@ bool CMemberFunction::ParseMachine(CMVErrorData* errors, const std::string& name
 bool CMemberFunction::DefaultParamsToScope(itp::CScopeBase* scope, const std::string& name)
 {
     return Traced("CMemberFunction::DefaultParamsToScope", trace::kStep, [&] {
-        if (!m_codeHolder || !m_machine) return false;
-        return m_codeHolder->DefaultParamsToScope(scope, m_machine.get(), name);
+        return m_code.DefaultParamsToScope(scope, name);
     });
 }
 
@@ -131,12 +108,7 @@ itp::CVariable CMemberFunction::CheckBodyTypes(itp::CScopeBase* scope, const std
                                                int32_t offset, bool* ok)
 {
     return Traced("CMemberFunction::CheckBodyTypes", trace::kStep, [&] {
-        if (!m_codeHolder) return itp::CVariable();
-        bool fine = true;
-        itp::CVariable result =
-            m_codeHolder->CheckBodyTypes(scope, m_machine.get(), name, offset, fine);
-        if (!fine && ok != nullptr) *ok = false;
-        return result;
+        return m_code.CheckBodyTypes(scope, name, offset, ok);
     });
 }
 
@@ -144,8 +116,7 @@ void CMemberFunction::CheckReturntype(const itp::CVariable& result, int32_t offs
                                       const std::string& name)
 {
     Traced("CMemberFunction::CheckReturntype", trace::kStep, [&] {
-        if (m_codeHolder)
-            m_codeHolder->CheckReturntype(m_machine.get(), result, false, offset, name);
+        m_code.CheckReturntype(result, false, offset, name);
     });
 }
 
@@ -166,18 +137,18 @@ bool CMemberFunction::CheckTypes(itp::CScopeBase* scope)
 itp::CVariable CMemberFunction::GetReturntype()
 {
     return Traced("CMemberFunction::GetReturntype", trace::kMethod, [&] {
-        if (!m_machine) return itp::CVariable();
-        const uint8_t type = m_machine->GetReturntype();
+        if (!m_code.GetMachine()) return itp::CVariable();
+        const uint8_t type = m_code.GetMachine()->GetReturntype();
         if (type == kNoReturntype || type == kVoidReturntype) return itp::CVariable();
-        return m_machine->GetReturnVar();
+        return m_code.GetMachine()->GetReturnVar();
     });
 }
 
 itp::CVariable CMemberFunction::Execute(itp::CScopeBase* scope)
 {
     return Traced("CMemberFunction::Execute", trace::kStep, [&] {
-        if (!m_machine) return itp::CVariable();
-        return m_machine->Execute(scope);
+        if (!m_code.GetMachine()) return itp::CVariable();
+        return m_code.GetMachine()->Execute(scope);
     });
 }
 
@@ -185,6 +156,7 @@ void CMemberFunction::CheckParamTypes(itp::CScopeBase* scope, CMVMachine* caller
                                       const std::string& ruleName, int32_t position)
 {
     Traced("CMemberFunction::CheckParamTypes", trace::kMethod, [&] {
-        if (m_codeHolder) m_codeHolder->CheckParamTypes(scope, callerMachine, ruleName, position);
+        if (CMemberFunctionImpl* holder = m_code.GetCodeHolder())
+            holder->CheckParamTypes(scope, callerMachine, ruleName, position);
     });
 }

@@ -28,6 +28,7 @@
 #include "interpreter/itp_fwd.h"
 #include "interpreter/variable.h"
 #include "persistence/functionscript.h"
+#include "project/scriptcode.h"
 
 class CMemberFunctionImpl;
 class CMVErrorData;
@@ -45,8 +46,8 @@ public:
 
     bool IsParsed() const { return m_parsed; }
     bool IsChecked() const { return m_checked; }
-    CMVMachineCallable* GetMachine() const { return m_machine.get(); }
-    CMemberFunctionImpl* GetCodeHolder() const { return m_codeHolder.get(); }
+    CMVMachineCallable* GetMachine() const { return m_code.GetMachine(); }
+    CMemberFunctionImpl* GetCodeHolder() const { return m_code.GetCodeHolder(); }
 
     // As for a script element, with page 1 for a new code holder.
     bool SeparateTextCode(CMVErrorData* errors);
@@ -83,13 +84,7 @@ public:
                          const std::string& ruleName, int32_t position);
 
 private:
-    // The code holder, made on first need with page 1 and `errors`.
-    CMemberFunctionImpl& CodeHolder(CMVErrorData* errors);
-    CMVMachineCallable& Machine();
-
     bool m_parsed = false;                          // the last parse succeeded
     bool m_checked = false;                         // the types were checked successfully
-    std::unique_ptr<CMVMachineCallable> m_machine;  // owned; compiled code, null until parsed
-    // Owned; the separated code pieces of body, parameters and return type.
-    std::unique_ptr<CMemberFunctionImpl> m_codeHolder;
+    CScriptCode m_code;  // the machine and code holder, made on first need
 };

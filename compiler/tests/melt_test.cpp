@@ -10,23 +10,8 @@
 
 namespace {
 
-class MeltTest : public StoreFixture {
+class MeltTest : public StartedStoreFixture {
 protected:
-    void SetUp() override
-    {
-        StoreFixture::SetUp();
-        m_store.Init(Head("S"), &m_state);
-        m_store.Register(Head("S"));
-    }
-    void TearDown() override
-    {
-        m_store.Clear(false);
-        for (auto it = m_project.GetProductionsBegin(); it != m_project.GetProductionsEnd(); ++it) {
-            it->second->SetInclusionIncl(nullptr);
-            it->second->Reset(true);
-        }
-    }
-
     // The record of `name` with `type`, made and filled with its own start
     // link and one SEM node; the main record stays actual.
     CCoSubData* Record(const std::string& name, signed char type)

@@ -98,3 +98,24 @@ protected:
     CCoData m_store;
     CCoData::ParseState m_state;
 };
+
+// The store started on S with S registered, as the sub-grammar suites begin.
+class StartedStoreFixture : public StoreFixture {
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        m_store.Init(Head("S"), &m_state);
+        m_store.Register(Head("S"));
+    }
+    void TearDown() override
+    {
+        // The heads belong to the project; the store's inclusion nodes and
+        // numbers do not outlive it.
+        m_store.Clear(false);
+        for (auto it = m_project.GetProductionsBegin(); it != m_project.GetProductionsEnd(); ++it) {
+            it->second->SetInclusionIncl(nullptr);
+            it->second->Reset(true);
+        }
+    }
+};

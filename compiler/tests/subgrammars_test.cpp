@@ -10,25 +10,8 @@
 
 namespace {
 
-class SubGrammarTest : public StoreFixture {
+class SubGrammarTest : public StartedStoreFixture {
 protected:
-    void SetUp() override
-    {
-        StoreFixture::SetUp();
-        m_store.Init(Head("S"), &m_state);
-        m_store.Register(Head("S"));
-    }
-    void TearDown() override
-    {
-        // The heads belong to the project; the store's inclusion nodes and
-        // numbers do not outlive it.
-        m_store.Clear(false);
-        for (auto it = m_project.GetProductionsBegin(); it != m_project.GetProductionsEnd(); ++it) {
-            it->second->SetInclusionIncl(nullptr);
-            it->second->Reset(true);
-        }
-    }
-
     template <class Range>
     static std::string Keys(Range range)
     {

@@ -11,6 +11,7 @@
 #include "grammar/production_link.h"
 #include "grammar/production_sem.h"
 #include "grammar/tests/step_fixture.h"
+#include "interpreter/machinecallable.h"
 
 namespace {
 
@@ -117,22 +118,31 @@ TEST_F(NodeCodeTest, ConditionsParseAsOneExpression)
 
 TEST_F(NodeCodeTest, ConditionUnusableInLookAheadMarksNodeAndProduction)
 {
-    auto* head = m_graph.Head("P");
-    // Declare a plain (non-member) variable the condition reads.
-    auto* decl = Interpreted(m_graph.Make<CProduction_SEM>(1, head, "int n = 1;"));
-    ASSERT_TRUE(decl->ParseMachine(&m_diagnostics, nullptr, false));
-    decl->GetMachine()->Execute(m_scope.get());
-    auto* loop = Interpreted(m_graph.Make<CProduction_COND>(T("a"), 3, head, "n > 0"));
-    ASSERT_TRUE(loop->ParseMachine(&m_diagnostics, nullptr, false));
-    EXPECT_TRUE(loop->CanBeUsedInLA());
-    bool ok = true;
-    loop->CheckTypes(m_scope.get(), 0, ok);
-    EXPECT_TRUE(ok);
-    EXPECT_FALSE(loop->CanBeUsedInLA());
-    EXPECT_EQ(head->GetNotLAProd(), loop);
-    // The next analysis starts afresh.
-    loop->ResetToDefault();
-    EXPECT_TRUE(loop->CanBeUsedInLA());
+    // An element variable lives in the class scope; a condition that changes
+    // it has a side effect that a look-ahead must not cause.
+    CMVMachineCallable element;
+    element.ParseReturntypeDecls("int", nullptr);
+    element.ExecuteDeclaration("counter", CMVMachine::StaticGetClassScope());
+    struct Row {
+        const char* condition;
+        bool usable;
+    };
+    for (const Row& row : {Row{"counter > 0", true}, Row{"counter++ > 0", false}}) {
+        SCOPED_TRACE(row.condition);
+        auto* head = m_graph.Head("P");
+        auto* loop = Interpreted(m_graph.Make<CProduction_COND>(T("a"), 3, head, row.condition));
+        ASSERT_TRUE(loop->ParseMachine(&m_diagnostics, nullptr, false));
+        EXPECT_TRUE(loop->CanBeUsedInLA());
+        bool ok = true;
+        loop->CheckTypes(m_scope.get(), 0, ok);
+        EXPECT_EQ(m_diagnostics.GetErrorCount(), 0);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(loop->CanBeUsedInLA(), row.usable);
+        EXPECT_EQ(head->GetNotLAProd(), row.usable ? nullptr : loop);
+        // The next analysis starts afresh.
+        loop->ResetToDefault();
+        EXPECT_TRUE(loop->CanBeUsedInLA());
+    }
 }
 
 }  // namespace

@@ -147,7 +147,9 @@ public:
     virtual void ResetForStart();
     // Pops one scope of the node's own; the new top, null when none is left.
     virtual itp::CScopeBase* PopScope();
-    // (ParseMachine)
+    // Parses the node's script code into its machine once; false with the
+    // diagnostics in the list. Kinds without code have no text to parse.
+    virtual bool ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle, bool flag);
     // The declaration texts; the flag picks the interpreted or the exported
     // part where a kind keeps both.
     virtual bool HasParameterDecl(bool interpretable) const;
@@ -264,7 +266,9 @@ public:
     // Attaches the owning head's inclusion to the scanners of this node, its
     // children and its following siblings.
     virtual void SetInclusionScanner();
-    // (CheckTypes)
+    // Type check of the node's code and the rest of its chain; `ok` is
+    // cleared after a reported error.
+    virtual itp::CVariable CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok);
     virtual bool CanBeUsedInLA() const;
     virtual void Accept(CProductionVisitor& visitor);
     virtual bool Accept(CProdVisitorWithReturn& visitor);

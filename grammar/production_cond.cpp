@@ -2,6 +2,7 @@
 
 #include "foundation/trace.h"
 #include "grammar/production_accept.h"
+#include "interpreter/memberfunctionimpl.h"
 
 CProduction_COND::CProduction_COND(CProduction* body, int32_t position, CProduction_LINK* head,
                                    const std::string& condition)
@@ -12,9 +13,7 @@ CProduction_COND::CProduction_COND(CProduction* body, int32_t position, CProduct
 
 CProduction_COND::~CProduction_COND()
 {
-    // The condition's code pieces are made (and released) with its script
-    // code; until then they stay null.
-    Traced("CProduction_COND::~CProduction_COND", trace::kStep, [] {});
+    Traced("CProduction_COND::~CProduction_COND", trace::kStep, [&] { delete m_pConditionCode; });
 }
 
 bool CProduction_COND::HasCondition() const

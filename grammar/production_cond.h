@@ -26,6 +26,8 @@ public:
     // Clears the look-ahead mark; node-nullable and final, then the body and
     // the rest of the chain.
     void ResetToDefault() override;
+    bool ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle, bool flag) override;
+    itp::CVariable CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok) override;
     bool CanBeUsedInLA() const override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
     KIV_DECLARE_PRODUCTION_STEP()

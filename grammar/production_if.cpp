@@ -4,6 +4,7 @@
 #include "foundation/whaterror.h"
 #include "grammar/graphnesting.h"
 #include "grammar/production_accept.h"
+#include "interpreter/memberfunctionimpl.h"
 
 CProduction_IF::CProduction_IF(int32_t position, CProduction_LINK* head,
                                const std::string& condition)
@@ -14,9 +15,10 @@ CProduction_IF::CProduction_IF(int32_t position, CProduction_LINK* head,
 
 CProduction_IF::~CProduction_IF()
 {
-    // The condition's code pieces are made (and released) with its script
-    // code; until then they stay null.
-    Traced("CProduction_IF::~CProduction_IF", trace::kStep, [&] { m_BlockScopeStack.Clear(); });
+    Traced("CProduction_IF::~CProduction_IF", trace::kStep, [&] {
+        m_BlockScopeStack.Clear();
+        delete m_pConditionCode;
+    });
 }
 
 void CProduction_IF::SetActionText(const std::string& text)

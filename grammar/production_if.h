@@ -47,6 +47,8 @@ public:
     bool GetInterpretable() const override;
     // The base walk, then the ELSE branch.
     void SetInclusionScanner() override;
+    bool ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle, bool flag) override;
+    itp::CVariable CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok) override;
     bool CanBeUsedInLA() const override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
     KIV_DECLARE_PRODUCTION_STEP()

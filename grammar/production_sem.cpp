@@ -2,6 +2,7 @@
 
 #include "foundation/trace.h"
 #include "grammar/production_accept.h"
+#include "interpreter/memberfunctionimpl.h"
 
 CProduction_SEM::CProduction_SEM(int32_t position, CProduction_LINK* head,
                                  const std::string& action)
@@ -12,9 +13,7 @@ CProduction_SEM::CProduction_SEM(int32_t position, CProduction_LINK* head,
 
 CProduction_SEM::~CProduction_SEM()
 {
-    // The action's code pieces are made (and released) with its script code;
-    // until then they stay null.
-    Traced("CProduction_SEM::~CProduction_SEM", trace::kStep, [] {});
+    Traced("CProduction_SEM::~CProduction_SEM", trace::kStep, [&] { delete m_pActionCode; });
 }
 
 void CProduction_SEM::ResetToDefault()

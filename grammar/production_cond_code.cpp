@@ -1,0 +1,53 @@
+// Script code of the WHILE loop: its condition is parsed as one expression
+// and checked before the loop's body and the rest of the chain.
+#include <string>
+
+#include "foundation/trace.h"
+#include "grammar/production_cond.h"
+#include "grammar/production_link.h"
+#include "interpreter/machine.h"
+#include "interpreter/memberfunctionimpl.h"
+#include "interpreter/scopes.h"
+
+namespace {
+constexpr uint8_t kGrammarPage = 5;
+constexpr uint8_t kDiagnosticNotInLookAhead = 1;
+}  // namespace
+
+bool CProduction_COND::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle,
+                                    bool flag)
+{
+    return Traced("CProduction_COND::ParseMachine", trace::kMethod, [&] {
+        // A WHILE without condition is a loop that never runs its body.
+        if (m_bParsed || m_sCondition.empty()) {
+            m_bParsed = true;
+            return true;
+        }
+        if (m_pMachine == nullptr) m_pMachine = new CMVMachine();
+        if (m_pConditionCode == nullptr)
+            m_pConditionCode = new CMemberFunctionImpl(GetOptions(), kGrammarPage, diagnostics);
+        m_pConditionCode->SetText(m_sCondition, m_bInterpretable, m_bExportable, flag);
+        const bool ok = m_pConditionCode->ParseExpression(m_pMachine, GetParentLinkName(),
+                                                          GetSourcePosition(), oracle, flag);
+        if (ok) m_bParsed = true;
+        return ok;
+    });
+}
+
+itp::CVariable CProduction_COND::CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok)
+{
+    return Traced("CProduction_COND::CheckTypes", trace::kStep, [&] {
+        if (m_pMachine != nullptr && m_pConditionCode != nullptr) {
+            scope->ClearDiagnostics();
+            itp::CVariable value = m_pConditionCode->CheckBodyTypes(
+                scope, m_pMachine, GetParentLinkName(), GetSourcePosition(), ok);
+            if (scope->GetDiagnostics(kDiagnosticNotInLookAhead)) {
+                m_bNotInLookAhead = true;
+                if (m_pParentLink != nullptr) m_pParentLink->SetNotLaProd(this);
+            }
+            if (!ok) return value;
+        }
+        // The condition's own type is not part of what the loop returns.
+        return CProduction_REP::CheckTypes(scope, returnType, ok);
+    });
+}

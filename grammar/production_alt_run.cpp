@@ -91,9 +91,7 @@ itp::CVariable CProduction_ALT::Step(CMVStepState& state, CProduction*& next,
             } else if (!m_bGenError) {
                 entry = m_mTokenAlts.find(morva::kTokenEps);
                 if (entry == m_mTokenAlts.end()) {
-                    next = m_pNextSibling;
-                    if (next) next->SetScope(m_pScope);
-                    continuation = nullptr;
+                    steprun::Leave(*this, next, continuation);
                     return itp::CVariable();
                 }
                 symbol = morva::kTokenEps;

@@ -34,16 +34,12 @@ itp::CVariable CProduction_ANY::Step(CMVStepState& state, CProduction*& next,
         if (CheckInclusion(state, next, continuation)) return itp::CVariable();
         steprun::Notify(state, this, CStepObserver::kPass);
         state.AcceptIfExpected(morva::kTokenAny, m_nBreakSym, morva::kTokenAny);
-        state.SetLastTokenName(NameText());
-        if (!state.IsSubCall() && m_pScope && m_pScope->OnAcceptToken())
-            m_pScope->OnAcceptToken(m_pScope);
+        ReportAcceptedInStep(state);
         ReportToken(state);
         SetScanner(state, m_pSkipScanner);
         GetNext(state, m_pScope);
         if (RunProgress().IsRunning() && !ProgressStep(state)) throw CUserAbort();
-        next = m_pNextSibling;
-        if (next) next->SetScope(m_pScope);
-        continuation = nullptr;
+        steprun::Leave(*this, next, continuation);
         return itp::CVariable();
     });
 }

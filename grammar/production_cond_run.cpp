@@ -80,9 +80,7 @@ itp::CVariable CProduction_COND::Step(CMVStepState& state, CProduction*& next,
             }
         }
         steprun::Notify(state, this, CStepObserver::kEnd);
-        next = m_pNextSibling;
-        if (next) next->SetScope(m_pScope);
-        continuation = nullptr;
+        steprun::Leave(*this, next, continuation);
         return itp::CVariable();
     });
 }

@@ -87,9 +87,7 @@ itp::CVariable CProduction_COUNT::Step(CMVStepState& state, CProduction*& next,
             }
         }
         m_nLoopCount = 0;
-        next = m_pNextSibling;
-        if (next) next->SetScope(m_pScope);
-        continuation = nullptr;
+        steprun::Leave(*this, next, continuation);
         return itp::CVariable();
     });
 }

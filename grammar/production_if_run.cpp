@@ -160,9 +160,7 @@ itp::CVariable CProduction_IF::Step(CMVStepState& state, CProduction*& next,
                     GenNotAcceptedError(state, scope, condition, fits, 0);
             }
         }
-        next = m_pNextSibling;
-        if (next) next->SetScope(scope);
-        continuation = nullptr;
+        steprun::Leave(*this, next, continuation);
         return itp::CVariable();
     });
 }

@@ -37,16 +37,12 @@ itp::CVariable CProduction_SKIP::Step(CMVStepState& state, CProduction*& next,
         if (CheckInclusion(state, next, continuation)) return itp::CVariable();
         steprun::Notify(state, this, CStepObserver::kPass);
         if (state.AcceptSkip(m_nSkipSym)) {
-            state.SetLastTokenName(NameText());
-            if (!state.IsSubCall() && m_pScope && m_pScope->OnAcceptToken())
-                m_pScope->OnAcceptToken(m_pScope);
+            ReportAcceptedInStep(state);
         } else {
             GenError(state, m_pScope, kMsgSkipExpected, GetName(), "");
         }
         ReportToken(state);
-        next = m_pNextSibling;
-        if (next) next->SetScope(m_pScope);
-        continuation = nullptr;
+        steprun::Leave(*this, next, continuation);
         return itp::CVariable();
     });
 }

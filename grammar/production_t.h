@@ -89,6 +89,9 @@ protected:
     // `skipFlag` and the scope's event.
     void ReportAccepted(CMVStepState& state, itp::CScopeBase* scope, int32_t symbol,
                         int32_t skipFlag);
+    // An accepted token in single-step driving: the state's last-token name
+    // and, outside sub-parses, the scope's event; no host callback here.
+    void ReportAcceptedInStep(CMVStepState& state);
     // The observer hears of the token accepted last.
     void ReportToken(CMVStepState& state);
 

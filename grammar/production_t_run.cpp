@@ -27,6 +27,12 @@ void CProduction_T::ReportAccepted(CMVStepState& state, itp::CScopeBase* scope, 
     if (scope && scope->OnAcceptToken()) scope->OnAcceptToken(scope);
 }
 
+void CProduction_T::ReportAcceptedInStep(CMVStepState& state)
+{
+    state.SetLastTokenName(NameText());
+    if (!state.IsSubCall() && m_pScope && m_pScope->OnAcceptToken()) m_pScope->OnAcceptToken(m_pScope);
+}
+
 void CProduction_T::ReportToken(CMVStepState& state)
 {
     if (CStepObserver* observer = state.ActiveObserver())
@@ -66,9 +72,7 @@ itp::CVariable CProduction_T::Step(CMVStepState& state, CProduction*& next,
         itp::CScopeBase* scope = m_pScope;
         steprun::Notify(state, this, CStepObserver::kPass);
         if (state.AcceptIfExpected(m_nSym, m_nBreakSym, m_nSkipSym)) {
-            state.SetLastTokenName(NameText());
-            if (!state.IsSubCall() && scope && scope->OnAcceptToken())
-                scope->OnAcceptToken(scope);
+            ReportAcceptedInStep(state);
         } else {
             GenError(state, scope, kMsgExpected, GetName(), GetParentLinkName());
         }
@@ -77,9 +81,7 @@ itp::CVariable CProduction_T::Step(CMVStepState& state, CProduction*& next,
         SetScanner(state, m_pSkipScanner);
         GetNext(state, scope);
         if (RunProgress().IsRunning() && !ProgressStep(state)) throw CUserAbort();
-        next = m_pNextSibling;
-        if (next) next->SetScope(scope);
-        continuation = nullptr;
+        steprun::Leave(*this, next, continuation);
         return itp::CVariable();
     });
 }

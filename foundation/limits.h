@@ -76,3 +76,20 @@ inline constexpr std::size_t kMaxRegexTextLength = 1024 * 1024;
 inline constexpr std::size_t kMaxMacroDepth = 1000;
 
 }  // namespace limits
+
+namespace limits {
+
+// Groups, IF and WHILE bodies and condition parentheses nested in one rule
+// text: each level of a group can add two structures to the graph (an
+// alternatives node inside a loop), so half the graph's bound keeps every
+// parsed graph walkable; each level enters at most four parser rules, which
+// stays far below kMaxRuleDepth.
+inline constexpr int kMaxRuleTextNesting = kMaxGraphNesting / 2;
+
+// Passes a counted repetition of a rule may ask for ("{n}", "{n,m}"): the
+// graph keeps the counts in 32 bits with the all-ones value meaning "open",
+// and the notation's numbers are signed; a larger number is refused instead
+// of being cut to a different count.
+inline constexpr uint32_t kMaxRepetitionCount = 0x7FFFFFFF;
+
+}  // namespace limits

@@ -60,6 +60,7 @@ public:
     ProdAlts::const_iterator end() const { return m_mProdAlts.end(); }
     const TokenAlts& GetTokenAlts() const { return m_mTokenAlts; }
     void SetHasBreak(bool value);
+    bool GetHasBreak() const { return m_bHasBreak; }
     // Null destroys every block scope; the argument, null too, is then pushed.
     void SetBlockScope(itp::CScopeBlock* scope);
 

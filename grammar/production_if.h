@@ -60,6 +60,7 @@ public:
     void SetElseBranch(CProduction* branch);
     CProduction* GetElseBranch() const { return m_pElseBranch; }
     void SetHasBreak(bool value);
+    bool GetHasBreak() const { return m_bHasBreak; }
     // Null destroys every block scope; the argument, null too, is then pushed.
     void SetBlockScope(itp::CScopeBlock* scope);
     // Reports the IF structure whose branches both fail: message 37 with the

@@ -2,6 +2,7 @@
 
 #include "analysis/mvscanner.h"
 #include "foundation/trace.h"
+#include "interpreter/memberfunctionimpl.h"
 #include "grammar/production_accept.h"
 #include "grammar/production_link.h"
 #include "interpreter/machine.h"
@@ -15,9 +16,8 @@ CProduction_NT::CProduction_NT(int32_t position, CProduction_LINK* head, const s
 
 CProduction_NT::~CProduction_NT()
 {
-    // The parameter-expression pieces are made (and released) with the
-    // call's script code; until then they stay null.
-    Traced("CProduction_NT::~CProduction_NT", trace::kStep, [] {});
+    // The parameter-expression pieces are made while the rule is parsed.
+    Traced("CProduction_NT::~CProduction_NT", trace::kStep, [&] { delete m_pParamExprCode; });
 }
 
 std::string CProduction_NT::GetGenName() const
@@ -97,15 +97,29 @@ std::string CProduction_NT::GetParameterDecl(bool) const
                   [] { return std::string(); });
 }
 
-bool CProduction_NT::HasParameterExpr(bool) const
+bool CProduction_NT::HasParameterExpr(bool interpretable) const
 {
-    return Traced("CProduction_NT::HasParameterExpr", trace::kQuery, [] { return false; });
+    return Traced("CProduction_NT::HasParameterExpr", trace::kQuery, [&] {
+        return m_pParamExprCode != nullptr && m_pParamExprCode->HasParameterExpr(interpretable);
+    });
 }
 
-std::string CProduction_NT::GetParameterExpr(bool) const
+std::string CProduction_NT::GetParameterExpr(bool interpretable) const
 {
-    return Traced("CProduction_NT::GetParameterExpr", trace::kQuery,
-                  [] { return std::string(); });
+    return Traced("CProduction_NT::GetParameterExpr", trace::kQuery, [&] {
+        return m_pParamExprCode ? m_pParamExprCode->GetParameterExpr(interpretable)
+                                : std::string();
+    });
+}
+
+void CProduction_NT::SetParameterExpr(const std::string& text, bool interpretable, bool exportable,
+                          CMVErrorData* errors)
+{
+    Traced("CProduction_NT::SetParameterExpr", trace::kMethod, [&] {
+        if (!m_pParamExprCode)
+            m_pParamExprCode = new CMemberFunctionImpl(GetOptions(), 5, errors);
+        m_pParamExprCode->SetParameterExpr(text, interpretable, exportable);
+    });
 }
 
 bool CProduction_NT::GetInterpretable() const

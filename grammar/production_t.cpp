@@ -1,6 +1,7 @@
 #include "grammar/production_t.h"
 
 #include "foundation/trace.h"
+#include "interpreter/memberfunctionimpl.h"
 #include "grammar/production_accept.h"
 
 namespace {
@@ -25,9 +26,9 @@ CProduction_T::CProduction_T(const std::string& name, int32_t flag, uint8_t type
 
 CProduction_T::~CProduction_T()
 {
-    // The code pieces are made (and released) with the terminal's script
-    // code; until then both stay null.
-    Traced("CProduction_T::~CProduction_T", trace::kStep, [] {});
+    // The action's code pieces are made (and released) with the terminal's
+    // script code; the parameter pieces are made while the rule is parsed.
+    Traced("CProduction_T::~CProduction_T", trace::kStep, [&] { delete m_pParamExprCode; });
 }
 
 std::string CProduction_T::GetGenName() const
@@ -112,14 +113,29 @@ std::string CProduction_T::GetParameterDecl(bool) const
     return Traced("CProduction_T::GetParameterDecl", trace::kQuery, [] { return std::string(); });
 }
 
-bool CProduction_T::HasParameterExpr(bool) const
+bool CProduction_T::HasParameterExpr(bool interpretable) const
 {
-    return Traced("CProduction_T::HasParameterExpr", trace::kQuery, [] { return false; });
+    return Traced("CProduction_T::HasParameterExpr", trace::kQuery, [&] {
+        return m_pParamExprCode != nullptr && m_pParamExprCode->HasParameterExpr(interpretable);
+    });
 }
 
-std::string CProduction_T::GetParameterExpr(bool) const
+std::string CProduction_T::GetParameterExpr(bool interpretable) const
 {
-    return Traced("CProduction_T::GetParameterExpr", trace::kQuery, [] { return std::string(); });
+    return Traced("CProduction_T::GetParameterExpr", trace::kQuery, [&] {
+        return m_pParamExprCode ? m_pParamExprCode->GetParameterExpr(interpretable)
+                                : std::string();
+    });
+}
+
+void CProduction_T::SetParameterExpr(const std::string& text, bool interpretable, bool exportable,
+                          CMVErrorData* errors)
+{
+    Traced("CProduction_T::SetParameterExpr", trace::kMethod, [&] {
+        if (!m_pParamExprCode)
+            m_pParamExprCode = new CMemberFunctionImpl(GetOptions(), 5, errors);
+        m_pParamExprCode->SetParameterExpr(text, interpretable, exportable);
+    });
 }
 
 void CProduction_T::SetSym(int32_t symbol)

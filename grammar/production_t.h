@@ -44,6 +44,11 @@ public:
     std::string GetParameterDecl(bool interpretable) const override;
     bool HasParameterExpr(bool interpretable) const override;
     std::string GetParameterExpr(bool interpretable) const override;
+    // Stores the interpreted (interpretable) or the exported (exportable)
+    // parameter text written after the symbol in the rule; the code pieces
+    // are made on first use, their diagnostics go to `errors`.
+    void SetParameterExpr(const std::string& text, bool interpretable, bool exportable,
+                          CMVErrorData* errors);
     CBSet* GetNextSet() override;
     // A terminal reads a token: never nullable, never leads into a break,
     // skip or any-token node.

@@ -1,25 +1,127 @@
 // `morva::CProductionParser`: the parser of the rule notation, the text of a
-// production's rule.
+// production's rule, which rebuilds the production's node graph.
 //
-// So far this holds the parser's option flags and its process-wide instance;
-// the scanner tables, the grammar and the graph-building actions grow here.
+// A rule text is an expression of alternatives, each a chain of elements:
+// identifiers (tokens or calls of productions), quoted and named literals
+// with optional parameter texts and symbol actions, parenthesised groups with
+// repetitions ("?", "*", "+", "{n}", "{n,}", "{n,m}"), IF and WHILE
+// structures, BREAK, EXIT, EOF, SKIP, ANY and code blocks ("{=" "=}",
+// "{_" "_}", "{-" "-}", "{{" "}}"). Parsing builds the graph bottom-up under
+// the current production head and declares every token, node, called
+// production and member function in the compile store.
 // Four flags have a default and a current value: Interpretable, Exportable,
 // CaseSensitive and PossibleAttrMismatchWarning. The defaults are the
 // project's values (the global project options push them); the current
-// values govern the text being parsed.
+// values govern the text being parsed and follow the production's own
+// options at `SetProduction`.
 // Invariants: all eight flags are true after construction; setting a default
 // of Interpretable, Exportable or CaseSensitive sets its current value too,
-// that of PossibleAttrMismatchWarning does not.
+// that of PossibleAttrMismatchWarning does not. The BREAK-list stack is
+// empty before and after every parse, also one that throws.
+// Ownership: the scanners of its tables (through the base); never the
+// compile store, the production head or the nodes it makes (registered in
+// the store, which owns them from then on).
 // Exactly one instance exists per process (`Instance`), from library start-up
-// to exit; nobody else creates or deletes one. Not thread-safe.
+// to exit; nobody else creates or deletes one. Not thread-safe: calls must
+// not overlap.
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "notation/notationparser.h"
+
+class CCoData;
+class CFunctionScript;
+class CProduction;
+class CProduction_BR;
+class CProduction_LINK;
+class CProduction_OREP;
 
 namespace morva {
 
-class CProductionParser {
+class CProductionParser : public CNotationParser {
 public:
+    // Token numbers of the notation.
+    enum Token : int32_t {
+        kBar = 7,             // "|"
+        kRParen = 8,          // ")"
+        kBadString = 9,       // a literal left open at the line end
+        kEofKeyword = 10,     // "EOF"
+        kBreakKeyword = 11,   // "BREAK"
+        kExitKeyword = 12,    // "EXIT"
+        kOk = 13,             // "OK"
+        kIf = 14,             // "IF"
+        kLParen = 15,         // "("
+        kElse = 16,           // "ELSE"
+        kEnd = 17,            // "END"
+        kWhile = 18,          // "WHILE"
+        kAnyKeyword = 19,     // "ANY"
+        kSkipCondition = 20,  // condition text up to "(" or ")"
+        kQuestion = 21,       // "?"
+        kStar = 22,           // "*"
+        kPlus = 23,           // "+"
+        kLBrace = 24,         // "{"
+        kNumber = 25,
+        kComma = 26,          // ","
+        kRBrace = 27,         // "}"
+        kSkipKeyword = 28,    // "SKIP"
+        kLBracket = 29,       // "["
+        kF = 30,              // "F"
+        kNfa = 31,            // "NFA"
+        kNf = 32,             // "NF"
+        kRBracket = 33,       // "]"
+        kDot = 34,            // "."
+        kIdent = 35,
+        kBothOpen = 36,       // "{="
+        kSkipBoth = 37,
+        kString = 38,         // a double-quoted literal on one line
+        kIgnoreCpp = 39,      // white space and comments
+        kBothClose = 40,      // "=}"
+        kExternOpen = 41,     // "{_"
+        kSkipExtern = 42,
+        kExternClose = 43,    // "_}"
+        kInternOpen = 44,     // "{-"
+        kSkipIntern = 45,
+        kInternClose = 46,    // "-}"
+        kOptionalOpen = 47,   // "{{"
+        kSkipOptional = 48,
+        kOptionalClose = 49,  // "}}"
+        kSkipInnerCondition = 50,
+        kNamedLiteral = 51,   // "_word"
+        kSkipToIntern = 52,   // everything up to "-}"
+        kSkipToBoth = 53,     // everything up to "=}"
+        kSkipToExtern = 54,   // everything up to "_}"
+        kSkipToOptional = 55, // everything up to "}}"
+        kSkipParameter = 56,  // parameter text up to "]" or a code block
+        kTokenCount = 57,
+    };
+
+    // Message ids of the grammar message table the actions report.
+    enum Message : int {
+        kMsgParamMismatch = 1,
+        kMsgEmptyLiteral = 11,
+        kMsgBadAlternative = 26,
+        kMsgBreakOutsideLoop = 30,
+        kMsgNotParsed = 40,
+        kMsgEmptyAlternative = 42,
+        kMsgEmptyNode = 51,
+        kMsgUnknownSymbol = 73,
+        kMsgLiteralWithAction = 75,
+        kMsgNeedParenthesis = 76,
+        kMsgNestedCode = 79,
+        kMsgOpenLiteral = 80,
+        kMsgParamMismatchLookAhead = 92,
+        kMsgNoNamedLiteral = 101,
+        kMsgMismatchedParenthesis = 116,
+        kMsgSkipAny = 125,
+    };
+
+    // Builds the scanner tables; a failure throws a plain `CMV_Message`.
     // Use `Instance`; the constructor is public only for the lifetime holder.
     CProductionParser();
+    ~CProductionParser() override;
     CProductionParser(const CProductionParser&) = delete;
     CProductionParser& operator=(const CProductionParser&) = delete;
 
@@ -48,7 +150,111 @@ public:
     bool GetCaseSensitive() const { return m_bCaseSensitive; }
     bool GetPossibleAttrMismatchWarning() const { return m_bPossibleAttrMismatchWarning; }
 
+    // The compile store the actions declare and register in; not owned.
+    void SetCoData(CCoData* store) { m_pCoData = store; }
+    CCoData* GetCoData() const { return m_pCoData; }
+    // The production whose text is parsed next; its own options set the four
+    // current flags (the defaults where it has none). Not owned.
+    void SetProduction(CProduction_LINK* head);
+    CProduction_LINK* GetProduction() const { return m_pProduction; }
+    // Whether the production is parsed for a look-ahead: a parameter
+    // mismatch is then a warning (or nothing) instead of an error.
+    void SetIsLookAhead(bool value) { m_bIsLookAhead = value; }
+    bool GetIsLookAhead() const { return m_bIsLookAhead; }
+
+    // Parses [begin, end) as the text of the current production and makes
+    // the graph its first child. Warnings and errors that do not end the
+    // parse are recorded in `plugin` (a null plug-in: one made for this call,
+    // and what it recorded is lost); anything that ends it is thrown as a
+    // runtime message, offsets counted from `begin`. Needs a compile store
+    // with an actual sub-grammar and a production.
+    void Parse(const char* begin, const char* end, Plugin* plugin);
+
+    // Record a warning or an error of message `id` of the grammar table in
+    // the state's plug-in at the last accepted token; parsing goes on.
+    void ReportWarning(State& state, int id, const std::string& first = std::string(),
+                       const std::string& second = std::string());
+    void ReportError(State& state, int id, const std::string& first = std::string(),
+                     const std::string& second = std::string());
+    // Ends the parse with message `id` as a parse error at the last token.
+    [[noreturn]] void ThrowParseError(State& state, int id,
+                                      const std::string& first = std::string(),
+                                      const std::string& second = std::string());
+
+    static const symbol<char>* Symbol(int32_t id);
+
+    // How many BREAK lists are open; 0 between parses.
+    std::size_t BreakListDepth() const { return m_BreakLists.size(); }
+
 private:
+    // What a code block yields: where its code begins, the code, and whom it is for.
+    struct SCode {
+        int32_t position = 0;
+        std::string text;
+        bool interpretable = false;
+        bool exportable = false;
+    };
+    // The interpreted and the exported text of a parameter in brackets.
+    struct SParams {
+        std::string interpreted;
+        std::string exported;
+    };
+    struct SCodeRule;
+
+    // ---- structure: productions, alternatives, chains, loops ----
+    void Production(State& state);
+    void Incomplete(State& state);
+    CProduction* Expression(State& state, uint8_t ruleEnd);
+    CProduction* Alternative(State& state, int32_t scanner, uint8_t ruleEnd);
+    CProduction* Chain(State& state);
+    CProduction* Subexpression(State& state);
+    CProduction* Repeat(State& state, CProduction* factor, bool isGroup);
+    CProduction* IfExpression(State& state);
+    CProduction* WhileExpression(State& state);
+    // Condition parses a condition from after its "(" through its ")";
+    // the result is the text between the parentheses.
+    std::string Condition(State& state, int32_t scanner, uint8_t ruleEnd);
+    void ConditionInternals(State& state, int32_t skip);
+    uint32_t RepeatNumber(State& state, int32_t nextScanner);
+
+    // ---- elements: symbols, parameters, SKIP, ANY, code blocks ----
+    CProduction* Symbol(State& state);
+    CProduction* Ident(State& state);
+    CProduction* NamedLiteral(State& state);
+    CProduction* String(State& state);
+    std::string SymbolAction(State& state);
+    SParams Parameter(State& state);
+    SParams ParamText(State& state);
+    // `scanner` and `skip`: what may follow the block in its caller.
+    SCode SemText(State& state, int32_t scanner, int32_t skip);
+    void CodeBoth(State& state, SCode& code);
+    void CodeExtern(State& state, SCode& code);
+    void CodeIntern(State& state, SCode& code);
+    void CodeOptional(State& state, SCode& code);
+    void Code(State& state, const SCodeRule& rule, SCode& code);
+    void NestedSemText(State& state, int32_t scanner, int32_t skip);
+    CProduction* Any(State& state);
+    CProduction* Skip(State& state);
+    // Stores the parameter texts on a call or a terminal and checks them
+    // against the declaration of `declared` (the called head or the token).
+    // `called` is the called head for a call, null for a terminal.
+    void SetCallParams(State& state, CProduction* node, const SParams& params,
+                       const CFunctionScript& declared, CProduction_LINK* called);
+    // A parse error of code 0 at the last token: a limit or a malformed number.
+    [[noreturn]] static void ThrowAtLastToken(State& state, const std::string& text);
+
+    // ---- BREAK bookkeeping ----
+    // The top list's BREAKs leave `loop`; the list is popped and the loop
+    // marked as having a BREAK. Nothing with an empty stack.
+    void AssignBreakLoop(CProduction_OREP* loop);
+    // Pops the top list into the one below; error 30 when none is below and
+    // the popped list held BREAKs.
+    void MergeBreakList(State& state);
+    bool TopListHasBreak() const;
+    static bool StartsWithAction(const CProduction* node);
+
+    CCoData& Store() const;
+
     // Defaults: the project's values, used for productions without local
     // options. Current: the values that govern the production being parsed.
     bool m_bDefaultInterpretable = true;
@@ -59,6 +265,12 @@ private:
     bool m_bPossibleAttrMismatchWarning = true;
     bool m_bInterpretable = true;
     bool m_bExportable = true;
+    CCoData* m_pCoData = nullptr;           // borrowed; the engine's
+    CProduction_LINK* m_pProduction = nullptr;  // borrowed; the project's
+    // One list per open group or WHILE body; the nodes are the store's.
+    std::vector<std::vector<CProduction_BR*>> m_BreakLists;
+    bool m_bIsLookAhead = false;
+    int m_nNesting = 0;  // groups, IF/WHILE bodies and condition parentheses open
 };
 
 }  // namespace morva

@@ -7,13 +7,21 @@
 // empty-alternative and expecting-any flags and the skip, follow-skip and
 // break symbols where set: "NG. end skip=7". `DumpSets` gives FIRST, debug
 // FIRST and FOLLOW: "F{4 5} D{} W{1}". Both read the node only through
-// public operations and never change it. Later tests extend this one dump.
+// public operations and never change it. Later tests extend this one dump;
+// `DumpGraph` below gives a whole graph's shape.
 // Not for engine code.
 #pragma once
 
 #include <string>
 
 #include "grammar/production.h"
+#include "grammar/production_alt.h"
+#include "grammar/production_br.h"
+#include "grammar/production_cond.h"
+#include "grammar/production_count.h"
+#include "grammar/production_if.h"
+#include "grammar/production_orep.h"
+#include "grammar/production_skip.h"
 #include "tests/support/bset_dump.h"
 
 inline std::string DumpWords(const CProduction& node)
@@ -45,4 +53,101 @@ inline std::string DumpSets(const CProduction& node)
 {
     return "F" + DumpBSet(node.GetStoredFirstSet()) + " D" + DumpBSet(node.GetDbgFirstSet()) +
            " W" + DumpBSet(node.GetFollowSet());
+}
+
+// `DumpGraph` gives a production graph on one line: each node of a chain as
+// its kind, ":" and its name for calls and tokens, "@" and its source
+// position, then its marks, then its children in brackets; nodes of a chain
+// are separated by blanks, alternatives and IF/ELSE branches by " | ".
+// Marks: "!" a loop, alternatives or IF node holds a BREAK; a counted
+// repetition shows "(n,m)" (-1: open); WHILE and IF show their condition in
+// quotes; a BREAK shows "->" and the kind and position of the loop it
+// leaves; EXIT shows its symbol ("EXIT#5", "EXIT#4" with OK); SKIP shows
+// "nf" and "nfa" for its flags. "T:a@0 ALT@4[T:b@2 | T:c@6]", for example.
+inline std::string DumpGraph(const CProduction* first);
+
+// The kind of a loop node as `DumpGraph` writes it.
+inline std::string LoopKindName(const CProduction& node)
+{
+    switch (node.GetType()) {
+    case prodtype::kOREP:
+        return "OREP";
+    case prodtype::kREP:
+        return "REP";
+    case prodtype::kCOUNT:
+        return "COUNT";
+    default:
+        return "WHILE";
+    }
+}
+
+inline std::string DumpNode(const CProduction& node)
+{
+    const auto where = [&] { return "@" + std::to_string(node.GetSourcePosition()); };
+    const auto chain = [](const CProduction* child) { return "[" + DumpGraph(child) + "]"; };
+    switch (node.GetType()) {
+    case prodtype::kT:
+        return "T:" + node.GetName() + where();
+    case prodtype::kNT:
+        return "NT:" + node.GetName() + where();
+    case prodtype::kALT: {
+        const auto& alternatives = static_cast<const CProduction_ALT&>(node);
+        std::string text = "ALT" + where() + (alternatives.GetHasBreak() ? "!" : "") + "[";
+        for (auto it = alternatives.begin(); it != alternatives.end(); ++it)
+            text += (it == alternatives.begin() ? "" : " | ") + DumpGraph(it->second);
+        return text + "]";
+    }
+    case prodtype::kOPT:
+        return "OPT" + where() + chain(node.GetFirstChild());
+    case prodtype::kOREP:
+    case prodtype::kREP:
+    case prodtype::kCOUNT:
+    case prodtype::kCOND: {
+        const auto& loop = static_cast<const CProduction_OREP&>(node);
+        std::string kind = LoopKindName(node);
+        if (node.GetType() == prodtype::kCOUNT) {
+            const auto& count = static_cast<const CProduction_COUNT&>(node);
+            const auto bound = [](uint32_t n) {
+                return n == CProduction_COUNT::kNoMaximum ? std::string("-1") : std::to_string(n);
+            };
+            kind += "(" + bound(count.GetMinLoopCount()) + "," + bound(count.GetMaxLoopCount()) + ")";
+        }
+        if (node.GetType() == prodtype::kCOND)
+            kind += "\"" + static_cast<const CProduction_COND&>(node).GetCondition() + "\"";
+        return kind + where() + (loop.GetHasBreak() ? "!" : "") + chain(node.GetFirstChild());
+    }
+    case prodtype::kIF: {
+        const auto& branch = static_cast<const CProduction_IF&>(node);
+        return "IF\"" + branch.GetCondition() + "\"" + where() + (branch.GetHasBreak() ? "!" : "") +
+               "[" + DumpGraph(branch.GetIfBranch()) + " | " + DumpGraph(branch.GetElseBranch()) +
+               "]";
+    }
+    case prodtype::kBR: {
+        const auto& exit = static_cast<const CProduction_BR&>(node);
+        if (exit.GetExit()) return "EXIT#" + std::to_string(exit.GetSym()) + where();
+        std::string text = "BREAK" + where();
+        if (const CProduction* loop = exit.GetLoop())
+            text += "->" + LoopKindName(*loop) + "@" + std::to_string(loop->GetSourcePosition());
+        return text;
+    }
+    case prodtype::kSEM:
+        return "SEM" + where();
+    case prodtype::kSKIP: {
+        const auto& skip = static_cast<const CProduction_SKIP&>(node);
+        return std::string("SKIP") + where() + (skip.GetNoFail() ? " nf" : "") +
+               (skip.GetNoFailAlt() ? " nfa" : "");
+    }
+    case prodtype::kANY:
+        return "ANY" + where();
+    default:
+        return "?" + std::to_string(node.GetType()) + where();
+    }
+}
+
+inline std::string DumpGraph(const CProduction* first)
+{
+    std::string text;
+    for (const CProduction* node = first; node; node = node->GetNextSibling())
+        text += (text.empty() ? "" : " ") + DumpNode(*node);
+    return text;
 }

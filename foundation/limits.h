@@ -75,6 +75,18 @@ inline constexpr std::size_t kMaxRegexTextLength = 1024 * 1024;
 // definitions nest a handful deep, and each level is one recursion.
 inline constexpr std::size_t kMaxMacroDepth = 1000;
 
+// Nodes entered and not yet left by one walk of the grammar analysis: the
+// next-set walk goes one level deeper per node of a sequence, and the skip-set
+// and look-ahead walks one level per call or look-ahead production. A rule of
+// this many nodes is far beyond hand-written grammars; the stack check of the
+// guard stops a walk on a small thread long before the count does.
+inline constexpr int kMaxAnalysisWalkDepth = 200000;
+
+// Sweeps of the next-set fixpoint per node and token of the sub-grammar, plus
+// a margin: a sweep that changes something sets at least one node's next set
+// ready or adds a token, so a grammar that settles does so far below this.
+inline constexpr std::size_t kNextSetSweepMargin = 16;
+
 }  // namespace limits
 
 namespace limits {

@@ -10,7 +10,8 @@
 // completion through `AddAlternative`, `CompBreak` and the EPS clean-up.
 // Every fixpoint stops after `kMaxPasses` passes with a `std::runtime_error`
 // instead of looping (a test sees it as a failure; the benchmark uses the
-// driver too, so it needs no test framework). The steps are public so that a test can stop after any one.
+// driver too, so it needs no test framework). The steps are public so that a test can stop after any one;
+// `SetParentLinks` is a step of its own for suites that read the nodes' rule names.
 // Not for engine code: the engine's passes are the analysis subsystem's.
 #pragma once
 
@@ -65,6 +66,7 @@ public:
     void PrepareGraph()
     {
         m_nodes.clear();
+        m_nodeHeads.clear();
         for (size_t i = 0; i < m_heads.size(); ++i) {
             CProduction_LINK* head = m_heads[i];
             if (head->GetSym() == 0) head->SetSym(static_cast<int32_t>(100 + i));
@@ -214,6 +216,13 @@ public:
         }
     }
 
+    // Every node's owning head becomes its parent link, as the rule parser
+    // sets it (a call made in code names the called head until then).
+    void SetParentLinks()
+    {
+        for (size_t i = 0; i < m_nodes.size(); ++i) m_nodes[i]->SetParentLink(m_nodeHeads[i]);
+    }
+
     // Every node below the heads, each chain in order and before its inner chains.
     const std::vector<CProduction*>& Nodes() const { return m_nodes; }
     int LastPasses() const { return m_lastPasses; }
@@ -254,6 +263,7 @@ private:
     {
         for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
             m_nodes.push_back(node);
+            m_nodeHeads.push_back(head);
             node->SetParent(parent);
             if (node != first) node->SetIsSuccessor(true);
             const uint8_t type = node->GetType();
@@ -310,6 +320,7 @@ private:
     CBSet m_anyTokens;
     std::map<int32_t, CProduction_LINK*> m_ruleHeads;  // rule number -> head
     std::vector<CProduction*> m_nodes;
+    std::vector<CProduction_LINK*> m_nodeHeads;  // the head owning m_nodes[i]
     std::map<const CProduction*, std::string> m_baseNames;  // generated names before the first run
     int m_lastPasses = 0;
 };

@@ -1,0 +1,115 @@
+// `CVisitorCompNextSet`: the pass that computes every node's next set, the
+// tokens that can come right after the node inside its rule, and
+// `CompAllNextSets`, the bounded fixpoint that repeats it over a sub-grammar.
+//
+// A walk goes forward from each node through the following nodes, through
+// nullable nodes and structures and, at the end of a branch, on to the node
+// that follows the branch; it stops at the end of the rule. Terminals,
+// any-token nodes and calls keep the result as their next set and next skip
+// symbol, every node with a successor in its rule its follow set and follow
+// skip symbol, skip and any-token nodes their skip set. Loops and calls lead
+// back into the graph, so one run may leave nodes incomplete: the fixpoint
+// repeats the pass while a node became ready (ready bit 128) and not every
+// visit completed. Two different skip nodes that can follow one node are
+// reported once (message 67).
+// Invariants: a node once ready stays ready unless the visit that set its bit
+// fails in that same visit; the recursion of a walk is bounded by the
+// analysis walk guard.
+// Ownership: the pass owns nothing; the sets it writes belong to the nodes.
+// Not the pass that adds BREAK successors or predecessor sets (see
+// visitorsetbreaknexts.h and visitorcompskipset.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "grammar/productionsvisitor.h"
+
+class CMVErrorData;
+class CProduction;
+
+class CVisitorCompNextSet : public CProductionVisitorSet {
+public:
+    // Tell the two forms of `TakeFirst` apart: the node's own FIRST set and
+    // skip symbol, or its follow set and follow skip symbol.
+    struct SOwnStart {};
+    struct SFollowing {};
+    // Tells the forward walk with the node's body from the plain one.
+    struct SWithBody {};
+
+    // `changed` becomes true when a node becomes ready; `allReady` false when
+    // a visit cannot complete its node. Both belong to the caller.
+    CVisitorCompNextSet(CMVErrorData* diagnostics, bool* changed, bool* allReady);
+    ~CVisitorCompNextSet() override;
+
+    bool Visit(CProduction* node, CBSet& set, int32_t& slot, CProduction_LINK* head) override;
+    bool Visit(CProduction_COND* node, CBSet& set, int32_t& slot, CProduction_LINK* head) override;
+    bool Visit(CProduction_LINK* node, CBSet& set, int32_t& slot, CProduction_LINK* head) override;
+    bool Visit(CProduction_NT* node, CBSet& set, int32_t& slot, CProduction_LINK* head) override;
+    bool Visit(CProduction_ALT* node, CBSet& set, int32_t& slot, CProduction_LINK* head) override;
+    bool Visit(CProduction_OPT* node, CBSet& set, int32_t& slot, CProduction_LINK* head) override;
+    bool Visit(CProduction_OREP* node, CBSet& set, int32_t& slot, CProduction_LINK* head) override;
+    bool Visit(CProduction_REP* node, CBSet& set, int32_t& slot, CProduction_LINK* head) override;
+    bool Visit(CProduction_T* node, CBSet& set, int32_t& slot, CProduction_LINK* head) override;
+    bool Visit(CProduction_IF* node, CBSet& set, int32_t& slot, CProduction_LINK* head) override;
+    bool Visit(CProduction_BR* node, CBSet& set, int32_t& slot, CProduction_LINK* head) override;
+    bool Visit(CProduction_SEM* node, CBSet& set, int32_t& slot, CProduction_LINK* head) override;
+    bool Visit(CProduction_INCL* node, CBSet& set, int32_t& slot, CProduction_LINK* head) override;
+    bool Visit(CProduction_COUNT* node, CBSet& set, int32_t& slot, CProduction_LINK* head) override;
+    bool Visit(CProduction_SKIP* node, CBSet& set, int32_t& slot, CProduction_LINK* head) override;
+    bool Visit(CProduction_ANY* node, CBSet& set, int32_t& slot, CProduction_LINK* head) override;
+
+    // One rule's walk; false when the compiler progress says stop. A null
+    // head raises the internal error "link is null".
+    bool operator()(CProduction_LINK* head);
+
+    // The forward walk from `node`: its successor's visit, whose tokens
+    // become `node`'s follow set. True when it completed.
+    bool Next(CProduction* node, CBSet& set, int32_t& slot, CProduction_LINK* head);
+    // The forward walk and then the walk of the node's body (a call's: the
+    // called rule's head). True when both completed.
+    bool Next(CProduction* node, CBSet& set, int32_t& slot, CProduction_LINK* head, SWithBody);
+    // Unites `node`'s FIRST set into `set`; its skip symbol goes into `slot`.
+    static void TakeFirst(CProduction* node, CBSet& set, int32_t& slot, SOwnStart);
+    // Unites `node`'s follow set into `set`; its follow skip symbol goes into
+    // `slot`. A node that is not ready raises "follow set not ready".
+    static void TakeFirst(CProduction* node, CBSet& set, int32_t& slot, SFollowing);
+    // Unites `set` into `node`'s follow set and records `slot` as its follow
+    // skip symbol; a second, different one is message 67.
+    void SetFollow(CProduction* node, const CBSet& set, int32_t slot);
+    // Sets `node`'s ready bit; the changed flag when it was not set.
+    void ChangeReady(CProduction* node);
+
+private:
+    // Every visit of a node the walk reaches goes through here, one level deeper.
+    bool VisitNode(CProduction* node, CBSet& set, int32_t& slot, CProduction_LINK* head);
+    // Option, optional repetition, conditional loop and a loop that may be left at once.
+    bool VisitLikeOption(CProduction* node, CBSet& set, int32_t& slot, CProduction_LINK* head);
+    // A repetition that must be passed at least once.
+    bool VisitLikeRepetition(CProduction* node, CBSet& set, int32_t& slot, CProduction_LINK* head);
+    // Alternatives and IF: the forward walk, then each branch.
+    bool VisitBranches(CProduction* node, const std::vector<CProduction*>& branches, CBSet& set,
+                       int32_t& slot, CProduction_LINK* head);
+    // A call or an inclusion.
+    bool VisitCall(CProduction_NT* node, CBSet& set, int32_t& slot, CProduction_LINK* head);
+
+    std::set<CProduction*> m_sVisited;  // nodes whose forward walk started in this rule's walk
+    bool* m_pChanged;                   // borrowed; the caller's changed flag
+    bool* m_pAllReady;                  // borrowed; the caller's all-ready flag
+    std::set<CProduction*> m_sBreaks;   // BREAK/EXIT nodes met in this rule that were not ready
+    CMVErrorData* m_pErrorData;         // borrowed; receives message 67
+};
+
+// The most sweeps `CompAllNextSets` makes over `rules` with `tokenCount`
+// tokens in the sub-grammar: one per node and token, plus a margin.
+std::size_t NextSetSweepBound(const std::vector<CProduction_LINK*>& rules, std::size_t tokenCount);
+
+// Runs `CVisitorCompNextSet` over `rules` in sweeps while a node became ready
+// and not every visit completed; `progressStep` is asked after every sweep.
+// False when `progressStep` says stop, or when `maxSweeps` sweeps did not
+// settle: then a level-1 diagnostic (page 25) is added first.
+bool CompAllNextSets(const std::vector<CProduction_LINK*>& rules, CMVErrorData* diagnostics,
+                     const std::function<bool()>& progressStep, std::size_t maxSweeps);

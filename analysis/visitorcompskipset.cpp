@@ -1,0 +1,264 @@
+#include "analysis/visitorcompskipset.h"
+
+#include "analysis/walkdepth.h"
+#include "foundation/bset.h"
+#include "foundation/mverrordata.h"
+#include "foundation/mverrortexts.h"
+#include "foundation/trace.h"
+#include "grammar/production_alt.h"
+#include "grammar/production_any.h"
+#include "grammar/production_br.h"
+#include "grammar/production_cond.h"
+#include "grammar/production_count.h"
+#include "grammar/production_if.h"
+#include "grammar/production_incl.h"
+#include "grammar/production_link.h"
+#include "grammar/production_nt.h"
+#include "grammar/production_opt.h"
+#include "grammar/production_orep.h"
+#include "grammar/production_rep.h"
+#include "grammar/production_sem.h"
+#include "grammar/production_skip.h"
+#include "grammar/production_t.h"
+#include "runtime/symbol.h"
+
+namespace {
+constexpr int32_t kMsgCompetingSkip = 58;  // " contains competing SKIP nodes"
+constexpr int32_t kDiagnosticField = 2;
+constexpr uint8_t kGrammarPage = 5;
+constexpr uint8_t kLevelError = 1;
+constexpr int32_t kNoSkip = -1;
+
+// Whether the kind keeps a next set and a next skip symbol.
+bool HasNextSet(const CProduction* node)
+{
+    switch (node->GetType()) {
+    case prodtype::kLink:
+    case prodtype::kNT:
+    case prodtype::kT:
+    case prodtype::kSKIP:
+    case prodtype::kANY:
+        return true;
+    default:
+        return false;
+    }
+}
+}  // namespace
+
+CVisitorCompSkipSet::CVisitorCompSkipSet(CMVErrorData* diagnostics) : m_pErrorData(diagnostics) {}
+
+CVisitorCompSkipSet::~CVisitorCompSkipSet() = default;
+
+bool CVisitorCompSkipSet::operator()(CProduction_LINK* head)
+{
+    return Traced("CVisitorCompSkipSet::operator()", trace::kMethod, [&] {
+        if (!TestContinue() || head == nullptr) return false;
+        m_sVisitedCalls.clear();
+        m_sVisitedCalls.insert(head);
+        head->SetNextSkipSym(head->GetSkipSym());
+        if (CProduction_SKIP* leading = head->LeadingSkip()) head->SetNextSkipSym(leading->GetSym());
+        TakePredecessors(head);
+        if (head->GetFirstChild() != nullptr) Walk(head->GetFirstChild());
+        return true;
+    });
+}
+
+bool CVisitorCompSkipSet::Walk(CProduction* first)
+{
+    return Traced("CVisitorCompSkipSet::Walk", trace::kMethod, [&] {
+        CAnalysisWalkGuard level;
+        for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
+            m_bGoOn = false;
+            const bool result = node->Accept(*this);
+            if (!m_bGoOn) return result;
+        }
+        return true;
+    });
+}
+
+bool CVisitorCompSkipSet::GoOn()
+{
+    m_bGoOn = true;
+    return true;
+}
+
+void CVisitorCompSkipSet::TakePredecessors(CProduction* node)
+{
+    const bool keepsNext = HasNextSet(node);
+    m_pSkipPred = keepsNext && node->GetNextSkipSym() != kNoSkip ? node : nullptr;
+    m_pAnyPred = keepsNext && node->GetNextSet()->Contains(morva::kTokenAny) ? node : nullptr;
+}
+
+void CVisitorCompSkipSet::WalkBody(CProduction* node, bool restore)
+{
+    const CVisitorCompSkipSet::CScopeGuard skip(m_pSkipPred);
+    const CVisitorCompSkipSet::CScopeGuard any(m_pAnyPred);
+    if (node->GetFirstChild() != nullptr) Walk(node->GetFirstChild());
+    if (restore) {
+        skip.Restore();
+        any.Restore();
+    }
+}
+
+bool CVisitorCompSkipSet::Visit(CProduction*)
+{
+    return Traced("CVisitorCompSkipSet::Visit(CProduction*", trace::kMethod, [] { return false; });
+}
+
+bool CVisitorCompSkipSet::Visit(CProduction_LINK* node)
+{
+    return Traced("CVisitorCompSkipSet::Visit(CProduction_LINK*", trace::kMethod, [&] {
+        const bool pending = m_pSkipPred != nullptr || m_pAnyPred != nullptr;
+        if (pending && node->GetFirstChild() != nullptr) Walk(node->GetFirstChild());
+        return true;
+    });
+}
+
+bool CVisitorCompSkipSet::Visit(CProduction_T* node)
+{
+    return Traced("CVisitorCompSkipSet::Visit(CProduction_T*", trace::kMethod, [&] {
+        TakePredecessors(node);
+        return GoOn();
+    });
+}
+
+bool CVisitorCompSkipSet::Visit(CProduction_SKIP* node)
+{
+    return Traced("CVisitorCompSkipSet::Visit(CProduction_SKIP*", trace::kMethod, [&] {
+        if (CProduction* pred = m_pSkipPred) {
+            if (pred->GetNextSkipSym() != node->GetSkipSym() && m_pErrorData != nullptr) {
+                CProduction_LINK* rule = pred->GetParentLink();
+                const int32_t position = pred->GetSourcePosition();
+                m_pErrorData->AddError(GetErrorTextWithParam(kMsgCompetingSkip, nullptr),
+                                       rule != nullptr ? rule->GetName() : pred->GetName(),
+                                       position, position, kDiagnosticField, kGrammarPage,
+                                       kLevelError, kMsgCompetingSkip, EHlpCtxKind::Parse);
+            }
+            node->AltsSetUnite(*pred->GetNextSet());
+            if (pred->IsNullableNode()) node->SkipSetUnite(pred->GetFollowSet());
+        }
+        TakePredecessors(node);
+        return GoOn();
+    });
+}
+
+bool CVisitorCompSkipSet::Visit(CProduction_ANY* node)
+{
+    return Traced("CVisitorCompSkipSet::Visit(CProduction_ANY*", trace::kMethod, [&] {
+        if (CProduction* pred = m_pAnyPred) {
+            node->AltsSetUnite(*pred->GetNextSet());
+            node->AltSetDelItem(morva::kTokenAny);
+            if (pred->IsNullableNode()) node->SkipSetUnite(pred->GetFollowSet());
+        }
+        TakePredecessors(node);
+        return GoOn();
+    });
+}
+
+bool CVisitorCompSkipSet::Visit(CProduction_NT* node)
+{
+    return Traced("CVisitorCompSkipSet::Visit(CProduction_NT*", trace::kMethod, [&] {
+        // A call met again in this rule's walk would walk the same rule again.
+        if (!m_sVisitedCalls.insert(node).second) return false;
+        const bool pending = m_pSkipPred != nullptr || m_pAnyPred != nullptr;
+        if (pending && node->GetFirstChild() != nullptr) {
+            CAnalysisWalkGuard level;
+            node->GetFirstChild()->Accept(*this);
+        }
+        if (!node->IsNullableNode()) TakePredecessors(node);
+        return GoOn();
+    });
+}
+
+bool CVisitorCompSkipSet::Visit(CProduction_INCL* node)
+{
+    return Traced("CVisitorCompSkipSet::Visit(CProduction_INCL*", trace::kMethod, [&] {
+        const bool pending = m_pSkipPred != nullptr || m_pAnyPred != nullptr;
+        if (pending && node->GetFirstChild() != nullptr) {
+            CAnalysisWalkGuard level;
+            node->GetFirstChild()->Accept(*this);
+        }
+        return GoOn();
+    });
+}
+
+bool CVisitorCompSkipSet::Visit(CProduction_SEM*)
+{
+    return Traced("CVisitorCompSkipSet::Visit(CProduction_SEM*", trace::kMethod,
+                  [&] { return GoOn(); });
+}
+
+bool CVisitorCompSkipSet::Visit(CProduction_BR*)
+{
+    // What stands behind a jump is never reached.
+    return Traced("CVisitorCompSkipSet::Visit(CProduction_BR*", trace::kMethod, [] { return true; });
+}
+
+bool CVisitorCompSkipSet::Visit(CProduction_ALT* node)
+{
+    return Traced("CVisitorCompSkipSet::Visit(CProduction_ALT*", trace::kMethod, [&] {
+        const CScopeGuard skip(m_pSkipPred);
+        const CScopeGuard any(m_pAnyPred);
+        for (const auto& entry : *node) {
+            skip.Restore();
+            any.Restore();
+            if (entry.second != nullptr) Walk(entry.second);
+        }
+        return GoOn();
+    });
+}
+
+bool CVisitorCompSkipSet::Visit(CProduction_OPT* node)
+{
+    return Traced("CVisitorCompSkipSet::Visit(CProduction_OPT*", trace::kMethod, [&] {
+        WalkBody(node, true);
+        return GoOn();
+    });
+}
+
+bool CVisitorCompSkipSet::Visit(CProduction_OREP* node)
+{
+    return Traced("CVisitorCompSkipSet::Visit(CProduction_OREP*", trace::kMethod, [&] {
+        WalkBody(node, true);
+        return GoOn();
+    });
+}
+
+bool CVisitorCompSkipSet::Visit(CProduction_COND* node)
+{
+    return Traced("CVisitorCompSkipSet::Visit(CProduction_COND*", trace::kMethod, [&] {
+        WalkBody(node, true);
+        return GoOn();
+    });
+}
+
+bool CVisitorCompSkipSet::Visit(CProduction_REP* node)
+{
+    return Traced("CVisitorCompSkipSet::Visit(CProduction_REP*", trace::kMethod, [&] {
+        WalkBody(node, node->IsNullableNode());
+        return GoOn();
+    });
+}
+
+bool CVisitorCompSkipSet::Visit(CProduction_COUNT* node)
+{
+    return Traced("CVisitorCompSkipSet::Visit(CProduction_COUNT*", trace::kMethod, [&] {
+        WalkBody(node, node->GetMinLoopCount() == 0 || node->IsNullableNode());
+        return GoOn();
+    });
+}
+
+bool CVisitorCompSkipSet::Visit(CProduction_IF* node)
+{
+    return Traced("CVisitorCompSkipSet::Visit(CProduction_IF*", trace::kMethod, [&] {
+        const CScopeGuard skip(m_pSkipPred);
+        const CScopeGuard any(m_pAnyPred);
+        if (node->GetIfBranch() != nullptr) Walk(node->GetIfBranch());
+        if (node->GetElseBranch() != nullptr) {
+            skip.Restore();
+            any.Restore();
+            Walk(node->GetElseBranch());
+        }
+        return GoOn();
+    });
+}

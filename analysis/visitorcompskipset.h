@@ -1,0 +1,76 @@
+// `CVisitorCompSkipSet`: the pass that tells each skip and any-token node
+// what its predecessor could meet at that position instead.
+//
+// It walks every rule from its head in text order, following calls while a
+// predecessor is pending, and for each skip or any-token node looks at the
+// node that stands right before it in the walk: the predecessor's next set
+// joins the node's alternatives set (for an any-token node without ANY), a
+// nullable predecessor's follow set joins its skip set, and a predecessor
+// followed by another skip node than this one is message 58. Every rule head
+// gets its next skip symbol.
+// Invariants: branches of a structure start from the predecessors before the
+// structure; a call already walked in the current rule ends its branch of the
+// walk, so recursive rules end; a sequence costs no recursion, calls and
+// nesting do (bounded by the walk guard).
+// Ownership: the pass owns nothing; the sets it writes belong to the nodes.
+#pragma once
+
+#include <set>
+
+#include "grammar/productionsvisitor.h"
+
+class CMVErrorData;
+class CProduction;
+
+class CVisitorCompSkipSet : public CProdVisitorWithReturn {
+public:
+    // A predecessor field and the value it held when a structure was entered.
+    struct CScopeGuard {
+        CProduction** field;  // the field to put back
+        CProduction* saved;   // its value when the guard was made
+
+        CScopeGuard(CProduction*& target) : field(&target), saved(target) {}
+        void Restore() const { *field = saved; }
+    };
+
+    explicit CVisitorCompSkipSet(CMVErrorData* diagnostics);
+    ~CVisitorCompSkipSet() override;
+
+    bool Visit(CProduction* node) override;
+    bool Visit(CProduction_COND* node) override;
+    bool Visit(CProduction_LINK* node) override;
+    bool Visit(CProduction_NT* node) override;
+    bool Visit(CProduction_ALT* node) override;
+    bool Visit(CProduction_OPT* node) override;
+    bool Visit(CProduction_OREP* node) override;
+    bool Visit(CProduction_REP* node) override;
+    bool Visit(CProduction_T* node) override;
+    bool Visit(CProduction_IF* node) override;
+    bool Visit(CProduction_BR* node) override;
+    bool Visit(CProduction_SEM* node) override;
+    bool Visit(CProduction_INCL* node) override;
+    bool Visit(CProduction_COUNT* node) override;
+    bool Visit(CProduction_SKIP* node) override;
+    bool Visit(CProduction_ANY* node) override;
+
+    // One rule; false when the compiler progress says stop or `head` is null.
+    bool operator()(CProduction_LINK* head);
+
+private:
+    // Walks one sequence from `first`: each node, then its next sibling while
+    // the node's visit says go on. The result of the visit that ended it.
+    bool Walk(CProduction* first);
+    // Takes the predecessors from `node`: it when a skip node follows it, or
+    // when ANY can follow it.
+    void TakePredecessors(CProduction* node);
+    // A structure's body, with the predecessors put back afterwards when `restore`.
+    void WalkBody(CProduction* node, bool restore);
+    // Asks the walk to go on with the next sibling; answers true.
+    bool GoOn();
+
+    CProduction* m_pSkipPred = nullptr;      // last node visited that a skip node follows
+    CProduction* m_pAnyPred = nullptr;       // last node visited that ANY can follow
+    std::set<CProduction*> m_sVisitedCalls;  // calls (and the head) walked in this rule
+    CMVErrorData* m_pErrorData;              // borrowed; receives message 58
+    bool m_bGoOn = false;                    // the node visited last lets its sequence go on
+};

@@ -1,0 +1,197 @@
+#include "analysis/visitorsetbreaknexts.h"
+
+#include <vector>
+
+#include "analysis/walkdepth.h"
+#include "foundation/bset.h"
+#include "foundation/trace.h"
+#include "grammar/production_alt.h"
+#include "grammar/production_any.h"
+#include "grammar/production_br.h"
+#include "grammar/production_cond.h"
+#include "grammar/production_count.h"
+#include "grammar/production_if.h"
+#include "grammar/production_incl.h"
+#include "grammar/production_link.h"
+#include "grammar/production_nt.h"
+#include "grammar/production_opt.h"
+#include "grammar/production_orep.h"
+#include "grammar/production_rep.h"
+#include "grammar/production_sem.h"
+#include "grammar/production_skip.h"
+#include "grammar/production_t.h"
+
+CVisitorSetBreakNexts::CVisitorSetBreakNexts() = default;
+
+CVisitorSetBreakNexts::~CVisitorSetBreakNexts() = default;
+
+bool CVisitorSetBreakNexts::operator()(CProduction_LINK* head)
+{
+    return Traced("CVisitorSetBreakNexts::operator()", trace::kMethod, [&] {
+        if (!TestContinue() || head == nullptr) return false;
+        m_pBreak = nullptr;
+        if (head->GetFirstChild() != nullptr) Walk(head->GetFirstChild());
+        return true;
+    });
+}
+
+void CVisitorSetBreakNexts::Walk(CProduction* first)
+{
+    Traced("CVisitorSetBreakNexts::Walk", trace::kMethod, [&] {
+        CAnalysisWalkGuard level;
+        // The nodes the walk reaches: up to a BREAK, or a node that ends it.
+        std::vector<CProduction*> reached;
+        for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
+            reached.push_back(node);
+            m_ePhase = EPhase::Forward;
+            m_bSequenceEnds = false;
+            node->Accept(*this);
+            if (m_bSequenceEnds) break;
+        }
+        for (auto it = reached.rbegin(); it != reached.rend(); ++it) {
+            m_ePhase = EPhase::Back;
+            (*it)->Accept(*this);
+        }
+        // The end of a nested sequence does not end the sequence around it.
+        m_bSequenceEnds = false;
+    });
+}
+
+void CVisitorSetBreakNexts::WalkLoopBody(CProduction* node)
+{
+    if (node->GetFirstChild() == nullptr) return;
+    const bool outer = m_bInLoop;
+    m_bInLoop = true;
+    try {
+        Walk(node->GetFirstChild());
+    } catch (...) {
+        m_bInLoop = outer;
+        throw;
+    }
+    m_bInLoop = outer;
+}
+
+void CVisitorSetBreakNexts::TakeBreakSet(CProduction* node)
+{
+    if (m_ePhase != EPhase::Back) return;
+    if (m_bInLoop && m_pBreak != nullptr) {
+        const CBSet after = m_pBreak->GetBreakSet();
+        if (node->GetType() == prodtype::kNT)
+            static_cast<CProduction_NT*>(node)->NextSetUnite(after);
+        else
+            static_cast<CProduction_T*>(node)->NextSetUnite(after);
+    }
+    m_pBreak = nullptr;
+}
+
+void CVisitorSetBreakNexts::Visit(CProduction*)
+{
+    Traced("CVisitorSetBreakNexts::Visit(CProduction*", trace::kMethod,
+           [&] { m_bSequenceEnds = true; });
+}
+
+void CVisitorSetBreakNexts::Visit(CProduction_LINK*)
+{
+    Traced("CVisitorSetBreakNexts::Visit(CProduction_LINK*", trace::kMethod,
+           [&] { m_bSequenceEnds = true; });
+}
+
+void CVisitorSetBreakNexts::Visit(CProduction_BR* node)
+{
+    Traced("CVisitorSetBreakNexts::Visit(CProduction_BR*", trace::kMethod, [&] {
+        if (m_ePhase != EPhase::Forward) return;
+        m_pBreak = node;
+        m_bSequenceEnds = true;  // what stands behind a jump is never reached
+    });
+}
+
+void CVisitorSetBreakNexts::Visit(CProduction_T* node)
+{
+    Traced("CVisitorSetBreakNexts::Visit(CProduction_T*", trace::kMethod,
+           [&] { TakeBreakSet(node); });
+}
+
+void CVisitorSetBreakNexts::Visit(CProduction_ANY* node)
+{
+    Traced("CVisitorSetBreakNexts::Visit(CProduction_ANY*", trace::kMethod,
+           [&] { TakeBreakSet(node); });
+}
+
+void CVisitorSetBreakNexts::Visit(CProduction_NT* node)
+{
+    Traced("CVisitorSetBreakNexts::Visit(CProduction_NT*", trace::kMethod,
+           [&] { TakeBreakSet(node); });
+}
+
+void CVisitorSetBreakNexts::Visit(CProduction_INCL* node)
+{
+    Traced("CVisitorSetBreakNexts::Visit(CProduction_INCL*", trace::kMethod,
+           [&] { TakeBreakSet(node); });
+}
+
+// Semantic actions and skip nodes pass the BREAK behind them through.
+void CVisitorSetBreakNexts::Visit(CProduction_SEM*)
+{
+    Traced("CVisitorSetBreakNexts::Visit(CProduction_SEM*", trace::kMethod, [] {});
+}
+
+void CVisitorSetBreakNexts::Visit(CProduction_SKIP*)
+{
+    Traced("CVisitorSetBreakNexts::Visit(CProduction_SKIP*", trace::kMethod, [] {});
+}
+
+void CVisitorSetBreakNexts::Visit(CProduction_OREP* node)
+{
+    Traced("CVisitorSetBreakNexts::Visit(CProduction_OREP*", trace::kMethod, [&] {
+        if (m_ePhase == EPhase::Forward) WalkLoopBody(node);
+    });
+}
+
+void CVisitorSetBreakNexts::Visit(CProduction_REP* node)
+{
+    Traced("CVisitorSetBreakNexts::Visit(CProduction_REP*", trace::kMethod, [&] {
+        if (m_ePhase == EPhase::Forward) WalkLoopBody(node);
+    });
+}
+
+void CVisitorSetBreakNexts::Visit(CProduction_COUNT* node)
+{
+    Traced("CVisitorSetBreakNexts::Visit(CProduction_COUNT*", trace::kMethod, [&] {
+        if (m_ePhase == EPhase::Forward) WalkLoopBody(node);
+    });
+}
+
+void CVisitorSetBreakNexts::Visit(CProduction_COND* node)
+{
+    Traced("CVisitorSetBreakNexts::Visit(CProduction_COND*", trace::kMethod, [&] {
+        if (m_ePhase == EPhase::Forward) WalkLoopBody(node);
+    });
+}
+
+// An option is no loop: its body is walked with the in-loop state of its
+// place, so a node in it right before a BREAK gets the set after the loop.
+void CVisitorSetBreakNexts::Visit(CProduction_OPT* node)
+{
+    Traced("CVisitorSetBreakNexts::Visit(CProduction_OPT*", trace::kMethod, [&] {
+        if (m_ePhase == EPhase::Forward && node->GetFirstChild() != nullptr)
+            Walk(node->GetFirstChild());
+    });
+}
+
+void CVisitorSetBreakNexts::Visit(CProduction_ALT* node)
+{
+    Traced("CVisitorSetBreakNexts::Visit(CProduction_ALT*", trace::kMethod, [&] {
+        if (m_ePhase != EPhase::Forward) return;
+        for (const auto& entry : *node)
+            if (entry.second != nullptr) Walk(entry.second);
+    });
+}
+
+void CVisitorSetBreakNexts::Visit(CProduction_IF* node)
+{
+    Traced("CVisitorSetBreakNexts::Visit(CProduction_IF*", trace::kMethod, [&] {
+        if (m_ePhase != EPhase::Forward) return;
+        if (node->GetIfBranch() != nullptr) Walk(node->GetIfBranch());
+        if (node->GetElseBranch() != nullptr) Walk(node->GetElseBranch());
+    });
+}

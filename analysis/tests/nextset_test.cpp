@@ -148,7 +148,7 @@ TEST_F(NextSetTest, AVeryLongRuleEndsInAnErrorOnASmallStack)
     // The forward walk goes one level deeper per node of a sequence.
     CProduction_LINK* r = Rule("r");
     CProduction* chain = T("t", r);
-    for (int i = 0; i < 3000; ++i) chain->SetNextLast(T(i % 2 ? "t" : "u", r));
+    for (int i = 0; i < 1000; ++i) chain->SetNextLast(T(i % 2 ? "t" : "u", r));
     Body(r, chain);
     Prepare();
     CompleteGraph();

@@ -1,0 +1,156 @@
+// The circular look-ahead check: look-ahead productions that need themselves
+// again before a token is read.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "analysis/tests/grammar_fixture.h"
+#include "analysis/visitorcheckcyclicla.h"
+#include "foundation/whaterror.h"
+
+namespace {
+
+class CheckCyclicLATest : public GrammarFixture {
+protected:
+    // A production the store finds by name.
+    CProduction_LINK* Production(const std::string& name)
+    {
+        CProduction_LINK* head = Rule(name);
+        m_store.AddTestLink(head);
+        return head;
+    }
+    // IF (uses `names` as look-aheads) t END
+    CProduction_IF* IfUsing(CProduction_LINK* head, std::initializer_list<const char*> names)
+    {
+        CProduction_IF* node = If(head, T("t", head));
+        for (const char* name : names) node->GetUsedLookAheadStartProds().push_back(name);
+        return node;
+    }
+    // The check over every rule, in the order they were made.
+    void Check()
+    {
+        Prepare();
+        m_errors.Clear();
+        CVisitorCheckCyclicLA::NameSet names;
+        CVisitorCheckCyclicLA::VisitedSet visited;
+        std::string circle;
+        CVisitorCheckCyclicLA check(&m_store, &m_errors, &names, &visited, &circle);
+        for (CProduction_LINK* head : m_heads) check(head);
+    }
+    static std::string Line(int id, const std::string& name, const CProduction* node)
+    {
+        const std::string p = std::to_string(node->GetSourcePosition());
+        const std::string text = id == 104 ? "\"" + name + "\" is used circulary in a look-ahead"
+                                           : "\"" + name + "\" is used circulary in the look-ahead";
+        return text + " | " + node->GetParentLinkName() + " | " + p + "-" + p +
+               " | level 1 | page 5 | help 1500052 | field 2";
+    }
+};
+
+TEST_F(CheckCyclicLATest, AProductionUsingItself)
+{
+    CProduction_LINK* p = Production("P");
+    CProduction_IF* branch = IfUsing(p, {"P"});
+    Body(p, branch);
+    Check();
+    EXPECT_EQ(Diagnostics(), std::vector<std::string>{Line(104, "P", branch)});
+}
+
+TEST_F(CheckCyclicLATest, TwoProductionsUsingEachOtherInEitherOrder)
+{
+    for (const bool pFirst : {true, false}) {
+        SCOPED_TRACE(pFirst ? "P first" : "Q first");
+        m_heads.clear();
+        StartStore(nullptr);  // forgets the productions of the round before
+        CProduction_LINK* p = nullptr;
+        CProduction_LINK* q = nullptr;
+        if (pFirst) {
+            p = Production("P");
+            q = Production("Q");
+        } else {
+            q = Production("Q");
+            p = Production("P");
+        }
+        CProduction_IF* ifOfP = IfUsing(p, {"Q"});
+        CProduction_IF* ifOfQ = IfUsing(q, {"P"});
+        Body(p, ifOfP);
+        Body(q, ifOfQ);
+        Check();
+        const std::vector<std::string> expected =
+            pFirst ? std::vector<std::string>{Line(104, "P", ifOfQ), Line(103, "P", ifOfP)}
+                   : std::vector<std::string>{Line(104, "Q", ifOfP), Line(103, "Q", ifOfQ)};
+        EXPECT_EQ(Diagnostics(), expected);
+    }
+}
+
+TEST_F(CheckCyclicLATest, ACircleOfThree)
+{
+    CProduction_LINK* p = Production("P");
+    CProduction_LINK* q = Production("Q");
+    CProduction_LINK* r = Production("R");
+    CProduction_IF* ifOfP = IfUsing(p, {"Q"});
+    CProduction_IF* ifOfQ = IfUsing(q, {"R"});
+    CProduction_IF* ifOfR = IfUsing(r, {"P"});
+    Body(p, ifOfP);
+    Body(q, ifOfQ);
+    Body(r, ifOfR);
+    Check();
+    EXPECT_EQ(Diagnostics(), (std::vector<std::string>{Line(104, "P", ifOfR), Line(103, "P", ifOfQ)}));
+}
+
+TEST_F(CheckCyclicLATest, WhatIsReadBeforeTheIfAndWhatIsNot)
+{
+    struct SCase {
+        const char* grammar;
+        bool reached;
+    };
+    const SCase cases[] = {
+        {"P: t IF(P)", false},
+        {"P: {x} IF(P)", true},
+        {"P: ( u )? IF(P)", true},
+        {"P: ( IF(P) )*", true},
+        {"P: IF(Nope, P) -- an unknown name is passed over", true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.grammar);
+        m_heads.clear();
+        StartStore(nullptr);  // forgets the productions of the round before
+        CProduction_LINK* p = Production("P");
+        const std::string grammar = c.grammar;
+        CProduction_IF* branch =
+            grammar.find("Nope") != std::string::npos ? IfUsing(p, {"Nope", "P"}) : IfUsing(p, {"P"});
+        if (grammar == "P: t IF(P)")
+            Body(p, Seq({T("t", p), branch}));
+        else if (grammar == "P: {x} IF(P)")
+            Body(p, Seq({Sem(p), branch}));
+        else if (grammar == "P: ( u )? IF(P)")
+            Body(p, Seq({Opt(p, T("u", p)), branch}));
+        else if (grammar == "P: ( IF(P) )*")
+            Body(p, Star(p, branch));
+        else
+            Body(p, branch);
+        Check();
+        const std::vector<std::string> expected =
+            c.reached ? std::vector<std::string>{Line(104, "P", branch)} : std::vector<std::string>{};
+        EXPECT_EQ(Diagnostics(), expected);
+    }
+}
+
+TEST_F(CheckCyclicLATest, AProductionWithoutBodyIsAnInternalError)
+{
+    CProduction_LINK* p = Production("P");
+    CVisitorCheckCyclicLA::NameSet names;
+    CVisitorCheckCyclicLA::VisitedSet visited;
+    std::string circle;
+    CVisitorCheckCyclicLA check(&m_store, &m_errors, &names, &visited, &circle);
+    try {
+        check(p);
+        FAIL() << "no exception";
+    } catch (const CWhatErrorInternal& e) {
+        EXPECT_NE(std::string(e.what()).find("link hat no child"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "analysis/tests/grammar_fixture.h"
 #include "analysis/visitorcheckcyclicla.h"
 #include "foundation/whaterror.h"
+#include "tests/support/small_stack.h"
 
 namespace {
 
@@ -136,6 +137,29 @@ TEST_F(CheckCyclicLATest, WhatIsReadBeforeTheIfAndWhatIsNot)
             c.reached ? std::vector<std::string>{Line(104, "P", branch)} : std::vector<std::string>{};
         EXPECT_EQ(Diagnostics(), expected);
     }
+}
+
+TEST_F(CheckCyclicLATest, ALongChainOfLookAheadsEndsInAnErrorOnASmallStack)
+{
+    // L0: IF(L1) t END;  L1: IF(L2) t END;  ...
+    const int kRules = 400;
+    std::vector<CProduction_LINK*> rules;
+    for (int n = 0; n < kRules; ++n) rules.push_back(Production("L" + std::to_string(n)));
+    for (int n = 0; n < kRules; ++n) {
+        const std::string next = "L" + std::to_string(n + 1);
+        CProduction_IF* branch = If(rules[n], T("t", rules[n]));
+        if (n + 1 < kRules) branch->GetUsedLookAheadStartProds().push_back(next);
+        Body(rules[n], branch);
+    }
+    std::string error;
+    test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+        try {
+            Check();
+        } catch (const CWhatError& e) {
+            error = e.what();
+        }
+    });
+    EXPECT_NE(error.find("grammar analysis walk nested too deeply"), std::string::npos) << error;
 }
 
 TEST_F(CheckCyclicLATest, AProductionWithoutBodyIsAnInternalError)

@@ -5,7 +5,10 @@
 #include <string>
 
 #include "analysis/tests/grammar_fixture.h"
+#include "foundation/limits.h"
+#include "foundation/whaterror.h"
 #include "tests/support/bset_dump.h"
+#include "tests/support/small_stack.h"
 
 namespace {
 
@@ -115,6 +118,33 @@ TEST_F(SkipSetTest, ARecursiveCallEndsItsBranchOfTheWalk)
     CVisitorCompSkipSet pass(&m_errors);
     EXPECT_TRUE(pass(r));
     EXPECT_EQ(DumpBSet(skip->GetAltsSet()), DumpBSet(*call->GetNextSet()));
+}
+
+TEST_F(SkipSetTest, ALongChainOfCallsEndsInAnErrorOnASmallStack)
+{
+    // r0: t r1;  r1: r2;  ...  rN: SKIP u  -- t is followed by the skip node,
+    // so with t pending the walk from r0 follows every call.
+    // Short, as the earlier passes cost much per call on such a chain; the
+    // thread's stack leaves the walk little room beyond the guard's reserve.
+    const int kRules = 60;
+    std::vector<CProduction_LINK*> rules;
+    for (int n = 0; n < kRules; ++n) rules.push_back(Rule("r" + std::to_string(n)));
+    CProduction_T* t = T("t", rules[0]);
+    Body(rules[0], Seq({t, Call(rules[1])}));
+    for (int n = 1; n + 1 < kRules; ++n) Body(rules[n], Call(rules[n + 1]));
+    Body(rules[kRules - 1], Seq({Skip(rules[kRules - 1]), T("u", rules[kRules - 1])}));
+    BeforeSkipSets();
+    ASSERT_NE(t->GetNextSkipSym(), -1) << DumpBSet(*t->GetNextSet());
+    std::string error;
+    test_support::RunOnThreadWithStack(limits::kStackReserve + 16 * 1024, [&] {
+        try {
+            CVisitorCompSkipSet pass(&m_errors);
+            pass(rules[0]);
+        } catch (const CWhatError& e) {
+            error = e.what();
+        }
+    });
+    EXPECT_NE(error.find("grammar analysis walk nested too deeply"), std::string::npos) << error;
 }
 
 }  // namespace

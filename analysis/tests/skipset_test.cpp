@@ -5,7 +5,6 @@
 #include <string>
 
 #include "analysis/tests/grammar_fixture.h"
-#include "foundation/limits.h"
 #include "foundation/whaterror.h"
 #include "tests/support/bset_dump.h"
 #include "tests/support/small_stack.h"
@@ -122,21 +121,20 @@ TEST_F(SkipSetTest, ARecursiveCallEndsItsBranchOfTheWalk)
 
 TEST_F(SkipSetTest, ALongChainOfCallsEndsInAnErrorOnASmallStack)
 {
-    // r0: t r1;  r1: r2;  ...  rN: SKIP u  -- t is followed by the skip node,
-    // so with t pending the walk from r0 follows every call.
-    // Short, as the earlier passes cost much per call on such a chain; the
-    // thread's stack leaves the walk little room beyond the guard's reserve.
-    const int kRules = 60;
+    // r0: t r1;  r1: r2;  ...  rN: SKIP u  -- with t pending (a skip node
+    // follows it), the walk from r0 follows every call. The walk reads only
+    // t's next skip symbol of the earlier passes' results, given here.
+    const int kRules = 20000;
     std::vector<CProduction_LINK*> rules;
     for (int n = 0; n < kRules; ++n) rules.push_back(Rule("r" + std::to_string(n)));
     CProduction_T* t = T("t", rules[0]);
     Body(rules[0], Seq({t, Call(rules[1])}));
     for (int n = 1; n + 1 < kRules; ++n) Body(rules[n], Call(rules[n + 1]));
-    Body(rules[kRules - 1], Seq({Skip(rules[kRules - 1]), T("u", rules[kRules - 1])}));
-    BeforeSkipSets();
-    ASSERT_NE(t->GetNextSkipSym(), -1) << DumpBSet(*t->GetNextSet());
+    CProduction_SKIP* skip = Skip(rules[kRules - 1]);
+    Body(rules[kRules - 1], Seq({skip, T("u", rules[kRules - 1])}));
+    t->SetNextSkipSym(skip->GetSym());
     std::string error;
-    test_support::RunOnThreadWithStack(limits::kStackReserve + 16 * 1024, [&] {
+    test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
         try {
             CVisitorCompSkipSet pass(&m_errors);
             pass(rules[0]);

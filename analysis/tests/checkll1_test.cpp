@@ -56,6 +56,23 @@ TEST_F(CheckLL1Test, TokensStartingSeveralAlternatives)
     EXPECT_EQ(Diagnostics(), expected);
 }
 
+TEST_F(CheckLL1Test, TwoAlternativesThatCanEndTheRuleConflictOnItsFollowSet)
+{
+    // r: {x} | {y};  s: r t u   -- both alternatives expect FOLLOW(r) = {t}.
+    CProduction_LINK* r = Rule("r");
+    CProduction_LINK* s = Rule("s");
+    CProduction* first = Sem(r);
+    CProduction* second = Sem(r);
+    Body(r, Alt(r, {first, second}));
+    Body(s, Seq({Call(r), T("t", s), T("u", s)}));
+    EXPECT_FALSE(AnalyseAndCheck());
+    const std::vector<std::string> expected = {
+        At("LL(1) Error: t is the start of several alternatives", "r", first, 1, 1500005),
+        At("LL(1) Error: t is the start of several alternatives", "r", second, 1, 1500005),
+    };
+    EXPECT_EQ(Diagnostics(), expected);
+}
+
 TEST_F(CheckLL1Test, NullableBodies)
 {
     struct SCase {

@@ -53,6 +53,7 @@ public:
     using typename Base::NameCallback;
     using typename Base::Ptr;
     using typename Base::SymbolCallback;
+    using ScopeIterator = CMVParseStatePlugin::ScopeIterator;
 
     CMVParseStateAbs(CMVParseStatePlugin* plugin, Ptr begin, Ptr end, morva::EBufferKind kind)
         : Base(plugin, begin, end, kind)
@@ -77,8 +78,20 @@ public:
                                      morva::EMessageKind::Message);
         return plugin->out();
     }
-    // (GetDocument, SetXmlWriter, GetRootElement, ScopesBegin, ScopesEnd and
-    //  two operations without arguments go in here with the engine object)
+
+    // ---- added behind the base's last operation, in this order ----
+    // The plug-in's XML document; null without plug-in or holder.
+    virtual xercesc::DOMDocument* GetDocument() = 0;
+    // Hands the engine's document holder to the plug-in; nothing without plug-in.
+    virtual void SetXmlWriter(morva::CMV_Xerces* writer) = 0;
+    // The document's root element as script code holds it; none without plug-in.
+    virtual morva::dnode GetRootElement() = 0;
+    // The active scopes of the run-time tokens' innermost level; need a plug-in.
+    virtual ScopeIterator ScopesBegin() = 0;
+    virtual ScopeIterator ScopesEnd() = 0;
+    // Two free places in the order, kept for the interpreter plug-in.
+    virtual void ReservedSlot1() {}
+    virtual void ReservedSlot2() {}
 };
 
 template <class C>
@@ -120,6 +133,22 @@ public:
     // (`TakeBreak`, `ClearBreak`).
     void SetBreak(bool) override { Base::SetBreak(true); }
     bool GetBreak() override { return Base::GetBreak(); }
+    xercesc::DOMDocument* GetDocument() override
+    {
+        auto* plugin = this->GetPlugin();
+        return plugin ? plugin->GetDocument() : nullptr;
+    }
+    void SetXmlWriter(morva::CMV_Xerces* writer) override
+    {
+        if (auto* plugin = this->GetPlugin()) plugin->SetXerces(writer);
+    }
+    morva::dnode GetRootElement() override
+    {
+        auto* plugin = this->GetPlugin();
+        return plugin ? plugin->GetRootNode() : morva::dnode{};
+    }
+    typename Abs::ScopeIterator ScopesBegin() override { return NeedPlugin().ScopesBegin(); }
+    typename Abs::ScopeIterator ScopesEnd() override { return NeedPlugin().ScopesEnd(); }
 
     // ---- not virtual: what the graph nodes and the engine write ----
     void SetProductionName(const C* name) { m_productionName = name; }
@@ -153,6 +182,11 @@ public:
         return m_observer && !m_observer->IsDisabled() ? m_observer : nullptr;
     }
 
+    // The deepest nesting of look-aheads a run allows (project option
+    // "MaxLAStackSize"); not one of the virtual operations.
+    int32_t GetMaxLAStackSize() const { return m_maxLAStackSize; }
+    void SetMaxLAStackSize(int32_t size) { m_maxLAStackSize = size; }
+
     // A look-ahead ending below this state hands its look-ahead begin up.
     void SetLookAheadBegin(Ptr begin) { this->m_laBegin = begin; }
 
@@ -164,12 +198,21 @@ protected:
         m_productionName = parent.m_productionName;
         m_branchName = parent.m_branchName;
         m_observer = parent.m_observer;
+        m_maxLAStackSize = parent.m_maxLAStackSize;
         this->SetLookAheadMark(parent.GetLookAheadMark());
         this->SetLookAheadDepth(parent.GetLookAheadDepth() + 1);
     }
 
 private:
     static String Text(const C* text) { return text ? String(text) : String(); }
+    CMVParseStatePlugin& NeedPlugin()
+    {
+        auto* plugin = this->GetPlugin();
+        if (!plugin)
+            throw morva::CMV_Message("no run-time tokens: the parse state has no plug-in",
+                                     morva::EMessageKind::Message);
+        return *plugin;
+    }
 
     const C* m_lastTokenName = nullptr;   // borrowed from the node that accepted last
     const C* m_productionName = nullptr;  // borrowed from the production being run
@@ -180,6 +223,7 @@ private:
     OnBeginBranchFn m_onBeginBranch = nullptr;
     OnEndBranchFn m_onEndBranch = nullptr;
     CStepObserver* m_observer = nullptr;  // borrowed; null unless installed
+    int32_t m_maxLAStackSize = 10;        // look-ahead nesting a run allows
 };
 
 template <class C>

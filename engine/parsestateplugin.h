@@ -2,38 +2,109 @@
 // (the output that actions write to, the tokens they add at run time, the
 // XML document they build), on the runtime's document plug-in.
 //
-// So far the least the compile store and the graph's parse states need: the
-// construction from the two output streams, the project's dynamic tokens and
-// the case setting, and `Parse`. The wide output, the output mode and the
-// engine's own dynamic scanner come with the engine object.
+// Beside the runtime's character output with its one file redirection it
+// keeps a wide output with a redirection of its own, used when redirected
+// output is to be written as UTF-8, and an output mode: mode 0 means output
+// belongs to the host's output window, so redirection requests are ignored
+// and a document whose encoding that window cannot show is not written; any
+// other mode allows files. Its dynamic scanner knows the project's dynamic
+// tokens.
+// Invariants: at most one narrow and one wide redirection are active, a new
+// one first ends the current one; the writer guard exists exactly while the
+// wide output is redirected to a UTF-8 file; mode 2 after construction and
+// after `Clear`.
 // Ownership: the streams and the token list stay the caller's; the compile
-// store owns the plug-in.
+// store owns the plug-in; the plug-in owns its wide file and writer guard,
+// the base owns the dynamic scanner. The XML document holder is the engine's.
+// The order of the virtual operations is shared with the interpreter plug-in.
 #pragma once
 
+#include <cstdint>
+#include <fstream>
+#include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
+#include "engine/enginedynamicscanner.h"
 #include "runtime/domplugin.h"
+#include "runtime/redirectoutput.h"
 
 class CToken;
+namespace utl {
+class CUTF8WriterGuard;
+}
 
 class CMVParseStatePlugin : public morva::CMV_ParseStateDomPlugin<char> {
 public:
+    using Base = morva::CMV_ParseStateDomPlugin<char>;
+    using DynamicScanner = CEngineDynamicScanner;
+    using ScopeIterator = morva::CMV_DynamicScanner<char>::ScopeList::const_iterator;
+
+    // Output modes.
+    static constexpr int32_t kModeHost = 0;     // the host's output window: no files
+    static constexpr int32_t kModeFiles = 1;    // redirection to files allowed
+    static constexpr int32_t kModeInitial = 2;  // after construction and `Clear`
+
     // A null character stream writes to the process's standard output, a
-    // null wide stream to its standard wide output.
+    // null wide stream to its standard wide output. `dynamicTokens` may be null.
     CMVParseStatePlugin(std::ostream* out, std::wostream* wout,
                         const std::vector<CToken*>* dynamicTokens, bool ignoreCase);
     ~CMVParseStatePlugin() override;
 
-    // Has the dynamic-token scanner build itself; failures pass through.
-    void Parse();
+    // ---- own virtual operations, in their order ----
+    bool AddToken(const std::string& text, const std::string& placeholder, int32_t level) override;
+    bool AddToken(const std::string& text, const std::string& placeholder,
+                  const std::string& scope, int32_t level) override;
+    // Ends the redirections, empties the run texts, releases the document,
+    // mode 2 and narrow output.
+    void Clear() override;
+    // Ignored in mode 0. With `utf8` the wide output goes to the file as
+    // UTF-8, with a byte-order mark when `bom` is set and `append` is not.
+    // A file that cannot be opened or prepared throws "cannot open file"
+    // (kind 6 narrow, kind 0 UTF-8); output then stays on the plug-in's streams.
+    void RedirectOutput(const std::string& path, bool append, bool utf8, bool bom) override;
+    void RedirectOutputBinary(const std::string& path, bool append, bool utf8, bool bom) override;
+    void ResetOutput() override;
+    // In mode 0 a document whose encoding the host's output window cannot
+    // show is replaced by a message line. Without a holder: "dnode is npos
+    // or xerces DOM is not accessible" (kind 6).
+    bool WriteDocument() override;
+    bool WriteDocument(const std::string& path) override;
 
-    std::wostream& WideOutput() const { return *m_wideOut; }
+    // ---- not virtual ----
+    void SetMode(int32_t mode, int32_t utf8);
+    int32_t GetMode() const { return m_mode; }
+    int32_t GetUtf8() const { return m_utf8; }
+    // Has the dynamic scanner take the project's dynamic tokens.
+    void Parse();
+    // The active scopes of the dynamic scanner's innermost level, newest first.
+    ScopeIterator ScopesBegin();
+    ScopeIterator ScopesEnd();
+
+    std::wostream& WideOutput() const { return m_wideRedirect->Target(); }
+    bool IsWideRedirected() const { return m_wideRedirect->IsRedirected(); }
     const std::vector<CToken*>* DynamicTokens() const { return m_dynamicTokens; }
     bool IgnoreCase() const { return m_ignoreCase; }
+    DynamicScanner* GetEngineDynamicScanner() const { return m_dynamicScanner; }
 
 private:
-    std::wostream* m_wideOut;
-    const std::vector<CToken*>* m_dynamicTokens;
+    void Redirect(const std::string& path, bool append, bool utf8, bool bom, bool binary);
+    void RedirectWide(const std::string& path, std::ios_base::openmode mode, bool bom);
+    // Flushes the wide output into its file and gives it its own buffer back.
+    void EndWideRedirection();
+    // Closes the wide file; its stream is reset for the next open.
+    void CloseWideFile();
+    // Whether the document encoding can be shown in the host's output
+    // window; writes the message line when not.
+    bool EncodingShowable();
+
+    DynamicScanner* m_dynamicScanner;  // the base's dynamic scanner; the base owns it
+    std::unique_ptr<morva::CMV_RedirectOutput<wchar_t>> m_wideRedirect;  // the wide output
+    std::wofstream m_wideFile;                         // target of a UTF-8 redirection
+    std::unique_ptr<utl::CUTF8WriterGuard> m_writerGuard;  // while the wide output is redirected
+    int32_t m_mode = kModeInitial;
+    int32_t m_utf8 = 0;  // 1: redirected output goes to the wide file as UTF-8
+    const std::vector<CToken*>* m_dynamicTokens;  // the compile store's; may be null
     bool m_ignoreCase;
 };

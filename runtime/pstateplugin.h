@@ -190,6 +190,14 @@ public:
     void SetExtraParam(const String& text) { m_extraParam = text; }
     bool IsRedirected() const { return m_redirector->IsRedirected(); }
 
+protected:
+    // A derived plug-in brings a dynamic scanner that knows the project's
+    // placeholder tokens; the one made here is deleted. Never null.
+    void ReplaceDynamicScanner(std::unique_ptr<CMV_DynamicScanner<C>> scanner)
+    {
+        if (scanner) m_dynamicScanner = std::move(scanner);
+    }
+
 private:
     // One redirection at a time: a new one first ends the current one, whose
     // file is then complete. A file that cannot be opened leaves output on

@@ -8,7 +8,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "project/token.h"
+#include "runtime/mv_xerces.h"
 #include "tests/support/word_scanner.h"
 
 namespace {
@@ -189,6 +192,85 @@ TEST_F(EngineParseState, ALookAheadReadsFromTheParentsPositionAndReportsItsEnd)
     // The parent goes on where it was; its look-ahead text ends where the look-ahead did.
     EXPECT_EQ(main->CurrentId(), 8);
     EXPECT_EQ(main->la_copy(), " b c");
+}
+
+// The active scopes of the run-time tokens' innermost level, newest first.
+std::vector<std::string> Scopes(State& state)
+{
+    return std::vector<std::string>(state.ScopesBegin(), state.ScopesEnd());
+}
+
+TEST(EngineParseStateTokens, ALookAheadTakesItsRunTimeTokenLevelsWithIt)
+{
+    std::ostringstream out;
+    CToken placeholder(20, "NAME");
+    std::vector<CToken*> dynamicTokens = {&placeholder};
+    CMVParseStatePlugin plugin(&out, nullptr, &dynamicTokens, false);
+    plugin.Parse();
+    const char* text = "x";
+    State main(&plugin, text, text + 1);
+    plugin.PushScope("outer", 0);
+    ASSERT_TRUE(plugin.AddToken("kept", "NAME", 0));
+    EXPECT_FALSE(plugin.AddToken("never", "UNDECLARED", 0));
+    {
+        CMVLAParseState<char> look(main);
+        ASSERT_EQ(look.LookAheadLevel(), 1);
+        plugin.PushScope("inner", 1);
+        ASSERT_TRUE(plugin.AddToken("gone", "NAME", 1));
+        EXPECT_EQ(Scopes(look), (std::vector<std::string>{"inner", "outer"}));
+        {
+            CMVLAParseState<char> deeper(static_cast<State&>(look));
+            plugin.PushScope("deepest", 2);
+            EXPECT_EQ(Scopes(deeper).front(), "deepest");
+        }
+        EXPECT_EQ(Scopes(look), (std::vector<std::string>{"inner", "outer"}));
+    }
+    // Only the top level is left: its scopes and its literals.
+    EXPECT_EQ(Scopes(main), std::vector<std::string>{"outer"});
+    morva::CMV_DynamicScanner<char>& scanner = *plugin.GetDynamicScanner();
+    for (const char* word : {"kept", "gone"}) {
+        morva::CMV_Match<char> match;
+        match.Reset(word);
+        EXPECT_EQ(scanner.Scan(match, word + std::strlen(word), false),
+                  std::string(word) == "kept")
+            << word;
+    }
+}
+
+TEST(EngineParseStateDocument, TheDocumentOperationsReachThePluginsHolder)
+{
+    std::ostringstream out;
+    CMVParseStatePlugin plugin(&out, nullptr, nullptr, false);
+    morva::CMV_Xerces holder("top", "UTF-8", false, true, true, true);
+    const char* text = "";
+    State state(&plugin, text, text);
+    EXPECT_EQ(state.GetDocument(), nullptr);
+    EXPECT_TRUE(state.GetRootElement().IsNone());
+    state.SetXmlWriter(&holder);
+    EXPECT_EQ(plugin.GetXerces(), &holder);
+    EXPECT_EQ(state.GetDocument(), holder.GetDocument());
+    EXPECT_EQ(state.GetRootElement().m_node, holder.GetRootNode());
+    state.SetXmlWriter(nullptr);
+    EXPECT_EQ(plugin.GetXerces(), nullptr);
+
+    // Without a plug-in there is nothing to reach, and nothing breaks.
+    State bare(nullptr, text, text);
+    bare.SetXmlWriter(&holder);
+    EXPECT_EQ(bare.GetDocument(), nullptr);
+    EXPECT_TRUE(bare.GetRootElement().IsNone());
+    EXPECT_THROW(bare.ScopesBegin(), morva::CMV_Message);
+}
+
+TEST(EngineParseStateLimits, NestedStatesKeepTheLookAheadStackLimit)
+{
+    const char* text = "x";
+    State main(nullptr, text, text + 1);
+    EXPECT_EQ(main.GetMaxLAStackSize(), 10);
+    main.SetMaxLAStackSize(3);
+    CMVLAParseState<char> look(main);
+    CMVSubParseState<char> sub(look, text, text + 1);
+    EXPECT_EQ(look.GetMaxLAStackSize(), 3);
+    EXPECT_EQ(sub.GetMaxLAStackSize(), 3);
 }
 
 }  // namespace

@@ -1,0 +1,194 @@
+// `CEngine_Cl`: the compiled form of one project's start production and the
+// runner of its transformations.
+//
+// The application object makes a new engine for every compilation, drives
+// the compilation through it and afterwards runs transformations on it. The
+// engine keeps the compile store of that compilation, the run-time parse
+// state every run uses, and the run-time context of the current start scope:
+// the interpreter's name oracle, the XML document holder and the start scope
+// itself (the run-time parse-state plug-in belongs to the compile store).
+// Made: callbacks set → `InitCompile` → `InitParserData` → a new start scope
+// → the compilation → any number of runs; `Clear`, `Reset` and `ResetCoData`
+// return parts of it to the made state.
+// Invariants: while the engine lives, the rule parser registers into its
+// store (unless a newer engine took it); the parse state never points to a
+// plug-in the store has deleted.
+// Ownership: the engine owns the grammar analysis, the XML writer, the start
+// scope and the name oracle and embeds the store and the parse state; the
+// project, the diagnostic list and the output streams are the application
+// object's. Not the compile driver or the run side: those build on this.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "compiler/codata.h"
+#include "engine/parsestate.h"
+#include "grammar/engineabstr.h"
+
+class CCompSymbolSets;
+class CItp_PStatePlugin;
+class CMVApplData;
+class CMVErrorData;
+class CResTexts;
+namespace itp {
+class CScopeBase;
+class CScopeLocal;
+}  // namespace itp
+namespace morva {
+class CMV_Xerces;
+}
+
+// The host's document, message and exception callbacks.
+using OnBeginDocumentFn = void (*)(const char* name);
+using OnEndDocumentFn = void (*)();
+// Text, start and end position, production name, symbol name, message kind, code.
+using OnParserMessageFn = void (*)(const char* text, int32_t start, int32_t end,
+                                   const char* production, const char* symbol, int32_t kind,
+                                   int32_t code);
+using OnExceptionFn = void (*)(const char* text);
+
+class CEngine_Cl : public CEngineAbstr {
+public:
+    using ParseState = CMVParseState<char>;
+    // The answer of the sixteen node-kind operations nothing here drives.
+    static constexpr int32_t kNotDriven = 4;
+
+    CEngine_Cl(CMVApplData* project, std::ostream* out, std::wostream* wout,
+               CMVErrorData* errors, bool actions);
+    CEngine_Cl(const CEngine_Cl&) = delete;
+    CEngine_Cl& operator=(const CEngine_Cl&) = delete;
+    ~CEngine_Cl() override;
+
+    SEngineStepResult Step(CProduction& node) override;
+    SEngineStepResult Step(CProduction_LINK& node) override;
+    SEngineStepResult Step(CProduction_COND& node) override;
+    SEngineStepResult Step(CProduction_T& node) override;
+    SEngineStepResult Step(CProduction_IF& node) override;
+    SEngineStepResult Step(CProduction_BR& node) override;
+    SEngineStepResult Step(CProduction_NT& node) override;
+    SEngineStepResult Step(CProduction_ALT& node) override;
+    SEngineStepResult Step(CProduction_OPT& node) override;
+    SEngineStepResult Step(CProduction_OREP& node) override;
+    SEngineStepResult Step(CProduction_REP& node) override;
+    SEngineStepResult Step(CProduction_SEM& node) override;
+    SEngineStepResult Step(CProduction_INCL& node) override;
+    SEngineStepResult Step(CProduction_COUNT& node) override;
+    SEngineStepResult Step(CProduction_SKIP& node) override;
+    SEngineStepResult Step(CProduction_ANY& node) override;
+
+    // ---- own virtual operations, in their order ----
+    // Removes the analysis, the start scope, the store's contents (all of
+    // them with `bAll`), the name oracle and the XML writer.
+    virtual void Clear(bool bAll);
+    // Loads the interpreter plug-in once per engine and re-initialises it
+    // on every call.
+    virtual void LoadAndInitInterpreter();
+    // A new start scope: fresh plug-ins, the project's productions and
+    // element scripts defined in the interpreter's class scope. `out` null:
+    // the engine's own narrow stream. False when a diagnostic was recorded;
+    // the level-1 diagnostics then go to `OnException`.
+    virtual bool NewStartScope(bool outputMode, bool skipTypeChecks, bool withElements,
+                               std::ostream* out);
+    // (the run's clearing and the scanner construction take their places here)
+    // Called by the application object right after making the engine.
+    virtual void InitCompile();
+    // Asked at every cancellation point of a compilation; true: go on.
+    virtual bool ProgressStep(int32_t step);
+    // A new name oracle, run-time plug-in and XML writer, handed to the
+    // interpreter and the parse state.
+    virtual void NewPlugins(bool utf8Target, std::ostream* out, std::wostream* wout,
+                            std::ostream* extraStream);
+
+    // ---- not virtual ----
+    // The store back to its state after construction; the oracle goes and
+    // the compiled flag is cleared. Analysis, start scope and XML writer stay.
+    void Reset();
+    // Ends the plug-in's redirection, forgets the plug-in, clears the store.
+    void ResetCoData(bool bAll);
+    // The engine message `id` in the current language; empty without text.
+    std::string GetString(int32_t id);
+    void EnableActions(bool on) { m_actions = on; }
+    bool GetActions() const { return m_actions; }
+
+    void SetOnEnterProduction(OnEnterProductionFn callback);
+    void SetOnExitProduction(OnExitProductionFn callback);
+    void SetOnAcceptToken(OnAcceptTokenFn callback);
+    void SetOnBeginBranch(OnBeginBranchFn callback);
+    void SetOnEndBranch(OnEndBranchFn callback);
+    void SetOnBeginDocument(OnBeginDocumentFn callback);
+    void SetOnEndDocument(OnEndDocumentFn callback);
+    void SetOnParserMessage(OnParserMessageFn callback);
+    void SetOnException(OnExceptionFn callback);
+
+    // Every level-1 diagnostic's text to `OnException`, in list order.
+    void ReportErrors();
+    bool IsCompiled() const { return m_compiled; }
+    void SetCompiled(bool compiled) { m_compiled = compiled; }
+    // Prepares the store for a compilation from `startProduction` (null:
+    // the store's stand-in start production).
+    void InitParserData(CProduction_LINK* startProduction);
+    // The project-wide checks that open a compilation; false when the
+    // compilation cannot go on. Faults are diagnostics.
+    bool CheckOptions();
+    // Defines the project's productions and, with `withElements`, its
+    // element scripts in `classScope`. False, with one diagnostic, at the
+    // first fault; nothing after it runs.
+    bool AddElements(itp::CScopeBase* classScope, bool skipTypeChecks, bool withElements);
+
+    ParseState& GetParseState() { return m_parseState; }
+    CCoData& GetCoData() { return m_coData; }
+    CMVApplData* GetProject() const { return m_project; }
+    CMVErrorData* GetErrors() const { return m_errors; }
+    itp::CScopeLocal* GetStartScope() const { return m_startScope.get(); }
+    CItp_PStatePlugin* GetOracle() const { return m_oracle.get(); }
+    morva::CMV_Xerces* GetXmlWriter() const { return m_xmlWriter.get(); }
+    CCompSymbolSets* GetAnalysis() const { return m_analysis.get(); }
+    // The analysis is made by the symbol-set computation, in a unit that
+    // knows its type; the engine only keeps and drops it.
+    void SetAnalysis(std::shared_ptr<CCompSymbolSets> analysis) { m_analysis = std::move(analysis); }
+    bool IsInterpreterLoaded() const { return m_interpreterLoaded; }
+    OnBeginDocumentFn GetOnBeginDocument() const { return m_onBeginDocument; }
+    OnEndDocumentFn GetOnEndDocument() const { return m_onEndDocument; }
+    OnParserMessageFn GetOnParserMessage() const { return m_onParserMessage; }
+    OnExceptionFn GetOnException() const { return m_onException; }
+
+protected:
+    // The start scope proper; `extraStream` is the oracle's further stream.
+    bool NewStartScope(bool outputMode, bool skipTypeChecks, bool withElements,
+                       std::ostream* extraStream, std::ostream* out);
+
+private:
+    // The plug-in forgets its redirection and the state forgets the plug-in.
+    void DropRunPlugin();
+    // Whether a level-1 diagnostic arrived since the list held `count`.
+    bool StrongErrorSince(int32_t count) const;
+    // Has the name oracle register the project's names with the interpreter.
+    void RegisterNames();
+    // Parses `production`'s declarations and defines it as callable in `classScope`.
+    void DefineProduction(CProduction_LINK& production, itp::CScopeBase* classScope,
+                          bool skipTypeChecks);
+
+    // The shared pointer only keeps the analysis' deleter with it: the engine
+    // is its one owner.
+    std::shared_ptr<CCompSymbolSets> m_analysis;
+    std::ostream* m_out;     // the application object's narrow output; not owned
+    std::wostream* m_wout;   // its wide output; not owned
+    CMVErrorData* m_errors;  // the application object's diagnostic list; not owned
+    bool m_compiled = false;
+    CMVApplData* m_project;  // not owned
+    CCoData m_coData;
+    ParseState m_parseState;
+    std::unique_ptr<morva::CMV_Xerces> m_xmlWriter;  // the current start scope's document holder
+    bool m_interpreterLoaded = false;
+    bool m_actions;                                 // compile all script code, not only conditions
+    std::unique_ptr<itp::CScopeLocal> m_startScope;  // under the interpreter's class scope
+    std::unique_ptr<CItp_PStatePlugin> m_oracle;     // the interpreter's name oracle
+    CResTexts* m_engineTexts;                        // the process-wide engine messages; not owned
+    OnBeginDocumentFn m_onBeginDocument = nullptr;
+    OnEndDocumentFn m_onEndDocument = nullptr;
+    OnParserMessageFn m_onParserMessage = nullptr;
+    OnExceptionFn m_onException = nullptr;
+};

@@ -1,0 +1,229 @@
+// The engine's start scopes: loading the interpreter, the run-time plug-ins
+// of a start scope, and the project's definitions in the interpreter's
+// class scope.
+#include <iostream>
+
+#include "engine/engine.h"
+#include "foundation/ids_hlpctx_map.h"
+#include "foundation/mverror.h"
+#include "foundation/mverrordata.h"
+#include "foundation/trace.h"
+#include "foundation/utltext.h"
+#include "foundation/whaterror.h"
+#include "grammar/production_link.h"
+#include "interpreter/itp_pstateplugin.h"
+#include "interpreter/machine.h"
+#include "interpreter/mv_mverror.h"
+#include "interpreter/scopes.h"
+#include "persistence/optionsprojectglobal.h"
+#include "project/elementscript.h"
+#include "project/mvappldata.h"
+#include "runtime/message.h"
+#include "runtime/mv_xerces.h"
+
+namespace {
+
+constexpr uint8_t kStartScopePage = 8;  // diagnostics of the start scope's definitions
+constexpr int32_t kTextField = 2;
+
+}  // namespace
+
+void CEngine_Cl::LoadAndInitInterpreter()
+{
+    Traced("CEngine_Cl:LoadAndInitInterpreter", trace::kQuery, [&] {
+        if (!m_interpreterLoaded) {
+            try {
+                CMVMachine::LoadInterpreter(m_project->GetProgramVersionString());
+            } catch (const itp::CICppError& error) {
+                throw CWhatError(error.GetText());
+            }
+            m_interpreterLoaded = true;
+        }
+        CMVMachine::InitInterpreter();
+    });
+}
+
+void CEngine_Cl::NewPlugins(bool utf8Target, std::ostream* out, std::wostream* wout,
+                            std::ostream* extraStream)
+{
+    Traced("CEngine_Cl::NewPlugins", trace::kMethod, [&] {
+        const COptionsProjectGlobal& options = *m_project->GetProjectOptions();
+
+        m_oracle.reset();
+        m_oracle = std::make_unique<CItp_PStatePlugin>(utf8Target, out, wout, extraStream);
+        m_oracle->SetStateParamRequired(options.GetStateParamRequired());
+        m_oracle->SetIsConstParser(options.GetCreateConstProductions());
+        m_oracle->SetUseLABuffer(options.GetUseLATokenBuffer());
+        m_oracle->SetIsInitializing(true);
+        CMVMachine::InitDynamicScanner(m_oracle.get());
+
+        m_parseState.SetMaxLAStackSize(utl::stoi(options.GetMaxLAStackSize()));
+
+        CMVParseStatePlugin* plugin =
+            m_coData.GetParseStatePlugin(out, wout, !options.GetCaseSensitive(), &m_parseState);
+        plugin->Parse();
+        m_parseState.ClearStop();
+
+        m_xmlWriter.reset();
+        m_xmlWriter = std::make_unique<morva::CMV_Xerces>(
+            options.GetDOMRootLabel(), options.GetDOMEncoding(), options.GetDOMBOM(),
+            options.GetDOMPrettyPrint(), options.GetDOMWriteDeclaration(),
+            options.GetDOMStandalone());
+        m_xmlWriter->SetDocType(options.GetDOMDocTypeName(), options.GetDOMPublicID(),
+                                options.GetDOMSystemID());
+        m_xmlWriter->CreateDocument();
+
+        m_parseState.SetXmlWriter(m_xmlWriter.get());
+        CMVMachine::SetState(&m_parseState);
+        CMVMachine::SetState(utl::AnsiToWide(options.GetDOMDefaultLabel()));
+    });
+}
+
+bool CEngine_Cl::NewStartScope(bool outputMode, bool skipTypeChecks, bool withElements,
+                               std::ostream* out)
+{
+    return Traced("CEngine_Cl::NewStartScope", trace::kMethod, [&] {
+        // The oracle's further stream; the engine itself never writes to it.
+        const bool made = NewStartScope(outputMode, skipTypeChecks, withElements, &std::clog, out);
+        if (!made) ReportErrors();
+        return made;
+    });
+}
+
+bool CEngine_Cl::NewStartScope(bool outputMode, bool skipTypeChecks, bool withElements,
+                               std::ostream* extraStream, std::ostream* out)
+{
+    return Traced("CEngine_Cl::NewStartScope", trace::kMethod, [&] {
+        m_startScope.reset();
+        const COptionsProjectGlobal& options = *m_project->GetProjectOptions();
+        const bool utf8Target = options.GetTargetEncoding() == 1;
+        LoadAndInitInterpreter();
+        NewPlugins(utf8Target, out ? out : m_out, m_wout, extraStream);
+        itp::CScopeBase* classScope = CMVMachine::StaticGetClassScope();
+        if (!classScope) throw CWhatErrorInternal("class scope is null");
+        if (!AddElements(classScope, skipTypeChecks, withElements)) return false;
+        if (CMVParseStatePlugin* plugin = m_parseState.GetPlugin())
+            plugin->SetMode(outputMode ? 1 : 0, utf8Target ? 1 : 0);
+        m_parseState.ResetOutput();
+        m_startScope = std::make_unique<itp::CScopeLocal>(classScope);
+        m_startScope->SetConstProductions(options.GetCreateConstProductions());
+        return true;
+    });
+}
+
+bool CEngine_Cl::StrongErrorSince(int32_t count) const
+{
+    for (int32_t i = count; i < m_errors->GetErrorCount(); ++i)
+        if (m_errors->GetError(i).GetDgnLevel() == kDgnLevelError) return true;
+    return false;
+}
+
+void CEngine_Cl::RegisterNames()
+{
+    // The interpreter's own oracle knows no project names; the engine's
+    // oracle registers them when it is made over the project.
+}
+
+void CEngine_Cl::DefineProduction(CProduction_LINK& production, itp::CScopeBase* classScope,
+                                  bool skipTypeChecks)
+{
+    // A head parses its parameter and return declarations into its machine
+    // and hands itself to the interpreter as a callable production. Heads
+    // cannot do either yet (the plain node's parse refuses a head with a
+    // rule text), so script code cannot call productions until they can.
+    (void)production;
+    (void)classScope;
+    (void)skipTypeChecks;
+}
+
+bool CEngine_Cl::AddElements(itp::CScopeBase* classScope, bool skipTypeChecks, bool withElements)
+{
+    return Traced("CEngine_Cl::AddElements", trace::kMethod, [&] {
+        std::string current;     // the production or element being worked on
+        int32_t codeStart = 0;   // where its interpreted code begins; 0 for productions
+        // Each step of an element or production; a fault it reports or
+        // raises ends the whole operation.
+        auto run = [&](auto&& step) {
+            const int32_t before = m_errors->GetErrorCount();
+            step();
+            return !StrongErrorSince(before);
+        };
+        try {
+            for (auto it = m_project->GetProductionsBegin(); it != m_project->GetProductionsEnd();
+                 ++it) {
+                CProduction_LINK& production = *it->second;
+                current = production.GetName();
+                if (!run([&] { DefineProduction(production, classScope, skipTypeChecks); }))
+                    return false;
+            }
+            if (!withElements) {
+                RegisterNames();
+                return true;
+            }
+            const COptionsProjectGlobal& options = *m_project->GetProjectOptions();
+            const bool constMethods = options.GetCreateConstProductions();
+            // One pass: `step` on every element script in name order.
+            auto pass = [&](auto&& step) {
+                for (auto it = m_project->GetElementsBegin(); it != m_project->GetElementsEnd();
+                     ++it) {
+                    CElementScript& element = *it->second;
+                    current = element.GetName();
+                    codeStart = element.GetInterpreterCodeStart();
+                    if (!run([&] { step(element); })) return false;
+                }
+                return true;
+            };
+            if (!pass([&](CElementScript& e) {
+                    e.ParseDeclaration(m_errors, constMethods, m_oracle.get());
+                }))
+                return false;
+            RegisterNames();
+            if (!pass([&](CElementScript& e) { e.ExecuteDeclaration(classScope); })) return false;
+            if (!pass([&](CElementScript& e) {
+                    e.ParseDefinition(m_errors, m_oracle.get(), skipTypeChecks);
+                }))
+                return false;
+            if (!pass([&](CElementScript& e) {
+                    if (!e.TestOption(CElementScript::kVariableBit)) e.ExecuteFuncDef(classScope);
+                }))
+                return false;
+            if (!pass([&](CElementScript& e) {
+                    if (!e.TestOption(CElementScript::kVariableBit)) return;
+                    if (e.IsFunTable())
+                        e.ExecuteFunTableInit(classScope);
+                    else
+                        e.ExecuteVarInit(classScope);
+                }))
+                return false;
+            if (!skipTypeChecks &&
+                !pass([&](CElementScript& e) {
+                    itp::CScopeBlock block(classScope);
+                    e.CheckTypes(&block);
+                }))
+                return false;
+            if (m_oracle) m_oracle->SetIsInitializing(false);
+            return true;
+        } catch (const CMVError& error) {
+            CMVError copy(error);
+            copy.SetRulename(current);
+            copy.SetField(kTextField);
+            copy.SetPage(kStartScopePage);
+            m_errors->AddError(copy);
+        } catch (const morva::CMV_ParseError& error) {
+            m_errors->AddError(error.GetText(), current, error.GetEndPos(), error.GetEndPos(),
+                               kTextField, kStartScopePage, kDgnLevelError, error.m_code,
+                               EHlpCtxKind::Parse);
+        } catch (const itp::CICppError& error) {
+            m_errors->AddError(error.GetText(), current, error.GetStartPos() + codeStart,
+                               error.GetEndPos() + codeStart, kTextField, kStartScopePage,
+                               kDgnLevelError, error.m_code, EHlpCtxKind::Itp);
+        } catch (const morva::CMV_Message& error) {
+            m_errors->AddError(error.GetText(), current, kStartScopePage, kDgnLevelError, 0,
+                               EHlpCtxKind::None);
+        } catch (const CWhatError& error) {
+            m_errors->AddError(error.what(), current, kStartScopePage, kDgnLevelError, 0,
+                               EHlpCtxKind::None);
+        }
+        return false;
+    });
+}

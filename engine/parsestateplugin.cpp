@@ -43,10 +43,10 @@ CMVParseStatePlugin::CMVParseStatePlugin(std::ostream* out, std::wostream* wout,
 CMVParseStatePlugin::~CMVParseStatePlugin()
 {
     // What the wide output still holds must reach the file while the file
-    // and its UTF-8 conversion are alive; only then do both go.
+    // and its UTF-8 conversion are alive; the conversion goes last.
     EndWideRedirection();
-    m_writerGuard.reset();
     CloseWideFile();
+    m_writerGuard.reset();
 }
 
 bool CMVParseStatePlugin::AddToken(const std::string& text, const std::string& placeholder,
@@ -120,9 +120,7 @@ void CMVParseStatePlugin::RedirectWide(const std::string& path, std::ios_base::o
         // going nowhere: it is reported as the file not opening.
         utl::write_utf8_bom(m_wideFile);
         const bool written = static_cast<bool>(m_wideFile.flush());
-        m_wideFile.close();
-        const bool closed = !m_wideFile.fail();
-        m_wideFile.clear();
+        const bool closed = CloseWideFile();
         if (written && closed) m_wideFile.open(path, mode | std::ios_base::app);
         if (!written || !closed || !m_wideFile.is_open()) {
             CloseWideFile();
@@ -159,10 +157,22 @@ void CMVParseStatePlugin::EndWideRedirection()
     m_wideRedirect->Restore();
 }
 
-void CMVParseStatePlugin::CloseWideFile()
+bool CMVParseStatePlugin::CloseWideFile()
 {
-    if (m_wideFile.is_open()) m_wideFile.close();
+    bool closed = true;
+    if (m_wideFile.is_open()) {
+        try {
+            m_wideFile.close();
+            closed = !m_wideFile.fail();
+        } catch (...) {
+            // Characters that could not be written before are converted
+            // once more at closing, and the conversion may refuse them; the
+            // file is closed all the same.
+            closed = false;
+        }
+    }
     m_wideFile.clear();
+    return closed;
 }
 
 bool CMVParseStatePlugin::EncodingShowable()

@@ -93,8 +93,9 @@ private:
     void RedirectWide(const std::string& path, std::ios_base::openmode mode, bool bom);
     // Flushes the wide output into its file and gives it its own buffer back.
     void EndWideRedirection();
-    // Closes the wide file; its stream is reset for the next open.
-    void CloseWideFile();
+    // Closes the wide file and resets its stream for the next open; false
+    // when closing failed.
+    bool CloseWideFile();
     // Whether the document encoding can be shown in the host's output
     // window; writes the message line when not.
     bool EncodingShowable();

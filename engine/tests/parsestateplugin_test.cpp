@@ -162,20 +162,14 @@ TEST_F(EnginePlugin, AByteOrderMarkThatCannotBeWrittenIsReportedNotLost)
     EXPECT_EQ(CTempFolder::Read(path), "n");
 }
 
-// Xerces texts for the tests.
-std::string Narrow(const XMLCh* text)
-{
-    char* bytes = xercesc::XMLString::transcode(text);
-    std::string result(bytes);
-    xercesc::XMLString::release(&bytes);
-    return result;
-}
-
 class EnginePluginDocument : public EnginePlugin {
 protected:
     std::unique_ptr<morva::CMV_Xerces> Holder(const std::string& encoding)
     {
-        return std::make_unique<morva::CMV_Xerces>("root", encoding, false, true, true, true);
+        auto holder =
+            std::make_unique<morva::CMV_Xerces>("root", encoding, false, true, true, true);
+        holder->CreateDocument();
+        return holder;
     }
     CLanguageGuard m_language;
 };

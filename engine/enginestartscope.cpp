@@ -26,6 +26,34 @@ namespace {
 constexpr uint8_t kStartScopePage = 8;  // diagnostics of the start scope's definitions
 constexpr int32_t kTextField = 2;
 
+// A fault of the definitions is known by the diagnostic it adds, but the
+// list drops an entry equal to one it holds: a fault met again at the next
+// start scope would pass unseen. While this lives the list starts empty; at
+// its end the earlier entries come back first and the new ones join them.
+class CDiagnosticsAside {
+public:
+    explicit CDiagnosticsAside(CMVErrorData& list) : m_list(list), m_earlier(list)
+    {
+        m_list.Clear();
+    }
+    ~CDiagnosticsAside()
+    {
+        try {
+            const CMVErrorData added(m_list);
+            m_list = m_earlier;
+            for (auto it = added.ErrorBegin(); it != added.ErrorEnd(); ++it) m_list.AddError(*it);
+        } catch (...) {
+            // Out of memory while merging: the new entries are what matters now.
+        }
+    }
+    CDiagnosticsAside(const CDiagnosticsAside&) = delete;
+    CDiagnosticsAside& operator=(const CDiagnosticsAside&) = delete;
+
+private:
+    CMVErrorData& m_list;
+    CMVErrorData m_earlier;
+};
+
 }  // namespace
 
 void CEngine_Cl::LoadAndInitInterpreter()
@@ -139,6 +167,7 @@ void CEngine_Cl::DefineProduction(CProduction_LINK& production, itp::CScopeBase*
 bool CEngine_Cl::AddElements(itp::CScopeBase* classScope, bool skipTypeChecks, bool withElements)
 {
     return Traced("CEngine_Cl::AddElements", trace::kMethod, [&] {
+        const CDiagnosticsAside aside(*m_errors);
         std::string current;     // the production or element being worked on
         int32_t codeStart = 0;   // where its interpreted code begins; 0 for productions
         // Each step of an element or production; a fault it reports or

@@ -160,6 +160,15 @@ TEST_F(StartScope, AnElementWithAFaultyDeclarationStopsEverythingWithOneDiagnost
     // The plug-ins stay as made; the oracle is still initialising.
     EXPECT_NE(engine.GetParseState().GetPlugin(), nullptr);
     EXPECT_TRUE(engine.GetOracle()->m_initializing);
+
+    // The same fault at the next start scope is no news to the list, and
+    // still stops it.
+    g_exceptions.clear();
+    EXPECT_FALSE(engine.NewStartScope(false, false, true, nullptr));
+    EXPECT_EQ(setup.errors.GetErrorCount(), 1) << Dump(setup.errors);
+    EXPECT_EQ(g_exceptions.size(), 1u);
+    EXPECT_EQ(setup.project->FindElement("b")->GetMachine(), nullptr);
+    EXPECT_EQ(engine.GetStartScope(), nullptr);
 }
 
 TEST_F(StartScope, AFaultRaisedByAnElementsCodeIsPlacedInTheElementsText)

@@ -152,6 +152,28 @@ TEST_F(RuleElementsTest, TheLookAheadWarningFollowsTheOption)
     EXPECT_EQ(outcome.messages, Messages{});
 }
 
+// The warning asks the called production's own options first.
+TEST_F(RuleElementsTest, TheLookAheadWarningAsksTheCalledProduction)
+{
+    m_parser.SetIsLookAhead(true);
+    EXPECT_EQ(Parse("Q").messages, Messages{});
+    EXPECT_EQ(Parse("P").messages.size(), 1u);
+}
+
+// A production with options of its own sets the current flags from them.
+TEST_F(RuleElementsTest, LocalOptionsSetTheCurrentFlags)
+{
+    m_parser.SetProduction(Head("L"));
+    EXPECT_FALSE(m_parser.GetInterpretable());
+    EXPECT_TRUE(m_parser.GetExportable());
+    EXPECT_FALSE(m_parser.GetCaseSensitive());
+    EXPECT_FALSE(m_parser.GetPossibleAttrMismatchWarning());
+    EXPECT_TRUE(m_parser.GetDefaultInterpretable());
+    m_parser.SetProduction(Head("S"));
+    EXPECT_TRUE(m_parser.GetInterpretable());
+    EXPECT_TRUE(m_parser.GetCaseSensitive());
+}
+
 TEST_F(RuleElementsTest, SymbolActionsBecomeTheActionText)
 {
     const struct {

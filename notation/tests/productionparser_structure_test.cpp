@@ -10,6 +10,7 @@
 #include "grammar/production_cond.h"
 #include "grammar/production_if.h"
 #include "notation/tests/rule_fixture.h"
+#include "tests/support/language_guard.h"
 
 namespace {
 
@@ -200,6 +201,16 @@ TEST_F(RuleRowsTest, ParseErrorsCarryThePositionsOfTheLastToken)
         EXPECT_EQ(error.GetStartPos(), 4);
         EXPECT_EQ(error.GetEndPos(), 15);
     }
+}
+
+// Recorded and thrown texts come from the message table in the current language.
+TEST_F(RuleRowsTest, MessagesFollowTheCurrentLanguage)
+{
+    CLanguageGuard language;
+    SetCurrentLanguage(ELanguage::German);
+    EXPECT_EQ(Parse("BREAK").messages,
+              std::vector<std::string>{"E30 BREAK au\xDF" "erhalb einer Schleife"});
+    EXPECT_EQ(Parse("a ) b").thrown, "38: Parsen unvollst\xE4" "ndig");
 }
 
 // Without a plug-in of the caller's the parse still runs; what it recorded is lost.

@@ -4,7 +4,8 @@
 // Project tokens: a, b, c, x (literal words), ACT (a token with an action,
 // "act"), PT (a token with a parameter declaration), LIT ("lit", with an
 // action), dup (also a production). Productions: S (parsed), A (no
-// parameters), P (declares "int n"), IFX, ENDING, dup.
+// parameters), P (declares "int n"), IFX, ENDING, dup, L (local options:
+// only Exportable), Q (declares "int n"; local options, all off).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -49,6 +50,12 @@ inline SProjectFile RuleTestProject()
     };
     for (const char* name : {"S", "A", "IFX", "ENDING", "dup"}) head(name);
     head("P").params = "int n";
+    // Local options (bit 0): only Exportable (bit 7) on.
+    head("L").options = 1u | (1u << 7);
+    // Local options with every flag off, PossibleAttrMismatchWarning (bit 21) too.
+    SElementFields& quiet = head("Q");
+    quiet.params = "int n";
+    quiet.options = 1u;
     return file;
 }
 

@@ -1,5 +1,6 @@
 #include "analysis/compsymbolsetsbase.h"
 
+#include <map>
 #include <set>
 
 #include "analysis/fofillerrors.h"
@@ -117,11 +118,30 @@ bool CCompSymbolSetsBase::CheckDeriveTerminals(bool bAll)
         bool changed = true;
         CVisitorCheckDeriveTerminals check(&derivable, m_pErrorData, &changed);
         const std::vector<CProduction_LINK*> rules = RulesOf(bAll);
-        // A rule joins the set at most once, so the sweeps end after at most
-        // one sweep more than there are rules.
-        while (changed) {
-            changed = false;
-            for (CProduction_LINK* rule : rules) check(rule);
+        // The set only grows, and a rule's answer can change only when a rule
+        // its walk waited for has joined. So after one sweep over all rules
+        // only those waiting rules are checked again, in list order, until
+        // none joins: the same set as repeated sweeps, without a sweep per
+        // link of a long call chain.
+        CVisitorCheckDeriveTerminals::Waiting waiting;
+        std::vector<CProduction*> joined;
+        check.Track(&waiting, &joined);
+        std::map<CProduction*, size_t> place;
+        for (size_t i = 0; i < rules.size(); ++i) place.emplace(rules[i], i);
+        for (CProduction_LINK* rule : rules) check(rule);
+        while (!joined.empty()) {
+            std::set<size_t> again;
+            for (CProduction* rule : joined) {
+                auto found = waiting.find(rule);
+                if (found == waiting.end()) continue;
+                for (CProduction* waiter : found->second) {
+                    auto at = place.find(waiter);
+                    if (at != place.end() && derivable.count(waiter) == 0) again.insert(at->second);
+                }
+                waiting.erase(found);
+            }
+            joined.clear();
+            for (size_t at : again) check(rules[at]);
         }
         // Only the report counts: a BREAK report of the sweeps alone does not stop.
         const int32_t before = m_pErrorData->GetErrorCount();

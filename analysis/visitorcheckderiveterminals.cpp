@@ -34,15 +34,24 @@ CVisitorCheckDeriveTerminals::CVisitorCheckDeriveTerminals(RuleSet* derivable,
 
 CVisitorCheckDeriveTerminals::~CVisitorCheckDeriveTerminals() = default;
 
+void CVisitorCheckDeriveTerminals::Track(Waiting* waiting, std::vector<CProduction*>* joined)
+{
+    m_pWaiting = waiting;
+    m_pJoined = joined;
+}
+
 void CVisitorCheckDeriveTerminals::Insert(CProduction* rule)
 {
-    if (m_pDerivable->insert(rule).second) *m_pChanged = true;
+    if (!m_pDerivable->insert(rule).second) return;
+    *m_pChanged = true;
+    if (m_pJoined != nullptr) m_pJoined->push_back(rule);
 }
 
 void CVisitorCheckDeriveTerminals::operator()(CProduction* rule)
 {
     Traced("CVisitorCheckDeriveTerminals::operator()", trace::kMethod, [&] {
         if (m_pDerivable->count(rule) != 0) return;
+        m_pRule = rule;
         // A rule whose FOLLOW closure is done was analysed before: it derives.
         if (rule->GetIsReady(ready::kNextSet)) Insert(rule);
         // Its body is still looked at once, for the BREAK report.
@@ -79,7 +88,10 @@ bool CVisitorCheckDeriveTerminals::Visit(CProduction_OREP*) { return true; }
 
 bool CVisitorCheckDeriveTerminals::Visit(CProduction_LINK* node)
 {
-    return m_pDerivable->count(node) != 0;
+    const bool derives = m_pDerivable->count(node) != 0;
+    if (!derives && m_pWaiting != nullptr && m_pRule != nullptr)
+        (*m_pWaiting)[node].push_back(m_pRule);
+    return derives;
 }
 
 bool CVisitorCheckDeriveTerminals::Visit(CProduction_NT* node)

@@ -12,7 +12,9 @@
 // Not the report of the rules that never qualified: `CFOFillErrors` gives that.
 #pragma once
 
+#include <map>
 #include <set>
+#include <vector>
 
 #include "grammar/productionsvisitor.h"
 
@@ -21,6 +23,8 @@ class CMVErrorData;
 class CVisitorCheckDeriveTerminals : public CProdVisitorWithReturn {
 public:
     using RuleSet = std::set<CProduction*>;
+    // Called rule -> the rules whose walk found it not (yet) deriving.
+    using Waiting = std::map<CProduction*, std::vector<CProduction*>>;
 
     CVisitorCheckDeriveTerminals(RuleSet* derivable, CMVErrorData* errors, bool* changed);
     ~CVisitorCheckDeriveTerminals() override;
@@ -47,6 +51,10 @@ public:
 
     // One rule of the current sweep.
     void operator()(CProduction* rule);
+    // From now on records which rule waits for which called rule, and every
+    // rule that joins the set, so that the driver can check again only the
+    // rules that may have changed. Null pointers: nothing is recorded.
+    void Track(Waiting* waiting, std::vector<CProduction*>* joined);
 
     // Whether the chain from `first` derives terminals: every node does, up
     // to the end or up to a BREAK or EXIT (the nodes after one are not
@@ -61,4 +69,7 @@ private:
     bool* m_pChanged;          // the driver's flag; set when a rule joins the set
     RuleSet* m_pDerivable;     // the driver's set of rules known to derive terminals
     CMVErrorData* m_pErrorData;  // receives message 29; not owned
+    Waiting* m_pWaiting = nullptr;              // the driver's; see `Track`
+    std::vector<CProduction*>* m_pJoined = nullptr;  // the driver's; see `Track`
+    CProduction* m_pRule = nullptr;             // the rule being walked
 };

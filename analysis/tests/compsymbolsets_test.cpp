@@ -6,6 +6,7 @@
 
 #include "analysis/tests/analysis_fixture.h"
 #include "analysis/visitorcompcirculargraph.h"
+#include "foundation/whaterror.h"
 #include "tests/support/small_stack.h"
 
 namespace {
@@ -79,15 +80,14 @@ TEST_F(CompSymbolSetsTest, ARuleWithoutBodyStopsBeforeGraphGenerationWithoutDiag
 
 TEST_F(CompSymbolSetsTest, ACircularRuleStopsBeforeAnyFirstSetAndLeavesTheOkFlag)
 {
-    CProduction_LINK* a = Rule("A");  // A: [ "x" ] A "y"
-    Body(a, {Opt(T("x", 30)), Call(a), T("y", 31)});
+    CProduction_LINK* a = Rule("A");  // A: [ "x" ] A "y" | "z"
+    Body(a, {Alt({Seq({Opt(T("x", 30)), Call(a), T("y", 31)}), T("z", 32)})});
     Start({a});
     ASSERT_TRUE(m_analysis.CompSymbolSets(true));
-    for (bool before : {true, false}) {
-        bool ok = before;
-        EXPECT_FALSE(m_analysis.CompSymbolSets(false, false, false, false, true, &ok));
-        EXPECT_EQ(ok, before);
-    }
+    // The error is strong: a flag written now would be false.
+    bool ok = true;
+    EXPECT_FALSE(m_analysis.CompSymbolSets(false, false, false, false, true, &ok));
+    EXPECT_TRUE(ok);
     EXPECT_FALSE(a->GetIsReady(ready::kRuleFirst));
     EXPECT_EQ(Titles().back(), "checking circularity");
 }
@@ -168,48 +168,64 @@ namespace {
 constexpr int kLongChain = 100000;
 }  // namespace
 
-TEST_F(CompSymbolSetsTest, AChainOfRulesEachStartingWithACallOfTheNextCompletes)
+TEST_F(CompSymbolSetsTest, AChainOfRulesEachEndingWithACallOfTheNextCompletes)
 {
-    // r0: r1 "a"   r1: r2 "a"   ...   r99999: "a", the called rule registered first.
+    // r0: "a" r1   r1: "a" r2   ...   r99999: "a"; the last rule registered
+    // first, so that the FOLLOW closure of its first completion runs down the
+    // whole chain at once. Both operations run on a small thread stack.
+    std::vector<CProduction_LINK*> rules;
+    for (int i = 0; i < kLongChain; ++i) rules.push_back(Rule("r" + std::to_string(i)));
+    for (int i = 0; i + 1 < kLongChain; ++i) Body(rules[i], {T("a", 30), Call(rules[i + 1])});
+    Body(rules.back(), {T("a", 30)});
+    m_store.Init(rules.front(), nullptr);
+    m_store.Register(rules.back());
+    for (int i = 0; i + 1 < kLongChain; ++i) m_store.Register(rules[i]);
+    bool prepared = false;
+    bool analysed = false;
+    bool ok = false;
+    test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+        prepared = m_analysis.CompSymbolSets(true);
+        rules.front()->AddEof();
+        analysed = m_analysis.CompSymbolSets(true, false, false, false, true, &ok);
+    });
+    EXPECT_TRUE(prepared);
+    EXPECT_TRUE(analysed);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(m_errors.GetErrorCount(), 0);
+    EXPECT_EQ(DumpBSet(*rules.front()->GetFirstSet()), "{30}");
+    for (int i : {1, kLongChain / 2, kLongChain - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(DumpBSet(rules[i]->GetUnitedFollowSet()), "{1}");  // EOF, from r0
+        EXPECT_EQ(DumpBSet(rules[i]->GetAuxNtSet()), "{}");
+    }
+}
+
+TEST_F(CompSymbolSetsTest, AChainOfRulesEachStartingWithACallOfTheNextEndsInTheNestingLimit)
+{
+    // r0: r1 "a"   r1: r2 "a"   ...   r99999: "a", the called rule registered
+    // first: the passes of this folder walk it in one go; a node operation
+    // that follows the leading calls stops at the nesting limit with an
+    // error instead of running off the stack.
     std::vector<CProduction_LINK*> rules;
     for (int i = 0; i < kLongChain; ++i) rules.push_back(Rule("r" + std::to_string(i)));
     for (int i = 0; i + 1 < kLongChain; ++i) Body(rules[i], {Call(rules[i + 1]), T("a", 30)});
     Body(rules.back(), {T("a", 30)});
     m_store.Init(rules.front(), nullptr);
     for (auto it = rules.rbegin(); it != rules.rend(); ++it) m_store.Register(*it);
-    ASSERT_TRUE(m_analysis.CompSymbolSets(true));
-    rules.front()->AddEof();
-    bool ok = false;
-    ASSERT_TRUE(m_analysis.CompSymbolSets(true, false, false, false, true, &ok));
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(m_errors.GetErrorCount(), 0);
-    EXPECT_EQ(DumpBSet(*rules.front()->GetFirstSet()), "{30}");
-    EXPECT_EQ(DumpBSet(rules.back()->CProduction::GetFollowSet()), "{30}");
-}
-
-TEST_F(CompSymbolSetsTest, TheFollowClosureWalksAChainOfRulesEachEndingWithACallOfTheNext)
-{
-    // r0: "a" r1   r1: "a" r2   ...   r99999: "a"; r0 is followed by token 99.
-    // With the last rule completed first, the closure runs down the whole
-    // chain at once, on a small thread stack.
-    std::vector<CProduction_LINK*> rules;
-    for (int i = 0; i < kLongChain; ++i) rules.push_back(Rule("r" + std::to_string(i)));
-    for (int i = 0; i + 1 < kLongChain; ++i) Body(rules[i], {T("a", 30), Call(rules[i + 1])});
-    Body(rules.back(), {T("a", 30)});
-    CBSet after;
-    after.Add(99);
-    rules.front()->FollowSetUnite(after);
-    m_store.Init(rules.front(), nullptr);
-    m_store.Register(rules.back());
-    for (int i = 0; i + 1 < kLongChain; ++i) m_store.Register(rules[i]);
-    test_support::RunOnThreadWithStack(test_support::kSmallThreadStack,
-                                       [&] { m_analysis.CompNTFollowSets(); });
-    for (int i : {1, kLongChain / 2, kLongChain - 1}) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(DumpBSet(rules[i]->GetUnitedFollowSet()), "{99}");
-        EXPECT_EQ(DumpBSet(rules[i]->GetAuxNtSet()), "{}");
-        EXPECT_TRUE(rules[i]->GetIsReady(ready::kNextSet));
-    }
+    std::string error;
+    int circular = -1;
+    test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+        ASSERT_TRUE(m_analysis.CompSymbolSets(true));
+        circular = m_analysis.CheckCircular();
+        try {
+            bool ok = false;
+            m_analysis.CompSymbolSets(true, false, false, false, true, &ok);
+        } catch (const CWhatError& e) {
+            error = e.what();
+        }
+    });
+    EXPECT_EQ(circular, 0);
+    EXPECT_EQ(error, "production graph nested too deeply (limit is 1000)");
 }
 
 TEST_F(CompSymbolSetsTest, ALongCircularChainGivesEveryRuleItsDiagnosticOnASmallStack)

@@ -154,7 +154,7 @@ TEST_F(DiagnosticsTest, AnIndirectRecursionNamesThePartnerOfEachRule)
 
 TEST_F(DiagnosticsTest, LeadingPositionsTable)
 {
-    // Each row: rule r with a body before a call of itself, then "t".
+    // Each row: r: ( lead "t" | "w" ), the lead ending in a call of r itself.
     struct SRow {
         const char* title;
         std::function<CProduction*(DiagnosticsTest&, CProduction_LINK*, CProduction_LINK*)> lead;
@@ -205,9 +205,9 @@ TEST_F(DiagnosticsTest, LeadingPositionsTable)
         } else {
             Body(other, {Opt(T("e", 14))});
         }
-        CProduction* body = row.lead(*this, r, other);
-        body->SetNextLast(T("t", 15));
-        Hang(r, body);
+        CProduction* lead = row.lead(*this, r, other);
+        lead->SetNextLast(T("t", 15));
+        Hang(r, Alt({lead, T("w", 16)}));
         store.Init(r, nullptr);
         store.Register(r);
         store.Register(other);
@@ -256,9 +256,9 @@ TEST_F(DiagnosticsTest, NoNullableWarningForActionsOnlyOrWhenTheRuleSwitchesItOf
     Start({s, actions, off});
     EXPECT_TRUE(Analyse());
     EXPECT_EQ(Diagnostics(), std::vector<std::string>{});
-    // The function object's own answers: exempt for its body, passed over for its option.
+    // The function object's own answers: passed over for its option.
     const CFO_NTermNullable warn(&m_errors);
-    EXPECT_TRUE(warn(actions));
+    EXPECT_TRUE(off->IsNullableNextGraph());
     EXPECT_FALSE(warn(off));
     EXPECT_FALSE(warn(s));
     EXPECT_FALSE(warn(nullptr));

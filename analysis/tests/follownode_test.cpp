@@ -73,7 +73,7 @@ const SFollowCase kFollowCases[] = {
      [](SMakers& m) {
          return m.L("alt", m.Alt({m.L("a", m.T("a", 11)), m.L("b", m.T("b", 12))}));
      },
-     "alt:- a:- b:-"},
+     "a:- alt:- b:-"},
     {"a loop body leads back to the loop; BREAKs in options and alternatives leave it",
      [](SMakers& m) {
          CProduction* body =

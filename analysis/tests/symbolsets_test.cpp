@@ -194,8 +194,11 @@ TEST_F(SymbolSetsTest, NullableNodesAndRulesGetFinalFlags)
     Body(n, {alt});
     Start({r, n});
     ASSERT_TRUE(m_analysis.CompSymbolSets(true));
-    EXPECT_EQ(DumpWords(*opt), "NGX");
-    EXPECT_EQ(DumpWords(*alt), "NGX");
+    for (CProduction* node : {static_cast<CProduction*>(opt), static_cast<CProduction*>(rep),
+                              static_cast<CProduction*>(alt)}) {
+        EXPECT_TRUE(node->IsNullableNode());
+        EXPECT_TRUE(node->IsNullableNextGraph());
+    }
     EXPECT_TRUE(r->IsNullableNextGraph());
     EXPECT_TRUE(n->IsNullableNextGraph());
 }

@@ -103,6 +103,7 @@ const SNameCase kNameCases[] = {
          M(f).Body(b, {M(f).T("y", 11)});
          CProduction* call = M(f).Call(a);
          CProduction* incl = M(f).Incl(b);
+         M(f).Seq({call, incl});
          return {call, incl};
      },
      {"a_NT0_of_r", "b_NT1_of_r+"}},

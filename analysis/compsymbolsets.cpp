@@ -10,7 +10,9 @@
 #include "engine/compilerprogress.h"
 #include "foundation/mverrordata.h"
 #include "foundation/trace.h"
+#include "grammar/production_alt.h"
 #include "grammar/production_any.h"
+#include "grammar/production_if.h"
 #include "grammar/production_link.h"
 #include "grammar/production_nt.h"
 #include "runtime/symbol.h"
@@ -137,10 +139,84 @@ void CCompSymbolSets::SetupAnys()
     });
 }
 
+namespace {
+// The rules a rule's body calls, in walk order; a called rule is not entered.
+std::vector<CProduction_LINK*> CalledRules(CProduction_LINK* rule)
+{
+    std::vector<CProduction_LINK*> called;
+    std::vector<CProduction*> chains{rule->GetFirstChild()};
+    while (!chains.empty()) {
+        CProduction* node = chains.back();
+        chains.pop_back();
+        for (; node != nullptr; node = node->GetNextSibling()) {
+            switch (node->GetType()) {
+            case prodtype::kNT:
+                if (CProduction* head = node->GetFirstChild();
+                    head != nullptr && head->GetType() == prodtype::kLink)
+                    called.push_back(static_cast<CProduction_LINK*>(head));
+                break;
+            case prodtype::kALT:
+                for (const auto& alternative : *static_cast<CProduction_ALT*>(node))
+                    chains.push_back(alternative.second);
+                break;
+            case prodtype::kIF:
+                chains.push_back(static_cast<CProduction_IF*>(node)->GetElseBranch());
+                chains.push_back(node->GetFirstChild());
+                break;
+            case prodtype::kOPT:
+            case prodtype::kOREP:
+            case prodtype::kREP:
+            case prodtype::kCOUNT:
+            case prodtype::kCOND:
+                chains.push_back(node->GetFirstChild());
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    return called;
+}
+}  // namespace
+
+std::vector<CProduction_LINK*> CCompSymbolSets::CalleesFirst(
+    const std::vector<CProduction_LINK*>& rules)
+{
+    // A depth-first walk over the calls with an explicit stack; a rule is
+    // written out when everything it calls is done or already on the way.
+    const std::set<CProduction_LINK*> listed(rules.begin(), rules.end());
+    std::set<CProduction_LINK*> entered;
+    std::vector<CProduction_LINK*> order;
+    struct SFrame {
+        CProduction_LINK* rule;
+        std::vector<CProduction_LINK*> called;
+        size_t next;
+    };
+    std::vector<SFrame> frames;
+    for (CProduction_LINK* start : rules) {
+        if (!entered.insert(start).second) continue;
+        frames.push_back({start, CalledRules(start), 0});
+        while (!frames.empty()) {
+            SFrame& top = frames.back();
+            if (top.next < top.called.size()) {
+                CProduction_LINK* called = top.called[top.next++];
+                if (listed.count(called) != 0 && entered.insert(called).second)
+                    frames.push_back({called, CalledRules(called), 0});
+                continue;
+            }
+            order.push_back(top.rule);
+            frames.pop_back();
+        }
+    }
+    return order;
+}
+
 void CCompSymbolSets::CompNTFirstSets()
 {
     Traced("CCompSymbolSets::CompNTFirstSets", trace::kMethod, [&] {
-        for (CProduction_LINK* rule : RegisteredRules()) {
+        // The order only spares the walks a long descent along called rules:
+        // the stored sets are the same in any order.
+        for (CProduction_LINK* rule : CalleesFirst(RegisteredRules())) {
             CBSet set;
             CProdVisitedSet visited;
             rule->CompNTFirstSet(set, visited, ready::kRuleFirst);
@@ -250,7 +326,8 @@ void CCompSymbolSets::CompSkipSyms()
 void CCompSymbolSets::CompNodeFirstSets()
 {
     Traced("CCompSymbolSets::CompNodeFirstSets", trace::kMethod, [&] {
-        for (CProduction_LINK* rule : RegisteredRules()) {
+        // As with the rules' FIRST sets, the order only keeps the walks short.
+        for (CProduction_LINK* rule : CalleesFirst(RegisteredRules())) {
             CBSet set;
             rule->CompInnerFirstSet(set);
         }

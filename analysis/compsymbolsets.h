@@ -59,6 +59,10 @@ private:
     static RuleIndex IndexOf(const std::vector<CProduction_LINK*>& rules);
     void Complete(CProduction_LINK* x, CProduction_LINK* s, VisitedRules& visited,
                   const RuleIndex& index);
+    // The rules in an order in which every rule comes after the rules it
+    // calls (within a cycle of calls, after those its walk met first), so
+    // that the set walks that follow calls find the called rules done.
+    static std::vector<CProduction_LINK*> CalleesFirst(const std::vector<CProduction_LINK*>& rules);
     // Takes EPS out of the FIRST sets of the current sub-grammar's nodes
     // and rules that have no empty alternative.
     void CleanUpEps();

@@ -8,6 +8,7 @@
 #include "analysis/fo_ntermnullable.h"
 #include "analysis/tests/analysis_fixture.h"
 #include "analysis/visitorcompcirculargraph.h"
+#include "foundation/whaterror.h"
 
 namespace {
 
@@ -262,4 +263,23 @@ TEST_F(DiagnosticsTest, NoNullableWarningForActionsOnlyOrWhenTheRuleSwitchesItOf
     EXPECT_FALSE(warn(off));
     EXPECT_FALSE(warn(s));
     EXPECT_FALSE(warn(nullptr));
+}
+
+TEST_F(DiagnosticsTest, ACallWithoutItsRuleIsAnInternalError)
+{
+    CProduction_LINK* s = Rule("S");
+    CProduction_LINK* lost = Rule("L");
+    // A call node the store never linked to its rule.
+    auto* call = m_graph.Make<CProduction_NT>(++m_nPosition, lost, "L");
+    Body(s, {T("s", 30), call});
+    Start({s});
+    try {
+        Prepare();
+        ADD_FAILURE() << "no error";
+    } catch (const CWhatErrorInternal& e) {
+        EXPECT_EQ(std::string(e.what()), "Internal error : child is null");
+    }
+    CVisitorCompCircularGraph circular(&m_errors);
+    Body(s, {call, T("s", 30)});
+    EXPECT_THROW(circular(s), CWhatErrorInternal);
 }

@@ -79,24 +79,27 @@ TEST_F(SymbolSetsTest, TheTextbookExpressionGrammarGetsTheTextbookSets)
 
 TEST_F(SymbolSetsTest, AnEndChainCarriesTheFollowSetsDownAndEmptiesTheAuxiliarySets)
 {
-    // S: A ";"    A: "a" B    B: "b" C    C: "c"    T: "t" C "!"
+    // S: A ";" T U    A: "a" B    B: "b" C    C: "c"    T: "t" C "!"    U: "u" B "?"
     CProduction_LINK* s = Rule("S");
     CProduction_LINK* a = Rule("A");
     CProduction_LINK* b = Rule("B");
     CProduction_LINK* c = Rule("C");
     CProduction_LINK* t = Rule("T");
-    Body(s, {Call(a), T("semi", 30), Call(t)});
+    CProduction_LINK* u = Rule("U");
+    Body(s, {Call(a), T("semi", 30), Call(t), Call(u)});
     Body(a, {T("a", 31), Call(b)});
     Body(b, {T("b", 32), Call(c)});
     Body(c, {T("c", 33)});
     Body(t, {T("t", 34), Call(c), T("bang", 35)});
-    Start({s, a, b, c, t});
+    Body(u, {T("u", 37), Call(b), T("query", 36)});
+    Start({s, a, b, c, t, u});
     Analyse(s);
     EXPECT_EQ(DumpBSet(a->CProduction::GetFollowSet()), "{30}");
+    EXPECT_EQ(DumpBSet(b->CProduction::GetFollowSet()), "{36}");
     EXPECT_EQ(DumpBSet(c->CProduction::GetFollowSet()), "{35}");
     EXPECT_EQ(DumpBSet(b->GetUnitedFollowSet()), "{30}");
-    EXPECT_EQ(DumpBSet(c->GetUnitedFollowSet()), "{30}");
-    for (CProduction_LINK* rule : {s, a, b, c, t}) {
+    EXPECT_EQ(DumpBSet(c->GetUnitedFollowSet()), "{30 36}") << "B's and A's";
+    for (CProduction_LINK* rule : {s, a, b, c, t, u}) {
         SCOPED_TRACE(rule->GetName());
         EXPECT_EQ(DumpBSet(rule->GetAuxNtSet()), "{}");
         EXPECT_TRUE(rule->GetIsReady(ready::kNextSet));

@@ -141,3 +141,54 @@ TEST_F(RuleTextTest, TheExpressionGrammarFromItsRuleTexts)
     EXPECT_EQ(Named(follow(Head("term"))), "{EOF + - )}");
     EXPECT_EQ(Named(follow(Head("factor"))), "{EOF + - * / )}");
 }
+
+namespace {
+
+// One grammar of the diagnostics table, loaded into a fixture of its own.
+struct SRuleTextRun : RuleTextTest {
+    void TestBody() override {}
+    using RuleTextTest::Load;
+    using RuleTextTest::m_errors;
+    using RuleTextTest::m_store;
+    using RuleTextTest::TearDown;
+};
+
+struct SDiagnosticsRow {
+    const char* title;
+    Rules rules;
+    std::vector<std::string> diagnostics;  // "<rule>: <text>" in order
+};
+
+const SDiagnosticsRow kDiagnosticsRows[] = {
+    {"a rule that calls itself after a terminal", {{"A", "\"x\" A"}},
+     {"A: can't derive to terminals"}},
+    {"two rules without a way out", {{"S", "\"s\" | A"}, {"A", "\"a\" B"}, {"B", "\"b\" A"}},
+     {"A: can't derive to terminals", "B: can't derive to terminals"}},
+    {"mutual recursion with a way out", {{"A", "B | \"a\""}, {"B", "\"b\" A"}}, {}},
+    {"the same, the other rule first", {{"B", "\"b\" A"}, {"A", "B | \"a\""}}, {}},
+    {"a direct left recursion", {{"A", "A \"a\" | \"b\""}}, {"A: Circular derivation: A . A"}},
+    {"an indirect left recursion",
+     {{"A", "B \"x\" | \"y\""}, {"B", "A \"z\""}},
+     {"A: Circular derivation: B . B", "B: Circular derivation: A . A"}},
+    {"a nullable rule", {{"S", "N \"s\""}, {"N", "(\"n\")?"}}, {"N: LL(1) Warning : N is nullable"}},
+};
+
+}  // namespace
+
+TEST_F(RuleTextTest, DiagnosticsTable)
+{
+    for (const SDiagnosticsRow& row : kDiagnosticsRows) {
+        SCOPED_TRACE(row.title);
+        SRuleTextRun run;
+        run.Load(row.rules);
+        CCompSymbolSets analysis(&run.m_store, &run.m_errors);
+        bool ok = false;
+        if (analysis.CompSymbolSets(true))
+            analysis.CompSymbolSets(true, false, false, false, true, &ok);
+        std::vector<std::string> found;
+        for (auto it = run.m_errors.ErrorBegin(); it != run.m_errors.ErrorEnd(); ++it)
+            found.push_back(it->GetRulename() + ": " + it->GetErrorString());
+        EXPECT_EQ(found, row.diagnostics);
+        run.TearDown();
+    }
+}

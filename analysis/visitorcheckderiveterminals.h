@@ -3,9 +3,10 @@
 // in its chain (message 29: one diagnostic, without rule or position, for all
 // such nodes together, since the list keeps equal diagnostics once).
 //
-// The driver applies `operator()` to every rule in sweeps until a sweep adds
-// no rule to the derivable set; a rule enters the set once its body derives
-// terminals as far as the set knows, so the set only grows.
+// The driver applies `operator()` to every rule once and then again to the
+// rules whose walk waited for a rule that has joined since (`Track`), until
+// none joins; a rule enters the set once its body derives terminals as far
+// as the set knows, so the set only grows.
 // Invariants: the changed flag is set only when a rule joins the set.
 // Ownership: the set, the flag and the diagnostic list are the driver's; the
 // visitor owns nothing and writes nothing into the nodes.

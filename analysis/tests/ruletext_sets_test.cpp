@@ -29,9 +29,9 @@ namespace {
 // "name: rule text" rows of one grammar; the first rule is the start rule.
 using Rules = std::vector<std::pair<std::string, std::string>>;
 
-class RuleTextTest : public ::testing::Test {
+class RuleTextSetsTest : public ::testing::Test {
 protected:
-    RuleTextTest() : m_install(m_progress), m_project(""), m_store(&m_errors, &m_project) {}
+    RuleTextSetsTest() : m_install(m_progress), m_project(""), m_store(&m_errors, &m_project) {}
 
     // Reads a project with the tokens ident and number and the given rules,
     // and parses every rule text into the store, the start rule first.
@@ -103,7 +103,7 @@ protected:
 
 }  // namespace
 
-TEST_F(RuleTextTest, TheExpressionGrammarFromItsRuleTexts)
+TEST_F(RuleTextSetsTest, TheExpressionGrammarFromItsRuleTexts)
 {
     Load({{"expr", "term ((\"+\" | \"-\") term)*"},
           {"term", "factor ((\"*\" | \"/\") factor)*"},
@@ -145,12 +145,12 @@ TEST_F(RuleTextTest, TheExpressionGrammarFromItsRuleTexts)
 namespace {
 
 // One grammar of the diagnostics table, loaded into a fixture of its own.
-struct SRuleTextRun : RuleTextTest {
+struct SRuleTextRun : RuleTextSetsTest {
     void TestBody() override {}
-    using RuleTextTest::Load;
-    using RuleTextTest::m_errors;
-    using RuleTextTest::m_store;
-    using RuleTextTest::TearDown;
+    using RuleTextSetsTest::Load;
+    using RuleTextSetsTest::m_errors;
+    using RuleTextSetsTest::m_store;
+    using RuleTextSetsTest::TearDown;
 };
 
 struct SDiagnosticsRow {
@@ -175,7 +175,7 @@ const SDiagnosticsRow kDiagnosticsRows[] = {
 
 }  // namespace
 
-TEST_F(RuleTextTest, DiagnosticsTable)
+TEST_F(RuleTextSetsTest, DiagnosticsTable)
 {
     for (const SDiagnosticsRow& row : kDiagnosticsRows) {
         SCOPED_TRACE(row.title);

@@ -2,7 +2,6 @@
 
 #include "foundation/limits.h"
 #include "foundation/whaterror.h"
-#include "grammar/production.h"
 
 namespace {
 int g_depth = 0;  // levels entered now
@@ -16,12 +15,3 @@ CAnalysisNestingGuard::CAnalysisNestingGuard()
 {
 }
 
-CLoopEntered::CLoopEntered(CProduction* loop) : m_pLoop(loop)
-{
-    if (m_pLoop != nullptr) m_pLoop->IncrLoopCount();
-}
-
-CLoopEntered::~CLoopEntered()
-{
-    if (m_pLoop != nullptr) m_pLoop->DecrLoopCount();
-}

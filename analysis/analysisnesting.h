@@ -1,7 +1,6 @@
 // Internal to analysis/: the depth guard of the analysis passes' walks into
 // nested chains of a production graph (loop and option bodies, alternatives,
-// IF branches, a called rule's head), and the raised loop count of a loop
-// whose body a pass walks.
+// IF branches, a called rule's head).
 //
 // The passes walk every chain in a loop, so only nesting deepens the stack;
 // this guard bounds that depth by `limits::kMaxGraphNesting` and by the stack
@@ -23,17 +22,3 @@ private:
     utl::CDepthGuard m_level;  // one level of the analysis walks' nesting
 };
 
-class CProduction;
-
-// Raises a loop node's count (null: nothing) for the length of a walk of its
-// body, and lowers it again also when an exception passes.
-class [[nodiscard]] CLoopEntered {
-public:
-    explicit CLoopEntered(CProduction* loop);
-    ~CLoopEntered();
-    CLoopEntered(const CLoopEntered&) = delete;
-    CLoopEntered& operator=(const CLoopEntered&) = delete;
-
-private:
-    CProduction* m_pLoop;  // borrowed; null when no count is raised
-};

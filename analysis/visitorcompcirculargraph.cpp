@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/analysisnesting.h"
+#include "analysis/raisedloop.h"
 #include "foundation/mverrordata.h"
 #include "foundation/mverrortexts.h"
 #include "foundation/resstringfactory.h"
@@ -143,7 +144,7 @@ bool CVisitorCompCircularGraph::WalkNested(CProduction* first, CProduction_LINK*
 {
     if (first == nullptr) return true;
     CAnalysisNestingGuard nesting;
-    CLoopEntered entered(loop);
+    CRaisedLoop entered(loop);
     return WalkChain(first, head);
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "analysis/analysisnesting.h"
+#include "analysis/raisedloop.h"
 #include "foundation/trace.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_any.h"
@@ -43,7 +44,7 @@ void CVisitorCompIsAtRuleEnd::MarkNested(CProduction* first, CProduction* loop)
 {
     if (first == nullptr) return;
     CAnalysisNestingGuard nesting;
-    CLoopEntered entered(loop);
+    CRaisedLoop entered(loop);
     MarkChain(first);
 }
 

@@ -200,7 +200,11 @@ int32_t CProduction_LINK::GetSkipSym()
 {
     return Traced("CProduction_LINK::GetSkipSym", trace::kMethod, [&] {
         CheckLeftmostDescent(m_pFirstChild);
-        return m_pFirstChild != nullptr ? m_pFirstChild->GetSkipSym() : m_nSkipSym;
+        if (m_pFirstChild == nullptr) return m_nSkipSym;
+        // A body that starts with a call descends into the called rule, and
+        // so on along a chain of such rules: bounded like every nesting.
+        CGraphNestingGuard nesting;
+        return m_pFirstChild->GetSkipSym();
     });
 }
 

@@ -8,10 +8,13 @@
 // break symbols where set: "NG. end skip=7". `DumpSets` gives FIRST, debug
 // FIRST and FOLLOW: "F{4 5} D{} W{1}". Both read the node only through
 // public operations and never change it. Later tests extend this one dump;
-// `DumpGraph` below gives a whole graph's shape.
+// `DumpGraph` below gives a whole graph's shape, `DumpNamedSet` a token set
+// with token names.
 // Not for engine code.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include "grammar/production.h"
@@ -150,4 +153,19 @@ inline std::string DumpGraph(const CProduction* first)
     for (const CProduction* node = first; node; node = node->GetNextSibling())
         text += (text.empty() ? "" : " ") + DumpNode(*node);
     return text;
+}
+
+// ---- names and sets of the analysis suites ----
+
+// A token set with a name for every number `names` knows, in number order:
+// "{EOF ) +}"; numbers without a name stay numbers.
+inline std::string DumpNamedSet(const CBSet& set, const std::map<int32_t, std::string>& names)
+{
+    std::string text = "{";
+    for (int32_t token = set.First(); token >= 0; token = set.Next(token)) {
+        if (text.size() > 1) text += ' ';
+        auto found = names.find(token);
+        text += found != names.end() ? found->second : std::to_string(token);
+    }
+    return text + "}";
 }

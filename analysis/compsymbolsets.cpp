@@ -1,0 +1,386 @@
+#include "analysis/compsymbolsets.h"
+
+#include <algorithm>
+
+#include "analysis/fo_ntermnullable.h"
+#include "analysis/visitorcompcirculargraph.h"
+#include "analysis/visitorcompisatruleend.h"
+#include "compiler/codata.h"
+#include "compiler/cosubdata.h"
+#include "engine/compilerprogress.h"
+#include "foundation/mverrordata.h"
+#include "foundation/trace.h"
+#include "grammar/production_alt.h"
+#include "grammar/production_any.h"
+#include "grammar/production_if.h"
+#include "grammar/production_link.h"
+#include "grammar/production_nt.h"
+#include "runtime/symbol.h"
+
+namespace {
+// Engine texts shown while the sets are computed.
+constexpr int kTitleNullable = 47;   // "checking whether non-terminals are nullable"
+constexpr int kTitleCircular = 48;   // "checking circularity"
+constexpr int kTitleFirst = 49;      // "computing first sets"
+constexpr int kTitleFollow = 50;     // "computing follow sets"
+constexpr int kTitleLL1 = 51;        // "checking LL(1) condition"
+}  // namespace
+
+CCompSymbolSets::CCompSymbolSets(CCoData* coData, CMVErrorData* errors)
+    : CCompSymbolSetsBase(coData, errors)
+{
+    Traced("CCompSymbolSets2::CCompSymbolSets2", trace::kMethod, [] {});
+}
+
+CCompSymbolSets::~CCompSymbolSets()
+{
+    Traced("CCompSymbolSets2::~CCompSymbolSets2", trace::kMethod, [] {});
+}
+
+bool CCompSymbolSets::CompSymbolSets(bool bAll)
+{
+    return Traced("CCompSymbolSets::CompSymbolSets(bool bAll)", trace::kMethod, [&] {
+        if (!CCompSymbolSetsBase::CompSymbolSets(bAll) || !ProgressStep()) return false;
+        CompAllNullable(bAll);
+        CompAtRuleEnd(bAll);
+        return true;
+    });
+}
+
+bool CCompSymbolSets::CompSymbolSets(bool bIsNullableWarning, bool bStartSuccNullableWarning,
+                                     bool bNoSkipFailAlt, bool bNoAnyFailAlt, bool bComplete,
+                                     bool* pOk)
+{
+    return Traced("CCompSymbolSets::CompSymbolSets", trace::kMethod, [&] {
+        if (!ProgressStep()) return false;
+        if (bIsNullableWarning) CheckNTermNullable();
+        if (CheckCircular() != 0) return false;
+        SetupAnys();
+        CompNTFirstSets();
+        CompNTFollowSets();
+        CompAnySets(true);
+        CompSkipSyms();
+        ShowTitle(kTitleFirst);
+        CompNodeFirstSets();
+        ShowTitle(kTitleFollow);
+        if (!ProgressStep()) return false;
+        CompleteGraph(bComplete);
+        if (!ProgressStep()) return false;
+        if (!CompAllNextSets()) return false;
+        CompBreakNext();
+        if (!ProgressStep()) return false;
+        if (bNoAnyFailAlt) CompAnySets(false);
+        CompSkipSets(bNoSkipFailAlt);
+        CleanUpEps();
+        ShowTitle(kTitleLL1);
+        if (pOk != nullptr) *pOk = !m_pErrorData->HasStrongErrors();
+        bool checked = true;
+        CheckLL1(bStartSuccNullableWarning, &checked);
+        return ProgressStep();
+    });
+}
+
+bool CCompSymbolSets::CompAllNullable(bool bAll)
+{
+    return Traced("CCompSymbolSets::CompAllNullable", trace::kMethod, [&] {
+        // Without a current sub-grammar there are no registered rules to walk.
+        if (!bAll && m_pCoData->GetActualSubData() == nullptr) return true;
+        const std::vector<CProduction_LINK*> rules = RulesOf(bAll);
+        // A sweep that changes something makes a flag final, and a final
+        // flag never changes back: both fixpoints end.
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (CProduction_LINK* rule : rules) rule->CompNullableGraph(changed);
+        }
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (CProduction_LINK* rule : rules) rule->CompNullableNextGraph(changed);
+        }
+        return true;
+    });
+}
+
+void CCompSymbolSets::CompAtRuleEnd(bool bAll)
+{
+    Traced("CCompSymbolSets::CompAtRuleEnd", trace::kMethod, [&] {
+        if (!bAll && m_pCoData->GetActualSubData() == nullptr) return;
+        CVisitorCompIsAtRuleEnd mark;
+        for (CProduction_LINK* rule : RulesOf(bAll)) mark(rule);
+    });
+}
+
+void CCompSymbolSets::CheckNTermNullable()
+{
+    Traced("CCompSymbolSets::CheckNTermNullable", trace::kMethod, [&] {
+        ShowTitle(kTitleNullable);
+        const CFO_NTermNullable warn(m_pErrorData);
+        for (CProduction_LINK* rule : RegisteredRules()) warn(rule);
+    });
+}
+
+int CCompSymbolSets::CheckCircular()
+{
+    return Traced("CCompSymbolSets::CheckCircular", trace::kMethod, [&] {
+        ShowTitle(kTitleCircular);
+        const int32_t before = m_pErrorData->GetErrorCount();
+        if (m_pCoData->GetActualSubData() != nullptr) {
+            CVisitorCompCircularGraph check(m_pErrorData);
+            for (CProduction_LINK* rule : RegisteredRules()) check(rule);
+        }
+        return static_cast<int>(m_pErrorData->GetErrorCount() - before);
+    });
+}
+
+void CCompSymbolSets::SetupAnys()
+{
+    Traced("CCompSymbolSets::SetupAnys", trace::kMethod, [&] {
+        const CBSet tokens = m_pCoData->GetAllSubTokensSet();
+        for (CProduction_ANY* any : m_pCoData->AnyTokens()) any->FirstSetUnite(tokens);
+    });
+}
+
+namespace {
+// The rules a rule's body calls, in walk order; a called rule is not entered.
+std::vector<CProduction_LINK*> CalledRules(CProduction_LINK* rule)
+{
+    std::vector<CProduction_LINK*> called;
+    std::vector<CProduction*> chains{rule->GetFirstChild()};
+    while (!chains.empty()) {
+        CProduction* node = chains.back();
+        chains.pop_back();
+        for (; node != nullptr; node = node->GetNextSibling()) {
+            switch (node->GetType()) {
+            case prodtype::kNT:
+                if (CProduction* head = node->GetFirstChild();
+                    head != nullptr && head->GetType() == prodtype::kLink)
+                    called.push_back(static_cast<CProduction_LINK*>(head));
+                break;
+            case prodtype::kALT:
+                for (const auto& alternative : *static_cast<CProduction_ALT*>(node))
+                    chains.push_back(alternative.second);
+                break;
+            case prodtype::kIF:
+                chains.push_back(static_cast<CProduction_IF*>(node)->GetElseBranch());
+                chains.push_back(node->GetFirstChild());
+                break;
+            case prodtype::kOPT:
+            case prodtype::kOREP:
+            case prodtype::kREP:
+            case prodtype::kCOUNT:
+            case prodtype::kCOND:
+                chains.push_back(node->GetFirstChild());
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    return called;
+}
+}  // namespace
+
+std::vector<CProduction_LINK*> CCompSymbolSets::CalleesFirst(
+    const std::vector<CProduction_LINK*>& rules)
+{
+    // A depth-first walk over the calls with an explicit stack; a rule is
+    // written out when everything it calls is done or already on the way.
+    const std::set<CProduction_LINK*> listed(rules.begin(), rules.end());
+    std::set<CProduction_LINK*> entered;
+    std::vector<CProduction_LINK*> order;
+    struct SFrame {
+        CProduction_LINK* rule;
+        std::vector<CProduction_LINK*> called;
+        size_t next;
+    };
+    std::vector<SFrame> frames;
+    for (CProduction_LINK* start : rules) {
+        if (!entered.insert(start).second) continue;
+        frames.push_back({start, CalledRules(start), 0});
+        while (!frames.empty()) {
+            SFrame& top = frames.back();
+            if (top.next < top.called.size()) {
+                CProduction_LINK* called = top.called[top.next++];
+                if (listed.count(called) != 0 && entered.insert(called).second)
+                    frames.push_back({called, CalledRules(called), 0});
+                continue;
+            }
+            order.push_back(top.rule);
+            frames.pop_back();
+        }
+    }
+    return order;
+}
+
+void CCompSymbolSets::CompNTFirstSets()
+{
+    Traced("CCompSymbolSets::CompNTFirstSets", trace::kMethod, [&] {
+        // The order only spares the walks a long descent along called rules:
+        // the stored sets are the same in any order.
+        for (CProduction_LINK* rule : CalleesFirst(RegisteredRules())) {
+            CBSet set;
+            CProdVisitedSet visited;
+            rule->CompNTFirstSet(set, visited, ready::kRuleFirst);
+        }
+    });
+}
+
+CCompSymbolSets::RuleIndex CCompSymbolSets::IndexOf(const std::vector<CProduction_LINK*>& rules)
+{
+    RuleIndex index;
+    for (size_t place = 0; place < rules.size(); ++place)
+        index.emplace(rules[place]->GetSym(), std::make_pair(place, rules[place]));
+    return index;
+}
+
+void CCompSymbolSets::CompNTFollowSets()
+{
+    Traced("CCompSymbolSets::CompNTFollowSets", trace::kMethod, [&] {
+        const std::vector<CProduction_LINK*> rules = RegisteredRules();
+        CProdVisitedSet visited;
+        for (CProduction_LINK* rule : rules) {
+            if (CProduction* body = rule->GetFirstChild()) body->CompNTFollowSet(rule, visited);
+        }
+        const RuleIndex index = IndexOf(rules);
+        for (CProduction_LINK* rule : rules) {
+            VisitedRules completed;
+            Complete(rule, rule, completed, index);
+        }
+    });
+}
+
+void CCompSymbolSets::Complete(CProduction_LINK* x, CProduction_LINK* s, VisitedRules& visited)
+{
+    Complete(x, s, visited, IndexOf(RegisteredRules()));
+}
+
+void CCompSymbolSets::Complete(CProduction_LINK* x, CProduction_LINK* s, VisitedRules& visited,
+                               const RuleIndex& index)
+{
+    Traced("CCompSymbolSets::Complete", trace::kMethod, [&] {
+        // One frame per rule being completed: the registered rules at whose
+        // end it stands, in list order, and how far they are merged. A rule
+        // taken from `ends` is first completed itself (its frame pushed),
+        // then merged; `entered` says the first half is done.
+        struct SFrame {
+            CProduction_LINK* rule;
+            std::vector<std::pair<size_t, CProduction_LINK*>> ends;
+            size_t next = 0;
+            bool entered = false;
+        };
+        std::vector<SFrame> frames;
+        auto enter = [&](CProduction_LINK* rule) {
+            if (!visited.insert(rule).second) return;
+            SFrame frame{rule, {}};
+            const CBSet& aux = rule->GetAuxNtSet();
+            for (int32_t number = aux.First(); number >= 0; number = aux.Next(number)) {
+                auto found = index.find(number);
+                if (found != index.end()) frame.ends.push_back(found->second);
+            }
+            std::sort(frame.ends.begin(), frame.ends.end());
+            frames.push_back(std::move(frame));
+        };
+        enter(x);
+        while (!frames.empty()) {
+            SFrame& top = frames.back();
+            if (top.next == top.ends.size()) {
+                top.rule->SetIsReady(ready::kNextSet);
+                frames.pop_back();
+                continue;
+            }
+            CProduction_LINK* end = top.ends[top.next].second;
+            if (!top.entered) {
+                top.entered = true;
+                enter(end);  // may push: `top` is not used after this
+                continue;
+            }
+            CProduction_LINK* rule = top.rule;
+            rule->UnitedFollowSetUnite(end->CProduction::GetFollowSet());
+            rule->UnitedFollowSetUnite(end->GetUnitedFollowSet());
+            if (rule->HasEmptyAlternative()) rule->FirstSetAddItem(morva::kTokenEps);
+            if (rule == s) rule->AuxNtSetDelItem(end->GetSym());
+            ++top.next;
+            top.entered = false;
+        }
+    });
+}
+
+void CCompSymbolSets::CompAnySets(bool bFirst)
+{
+    Traced("CCompSymbolSets::CompAnySets", trace::kMethod, [&] {
+        for (CProduction_LINK* rule : RegisteredRules()) rule->CompAnySet(bFirst);
+    });
+}
+
+void CCompSymbolSets::CompSkipSyms()
+{
+    Traced("CCompSymbolSets::CompSkipSyms", trace::kMethod, [&] {
+        const std::vector<CProduction_LINK*> rules = RegisteredRules();
+        // A node takes a skip symbol only while it holds none: the sweeps end.
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (CProduction_LINK* rule : rules) rule->CompSkipSym(changed, m_pErrorData);
+        }
+    });
+}
+
+void CCompSymbolSets::CompNodeFirstSets()
+{
+    Traced("CCompSymbolSets::CompNodeFirstSets", trace::kMethod, [&] {
+        // As with the rules' FIRST sets, the order only keeps the walks short.
+        for (CProduction_LINK* rule : CalleesFirst(RegisteredRules())) {
+            CBSet set;
+            rule->CompInnerFirstSet(set);
+        }
+    });
+}
+
+// ---- passes of the second half: placeholders until their visitors are wired in ----
+
+// PLACEHOLDER: `CVisitorCompleteGraph` (decision maps, expected sets) over the registered rules.
+bool CCompSymbolSets::CompleteGraph(bool)
+{
+    return Traced("CCompSymbolSets2::CompleteGraph", trace::kMethod, [] { return true; });
+}
+
+// PLACEHOLDER: the next-set fixpoint with `CVisitorCompNextSet`, a `ProgressStep` per sweep.
+bool CCompSymbolSets::CompAllNextSets()
+{
+    return Traced("CCompSymbolSets::CompAllNextSets", trace::kMethod, [] { return true; });
+}
+
+// PLACEHOLDER: `CVisitorSetBreakNexts` over the registered rules.
+bool CCompSymbolSets::CompBreakNext()
+{
+    return Traced("CCompSymbolSets2::CompBreakNext", trace::kMethod, [] { return true; });
+}
+
+void CCompSymbolSets::CompSkipSets(bool bNoSkipFailAlt)
+{
+    Traced("CCompSymbolSets::CompSkipSets", trace::kMethod, [&] {
+        const std::vector<CProduction_LINK*> rules = RegisteredRules();
+        // PLACEHOLDER: `CVisitorCompSkipSet` with the diagnostic list over `rules` goes here.
+        if (!bNoSkipFailAlt) return;
+        for (CProduction_LINK* rule : rules) rule->CompSkipSet(false);
+    });
+}
+
+// PLACEHOLDER: `CVisitorCheckLL1` over the registered rules.
+bool CCompSymbolSets::CheckLL1(bool, bool*)
+{
+    return Traced("CCompSymbolSets::CheckLL1", trace::kMethod, [] { return true; });
+}
+
+void CCompSymbolSets::CleanUpEps()
+{
+    Traced("CCompSymbolSets::CleanUpEps", trace::kMethod, [&] {
+        CCoSubData* current = m_pCoData->GetActualSubData();
+        if (current == nullptr) return;
+        auto clean = [](CProduction* node) {
+            if (!node->HasEmptyAlternative()) node->FirstSetDelItem(morva::kTokenEps);
+        };
+        for (CProduction* node : current->NodeVals()) clean(node);
+        for (CProduction* node : current->LAVals()) clean(node);
+        for (CProduction_NT* node : current->NTermVals()) clean(node);
+        for (CProduction_LINK* rule : current->LinkVals()) clean(rule);
+    });
+}

@@ -1,0 +1,207 @@
+// Nullability, FIRST, FOLLOW and ANY sets and skip symbols as the two
+// analysis operations leave them.
+#include <gtest/gtest.h>
+
+#include "analysis/tests/analysis_fixture.h"
+
+namespace {
+
+// The tokens of the expression grammar.
+enum : int32_t {
+    kLparen = 10,
+    kRparen,
+    kPlus,
+    kMinus,
+    kTimes,
+    kDivide,
+    kIdent,
+    kNumber,
+};
+
+const std::map<int32_t, std::string> kNames = {
+    {morva::kTokenEof, "EOF"}, {morva::kTokenEps, "EPS"}, {kLparen, "("}, {kRparen, ")"},
+    {kPlus, "+"},  {kMinus, "-"},  {kTimes, "*"}, {kDivide, "/"}, {kIdent, "ident"},
+    {kNumber, "number"}};
+
+class SymbolSetsTest : public AnalysisFixture {
+protected:
+    // Both operations, the start rule taking EOF in between as the engine does.
+    void Analyse(CProduction_LINK* start)
+    {
+        ASSERT_TRUE(m_analysis.CompSymbolSets(true));
+        start->AddEof();
+        bool ok = false;
+        ASSERT_TRUE(m_analysis.CompSymbolSets(false, false, false, false, true, &ok));
+        EXPECT_TRUE(ok);
+    }
+    static std::string First(CProduction_LINK* rule)
+    {
+        return DumpNamedSet(*rule->GetFirstSet(), kNames);
+    }
+    // The rule's own FOLLOW set united with its united FOLLOW set.
+    static std::string Follow(CProduction_LINK* rule)
+    {
+        CBSet set = rule->CProduction::GetFollowSet();
+        set.Unite(rule->GetUnitedFollowSet());
+        return DumpNamedSet(set, kNames);
+    }
+};
+
+}  // namespace
+
+TEST_F(SymbolSetsTest, TheTextbookExpressionGrammarGetsTheTextbookSets)
+{
+    // expr: term (("+" | "-") term)*
+    // term: factor (("*" | "/") factor)*
+    // factor: "(" expr ")" | ident | number
+    CProduction_LINK* expr = Rule("expr");
+    CProduction_LINK* term = Rule("term");
+    CProduction_LINK* factor = Rule("factor");
+    Body(expr, {Call(term), ORep(Seq({Alt({T("Plus", kPlus), T("Minus", kMinus)}), Call(term)}))});
+    Body(term, {Call(factor),
+                ORep(Seq({Alt({T("Times", kTimes), T("Divide", kDivide)}), Call(factor)}))});
+    Body(factor, {Alt({Seq({T("Lparen", kLparen), Call(expr), T("Rparen", kRparen)}),
+                       T("ident", kIdent), T("number", kNumber)})});
+    Start({expr, term, factor});
+    Analyse(expr);
+
+    EXPECT_EQ(Diagnostics(), std::vector<std::string>{});
+    for (CProduction_LINK* rule : {expr, term, factor}) {
+        SCOPED_TRACE(rule->GetName());
+        EXPECT_EQ(First(rule), "{( ident number}");
+        EXPECT_FALSE(rule->IsNullableNextGraph());
+        EXPECT_TRUE(rule->GetIsReady(ready::kRuleFirst | ready::kNextSet));
+    }
+    EXPECT_EQ(Follow(expr), "{EOF )}");
+    EXPECT_EQ(Follow(term), "{EOF ) + -}");
+    EXPECT_EQ(Follow(factor), "{EOF ) + - * /}");
+}
+
+TEST_F(SymbolSetsTest, AnEndChainCarriesTheFollowSetsDownAndEmptiesTheAuxiliarySets)
+{
+    // S: A ";" T U    A: "a" B    B: "b" C    C: "c"    T: "t" C "!"    U: "u" B "?"
+    CProduction_LINK* s = Rule("S");
+    CProduction_LINK* a = Rule("A");
+    CProduction_LINK* b = Rule("B");
+    CProduction_LINK* c = Rule("C");
+    CProduction_LINK* t = Rule("T");
+    CProduction_LINK* u = Rule("U");
+    Body(s, {Call(a), T("semi", 30), Call(t), Call(u)});
+    Body(a, {T("a", 31), Call(b)});
+    Body(b, {T("b", 32), Call(c)});
+    Body(c, {T("c", 33)});
+    Body(t, {T("t", 34), Call(c), T("bang", 35)});
+    Body(u, {T("u", 37), Call(b), T("query", 36)});
+    Start({s, a, b, c, t, u});
+    Analyse(s);
+    EXPECT_EQ(DumpBSet(a->CProduction::GetFollowSet()), "{30}");
+    EXPECT_EQ(DumpBSet(b->CProduction::GetFollowSet()), "{36}");
+    EXPECT_EQ(DumpBSet(c->CProduction::GetFollowSet()), "{35}");
+    EXPECT_EQ(DumpBSet(b->GetUnitedFollowSet()), "{30}");
+    EXPECT_EQ(DumpBSet(c->GetUnitedFollowSet()), "{30 36}") << "B's and A's";
+    for (CProduction_LINK* rule : {s, a, b, c, t, u}) {
+        SCOPED_TRACE(rule->GetName());
+        EXPECT_EQ(DumpBSet(rule->GetAuxNtSet()), "{}");
+        EXPECT_TRUE(rule->GetIsReady(ready::kNextSet));
+    }
+}
+
+TEST_F(SymbolSetsTest, TwoRulesEndingInEachOtherTerminateWithEachOthersFollowSet)
+{
+    // S: A "x" B "y"    A: "a" [ B ]    B: "b" [ A ]
+    CProduction_LINK* s = Rule("S");
+    CProduction_LINK* a = Rule("A");
+    CProduction_LINK* b = Rule("B");
+    Body(s, {Call(a), T("x", 30), Call(b), T("y", 31)});
+    Body(a, {T("a", 32), Opt(Call(b))});
+    Body(b, {T("b", 33), Opt(Call(a))});
+    Start({s, a, b});
+    Analyse(s);
+    CBSet fa = a->CProduction::GetFollowSet();
+    fa.Unite(a->GetUnitedFollowSet());
+    CBSet fb = b->CProduction::GetFollowSet();
+    fb.Unite(b->GetUnitedFollowSet());
+    EXPECT_EQ(DumpBSet(fa), "{30 31}");
+    EXPECT_EQ(DumpBSet(fb), "{30 31}");
+}
+
+TEST_F(SymbolSetsTest, CompletingOneRuleMergesItsEndsAndEmptiesOnlyItsOwnAuxiliarySet)
+{
+    // A: "a" B    B: "b" C    C: "c", A followed by "!" in S.
+    CProduction_LINK* s = Rule("S");
+    CProduction_LINK* a = Rule("A");
+    CProduction_LINK* b = Rule("B");
+    CProduction_LINK* c = Rule("C");
+    Body(s, {Call(a), T("bang", 30)});
+    Body(a, {T("a", 31), Call(b)});
+    Body(b, {T("b", 32), Call(c)});
+    Body(c, {T("c", 33)});
+    Start({s, a, b, c});
+    ASSERT_TRUE(m_analysis.CompSymbolSets(true));
+    CProdVisitedSet visited;
+    for (CProduction_LINK* rule : {s, a, b, c}) {
+        if (rule->GetFirstChild() != nullptr) rule->GetFirstChild()->CompNTFollowSet(rule, visited);
+    }
+    CCompSymbolSets::VisitedRules completed;
+    m_analysis.Complete(c, c, completed);
+    EXPECT_EQ(DumpBSet(c->GetUnitedFollowSet()), "{30}");
+    EXPECT_EQ(DumpBSet(c->GetAuxNtSet()), "{}");
+    EXPECT_EQ(DumpBSet(b->GetAuxNtSet()), "{" + std::to_string(a->GetSym()) + "}");
+    EXPECT_EQ(completed.size(), 3u);  // C, B and A were entered
+}
+
+TEST_F(SymbolSetsTest, EveryAnyNodeStartsWithAllTokensOfTheSubGrammar)
+{
+    CProduction_LINK* s = Rule("S");
+    Body(s, {T("a", 30), T("b", 31)});
+    Start({s});
+    m_store.GetAllSubTokensSet().Add(30);
+    m_store.GetAllSubTokensSet().Add(31);
+    CProduction_ANY* any = Owned(m_store.Register(Any(40)));
+    m_analysis.SetupAnys();
+    EXPECT_EQ(*any->GetFirstSet(), m_store.GetAllSubTokensSet());
+    EXPECT_TRUE(any->GetFirstSet()->Contains(30));
+    EXPECT_TRUE(any->GetFirstSet()->Contains(31));
+}
+
+TEST_F(SymbolSetsTest, CompetingSkipNodesAreReportedOncePerConflictingNode)
+{
+    // r: ( SKIP7 | SKIP8 ) "x" ( SKIP9 | SKIP10 ) "y"
+    CProduction_LINK* r = Rule("r");
+    CProduction_ALT* first = Alt({Skip(7), Skip(8)});
+    CProduction_ALT* second = Alt({Skip(9), Skip(10)});
+    Body(r, {first, T("x", 30), second, T("y", 31)});
+    Start({r});
+    ASSERT_TRUE(m_analysis.CompSymbolSets(true));
+    bool ok = true;
+    ASSERT_TRUE(m_analysis.CompSymbolSets(false, false, false, false, true, &ok));
+    EXPECT_FALSE(ok) << "the errors make the ok flag false";
+    auto line = [](int32_t position) {
+        const std::string at = std::to_string(position);
+        return " contains competing SKIP nodes | rule=r pos=" + at + "-" + at +
+               " field=2 page=5 level=1 help=1500007";
+    };
+    EXPECT_EQ(Diagnostics(), (std::vector<std::string>{line(first->GetSourcePosition()),
+                                                       line(second->GetSourcePosition())}));
+}
+
+TEST_F(SymbolSetsTest, NullableNodesAndRulesGetFinalFlags)
+{
+    // r: [ "a" ] { "b" }  n: ( "c" | {action} )
+    CProduction_LINK* r = Rule("r");
+    CProduction_LINK* n = Rule("n");
+    CProduction_OPT* opt = Opt(T("a", 30));
+    CProduction_OREP* rep = ORep(T("b", 31));
+    Body(r, {opt, rep, Call(n)});
+    CProduction_ALT* alt = Alt({T("c", 32), Sem()});
+    Body(n, {alt});
+    Start({r, n});
+    ASSERT_TRUE(m_analysis.CompSymbolSets(true));
+    for (CProduction* node : {static_cast<CProduction*>(opt), static_cast<CProduction*>(rep),
+                              static_cast<CProduction*>(alt)}) {
+        EXPECT_TRUE(node->IsNullableNode());
+        EXPECT_TRUE(node->IsNullableNextGraph());
+    }
+    EXPECT_TRUE(r->IsNullableNextGraph());
+    EXPECT_TRUE(n->IsNullableNextGraph());
+}

@@ -1,0 +1,144 @@
+#include "analysis/visitorcompfollownode.h"
+
+#include "analysis/analysisnesting.h"
+#include "foundation/trace.h"
+#include "foundation/whaterror.h"
+#include "grammar/production_alt.h"
+#include "grammar/production_any.h"
+#include "grammar/production_br.h"
+#include "grammar/production_cond.h"
+#include "grammar/production_count.h"
+#include "grammar/production_if.h"
+#include "grammar/production_incl.h"
+#include "grammar/production_link.h"
+#include "grammar/production_nt.h"
+#include "grammar/production_opt.h"
+#include "grammar/production_orep.h"
+#include "grammar/production_rep.h"
+#include "grammar/production_sem.h"
+#include "grammar/production_skip.h"
+#include "grammar/production_t.h"
+
+CVisitorCompFollowNode::CVisitorCompFollowNode() = default;
+CVisitorCompFollowNode::~CVisitorCompFollowNode() = default;
+
+void CVisitorCompFollowNode::operator()(CProduction* rule)
+{
+    Traced("CVisitorCompFollowNode::operator()", trace::kMethod, [&] {
+        if (!TestContinue() || rule->GetFirstChild() == nullptr) return;
+        FollowChain(rule->GetFirstChild(), nullptr);
+    });
+}
+
+void CVisitorCompFollowNode::FollowChain(CProduction* first, CProduction* follow)
+{
+    for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
+        if (!node->Accept(*this, follow)) return;
+        if (node->GetNextSibling() == nullptr) node->SetFollow(follow);
+    }
+}
+
+void CVisitorCompFollowNode::FollowNested(CProduction* first, CProduction* follow)
+{
+    if (first == nullptr) return;
+    CAnalysisNestingGuard nesting;
+    FollowChain(first, follow);
+}
+
+void CVisitorCompFollowNode::SetFollowOfBreaks(CProduction* node)
+{
+    if (m_vBreakStack.empty()) return;
+    for (CProduction* jump : m_vBreakStack.back()) jump->SetFollow(node);
+    m_vBreakStack.pop_back();
+}
+
+void CVisitorCompFollowNode::Loop(CProduction* node, CProduction* follow)
+{
+    m_vBreakStack.emplace_back();
+    FollowNested(node->GetFirstChild(), node);
+    if (CProduction* next = node->GetNextSibling()) {
+        SetFollowOfBreaks(next);
+    } else {
+        node->SetFollow(follow);
+        SetFollowOfBreaks(follow);
+    }
+}
+
+namespace {
+// Where the nested chains of `node` go on: its next sibling, else its own follow.
+CProduction* After(CProduction* node, CProduction* follow)
+{
+    return node->GetNextSibling() != nullptr ? node->GetNextSibling() : follow;
+}
+}  // namespace
+
+bool CVisitorCompFollowNode::Visit(CProduction*, CProduction*) { return true; }
+bool CVisitorCompFollowNode::Visit(CProduction_LINK*, CProduction*) { return true; }
+bool CVisitorCompFollowNode::Visit(CProduction_NT*, CProduction*) { return true; }
+bool CVisitorCompFollowNode::Visit(CProduction_INCL*, CProduction*) { return true; }
+bool CVisitorCompFollowNode::Visit(CProduction_T*, CProduction*) { return true; }
+bool CVisitorCompFollowNode::Visit(CProduction_SEM*, CProduction*) { return true; }
+bool CVisitorCompFollowNode::Visit(CProduction_SKIP*, CProduction*) { return true; }
+bool CVisitorCompFollowNode::Visit(CProduction_ANY*, CProduction*) { return true; }
+
+bool CVisitorCompFollowNode::Visit(CProduction_ALT* node, CProduction* follow)
+{
+    return Traced("CVisitorCompFollowNode::Visit(CProduction_ALT*", trace::kStep, [&] {
+        CProduction* after = After(node, follow);
+        for (const auto& alternative : *node) FollowNested(alternative.second, after);
+        return true;
+    });
+}
+
+bool CVisitorCompFollowNode::Visit(CProduction_OPT* node, CProduction* follow)
+{
+    FollowNested(node->GetFirstChild(), After(node, follow));
+    return true;
+}
+
+bool CVisitorCompFollowNode::Visit(CProduction_IF* node, CProduction* follow)
+{
+    return Traced("CVisitorCompFollowNode::Visit(CProduction_IF*", trace::kStep, [&] {
+        CProduction* after = After(node, follow);
+        FollowNested(node->GetIfBranch(), after);
+        FollowNested(node->GetElseBranch(), after);
+        return true;
+    });
+}
+
+bool CVisitorCompFollowNode::Visit(CProduction_OREP* node, CProduction* follow)
+{
+    Loop(node, follow);
+    return true;
+}
+
+bool CVisitorCompFollowNode::Visit(CProduction_REP* node, CProduction* follow)
+{
+    Loop(node, follow);
+    return true;
+}
+
+// A counted repetition is walked alike whatever its least count.
+bool CVisitorCompFollowNode::Visit(CProduction_COUNT* node, CProduction* follow)
+{
+    Loop(node, follow);
+    return true;
+}
+
+bool CVisitorCompFollowNode::Visit(CProduction_COND* node, CProduction* follow)
+{
+    Loop(node, follow);
+    return true;
+}
+
+bool CVisitorCompFollowNode::Visit(CProduction_BR* node, CProduction*)
+{
+    return Traced("CVisitorCompFollowNode::Visit(CProduction_BR*", trace::kStep, [&] {
+        if (!node->GetExit()) {
+            if (m_vBreakStack.empty()) throw CWhatErrorInternal("empty break stack");
+            m_vBreakStack.back().push_back(node);
+        }
+        // The nodes after a BREAK or EXIT were reported by the derivation check.
+        return false;
+    });
+}

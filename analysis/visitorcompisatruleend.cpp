@@ -1,0 +1,100 @@
+#include "analysis/visitorcompisatruleend.h"
+
+#include <vector>
+
+#include "analysis/analysisnesting.h"
+#include "analysis/raisedloop.h"
+#include "foundation/trace.h"
+#include "grammar/production_alt.h"
+#include "grammar/production_any.h"
+#include "grammar/production_br.h"
+#include "grammar/production_cond.h"
+#include "grammar/production_count.h"
+#include "grammar/production_if.h"
+#include "grammar/production_incl.h"
+#include "grammar/production_link.h"
+#include "grammar/production_nt.h"
+#include "grammar/production_opt.h"
+#include "grammar/production_orep.h"
+#include "grammar/production_rep.h"
+#include "grammar/production_sem.h"
+#include "grammar/production_skip.h"
+#include "grammar/production_t.h"
+
+CVisitorCompIsAtRuleEnd::CVisitorCompIsAtRuleEnd() = default;
+CVisitorCompIsAtRuleEnd::~CVisitorCompIsAtRuleEnd() = default;
+
+void CVisitorCompIsAtRuleEnd::operator()(CProduction* rule)
+{
+    Traced("CVisitorCompIsAtRuleEnd::operator()", trace::kMethod, [&] {
+        if (!TestContinue() || rule->GetFirstChild() == nullptr) return;
+        MarkChain(rule->GetFirstChild());
+    });
+}
+
+void CVisitorCompIsAtRuleEnd::MarkChain(CProduction* first)
+{
+    std::vector<CProduction*> chain;
+    for (CProduction* node = first; node != nullptr; node = node->GetNextSibling())
+        chain.push_back(node);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->Accept(*this);
+}
+
+void CVisitorCompIsAtRuleEnd::MarkNested(CProduction* first, CProduction* loop)
+{
+    if (first == nullptr) return;
+    CAnalysisNestingGuard nesting;
+    CRaisedLoop entered(loop);
+    MarkChain(first);
+}
+
+void CVisitorCompIsAtRuleEnd::Visit(CProduction*) {}
+void CVisitorCompIsAtRuleEnd::Visit(CProduction_LINK*) {}
+void CVisitorCompIsAtRuleEnd::Visit(CProduction_BR*) {}
+void CVisitorCompIsAtRuleEnd::Visit(CProduction_INCL*) {}
+void CVisitorCompIsAtRuleEnd::Visit(CProduction_SEM*) {}
+
+void CVisitorCompIsAtRuleEnd::Visit(CProduction_NT* node) { node->CompIsAtRuleEnd(); }
+void CVisitorCompIsAtRuleEnd::Visit(CProduction_T* node) { node->CompIsAtRuleEnd(); }
+void CVisitorCompIsAtRuleEnd::Visit(CProduction_SKIP* node) { node->CompIsAtRuleEnd(); }
+void CVisitorCompIsAtRuleEnd::Visit(CProduction_ANY* node) { node->CompIsAtRuleEnd(); }
+
+void CVisitorCompIsAtRuleEnd::Visit(CProduction_ALT* node)
+{
+    Traced("CVisitorCompIsAtRuleEnd::Visit(CProduction_ALT*", trace::kStep, [&] {
+        for (const auto& alternative : *node) MarkNested(alternative.second, nullptr);
+    });
+}
+
+void CVisitorCompIsAtRuleEnd::Visit(CProduction_OPT* node)
+{
+    MarkNested(node->GetFirstChild(), nullptr);
+}
+
+void CVisitorCompIsAtRuleEnd::Visit(CProduction_OREP* node)
+{
+    MarkNested(node->GetFirstChild(), nullptr);
+}
+
+void CVisitorCompIsAtRuleEnd::Visit(CProduction_COND* node)
+{
+    MarkNested(node->GetFirstChild(), nullptr);
+}
+
+void CVisitorCompIsAtRuleEnd::Visit(CProduction_REP* node)
+{
+    MarkNested(node->GetFirstChild(), node);
+}
+
+void CVisitorCompIsAtRuleEnd::Visit(CProduction_COUNT* node)
+{
+    MarkNested(node->GetFirstChild(), node->GetMinLoopCount() != 0 ? node : nullptr);
+}
+
+void CVisitorCompIsAtRuleEnd::Visit(CProduction_IF* node)
+{
+    Traced("CVisitorCompIsAtRuleEnd::Visit(CProduction_IF*", trace::kStep, [&] {
+        MarkNested(node->GetIfBranch(), nullptr);
+        MarkNested(node->GetElseBranch(), nullptr);
+    });
+}

@@ -1,0 +1,48 @@
+// `CVisitorCompIsAtRuleEnd`: has every call, terminal, SKIP and ANY node
+// compute whether its rule can end right after it (`CompIsAtRuleEnd`). It
+// needs the follow nodes and the nullability of all nodes.
+// Invariants: the successors of a node are marked before the node itself;
+// while the body of a repetition (or of a counted repetition with a least
+// count above 0) is walked, that node's loop count is raised by one, so that
+// queries from inside the body see the loop as entered.
+// Ownership: owns nothing; the marks go into the nodes.
+#pragma once
+
+#include "grammar/productionsvisitor.h"
+
+class CVisitorCompIsAtRuleEnd : public CProductionVisitor {
+public:
+    CVisitorCompIsAtRuleEnd();
+    ~CVisitorCompIsAtRuleEnd() override;
+
+    // Each does the node's own work (its nested chains, then its own mark);
+    // the chain is walked by `MarkChain` from its end, so a long chain costs
+    // no stack.
+    void Visit(CProduction* node) override;
+    void Visit(CProduction_COND* node) override;
+    void Visit(CProduction_LINK* node) override;
+    void Visit(CProduction_NT* node) override;
+    void Visit(CProduction_ALT* node) override;
+    void Visit(CProduction_OPT* node) override;
+    void Visit(CProduction_OREP* node) override;
+    void Visit(CProduction_REP* node) override;
+    void Visit(CProduction_T* node) override;
+    void Visit(CProduction_IF* node) override;
+    void Visit(CProduction_BR* node) override;
+    void Visit(CProduction_SEM* node) override;
+    void Visit(CProduction_INCL* node) override;
+    void Visit(CProduction_COUNT* node) override;
+    void Visit(CProduction_SKIP* node) override;
+    void Visit(CProduction_ANY* node) override;
+
+    // One rule, when the compiler progress lets the work go on.
+    virtual void operator()(CProduction* rule);
+
+    // Visits the chain from `first`, its last node first.
+    void MarkChain(CProduction* first);
+
+private:
+    // A nested chain, one level down; `loop`, when not null, has its loop
+    // count raised meanwhile.
+    void MarkNested(CProduction* first, CProduction* loop);
+};

@@ -1,0 +1,81 @@
+// `CVisitorGenGraph`: the first analysis pass over the graphs the rule parser
+// built. For each rule it links every node to the owner of its chain (the
+// rule head or the enclosing structure), marks every node that has a
+// predecessor in its chain, names the structure and semantic-action nodes
+// ("OptRep0_of_expr", "Alt0_of_OptRep0_of_expr") and gives terminals, calls
+// and inclusions generated names of their own ("Plus_T0_of_expr",
+// "term_NT1_of_expr"); calls and inclusions take their called rule's
+// parameter declaration.
+// Invariants: the ten counters restart at 0 with every rule and run on
+// through nested chains in the order the walk meets the nodes (pre-order,
+// alternatives in source order, an IF branch before its ELSE branch).
+// Ownership: owns nothing; names and flags go into the nodes.
+// Not the follow links: `CVisitorCompFollowNode` gives those.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "grammar/productionsvisitor.h"
+
+class CVisitorGenGraph : public CProductionVisitorLinkParam {
+public:
+    CVisitorGenGraph() = default;
+    ~CVisitorGenGraph() override;
+
+    bool Visit(CProduction* node, CProduction_LINK* head) override;
+    bool Visit(CProduction_COND* node, CProduction_LINK* head) override;
+    bool Visit(CProduction_LINK* node, CProduction_LINK* head) override;
+    bool Visit(CProduction_NT* node, CProduction_LINK* head) override;
+    bool Visit(CProduction_ALT* node, CProduction_LINK* head) override;
+    bool Visit(CProduction_OPT* node, CProduction_LINK* head) override;
+    bool Visit(CProduction_OREP* node, CProduction_LINK* head) override;
+    bool Visit(CProduction_REP* node, CProduction_LINK* head) override;
+    bool Visit(CProduction_T* node, CProduction_LINK* head) override;
+    bool Visit(CProduction_IF* node, CProduction_LINK* head) override;
+    bool Visit(CProduction_BR* node, CProduction_LINK* head) override;
+    bool Visit(CProduction_SEM* node, CProduction_LINK* head) override;
+    bool Visit(CProduction_INCL* node, CProduction_LINK* head) override;
+    bool Visit(CProduction_COUNT* node, CProduction_LINK* head) override;
+    bool Visit(CProduction_SKIP* node, CProduction_LINK* head) override;
+    bool Visit(CProduction_ANY* node, CProduction_LINK* head) override;
+
+    // One rule: counters reset, then its body. Always true.
+    virtual bool operator()(CProduction_LINK* head);
+    // Walks the chain from `first` under the current owner; answers its first node.
+    virtual CProduction* GenGraph(CProduction* first, CProduction_LINK* head);
+    // Walks a nested chain owned by `owner` with a fresh pass object that
+    // carries the counters there and back; answers the chain's first node.
+    virtual CProduction* GenGraphBranch(CProduction* owner, CProduction* first,
+                                        CProduction_LINK* head);
+
+    void NTInit();
+    // The next generated name of a node of `kind` (a type code), counting it;
+    // `symbol` is used by terminals (3) and calls (2) only. Another kind is
+    // refused with `CWhatError` "inpropriate type for subnode".
+    std::string NextSubNodeName(const std::string& symbol, uint8_t kind, const std::string& owner);
+
+private:
+    // Link, successor flag and actual node of a node that walks no chain.
+    void Place(CProduction* node);
+    // The common visit of option, loops and conditional loop.
+    bool VisitBody(CProduction* node, uint8_t kind, CProduction_LINK* head);
+    // Names a structure node after its owner.
+    void NameStructure(CProduction* node, uint8_t kind);
+    void CopyCounters(const CVisitorGenGraph& from);
+
+    CProduction* m_pParent = nullptr;    // owner of the chain being walked
+    CProduction* m_pActual = nullptr;    // the node visited last
+    CProduction* m_pFirst = nullptr;     // first node of the chain being walked
+    CProduction* m_pPrevious = nullptr;  // the node before the current one in this chain
+    int32_t m_nT = 0;                    // terminal names
+    int32_t m_nNT = 0;                   // call and inclusion names
+    int32_t m_nAlt = 0;
+    int32_t m_nRep = 0;
+    int32_t m_nOptRep = 0;
+    int32_t m_nOpt = 0;
+    int32_t m_nCount = 0;
+    int32_t m_nCond = 0;
+    int32_t m_nIf = 0;
+    int32_t m_nSem = 0;
+};

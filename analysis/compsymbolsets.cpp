@@ -3,7 +3,12 @@
 #include <algorithm>
 
 #include "analysis/fo_ntermnullable.h"
+#include "analysis/visitorcheckll1.h"
 #include "analysis/visitorcompcirculargraph.h"
+#include "analysis/visitorcompletegraph.h"
+#include "analysis/visitorcompnextset.h"
+#include "analysis/visitorcompskipset.h"
+#include "analysis/visitorsetbreaknexts.h"
 #include "analysis/visitorcompisatruleend.h"
 #include "compiler/codata.h"
 #include "compiler/cosubdata.h"
@@ -334,40 +339,54 @@ void CCompSymbolSets::CompNodeFirstSets()
     });
 }
 
-// ---- passes of the second half: placeholders until their visitors are wired in ----
+// ---- passes of the second half ----
 
-// PLACEHOLDER: `CVisitorCompleteGraph` (decision maps, expected sets) over the registered rules.
-bool CCompSymbolSets::CompleteGraph(bool)
+bool CCompSymbolSets::CompleteGraph(bool bComplete)
 {
-    return Traced("CCompSymbolSets2::CompleteGraph", trace::kMethod, [] { return true; });
+    return Traced("CCompSymbolSets2::CompleteGraph", trace::kMethod, [&] {
+        CVisitorCompleteGraph pass(m_pErrorData, bComplete);
+        for (CProduction_LINK* rule : RegisteredRules()) pass(rule);
+        return true;
+    });
 }
 
-// PLACEHOLDER: the next-set fixpoint with `CVisitorCompNextSet`, a `ProgressStep` per sweep.
 bool CCompSymbolSets::CompAllNextSets()
 {
-    return Traced("CCompSymbolSets::CompAllNextSets", trace::kMethod, [] { return true; });
+    return Traced("CCompSymbolSets::CompAllNextSets", trace::kMethod, [&] {
+        const std::vector<CProduction_LINK*> rules = RegisteredRules();
+        const std::size_t tokens = m_pCoData->GetAllSubTokensSet().Count();
+        return ::CompAllNextSets(rules, m_pErrorData, [this] { return ProgressStep(); },
+                                 NextSetSweepBound(rules, tokens));
+    });
 }
 
-// PLACEHOLDER: `CVisitorSetBreakNexts` over the registered rules.
 bool CCompSymbolSets::CompBreakNext()
 {
-    return Traced("CCompSymbolSets2::CompBreakNext", trace::kMethod, [] { return true; });
+    return Traced("CCompSymbolSets2::CompBreakNext", trace::kMethod, [&] {
+        CVisitorSetBreakNexts pass;
+        for (CProduction_LINK* rule : RegisteredRules()) pass(rule);
+        return true;
+    });
 }
 
 void CCompSymbolSets::CompSkipSets(bool bNoSkipFailAlt)
 {
     Traced("CCompSymbolSets::CompSkipSets", trace::kMethod, [&] {
         const std::vector<CProduction_LINK*> rules = RegisteredRules();
-        // PLACEHOLDER: `CVisitorCompSkipSet` with the diagnostic list over `rules` goes here.
+        CVisitorCompSkipSet pass(m_pErrorData);
+        for (CProduction_LINK* rule : rules) pass(rule);
         if (!bNoSkipFailAlt) return;
         for (CProduction_LINK* rule : rules) rule->CompSkipSet(false);
     });
 }
 
-// PLACEHOLDER: `CVisitorCheckLL1` over the registered rules.
-bool CCompSymbolSets::CheckLL1(bool, bool*)
+bool CCompSymbolSets::CheckLL1(bool bStartSuccNullableWarning, bool* pFlag)
 {
-    return Traced("CCompSymbolSets::CheckLL1", trace::kMethod, [] { return true; });
+    return Traced("CCompSymbolSets::CheckLL1", trace::kMethod, [&] {
+        CVisitorCheckLL1 check(m_pErrorData, m_pCoData, bStartSuccNullableWarning, true, pFlag);
+        for (CProduction_LINK* rule : RegisteredRules()) check(rule);
+        return true;
+    });
 }
 
 void CCompSymbolSets::CleanUpEps()

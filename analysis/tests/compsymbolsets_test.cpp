@@ -244,3 +244,20 @@ TEST_F(CompSymbolSetsTest, ALongCircularChainGivesEveryRuleItsDiagnosticOnASmall
     EXPECT_EQ(m_errors.GetError(0).GetErrorString(), "Circular derivation: r1 . r1");
     EXPECT_EQ(m_errors.GetError(kRules - 1).GetErrorString(), "Circular derivation: r0 . r0");
 }
+
+TEST_F(CompSymbolSetsTest, AnLL1ConflictIsReportedYetTheAnalysisAnswersTrueWithTheOkFlagSet)
+{
+    // r: a b | a c — both alternatives start with a.
+    CProduction_LINK* r = Rule("r");
+    Body(r, {Alt({Seq({T("a", 32), T("b", 33)}), Seq({T("a", 32), T("c", 34)})})});
+    Start({r});
+    ASSERT_TRUE(m_analysis.CompSymbolSets(true));
+    bool ok = false;
+    EXPECT_TRUE(m_analysis.CompSymbolSets(false, true, false, false, true, &ok));
+    EXPECT_TRUE(ok) << "the ok flag is written before the LL(1) check";
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < m_errors.GetErrorCount(); ++i)
+        texts.push_back(m_errors.GetError(i).GetErrorString());
+    EXPECT_EQ(texts, (std::vector<std::string>{"LL(1) Error: a is the start of several alternatives",
+                                               "LL(1) Error: a is the start of several alternatives"}));
+}

@@ -128,7 +128,8 @@ protected:
     {
         auto* action = m_graph.Make<WithCode<CProduction_SEM>>(0, nullptr, code);
         action->Code(code);
-        action->GetMachine()->CheckBodyTypes(m_scope.get());
+        itp::CScopeBlock check(m_scope.get());  // declares nothing in the running scope
+        action->GetMachine()->CheckBodyTypes(&check);
         return action;
     }
     // Defines the script function `name` (no parameters, void) with `body`.
@@ -151,12 +152,12 @@ protected:
     }
     // The inclusion node of production C ::= "c" (action), found by the
     // main scanner wherever a "c" stands.
-    CProduction_INCL* Inclusion(const std::string& action)
+    Callable<CProduction_INCL>* Inclusion(const std::string& action)
     {
         CProduction* body = Word("c");
         if (!action.empty()) body = m_graph.Chain({body, Action(action)});
         CProduction_LINK* head = Production("C", body, 3);
-        auto* inclusion = m_graph.Make<CProduction_INCL>(0, head, "C");
+        auto* inclusion = m_graph.Make<Callable<CProduction_INCL>>(0, head, "C");
         inclusion->SetNextScanner(m_inclusionWords.Scanner());
         m_scanner->SetInclusion(inclusion);
         return inclusion;
@@ -558,6 +559,78 @@ TEST_F(CallTest, TheErrorsRecordedSinceTheStartAreThrownInOneText)
     } catch (const CWhatError& error) {
         EXPECT_STREQ(error.what(), "first\n\"b\" expected in \"\"");
     }
+}
+
+// Script code calls Q ::= "a" "b" by name once the production is defined in
+// its scope: as a look-ahead in a condition, as a sub-parser in a statement.
+TEST_F(CallTest, ScriptCodeCallsADefinedProductionByName)
+{
+    auto* q = m_graph.Make<Callable<CProduction_LINK>>("Q", "");
+    q->SetFirstChild(m_graph.Chain({Word("a"), Word("b")}));
+    q->SetNextScanner(m_scanner);
+    q->Machine().ParseReturntypeDecls("", nullptr);
+    for (int definition = 1; definition <= 2; ++definition) {
+        SCOPED_TRACE(definition);
+        // Defined again (a new start scope): the old object goes, calls still work.
+        Begin("a b");
+        q->ExecuteProddef(m_scope.get(), m_state.get());
+        m_out.str("");
+        // In statements a sub-parser of the given text.
+        CProduction* first = Action(
+            "bool whole = Q(\"a b\"); bool part = Q(\"a x\");"
+            "if (whole) out << \"parsed \"; if (!part) out << \"failed\";");
+        itp::CScopeBlock block(m_scope.get());
+        first->Step(*m_state, &block, true);
+        EXPECT_EQ(m_out.str(), "parsed failed");
+        // In a condition a look-ahead on the input.
+        CMVMachine condition;
+        condition.ParseExpression("Q()", nullptr);
+        condition.CheckBodyTypes(m_scope.get());
+        EXPECT_TRUE(condition.Execute(m_scope.get()).AsBoolean());
+        EXPECT_FALSE(m_plugin.HasMessages());
+        EXPECT_TRUE(m_plugin.GetUseExcept());
+        EXPECT_EQ(m_state->LastEnd(), m_state->Begin()) << "the look-ahead consumed nothing";
+    }
+}
+
+// What a call holds is given back when an exception leaves it: a failing
+// argument, a failing member function, a parse error thrown in an inclusion.
+TEST_F(CallTest, AnExceptionLeavingACallLeavesNoScopeAndNoRuleRecord)
+{
+    CProduction_LINK* q = Production("Q", Word("b"));
+    CallNode* call = Call(q);
+    call->Machine().ParseParamDecls("int n", nullptr);
+    call->Machine().ParseParamExprs("1 / 0", "Q", true, nullptr);
+    call->Machine().CheckParamTypes(m_scope.get(), "Q");
+    Begin("b");
+    EXPECT_ANY_THROW(Run(call));
+    EXPECT_EQ(call->Machine().Depth(), 0u);
+    EXPECT_TRUE(m_state->RuleEndStack().empty());
+
+    CMVErrorData errors;
+    CMemberFunction function("b", "return k / 0;", "int k", "int");
+    function.SetOptions(0x1 | 0x40 | 0x80);
+    ASSERT_TRUE(function.ParseMachine(&errors, "b", 0, nullptr, false));
+    auto* b = m_graph.Make<Terminal>(0, nullptr, "b", prodtype::kT);
+    b->SetSym(kB);
+    b->SetNextScanner(m_scanner);
+    b->SetMemberFunction(&function);
+    ASSERT_TRUE(function.ParseParamDecl(&b->Machine(), "b", 0, nullptr));
+    b->Machine().ParseParamExprs("1", "b", true, nullptr);
+    b->Machine().CheckParamTypes(m_scope.get(), "b");
+    Begin("b");
+    EXPECT_ANY_THROW(Run(b));
+    EXPECT_EQ(b->Machine().Depth(), 0u);
+
+    auto* inclusion = Inclusion("");
+    // The inclusion C ::= "c" "x" meets "b" after its "c".
+    inclusion->GetLink()->GetFirstChild()->SetNextLast(Word("x"));
+    CountingMachine& parameters = inclusion->Machine();
+    CProduction* first = m_graph.Chain({Word("a"), Word("b")});
+    Begin("a c b");
+    EXPECT_THROW(Run(first), morva::CMV_ParseError);
+    EXPECT_EQ(parameters.Depth(), 0u);
+    EXPECT_TRUE(m_state->RuleEndStack().empty());
 }
 
 }  // namespace

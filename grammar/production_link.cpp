@@ -5,6 +5,7 @@
 #include "grammar/production_accept.h"
 #include "grammar/production_incl.h"
 #include "interpreter/exprprodimpl.h"
+#include "interpreter/memberfunctionimpl.h"
 #include "analysis/mvscanner.h"
 #include "persistence/classfactory.h"
 #include "persistence/optionsprod.h"
@@ -47,9 +48,10 @@ CProduction_LINK::CProduction_LINK(const std::string& name, const std::string& t
 
 CProduction_LINK::~CProduction_LINK()
 {
-    // The code pieces are made (and released) with the script code of the
-    // production; until then they stay null.
-    Traced("CProduction_LINK::~CProduction_LINK", trace::kStep, [&] { delete m_pExprProd; });
+    Traced("CProduction_LINK::~CProduction_LINK", trace::kStep, [&] {
+        delete m_pExprProd;
+        delete m_pFunctionImpl;
+    });
 }
 
 void CProduction_LINK::SerRead(CSerReader& reader)

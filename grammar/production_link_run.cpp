@@ -1,7 +1,6 @@
 // The production head at run time: the start of a parse (from the engine or
 // from script code), the step of a called production with its events, and
 // the definition that lets script code call the production.
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +33,8 @@ const utl::SDepthLimit kProductionNesting{"too many nested productions", limits:
 // One production entered for its lifetime, unless the nesting limit is
 // reached: then the limit is a parse error on the state (thrown, or recorded
 // with the state stopped, which ends a look-ahead as failed) and nothing is
-// entered.
+// entered. The limit is asked once: a refusal must be able to be recorded,
+// which the stack guard's own entry (it always throws) does not allow.
 class CProductionLevel {
 public:
     explicit CProductionLevel(CMVStepState& state)
@@ -43,15 +43,19 @@ public:
             state.ParseError(kProductionNesting.Text(), 0);
             return;
         }
-        m_guard.emplace(g_nestedProductions, kProductionNesting, [&](const std::string& text) {
-            throw morva::CMV_ParseError(text, state.LastPosition(), state.Position(),
-                                        state.ProductionNameText(), state.BranchNameText(), 0);
-        });
+        ++g_nestedProductions;
+        m_entered = true;
     }
-    bool Entered() const { return m_guard.has_value(); }
+    ~CProductionLevel()
+    {
+        if (m_entered) --g_nestedProductions;
+    }
+    CProductionLevel(const CProductionLevel&) = delete;
+    CProductionLevel& operator=(const CProductionLevel&) = delete;
+    bool Entered() const { return m_entered; }
 
 private:
-    std::optional<utl::CDepthGuard> m_guard;
+    bool m_entered = false;
 };
 
 // Calls the script function `name` without arguments when the scope sees one.

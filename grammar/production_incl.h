@@ -26,6 +26,7 @@ public:
     int32_t GetTreeIndex() const override;
     int32_t GetSym() const override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
+    KIV_DECLARE_PRODUCTION_STEP()
     void SetNextSibling(CProduction* next) override;
 
     // The number by which the runtime's inclusion stack names this node.

@@ -4,6 +4,8 @@
 #include "grammar/graphnesting.h"
 #include "grammar/production_accept.h"
 #include "grammar/production_incl.h"
+#include "interpreter/exprprodimpl.h"
+#include "interpreter/memberfunctionimpl.h"
 #include "analysis/mvscanner.h"
 #include "persistence/classfactory.h"
 #include "persistence/optionsprod.h"
@@ -46,9 +48,10 @@ CProduction_LINK::CProduction_LINK(const std::string& name, const std::string& t
 
 CProduction_LINK::~CProduction_LINK()
 {
-    // The code pieces and the script-call object are made (and released)
-    // with the script code of the production; until then both stay null.
-    Traced("CProduction_LINK::~CProduction_LINK", trace::kStep, [] {});
+    Traced("CProduction_LINK::~CProduction_LINK", trace::kStep, [&] {
+        delete m_pExprProd;
+        delete m_pFunctionImpl;
+    });
 }
 
 void CProduction_LINK::SerRead(CSerReader& reader)

@@ -105,6 +105,10 @@ public:
     void SetInclusionScanner() override;
     bool CanBeUsedInLA() const override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
+    // Run form: a called production raises the enter and exit events around
+    // its rule; the start production of a run also calls the script's
+    // "OnBeginDocument" and "OnEndDocument" and runs the last inclusions.
+    KIV_DECLARE_PRODUCTION_STEP()
 
     // The effective option `bit`: the head's own bit when it decides that
     // bit (bits 5 and 17 always, others with local options), else `fallback`.
@@ -143,6 +147,21 @@ public:
     // Adds EOF to the FOLLOW set; answers whether it was there before.
     bool AddEof();
     void SetNextSkipSym(int32_t symbol);
+
+    // ---- runs (grammar/production_link_run.cpp) ----
+    // Begins a parse here: reads the first token and runs the rule. From
+    // script code (`fromScript`) the state's names and, in a look-ahead, its
+    // scan position are given back, and a stopped parse answers false (or,
+    // while exceptions are wanted, throws the errors it recorded since).
+    itp::CVariable Start(CMVStepState& state, itp::CScopeBase* scope, bool execute,
+                         bool fromScript);
+    // Has the rule parser build the graph from the rule text once
+    // (`lookAhead`: the production serves look-aheads); false with the
+    // diagnostics in the list (grammar/production_link_text.cpp).
+    bool ParseText(CMVErrorData* diagnostics, bool lookAhead);
+    // Makes the production callable by script code running in `scope`, on
+    // parse states made from `state`; nothing without machine.
+    void ExecuteProddef(itp::CScopeBase* scope, CMVStepState* state);
 
 private:
     // Copies the local-options flag into the tree record.

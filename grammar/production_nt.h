@@ -72,6 +72,7 @@ public:
     // The own scanner and the following siblings; never the called head.
     void SetInclusionScanner() override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
+    KIV_DECLARE_PRODUCTION_STEP()
 
     CProduction_LINK* GetLink() const { return m_pLink; }
     void NextSetUnite(const CBSet& set);

@@ -1,15 +1,18 @@
 // The terminal at run time: accept or reject the current token, report it,
-// run the transitional action, fetch the next token, report progress.
+// run the transitional action, fetch the next token, run the token's member
+// function, report progress.
 #include <cstdint>
 
 #include "analysis/mvskipscanner.h"
 #include "engine/progress.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
+#include "grammar/callframe.h"
 #include "grammar/engineabstr.h"
 #include "grammar/production_t.h"
 #include "grammar/steprun.h"
 #include "interpreter/machine.h"
+#include "project/memberfunction.h"
 
 namespace {
 constexpr uint8_t kCodeExpected = 7;  // a look-ahead found another token
@@ -56,7 +59,15 @@ itp::CVariable CProduction_T::Step(CMVStepState& state, itp::CScopeBase* scope, 
         if (!m_sActionText.empty() && m_pMachine) m_pMachine->Execute(scope);
         SetScanner(state, m_pSkipScanner);
         GetNext(state, scope);
-        // (the member function's call goes in here with the member functions)
+        if (!state.IsLookAhead() && m_pMemberFunction) {
+            CCallFrame frame(state, *this);
+            if (m_pMachine) result = m_pMemberFunction->Execute(frame.PushParameters(scope));
+            // A parse stopped by the function keeps its value; the frame
+            // still drops the parameter scope.
+            if (!state.CanContinue()) return result;
+            result = ExecuteReturn(scope, result);
+            frame.PopParameters();
+        }
         if (!ProgressStep(state)) throw CUserAbort();
         if (m_pNextSibling && state.CanContinue())
             return m_pNextSibling->Step(state, scope, execute);
@@ -80,9 +91,16 @@ itp::CVariable CProduction_T::Step(CMVStepState& state, CProduction*& next,
         if (!m_sActionText.empty() && m_pMachine && scope) m_pMachine->Execute(scope);
         SetScanner(state, m_pSkipScanner);
         GetNext(state, scope);
+        itp::CVariable result;
+        if (m_pMemberFunction && m_pMachine && scope) {
+            CCallFrame frame(state, *this);
+            result = m_pMemberFunction->Execute(frame.PushParameters(scope));
+            result = ExecuteReturn(scope, result);
+            frame.PopParameters();
+        }
         if (RunProgress().IsRunning() && !ProgressStep(state)) throw CUserAbort();
         steprun::Leave(*this, next, continuation);
-        return itp::CVariable();
+        return result;
     });
 }
 

@@ -15,7 +15,7 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
+#include <ostream>
 #include <string>
 
 #include "foundation/export.h"
@@ -27,6 +27,10 @@ public:
     CItp_PStatePlugin(bool targetUtf8, std::ostream* output, std::wostream* wideOutput, std::ostream* further);
     ~CItp_PStatePlugin() override;
 
+    // The stream given at construction, even while the output is redirected;
+    // without one, the runtime's "no output stream" message is thrown.
+    std::ostream& out() override;
+
     void SetStateParamRequired(bool value) { m_stateParamRequired = value; }
     void SetIsConstParser(bool value) { m_constParser = value; }
     void SetUseLABuffer(bool value) { m_useLABuffer = value; }
@@ -35,8 +39,10 @@ public:
     virtual bool IsElement(const std::string& name);
     virtual bool IsFunction(const std::string& name);
     virtual bool IsRValue(const std::string& name);
-    // The second question of that name: an element that declares variables.
-    virtual bool IsVariableRValue(const std::string& name);
+    // The second question of that name, told apart by the tag: an element
+    // that declares variables.
+    struct SVariableTag {};
+    virtual bool IsRValue(const std::string& name, SVariableTag);
     virtual bool HasParams(const std::string& name);
     virtual uint8_t GetType(const std::string& name);
     virtual bool AddStartProdUsedByItp(const std::string& name);

@@ -171,9 +171,16 @@ itp::CScopeBase* CMVMachineCallable::ParamsToNewScope(itp::CScopeBase* scope)
         if (classScope == nullptr) throw CWhatErrorInternal(kNoClassScope);
         m_scopes.push_back(std::make_unique<itp::CScopeLocal>(classScope));
         itp::CScopeLocal* local = m_scopes.back().get();
-        std::vector<itp::CVariable> values;
-        EvalParamExprs(scope, values);
-        ParamsToScope(local, values);
+        // A failed argument leaves no half-made scope behind: the caller
+        // pops only the scopes this answers.
+        try {
+            std::vector<itp::CVariable> values;
+            EvalParamExprs(scope, values);
+            ParamsToScope(local, values);
+        } catch (...) {
+            m_scopes.pop_back();
+            throw;
+        }
         return static_cast<itp::CScopeBase*>(local);
     });
 }

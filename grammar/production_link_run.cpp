@@ -1,0 +1,254 @@
+// The production head at run time: the start of a parse (from the engine or
+// from script code), the step of a called production with its events, and
+// the definition that lets script code call the production.
+#include <string>
+#include <vector>
+
+#include "foundation/limits.h"
+#include "foundation/stackguard.h"
+#include "foundation/trace.h"
+#include "foundation/whaterror.h"
+#include "grammar/engineabstr.h"
+#include "grammar/production_link.h"
+#include "grammar/steprun.h"
+#include "interpreter/exprprodimpl.h"
+#include "interpreter/machine.h"
+#include "interpreter/memberfunctionimpl.h"
+#include "runtime/message.h"
+
+namespace {
+
+// Script functions a run calls before and after the start production.
+constexpr char kOnBeginDocument[] = "OnBeginDocument";
+constexpr char kOnEndDocument[] = "OnEndDocument";
+
+// Productions running inside one another, over every parse state at once:
+// calls, inclusions and productions that script code starts on parse states
+// of their own (whose rule records start empty, so the rule nesting of one
+// state does not bound them). The input decides how deep this goes.
+int g_nestedProductions = 0;
+const utl::SDepthLimit kProductionNesting{"too many nested productions", limits::kMaxRuleDepth,
+                                          limits::kStackReserve};
+
+// One production entered for its lifetime, unless the nesting limit is
+// reached: then the limit is a parse error on the state (thrown, or recorded
+// with the state stopped, which ends a look-ahead as failed) and nothing is
+// entered. The limit is asked once: a refusal must be able to be recorded,
+// which the stack guard's own entry (it always throws) does not allow.
+class CProductionLevel {
+public:
+    explicit CProductionLevel(CMVStepState& state)
+    {
+        if (kProductionNesting.Reached(static_cast<std::size_t>(g_nestedProductions))) {
+            state.ParseError(kProductionNesting.Text(), 0);
+            return;
+        }
+        ++g_nestedProductions;
+        m_entered = true;
+    }
+    ~CProductionLevel()
+    {
+        if (m_entered) --g_nestedProductions;
+    }
+    CProductionLevel(const CProductionLevel&) = delete;
+    CProductionLevel& operator=(const CProductionLevel&) = delete;
+    bool Entered() const { return m_entered; }
+
+private:
+    bool m_entered = false;
+};
+
+// Calls the script function `name` without arguments when the scope sees one.
+void CallDocumentFunction(itp::CScopeBase* scope, const char* name)
+{
+    if (!scope || !scope->HasMember(name)) return;
+    if (itp::CVariable* function = scope->LookupRef(name)) {
+        std::vector<itp::CVariable> arguments;
+        (void)function->Call(scope, arguments);
+    }
+}
+
+void EnterEvents(CMVStepState& state, itp::CScopeBase* scope, const CProduction& head)
+{
+    if (OnEnterProductionFn callback = state.GetOnEnterProduction())
+        callback(head.NameText(), head.GetSym());
+    if (scope && scope->OnEnterProduction()) scope->OnEnterProduction(scope);
+}
+
+void ExitEvents(CMVStepState& state, itp::CScopeBase* scope)
+{
+    if (OnExitProductionFn callback = state.GetOnExitProduction()) callback();
+    if (scope && scope->OnExitProduction()) scope->OnExitProduction(scope);
+}
+
+// The messages a plug-in holds, as many as there were when a start began
+// and those recorded since.
+std::size_t MessageCount(CMVStepState& state)
+{
+    CMVParseStatePlugin* plugin = state.GetPlugin();
+    return plugin ? static_cast<std::size_t>(plugin->MessagesEnd() - plugin->MessagesBegin()) : 0;
+}
+
+// The texts of the errors and parse errors recorded since message `first`,
+// one line each.
+std::string ErrorsSince(CMVStepState& state, std::size_t first)
+{
+    CMVParseStatePlugin* plugin = state.GetPlugin();
+    std::string text;
+    const morva::CMV_Message* message = plugin->MessagesBegin() + first;
+    for (; message < plugin->MessagesEnd(); ++message) {
+        const morva::EMessageKind kind = message->GetKind();
+        if (kind != morva::EMessageKind::ParseError && kind != morva::EMessageKind::Error) continue;
+        if (!text.empty()) text += '\n';
+        text += message->GetText();
+    }
+    return text;
+}
+
+// Drops the messages recorded since message `first`; earlier ones (a
+// sub-parse shares its parent's plug-in) stay.
+void ClearMessagesSince(CMVStepState& state, std::size_t first)
+{
+    CMVParseStatePlugin* plugin = state.GetPlugin();
+    if (!plugin) return;
+    if (first == 0) {
+        state.ClearMessages();
+        return;
+    }
+    std::vector<morva::CMV_Message> messages;
+    plugin->SwapMessages(messages);
+    if (messages.size() > first) messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(first),
+                                                messages.end());
+    plugin->SwapMessages(messages);
+}
+
+}  // namespace
+
+itp::CVariable CProduction_LINK::Start(CMVStepState& state, itp::CScopeBase* scope, bool execute,
+                                       bool fromScript)
+{
+    return Traced("CProduction_LINK::Start", trace::kStep, [&]() -> itp::CVariable {
+        const std::size_t firstMessage = MessageCount(state);
+        itp::CVariable result = CheckInclusion(state, scope, execute);
+        if (!state.CanContinue()) return result;
+        CProductionLevel level(state);
+        if (!level.Entered()) return fromScript ? steprun::FalseValue() : result;
+        if (!m_pFirstChild) throw CWhatErrorInternal("production without rule: " + GetName());
+        const char* production = state.CurrentProductionName();
+        const char* symbol = state.CurrentBranchName();
+        state.SetProductionName(NameText());
+        m_bIsStartRule = false;
+        SetScanner(state, m_pSkipScanner);
+        // A production only script code calls may have no scope of its own
+        // to report a standstill through: the caller's serves.
+        GetNext(state, m_pScope ? m_pScope : scope);
+        // Where the state scans next; a look-ahead goes back there.
+        const int32_t scanPosition = static_cast<int32_t>(state.LastEnd() - state.Begin());
+        if (execute && m_pMachine && !fromScript && m_pFunctionImpl && m_pScope)
+            m_pFunctionImpl->DefaultParamsToScope(m_pScope, m_pMachine, GetName());
+        result = CheckInclusion(state, scope, execute);
+        steprun::Notify(state, this, CStepObserver::kBegin);
+        if (!state.CanContinue()) {
+            steprun::Notify(state, this, CStepObserver::kEnd);
+            return result;
+        }
+        result = m_pFirstChild->Step(state, scope, execute);
+        steprun::Notify(state, this, CStepObserver::kEnd);
+        if (!fromScript) return result;
+        if (!state.IsLookAhead()) {
+            ThrowIfNotDone(state, scope);
+            if (state.HasPlugin() && state.IsStopped() && state.GetUseExcept())
+                throw CWhatError(ErrorsSince(state, firstMessage));
+            ClearMessagesSince(state, firstMessage);
+            state.SetProductionName(production);
+            state.SetBranchName(symbol);
+            // A parse that stopped did not match, whatever value it made.
+            return state.IsStopped() ? steprun::FalseValue() : result;
+        }
+        const bool failed = state.IsStopped();
+        state.Buffer().SetPosition(scanPosition);
+        state.SetProductionName(production);
+        state.SetBranchName(symbol);
+        if (!failed) return result;
+        if (CStepObserver* observer = state.ActiveObserver()) observer->OnLookAheadFailed();
+        return steprun::FalseValue();
+    });
+}
+
+itp::CVariable CProduction_LINK::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+{
+    return Traced("CProduction_LINK::Step", trace::kStep, [&]() -> itp::CVariable {
+        itp::CVariable result;
+        state.SetProductionName(NameText());
+        const bool events = !state.IsSubCall();
+        if (!m_bIsStartRule) {
+            CProductionLevel level(state);
+            if (!level.Entered()) return result;
+            if (!m_pFirstChild) throw CWhatErrorInternal("production without rule: " + GetName());
+            if (events) EnterEvents(state, scope, *this);
+            steprun::Notify(state, this, CStepObserver::kBegin);
+            result = m_pFirstChild->Step(state, scope, execute);
+            steprun::Notify(state, this, CStepObserver::kEnd);
+            if (events) ExitEvents(state, scope);
+            return result;
+        }
+        if (events) {
+            CallDocumentFunction(scope, kOnBeginDocument);
+            EnterEvents(state, scope, *this);
+        }
+        result = Start(state, scope, execute, false);
+        if (events) {
+            ExitEvents(state, scope);
+            // Inclusions still pending at the end of the input.
+            result = CheckInclusion(state, scope, execute);
+            CallDocumentFunction(scope, kOnEndDocument);
+        }
+        return result;
+    });
+}
+
+itp::CVariable CProduction_LINK::Step(CMVStepState& state, CProduction*& next,
+                                      CProduction*& continuation, bool execute)
+{
+    return Traced("CProduction_LINK::Step", trace::kStep, [&]() -> itp::CVariable {
+        steprun::Notify(state, this, CStepObserver::kBegin);
+        state.SetProductionName(NameText());
+        const bool events = !state.IsSubCall() && m_pScope;
+        if (!m_bIsStartRule) {
+            next = m_pFirstChild;
+            if (next) next->SetScope(m_pScope);
+            if (events && m_pScope->OnEnterProduction()) m_pScope->OnEnterProduction(m_pScope);
+            continuation = nullptr;
+            return itp::CVariable();
+        }
+        m_bIsStartRule = false;
+        CallDocumentFunction(m_pScope, kOnBeginDocument);
+        if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+        if (events && m_pScope->OnEnterProduction()) m_pScope->OnEnterProduction(m_pScope);
+        SetScanner(state, m_pSkipScanner);
+        GetNext(state, m_pScope);
+        if (execute && m_pMachine && m_pFunctionImpl && m_pScope)
+            m_pFunctionImpl->DefaultParamsToScope(m_pScope, m_pMachine, GetName());
+        if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+        next = m_pFirstChild;
+        if (next) next->SetScope(m_pScope);
+        continuation = nullptr;
+        return itp::CVariable();
+    });
+}
+
+SEngineStepResult CProduction_LINK::Step(CEngineAbstr& target)
+{
+    return Traced("CProduction_LINK::Step", trace::kStep, [&] { return target.Step(*this); });
+}
+
+void CProduction_LINK::ExecuteProddef(itp::CScopeBase* scope, CMVStepState* state)
+{
+    Traced("CProduction_LINK::ExecuteProddef", trace::kMethod, [&] {
+        if (!m_pMachine) return;
+        delete m_pExprProd;
+        m_pExprProd = nullptr;
+        m_pExprProd = new CExprProdImpl(this, state);
+        m_pMachine->ExecuteProddef(GetName(), m_pExprProd, scope);
+    });
+}

@@ -1,0 +1,24 @@
+// The production head's rule text parsed into its graph.
+#include "foundation/trace.h"
+#include "grammar/production_link.h"
+#include "interpreter/memberfunctionimpl.h"
+
+namespace {
+constexpr uint8_t kNodePage = 5;  // diagnostics of production nodes
+}  // namespace
+
+bool CProduction_LINK::ParseText(CMVErrorData* diagnostics, bool lookAhead)
+{
+    return Traced("CProduction_LINK::ParseText", trace::kMethod, [&] {
+        if (GetIsParsed()) return true;
+        if (!m_pFunctionImpl)
+            m_pFunctionImpl = new CMemberFunctionImpl(GetOptions(), kNodePage, diagnostics);
+        const std::string& text = GetText();
+        const char* begin = text.data();
+        if (!m_pFunctionImpl->ParseText(this, begin, text.data() + text.size(), GetName(),
+                                        lookAhead))
+            return false;
+        m_nParseState = kParsed;
+        return true;
+    });
+}

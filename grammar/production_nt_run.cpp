@@ -1,0 +1,83 @@
+// The production call at run time: enters the called rule, evaluates the
+// arguments into a new local scope, runs the called production, hands its
+// value to the action waiting before the call, leaves the rule and goes on
+// with the next node in the caller's scope.
+#include "analysis/mvscanner.h"
+#include "analysis/mvskipscanner.h"
+#include "foundation/trace.h"
+#include "foundation/whaterror.h"
+#include "grammar/callframe.h"
+#include "grammar/engineabstr.h"
+#include "grammar/production_link.h"
+#include "grammar/production_nt.h"
+#include "grammar/steprun.h"
+#include "interpreter/machine.h"
+#include "runtime/symbol.h"
+
+namespace {
+constexpr char kNoLink[] = "NT node has no link";
+}  // namespace
+
+itp::CVariable CProduction_NT::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+{
+    return Traced("CProduction_NT::Step", trace::kStep, [&]() -> itp::CVariable {
+        itp::CVariable result = CheckInclusion(state, scope, execute);
+        steprun::Notify(state, this, CStepObserver::kBegin);
+        if (!state.CanContinue()) {
+            steprun::Notify(state, this, CStepObserver::kEnd);
+            return result;
+        }
+        if (m_bIsEmptyAlternative && state.CurrentId() == morva::kTokenEps) state.Accept(true);
+        CCallFrame frame(state, *this);
+        frame.EnterRule(m_pNextScanner, IsAtRuleEnd() ? 1 : 0, m_pSkipScanner);
+        if (state.IsLookAhead()) {
+            // A look-ahead only asks whether the production matches: no
+            // argument is evaluated, the callee runs in the caller's scope.
+            result = m_pLink->Step(state, scope, execute);
+            frame.LeaveRule();
+            steprun::Notify(state, this, CStepObserver::kEnd);
+            if (m_pNextSibling && state.CanContinue())
+                return m_pNextSibling->Step(state, scope, execute);
+            return result;
+        }
+        itp::CScopeBase* parameters = frame.PushParameters(scope);
+        result = m_pLink->Step(state, parameters ? parameters : scope, execute);
+        // The called production's value goes to the action waiting before
+        // the call; without one the call has no value of its own.
+        result = state.CanContinue() ? ExecuteReturn(scope, result) : itp::CVariable();
+        frame.LeaveRule();
+        steprun::Notify(state, this, CStepObserver::kEnd);
+        frame.PopParameters();
+        // A `return` in the callee ended the callee only: the chain goes on.
+        if (m_pNextSibling && state.CanContinue())
+            return m_pNextSibling->Step(state, scope, execute);
+        return result;
+    });
+}
+
+itp::CVariable CProduction_NT::Step(CMVStepState& state, CProduction*& next,
+                                    CProduction*& continuation, bool)
+{
+    return Traced("CProduction_NT::Step", trace::kStep, [&]() -> itp::CVariable {
+        if (!m_pFirstChild) throw CWhatErrorInternal(kNoLink);
+        if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+        steprun::Notify(state, this, CStepObserver::kBegin);
+        if (m_bIsEmptyAlternative && state.CurrentId() == morva::kTokenEps) state.Accept(true);
+        itp::CScopeBase* parameters = nullptr;
+        if (!state.IsLookAhead() && m_pScope && m_pMachine)
+            parameters = m_pMachine->ParamsToNewScope(m_pScope);
+        // The stepping driver leaves the rule and pops the parameter scope.
+        state.EnterRule(m_pNextScanner, IsAtRuleEnd() ? 1 : 0, m_pSkipScanner);
+        next = m_pLink;
+        m_pLink->SetScope(parameters ? parameters : m_pScope);
+        continuation = m_pNextSibling;
+        if (m_pNextSibling) m_pNextSibling->SetScope(m_pScope);
+        SetScope(parameters);
+        return itp::CVariable();
+    });
+}
+
+SEngineStepResult CProduction_NT::Step(CEngineAbstr& target)
+{
+    return Traced("CProduction_NT::Step", trace::kStep, [&] { return target.Step(*this); });
+}

@@ -4,6 +4,7 @@
 #include "grammar/graphnesting.h"
 #include "grammar/production_accept.h"
 #include "grammar/production_incl.h"
+#include "interpreter/memberfunctionimpl.h"
 #include "analysis/mvscanner.h"
 #include "persistence/classfactory.h"
 #include "persistence/optionsprod.h"
@@ -46,9 +47,9 @@ CProduction_LINK::CProduction_LINK(const std::string& name, const std::string& t
 
 CProduction_LINK::~CProduction_LINK()
 {
-    // The code pieces and the script-call object are made (and released)
-    // with the script code of the production; until then both stay null.
-    Traced("CProduction_LINK::~CProduction_LINK", trace::kStep, [] {});
+    // The script-call object is made (and released) with the production's
+    // definitions for script code; until then it stays null.
+    Traced("CProduction_LINK::~CProduction_LINK", trace::kStep, [&] { delete m_pFunctionImpl; });
 }
 
 void CProduction_LINK::SerRead(CSerReader& reader)
@@ -156,6 +157,8 @@ void CProduction_LINK::Reset(bool resetSymbol)
         m_AuxNtSet.Reset();
         m_UnitedFollowSet.Reset();
         m_Instances.Reset();
+        // The declarations are split again from the stored texts.
+        if (m_pFunctionImpl != nullptr) m_pFunctionImpl->Reset();
         m_bCheckTypesDone = false;
         m_pInclusionIncl = nullptr;
         m_pNotLAProd = nullptr;
@@ -163,20 +166,6 @@ void CProduction_LINK::Reset(bool resetSymbol)
         m_nNextSkipSym = -1;
         ResetToDefault();
     });
-}
-
-// Without code pieces (made when the production's code is parsed) a head
-// declares nothing.
-bool CProduction_LINK::HasParameterDecl(bool) const
-{
-    return Traced("CProduction_LINK::HasParameterDecl", trace::kQuery,
-                  [] { return false; });
-}
-
-std::string CProduction_LINK::GetParameterDecl(bool) const
-{
-    return Traced("CProduction_LINK::GetParameterDecl", trace::kQuery,
-                  [] { return std::string(); });
 }
 
 bool CProduction_LINK::HasParameterExpr(bool) const
@@ -187,18 +176,6 @@ bool CProduction_LINK::HasParameterExpr(bool) const
 std::string CProduction_LINK::GetParameterExpr(bool) const
 {
     return Traced("CProduction_LINK::GetParameterExpr", trace::kQuery,
-                  [] { return std::string(); });
-}
-
-bool CProduction_LINK::HasReturntypeDecl(bool) const
-{
-    return Traced("CProduction_LINK::HasReturntypeDecl", trace::kQuery,
-                  [] { return false; });
-}
-
-std::string CProduction_LINK::GetReturntypeDecl(bool) const
-{
-    return Traced("CProduction_LINK::GetReturntypeDecl", trace::kQuery,
                   [] { return std::string(); });
 }
 

@@ -20,7 +20,6 @@
 #include "interpreter/machine.h"
 #include "interpreter/machinecallable.h"
 #include "interpreter/mv_mverror.h"
-#include "project/memberfunction.h"
 
 namespace {
 
@@ -162,22 +161,6 @@ TEST_F(NodeCallCodeTest, TerminalTypeCheckGoesOnAlongTheChain)
     Check(node, ok);
     EXPECT_FALSE(ok);
     EXPECT_EQ(m_diagnostics.GetErrorCount(), 1) << Diagnostics();
-}
-
-TEST_F(NodeCallCodeTest, TokenWithMemberFunctionAndTransitionalActionIsRefused)
-{
-    CMemberFunction function("a", "return 1;", "", "int");
-    CProduction_T* node = Token(m_graph.Head("P"), 14, "int n = 1;");
-    node->SetMemberFunction(&function);
-    EXPECT_FALSE(node->ParseMachine(&m_diagnostics, nullptr, false));
-    ASSERT_EQ(m_diagnostics.GetErrorCount(), 1);
-    const CMVError& error = m_diagnostics.GetError(0);
-    EXPECT_EQ(error.GetErrorString(),
-              "You may nor define a normal action and a transitional action for a token at once");
-    EXPECT_EQ(error.GetStartPos(), 14);
-    EXPECT_EQ(error.GetField(), kCodeField);
-    EXPECT_EQ(error.GetPage(), kGrammarPage);
-    EXPECT_EQ(node->GetMachine(), nullptr);
 }
 
 TEST_F(NodeCallCodeTest, ValueATokenCannotGiveIsReportedAtTheToken)

@@ -46,6 +46,8 @@ public:
     bool GetInterpretable() const override;
     // The own scanner, each alternative and the rest of the chain.
     void SetInclusionScanner() override;
+    // The alternatives' returns merged as branches, then the rest of the chain.
+    itp::CVariable CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok) override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
     KIV_DECLARE_PRODUCTION_STEP()
 

@@ -159,6 +159,8 @@ void CProduction_LINK::Reset(bool resetSymbol)
         m_AuxNtSet.Reset();
         m_UnitedFollowSet.Reset();
         m_Instances.Reset();
+        // The declarations are split again from the stored texts.
+        if (m_pFunctionImpl != nullptr) m_pFunctionImpl->Reset();
         m_bCheckTypesDone = false;
         m_pInclusionIncl = nullptr;
         m_pNotLAProd = nullptr;
@@ -166,20 +168,6 @@ void CProduction_LINK::Reset(bool resetSymbol)
         m_nNextSkipSym = -1;
         ResetToDefault();
     });
-}
-
-// Without code pieces (made when the production's code is parsed) a head
-// declares nothing.
-bool CProduction_LINK::HasParameterDecl(bool) const
-{
-    return Traced("CProduction_LINK::HasParameterDecl", trace::kQuery,
-                  [] { return false; });
-}
-
-std::string CProduction_LINK::GetParameterDecl(bool) const
-{
-    return Traced("CProduction_LINK::GetParameterDecl", trace::kQuery,
-                  [] { return std::string(); });
 }
 
 bool CProduction_LINK::HasParameterExpr(bool) const
@@ -190,18 +178,6 @@ bool CProduction_LINK::HasParameterExpr(bool) const
 std::string CProduction_LINK::GetParameterExpr(bool) const
 {
     return Traced("CProduction_LINK::GetParameterExpr", trace::kQuery,
-                  [] { return std::string(); });
-}
-
-bool CProduction_LINK::HasReturntypeDecl(bool) const
-{
-    return Traced("CProduction_LINK::HasReturntypeDecl", trace::kQuery,
-                  [] { return false; });
-}
-
-std::string CProduction_LINK::GetReturntypeDecl(bool) const
-{
-    return Traced("CProduction_LINK::GetReturntypeDecl", trace::kQuery,
                   [] { return std::string(); });
 }
 

@@ -21,6 +21,7 @@
 #include "grammar/production.h"
 
 class CMemberFunctionImpl;
+class CMVMachineCallable;
 class CProduction_INCL;
 
 class CProduction_LINK : public CProduction {
@@ -58,6 +59,11 @@ public:
     // Ready for the next compilation: keeps the stored texts, the option
     // word, the ignore characters and the local inclusion name.
     void Reset(bool resetSymbol) override;
+    // Parses the parameter and return-type declarations into the head's
+    // machine once (splitting them first while the rule text is unparsed);
+    // false with the diagnostics in the list.
+    bool ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle, bool flag) override;
+    // The declarations' interpreted or exported part; empty before they are split.
     bool HasParameterDecl(bool interpretable) const override;
     std::string GetParameterDecl(bool interpretable) const override;
     // A head has no parameter expressions.
@@ -103,6 +109,8 @@ public:
     bool GetParseIgnore() const override;
     // The own scanner and the rule below; never the next sibling.
     void SetInclusionScanner() override;
+    // Checks the declared parameters, the rule below and the rest of the chain.
+    itp::CVariable CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok) override;
     bool CanBeUsedInLA() const override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
     // Run form: a called production raises the enter and exit events around
@@ -162,8 +170,37 @@ public:
     // Makes the production callable by script code running in `scope`, on
     // parse states made from `state`; nothing without machine.
     void ExecuteProddef(itp::CScopeBase* scope, CMVStepState* state);
+    // Split the declaration texts into interpreted and exported parts; true
+    // when there is no text. A return type is declared by its text before
+    // the first "/".
+    bool SeparateParamDeclCode(CMVErrorData* diagnostics);
+    bool SeparateReturntypeDeclCode(CMVErrorData* diagnostics);
+    // Parses the interpreted parameter declaration into the head's machine;
+    // the second form into a caller's machine (a call learns what it must
+    // pass), false when the declarations were never split.
+    bool ParseParamDecl(CItp_PStatePlugin* oracle);
+    bool ParseParamDecl(CMVMachineCallable* machine, const std::string& name, int32_t position,
+                        CItp_PStatePlugin* oracle);
+    bool ParseReturntypeDecl(CItp_PStatePlugin* oracle);
+    // Enters the declared parameters with their defaults into `scope`; false
+    // without parsed declarations or after a reported fault.
+    bool DefaultParamsToScope(itp::CScopeBase* scope, const std::string& name);
+    // The declared return type's code; 1 (no value) without a machine.
+    uint8_t GetReturnType() const;
+    // A variable of the declared return type; empty when none is declared.
+    itp::CVariable GetReturntype() const;
+    // Type check of the production's code, once per compilation; nothing for
+    // an ignored production or code that did not parse.
+    void StartCheckTypes(itp::CScopeBase* scope);
+    // Checks what the rule returns against the declared return type.
+    void CheckReturntype(const itp::CVariable& value, int32_t position, const std::string& name);
 
 private:
+    // The code pieces, made on first need.
+    CMemberFunctionImpl& CodePieces(CMVErrorData* diagnostics);
+    // The head's machine, made on first need.
+    CMVMachineCallable* Callable();
+
     // Copies the local-options flag into the tree record.
     void SyncLocalOptions();
 

@@ -144,8 +144,7 @@ itp::CVariable CProduction_LINK::Start(CMVStepState& state, itp::CScopeBase* sco
         GetNext(state, m_pScope ? m_pScope : scope);
         // Where the state scans next; a look-ahead goes back there.
         const int32_t scanPosition = static_cast<int32_t>(state.LastEnd() - state.Begin());
-        if (execute && m_pMachine && !fromScript && m_pFunctionImpl && m_pScope)
-            m_pFunctionImpl->DefaultParamsToScope(m_pScope, m_pMachine, GetName());
+        if (execute && !fromScript && m_pScope) DefaultParamsToScope(m_pScope, GetName());
         result = CheckInclusion(state, scope, execute);
         steprun::Notify(state, this, CStepObserver::kBegin);
         if (!state.CanContinue()) {
@@ -227,8 +226,7 @@ itp::CVariable CProduction_LINK::Step(CMVStepState& state, CProduction*& next,
         if (events && m_pScope->OnEnterProduction()) m_pScope->OnEnterProduction(m_pScope);
         SetScanner(state, m_pSkipScanner);
         GetNext(state, m_pScope);
-        if (execute && m_pMachine && m_pFunctionImpl && m_pScope)
-            m_pFunctionImpl->DefaultParamsToScope(m_pScope, m_pMachine, GetName());
+        if (execute && m_pScope) DefaultParamsToScope(m_pScope, GetName());
         if (CheckInclusion(state, next, continuation)) return itp::CVariable();
         next = m_pFirstChild;
         if (next) next->SetScope(m_pScope);

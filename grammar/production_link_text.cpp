@@ -3,19 +3,14 @@
 #include "grammar/production_link.h"
 #include "interpreter/memberfunctionimpl.h"
 
-namespace {
-constexpr uint8_t kNodePage = 5;  // diagnostics of production nodes
-}  // namespace
-
 bool CProduction_LINK::ParseText(CMVErrorData* diagnostics, bool lookAhead)
 {
     return Traced("CProduction_LINK::ParseText", trace::kMethod, [&] {
         if (GetIsParsed()) return true;
-        if (!m_pFunctionImpl)
-            m_pFunctionImpl = new CMemberFunctionImpl(GetOptions(), kNodePage, diagnostics);
+        CMemberFunctionImpl& pieces = CodePieces(diagnostics);
         const std::string& text = GetText();
         const char* begin = text.data();
-        if (!m_pFunctionImpl->ParseText(this, begin, text.data() + text.size(), GetName(),
+        if (!pieces.ParseText(this, begin, text.data() + text.size(), GetName(),
                                         lookAhead))
             return false;
         m_nParseState = kParsed;

@@ -6,6 +6,7 @@
 #include "grammar/production_accept.h"
 #include "grammar/production_link.h"
 #include "interpreter/machine.h"
+#include "interpreter/memberfunctionimpl.h"
 #include "interpreter/scopes.h"
 
 CProduction_NT::CProduction_NT(int32_t position, CProduction_LINK* head, const std::string& name)

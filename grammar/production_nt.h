@@ -50,6 +50,10 @@ public:
     // are made on first use, their diagnostics go to `errors`.
     void SetParameterExpr(const std::string& text, bool interpretable, bool exportable,
                           CMVErrorData* errors);
+    // Parses the called production's declarations and this call's
+    // expressions into the call's machine once; false with the diagnostics
+    // in the list (the flag is not used).
+    bool ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle, bool flag) override;
     CBSet* GetNextSet() override;
     // The call stands for the called production: nullable when it is, its
     // FIRST set, its leading skip and any-token nodes.
@@ -71,6 +75,10 @@ public:
     bool GetInterpretable() const override;
     // The own scanner and the following siblings; never the called head.
     void SetInclusionScanner() override;
+    // Checks the arguments against the called production's declarations and
+    // what the call hands to a waiting action, then the rest of the chain; an
+    // interpreter error of that hand-over is thrown on at the call's position.
+    itp::CVariable CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok) override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
     KIV_DECLARE_PRODUCTION_STEP()
 

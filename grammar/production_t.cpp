@@ -26,9 +26,10 @@ CProduction_T::CProduction_T(const std::string& name, int32_t flag, uint8_t type
 
 CProduction_T::~CProduction_T()
 {
-    // The action's code pieces are made (and released) with the terminal's
-    // script code; the parameter pieces are made while the rule is parsed.
-    Traced("CProduction_T::~CProduction_T", trace::kStep, [&] { delete m_pParamExprCode; });
+    Traced("CProduction_T::~CProduction_T", trace::kStep, [&] {
+        delete m_pParamExprCode;
+        delete m_pActionCode;
+    });
 }
 
 std::string CProduction_T::GetGenName() const

@@ -74,6 +74,13 @@ public:
     bool GetInterpretable() const override;
     // With every bit (`ready::kAll`) the node's own defaults come back.
     void ResetIsReady(uint16_t mask) override;
+    // Parses the member function's call and the transitional action once;
+    // false with the diagnostics in the list.
+    bool ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle, bool flag) override;
+    // Checks what the token hands to a waiting action (and the member
+    // function's arguments), then the rest of the chain; an interpreter
+    // error is thrown on at the token's position.
+    itp::CVariable CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok) override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
     KIV_DECLARE_PRODUCTION_STEP()
     // After every fetched token of a run: reports each new percent of the
@@ -86,6 +93,12 @@ public:
     void SetNextSkipSym(int32_t symbol);
     void SetMemberFunction(CMemberFunction* function);
     CMemberFunction* GetMemberFunction() const { return m_pMemberFunction; }
+    // Parses the transitional action once; an action naming an output or
+    // token function is refused with a diagnostic at the token.
+    bool ParseScannerAction(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle, bool flag);
+    // Type check of the member function and the transitional action, once
+    // per compilation; nothing for code that did not parse or is ignored.
+    void StartCheckTypes(itp::CScopeBase* scope);
     const std::string& GetActionText() const { return m_sActionText; }
 
 protected:
@@ -99,6 +112,15 @@ protected:
     void ReportAcceptedInStep(CMVStepState& state);
     // The observer hears of the token accepted last.
     void ReportToken(CMVStepState& state);
+    // A code diagnostic at the token (messages 117 and 118).
+    void AddCodeError(CMVErrorData* diagnostics, int32_t messageId);
+    // The member function's share of the code work: parsing its code and
+    // its call's declarations and expressions into the node's machine, its
+    // own type check, and the check of the call's arguments and of what it
+    // hands to a waiting action.
+    bool ParseMemberFunctionCall(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle, bool flag);
+    void StartCheckMemberFunction(itp::CScopeBase* scope);
+    void CheckMemberFunctionCall(itp::CScopeBase* scope);
 
     CMemberFunction* m_pMemberFunction = nullptr;     // borrowed; the compile store's
     CMemberFunctionImpl* m_pParamExprCode = nullptr;  // owned; made with the parameter text

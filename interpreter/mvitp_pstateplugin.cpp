@@ -36,8 +36,7 @@ bool IsFunTableType(int32_t type)
 // The production's declared return type: void while it has no machine.
 uint8_t ReturnTypeOf(const CProduction_LINK& production)
 {
-    CMVMachine* machine = production.GetMachine();
-    return machine ? machine->GetReturntype() : kVoid;
+    return production.GetMachine() ? production.GetReturnType() : kVoid;
 }
 
 }  // namespace

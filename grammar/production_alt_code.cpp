@@ -1,0 +1,35 @@
+// Type check of the alternatives node: every alternative in a block scope of
+// its own, then the rest of the chain.
+#include <set>
+
+#include "foundation/trace.h"
+#include "grammar/production_alt.h"
+#include "interpreter/cpp_helper.h"
+#include "interpreter/scopes.h"
+
+itp::CVariable CProduction_ALT::CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok)
+{
+    return Traced("CProduction_ALT::CheckTypes", trace::kStep, [&] {
+        itp::CVariable estimate;
+        itp::CVariable last;
+        bool first = true;
+        std::set<const CProduction*> checked;
+        for (const auto& [position, alternative] : m_mProdAlts) {
+            if (alternative == nullptr || !checked.insert(alternative).second) continue;
+            // Declarations of one alternative are not visible in the others.
+            itp::CScopeBlock block(scope);
+            last = alternative->CheckTypes(&block, returnType, ok);
+            if (!ok) break;
+            if (last.GetRet() == 0) continue;
+            if (first) {
+                estimate = last;
+                first = false;
+            } else {
+                estimate = itp::EstimateReturnType(estimate, last, true, GetSourcePosition());
+            }
+        }
+        if (ok && m_pNextSibling != nullptr) last = m_pNextSibling->CheckTypes(scope, returnType, ok);
+        if (!ok) return itp::CVariable();
+        return itp::EstimateReturnType(estimate, last, false, GetSourcePosition());
+    });
+}

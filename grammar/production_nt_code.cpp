@@ -1,0 +1,73 @@
+// Script code of a production call: the parameter expressions written after
+// the called name, parsed against the called production's declarations and
+// type-checked with what the call hands to a waiting action.
+#include <string>
+
+#include "foundation/trace.h"
+#include "foundation/whaterror.h"
+#include "grammar/production_link.h"
+#include "grammar/production_nt.h"
+#include "interpreter/machinecallable.h"
+#include "interpreter/memberfunctionimpl.h"
+#include "interpreter/mv_mverror.h"
+#include "interpreter/scopes.h"
+
+namespace {
+constexpr uint8_t kGrammarPage = 5;
+}  // namespace
+
+bool CProduction_NT::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle,
+                                  bool /*flag*/)
+{
+    return Traced("CProduction_NT::ParseMachine", trace::kMethod, [&] {
+        if (m_bParsed) return true;
+        if (m_pLink == nullptr) throw CWhatErrorInternal("NT node has no link");
+        m_bParsed = true;
+        if (m_pMachine == nullptr) m_pMachine = new CMVMachineCallable();
+        auto* machine = dynamic_cast<CMVMachineCallable*>(m_pMachine);
+        if (machine == nullptr) throw CWhatErrorInternal("call without a callable machine");
+        if (m_pParamExprCode == nullptr)
+            m_pParamExprCode = new CMemberFunctionImpl(GetOptions(), kGrammarPage, diagnostics);
+        if (!m_pLink->ParseParamDecl(machine, GetName(), 0, oracle)) m_bParsed = false;
+        // A production calling itself passes on what it was given; a call of
+        // another one must match its declarations in number. The argument
+        // list begins just after the called name.
+        const std::string rulename = GetParentLinkName();
+        const bool other = GetName() != rulename;
+        const int32_t position =
+            other ? GetSourcePosition() + static_cast<int32_t>(GetName().size()) + 1
+                  : GetSourcePosition();
+        if (!m_pParamExprCode->ParseParamExpr(machine, rulename, position, other, oracle))
+            m_bParsed = false;
+        machine->SetParsed(true);
+        return m_bParsed;
+    });
+}
+
+itp::CVariable CProduction_NT::CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok)
+{
+    return Traced("CProduction_NT::CheckTypes", trace::kStep, [&] {
+        try {
+            if (m_pMachine != nullptr && m_pParamExprCode != nullptr) {
+                // The arguments' declarations end with the check.
+                itp::CScopeBlock block(scope);
+                m_pParamExprCode->CheckParamTypes(
+                    &block, m_pMachine, GetParentLinkName(),
+                    GetSourcePosition() + static_cast<int32_t>(GetName().size()) + 1);
+                if (m_pRtnMachine != nullptr && m_pLink != nullptr)
+                    m_pRtnMachine->TypecheckReturn(scope, m_pLink->GetReturntype());
+            } else if (m_pRtnMachine != nullptr) {
+                m_pRtnMachine->TypecheckReturn(scope, itp::CVariable());
+            }
+        } catch (const itp::CICppError& error) {
+            // The value comes from the call: the fault is shown there.
+            itp::CICppError moved(error);
+            moved.SetPositionOffset(0);
+            moved.SetStartPos(GetSourcePosition());
+            moved.SetEndPos(GetSourcePosition());
+            throw moved;
+        }
+        if (ok && m_pNextSibling != nullptr) return m_pNextSibling->CheckTypes(scope, returnType, ok);
+        return itp::CVariable();
+    });
+}

@@ -1,0 +1,127 @@
+// Script code of a terminal: the parameter expressions written after the
+// token, the transitional action run whenever the token is accepted, and the
+// type check of both along the production's chain. The member function that
+// the token's own action text defines has its share in the run unit
+// (`ParseMemberFunctionCall`, `StartCheckMemberFunction`,
+// `CheckMemberFunctionCall`).
+#include <string>
+
+#include "foundation/mverrordata.h"
+#include "foundation/mverrortexts.h"
+#include "foundation/trace.h"
+#include "grammar/production_t.h"
+#include "interpreter/machinecallable.h"
+#include "interpreter/memberfunctionimpl.h"
+#include "interpreter/mv_mverror.h"
+
+namespace {
+constexpr uint8_t kGrammarPage = 5;
+constexpr uint8_t kLevelError = 1;
+constexpr int32_t kDiagnosticField = 2;
+constexpr int32_t kMsgFunctionAsTransitional = 117;
+constexpr int32_t kMsgActionAndTransitional = 118;
+
+// Output and token functions change the run's state in ways a transitional
+// action must not; any mention of one refuses the action, also inside a
+// longer word or a comment.
+bool NamesForbiddenFunction(const std::string& code)
+{
+    for (const char* name : {"Redirect", "Indent", "ClearTokens"})
+        if (code.find(name) != std::string::npos) return true;
+    return false;
+}
+}  // namespace
+
+void CProduction_T::AddCodeError(CMVErrorData* diagnostics, int32_t messageId)
+{
+    // Both messages share one help entry: the one of the transitional action.
+    if (diagnostics != nullptr)
+        diagnostics->AddError(GetResString<CMverrortexts>(messageId), GetParentLinkName(),
+                              GetSourcePosition(), GetSourcePosition(), kDiagnosticField,
+                              kGrammarPage, kLevelError, kMsgFunctionAsTransitional,
+                              EHlpCtxKind::Parse);
+}
+
+bool CProduction_T::ParseScannerAction(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle,
+                                       bool flag)
+{
+    return Traced("CProduction_T::ParseScannerAction", trace::kMethod, [&] {
+        if (m_bParsed) return true;
+        if (!m_sActionText.empty()) {
+            if (NamesForbiddenFunction(m_sActionText)) {
+                AddCodeError(diagnostics, kMsgFunctionAsTransitional);
+                return false;
+            }
+            if (m_pMachine == nullptr) m_pMachine = new CMVMachineCallable();
+            if (m_pActionCode == nullptr)
+                m_pActionCode = new CMemberFunctionImpl(GetOptions(), kGrammarPage, diagnostics);
+            m_pActionCode->SetText(m_sActionText, true, true, flag);
+            if (!m_pActionCode->ParseMachine(m_pMachine, GetParentLinkName(), GetSourcePosition(),
+                                             oracle, flag))
+                return false;
+        }
+        m_bParsed = true;
+        return true;
+    });
+}
+
+bool CProduction_T::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle, bool flag)
+{
+    return Traced("CProduction_T::ParseMachine", trace::kMethod, [&] {
+        if (m_bParsed) {
+            if (m_pMemberFunction == nullptr || m_pMachine != nullptr) return true;
+            // A member function attached after an earlier parse needs one of its own.
+            m_bParsed = false;
+        }
+        if (m_pMemberFunction == nullptr && m_sActionText.empty()) {
+            m_bParsed = true;
+            return true;
+        }
+        if (m_pMemberFunction != nullptr) {
+            // Both would run at the same moment; which one the user meant is
+            // not for the engine to guess.
+            if (!m_sActionText.empty()) {
+                AddCodeError(diagnostics, kMsgActionAndTransitional);
+                return false;
+            }
+            if (!ParseMemberFunctionCall(diagnostics, oracle, flag)) return false;
+        }
+        return ParseScannerAction(diagnostics, oracle, flag);
+    });
+}
+
+void CProduction_T::StartCheckTypes(itp::CScopeBase* scope)
+{
+    Traced("CProduction_T::StartCheckTypes", trace::kMethod, [&] {
+        if (m_bTypeCheckStarted) return;
+        m_bTypeCheckStarted = true;
+        if (GetParseIgnore() || !m_bParsed) return;
+        if (m_pMemberFunction != nullptr && m_pMachine != nullptr) StartCheckMemberFunction(scope);
+        if (!m_sActionText.empty() && m_pMachine != nullptr && m_pActionCode != nullptr) {
+            bool proceed = true;
+            m_pActionCode->CheckBodyTypes(scope, m_pMachine, GetParentLinkName(),
+                                          GetSourcePosition(), proceed);
+        }
+    });
+}
+
+itp::CVariable CProduction_T::CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok)
+{
+    return Traced("CProduction_T::CheckTypes", trace::kStep, [&] {
+        try {
+            if (m_pMemberFunction != nullptr && m_pMachine != nullptr)
+                CheckMemberFunctionCall(scope);
+            else if (m_pRtnMachine != nullptr)
+                m_pRtnMachine->TypecheckReturn(scope, itp::CVariable());
+        } catch (const itp::CICppError& error) {
+            // The fault lies in what the token hands on: it is shown at the token.
+            itp::CICppError moved(error);
+            moved.SetPositionOffset(0);
+            moved.SetStartPos(GetSourcePosition());
+            moved.SetEndPos(GetSourcePosition());
+            throw moved;
+        }
+        if (ok && m_pNextSibling != nullptr) return m_pNextSibling->CheckTypes(scope, returnType, ok);
+        return itp::CVariable();
+    });
+}

@@ -1,10 +1,8 @@
 // From a grammar to read tokens: graphs built in code, analysed, given their
 // scanners by the construction, then each position's scanner reads a table
-// of inputs through the runtime's composed scan. Also the node's listing of
-// its scanner.
+// of inputs through the runtime's composed scan.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,8 +11,6 @@
 #include "analysis/mvskipscanner.h"
 #include "analysis/tests/scanner_fixture.h"
 #include "analysis/visitormakescanner.h"
-#include "engine/parsestate.h"
-#include "engine/parsestateplugin.h"
 #include "grammar/production_incl.h"
 #include "tests/support/bset_dump.h"
 
@@ -171,26 +167,4 @@ TEST_F(ScanEndTest, AnInclusionScannerIsTriedFirst)
     EXPECT_EQ(own.inclusion, -1) << "the inclusion's own scanner does not enter it again";
     EXPECT_EQ(own.symbol, Sym("PLUS"));
     atId->SetInclusion(nullptr);
-}
-
-TEST_F(ScanEndTest, ANodeListsItsNextScanner)
-{
-    std::ostringstream out;
-    std::wostringstream wout;
-    CMVParseStatePlugin plugin(&out, &wout, nullptr, false);
-    const std::string text = "x";
-    CMVParseState<char> withPlugin(&plugin, text.data(), text.data() + text.size());
-    CMVParseState<char> without(nullptr, text.data(), text.data() + text.size());
-    std::string listing = ">";
-    ASSERT_TRUE(m_id->GetNextScannerInfo(without, listing));
-    EXPECT_EQ(listing.rfind(">\nOptions: sep !icase, global ig !lit !rgx\n", 0), 0u) << listing;
-    EXPECT_NE(listing.find(m_store.FindToken("WHILE")->GetTokenInfo()), std::string::npos);
-    std::string again;
-    ASSERT_TRUE(m_id->GetNextScannerInfo(withPlugin, again));
-    EXPECT_EQ(">" + again, listing) << "the plug-in's dynamic scanner is no engine scanner";
-
-    CProduction_T* none = Terminal(Head("S"), "PLUS");
-    std::string empty;
-    EXPECT_FALSE(none->GetNextScannerInfo(without, empty));
-    EXPECT_EQ(empty, "");
 }

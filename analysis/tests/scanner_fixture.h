@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "compiler/codata.h"
-#include "engine/parsestateplugin.h"
 #include "foundation/mverrordata.h"
 #include "foundation/whaterror.h"
 #include "grammar/production_any.h"

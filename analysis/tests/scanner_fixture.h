@@ -29,7 +29,6 @@
 #include "project/mvappldata.h"
 #include "project/token.h"
 #include "project/tokenregex.h"
-#include "runtime/pstate.h"
 #include "tests/support/analysis_driver.h"
 #include "tests/support/mvp_writer.h"
 
@@ -40,9 +39,7 @@ protected:
     static constexpr uint32_t kWordA = 0x1 | 0x8 | 0x400 | 0x800;
     static constexpr uint32_t kWordB = 0x1 | 0x4 | 0x8 | 0x400 | 0x800;
 
-    ScannerFixture() : m_project(""), m_store(&m_errors, &m_project), m_state(nullptr, m_text, m_text)
-    {
-    }
+    ScannerFixture() : m_project(""), m_store(&m_errors, &m_project) {}
 
     static SProjectFile Project()
     {
@@ -95,9 +92,10 @@ protected:
         o->SetTestAllLiterals(false);
         ASSERT_EQ(o->GetIgnoreChars(), "\t ");
         ASSERT_EQ(o->GetOptionsULong() & 0xF0C, 0x0Cu);
-        m_store.Init(Head("S"), &m_state);
+        // No run-time parse state: the construction never reaches it, and
+        // without plug-in there is no dynamic scanner to prepare.
+        m_store.Init(Head("S"), nullptr);
         m_store.Register(Head("S"));
-        m_store.GetParseStatePlugin(nullptr, nullptr, false, &m_state);
     }
 
     void TearDown() override
@@ -165,9 +163,7 @@ protected:
         return "";
     }
 
-    static constexpr char m_text[] = "";
     CMVErrorData m_errors;
     CMVApplData m_project;
     CCoData m_store;
-    CCoData::ParseState m_state;
 };

@@ -30,12 +30,8 @@ bool CMVRegexScanner::IsEmpty() const
 bool CMVRegexScanner::AddOr(std::string& alternation, const CToken* token, bool wordStart,
                             bool wordEnd) const
 {
-    return Traced("CMVRegexScanner::AddOr", trace::kMethod, [&] {
-        if (token == nullptr || !token->HasEvalRegexText()) return false;
-        if (!alternation.empty()) alternation += "|";
-        alternation += "(" + token->EvalRegexText(wordStart, wordEnd) + ")";
-        return true;
-    });
+    return Traced("CMVRegexScanner::AddOr", trace::kMethod,
+                  [&] { return scannerpart::AddOr(alternation, token, wordStart, wordEnd); });
 }
 
 void CMVRegexScanner::Parse()

@@ -36,12 +36,8 @@ bool CMVSkipScanner::empty() const
 bool CMVSkipScanner::AddOr(std::string& alternation, const CToken* token, bool wordStart,
                            bool wordEnd) const
 {
-    return Traced("CMVSkipScanner::AddOr", trace::kMethod, [&] {
-        if (token == nullptr || !token->HasEvalRegexText()) return false;
-        if (!alternation.empty()) alternation += "|";
-        alternation += "(" + token->EvalRegexText(wordStart, wordEnd) + ")";
-        return true;
-    });
+    return Traced("CMVSkipScanner::AddOr", trace::kMethod,
+                  [&] { return scannerpart::AddOr(alternation, token, wordStart, wordEnd); });
 }
 
 void CMVSkipScanner::SortSkipToken()

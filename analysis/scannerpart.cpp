@@ -18,6 +18,16 @@ bool ReadsNothing(const CTokenList* tokens)
     });
 }
 
+bool AddOr(std::string& alternation, const CToken* token, bool wordStart, bool wordEnd)
+{
+    return Traced("scannerpart: AddOr", trace::kMethod, [&] {
+        if (token == nullptr || !token->HasEvalRegexText()) return false;
+        if (!alternation.empty()) alternation += "|";
+        alternation += "(" + token->EvalRegexText(wordStart, wordEnd) + ")";
+        return true;
+    });
+}
+
 std::string TokenInfo(const CTokenList* tokens, int& count, const CBSet* tokenSet)
 {
     return Traced("scannerpart: TokenInfo", trace::kMethod, [&] {

@@ -38,6 +38,11 @@ bool ReadsNothing(const CTokenList* tokens);
 // the same name replaces an earlier line. `count` grows by the whole list.
 std::string TokenInfo(const CTokenList* tokens, int& count, const CBSet* tokenSet);
 
+// Appends "(" + the token's pattern (with the word anchors asked for) + ")"
+// to `alternation`, after "|" when it is not empty; false, and nothing
+// appended, for a token without a pattern.
+bool AddOr(std::string& alternation, const CToken* token, bool wordStart, bool wordEnd);
+
 // Runs `compile`; a pattern Boost cannot compile raises the token error with
 // the part's prefix, name and the position Boost reports.
 template <class Compile>

@@ -1,5 +1,9 @@
 #include "analysis/visitormakescanner.h"
 
+// The engine drives this file through `MakeGlobalScanners`, the visitor's
+// call on a rule head, `MakeScanner` and `MakeInclusionScanner`; the other
+// steps are public for the suites and do nothing the four do not.
+
 #include <memory>
 
 #include "analysis/mvignorescanner.h"
@@ -258,7 +262,7 @@ CMVIgnoreScanner* CVisitorMakeScanner::GetIgnoreScanner(bool useIgnoreRegex,
 {
     return Traced("CVisitorMakeScanner::GetIgnoreScanner(bool", trace::kMethod, [&] {
         return MakeIgnoreScanner(useIgnoreRegex, chars, pattern, kMissingGlobalIgnoreToken, "",
-                                 false);
+                                 /*emptyCharsToo=*/false);
     });
 }
 
@@ -271,7 +275,7 @@ CMVIgnoreScanner* CVisitorMakeScanner::GetIgnoreScanner(CProduction_LINK* rule,
                   [&]() -> CMVIgnoreScanner* {
         if (useGlobalIgnore) return m_pStore->GetGlobalIgnoreScanner();
         return MakeIgnoreScanner(useIgnoreRegex, chars, pattern, kMissingLocalIgnoreToken,
-                                 rule ? rule->GetName() : std::string(), true);
+                                 rule ? rule->GetName() : std::string(), /*emptyCharsToo=*/true);
     });
 }
 
@@ -406,9 +410,10 @@ CMVScanner* CVisitorMakeScanner::MakeGlobalScanner(const std::string& name, bool
 void CVisitorMakeScanner::MakeGlobalScanners(const std::string& startRuleName)
 {
     Traced("CVisitorMakeScanner::MakeGlobalScanners", trace::kMethod, [&] {
-        m_pStore->SetGlobalScanner(MakeGlobalScanner("e_globalscanner_" + startRuleName, false, true));
-        m_pStore->SetGlobalAnyScanner(
-            MakeGlobalScanner("e_globalanyscanner_" + startRuleName, true, false));
+        m_pStore->SetGlobalScanner(MakeGlobalScanner("e_globalscanner_" + startRuleName,
+                                                     /*bAny=*/false, /*bGlobal=*/true));
+        m_pStore->SetGlobalAnyScanner(MakeGlobalScanner("e_globalanyscanner_" + startRuleName,
+                                                        /*bAny=*/true, /*bGlobal=*/false));
         const COptionsProjectGlobal* project = m_pProject->GetProjectOptions();
         m_pStore->ParseGlobalScanner(project->GetSeparated(), project->GetCaseSensitive());
     });
@@ -433,7 +438,7 @@ bool CVisitorMakeScanner::MakeScanner(CProduction* node, CProduction_LINK* rule)
         if (node->GetNextScanner() != nullptr) return true;
         if (!TestContinue()) return false;
         if (!node->ExpectingAny())
-            node->SetNextScanner(GetScanner(node, rule, false));
+            node->SetNextScanner(GetScanner(node, rule, /*bInclusion=*/false));
         else
             UseAnyScanner(node);
         return true;
@@ -450,7 +455,7 @@ void CVisitorMakeScanner::MakeInclusionScanner(CProduction_INCL* node)
             UseAnyScanner(node);
             return;
         }
-        CMVScanner* scanner = GetScanner(node, rule, true);
+        CMVScanner* scanner = GetScanner(node, rule, /*bInclusion=*/true);
         node->SetNextScanner(scanner);
         if (scanner != nullptr) scanner->SetInclusion(node);
     });

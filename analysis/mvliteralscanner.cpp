@@ -1,8 +1,10 @@
 #include "analysis/mvliteralscanner.h"
 
 #include "foundation/trace.h"
+#include "project/token.h"
 
-CMVLiteralScanner::CMVLiteralScanner(bool ignoreCase) : morva::CMV_LiteralScanner<char>(ignoreCase)
+CMVLiteralScanner::CMVLiteralScanner(const CTokenList* tokens, bool ignoreCase)
+    : morva::CMV_LiteralScanner<char>(ignoreCase), m_pTokens(tokens)
 {
     Traced("CMVLiteralScanner::CMVLiteralScanner", trace::kStep, [] {});
 }
@@ -15,4 +17,29 @@ CMVLiteralScanner::~CMVLiteralScanner()
 void CMVLiteralScanner::SetName(const std::string& name)
 {
     Traced("CMVLiteralScanner::SetName", trace::kAccessor, [&] { m_sName = name; });
+}
+
+bool CMVLiteralScanner::IsEmpty() const
+{
+    return Traced("CMVLiteralScanner::IsEmpty", trace::kQuery,
+                  [&] { return scannerpart::ReadsNothing(m_pTokens); });
+}
+
+void CMVLiteralScanner::Parse()
+{
+    Traced("CMVLiteralScanner::Parse", trace::kMethod, [&] {
+        m_tree = std::make_unique<Tree>((m_syntaxFlags & morva::kIcaseSyntaxFlag) != 0);
+        ++m_generation;
+        if (m_pTokens == nullptr) return;
+        for (const CToken* token : *m_pTokens) {
+            if (token == nullptr || token->GetSym() < morva::kFixedTokenCount) continue;
+            AddLiteral(token->GetPureLiteral(), token->GetSymbol());
+        }
+    });
+}
+
+std::string CMVLiteralScanner::GetTokenInfo(int& count, const CBSet* tokenSet) const
+{
+    return Traced("CMVLiteralScanner::GetTokenInfo", trace::kMethod,
+                  [&] { return scannerpart::TokenInfo(m_pTokens, count, tokenSet); });
 }

@@ -1,25 +1,41 @@
 // `CMVLiteralScanner`: the engine's literal scanner part (the longest literal
-// token at a position), the runtime's part plus the name the compile store's
-// registry gives it.
+// token at a position), the runtime's part filled from a list of project
+// tokens, with the name the compile store's registry gives it.
 //
-// So far only what the registry needs; the scanner construction fills it from
-// the tokens of its registry key.
-// Ownership: the compile store owns every literal scanner and its key;
-// combined scanners only refer to it.
+// `Parse` puts the plain text of every grammar token of the list into the
+// runtime's search tree; the runtime's scan reads it unchanged.
+// Invariants: the syntax flags (and so the tree's case folding) are fixed at
+// construction.
+// Ownership: the compile store owns every literal scanner and its registry
+// key, which owns the token list; combined scanners only refer to it.
 #pragma once
 
 #include <string>
 
+#include "analysis/scannerpart.h"
 #include "runtime/literalscanner.h"
 
-class CMVLiteralScanner : public morva::CMV_LiteralScanner<char> {
+class CBSet;
+
+class CMVLiteralScanner : public morva::CMV_LiteralScanner<char>, public morva::CMV_ScansAsBase {
 public:
-    explicit CMVLiteralScanner(bool ignoreCase);
+    // A part over `tokens` (borrowed; may be null: none).
+    CMVLiteralScanner(const CTokenList* tokens, bool ignoreCase);
     ~CMVLiteralScanner() override;
+
+    // True without tokens or with one reserved token only.
+    virtual bool IsEmpty() const;
+    // A new search tree with the plain text of every token above the
+    // reserved ones, in list order: of two tokens with one text the later wins.
+    virtual void Parse();
 
     const std::string& GetName() const { return m_sName; }
     void SetName(const std::string& name);
+    // The lines of the listed tokens in `tokenSet` (see scannerpart.h).
+    std::string GetTokenInfo(int& count, const CBSet* tokenSet) const;
+    const CTokenList* GetTokenList() const { return m_pTokens; }
 
 private:
-    std::string m_sName;  // the registry's name; empty until registered
+    std::string m_sName;        // the registry's name; empty until registered
+    const CTokenList* m_pTokens;  // borrowed
 };

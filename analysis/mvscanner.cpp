@@ -1,13 +1,25 @@
 #include "analysis/mvscanner.h"
 
+#include "analysis/mvdynamicscanner.h"
 #include "analysis/mvignorescanner.h"
 #include "analysis/mvliteralscanner.h"
 #include "analysis/mvregexscanner.h"
+#include "foundation/resstringfactory.h"
 #include "foundation/trace.h"
 #include "grammar/production_incl.h"
+#include "project/restoken.h"
 
 namespace {
 constexpr int32_t kNoInclusion = -1;  // the runtime's inclusion number for none
+
+// `CRestoken` texts of the listing.
+constexpr int kFirstSetHeading = 48;  // "FIRST SET:"
+constexpr int kAllLiterals = 74;      // "testing all literal tokens"
+constexpr int kAllRegexes = 75;       // "testing all regular expressions"
+
+// The EPS line of a listing: the name in a 15-wide column, then the number
+// as a token information line writes it.
+const std::string kEpsLine = "\nEPS" + std::string(12, ' ') + "(  2 )     ";
 
 bool SameSet(const CBSet* a, const CBSet* b)
 {
@@ -33,45 +45,105 @@ CMVScanner::~CMVScanner()
     Traced("CMVScanner::~CMVScanner", trace::kStep, [] {});
 }
 
-void CMVScanner::SetInclusion(CProduction_INCL* node)
-{
-    Traced("CMVScanner::SetInclusion", trace::kMethod, [&] {
-        if (node == m_pInclusionNode) return;
-        m_pInclusionNode = node;
-        m_inclusion = node ? node->GetNextScanner() : nullptr;
-        m_inclusionNumber = node ? node->GetInclusionNumber() : kNoInclusion;
-    });
-}
-
-bool CMVScanner::IsGlobal() const
-{
-    return Traced("CMVScanner::IsGlobal", trace::kMethod, [&] {
-        return GetTokens().empty() && m_inclusion == nullptr && m_ignore == nullptr &&
-               m_literal == nullptr && m_regex == nullptr;
-    });
-}
-
-bool CMVScanner::IgnoreChars(morva::CMV_Match<char>& match, const char*, const char* end) const
-{
-    return Traced("CMVScanner::IgnoreChars", trace::kQuery,
-                  [&] { return m_ignore != nullptr && m_ignore->Scan(match, end, false); });
-}
-
 void CMVScanner::SetName(const std::string& name)
 {
     Traced("CMVScanner::SetName", trace::kAccessor, [&] { m_sName = name; });
 }
 
-void CMVScanner::SetParts(CMVIgnoreScanner* ignore, CMVLiteralScanner* literal,
-                          CMVRegexScanner* regex)
+void CMVScanner::IgnoreCase(bool ignoreCase)
 {
-    Traced("CMVScanner::SetParts", trace::kMethod, [&] {
-        m_pIgnore = ignore;
-        m_pLiteral = literal;
-        m_pRegex = regex;
-        m_ignore = ignore;
-        m_literal = literal;
-        m_regex = regex;
+    Traced("CMVScanner::IgnoreCase", trace::kAccessor, [&] {
+        if (ignoreCase)
+            m_syntaxFlags |= morva::kIcaseSyntaxFlag;
+        else
+            m_syntaxFlags &= ~morva::kIcaseSyntaxFlag;
+    });
+}
+
+bool CMVScanner::GetIgnoreCase() const
+{
+    return Traced("CMVScanner::GetIgnoreCase", trace::kAccessor,
+                  [&] { return (m_syntaxFlags & morva::kIcaseSyntaxFlag) != 0; });
+}
+
+void CMVScanner::SetSeparated(bool separated)
+{
+    Traced("CMVScanner::SetSeparated", trace::kAccessor, [&] { m_separated = separated; });
+}
+
+bool CMVScanner::GetSeparated() const
+{
+    return Traced("CMVScanner::GetSeparated", trace::kAccessor, [&] { return m_separated; });
+}
+
+void CMVScanner::SetTestAllLiterals(bool testAll)
+{
+    Traced("CMVScanner::SetTestAllLiterals", trace::kAccessor, [&] {
+        m_testAllLiterals = testAll;
+        // The automaton holds the admissible literals or all of them.
+        m_automaton.prepared = false;
+    });
+}
+
+bool CMVScanner::GetTestAllLiterals() const
+{
+    return Traced("CMVScanner::GetTestAllLiterals", trace::kAccessor,
+                  [&] { return m_testAllLiterals; });
+}
+
+void CMVScanner::SetUseGlobalIgnore(bool value)
+{
+    Traced("CMVScanner::SetUseGlobalIgnore", trace::kAccessor,
+           [&] { m_bUseGlobalIgnore = value; });
+}
+
+void CMVScanner::SetUseGlobalLiteralScanner(bool value)
+{
+    Traced("CMVScanner::SetUseGlobalLiteralScanner", trace::kAccessor,
+           [&] { m_bUseGlobalLiteralScanner = value; });
+}
+
+void CMVScanner::SetUseGlobalRegexScanner(bool value)
+{
+    Traced("CMVScanner::SetUseGlobalRegexScanner", trace::kAccessor,
+           [&] { m_bUseGlobalRegexScanner = value; });
+}
+
+void CMVScanner::SetNoAnyFailAlt(bool value)
+{
+    Traced("CMVScanner::SetNoAnyFailAlt", trace::kAccessor, [&] { m_bNoAnyFailAlt = value; });
+}
+
+void CMVScanner::IgnoreWhitespace(bool value)
+{
+    Traced("CMVScanner::IgnoreWhitespace", trace::kAccessor,
+           [&] { m_bIgnoreWhitespace = value; });
+}
+
+void CMVScanner::SetIgnoreScanner(CMVIgnoreScanner* scanner)
+{
+    Traced("CMVScanner::SetIgnoreScanner", trace::kAccessor, [&] {
+        m_pIgnore = scanner;
+        m_ignore = scanner;
+        m_automaton.prepared = false;
+    });
+}
+
+void CMVScanner::SetLiteralScanner(CMVLiteralScanner* scanner)
+{
+    Traced("CMVScanner::SetLiteralScanner", trace::kAccessor, [&] {
+        m_pLiteral = scanner;
+        m_literal = scanner;
+        m_automaton.prepared = false;
+    });
+}
+
+void CMVScanner::SetRegexScanner(CMVRegexScanner* scanner)
+{
+    Traced("CMVScanner::SetRegexScanner", trace::kAccessor, [&] {
+        m_pRegex = scanner;
+        m_regex = scanner;
+        m_automaton.prepared = false;
     });
 }
 
@@ -86,14 +158,105 @@ bool CMVScanner::SameDynSymnos(const CBSet* set) const
                   [&] { return SameSet(&m_DynSymnos, set); });
 }
 
-void CMVScanner::SetDynSymnos(const CBSet& set)
+void CMVScanner::AddDynSymnos(const CBSet* set)
 {
-    Traced("CMVScanner::SetDynSymnos", trace::kAccessor, [&] { m_DynSymnos = set; });
+    Traced("CMVScanner::AddDynSymnos", trace::kMethod, [&] {
+        if (set == nullptr) {
+            m_DynSymnos.Clear();
+            return;
+        }
+        for (int32_t token = set->First(); token != -1; token = set->Next(token))
+            m_dynamicTokens.insert(token);
+        m_DynSymnos = *set;
+    });
 }
 
-std::string CMVScanner::GetInclusionName() const
+void CMVScanner::SetInclusionName(const std::string& name)
 {
-    return Traced("CMVScanner::GetInclusionName", trace::kQuery, [&]() -> std::string {
-        return m_pInclusionNode ? m_pInclusionNode->GetName() : std::string();
+    Traced("CMVScanner::SetInclusionName", trace::kAccessor, [&] { m_sInclusionName = name; });
+}
+
+void CMVScanner::SetInclusion(CProduction_INCL* node)
+{
+    Traced("CMVScanner::SetInclusion", trace::kMethod, [&] {
+        if (node == m_pInclusionNode) return;
+        m_pInclusionNode = node;
+        m_pInclusionScanner = node ? node->GetNextScanner() : nullptr;
+        m_inclusion = m_pInclusionScanner;
+        m_inclusionNumber = node ? node->GetInclusionNumber() : kNoInclusion;
+    });
+}
+
+bool CMVScanner::IsGlobal() const
+{
+    return Traced("CMVScanner::IsGlobal", trace::kMethod, [&] {
+        // The runtime's parts: a subclass may set them without the typed ones.
+        return SameSet(m_pTokens, nullptr) && m_inclusion == nullptr &&
+               (m_ignore == nullptr || m_bUseGlobalIgnore) &&
+               (m_literal == nullptr || m_bUseGlobalLiteralScanner) &&
+               (m_regex == nullptr || m_bUseGlobalRegexScanner);
+    });
+}
+
+bool CMVScanner::IgnoreChars(morva::CMV_Match<char>& match, const char*, const char* end) const
+{
+    return Traced("CMVScanner::IgnoreChars", trace::kQuery,
+                  [&] { return m_ignore != nullptr && m_ignore->Scan(match, end, false); });
+}
+
+void CMVScanner::GetOptionInfo(std::string& out) const
+{
+    Traced("CMVScanner::GetOptionInfo", trace::kMethod, [&] {
+        out += "\nOptions: ";
+        out += m_separated ? "sep " : "!sep ";
+        out += GetIgnoreCase() ? "icase" : "!icase";
+        out += ", global ";
+        if (m_bUseGlobalIgnore) out += "ig ";
+        if (m_bUseGlobalLiteralScanner)
+            out += m_testAllLiterals ? "lit (all) " : "lit (!all) ";
+        else
+            out += "!lit ";
+        out += m_bUseGlobalRegexScanner ? "rgx" : "!rgx";
+        out += "\n";
+    });
+}
+
+bool CMVScanner::GetScannerInfo(std::string& out, const CMVDynamicScanner* dynamic,
+                                bool header) const
+{
+    return Traced("CMVScanner::GetScannerInfo", trace::kMethod, [&] {
+        std::string text;
+        int count = 0;
+        if (header) text += GetResString<CRestoken>(kFirstSetHeading) + "\n";
+        GetOptionInfo(text);
+        // EPS is no token a part reads; the line tells the user the
+        // position may also be left without one.
+        if (m_pTokens != nullptr && m_pTokens->Contains(morva::kTokenEps)) text += kEpsLine;
+        if (!m_DynSymnos.IsEmpty() && dynamic != nullptr) {
+            for (int32_t n = m_DynSymnos.First(); n != -1; n = m_DynSymnos.Next(n)) {
+                text += dynamic->GetScannerInfo(n);
+                ++count;
+            }
+        }
+        if (m_pLiteral != nullptr) {
+            if (m_bUseGlobalLiteralScanner && m_testAllLiterals) {
+                text += GetResString<CRestoken>(kAllLiterals) + "\n";
+                ++count;
+            } else {
+                text += m_pLiteral->GetTokenInfo(count, m_pTokens);
+            }
+        }
+        if (m_pRegex != nullptr) {
+            if (m_bUseGlobalRegexScanner) {
+                text += GetResString<CRestoken>(kAllRegexes) + "\n";
+                ++count;
+            } else {
+                text += m_pRegex->GetTokenInfo(count, m_pTokens);
+            }
+        }
+        text += "\n\n";
+        if (count == 0) return false;
+        out += text;
+        return true;
     });
 }

@@ -1,16 +1,21 @@
 // `CMVScanner`: the engine's combined scanner of one parse position, built
 // on the runtime's composed scanner.
 //
-// So far it holds what the production nodes ask of it: whether it adds
-// nothing of its own to the shared scanners (`IsGlobal`), one step over
-// ignorable text (`IgnoreChars`), and the inclusion it belongs to
-// (`SetInclusion`): a scan with it first looks for the start of that
-// inclusion, reported by the inclusion node's number. The scanner
-// construction grows it (parts, flags, listings).
-// Invariants: the runtime's inclusion scanner and number always describe the
-// inclusion node held here (none: null and -1).
+// The scanner construction makes one for each distinct position: the tokens
+// admissible there, the shared parts (ignore, literal, regex) it reads with,
+// the dynamic tokens it tries, the scanning flags and, once attached, the
+// inclusion whose start it looks for first (reported by the inclusion node's
+// number). Beside the runtime's data it keeps what the registry compares to
+// share equal scanners (token set, dynamic numbers, inclusion name, parts)
+// and which parts are the sub-grammar's global ones, and it lists itself for
+// the user.
+// Invariants: each typed part equals the runtime's part of that kind; the
+// runtime's inclusion scanner and number always describe the inclusion node
+// held here (none: null and -1); the runtime's dynamic set holds every
+// number ever added, the own copy the last set added.
 // Ownership: the compile store owns every scanner; a scanner owns its name
-// and sets, never its parts, its inclusion node or that node's scanner.
+// and sets, never its parts, its token set, its inclusion node or that
+// node's scanner.
 #pragma once
 
 #include <string>
@@ -18,6 +23,7 @@
 #include "foundation/bset.h"
 #include "runtime/scanner.h"
 
+class CMVDynamicScanner;
 class CMVIgnoreScanner;
 class CMVLiteralScanner;
 class CMVRegexScanner;
@@ -26,47 +32,92 @@ class CProduction_INCL;
 class CMVScanner : public morva::CMV_Scanner<char> {
 public:
     // A scanner without parts for the admissible tokens of `tokens` (may be
-    // null: none), which it keeps a pointer to.
+    // null: none), which it keeps a pointer to. Whole words, case regarded,
+    // admissible literals only.
     CMVScanner(const std::string& name, const CBSet* tokens);
     ~CMVScanner() override;
 
     const std::string& GetName() const { return m_sName; }
     void SetName(const std::string& name);
 
-    // The parts the scanner scans with (each may be null: none). The typed
-    // parts are the runtime's parts: they are set only here.
-    void SetParts(CMVIgnoreScanner* ignore, CMVLiteralScanner* literal, CMVRegexScanner* regex);
+    // ---- flags ----
+    void IgnoreCase(bool ignoreCase);
+    bool GetIgnoreCase() const;
+    // Whole-word test of literal matches.
+    void SetSeparated(bool separated);
+    bool GetSeparated() const;
+    // The literal part may recognise any of its literals, admissible or not.
+    void SetTestAllLiterals(bool testAll);
+    bool GetTestAllLiterals() const;
+    // Which parts are the sub-grammar's global ones.
+    void SetUseGlobalIgnore(bool value);
+    void SetUseGlobalLiteralScanner(bool value);
+    void SetUseGlobalRegexScanner(bool value);
+    bool GetUseGlobalIgnore() const { return m_bUseGlobalIgnore; }
+    bool GetUseGlobalLiteralScanner() const { return m_bUseGlobalLiteralScanner; }
+    bool GetUseGlobalRegexScanner() const { return m_bUseGlobalRegexScanner; }
+    // Recorded copies of two options; scanning does not read them.
+    void SetNoAnyFailAlt(bool value);
+    void IgnoreWhitespace(bool value);
+    bool GetNoAnyFailAlt() const { return m_bNoAnyFailAlt; }
+    bool GetIgnoreWhitespace() const { return m_bIgnoreWhitespace; }
+
+    // ---- parts (each may be null: none); the runtime scans with the same ----
+    void SetIgnoreScanner(CMVIgnoreScanner* scanner);
+    void SetLiteralScanner(CMVLiteralScanner* scanner);
+    void SetRegexScanner(CMVRegexScanner* scanner);
     CMVIgnoreScanner* GetIgnoreScanner() const { return m_pIgnore; }
     CMVLiteralScanner* GetLiteralScanner() const { return m_pLiteral; }
     CMVRegexScanner* GetRegexScanner() const { return m_pRegex; }
 
+    // ---- what the registry compares ----
     // Whether the scanner's token set equals `set`; a null set on either
     // side counts as the empty set.
     bool SameFirst(const CBSet* set) const;
     // Whether the scanner's dynamic-token numbers equal `set` (null: empty).
     bool SameDynSymnos(const CBSet* set) const;
-    void SetDynSymnos(const CBSet& set);
-    // The name of the inclusion node the scanner belongs to; "" for none.
-    std::string GetInclusionName() const;
+    // Adds the numbers to the runtime's dynamic tokens; the own copy becomes `set`.
+    void AddDynSymnos(const CBSet* set);
+    const CBSet& GetDynSymnos() const { return m_DynSymnos; }
+    const CBSet* GetTokenSet() const { return m_pTokens; }
+    // The name of the inclusion production in force where it was made.
+    void SetInclusionName(const std::string& name);
+    const std::string& GetInclusionName() const { return m_sInclusionName; }
 
     // Makes the scanner belong to `node` (null: to no inclusion) and takes
     // the node's next scanner as its inclusion scanner; nothing happens when
     // the node is its inclusion already.
     void SetInclusion(CProduction_INCL* node);
     CProduction_INCL* GetInclusion() const { return m_pInclusionNode; }
+    CMVScanner* GetInclusionScanner() const { return m_pInclusionScanner; }
     // True when the scanner adds nothing of its own: no admissible tokens, no
-    // inclusion scanner and no part of its own.
+    // inclusion scanner, and each part absent or the global one.
     bool IsGlobal() const;
     // Runs the ignore part once from the match's position (up to `end`);
     // answers whether the position moved. False without ignore part.
     bool IgnoreChars(morva::CMV_Match<char>& match, const char* begin, const char* end) const;
 
+    // ---- listings for the user ----
+    // Appends the option line "\nOptions: ... \n" to `out`.
+    void GetOptionInfo(std::string& out) const;
+    // The options and the tokens the scanner reads (dynamic ones through
+    // `dynamic`, which may be null), appended to `out`; with `header` a
+    // heading first. False, and nothing appended, when no token was listed.
+    bool GetScannerInfo(std::string& out, const CMVDynamicScanner* dynamic, bool header) const;
+
 private:
-    std::string m_sName;                         // the registry's name
-    const CBSet* m_pTokens;                      // borrowed; the set it was made for
-    CBSet m_DynSymnos;                           // numbers of the dynamic tokens it scans
-    CMVIgnoreScanner* m_pIgnore = nullptr;       // borrowed; the runtime's ignore part
-    CMVLiteralScanner* m_pLiteral = nullptr;     // borrowed; the runtime's literal part
-    CMVRegexScanner* m_pRegex = nullptr;         // borrowed; the runtime's regex part
+    std::string m_sName;                          // the registry's name
+    CMVIgnoreScanner* m_pIgnore = nullptr;        // borrowed; the runtime's ignore part
+    CMVLiteralScanner* m_pLiteral = nullptr;      // borrowed; the runtime's literal part
+    CMVRegexScanner* m_pRegex = nullptr;          // borrowed; the runtime's regex part
+    CMVScanner* m_pInclusionScanner = nullptr;    // borrowed; the inclusion node's scanner
     CProduction_INCL* m_pInclusionNode = nullptr;  // borrowed; the inclusion it belongs to
+    const CBSet* m_pTokens;                       // borrowed; the set it was made for
+    CBSet m_DynSymnos;                            // the dynamic numbers added last
+    bool m_bIgnoreWhitespace = true;
+    bool m_bUseGlobalIgnore = false;
+    bool m_bUseGlobalLiteralScanner = false;
+    bool m_bUseGlobalRegexScanner = false;
+    bool m_bNoAnyFailAlt = true;
+    std::string m_sInclusionName;                 // "" outside any inclusion
 };

@@ -2,7 +2,9 @@
 
 #include <unordered_set>
 
+#include "analysis/mvdynamicscanner.h"
 #include "analysis/mvscanner.h"
+#include "engine/parsestate.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/graphnesting.h"
@@ -459,6 +461,17 @@ bool CProduction::CreateOwnScanner() const
     return Traced("CProduction::CreateOwnScanner", trace::kMethod, [&] {
         if (m_pNextScanner == nullptr || m_bNextScannerFlag) return false;
         return !m_pNextScanner->IsGlobal();
+    });
+}
+
+bool CProduction::GetNextScannerInfo(CMVStepState& state, std::string& text) const
+{
+    return Traced("CProduction::GetNextScannerInfo", trace::kMethod, [&] {
+        if (m_pNextScanner == nullptr) return false;
+        const CMVDynamicScanner* dynamic = nullptr;
+        if (state.HasPlugin())
+            dynamic = dynamic_cast<const CMVDynamicScanner*>(state.GetPlugin()->GetDynamicScanner());
+        return m_pNextScanner->GetScannerInfo(text, dynamic, false);
     });
 }
 

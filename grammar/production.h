@@ -308,7 +308,10 @@ public:
     virtual int32_t DeleteChildren();
     // Whether the node needs a scanner of its own.
     virtual bool CreateOwnScanner() const;
-    // (GetNextScannerInfo)
+    // Appends the listing of the next scanner (its options and the tokens it
+    // reads, dynamic ones through the state's plug-in) to `text`; false, and
+    // nothing appended, without next scanner or when nothing was listed.
+    virtual bool GetNextScannerInfo(CMVStepState& state, std::string& text) const;
 
     // ---- non-virtual operations ----
     uint8_t GetType() const { return m_nType; }

@@ -45,4 +45,13 @@ public:
     virtual bool Scan(CMV_Match<C>& match, const C* end, bool flag) = 0;
 };
 
+// A part of a class derived from one of the runtime's parts that only fills
+// its base's data and scans as the base does says so by deriving from this
+// too: the composed scanner then reads it as it reads the base part (through
+// the scan automaton where it can), instead of calling its own scan.
+class CMV_ScansAsBase {
+public:
+    virtual ~CMV_ScansAsBase() = default;
+};
+
 }  // namespace morva

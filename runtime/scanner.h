@@ -17,7 +17,8 @@
 // a shared scan automaton (scanautomaton.h), which answers what the parts
 // would, in one pass over the input. A part the automaton cannot stand for
 // (a pattern beyond its syntax or its state limit, a wide-character
-// instance, a part of a derived class) runs by itself, through Boost.
+// instance, a part of a derived class that scans its own way) runs by itself,
+// through Boost.
 #pragma once
 
 #include <algorithm>
@@ -281,12 +282,15 @@ protected:
                (use.ignorePart && use.ignorePart->Generation() != use.ignoreGeneration);
     }
 
-    // A derived part may scan its own way: only the runtime's own classes
-    // are replaced.
+    // A derived part may scan its own way: only the runtime's own classes,
+    // and derived parts that declare they scan as their base, are replaced.
     template <class Part, class Base>
     static const Part* ExactPart(const Base* part)
     {
-        return part && typeid(*part) == typeid(Part) ? static_cast<const Part*>(part) : nullptr;
+        if (!part) return nullptr;
+        if (typeid(*part) == typeid(Part)) return static_cast<const Part*>(part);
+        const auto* derived = dynamic_cast<const Part*>(part);
+        return derived && dynamic_cast<const CMV_ScansAsBase*>(part) ? derived : nullptr;
     }
 
     // The automaton reads bytes: wide-character instances keep their parts.

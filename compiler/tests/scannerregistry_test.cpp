@@ -44,7 +44,7 @@ protected:
     CMVScanner* Combined(const CBSet* tokens, CMVIgnoreScanner* ignore = nullptr)
     {
         auto* scanner = new CMVScanner("", tokens);
-        scanner->SetParts(ignore, nullptr, nullptr);
+        scanner->SetIgnoreScanner(ignore);
         m_store.InsertScanner(scanner);
         return scanner;
     }
@@ -54,12 +54,12 @@ TEST_F(RegistryTest, EachKindCountsItsOwnNames)
 {
     std::vector<CMVLiteralScanner*> literals;
     for (int32_t n = 7; n <= 10; ++n) {
-        literals.push_back(new CMVLiteralScanner(false));
+        literals.push_back(new CMVLiteralScanner(nullptr, false));
         ASSERT_TRUE(m_store.InsertLiteralScanner(Key({n}), literals.back()));
     }
     EXPECT_EQ(literals[0]->GetName(), "e_litscanner_0");
     EXPECT_EQ(literals[1]->GetName(), "e_litscanner_1");
-    auto* regex = new CMVRegexScanner(false, true);
+    auto* regex = new CMVRegexScanner(nullptr, false, true);
     ASSERT_TRUE(m_store.InsertRegexScanner(Key({7}), regex));
     EXPECT_EQ(regex->GetName(), "e_rgxscanner_0");
     auto* ignore = new CMVIgnoreScanner;
@@ -72,7 +72,7 @@ TEST_F(RegistryTest, EachKindCountsItsOwnNames)
     EXPECT_EQ(ignoreRegex->GetName(), "e_ignrgxscanner_0");
     auto* skipNode =
         m_store.Register(new CProduction_SKIP(0, Head("S"), "", prodtype::kSKIP));
-    auto* skip = new CMVSkipScanner("", 9, false, true, true);
+    auto* skip = new CMVSkipScanner(nullptr, true, false, false, true);
     ASSERT_TRUE(m_store.InsertSkipScanner(skipNode, skip));
     EXPECT_EQ(skip->GetName(), "e_skipscanner_0");
     EXPECT_EQ(m_store.FindSkipScanner(skipNode), skip);
@@ -83,16 +83,16 @@ TEST_F(RegistryTest, EachKindCountsItsOwnNames)
 
 TEST_F(RegistryTest, EqualKeysIgnoreTheTokenVector)
 {
-    auto* first = new CMVLiteralScanner(false);
+    auto* first = new CMVLiteralScanner(nullptr, false);
     ASSERT_TRUE(m_store.InsertLiteralScanner(Key({7, 8}), first));
     std::unique_ptr<SScannerKey> again(Key({7, 8}));
     again->m_vSymTokens.push_back(m_store.TokenAt(1));
-    std::unique_ptr<CMVLiteralScanner> refused(new CMVLiteralScanner(false));
+    std::unique_ptr<CMVLiteralScanner> refused(new CMVLiteralScanner(nullptr, false));
     EXPECT_FALSE(m_store.InsertLiteralScanner(again.get(), refused.get()));
     // The refused scanner carries the number the next insert uses.
     EXPECT_EQ(refused->GetName(), "e_litscanner_1");
     EXPECT_EQ(m_store.FindLiteralScanner(again.get()), first);
-    auto* next = new CMVLiteralScanner(false);
+    auto* next = new CMVLiteralScanner(nullptr, false);
     ASSERT_TRUE(m_store.InsertLiteralScanner(Key({7}), next));
     EXPECT_EQ(next->GetName(), "e_litscanner_1");
 
@@ -141,6 +141,7 @@ TEST_F(RegistryTest, FindScannerComparesPartsSetsAndInclusion)
     ASSERT_TRUE(m_store.NewSubDataForInclusion("X"));
     CMVScanner* included = Combined(&tokens);
     included->SetInclusion(m_store.FindInclusion("X"));
+    included->SetInclusionName("X");
     EXPECT_EQ(included->GetInclusionName(), "X");
     EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, true, &tokens, &none, "X"), included);
     EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, true, &tokens, &none, ""), plain);
@@ -183,10 +184,10 @@ TEST_F(RegistryTest, ClearLocalScannerKeepsOnlyTheCombinedScanners)
     ASSERT_TRUE(m_store.InsertIgnoreCharScanner("SP", new CMVIgnoreScanner));
     ASSERT_TRUE(m_store.InsertIgnoreRegexScanner("\\s", new CMVIgnoreScanner));
     std::unique_ptr<SScannerKey> probe(Key({7}));
-    ASSERT_TRUE(m_store.InsertLiteralScanner(Key({7}), new CMVLiteralScanner(false)));
-    ASSERT_TRUE(m_store.InsertRegexScanner(Key({7}), new CMVRegexScanner(false, true)));
+    ASSERT_TRUE(m_store.InsertLiteralScanner(Key({7}), new CMVLiteralScanner(nullptr, false)));
+    ASSERT_TRUE(m_store.InsertRegexScanner(Key({7}), new CMVRegexScanner(nullptr, false, true)));
     auto* skipNode = m_store.Register(new CProduction_SKIP(0, Head("S"), "", prodtype::kSKIP));
-    ASSERT_TRUE(m_store.InsertSkipScanner(skipNode, new CMVSkipScanner("", 9, false, true, true)));
+    ASSERT_TRUE(m_store.InsertSkipScanner(skipNode, new CMVSkipScanner(nullptr, true, false, false, true)));
     CBSet tokens;
     CMVScanner* plain = Combined(&tokens);
     m_store.GetParseStatePlugin(nullptr, nullptr, false, &m_state);
@@ -200,7 +201,7 @@ TEST_F(RegistryTest, ClearLocalScannerKeepsOnlyTheCombinedScanners)
     EXPECT_EQ(m_state.Plugin(), nullptr);
     EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, false, &tokens, nullptr, ""), plain);
     // A new part is numbered from its emptied container.
-    auto* again = new CMVLiteralScanner(false);
+    auto* again = new CMVLiteralScanner(nullptr, false);
     ASSERT_TRUE(m_store.InsertLiteralScanner(Key({7}), again));
     EXPECT_EQ(again->GetName(), "e_litscanner_0");
 }

@@ -1,0 +1,136 @@
+// `CVisitorMakeScanner`: the scanner construction. Gives every parse position
+// of a sub-grammar the scanner it reads its next token with, after the
+// analysis has put the next sets into the nodes.
+//
+// For a start rule the engine first has it build the sub-grammar's two global
+// scanners (`MakeGlobalScanners`); then rule heads accept it and it walks
+// their graphs, giving every terminal, call, any-token node and some heads a
+// combined scanner for the tokens that may come next, and where a SKIP comes
+// next that SKIP's skip scanner. An inclusion node gets a scanner for the
+// start of its rule (`MakeInclusionScanner`). Every part and combined scanner
+// is first looked for in the compile store's registry, so each distinct one
+// exists once; which parts a scanner gets, and whether they are the global
+// ones, follows the project's and a rule's local scanner options.
+// A node that already has a scanner keeps it. A node expecting ANY in a
+// sub-grammar without a global ANY scanner (no tokens and nothing to
+// ignore) stays without scanner and skip scanner.
+// Invariants: a copy walks with its own set of visited rules; faults in the
+// user's ignore options raise `CMVTokenError`, broken assumptions
+// `CWhatErrorInternal`; nothing here catches either.
+// Ownership: the registry owns every scanner from its insertion on; the
+// visitor owns nothing but its visited set.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "foundation/bset.h"
+#include "grammar/productionsvisitor.h"
+
+class CCoData;
+class CMVApplData;
+class CMVIgnoreScanner;
+class CMVLiteralScanner;
+class CMVRegexScanner;
+class CMVScanner;
+class CMVSkipScanner;
+
+// The scanner options in force for one rule (or the whole project).
+struct SScannerOptions {
+    bool useGlobalLiteralScanner = false;
+    bool useGlobalRegexScanner = false;
+    bool useGlobalIgnore = true;
+    bool ignoreWhiteSpace = false;
+    bool useIgnoreRegex = false;
+    std::string ignoreChars;    // read when `useIgnoreRegex` is false
+    std::string ignoreRegex;    // read when `useIgnoreRegex` is true
+    bool caseSensitive = true;  // ignore case is its negation throughout
+    bool separated = true;
+    bool testAllLiterals = false;
+    bool testAllLiteralsAlways = false;
+    bool testAllRegexsAlways = false;
+    bool noAnyFailAlt = true;
+    bool laTokenBuffer = true;  // every scanner tries all dynamic tokens
+    std::string inclusionName;
+
+    bool IgnoreCase() const { return !caseSensitive; }
+};
+
+class CVisitorMakeScanner : public CProductionVisitorLinkParam {
+public:
+    CVisitorMakeScanner(CMVApplData* project, CCoData* store);
+    CVisitorMakeScanner(const CVisitorMakeScanner& other);
+    CVisitorMakeScanner& operator=(const CVisitorMakeScanner&) = delete;
+    ~CVisitorMakeScanner() override;
+
+    // Each visit takes the node and the rule head it belongs to and answers true.
+    bool Visit(CProduction* node, CProduction_LINK* rule) override;
+    bool Visit(CProduction_COND* node, CProduction_LINK* rule) override;
+    bool Visit(CProduction_LINK* node, CProduction_LINK* rule) override;
+    bool Visit(CProduction_NT* node, CProduction_LINK* rule) override;
+    bool Visit(CProduction_ALT* node, CProduction_LINK* rule) override;
+    bool Visit(CProduction_OPT* node, CProduction_LINK* rule) override;
+    bool Visit(CProduction_OREP* node, CProduction_LINK* rule) override;
+    bool Visit(CProduction_REP* node, CProduction_LINK* rule) override;
+    bool Visit(CProduction_T* node, CProduction_LINK* rule) override;
+    bool Visit(CProduction_IF* node, CProduction_LINK* rule) override;
+    bool Visit(CProduction_BR* node, CProduction_LINK* rule) override;
+    bool Visit(CProduction_SEM* node, CProduction_LINK* rule) override;
+    bool Visit(CProduction_INCL* node, CProduction_LINK* rule) override;
+    bool Visit(CProduction_COUNT* node, CProduction_LINK* rule) override;
+    bool Visit(CProduction_SKIP* node, CProduction_LINK* rule) override;
+    bool Visit(CProduction_ANY* node, CProduction_LINK* rule) override;
+
+    // Walks the rule of `head` (null: nothing) with the head as its rule.
+    void operator()(CProduction_LINK* head);
+
+    // Builds and registers the global scanner and the global ANY scanner of
+    // the actual sub-grammar and completes its token sets.
+    void MakeGlobalScanners(const std::string& startRuleName);
+    // Gives `node` its next scanner (and skip scanner); false only when the
+    // compiler progress said stop, then nothing is built.
+    bool MakeScanner(CProduction* node, CProduction_LINK* rule);
+    // Gives an inclusion node the scanner of its rule's start, attached to it.
+    void MakeInclusionScanner(CProduction_INCL* node);
+
+    // ---- the steps ----
+    SScannerOptions GetScannerOptions(CProduction_LINK* rule) const;
+    CMVScanner* MakeGlobalScanner(const std::string& name, bool bAny, bool bGlobal);
+    CMVScanner* GetScanner(CProduction* node, CProduction_LINK* rule, bool bInclusion);
+    CMVLiteralScanner* GetLiteralScanner(const CBSet& tokens, bool useGlobal,
+                                         bool testAllLiteralsAlways, bool ignoreCase);
+    CMVRegexScanner* GetRegexScanner(const CBSet& tokens, bool useGlobal,
+                                     bool testAllRegexsAlways, bool separated, bool ignoreCase);
+    // The project form: no part for empty ignore characters.
+    CMVIgnoreScanner* GetIgnoreScanner(bool useIgnoreRegex, const std::string& chars,
+                                       const std::string& pattern);
+    // The rule form: the global part, or one of the rule's own (also for
+    // empty characters).
+    CMVIgnoreScanner* GetIgnoreScanner(CProduction_LINK* rule, bool useGlobalIgnore,
+                                       bool useIgnoreRegex, const std::string& chars,
+                                       const std::string& pattern);
+    CMVSkipScanner* GetSkipScanner(int32_t skipSym, bool separated, bool ignoreCase);
+
+private:
+    // The shared last step of `GetScanner` and `MakeGlobalScanner`: the
+    // registry's equal scanner, or a new one; none without parts and
+    // dynamic tokens.
+    CMVScanner* CombinedScanner(const std::string& name, const CBSet* tokens,
+                                const CBSet& dynamic, const SScannerOptions& options,
+                                CMVIgnoreScanner* ignore, CMVLiteralScanner* literal,
+                                CMVRegexScanner* regex);
+    // Both ignore forms once the pattern or the characters are chosen;
+    // `missingId` is the detail of an ignore pattern naming no token.
+    CMVIgnoreScanner* MakeIgnoreScanner(bool useIgnoreRegex, const std::string& chars,
+                                        const std::string& pattern, int32_t missingId,
+                                        const std::string& ruleName, bool emptyCharsToo);
+    // The ANY case of `MakeScanner` and `MakeInclusionScanner`.
+    void UseAnyScanner(CProduction* node);
+    // Walks a chain from `first` (null: nothing) one nesting level down.
+    void WalkChain(CProduction* first, CProduction_LINK* rule);
+
+    CMVApplData* m_pProject;                     // borrowed
+    CCoData* m_pStore;                           // borrowed
+    std::set<CProduction_LINK*> m_visitedRules;  // rules walked by this visitor
+};

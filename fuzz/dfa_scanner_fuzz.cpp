@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (config.pattern.empty()) return 0;
     // "\A((...))" without "\A(" and ")".
     const std::string stops = config.pattern.substr(3, config.pattern.size() - 4);
-    morva_test::CSkipPair skips(stops, config.ignoreCase, (settings & 4) != 0);
+    // Pieces that close the outer group early compile only with it.
+    std::unique_ptr<morva_test::CSkipPair> skipPair;
+    try {
+        skipPair = std::make_unique<morva_test::CSkipPair>(stops, config.ignoreCase, (settings & 4) != 0);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    morva_test::CSkipPair& skips = *skipPair;
     for (std::size_t position = 0; position <= text.size(); ++position) {
         const bool held = position % 3 == 0;
         const auto heldLength = static_cast<int32_t>(position % 4);

@@ -7,16 +7,20 @@
 // "\A((a1)|(a2)|...)" whose alternatives map to tokens, so most inputs give a
 // pattern Boost compiles (the others are dropped). Any difference aborts;
 // positions where Boost gives up on the search are skipped, since there the
-// automaton answers and Boost does not.
+// automaton answers and Boost does not. The same alternation unanchored
+// ("(a1)|(a2)|...") is a skip part's stop texts: found by the automaton and
+// read by Boost where they begin, against Boost's own search.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <boost/regex.hpp>
 
 #include "tests/support/scan_compare.h"
+#include "tests/support/skip_compare.h"
 
 namespace {
 
@@ -110,6 +114,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (byAutomaton != byBoost) {
             std::fprintf(stderr, "pattern %s at %zu\n automaton: %s\n boost:     %s\n",
                          config.pattern.c_str(), position, byAutomaton.c_str(), byBoost.c_str());
+            std::abort();
+        }
+    }
+    if (config.pattern.empty()) return 0;
+    // "\A((...))" without "\A(" and ")".
+    const std::string stops = config.pattern.substr(3, config.pattern.size() - 4);
+    // Pieces that close the outer group early compile only with it.
+    std::unique_ptr<morva_test::CSkipPair> skipPair;
+    try {
+        skipPair = std::make_unique<morva_test::CSkipPair>(stops, config.ignoreCase, (settings & 4) != 0);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    morva_test::CSkipPair& skips = *skipPair;
+    for (std::size_t position = 0; position <= text.size(); ++position) {
+        const bool held = position % 3 == 0;
+        const auto heldLength = static_cast<int32_t>(position % 4);
+        const std::string byBoost = skips.Observe(skips.Boost(), text, position, held, heldLength);
+        if (byBoost.rfind("failure", 0) == 0) continue;
+        const std::string byAutomaton =
+            skips.Observe(skips.Automaton(), text, position, held, heldLength);
+        if (byAutomaton != byBoost) {
+            std::fprintf(stderr, "skip pattern %s at %zu\n automaton: %s\n boost:     %s\n",
+                         stops.c_str(), position, byAutomaton.c_str(), byBoost.c_str());
             std::abort();
         }
     }

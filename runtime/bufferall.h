@@ -6,7 +6,10 @@
 // list holds at most those three; lending the buffer to a look-ahead's
 // buffer (`LendTokens`) moves the whole list there, and `TakeBackTokens`
 // moves it back with every token the look-ahead read still in it, after the
-// restored position. Only at depth 0 are tokens dropped and lines counted.
+// restored position. Only at depth 0 are tokens dropped and lines counted;
+// lines and columns are counted when asked for, from the last counted place
+// up to the last token's end, so that the answer is the one counting at
+// every accepted token would give.
 // Invariants: -1 <= position index < list size; last = position index,
 // current and next follow it where they lie inside the list, else -1; where
 // no token is held, positions answer the input position (the line cursor).
@@ -47,6 +50,9 @@ public:
     {
         auto* lookAhead = dynamic_cast<CMV_BufferAll*>(&other);
         if (!lookAhead) return;
+        // The look-ahead takes the counts along: they must stand at the last
+        // token's end, as they would if every accept had counted.
+        if (m_depth == 0) this->CountLines();
         m_saved.push_back(m_position);
         ++m_depth;
         Exchange(*lookAhead);
@@ -88,8 +94,22 @@ public:
 
     void SetPosition(int32_t offset) override
     {
+        if (m_depth == 0) this->CountLines();
         Base::SetPosition(offset);
         ClearTokens();
+    }
+
+    // Counted only outside look-aheads: inside one the counts stay where the
+    // look-ahead began.
+    int32_t Line() override
+    {
+        if (m_depth == 0) this->CountLines();
+        return Base::Line();
+    }
+    int32_t Col() override
+    {
+        if (m_depth == 0) this->CountLines();
+        return Base::Col();
     }
 
     int32_t StoreMatch(CMV_Match<C>& match) override
@@ -268,7 +288,6 @@ private:
             m_position = 0;
         }
         Reindex();
-        if (m_depth == 0) this->CountLines();
     }
 
     void Reindex()

@@ -42,17 +42,18 @@ private:
 };
 
 // Searches [from, end) like boost::regex_search; a run-time failure of the
-// search becomes `CMV_RegexFailure` at `from`, its text `part` followed by
-// Boost's own reason.
+// search becomes `CMV_RegexFailure` at `where` (null: at `from`), its text
+// `part` followed by Boost's own reason.
 template <class C, class Results, class Pattern>
 bool SearchInput(const C* from, const C* end, Results& results, const Pattern& pattern,
                  const char* part,
-                 boost::regex_constants::match_flag_type flags = boost::match_default)
+                 boost::regex_constants::match_flag_type flags = boost::match_default,
+                 const C* where = nullptr)
 {
     try {
         return boost::regex_search(from, end, results, pattern, flags);
     } catch (const std::runtime_error& error) {
-        throw CMV_RegexFailure<C>(std::string(part) + error.what(), from);
+        throw CMV_RegexFailure<C>(std::string(part) + error.what(), where ? where : from);
     }
 }
 

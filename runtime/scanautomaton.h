@@ -8,11 +8,17 @@
 // scan position yields the longest literal that passes the whole-word test
 // and the longest pattern match with the first-written alternative of that
 // length, which is Boost's leftmost-longest answer for an anchored
-// alternation.
+// alternation. A searched pattern (a skip part's stop texts, not anchored)
+// answers where its first match begins (`FindFirst`).
 // Invariants: state 0 is dead; state numbers are premultiplied by the class
 // stride; states from `m_firstAccept` on accept something, so the scan loop
 // tests acceptance with one comparison, and those from `m_firstLiteralAccept`
-// on accept a literal; at most one literal accepts in a state.
+// on accept a literal; at most one literal accepts in a state. The
+// transitions are held in 16 bits where every premultiplied state fits.
+// Speed: the scan costs one table load per byte, and a byte that leads to a
+// live state accepting nothing one comparison; a silent state that keeps
+// itself on many bytes (the inside of a string) is passed through by a
+// byte table, whose tests do not wait for each other.
 // Ownership: built automatons are immutable and shared (`Obtain`): identical
 // inputs give one automaton, held by every scanner that uses it.
 // Not a substitute for Boost's meaning: sub-matches and every pattern that
@@ -21,6 +27,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -34,6 +41,13 @@
 
 namespace morva {
 
+// What reads the literals, patterns and ignorable text of a composed
+// scanner, and finds the stop texts of a skip part.
+enum class EScanEngine : uint8_t {
+    Automaton,  // the shared scan automaton where it can stand for the parts (the default)
+    Boost,      // always the parts themselves: the search tree and Boost.Regex
+};
+
 // Largest automaton built; a part that needs more keeps Boost.
 inline constexpr int32_t kMaxAutomatonStates = 20000;
 // Largest intermediate (Thompson) automaton built on the way.
@@ -46,10 +60,14 @@ struct SAutomatonSource {
     bool literalsIgnoreCase = false;  // a literal byte matches every byte that folds to it
     std::string pattern;              // empty: no pattern alternatives
     uint32_t flags = 0;               // the pattern's Boost syntax flags
+    // The pattern is searched (a skip part's stop texts), not anchored by
+    // \A: the automaton then answers where its first match begins.
+    bool searched = false;
 
     std::string Key() const
     {
         std::string key = std::to_string(flags) + (literalsIgnoreCase ? "i" : "e") +
+                          (searched ? "s" : "a") +
                           std::to_string(pattern.size()) + ":" + pattern;
         for (const std::string& text : literals) key += std::to_string(text.size()) + ":" + text;
         return key;
@@ -97,6 +115,10 @@ public:
         return made;
     }
 
+    // Not copied: its stay pointers point into its own tables.
+    CMV_ScanAutomaton(const CMV_ScanAutomaton&) = delete;
+    CMV_ScanAutomaton& operator=(const CMV_ScanAutomaton&) = delete;
+
     // Builds; throws CMV_PatternUnsupported.
     explicit CMV_ScanAutomaton(const SAutomatonSource& source)
     {
@@ -110,7 +132,11 @@ public:
         m_literalCount = static_cast<int32_t>(source.literals.size());
         if (!source.pattern.empty()) {
             CMV_PatternParser(source.pattern, probe, tree).Parse();
-            if (!tree.anchored) throw CMV_PatternUnsupported("pattern not anchored by \\A");
+            // A searched pattern that begins with \A matches only where the
+            // search begins; Boost keeps it.
+            if (tree.anchored == source.searched)
+                throw CMV_PatternUnsupported(source.searched ? "searched pattern anchored by \\A"
+                                                             : "pattern not anchored by \\A");
             SplitAlternatives(tree, branches);
             m_groups = tree.groups;
         }
@@ -124,27 +150,72 @@ public:
     // the longest pattern match at `p`.
     void Scan(const char* p, const char* end, bool wholeWord, SResult& result) const
     {
+        if (!m_next16.empty())
+            ScanWith(m_next16.data(), p, end, wholeWord, result);
+        else
+            ScanWith(m_next.data(), p, end, wholeWord, result);
+    }
+
+    // Length of the longest match at `p` of anything the automaton holds; -1 for none.
+    int32_t Longest(const char* p, const char* end) const
+    {
+        return !m_next16.empty() ? LongestWith(m_next16.data(), p, end)
+                                 : LongestWith(m_next.data(), p, end);
+    }
+
+    // Where the first match in [p, end) begins (a match of any length, the
+    // empty one included), or null: the first place where Boost's search
+    // finds one. Bytes no match begins with are passed by a table test.
+    const char* FindFirst(const char* p, const char* end) const
+    {
+        if (m_startAlternative >= 0) return p;
+        for (; p != end; ++p) {
+            if (!m_startsMatch[static_cast<uint8_t>(*p)]) continue;
+            if (!m_next16.empty() ? MatchesAt(m_next16.data(), p, end) : MatchesAt(m_next.data(), p, end))
+                return p;
+        }
+        return nullptr;
+    }
+
+    const std::vector<SAlternative>& Alternatives() const { return m_alternatives; }
+    int32_t Groups() const { return m_groups; }
+    int32_t States() const { return static_cast<int32_t>(m_accept.size()); }
+    int32_t Classes() const { return m_classCount; }
+
+private:
+    // The scan loop over a transition table of `T` (premultiplied states).
+    // A byte that leads to a live state accepting nothing costs one table
+    // load and one comparison: such states lie in [stride, firstAccept), and
+    // the dead state 0 falls outside that range when the stride is
+    // subtracted without sign.
+    template <class T>
+    void ScanWith(const T* next, const char* p, const char* end, bool wholeWord,
+                  SResult& result) const
+    {
         const char* const begin = p;
         const char* literalEnd = nullptr;
         const char* patternEnd = m_startAlternative >= 0 ? p : nullptr;
         int32_t literal = -1;
         // The last state where a pattern alternative accepted; 0 (dead): the start.
         uint32_t patternState = 0;
-        const uint32_t* const next = m_next.data();
-        const uint32_t firstAccept = m_firstAccept;
+        const uint8_t* const classOf = m_class;
+        const uint32_t stride = 1u << m_shift;
+        const uint32_t silentRange = m_firstAccept - stride;
         const uint32_t firstLiteral = m_firstLiteralAccept;
-        const int32_t shift = m_shift;
         uint32_t state = m_start;
         while (p != end) {
-            state = next[state + m_class[static_cast<uint8_t>(*p)]];
-            // The dead state is numbered below every accepting one: one
-            // comparison passes the common case.
-            if (state < firstAccept) {
-                if (state == 0) break;
-                ++p;
+            state = next[state + classOf[static_cast<uint8_t>(*p)]];
+            ++p;
+            if (state - stride < silentRange) {
+                // Bytes that keep a state that loops on itself (the inside of
+                // a string, say) are passed by a table test each: none of
+                // them waits for the load before it.
+                const uint8_t* const stays = m_stays[state >> m_shift];
+                if (stays)
+                    while (p != end && stays[static_cast<uint8_t>(*p)]) ++p;
                 continue;
             }
-            ++p;
+            if (state == 0) break;
             // A state where only the pattern accepts (the inside of a number,
             // say) is noted; which alternative it was is read after the loop.
             if (state < firstLiteral) {
@@ -152,7 +223,7 @@ public:
                 patternEnd = p;
                 continue;
             }
-            const SAccept& accept = m_accept[state >> shift];
+            const SAccept& accept = m_accept[state >> m_shift];
             const int32_t l = accept.literal;
             if (!wholeWord || !m_literalEndsInWord[l] || p == end || !IsWordChar(*p)) {
                 literal = l;
@@ -167,37 +238,43 @@ public:
         result.literalLength = literalEnd ? static_cast<int32_t>(literalEnd - begin) : -1;
         result.alternative = !patternEnd      ? -1
                              : patternState == 0 ? m_startAlternative
-                                                 : m_accept[patternState >> shift].alternative;
+                                                 : m_accept[patternState >> m_shift].alternative;
         result.patternLength = patternEnd ? static_cast<int32_t>(patternEnd - begin) : -1;
     }
 
-    // Length of the longest match at `p` of anything the automaton holds; -1 for none.
-    int32_t Longest(const char* p, const char* end) const
+    template <class T>
+    int32_t LongestWith(const T* next, const char* p, const char* end) const
     {
         const char* const begin = p;
         const char* last = m_startAlternative >= 0 ? p : nullptr;
-        const uint32_t* const next = m_next.data();
-        const uint32_t firstAccept = m_firstAccept;
+        const uint8_t* const classOf = m_class;
+        const uint32_t stride = 1u << m_shift;
+        const uint32_t silentRange = m_firstAccept - stride;
         uint32_t state = m_start;
         while (p != end) {
-            state = next[state + m_class[static_cast<uint8_t>(*p)]];
-            if (state < firstAccept) {
-                if (state == 0) break;
-                ++p;
-                continue;
-            }
+            state = next[state + classOf[static_cast<uint8_t>(*p)]];
             ++p;
+            if (state - stride < silentRange) continue;
+            if (state == 0) break;
             last = p;
         }
         return last ? static_cast<int32_t>(last - begin) : -1;
     }
 
-    const std::vector<SAlternative>& Alternatives() const { return m_alternatives; }
-    int32_t Groups() const { return m_groups; }
-    int32_t States() const { return static_cast<int32_t>(m_accept.size()); }
-    int32_t Classes() const { return m_classCount; }
+    // Whether a non-empty match begins at `p`: up to the first accepting state.
+    template <class T>
+    bool MatchesAt(const T* next, const char* p, const char* end) const
+    {
+        uint32_t state = m_start;
+        while (p != end) {
+            state = next[state + m_class[static_cast<uint8_t>(*p)]];
+            ++p;
+            if (state == 0) return false;
+            if (state >= m_firstAccept) return true;
+        }
+        return false;
+    }
 
-private:
     struct SThompsonState {
         std::vector<int32_t> empty;                      // moves without input
         std::vector<std::pair<int32_t, int32_t>> moves;  // (byte set, target)
@@ -466,15 +543,56 @@ private:
         m_start = rank[start] * stride;
         // Only a pattern can match the empty text (literals are never empty).
         m_startAlternative = pattern[start];
+        BuildStays(count, stride);
+        for (int b = 0; b < 256; ++b)
+            m_startsMatch[b] = m_next[m_start + m_class[b]] != 0 ? 1 : 0;
+        // Half the table, so more of it stays in the cache, where every
+        // premultiplied state fits in 16 bits.
+        if (count * stride <= 0x10000u) {
+            m_next16.assign(m_next.begin(), m_next.end());
+            m_next.clear();
+            m_next.shrink_to_fit();
+        }
     }
+
+    // For silent states (live, accepting nothing) that keep themselves on
+    // many bytes: which bytes keep them. At most `kMaxStayTables` of them.
+    // Only silent ones: a run through an accepting state (the digits of a
+    // number) is short, and leaving it costs more than the loads it saves.
+    void BuildStays(std::size_t count, uint32_t stride)
+    {
+        m_stays.assign(count, nullptr);
+        std::vector<uint32_t> owners;
+        const uint32_t firstAccept = m_firstAccept / stride;
+        for (uint32_t state = 1; state < firstAccept && owners.size() < kMaxStayTables; ++state) {
+            std::array<uint8_t, 256> stays{};
+            int32_t kept = 0;
+            for (int b = 0; b < 256; ++b)
+                if (m_next[state * stride + m_class[b]] == state * stride) {
+                    stays[static_cast<std::size_t>(b)] = 1;
+                    ++kept;
+                }
+            if (kept < kMinStayBytes) continue;
+            m_stayTables.push_back(stays);
+            owners.push_back(state);
+        }
+        // Pointers only once the tables have stopped moving.
+        for (std::size_t i = 0; i < owners.size(); ++i) m_stays[owners[i]] = m_stayTables[i].data();
+    }
+    static constexpr int32_t kMinStayBytes = 16;
+    static constexpr std::size_t kMaxStayTables = 64;
 
     std::vector<SThompsonState> m_thompson;  // only while building
     int32_t m_thompsonStart = 0;
 
     uint8_t m_class[256] = {};           // byte -> class
+    uint8_t m_startsMatch[256] = {};     // byte -> a match may begin with it
     int32_t m_classCount = 0;
     int32_t m_shift = 0;                 // stride = 1 << m_shift
     std::vector<uint32_t> m_next;        // [state + class] -> premultiplied state; 0 dead
+    std::vector<std::array<uint8_t, 256>> m_stayTables;  // see BuildStays
+    std::vector<const uint8_t*> m_stays;  // per state: its stay table, or null
+    std::vector<uint16_t> m_next16;      // the same in 16 bits where it fits; then m_next is empty
     // What a state accepts; both of one state are read together.
     struct SAccept {
         int32_t literal = -1;      // the literal, -1 none

@@ -39,12 +39,6 @@
 
 namespace morva {
 
-// What reads the literals, patterns and ignorable text of a composed scanner.
-enum class EScanEngine : uint8_t {
-    Automaton,  // the shared scan automaton where it can stand for the parts (the default)
-    Boost,      // always the parts themselves: the search tree and Boost.Regex
-};
-
 template <class C>
 class CMV_Scanner {
 public:

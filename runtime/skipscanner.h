@@ -11,6 +11,13 @@
 // is set, in which case the next stop text after it is searched.
 // A search that Boost.Regex gives up on (stack, complexity) is raised as
 // `CMV_RegexFailure` at the scan position (see regexsearch.h).
+// Speed: where the pattern lies within the scan automaton's syntax (and the
+// input is bytes), the automaton finds where the nearest stop text begins
+// (a table test per byte, then the automaton from each byte a stop text
+// may begin with), and Boost reads the match anchored there; its results
+// are placed as the search from the scan position would have left them.
+// Where Boost's own search would give up on the text in front of the stop
+// text, this answers.
 // Ownership: the part owns its pattern and table; records belong to the
 // caller's tables. Not used by the composed scanner; the parse state calls it.
 #pragma once
@@ -23,6 +30,7 @@
 #include "runtime/grouptable.h"
 #include "runtime/localscanner.h"
 #include "runtime/regexsearch.h"
+#include "runtime/scanautomaton.h"
 
 namespace morva {
 
@@ -49,7 +57,20 @@ public:
     void SetRegex(std::basic_string_view<C> text)
     {
         m_pattern = CompilePattern(text, m_syntaxFlags);
+        m_automatonPrepared = false;
+        m_automaton.reset();
     }
+
+    // Chooses what finds the stop texts; the automaton is made on the next scan.
+    void UseEngine(EScanEngine engine)
+    {
+        m_engine = engine;
+        m_automatonPrepared = false;
+        m_automaton.reset();
+    }
+    EScanEngine GetEngine() const { return m_engine; }
+    // Whether the automaton finds the stop texts; for tests and measurements.
+    bool AutomatonSearches() const { return Automaton() != nullptr; }
 
     void AddGroupSymbol(int32_t group, const symbol<C>* record) { m_pairs.Add(group, record); }
 
@@ -103,7 +124,58 @@ public:
 protected:
     bool Search(const C* from, const C* end, Results& results) const
     {
+        if constexpr (sizeof(C) == 1) {
+            if (const CMV_ScanAutomaton* automaton = Automaton()) {
+                const C* const at = automaton->FindFirst(from, end);
+                if (!at) return false;
+                return ReadAt(from, at, end, results);
+            }
+        }
         return SearchInput(from, end, results, *m_pattern, kFailureText);
+    }
+
+    // The results of the search from `from` whose match begins at `at`:
+    // Boost's match anchored at `at` (the text before it in view, as in the
+    // search), moved into results whose prefix and base start at `from`.
+    bool ReadAt(const C* from, const C* at, const C* end, Results& results) const
+    {
+        Results& found = m_anchored;
+        const auto flags = boost::match_continuous |
+                           (at != from ? boost::match_prev_avail : boost::match_default);
+        if (!SearchInput(at, end, found, *m_pattern, kFailureText, flags, from))
+            return SearchInput(from, end, results, *m_pattern, kFailureText);  // not expected
+        const std::size_t size = found.size();
+        results.set_size(size, from, end);
+        results.set_base(from);
+        results.set_first(found[0].first);
+        for (std::size_t i = 1; i < size; ++i) {
+            if (!found[i].matched) continue;
+            results.set_first(found[i].first, i);
+            results.set_second(found[i].second, i, true);
+        }
+        results.set_second(found[0].second, 0, found[0].matched);
+        return true;
+    }
+
+    // The automaton that finds the stop texts, made when due; null for
+    // Boost (chosen, wide input, or a pattern beyond the automaton).
+    const CMV_ScanAutomaton* Automaton() const
+    {
+        if (m_engine != EScanEngine::Automaton || !m_pattern) return nullptr;
+        if (!m_automatonPrepared) {
+            m_automatonPrepared = true;
+            if constexpr (sizeof(C) == 1) {
+                SAutomatonSource source;
+                source.pattern = m_pattern->str();
+                source.flags = m_syntaxFlags;
+                source.searched = true;
+                m_automaton = CMV_ScanAutomaton::Obtain(source);
+                if (m_automaton &&
+                    m_automaton->Groups() != static_cast<int32_t>(m_pattern->mark_count()))
+                    m_automaton = nullptr;
+            }
+        }
+        return m_automaton.get();
     }
 
     // Searches again behind the stop text that stands right at `from`.
@@ -132,6 +204,11 @@ protected:
     std::set<int32_t> m_alternatives;    // tokens that are alternatives to the skipped text
     int32_t m_skipNumber;                // number of the SKIP token served
     Results m_results;                   // scratch for scans into a held match
+    EScanEngine m_engine = EScanEngine::Automaton;
+    // Made on first use from the pattern; the runtime has no threads.
+    mutable bool m_automatonPrepared = false;
+    mutable std::shared_ptr<const CMV_ScanAutomaton> m_automaton;
+    mutable Results m_anchored;  // scratch: the match read at its begin
 };
 
 }  // namespace morva

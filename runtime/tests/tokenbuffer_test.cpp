@@ -323,6 +323,35 @@ TEST(BufferAll, LentTokensComeBackForReplay)
     EXPECT_EQ(parent.Size(), 1);
 }
 
+// Counts nobody asked for before a look-ahead began stand, inside it, at the
+// last token's end before it, and go on from there once its tokens are replayed.
+TEST(BufferAll, LookAheadStartsFromCountsNotAskedFor)
+{
+    const char* input = "ab\ncd\nef gh";
+    const char* end = input + std::strlen(input);
+    CMV_BufferAll<char> parent(input, input, end, 0, 0);
+    StoreLiteral(parent, 9, 2);
+    parent.Accept();
+    StoreLiteral(parent, 9, 2, 1);
+    parent.Accept();
+    CMV_BufferAll<char> lookAhead(input, input, end, 0, 0);
+    parent.LendTokens(lookAhead);
+    EXPECT_EQ(lookAhead.Line(), 2);
+    EXPECT_EQ(lookAhead.Col(), 3);
+    StoreLiteral(lookAhead, 7, 2, 1);
+    lookAhead.Accept();
+    StoreLiteral(lookAhead, 8, 2, 1);
+    lookAhead.Accept();
+    EXPECT_EQ(lookAhead.Line(), 2);
+    EXPECT_EQ(lookAhead.Col(), 3);
+    parent.TakeBackTokens(lookAhead);
+    parent.Accept();
+    parent.Accept();
+    EXPECT_EQ(parent.TokenText(), "gh");
+    EXPECT_EQ(parent.Line(), 3);
+    EXPECT_EQ(parent.Col(), 6);
+}
+
 TEST(BufferAll, LendingToTheOtherKindDoesNothing)
 {
     const char* input = "iff";

@@ -27,9 +27,9 @@
 #include "compiler/codata.h"
 #include "engine/parsestate.h"
 #include "grammar/engineabstr.h"
+#include "interpreter/mvitp_pstateplugin.h"
 
 class CCompSymbolSets;
-class CItp_PStatePlugin;
 class CMVApplData;
 class CMVErrorData;
 class CResTexts;
@@ -185,7 +185,7 @@ private:
     bool m_interpreterLoaded = false;
     bool m_actions;                                 // compile all script code, not only conditions
     std::unique_ptr<itp::CScopeLocal> m_startScope;  // under the interpreter's class scope
-    std::unique_ptr<CItp_PStatePlugin> m_oracle;     // the interpreter's name oracle
+    std::unique_ptr<CMVItp_PStatePlugin> m_oracle;   // the interpreter's name oracle
     CResTexts* m_engineTexts;                        // the process-wide engine messages; not owned
     OnBeginDocumentFn m_onBeginDocument = nullptr;
     OnEndDocumentFn m_onEndDocument = nullptr;

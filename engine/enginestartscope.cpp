@@ -11,7 +11,7 @@
 #include "foundation/utltext.h"
 #include "foundation/whaterror.h"
 #include "grammar/production_link.h"
-#include "interpreter/itp_pstateplugin.h"
+#include "interpreter/mvitp_pstateplugin.h"
 #include "interpreter/machine.h"
 #include "interpreter/mv_mverror.h"
 #include "interpreter/scopes.h"
@@ -78,7 +78,8 @@ void CEngine_Cl::NewPlugins(bool utf8Target, std::ostream* out, std::wostream* w
         const COptionsProjectGlobal& options = *m_project->GetProjectOptions();
 
         m_oracle.reset();
-        m_oracle = std::make_unique<CItp_PStatePlugin>(utf8Target, out, wout, extraStream);
+        m_oracle = std::make_unique<CMVItp_PStatePlugin>(utf8Target, out, wout, extraStream,
+                                                         *m_project, m_coData);
         m_oracle->SetStateParamRequired(options.GetStateParamRequired());
         m_oracle->SetIsConstParser(options.GetCreateConstProductions());
         m_oracle->SetUseLABuffer(options.GetUseLATokenBuffer());
@@ -148,20 +149,18 @@ bool CEngine_Cl::StrongErrorSince(int32_t count) const
 
 void CEngine_Cl::RegisterNames()
 {
-    // The interpreter's own oracle knows no project names; the engine's
-    // oracle registers them when it is made over the project.
+    // Script code parsed from here on knows the project's elements and
+    // productions by name.
+    m_oracle->Parse();
 }
 
 void CEngine_Cl::DefineProduction(CProduction_LINK& production, itp::CScopeBase* classScope,
                                   bool skipTypeChecks)
 {
     // A head parses its parameter and return declarations into its machine
-    // and hands itself to the interpreter as a callable production. Heads
-    // cannot do either yet (the plain node's parse refuses a head with a
-    // rule text), so script code cannot call productions until they can.
-    (void)production;
-    (void)classScope;
-    (void)skipTypeChecks;
+    // and hands itself to the interpreter as a callable production.
+    production.ParseMachine(m_errors, m_oracle.get(), skipTypeChecks);
+    production.ExecuteProddef(classScope, &m_parseState);
 }
 
 bool CEngine_Cl::AddElements(itp::CScopeBase* classScope, bool skipTypeChecks, bool withElements)

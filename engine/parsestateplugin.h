@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/enginedynamicscanner.h"
+#include "analysis/mvdynamicscanner.h"
 #include "runtime/domplugin.h"
 #include "runtime/redirectoutput.h"
 
@@ -38,7 +38,7 @@ class CUTF8WriterGuard;
 class CMVParseStatePlugin : public morva::CMV_ParseStateDomPlugin<char> {
 public:
     using Base = morva::CMV_ParseStateDomPlugin<char>;
-    using DynamicScanner = CEngineDynamicScanner;
+    using DynamicScanner = CMVDynamicScanner;
     using ScopeIterator = morva::CMV_DynamicScanner<char>::ScopeList::const_iterator;
 
     // Output modes.

@@ -18,6 +18,7 @@
 #include "analysis/compsymbolsets.h"
 #include "compiler/codata.h"
 #include "compiler/cosubdata.h"
+#include "project/token.h"
 #include "foundation/mverrordata.h"
 #include "runtime/symbol.h"
 #include "tests/support/bset_dump.h"
@@ -42,7 +43,19 @@ protected:
     void Start(std::initializer_list<CProduction_LINK*> rules)
     {
         m_store.Init(*rules.begin(), nullptr);
+        DeclareTokens(m_store);
         for (CProduction_LINK* rule : rules) m_store.Register(rule);
+    }
+    // The terminals here use token numbers up to `kLastToken` without
+    // declaring them; the LL(1) check names them, so the store declares each
+    // as "tN" (the first project token is number 7).
+    static constexpr int32_t kLastToken = 63;
+    static void DeclareTokens(CCoData& store)
+    {
+        for (int32_t sym = 0; sym < kLastToken;) {
+            const std::string name = "t" + std::to_string(sym + 1 < 7 ? 7 : sym + 1);
+            sym = store.ProcessNewToken(new CToken(0, name, name), true)->GetSym();
+        }
     }
     void Body(CProduction_LINK* head, std::initializer_list<CProduction*> nodes)
     {

@@ -258,6 +258,6 @@ TEST_F(CompSymbolSetsTest, AnLL1ConflictIsReportedYetTheAnalysisAnswersTrueWithT
     std::vector<std::string> texts;
     for (int32_t i = 0; i < m_errors.GetErrorCount(); ++i)
         texts.push_back(m_errors.GetError(i).GetErrorString());
-    EXPECT_EQ(texts, (std::vector<std::string>{"LL(1) Error: a is the start of several alternatives",
-                                               "LL(1) Error: a is the start of several alternatives"}));
+    const std::string conflict = "LL(1) Error: t32 is the start of several alternatives";
+    EXPECT_EQ(texts, (std::vector<std::string>{conflict, conflict}));
 }

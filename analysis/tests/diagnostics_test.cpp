@@ -210,6 +210,7 @@ TEST_F(DiagnosticsTest, LeadingPositionsTable)
         lead->SetNextLast(T("t", 15));
         Hang(r, Alt({lead, T("w", 16)}));
         store.Init(r, nullptr);
+        DeclareTokens(store);
         store.Register(r);
         store.Register(other);
         CCompSymbolSets analysis(&store, &errors);

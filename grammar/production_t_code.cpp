@@ -1,7 +1,7 @@
 // Script code of a terminal: the parameter expressions written after the
 // token, the transitional action run whenever the token is accepted, and the
 // type check of both along the production's chain. The member function that
-// the token's own action text defines has its share in the run unit
+// the token carries has its share in a unit of its own
 // (`ParseMemberFunctionCall`, `StartCheckMemberFunction`,
 // `CheckMemberFunctionCall`).
 #include <string>

@@ -1,31 +1,43 @@
-// The share of a token's member function in the terminal's code work. The
-// member function lives with the project's elements; compiling and checking
-// it from a terminal belongs to the run unit of the terminal, which replaces
-// these forms. Until then a terminal with a member function is refused
-// loudly rather than run unchecked.
+// The share of a token's member function in the terminal's code work: the
+// call is parsed into the terminal's own machine, which learns the member
+// function's parameters, and its arguments are checked where they stand in
+// the rule text.
 #include "foundation/trace.h"
-#include "foundation/whaterror.h"
 #include "grammar/production_t.h"
+#include "interpreter/machinecallable.h"
+#include "interpreter/memberfunctionimpl.h"
+#include "project/memberfunction.h"
 
-namespace {
-constexpr const char* kNotBuilt = "member function of a token cannot be compiled here";
-}  // namespace
-
-bool CProduction_T::ParseMemberFunctionCall(CMVErrorData* /*diagnostics*/,
-                                            CItp_PStatePlugin* /*oracle*/, bool /*flag*/)
+bool CProduction_T::ParseMemberFunctionCall(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle,
+                                            bool flag)
 {
-    return Traced("CProduction_T::ParseMemberFunctionCall", trace::kMethod,
-                  []() -> bool { throw CWhatErrorInternal(kNotBuilt); });
+    return Traced("CProduction_T::ParseMemberFunctionCall", trace::kMethod, [&] {
+        if (!m_pMemberFunction->ParseMachine(diagnostics, GetName(), 0, oracle, flag)) return false;
+        if (m_pMachine == nullptr) m_pMachine = new CMVMachineCallable();
+        auto* machine = dynamic_cast<CMVMachineCallable*>(m_pMachine);
+        if (machine == nullptr) return false;
+        if (!m_pMemberFunction->ParseParamDecl(machine, GetName(), 0, oracle)) return false;
+        if (m_pParamExprCode != nullptr &&
+            !m_pParamExprCode->ParseParamExpr(machine, GetName(), GetSourcePosition(), true,
+                                              oracle))
+            return false;
+        return true;
+    });
 }
 
-void CProduction_T::StartCheckMemberFunction(itp::CScopeBase* /*scope*/)
+void CProduction_T::StartCheckMemberFunction(itp::CScopeBase* scope)
 {
     Traced("CProduction_T::StartCheckMemberFunction", trace::kMethod,
-           [] { throw CWhatErrorInternal(kNotBuilt); });
+           [&] { m_pMemberFunction->CheckTypes(scope); });
 }
 
-void CProduction_T::CheckMemberFunctionCall(itp::CScopeBase* /*scope*/)
+void CProduction_T::CheckMemberFunctionCall(itp::CScopeBase* scope)
 {
-    Traced("CProduction_T::CheckMemberFunctionCall", trace::kMethod,
-           [] { throw CWhatErrorInternal(kNotBuilt); });
+    Traced("CProduction_T::CheckMemberFunctionCall", trace::kMethod, [&] {
+        // Just after the token's name in the rule text: where its arguments begin.
+        const int32_t position = GetSourcePosition() + static_cast<int32_t>(GetName().size()) + 1;
+        m_pMemberFunction->CheckParamTypes(scope, m_pMachine, GetParentLinkName(), position);
+        if (m_pRtnMachine != nullptr)
+            m_pRtnMachine->TypecheckReturn(scope, m_pMemberFunction->GetReturntype());
+    });
 }

@@ -12,6 +12,10 @@
 #include "foundation/language.h"
 #include "foundation/mverrordata.h"
 #include "foundation/whaterror.h"
+#include "grammar/prodtypes.h"
+#include "grammar/production_link.h"
+#include "grammar/production_t.h"
+#include "interpreter/mv_mverror.h"
 #include "interpreter/codesectionsplitter.h"
 #include "interpreter/continuefunction.h"
 #include "interpreter/cpp_helper.h"
@@ -454,3 +458,49 @@ TEST_F(ScriptCodeIvalrunTest, AnUndeclaredReturnValueIsAFaultOnlyInAMemberFuncti
 }
 
 }  // namespace
+
+namespace {
+
+// A token `a` of production P at position 14 whose member function takes an
+// int; `argument` is the interpreted text the rule passes it.
+struct STerminalWithMember {
+    explicit STerminalWithMember(const std::string& argument)
+        : member(Member("return k + 1;", "int k", "int")), node(14, &head, "a", prodtype::kT)
+    {
+        node.SetMemberFunction(member.get());
+        node.SetParameterExpr(argument, true, false, &errors);
+    }
+    CMVErrorData errors;
+    CProduction_LINK head{"P", ""};
+    std::unique_ptr<CMemberFunction> member;
+    CProduction_T node;
+};
+
+}  // namespace
+
+TEST_F(ScriptCodeIvalrunTest, ATerminalCompilesItsTokensMemberFunctionCallAndChecksTheArgument)
+{
+    STerminalWithMember good("2");
+    ASSERT_TRUE(good.node.ParseMachine(&good.errors, nullptr, false)) << Dump(good.errors);
+    ASSERT_NE(good.node.GetMachine(), nullptr) << "the call is parsed into the terminal's machine";
+    good.node.StartCheckTypes(m_scope.get());
+    bool ok = true;
+    good.node.CheckTypes(m_scope.get(), 0, ok);
+    EXPECT_EQ(good.errors.GetErrorCount(), 0) << Dump(good.errors);
+
+    STerminalWithMember bad("\"two\"");
+    ASSERT_TRUE(bad.node.ParseMachine(&bad.errors, nullptr, false)) << Dump(bad.errors);
+    bad.node.StartCheckTypes(m_scope.get());
+    int32_t position = -1;
+    try {
+        bad.node.CheckTypes(m_scope.get(), 0, ok);
+    } catch (const itp::CICppError& error) {
+        position = error.GetStartPos();
+    }
+    EXPECT_TRUE(position >= 0 || bad.errors.GetErrorCount() > 0)
+        << "a str passed for an int is reported";
+
+    STerminalWithMember tooMany("1, 2");
+    EXPECT_FALSE(tooMany.node.ParseMachine(&tooMany.errors, nullptr, false));
+    EXPECT_EQ(tooMany.errors.GetErrorCount(), 1) << Dump(tooMany.errors);
+}

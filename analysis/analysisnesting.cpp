@@ -4,14 +4,20 @@
 #include "foundation/whaterror.h"
 
 namespace {
-int g_depth = 0;  // levels entered now
+int g_nesting = 0;    // graph nesting levels entered now
+int g_walkDepth = 0;  // recursing walk levels entered now
 
 const utl::SDepthLimit kAnalysisNesting{"production graph nested too deeply",
                                         limits::kMaxGraphNesting, limits::kStackReserve};
+const utl::SDepthLimit kAnalysisWalk{"grammar analysis walk nested too deeply",
+                                     limits::kMaxAnalysisWalkDepth, limits::kStackReserve};
+
+void Refuse(const std::string& text)
+{
+    throw CWhatError(text);
+}
 }  // namespace
 
-CAnalysisNestingGuard::CAnalysisNestingGuard()
-    : m_level(g_depth, kAnalysisNesting, [](const std::string& text) { throw CWhatError(text); })
-{
-}
+CAnalysisNestingGuard::CAnalysisNestingGuard() : m_level(g_nesting, kAnalysisNesting, Refuse) {}
 
+CAnalysisWalkGuard::CAnalysisWalkGuard() : m_level(g_walkDepth, kAnalysisWalk, Refuse) {}

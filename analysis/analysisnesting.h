@@ -1,13 +1,17 @@
-// Internal to analysis/: the depth guard of the analysis passes' walks into
-// nested chains of a production graph (loop and option bodies, alternatives,
-// IF branches, a called rule's head).
+// Internal to analysis/: the two depth guards of the analysis passes' walks.
 //
-// The passes walk every chain in a loop, so only nesting deepens the stack;
-// this guard bounds that depth by `limits::kMaxGraphNesting` and by the stack
-// left (foundation/stackguard.h) and refuses a deeper graph with a
-// `CWhatError` that names the limit, never a stack overflow. One process-wide
-// counter: the analysis runs on the compiling thread only. Every guard gives
-// its level back when it ends, also when an exception passes.
+// `CAnalysisNestingGuard` bounds the walks into nested chains of a
+// production graph (loop and option bodies, alternatives, IF branches, a
+// called rule's head) by `limits::kMaxGraphNesting`. `CAnalysisWalkGuard`
+// bounds the walks that recurse further: the next-set walk once per node of
+// a sequence, the skip-set walk once per call it follows, the look-ahead
+// check once per look-ahead production; its limit is
+// `limits::kMaxAnalysisWalkDepth`. Both also refuse a level when the
+// thread's stack runs low (foundation/stackguard.h), with a `CWhatError`
+// that names the limit, never a stack overflow. Walks that loop over a
+// sequence cost no depth. Each guard has one process-wide counter (the
+// analysis runs on the compiling thread, one pass at a time) and gives its
+// level back when it ends, also when an exception passes.
 #pragma once
 
 #include "foundation/stackguard.h"
@@ -19,6 +23,15 @@ public:
     CAnalysisNestingGuard& operator=(const CAnalysisNestingGuard&) = delete;
 
 private:
-    utl::CDepthGuard m_level;  // one level of the analysis walks' nesting
+    utl::CDepthGuard m_level;  // one level of the graph nesting
 };
 
+class [[nodiscard]] CAnalysisWalkGuard {
+public:
+    CAnalysisWalkGuard();
+    CAnalysisWalkGuard(const CAnalysisWalkGuard&) = delete;
+    CAnalysisWalkGuard& operator=(const CAnalysisWalkGuard&) = delete;
+
+private:
+    utl::CDepthGuard m_level;  // one level of the recursing walks' depth
+};

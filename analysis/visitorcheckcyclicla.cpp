@@ -1,6 +1,6 @@
 #include "analysis/visitorcheckcyclicla.h"
 
-#include "analysis/walkdepth.h"
+#include "analysis/analysisnesting.h"
 #include "compiler/codata.h"
 #include "foundation/mverrordata.h"
 #include "foundation/mverrortexts.h"

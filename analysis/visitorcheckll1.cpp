@@ -1,7 +1,7 @@
 #include "analysis/visitorcheckll1.h"
 
+#include "analysis/analysisnesting.h"
 #include "analysis/raisedloop.h"
-#include "analysis/walkdepth.h"
 #include "compiler/codata.h"
 #include "foundation/bset.h"
 #include "foundation/mverrordata.h"

@@ -2,8 +2,8 @@
 
 #include <iterator>
 
+#include "analysis/analysisnesting.h"
 #include "analysis/raisedloop.h"
-#include "analysis/walkdepth.h"
 #include "foundation/bset.h"
 #include "foundation/trace.h"
 #include "grammar/production_alt.h"

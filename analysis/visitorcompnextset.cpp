@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "analysis/analysisnesting.h"
 #include "analysis/raisedloop.h"
-#include "analysis/walkdepth.h"
 #include "foundation/bset.h"
 #include "foundation/limits.h"
 #include "foundation/mverrordata.h"

@@ -1,6 +1,6 @@
 #include "analysis/visitorcompskipset.h"
 
-#include "analysis/walkdepth.h"
+#include "analysis/analysisnesting.h"
 #include "foundation/bset.h"
 #include "foundation/mverrordata.h"
 #include "foundation/mverrortexts.h"

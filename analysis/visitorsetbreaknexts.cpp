@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "analysis/walkdepth.h"
+#include "analysis/analysisnesting.h"
 #include "foundation/bset.h"
 #include "foundation/trace.h"
 #include "grammar/production_alt.h"

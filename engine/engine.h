@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -92,9 +93,15 @@ public:
     // the level-1 diagnostics then go to `OnException`.
     virtual bool NewStartScope(bool outputMode, bool skipTypeChecks, bool withElements,
                                std::ostream* out);
-    // (the run's clearing and the scanner construction take their places here)
+    // (the run's clearing takes its place here)
     // Called by the application object right after making the engine.
     virtual void InitCompile();
+    // Builds the scanners of every node reachable from `production`; false
+    // when a token could not be compiled (a diagnostic says which).
+    virtual bool MakeScanner(CProduction_LINK* production);
+    // The scanners of every production of the stand-in start production's
+    // sub-grammar; the compilation of a project does not use it.
+    virtual bool MakeScannerForAll();
     // Asked at every cancellation point of a compilation; true: go on.
     virtual bool ProgressStep(int32_t step);
     // A new name oracle, run-time plug-in and XML writer, handed to the
@@ -137,6 +144,48 @@ public:
     // element scripts in `classScope`. False, with one diagnostic, at the
     // first fault; nothing after it runs.
     bool AddElements(itp::CScopeBase* classScope, bool skipTypeChecks, bool withElements);
+
+    // ---- the compile driver ----
+    // The whole compilation for `start`: texts, sub-grammars, script code,
+    // symbol sets, scanners, inclusions, circular look-aheads. False when a
+    // step stopped it; faults in the project are diagnostics.
+    bool ParseContextProduction(CProduction_LINK* start);
+    // Compiles the actual sub-grammar from its start production.
+    bool ParseStartProduction(CProduction_LINK* start, bool lookAhead, int32_t kind, bool addEof);
+    // One production's text.
+    bool ParseProduction(CProduction_LINK* production, bool lookAhead, int32_t kind);
+    // One round of the productions the texts parsed so far call.
+    bool ParseContextSubProduction(bool lookAhead, int32_t kind);
+    // One round each of the pending inclusion, script-called and look-ahead
+    // start productions.
+    bool ParseInclusionProduction();
+    bool ParseUsedByItpProductions();
+    bool ParseLookAheadProductions();
+    using VisitedLinks = std::map<std::string, CProduction_LINK*>;
+    // Take over what an already-parsed production calls, directly or not.
+    void FetchCalledProds(CProduction_LINK* production, int32_t kind, VisitedLinks& visited);
+    void FetchCalledLookAheadProds(CProduction_LINK* production, VisitedLinks& visited);
+    // Settles the nonterminal nodes of the actual sub-grammar.
+    void FinishParserData();
+    void CheckCircularLA();
+
+    // ---- script code of the actual sub-grammar ----
+    // The walks' function objects (defined with the code compilation).
+    class CFO_ParseMachine;
+    class CFO_ParseScannerActions;
+    class CFO_CheckTypes;
+    // Parses and type-checks it (with `actionsOff` only the conditions);
+    // true when the diagnostic list holds no error afterwards.
+    bool ParseMachines(bool actionsOff);
+    // What a look-ahead needs: conditions and token actions.
+    bool ParseLAActionsOnly();
+
+    // ---- symbol sets and scanners of the sub-grammars ----
+    bool MakeSystems();
+    bool CompSymbolSetsStart(bool bAll);
+    bool CompSymbolSets(const std::string& startProduction, bool bComplete);
+    void MakeScanner(CProduction_LINK* production, const std::string& system);
+    bool MakeInclusionScanner(CProduction_LINK* production);
 
     ParseState& GetParseState() { return m_parseState; }
     CCoData& GetCoData() { return m_coData; }

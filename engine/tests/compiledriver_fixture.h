@@ -1,0 +1,98 @@
+// Test-only: an engine over a project written as a readable source, with its
+// tokens' expressions computed and its compile store prepared for a start
+// production, and one-line dumps of what the compile store holds.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "compiler/codata.h"
+#include "compiler/cosubdata.h"
+#include "engine/engine.h"
+#include "engine/tests/engine_fixture.h"
+#include "foundation/language.h"
+#include "grammar/production_link.h"
+#include "project/mvappldata.h"
+#include "project/tokenregex.h"
+#include "tests/support/language_guard.h"
+#include "tools/projectsource.h"
+
+class CompileDriverFixture : public ::testing::Test {
+protected:
+    void SetUp() override { SetCurrentLanguage(ELanguage::English); }
+
+    // Reads `source` as the project "conv" and makes the engine over it.
+    void Load(const std::string& source, bool actions = true)
+    {
+        const SProjectSource read = ReadProjectSource(source, "conv");
+        ASSERT_TRUE(read.errors.empty()) << read.errors.front().line << ": "
+                                         << read.errors.front().text;
+        m_setup = std::make_unique<kiv_engine_test::SEngineSetup>(read.file, actions);
+        CMVApplData& project = *m_setup->project;
+        ASSERT_TRUE(ComputeAllRegexTexts(project.GetTokensBegin(), project.GetTokensEnd(),
+                                         m_setup->errors, true))
+            << Diagnostics();
+    }
+    // `Load`, then the store prepared for the production `start`.
+    void Start(const std::string& source, const std::string& start, bool actions = true)
+    {
+        ASSERT_NO_FATAL_FAILURE(Load(source, actions));
+        ASSERT_NE(Prod(start), nullptr) << start;
+        Engine().InitParserData(Prod(start));
+    }
+
+    CEngine_Cl& Engine() { return *m_setup->engine; }
+    CCoData& Store() { return Engine().GetCoData(); }
+    CMVErrorData& Errors() { return m_setup->errors; }
+    CProduction_LINK* Prod(const std::string& name) { return m_setup->project->FindProduction(name); }
+    std::string Diagnostics() const
+    {
+        return m_setup ? kiv_engine_test::Dump(m_setup->errors) : std::string();
+    }
+
+    // Every numbered production as "name number", by number: "s1 a2".
+    std::string Numbers()
+    {
+        std::string text;
+        for (const auto& [number, link] : Store().LinksByNumber())
+            text += (text.empty() ? "" : " ") + link->GetName() + std::to_string(number);
+        return text;
+    }
+    // The productions registered in the actual sub-grammar, in order.
+    std::string Registered()
+    {
+        std::string text;
+        for (CProduction_LINK* link : Store().LinkVals())
+            text += (text.empty() ? "" : " ") + link->GetName();
+        return text;
+    }
+    // The productions the actual sub-grammar registered by name.
+    std::string RegisteredByName()
+    {
+        std::string text;
+        for (const auto& entry : Store().LookAheadLinks())
+            text += (text.empty() ? "" : " ") + entry.first;
+        return text;
+    }
+    // The store's systems: "name:type", in name order.
+    std::string Systems()
+    {
+        std::string text;
+        for (const auto& [name, system] : Store().LexicalStates())
+            text += (text.empty() ? "" : " ") + name + ":" + std::to_string(system.second);
+        return text;
+    }
+    // The names that the store's `range` of (name, production) entries holds.
+    template <class Range>
+    static std::string Names(Range range)
+    {
+        std::string text;
+        for (const auto& entry : range) text += (text.empty() ? "" : " ") + entry.first;
+        return text;
+    }
+
+    CLanguageGuard m_language;
+    std::unique_ptr<kiv_engine_test::SEngineSetup> m_setup;
+};

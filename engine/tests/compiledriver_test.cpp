@@ -1,0 +1,504 @@
+// The compile driver: production texts parsed round by round and numbered
+// breadth-first, productions met again taken over rather than parsed again,
+// the pending inclusion, script-called and look-ahead start productions, the
+// calls settled after a sub-grammar's texts, and the faults that stop a
+// compilation or are only recorded.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/codata.h"
+#include "compiler/cosubdata.h"
+#include "engine/compilerprogress.h"
+#include "engine/engine.h"
+#include "engine/tests/compiledriver_fixture.h"
+#include "foundation/whaterror.h"
+#include "grammar/production_link.h"
+#include "grammar/production_nt.h"
+#include "runtime/message.h"
+#include "tests/support/fake_progress.h"
+
+namespace {
+
+using CompileDriver = CompileDriverFixture;
+
+// The start production's text parsed, then one round per call of `round`.
+TEST_F(CompileDriver, ProductionsAreNumberedBreadthFirstInNameOrderWithinARound)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(R"([production s]
+b a
+[production a]
+c
+[production b]
+"b"
+[production c]
+"c"
+)", "s"));
+    CEngine_Cl& engine = Engine();
+    Store().Register(Prod("s"));
+    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
+    EXPECT_EQ(Names(Store().TempLinks()), "a b");
+
+    ASSERT_TRUE(engine.ParseContextSubProduction(false, 0)) << Diagnostics();
+    EXPECT_EQ(Numbers(), "s1 a2 b3");
+    // Only what this round parsed waits for the next one.
+    EXPECT_EQ(Names(Store().TempLinks()), "c");
+
+    ASSERT_TRUE(engine.ParseContextSubProduction(false, 0)) << Diagnostics();
+    EXPECT_EQ(Numbers(), "s1 a2 b3 c4");
+    EXPECT_FALSE(Store().HasTempLinks());
+    EXPECT_EQ(Registered(), "s a b c");
+    for (const char* name : {"s", "a", "b", "c"}) {
+        EXPECT_EQ(Prod(name)->GetParseState(), CProduction_LINK::kParsed) << name;
+        EXPECT_TRUE(Prod(name)->GetIsReachable()) << name;
+    }
+    EXPECT_EQ(Errors().GetErrorCount(), 0) << Diagnostics();
+}
+
+TEST_F(CompileDriver, AProductionCalledTwiceInOneRoundIsParsedAndNumberedOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(R"([production s]
+a b a
+[production a]
+"a"
+[production b]
+a "b"
+)", "s"));
+    CEngine_Cl& engine = Engine();
+    Store().Register(Prod("s"));
+    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
+    ASSERT_TRUE(engine.ParseContextSubProduction(false, 0)) << Diagnostics();
+    const CProduction* graph = Prod("a")->GetFirstChild();
+    ASSERT_NE(graph, nullptr);
+    // b's call of a comes back in the next round and is skipped there.
+    EXPECT_EQ(Names(Store().TempLinks()), "a");
+    ASSERT_TRUE(engine.ParseContextSubProduction(false, 0));
+    EXPECT_EQ(Numbers(), "s1 a2 b3");
+    EXPECT_EQ(Registered(), "s a b");
+    EXPECT_EQ(Prod("a")->GetFirstChild(), graph);
+}
+
+TEST_F(CompileDriver, ARoundGoesOnPastAProductionThatDoesNotParseAndAnswersFalse)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(R"([production s]
+a b
+[production a]
+( "a"
+[production b]
+"b"
+)", "s"));
+    CEngine_Cl& engine = Engine();
+    Store().Register(Prod("s"));
+    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
+    EXPECT_FALSE(engine.ParseContextSubProduction(false, 0));
+    EXPECT_EQ(Prod("a")->GetParseState(), CProduction_LINK::kNotParsed);
+    EXPECT_EQ(Prod("b")->GetParseState(), CProduction_LINK::kParsed);
+    EXPECT_TRUE(Errors().HasStrongErrors());
+    EXPECT_EQ(Errors().GetError(0).GetRulename(), "a") << Diagnostics();
+}
+
+TEST_F(CompileDriver, TheCompilerProgressLearnsEachCalledProductionWithItsKind)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(R"([production s]
+b a
+[production a]
+"a"
+[production b]
+"b"
+)", "s"));
+    CFakeCompilerProgress progress;
+    const CCompilerProgressInstall install(progress);
+    Store().Register(Prod("s"));
+    ASSERT_TRUE(Engine().ParseProduction(Prod("s"), false, 2));
+    ASSERT_TRUE(Engine().ParseContextSubProduction(false, 2));
+    EXPECT_EQ(progress.m_vCalls,
+              (std::vector<std::string>{"SetCurProduction a 2", "SetCurProduction b 2"}));
+}
+
+// A sub-grammar that calls a production parsed for another one registers it
+// too and records the overlap; the text is not parsed again.
+TEST_F(CompileDriver, AProductionParsedForAnotherSubGrammarIsSharedNotParsedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(R"([production s]
+x
+[production u]
+x "u"
+[production x]
+"x"
+)", "s"));
+    CEngine_Cl& engine = Engine();
+    Store().Register(Prod("s"));
+    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
+    ASSERT_TRUE(engine.ParseContextSubProduction(false, 0));
+    const CProduction* graph = Prod("x")->GetFirstChild();
+
+    ASSERT_TRUE(Store().NewSubDataUsedByItp(Prod("u")));
+    ASSERT_TRUE(Store().SetActualSubData("u", systype::kUsedByItp));
+    Store().Register(Prod("u"));
+    ASSERT_TRUE(engine.ParseProduction(Prod("u"), false, 2));
+    ASSERT_TRUE(engine.ParseContextSubProduction(false, 2));
+    EXPECT_EQ(Registered(), "u x");
+    EXPECT_EQ(Numbers(), "s1 x2 u3");
+    EXPECT_EQ(Prod("x")->GetFirstChild(), graph);
+
+    // The overlap merges the script-called sub-grammar into the main one.
+    ASSERT_TRUE(Store().MeltOverlaps());
+    EXPECT_EQ(Systems(), "s:0");
+}
+
+TEST_F(CompileDriver, ATextThatDoesNotParseAnswersFalseAndStaysUnparsed)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("[production s]\n( \"a\"\n", "s"));
+    Store().Register(Prod("s"));
+    EXPECT_FALSE(Engine().ParseProduction(Prod("s"), false, 0));
+    EXPECT_EQ(Prod("s")->GetParseState(), CProduction_LINK::kNotParsed);
+    EXPECT_FALSE(Prod("s")->GetIsReachable());
+    ASSERT_TRUE(Errors().HasStrongErrors());
+    const CMVError& error = Errors().GetError(0);
+    EXPECT_EQ(error.GetRulename(), "s");
+    EXPECT_EQ(error.GetStartPos(), error.GetEndPos()) << Diagnostics();
+}
+
+// ---- inclusions named by productions ----
+
+TEST_F(CompileDriver, AMissingLocalInclusionEndsTheCompileWithItsName)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(R"([options]
+LATokenBuffer = 0
+[production s options="1" inclusion="x"]
+"s"
+)", "s"));
+    Store().Register(Prod("s"));
+    try {
+        Engine().ParseProduction(Prod("s"), false, 0);
+        FAIL() << "no exception";
+    } catch (const CWhatError& error) {
+        EXPECT_STREQ(error.what(), "Inclusion \"x\" not found!");
+    }
+}
+
+TEST_F(CompileDriver, ALocalInclusionIsQueuedAndWithTheLaBufferReportedOnce)
+{
+    struct Row {
+        const char* laBuffer;
+        int reported;  // diagnostics 126
+    };
+    for (const Row& row : {Row{"1", 1}, Row{"0", 0}}) {
+        SCOPED_TRACE(row.laBuffer);
+        ASSERT_NO_FATAL_FAILURE(Start(std::string("[options]\nLATokenBuffer = ") + row.laBuffer +
+                                          R"(
+[production s options="1" inclusion="com"]
+"s"
+[production com]
+"#"
+)",
+                                      "s"));
+        Store().Register(Prod("s"));
+        ASSERT_TRUE(Engine().ParseProduction(Prod("s"), false, 0)) << Diagnostics();
+        // Met again, in the look-ahead pass for instance: recorded once.
+        ASSERT_TRUE(Engine().ParseProduction(Prod("s"), true, 0)) << Diagnostics();
+        EXPECT_EQ(Names(Store().TempNewStartProdForInclusion()), "com");
+        EXPECT_EQ(RegisteredByName(), "com");
+        ASSERT_EQ(Errors().GetErrorCount(), row.reported) << Diagnostics();
+        if (row.reported != 0) {
+            const CMVError& error = Errors().GetError(0);
+            EXPECT_EQ(error.GetErrorString(), "Inclusions don't work with a la-buffer");
+            EXPECT_EQ(error.GetRulename(), "");
+            EXPECT_EQ(error.GetPage(), 5);
+            EXPECT_EQ(error.GetDgnLevel(), kDgnLevelError);
+        }
+    }
+}
+
+TEST_F(CompileDriver, ALookAheadCompileTakesUpTheGlobalInclusion)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(R"([options]
+LATokenBuffer = 0
+InclusionProd = com
+[production s]
+"s"
+[production com]
+"#"
+)", "s"));
+    Store().Register(Prod("s"));
+    ASSERT_TRUE(Engine().ParseProduction(Prod("s"), false, 0));
+    EXPECT_FALSE(Store().HasTempNewStartProdForInclusion());
+    ASSERT_TRUE(Engine().ParseProduction(Prod("s"), true, 0));
+    EXPECT_EQ(Names(Store().TempNewStartProdForInclusion()), "com");
+    EXPECT_EQ(RegisteredByName(), "com");
+}
+
+// ---- productions met again ----
+
+// s is parsed with what it calls; a later sub-grammar reaching s again takes
+// over all of it for kinds 2 and 3 only.
+TEST_F(CompileDriver, FetchingCalledProductionsRegistersThemForScriptCodeAndInclusionsOnly)
+{
+    const char* source = R"([production s]
+a b
+[production a]
+c
+[production b]
+"b" s
+[production c]
+"c"
+[production u]
+"u"
+)";
+    struct Row {
+        int32_t kind;
+        const char* registered;  // in u's sub-grammar afterwards
+    };
+    for (const Row& row : {Row{0, "u"}, Row{1, "u"}, Row{2, "u a c b s"}, Row{3, "u a c b s"}}) {
+        SCOPED_TRACE(row.kind);
+        ASSERT_NO_FATAL_FAILURE(Start(source, "s"));
+        CEngine_Cl& engine = Engine();
+        Store().Register(Prod("s"));
+        ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
+        while (Store().HasTempLinks()) ASSERT_TRUE(engine.ParseContextSubProduction(false, 0));
+
+        ASSERT_TRUE(Store().NewSubDataUsedByItp(Prod("u")));
+        ASSERT_TRUE(Store().SetActualSubData("u", systype::kUsedByItp));
+        Store().Register(Prod("u"));
+        CEngine_Cl::VisitedLinks visited;
+        engine.FetchCalledProds(Prod("s"), row.kind, visited);
+        EXPECT_EQ(Registered(), row.registered);
+        // The cycle through b and s ends the walk.
+        std::string walked;
+        for (const auto& entry : visited) walked += entry.first;
+        EXPECT_EQ(walked, "abcs");
+    }
+}
+
+TEST_F(CompileDriver, AnAlreadyParsedProductionTakesOverWhatItCallsUnlessInALookAhead)
+{
+    struct Row {
+        bool lookAhead;
+        const char* registered;  // in u's sub-grammar afterwards
+    };
+    for (const Row& row : {Row{false, "s a"}, Row{true, "s"}}) {
+        SCOPED_TRACE(row.lookAhead);
+        ASSERT_NO_FATAL_FAILURE(Start(R"([production s]
+a
+[production a]
+"a"
+[production u]
+"u"
+)", "s"));
+        CEngine_Cl& engine = Engine();
+        Store().Register(Prod("s"));
+        ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
+        ASSERT_TRUE(engine.ParseContextSubProduction(false, 0));
+        ASSERT_TRUE(Store().NewSubDataUsedByItp(Prod("u")));
+        ASSERT_TRUE(Store().SetActualSubData("u", systype::kUsedByItp));
+        Store().Register(Prod("s"));
+        ASSERT_TRUE(engine.ParseProduction(Prod("s"), row.lookAhead, 2));
+        EXPECT_EQ(Registered(), row.registered);
+        EXPECT_FALSE(Store().HasTempLinks());
+    }
+}
+
+TEST_F(CompileDriver, FetchingForALookAheadRegistersByNameAndReportsEachForbiddenProductionOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(R"([production s]
+l
+[production l]
+a b
+[production a]
+"a" b
+[production b]
+"b"
+)", "s"));
+    CEngine_Cl& engine = Engine();
+    Store().Register(Prod("s"));
+    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
+    while (Store().HasTempLinks()) ASSERT_TRUE(engine.ParseContextSubProduction(false, 0));
+    // As the type check marks it: b reads a parameter at its terminal.
+    CProduction* offending = Prod("b")->GetFirstChild();
+    ASSERT_NE(offending, nullptr);
+    Prod("b")->SetNotLaProd(offending);
+
+    ASSERT_TRUE(Store().NewSubDataForLookAhead(Prod("l")));
+    ASSERT_TRUE(Store().SetActualSubData("l", systype::kLookAhead));
+    Store().Register(Prod("l"));
+    CEngine_Cl::VisitedLinks visited;
+    engine.FetchCalledLookAheadProds(Prod("l"), visited);
+    engine.FetchCalledLookAheadProds(nullptr, visited);
+    EXPECT_EQ(RegisteredByName(), "a b");
+    EXPECT_EQ(Registered(), "l");
+    ASSERT_EQ(Errors().GetErrorCount(), 1) << Diagnostics();
+    const CMVError& error = Errors().GetError(0);
+    EXPECT_EQ(error.GetErrorString(),
+              "Parameters and local variables may not be used in a look-ahead production");
+    EXPECT_EQ(error.GetRulename(), "b");
+    EXPECT_EQ(error.GetStartPos(), offending->GetSourcePosition());
+    EXPECT_EQ(error.GetEndPos(), offending->GetSourcePosition());
+    EXPECT_EQ(error.GetField(), 2);
+    EXPECT_EQ(error.GetPage(), 5);
+    EXPECT_EQ(error.GetDgnLevel(), kDgnLevelError);
+}
+
+// ---- calls settled after a sub-grammar's texts ----
+
+TEST_F(CompileDriver, FinishingTheParserDataGivesEachCallItsProductionsDeclarations)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(R"([production s]
+n[1] o
+[production n params="int k" returns="int"]
+"n"
+[production o]
+SKIP "o"
+)", "s"));
+    CEngine_Cl& engine = Engine();
+    Store().Register(Prod("s"));
+    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
+    ASSERT_TRUE(engine.ParseContextSubProduction(false, 0));
+    Prod("n")->SetIsReachable(false);
+    Prod("o")->SetIsReachable(false);
+    const std::string skip = std::to_string(Prod("o")->GetSkipSym());
+    ASSERT_NE(skip, "-1");
+    engine.FinishParserData();
+
+    std::vector<std::string> calls;
+    for (CProduction_NT* call : Store().GetActualSubData()->NTermVals())
+        calls.push_back(call->GetName() + "(" + call->GetParams() + ")" +
+                        call->CFunctionScript::GetReturntype() + " skip " +
+                        std::to_string(call->CProduction::GetSkipSym()));
+    EXPECT_EQ(calls, (std::vector<std::string>{"n(int k)int skip -1", "o() skip " + skip}));
+    EXPECT_TRUE(Prod("n")->GetIsReachable());
+    EXPECT_TRUE(Prod("o")->GetIsReachable());
+}
+
+TEST_F(CompileDriver, ACallOpeningALeftRecursiveProductionIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(R"([production s]
+r
+[production r]
+r "a"
+)", "s"));
+    CEngine_Cl& engine = Engine();
+    Store().Register(Prod("s"));
+    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
+    ASSERT_TRUE(engine.ParseContextSubProduction(false, 0));
+    try {
+        engine.FinishParserData();
+        FAIL() << "no exception";
+    } catch (const morva::CMV_ParseError& error) {
+        EXPECT_STREQ(error.GetText(), "can't derive to terminals");
+    }
+}
+
+// ---- the rounds of pending start productions on a store filled directly ----
+
+TEST_F(CompileDriver, AParsedProductionCalledByScriptCodeStaysInTheSubGrammarThatHasIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(R"([production s]
+a
+[production a]
+"a"
+)", "s"));
+    CEngine_Cl& engine = Engine();
+    Store().Register(Prod("s"));
+    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
+    ASSERT_TRUE(engine.ParseContextSubProduction(false, 0));
+    ASSERT_TRUE(Store().AddStartProdUsedByItp("a"));
+    ASSERT_TRUE(engine.ParseUsedByItpProductions()) << Diagnostics();
+    EXPECT_FALSE(Store().HasTempNewStartProdUsedByItp());
+    EXPECT_EQ(Systems(), "s:0");
+    EXPECT_EQ(Store().GetActualSubData(), Store().GetMainSubData());
+    EXPECT_EQ(Registered(), "s a");
+}
+
+TEST_F(CompileDriver, AParsedLookAheadProductionIsSharedAndItsForbiddenUseReported)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(R"([production s]
+l
+[production l]
+"l" c
+[production c]
+"c"
+)", "s"));
+    CEngine_Cl& engine = Engine();
+    Store().Register(Prod("s"));
+    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
+    while (Store().HasTempLinks()) ASSERT_TRUE(engine.ParseContextSubProduction(false, 0));
+    CProduction* offending = Prod("l")->GetFirstChild();
+    Prod("l")->SetNotLaProd(offending);
+
+    ASSERT_TRUE(Store().AddLookAheadStartProd("l"));
+    ASSERT_TRUE(engine.ParseLookAheadProductions()) << Diagnostics();
+    EXPECT_FALSE(Store().HasTempNewStartProdForLA());
+    // No sub-grammar of its own: the main one has it and what it calls.
+    EXPECT_EQ(Systems(), "s:0");
+    EXPECT_EQ(RegisteredByName(), "c l");
+    ASSERT_EQ(Errors().GetErrorCount(), 1) << Diagnostics();
+    const CMVError& error = Errors().GetError(0);
+    EXPECT_EQ(error.GetRulename(), "l");
+    EXPECT_EQ(error.GetStartPos(), offending->GetSourcePosition());
+    EXPECT_EQ(error.GetEndPos(), error.GetStartPos());
+}
+
+TEST_F(CompileDriver, AnInclusionStartWithParametersIsWarnedAboutEvenWhenParsedAlready)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(R"([production s]
+com[1]
+[production com params="int depth"]
+"#"
+)", "s"));
+    CEngine_Cl& engine = Engine();
+    Store().Register(Prod("s"));
+    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
+    ASSERT_TRUE(engine.ParseContextSubProduction(false, 0));
+    ASSERT_TRUE(Store().AddStartProdForInclusion(Prod("com")));
+    ASSERT_TRUE(engine.ParseInclusionProduction());
+    EXPECT_FALSE(Store().HasTempNewStartProdForInclusion());
+    // Parsed by the main grammar: it gets no inclusion of its own.
+    EXPECT_EQ(Store().FindInclusion("com"), nullptr);
+    EXPECT_EQ(Systems(), "s:0");
+    ASSERT_EQ(Errors().GetErrorCount(), 1) << Diagnostics();
+    const CMVError& warning = Errors().GetError(0);
+    EXPECT_EQ(warning.GetErrorString(),
+              "The production \"com\" is used as start of an inclusion and therefore may not "
+              "have parameters!");
+    EXPECT_EQ(warning.GetRulename(), "");
+    EXPECT_EQ(warning.GetPage(), 25);
+    EXPECT_EQ(warning.GetDgnLevel(), kDgnLevelWarning);
+}
+
+// ---- the whole compilation: what ends it before any sub-grammar ----
+
+TEST_F(CompileDriver, AMissingGlobalInclusionEndsTheCompileWithItsName)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(R"([options]
+LATokenBuffer = 0
+InclusionProd = x
+[production s]
+"s"
+)", "s"));
+    try {
+        Engine().ParseContextProduction(Prod("s"));
+        FAIL() << "no exception";
+    } catch (const CWhatError& error) {
+        EXPECT_STREQ(error.what(), "Inclusion \"x\" not found!");
+    }
+    EXPECT_FALSE(Engine().IsCompiled());
+}
+
+TEST_F(CompileDriver, AGlobalInclusionWithTheLaBufferStopsTheCompileAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(R"([options]
+InclusionProd = com
+[production s]
+"s"
+[production com]
+"#"
+)", "s"));
+    EXPECT_FALSE(Engine().ParseContextProduction(Prod("s")));
+    EXPECT_EQ(Prod("s")->GetParseState(), CProduction_LINK::kNotParsed);
+    ASSERT_EQ(Errors().GetErrorCount(), 1) << Diagnostics();
+    EXPECT_EQ(Errors().GetError(0).GetErrorString(), "Inclusions don't work with a la-buffer");
+    EXPECT_FALSE(Engine().IsCompiled());
+}
+
+}  // namespace

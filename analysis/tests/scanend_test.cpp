@@ -1,26 +1,26 @@
-// From a grammar to read tokens: graphs built in code, analysed, given their
-// scanners by the construction, then each position's scanner reads a table
-// of inputs through the runtime's composed scan.
+// From rule texts to read tokens: a project compiled as a compilation does
+// it (rule parser, analysis, scanner construction), then each position's
+// scanner reads a table of inputs through the runtime's composed scan.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "analysis/mvdynamicscanner.h"
+#include "analysis/mvignorescanner.h"
 #include "analysis/mvscanner.h"
 #include "analysis/mvskipscanner.h"
-#include "analysis/tests/scanner_fixture.h"
-#include "analysis/visitormakescanner.h"
+#include "analysis/tests/compile_fixture.h"
 #include "grammar/production_incl.h"
-#include "tests/support/bset_dump.h"
+#include "grammar/production_t.h"
 
 namespace {
 
 // What one scan at the start of a text found.
 struct SRead {
-    int32_t symbol = 0;     // token number; 0 for none
-    int32_t length = 0;     // of the token
-    int32_t skipped = 0;    // ignored characters before it
+    int32_t symbol = 0;      // token number; 0 for none
+    int32_t length = 0;      // of the token
+    int32_t skipped = 0;     // ignored characters before it
     int32_t inclusion = -1;  // the inclusion number when an inclusion starts here
 };
 
@@ -44,55 +44,36 @@ SRead ReadOne(const CMVScanner& scanner, const std::string& text,
     return read;
 }
 
-class ScanEndTest : public ScannerFixture {
+const TokenDefs kTokens = {
+    {"KW", "while"}, {"ID", "[a-z]+"},       {"NUM", "[0-9]+"},
+    {"NAME", "{DYNAMIC}"}, {"OTHER", "{DYNAMIC}"},
+};
+
+class ScanEndTest : public CompileFixture {
 protected:
-    // S = "while" ID A NUM SKIP "+" NAME ;   A = "while" "while" ;
-    // A reads case-insensitively; X = "+" NUM is an inclusion.
+    // S has the project's options and X as its inclusion; A ignores case
+    // and asks for the global parts, which it cannot share.
     void SetUp() override
     {
-        ScannerFixture::SetUp();
-        m_while = Terminal(Head("S"), "WHILE");
-        m_id = Terminal(Head("S"), "ID");
-        m_call = Call(Head("A"));
-        m_num = Terminal(Head("S"), "NUM");
-        m_skip = Skip(Head("S"));
-        m_plus = Terminal(Head("S"), "PLUS");
-        m_name = Terminal(Head("S"), "NAME");
-        m_inA = Terminal(Head("A"), "WHILE");
-        m_inA2 = Terminal(Head("A"), "WHILE");
-        SetBody(Head("S"), {m_while, m_id, m_call, m_num, m_skip, m_plus, m_name});
-        SetBody(Head("A"), {m_inA, m_inA2});
-        SetBody(Head("X"), {Terminal(Head("X"), "PLUS"), Terminal(Head("X"), "NUM")});
-        Analyse({Head("S"), Head("A"), Head("X")});
-        // The next sets and skip symbol as the analysis leaves them.
-        m_while->NextSetUnite(MakeBSet({Sym("ID")}));
-        m_id->NextSetUnite(MakeBSet({Sym("WHILE")}));
-        m_call->NextSetUnite(MakeBSet({Sym("NUM")}));
-        m_num->NextSetUnite(MakeBSet({Sym("PLUS")}));
-        m_num->SetNextSkipSym(m_skip->GetSym());
-        m_skip->SkipSetUnite(MakeBSet({Sym("PLUS")}));
-        m_plus->NextSetUnite(MakeBSet({Sym("NAME")}));
-        m_name->NextSetUnite(MakeBSet({morva::kTokenEof}));
-        m_inA->NextSetUnite(MakeBSet({Sym("WHILE")}));
-        m_inA2->NextSetUnite(MakeBSet({Sym("NUM")}));
-        Head("S")->SetParseState(CProduction_LINK::kStartParsed);
-
-        CVisitorMakeScanner visitor(&m_project, &m_store);
-        visitor.MakeGlobalScanners("S");
-        visitor(Head("S"));
-        ASSERT_FALSE(visitor.IsStopped());
+        Load(kTokens,
+             {{"S", "KW ID A NUM SKIP \"+\" NAME (KW | ID) A",
+               kLocal | kCaseSensitive | kSeparated, "\t ", "X"},
+              {"A", "KW KW", kLocal | kSeparated | kGlobalLiterals | kGlobalRegexs, "\t ",
+               ""},
+              {"X", "\"+\" NUM"}});
+        // Inclusions are attached only without a look-ahead token buffer.
+        Options()->SetUseLATokenBuffer(false);
+        ASSERT_TRUE(Compile("S"));
+        ASSERT_EQ(Diagnostics(), std::vector<std::string>{});
     }
-
-    CProduction_T *m_while, *m_id, *m_num, *m_plus, *m_name, *m_inA, *m_inA2;
-    CProduction_NT* m_call;
-    CProduction_SKIP* m_skip;
 };
 
 }  // namespace
 
 TEST_F(ScanEndTest, EveryPositionReadsItsTokens)
 {
-    const int32_t kWhile = Sym("WHILE"), kId = Sym("ID"), kNum = Sym("NUM");
+    const int32_t kWhile = Sym("KW"), kId = Sym("ID"), kNum = Sym("NUM");
+    CProduction* inA = Head("A")->GetFirstChild();
     struct Case {
         const char* what;
         CProduction* node;  // whose scanner reads
@@ -100,64 +81,59 @@ TEST_F(ScanEndTest, EveryPositionReadsItsTokens)
         int32_t symbol, length, skipped;
     };
     const std::vector<Case> cases = {
-        {"a pattern after blanks", m_while, "  \tabc", kId, 3, 3},
-        {"the longest pattern match", m_while, "whilex ", kId, 6, 0},
-        {"a literal not in the next set is no token here", m_id, "+", 0, 0, 0},
-        {"the literal of the position", m_id, "while", kWhile, 5, 0},
-        {"whole words only", m_id, "whiled", 0, 0, 0},
-        {"case regarded outside A", m_id, "WHILE", 0, 0, 0},
-        {"the token after the call", m_call, "7", kNum, 1, 0},
-        {"case ignored in A", m_inA, "WHILE", kWhile, 5, 0},
-        {"A's own literal after a blank", m_inA, " While ", kWhile, 5, 1},
-        {"A's last token", m_inA2, "42", kNum, 2, 0},
-        {"end of input", m_name, "   ", morva::kTokenEof, 0, 3},
+        {"a pattern after blanks", Node("S", 0), "  \tabc", kId, 3, 3},
+        {"the longest pattern match", Node("S", 0), "whilex ", kId, 6, 0},
+        {"a literal not in the next set is no token here", Node("S", 1), "9", 0, 0, 0},
+        {"the literal of the position", Node("S", 1), "while", kWhile, 5, 0},
+        {"whole words only", Node("S", 1), "whiled", 0, 0, 0},
+        {"case regarded outside A", Node("S", 1), "WHILE", 0, 0, 0},
+        {"the token after the call", Node("S", 2), "7", kNum, 1, 0},
+        {"case ignored in A", inA, "WHILE", kWhile, 5, 0},
+        {"A's own literal after a blank", inA, " While ", kWhile, 5, 1},
+        {"the end of the input", Node("S", 1), " \t", morva::kTokenEof, 0, 2},
+        {"a literal wins a tie against a pattern", Node("S", 6), "while", kWhile, 5, 0},
+        {"a longer pattern match beats the literal", Node("S", 6), "whiles", kId, 6, 0},
+        {"the literal ends at a non-word character", Node("S", 6), "while(", kWhile, 5, 0},
+        {"a pattern of the alternative", Node("S", 6), "\tabc", kId, 3, 1},
     };
     for (const auto& c : cases) {
-        ASSERT_NE(c.node->GetNextScanner(), nullptr) << c.what;
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.node->GetNextScanner(), nullptr);
         const SRead read = ReadOne(*c.node->GetNextScanner(), c.input);
-        EXPECT_EQ(read.symbol, c.symbol) << c.what;
-        EXPECT_EQ(read.length, c.length) << c.what;
-        EXPECT_EQ(read.skipped, c.skipped) << c.what;
+        EXPECT_EQ(read.symbol, c.symbol);
+        EXPECT_EQ(read.length, c.length);
+        EXPECT_EQ(read.skipped, c.skipped);
+        EXPECT_EQ(read.inclusion, -1);
     }
-    ASSERT_NE(m_num->GetSkipScanner(), nullptr);
-    EXPECT_EQ(m_num->GetSkipScanner()->GetRegexText(), "(\\+)");
-}
-
-TEST_F(ScanEndTest, ALiteralWinsATieAgainstAPattern)
-{
-    // Where both WHILE and ID are admissible: equal length goes to the
-    // literal, a longer pattern match wins.
-    CProduction_T* both = Terminal(Head("S"), "PLUS");
-    both->NextSetUnite(MakeBSet({Sym("WHILE"), Sym("ID")}));
-    CVisitorMakeScanner visitor(&m_project, &m_store);
-    visitor.MakeScanner(both, Head("S"));
-    ASSERT_NE(both->GetNextScanner(), nullptr);
-    EXPECT_EQ(ReadOne(*both->GetNextScanner(), "while").symbol, Sym("WHILE"));
-    EXPECT_EQ(ReadOne(*both->GetNextScanner(), "whiles").symbol, Sym("ID"));
-    EXPECT_EQ(ReadOne(*both->GetNextScanner(), "while(").symbol, Sym("WHILE"));
+    ASSERT_NE(Node("S", 3)->GetSkipScanner(), nullptr);
+    EXPECT_EQ(Node("S", 3)->GetSkipScanner()->GetRegexText(), "(\\+)");
 }
 
 TEST_F(ScanEndTest, DynamicTokensAreReadWithTheirRuntimeTexts)
 {
-    CTokenList placeholders{m_store.FindToken("NAME")};
+    CTokenList placeholders{m_store.FindToken("NAME"), m_store.FindToken("OTHER")};
     CMVDynamicScanner names(&placeholders, false);
     names.Parse();
     ASSERT_TRUE(names.AddToken("Hans", "NAME", 0));
-    ASSERT_NE(m_plus->GetNextScanner(), nullptr);
-    const SRead read = ReadOne(*m_plus->GetNextScanner(), " Hans", &names);
+    ASSERT_TRUE(names.AddToken("Otto", "OTHER", 0));
+    CMVScanner* afterPlus = ScannerOf("S", 5);
+    ASSERT_NE(afterPlus, nullptr);
+    const SRead read = ReadOne(*afterPlus, " Hans", &names);
     EXPECT_EQ(read.symbol, Sym("NAME"));
     EXPECT_EQ(read.length, 4);
+    // Without the look-ahead buffer a position tries only its own dynamic
+    // tokens: OTHER is not admissible after "+".
+    EXPECT_EQ(ReadOne(*afterPlus, "Otto", &names).symbol, 0);
+    EXPECT_EQ(ReadOne(*afterPlus, "Hansi", &names).symbol, 0) << "whole words only";
 }
 
 TEST_F(ScanEndTest, AnInclusionScannerIsTriedFirst)
 {
-    ASSERT_TRUE(m_store.NewSubDataForInclusion("X"));
     CProduction_INCL* incl = m_store.FindInclusion("X");
-    CVisitorMakeScanner visitor(&m_project, &m_store);
-    visitor.MakeInclusionScanner(incl);
+    ASSERT_NE(incl, nullptr);
     ASSERT_NE(incl->GetNextScanner(), nullptr);
-    CMVScanner* atId = m_while->GetNextScanner();
-    atId->SetInclusion(incl);
+    CMVScanner* atId = ScannerOf("S", 0);
+    ASSERT_EQ(atId->GetInclusion(), incl);
     const SRead comment = ReadOne(*atId, " +");
     EXPECT_EQ(comment.inclusion, incl->GetInclusionNumber()) << "the inclusion starts here";
     const SRead token = ReadOne(*atId, " abc");
@@ -165,6 +141,40 @@ TEST_F(ScanEndTest, AnInclusionScannerIsTriedFirst)
     EXPECT_EQ(token.symbol, Sym("ID"));
     const SRead own = ReadOne(*incl->GetNextScanner(), "+");
     EXPECT_EQ(own.inclusion, -1) << "the inclusion's own scanner does not enter it again";
-    EXPECT_EQ(own.symbol, Sym("PLUS"));
-    atId->SetInclusion(nullptr);
+    EXPECT_EQ(own.symbol, Sym("\"+\""));
+    // The inclusion's positions read its own tokens.
+    CMVScanner* inX = ScannerOf("X", 0);
+    ASSERT_NE(inX, nullptr);
+    EXPECT_EQ(ReadOne(*inX, "12").symbol, Sym("NUM"));
 }
+
+TEST_F(CompileFixture, AnIgnorePatternSkipsCommentsBeforeEveryToken)
+{
+    Load({{"ID", "[a-z]+"}}, {{"S", "ID ID"}});
+    Options()->SetUseIgnoreRegex(true);
+    Options()->SetIgnoreCharsToOptions("([ \\t\\n]|#[^\\n]*\\n)*");
+    ASSERT_TRUE(Compile("S"));
+    CMVScanner* first = ScannerOf("S", 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->GetIgnoreScanner(), nullptr);
+    EXPECT_EQ(first->GetIgnoreScanner()->GetName(), "e_ignrgxscanner_0");
+    const struct {
+        const char* input;
+        int32_t length, skipped;
+    } rows[] = {
+        {"abc", 3, 0},
+        {"# note\n  abc", 3, 9},
+        {"#one\n#two\n\tab", 2, 11},
+        {"  # no end of line", 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.input);
+        const SRead read = ReadOne(*first, row.input);
+        EXPECT_EQ(read.symbol, row.length ? Sym("ID") : 0);
+        EXPECT_EQ(read.length, row.length);
+        if (row.length != 0) {
+            EXPECT_EQ(read.skipped, row.skipped);
+        }
+    }
+}
+

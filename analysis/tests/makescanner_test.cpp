@@ -1,8 +1,11 @@
-// The scanner construction over graphs built in code: the global scanners,
-// the parts each position gets under the project's and a rule's options,
-// sharing through the registry, skip scanners, inclusions, ANY, the walk and
-// the construction's errors. The next sets and skip symbols are put into the
-// nodes directly, as the analysis leaves them.
+// The scanner construction's steps over graphs built in code: the global
+// scanners, the parts each position gets under the project's and a rule's
+// options, sharing through the registry, skip scanners, inclusions, ANY, the
+// walk and the construction's errors. The next sets and skip symbols are put
+// into the nodes directly, which also reaches what a compiled grammar never
+// hands over (a next set of EPS alone, a skip symbol without SKIP, an
+// inclusion without rule); compiledscanners_test.cpp runs the same rules on
+// grammars compiled from rule texts.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -4,6 +4,12 @@
 // engine's parts as it reads the runtime's own, 1 the parts through Boost
 // (what every engine scanner paid while its parts were not read by the
 // automaton).
+//
+//   BM_ScannerConstruction/rules:N   the scanner construction of one
+//       analysed sub-grammar of N rules (about 3 distinct positions per
+//       rule): global scanners, then the walk from the start rule. The
+//       graph is built and analysed outside the timed part; the rows show
+//       how the construction grows with the grammar.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,11 +17,20 @@
 #include <string>
 #include <vector>
 
+#include "analysis/compsymbolsets.h"
 #include "analysis/mvignorescanner.h"
 #include "analysis/mvliteralscanner.h"
 #include "analysis/mvregexscanner.h"
 #include "analysis/mvscanner.h"
+#include "analysis/visitormakescanner.h"
+#include "compiler/codata.h"
 #include "foundation/bset.h"
+#include "foundation/mverrordata.h"
+#include "grammar/production_link.h"
+#include "grammar/production_nt.h"
+#include "grammar/production_t.h"
+#include "project/mvappldata.h"
+#include "project/tokenregex.h"
 #include "project/token.h"
 #include "project/tokenliteral.h"
 
@@ -116,5 +131,106 @@ void BM_EngineJsonScanner(benchmark::State& state)
     state.counters["tokens"] = static_cast<double>(tokens);
 }
 BENCHMARK(BM_EngineJsonScanner)->ArgName("boost")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// N rules over the project tokens ID and NUM and three literals of each rule:
+//   Ri ::= ai ID bi R(i+1) ci NUM      (the last rule calls nothing)
+// so every rule adds positions expecting {bi}, {a(i+1)} and {ci}, and all
+// share the positions expecting {ID} and {NUM}.
+class CConstructionGrammar {
+public:
+    explicit CConstructionGrammar(int rules) : m_project(""), m_store(&m_errors, &m_project)
+    {
+        m_project.InsertToken(new CToken(1, "ID", "[a-z]+"), false);
+        m_project.InsertToken(new CToken(2, "NUM", "[0-9]+"), false);
+        ComputeAllRegexTexts(m_project.GetTokensBegin(), m_project.GetTokensEnd(), m_errors, true);
+        for (int i = 0; i < rules; ++i)
+            m_heads.push_back(std::make_unique<CProduction_LINK>("R" + std::to_string(i), ""));
+        m_store.Init(m_heads.front().get(), nullptr);
+        for (const auto& head : m_heads) m_store.Register(head.get());
+        for (int i = 0; i < rules; ++i) Body(i);
+        CProduction_LINK* start = m_heads.front().get();
+        start->SetParseState(CProduction_LINK::kStartParsed);
+        start->AddEof();
+        CCompSymbolSets analysis(&m_store, &m_errors);
+        bool ok = false;
+        m_bAnalysed = analysis.CompSymbolSets(true) &&
+                      analysis.CompSymbolSets(false, false, true, true, false, &ok) && ok;
+    }
+    ~CConstructionGrammar()
+    {
+        m_store.Clear(false);
+        for (const auto& head : m_heads) head->Reset(true);
+    }
+
+    bool Analysed() const { return m_bAnalysed; }
+    size_t Build()
+    {
+        CVisitorMakeScanner visitor(&m_project, &m_store);
+        visitor.MakeGlobalScanners(m_heads.front()->GetName());
+        visitor(m_heads.front().get());
+        size_t count = 0;
+        for (CProduction* node = m_heads.back()->GetFirstChild(); node != nullptr;
+             node = node->GetNextSibling())
+            count += node->GetNextScanner() != nullptr;
+        return count;
+    }
+
+private:
+    void Body(int i)
+    {
+        CProduction_LINK* head = m_heads[static_cast<size_t>(i)].get();
+        const std::string n = std::to_string(i);
+        std::vector<CProduction*> chain = {Literal(head, "a" + n), Token(head, "ID"),
+                                           Literal(head, "b" + n)};
+        if (static_cast<size_t>(i) + 1 < m_heads.size()) {
+            CProduction_LINK* callee = m_heads[static_cast<size_t>(i) + 1].get();
+            chain.push_back(m_store.NewNTermVal(0, callee->GetName(), callee));
+        }
+        chain.push_back(Literal(head, "c" + n));
+        chain.push_back(Token(head, "NUM"));
+        for (size_t k = 1; k < chain.size(); ++k) chain.front()->SetNextLast(chain[k]);
+        head->SetFirstChild(chain.front());
+    }
+    CProduction* Literal(CProduction_LINK* head, const std::string& text)
+    {
+        return m_store.NewTermVal(0, head, m_store.DeclareToken("\"" + text + "\"", 0, true));
+    }
+    CProduction* Token(CProduction_LINK* head, const std::string& name)
+    {
+        return m_store.NewTermVal(0, head, m_store.FindToken(name));
+    }
+
+    CMVErrorData m_errors;
+    CMVApplData m_project;
+    CCoData m_store;
+    std::vector<std::unique_ptr<CProduction_LINK>> m_heads;
+    bool m_bAnalysed = false;
+};
+
+void BM_ScannerConstruction(benchmark::State& state)
+{
+    const int rules = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto grammar = std::make_unique<CConstructionGrammar>(rules);
+        if (!grammar->Analysed()) {
+            state.SkipWithError("the generated grammar did not pass the analysis");
+            return;
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(grammar->Build());
+        state.PauseTiming();
+        grammar.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rules"] = rules;
+}
+BENCHMARK(BM_ScannerConstruction)
+    ->ArgName("rules")
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Arg(800)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -324,12 +324,18 @@ TEST_F(CompiledScannersTest, AnyTakesTheGlobalAnyScanner)
 
 TEST_F(CompiledScannersTest, ExpectingAnyWithoutTokensLeavesTheNodeWithoutScanners)
 {
-    // Nothing to read and nothing to ignore: the sub-grammar has no global scanners.
-    Load({}, {{"S", "ANY"}});
+    // Only EOF to read and nothing to ignore: the sub-grammar has no global
+    // scanners, so the position before ANY finds no ANY scanner.
+    Load({}, {{"S", "EOF ANY"}});
     Options()->SetIgnoreWhiteSpace(false);
     Options()->SetIgnoreCharsToOptions("");
     ASSERT_TRUE(Compile("S"));
-    EXPECT_EQ(m_store.GetGlobalAnyScanner(), nullptr);
-    EXPECT_EQ(Head("S")->GetNextScanner(), nullptr);
-    EXPECT_EQ(Head("S")->GetSkipScanner(), nullptr);
+    ASSERT_EQ(m_store.GetGlobalAnyScanner(), nullptr);
+    CProduction* first = Node("S", 0);
+    ASSERT_TRUE(first->ExpectingAny());
+    EXPECT_EQ(first->GetNextScanner(), nullptr);
+    EXPECT_EQ(first->GetSkipScanner(), nullptr);
+    // The start reads EOF with a scanner of its own.
+    ASSERT_NE(Head("S")->GetNextScanner(), nullptr);
+    EXPECT_TRUE(Head("S")->GetNextScanner()->SameFirst(Head("S")->GetNextSet()));
 }

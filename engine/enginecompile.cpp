@@ -182,7 +182,11 @@ bool CEngine_Cl::ParseContextProduction(CProduction_LINK* start)
 
         CCompilerProgressAbstr& progress = CompilerProgress();
         if (CProduction_INCL* node = m_coData.GetGlobalInclusionIncl()) {
-            m_coData.SetActualSubData(node->GetName(), systype::kAny);
+            // An inclusion that shares productions with another system was
+            // merged into it: its scanners are that system's.
+            if (!m_coData.SetActualSubData(node->GetName(), systype::kAny))
+                m_coData.SetActualSubData(m_coData.FindFirstSystemnameOf(node->GetLink()),
+                                          systype::kAny);
             CVisitorMakeScanner visitor(m_project, &m_coData);
             progress.SetCurProduction(node->GetName(), kKindGlobalInclusion);
             progress.SetSubProcTitle(GetString(kTitleGlobalInclusion));

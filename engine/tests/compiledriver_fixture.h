@@ -43,6 +43,14 @@ protected:
         Engine().InitParserData(Prod(start));
     }
 
+    // `Start`, then the start scope a compilation opens: the interpreter's
+    // name oracle that script code is compiled with.
+    void Open(const std::string& source, const std::string& start, bool actions = true)
+    {
+        ASSERT_NO_FATAL_FAILURE(Start(source, start, actions));
+        ASSERT_TRUE(Engine().NewStartScope(false, false, actions, nullptr)) << Diagnostics();
+    }
+
     CEngine_Cl& Engine() { return *m_setup->engine; }
     CCoData& Store() { return Engine().GetCoData(); }
     CMVErrorData& Errors() { return m_setup->errors; }

@@ -466,6 +466,37 @@ com[1]
     EXPECT_EQ(warning.GetDgnLevel(), kDgnLevelWarning);
 }
 
+// The inclusion's first pass goes on into the sub-grammar of a new look-ahead
+// production; its look-ahead pass still belongs to the inclusion.
+TEST_F(CompileDriver, TheLookAheadPassOfAnInclusionStaysInTheInclusionsSubGrammar)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(R"([options]
+LATokenBuffer = 0
+[production s]
+"s"
+[production com]
+"#" c
+[production c]
+"c"
+[production l]
+"l"
+)", "s"));
+    CEngine_Cl& engine = Engine();
+    Store().Register(Prod("s"));
+    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0));
+    ASSERT_TRUE(Store().AddStartProdForInclusion(Prod("com")));
+    ASSERT_TRUE(Store().AddLookAheadStartProd("l"));
+    // Its answer is the code compilation's, which is not looked at here.
+    engine.ParseInclusionProduction();
+    EXPECT_EQ(Systems(), "com:1 l:3 s:0");
+    EXPECT_NE(Store().FindInclusion("com"), nullptr);
+    EXPECT_EQ(Prod("com")->GetParseState(), CProduction_LINK::kStartParsed);
+    ASSERT_TRUE(Store().SetActualSubData("l", systype::kLookAhead));
+    EXPECT_EQ(Registered(), "l");
+    ASSERT_TRUE(Store().SetActualSubData("com", systype::kInclusion));
+    EXPECT_EQ(Registered(), "com c");
+}
+
 // ---- the whole compilation: what ends it before any sub-grammar ----
 
 TEST_F(CompileDriver, AMissingGlobalInclusionEndsTheCompileWithItsName)

@@ -51,6 +51,22 @@ protected:
         ASSERT_TRUE(Engine().NewStartScope(false, false, actions, nullptr)) << Diagnostics();
     }
 
+    // `Open`, then the whole compilation from `start`; its answer.
+    bool Compile(const std::string& source, const std::string& start)
+    {
+        Open(source, start);
+        if (::testing::Test::HasFatalFailure()) return false;
+        return Engine().ParseContextProduction(Prod(start));
+    }
+    // The diagnostics whose text is `text`.
+    int Count(const std::string& text)
+    {
+        int n = 0;
+        for (auto it = Errors().ErrorBegin(); it != Errors().ErrorEnd(); ++it)
+            if (it->GetErrorString() == text) ++n;
+        return n;
+    }
+
     CEngine_Cl& Engine() { return *m_setup->engine; }
     CCoData& Store() { return Engine().GetCoData(); }
     CMVErrorData& Errors() { return m_setup->errors; }

@@ -14,6 +14,8 @@
 #include "engine/engine.h"
 #include "engine/tests/compiledriver_fixture.h"
 #include "foundation/whaterror.h"
+#include "grammar/production_if.h"
+#include "grammar/production_incl.h"
 #include "grammar/production_link.h"
 #include "grammar/production_nt.h"
 #include "runtime/message.h"
@@ -530,6 +532,230 @@ InclusionProd = com
     ASSERT_EQ(Errors().GetErrorCount(), 1) << Diagnostics();
     EXPECT_EQ(Errors().GetError(0).GetErrorString(), "Inclusions don't work with a la-buffer");
     EXPECT_FALSE(Engine().IsCompiled());
+}
+
+// ---- the whole compilation through the real code compilation and systems ----
+
+TEST_F(CompileDriver, AWholeCompilationNumbersBreadthFirstAndMarksTheStartProduction)
+{
+    CFakeCompilerProgress progress;
+    const CCompilerProgressInstall install(progress);
+    ASSERT_TRUE(Compile(R"([production s]
+b a
+[production a]
+c "a"
+[production b]
+"b"
+[production c]
+"c"
+)", "s")) << Diagnostics();
+    EXPECT_EQ(Errors().GetErrorCount(), 0) << Diagnostics();
+    EXPECT_EQ(Numbers(), "s1 a2 b3 c4");
+    EXPECT_EQ(Systems(), "s:0");
+    EXPECT_TRUE(Engine().IsCompiled());
+    EXPECT_TRUE(Prod("s")->GetIsStartRule());
+    EXPECT_EQ(Prod("s")->GetParseState(), CProduction_LINK::kStartParsed);
+    EXPECT_EQ(Prod("c")->GetParseState(), CProduction_LINK::kParsed);
+    // The driver's own titles close the compilation, in this order.
+    std::vector<std::string> titles;
+    for (const std::string& call : progress.m_vCalls)
+        if (call == "SetSubProcTitle Scanner for inclusions" ||
+            call == "SetSubProcTitle checking for circular look-aheads" ||
+            call == "SetSubProcTitle ")
+            titles.push_back(call);
+    EXPECT_EQ(titles, (std::vector<std::string>{"SetSubProcTitle Scanner for inclusions",
+                                                "SetSubProcTitle checking for circular look-aheads",
+                                                "SetSubProcTitle "}));
+}
+
+TEST_F(CompileDriver, ScriptCodeGivesSubParserAndLookAheadProductionsSystemsOfTheirOwn)
+{
+    ASSERT_TRUE(Compile(R"([options]
+Interpretable = 1
+[token a]
+a
+[token b]
+b
+[production s]
+IF (l()) a END b {{ p("b"); }}
+[production l]
+a
+[production p]
+b
+)", "s")) << Diagnostics();
+    EXPECT_FALSE(Errors().HasStrongErrors()) << Diagnostics();
+    EXPECT_EQ(Systems(), "l:3 p:2 s:0");
+    EXPECT_EQ(Numbers(), "s1 l2 p3");
+    EXPECT_EQ(Prod("l")->GetParseState(), CProduction_LINK::kStartParsed);
+    EXPECT_EQ(Prod("p")->GetParseState(), CProduction_LINK::kStartParsed);
+    EXPECT_EQ(Count("\"p\" is called in the interpreter, but uses the token set of \"p\"!"), 1)
+        << Diagnostics();
+    EXPECT_EQ(Count("The look-ahead production \"l\" uses the token set of \"l\". This is wanted "
+                    "in most cases."),
+              1)
+        << Diagnostics();
+    EXPECT_TRUE(Engine().IsCompiled());
+}
+
+TEST_F(CompileDriver, AGlobalInclusionUsedByTheGrammarIsRefused)
+{
+    EXPECT_FALSE(Compile(R"([options]
+LATokenBuffer = 0
+InclusionProd = com
+[production s]
+com "s"
+[production com]
+"#"
+)", "s"));
+    ASSERT_EQ(Errors().GetErrorCount(), 1) << Diagnostics();
+    const CMVError& error = Errors().GetError(0);
+    EXPECT_EQ(error.GetErrorString(),
+              "The production: \"com\", cannot be used as an inclusion!\r\nPresumably it is used "
+              "by another production.");
+    EXPECT_EQ(error.GetRulename(), "");
+    EXPECT_EQ(error.GetPage(), 5);
+    EXPECT_EQ(error.GetDgnLevel(), kDgnLevelError);
+    EXPECT_FALSE(Engine().IsCompiled());
+}
+
+TEST_F(CompileDriver, AGlobalInclusionWithParametersIsWarnedAboutAndStillCompiled)
+{
+    ASSERT_TRUE(Compile(R"([options]
+LATokenBuffer = 0
+InclusionProd = com
+[production s]
+"s"
+[production com params="int depth = 1"]
+"#"
+)", "s")) << Diagnostics();
+    EXPECT_FALSE(Errors().HasStrongErrors()) << Diagnostics();
+    EXPECT_EQ(Count("The production \"com\" is used as start of an inclusion and therefore may "
+                    "not have parameters!"),
+              1)
+        << Diagnostics();
+    EXPECT_EQ(Systems(), "com:1 s:0");
+    EXPECT_EQ(Prod("com")->GetParseState(), CProduction_LINK::kStartParsed);
+    ASSERT_NE(Store().GetGlobalInclusionIncl(), nullptr);
+    EXPECT_EQ(Store().GetGlobalInclusionName(), "com");
+    EXPECT_TRUE(Engine().IsCompiled());
+}
+
+TEST_F(CompileDriver, LocalInclusionsWithTheLaBufferAreReportedOncePerCompilation)
+{
+    Compile(R"([production s options="1" inclusion="com"]
+a "s"
+[production a options="1" inclusion="com"]
+"a"
+[production com]
+"#"
+)", "s");
+    EXPECT_EQ(Count("Inclusions don't work with a la-buffer"), 1) << Diagnostics();
+    EXPECT_TRUE(Errors().HasStrongErrors());
+}
+
+// Text faults of a called production are that production's diagnostics; the
+// compilation stops.
+TEST_F(CompileDriver, ACalledProductionThatDoesNotParseStopsTheCompilation)
+{
+    EXPECT_FALSE(Compile(R"([production s]
+a "s"
+[production a]
+"a" ( "b"
+)", "s"));
+    ASSERT_TRUE(Errors().HasStrongErrors());
+    const CMVError& error = Errors().GetError(0);
+    EXPECT_EQ(error.GetRulename(), "a") << Diagnostics();
+    EXPECT_EQ(error.GetStartPos(), error.GetEndPos()) << Diagnostics();
+    EXPECT_FALSE(Engine().IsCompiled());
+}
+
+TEST_F(CompileDriver, ALeftRecursiveCalledProductionEndsTheCompilationWithAParseError)
+{
+    Open(R"([production s]
+r "s"
+[production r]
+r "a"
+)", "s");
+    EXPECT_THROW(Engine().ParseContextProduction(Prod("s")), morva::CMV_ParseError);
+    EXPECT_FALSE(Engine().IsCompiled());
+}
+
+// Two productions that use l as a look-ahead before reading a token, l
+// itself among them.
+constexpr char kCircularLookAhead[] = R"([options]
+Interpretable = 1
+LATokenBuffer = 0
+InclusionProd = %s
+[token a]
+a
+[token b]
+b
+[production s]
+IF (l()) a END b
+[production l]
+IF (l()) a END b
+[production zcom]
+"#"
+)";
+
+std::string WithInclusion(const char* inclusion)
+{
+    std::string text = kCircularLookAhead;
+    text.replace(text.find("%s"), 2, inclusion);
+    return text;
+}
+
+// The look-ahead names of the IF node that opens `production`.
+std::vector<std::string>& LookAheads(CProduction_LINK* production)
+{
+    CProduction* first = production->GetFirstChild();
+    EXPECT_EQ(first->GetType(), prodtype::kIF);
+    return static_cast<CProduction_IF*>(first)->GetUsedLookAheadStartProds();
+}
+
+TEST_F(CompileDriver, TheCircularLookAheadCheckFindsACircleFromTheActualSubGrammar)
+{
+    Compile(WithInclusion(""), "s");
+    ASSERT_FALSE(Errors().HasStrongErrors()) << Diagnostics();
+    // As the conditions' code reports them.
+    LookAheads(Prod("s")) = {"l"};
+    LookAheads(Prod("l")) = {"l"};
+    ASSERT_TRUE(Store().SetActualSubData("s", systype::kMain));
+    Engine().CheckCircularLA();
+    std::vector<std::string> circles;
+    for (auto it = Errors().ErrorBegin(); it != Errors().ErrorEnd(); ++it)
+        if (it->GetDgnLevel() == kDgnLevelError) circles.push_back(it->GetRulename());
+    EXPECT_EQ(circles, (std::vector<std::string>{"l", "s"})) << Diagnostics();
+}
+
+// The inclusion scanners select each system in turn, the last by name; the
+// check still walks the compilation's grammar from the main system.
+TEST_F(CompileDriver, TheCircularLookAheadCheckStartsFromTheMainSystemWithAGlobalInclusion)
+{
+    ASSERT_TRUE(Compile(WithInclusion("zcom"), "s")) << Diagnostics();
+    EXPECT_EQ(Systems(), "l:3 s:0 zcom:1");
+    EXPECT_EQ(Store().GetActualSubData(), Store().GetMainSubData());
+}
+
+// A global inclusion that shares a production with the grammar is merged into
+// the main system, which then scans for it.
+TEST_F(CompileDriver, AGlobalInclusionMergedIntoTheMainSystemGetsItsScanner)
+{
+    ASSERT_TRUE(Compile(R"([options]
+LATokenBuffer = 0
+InclusionProd = com
+[production s]
+t "x"
+[production t]
+"t"
+[production com]
+"#" t
+)", "s")) << Diagnostics();
+    EXPECT_FALSE(Errors().HasStrongErrors()) << Diagnostics();
+    EXPECT_EQ(Systems(), "s:0");
+    CProduction_INCL* inclusion = Store().GetGlobalInclusionIncl();
+    ASSERT_NE(inclusion, nullptr);
+    EXPECT_NE(inclusion->GetNextScanner(), nullptr);
 }
 
 }  // namespace

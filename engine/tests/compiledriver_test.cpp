@@ -162,6 +162,39 @@ TEST_F(CompileDriver, ATextThatDoesNotParseAnswersFalseAndStaysUnparsed)
     EXPECT_EQ(error.GetStartPos(), error.GetEndPos()) << Diagnostics();
 }
 
+// An engine whose compiler progress answers stop at the given question.
+class CStoppingEngine : public CEngine_Cl {
+public:
+    CStoppingEngine(kiv_engine_test::SEngineSetup& setup, int stopAt)
+        : CEngine_Cl(setup.project.get(), &setup.out, &setup.wout, &setup.errors, true),
+          m_stopAt(stopAt)
+    {
+    }
+    bool ProgressStep(int32_t) override { return ++m_asked != m_stopAt; }
+
+private:
+    int m_stopAt;  // counted from 1
+    int m_asked = 0;
+};
+
+TEST_F(CompileDriver, AStopAnswerOfTheProgressEndsTheProductionWithFalse)
+{
+    struct Row {
+        int stopAt;
+        uint8_t state;  // of the production afterwards
+    };
+    for (const Row& row : {Row{1, CProduction_LINK::kNotParsed}, Row{2, CProduction_LINK::kParsed}}) {
+        SCOPED_TRACE(row.stopAt);
+        ASSERT_NO_FATAL_FAILURE(Load("[production s]\n\"s\"\n"));
+        CStoppingEngine engine(*m_setup, row.stopAt);
+        engine.InitParserData(Prod("s"));
+        engine.GetCoData().Register(Prod("s"));
+        EXPECT_FALSE(engine.ParseProduction(Prod("s"), false, 0));
+        EXPECT_EQ(Prod("s")->GetParseState(), row.state);
+        EXPECT_EQ(Errors().GetErrorCount(), 0) << Diagnostics();
+    }
+}
+
 // ---- inclusions named by productions ----
 
 TEST_F(CompileDriver, AMissingLocalInclusionEndsTheCompileWithItsName)
@@ -439,6 +472,52 @@ l
     EXPECT_EQ(error.GetRulename(), "l");
     EXPECT_EQ(error.GetStartPos(), offending->GetSourcePosition());
     EXPECT_EQ(error.GetEndPos(), error.GetStartPos());
+}
+
+TEST_F(CompileDriver, AProductionCalledByScriptCodeGetsASubGrammarOfItsOwnWithEof)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(R"([production s]
+"s"
+[production u]
+a
+[production a]
+"a"
+)", "s"));
+    CEngine_Cl& engine = Engine();
+    Store().Register(Prod("s"));
+    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0));
+    ASSERT_TRUE(Store().AddStartProdUsedByItp("u"));
+    ASSERT_TRUE(engine.ParseUsedByItpProductions()) << Diagnostics();
+    EXPECT_FALSE(Store().HasTempNewStartProdUsedByItp());
+    EXPECT_EQ(Systems(), "s:0 u:2");
+    // The sub-grammar made last stays selected.
+    EXPECT_EQ(Registered(), "u a");
+    EXPECT_EQ(Numbers(), "s1 u2 a3");
+    EXPECT_EQ(Prod("u")->GetParseState(), CProduction_LINK::kStartParsed);
+    EXPECT_EQ(Prod("a")->GetParseState(), CProduction_LINK::kParsed);
+    EXPECT_TRUE(Prod("u")->AddEof()) << "EOF may follow a sub-parse";
+}
+
+TEST_F(CompileDriver, ALookAheadProductionGetsALookAheadSubGrammarWithoutEof)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(R"([production s]
+"s"
+[production l]
+a
+[production a]
+"a"
+)", "s"));
+    CEngine_Cl& engine = Engine();
+    Store().Register(Prod("s"));
+    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0));
+    ASSERT_TRUE(Store().AddLookAheadStartProd("l"));
+    ASSERT_TRUE(engine.ParseLookAheadProductions()) << Diagnostics();
+    EXPECT_FALSE(Store().HasTempNewStartProdForLA());
+    EXPECT_EQ(Systems(), "l:3 s:0");
+    EXPECT_EQ(Registered(), "l a");
+    EXPECT_EQ(Prod("l")->GetParseState(), CProduction_LINK::kStartParsed);
+    EXPECT_FALSE(Prod("l")->AddEof());
+    EXPECT_EQ(Errors().GetErrorCount(), 0) << Diagnostics();
 }
 
 TEST_F(CompileDriver, AnInclusionStartWithParametersIsWarnedAboutEvenWhenParsedAlready)

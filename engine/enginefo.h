@@ -44,7 +44,7 @@ public:
     bool operator()(const std::pair<const std::string, CProduction_INCL*>& entry) const;
 
 private:
-    CMVErrorData* m_errors;        // borrowed; where the nodes report
+    CMVErrorData* m_errors;         // borrowed; where the nodes report
     CMVItp_PStatePlugin* m_oracle;  // borrowed; may be null
     bool m_exportMode;
 };
@@ -60,7 +60,7 @@ public:
     bool operator()(CProduction_T* terminal) const;
 
 private:
-    CMVErrorData* m_errors;        // borrowed
+    CMVErrorData* m_errors;         // borrowed
     CMVItp_PStatePlugin* m_oracle;  // borrowed; may be null
     bool m_exportMode;
 };

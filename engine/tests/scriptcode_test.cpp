@@ -133,9 +133,9 @@ IF (1 +) a END
 
 struct SWalkCase {
     const char* name;
-    bool actionsFlag;                  // the engine's
-    bool actionsOff;                   // the argument
-    const char* ignored;               // a production set to parse state 4 first, or ""
+    bool actionsFlag;     // the engine's
+    bool actionsOff;      // the argument
+    const char* ignored;  // a production set to parse state 4 first, or ""
     std::set<std::string> faultyRules;
     bool answer;
     bool actionOfTParsed;  // T's action has a machine afterwards
@@ -486,7 +486,12 @@ INSTANTIATE_TEST_SUITE_P(Points, ScriptCodeStops,
                                            SStopCase{true, 0, 1, false},
                                            SStopCase{true, 1, 2, false},
                                            SStopCase{true, 2, 3, false},
-                                           SStopCase{true, 3, 4, false}));
+                                           SStopCase{true, 3, 4, false}),
+                         [](const auto& info) {
+                             const SStopCase& c = info.param;
+                             return std::string(c.lookAhead ? "LookAhead" : "Machines") +
+                                    (c.stopAt < 0 ? "Never" : "At" + std::to_string(c.stopAt));
+                         });
 
 TEST_F(ScriptCode, AWalkOutOfOrderIsAnEngineErrorNotACrash)
 {

@@ -867,10 +867,7 @@ void CCall::CheckProductionCall(CCheck& check, const SProduction& production)
         RequireConvertible(*m_arguments[i], decls[i - first]->GetType());
     m_byReference.assign(m_arguments.size(), false);
     m_kind = lookAhead ? ECallKind::LookAhead : ECallKind::SubParse;
-    if (CItp_PStatePlugin* oracle = check.core.GetOracle()) {
-        if (lookAhead) oracle->AddUsedLookAheadStartProd(m_name);
-        else oracle->AddStartProdUsedByItp(m_name);
-    }
+    // The oracle heard of this call when the code was parsed (parser.cpp).
     if (!lookAhead) check.MarkSideEffect();  // its actions run
     const uint8_t returned = production.returnType;
     m_type = lookAhead || returned == kVoid || returned == kUndefined ? kBool : returned;

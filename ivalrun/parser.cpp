@@ -4,6 +4,9 @@
 #include <limits>
 
 #include "interpreter/cpp_helper.h"
+#include "interpreter/itp_pstateplugin.h"
+#include "ivalrun/classscope.h"
+#include "ivalrun/core.h"
 #include "ivalrun/errors.h"
 #include "ivalrun/containers.h"
 #include "ivalrun/nodes.h"
@@ -225,6 +228,7 @@ std::unique_ptr<CBody> CParser::ParseCode()
 // expressiontext = expression
 std::unique_ptr<CExprRoot> CParser::ParseExpressionText()
 {
+    m_expressionRoot = true;
     NodePtr expression = ParseExpression();
     if (!AtEnd()) Fail();
     return std::make_unique<CExprRoot>(m_text, std::move(expression), m_core);
@@ -256,6 +260,7 @@ void CParser::ParseParamDecls(std::vector<itp::CExpression*>& trees)
 // arguments = assignment { "," assignment }
 void CParser::ParseArguments(std::vector<itp::CExpression*>& trees)
 {
+    m_expressionRoot = true;
     for (;;) {
         trees.push_back(new CExprRoot(m_text, ParseAssignment(), m_core));
         if (AtEnd()) return;
@@ -627,6 +632,21 @@ int32_t CParser::NameId(const std::string& name)
     return m_nameIds.try_emplace(name, static_cast<int32_t>(m_nameIds.size())).first->second;
 }
 
+// The engine hands the oracle an IF node's list of look-ahead productions
+// only while the node's condition is parsed, so a production call is
+// reported here, not when the code is checked (which also happens again when
+// it runs). The engine defines every production and declares every element
+// before it parses code, so the name resolves as the check will resolve it:
+// an element of the class scope hides a production of the same name.
+void CParser::ReportProductionCall(const std::string& name) const
+{
+    CItp_PStatePlugin* oracle = m_core.GetOracle();
+    if (oracle == nullptr || m_core.FindProduction(name) == nullptr) return;
+    if (m_core.GetClassScope().LookupRef(name) != nullptr) return;
+    if (m_expressionRoot) oracle->AddUsedLookAheadStartProd(name);
+    else oracle->AddStartProdUsedByItp(name);
+}
+
 std::vector<NodePtr> CParser::ParseCallArguments()
 {
     Expect("(");
@@ -717,6 +737,7 @@ NodePtr CParser::ParsePrimary()
             std::vector<NodePtr> arguments = ParseCallArguments();
             int32_t height = 0;
             for (const NodePtr& argument : arguments) height = std::max(height, argument->Height());
+            ReportProductionCall(token.text);
             NodePtr call = std::make_unique<CCall>(token.begin, PreviousEnd(), token.text, std::move(arguments));
             if (height + 1 > kMaxTreeHeight) RaiseLimit(kTreeHeight, token.begin, PreviousEnd());
             call->SetHeight(height + 1);

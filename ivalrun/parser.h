@@ -83,6 +83,9 @@ private:
     // The number of `name` in this text: distinct names count from 0 in order
     // of first appearance, so a check can index its names by number.
     int32_t NameId(const std::string& name);
+    // Tells the start scope's name oracle that the code calls production
+    // `name`, when it is one; see the definition.
+    void ReportProductionCall(const std::string& name) const;
 
     std::shared_ptr<const std::string> m_text;  // shared with the roots, for printing
     CInterpreterCore& m_core;
@@ -91,6 +94,9 @@ private:
     int m_depth = 0;               // syntax nesting in progress
     std::unique_ptr<CNode> m_pending;  // the waiting `x =` of a code text
     std::unordered_map<std::string, int32_t> m_nameIds;  // see NameId
+    // The text is one expression or argument list: a production called in it
+    // runs as a look-ahead (as the check of such a root decides, syntax.h).
+    bool m_expressionRoot = false;
 };
 
 }  // namespace ival

@@ -194,8 +194,10 @@ TEST_F(ProductionsTest, TheUsesOfProductionsFunctionsAndElementsAreReportedToThe
 
     EXPECT_TRUE(Condition("Ahead()"));
     EXPECT_EQ(RunScript("int local = 1; counter = twice(local) + Num(\"3\", 1); return counter;"), "5");
+    // Productions are reported as the code is parsed, functions and element
+    // variables as it is checked.
     EXPECT_EQ(oracle.reports,
-              (Calls{"look-ahead Ahead", "variable counter", "function twice", "sub-parse Num", "variable counter"}));
+              (Calls{"look-ahead Ahead", "sub-parse Num", "variable counter", "function twice", "variable counter"}));
     CMVMachine::InitDynamicScanner(nullptr);
 }
 

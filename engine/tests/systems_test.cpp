@@ -32,6 +32,7 @@ using kiv_engine_test::Dump;
 using kiv_engine_test::SEngineSetup;
 
 constexpr uint32_t kLocal = OptionMask(EProdOption::UseLocalOptions);
+constexpr int32_t kFirstSetsTitle = 49;  // engine message: the analysis computes FIRST sets
 
 // A production: name, rule text, local option word, local inclusion.
 struct SRule {
@@ -109,14 +110,12 @@ public:
     }
 
 protected:
-    // The titles of the analysis' FIRST pass: one per analysed system.
-    long FirstPasses() const
+    // How often the analysis showed the title of its FIRST pass: once per
+    // analysed system.
+    long FirstPasses()
     {
-        return std::count_if(m_progress.m_vCalls.begin(), m_progress.m_vCalls.end(),
-                             [](const std::string& call) {
-                                 return call.rfind("SetSubProcTitle", 0) == 0 &&
-                                        call.find("FIRST") != std::string::npos;
-                             });
+        const std::string title = "SetSubProcTitle " + Engine().GetString(kFirstSetsTitle);
+        return std::count(m_progress.m_vCalls.begin(), m_progress.m_vCalls.end(), title);
     }
 
     // Every terminal and call below `head` (not into called rules) has a scanner.
@@ -385,25 +384,42 @@ TEST_F(SystemsTest, AProductionWithoutScannerAndWithoutSystemIsAnInternalError)
     EXPECT_NE(Head("T")->GetNextScanner(), nullptr);
 }
 
+struct STokenErrorRow {
+    const char* what;
+    uint32_t startOptions;              // S's local option word
+    bool projectIgnoreRegex;            // the project ignores by a pattern
+    std::vector<std::string> expected;  // the diagnostics
+};
+
 TEST_F(SystemsTest, TokenErrorsBecomeDiagnostics)
 {
-    // The project's ignore pattern names no token: the global scanners of
-    // the system cannot be built.
-    Load({{"S", "\"a\" ident"}}, [](COptionsProjectGlobal& o) {
-        o.SetUseIgnoreRegex(true);
-        o.SetIgnoreCharsToOptions("nosuchtoken");
-    });
-    Main("S", {"S"});
-    EXPECT_FALSE(Engine().MakeSystems());
-    ASSERT_EQ(Errors().GetErrorCount(), 1) << Dump(Errors());
-    const CMVError& global = Errors().GetError(0);
-    EXPECT_EQ(global.GetErrorString().rfind("Error in ignore scanner: ", 0), 0u)
-        << global.GetErrorString();
-    EXPECT_EQ(global.GetRulename(), "");
-    EXPECT_EQ(global.GetPage(), 5);
-    EXPECT_EQ(global.GetField(), 2);
-    EXPECT_EQ(global.GetDgnLevel(), 1);
-    EXPECT_NE(global.GetHlpCtx(), 0);
+    const uint32_t ownIgnoreRegex = kLocal | OptionMask(EProdOption::UseIgnoreRegex);
+    const STokenErrorRow rows[] = {
+        // The system's global scanners cannot be built: the analysis step
+        // reports it on the production page.
+        {"the project's ignore pattern names no token", 0, true,
+         {"Error in ignore scanner: The regex for the ignored chars either could not be found "
+          "or could not be compiled. |  @0 f2 p5 l1"}},
+        // The start production's scanners: its walk and its own scanner
+        // meet the same fault, reported once where the scanner says.
+        {"the start production's own ignore pattern names no token", ownIgnoreRegex, false,
+         {"Error in ignore scanner: The regex for the ignored chars of the local options either "
+          "could not be found or could not be compiled. | S @0 f2 p25 l1"}},
+    };
+    for (const STokenErrorRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        Load({{"S", "\"a\" ident", row.startOptions}}, [&](COptionsProjectGlobal& o) {
+            o.SetUseIgnoreRegex(row.projectIgnoreRegex);
+            o.SetIgnoreCharsToOptions(row.projectIgnoreRegex ? "nosuchtoken" : "");
+        });
+        Main("S", {"S"});
+        bool made = true;
+        EXPECT_NO_THROW(made = Engine().MakeSystems());
+        EXPECT_FALSE(made);
+        EXPECT_EQ(Lines(Errors()), row.expected);
+        for (auto it = Errors().ErrorBegin(); it != Errors().ErrorEnd(); ++it)
+            EXPECT_NE(it->GetHlpCtx(), 0) << "the token table's help";
+    }
 }
 
 TEST_F(SystemsTest, ATokenErrorWhileARulesScannersAreBuiltKeepsItsPage)
@@ -440,9 +456,9 @@ TEST_F(SystemsTest, TheStandInStartProductionsSubGrammarGetsAllItsScanners)
 {
     Load({{"S", "\"a\" A"}, {"A", "\"b\" ident"}});
     Engine().InitParserData(nullptr);
-    for (const char* name : {"S", "A"}) {
-        Store().Register(Head(name));
-        ASSERT_TRUE(Head(name)->ParseText(&Errors(), false)) << Dump(Errors());
+    for (CProduction_LINK* head : {Store().GetMainStartRule(), Head("S"), Head("A")}) {
+        Store().Register(head);
+        ASSERT_TRUE(head->ParseText(&Errors(), false)) << Dump(Errors());
     }
     ASSERT_TRUE(Engine().CompSymbolSetsStart(true));
     ASSERT_TRUE(Engine().CompSymbolSets(CCoData::kDummyStartName, false)) << Dump(Errors());

@@ -243,8 +243,14 @@ bool CEngine_Cl::MakeInclusionScanner(CProduction_LINK* production)
             if (!production || !production->GetIsParsed()) return false;
             const std::string inclusion = production->GetLocalInclusionProdName();
             if (!inclusion.empty() && inclusion != m_coData.GetGlobalInclusionName()) {
-                m_coData.SetActualSubData(inclusion, systype::kAny);
                 CProduction_INCL* node = m_coData.FindInclusion(inclusion);
+                // The inclusion reads with its own system's tokens; when its
+                // sub-grammar was melted into another, with those of the
+                // system that holds it now. Without a node the actual system
+                // stays: nothing is built.
+                if (node && !m_coData.SetActualSubData(inclusion, systype::kAny))
+                    m_coData.SetActualSubData(m_coData.FindFirstSystemnameOf(node->GetLink()),
+                                              systype::kAny);
                 if (!node) {
                     m_errors->AddError(
                         GetStringWithParams(GetString(kNoInclusionNode), inclusion), "",

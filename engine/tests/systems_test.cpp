@@ -17,7 +17,9 @@
 #include "foundation/language.h"
 #include "foundation/whaterror.h"
 #include "grammar/production_incl.h"
+#include "grammar/prodtypes.h"
 #include "grammar/production_link.h"
+#include "interpreter/continuefunction.h"
 #include "persistence/optionsprod.h"
 #include "persistence/optionsprojectglobal.h"
 #include "project/mvappldata.h"
@@ -25,6 +27,7 @@
 #include "project/tokenregex.h"
 #include "tests/support/fake_progress.h"
 #include "tests/support/language_guard.h"
+#include "tools/projectsource.h"
 
 namespace {
 
@@ -337,6 +340,25 @@ TEST_F(SystemsTest, LocalInclusionsGetTheirScannerOrAnError)
     }
 }
 
+TEST_F(SystemsTest, ALocalInclusionMeltedIntoTheMainSystemReadsWithItsTokens)
+{
+    // X shares T with the main system, which absorbs X's sub-grammar.
+    Load({{"S", "\"a\" P T"}, {"P", "\"b\"", kLocal, "X"}, {"X", "\"d\" T"}, {"T", "\"e\""}},
+         [](COptionsProjectGlobal& o) { o.SetUseLATokenBuffer(false); });
+    Main("S", {"S", "P", "T"});
+    Inclusion("X", {"X", "T"});
+    ASSERT_TRUE(Engine().MakeSystems()) << Dump(Errors());
+    EXPECT_EQ(Lines(Errors()),
+              std::vector<std::string>{
+                  "The inclusion \"X\" uses the token set of \"S\"! |  @0 f2 p25 l0"});
+    EXPECT_NO_THROW(Engine().MakeInclusionScanner(Head("P")));
+    EXPECT_EQ(Head("P")->GetInclusionProd(), Head("X"));
+    ASSERT_NE(Store().FindInclusion("X"), nullptr);
+    EXPECT_NE(Store().FindInclusion("X")->GetNextScanner(), nullptr);
+    EXPECT_TRUE(Store().GetActualSubData() == Store().GetMainSubData());
+    EXPECT_EQ(Lines(Errors()).size(), 1u) << Dump(Errors());
+}
+
 TEST_F(SystemsTest, TheGlobalInclusionGoesToProductionsWithoutLocalOptions)
 {
     Load({{"S", "\"a\" P"}, {"P", "\"b\"", kLocal}, {"X", "\"d\""}});
@@ -465,4 +487,170 @@ TEST_F(SystemsTest, TheStandInStartProductionsSubGrammarGetsAllItsScanners)
     EXPECT_TRUE(Engine().MakeScannerForAll());
     EXPECT_TRUE(AllNodesHaveScanners(Head("S")));
     EXPECT_TRUE(AllNodesHaveScanners(Head("A")));
+}
+
+// ---- whole compilations through the compile driver ----
+
+namespace {
+
+struct SCompileRow {
+    const char* what;
+    const char* source;  // the project, written as readable text; "s" starts it
+    bool compiled;       // the driver's answer
+    std::vector<std::string> expected;  // the diagnostics
+    const char* systems;                // the systems after the melt: "name:type"
+    long analysed;                      // how many systems reached their FIRST sets
+};
+
+class SystemsCompileTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { SetContinueFunction(nullptr); }
+    SystemsCompileTest() : m_install(m_progress) { SetCurrentLanguage(ELanguage::English); }
+
+    // Reads the project, makes its start scope and compiles it from "s".
+    bool Compile(const std::string& source)
+    {
+        m_setup.reset();
+        m_progress.m_vCalls.clear();
+        const SProjectSource read = ReadProjectSource(source, "conv");
+        if (!read.errors.empty()) {
+            ADD_FAILURE() << read.errors.front().line << ": " << read.errors.front().text;
+            return false;
+        }
+        m_setup = std::make_unique<SEngineSetup>(read.file);
+        CMVApplData& project = *m_setup->project;
+        EXPECT_TRUE(ComputeAllRegexTexts(project.GetTokensBegin(), project.GetTokensEnd(),
+                                         Errors(), true))
+            << Dump(Errors());
+        Engine().InitParserData(Head("s"));
+        EXPECT_TRUE(Engine().NewStartScope(false, false, true, nullptr)) << Dump(Errors());
+        return Engine().ParseContextProduction(Head("s"));
+    }
+
+    CEngine_Cl& Engine() { return *m_setup->engine; }
+    CMVErrorData& Errors() { return m_setup->errors; }
+    CProduction_LINK* Head(const std::string& name)
+    {
+        return m_setup->project->FindProduction(name);
+    }
+    std::string Systems()
+    {
+        std::string text;
+        for (const auto& [name, system] : Engine().GetCoData().LexicalStates())
+            text += (text.empty() ? "" : " ") + name + ":" + std::to_string(system.second);
+        return text;
+    }
+    long FirstPasses()
+    {
+        const std::string title = "SetSubProcTitle " + Engine().GetString(kFirstSetsTitle);
+        return std::count(m_progress.m_vCalls.begin(), m_progress.m_vCalls.end(), title);
+    }
+
+    CLanguageGuard m_language;
+    CFakeCompilerProgress m_progress;
+    CCompilerProgressInstall m_install;
+    std::unique_ptr<SEngineSetup> m_setup;
+};
+
+}  // namespace
+
+TEST_F(SystemsCompileTest, WholeCompilationsGiveTheirSystemsAndWarnings)
+{
+    const SCompileRow rows[] = {
+        {"no inclusion, look-ahead or script call: one system, analysed once",
+         R"([production s]
+"a" t
+[production t]
+"b"
+)",
+         true, {}, "s:0", 1},
+        // com and s share t: com's system melts into the main one, which
+        // then holds com first.
+        {"an inclusion sharing a production with the main system",
+         R"([options]
+LATokenBuffer = 0
+[production s options="1" inclusion="com"]
+"a" t
+[production com]
+"#" t
+[production t]
+"b"
+)",
+         true, {"The inclusion \"com\" uses the token set of \"s\"! |  @0 f2 p25 l0"}, "s:0", 1},
+        {"an inclusion only its own system holds",
+         R"([options]
+LATokenBuffer = 0
+InclusionProd = com
+[production s]
+"a"
+[production com]
+"#"
+)",
+         true, {}, "com:1 s:0", 2},
+        {"a look-ahead in a condition and a sub-parser in an action",
+         R"([options]
+Interpretable = 1
+[production s]
+IF (l()) "a" END {{ bool done = p("b"); }} "c"
+[production l]
+"a"
+[production p]
+"b"
+)",
+         true,
+         {"\"p\" is called in the interpreter, but uses the token set of \"p\"! |  @0 f2 p25 l0",
+          "The look-ahead production \"l\" uses the token set of \"l\". This is wanted in most "
+          "cases. |  @0 f2 p25 l0"},
+         "l:3 p:2 s:0", 3},
+        // "l" comes before "s" in name order and derives itself.
+        {"a failing look-ahead system does not keep the main one from its scanners",
+         R"([options]
+Interpretable = 1
+[production s]
+IF (l()) "a" END "c"
+[production l]
+m
+[production m]
+l | "b"
+)",
+         false, {}, "l:3 s:0", 1},
+    };
+    for (const SCompileRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(Compile(row.source), row.compiled) << Dump(Errors());
+        if (row.compiled)
+            EXPECT_EQ(Lines(Errors()), row.expected);
+        else
+            EXPECT_TRUE(Errors().HasStrongErrors()) << Dump(Errors());
+        EXPECT_EQ(Systems(), row.systems);
+        EXPECT_EQ(FirstPasses(), row.analysed);
+        EXPECT_NE(Head("s")->GetNextScanner(), nullptr);
+        // Every terminal and call of s reads with a scanner.
+        for (CProduction* node = Head("s")->GetFirstChild(); node; node = node->GetNextSibling())
+            if (node->GetType() == prodtype::kT || node->GetType() == prodtype::kNT) {
+                EXPECT_NE(node->GetNextScanner(), nullptr) << node->GetName();
+            }
+    }
+}
+
+TEST_F(SystemsCompileTest, TheLaBufferWithALocalInclusionIsReportedOnceAndGetsNoScanner)
+{
+    Compile(R"([options]
+LATokenBuffer = 1
+[production s options="1" inclusion="com"]
+"a" t
+[production t options="1" inclusion="com"]
+"b"
+[production com]
+"#"
+)");
+    const std::vector<std::string> lines = Lines(Errors());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "Inclusions don't work with a la-buffer |  @0 f2 p5 l1"),
+              1)
+        << Dump(Errors());
+    for (const char* name : {"s", "t"}) {
+        EXPECT_EQ(Head(name)->GetInclusionIncl(), nullptr) << name;
+        EXPECT_EQ(Head(name)->GetInclusionProd(), nullptr) << name;
+    }
 }

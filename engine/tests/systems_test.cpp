@@ -217,6 +217,46 @@ TEST_F(SystemsTest, AFailingSystemFailsTheCallButTheOthersAreStillAnalysedAndSca
     EXPECT_NE(Head("S")->GetNextScanner(), nullptr);
 }
 
+// An engine whose progress display asks to stop at the n-th cancellation point.
+class CStoppingEngine : public CEngine_Cl {
+public:
+    CStoppingEngine(SEngineSetup& setup, int stopAt)
+        : CEngine_Cl(setup.project.get(), &setup.out, &setup.wout, &setup.errors, true),
+          m_stopAt(stopAt)
+    {
+    }
+    bool ProgressStep(int32_t) override { return ++m_asked != m_stopAt; }
+
+private:
+    int m_stopAt;     // 1-based
+    int m_asked = 0;  // cancellation points so far
+};
+
+TEST_F(SystemsTest, AStopAskedForEndsTheSystemsAtOnce)
+{
+    struct SRow {
+        int stopAt;  // 1 before the analysis, 3 after L's system, 5 after S's
+        long analysed;
+        bool lScanned, sScanned;
+    };
+    // Cancellation points: the preparation, then per system (L, S) its
+    // analysis and the point after its scanners.
+    for (const SRow& row : {SRow{1, 0, false, false}, SRow{3, 1, true, false},
+                            SRow{5, 2, true, true}}) {
+        SCOPED_TRACE(row.stopAt);
+        Load({{"S", "\"a\""}, {"L", "\"b\""}});
+        m_setup->engine.reset();
+        m_setup->engine = std::make_unique<CStoppingEngine>(*m_setup, row.stopAt);
+        Main("S", {"S"});
+        LookAhead("L", {"L"});
+        EXPECT_FALSE(Engine().MakeSystems());
+        EXPECT_EQ(FirstPasses(), row.analysed);
+        EXPECT_EQ(AllNodesHaveScanners(Head("L")), row.lScanned);
+        EXPECT_EQ(AllNodesHaveScanners(Head("S")), row.sScanned);
+        EXPECT_EQ(Errors().GetErrorCount(), 0) << "no look-ahead warning after a stop";
+    }
+}
+
 struct SOverlapRow {
     const char* what;
     std::vector<SRule> rules;

@@ -53,16 +53,23 @@ class SystemsTest : public ::testing::Test {
 public:
     SystemsTest() : m_install(m_progress) { SetCurrentLanguage(ELanguage::English); }
 
-    // Reads a project with the regex token ident and `rules`; `options`
-    // then sets the project options.
+    // Reads a project with the regex token ident, the (name, definition)
+    // `tokens` and `rules`; `options` then sets the project options.
     void Load(const std::vector<SRule>& rules,
-              const std::function<void(COptionsProjectGlobal&)>& options = nullptr)
+              const std::function<void(COptionsProjectGlobal&)>& options = nullptr,
+              const std::vector<std::pair<std::string, std::string>>& tokens = {})
     {
         SProjectFile file;
         SProjectElement ident;
         ident.key = ident.fields.name = "ident";
         ident.fields.text = "[a-z]+";
         file.tokens.push_back(ident);
+        for (const auto& [name, definition] : tokens) {
+            SProjectElement token;
+            token.key = token.fields.name = name;
+            token.fields.text = definition;
+            file.tokens.push_back(token);
+        }
         for (const SRule& rule : rules)
             file.productions.push_back(
                 kiv_engine_test::Head(rule.name, rule.text, rule.options, rule.inclusion));
@@ -449,7 +456,7 @@ TEST_F(SystemsTest, AProductionWithoutScannerAndWithoutSystemIsAnInternalError)
 struct STokenErrorRow {
     const char* what;
     uint32_t startOptions;              // S's local option word
-    bool projectIgnoreRegex;            // the project ignores by a pattern
+    const char* projectIgnore;          // the project's ignore pattern; null: none
     std::vector<std::string> expected;  // the diagnostics
 };
 
@@ -459,21 +466,26 @@ TEST_F(SystemsTest, TokenErrorsBecomeDiagnostics)
     const STokenErrorRow rows[] = {
         // The system's global scanners cannot be built: the analysis step
         // reports it on the production page.
-        {"the project's ignore pattern names no token", 0, true,
+        {"the project's ignore pattern names no token", 0, "nosuchtoken",
          {"Error in ignore scanner: The regex for the ignored chars either could not be found "
           "or could not be compiled. |  @0 f2 p5 l1"}},
+        // A token no rule uses is first compiled by the scanner that ignores it.
+        {"the project's ignore pattern names a token whose pattern does not compile", 0, "ws",
+         {"Error in ignore scanner: Mismatched '(' and ')'. |  @5 f2 p5 l1"}},
         // The start production's scanners: its walk and its own scanner
         // meet the same fault, reported once where the scanner says.
-        {"the start production's own ignore pattern names no token", ownIgnoreRegex, false,
+        {"the start production's own ignore pattern names no token", ownIgnoreRegex, nullptr,
          {"Error in ignore scanner: The regex for the ignored chars of the local options either "
           "could not be found or could not be compiled. | S @0 f2 p25 l1"}},
     };
     for (const STokenErrorRow& row : rows) {
         SCOPED_TRACE(row.what);
-        Load({{"S", "\"a\" ident", row.startOptions}}, [&](COptionsProjectGlobal& o) {
-            o.SetUseIgnoreRegex(row.projectIgnoreRegex);
-            o.SetIgnoreCharsToOptions(row.projectIgnoreRegex ? "nosuchtoken" : "");
-        });
+        Load({{"S", "\"a\" ident", row.startOptions}},
+             [&](COptionsProjectGlobal& o) {
+                 o.SetUseIgnoreRegex(row.projectIgnore != nullptr);
+                 o.SetIgnoreCharsToOptions(row.projectIgnore ? row.projectIgnore : "");
+             },
+             {{"ws", "( \t"}});
         Main("S", {"S"});
         bool made = true;
         EXPECT_NO_THROW(made = Engine().MakeSystems());

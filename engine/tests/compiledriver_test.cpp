@@ -792,19 +792,28 @@ std::vector<std::string>& LookAheads(CProduction_LINK* production)
     return static_cast<CProduction_IF*>(first)->GetUsedLookAheadStartProds();
 }
 
+// The level-1 diagnostics' rule names, in list order.
+std::vector<std::string> ErrorRules(const CMVErrorData& errors)
+{
+    std::vector<std::string> rules;
+    for (auto it = errors.ErrorBegin(); it != errors.ErrorEnd(); ++it)
+        if (it->GetDgnLevel() == kDgnLevelError) rules.push_back(it->GetRulename());
+    return rules;
+}
+
+// The conditions' code fills the IF nodes' look-ahead lists while it is
+// parsed; the check at the end of the compilation finds the circle.
 TEST_F(CompileDriver, TheCircularLookAheadCheckFindsACircleFromTheActualSubGrammar)
 {
     Compile(WithInclusion(""), "s");
-    ASSERT_FALSE(Errors().HasStrongErrors()) << Diagnostics();
-    // As the conditions' code reports them.
-    LookAheads(Prod("s")) = {"l"};
-    LookAheads(Prod("l")) = {"l"};
+    EXPECT_EQ(LookAheads(Prod("s")), (std::vector<std::string>{"l"}));
+    EXPECT_EQ(LookAheads(Prod("l")), (std::vector<std::string>{"l"}));
+    EXPECT_EQ(ErrorRules(Errors()), (std::vector<std::string>{"l", "s"})) << Diagnostics();
+    // Run again on the same lists, it adds nothing: equal diagnostics are kept once.
+    const int32_t count = Errors().GetErrorCount();
     ASSERT_TRUE(Store().SetActualSubData("s", systype::kMain));
     Engine().CheckCircularLA();
-    std::vector<std::string> circles;
-    for (auto it = Errors().ErrorBegin(); it != Errors().ErrorEnd(); ++it)
-        if (it->GetDgnLevel() == kDgnLevelError) circles.push_back(it->GetRulename());
-    EXPECT_EQ(circles, (std::vector<std::string>{"l", "s"})) << Diagnostics();
+    EXPECT_EQ(Errors().GetErrorCount(), count) << Diagnostics();
 }
 
 // The inclusion scanners select each system in turn, the last by name; the
@@ -814,6 +823,7 @@ TEST_F(CompileDriver, TheCircularLookAheadCheckStartsFromTheMainSystemWithAGloba
     ASSERT_TRUE(Compile(WithInclusion("zcom"), "s")) << Diagnostics();
     EXPECT_EQ(Systems(), "l:3 s:0 zcom:1");
     EXPECT_EQ(Store().GetActualSubData(), Store().GetMainSubData());
+    EXPECT_EQ(ErrorRules(Errors()), (std::vector<std::string>{"l", "s"})) << Diagnostics();
 }
 
 // A global inclusion that shares a production with the grammar is merged into

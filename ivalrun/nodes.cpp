@@ -148,8 +148,12 @@ void CName::Check(CCheck& check)
     }
     if (variable == nullptr) RaiseError(kUnknownVariable, m_begin, m_end, m_name, "");
     // An element variable of the project: the oracle is told of its use.
+    const bool elementVariable = check.core.GetClassScope().LookupRef(m_name) == variable;
     CItp_PStatePlugin* oracle = check.core.GetOracle();
-    if (oracle != nullptr && check.core.GetClassScope().LookupRef(m_name) == variable) oracle->AddVarUsedByItp(m_name);
+    if (oracle != nullptr && elementVariable) oracle->AddVarUsedByItp(m_name);
+    // A parameter or a local variable of the production around the code: a
+    // look-ahead runs without them, so the code cannot serve one.
+    if (!elementVariable) check.MarkSideEffect();
     m_kind = ENameKind::Outer;
     m_type = variable->GetValType();
     m_isConst = variable->GetIsConst();

@@ -848,3 +848,51 @@ t "x"
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CompileDriver, ALookAheadProductionWhoseConditionReadsAParameterIsRefused)
+{
+    Compile(R"([options]
+Interpretable = 1
+[token a]
+a
+[token b]
+b
+[production s]
+IF (l(1)) a END b
+[production l params="int n"]
+IF (n > 0) a END b
+)", "s");
+    EXPECT_EQ(Count("Parameters and local variables may not be used in a look-ahead production"), 1)
+        << Diagnostics();
+    for (auto it = Errors().ErrorBegin(); it != Errors().ErrorEnd(); ++it) {
+        if (it->GetDgnLevel() != kDgnLevelError) continue;
+        EXPECT_EQ(it->GetRulename(), "l");
+        // The IF node of l, which opens its text.
+        EXPECT_EQ(it->GetStartPos(), Prod("l")->GetFirstChild()->GetSourcePosition());
+        EXPECT_EQ(it->GetEndPos(), it->GetStartPos());
+    }
+}
+
+// An element variable is the project's, not the production's: a look-ahead
+// may read it.
+TEST_F(CompileDriver, ALookAheadProductionMayReadAnElementVariable)
+{
+    Compile(R"([options]
+Interpretable = 1
+[token a]
+a
+[token b]
+b
+[variable limit returns="int"]
+0;
+[production s]
+IF (l()) a END b
+[production l]
+IF (limit > 0) a END b
+)", "s");
+    EXPECT_FALSE(Errors().HasStrongErrors()) << Diagnostics();
+}
+
+}  // namespace

@@ -270,7 +270,8 @@ bool CMVAppl_Cl::LoadProject(const std::string& path)
             options.SetProjectPath(file.GetPath(/*withSeparator=*/false));
             const uint32_t projectWord = options.GetOptionsULong();
             const std::string projectInclusion = options.GetInclusionProd();
-            for (auto it = m_project.GetProductionsBegin(); it != m_project.GetProductionsEnd(); ++it)
+            for (auto it = m_project.GetProductionsBegin(); it != m_project.GetProductionsEnd();
+                 ++it)
                 it->second->CheckLocalOptions(projectWord, projectInclusion);
             return true;
         } catch (const CWhatError& error) {  // the reader's `CObjectEx` too

@@ -223,7 +223,8 @@ protected:
 
 private:
     bool m_actions = true;                    // compile and run semantic actions
-    CResTexts* m_applTexts = nullptr;         // the application messages; not owned, null until registered
+    // The application messages; not owned; null until the table is registered.
+    CResTexts* m_applTexts = nullptr;
     std::unique_ptr<CMVErrorData> m_errors;   // shared with every engine made here
     std::ofstream m_outFile;                  // the target of file runs
     OnBeginDocumentFn m_onBeginDocument = nullptr;

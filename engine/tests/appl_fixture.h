@@ -98,7 +98,10 @@ inline void SetAllEngineCallbacks(CMVAppl_Cl& appl)
 // An application object that tells when it is destroyed.
 class CWatchedAppl : public CMVAppl_Cl {
 public:
-    explicit CWatchedAppl(bool* destroyed) : CMVAppl_Cl("Preprocessor", true), m_destroyed(destroyed) {}
+    explicit CWatchedAppl(bool* destroyed)
+        : CMVAppl_Cl("Preprocessor", true), m_destroyed(destroyed)
+    {
+    }
     ~CWatchedAppl() override { *m_destroyed = true; }
 
 private:

@@ -242,7 +242,8 @@ struct SetterRow {
 };
 
 const SetterRow kSetterRows[] = {
-    {"BeginDocument", [](CMVAppl_Cl& a) { a.SetOnBeginDocument(&kiv_appl_test::BeginDocument); }, 0},
+    {"BeginDocument", [](CMVAppl_Cl& a) { a.SetOnBeginDocument(&kiv_appl_test::BeginDocument); },
+     0},
     {"EndDocument", [](CMVAppl_Cl& a) { a.SetOnEndDocument(&kiv_appl_test::EndDocument); }, 1},
     {"EnterProduction",
      [](CMVAppl_Cl& a) { a.SetOnEnterProduction(&kiv_appl_test::EnterProduction); }, 2},
@@ -266,8 +267,10 @@ TEST_F(Appl, ASetterReachesAnExistingEngineAtOnceExceptTheTwoFileCallbacks)
         appl.NewEngine();
         row.set(appl);
         std::vector<const void*> expected(all.size(), nullptr);
-        if (row.engineSlot >= 0) expected[static_cast<std::size_t>(row.engineSlot)] =
-            all[static_cast<std::size_t>(row.engineSlot)];
+        if (row.engineSlot >= 0) {
+            const auto slot = static_cast<std::size_t>(row.engineSlot);
+            expected[slot] = all[slot];
+        }
         EXPECT_EQ(EngineCallbacks(*appl.GetEngine()), expected) << row.name;
     }
 }
@@ -421,7 +424,8 @@ TEST_F(Appl, AMissingFileGoesToOnExceptionWithItsPath)
 // Damaged files: a cut one, and one whose first object has a class nobody knows.
 std::vector<std::string> DamagedFiles()
 {
-    const std::string good = CMvpWriter().ProjectFile(ReadProjectSource(kConv, "Project").file).Bytes();
+    const std::string good =
+        CMvpWriter().ProjectFile(ReadProjectSource(kConv, "Project").file).Bytes();
     std::string unknownClass = good;
     const std::string::size_type at = unknownClass.find("CVersionInfo");
     if (at != std::string::npos) unknownClass.replace(at, 12, "CVersionXxxx");
@@ -500,7 +504,8 @@ TEST_F(Appl, GetErrorRefusesAnIndexOutsideTheList)
     EXPECT_THROW(appl.GetError(0), std::out_of_range);
     appl.AddError("one", "S", 0, 0, 2, 5, kDgnLevelError, 0, EHlpCtxKind::None);
     appl.AddError("two", "S", 0, 0, 2, 5, kDgnLevelWarning, 0, EHlpCtxKind::None);
-    for (const int32_t bad : {-1, 2, 3, 1000}) EXPECT_THROW(appl.GetError(bad), std::out_of_range) << bad;
+    for (const int32_t bad : {-1, 2, 3, 1000})
+        EXPECT_THROW(appl.GetError(bad), std::out_of_range) << bad;
     EXPECT_EQ(appl.GetError(0).GetErrorString(), "one");
     EXPECT_EQ(appl.GetError(1).GetErrorString(), "two");
 }

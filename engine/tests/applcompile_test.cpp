@@ -274,4 +274,131 @@ TEST_F(ApplCompile, OnCompileErrorResetsUnlessTheEngineIsCompiled)
     }
 }
 
+// ---- whole projects -----------------------------------------------------------------------
+
+TEST_F(ApplCompile, WithoutStartruleTheProductionNamedLikeTheFileCompiles)
+{
+    Load(kConv);
+    EXPECT_TRUE(m_appl.CompileProject()) << Dump(m_appl);
+    EXPECT_EQ(m_appl.GetSelected(), "conv");
+    EXPECT_TRUE(m_appl.GetState().Contains(CMVAppl_Cl::kStateCompiled));
+    ASSERT_NE(m_appl.GetEngine(), nullptr);
+    EXPECT_TRUE(m_appl.GetEngine()->IsCompiled());
+    EXPECT_EQ(m_appl.GetErrorCount(), 0) << Dump(m_appl);
+    EXPECT_TRUE(CCallbackLog::Exceptions().empty());
+}
+
+TEST_F(ApplCompile, WarningsAloneLetTheCompilationSucceedAndStayInTheList)
+{
+    Load(R"([token A]
+"a"
+
+[token B]
+"b"
+
+[production conv]
+N B
+
+[production N]
+( A )?
+)");
+    EXPECT_TRUE(m_appl.CompileProject()) << Dump(m_appl);
+    EXPECT_TRUE(m_appl.GetState().Contains(CMVAppl_Cl::kStateCompiled));
+    EXPECT_FALSE(m_appl.HasStrongErrors());
+    EXPECT_NE(Dump(m_appl).find("[LL(1) Warning : N is nullable | N "), std::string::npos)
+        << Dump(m_appl);
+}
+
+TEST_F(ApplCompile, AnAnalysisErrorFailsTheCompilationAndKeepsItsEngine)
+{
+    Load(R"([token A]
+"a"
+
+[token B]
+"b"
+
+[production conv]
+A B | A
+)");
+    EXPECT_FALSE(m_appl.CompileProject());
+    EXPECT_TRUE(m_appl.HasStrongErrors());
+    EXPECT_NE(Dump(m_appl).find("LL(1) Error: A is the start of several alternatives | conv "),
+              std::string::npos)
+        << Dump(m_appl);
+    EXPECT_FALSE(m_appl.GetState().Contains(CMVAppl_Cl::kStateCompiled));
+    EXPECT_NE(m_appl.GetEngine(), nullptr);
+}
+
+TEST_F(ApplCompile, EveryCompilationMakesItsOwnEngineWithTheCallbacksOfTheMoment)
+{
+    Load(kConv);
+    ASSERT_TRUE(m_appl.CompileProject()) << Dump(m_appl);
+    CEngine_Cl* first = m_appl.GetEngine();
+    // Marked on the engine itself: a reused address cannot pass for it.
+    first->SetOnEndDocument(&kiv_appl_test::EndDocument);
+
+    // No engine while the callbacks are set: they wait for the next one.
+    m_appl.ClearCompiler(false);
+    kiv_appl_test::SetAllEngineCallbacks(m_appl);
+    ASSERT_TRUE(m_appl.CompileProject()) << Dump(m_appl);
+    EXPECT_EQ(m_appl.m_newEngines, 2);
+    EXPECT_EQ(kiv_appl_test::EngineCallbacks(*m_appl.GetEngine()), kiv_appl_test::TestCallbacks());
+
+    // Compiled again with an engine in place: a fresh one all the same.
+    m_appl.GetEngine()->SetOnEndDocument(nullptr);
+    ASSERT_TRUE(m_appl.CompileProject()) << Dump(m_appl);
+    EXPECT_EQ(m_appl.m_newEngines, 3);
+    EXPECT_EQ(m_appl.GetEngine()->GetOnEndDocument(), &kiv_appl_test::EndDocument);
+    EXPECT_TRUE(m_appl.GetState().Contains(CMVAppl_Cl::kStateCompiled));
+}
+
+TEST_F(ApplCompile, ACompiledEngineRunsNewTransformationStartScopes)
+{
+    Load(kConv);
+    ASSERT_TRUE(m_appl.CompileProject()) << Dump(m_appl);
+    EXPECT_TRUE(m_appl.NewTransformationStartScope()) << Dump(m_appl);
+    EXPECT_NE(m_appl.GetEngine()->GetStartScope(), nullptr);
+}
+
+TEST_F(ApplCompile, ProductionsThatScriptCodeCallsOrLooksAheadWithGetSystemsOfTheirOwn)
+{
+    // L only in a condition, P only in an action: neither is part of the
+    // main system, so each is analysed in its own and warned about.
+    Load(R"([options]
+Interpretable = 1
+LookAheadOverlapWarning = 1
+SubParserOverlapWarning = 1
+
+[token a]
+a
+
+[token b]
+b
+
+[production conv]
+IF (L()) a END b {{ bool matched = P("b"); }}
+
+[production L]
+a
+
+[production P]
+b
+)");
+    EXPECT_TRUE(m_appl.CompileProject()) << Dump(m_appl);
+    EXPECT_TRUE(m_appl.GetState().Contains(CMVAppl_Cl::kStateCompiled));
+    const std::string dump = Dump(m_appl);
+    EXPECT_NE(dump.find("[\"P\" is called in the interpreter, but uses the token set of \"P\"! |  "
+                        "@0-0 f2 p25 l0]"),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("[The look-ahead production \"L\" uses the token set of \"L\". This is "
+                        "wanted in most cases. |  @0-0 f2 p25 l0]"),
+              std::string::npos)
+        << dump;
+    std::vector<std::string> systems;
+    for (const auto& system : m_appl.GetEngine()->GetCoData().LexicalStates())
+        systems.push_back(system.first);
+    EXPECT_EQ(systems, (std::vector<std::string>{"L", "P", "conv"}));
+}
+
 }  // namespace

@@ -401,4 +401,33 @@ b
     EXPECT_EQ(systems, (std::vector<std::string>{"L", "P", "conv"}));
 }
 
+TEST_F(ApplCompile, TheCompilationsStartScopeTakesTheElementScriptsOnlyWithActions)
+{
+    // A faulty element script stops the compilation at its start scope,
+    // which reports it at once; without actions it is not looked at.
+    const std::string source = std::string(kConv) + R"src(
+[function broken params="int )" returns="int"]
+return 1;
+)src";
+    for (const bool actions : {true, false}) {
+        CCallbackLog::Clear();
+        Load(source);
+        m_appl.EnableActions(actions);
+        EXPECT_EQ(m_appl.CompileProject(), !actions) << Dump(m_appl);
+        EXPECT_EQ(m_appl.GetState().Contains(CMVAppl_Cl::kStateCompiled), !actions);
+        if (actions) {
+            ASSERT_EQ(m_appl.GetErrorCount(), 1) << Dump(m_appl);
+            EXPECT_EQ(m_appl.GetError(0).GetRulename(), "broken");
+            EXPECT_EQ(m_appl.GetError(0).GetPage(), 8);
+            EXPECT_EQ(CCallbackLog::Exceptions(),
+                      (std::vector<std::string>{m_appl.GetError(0).GetErrorString()}));
+            // The productions were never reached.
+            EXPECT_FALSE(m_appl.FindProduction("conv")->GetIsParsed());
+        } else {
+            EXPECT_EQ(m_appl.GetErrorCount(), 0) << Dump(m_appl);
+            EXPECT_TRUE(CCallbackLog::Exceptions().empty());
+        }
+    }
+}
+
 }  // namespace

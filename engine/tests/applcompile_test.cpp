@@ -430,4 +430,25 @@ return 1;
     }
 }
 
+TEST_F(ApplCompile, AParseErrorRaisedWhileACalledProductionIsParsedIsNamedAfterTheStartProduction)
+{
+    // r calls itself before reading anything: its text raises a parse error
+    // that no production-level handler takes.
+    Load(R"([production conv]
+r "s"
+
+[production r]
+r "a"
+)");
+    EXPECT_FALSE(m_appl.CompileProject());
+    ASSERT_EQ(m_appl.GetErrorCount(), 1) << Dump(m_appl);
+    const CMVError& error = m_appl.GetError(0);
+    EXPECT_EQ(error.GetRulename(), "conv");
+    EXPECT_EQ(error.GetStartPos(), error.GetEndPos());
+    EXPECT_EQ(error.GetField(), 2);
+    EXPECT_EQ(error.GetPage(), 5);
+    EXPECT_EQ(error.GetDgnLevel(), kDgnLevelError);
+    EXPECT_FALSE(m_appl.GetState().Contains(CMVAppl_Cl::kStateCompiled));
+}
+
 }  // namespace

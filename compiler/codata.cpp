@@ -74,6 +74,8 @@ void CCoData::Clear(bool bAll)
         m_vDynamicTokens.clear();
         for (CMVScanner* scanner : m_setScanners) delete scanner;
         m_setScanners.clear();
+        m_mScannersByParts.clear();
+        m_setScannerMembers.clear();
         for (auto& entry : m_mDependencies) entry.second.clear();
         m_mDependencies.clear();
         m_bTokensAdded = false;

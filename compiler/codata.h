@@ -29,6 +29,8 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -288,9 +290,36 @@ private:
     using ScannerKeyMap = std::map<const SScannerKey*, CMVLiteralScanner*, ScannerKeyLess>;
     using RegexKeyMap = std::map<const SScannerKey*, CMVRegexScanner*, ScannerKeyLess>;
 
+    // The three parts of a combined scanner, by identity: a wanted scanner
+    // can only be one with the very parts asked for, so the search looks
+    // among those alone.
+    struct SScannerParts {
+        const CMVIgnoreScanner* ignore;
+        const CMVLiteralScanner* literal;
+        const CMVRegexScanner* regex;
+        bool operator==(const SScannerParts& other) const
+        {
+            return ignore == other.ignore && literal == other.literal && regex == other.regex;
+        }
+    };
+    struct ScannerPartsHash {
+        std::size_t operator()(const SScannerParts& parts) const noexcept;
+    };
+    // The registered scanners of one set of parts in order of insertion, all
+    // of them and split by a hash of their token sets (for the searches that
+    // compare token sets).
+    struct SScannerGroup {
+        std::vector<CMVScanner*> all;
+        std::unordered_map<std::size_t, std::vector<CMVScanner*>> byTokenSet;
+    };
+    using ScannersByParts = std::unordered_map<SScannerParts, SScannerGroup, ScannerPartsHash>;
+
     CCoSubData* RequireActual() const;
     // The parse state forgets the plug-in, which is then deleted.
     void DropPlugin();
+    // Brings the text index of the token table up to the table's end.
+    void IndexUsedLiteralTexts() const;
+    void ForgetUsedLiteralTexts() const;
 
     CCoSubData* m_pActualSubData = nullptr;         // borrowed: main or one of the three maps
     CMVApplData* m_pApplData;                       // borrowed
@@ -341,6 +370,19 @@ private:
     std::map<CProduction_SKIP*, CMVSkipScanner*> m_mSkipScanners;  // scanners owned
     // The combined scanners in order of insertion (the order `FindScanner` walks).
     std::vector<CMVScanner*> m_setScanners;         // owned
+    // The same scanners grouped by their parts and token sets, each group in
+    // order of insertion, and as a set for the membership test of
+    // `InsertScanner`. A scanner's parts and token set are final when it is
+    // inserted (the construction analyses before it builds).
+    ScannersByParts m_mScannersByParts;
+    std::unordered_set<const CMVScanner*> m_setScannerMembers;
+    // The first literal token of the table per literal text, exactly and with
+    // the text in capitals (the case-blind comparison compares capitals), for
+    // `FindUsedTokenToText`. Filled lazily from the table's first
+    // `m_nIndexedTokens` entries; tokens never change their text once in the table.
+    mutable std::unordered_map<std::string, CToken*> m_mUsedLiteralTexts;
+    mutable std::unordered_map<std::string, CToken*> m_mUsedLiteralTextsCi;
+    mutable std::size_t m_nIndexedTokens = 0;
     CMVErrorData* m_pErrorData;                     // borrowed
     bool m_bTokensAdded = false;                    // a named literal added a project token
     LinkMap m_mLinksByName;

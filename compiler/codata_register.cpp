@@ -317,6 +317,7 @@ void CCoData::ClearToken()
     Traced("CCoData::ClearToken", trace::kMethod, [&] {
         for (CToken* token : m_vTokens) delete token;
         m_vTokens.clear();
+        ForgetUsedLiteralTexts();
     });
 }
 

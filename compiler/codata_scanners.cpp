@@ -6,6 +6,8 @@
 #include "compiler/codata.h"
 
 #include <algorithm>
+#include <cassert>
+#include <functional>
 #include <map>
 
 #include "analysis/mvignorescanner.h"
@@ -39,14 +41,26 @@ typename Map::mapped_type FindIn(const Map& map, const Key& key)
     return it == map.end() ? nullptr : it->second;
 }
 
-// Walks a key map in key order to the first entry whose key equals `key`.
+// The entry whose key equals `key`. The map's order tells keys apart by
+// exactly what key equality compares (flags, then sets, whose order is total
+// and agrees with their equality), so the map holds at most one equal key
+// and its own search finds it.
 template <class Map>
 typename Map::mapped_type FindByKey(const Map& map, const SScannerKey* key)
 {
     if (key == nullptr) return nullptr;
-    for (const auto& entry : map)
-        if (SameScannerKey(*entry.first, *key)) return entry.second;
-    return nullptr;
+    return FindIn(map, key);
+}
+
+// A hash of the elements: equal sets (`CBSet::operator==`) hash alike. No set
+// counts as the empty set, as it does for the scanners' own comparison.
+std::size_t SetHash(const CBSet* set)
+{
+    std::size_t seed = 0;
+    if (set == nullptr) return seed;
+    for (int32_t n = set->First(); n != -1; n = set->Next(n))
+        seed ^= std::hash<int32_t>()(n) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    return seed;
 }
 
 // Names the part, then enters it; a refused part keeps the name and stays
@@ -129,10 +143,28 @@ CMVScanner* CCoData::FindScanner(CMVIgnoreScanner* ignore, CMVLiteralScanner* li
     return Traced("CCoData::FindScanner", trace::kQuery, [&]() -> CMVScanner* {
         const SScannerCompare wanted{ignore, literal, regex, sameFirst, first, dynSymnos,
                                      inclusionName};
-        // In order of insertion: the first equal scanner made is the one shared.
-        for (CMVScanner* scanner : m_setScanners)
-            if (wanted(scanner)) return scanner;
-        return nullptr;
+        // Only a scanner with these very parts, and with an equal token set
+        // when the sets count, can be accepted; the groups keep the order of
+        // insertion, so the first equal scanner made is still the one shared.
+        CMVScanner* found = nullptr;
+        const auto group = m_mScannersByParts.find(SScannerParts{ignore, literal, regex});
+        if (group != m_mScannersByParts.end()) {
+            const std::vector<CMVScanner*>* candidates = &group->second.all;
+            if (sameFirst) {
+                const auto sameSet = group->second.byTokenSet.find(SetHash(first));
+                candidates = sameSet == group->second.byTokenSet.end() ? nullptr : &sameSet->second;
+            }
+            if (candidates != nullptr) {
+                const auto it = std::find_if(candidates->begin(), candidates->end(), wanted);
+                if (it != candidates->end()) found = *it;
+            }
+        }
+#ifndef NDEBUG
+        // The groups must answer exactly as the walk of every scanner would.
+        const auto walked = std::find_if(m_setScanners.begin(), m_setScanners.end(), wanted);
+        assert(found == (walked == m_setScanners.end() ? nullptr : *walked));
+#endif
+        return found;
     });
 }
 
@@ -140,9 +172,23 @@ void CCoData::InsertScanner(CMVScanner* scanner)
 {
     Traced("CCoData::InsertScanner", trace::kQuery, [&] {
         scanner->SetName(RegistryName(kScannerPrefix, m_setScanners));
-        if (std::find(m_setScanners.begin(), m_setScanners.end(), scanner) == m_setScanners.end())
-            m_setScanners.push_back(scanner);
+        if (!m_setScannerMembers.insert(scanner).second) return;
+        m_setScanners.push_back(scanner);
+        SScannerGroup& group = m_mScannersByParts[SScannerParts{
+            scanner->GetIgnoreScanner(), scanner->GetLiteralScanner(), scanner->GetRegexScanner()}];
+        group.all.push_back(scanner);
+        group.byTokenSet[SetHash(scanner->GetTokenSet())].push_back(scanner);
     });
+}
+
+std::size_t CCoData::ScannerPartsHash::operator()(const SScannerParts& parts) const noexcept
+{
+    const std::hash<const void*> hash;
+    std::size_t seed = hash(parts.ignore);
+    for (const void* part : {static_cast<const void*>(parts.literal),
+                             static_cast<const void*>(parts.regex)})
+        seed ^= hash(part) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    return seed;
 }
 
 void CCoData::SetGlobalScanner(CMVScanner* scanner)

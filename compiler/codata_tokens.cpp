@@ -5,6 +5,8 @@
 // terminal nodes get their generated names.
 #include "compiler/codata.h"
 
+#include <algorithm>
+#include <cassert>
 #include <memory>
 
 #include "compiler/cosubdata.h"
@@ -127,11 +129,46 @@ CToken* CCoData::FindToken(const std::string& name)
 CToken* CCoData::FindUsedTokenToText(const std::string& text, bool caseSensitive) const
 {
     return Traced("CCoData::FindUsedTokenToText", trace::kMethod, [&]() -> CToken* {
-        const CFOFindLiteralText wanted(text, caseSensitive);
-        for (CToken* token : m_vTokens)
-            if (token != nullptr && wanted(token)) return token;
-        return nullptr;
+        // Every quoted literal of every rule asks here; a walk of the table
+        // made declaring n literals cost n squared.
+        IndexUsedLiteralTexts();
+        const auto& index = caseSensitive ? m_mUsedLiteralTexts : m_mUsedLiteralTextsCi;
+        const auto it = index.find(caseSensitive ? text : utl::Upper(text));
+        CToken* found = it == index.end() ? nullptr : it->second;
+#ifndef NDEBUG
+        // The index must answer exactly as the walk of the table would.
+        const auto walked =
+            std::find_if(m_vTokens.begin(), m_vTokens.end(), CFOFindLiteralText(text, caseSensitive));
+        assert(found == (walked == m_vTokens.end() ? nullptr : *walked));
+#endif
+        return found;
     });
+}
+
+void CCoData::IndexUsedLiteralTexts() const
+{
+    Traced("CCoData::IndexUsedLiteralTexts", trace::kStep, [&] {
+        // The table only grows between clears; a shorter table was cleared
+        // and refilled behind the index's back.
+        if (m_nIndexedTokens > m_vTokens.size()) ForgetUsedLiteralTexts();
+        // The tokens `CFOFindLiteralText` can accept, keyed by what it compares;
+        // the first token of a text keeps its entry.
+        for (; m_nIndexedTokens < m_vTokens.size(); ++m_nIndexedTokens) {
+            const CToken* token = m_vTokens[m_nIndexedTokens];
+            if (token == nullptr || !token->IsLiteral() || !token->HasRegexText()) continue;
+            std::string literal = token->GetPureLiteral();
+            CToken* entry = m_vTokens[m_nIndexedTokens];
+            m_mUsedLiteralTextsCi.emplace(utl::Upper(literal), entry);
+            m_mUsedLiteralTexts.emplace(std::move(literal), entry);
+        }
+    });
+}
+
+void CCoData::ForgetUsedLiteralTexts() const
+{
+    m_mUsedLiteralTexts.clear();
+    m_mUsedLiteralTextsCi.clear();
+    m_nIndexedTokens = 0;
 }
 
 CToken* CCoData::DeclareToken(const std::string& quoted, int32_t /*position*/, bool caseSensitive)

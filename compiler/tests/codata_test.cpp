@@ -249,6 +249,59 @@ INSTANTIATE_TEST_SUITE_P(
                       LiteralRow{"\"while\"", "_while", true, true, "WHILE", "while"},
                       LiteralRow{"_foo", "\"foo\"", true, true, "_foo", "foo"}));
 
+// Many literals in the table, some differing only in case: the text finds
+// the first token of the table the comparison accepts, however the tokens
+// came into the table and however many came after.
+TEST_F(CoDataTest, UsedTokenToTextAmongManyDeclarations)
+{
+    std::vector<CToken*> keywords;
+    for (int i = 0; i < 300; ++i)
+        keywords.push_back(m_store.DeclareToken("\"Kw" + std::to_string(i) + "\"", 0, true));
+    CToken* lower150 = m_store.DeclareToken("\"kw150\"", 0, true);
+    CToken* plus = m_store.FindToken("PLUS");  // a project literal copied into the table
+    CToken* id = m_store.FindToken("ID");      // a pattern, never a literal text
+    ASSERT_NE(lower150, keywords[150]);
+    ASSERT_NE(plus, nullptr);
+    ASSERT_NE(id, nullptr);
+
+    struct Row {
+        const char* text;
+        bool caseSensitive;
+        CToken* expected;
+    };
+    const Row rows[] = {
+        {"Kw150", true, keywords[150]},  {"kw150", true, lower150},
+        {"KW150", true, nullptr},        {"KW150", false, keywords[150]},
+        {"kw150", false, keywords[150]}, {"kw0", false, keywords[0]},
+        {"Kw299", true, keywords[299]},  {"Kw300", false, nullptr},
+        {"Kw15", true, keywords[15]},    {"Kw1500", true, nullptr},
+        {"+", true, plus},               {"[a-z]+", true, nullptr},
+        {"", true, nullptr},             {"", false, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.text) + (row.caseSensitive ? "" : " ignoring case"));
+        EXPECT_EQ(m_store.FindUsedTokenToText(row.text, row.caseSensitive), row.expected);
+    }
+    // Asked once more after the table grew, the early answers stay.
+    CToken* later = m_store.DeclareToken("\"KW150\"", 0, true);
+    EXPECT_EQ(m_store.FindUsedTokenToText("KW150", true), later);
+    EXPECT_EQ(m_store.FindUsedTokenToText("kW150", false), keywords[150]);
+    EXPECT_EQ(m_store.DeclareToken("\"kW150\"", 0, false), keywords[150]);
+}
+
+TEST_F(CoDataTest, UsedTokenToTextForgetsTheClearedTable)
+{
+    CToken* first = m_store.DeclareToken("\"abc\"", 0, true);
+    ASSERT_EQ(m_store.FindUsedTokenToText("ABC", false), first);
+    m_store.Clear(false);
+    m_store.Init(nullptr, &m_state);
+    EXPECT_EQ(m_store.FindUsedTokenToText("abc", true), nullptr);
+    EXPECT_EQ(m_store.FindUsedTokenToText("ABC", false), nullptr);
+    CToken* again = m_store.DeclareToken("\"abc\"", 0, true);
+    EXPECT_EQ(again->GetSym(), 7);
+    EXPECT_EQ(m_store.FindUsedTokenToText("ABC", false), again);
+}
+
 TEST_F(CoDataTest, NamedLiteralWithoutProjectTokenAddsOneToTheProject)
 {
     EXPECT_FALSE(m_store.GetTokensAdded());

@@ -206,4 +206,125 @@ TEST_F(RegistryTest, ClearLocalScannerKeepsOnlyTheCombinedScanners)
     EXPECT_EQ(again->GetName(), "e_litscanner_0");
 }
 
+// A set that held a high element, since removed: its words above the top are
+// zero, and it must count as the set without them.
+CBSet ShrunkSet(std::initializer_list<int32_t> elements, int32_t removed)
+{
+    CBSet set = MakeBSet(elements);
+    set.Add(removed);
+    set.Remove(removed);
+    return set;
+}
+
+struct EqualSetsRow {
+    const char* label;
+    CBSet stored;  // the set the scanner or key was registered with
+    CBSet asked;   // an equal set built another way
+};
+
+std::vector<EqualSetsRow> EqualSetsRows()
+{
+    return {
+        {"high element removed", ShrunkSet({3, 9}, 400), MakeBSet({3, 9})},
+        {"elements in reverse order", MakeBSet({1, 17, 33, 130, 200}),
+         MakeBSet({200, 130, 33, 17, 1})},
+        {"empty after growth", ShrunkSet({}, 300), CBSet()},
+        {"heap words against inline words", ShrunkSet({5, 64}, 1000), MakeBSet({64, 5})},
+    };
+}
+
+TEST_F(RegistryTest, EqualSetsBuiltApartFindOneAnother)
+{
+    for (const EqualSetsRow& row : EqualSetsRows()) {
+        SCOPED_TRACE(row.label);
+        ASSERT_EQ(row.stored, row.asked);
+        m_store.Clear(false);
+        m_store.Init(Head("S"), &m_state);
+        CBSet none;
+        CMVScanner* stored = Combined(&row.stored);
+        EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, true, &row.asked, &none, ""),
+                  stored);
+        auto* literal = new CMVLiteralScanner(nullptr, false);
+        SScannerKey* key = Key({});
+        key->m_Symnos = row.stored;
+        ASSERT_TRUE(m_store.InsertLiteralScanner(key, literal));
+        SScannerKey asked;
+        asked.m_Symnos = row.asked;
+        EXPECT_EQ(m_store.FindLiteralScanner(&asked), literal);
+        m_store.ClearLocalScanner();
+    }
+}
+
+TEST_F(RegistryTest, FirstRegisteredOfTheAcceptedScannersIsShared)
+{
+    CBSet x = MakeBSet({7, 8});
+    CBSet y = MakeBSet({7, 9});
+    CBSet other = MakeBSet({99});
+    CBSet none;
+    CBSet dynamic = MakeBSet({12});
+    auto* ignore = new CMVIgnoreScanner;
+    ASSERT_TRUE(m_store.InsertIgnoreCharScanner("SP", ignore));
+    // Many scanners with the same parts come first, so that the search has
+    // company to pass over.
+    std::vector<CBSet> fillers(60);
+    std::vector<CMVScanner*> filled;
+    for (std::size_t i = 0; i < fillers.size(); ++i) {
+        fillers[i] = MakeBSet({20 + static_cast<int32_t>(i)});
+        filled.push_back(Combined(&fillers[i], ignore));
+    }
+    CMVScanner* onX = Combined(&x, ignore);
+    CMVScanner* onY = Combined(&y, ignore);
+    CMVScanner* onXAgain = Combined(&x, ignore);
+    CMVScanner* withDynamic = Combined(&x, ignore);
+    withDynamic->AddDynSymnos(&dynamic);
+    CMVScanner* partless = Combined(&y);
+    EXPECT_EQ(onXAgain->GetName(), "e_scanner_62");
+
+    struct Row {
+        const char* label;
+        CMVIgnoreScanner* ignore;
+        bool sameFirst;
+        const CBSet* tokens;
+        const CBSet* dynamic;
+        CMVScanner* expected;
+    };
+    const Row rows[] = {
+        {"first of two equal scanners", ignore, true, &x, &none, onX},
+        {"set between equal ones", ignore, true, &y, &none, onY},
+        {"sets not compared: first with the parts", ignore, false, &y, &none, filled[0]},
+        {"dynamic numbers tell apart", ignore, true, &x, &dynamic, withDynamic},
+        {"dynamic numbers, sets not compared", ignore, false, &other, &dynamic, withDynamic},
+        {"set nobody has", ignore, true, &other, &none, nullptr},
+        {"other parts", nullptr, true, &y, &none, partless},
+        {"other parts, other set", nullptr, true, &x, &none, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(m_store.FindScanner(row.ignore, nullptr, nullptr, row.sameFirst, row.tokens,
+                                      row.dynamic, ""),
+                  row.expected);
+    }
+
+    // Registered twice, a scanner is still found once, in its first place.
+    m_store.InsertScanner(onY);
+    EXPECT_EQ(onY->GetName(), "e_scanner_65");
+    EXPECT_EQ(m_store.FindScanner(ignore, nullptr, nullptr, true, &y, &none, ""), onY);
+    CMVScanner* next = Combined(&other, ignore);
+    EXPECT_EQ(next->GetName(), "e_scanner_65");
+}
+
+TEST_F(RegistryTest, ClearedStoreFindsNoneOfItsFormerScanners)
+{
+    CBSet tokens = MakeBSet({7});
+    CBSet none;
+    Combined(&tokens);
+    m_store.Clear(false);
+    m_store.Init(Head("S"), &m_state);
+    EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, true, &tokens, &none, ""), nullptr);
+    EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, false, &tokens, &none, ""), nullptr);
+    CMVScanner* fresh = Combined(&tokens);
+    EXPECT_EQ(fresh->GetName(), "e_scanner_0");
+    EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, true, &tokens, &none, ""), fresh);
+}
+
 }  // namespace

@@ -13,8 +13,10 @@
 // Invariants: state 0 is dead; state numbers are premultiplied by the class
 // stride; states from `m_firstAccept` on accept something, so the scan loop
 // tests acceptance with one comparison, and those from `m_firstLiteralAccept`
-// on accept a literal; at most one literal accepts in a state. The
-// transitions are held in 16 bits where every premultiplied state fits.
+// on accept a literal; at most one literal accepts in a state; accepting
+// states that lead nowhere come last among those of their kind, so the scan
+// stops in them without reading the next byte. The transitions are held in
+// 16 bits where every premultiplied state fits.
 // Speed: the scan costs one table load per byte, and a byte that leads to a
 // live state accepting nothing one comparison; a silent state that keeps
 // itself on many bytes (the inside of a string) is passed through by a
@@ -202,6 +204,7 @@ private:
         const uint32_t stride = 1u << m_shift;
         const uint32_t silentRange = m_firstAccept - stride;
         const uint32_t firstLiteral = m_firstLiteralAccept;
+        const uint32_t finalPattern = m_firstFinalPattern;
         uint32_t state = m_start;
         while (p != end) {
             state = next[state + classOf[static_cast<uint8_t>(*p)]];
@@ -221,6 +224,7 @@ private:
             if (state < firstLiteral) {
                 patternState = state;
                 patternEnd = p;
+                if (state >= finalPattern) break;
                 continue;
             }
             const SAccept& accept = m_accept[state >> m_shift];
@@ -233,6 +237,7 @@ private:
                 patternState = state;
                 patternEnd = p;
             }
+            if (state >= m_firstFinalLiteral) break;
         }
         result.literal = literal;
         result.literalLength = literalEnd ? static_cast<int32_t>(literalEnd - begin) : -1;
@@ -517,17 +522,30 @@ private:
             }
         }
         // Renumber: dead, then the states that accept nothing, then those
-        // where only the pattern accepts, then those where a literal does.
+        // where only the pattern accepts, then those where a literal does;
+        // among the accepting ones of each kind, those that lead nowhere
+        // (every byte goes to the dead state) come last.
         const std::size_t count = states.size();
+        const auto leadsNowhere = [&](std::size_t i) {
+            for (int32_t c = 0; c < m_classCount; ++c)
+                if (next[i * stride + static_cast<uint32_t>(c)] != 0) return false;
+            return true;
+        };
         std::vector<uint32_t> order{0};
-        for (std::size_t i = 1; i < count; ++i)
-            if (literal[i] < 0 && pattern[i] < 0) order.push_back(static_cast<uint32_t>(i));
-        const auto firstAccept = static_cast<uint32_t>(order.size());
-        for (std::size_t i = 1; i < count; ++i)
-            if (literal[i] < 0 && pattern[i] >= 0) order.push_back(static_cast<uint32_t>(i));
-        const auto firstLiteralAccept = static_cast<uint32_t>(order.size());
-        for (std::size_t i = 1; i < count; ++i)
-            if (literal[i] >= 0) order.push_back(static_cast<uint32_t>(i));
+        const auto place = [&](auto&& wanted) {
+            for (std::size_t i = 1; i < count; ++i)
+                if (wanted(i)) order.push_back(static_cast<uint32_t>(i));
+            return static_cast<uint32_t>(order.size());
+        };
+        const uint32_t firstAccept =
+            place([&](std::size_t i) { return literal[i] < 0 && pattern[i] < 0; });
+        const uint32_t firstFinalPattern = place(
+            [&](std::size_t i) { return literal[i] < 0 && pattern[i] >= 0 && !leadsNowhere(i); });
+        const uint32_t firstLiteralAccept = place(
+            [&](std::size_t i) { return literal[i] < 0 && pattern[i] >= 0 && leadsNowhere(i); });
+        const uint32_t firstFinalLiteral =
+            place([&](std::size_t i) { return literal[i] >= 0 && !leadsNowhere(i); });
+        place([&](std::size_t i) { return literal[i] >= 0 && leadsNowhere(i); });
         std::vector<uint32_t> rank(count);
         for (std::size_t i = 0; i < count; ++i) rank[order[i]] = static_cast<uint32_t>(i);
         m_next.assign(count * stride, 0);
@@ -539,7 +557,9 @@ private:
             m_accept[to] = SAccept{literal[i], pattern[i]};
         }
         m_firstAccept = firstAccept * stride;
+        m_firstFinalPattern = firstFinalPattern * stride;
         m_firstLiteralAccept = firstLiteralAccept * stride;
+        m_firstFinalLiteral = firstFinalLiteral * stride;
         m_start = rank[start] * stride;
         // Only a pattern can match the empty text (literals are never empty).
         m_startAlternative = pattern[start];
@@ -606,6 +626,11 @@ private:
     uint32_t m_start = 0;                // premultiplied
     uint32_t m_firstAccept = 0;          // premultiplied: states from here on accept
     uint32_t m_firstLiteralAccept = 0;   // premultiplied: states from here on accept a literal
+    // Premultiplied: the accepting states in [m_firstFinalPattern,
+    // m_firstLiteralAccept) and from m_firstFinalLiteral on lead nowhere, so
+    // a scan ends there without reading another byte.
+    uint32_t m_firstFinalPattern = 0;
+    uint32_t m_firstFinalLiteral = 0;
     int32_t m_startAlternative = -1;     // alternative that accepts the empty text, -1 none
 };
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "runtime/ignorescanner.h"
@@ -239,4 +241,56 @@ TEST(ScannerTest, InclusionScannerStartsAnInclusion)
     const Outcome own = ScanOnce(self, "if");
     EXPECT_EQ(own.inclusion, -1);
     EXPECT_EQ(own.match, "lit if @0+2");
+}
+
+// A run of ignorable bytes ends where the ignore part itself ends it, read
+// by the scanner's own byte table and by the part through Boost: at every
+// length up to 40, ended by the input end or by a byte outside the set, for
+// sets with bytes above 0x7f among them. The input is allocated to its exact
+// length, so that a read past its end is an error.
+TEST(ScannerTest, IgnoredRunsEndWhereTheIgnorePartEndsThem)
+{
+    struct Row {
+        const char* chars;  // the ignore set
+        const char* unit;   // repeated to make the run
+    };
+    const Row rows[] = {
+        {" ", " "},
+        {" \t\r\n", "\n  \t \r"},
+        {"ab\x80", "a\x80" "b"},
+        {" \t\r\n\f", "\f \t\r\n"},
+    };
+    const char* const tails[] = {"", "x", "\x81", "\t"};
+    for (const Row& row : rows) {
+        CMV_IgnoreScanner<char> ignore;
+        ignore.SetChars(row.chars);
+        Composed automaton(&ignore, nullptr, nullptr, false, true, false, -1);
+        Composed boost(&ignore, nullptr, nullptr, false, true, false, -1);
+        boost.UseEngine(EScanEngine::Boost);
+        const std::string unit = row.unit;
+        for (std::size_t length = 0; length <= 40; ++length) {
+            for (const char* tail : tails) {
+                std::string text;
+                while (text.size() < length) text += unit[text.size() % unit.size()];
+                const bool tailIgnorable = *tail != '\0' && std::strchr(row.chars, *tail) != nullptr;
+                text += tail;
+                const std::unique_ptr<char[]> input(new char[text.size()]);
+                std::memcpy(input.get(), text.data(), text.size());
+                const char* const end = input.get() + text.size();
+                const auto skipped = [&](const Composed& scanner) {
+                    Match m;
+                    m.Reset(input.get());
+                    CMV_LocalScanner<char>* cursor = nullptr;
+                    const bool moved = scanner.SkipIgnored(m, end, cursor);
+                    EXPECT_EQ(moved, m.m_begin != input.get());
+                    return m.m_begin - input.get();
+                };
+                const auto expected = static_cast<std::ptrdiff_t>(length + (tailIgnorable ? 1 : 0));
+                SCOPED_TRACE(std::string("set \"") + row.chars + "\", run " + std::to_string(length) +
+                             ", tail \"" + tail + "\"");
+                EXPECT_EQ(skipped(automaton), expected);
+                EXPECT_EQ(skipped(boost), expected);
+            }
+        }
+    }
 }

@@ -20,6 +20,7 @@
 
 #include "analysis/compsymbolsets.h"
 #include "analysis/mvscanner.h"
+#include "analysis/tests/scanner_project.h"
 #include "analysis/visitormakescanner.h"
 #include "compiler/cocodefs.h"
 #include "compiler/codata.h"
@@ -90,20 +91,9 @@ public:
             head.fields.inclusion = rule.inclusion;
             file.productions.push_back(head);
         }
-        auto in = InputOf(CMvpWriter().ProjectFile(file).Bytes());
-        CSerReaderBinary reader(in);
-        m_project.SerRead(reader);
-        ComputeAllRegexTexts(m_project.GetTokensBegin(), m_project.GetTokensEnd(), m_errors, true);
-        ASSERT_EQ(m_errors.GetErrorCount(), 0);
+        ASSERT_NO_FATAL_FAILURE(kiv_scanner_test::ReadScannerProject(file, m_project, m_errors));
         COptionsProjectGlobal* o = Options();
-        o->SetCaseSensitive(true);
-        o->SetSeparated(true);
-        o->SetUseIgnoreRegex(false);
-        o->SetIgnoreWhiteSpace(true);
-        o->SetIgnoreCharsToOptions("\\t");
-        o->SetUseGlobalLiteralScanner(false);
-        o->SetUseGlobalRegexScanner(false);
-        o->SetTestAllLiterals(false);
+        kiv_scanner_test::SetScannerDefaults(o);
         o->SetUseLATokenBuffer(true);
         o->SetIsNullableWarning(false);
         m_bLoaded = true;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/tests/scanner_project.h"
 #include "compiler/codata.h"
 #include "foundation/mverrordata.h"
 #include "foundation/whaterror.h"
@@ -76,20 +77,9 @@ protected:
 
     void SetUp() override
     {
-        auto in = InputOf(CMvpWriter().ProjectFile(Project()).Bytes());
-        CSerReaderBinary reader(in);
-        m_project.SerRead(reader);
-        ComputeAllRegexTexts(m_project.GetTokensBegin(), m_project.GetTokensEnd(), m_errors, true);
-        ASSERT_EQ(m_errors.GetErrorCount(), 0);
+        ASSERT_NO_FATAL_FAILURE(kiv_scanner_test::ReadScannerProject(Project(), m_project, m_errors));
         COptionsProjectGlobal* o = Options();
-        o->SetCaseSensitive(true);
-        o->SetSeparated(true);
-        o->SetUseIgnoreRegex(false);
-        o->SetIgnoreWhiteSpace(true);
-        o->SetIgnoreCharsToOptions("\\t");
-        o->SetUseGlobalLiteralScanner(false);
-        o->SetUseGlobalRegexScanner(false);
-        o->SetTestAllLiterals(false);
+        kiv_scanner_test::SetScannerDefaults(o);
         ASSERT_EQ(o->GetIgnoreChars(), "\t ");
         ASSERT_EQ(o->GetOptionsULong() & 0xF0C, 0x0Cu);
         // No run-time parse state: the construction never reaches it, and

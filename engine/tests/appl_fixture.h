@@ -150,4 +150,18 @@ inline std::string States(const CMVAppl_Cl& appl)
     return text;
 }
 
+// The smallest project that compiles: "conv" reads "a b".
+inline constexpr const char* kConv = R"([options]
+IgnoreChars = " "
+
+[token A]
+"a"
+
+[token B]
+"b"
+
+[production conv]
+A B
+)";
+
 }  // namespace kiv_appl_test

@@ -29,23 +29,11 @@ namespace {
 using kiv_appl_test::CCallbackLog;
 using kiv_appl_test::CTestAppl;
 using kiv_appl_test::Dump;
+using kiv_appl_test::kConv;
 using kiv_appl_test::EngineCallbacks;
 using kiv_appl_test::States;
 using kiv_appl_test::TestCallbacks;
 using kiv_appl_test::WriteProject;
-
-constexpr const char* kConv = R"([options]
-IgnoreChars = " "
-
-[token A]
-"a"
-
-[token B]
-"b"
-
-[production conv]
-A B
-)";
 
 // Puts the process in `folder` and back where it was at the end.
 class CCurrentFolderGuard {

@@ -29,21 +29,9 @@ namespace {
 using kiv_appl_test::CCallbackLog;
 using kiv_appl_test::CTestAppl;
 using kiv_appl_test::Dump;
+using kiv_appl_test::kConv;
 using kiv_appl_test::States;
 using kiv_appl_test::WriteProject;
-
-constexpr const char* kConv = R"([options]
-IgnoreChars = " "
-
-[token A]
-"a"
-
-[token B]
-"b"
-
-[production conv]
-A B
-)";
 
 class ApplCompile : public ::testing::Test {
 protected:

@@ -886,7 +886,7 @@ a
 [token b]
 b
 [variable limit returns="int"]
-0;
+limit = 0;
 [production s]
 IF (l()) a END b
 [production l]

@@ -1,4 +1,5 @@
 #include "engine/engine.h"
+#include "engine/inclusiondiagnostics.h"
 
 #include "foundation/enginetexts.h"
 #include "foundation/ids_hlpctx_map.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr uint8_t kOptionsPage = 5;         // diagnostics about productions and their options
-constexpr int kInclusionsWithLaBuffer = 126;  // notation message: inclusions and the la-buffer
 constexpr int kLocalInclusionNotFound = 59;   // engine message: local inclusion missing
 
 const SEngineStepResult kNotDrivenResult{nullptr, CEngine_Cl::kNotDriven};
@@ -179,9 +178,7 @@ bool CEngine_Cl::CheckOptions()
     return Traced("CEngine_Cl::CheckOptions", trace::kMethod, [&] {
         const COptionsProjectGlobal* options = m_project->GetProjectOptions();
         if (options->GetUseLATokenBuffer() && !options->GetInclusionProd().empty()) {
-            m_errors->AddError(GetResString<CMverrortexts>(kInclusionsWithLaBuffer), "",
-                               kOptionsPage, kDgnLevelError, kInclusionsWithLaBuffer,
-                               EHlpCtxKind::Parse);
+            engine_diagnostics::AddInclusionsWithLaBuffer(*m_errors);
             return false;
         }
         for (auto it = m_project->GetProductionsBegin(); it != m_project->GetProductionsEnd();
@@ -191,9 +188,10 @@ bool CEngine_Cl::CheckOptions()
             const std::string inclusion = production->GetLocalInclusionProdName();
             if (inclusion.empty() || m_project->FindProduction(inclusion)) continue;
             const std::string name = production->GetName();
-            m_errors->AddError(GetStringWithParams(GetResString<CEnginetexts>(kLocalInclusionNotFound),
-                                                   inclusion, name),
-                               name, kOptionsPage, kDgnLevelError, 0, EHlpCtxKind::Engine);
+            m_errors->AddError(
+                GetStringWithParams(GetResString<CEnginetexts>(kLocalInclusionNotFound), inclusion,
+                                    name),
+                name, engine_diagnostics::kProductionPage, kDgnLevelError, 0, EHlpCtxKind::Engine);
         }
         return true;
     });

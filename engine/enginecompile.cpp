@@ -19,6 +19,7 @@
 // Faults in the user's project are diagnostics; a step answers false to stop
 // the compilation, and any level-1 diagnostic fails it in the end.
 #include "engine/engine.h"
+#include "engine/inclusiondiagnostics.h"
 
 #include <string>
 #include <utility>
@@ -46,6 +47,8 @@
 
 namespace {
 
+using engine_diagnostics::kProductionPage;
+
 // The progress kind handed with a production's name to the compiler
 // progress: which sort of sub-grammar is being compiled.
 constexpr int32_t kKindStart = 0;            // the start production and what it calls
@@ -58,19 +61,15 @@ constexpr int32_t kKindGlobalInclusion = 5;  // the global inclusion's scanners
 constexpr int32_t kProgressStep = 1;
 
 constexpr int32_t kTextField = 2;     // the element text a diagnostic points into
-constexpr uint8_t kRulePage = 5;      // faults of productions and their options
 constexpr uint8_t kCompilePage = 25;  // compile-wide messages
 
 // Engine messages.
-constexpr int32_t kNoInclusionNode = 40;         // "... cannot be used as an inclusion! ..."
 constexpr int32_t kInclusionWithParams = 39;     // "... may not have parameters!"
 constexpr int32_t kTitleInclusionScanners = 42;  // "Scanner for inclusions"
 constexpr int32_t kTitleGlobalInclusion = 43;    // "Scanner for global inclusions"
 constexpr int32_t kTitleCircularLA = 44;         // "checking for circular look-aheads"
 constexpr int32_t kNotInLookAhead = 52;          // "Parameters and local variables ..."
 constexpr int32_t kInclusionNotFound = 57;       // "Inclusion "%s" not found!"
-// Notation message.
-constexpr int32_t kInclusionsWithLaBuffer = 126;  // "Inclusions don't work with a la-buffer"
 
 CWhatError InclusionNotFound(const std::string& name)
 {
@@ -133,7 +132,7 @@ void AddNotInLookAhead(CMVErrorData& errors, const CProduction_LINK& production)
     const CProduction* node = production.GetNotLAProd();
     const int32_t position = node != nullptr ? node->GetSourcePosition() : 0;
     errors.AddError(GetResString<CEnginetexts>(kNotInLookAhead), production.GetName(), position,
-                    position, kTextField, kRulePage, kDgnLevelError, kNotInLookAhead,
+                    position, kTextField, kProductionPage, kDgnLevelError, kNotInLookAhead,
                     EHlpCtxKind::Engine);
 }
 
@@ -169,10 +168,7 @@ bool CEngine_Cl::ParseContextProduction(CProduction_LINK* start)
         if (!globalInclusion.empty()) {
             CProduction_INCL* node = m_coData.FindInclusion(globalInclusion);
             if (node == nullptr) {
-                m_errors->AddError(
-                    GetStringWithParams(GetResString<CEnginetexts>(kNoInclusionNode),
-                                        globalInclusion),
-                    "", kRulePage, kDgnLevelError, kNoInclusionNode, EHlpCtxKind::Engine);
+                engine_diagnostics::AddNoInclusionNode(*m_errors, globalInclusion);
                 return false;
             }
             m_coData.SetGlobalInclusion(node);
@@ -262,9 +258,7 @@ bool CEngine_Cl::ParseProduction(CProduction_LINK* production, bool lookAhead, i
             CProduction_LINK* inclusion = m_coData.FindRepositoryLink(local);
             if (inclusion == nullptr) throw InclusionNotFound(local);
             if (options.GetUseLATokenBuffer())
-                m_errors->AddError(GetResString<CMverrortexts>(kInclusionsWithLaBuffer), "",
-                                   kRulePage, kDgnLevelError, kInclusionsWithLaBuffer,
-                                   EHlpCtxKind::Parse);
+                engine_diagnostics::AddInclusionsWithLaBuffer(*m_errors);
             m_coData.AddStartProdForInclusion(inclusion);
             if (lookAhead) m_coData.RegisterByName(inclusion);
         }

@@ -17,6 +17,7 @@
 // The entry points are the engine members declared with the systems in
 // engine.h; everything else here is private.
 #include "engine/engine.h"
+#include "engine/inclusiondiagnostics.h"
 
 #include <string>
 #include <utility>
@@ -41,18 +42,16 @@
 
 namespace {
 
+using engine_diagnostics::kProductionPage;
+
 constexpr int32_t kScannerProgressKind = 5;  // global inclusion and scanner building
 constexpr int32_t kTextField = 2;             // the element text holding a token's definition
-constexpr uint8_t kProductionPage = 5;        // faults in productions and their code
 constexpr uint8_t kCompilePage = 25;          // compile-wide messages
 
 // Engine messages.
 constexpr int32_t kUsedByItpOverlap = 36;
 constexpr int32_t kInclusionOverlap = 37;
 constexpr int32_t kLookAheadOverlap = 38;
-constexpr int32_t kNoInclusionNode = 40;
-// Notation message: inclusions and the look-ahead token buffer exclude each other.
-constexpr int32_t kInclusionsWithLaBuffer = 126;
 
 constexpr uint32_t Bit(EProdOption option) { return static_cast<uint32_t>(option); }
 
@@ -252,13 +251,9 @@ bool CEngine_Cl::MakeInclusionScanner(CProduction_LINK* production)
                     m_coData.SetActualSubData(m_coData.FindFirstSystemnameOf(node->GetLink()),
                                               systype::kAny);
                 if (!node) {
-                    m_errors->AddError(
-                        GetStringWithParams(GetString(kNoInclusionNode), inclusion), "",
-                        kProductionPage, kDgnLevelError, kNoInclusionNode, EHlpCtxKind::Engine);
+                    engine_diagnostics::AddNoInclusionNode(*m_errors, inclusion);
                 } else if (m_project->GetProjectOptions()->GetUseLATokenBuffer()) {
-                    m_errors->AddError(GetResString<CMverrortexts>(kInclusionsWithLaBuffer), "",
-                                       kProductionPage, kDgnLevelError, kInclusionsWithLaBuffer,
-                                       EHlpCtxKind::Parse);
+                    engine_diagnostics::AddInclusionsWithLaBuffer(*m_errors);
                 } else {
                     production->SetInclusionIncl(node);
                     CVisitorMakeScanner visitor(m_project, &m_coData);

@@ -196,10 +196,72 @@ public:
     // Every level-1 diagnostic to `OnException`, while an engine exists.
     void ReportErrors();
 
-    // ---- preprocessor ----
+    // ---- transformation runs (engine/applrun.cpp) ----
+    // Text runs: `text` null counts as empty. The result text's characters,
+    // valid until `result` changes.
+    const char* TransformTextToText(const char* text, bool newScope, bool lastInput,
+                                    const std::string& extra, std::string& result);
+    // The run's success; its product is the XML document the actions build.
+    bool TransformTextToTree(const char* text, bool newScope, bool lastInput,
+                             const std::string& extra);
+    // The preprocessor's road: a fresh start scope and the last-input flag.
+    const char* TransformText(const char* text, std::string& result, bool* success,
+                              const std::string& sourceName, const std::string& targetName,
+                              const std::string& extra);
+    // The common road of text runs over the input text already in place.
+    const char* TransformInputText(std::string& result, bool* success,
+                                   const std::string& sourceName, const std::string& targetName,
+                                   bool newScope, bool lastInput, const std::string& extra);
+    // File runs; each reports to `OnFileSuccess` or `OnFileError`.
+    bool TransformSource(const std::string& source, const std::string& target, bool newScope,
+                         bool lastInput, bool append, const std::string& extra);
+    // Source and target may be the same file: the run then writes a
+    // temporary file beside it, which replaces it only after success.
+    bool TransformSourceTarget(const std::string& source, const std::string& target,
+                               const std::string& extra);
+    bool DoTransformSourceTarget(const std::string& source, const std::string& target,
+                                 bool* success, bool append, bool newScope, bool lastInput,
+                                 const std::string& extra);
+    // The source file into the input text; `*bom` set for a UTF-8 source
+    // that begins with the byte-order mark.
+    bool ReadInput(const std::string& source, const std::string& target, bool* bom);
+    // The run's target: UTF-8 through the engine's redirection, else the output file.
+    bool OpenFile(const std::string& path, bool append, bool bom);
+    bool OpenOutputFile(const std::string& path, bool binary, bool append);
+    // False when flushing or closing the output file failed.
+    bool CloseFile();
+    bool RedirectOutput(const std::string& path, bool append, bool utf8, bool bom);
+    bool RedirectOutputBinary(const std::string& path, bool append, bool utf8, bool bom);
+    void ResetOutput();
+    void SetInput(const char* begin, const char* end);
+    bool ClPrepareStart(bool* success, const std::string& sourceName, bool lastInput,
+                        const std::string& targetName, const std::string& sourceRoot,
+                        const std::string& targetRoot, const std::string& configParam,
+                        const std::string& extra);
+    bool ExecuteToText(bool* success, std::string& result, bool utf8Target);
+    bool ExecuteToFile(bool* success);
+    const std::string& GetInputText() const { return m_inputText; }
+    const char* GetSourceRoot() const { return m_sourceRoot.c_str(); }
+
+    // ---- preprocessor and backups (engine/applpreprocess.cpp) ----
+    // Makes, loads and compiles the child; throws `CWhatError` (45) when the
+    // preprocessor is already in the chain of parents.
+    void Preprocess();
+    // `text` through the child, in place; faults become diagnostics (page 24).
+    void PreprocessText(std::string& text, const std::string& sourceName,
+                        const std::string& targetName);
+    // The source file through the child into the input text.
+    const char* Preprocess(const std::string& source, const std::string& target,
+                           const std::string& sourceRoot, const std::string& targetRoot,
+                           bool* bom);
     // Deletes the child application object.
     void ClearPreprocessor();
     CMVAppl_Cl* GetPreprocessor() const { return m_preprocessor.get(); }
+    CMVAppl_Cl* GetParent() const { return m_parent; }
+    // Copies `source` to `backup`, replacing an old backup only after the copy succeeded.
+    bool Backup(const std::string& source, const std::string& backup);
+    bool BackupTransform(const std::string& source, const std::string& backup,
+                         const std::string& target, const std::string& extra);
 
     // The engine of the last compilation, or null.
     CEngine_Cl* GetEngine() const { return m_engine.get(); }
@@ -242,6 +304,6 @@ private:
     std::string m_targetRoot;
     std::string m_configParam;
     std::string m_inputText;       // the text of the current text run
-    std::stringstream m_out;       // the narrow output of runs; every engine writes here
-    std::wstringstream m_wout;     // the wide output of runs
+    std::ostringstream m_out;      // the narrow output of runs; every engine writes here
+    std::wostringstream m_wout;    // the wide output of runs
 };

@@ -23,6 +23,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "compiler/codata.h"
@@ -57,7 +58,9 @@ public:
     // The answer of the sixteen node-kind operations nothing here drives.
     static constexpr int32_t kNotDriven = 4;
 
-    CEngine_Cl(CMVApplData* project, std::ostream* out, std::wostream* wout,
+    // `out` and `wout` are the application object's run outputs: a run
+    // empties them and its text result is read from `out`.
+    CEngine_Cl(CMVApplData* project, std::ostringstream* out, std::wostringstream* wout,
                CMVErrorData* errors, bool actions);
     CEngine_Cl(const CEngine_Cl&) = delete;
     CEngine_Cl& operator=(const CEngine_Cl&) = delete;
@@ -93,7 +96,9 @@ public:
     // the level-1 diagnostics then go to `OnException`.
     virtual bool NewStartScope(bool outputMode, bool skipTypeChecks, bool withElements,
                                std::ostream* out);
-    // (the run's clearing takes its place here)
+    // Resets the interpretation state of the current sub-grammar's nodes,
+    // its look-ahead and call nodes and every registered terminal.
+    virtual void ClearExecution();
     // Called by the application object right after making the engine.
     virtual void InitCompile();
     // Builds the scanners of every node reachable from `production`; false
@@ -108,6 +113,39 @@ public:
     // interpreter and the parse state.
     virtual void NewPlugins(bool utf8Target, std::ostream* out, std::wostream* wout,
                             std::ostream* extraStream);
+
+    // ---- runs (engine/enginerun.cpp) ----
+    // A run: `SetInput`, `PrepareStart`, `ResetOutput`, then `ExecuteToText`
+    // or `ExecuteToFile`. The input stays the caller's for the whole run.
+    void SetInput(const char* begin, const char* end);
+    // False when `startName` is no production (the run is then finished
+    // without touching `*success`) or the engine is not compiled.
+    bool PrepareStart(const std::string& startName, bool* success, const std::string& sourceName,
+                      bool lastInput, const std::string& targetName, const std::string& sourceRoot,
+                      const std::string& targetRoot, const std::string& configParam,
+                      const std::string& extraParam);
+    bool PrepareStart(CProduction_LINK* start, const std::string& sourceName, bool lastInput,
+                      const std::string& targetName, const std::string& sourceRoot,
+                      const std::string& targetRoot, const std::string& configParam,
+                      const std::string& extraParam);
+    void ResetOutput();
+    bool RedirectOutput(const std::string& path, bool append, bool utf8, bool bom);
+    bool RedirectOutputBinary(const std::string& path, bool append, bool utf8, bool bom);
+    // Interprets the start production; every caught run-time exception
+    // becomes a host callback and the success flag. False: the run failed.
+    bool Execute(bool* success, bool* exitSuccess);
+    bool ExecuteToText(bool* success, std::string& result, bool utf8Target);
+    // Writes the output, and the incomplete-run banner when the run did not
+    // read its input to the end, to `file`.
+    bool ExecuteToFile(bool* success, std::ostream& file);
+    bool ClFinish(bool* success, bool exitSuccess);
+    // The input was read to its end, or only ignorable characters remain.
+    bool FinishMatch();
+    bool AllIgnoreCharTest();
+    // The messages the plug-in recorded during the run, to `OnParserMessage`.
+    void PrintMessages();
+    // The run's source name, handed to `OnBeginDocument`.
+    const std::string& GetRunText() const { return m_runText; }
 
     // ---- not virtual ----
     // The store back to its state after construction; the oracle goes and
@@ -223,8 +261,8 @@ private:
     // The shared pointer only keeps the analysis' deleter with it: the engine
     // is its one owner.
     std::shared_ptr<CCompSymbolSets> m_analysis;
-    std::ostream* m_out;     // the application object's narrow output; not owned
-    std::wostream* m_wout;   // its wide output; not owned
+    std::ostringstream* m_out;   // the application object's narrow output; not owned
+    std::wostringstream* m_wout;  // its wide output; not owned
     CMVErrorData* m_errors;  // the application object's diagnostic list; not owned
     bool m_compiled = false;
     CMVApplData* m_project;  // not owned
@@ -240,4 +278,9 @@ private:
     OnEndDocumentFn m_onEndDocument = nullptr;
     OnParserMessageFn m_onParserMessage = nullptr;
     OnExceptionFn m_onException = nullptr;
+    // The run: the input (the caller's text), its start production and source name.
+    const char* m_inputBegin = nullptr;
+    const char* m_inputEnd = nullptr;
+    CProduction_LINK* m_runStart = nullptr;  // not owned
+    std::string m_runText;
 };

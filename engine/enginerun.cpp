@@ -1,0 +1,307 @@
+// The run side of the engine: one transformation of one input text after a
+// successful compilation.
+//
+// A run is always `SetInput`, `PrepareStart`, `ResetOutput`, then
+// `ExecuteToText` or `ExecuteToFile`. `Execute` interprets the start
+// production and turns every run-time exception it knows into a host
+// callback and the success flag; the caller's output streams keep what the
+// run wrote, also when it failed part way. A file run that stopped before
+// the end of its input fails unless it ended through a successful exit, and
+// its target then carries the incomplete-run banner.
+#include <ostream>
+#include <string>
+
+#include "analysis/mvignorescanner.h"
+#include "compiler/cosubdata.h"
+#include "engine/engine.h"
+#include "engine/progress.h"
+#include "foundation/mverror.h"
+#include "foundation/trace.h"
+#include "foundation/whaterror.h"
+#include "grammar/production_incl.h"
+#include "grammar/production_link.h"
+#include "grammar/production_nt.h"
+#include "grammar/production_t.h"
+#include "interpreter/mv_mverror.h"
+#include "interpreter/scopes.h"
+#include "persistence/optionsprojectglobal.h"
+#include "project/mvappldata.h"
+#include "project/mvtokenerror.h"
+#include "runtime/message.h"
+
+namespace {
+
+constexpr int32_t kProgressDone = 100;  // no progress between a new input and its run
+constexpr int32_t kProgressStart = 0;
+
+// The text that follows the output of a file run that did not finish:
+// two line ends and a box of five 64-character lines (327 characters).
+std::string IncompleteRunBanner()
+{
+    const std::string edge = "  " + std::string(62, 'X') + "\n";
+    const std::string side = "  XX" + std::string(58, ' ') + "XX\n";
+    return "\n\n" + edge + side + "  XX   An error occurred. The transformation is incomplete!   XX\n" +
+           side + edge;
+}
+
+bool Failed(const std::ostream& out) { return out.bad() || out.fail(); }
+
+void EmptyStreams(std::ostringstream* out, std::wostringstream* wout)
+{
+    if (out) out->str(std::string());
+    if (wout) wout->str(std::wstring());
+}
+
+}  // namespace
+
+void CEngine_Cl::SetInput(const char* begin, const char* end)
+{
+    Traced("CEngine_Cl:SetInput", trace::kQuery, [&] {
+        m_inputBegin = begin;
+        m_inputEnd = end;
+        if (CMVParseStatePlugin* plugin = m_parseState.GetPlugin()) plugin->Clear();
+        SetRunProgressPercent(kProgressDone);
+    });
+}
+
+bool CEngine_Cl::PrepareStart(const std::string& startName, bool* success,
+                              const std::string& sourceName, bool lastInput,
+                              const std::string& targetName, const std::string& sourceRoot,
+                              const std::string& targetRoot, const std::string& configParam,
+                              const std::string& extraParam)
+{
+    return Traced("CEngine_Cl::PrepareStart", trace::kMethod, [&] {
+        EmptyStreams(m_out, m_wout);
+        CProduction_LINK* start = m_project->FindProduction(startName);
+        if (!start) {
+            ClFinish(success, true);
+            return false;
+        }
+        return PrepareStart(start, sourceName, lastInput, targetName, sourceRoot, targetRoot,
+                            configParam, extraParam);
+    });
+}
+
+bool CEngine_Cl::PrepareStart(CProduction_LINK* start, const std::string& sourceName,
+                              bool lastInput, const std::string& targetName,
+                              const std::string& sourceRoot, const std::string& targetRoot,
+                              const std::string& configParam, const std::string& extraParam)
+{
+    return Traced("CEngine_Cl::PrepareStart", trace::kMethod, [&] {
+        EmptyStreams(m_out, m_wout);
+        start->SetIsStartRule(true);
+        m_runStart = start;
+        start->SetScope(m_startScope.get());
+
+        const bool laBuffer = m_project->GetProjectOptions()->GetUseLATokenBuffer();
+        m_parseState.SetInput(laBuffer ? 1 : 0, m_inputBegin, m_inputBegin, m_inputEnd, 0, 0);
+        m_parseState.Reset(m_inputBegin, m_inputBegin, m_inputEnd);
+        // Calls that script code makes into the grammar nest as deep as the
+        // project allows; without a mark the first nested call would refuse.
+        m_parseState.SetLookAheadMark(m_parseState.GetMaxLAStackSize());
+        m_parseState.SetLookAheadDepth(0);
+
+        m_parseState.SetSourceName(sourceName, lastInput);
+        m_parseState.SetTargetName(targetName);
+        m_parseState.SetSourceRoot(sourceRoot);
+        m_parseState.SetTargetRoot(targetRoot);
+        m_parseState.SetConfigParam(configParam);
+        m_parseState.SetExtraParam(extraParam);
+        m_runText = sourceName;
+
+        ClearExecution();
+        SetRunProgressPercent(kProgressStart);
+        if (m_coData.HasGlobalInclusion()) {
+            if (CProduction_INCL* inclusion = m_coData.GetGlobalInclusionIncl())
+                inclusion->SetScope(m_startScope.get());
+        }
+        return m_compiled;
+    });
+}
+
+void CEngine_Cl::ResetOutput()
+{
+    Traced("CEngine_Cl:ResetOutput", trace::kQuery, [&] { m_parseState.ResetOutput(); });
+}
+
+bool CEngine_Cl::RedirectOutput(const std::string& path, bool append, bool utf8, bool bom)
+{
+    return Traced("CEngine_Cl:RedirectOutput", trace::kQuery, [&] {
+        CMVParseStatePlugin* plugin = m_parseState.GetPlugin();
+        if (!plugin) return true;
+        plugin->SetMode(CMVParseStatePlugin::kModeFiles, 0);
+        plugin->RedirectOutput(path, append, utf8, bom);
+        return true;
+    });
+}
+
+bool CEngine_Cl::RedirectOutputBinary(const std::string& path, bool append, bool utf8, bool bom)
+{
+    return Traced("CEngine_Cl:RedirectOutputBinary", trace::kQuery, [&] {
+        CMVParseStatePlugin* plugin = m_parseState.GetPlugin();
+        if (!plugin) return true;
+        plugin->SetMode(CMVParseStatePlugin::kModeFiles, 0);
+        plugin->RedirectOutputBinary(path, append, utf8, bom);
+        return true;
+    });
+}
+
+bool CEngine_Cl::Execute(bool* success, bool* exitSuccess)
+{
+    return Traced("CEngine_Cl::Execute", trace::kMethod, [&] {
+        if (Failed(*m_out)) {
+            if (m_onException) m_onException("stream error");
+            return false;
+        }
+        m_out->str(std::string());
+        if (!m_runStart) {
+            // A run without a prepared start production cannot begin.
+            if (m_onException) m_onException("no start production prepared for the run");
+            *success = false;
+            return false;
+        }
+        if (!m_startScope) {
+            if (m_onException) m_onException("no start scope for the run");
+            *success = false;
+            return false;
+        }
+        itp::CScopeLocal scope(m_startScope.get());
+        m_runStart->SetScope(&scope);
+        if (m_onBeginDocument) m_onBeginDocument(m_runText.c_str());
+
+        // Every caught kind ends the run the same way after its callback.
+        auto endRun = [&] {
+            m_parseState.ResetOutput();
+            if (CMVParseStatePlugin* plugin = m_parseState.GetPlugin())
+                plugin->SetMode(CMVParseStatePlugin::kModeHost, 0);
+        };
+        auto exception = [&](const char* text) {
+            if (m_onException) m_onException(text);
+            *success = false;
+            endRun();
+        };
+        auto parserMessage = [&](const morva::CMV_Message& message) {
+            if (m_onParserMessage)
+                m_onParserMessage(message.GetText(), message.GetStartPos(), message.GetEndPos(),
+                                  message.GetProductionName(), message.GetSymbolName(),
+                                  static_cast<int32_t>(message.GetKind()), message.m_code);
+        };
+        try {
+            m_runStart->Step(m_parseState, &scope, true);
+            *success = true;
+        } catch (const CMVError& error) {
+            exception(error.GetErrorString().c_str());
+        } catch (const morva::CMV_ParseError& error) {
+            parserMessage(error);
+            *success = false;
+            endRun();
+        } catch (const morva::CMV_Exit& exit) {
+            if (exit.GetSuccess()) {
+                *exitSuccess = true;
+            } else {
+                parserMessage(exit);
+            }
+            *success = exit.GetSuccess();
+            endRun();
+        } catch (const itp::CICppError& error) {
+            exception(error.GetText());
+        } catch (const morva::CMV_SemError& error) {
+            exception(error.GetText());
+        } catch (const morva::CMV_Message& message) {
+            exception(message.GetText());
+        } catch (const CMVTokenError& error) {
+            exception(error.what());
+        } catch (const CWhatError& error) {
+            exception(error.what());
+        }
+        // The start scope outlives this local one: leave no pointer to it.
+        m_runStart->SetScope(m_startScope.get());
+        if (m_onEndDocument) m_onEndDocument();
+        return *success;
+    });
+}
+
+bool CEngine_Cl::ExecuteToText(bool* success, std::string& result, bool utf8Target)
+{
+    return Traced("CEngine_Cl::ExecuteToText", trace::kQuery, [&] {
+        if (utf8Target) {
+            if (m_onException) m_onException("UTF8 encoding isn't supported for text results");
+            result.clear();
+        }
+        bool exitSuccess = false;
+        Execute(success, &exitSuccess);
+        result = m_out->str();
+        if (Failed(*m_out)) {
+            if (m_onException) m_onException("stream error");
+            return false;
+        }
+        if (m_parseState.HasMessages()) PrintMessages();
+        return *success;
+    });
+}
+
+bool CEngine_Cl::ExecuteToFile(bool* success, std::ostream& file)
+{
+    return Traced("CEngine_Cl::ExecuteToFile", trace::kQuery, [&] {
+        bool exitSuccess = false;
+        Execute(success, &exitSuccess);
+        file << m_out->str();
+        if (!ClFinish(success, exitSuccess)) file << IncompleteRunBanner();
+        if (m_parseState.HasMessages()) PrintMessages();
+        return *success;
+    });
+}
+
+bool CEngine_Cl::ClFinish(bool* success, bool exitSuccess)
+{
+    return Traced("CEngine_Cl:ClFinish()", trace::kQuery, [&] {
+        *success = *success && (exitSuccess || FinishMatch());
+        m_parseState.ResetOutput();
+        if (CMVParseStatePlugin* plugin = m_parseState.GetPlugin())
+            plugin->SetMode(CMVParseStatePlugin::kModeHost, 0);
+        return *success;
+    });
+}
+
+bool CEngine_Cl::FinishMatch()
+{
+    return Traced("CEngine_Cl:FinishMatch()", trace::kQuery, [&] {
+        return m_parseState.IsLastAtEnd() || AllIgnoreCharTest();
+    });
+}
+
+bool CEngine_Cl::AllIgnoreCharTest()
+{
+    return Traced("CEngine_Cl::AllIgnoreCharTest", trace::kQuery, [&] {
+        const CMVIgnoreScanner* ignore = m_coData.GetGlobalIgnoreScanner();
+        if (!ignore) return false;
+        const char* position = m_parseState.LastEnd();
+        return ignore->IsIgnorableRest(position, m_parseState.End());
+    });
+}
+
+void CEngine_Cl::PrintMessages()
+{
+    Traced("CEngine_Cl::PrintMessages", trace::kMethod, [&] {
+        CMVParseStatePlugin* plugin = m_parseState.GetPlugin();
+        if (!plugin || !m_onParserMessage) return;
+        for (const morva::CMV_Message* m = plugin->MessagesBegin(); m != plugin->MessagesEnd(); ++m)
+            m_onParserMessage(m->GetText(), m->GetStartPos(), m->GetEndPos(),
+                              m->GetProductionName(), m->GetSymbolName(),
+                              static_cast<int32_t>(m->GetKind()), m->m_code);
+    });
+}
+
+void CEngine_Cl::ClearExecution()
+{
+    Traced("CEngine_Cl::ClearExecution", trace::kQuery, [&] {
+        if (const CCoSubData* sub = m_coData.GetActualSubData()) {
+            for (CProduction* node : sub->NodeVals()) node->ResetForStart();
+            for (CProduction* node : sub->LAVals()) node->ResetForStart();
+        }
+        for (CProduction_T* node : m_coData.TermVals()) node->ResetForStart();
+        if (const CCoSubData* sub = m_coData.GetActualSubData()) {
+            for (CProduction_NT* node : sub->NTermVals()) node->ResetForStart();
+        }
+    });
+}

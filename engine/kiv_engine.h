@@ -1,0 +1,134 @@
+/* The public C interface of libkiv_engine.so: the 32 exported functions and
+   the host's eleven callbacks. Usable from C and C++; a host that loads the
+   library with dlopen binds the names below with dlsym (the KivXxxFn
+   pointer types match them).
+
+   Every text argument may be NULL and then counts as the empty text. Texts
+   handed to a callback are valid only during the call; the text that
+   _TransformTextToText returns stays valid until the next
+   _TransformTextToText, _TransformTextToTree or _Free. No exception leaves
+   an export: a failure is reported through the callbacks and answered with
+   false, 0 or NULL. Between _Free and the next _Init every export but
+   _Init and the three version queries does nothing and answers false, 0
+   or NULL.
+
+   The number before each export is its fixed ordinal. */
+#ifndef KIV_ENGINE_H
+#define KIV_ENGINE_H
+
+#ifdef __cplusplus
+extern "C" {
+#else
+#include <stdbool.h>
+#endif
+
+/* ---- host callbacks; NULL: the event is not wanted ---- */
+
+/* The run's source: the source path of a file run, "" for a text run. */
+typedef void (*KivOnBeginDocument)(const char* name);
+typedef void (*KivOnEndDocument)(void);
+/* Raised by the main parse of a run only, never by look-aheads or
+   sub-parses that script code starts. */
+typedef void (*KivOnEnterProduction)(const char* production, int number);
+typedef void (*KivOnExitProduction)(void);
+/* Offsets are characters from the beginning of the input; `skip` is 1 for a
+   SKIP node. */
+typedef void (*KivOnAcceptToken)(const char* node, int symbol, int scanStart, int tokenStart,
+                                 int tokenEnd, int skip);
+/* Kinds: 3 option, 4 zero or more, 5 one or more, 6 counted, 7 conditional loop. */
+typedef void (*KivOnBeginBranch)(const char* branch, int kind);
+typedef void (*KivOnEndBranch)(void);
+/* Kinds: 1 successful exit, 2 failed exit, 3 warning, 4 error, 5 parse
+   error, 6 semantic error. */
+typedef void (*KivOnParserMessage)(const char* text, int start, int end, const char* production,
+                                   const char* symbol, int kind, int code);
+typedef void (*KivOnException)(const char* text);
+typedef void (*KivOnFileSuccess)(const char* source, const char* target, const char* text);
+typedef void (*KivOnFileError)(const char* source, const char* target, const char* text);
+
+/* Asked during long compilations and runs; false means stop. */
+typedef bool (*KivContinueFn)(void);
+
+/* ---- exports, by ordinal ---- */
+
+/*  1 */ void _Init(void);
+/*  2 */ void _Free(void);
+/*  3 */ void* _MV_Get_Api(void); /* the C++ interface object CMV_Api*, or NULL */
+/*  4 */ int _GetVersionMajor(void);
+/*  5 */ int _GetVersionMinor(void);
+/*  6 */ int _GetVersionRelease(void);
+/*  7 */ bool _IsCommandlineProgram(void);
+/*  8 */ void _SetIsCommandlineProgram(bool value);
+/*  9 */ void _SetOnBeginDocument(KivOnBeginDocument callback);
+/* 10 */ void _SetOnEndDocument(KivOnEndDocument callback);
+/* 11 */ void _SetOnEnterProduction(KivOnEnterProduction callback);
+/* 12 */ void _SetOnExitProduction(KivOnExitProduction callback);
+/* 13 */ void _SetOnAcceptToken(KivOnAcceptToken callback);
+/* 14 */ void _SetOnBeginBranch(KivOnBeginBranch callback);
+/* 15 */ void _SetOnEndBranch(KivOnEndBranch callback);
+/* 16 */ void _SetOnParserMessage(KivOnParserMessage callback);
+/* 17 */ void _SetOnException(KivOnException callback);
+/* 18 */ void _SetOnFileSuccess(KivOnFileSuccess callback);
+/* 19 */ void _SetOnFileError(KivOnFileError callback);
+/* 20 A relative path is taken against the host program's folder. */
+bool _LoadProject(const char* path);
+/* 21 A failed compilation clears the project: load it again before retrying. */
+bool _CompileProject(void);
+/* 22 */ void _SetSourceRoot(const char* root);
+/* 23 */ void _SetTargetRoot(const char* root);
+/* 24 */ void _SetConfigParam(const char* text);
+/* 25 Appends to the target unless newScope is set. */
+bool _TransformToFileN2One(const char* source, const char* target, bool newScope,
+                           bool lastInput, const char* extra);
+/* 26 Source and target may name the same file. */
+bool _TransformToFileOne2One(const char* source, const char* target, const char* extra);
+/* 27 Copies source to backup first. */
+bool _BackupTransform(const char* source, const char* backup, const char* target,
+                      const char* extra);
+/* 28 */
+bool _TransformFile(const char* source, const char* target, bool newScope, bool lastInput,
+                    bool append, const char* extra);
+/* 29 NULL when the run ended in an exception. */
+const char* _TransformTextToText(const char* text, bool newScope, bool lastInput,
+                                 const char* extra);
+/* 30 */
+bool _TransformTextToTree(const char* text, bool newScope, bool lastInput, const char* extra);
+/* 31 */ void _EnableActions(bool on);
+/* 32 Returns the function now stored. */
+KivContinueFn _SetContinueFn(KivContinueFn function);
+
+/* Pointer types for dlsym, one per export. */
+typedef void (*KivInitFn)(void);
+typedef void (*KivFreeFn)(void);
+typedef void* (*KivGetApiFn)(void);
+typedef int (*KivGetVersionFn)(void);
+typedef bool (*KivIsCommandlineProgramFn)(void);
+typedef void (*KivSetIsCommandlineProgramFn)(bool);
+typedef void (*KivSetOnBeginDocumentFn)(KivOnBeginDocument);
+typedef void (*KivSetOnEndDocumentFn)(KivOnEndDocument);
+typedef void (*KivSetOnEnterProductionFn)(KivOnEnterProduction);
+typedef void (*KivSetOnExitProductionFn)(KivOnExitProduction);
+typedef void (*KivSetOnAcceptTokenFn)(KivOnAcceptToken);
+typedef void (*KivSetOnBeginBranchFn)(KivOnBeginBranch);
+typedef void (*KivSetOnEndBranchFn)(KivOnEndBranch);
+typedef void (*KivSetOnParserMessageFn)(KivOnParserMessage);
+typedef void (*KivSetOnExceptionFn)(KivOnException);
+typedef void (*KivSetOnFileSuccessFn)(KivOnFileSuccess);
+typedef void (*KivSetOnFileErrorFn)(KivOnFileError);
+typedef bool (*KivLoadProjectFn)(const char*);
+typedef bool (*KivCompileProjectFn)(void);
+typedef void (*KivSetTextFn)(const char*);
+typedef bool (*KivTransformToFileN2OneFn)(const char*, const char*, bool, bool, const char*);
+typedef bool (*KivTransformToFileOne2OneFn)(const char*, const char*, const char*);
+typedef bool (*KivBackupTransformFn)(const char*, const char*, const char*, const char*);
+typedef bool (*KivTransformFileFn)(const char*, const char*, bool, bool, bool, const char*);
+typedef const char* (*KivTransformTextToTextFn)(const char*, bool, bool, const char*);
+typedef bool (*KivTransformTextToTreeFn)(const char*, bool, bool, const char*);
+typedef void (*KivEnableActionsFn)(bool);
+typedef KivContinueFn (*KivSetContinueFnFn)(KivContinueFn);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KIV_ENGINE_H */

@@ -267,6 +267,8 @@ public:
     CEngine_Cl* GetEngine() const { return m_engine.get(); }
 
 private:
+    // `OnParserMessage` with message 42 and the preprocessor's name (kind 4, code 42).
+    void ReportPreprocessingFailure();
     // `text` to `OnException`, when that callback is set.
     void ReportException(const std::string& text) const;
     // One diagnostic for an exception that ended a compilation.

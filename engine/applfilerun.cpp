@@ -1,0 +1,2 @@
+// File runs of the application object.
+#include "engine/appl.h"

@@ -1,0 +1,152 @@
+// Text runs of the application object, and the operations every run
+// forwards to the engine.
+//
+// A text run copies its text into the input text (which the engine reads in
+// place), optionally passes it through the preprocessor project, opens a
+// fresh start scope when asked, and has the engine prepare and execute the
+// selected start rule; the output text is the result. A run only starts on
+// an object whose own last compilation succeeded. File runs are in
+// engine/applfilerun.cpp, the preprocessor in engine/applpreprocess.cpp.
+#include <string>
+
+#include "engine/appl.h"
+#include "foundation/mverror.h"
+#include "foundation/mverrordata.h"
+#include "foundation/trace.h"
+#include "persistence/optionsprojectglobal.h"
+
+namespace {
+
+constexpr int32_t kUtf8 = 1;  // "SourceEncoding" / "TargetEncoding": UTF-8
+
+}  // namespace
+
+const char* CMVAppl_Cl::TransformTextToText(const char* text, bool newScope, bool lastInput,
+                                            const std::string& extra, std::string& result)
+{
+    return Traced("CMVAppl_Cl::TransformTextToText", trace::kMethod, [&] {
+        m_inputText = text ? text : "";
+        bool success = true;
+        return TransformInputText(result, &success, "", "", newScope, lastInput, extra);
+    });
+}
+
+bool CMVAppl_Cl::TransformTextToTree(const char* text, bool newScope, bool lastInput,
+                                     const std::string& extra)
+{
+    return Traced("CMVAppl_Cl::TransformTextToTree", trace::kMethod, [&] {
+        m_inputText = text ? text : "";
+        // False until a run has started: a run that never began built no tree.
+        bool success = false;
+        std::string result;
+        TransformInputText(result, &success, "", "", newScope, lastInput, extra);
+        return success;
+    });
+}
+
+const char* CMVAppl_Cl::TransformText(const char* text, std::string& result, bool* success,
+                                      const std::string& sourceName,
+                                      const std::string& targetName, const std::string& extra)
+{
+    return Traced("CMVAppl_Cl::TransformText", trace::kMethod, [&] {
+        m_inputText = text ? text : "";
+        return TransformInputText(result, success, sourceName, targetName, true, true, extra);
+    });
+}
+
+const char* CMVAppl_Cl::TransformInputText(std::string& result, bool* success,
+                                           const std::string& sourceName,
+                                           const std::string& targetName, bool newScope,
+                                           bool lastInput, const std::string& extra)
+{
+    return Traced("CMVAppl_Cl::TransformInputText", trace::kMethod, [&]() -> const char* {
+        // Only a successful compilation of this very object runs.
+        if (!GetState().Contains(kStateCompiled) || !m_engine) {
+            result.clear();
+            return result.c_str();
+        }
+        const COptionsProjectGlobal* options = GetProjectOptions();
+        const bool utf8Target = options->GetTargetEncoding() == kUtf8;
+        const bool preprocessor = options->UsePreprocessor();
+        if (preprocessor) {
+            // A failed preprocessing stops a text run as it stops a file run.
+            ClearErrors();
+            PreprocessText(m_inputText, sourceName, targetName);
+            if (HasStrongErrors()) {
+                ReportPreprocessingFailure();
+                result.clear();
+                *success = false;
+                return result.c_str();
+            }
+        }
+        // Text that the preprocessor made needs a start scope of its own.
+        if ((newScope || preprocessor) && !NewTransformationStartScope()) {
+            result.clear();
+            return result.c_str();
+        }
+        SetInput(m_inputText.data(), m_inputText.data() + m_inputText.size());
+        if (ClPrepareStart(success, sourceName, lastInput, targetName, m_sourceRoot, m_targetRoot,
+                           m_configParam, extra)) {
+            ResetOutput();
+            ExecuteToText(success, result, utf8Target);
+        }
+        return result.c_str();
+    });
+}
+
+void CMVAppl_Cl::ReportPreprocessingFailure()
+{
+    if (!m_onParserMessage) return;
+    constexpr int32_t kPreprocessingError = 42;  // "Error on preprocessing with: "
+    const std::string text =
+        GetString(kPreprocessingError) + GetProjectOptions()->GetPreprocessorProjectName();
+    m_onParserMessage(text.c_str(), 0, 0, "", "", /*kind=*/4, kPreprocessingError);
+}
+
+bool CMVAppl_Cl::RedirectOutput(const std::string& path, bool append, bool utf8, bool bom)
+{
+    return Traced("CMVAppl_Cl:RedirectOutput", trace::kQuery, [&] {
+        return m_engine && m_engine->RedirectOutput(path, append, utf8, bom);
+    });
+}
+
+bool CMVAppl_Cl::RedirectOutputBinary(const std::string& path, bool append, bool utf8, bool bom)
+{
+    return Traced("CMVAppl_Cl:RedirectOutput", trace::kQuery, [&] {
+        return m_engine && m_engine->RedirectOutputBinary(path, append, utf8, bom);
+    });
+}
+
+void CMVAppl_Cl::ResetOutput()
+{
+    Traced("CMVAppl_Cl:ResetOutput", trace::kQuery, [&] {
+        if (m_engine) m_engine->ResetOutput();
+    });
+}
+
+void CMVAppl_Cl::SetInput(const char* begin, const char* end)
+{
+    Traced("CMVAppl_Cl::SetInput", trace::kMethod, [&] {
+        if (m_engine) m_engine->SetInput(begin, end);
+    });
+}
+
+bool CMVAppl_Cl::ClPrepareStart(bool* success, const std::string& sourceName, bool lastInput,
+                                const std::string& targetName, const std::string& sourceRoot,
+                                const std::string& targetRoot, const std::string& configParam,
+                                const std::string& extra)
+{
+    return Traced("CMVAppl_Cl::ClPrepareStart", trace::kMethod, [&] {
+        AssertEngine();
+        return m_engine->PrepareStart(GetSelected(), success, sourceName, lastInput, targetName,
+                                      sourceRoot, targetRoot, configParam, extra);
+    });
+}
+
+bool CMVAppl_Cl::ExecuteToText(bool* success, std::string& result, bool utf8Target)
+{
+    return Traced("CMVAppl_Cl::ExecuteToText", trace::kMethod, [&] {
+        AssertEngine();
+        return m_engine->ExecuteToText(success, result, utf8Target);
+    });
+}

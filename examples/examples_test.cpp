@@ -19,6 +19,7 @@
 
 #include "engine/appl.h"
 #include "foundation/language.h"
+#include "foundation/mverror.h"
 #include "interpreter/continuefunction.h"
 #include "tests/support/language_guard.h"
 #include "tests/support/mvp_writer.h"

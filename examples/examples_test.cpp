@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,6 +105,8 @@ struct SSample {
     std::string example;  // the example's folder
     std::string input;    // the sample's path
 };
+
+void PrintTo(const SSample& sample, std::ostream* out) { *out << sample.input; }
 
 std::string Name(const SSample& sample)
 {
@@ -218,6 +221,11 @@ struct SRefused {
     const char* example;
     const char* input;
 };
+
+void PrintTo(const SRefused& refused, std::ostream* out)
+{
+    *out << refused.example << ": \"" << refused.input << "\"";
+}
 
 class Refused : public ::testing::TestWithParam<SRefused> {
 protected:

@@ -115,8 +115,10 @@ private:
         }
         const bool object = levels % 2 == 0;
         text += object ? "{\n" : "[\n";
-        Indent(text, depth + 1);
-        if (object) Member(text, depth + 1, "level");
+        if (object)
+            Member(text, depth + 1, "level");
+        else
+            Indent(text, depth + 1);
         Deep(text, depth + 1, levels - 1);
         text += "\n";
         Indent(text, depth);

@@ -4,8 +4,8 @@
 //
 //   BM_JsonExample/actions     `_TransformTextToText` with a fresh scope and
 //                              the last-input flag, the example's actions on
-//   BM_JsonExample/no_actions  the same run after `_EnableActions(false)`: the
-//                              parse alone
+//   BM_JsonExample/no_actions  the same run with the project compiled after
+//                              `_EnableActions(false)`: the parse alone
 //
 // The library is loaded with dlopen from the build tree and bound by name,
 // as a host does; the example's source is packed into a project file in the
@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -216,7 +217,7 @@ struct SSetup {
         const auto onMessage = Bind<KivSetOnParserMessageFn>(library, "_SetOnParserMessage", fault);
         const auto onException = Bind<KivSetOnExceptionFn>(library, "_SetOnException", fault);
         const auto load = Bind<KivLoadProjectFn>(library, "_LoadProject", fault);
-        const auto compile = Bind<KivCompileProjectFn>(library, "_CompileProject", fault);
+        compile = Bind<KivCompileProjectFn>(library, "_CompileProject", fault);
         transform = Bind<KivTransformTextToTextFn>(library, "_TransformTextToText", fault);
         enableActions = Bind<KivEnableActionsFn>(library, "_EnableActions", fault);
         if (!fault.empty()) return;
@@ -226,15 +227,25 @@ struct SSetup {
 
         const std::string project = PackExample();
         if (project.empty()) return;
-        const bool compiled = load(project.c_str()) && compile();
+        const bool loaded = load(project.c_str());
         boost::system::error_code ignored;
         boost::filesystem::remove(project, ignored);
-        if (!compiled || g_faults) {
-            fault = "the JSON example does not compile: " + g_firstFault;
+        if (!loaded || !Compile(true)) {
+            fault = "the JSON example does not load or compile: " + g_firstFault;
             return;
         }
         document = CJsonGenerator().Document();
         Check();
+    }
+
+    // The actions flag takes effect when the project is compiled.
+    bool Compile(bool withActions)
+    {
+        if (withActions == actions) return true;
+        enableActions(withActions);
+        g_faults = 0;
+        actions = compile() && g_faults == 0 ? withActions : std::optional<bool>();
+        return actions.has_value();
     }
 
     // The example's project file in the temporary folder; empty on a fault.
@@ -257,7 +268,6 @@ struct SSetup {
     // One run with the actions on must give the independent compaction.
     void Check()
     {
-        enableActions(true);
         const char* result = transform(document.c_str(), true, true, "");
         if (result == nullptr || g_faults)
             fault = "the run failed: " + g_firstFault;
@@ -269,6 +279,8 @@ struct SSetup {
     std::string document;
     KivTransformTextToTextFn transform = nullptr;
     KivEnableActionsFn enableActions = nullptr;
+    KivCompileProjectFn compile = nullptr;
+    std::optional<bool> actions;  // the flag of the last compilation; none when it failed
 };
 
 SSetup& Setup()
@@ -284,7 +296,10 @@ void BM_JsonExample(benchmark::State& state, bool actions)
         state.SkipWithError(setup.fault.c_str());
         return;
     }
-    setup.enableActions(actions);
+    if (!setup.Compile(actions)) {
+        state.SkipWithError(("the JSON example does not compile: " + g_firstFault).c_str());
+        return;
+    }
     g_faults = 0;
     for (auto _ : state) {
         const char* result = setup.transform(setup.document.c_str(), true, true, "");

@@ -261,7 +261,8 @@ struct SSetup {
         const boost::filesystem::path path =
             boost::filesystem::temp_directory_path() /
             boost::filesystem::unique_path("json-transform-%%%%-%%%%.mvp");
-        std::ofstream(path.string(), std::ios::binary) << CMvpWriter().ProjectFile(read.file).Bytes();
+        std::ofstream out(path.string(), std::ios::binary);
+        out << CMvpWriter().ProjectFile(read.file).Bytes();
         return path.string();
     }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -112,9 +113,8 @@ std::string Name(const SSample& sample)
 {
     const std::string file = fs::path(sample.input).filename().string();
     std::string name = fs::path(sample.example).filename().string() + "_" + file;
-    std::replace_if(
-        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
-        '_');
+    const auto other = [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); };
+    std::replace_if(name.begin(), name.end(), other, '_');
     return name;
 }
 
@@ -133,7 +133,8 @@ std::vector<SSample> Samples()
     for (const fs::directory_entry& folder : fs::directory_iterator(root)) {
         if (!fs::exists(folder.path() / "project.mvs")) continue;
         for (const fs::directory_entry& file : fs::directory_iterator(folder.path()))
-            if (IsSample(file.path())) samples.push_back({folder.path().string(), file.path().string()});
+            if (IsSample(file.path()))
+                samples.push_back({folder.path().string(), file.path().string()});
     }
     std::sort(samples.begin(), samples.end(),
               [](const SSample& a, const SSample& b) { return a.input < b.input; });
@@ -203,7 +204,8 @@ TEST_P(Example, TransformsTheSampleIntoItsExpectedOutput)
     const SSample& sample = GetParam();
     ASSERT_TRUE(fs::exists(sample.input + ".expected")) << sample.input << " has no .expected";
     SRunOptions options;
-    if (fs::exists(sample.input + ".args")) options = ReadOptions(CTempFolder::Read(sample.input + ".args"));
+    if (fs::exists(sample.input + ".args"))
+        options = ReadOptions(CTempFolder::Read(sample.input + ".args"));
     ASSERT_EQ(options.fault, "");
 
     ExampleRun run(sample.example);

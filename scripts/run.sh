@@ -2,7 +2,8 @@
 # The project's main job: install what is missing, build the release tree,
 # then pack every example project and run it on each of its samples with the
 # command-line host `morvane`, showing each command, its output, and whether
-# the output is the sample's expected one.
+# the output is the sample's expected one; last, one input the JSON example
+# refuses, with the host's message.
 #   scripts/run.sh
 # Exit status 0 when every sample gave its expected output, 1 otherwise.
 set -euo pipefail
@@ -17,9 +18,15 @@ mkdir -p "$packed"
 
 # Prints a command as it would be typed in the source folder.
 show() {
-  local shown=("$@")
-  shown[0]=$(basename "$1")
-  echo "\$ ${shown[*]//$src\//}"
+  local line word
+  line=$(basename "$1")
+  shift
+  for word in "$@"; do
+    word=${word#"$src/"}
+    [[ "$word" =~ ^[A-Za-z0-9_./=-]+$ ]] || word="'$word'"
+    line+=" $word"
+  done
+  echo "\$ $line"
 }
 
 "$morvane" --version
@@ -56,4 +63,17 @@ for folder in examples/*/; do
     rm -f "$output"
   done
 done
+
+# A text the JSON example refuses: the message names the place, the exit code is 1.
+echo
+echo "== a refused input"
+show "$morvane" -p "$packed/json.mvp" -t '[1, 2,]'
+status=0
+"$morvane" -p "$packed/json.mvp" -t '[1, 2,]' 2>&1 || status=$?
+if [ "$status" -eq 1 ]; then
+  echo "(exit code 1, as expected)"
+else
+  echo "(NOT as expected: exit code $status instead of 1)"
+  failed=1
+fi
 exit "$failed"

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,8 @@ struct SEndRow {
     const char* output;  // the target without the banner
 };
 
+void PrintTo(const SEndRow& row, std::ostream* out) { *out << '"' << row.input << '"'; }
+
 class FileRunEnd : public FileRun, public ::testing::WithParamInterface<SEndRow> {};
 
 TEST_P(FileRunEnd, WritesTheOutputAndTheBannerOnlyAfterARunThatDidNotFinish)
@@ -225,6 +228,11 @@ struct SSameRow {
     const char* input;
     bool ok;
 };
+
+void PrintTo(const SSameRow& row, std::ostream* out)
+{
+    *out << '"' << row.target << "\" over \"" << row.input << '"';
+}
 
 class FileRunSame : public FileRun, public ::testing::WithParamInterface<SSameRow> {};
 

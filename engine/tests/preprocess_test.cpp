@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <boost/filesystem.hpp>
 
@@ -155,6 +156,53 @@ TEST_F(Preprocessing, APreprocessorNamingItselfStopsTheTextRun)
     EXPECT_EQ(m_appl.GetPreprocessor()->GetPreprocessor(), nullptr);
 }
 
+// ---- file runs -----------------------------------------------------------------
+
+TEST_F(Preprocessing, AFileGoesThroughTheChainIntoTheTarget)
+{
+    WriteProject(m_folder, "r.mvp", kR);
+    WriteProject(m_folder, "q.mvp", kQ);
+    Compile(kP);
+    const std::string source = m_folder.Write("in.txt", "x x");
+    const std::string target = m_folder.File("out.txt");
+    EXPECT_TRUE(m_appl.TransformSource(source, target, true, true, false, "")) << Dump(m_appl);
+    EXPECT_EQ(CTempFolder::Read(target), "<z><z>");
+    EXPECT_EQ(CRunLog::Joined(), "begin " + source + "\nend\nfilesuccess " + source + " " +
+                                     target + " successfully transformed\n");
+}
+
+TEST_F(Preprocessing, APreprocessorNamingItselfStopsTheFileRun)
+{
+    Compile(kSelf);
+    const std::string source = m_folder.Write("in.txt", "z");
+    const std::string target = m_folder.Write("out.txt", "kept");
+    EXPECT_FALSE(m_appl.TransformSource(source, target, true, true, false, ""));
+    EXPECT_NE(PreprocessingErrors(m_appl).find("Circular call of the preprocessor \"p\" | p\n"),
+              std::string::npos)
+        << Dump(m_appl);
+    std::vector<std::string> lines = CRunLog::Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), "fileerror " + source + " " + target + " Transformation failure");
+    lines.pop_back();
+    for (const std::string& line : lines) EXPECT_EQ(line, kFailureMessage);
+    EXPECT_EQ(CTempFolder::Read(target), "kept");
+}
+
+TEST_F(Preprocessing, AnUnreadableSourceIsNamedInTheDiagnostic)
+{
+    WriteProject(m_folder, "pre.mvp", kPre);
+    Compile(kMissing);
+    const std::string source = m_folder.File("missing.txt");
+    const std::string target = m_folder.File("out.txt");
+    EXPECT_FALSE(m_appl.TransformSource(source, target, true, true, false, ""));
+    const std::string cannotOpen = "Unable to open file \"" + source + "\"";
+    EXPECT_EQ(PreprocessingErrors(m_appl), cannotOpen + " | pre\n");
+    EXPECT_EQ(CRunLog::Joined(),
+              "fileerror " + source + "  " + cannotOpen +
+                  "\nmessage Error on preprocessing with: pre 0 0   4 42\nfileerror " + source +
+                  " " + target + " Transformation failure\n");
+}
+
 // ---- backups ------------------------------------------------------------------
 
 class Backups : public RunTest {
@@ -184,9 +232,25 @@ TEST_F(Backups, AnExistingBackupIsReplaced)
     EXPECT_EQ(Entries(), "src.bak src.txt ");
 }
 
+TEST_F(Backups, TheTransformationFollowsTheBackup)
+{
+    Compile(kR, "r.mvp");
+    const std::string source = m_folder.Write("src.txt", "x x");
+    const std::string backup = m_folder.Write("src.bak", "old");
+    // Onto its own source: the backup keeps what the run replaced.
+    EXPECT_TRUE(m_appl.BackupTransform(source, backup, source, ""));
+    EXPECT_EQ(CTempFolder::Read(backup), "x x");
+    EXPECT_EQ(CTempFolder::Read(source), "y y ");
+    EXPECT_EQ(CRunLog::Joined(), "filesuccess " + source + " " + backup +
+                                     " the backup was successful\nbegin " + source +
+                                     "\nend\nfilesuccess " + source + " " + source +
+                                     " successfully transformed\n");
+    EXPECT_EQ(Entries(), "r.mvp src.bak src.txt ");
+}
+
 TEST_F(Backups, AMissingSourceLeavesTheOldBackupAndRunsNothing)
 {
-    Compile(kiv_appl_test::kConv, "conv.mvp");
+    Compile(kR, "r.mvp");
     const std::string backup = m_folder.Write("src.bak", "old");
     const std::string source = m_folder.File("missing.txt");
     const std::string target = m_folder.File("out.txt");
@@ -199,14 +263,14 @@ TEST_F(Backups, AMissingSourceLeavesTheOldBackupAndRunsNothing)
             << error.what();
     }
     EXPECT_EQ(CTempFolder::Read(backup), "old");
-    EXPECT_EQ(Entries(), "conv.mvp src.bak ");
+    EXPECT_EQ(Entries(), "r.mvp src.bak ");
     EXPECT_EQ(CRunLog::Joined(), "");
 }
 
 TEST_F(Backups, ABackupOnTheSourceTheTargetOrAFolderIsRefused)
 {
-    Compile(kiv_appl_test::kConv, "conv.mvp");
-    const std::string source = m_folder.Write("src.txt", "a b");
+    Compile(kR, "r.mvp");
+    const std::string source = m_folder.Write("src.txt", "x x");
     const std::string target = m_folder.Write("out.txt", "kept");
     fs::create_directory(m_folder.File("dir"));
     struct Case {
@@ -225,10 +289,10 @@ TEST_F(Backups, ABackupOnTheSourceTheTargetOrAFolderIsRefused)
         EXPECT_EQ(CRunLog::Joined(),
                   "exception cannot copy \"" + source + "\" to \"" + c.backup + "\"\n")
             << c.what;
-        EXPECT_EQ(CTempFolder::Read(source), "a b") << c.what;
+        EXPECT_EQ(CTempFolder::Read(source), "x x") << c.what;
         EXPECT_EQ(CTempFolder::Read(target), "kept") << c.what;
         EXPECT_TRUE(fs::is_directory(m_folder.File("dir"))) << c.what;
-        EXPECT_EQ(Entries(), "conv.mvp dir out.txt src.txt ") << c.what;
+        EXPECT_EQ(Entries(), "dir out.txt r.mvp src.txt ") << c.what;
     }
 }
 

@@ -544,6 +544,9 @@ bool OpenProject(const SEngine& engine, const SOptions& options, CPackedProject&
         if (file.empty()) return false;
     }
     const bool loaded = engine.loadProject(file.c_str());
+    // Only a compilation reads the actions flag: without actions it compiles
+    // the conditions alone, so no action can run.
+    if (loaded && options.noActions) engine.enableActions(false);
     const bool compiled = loaded && engine.compileProject();
     if (compiled) return true;
     // A failure the engine did not word (a compilation that fails before it
@@ -654,7 +657,6 @@ EExit RunHost(const std::vector<std::string>& arguments)
         std::printf("%s: ok\n", options.project.c_str());
     } else {
         if (options.config) engine.setConfigParam(options.config->c_str());
-        if (options.noActions) engine.enableActions(false);
         result = Transform(engine, options);
     }
     engine.free();

@@ -118,6 +118,8 @@ TEST_F(MorvaneHost, InvocationsGiveTheirExitCodeAndMessages)
 {
     const std::string proj = m_files.File("proj");
     const std::string elsewhere = m_files.File("elsewhere");
+    const std::string fileError =
+        "morvane: " + proj + "/input.txt -> " + m_files.Path() + "/missing/out.txt: ";
     struct SCase {
         const char* what;
         std::vector<std::string> arguments;
@@ -152,9 +154,8 @@ TEST_F(MorvaneHost, InvocationsGiveTheirExitCodeAndMessages)
          {"-p", "../proj/echo.mvp", "-i", "../proj/input.txt"}, elsewhere, 0, "[b]<a><a>", ""},
         {"file run into a missing folder",
          {"-p", "proj/echo.mvs", "-i", "proj/input.txt", "-o", "missing/out.txt"}, "", 1, "",
-         "morvane: " + proj + "/input.txt -> " + m_files.Path() +
-             "/missing/out.txt: Unable to open file \"" + m_files.Path() +
-             "/missing/out.txt\"\n"},
+         fileError + "Unable to open file \"" + m_files.Path() + "/missing/out.txt\"\n" +
+             fileError + "Transformation failure\n"},
     };
     for (const SCase& c : cases) {
         const SResult result = Host(c.arguments, c.cwd);

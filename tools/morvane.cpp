@@ -79,7 +79,6 @@ constexpr char kEngineLibrary[] = "libkiv_engine.so";
 constexpr int kVersionMajor = 1;
 constexpr int kVersionMinor = 7;
 constexpr int kVersionRelease = 5;
-constexpr char kHostVersion[] = "1.7.5";
 constexpr char kSourceExtension[] = ".mvs";
 constexpr char kProjectExtension[] = ".mvp";
 // A note of text runs into a UTF-8 target: the run goes on and succeeds.
@@ -386,6 +385,14 @@ std::optional<SOptions> ParseArguments(const std::vector<std::string>& arguments
 
 // ---- the engine library ----
 
+std::string VersionText(int major, int minor, int release)
+{
+    return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(release);
+}
+
+// The engine version this host is built for, and its own version.
+std::string HostVersion() { return VersionText(kVersionMajor, kVersionMinor, kVersionRelease); }
+
 // Loads the engine and binds its exports; false after the failure was
 // reported.
 bool LoadEngine(SEngine& engine)
@@ -410,9 +417,18 @@ bool LoadEngine(SEngine& engine)
         }
         function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(address);
     };
+    // The version first: another version may lack exports this host binds.
     bind(engine.versionMajor, "_GetVersionMajor");
     bind(engine.versionMinor, "_GetVersionMinor");
     bind(engine.versionRelease, "_GetVersionRelease");
+    if (!bound) return false;
+    const std::string version =
+        VersionText(engine.versionMajor(), engine.versionMinor(), engine.versionRelease());
+    if (version != HostVersion()) {
+        Line("morvane: " + std::string(kEngineLibrary) + " is version " + version + ", not " +
+             HostVersion());
+        return false;
+    }
     bind(engine.free, "_Free");
     bind(engine.setOnBeginDocument, "_SetOnBeginDocument");
     bind(engine.setOnEndDocument, "_SetOnEndDocument");
@@ -431,17 +447,7 @@ bool LoadEngine(SEngine& engine)
     bind(engine.transformFile, "_TransformFile");
     bind(engine.transformTextToText, "_TransformTextToText");
     bind(engine.enableActions, "_EnableActions");
-    if (!bound) return false;
-    const int major = engine.versionMajor();
-    const int minor = engine.versionMinor();
-    const int release = engine.versionRelease();
-    if (major != kVersionMajor || minor != kVersionMinor || release != kVersionRelease) {
-        Line("morvane: " + std::string(kEngineLibrary) + " is version " + std::to_string(major) +
-             "." + std::to_string(minor) + "." + std::to_string(release) + ", not " +
-             kHostVersion);
-        return false;
-    }
-    return true;
+    return bound;
 }
 
 void SetCallbacks(const SEngine& engine, bool events)
@@ -640,8 +646,10 @@ EExit RunHost(const std::vector<std::string>& arguments)
     SEngine engine;
     if (!LoadEngine(engine)) return EExit::EngineFailed;
     if (options.version) {
-        std::printf("morvane %s (engine %d.%d.%d)\n", kHostVersion, engine.versionMajor(),
-                    engine.versionMinor(), engine.versionRelease());
+        std::printf("morvane %s (engine %s)\n", HostVersion().c_str(),
+                    VersionText(engine.versionMajor(), engine.versionMinor(),
+                                engine.versionRelease())
+                        .c_str());
         return EExit::Success;
     }
 

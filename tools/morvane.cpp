@@ -9,8 +9,9 @@
 // folder) and the exports used here are bound by name through the public C
 // header only; a ".mvs" source is packed into a temporary project file; the
 // project is loaded and compiled; then either `_TransformFile` runs (with -i
-// and -o) or `_TransformTextToText` runs over the text of -t, -i or standard
-// input, its result going to standard output or -o.
+// and -o; in a fresh start scope unless it appends) or `_TransformTextToText`
+// runs in a fresh start scope over the text of -t, -i or standard input, its
+// result going to standard output or -o.
 //
 // Every path handed to the engine is made absolute against the current folder
 // here, because the engine takes a relative project path against the host
@@ -607,8 +608,11 @@ EExit Transform(const SEngine& engine, const SOptions& options)
         }
         g_host.inputName = *options.inputFile;
         g_host.inputPath = source;
+        // A file run in a fresh start scope writes its target afresh even
+        // when asked to append; an appending run takes the start scope that
+        // the compilation made, which no run has used yet.
         const bool done = engine.transformFile(source.c_str(), target.c_str(),
-                                               /*newScope=*/true, /*lastInput=*/true,
+                                               /*newScope=*/!options.append, /*lastInput=*/true,
                                                options.append, options.extra.c_str());
         return done && !g_host.runFailed ? EExit::Success : EExit::RunFailed;
     }

@@ -185,10 +185,16 @@ TEST_F(MorvaneHost, StandardInputIsReadAndAFileRunWritesItsTarget)
     EXPECT_EQ(result.out + result.err, "");
     EXPECT_EQ(CTempFolder::Read(m_files.File("out.txt")), "[b]<a><a>");
 
-    // A text run's result appended to an existing file.
+    // Appended by a file run and by a text run; without --append a file run
+    // starts the target afresh.
+    result = Host({"-p", "proj/echo.mvs", "-i", "proj/input.txt", "-o", "out.txt", "--append"});
+    EXPECT_EQ(result.code, 0) << result.err;
     result = Host({"-p", "proj/echo.mvs", "-t", "a", "-o", "out.txt", "--append"});
     EXPECT_EQ(result.code, 0) << result.err;
-    EXPECT_EQ(CTempFolder::Read(m_files.File("out.txt")), "[b]<a><a><a>");
+    EXPECT_EQ(CTempFolder::Read(m_files.File("out.txt")), "[b]<a><a>[b]<a><a><a>");
+    result = Host({"-p", "proj/echo.mvs", "-i", "proj/input.txt", "-o", "out.txt"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(CTempFolder::Read(m_files.File("out.txt")), "[b]<a><a>");
 }
 
 TEST_F(MorvaneHost, WithoutActionsTheGrammarStillChecksTheInput)

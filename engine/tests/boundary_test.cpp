@@ -384,6 +384,31 @@ TEST_F(Boundary, ACompilationWithoutStartRuleIsReportedAndClearsTheProject)
     EXPECT_EQ(Joined(), "exception No start rule set in project: p\n");
 }
 
+// The run gets the source as the host named it; the roots are the folders
+// of both paths taken against the current folder.
+TEST_F(Boundary, AFileRunWithABareSourceNameHasTheCurrentFolderAsSourceRoot)
+{
+    Compile(R"mvs([token A]
+a
+[production p]
+A {{ out << xState.SourceRoot() << "|" << xState.SourceName() << "|" << xState.TargetRoot(); }} EOF
+)mvs");
+    m_folder.Write("in.txt", "a");
+    boost::filesystem::create_directory(m_folder.File("out"));
+    E().SetOnException(&OnException);
+    E().SetOnFileError(&OnFileError);
+    std::string current;
+    bool done = false;
+    {
+        CCurrentFolder inFolder(m_folder.Path());
+        current = boost::filesystem::current_path().string();
+        done = E().TransformFile("in.txt", "out/x.txt", true, true, false, nullptr);
+    }
+    EXPECT_TRUE(done) << Joined();
+    EXPECT_EQ(CTempFolder::Read(m_folder.File("out/x.txt")),
+              current + "|in.txt|" + current + "/out");
+}
+
 // A script loop asks the continue function; one that throws something the
 // engine does not know ends the run as an unknown error.
 bool ThrowingContinue() { throw 42; }

@@ -6,10 +6,10 @@
 // loads depends on it); every test starts from a fresh `_Init` and ends with
 // `_Free`. Callbacks write one line each into a process-wide log.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>

@@ -416,6 +416,9 @@ bool ThrowingContinue() { throw 42; }
 TEST_F(Boundary, AForeignExceptionInARunIsAnUnknownErrorAndANullText)
 {
     EXPECT_EQ(E().SetContinueFn(&ThrowingContinue), &ThrowingContinue);
+    // The continue function belongs to the process: it outlives the objects.
+    E().Free();
+    E().Init();
     Compile(R"mvs([token A]
 a
 [production p]

@@ -131,7 +131,8 @@ protected:
         const std::string path = kiv_appl_test::WriteProject(m_folder, file, source);
         m_appl.NewProject();
         EXPECT_TRUE(m_appl.LoadProject(path)) << CRunLog::Joined();
-        EXPECT_TRUE(m_appl.CompileProject()) << CRunLog::Joined();
+        EXPECT_TRUE(m_appl.CompileProject())
+            << CRunLog::Joined() << kiv_appl_test::Dump(m_appl);
         CRunLog::Clear();
         return path;
     }
@@ -141,6 +142,14 @@ protected:
     {
         std::string result;
         m_appl.TransformTextToText(text.c_str(), true, true, extra, result);
+        return result;
+    }
+
+    // A text run that goes on in the start scope of the run before.
+    std::string RunInSameScope(const std::string& text)
+    {
+        std::string result;
+        m_appl.TransformTextToText(text.c_str(), false, true, "", result);
         return result;
     }
 

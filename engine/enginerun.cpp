@@ -118,6 +118,9 @@ bool CEngine_Cl::PrepareStart(CProduction_LINK* start, const std::string& source
         const bool laBuffer = m_project->GetProjectOptions()->GetUseLATokenBuffer();
         m_parseState.SetInput(laBuffer ? 1 : 0, m_inputBegin, m_inputBegin, m_inputEnd, 0, 0);
         m_parseState.Reset(m_inputBegin, m_inputBegin, m_inputEnd);
+        // The plug-in keeps its messages between runs in one start scope;
+        // a run reports only the messages it recorded itself.
+        m_parseState.ClearMessages();
         // Calls that script code makes into the grammar nest as deep as the
         // project allows; without a mark the first nested call would refuse.
         m_parseState.SetLookAheadMark(m_parseState.GetMaxLAStackSize());

@@ -23,7 +23,7 @@ constexpr char kBanner[] =
     "  XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\n";
 static_assert(sizeof kBanner - 1 == 327, "two line feeds and five lines of 64 characters");
 
-// p reads one A and stops; q may end through a successful exit.
+// p reads one A and stops, or ends through a successful exit after a B.
 constexpr char kProject[] = R"([options]
 IgnoreChars = " "
 [token A]
@@ -59,15 +59,16 @@ TEST_F(EngineRun, AFileRunLeftBeforeTheEndOfItsInputEndsWithTheBanner)
 {
     struct Row {
         const char* input;
-        const char* file;
+        std::string file;
         bool success;
     };
     const std::string bannered = std::string("<a>") + kBanner;
     const Row rows[] = {
-        {"a", "<a>", true},                     // read to the end
-        {"a   ", "<a>", true},                  // only ignorable characters left
-        {"a a", bannered.c_str(), false},       // input left
-        {"a b a a", "<a>", true},               // a successful exit, input left
+        {"a", "<a>", true},               // read to the end
+        {"a   ", "<a>", true},            // only ignorable characters left
+        {"a\t", bannered, false},         // a character that is not ignored left
+        {"a a", bannered, false},         // a token left
+        {"a b a a", "<a>", true},         // a successful exit, input left
     };
     Compile(kProject);
     for (const Row& row : rows) {
@@ -76,11 +77,38 @@ TEST_F(EngineRun, AFileRunLeftBeforeTheEndOfItsInputEndsWithTheBanner)
         EXPECT_EQ(RunToFile(row.input, file), row.success);
         EXPECT_EQ(m_success, row.success);
         EXPECT_EQ(file.str(), row.file);
+        // The run names its source; no run reports a message.
+        EXPECT_EQ(CRunLog::Joined(), "begin in.txt\nend\n");
+        CRunLog::Clear();
     }
-    // Each run names its source; no run reports a message.
-    std::string log;
-    for (int i = 0; i < 4; ++i) log += "begin in.txt\nend\n";
-    EXPECT_EQ(CRunLog::Joined(), log);
+}
+
+// Output goes to the file from the redirection on, and the end of the run
+// gives it back to the application's stream and the host.
+TEST_F(EngineRun, ARedirectionLastsUntilTheRunIsFinished)
+{
+    using Redirect = bool (CEngine_Cl::*)(const std::string&, bool, bool, bool);
+    for (const Redirect redirect : {&CEngine_Cl::RedirectOutput, &CEngine_Cl::RedirectOutputBinary}) {
+        Compile(kProject);
+        CEngine_Cl& engine = *m_appl.GetEngine();
+        EXPECT_TRUE(m_appl.NewTransformationStartScope());
+        m_input = "a";
+        engine.SetInput(m_input.data(), m_input.data() + m_input.size());
+        bool success = false;
+        ASSERT_TRUE(engine.PrepareStart("p", &success, "", true, "", "", "", "", ""));
+        engine.ResetOutput();
+        const std::string path = m_folder.File("out.txt");
+        EXPECT_TRUE((engine.*redirect)(path, false, false, false));
+        CMVParseStatePlugin& plugin = *engine.GetParseState().GetPlugin();
+        EXPECT_EQ(plugin.GetMode(), CMVParseStatePlugin::kModeFiles);
+        bool exitSuccess = false;
+        EXPECT_TRUE(engine.Execute(&success, &exitSuccess));
+        EXPECT_TRUE(engine.ClFinish(&success, exitSuccess));
+        EXPECT_EQ(plugin.GetMode(), CMVParseStatePlugin::kModeHost);
+        EXPECT_EQ(CTempFolder::Read(path), "<a>");
+        plugin.out() << "after";
+        EXPECT_EQ(CTempFolder::Read(path), "<a>");
+    }
 }
 
 TEST_F(EngineRun, AnUnknownStartProductionStartsNoRunAndLeavesTheFlag)

@@ -94,9 +94,33 @@ INSTANTIATE_TEST_SUITE_P(
                 "begin \nmessage exit 2 3 p EXIT 2 0\nend\n", false},
         SEndRow{"ExitOkWithInputLeft", "A {{ out << 1; }} ( B EXIT OK )?", "a b a", "1",
                 "begin \nend\n", true},
+        SEndRow{"UnopenableRedirection",
+                "A {{ out << 1; xState.RedirectOutput(\"/no-such-folder/x\", false, false); out << 2; }}",
+                "a", "1", "begin \nexception cannot open file\nend\n", false},
         SEndRow{"DivisionByZero", "A {{ int z = 0; out << 1; out << 1 / z; }}", "a", "1",
                 "begin \nexception Division by zero\nend\n", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Script code reads the six texts of its run: text runs have no source or
+// target name, the roots and configuration are the object's, the extra
+// text the call's.
+TEST_F(TextRun, ScriptCodeReadsTheTextsOfItsRun)
+{
+    Compile(std::string(kEndProject) +
+            "A {{ out << xState.SourceName() << \"|\" << xState.TargetName() << \"|\""
+            " << xState.SourceRoot() << \"|\" << xState.TargetRoot() << \"|\""
+            " << xState.ConfigParam() << \"|\" << xState.ExtraParam(); }}\n");
+    m_appl.SetSourceRoot("in");
+    m_appl.SetTargetRoot("out");
+    m_appl.SetConfigParam("cfg");
+    EXPECT_EQ(Run("a", "more"), "||in|out|cfg|more");
+    std::string result;
+    bool success = false;
+    m_appl.TransformText("a", result, &success, "src.txt", "tgt.txt", "x");
+    EXPECT_EQ(result, "src.txt|tgt.txt|in|out|cfg|x");
+    EXPECT_TRUE(success);
+    EXPECT_EQ(CRunLog::Joined(), "begin \nend\nbegin src.txt\nend\n");
+}
 
 // The narrow output stream of the application object, as the run-time
 // plug-in writes to it.
@@ -218,6 +242,18 @@ TEST_F(TextRun, TheParseEventsArriveBetweenTheDocumentEventsInInputOrder)
               "branch Rep0_of_p 5\ntoken A 0 0 1 0\nendbranch\n"
               "branch Rep0_of_p 5\ntoken B 1 2 3 0\nendbranch\n"
               "token EOF 3 3 3 0\nexit\nend\n");
+}
+
+// A warning an action records is reported after the run's end, once: the
+// next run in the same start scope reports only its own.
+TEST_F(TextRun, RecordedMessagesAreReportedAfterTheirRunOnly)
+{
+    Compile(std::string(kEndProject) + "A ( B {{ xState.AddWarning(\"seen b\"); }} )?\n");
+    EXPECT_EQ(Run("a b"), "");
+    EXPECT_EQ(CRunLog::Joined(), "begin \nend\nmessage seen b 2 3 p Opt0_of_p 3 0\n");
+    CRunLog::Clear();
+    EXPECT_EQ(RunInSameScope("a"), "");
+    EXPECT_EQ(CRunLog::Joined(), "begin \nend\n");
 }
 
 // S's action sub-parses a text with Outer, whose action sub-parses one

@@ -40,8 +40,8 @@ std::string IncompleteRunBanner()
 {
     const std::string edge = "  " + std::string(62, 'X') + "\n";
     const std::string side = "  XX" + std::string(58, ' ') + "XX\n";
-    return "\n\n" + edge + side + "  XX   An error occurred. The transformation is incomplete!   XX\n" +
-           side + edge;
+    const std::string text = "  XX   An error occurred. The transformation is incomplete!   XX\n";
+    return "\n\n" + edge + side + text + side + edge;
 }
 
 bool Failed(const std::ostream& out) { return out.bad() || out.fail(); }

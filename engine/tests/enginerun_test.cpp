@@ -88,7 +88,8 @@ TEST_F(EngineRun, AFileRunLeftBeforeTheEndOfItsInputEndsWithTheBanner)
 TEST_F(EngineRun, ARedirectionLastsUntilTheRunIsFinished)
 {
     using Redirect = bool (CEngine_Cl::*)(const std::string&, bool, bool, bool);
-    for (const Redirect redirect : {&CEngine_Cl::RedirectOutput, &CEngine_Cl::RedirectOutputBinary}) {
+    for (const Redirect redirect :
+         {&CEngine_Cl::RedirectOutput, &CEngine_Cl::RedirectOutputBinary}) {
         Compile(kProject);
         CEngine_Cl& engine = *m_appl.GetEngine();
         EXPECT_TRUE(m_appl.NewTransformationStartScope());

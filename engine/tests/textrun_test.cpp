@@ -69,6 +69,9 @@ b
 [production p]
 )";
 
+// Test names in CTest show the row's name only.
+void PrintTo(const SEndRow& row, std::ostream* out) { *out << row.name; }
+
 class RunEnd : public RunTest, public ::testing::WithParamInterface<SEndRow> {};
 
 TEST_P(RunEnd, EndsWithItsCallbacksAndSuccess)
@@ -95,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         SEndRow{"ExitOkWithInputLeft", "A {{ out << 1; }} ( B EXIT OK )?", "a b a", "1",
                 "begin \nend\n", true},
         SEndRow{"UnopenableRedirection",
-                "A {{ out << 1; xState.RedirectOutput(\"/no-such-folder/x\", false, false); out << 2; }}",
+                "A {{ out << 1; xState.RedirectOutput(\"/no-such-folder/x\", false, false);"
+                " out << 2; }}",
                 "a", "1", "begin \nexception cannot open file\nend\n", false},
         SEndRow{"DivisionByZero", "A {{ int z = 0; out << 1; out << 1 / z; }}", "a", "1",
                 "begin \nexception Division by zero\nend\n", false}),
@@ -208,8 +212,10 @@ TEST_F(TextRun, ATreeRunLeavesItsDocumentUntilTheNextRunBegins)
     // release keeps the first run's elements out.
     EXPECT_TRUE(m_appl.TransformTextToTree("b", false, true, ""));
     EXPECT_EQ(document(), "<root><b/></root>");
+    CRunLog::Clear();
     EXPECT_FALSE(m_appl.TransformTextToTree("b c", false, true, ""));
-    EXPECT_EQ(CRunLog::Lines().size(), 7u) << CRunLog::Joined();
+    EXPECT_EQ(CRunLog::Joined(),
+              "begin \nmessage \"EOF\" expected in \"p\" 0 1 p Rep0_of_p 5 65\nend\n");
 }
 
 const std::string kCounter = R"([options]
@@ -318,6 +324,7 @@ TEST_F(TextRun, ARunWithoutAStartScopeFailsWithAReportedError)
     EXPECT_EQ(result, "");
     EXPECT_FALSE(success);
     EXPECT_EQ(CRunLog::Joined(), "exception no start scope for the run\n");
+    EXPECT_FALSE(m_appl.TransformTextToTree("a", false, true, ""));
 }
 
 }  // namespace

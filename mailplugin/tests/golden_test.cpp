@@ -34,7 +34,7 @@ std::string MaskStamps(const std::string& text)
 
 // Runs `command`; answers its exit status and fills `output` with its
 // standard output and error.
-int Run(const std::string& command, const std::string& outputFile, std::string& output)
+int RunCommand(const std::string& command, const std::string& outputFile, std::string& output)
 {
     const int status = std::system((command + " > '" + outputFile + "' 2>&1").c_str());
     output = ReadAll(outputFile);
@@ -56,11 +56,9 @@ TEST(GoldenRun, TheClassifierProjectJudgesEveryMailThroughTheRealEngine)
 
     std::string output;
     const std::string project = folder.File("classifier.mvp");
-    ASSERT_EQ(Run(std::string("'") + KIV_PACK_PROGRAM + "' '" + kGolden + "/classifier.mvs' -o '" +
-                      project + "'",
-                  folder.File("pack.out"), output),
-              0)
-        << output;
+    const std::string pack = std::string("'") + KIV_PACK_PROGRAM + "' '" + kGolden +
+                             "/classifier.mvs' -o '" + project + "'";
+    ASSERT_EQ(RunCommand(pack, folder.File("pack.out"), output), 0) << output;
 
     const std::string settings = folder.File("kivfilter.ini");
     const std::string log = folder.File("check.log");
@@ -74,7 +72,7 @@ TEST(GoldenRun, TheClassifierProjectJudgesEveryMailThroughTheRealEngine)
     std::string mails;
     for (const std::string& name : names) mails += "'" + name + "' ";
 
-    const int status = Run(std::string("'") + KIVFILTER_HOST + "' --plugin '" + plugins +
+    const int status = RunCommand(std::string("'") + KIVFILTER_HOST + "' --plugin '" + plugins +
                                "/libkivfilter.so' --settings '" + settings + "' --ini-folder '" +
                                folder.Path() + "/' " + mails,
                            folder.File("host.out"), output);

@@ -145,10 +145,8 @@ TEST_F(Preprocessing, APreprocessorNamingItselfStopsTheTextRun)
         EXPECT_NE(PreprocessingErrors(m_appl).find("Circular call of the preprocessor \"p\" | p\n"),
                   std::string::npos)
             << Dump(m_appl);
-        // The run stopped before it began; every level that stopped said so.
-        const std::vector<std::string>& lines = CRunLog::Lines();
-        ASSERT_FALSE(lines.empty());
-        for (const std::string& line : lines) EXPECT_EQ(line, kFailureMessage);
+        // The run stopped before it began; the top level says so once.
+        EXPECT_EQ(CRunLog::Joined(), std::string(kFailureMessage) + "\n");
     }
     // The first level is a sound project and is kept; only its own
     // preprocessing was refused.
@@ -184,7 +182,7 @@ TEST_F(Preprocessing, APreprocessorNamingItselfStopsTheFileRun)
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.back(), "fileerror " + source + " " + target + " Transformation failure");
     lines.pop_back();
-    for (const std::string& line : lines) EXPECT_EQ(line, kFailureMessage);
+    EXPECT_EQ(lines, std::vector<std::string>{kFailureMessage});
     EXPECT_EQ(CTempFolder::Read(target), "kept");
 }
 

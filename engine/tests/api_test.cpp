@@ -8,9 +8,11 @@
 
 #include <boost/filesystem.hpp>
 
+#include "engine/exports.h"
 #include "engine/tests/run_fixture.h"
 #include "foundation/whaterror.h"
 #include "runtime/message.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -30,6 +32,14 @@ public:
 
     std::function<void()> m_throw;
 };
+
+// Whether one of the captured log lines contains `name`.
+bool Logged(const CLogCapture& capture, const std::string& name)
+{
+    for (const std::string& line : capture.Lines())
+        if (line.find(name) != std::string::npos) return true;
+    return false;
+}
 
 class ApiTest : public ::testing::Test {
 protected:
@@ -61,20 +71,24 @@ TEST_F(ApiTest, TheConstructorMakesACommandLineProgram)
 TEST_F(ApiTest, ARelativeProjectIsFoundInTheHostProgramsFolder)
 {
     boost::filesystem::create_directory(m_folder.File("sub"));
-    const std::string path = kiv_appl_test::WriteProject(m_folder, "sub/p.mvp", kiv_appl_test::kConv);
+    kiv_appl_test::WriteProject(m_folder, "sub/p.mvp", kiv_appl_test::kConv);
     EXPECT_TRUE(m_api.LoadProject("sub/p.mvp"));
-    EXPECT_EQ(m_api.GetProjectPath(), path);
+    EXPECT_EQ(m_api.GetProjectPath(), m_folder.File("sub"));
     // An absolute path is taken as it is.
     CTempFolder other;
     const std::string elsewhere = kiv_appl_test::WriteProject(other, "p.mvp", kiv_appl_test::kConv);
     EXPECT_TRUE(m_api.LoadProject(elsewhere.c_str()));
-    EXPECT_EQ(m_api.GetProjectPath(), elsewhere);
+    EXPECT_EQ(m_api.GetProjectPath(), other.Path());
 }
 
 TEST_F(ApiTest, ADamagedProjectThrowsWhatErrorWithoutOnException)
 {
     const std::string path = m_folder.Write("p.mvp", "not a project file");
-    EXPECT_THROW(m_api.LoadProject(path.c_str()), CWhatError);
+    {
+        CLogCapture capture(/*errorLog=*/true);
+        EXPECT_THROW(m_api.LoadProject(path.c_str()), CWhatError);
+        EXPECT_TRUE(Logged(capture, "CMV_Api::LoadProject"));
+    }
     m_api.SetOnException(&CRunLog::OnException);
     EXPECT_FALSE(m_api.LoadProject(path.c_str()));
     EXPECT_EQ(CRunLog::Lines().size(), 1u) << CRunLog::Joined();
@@ -191,6 +205,22 @@ TEST_F(ApiTest, NullTextsCountAsEmpty)
     EXPECT_STREQ(m_api.GetConfigParam(), "");
     EXPECT_STREQ(m_api.GetTargetRoot(), "");
     EXPECT_STREQ(m_appl.GetSourceRoot(), "");
+}
+
+// The exports of this process's own holder: the version and command-line
+// ones open with a trace entry named like the interface object's operation.
+TEST(ApiExports, TheVersionAndCommandLineExportsAreTraced)
+{
+    CLogCapture capture(/*errorLog=*/false, /*traceLevel=*/0);
+    EXPECT_EQ(KivGetVersionMajor(), 1);
+    EXPECT_EQ(KivGetVersionMinor(), 7);
+    EXPECT_EQ(KivGetVersionRelease(), 5);
+    KivSetIsCommandlineProgram(true);
+    EXPECT_TRUE(KivIsCommandlineProgram());
+    for (const char* name : {"CMV_Api::GetVersionMajor", "CMV_Api::GetVersionMinor",
+                             "CMV_Api::GetVersionRelease", "CMV_Api::SetIsCommandlineProgram",
+                             "CMV_Api::IsCommandlineProgram"})
+        EXPECT_TRUE(Logged(capture, name)) << name;
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 // loads depends on it); every test starts from a fresh `_Init` and ends with
 // `_Free`. Callbacks write one line each into a process-wide log.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -384,6 +384,31 @@ TEST_F(Boundary, ACompilationWithoutStartRuleIsReportedAndClearsTheProject)
     EXPECT_EQ(Joined(), "exception No start rule set in project: p\n");
 }
 
+// The run gets the source as the host named it; the roots are the folders
+// of both paths taken against the current folder.
+TEST_F(Boundary, AFileRunWithABareSourceNameHasTheCurrentFolderAsSourceRoot)
+{
+    Compile(R"mvs([token A]
+a
+[production p]
+A {{ out << xState.SourceRoot() << "|" << xState.SourceName() << "|" << xState.TargetRoot(); }} EOF
+)mvs");
+    m_folder.Write("in.txt", "a");
+    boost::filesystem::create_directory(m_folder.File("out"));
+    E().SetOnException(&OnException);
+    E().SetOnFileError(&OnFileError);
+    std::string current;
+    bool done = false;
+    {
+        CCurrentFolder inFolder(m_folder.Path());
+        current = boost::filesystem::current_path().string();
+        done = E().TransformFile("in.txt", "out/x.txt", true, true, false, nullptr);
+    }
+    EXPECT_TRUE(done) << Joined();
+    EXPECT_EQ(CTempFolder::Read(m_folder.File("out/x.txt")),
+              current + "|in.txt|" + current + "/out");
+}
+
 // A script loop asks the continue function; one that throws something the
 // engine does not know ends the run as an unknown error.
 bool ThrowingContinue() { throw 42; }
@@ -391,6 +416,9 @@ bool ThrowingContinue() { throw 42; }
 TEST_F(Boundary, AForeignExceptionInARunIsAnUnknownErrorAndANullText)
 {
     EXPECT_EQ(E().SetContinueFn(&ThrowingContinue), &ThrowingContinue);
+    // The continue function belongs to the process: it outlives the objects.
+    E().Free();
+    E().Init();
     Compile(R"mvs([token A]
 a
 [production p]

@@ -27,22 +27,13 @@
 #include "persistence/optionsprojectglobal.h"
 #include "project/mvappldata.h"
 #include "project/mvtokenerror.h"
+#include "runtime/banner.h"
 #include "runtime/message.h"
 
 namespace {
 
 constexpr int32_t kProgressDone = 100;  // no progress between a new input and its run
 constexpr int32_t kProgressStart = 0;
-
-// The text that follows the output of a file run that did not finish:
-// two line ends and a box of five 64-character lines (327 characters).
-std::string IncompleteRunBanner()
-{
-    const std::string edge = "  " + std::string(62, 'X') + "\n";
-    const std::string side = "  XX" + std::string(58, ' ') + "XX\n";
-    const std::string text = "  XX   An error occurred. The transformation is incomplete!   XX\n";
-    return "\n\n" + edge + side + text + side + edge;
-}
 
 bool Failed(const std::ostream& out) { return out.bad() || out.fail(); }
 
@@ -272,7 +263,7 @@ bool CEngine_Cl::ExecuteToFile(bool* success, std::ostream& file)
         bool exitSuccess = false;
         Execute(success, &exitSuccess);
         file << m_out->str();
-        if (!ClFinish(success, exitSuccess)) file << IncompleteRunBanner();
+        if (!ClFinish(success, exitSuccess)) file << morva::kIncompleteBanner;
         if (m_parseState.HasMessages()) PrintMessages();
         return *success;
     });

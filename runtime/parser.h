@@ -18,6 +18,7 @@
 #include <exception>
 #include <string>
 
+#include "runtime/banner.h"
 #include "runtime/match.h"
 #include "runtime/message.h"
 #include "runtime/parsertables.h"
@@ -501,17 +502,6 @@ protected:
     using InclusionHook = int32_t (CMV_Parser::*)(State&, int32_t, const char*, const char*);
     using ErrorHook = void (CMV_Parser::*)(State&);
     using StandstillReport = void (CMV_Parser::*)(State&, const char*, const char*);
-
-
-    static constexpr char kIncompleteBanner[] =
-        "\n\n"
-        "  XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\n"
-        "  XX                                                          XX\n"
-        "  XX   An error occurred. The transformation is incomplete!   XX\n"
-        "  XX                                                          XX\n"
-        "  XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\n";
-    static_assert(sizeof kIncompleteBanner == 2 + 5 * (64 + 1) + 1,
-                  "two line feeds and five lines of 64 characters");
 
     // The outcome of a quiet match: whether it accepted, and the number it
     // compared (the one fetched again after a pending inclusion).

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "mailplugin/tests/hostrun.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -20,17 +20,8 @@ namespace fs = std::filesystem;
 
 const std::string kGolden = std::string(KIV_MAILPLUGIN_SOURCE_DIR) + "/tests/golden";
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::string MaskStamps(const std::string& text)
-{
-    static const std::regex stamp("[0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{2}");
-    return std::regex_replace(text, stamp, "STAMP");
-}
+using kiv_hostrun_test::MaskStamps;
+using kiv_hostrun_test::ReadAll;
 
 // Runs `command`; answers its exit status and fills `output` with its
 // standard output and error.

@@ -6,26 +6,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
+#include "mailplugin/tests/hostrun.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::string MaskStamps(const std::string& text)
-{
-    static const std::regex stamp("[0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{2}");
-    return std::regex_replace(text, stamp, "STAMP");
-}
+using kiv_hostrun_test::MaskStamps;
+using kiv_hostrun_test::ReadAll;
 
 class StandInHost : public ::testing::Test {
 protected:

@@ -225,7 +225,8 @@ public:
     // The source file into the input text; `*bom` set for a UTF-8 source
     // that begins with the byte-order mark.
     bool ReadInput(const std::string& source, const std::string& target, bool* bom);
-    // The run's target: UTF-8 through the engine's redirection, else the output file.
+    // The run's target, the output file (UTF-8 targets too: the run's output is
+    // already UTF-8 then).
     bool OpenFile(const std::string& path, bool append, bool bom);
     bool OpenOutputFile(const std::string& path, bool binary, bool append);
     // False when flushing or closing the output file failed.

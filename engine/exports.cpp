@@ -1,7 +1,289 @@
+// The exported C functions and the static holder behind them.
+//
+// Every forwarding export runs through `Forward`: without the interface object
+// it answers the neutral value at once; with it, whatever exception the
+// operation lets pass is handed to the kept `OnException` and answered with
+// the neutral value, so a C host never meets a C++ exception.
 #include "engine/exports.h"
 
-#include "persistence/engineversion.h"
+#include <exception>
+#include <string>
 
-int KivGetVersionMajor() { return engine_version::kMajor; }
-int KivGetVersionMinor() { return engine_version::kMinor; }
-int KivGetVersionRelease() { return engine_version::kRelease; }
+#include <boost/filesystem/operations.hpp>
+#include <boost/system/error_code.hpp>
+
+#include "foundation/trace.h"
+#include "persistence/engineversion.h"
+#include "runtime/message.h"
+
+namespace {
+
+constexpr const char* kUnknownError = "unknown error";
+constexpr const char* kProgramLink = "/proc/self/exe";
+
+// Made when the library is loaded, deleted when it is unloaded.
+CStaticApi g_static;
+
+// `text` to the kept `OnException`; a callback that throws is not asked again.
+void Report(const char* text)
+{
+    CMV_Api* api = g_static.GetApi();
+    if (api == nullptr || api->GetOnException() == nullptr) return;
+    try {
+        api->GetOnException()(text);
+    } catch (...) {
+    }
+}
+
+// `body(api)` with the interface object; `failed` without it or when an
+// exception leaves the body.
+template <typename Result, typename Body>
+Result Forward(Result failed, Body&& body)
+{
+    try {
+        CMV_Api* api = g_static.GetApi();
+        if (api == nullptr) return failed;
+        return body(*api);
+    } catch (const std::exception& error) {
+        Report(error.what());
+    } catch (const morva::CMV_Message& message) {
+        Report(message.GetText());
+    } catch (...) {
+        Report(kUnknownError);
+    }
+    return failed;
+}
+
+// The same for operations without result.
+template <typename Body>
+void ForwardVoid(Body&& body)
+{
+    Forward(false, [&](CMV_Api& api) {
+        body(api);
+        return true;
+    });
+}
+
+// The host program's executable, or empty when the link cannot be read.
+std::string HostProgramPath()
+{
+    boost::system::error_code error;
+    const boost::filesystem::path path = boost::filesystem::read_symlink(kProgramLink, error);
+    return error ? std::string() : path.string();
+}
+
+}  // namespace
+
+// ---- the holder -------------------------------------------------------------
+
+CStaticApi::CStaticApi() { Init(); }
+
+CStaticApi::~CStaticApi() { Free(); }
+
+void CStaticApi::Init()
+{
+    if (m_api || m_appl) return;
+    try {
+        const std::string path = HostProgramPath();
+        m_appl = std::make_unique<CMVAppl_Cl>(path, true);
+        m_api = std::make_unique<CMV_Api>(path.c_str(), m_appl.get());
+    } catch (...) {
+        // Loading the library must not end the process: without the objects
+        // every forwarding export answers false, 0 or null.
+        m_api.reset();
+        m_appl.reset();
+    }
+}
+
+void CStaticApi::Free()
+{
+    m_api.reset();
+    m_appl.reset();
+}
+
+// ---- the exports -------------------------------------------------------------
+
+void KivInit() { g_static.Init(); }
+
+void KivFree() { g_static.Free(); }
+
+CMV_Api* KivGetApi() { return g_static.GetApi(); }
+
+int KivGetVersionMajor()
+{
+    return Forward<int>(engine_version::kMajor, [](CMV_Api& api) {
+        return Traced("CMV_Api::GetVersionMajor", trace::kMethod,
+                      [&] { return api.GetProductVersionMajor(); });
+    });
+}
+
+int KivGetVersionMinor()
+{
+    return Forward<int>(engine_version::kMinor, [](CMV_Api& api) {
+        return Traced("CMV_Api::GetVersionMinor", trace::kMethod,
+                      [&] { return api.GetProductVersionMinor(); });
+    });
+}
+
+int KivGetVersionRelease()
+{
+    return Forward<int>(engine_version::kRelease, [](CMV_Api& api) {
+        return Traced("CMV_Api::GetVersionRelease", trace::kMethod,
+                      [&] { return api.GetProductVersionRelease(); });
+    });
+}
+
+bool KivIsCommandlineProgram()
+{
+    return Forward(false, [](CMV_Api& api) {
+        return Traced("CMV_Api::IsCommandlineProgram", trace::kMethod,
+                      [&] { return api.IsCommandlineProgram(); });
+    });
+}
+
+void KivSetIsCommandlineProgram(bool value)
+{
+    ForwardVoid([&](CMV_Api& api) {
+        Traced("CMV_Api::SetIsCommandlineProgram", trace::kMethod,
+               [&] { api.SetIsCommandlineProgram(value); });
+    });
+}
+
+void KivSetOnBeginDocument(OnBeginDocumentFn callback)
+{
+    ForwardVoid([&](CMV_Api& api) { api.SetOnBeginDocument(callback); });
+}
+
+void KivSetOnEndDocument(OnEndDocumentFn callback)
+{
+    ForwardVoid([&](CMV_Api& api) { api.SetOnEndDocument(callback); });
+}
+
+void KivSetOnEnterProduction(OnEnterProductionFn callback)
+{
+    ForwardVoid([&](CMV_Api& api) { api.SetOnEnterProduction(callback); });
+}
+
+void KivSetOnExitProduction(OnExitProductionFn callback)
+{
+    ForwardVoid([&](CMV_Api& api) { api.SetOnExitProduction(callback); });
+}
+
+void KivSetOnAcceptToken(OnAcceptTokenFn callback)
+{
+    ForwardVoid([&](CMV_Api& api) { api.SetOnAcceptToken(callback); });
+}
+
+void KivSetOnBeginBranch(OnBeginBranchFn callback)
+{
+    ForwardVoid([&](CMV_Api& api) { api.SetOnBeginBranch(callback); });
+}
+
+void KivSetOnEndBranch(OnEndBranchFn callback)
+{
+    ForwardVoid([&](CMV_Api& api) { api.SetOnEndBranch(callback); });
+}
+
+void KivSetOnParserMessage(OnParserMessageFn callback)
+{
+    ForwardVoid([&](CMV_Api& api) { api.SetOnParserMessage(callback); });
+}
+
+void KivSetOnException(OnExceptionFn callback)
+{
+    ForwardVoid([&](CMV_Api& api) { api.SetOnException(callback); });
+}
+
+void KivSetOnFileSuccess(OnFileSuccessFn callback)
+{
+    ForwardVoid([&](CMV_Api& api) { api.SetOnFileSuccess(callback); });
+}
+
+void KivSetOnFileError(OnFileErrorFn callback)
+{
+    ForwardVoid([&](CMV_Api& api) { api.SetOnFileError(callback); });
+}
+
+bool KivLoadProject(const char* path)
+{
+    return Forward(false, [&](CMV_Api& api) { return api.LoadProject(path); });
+}
+
+bool KivCompileProject()
+{
+    return Forward(false, [](CMV_Api& api) { return api.CompileProject(); });
+}
+
+void KivSetSourceRoot(const char* root)
+{
+    ForwardVoid([&](CMV_Api& api) { api.SetSourceRoot(root); });
+}
+
+void KivSetTargetRoot(const char* root)
+{
+    ForwardVoid([&](CMV_Api& api) { api.SetTargetRoot(root); });
+}
+
+void KivSetConfigParam(const char* text)
+{
+    ForwardVoid([&](CMV_Api& api) { api.SetConfigParam(text); });
+}
+
+bool KivTransformToFileN2One(const char* source, const char* target, bool newScope,
+                             bool lastInput, const char* extra)
+{
+    return Forward(false, [&](CMV_Api& api) {
+        return api.TransformToFileN2One(source, target, newScope, lastInput, extra);
+    });
+}
+
+bool KivTransformToFileOne2One(const char* source, const char* target, const char* extra)
+{
+    return Forward(false,
+                   [&](CMV_Api& api) { return api.TransformToFileOne2One(source, target, extra); });
+}
+
+bool KivBackupTransform(const char* source, const char* backup, const char* target,
+                        const char* extra)
+{
+    return Forward(false, [&](CMV_Api& api) {
+        return api.BackupTransform(source, backup, target, extra);
+    });
+}
+
+bool KivTransformFile(const char* source, const char* target, bool newScope, bool lastInput,
+                      bool append, const char* extra)
+{
+    return Forward(false, [&](CMV_Api& api) {
+        return api.TransformFile(source, target, newScope, lastInput, append, extra);
+    });
+}
+
+const char* KivTransformTextToText(const char* text, bool newScope, bool lastInput,
+                                   const char* extra)
+{
+    return Forward<const char*>(nullptr, [&](CMV_Api& api) {
+        return api.TransformTextToText(text, newScope, lastInput, extra);
+    });
+}
+
+bool KivTransformTextToTree(const char* text, bool newScope, bool lastInput, const char* extra)
+{
+    return Forward(false, [&](CMV_Api& api) {
+        return api.TransformTextToTree(text, newScope, lastInput, extra);
+    });
+}
+
+void KivEnableActions(bool on)
+{
+    ForwardVoid([&](CMV_Api& api) { api.EnableActions(on); });
+}
+
+ContinueFn KivSetContinueFn(ContinueFn function)
+{
+    try {
+        return SetContinueFunction(function);
+    } catch (...) {
+        return nullptr;
+    }
+}

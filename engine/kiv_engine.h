@@ -9,8 +9,8 @@
    _TransformTextToText, _TransformTextToTree or _Free. No exception leaves
    an export: a failure is reported through the callbacks and answered with
    false, 0 or NULL. Between _Free and the next _Init every export but
-   _Init and the three version queries does nothing and answers false, 0
-   or NULL.
+   _Init, _SetContinueFn and the three version queries does nothing and
+   answers false, 0 or NULL; the versions are always 1.7.5.
 
    The number before each export is its fixed ordinal. */
 #ifndef KIV_ENGINE_H
@@ -53,7 +53,9 @@ typedef bool (*KivContinueFn)(void);
 
 /*  1 */ void _Init(void);
 /*  2 */ void _Free(void);
-/*  3 */ void* _MV_Get_Api(void); /* the C++ interface object CMV_Api*, or NULL */
+/*  3 The C++ interface object (CMV_Api*, engine/api.h), or NULL; a C++ host
+      that calls it must be built with the same compiler. */
+void* _MV_Get_Api(void);
 /*  4 */ int _GetVersionMajor(void);
 /*  5 */ int _GetVersionMinor(void);
 /*  6 */ int _GetVersionRelease(void);

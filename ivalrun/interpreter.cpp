@@ -106,9 +106,15 @@ itp::CScopeBase* CIvalInterpreter::ExecuteDeclaration(const std::string& name, u
                                                       const std::vector<itp::CExpression*>*,
                                                       itp::CScopeBase*)
 {
+    CClassScope& classScope = m_core.GetClassScope();
+    // A function without a result (an empty return type means `void`) is
+    // declared by name only; its definition takes the place right after.
+    if (type == kVoid || type == kUndefined) {
+        classScope.AddMember(name, m_core.GetVoid());
+        return &classScope;
+    }
     if (!IsImplementedVariableType(type))
         RaiseError(kNotImplemented, 0, 0, "", "", itp::TypeName(type));
-    CClassScope& classScope = m_core.GetClassScope();
     classScope.AddMember(name, itp::CVariable(MakeDefaultValue(type), false));
     return &classScope;
 }

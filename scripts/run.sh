@@ -6,4 +6,4 @@ set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build="$src/build/release"
 "$src/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_TESTS=OFF
-"$build/tools/kiv_version" "$@"
+"$build/tools/morvane" --version

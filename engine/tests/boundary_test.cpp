@@ -1,0 +1,494 @@
+// The engine library as a host meets it: this program links none of the
+// engine's objects, loads libkiv_engine.so with dlopen and binds all 32
+// exports by name through the pointer types of the public C header.
+//
+// The library is loaded once and never unloaded (the interpreter plug-in it
+// loads depends on it); every test starts from a fresh `_Init` and ends with
+// `_Free`. Callbacks write one line each into a process-wide log.
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+
+#include "engine/api.h"
+#include "engine/kiv_engine.h"
+#include "tests/support/mvp_writer.h"
+#include "tests/support/temp_folder.h"
+#include "tools/projectsource.h"
+
+namespace {
+
+// The 32 exports, bound by name.
+struct SEngine {
+    KivInitFn Init;
+    KivFreeFn Free;
+    KivGetApiFn GetApi;
+    KivGetVersionFn GetVersionMajor;
+    KivGetVersionFn GetVersionMinor;
+    KivGetVersionFn GetVersionRelease;
+    KivIsCommandlineProgramFn IsCommandlineProgram;
+    KivSetIsCommandlineProgramFn SetIsCommandlineProgram;
+    KivSetOnBeginDocumentFn SetOnBeginDocument;
+    KivSetOnEndDocumentFn SetOnEndDocument;
+    KivSetOnEnterProductionFn SetOnEnterProduction;
+    KivSetOnExitProductionFn SetOnExitProduction;
+    KivSetOnAcceptTokenFn SetOnAcceptToken;
+    KivSetOnBeginBranchFn SetOnBeginBranch;
+    KivSetOnEndBranchFn SetOnEndBranch;
+    KivSetOnParserMessageFn SetOnParserMessage;
+    KivSetOnExceptionFn SetOnException;
+    KivSetOnFileSuccessFn SetOnFileSuccess;
+    KivSetOnFileErrorFn SetOnFileError;
+    KivLoadProjectFn LoadProject;
+    KivCompileProjectFn CompileProject;
+    KivSetTextFn SetSourceRoot;
+    KivSetTextFn SetTargetRoot;
+    KivSetTextFn SetConfigParam;
+    KivTransformToFileN2OneFn TransformToFileN2One;
+    KivTransformToFileOne2OneFn TransformToFileOne2One;
+    KivBackupTransformFn BackupTransform;
+    KivTransformFileFn TransformFile;
+    KivTransformTextToTextFn TransformTextToText;
+    KivTransformTextToTreeFn TransformTextToTree;
+    KivEnableActionsFn EnableActions;
+    KivSetContinueFnFn SetContinueFn;
+};
+
+template <typename Fn>
+void Bind(void* library, const char* name, Fn& target)
+{
+    void* symbol = dlsym(library, name);
+    if (symbol == nullptr) throw std::runtime_error(std::string("missing export ") + name);
+    target = reinterpret_cast<Fn>(symbol);
+}
+
+const SEngine& Engine()
+{
+    static const SEngine engine = [] {
+        void* library = dlopen(KIV_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) throw std::runtime_error(dlerror());
+        SEngine e{};
+        Bind(library, "_Init", e.Init);
+        Bind(library, "_Free", e.Free);
+        Bind(library, "_MV_Get_Api", e.GetApi);
+        Bind(library, "_GetVersionMajor", e.GetVersionMajor);
+        Bind(library, "_GetVersionMinor", e.GetVersionMinor);
+        Bind(library, "_GetVersionRelease", e.GetVersionRelease);
+        Bind(library, "_IsCommandlineProgram", e.IsCommandlineProgram);
+        Bind(library, "_SetIsCommandlineProgram", e.SetIsCommandlineProgram);
+        Bind(library, "_SetOnBeginDocument", e.SetOnBeginDocument);
+        Bind(library, "_SetOnEndDocument", e.SetOnEndDocument);
+        Bind(library, "_SetOnEnterProduction", e.SetOnEnterProduction);
+        Bind(library, "_SetOnExitProduction", e.SetOnExitProduction);
+        Bind(library, "_SetOnAcceptToken", e.SetOnAcceptToken);
+        Bind(library, "_SetOnBeginBranch", e.SetOnBeginBranch);
+        Bind(library, "_SetOnEndBranch", e.SetOnEndBranch);
+        Bind(library, "_SetOnParserMessage", e.SetOnParserMessage);
+        Bind(library, "_SetOnException", e.SetOnException);
+        Bind(library, "_SetOnFileSuccess", e.SetOnFileSuccess);
+        Bind(library, "_SetOnFileError", e.SetOnFileError);
+        Bind(library, "_LoadProject", e.LoadProject);
+        Bind(library, "_CompileProject", e.CompileProject);
+        Bind(library, "_SetSourceRoot", e.SetSourceRoot);
+        Bind(library, "_SetTargetRoot", e.SetTargetRoot);
+        Bind(library, "_SetConfigParam", e.SetConfigParam);
+        Bind(library, "_TransformToFileN2One", e.TransformToFileN2One);
+        Bind(library, "_TransformToFileOne2One", e.TransformToFileOne2One);
+        Bind(library, "_BackupTransform", e.BackupTransform);
+        Bind(library, "_TransformFile", e.TransformFile);
+        Bind(library, "_TransformTextToText", e.TransformTextToText);
+        Bind(library, "_TransformTextToTree", e.TransformTextToTree);
+        Bind(library, "_EnableActions", e.EnableActions);
+        Bind(library, "_SetContinueFn", e.SetContinueFn);
+        return e;
+    }();
+    return engine;
+}
+
+// ---- the host's callbacks --------------------------------------------------
+
+std::vector<std::string>& Log()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+std::string Joined()
+{
+    std::string text;
+    for (const std::string& line : Log()) text += line + "\n";
+    return text;
+}
+
+void OnBeginDocument(const char* name) { Log().push_back(std::string("begin ") + name); }
+void OnEndDocument() { Log().push_back("end"); }
+void OnEnterProduction(const char* name, int) { Log().push_back(std::string("enter ") + name); }
+void OnExitProduction() { Log().push_back("exit"); }
+void OnAcceptToken(const char* node, int, int scanStart, int start, int end, int skip)
+{
+    Log().push_back(std::string("token ") + node + " " + std::to_string(scanStart) + " " +
+                    std::to_string(start) + " " + std::to_string(end) + " " +
+                    std::to_string(skip));
+}
+void OnBeginBranch(const char* name, int kind)
+{
+    Log().push_back(std::string("branch ") + name + " " + std::to_string(kind));
+}
+void OnEndBranch() { Log().push_back("endbranch"); }
+void OnParserMessage(const char* text, int, int, const char*, const char*, int kind, int)
+{
+    Log().push_back(std::string("message ") + text + " " + std::to_string(kind));
+}
+void OnException(const char* text) { Log().push_back(std::string("exception ") + text); }
+void OnFileSuccess(const char* source, const char* target, const char* text)
+{
+    Log().push_back(std::string("filesuccess ") + source + " " + target + " " + text);
+}
+void OnFileError(const char* source, const char* target, const char* text)
+{
+    Log().push_back(std::string("fileerror ") + source + " " + target + " " + text);
+}
+
+void AttachAll(const SEngine& e)
+{
+    e.SetOnBeginDocument(&OnBeginDocument);
+    e.SetOnEndDocument(&OnEndDocument);
+    e.SetOnEnterProduction(&OnEnterProduction);
+    e.SetOnExitProduction(&OnExitProduction);
+    e.SetOnAcceptToken(&OnAcceptToken);
+    e.SetOnBeginBranch(&OnBeginBranch);
+    e.SetOnEndBranch(&OnEndBranch);
+    e.SetOnParserMessage(&OnParserMessage);
+    e.SetOnException(&OnException);
+    e.SetOnFileSuccess(&OnFileSuccess);
+    e.SetOnFileError(&OnFileError);
+}
+
+// Each token echoes itself in brackets; the configuration parameter comes first.
+constexpr char kEcho[] = R"mvs([options]
+IgnoreChars = " "
+[token A]
+a
+[token B]
+b
+[production p]
+{{ out << "(" << xState.ConfigParam() << ")"; }}
+( A {{ out << "<" << xState.str() << ">"; }} | B {{ out << "[" << xState.str() << "]"; }} )* EOF
+)mvs";
+
+class Boundary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Log().clear();
+        E().SetContinueFn(nullptr);
+        E().Init();
+    }
+    void TearDown() override
+    {
+        E().Free();
+        E().SetContinueFn(nullptr);
+    }
+
+    static const SEngine& E() { return Engine(); }
+    // The interface object, used through its virtual operations only: this
+    // program has none of the library's type information.
+    static CMV_ApiAbs* Api() { return static_cast<CMV_Api*>(E().GetApi()); }
+
+    // The project file of `source` as `name` in `folder`; answers its path.
+    static std::string Write(const std::string& folder, const std::string& name,
+                             std::string_view source)
+    {
+        const SProjectSource read = ReadProjectSource(source, "Project");
+        EXPECT_TRUE(read.errors.empty()) << (read.errors.empty() ? "" : read.errors.front().text);
+        const std::string path = folder + "/" + name;
+        std::ofstream(path, std::ios::binary) << CMvpWriter().ProjectFile(read.file).Bytes();
+        return path;
+    }
+
+    // Writes, loads and compiles `source` as "p.mvp"; the log is emptied after.
+    void Compile(std::string_view source)
+    {
+        ASSERT_TRUE(E().LoadProject(Write(m_folder.Path(), "p.mvp", source).c_str())) << Joined();
+        E().SetOnException(&OnException);
+        ASSERT_TRUE(E().CompileProject()) << Joined();
+        E().SetOnException(nullptr);
+        Log().clear();
+    }
+
+    CTempFolder m_folder;
+};
+
+// Restores the current folder when it goes.
+class CCurrentFolder {
+public:
+    explicit CCurrentFolder(const std::string& folder) : m_old(boost::filesystem::current_path())
+    {
+        boost::filesystem::current_path(folder);
+    }
+    ~CCurrentFolder() { boost::filesystem::current_path(m_old); }
+    CCurrentFolder(const CCurrentFolder&) = delete;
+    CCurrentFolder& operator=(const CCurrentFolder&) = delete;
+
+private:
+    boost::filesystem::path m_old;
+};
+
+TEST_F(Boundary, InitTwiceKeepsTheObjectsAndFreeTwiceIsHarmless)
+{
+    void* api = E().GetApi();
+    ASSERT_NE(api, nullptr);
+    E().SetIsCommandlineProgram(false);
+    E().Init();
+    EXPECT_EQ(E().GetApi(), api);
+    EXPECT_FALSE(E().IsCommandlineProgram());
+    E().Free();
+    E().Free();
+    EXPECT_EQ(E().GetApi(), nullptr);
+}
+
+TEST_F(Boundary, InitAfterFreeStartsAfreshWithoutTheOldCallbacks)
+{
+    AttachAll(E());
+    E().SetIsCommandlineProgram(false);
+    E().SetConfigParam("old");
+    E().Free();
+    E().Init();
+    ASSERT_NE(E().GetApi(), nullptr);
+    EXPECT_TRUE(E().IsCommandlineProgram());
+    EXPECT_STREQ(Api()->GetConfigParam(), "");
+    // Neither the compilation's failure nor the run reaches the old callbacks.
+    EXPECT_TRUE(E().LoadProject(Write(m_folder.Path(), "p.mvp", kEcho).c_str()));
+    EXPECT_TRUE(E().CompileProject());
+    EXPECT_STREQ(E().TransformTextToText("a", true, true, nullptr), "()<a>");
+    EXPECT_FALSE(E().LoadProject(m_folder.File("missing.mvp").c_str()));
+    EXPECT_EQ(Joined(), "");
+}
+
+TEST_F(Boundary, TheVersionIs175WithAndWithoutTheObjects)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(E().GetVersionMajor(), 1);
+        EXPECT_EQ(E().GetVersionMinor(), 7);
+        EXPECT_EQ(E().GetVersionRelease(), 5);
+        E().Free();
+    }
+}
+
+TEST_F(Boundary, TheCommandLineFlagIsTrueUntilTheHostClearsItAndSurvivesAnotherProject)
+{
+    EXPECT_TRUE(E().IsCommandlineProgram());
+    E().SetIsCommandlineProgram(false);
+    EXPECT_FALSE(E().IsCommandlineProgram());
+    Compile(kEcho);
+    EXPECT_TRUE(E().LoadProject(Write(m_folder.Path(), "q.mvp", kEcho).c_str()));
+    EXPECT_FALSE(E().IsCommandlineProgram());
+}
+
+// The interface object's operations are called through its virtual table,
+// in the order the library's binary interface fixes.
+TEST_F(Boundary, TheInterfaceObjectAnswersThroughItsVirtualOperations)
+{
+    CMV_ApiAbs* api = Api();
+    EXPECT_EQ(api->GetProductVersionMajor(), 1);
+    EXPECT_EQ(api->GetProductVersionMinor(), 7);
+    EXPECT_EQ(api->GetProductVersionRelease(), 5);
+    api->SetIsCommandlineProgram(false);
+    EXPECT_FALSE(api->IsCommandlineProgram());
+    EXPECT_FALSE(E().IsCommandlineProgram());
+    const std::string path = Write(m_folder.Path(), "p.mvp", kEcho);
+    EXPECT_TRUE(api->LoadProject(path.c_str()));
+    EXPECT_EQ(api->GetProjectPath(), m_folder.Path());
+    EXPECT_TRUE(api->CompileProject());
+    api->SetTargetRoot("t");
+    EXPECT_STREQ(api->GetTargetRoot(), "t");
+    api->SetConfigParam("c");
+    EXPECT_STREQ(api->GetConfigParam(), "c");
+    api->SetOnBeginDocument(&OnBeginDocument);
+    api->SetOnEndDocument(&OnEndDocument);
+    EXPECT_STREQ(api->TransformTextToText("b", true, true, ""), "(c)[b]");
+    EXPECT_TRUE(api->TransformTextToTree("a", true, true, ""));
+    EXPECT_EQ(Joined(), "begin \nend\nbegin \nend\n");
+}
+
+TEST_F(Boundary, NullTextsCountAsEmpty)
+{
+    Compile(kEcho);
+    E().SetConfigParam("x");
+    E().SetConfigParam(nullptr);
+    E().SetSourceRoot(nullptr);
+    E().SetTargetRoot(nullptr);
+    EXPECT_STREQ(Api()->GetTargetRoot(), "");
+    EXPECT_STREQ(E().TransformTextToText(nullptr, true, true, nullptr), "()");
+    EXPECT_TRUE(E().TransformTextToTree(nullptr, true, true, nullptr));
+}
+
+TEST_F(Boundary, AMissingProjectWithoutCallbacksIsFalseAndSilent)
+{
+    EXPECT_FALSE(E().LoadProject(m_folder.File("missing.mvp").c_str()));
+    EXPECT_FALSE(E().CompileProject());
+}
+
+TEST_F(Boundary, ADamagedProjectWithoutOnExceptionIsFalseWithoutAnException)
+{
+    const std::string path = m_folder.Write("p.mvp", "not a project file");
+    EXPECT_FALSE(E().LoadProject(path.c_str()));
+    // The interface object itself lets the read error pass.
+    CMV_ApiAbs* api = Api();
+    EXPECT_THROW(api->LoadProject(path.c_str()), std::runtime_error);
+    // With the callback the export reports it.
+    E().SetOnException(&OnException);
+    EXPECT_FALSE(E().LoadProject(path.c_str()));
+    EXPECT_EQ(Log().size(), 1u) << Joined();
+}
+
+TEST_F(Boundary, ARelativeProjectNameIsTakenAgainstTheProgramsFolder)
+{
+    const boost::filesystem::path program = boost::filesystem::read_symlink("/proc/self/exe");
+    const std::string sub = boost::filesystem::unique_path("kiv-boundary-%%%%-%%%%").string();
+    const std::string programSub = (program.parent_path() / sub).string();
+    boost::filesystem::create_directory(programSub);
+    const std::string path = Write(programSub, "p.mvp", kEcho);
+    // The current folder holds a damaged file under the same relative name.
+    boost::filesystem::create_directory(m_folder.File(sub));
+    m_folder.Write(sub + "/p.mvp", "not a project file");
+    bool loaded = false;
+    {
+        CCurrentFolder current(m_folder.Path());
+        loaded = E().LoadProject((sub + "/p.mvp").c_str());
+    }
+    const bool compiled = loaded && E().CompileProject();
+    boost::filesystem::remove_all(programSub);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(Api()->GetProjectPath(), programSub);
+    EXPECT_TRUE(compiled);
+}
+
+TEST_F(Boundary, ACompilationWithoutStartRuleIsReportedAndClearsTheProject)
+{
+    E().SetOnException(&OnException);
+    const std::string path = Write(m_folder.Path(), "p.mvp", "[token A]\na\n[production q]\nA\n");
+    ASSERT_TRUE(E().LoadProject(path.c_str()));
+    EXPECT_FALSE(E().CompileProject());
+    EXPECT_EQ(Joined(), "exception No start rule set in project: p\n");
+    // The project is gone; only its name stays for the report.
+    Log().clear();
+    EXPECT_FALSE(E().CompileProject());
+    EXPECT_EQ(Joined(), "exception No start rule set in project: p\n");
+}
+
+// The run gets the source as the host named it; the roots are the folders
+// of both paths taken against the current folder.
+TEST_F(Boundary, AFileRunWithABareSourceNameHasTheCurrentFolderAsSourceRoot)
+{
+    Compile(R"mvs([token A]
+a
+[production p]
+A {{ out << xState.SourceRoot() << "|" << xState.SourceName() << "|" << xState.TargetRoot(); }} EOF
+)mvs");
+    m_folder.Write("in.txt", "a");
+    boost::filesystem::create_directory(m_folder.File("out"));
+    E().SetOnException(&OnException);
+    E().SetOnFileError(&OnFileError);
+    std::string current;
+    bool done = false;
+    {
+        CCurrentFolder inFolder(m_folder.Path());
+        current = boost::filesystem::current_path().string();
+        done = E().TransformFile("in.txt", "out/x.txt", true, true, false, nullptr);
+    }
+    EXPECT_TRUE(done) << Joined();
+    EXPECT_EQ(CTempFolder::Read(m_folder.File("out/x.txt")),
+              current + "|in.txt|" + current + "/out");
+}
+
+// A script loop asks the continue function; one that throws something the
+// engine does not know ends the run as an unknown error.
+bool ThrowingContinue() { throw 42; }
+
+TEST_F(Boundary, AForeignExceptionInARunIsAnUnknownErrorAndANullText)
+{
+    EXPECT_EQ(E().SetContinueFn(&ThrowingContinue), &ThrowingContinue);
+    // The continue function belongs to the process: it outlives the objects.
+    E().Free();
+    E().Init();
+    Compile(R"mvs([token A]
+a
+[production p]
+A {{ int n = 0; while (n < 1000) { n += 1; } out << n; }} EOF
+)mvs");
+    E().SetOnException(&OnException);
+    EXPECT_EQ(E().TransformTextToText("a", true, true, ""), nullptr);
+    EXPECT_EQ(Joined(), "exception unknown error\n");
+}
+
+TEST_F(Boundary, EveryExportAfterFreeAnswersFalseZeroOrNull)
+{
+    AttachAll(E());
+    E().Free();
+    EXPECT_EQ(E().GetApi(), nullptr);
+    EXPECT_FALSE(E().IsCommandlineProgram());
+    E().SetIsCommandlineProgram(true);
+    AttachAll(E());
+    E().SetSourceRoot("s");
+    E().SetTargetRoot("t");
+    E().SetConfigParam("c");
+    E().EnableActions(false);
+    const std::string path = Write(m_folder.Path(), "p.mvp", kEcho);
+    EXPECT_FALSE(E().LoadProject(path.c_str()));
+    EXPECT_FALSE(E().CompileProject());
+    const std::string source = m_folder.Write("in.txt", "a");
+    const std::string target = m_folder.File("out.txt");
+    EXPECT_FALSE(E().TransformToFileN2One(source.c_str(), target.c_str(), true, true, ""));
+    EXPECT_FALSE(E().TransformToFileOne2One(source.c_str(), target.c_str(), ""));
+    EXPECT_FALSE(E().BackupTransform(source.c_str(), m_folder.File("b.txt").c_str(),
+                                     target.c_str(), ""));
+    EXPECT_FALSE(E().TransformFile(source.c_str(), target.c_str(), true, true, false, ""));
+    EXPECT_EQ(E().TransformTextToText("a", true, true, ""), nullptr);
+    EXPECT_FALSE(E().TransformTextToTree("a", true, true, ""));
+    EXPECT_EQ(Joined(), "");
+    EXPECT_FALSE(boost::filesystem::exists(target));
+}
+
+// One run with every event: the start production, a call, an option and a
+// token of each kind.
+TEST_F(Boundary, TheCallbacksArriveInTheOrderOfTheRun)
+{
+    Compile(R"mvs([options]
+IgnoreChars = " "
+[token A]
+a
+[token B]
+b
+[production p]
+A ( B )? q EOF
+[production q]
+A
+)mvs");
+    AttachAll(E());
+    E().SetOnException(&OnException);
+    EXPECT_STREQ(E().TransformTextToText("a b a", true, true, ""), "");
+    // Token lines: node, start of the skipped text, token start and end, skip flag.
+    EXPECT_EQ(Joined(),
+              "begin \n"
+              "enter p\n"
+              "token A 0 0 1 0\n"
+              "branch Opt0_of_p 3\n"
+              "token B 1 2 3 0\n"
+              "endbranch\n"
+              "enter q\n"
+              "token A 3 4 5 0\n"
+              "exit\n"
+              "token EOF 5 5 5 0\n"
+              "exit\n"
+              "end\n");
+}
+
+}  // namespace

@@ -1,0 +1,683 @@
+// morvane: the command-line host of the engine library. It transforms a text
+// or a file with a project, or only checks that a project compiles:
+//
+//   morvane -p PROJECT [-i FILE | -t TEXT] [-o FILE] [--append] [--config TEXT]
+//           [--extra TEXT] [--no-actions] [--check] [--events] [--version] [--help]
+//
+// Data flow: the arguments are read; libkiv_engine.so is loaded with dlopen
+// (found through the program's run path, the library folder next to its own
+// folder) and the exports used here are bound by name through the public C
+// header only; a ".mvs" source is packed into a temporary project file; the
+// project is loaded and compiled; then either `_TransformFile` runs (with -i
+// and -o; in a fresh start scope unless it appends) or `_TransformTextToText`
+// runs in a fresh start scope over the text of -t, -i or standard input, its
+// result going to standard output or -o.
+//
+// Every path handed to the engine is made absolute against the current folder
+// here, because the engine takes a relative project path against the host
+// program's folder, not the current one.
+//
+// A text run answers its output even when the run failed, so the host learns
+// of a failure from the callbacks: an error-kind parser message, or an
+// exception other than the note that text runs cannot write UTF-8.
+//
+// Exit codes: 0 success, 1 the run failed, 2 wrong usage, 3 the project could
+// not be read or compiled, 4 the engine library could not be loaded or is not
+// the version this host was built for. Messages go to standard error.
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/kiv_engine.h"
+#include "tests/support/mvp_writer.h"
+#include "tools/atomicfile.h"
+#include "tools/projectsource.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class EExit {
+    Success = 0,        // the project compiled and the run succeeded
+    RunFailed = 1,      // the run, its input or its output failed
+    WrongUsage = 2,     // the arguments do not fit the usage line
+    ProjectFailed = 3,  // the project could not be read, packed, loaded or compiled
+    EngineFailed = 4,   // libkiv_engine.so could not be loaded, bound, or has another version
+};
+
+constexpr char kUsage[] =
+    "usage: morvane -p PROJECT [-i FILE | -t TEXT] [-o FILE] [--append] [--config TEXT] "
+    "[--extra TEXT] [--no-actions] [--check] [--events] [--version] [--help]";
+constexpr char kHelp[] =
+    "  -p PROJECT     the project: a project file (.mvp) or a project source (.mvs)\n"
+    "  -i FILE        the input file (default: standard input)\n"
+    "  -t TEXT        the input text\n"
+    "  -o FILE        the output file (default: standard output)\n"
+    "  --append       append to the output file\n"
+    "  --config TEXT  the configuration parameter of the runs\n"
+    "  --extra TEXT   the extra parameter of the run\n"
+    "  --no-actions   run the grammar without its actions\n"
+    "  --check        load and compile the project only\n"
+    "  --events       print every event of the engine on standard error\n"
+    "  --version      print the host's and the engine's version\n"
+    "  --help         print this text\n"
+    "Exit codes: 0 success, 1 the run failed, 2 wrong usage, 3 the project could not be\n"
+    "read or compiled, 4 the engine library could not be loaded or has another version.\n";
+
+constexpr char kEngineLibrary[] = "libkiv_engine.so";
+constexpr int kVersionMajor = 1;
+constexpr int kVersionMinor = 7;
+constexpr int kVersionRelease = 5;
+constexpr char kSourceExtension[] = ".mvs";
+constexpr char kProjectExtension[] = ".mvp";
+// A note of text runs into a UTF-8 target: the run goes on and succeeds.
+constexpr std::string_view kUtf8Note =
+    "UTF8 encoding isn't supported for the TMorvaneString component";
+// Parser-message kinds that mean the run failed: failed exit, error, parse
+// error, semantic error (1 successful exit and 3 warning do not).
+constexpr int kFailedExit = 2;
+constexpr int kError = 4;
+constexpr int kParseError = 5;
+constexpr int kSemanticError = 6;
+
+struct SOptions {
+    std::string project;  // as given; empty when not given
+    std::optional<std::string> inputFile;
+    std::optional<std::string> inputText;
+    std::optional<std::string> output;
+    std::optional<std::string> config;
+    std::string extra;
+    bool append = false;
+    bool noActions = false;
+    bool check = false;
+    bool events = false;
+    bool version = false;
+    bool help = false;
+};
+
+// The exports this host calls, bound by name.
+struct SEngine {
+    KivFreeFn free = nullptr;
+    KivGetVersionFn versionMajor = nullptr;
+    KivGetVersionFn versionMinor = nullptr;
+    KivGetVersionFn versionRelease = nullptr;
+    KivSetOnBeginDocumentFn setOnBeginDocument = nullptr;
+    KivSetOnEndDocumentFn setOnEndDocument = nullptr;
+    KivSetOnEnterProductionFn setOnEnterProduction = nullptr;
+    KivSetOnExitProductionFn setOnExitProduction = nullptr;
+    KivSetOnAcceptTokenFn setOnAcceptToken = nullptr;
+    KivSetOnBeginBranchFn setOnBeginBranch = nullptr;
+    KivSetOnEndBranchFn setOnEndBranch = nullptr;
+    KivSetOnParserMessageFn setOnParserMessage = nullptr;
+    KivSetOnExceptionFn setOnException = nullptr;
+    KivSetOnFileSuccessFn setOnFileSuccess = nullptr;
+    KivSetOnFileErrorFn setOnFileError = nullptr;
+    KivLoadProjectFn loadProject = nullptr;
+    KivCompileProjectFn compileProject = nullptr;
+    KivSetTextFn setConfigParam = nullptr;
+    KivTransformFileFn transformFile = nullptr;
+    KivTransformTextToTextFn transformTextToText = nullptr;
+    KivEnableActionsFn enableActions = nullptr;
+};
+
+// What the callbacks need; they are plain C functions without a context.
+enum class EPhase {
+    Project,  // loading and compiling: exceptions are project failures
+    Run,      // transforming
+};
+
+struct SHost {
+    EPhase phase = EPhase::Project;
+    bool check = false;
+    bool events = false;
+    std::string project;    // the project as given, for --check lines
+    int projectErrors = 0;  // exceptions reported while loading and compiling
+    bool runFailed = false;
+    std::string inputName;                // "<text>", "<stdin>" or the input file as given
+    std::optional<std::string> inputText;  // for line and column of parser messages
+    std::string inputPath;                // a file run's input, read at the first message
+};
+
+SHost g_host;
+
+void Line(const std::string& text)
+{
+    std::fputs(text.c_str(), stderr);
+    std::fputc('\n', stderr);
+}
+
+// `text` in double quotes on one line: control characters, quotes and
+// backslashes escaped.
+std::string Quoted(const char* text)
+{
+    std::string result = "\"";
+    for (const char* p = text ? text : ""; *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\') {
+            result += '\\';
+            result += static_cast<char>(c);
+        } else if (c == '\n') {
+            result += "\\n";
+        } else if (c == '\r') {
+            result += "\\r";
+        } else if (c == '\t') {
+            result += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            result += escape;
+        } else {
+            result += static_cast<char>(c);
+        }
+    }
+    return result + "\"";
+}
+
+std::string Text(const char* text) { return text ? text : ""; }
+
+// The whole file, or empty with the system's reason in `error`.
+std::optional<std::string> ReadFile(const std::string& path, std::string& error)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[1 << 16];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
+    const bool failed = std::ferror(file) != 0;
+    if (failed) error = std::strerror(errno);
+    std::fclose(file);
+    if (failed) return std::nullopt;
+    return bytes;
+}
+
+std::string ReadStream(std::FILE* stream)
+{
+    std::string bytes;
+    char buffer[1 << 16];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, stream)) > 0) bytes.append(buffer, count);
+    return bytes;
+}
+
+// Line and column, both counted from 1, of the character offset `offset`
+// in `text`; an offset outside the text is taken at its nearest end.
+std::pair<long, long> LineAndColumn(const std::string& text, int offset)
+{
+    const std::size_t end =
+        offset < 0 ? 0 : std::min(static_cast<std::size_t>(offset), text.size());
+    long line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return {line, static_cast<long>(end - lineStart) + 1};
+}
+
+// ---- callbacks ----
+
+void OnBeginDocument(const char* name) { Line("OnBeginDocument(" + Quoted(name) + ")"); }
+
+void OnEndDocument() { Line("OnEndDocument()"); }
+
+void OnEnterProduction(const char* production, int number)
+{
+    Line("OnEnterProduction(" + Quoted(production) + ", " + std::to_string(number) + ")");
+}
+
+void OnExitProduction() { Line("OnExitProduction()"); }
+
+void OnAcceptToken(const char* node, int symbol, int scanStart, int tokenStart, int tokenEnd,
+                   int skip)
+{
+    Line("OnAcceptToken(" + Quoted(node) + ", " + std::to_string(symbol) + ", " +
+         std::to_string(scanStart) + ", " + std::to_string(tokenStart) + ", " +
+         std::to_string(tokenEnd) + ", " + std::to_string(skip) + ")");
+}
+
+void OnBeginBranch(const char* branch, int kind)
+{
+    Line("OnBeginBranch(" + Quoted(branch) + ", " + std::to_string(kind) + ")");
+}
+
+void OnEndBranch() { Line("OnEndBranch()"); }
+
+void OnParserMessage(const char* text, int start, int end, const char* production,
+                     const char* symbol, int kind, int code)
+{
+    if (g_host.events) {
+        Line("OnParserMessage(" + Quoted(text) + ", " + std::to_string(start) + ", " +
+             std::to_string(end) + ", " + Quoted(production) + ", " + Quoted(symbol) + ", " +
+             std::to_string(kind) + ", " + std::to_string(code) + ")");
+    }
+    if (!g_host.inputText && !g_host.inputPath.empty()) {
+        std::string error;
+        g_host.inputText = ReadFile(g_host.inputPath, error).value_or("");
+    }
+    const auto [line, column] = LineAndColumn(g_host.inputText.value_or(""), start);
+    std::string message = g_host.inputName + ":" + std::to_string(line) + ":" +
+                          std::to_string(column) + ": " + Text(text);
+    if (production != nullptr && *production != '\0') message += " [" + Text(production) + "]";
+    Line(message);
+    if (kind == kFailedExit || kind == kError || kind == kParseError || kind == kSemanticError)
+        g_host.runFailed = true;
+}
+
+void OnException(const char* text)
+{
+    if (g_host.events) Line("OnException(" + Quoted(text) + ")");
+    if (g_host.phase == EPhase::Project) {
+        ++g_host.projectErrors;
+        Line(g_host.check ? g_host.project + ": error: " + Text(text) : "morvane: " + Text(text));
+        return;
+    }
+    Line("morvane: " + Text(text));
+    if (Text(text) != kUtf8Note) g_host.runFailed = true;
+}
+
+void OnFileSuccess(const char* source, const char* target, const char* text)
+{
+    Line("OnFileSuccess(" + Quoted(source) + ", " + Quoted(target) + ", " + Quoted(text) + ")");
+}
+
+void OnFileError(const char* source, const char* target, const char* text)
+{
+    if (g_host.events) {
+        Line("OnFileError(" + Quoted(source) + ", " + Quoted(target) + ", " + Quoted(text) +
+             ")");
+    }
+    Line("morvane: " + Text(source) + " -> " + Text(target) + ": " + Text(text));
+    g_host.runFailed = true;
+}
+
+// ---- arguments ----
+
+EExit Usage(const std::string& text)
+{
+    Line("morvane: " + text);
+    Line(kUsage);
+    return EExit::WrongUsage;
+}
+
+// The options, or empty after a usage error was reported.
+std::optional<SOptions> ParseArguments(const std::vector<std::string>& arguments)
+{
+    SOptions options;
+    bool seenProject = false, seenInput = false, seenText = false, seenOutput = false;
+    bool seenConfig = false, seenExtra = false;
+    auto wrong = [](const std::string& text) {
+        Usage(text);
+        return std::optional<SOptions>();
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& word = arguments[i];
+        // An option with a value: the next argument, given once.
+        auto value = [&](bool& seen, std::string& target) {
+            if (seen) return word + " given twice";
+            if (i + 1 >= arguments.size()) return word + " needs a value";
+            seen = true;
+            target = arguments[++i];
+            return std::string();
+        };
+        std::string error;
+        std::string text;
+        if (word == "-p") {
+            error = value(seenProject, options.project);
+        } else if (word == "-i") {
+            error = value(seenInput, text);
+            if (error.empty()) options.inputFile = text;
+        } else if (word == "-t") {
+            error = value(seenText, text);
+            if (error.empty()) options.inputText = text;
+        } else if (word == "-o") {
+            error = value(seenOutput, text);
+            if (error.empty()) options.output = text;
+        } else if (word == "--config") {
+            error = value(seenConfig, text);
+            if (error.empty()) options.config = text;
+        } else if (word == "--extra") {
+            error = value(seenExtra, options.extra);
+        } else if (word == "--append") {
+            options.append = true;
+        } else if (word == "--no-actions") {
+            options.noActions = true;
+        } else if (word == "--check") {
+            options.check = true;
+        } else if (word == "--events") {
+            options.events = true;
+        } else if (word == "--version") {
+            options.version = true;
+        } else if (word == "--help") {
+            options.help = true;
+        } else if (!word.empty() && word.front() == '-') {
+            error = "unknown option " + word;
+        } else {
+            error = "unexpected argument " + word;
+        }
+        if (!error.empty()) return wrong(error);
+    }
+    if (options.help || options.version) return options;
+    if (!seenProject) return wrong("no PROJECT given (-p)");
+    if (options.project.empty()) return wrong("empty PROJECT");
+    if (seenInput && seenText) return wrong("-i and -t exclude each other");
+    if (options.append && !seenOutput) return wrong("--append needs -o");
+    if (options.check && (seenInput || seenText || seenOutput))
+        return wrong("--check takes no input or output");
+    return options;
+}
+
+// ---- the engine library ----
+
+std::string VersionText(int major, int minor, int release)
+{
+    return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(release);
+}
+
+// The engine version this host is built for, and its own version.
+std::string HostVersion() { return VersionText(kVersionMajor, kVersionMinor, kVersionRelease); }
+
+// Loads the engine and binds its exports; false after the failure was
+// reported.
+bool LoadEngine(SEngine& engine)
+{
+    dlerror();
+    void* library = dlopen(kEngineLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* reason = dlerror();
+        Line("morvane: " + (reason ? Text(reason) : std::string(kEngineLibrary)));
+        return false;
+    }
+    bool bound = true;
+    auto bind = [&](auto& function, const char* name) {
+        if (!bound) return;
+        dlerror();
+        void* address = dlsym(library, name);
+        if (address == nullptr) {
+            const char* reason = dlerror();
+            Line("morvane: " + (reason ? Text(reason) : std::string(name) + ": not found"));
+            bound = false;
+            return;
+        }
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(address);
+    };
+    // The version first: another version may lack exports this host binds.
+    bind(engine.versionMajor, "_GetVersionMajor");
+    bind(engine.versionMinor, "_GetVersionMinor");
+    bind(engine.versionRelease, "_GetVersionRelease");
+    if (!bound) return false;
+    const std::string version =
+        VersionText(engine.versionMajor(), engine.versionMinor(), engine.versionRelease());
+    if (version != HostVersion()) {
+        Line("morvane: " + std::string(kEngineLibrary) + " is version " + version + ", not " +
+             HostVersion());
+        return false;
+    }
+    bind(engine.free, "_Free");
+    bind(engine.setOnBeginDocument, "_SetOnBeginDocument");
+    bind(engine.setOnEndDocument, "_SetOnEndDocument");
+    bind(engine.setOnEnterProduction, "_SetOnEnterProduction");
+    bind(engine.setOnExitProduction, "_SetOnExitProduction");
+    bind(engine.setOnAcceptToken, "_SetOnAcceptToken");
+    bind(engine.setOnBeginBranch, "_SetOnBeginBranch");
+    bind(engine.setOnEndBranch, "_SetOnEndBranch");
+    bind(engine.setOnParserMessage, "_SetOnParserMessage");
+    bind(engine.setOnException, "_SetOnException");
+    bind(engine.setOnFileSuccess, "_SetOnFileSuccess");
+    bind(engine.setOnFileError, "_SetOnFileError");
+    bind(engine.loadProject, "_LoadProject");
+    bind(engine.compileProject, "_CompileProject");
+    bind(engine.setConfigParam, "_SetConfigParam");
+    bind(engine.transformFile, "_TransformFile");
+    bind(engine.transformTextToText, "_TransformTextToText");
+    bind(engine.enableActions, "_EnableActions");
+    return bound;
+}
+
+void SetCallbacks(const SEngine& engine, bool events)
+{
+    engine.setOnException(&OnException);
+    engine.setOnParserMessage(&OnParserMessage);
+    engine.setOnFileError(&OnFileError);
+    if (!events) return;
+    engine.setOnBeginDocument(&OnBeginDocument);
+    engine.setOnEndDocument(&OnEndDocument);
+    engine.setOnEnterProduction(&OnEnterProduction);
+    engine.setOnExitProduction(&OnExitProduction);
+    engine.setOnAcceptToken(&OnAcceptToken);
+    engine.setOnBeginBranch(&OnBeginBranch);
+    engine.setOnEndBranch(&OnEndBranch);
+    engine.setOnFileSuccess(&OnFileSuccess);
+}
+
+// ---- the project ----
+
+// A temporary folder holding the packed project file; removed with it.
+class CPackedProject {
+public:
+    CPackedProject() = default;
+    CPackedProject(const CPackedProject&) = delete;
+    CPackedProject& operator=(const CPackedProject&) = delete;
+    ~CPackedProject()
+    {
+        if (m_folder.empty()) return;
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+
+    // Packs the source at the absolute path `source` into a project file of
+    // the same base name (which names the project and may pick its start
+    // rule); answers its path, or empty after the failure was reported.
+    std::string Pack(const std::string& given, const fs::path& source)
+    {
+        std::string error;
+        const std::optional<std::string> text = ReadFile(source.string(), error);
+        if (!text) {
+            Line("morvane: " + given + ": cannot read: " + error);
+            return {};
+        }
+        const std::string name = source.stem().string();
+        SProjectSource project = ReadProjectSource(*text, name);
+        for (const SSourceError& e : project.errors)
+            Line(given + ":" + std::to_string(e.line) + ": " + e.text);
+        if (!project.errors.empty()) return {};
+        KeepPreprocessorPath(project.file, source.parent_path());
+
+        std::error_code tempError;
+        std::string pattern = (fs::temp_directory_path(tempError) / "morvane-XXXXXX").string();
+        if (tempError || mkdtemp(pattern.data()) == nullptr) {
+            Line("morvane: cannot make a temporary folder: " +
+                 (tempError ? tempError.message() : std::string(std::strerror(errno))));
+            return {};
+        }
+        m_folder = pattern;
+        const std::string packed = (m_folder / (name + kProjectExtension)).string();
+        const std::string reason =
+            WriteFileAtomically(packed, CMvpWriter().ProjectFile(project.file).Bytes());
+        if (!reason.empty()) {
+            Line("morvane: " + packed + ": cannot write: " + reason);
+            return {};
+        }
+        return packed;
+    }
+
+private:
+    // The engine takes a relative preprocessor project against the project
+    // file's folder; the packed file lies elsewhere, so the path is made
+    // absolute against the source's folder, where the source meant it.
+    static void KeepPreprocessorPath(SProjectFile& file, const fs::path& folder)
+    {
+        for (SSectionFields& section : file.options) {
+            for (SOptionFields& option : section.options) {
+                if (option.key == "Preprocessor" && !option.text.empty() &&
+                    fs::path(option.text).is_relative())
+                    option.text = (folder / option.text).lexically_normal().string();
+            }
+        }
+    }
+
+    fs::path m_folder;  // empty until made
+};
+
+// Loads and compiles the project; false after the failure was reported.
+bool OpenProject(const SEngine& engine, const SOptions& options, CPackedProject& packed)
+{
+    std::error_code error;
+    const fs::path path = fs::absolute(options.project, error);
+    if (error) {
+        Line("morvane: " + options.project + ": " + error.message());
+        return false;
+    }
+    std::string file = path.string();
+    if (path.extension() == kSourceExtension) {
+        file = packed.Pack(options.project, path);
+        if (file.empty()) return false;
+    }
+    const bool loaded = engine.loadProject(file.c_str());
+    // Only a compilation reads the actions flag: without actions it compiles
+    // the conditions alone, so no action can run.
+    if (loaded && options.noActions) engine.enableActions(false);
+    const bool compiled = loaded && engine.compileProject();
+    if (compiled) return true;
+    // A failure the engine did not word (a compilation that fails before it
+    // made an engine reports nothing) still gets a line.
+    if (g_host.projectErrors == 0) {
+        const std::string text = loaded ? "the project could not be compiled"
+                                        : "the project could not be loaded";
+        Line(options.check ? options.project + ": error: " + text
+                           : "morvane: " + options.project + ": " + text);
+    }
+    return false;
+}
+
+// ---- the run ----
+
+bool WriteOutput(const SOptions& options, const std::string& text)
+{
+    if (!options.output) {
+        const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+                             std::fflush(stdout) == 0;
+        if (!written) Line("morvane: cannot write the standard output: " + Text(strerror(errno)));
+        return written;
+    }
+    std::error_code error;
+    const std::string target = fs::absolute(*options.output, error).string();
+    std::string reason;
+    if (error) {
+        reason = error.message();
+    } else if (!options.append) {
+        reason = WriteFileAtomically(target, text);
+    } else if (std::FILE* file = std::fopen(target.c_str(), "ab")) {
+        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        if (std::fclose(file) != 0 || !written) reason = std::strerror(errno);
+    } else {
+        reason = std::strerror(errno);
+    }
+    if (reason.empty()) return true;
+    Line("morvane: " + g_host.inputName + " -> " + *options.output + ": cannot write: " + reason);
+    return false;
+}
+
+EExit Transform(const SEngine& engine, const SOptions& options)
+{
+    g_host.phase = EPhase::Run;
+    if (options.inputFile && options.output) {
+        std::error_code sourceError, targetError;
+        const std::string source = fs::absolute(*options.inputFile, sourceError).string();
+        const std::string target = fs::absolute(*options.output, targetError).string();
+        if (sourceError || targetError) {
+            Line("morvane: " + (sourceError ? sourceError : targetError).message());
+            return EExit::RunFailed;
+        }
+        g_host.inputName = *options.inputFile;
+        g_host.inputPath = source;
+        // A file run in a fresh start scope writes its target afresh even
+        // when asked to append; an appending run takes the start scope that
+        // the compilation made, which no run has used yet.
+        const bool done = engine.transformFile(source.c_str(), target.c_str(),
+                                               /*newScope=*/!options.append, /*lastInput=*/true,
+                                               options.append, options.extra.c_str());
+        return done && !g_host.runFailed ? EExit::Success : EExit::RunFailed;
+    }
+    if (options.inputText) {
+        g_host.inputName = "<text>";
+        g_host.inputText = *options.inputText;
+    } else if (options.inputFile) {
+        g_host.inputName = *options.inputFile;
+        std::string reason;
+        g_host.inputText = ReadFile(*options.inputFile, reason);
+        if (!g_host.inputText) {
+            Line("morvane: " + *options.inputFile + ": cannot read: " + reason);
+            return EExit::RunFailed;
+        }
+    } else {
+        g_host.inputName = "<stdin>";
+        g_host.inputText = ReadStream(stdin);
+    }
+    const char* result = engine.transformTextToText(g_host.inputText->c_str(), /*newScope=*/true,
+                                                    /*lastInput=*/true, options.extra.c_str());
+    if (result == nullptr || g_host.runFailed) return EExit::RunFailed;
+    return WriteOutput(options, result) ? EExit::Success : EExit::RunFailed;
+}
+
+EExit RunHost(const std::vector<std::string>& arguments)
+{
+    const std::optional<SOptions> parsed = ParseArguments(arguments);
+    if (!parsed) return EExit::WrongUsage;
+    const SOptions& options = *parsed;
+    if (options.help) {
+        std::printf("%s\n%s", kUsage, kHelp);
+        return EExit::Success;
+    }
+
+    SEngine engine;
+    if (!LoadEngine(engine)) return EExit::EngineFailed;
+    if (options.version) {
+        std::printf("morvane %s (engine %s)\n", HostVersion().c_str(),
+                    VersionText(engine.versionMajor(), engine.versionMinor(),
+                                engine.versionRelease())
+                        .c_str());
+        return EExit::Success;
+    }
+
+    g_host.check = options.check;
+    g_host.events = options.events;
+    g_host.project = options.project;
+    SetCallbacks(engine, options.events);
+    CPackedProject packed;
+    EExit result = EExit::Success;
+    if (!OpenProject(engine, options, packed)) {
+        result = EExit::ProjectFailed;
+    } else if (options.check) {
+        std::printf("%s: ok\n", options.project.c_str());
+    } else {
+        if (options.config) engine.setConfigParam(options.config->c_str());
+        result = Transform(engine, options);
+    }
+    engine.free();
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return static_cast<int>(RunHost(std::vector<std::string>(argv + 1, argv + argc)));
+}

@@ -1,0 +1,236 @@
+// The command-line host as a user runs it: the built program in a working
+// folder, its exit code, standard output and standard error compared whole.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <boost/filesystem.hpp>
+
+#include "tests/support/mvp_writer.h"
+#include "tests/support/temp_folder.h"
+#include "tools/projectsource.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: morvane -p PROJECT [-i FILE | -t TEXT] [-o FILE] [--append] [--config TEXT] "
+    "[--extra TEXT] [--no-actions] [--check] [--events] [--version] [--help]\n";
+
+// Each token echoes itself in brackets of its kind; the input must end.
+constexpr char kEcho[] = R"([options]
+Startrule = p
+IgnoreChars = " \n"
+[token A]
+a
+[token B]
+b
+[production p]
+( A {{ out << "<" << xState.str() << ">"; }} | B {{ out << "[" << xState.str() << "]"; }} )+ EOF
+)";
+
+// Both alternatives start with A: not LL(1).
+constexpr char kConflict[] = R"([options]
+Startrule = conv
+[token A]
+a
+[token B]
+b
+[production conv]
+A B | A
+)";
+
+struct SResult {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` with `arguments` in the folder `cwd`, standard input read
+// from `input` (a file path, or /dev/null when empty).
+SResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& cwd, const CTempFolder& scratch,
+                   const std::string& input = "")
+{
+    const std::string outFile = scratch.File("stdout.txt");
+    const std::string errFile = scratch.File("stderr.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(),
+                                     O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    SResult result;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return result;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return result;
+    result.code = WEXITSTATUS(status);
+    result.out = CTempFolder::Read(outFile);
+    result.err = CTempFolder::Read(errFile);
+    return result;
+}
+
+// The projects as sources and as packed files, in "proj/", and an empty
+// folder "elsewhere/" to run from.
+class MorvaneHost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        boost::filesystem::create_directories(m_files.File("proj"));
+        boost::filesystem::create_directories(m_files.File("elsewhere"));
+        m_files.Write("proj/echo.mvs", kEcho);
+        m_files.Write("proj/echo.mvp",
+                      CMvpWriter().ProjectFile(ReadProjectSource(kEcho, "echo").file).Bytes());
+        m_files.Write("proj/conflict.mvs", kConflict);
+        m_files.Write("proj/input.txt", "b a\na");
+    }
+
+    SResult Host(const std::vector<std::string>& arguments, const std::string& cwd = "",
+                 const std::string& input = "")
+    {
+        return RunProgram(KIV_MORVANE_PROGRAM, arguments, cwd.empty() ? m_files.Path() : cwd,
+                          m_scratch, input);
+    }
+
+    CTempFolder m_files;
+    CTempFolder m_scratch;  // the captured streams
+};
+
+TEST_F(MorvaneHost, InvocationsGiveTheirExitCodeAndMessages)
+{
+    const std::string proj = m_files.File("proj");
+    const std::string elsewhere = m_files.File("elsewhere");
+    const std::string fileError =
+        "morvane: " + proj + "/input.txt -> " + m_files.Path() + "/missing/out.txt: ";
+    struct SCase {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string cwd;  // empty: the files' folder
+        int code;
+        std::string out;
+        std::string err;
+        // The engine reports an error once per place: every line is `err`.
+        bool eachLine = false;
+    };
+    const std::vector<SCase> cases = {
+        {"no arguments", {}, "", 2, "", "morvane: no PROJECT given (-p)\n" + std::string(kUsage)},
+        {"unknown option", {"-p", "x.mvp", "-x"}, "", 2, "",
+         "morvane: unknown option -x\n" + std::string(kUsage)},
+        {"input twice", {"-p", "x.mvp", "-i", "f", "-t", "t"}, "", 2, "",
+         "morvane: -i and -t exclude each other\n" + std::string(kUsage)},
+        {"version", {"--version"}, "", 0, "morvane 1.7.5 (engine 1.7.5)\n", ""},
+        {"missing project", {"-p", "proj/missing.mvp", "-t", "a"}, "", 3, "",
+         "morvane: Unable to open file \"" + proj + "/missing.mvp\"\n"},
+        {"missing source", {"-p", "proj/missing.mvs", "-t", "a"}, "", 3, "",
+         "morvane: proj/missing.mvs: cannot read: No such file or directory\n"},
+        {"check of a good project", {"-p", "proj/echo.mvs", "--check"}, "", 0,
+         "proj/echo.mvs: ok\n", ""},
+        {"check of an LL(1) conflict", {"-p", "proj/conflict.mvs", "--check"}, "", 3, "",
+         "proj/conflict.mvs: error: LL(1) Error: A is the start of several alternatives",
+         true},
+        {"text run", {"-p", "proj/echo.mvs", "-t", "a b a"}, "", 0, "<a>[b]<a>", ""},
+        // The message starts at the last token taken, the third "a".
+        {"parse error in a text", {"-p", "proj/echo.mvs", "-t", "a\nb a a c"}, "", 1, "",
+         "<text>:2:5: \"EOF\" expected in \"p\" [p]\n"},
+        {"relative project and input from another folder",
+         {"-p", "../proj/echo.mvp", "-i", "../proj/input.txt"}, elsewhere, 0, "[b]<a><a>", ""},
+        {"file run into a missing folder",
+         {"-p", "proj/echo.mvs", "-i", "proj/input.txt", "-o", "missing/out.txt"}, "", 1, "",
+         fileError + "Unable to open file \"" + m_files.Path() + "/missing/out.txt\"\n" +
+             fileError + "Transformation failure\n"},
+    };
+    for (const SCase& c : cases) {
+        const SResult result = Host(c.arguments, c.cwd);
+        EXPECT_EQ(result.code, c.code) << c.what << "\n" << result.err;
+        EXPECT_EQ(result.out, c.out) << c.what;
+        if (!c.eachLine) {
+            EXPECT_EQ(result.err, c.err) << c.what;
+            continue;
+        }
+        std::istringstream lines(result.err);
+        std::string line;
+        int count = 0;
+        for (; std::getline(lines, line); ++count) EXPECT_EQ(line, c.err) << c.what;
+        EXPECT_GT(count, 0) << c.what;
+    }
+}
+
+TEST_F(MorvaneHost, StandardInputIsReadAndAFileRunWritesItsTarget)
+{
+    const std::string stdinFile = m_files.Write("stdin.txt", "b\nb");
+    SResult result = Host({"-p", "proj/echo.mvs"}, "", stdinFile);
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, "[b][b]");
+
+    result = Host({"-p", "proj/echo.mvs", "-i", "proj/input.txt", "-o", "out.txt"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out + result.err, "");
+    EXPECT_EQ(CTempFolder::Read(m_files.File("out.txt")), "[b]<a><a>");
+
+    // Appended by a file run and by a text run; without --append a file run
+    // starts the target afresh.
+    result = Host({"-p", "proj/echo.mvs", "-i", "proj/input.txt", "-o", "out.txt", "--append"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    result = Host({"-p", "proj/echo.mvs", "-t", "a", "-o", "out.txt", "--append"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(CTempFolder::Read(m_files.File("out.txt")), "[b]<a><a>[b]<a><a><a>");
+    result = Host({"-p", "proj/echo.mvs", "-i", "proj/input.txt", "-o", "out.txt"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(CTempFolder::Read(m_files.File("out.txt")), "[b]<a><a>");
+}
+
+TEST_F(MorvaneHost, WithoutActionsTheGrammarStillChecksTheInput)
+{
+    SResult result = Host({"-p", "proj/echo.mvs", "--no-actions", "-t", "a b"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    result = Host({"-p", "proj/echo.mvs", "--no-actions", "-t", "a c"});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.err, "<text>:1:1: \"EOF\" expected in \"p\" [p]\n");
+}
+
+TEST_F(MorvaneHost, EventsAreOneLineEachOnStandardError)
+{
+    const SResult result = Host({"-p", "proj/echo.mvs", "--events", "-t", "a"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, "<a>");
+    const std::string err = result.err;
+    EXPECT_EQ(err.rfind("OnBeginDocument(\"\")\nOnEnterProduction(\"p\", ", 0), 0u) << err;
+    EXPECT_NE(err.find("\nOnAcceptToken(\""), std::string::npos) << err;
+    const std::string end = "OnExitProduction()\nOnEndDocument()\n";
+    ASSERT_GE(err.size(), end.size());
+    EXPECT_EQ(err.substr(err.size() - end.size()), end) << err;
+}
+
+TEST_F(MorvaneHost, TheHostCopiedWhereNoEngineLibraryIsFailsWithTheLoadersText)
+{
+    const std::string copy = m_files.File("elsewhere/bin/morvane");
+    boost::filesystem::create_directories(m_files.File("elsewhere/bin"));
+    boost::filesystem::copy_file(KIV_MORVANE_PROGRAM, copy);
+    const SResult result = RunProgram(copy, {"--version"}, m_files.Path(), m_scratch);
+    EXPECT_EQ(result.code, 4);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "morvane: libkiv_engine.so: cannot open shared object file: No such file or "
+              "directory\n");
+}
+
+}  // namespace

@@ -96,7 +96,9 @@ const char* CMVAppl_Cl::TransformInputText(std::string& result, bool* success,
 
 void CMVAppl_Cl::ReportPreprocessingFailure()
 {
-    if (!m_onParserMessage) return;
+    // A preprocessor's own failure reaches its parent as diagnostics, and the
+    // top level reports the stop once for the whole chain.
+    if (!m_onParserMessage || m_parent) return;
     constexpr int32_t kPreprocessingError = 42;  // "Error on preprocessing with: "
     const std::string text =
         GetString(kPreprocessingError) + GetProjectOptions()->GetPreprocessorProjectName();

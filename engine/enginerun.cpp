@@ -40,11 +40,33 @@ std::string IncompleteRunBanner()
 {
     const std::string edge = "  " + std::string(62, 'X') + "\n";
     const std::string side = "  XX" + std::string(58, ' ') + "XX\n";
-    return "\n\n" + edge + side + "  XX   An error occurred. The transformation is incomplete!   XX\n" +
-           side + edge;
+    const std::string text = "  XX   An error occurred. The transformation is incomplete!   XX\n";
+    return "\n\n" + edge + side + text + side + edge;
 }
 
 bool Failed(const std::ostream& out) { return out.bad() || out.fail(); }
+
+// The start production interprets the run in a local scope of its own;
+// afterwards, also when an exception leaves the run uncaught, it is given
+// the start scope back, so it never keeps a pointer to the gone local scope.
+class CRunScope {
+public:
+    CRunScope(CProduction_LINK& start, itp::CScopeLocal* startScope)
+        : m_local(startScope), m_start(start), m_startScope(startScope)
+    {
+        m_start.SetScope(&m_local);
+    }
+    ~CRunScope() { m_start.SetScope(m_startScope); }
+    CRunScope(const CRunScope&) = delete;
+    CRunScope& operator=(const CRunScope&) = delete;
+
+    itp::CScopeLocal* Local() { return &m_local; }
+
+private:
+    itp::CScopeLocal m_local;
+    CProduction_LINK& m_start;
+    itp::CScopeLocal* m_startScope;  // the engine's; not owned
+};
 
 void EmptyStreams(std::ostringstream* out, std::wostringstream* wout)
 {
@@ -96,6 +118,9 @@ bool CEngine_Cl::PrepareStart(CProduction_LINK* start, const std::string& source
         const bool laBuffer = m_project->GetProjectOptions()->GetUseLATokenBuffer();
         m_parseState.SetInput(laBuffer ? 1 : 0, m_inputBegin, m_inputBegin, m_inputEnd, 0, 0);
         m_parseState.Reset(m_inputBegin, m_inputBegin, m_inputEnd);
+        // The plug-in keeps its messages between runs in one start scope;
+        // a run reports only the messages it recorded itself.
+        m_parseState.ClearMessages();
         // Calls that script code makes into the grammar nest as deep as the
         // project allows; without a mark the first nested call would refuse.
         m_parseState.SetLookAheadMark(m_parseState.GetMaxLAStackSize());
@@ -151,6 +176,8 @@ bool CEngine_Cl::Execute(bool* success, bool* exitSuccess)
     return Traced("CEngine_Cl::Execute", trace::kMethod, [&] {
         if (Failed(*m_out)) {
             if (m_onException) m_onException("stream error");
+            // The run did not happen: no caller may take it for a success.
+            *success = false;
             return false;
         }
         m_out->str(std::string());
@@ -165,8 +192,7 @@ bool CEngine_Cl::Execute(bool* success, bool* exitSuccess)
             *success = false;
             return false;
         }
-        itp::CScopeLocal scope(m_startScope.get());
-        m_runStart->SetScope(&scope);
+        CRunScope scope(*m_runStart, m_startScope.get());
         if (m_onBeginDocument) m_onBeginDocument(m_runText.c_str());
 
         // Every caught kind ends the run the same way after its callback.
@@ -187,7 +213,7 @@ bool CEngine_Cl::Execute(bool* success, bool* exitSuccess)
                                   static_cast<int32_t>(message.GetKind()), message.m_code);
         };
         try {
-            m_runStart->Step(m_parseState, &scope, true);
+            m_runStart->Step(m_parseState, scope.Local(), true);
             *success = true;
         } catch (const CMVError& error) {
             exception(error.GetErrorString().c_str());
@@ -214,8 +240,6 @@ bool CEngine_Cl::Execute(bool* success, bool* exitSuccess)
         } catch (const CWhatError& error) {
             exception(error.what());
         }
-        // The start scope outlives this local one: leave no pointer to it.
-        m_runStart->SetScope(m_startScope.get());
         if (m_onEndDocument) m_onEndDocument();
         return *success;
     });
@@ -233,6 +257,8 @@ bool CEngine_Cl::ExecuteToText(bool* success, std::string& result, bool utf8Targ
         result = m_out->str();
         if (Failed(*m_out)) {
             if (m_onException) m_onException("stream error");
+            // Output that may be cut short is no successful result.
+            *success = false;
             return false;
         }
         if (m_parseState.HasMessages()) PrintMessages();

@@ -51,7 +51,10 @@ struct CRunLog {
         return text;
     }
 
-    static void OnBeginDocument(const char* name) { Lines().push_back(std::string("begin ") + name); }
+    static void OnBeginDocument(const char* name)
+    {
+        Lines().push_back(std::string("begin ") + name);
+    }
     static void OnEndDocument() { Lines().push_back("end"); }
     static void OnEnterProduction(const char* name, int32_t)
     {
@@ -71,7 +74,8 @@ struct CRunLog {
     }
     static void OnBeginBranch(const char* name, int32_t kind)
     {
-        if (ParseEvents()) Lines().push_back(std::string("branch ") + name + " " + std::to_string(kind));
+        if (ParseEvents())
+            Lines().push_back(std::string("branch ") + name + " " + std::to_string(kind));
     }
     static void OnEndBranch()
     {
@@ -85,7 +89,10 @@ struct CRunLog {
                           std::to_string(end) + " " + production + " " + symbol + " " +
                           std::to_string(kind) + " " + std::to_string(code));
     }
-    static void OnException(const char* text) { Lines().push_back(std::string("exception ") + text); }
+    static void OnException(const char* text)
+    {
+        Lines().push_back(std::string("exception ") + text);
+    }
     static void OnFileSuccess(const char* source, const char* target, const char* text)
     {
         Lines().push_back(std::string("filesuccess ") + source + " " + target + " " + text);
@@ -131,7 +138,8 @@ protected:
         const std::string path = kiv_appl_test::WriteProject(m_folder, file, source);
         m_appl.NewProject();
         EXPECT_TRUE(m_appl.LoadProject(path)) << CRunLog::Joined();
-        EXPECT_TRUE(m_appl.CompileProject()) << CRunLog::Joined();
+        EXPECT_TRUE(m_appl.CompileProject())
+            << CRunLog::Joined() << kiv_appl_test::Dump(m_appl);
         CRunLog::Clear();
         return path;
     }
@@ -141,6 +149,14 @@ protected:
     {
         std::string result;
         m_appl.TransformTextToText(text.c_str(), true, true, extra, result);
+        return result;
+    }
+
+    // A text run that goes on in the start scope of the run before.
+    std::string RunInSameScope(const std::string& text)
+    {
+        std::string result;
+        m_appl.TransformTextToText(text.c_str(), false, true, "", result);
         return result;
     }
 

@@ -1,0 +1,264 @@
+// Every example project under examples/ transforms each of its samples into
+// the sample's expected output, byte for byte.
+//
+// A sample is a file F beside the example's `project.mvs`, with its output
+// in `F.expected` and, optionally, the host options of its run in `F.args`
+// (`--config TEXT` and `--extra TEXT`, a TEXT with blanks in double quotes).
+// The project source is packed into a project file in a temporary folder,
+// loaded and compiled in-process, and F's bytes go through one text run with
+// a fresh scope and the last-input flag, as the host's `-i F` does. A run
+// passes only when it also reports no parser message and no exception.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+
+#include "engine/appl.h"
+#include "foundation/language.h"
+#include "foundation/mverror.h"
+#include "interpreter/continuefunction.h"
+#include "tests/support/language_guard.h"
+#include "tests/support/mvp_writer.h"
+#include "tests/support/temp_folder.h"
+#include "tools/projectsource.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+// What a run reported besides its result, one line per callback.
+std::vector<std::string>& Reports()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void OnParserMessage(const char* text, int32_t start, int32_t, const char* production,
+                     const char*, int32_t kind, int32_t)
+{
+    Reports().push_back("message at " + std::to_string(start) + " kind " + std::to_string(kind) +
+                        " [" + production + "]: " + text);
+}
+
+void OnException(const char* text) { Reports().push_back(std::string("exception: ") + text); }
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// The options of a sample's run, read from its ".args" file.
+struct SRunOptions {
+    std::string config;
+    std::string extra;
+    std::string fault;  // why the options could not be read; empty when they could
+};
+
+// The words of `text`: blank-separated, a double-quoted word keeps its blanks.
+std::vector<std::string> Words(std::string_view text)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (std::isspace(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            continue;
+        }
+        std::string word;
+        if (text[i] == '"') {
+            const size_t close = text.find('"', i + 1);
+            word = std::string(text.substr(i + 1, close - i - 1));
+            i = close == std::string_view::npos ? text.size() : close + 1;
+        } else {
+            while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])))
+                word += text[i++];
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+SRunOptions ReadOptions(std::string_view text)
+{
+    SRunOptions options;
+    const std::vector<std::string> words = Words(text);
+    for (size_t i = 0; i < words.size(); ++i) {
+        const bool hasValue = i + 1 < words.size();
+        if (words[i] == "--config" && hasValue)
+            options.config = words[++i];
+        else if (words[i] == "--extra" && hasValue)
+            options.extra = words[++i];
+        else
+            options.fault = "unsupported option \"" + words[i] + "\"";
+    }
+    return options;
+}
+
+struct SSample {
+    std::string example;  // the example's folder
+    std::string input;    // the sample's path
+};
+
+void PrintTo(const SSample& sample, std::ostream* out) { *out << sample.input; }
+
+std::string Name(const SSample& sample)
+{
+    const std::string file = fs::path(sample.input).filename().string();
+    std::string name = fs::path(sample.example).filename().string() + "_" + file;
+    const auto other = [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); };
+    std::replace_if(name.begin(), name.end(), other, '_');
+    return name;
+}
+
+bool IsSample(const fs::path& file)
+{
+    const std::string ext = file.extension().string();
+    return fs::is_regular_file(file) && file.filename() != "project.mvs" && ext != ".expected" &&
+           ext != ".args";
+}
+
+// Every sample of every example folder, in name order.
+std::vector<SSample> Samples()
+{
+    std::vector<SSample> samples;
+    const fs::path root(KIV_EXAMPLES_DIR);
+    for (const fs::directory_entry& folder : fs::directory_iterator(root)) {
+        if (!fs::exists(folder.path() / "project.mvs")) continue;
+        for (const fs::directory_entry& file : fs::directory_iterator(folder.path()))
+            if (IsSample(file.path()))
+                samples.push_back({folder.path().string(), file.path().string()});
+    }
+    std::sort(samples.begin(), samples.end(),
+              [](const SSample& a, const SSample& b) { return a.input < b.input; });
+    return samples;
+}
+
+// Loads and compiles an example's project into `appl`, with the recorder attached.
+class ExampleRun {
+public:
+    explicit ExampleRun(const std::string& example)
+    {
+        appl.SetOnParserMessage(&OnParserMessage);
+        appl.SetOnException(&OnException);
+        Reports().clear();
+        const std::string source = CTempFolder::Read(example + "/project.mvs");
+        const SProjectSource read = ReadProjectSource(source, "project");
+        if (!read.errors.empty()) {
+            fault = "project.mvs:" + std::to_string(read.errors.front().line) + ": " +
+                    read.errors.front().text;
+            return;
+        }
+        const std::string path =
+            m_folder.Write("project.mvp", CMvpWriter().ProjectFile(read.file).Bytes());
+        appl.NewProject();
+        if (!appl.LoadProject(path) || !appl.CompileProject())
+            fault = "the project does not compile:\n" + Joined(Reports()) + Diagnostics();
+    }
+
+    // A text run as the host makes it for `-i FILE` or `-t TEXT`.
+    std::string Run(const std::string& text, const SRunOptions& options)
+    {
+        Reports().clear();
+        appl.SetConfigParam(options.config);
+        std::string result;
+        appl.TransformTextToText(text.c_str(), /*newScope=*/true, /*lastInput=*/true,
+                                 options.extra, result);
+        return result;
+    }
+
+    std::string Diagnostics() const
+    {
+        std::string text;
+        for (int32_t i = 0; i < appl.GetErrorCount(); ++i) {
+            const CMVError& e = appl.GetError(i);
+            text += e.GetRulename() + " @" + std::to_string(e.GetStartPos()) + ": " +
+                    e.GetErrorString() + "\n";
+        }
+        return text;
+    }
+
+    std::string fault;  // why the project could not be used; empty when it compiled
+    CMVAppl_Cl appl{"", true};
+
+private:
+    CTempFolder m_folder;
+};
+
+class Example : public ::testing::TestWithParam<SSample> {
+protected:
+    static void SetUpTestSuite() { SetContinueFunction(nullptr); }
+    void SetUp() override { SetCurrentLanguage(ELanguage::English); }
+    CLanguageGuard m_language;
+};
+
+TEST_P(Example, TransformsTheSampleIntoItsExpectedOutput)
+{
+    const SSample& sample = GetParam();
+    ASSERT_TRUE(fs::exists(sample.input + ".expected")) << sample.input << " has no .expected";
+    SRunOptions options;
+    if (fs::exists(sample.input + ".args"))
+        options = ReadOptions(CTempFolder::Read(sample.input + ".args"));
+    ASSERT_EQ(options.fault, "");
+
+    ExampleRun run(sample.example);
+    ASSERT_EQ(run.fault, "");
+    const std::string result = run.Run(CTempFolder::Read(sample.input), options);
+    EXPECT_EQ(result, CTempFolder::Read(sample.input + ".expected"));
+    EXPECT_EQ(Joined(Reports()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, Example, ::testing::ValuesIn(Samples()),
+                         [](const auto& info) { return Name(info.param); });
+
+// Inputs an example's grammar must refuse: each run reports a parse error.
+struct SRefused {
+    const char* example;
+    const char* input;
+};
+
+void PrintTo(const SRefused& refused, std::ostream* out)
+{
+    *out << refused.example << ": \"" << refused.input << "\"";
+}
+
+class Refused : public ::testing::TestWithParam<SRefused> {
+protected:
+    static void SetUpTestSuite() { SetContinueFunction(nullptr); }
+    void SetUp() override { SetCurrentLanguage(ELanguage::English); }
+    CLanguageGuard m_language;
+};
+
+TEST_P(Refused, TheRunReportsAParseError)
+{
+    ExampleRun run(std::string(KIV_EXAMPLES_DIR) + "/" + GetParam().example);
+    ASSERT_EQ(run.fault, "");
+    run.Run(GetParam().input, {});
+    ASSERT_FALSE(Reports().empty()) << "accepted: " << GetParam().input;
+    EXPECT_NE(Reports().front().find(" kind 5 "), std::string::npos) << Joined(Reports());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Json, Refused,
+    ::testing::Values(SRefused{"json", "[1,]"}, SRefused{"json", "[01]"}, SRefused{"json", "1 2"},
+                      SRefused{"json", "[\"a\tb\"]"}, SRefused{"json", "{\"a\" 1}"},
+                      SRefused{"json", "{\"a\":1,}"}, SRefused{"json", "[1"},
+                      SRefused{"json", "\"\\x\""}, SRefused{"json", "-"}, SRefused{"json", "1."},
+                      SRefused{"json", ""}));
+
+INSTANTIATE_TEST_SUITE_P(Calc, Refused,
+                         ::testing::Values(SRefused{"calc", "1 +\n"}, SRefused{"calc", "(1\n"},
+                                           SRefused{"calc", "1 2\n"}));
+
+INSTANTIATE_TEST_SUITE_P(Csv2xml, Refused,
+                         ::testing::Values(SRefused{"csv2xml", "\"open\n"},
+                                           SRefused{"csv2xml", "a\"b\n"}));
+
+}  // namespace

@@ -832,6 +832,19 @@ protected:
         const Ptr start = OnBuffer([](auto& buffer) { return buffer.LastEnd(); });
         const Ptr end = OnBuffer([](auto& buffer) { return buffer.End(); });
         m_match.Reset(start);
+        CMV_DynamicScanner<C>* const dynamic = m_plugin ? m_plugin->GetDynamicScanner() : nullptr;
+        CMV_LocalScanner<C>* ignoreCursor = nullptr;
+        // What the scanner's inclusion part reported: -1 no inclusion starts here.
+        int32_t inclusionNumber = -1;
+        // The common case: the position's scanner alone, where the rule cannot
+        // end and no skip scanner waits; the walk below would stop after it.
+        if (m_scanner && !m_skipScanner && !WalkGoesOn(m_ruleEnd)) {
+            if (m_scanner->Scan(m_match, start, end, inclusionNumber, EMatchKind::None,
+                                ignoreCursor, dynamic, m_excludedTokens) &&
+                inclusionNumber >= 0)
+                InclusionFound(inclusionNumber, m_scanner, nullptr, m_ruleEnd);
+            return;
+        }
         // The scanner tried next; none once every admissible one was tried.
         Scanner* candidate = m_scanner;
         // Rule-end byte of where the candidate comes from: whether the walk
@@ -843,11 +856,7 @@ protected:
         // The skip scanner of the last rule record the walk visited; it may
         // take over a found token.
         SkipScanner* lastSkip = m_skipScanner;
-        // What the scanner's inclusion part reported: -1 no inclusion starts here.
-        int32_t inclusionNumber = -1;
         EMatchKind previous = EMatchKind::None;
-        CMV_LocalScanner<C>* ignoreCursor = nullptr;
-        CMV_DynamicScanner<C>* const dynamic = m_plugin ? m_plugin->GetDynamicScanner() : nullptr;
         // Walk positions: the records below them are visited next; both only move down.
         std::size_t ruleWalk = m_RuleEndScannerStack.size();
         std::size_t inclusionWalk = m_InclusionStack.size();

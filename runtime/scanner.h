@@ -83,12 +83,31 @@ public:
               EMatchKind previousKind, CMV_LocalScanner<C>*& ignoreCursor,
               CMV_DynamicScanner<C>* dynamic, TriedSet& tried) const
     {
+        // Looked up once per call: the parts cannot change during it.
+        const SAutomatonUse* const use = Automaton();
+        if constexpr (kByteInput) {
+            // The common case (no inclusion scanner, no earlier attempt, no
+            // dynamic token admissible here, every part in the automaton)
+            // takes the same steps as below without the tests that cannot apply.
+            if ((!m_inclusion || m_inclusion == this) && previousKind == EMatchKind::None &&
+                !match.m_matched && (!dynamic || m_dynamicTokens.empty())) {
+                if (use && use->tokens && (!m_ignore || use->ignoreByTable)) {
+                    if (m_ignore && ignoreCursor != m_ignore) {
+                        ignoreCursor = m_ignore;
+                        const C* p = match.m_begin;
+                        while (p != end && use->ignoreTable[static_cast<unsigned char>(*p)]) ++p;
+                        match.m_begin = p;
+                    }
+                    if (ScanEof(match, end)) return true;
+                    ScanByAutomaton(*use, match, end);
+                    return match.m_matched;
+                }
+            }
+        }
         CMV_LocalScanner<C>* const ignoreAtStart = ignoreCursor;
         if (inclusion == -1 &&
             ScanInclusion(match, position, end, inclusion, ignoreCursor, dynamic, tried))
             return true;
-        // Looked up once per call: the parts cannot change during it.
-        const SAutomatonUse* const use = Automaton();
         while (SkipIgnored(use, match, end, ignoreCursor))
             if (ScanInclusion(match, position, end, inclusion, ignoreCursor, dynamic, tried))
                 return true;

@@ -55,15 +55,6 @@ constexpr int32_t kSuccessfullyTransformed = 37; // "successfully transformed"
 // the next free name, so only a folder that others fill as fast runs out.
 constexpr int kMaxTemporaryClaims = 100;
 
-// Whether both paths name one existing file: "a.txt", "./a.txt", its
-// absolute path and links to it alike.
-bool SameFile(const std::string& a, const std::string& b)
-{
-    std::error_code error;
-    const bool same = std::filesystem::equivalent(a, b, error);
-    return !error && same;
-}
-
 // The temporary file of a run onto its own source. It is claimed under a
 // free name in the folder of the file it is to replace (so the final rename
 // stays within one file system) and removed when the object goes, unless
@@ -197,7 +188,7 @@ bool CMVAppl_Cl::DoTransformSourceTarget(const std::string& source, const std::s
         const bool appending = append && !newScope;
         std::optional<CReplacement> replacement;
         std::string written = target;
-        if (!appending && SameFile(source, target)) {
+        if (!appending && utl::same_file(source, target)) {
             replacement.emplace(target);
             if (!replacement->Claim()) {
                 ReportFileError(m_onFileError, source, target,

@@ -35,6 +35,7 @@
 #include "foundation/mverror.h"
 #include "foundation/trace.h"
 #include "foundation/utlformat.h"
+#include "foundation/utlsystem.h"
 #include "foundation/whaterror.h"
 #include "persistence/optionsprojectglobal.h"
 #include "runtime/message.h"
@@ -107,14 +108,6 @@ void PreprocessThroughChild(CMVAppl_Cl& appl, const std::string& name, Run&& run
         }
         child->ClearErrors();
     });
-}
-
-// True when `a` and `b` name one file: the same existing file (links
-// included), or the same path once made absolute and normal.
-bool SameFile(const fs::path& a, const fs::path& b)
-{
-    if (fs::exists(a) && fs::exists(b)) return fs::equivalent(a, b);
-    return fs::weakly_canonical(fs::absolute(a)) == fs::weakly_canonical(fs::absolute(b));
 }
 
 // Copies `source` to a temporary file beside `target` and renames it over
@@ -217,7 +210,7 @@ bool CMVAppl_Cl::Backup(const std::string& source, const std::string& backup)
     return Traced("CMVAppl_Cl::Backup", trace::kMethod, [&] {
         const std::string refused = utl::format(GetString(kCannotCopy), source, backup);
         // Replacing the source or a folder by the copy would destroy it.
-        if (fs::is_directory(backup) || SameFile(source, backup)) {
+        if (fs::is_directory(backup) || utl::same_file(source, backup)) {
             ReportException(refused);
             return false;
         }
@@ -237,7 +230,7 @@ bool CMVAppl_Cl::BackupTransform(const std::string& source, const std::string& b
 {
     return Traced("CMVAppl_Cl::BackupTransform", trace::kMethod, [&] {
         // The run would overwrite the backup it was to keep.
-        if (SameFile(backup, target)) {
+        if (utl::same_file(backup, target)) {
             ReportException(utl::format(GetString(kCannotCopy), source, backup));
             return false;
         }

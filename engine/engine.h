@@ -40,6 +40,7 @@ class CScopeBase;
 class CScopeLocal;
 }  // namespace itp
 namespace morva {
+class CMV_Message;
 class CMV_Xerces;
 }
 
@@ -248,6 +249,10 @@ protected:
                        std::ostream* extraStream, std::ostream* out);
 
 private:
+    // The message's seven values to `OnParserMessage`, when that callback is set.
+    void ReportParserMessage(const morva::CMV_Message& message) const;
+    // Ends the run's file redirections and gives the output back to the host.
+    void EndRunOutput();
     // The plug-in forgets its redirection and the state forgets the plug-in.
     void DropRunPlugin();
     // Whether a level-1 diagnostic arrived since the list held `count`.

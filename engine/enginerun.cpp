@@ -84,9 +84,9 @@ bool CEngine_Cl::PrepareStart(const std::string& startName, bool* success,
                               const std::string& extraParam)
 {
     return Traced("CEngine_Cl::PrepareStart", trace::kMethod, [&] {
-        EmptyStreams(m_out, m_wout);
         CProduction_LINK* start = m_project->FindProduction(startName);
         if (!start) {
+            EmptyStreams(m_out, m_wout);
             ClFinish(success, true);
             return false;
         }
@@ -187,21 +187,10 @@ bool CEngine_Cl::Execute(bool* success, bool* exitSuccess)
         if (m_onBeginDocument) m_onBeginDocument(m_runText.c_str());
 
         // Every caught kind ends the run the same way after its callback.
-        auto endRun = [&] {
-            m_parseState.ResetOutput();
-            if (CMVParseStatePlugin* plugin = m_parseState.GetPlugin())
-                plugin->SetMode(CMVParseStatePlugin::kModeHost, 0);
-        };
         auto exception = [&](const char* text) {
             if (m_onException) m_onException(text);
             *success = false;
-            endRun();
-        };
-        auto parserMessage = [&](const morva::CMV_Message& message) {
-            if (m_onParserMessage)
-                m_onParserMessage(message.GetText(), message.GetStartPos(), message.GetEndPos(),
-                                  message.GetProductionName(), message.GetSymbolName(),
-                                  static_cast<int32_t>(message.GetKind()), message.m_code);
+            EndRunOutput();
         };
         try {
             m_runStart->Step(m_parseState, scope.Local(), true);
@@ -209,17 +198,17 @@ bool CEngine_Cl::Execute(bool* success, bool* exitSuccess)
         } catch (const CMVError& error) {
             exception(error.GetErrorString().c_str());
         } catch (const morva::CMV_ParseError& error) {
-            parserMessage(error);
+            ReportParserMessage(error);
             *success = false;
-            endRun();
+            EndRunOutput();
         } catch (const morva::CMV_Exit& exit) {
             if (exit.GetSuccess()) {
                 *exitSuccess = true;
             } else {
-                parserMessage(exit);
+                ReportParserMessage(exit);
             }
             *success = exit.GetSuccess();
-            endRun();
+            EndRunOutput();
         } catch (const itp::CICppError& error) {
             exception(error.GetText());
         } catch (const morva::CMV_SemError& error) {
@@ -273,9 +262,7 @@ bool CEngine_Cl::ClFinish(bool* success, bool exitSuccess)
 {
     return Traced("CEngine_Cl:ClFinish()", trace::kQuery, [&] {
         *success = *success && (exitSuccess || FinishMatch());
-        m_parseState.ResetOutput();
-        if (CMVParseStatePlugin* plugin = m_parseState.GetPlugin())
-            plugin->SetMode(CMVParseStatePlugin::kModeHost, 0);
+        EndRunOutput();
         return *success;
     });
 }
@@ -303,10 +290,23 @@ void CEngine_Cl::PrintMessages()
         CMVParseStatePlugin* plugin = m_parseState.GetPlugin();
         if (!plugin || !m_onParserMessage) return;
         for (const morva::CMV_Message* m = plugin->MessagesBegin(); m != plugin->MessagesEnd(); ++m)
-            m_onParserMessage(m->GetText(), m->GetStartPos(), m->GetEndPos(),
-                              m->GetProductionName(), m->GetSymbolName(),
-                              static_cast<int32_t>(m->GetKind()), m->m_code);
+            ReportParserMessage(*m);
     });
+}
+
+void CEngine_Cl::ReportParserMessage(const morva::CMV_Message& message) const
+{
+    if (m_onParserMessage)
+        m_onParserMessage(message.GetText(), message.GetStartPos(), message.GetEndPos(),
+                          message.GetProductionName(), message.GetSymbolName(),
+                          static_cast<int32_t>(message.GetKind()), message.m_code);
+}
+
+void CEngine_Cl::EndRunOutput()
+{
+    m_parseState.ResetOutput();
+    if (CMVParseStatePlugin* plugin = m_parseState.GetPlugin())
+        plugin->SetMode(CMVParseStatePlugin::kModeHost, 0);
 }
 
 void CEngine_Cl::ClearExecution()

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -43,6 +45,21 @@ bool rename(const std::string& from, const std::string& to, bool overwrite)
             throw CWhatError(GetUtlTextWithParams(kCannotRenameText, from.c_str(), to.c_str()));
         return true;
     });
+}
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists(a, error) && fs::exists(b, error)) {
+        const bool same = fs::equivalent(a, b, error);
+        return !error && same;
+    }
+    // One of them does not exist (or cannot be examined): compare the paths.
+    const fs::path first = fs::weakly_canonical(fs::absolute(a, error), error);
+    if (error) return false;
+    const fs::path second = fs::weakly_canonical(fs::absolute(b, error), error);
+    return !error && first == second;
 }
 
 }  // namespace utl

@@ -1,4 +1,5 @@
-// Renaming a file, with or without replacing the target.
+// Renaming a file, with or without replacing the target, and telling
+// whether two paths name one file.
 //
 // With `overwrite` the target is replaced in one atomic step, so a reader
 // sees either the old or the new file and never a missing one. Without it an
@@ -14,5 +15,11 @@
 namespace utl {
 
 bool rename(const std::string& from, const std::string& to, bool overwrite);
+
+// Whether `a` and `b` name one file however they are spelt ("a.txt",
+// "./a.txt", its absolute path, a link to it): the same existing file, or,
+// when one of them does not exist, the same path once made absolute and
+// normal. Never throws; a path that cannot be examined names no other file.
+bool same_file(const std::string& a, const std::string& b);
 
 }  // namespace utl

@@ -101,4 +101,30 @@ TEST(UtlSystemTest, TemporaryNamesRunOut)
     EXPECT_EQ(utl::temp_filename_in_path(folder.Path()), folder.File("temporary98.tmp"));
 }
 
+// One file, however its path is spelt; a path of a file not made yet only
+// names itself.
+TEST(UtlSystemTest, SameFileComparesFilesNotSpellings)
+{
+    CTempFolder folder;
+    const std::string a = folder.Write("a.txt", "a");
+    folder.Write("b.txt", "b");
+    fs::create_symlink(a, folder.File("link.txt"));
+    struct Row {
+        std::string first, second;
+        bool same;
+    };
+    const Row rows[] = {
+        {a, a, true},
+        {a, folder.Path() + "/./a.txt", true},
+        {a, folder.Path() + "/sub/../a.txt", true},
+        {a, folder.File("link.txt"), true},
+        {a, folder.File("b.txt"), false},
+        {a, folder.File("new.txt"), false},
+        {folder.File("new.txt"), folder.Path() + "/./new.txt", true},
+        {folder.File("new.txt"), folder.File("other.txt"), false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(utl::same_file(row.first, row.second), row.same) << row.first << " ~ " << row.second;
+}
+
 }  // namespace

@@ -58,7 +58,7 @@ itp::CVariable CProduction_COND::Step(CMVStepState& state, CProduction*& next,
     return Traced("CProduction_COND::Step", trace::kStep, [&]() -> itp::CVariable {
         if (!m_pFirstChild) throw CWhatErrorInternal("Cond node has no child");
         if (!state.TakeBreak()) {
-            if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+            if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
             itp::CScopeBase* scope = m_pScope;
             steprun::Notify(state, this, CStepObserver::kBegin);
             const bool condition =
@@ -76,12 +76,12 @@ itp::CVariable CProduction_COND::Step(CMVStepState& state, CProduction*& next,
                     SetBlockScope(block);
                     m_pFirstChild->SetScope(block);
                 }
-                return itp::CVariable();
+                return steprun::NoValue();
             }
         }
         steprun::Notify(state, this, CStepObserver::kEnd);
         steprun::Leave(*this, next, continuation);
-        return itp::CVariable();
+        return steprun::NoValue();
     });
 }
 

@@ -50,7 +50,7 @@ itp::CVariable CProduction_INCL::Step(CMVStepState& state, CProduction*& next,
 {
     return Traced("CProduction_INCL::Step", trace::kStep, [&]() -> itp::CVariable {
         if (!m_pFirstChild) throw CWhatErrorInternal(kNoLink);
-        if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+        if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
         steprun::Notify(state, this, CStepObserver::kBegin);
         if (m_bIsEmptyAlternative && state.CurrentId() == morva::kTokenEps) state.Accept(true);
         itp::CScopeBase* parameters = nullptr;
@@ -63,7 +63,7 @@ itp::CVariable CProduction_INCL::Step(CMVStepState& state, CProduction*& next,
         continuation = m_pNextSibling;
         if (m_pNextSibling) m_pNextSibling->SetScope(m_pScope);
         SetScope(parameters);
-        return itp::CVariable();
+        return steprun::NoValue();
     });
 }
 

@@ -177,7 +177,7 @@ itp::CVariable CProduction_LINK::Start(CMVStepState& state, itp::CScopeBase* sco
 itp::CVariable CProduction_LINK::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_LINK::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result;
+        itp::CVariable result = steprun::NoValue();
         state.SetProductionName(NameText());
         const bool events = !state.IsSubCall();
         if (!m_bIsStartRule) {
@@ -218,20 +218,20 @@ itp::CVariable CProduction_LINK::Step(CMVStepState& state, CProduction*& next,
             if (next) next->SetScope(m_pScope);
             if (events && m_pScope->OnEnterProduction()) m_pScope->OnEnterProduction(m_pScope);
             continuation = nullptr;
-            return itp::CVariable();
+            return steprun::NoValue();
         }
         m_bIsStartRule = false;
         CallDocumentFunction(m_pScope, kOnBeginDocument);
-        if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+        if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
         if (events && m_pScope->OnEnterProduction()) m_pScope->OnEnterProduction(m_pScope);
         SetScanner(state, m_pSkipScanner);
         GetNext(state, m_pScope);
         if (execute && m_pScope) DefaultParamsToScope(m_pScope, GetName());
-        if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+        if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
         next = m_pFirstChild;
         if (next) next->SetScope(m_pScope);
         continuation = nullptr;
-        return itp::CVariable();
+        return steprun::NoValue();
     });
 }
 

@@ -34,16 +34,16 @@ itp::CVariable CProduction_OPT::Step(CMVStepState& state, CProduction*& next,
 {
     return Traced("CProduction_OPT::Step", trace::kStep, [&]() -> itp::CVariable {
         if (!state.TakeBreak()) {
-            if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+            if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
             if (EnterBody(*this, m_pFirstChild, state, next, continuation, steprun::kBranchOpt,
                           false, 1)) {
                 OpenBlock(*this, m_pFirstChild, state);
                 if (m_pNextSibling) m_pNextSibling->SetScope(m_pScope);
-                return itp::CVariable();
+                return steprun::NoValue();
             }
         }
         Leave(*this, next, continuation);
-        return itp::CVariable();
+        return steprun::NoValue();
     });
 }
 

@@ -45,15 +45,15 @@ itp::CVariable CProduction_OREP::Step(CMVStepState& state, CProduction*& next,
     return Traced("CProduction_OREP::Step", trace::kStep, [&]() -> itp::CVariable {
         if (!m_pFirstChild) throw CWhatErrorInternal("Rep node has no child");
         if (!state.TakeBreak()) {
-            if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+            if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
             if (EnterBody(*this, m_pFirstChild, state, next, continuation, steprun::kBranchOrep,
                           false, 1)) {
                 OpenBlock(*this, m_pFirstChild, state);
-                return itp::CVariable();
+                return steprun::NoValue();
             }
         }
         Leave(*this, next, continuation);
-        return itp::CVariable();
+        return steprun::NoValue();
     });
 }
 

@@ -48,18 +48,18 @@ itp::CVariable CProduction_REP::Step(CMVStepState& state, CProduction*& next,
 {
     return Traced("CProduction_REP::Step", trace::kStep, [&]() -> itp::CVariable {
         if (!state.TakeBreak()) {
-            if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+            if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
             if (!m_pFirstChild) throw CWhatErrorInternal("Rep node has no child");
             if (EnterBody(*this, m_pFirstChild, state, next, continuation, steprun::kBranchRep,
                           m_nLoopCount == 0, m_nLoopCount > 0 ? 1 : 0)) {
                 ++m_nLoopCount;
                 OpenBlock(*this, m_pFirstChild, state);
-                return itp::CVariable();
+                return steprun::NoValue();
             }
         }
         m_nLoopCount = 0;
         Leave(*this, next, continuation);
-        return itp::CVariable();
+        return steprun::NoValue();
     });
 }
 

@@ -34,7 +34,7 @@ itp::CVariable CProduction_SKIP::Step(CMVStepState& state, CProduction*& next,
                                       CProduction*& continuation, bool)
 {
     return Traced("CProduction_SKIP::Step", trace::kStep, [&]() -> itp::CVariable {
-        if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+        if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
         steprun::Notify(state, this, CStepObserver::kPass);
         if (state.AcceptSkip(m_nSkipSym)) {
             ReportAcceptedInStep(state);
@@ -43,7 +43,7 @@ itp::CVariable CProduction_SKIP::Step(CMVStepState& state, CProduction*& next,
         }
         ReportToken(state);
         steprun::Leave(*this, next, continuation);
-        return itp::CVariable();
+        return steprun::NoValue();
     });
 }
 

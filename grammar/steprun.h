@@ -1,7 +1,7 @@
 // Internal to grammar/: the pieces every node kind's `Step` forms share.
 //
-// The start and false values are shared constants (a step allocates no value
-// of its own); the observer notifications, the host's and the scope's branch
+// The start, false and no-value results are shared constants (a step
+// allocates no value of its own); the observer notifications, the host's and the scope's branch
 // events, the end of a failed look-ahead and the hand-over to the next
 // sibling are written once here, as every kind's run form uses them.
 // Nothing here owns anything; the parse state and scopes are the caller's.
@@ -51,6 +51,9 @@ namespace steprun {
 const itp::CVariable& StartValue();
 // A constant false: a look-ahead failed.
 const itp::CVariable& FalseValue();
+// An undefined value: a step or call that gives no value. Shared, as an
+// undefined value holds nothing that could change.
+const itp::CVariable& NoValue();
 
 // The value of a script `return`: it ends every chain it passes.
 inline bool IsReturn(const itp::CVariable& value) { return value.GetRet() != 0; }

@@ -12,6 +12,16 @@ namespace {
 
 constexpr uint8_t kDiagnosticBits = 32;  // kinds 0 to 31 are stored
 
+// The event functions' names as member keys, made once: the parse asks for
+// some of them at every token, and a key made from a literal at each
+// question costs a text (and for the longer names an allocation) each time.
+const std::string kOnParseError = "OnParseError";
+const std::string kOnAcceptToken = "OnAcceptToken";
+const std::string kOnEnterProduction = "OnEnterProduction";
+const std::string kOnExitProduction = "OnExitProduction";
+const std::string kOnBeginBranch = "OnBeginBranch";
+const std::string kOnEndBranch = "OnEndBranch";
+
 }  // namespace
 
 CClassScope::CClassScope(CInterpreterCore& core) : itp::CScopeLocal(this), m_core(core) {}
@@ -20,13 +30,13 @@ CClassScope::~CClassScope() = default;
 
 intptr_t CClassScope::GetFromTop() { return reinterpret_cast<intptr_t>(this); }
 
-bool CClassScope::HandlesEvent(const char* name)
+bool CClassScope::HandlesEvent(const std::string& name)
 {
     const auto found = m_members.find(name);
     return found != m_members.end() && found->second.GetValType() == kFunction;
 }
 
-void CClassScope::RunEvent(const char* name)
+void CClassScope::RunEvent(const std::string& name)
 {
     const auto found = m_members.find(name);
     if (found == m_members.end() || found->second.GetValType() != kFunction) return;
@@ -34,18 +44,18 @@ void CClassScope::RunEvent(const char* name)
     (void)found->second.Call(this, none);
 }
 
-void CClassScope::OnParseError(itp::CScopeBase*) { RunEvent("OnParseError"); }
-void CClassScope::OnAcceptToken(itp::CScopeBase*) { RunEvent("OnAcceptToken"); }
-void CClassScope::OnEnterProduction(itp::CScopeBase*) { RunEvent("OnEnterProduction"); }
-void CClassScope::OnExitProduction(itp::CScopeBase*) { RunEvent("OnExitProduction"); }
-void CClassScope::OnBeginBranch(itp::CScopeBase*) { RunEvent("OnBeginBranch"); }
-void CClassScope::OnEndBranch(itp::CScopeBase*) { RunEvent("OnEndBranch"); }
-bool CClassScope::OnParseError() { return HandlesEvent("OnParseError"); }
-bool CClassScope::OnAcceptToken() { return HandlesEvent("OnAcceptToken"); }
-bool CClassScope::OnEnterProduction() { return HandlesEvent("OnEnterProduction"); }
-bool CClassScope::OnExitProduction() { return HandlesEvent("OnExitProduction"); }
-bool CClassScope::OnBeginBranch() { return HandlesEvent("OnBeginBranch"); }
-bool CClassScope::OnEndBranch() { return HandlesEvent("OnEndBranch"); }
+void CClassScope::OnParseError(itp::CScopeBase*) { RunEvent(kOnParseError); }
+void CClassScope::OnAcceptToken(itp::CScopeBase*) { RunEvent(kOnAcceptToken); }
+void CClassScope::OnEnterProduction(itp::CScopeBase*) { RunEvent(kOnEnterProduction); }
+void CClassScope::OnExitProduction(itp::CScopeBase*) { RunEvent(kOnExitProduction); }
+void CClassScope::OnBeginBranch(itp::CScopeBase*) { RunEvent(kOnBeginBranch); }
+void CClassScope::OnEndBranch(itp::CScopeBase*) { RunEvent(kOnEndBranch); }
+bool CClassScope::OnParseError() { return HandlesEvent(kOnParseError); }
+bool CClassScope::OnAcceptToken() { return HandlesEvent(kOnAcceptToken); }
+bool CClassScope::OnEnterProduction() { return HandlesEvent(kOnEnterProduction); }
+bool CClassScope::OnExitProduction() { return HandlesEvent(kOnExitProduction); }
+bool CClassScope::OnBeginBranch() { return HandlesEvent(kOnBeginBranch); }
+bool CClassScope::OnEndBranch() { return HandlesEvent(kOnEndBranch); }
 
 void CClassScope::AddMemberToTop(const std::string& name, itp::CVariable variable)
 {

@@ -53,8 +53,8 @@ public:
 
 private:
     // Runs the event function `name` if the project defines one.
-    void RunEvent(const char* name);
-    bool HandlesEvent(const char* name);
+    void RunEvent(const std::string& name);
+    bool HandlesEvent(const std::string& name);
 
     CInterpreterCore& m_core;
     uint32_t m_diagnostics = 0;  // bit k set: diagnostic kind k was raised

@@ -12,15 +12,9 @@ namespace {
 
 constexpr uint8_t kDiagnosticBits = 32;  // kinds 0 to 31 are stored
 
-// The event functions' names as member keys, made once: the parse asks for
-// some of them at every token, and a key made from a literal at each
-// question costs a text (and for the longer names an allocation) each time.
-const std::string kOnParseError = "OnParseError";
-const std::string kOnAcceptToken = "OnAcceptToken";
-const std::string kOnEnterProduction = "OnEnterProduction";
-const std::string kOnExitProduction = "OnExitProduction";
-const std::string kOnBeginBranch = "OnBeginBranch";
-const std::string kOnEndBranch = "OnEndBranch";
+// The event functions' names, in the order of `CClassScope::EEvent`.
+const char* const kEventNames[] = {"OnParseError",     "OnAcceptToken", "OnEnterProduction",
+                                   "OnExitProduction", "OnBeginBranch", "OnEndBranch"};
 
 }  // namespace
 
@@ -30,32 +24,62 @@ CClassScope::~CClassScope() = default;
 
 intptr_t CClassScope::GetFromTop() { return reinterpret_cast<intptr_t>(this); }
 
-bool CClassScope::HandlesEvent(const std::string& name)
+itp::CVariable* CClassScope::EventMember(EEvent event)
 {
-    const auto found = m_members.find(name);
-    return found != m_members.end() && found->second.GetValType() == kFunction;
+    if (!m_eventMembersKnown) {
+        for (int i = 0; i < kEventCount; ++i) {
+            const auto found = m_members.find(kEventNames[i]);
+            m_eventMembers[i] = found == m_members.end() ? nullptr : &found->second;
+        }
+        m_eventMembersKnown = true;
+    }
+    return m_eventMembers[event];
 }
 
-void CClassScope::RunEvent(const std::string& name)
+bool CClassScope::HandlesEvent(EEvent event)
 {
-    const auto found = m_members.find(name);
-    if (found == m_members.end() || found->second.GetValType() != kFunction) return;
+    const itp::CVariable* member = EventMember(event);
+    return member != nullptr && member->GetValType() == kFunction;
+}
+
+void CClassScope::RunEvent(EEvent event)
+{
+    itp::CVariable* member = EventMember(event);
+    if (member == nullptr || member->GetValType() != kFunction) return;
     std::vector<itp::CVariable> none;
-    (void)found->second.Call(this, none);
+    (void)member->Call(this, none);
 }
 
-void CClassScope::OnParseError(itp::CScopeBase*) { RunEvent(kOnParseError); }
-void CClassScope::OnAcceptToken(itp::CScopeBase*) { RunEvent(kOnAcceptToken); }
-void CClassScope::OnEnterProduction(itp::CScopeBase*) { RunEvent(kOnEnterProduction); }
-void CClassScope::OnExitProduction(itp::CScopeBase*) { RunEvent(kOnExitProduction); }
-void CClassScope::OnBeginBranch(itp::CScopeBase*) { RunEvent(kOnBeginBranch); }
-void CClassScope::OnEndBranch(itp::CScopeBase*) { RunEvent(kOnEndBranch); }
-bool CClassScope::OnParseError() { return HandlesEvent(kOnParseError); }
-bool CClassScope::OnAcceptToken() { return HandlesEvent(kOnAcceptToken); }
-bool CClassScope::OnEnterProduction() { return HandlesEvent(kOnEnterProduction); }
-bool CClassScope::OnExitProduction() { return HandlesEvent(kOnExitProduction); }
-bool CClassScope::OnBeginBranch() { return HandlesEvent(kOnBeginBranch); }
-bool CClassScope::OnEndBranch() { return HandlesEvent(kOnEndBranch); }
+void CClassScope::OnParseError(itp::CScopeBase*) { RunEvent(kParseError); }
+void CClassScope::OnAcceptToken(itp::CScopeBase*) { RunEvent(kAcceptToken); }
+void CClassScope::OnEnterProduction(itp::CScopeBase*) { RunEvent(kEnterProduction); }
+void CClassScope::OnExitProduction(itp::CScopeBase*) { RunEvent(kExitProduction); }
+void CClassScope::OnBeginBranch(itp::CScopeBase*) { RunEvent(kBeginBranch); }
+void CClassScope::OnEndBranch(itp::CScopeBase*) { RunEvent(kEndBranch); }
+bool CClassScope::OnParseError() { return HandlesEvent(kParseError); }
+bool CClassScope::OnAcceptToken() { return HandlesEvent(kAcceptToken); }
+bool CClassScope::OnEnterProduction() { return HandlesEvent(kEnterProduction); }
+bool CClassScope::OnExitProduction() { return HandlesEvent(kExitProduction); }
+bool CClassScope::OnBeginBranch() { return HandlesEvent(kBeginBranch); }
+bool CClassScope::OnEndBranch() { return HandlesEvent(kEndBranch); }
+
+void CClassScope::AddMember(const std::string& name, itp::CVariable variable)
+{
+    m_eventMembersKnown = false;
+    itp::CScopeLocal::AddMember(name, variable);
+}
+
+void CClassScope::RemoveMember(const std::string& name)
+{
+    m_eventMembersKnown = false;
+    itp::CScopeLocal::RemoveMember(name);
+}
+
+void CClassScope::ClearMembers()
+{
+    m_eventMembersKnown = false;
+    itp::CScopeLocal::ClearMembers();
+}
 
 void CClassScope::AddMemberToTop(const std::string& name, itp::CVariable variable)
 {

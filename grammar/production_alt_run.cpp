@@ -17,7 +17,7 @@ constexpr int kMsgUnexpected = 70;      // "Unexpected symbol in %s"
 itp::CVariable CProduction_ALT::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_ALT::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = CheckInclusion(state, scope, execute);
+        itp::CVariable result = steprun::Included(*this, state, scope, execute);
         if (!state.CanContinue()) return result;
         int32_t token = 0;
         int32_t symbol = steprun::TestToken(*this, state, scope, 1, token);

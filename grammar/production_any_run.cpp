@@ -11,7 +11,7 @@
 itp::CVariable CProduction_ANY::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_ANY::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = CheckInclusion(state, scope, execute);
+        itp::CVariable result = steprun::Included(*this, state, scope, execute);
         if (!state.CanContinue()) return result;
         steprun::Notify(state, this, CStepObserver::kPass);
         // The first and last numbers are equal: any current token is taken.

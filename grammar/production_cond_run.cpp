@@ -26,7 +26,7 @@ void ReportConditionWithoutToken(CProduction_COND& node, CMVStepState& state,
 itp::CVariable CProduction_COND::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_COND::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = CheckInclusion(state, scope, execute);
+        itp::CVariable result = steprun::Included(*this, state, scope, execute);
         if (!state.CanContinue()) return result;
         steprun::Notify(state, this, CStepObserver::kBegin);
         bool condition = steprun::EvaluateCondition(state, m_pMachine, scope);
@@ -40,7 +40,7 @@ itp::CVariable CProduction_COND::Step(CMVStepState& state, itp::CScopeBase* scop
             result = m_pFirstChild->Step(state, &block, execute);
             if (steprun::IsReturn(result) || !state.CanContinue()) break;
             if (!state.GetBreak()) {
-                result = CheckInclusion(state, scope, execute);
+                result = steprun::Included(*this, state, scope, execute);
                 if (!state.CanContinue()) return result;
                 condition = steprun::EvaluateCondition(state, m_pMachine, scope);
                 symbol = steprun::TestToken(*this, state, scope, 1);

@@ -15,7 +15,7 @@ constexpr int kMsgTooFewPasses = 45;    // "In the %s. loop no token was found, 
 itp::CVariable CProduction_COUNT::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_COUNT::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = CheckInclusion(state, scope, execute);
+        itp::CVariable result = steprun::Included(*this, state, scope, execute);
         if (!state.CanContinue()) return result;
         uint32_t passes = 0;
         // The first pass may also begin with a token that can only follow the
@@ -35,7 +35,7 @@ itp::CVariable CProduction_COUNT::Step(CMVStepState& state, itp::CScopeBase* sco
             if (steprun::IsReturn(result) || !state.CanContinue()) break;
             const bool broke = state.GetBreak();
             if (!broke) {
-                result = CheckInclusion(state, scope, execute);
+                result = steprun::Included(*this, state, scope, execute);
                 if (!state.CanContinue()) return result;
                 symbol = steprun::TestToken(*this, state, scope, 1);
             }

@@ -71,7 +71,7 @@ void CProduction_IF::GenNotAcceptedError(CMVStepState& state, itp::CScopeBase* s
 itp::CVariable CProduction_IF::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_IF::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = CheckInclusion(state, scope, execute);
+        itp::CVariable result = steprun::Included(*this, state, scope, execute);
         if (!state.CanContinue()) return result;
         // A pending BREAK is consumed and the branches are skipped.
         if (!state.TakeBreak()) {

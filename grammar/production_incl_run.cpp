@@ -20,7 +20,7 @@ constexpr uint8_t kInclusionRule = morva::Code(morva::ERuleEnd::InclusionStart);
 itp::CVariable CProduction_INCL::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_INCL::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = CheckInclusion(state, scope, execute);
+        itp::CVariable result = steprun::Included(*this, state, scope, execute);
         if (!state.CanContinue()) return result;
         if (!m_pFirstChild) throw CWhatErrorInternal(kNoLink);
         steprun::Notify(state, this, CStepObserver::kBegin);

@@ -21,7 +21,7 @@ constexpr char kNoLink[] = "NT node has no link";
 itp::CVariable CProduction_NT::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_NT::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = CheckInclusion(state, scope, execute);
+        itp::CVariable result = steprun::Included(*this, state, scope, execute);
         steprun::Notify(state, this, CStepObserver::kBegin);
         if (!state.CanContinue()) {
             steprun::Notify(state, this, CStepObserver::kEnd);

@@ -14,7 +14,7 @@ using steprun::OpenBlock;
 itp::CVariable CProduction_OPT::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_OPT::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = CheckInclusion(state, scope, execute);
+        itp::CVariable result = steprun::Included(*this, state, scope, execute);
         const int32_t symbol = steprun::TestToken(*this, state, scope, 1);
         steprun::Notify(state, this, CStepObserver::kBegin);
         // A break flag set when the option begins is taken, and the body skipped.

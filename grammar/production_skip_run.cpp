@@ -14,7 +14,7 @@ constexpr int32_t kSkipFlag = 1;      // the host learns that a skip node accept
 itp::CVariable CProduction_SKIP::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_SKIP::Step", trace::kStep, [&]() -> itp::CVariable {
-        CheckInclusion(state, scope, execute);
+        steprun::Included(*this, state, scope, execute);
         steprun::Notify(state, this, CStepObserver::kPass);
         if (state.AcceptSkip(m_nSkipSym)) {
             ReportAccepted(state, scope, m_nSym, kSkipFlag);

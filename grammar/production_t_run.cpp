@@ -45,7 +45,7 @@ void CProduction_T::ReportToken(CMVStepState& state)
 itp::CVariable CProduction_T::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_T::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = CheckInclusion(state, scope, execute);
+        itp::CVariable result = steprun::Included(*this, state, scope, execute);
         steprun::Notify(state, this, CStepObserver::kPass);
         if (!state.CanContinue()) return result;
         if (state.AcceptIfExpected(m_nSym, m_nBreakSym, m_nSkipSym)) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "engine/parsestate.h"
+#include "foundation/trace.h"
 #include "grammar/prodtypes.h"
 #include "grammar/production.h"
 #include "grammar/production_alt.h"
@@ -54,6 +55,18 @@ const itp::CVariable& FalseValue();
 // An undefined value: a step or call that gives no value. Shared, as an
 // undefined value holds nothing that could change.
 const itp::CVariable& NoValue();
+
+// `node.CheckInclusion`: the inclusions pending before the node run, and
+// their value is the answer; the start value when none is pending. The
+// usual case (none pending) is answered here, with the trace line the
+// checking method writes, so that no step pays a call for it.
+inline itp::CVariable Included(CProduction& node, CMVStepState& state, itp::CScopeBase* scope,
+                               bool execute)
+{
+    if (state.GetPendingInclusion() != 0) return node.CheckInclusion(state, scope, execute);
+    if (trace::kQuery > TraceLevel) TraceEnter("CProduction::CheckInclusion", "", trace::kQuery);
+    return StartValue();
+}
 
 // The value of a script `return`: it ends every chain it passes.
 inline bool IsReturn(const itp::CVariable& value) { return value.GetRet() != 0; }

@@ -611,6 +611,30 @@ TEST_F(IvalrunTest, EventFunctionsAreReportedAndRun)
     EXPECT_EQ(scope.Lookup("accepted", false).AsInteger(), 2);
 }
 
+TEST_F(IvalrunTest, EventQuestionsFollowTheClassScopesMembers)
+{
+    itp::CScopeBase* classScope = ClassScope();
+    itp::CScopeLocal scope(classScope);
+    EXPECT_FALSE(scope.OnEndBranch());
+    // A member of an event's name that is no function handles nothing.
+    CMVMachineCallable variable;
+    variable.ParseReturntypeDecls("int", nullptr);
+    variable.ExecuteDeclaration("OnEndBranch", classScope);
+    EXPECT_FALSE(scope.OnEndBranch());
+    classScope->RemoveMember("OnEndBranch");
+    CMVMachineCallable handler;
+    handler.Parse("return;", nullptr);
+    handler.ExecuteFuncdef("OnEndBranch", classScope);
+    EXPECT_TRUE(scope.OnEndBranch());
+    EXPECT_FALSE(scope.OnBeginBranch());
+    classScope->RemoveMember("OnEndBranch");
+    EXPECT_FALSE(scope.OnEndBranch());
+    handler.ExecuteFuncdef("OnBeginBranch", classScope);
+    EXPECT_TRUE(scope.OnBeginBranch());
+    classScope->ClearMembers();
+    EXPECT_FALSE(scope.OnBeginBranch());
+}
+
 TEST_F(IvalrunTest, TheProcessHoldsOneEngine)
 {
     std::ifstream maps("/proc/self/maps");

@@ -1,9 +1,10 @@
 // Internal to grammar/: the pieces every node kind's `Step` forms share.
 //
 // The start, false and no-value results are shared constants (a step
-// allocates no value of its own); the observer notifications, the host's and the scope's branch
-// events, the end of a failed look-ahead and the hand-over to the next
-// sibling are written once here, as every kind's run form uses them.
+// allocates no value of its own); the observer notifications, the host's
+// and the scope's branch events, the end of a failed look-ahead and the
+// hand-over to the next sibling are written once here, as every kind's run
+// form uses them.
 // Nothing here owns anything; the parse state and scopes are the caller's.
 #pragma once
 

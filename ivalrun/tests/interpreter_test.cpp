@@ -615,24 +615,26 @@ TEST_F(IvalrunTest, EventQuestionsFollowTheClassScopesMembers)
 {
     itp::CScopeBase* classScope = ClassScope();
     itp::CScopeLocal scope(classScope);
+    CMVMachineCallable handler;
+    handler.Parse("return;", nullptr);
+    handler.ExecuteFuncdef("Handler", classScope);
+    const itp::CVariable function = classScope->Lookup("Handler", false);
     EXPECT_FALSE(scope.OnEndBranch());
     // A member of an event's name that is no function handles nothing.
     CMVMachineCallable variable;
     variable.ParseReturntypeDecls("int", nullptr);
-    variable.ExecuteDeclaration("OnEndBranch", classScope);
-    EXPECT_FALSE(scope.OnEndBranch());
-    classScope->RemoveMember("OnEndBranch");
-    CMVMachineCallable handler;
-    handler.Parse("return;", nullptr);
-    handler.ExecuteFuncdef("OnEndBranch", classScope);
+    variable.ExecuteDeclaration("OnBeginBranch", classScope);
+    EXPECT_FALSE(scope.OnBeginBranch());
+    // Functions added, removed and cleared after the questions were asked.
+    classScope->AddMember("OnEndBranch", function);
     EXPECT_TRUE(scope.OnEndBranch());
     EXPECT_FALSE(scope.OnBeginBranch());
     classScope->RemoveMember("OnEndBranch");
     EXPECT_FALSE(scope.OnEndBranch());
-    handler.ExecuteFuncdef("OnBeginBranch", classScope);
-    EXPECT_TRUE(scope.OnBeginBranch());
+    classScope->AddMember("OnEndBranch", function);
+    EXPECT_TRUE(scope.OnEndBranch());
     classScope->ClearMembers();
-    EXPECT_FALSE(scope.OnBeginBranch());
+    EXPECT_FALSE(scope.OnEndBranch());
 }
 
 TEST_F(IvalrunTest, TheProcessHoldsOneEngine)

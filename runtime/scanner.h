@@ -79,9 +79,12 @@ public:
     //   dynamic:       the plug-in's dynamic scanner, or null
     //   tried:         dynamic tokens tried so far (empty at the scan's start)
     // Answers whether the match holds a token (or an inclusion start was found).
-    bool Scan(CMV_Match<C>& match, const C* position, const C* end, int32_t& inclusion,
-              EMatchKind previousKind, CMV_LocalScanner<C>*& ignoreCursor,
-              CMV_DynamicScanner<C>* dynamic, TriedSet& tried) const
+    // Inlined where it is called: the common case below is the per-token path
+    // of every parse, and a call would cost it a large part of its time.
+    [[gnu::always_inline]] bool Scan(CMV_Match<C>& match, const C* position, const C* end,
+                                     int32_t& inclusion, EMatchKind previousKind,
+                                     CMV_LocalScanner<C>*& ignoreCursor,
+                                     CMV_DynamicScanner<C>* dynamic, TriedSet& tried) const
     {
         if constexpr (kByteInput) {
             // The common case: the automaton reads every part and the parts
@@ -340,7 +343,8 @@ protected:
             PrepareIgnore();
             PrepareTokens();
             SAutomatonUse& use = m_automaton;
-            use.shortWay = use.tokens && (!m_ignore || use.ignoreByTable) && (!m_regex || use.regex);
+            use.shortWay =
+                use.tokens && (!m_ignore || use.ignoreByTable) && (!m_regex || use.regex);
             use.shortWayIgnore = m_ignore;
         }
     }
@@ -503,9 +507,10 @@ protected:
 
     // `ScanByAutomaton` for a match that holds nothing yet (`Scan`'s short
     // way), where the automaton reads every part: the literal found is
-    // taken, and the pattern's match only when longer.
-    bool ScanUnmatchedByAutomaton(const SAutomatonUse& use, CMV_Match<C>& match,
-                                  const C* end) const
+    // taken, and the pattern's match only when longer. Inlined with the
+    // automaton's pass, whose result then need not go through memory.
+    [[gnu::always_inline]] bool ScanUnmatchedByAutomaton(const SAutomatonUse& use,
+                                                         CMV_Match<C>& match, const C* end) const
     {
         if constexpr (kByteInput) {
             CMV_ScanAutomaton::SResult found;
@@ -526,8 +531,9 @@ protected:
     }
 
     // The pattern's match found by the automaton becomes the token.
-    void TakePatternMatch(const SAutomatonUse& use, const CMV_ScanAutomaton::SResult& found,
-                          CMV_Match<C>& match, const C* end) const
+    [[gnu::always_inline]] void TakePatternMatch(const SAutomatonUse& use,
+                                                 const CMV_ScanAutomaton::SResult& found,
+                                                 CMV_Match<C>& match, const C* end) const
     {
         if constexpr (kByteInput) {
             const int32_t length = found.patternLength;

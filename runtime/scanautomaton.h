@@ -205,9 +205,10 @@ private:
     {
         const char* const begin = p;
         const char* literalEnd = nullptr;
-        const char* patternEnd = m_startAlternative >= 0 ? p : nullptr;
+        // Where a pattern alternative last accepted, in which state; null
+        // while none has (the empty match at the start is read after the loop).
+        const char* patternEnd = nullptr;
         int32_t literal = -1;
-        // The last state where a pattern alternative accepted; 0 (dead): the start.
         uint32_t patternState = 0;
         const uint8_t* const classOf = m_class;
         const uint32_t stride = m_stride;
@@ -250,10 +251,14 @@ private:
         }
         result.literal = literal;
         result.literalLength = literalEnd ? static_cast<int32_t>(literalEnd - begin) : -1;
-        result.alternative = !patternEnd      ? -1
-                             : patternState == 0 ? m_startAlternative
-                                                 : m_accept[patternState >> m_shift].alternative;
-        result.patternLength = patternEnd ? static_cast<int32_t>(patternEnd - begin) : -1;
+        if (patternEnd) {
+            result.alternative = m_accept[patternState >> m_shift].alternative;
+            result.patternLength = static_cast<int32_t>(patternEnd - begin);
+        } else {
+            // Only the empty match at the start, if the pattern has one.
+            result.alternative = m_startAlternative;
+            result.patternLength = m_startAlternative >= 0 ? 0 : -1;
+        }
     }
 
     template <class T>

@@ -97,9 +97,7 @@ public:
                 !match.m_matched && (!dynamic || m_dynamicTokens.empty())) {
                 if (m_ignore && ignoreCursor != m_ignore) {
                     ignoreCursor = m_ignore;
-                    const C* p = match.m_begin;
-                    while (p != end && use.ignoreTable[static_cast<unsigned char>(*p)]) ++p;
-                    match.m_begin = p;
+                    match.m_begin = SkipByTable(use.ignoreTable.data(), match.m_begin, end);
                 }
                 if (ScanEof(match, end)) return true;
                 return ScanUnmatchedByAutomaton(use, match, end);
@@ -107,6 +105,15 @@ public:
         }
         return ScanGeneral(match, position, end, inclusion, previousKind, ignoreCursor, dynamic,
                            tried);
+    }
+
+    // The first byte from `p` on that `ignorable` does not hold, or `end`.
+    // Every value the loop reads is a local, so that none of them is kept in
+    // (and reloaded from) the caller's frame.
+    static const C* SkipByTable(const bool* ignorable, const C* p, const C* end)
+    {
+        while (p != end && ignorable[static_cast<unsigned char>(*p)]) ++p;
+        return p;
     }
 
     // Runs the ignore part unless the cursor names it already; answers
@@ -454,10 +461,8 @@ protected:
                 }
                 if (use->ignoreByTable) {
                     const C* const start = match.m_begin;
-                    const C* p = start;
-                    while (p != end && use->ignoreTable[static_cast<unsigned char>(*p)]) ++p;
-                    match.m_begin = p;
-                    return p != start;
+                    match.m_begin = SkipByTable(use->ignoreTable.data(), start, end);
+                    return match.m_begin != start;
                 }
             }
         }

@@ -861,8 +861,9 @@ protected:
     }
 
     // The scan over the position's scanner and, as far as the rules can end
-    // here, the enclosing rules' scanners, then the skip scanners.
-    void RunWalk(Ptr start, Ptr end, CMV_DynamicScanner<C>* dynamic)
+    // here, the enclosing rules' scanners, then the skip scanners. Kept out
+    // of line, so that the common way above saves and restores few registers.
+    [[gnu::noinline]] void RunWalk(Ptr start, Ptr end, CMV_DynamicScanner<C>* dynamic)
     {
         m_triedScanners.clear();
         CMV_LocalScanner<C>* ignoreCursor = nullptr;

@@ -92,44 +92,20 @@ public:
     int32_t StoreMatch(Match& match) override
     {
         match.m_skipBegin = Last().m_end;
-        if (match.m_skipNo == -1) {
-            Token& current = Current();
-            current = match;
-            switch (match.m_kind) {
-            case EMatchKind::Regex:
-            case EMatchKind::Skip:
-                match.HandSubMatchesTo(m_current->cache);
-                current.m_end = m_current->cache.WholeMatchEnd(current.m_begin, current.m_length);
-                break;
-            case EMatchKind::Literal:
-            case EMatchKind::Eof:
-                current.m_end = current.m_begin + current.m_length;
-                break;
-            case EMatchKind::Skipped:
-            case EMatchKind::None:
-                break;
-            }
-            Next().Reset(current.m_end);
-            return current.m_symbol ? current.m_symbol->id : kTokenUnrecognized;
-        }
-        // The stop text becomes the next token, the text passed over the current one.
-        Token& next = Next();
-        next = match;
-        match.HandSubMatchesTo(m_next->cache);
-        const auto& stop = m_next->cache.Get()[0];
+        if (match.m_skipNo != -1) return StoreSplit(match);
         Token& current = Current();
-        current.Reset(next.m_begin);
-        current.m_skipBegin = next.m_skipBegin;
-        current.m_end = stop.first;
-        current.m_matched = true;
-        current.m_kind = EMatchKind::Skipped;
-        current.m_skipNo = next.m_skipNo;
-        current.m_length = static_cast<int32_t>(current.m_end - current.m_begin);
-        next.m_skipBegin = stop.first;
-        next.m_begin = stop.first;
-        next.m_end = stop.second;
-        next.m_skipNo = -1;
-        return current.m_skipNo;
+        current = match;
+        // Scanners leave the end to the buffer: literal and end-of-input
+        // tokens end after their length, pattern and stop tokens where their
+        // search did.
+        if (match.m_kind == EMatchKind::Regex || match.m_kind == EMatchKind::Skip) {
+            match.HandSubMatchesTo(m_current->cache);
+            current.m_end = m_current->cache.WholeMatchEnd(current.m_begin, current.m_length);
+        } else if (match.m_kind == EMatchKind::Literal || match.m_kind == EMatchKind::Eof) {
+            current.m_end = current.m_begin + current.m_length;
+        }
+        Next().Reset(current.m_end);
+        return current.m_symbol ? current.m_symbol->id : kTokenUnrecognized;
     }
 
     // The number of the current token when one is held and the input has
@@ -272,6 +248,30 @@ private:
         m_current = m_next;
         m_next = freed;
         freed->token.Reset(m_current->token.m_end);
+    }
+
+    // A skip match is split: the stop text becomes the next token, the text
+    // passed over the current one. Out of line: rare, and it keeps
+    // `StoreMatch` small.
+    [[gnu::noinline]] int32_t StoreSplit(Match& match)
+    {
+        Token& next = Next();
+        next = match;
+        match.HandSubMatchesTo(m_next->cache);
+        const auto& stop = m_next->cache.Get()[0];
+        Token& current = Current();
+        current.Reset(next.m_begin);
+        current.m_skipBegin = next.m_skipBegin;
+        current.m_end = stop.first;
+        current.m_matched = true;
+        current.m_kind = EMatchKind::Skipped;
+        current.m_skipNo = next.m_skipNo;
+        current.m_length = static_cast<int32_t>(current.m_end - current.m_begin);
+        next.m_skipBegin = stop.first;
+        next.m_begin = stop.first;
+        next.m_end = stop.second;
+        next.m_skipNo = -1;
+        return current.m_skipNo;
     }
 
     static bool HasOwnResults(const Slot& slot)

@@ -104,7 +104,14 @@ public:
         } else if (match.m_kind == EMatchKind::Literal || match.m_kind == EMatchKind::Eof) {
             current.m_end = current.m_begin + current.m_length;
         }
-        Next().Reset(current.m_end);
+        // An empty next slot differs from a fresh one only in its place.
+        Token& next = Next();
+        if (m_nextHoldsStop) {
+            next.Reset(current.m_end);
+            m_nextHoldsStop = false;
+        } else {
+            next.m_skipBegin = next.m_begin = next.m_end = current.m_end;
+        }
         return current.m_symbol ? current.m_symbol->id : kTokenUnrecognized;
     }
 
@@ -235,6 +242,7 @@ private:
     void ResetSlots(Ptr position)
     {
         for (Slot& slot : m_slots) slot.token.Reset(position);
+        m_nextHoldsStop = false;
     }
 
     // last := current, current := next, next empty behind the new current:
@@ -248,6 +256,7 @@ private:
         m_current = m_next;
         m_next = freed;
         freed->token.Reset(m_current->token.m_end);
+        m_nextHoldsStop = false;
     }
 
     // A skip match is split: the stop text becomes the next token, the text
@@ -255,6 +264,7 @@ private:
     // `StoreMatch` small.
     [[gnu::noinline]] int32_t StoreSplit(Match& match)
     {
+        m_nextHoldsStop = true;
         Token& next = Next();
         next = match;
         match.HandSubMatchesTo(m_next->cache);
@@ -346,6 +356,8 @@ private:
     Slot* m_last = &m_slots[0];     // the last accepted token
     Slot* m_current = &m_slots[1];  // the token scanned, not yet accepted
     Slot* m_next = &m_slots[2];     // the stop text of a split skip match; empty otherwise
+    // The next slot holds a stop text; when not, it is a fresh reset but for its place.
+    bool m_nextHoldsStop = false;
 };
 
 }  // namespace morva

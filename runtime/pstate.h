@@ -841,8 +841,8 @@ protected:
     void RunScan()
     {
         m_excludedTokens.clear();
-        const Ptr start = OnBuffer([](auto& buffer) { return buffer.LastEnd(); });
-        const Ptr end = OnBuffer([](auto& buffer) { return buffer.End(); });
+        const auto [start, end] = OnBuffer(
+            [](auto& buffer) { return std::pair<Ptr, Ptr>(buffer.LastEnd(), buffer.End()); });
         m_match.Reset(start);
         CMV_DynamicScanner<C>* const dynamic = m_plugin ? m_plugin->GetDynamicScanner() : nullptr;
         // The common case: the position's scanner alone, where the rule cannot

@@ -14,12 +14,17 @@
 // a mismatch, a parser message or an exception reports an error instead of a
 // number. Each row reports bytes/s and the process's peak resident set in
 // MiB (`peak_rss_MiB`), which includes the input, its output and the engine's
-// buffers.
+// buffers, and the document's JSON tokens per second (`tokens`).
+//
+// The environment variable KIV_JSON_BYTES, when set, gives the document's
+// size in bytes instead of 16 MiB: a small document keeps a profiler's run
+// short.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -35,7 +40,12 @@
 namespace {
 
 // Size of the generated document, in bytes (the last record may pass it).
-constexpr std::size_t kDocumentSize = std::size_t{16} << 20;
+std::size_t DocumentSize()
+{
+    const char* bytes = std::getenv("KIV_JSON_BYTES");
+    return bytes != nullptr && std::atoll(bytes) > 0 ? std::size_t(std::atoll(bytes))
+                                                     : std::size_t{16} << 20;
+}
 // Nesting of the deep records, and how often one comes (one in kDeepEvery).
 constexpr int kDeepNesting = 20;
 constexpr uint32_t kDeepEvery = 20;
@@ -52,7 +62,8 @@ public:
     std::string Document()
     {
         std::string text = "[\n";
-        for (int n = 0; text.size() < kDocumentSize; ++n) {
+        const std::size_t size = DocumentSize();
+        for (int n = 0; text.size() < size; ++n) {
             if (n > 0) text += ",\n";
             Indent(text, 1);
             if (Pick(kDeepEvery) == 0)
@@ -181,6 +192,38 @@ std::string Compact(const std::string& json)
     return compact + "\n";
 }
 
+// The JSON tokens of a valid document: strings, numbers, words and the six
+// marks, counted by a byte scan of its own.
+int64_t CountTokens(const std::string& json)
+{
+    int64_t tokens = 0;
+    bool inString = false;
+    bool escaped = false;
+    bool inWord = false;  // a number or true, false, null
+    for (const char c : json) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        const bool wordChar = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '-' ||
+                              c == '+' || c == '.' || c == 'E';
+        if (wordChar && !inWord) ++tokens;
+        inWord = wordChar;
+        if (c == '"') {
+            ++tokens;
+            inString = true;
+        } else if (c == '{' || c == '}' || c == '[' || c == ']' || c == ',' || c == ':') {
+            ++tokens;
+        }
+    }
+    return tokens;
+}
+
 // ---- the engine ----
 
 int g_faults = 0;  // parser messages and exceptions since the last check
@@ -235,6 +278,7 @@ struct SSetup {
             return;
         }
         document = CJsonGenerator().Document();
+        tokens = CountTokens(document);
         Check();
     }
 
@@ -278,6 +322,7 @@ struct SSetup {
 
     std::string fault;  // why nothing can be measured; empty when all is well
     std::string document;
+    int64_t tokens = 0;  // the document's JSON tokens
     KivTransformTextToTextFn transform = nullptr;
     KivEnableActionsFn enableActions = nullptr;
     KivCompileProjectFn compile = nullptr;
@@ -311,6 +356,8 @@ void BM_JsonExample(benchmark::State& state, bool actions)
         return;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(setup.document.size()));
+    state.counters["tokens"] = benchmark::Counter(double(state.iterations() * setup.tokens),
+                                                  benchmark::Counter::kIsRate);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_MiB"] = double(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB

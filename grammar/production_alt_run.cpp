@@ -17,7 +17,7 @@ constexpr int kMsgUnexpected = 70;      // "Unexpected symbol in %s"
 itp::CVariable CProduction_ALT::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_ALT::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = CheckInclusion(state, scope, execute);
+        itp::CVariable result = steprun::Included(*this, state, scope, execute);
         if (!state.CanContinue()) return result;
         int32_t token = 0;
         int32_t symbol = steprun::TestToken(*this, state, scope, 1, token);
@@ -69,7 +69,7 @@ itp::CVariable CProduction_ALT::Step(CMVStepState& state, itp::CScopeBase* scope
         if (state.CanContinue()) return result;
         if (state.IsStopped()) {
             if (state.IsLookAhead()) return steprun::LookAheadFailed(state, 0);
-            return itp::CVariable();
+            return steprun::NoValue();
         }
         return result;
     });
@@ -79,7 +79,7 @@ itp::CVariable CProduction_ALT::Step(CMVStepState& state, CProduction*& next,
                                      CProduction*& continuation, bool)
 {
     return Traced("CProduction_ALT::Step", trace::kStep, [&]() -> itp::CVariable {
-        if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+        if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
         int32_t symbol = steprun::TestToken(*this, state, m_pScope, 1);
         auto entry = m_mTokenAlts.find(symbol);
         bool unexpected = false;
@@ -92,7 +92,7 @@ itp::CVariable CProduction_ALT::Step(CMVStepState& state, CProduction*& next,
                 entry = m_mTokenAlts.find(morva::kTokenEps);
                 if (entry == m_mTokenAlts.end()) {
                     steprun::Leave(*this, next, continuation);
-                    return itp::CVariable();
+                    return steprun::NoValue();
                 }
                 symbol = morva::kTokenEps;
             } else {
@@ -107,7 +107,7 @@ itp::CVariable CProduction_ALT::Step(CMVStepState& state, CProduction*& next,
         if (unexpected) {
             if (state.IsLookAhead()) {
                 state.SetState(kCodeUnexpected);
-                return itp::CVariable();
+                return steprun::NoValue();
             }
             GenError(state, m_pScope, kMsgUnexpected, GetName(), "");
         }
@@ -125,7 +125,7 @@ itp::CVariable CProduction_ALT::Step(CMVStepState& state, CProduction*& next,
             if (continuation) steprun::Notify(state, this, CStepObserver::kBegin);
         }
         if (continuation) continuation->SetScope(m_pScope);
-        return itp::CVariable();
+        return steprun::NoValue();
     });
 }
 

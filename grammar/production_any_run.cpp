@@ -11,7 +11,7 @@
 itp::CVariable CProduction_ANY::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_ANY::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = CheckInclusion(state, scope, execute);
+        itp::CVariable result = steprun::Included(*this, state, scope, execute);
         if (!state.CanContinue()) return result;
         steprun::Notify(state, this, CStepObserver::kPass);
         // The first and last numbers are equal: any current token is taken.
@@ -31,7 +31,7 @@ itp::CVariable CProduction_ANY::Step(CMVStepState& state, CProduction*& next,
                                      CProduction*& continuation, bool)
 {
     return Traced("CProduction_ANY::Step", trace::kStep, [&]() -> itp::CVariable {
-        if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+        if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
         steprun::Notify(state, this, CStepObserver::kPass);
         state.AcceptIfExpected(morva::kTokenAny, m_nBreakSym, morva::kTokenAny);
         ReportAcceptedInStep(state);
@@ -40,7 +40,7 @@ itp::CVariable CProduction_ANY::Step(CMVStepState& state, CProduction*& next,
         GetNext(state, m_pScope);
         if (RunProgress().IsRunning() && !ProgressStep(state)) throw CUserAbort();
         steprun::Leave(*this, next, continuation);
-        return itp::CVariable();
+        return steprun::NoValue();
     });
 }
 

@@ -40,7 +40,7 @@ itp::CVariable CProduction_BR::Step(CMVStepState& state, CProduction*&, CProduct
         } else {
             GenError(state, m_pScope, kMsgExitByUser, "", "");
         }
-        return itp::CVariable();
+        return steprun::NoValue();
     });
 }
 

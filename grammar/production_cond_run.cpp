@@ -26,7 +26,7 @@ void ReportConditionWithoutToken(CProduction_COND& node, CMVStepState& state,
 itp::CVariable CProduction_COND::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_COND::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = CheckInclusion(state, scope, execute);
+        itp::CVariable result = steprun::Included(*this, state, scope, execute);
         if (!state.CanContinue()) return result;
         steprun::Notify(state, this, CStepObserver::kBegin);
         bool condition = steprun::EvaluateCondition(state, m_pMachine, scope);
@@ -40,7 +40,7 @@ itp::CVariable CProduction_COND::Step(CMVStepState& state, itp::CScopeBase* scop
             result = m_pFirstChild->Step(state, &block, execute);
             if (steprun::IsReturn(result) || !state.CanContinue()) break;
             if (!state.GetBreak()) {
-                result = CheckInclusion(state, scope, execute);
+                result = steprun::Included(*this, state, scope, execute);
                 if (!state.CanContinue()) return result;
                 condition = steprun::EvaluateCondition(state, m_pMachine, scope);
                 symbol = steprun::TestToken(*this, state, scope, 1);
@@ -58,7 +58,7 @@ itp::CVariable CProduction_COND::Step(CMVStepState& state, CProduction*& next,
     return Traced("CProduction_COND::Step", trace::kStep, [&]() -> itp::CVariable {
         if (!m_pFirstChild) throw CWhatErrorInternal("Cond node has no child");
         if (!state.TakeBreak()) {
-            if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+            if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
             itp::CScopeBase* scope = m_pScope;
             steprun::Notify(state, this, CStepObserver::kBegin);
             const bool condition =
@@ -76,12 +76,12 @@ itp::CVariable CProduction_COND::Step(CMVStepState& state, CProduction*& next,
                     SetBlockScope(block);
                     m_pFirstChild->SetScope(block);
                 }
-                return itp::CVariable();
+                return steprun::NoValue();
             }
         }
         steprun::Notify(state, this, CStepObserver::kEnd);
         steprun::Leave(*this, next, continuation);
-        return itp::CVariable();
+        return steprun::NoValue();
     });
 }
 

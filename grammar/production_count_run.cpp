@@ -15,7 +15,7 @@ constexpr int kMsgTooFewPasses = 45;    // "In the %s. loop no token was found, 
 itp::CVariable CProduction_COUNT::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_COUNT::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = CheckInclusion(state, scope, execute);
+        itp::CVariable result = steprun::Included(*this, state, scope, execute);
         if (!state.CanContinue()) return result;
         uint32_t passes = 0;
         // The first pass may also begin with a token that can only follow the
@@ -35,7 +35,7 @@ itp::CVariable CProduction_COUNT::Step(CMVStepState& state, itp::CScopeBase* sco
             if (steprun::IsReturn(result) || !state.CanContinue()) break;
             const bool broke = state.GetBreak();
             if (!broke) {
-                result = CheckInclusion(state, scope, execute);
+                result = steprun::Included(*this, state, scope, execute);
                 if (!state.CanContinue()) return result;
                 symbol = steprun::TestToken(*this, state, scope, 1);
             }
@@ -57,7 +57,7 @@ itp::CVariable CProduction_COUNT::Step(CMVStepState& state, CProduction*& next,
 {
     return Traced("CProduction_COUNT::Step", trace::kStep, [&]() -> itp::CVariable {
         if (!state.TakeBreak()) {
-            if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+            if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
             itp::CScopeBase* scope = m_pScope;
             const int firstOnly = m_nLoopCount > 0 || m_nMinLoopCount == 0 ? 1 : 0;
             const int32_t symbol = steprun::TestToken(*this, state, scope, firstOnly);
@@ -74,21 +74,21 @@ itp::CVariable CProduction_COUNT::Step(CMVStepState& state, CProduction*& next,
                     SetBlockScope(block);
                     m_pFirstChild->SetScope(block);
                 }
-                return itp::CVariable();
+                return steprun::NoValue();
             }
             if (m_nLoopCount < m_nMinLoopCount) {
                 const std::string pass = steprun::NumberText(m_nLoopCount + 1);
                 m_nLoopCount = 0;
                 if (state.IsLookAhead()) {
                     state.SetState(kCodeUnexpected);
-                    return itp::CVariable();
+                    return steprun::NoValue();
                 }
                 GenError(state, scope, kMsgTooFewPasses, pass, GetName());
             }
         }
         m_nLoopCount = 0;
         steprun::Leave(*this, next, continuation);
-        return itp::CVariable();
+        return steprun::NoValue();
     });
 }
 

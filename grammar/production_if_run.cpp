@@ -71,7 +71,7 @@ void CProduction_IF::GenNotAcceptedError(CMVStepState& state, itp::CScopeBase* s
 itp::CVariable CProduction_IF::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_IF::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = CheckInclusion(state, scope, execute);
+        itp::CVariable result = steprun::Included(*this, state, scope, execute);
         if (!state.CanContinue()) return result;
         // A pending BREAK is consumed and the branches are skipped.
         if (!state.TakeBreak()) {
@@ -116,7 +116,7 @@ itp::CVariable CProduction_IF::Step(CMVStepState& state, CProduction*& next,
                                     CProduction*& continuation, bool)
 {
     return Traced("CProduction_IF::Step", trace::kStep, [&]() -> itp::CVariable {
-        if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+        if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
         itp::CScopeBase* scope = m_pScope;
         // Enters `branch` (its symbol decides the continuation).
         const auto enter = [&](CProduction* branch, int32_t symbol) {
@@ -147,21 +147,21 @@ itp::CVariable CProduction_IF::Step(CMVStepState& state, CProduction*& next,
             }
             if (condition == 1) {
                 enter(ifBranch, symbol);
-                return itp::CVariable();
+                return steprun::NoValue();
             }
             if (m_pElseBranch) {
                 symbol = BranchSymbol(*m_pElseBranch, state, GetNext(state, scope),
                                       GetNext(state, scope));
                 if (symbol >= 1 || CStepAccess::IsNullableNode(*m_pElseBranch)) {
                     enter(m_pElseBranch, symbol);
-                    return itp::CVariable();
+                    return steprun::NoValue();
                 }
                 if (!CStepAccess::IsNullableNode(*this))
                     GenNotAcceptedError(state, scope, condition, fits, 0);
             }
         }
         steprun::Leave(*this, next, continuation);
-        return itp::CVariable();
+        return steprun::NoValue();
     });
 }
 

@@ -20,7 +20,7 @@ constexpr uint8_t kInclusionRule = morva::Code(morva::ERuleEnd::InclusionStart);
 itp::CVariable CProduction_INCL::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_INCL::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = CheckInclusion(state, scope, execute);
+        itp::CVariable result = steprun::Included(*this, state, scope, execute);
         if (!state.CanContinue()) return result;
         if (!m_pFirstChild) throw CWhatErrorInternal(kNoLink);
         steprun::Notify(state, this, CStepObserver::kBegin);
@@ -50,7 +50,7 @@ itp::CVariable CProduction_INCL::Step(CMVStepState& state, CProduction*& next,
 {
     return Traced("CProduction_INCL::Step", trace::kStep, [&]() -> itp::CVariable {
         if (!m_pFirstChild) throw CWhatErrorInternal(kNoLink);
-        if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+        if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
         steprun::Notify(state, this, CStepObserver::kBegin);
         if (m_bIsEmptyAlternative && state.CurrentId() == morva::kTokenEps) state.Accept(true);
         itp::CScopeBase* parameters = nullptr;
@@ -63,7 +63,7 @@ itp::CVariable CProduction_INCL::Step(CMVStepState& state, CProduction*& next,
         continuation = m_pNextSibling;
         if (m_pNextSibling) m_pNextSibling->SetScope(m_pScope);
         SetScope(parameters);
-        return itp::CVariable();
+        return steprun::NoValue();
     });
 }
 

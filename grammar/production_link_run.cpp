@@ -129,7 +129,7 @@ itp::CVariable CProduction_LINK::Start(CMVStepState& state, itp::CScopeBase* sco
 {
     return Traced("CProduction_LINK::Start", trace::kStep, [&]() -> itp::CVariable {
         const std::size_t firstMessage = MessageCount(state);
-        itp::CVariable result = CheckInclusion(state, scope, execute);
+        itp::CVariable result = steprun::Included(*this, state, scope, execute);
         if (!state.CanContinue()) return result;
         CProductionLevel level(state);
         if (!level.Entered()) return fromScript ? steprun::FalseValue() : result;
@@ -145,7 +145,7 @@ itp::CVariable CProduction_LINK::Start(CMVStepState& state, itp::CScopeBase* sco
         // Where the state scans next; a look-ahead goes back there.
         const int32_t scanPosition = static_cast<int32_t>(state.LastEnd() - state.Begin());
         if (execute && !fromScript && m_pScope) DefaultParamsToScope(m_pScope, GetName());
-        result = CheckInclusion(state, scope, execute);
+        result = steprun::Included(*this, state, scope, execute);
         steprun::Notify(state, this, CStepObserver::kBegin);
         if (!state.CanContinue()) {
             steprun::Notify(state, this, CStepObserver::kEnd);
@@ -177,7 +177,7 @@ itp::CVariable CProduction_LINK::Start(CMVStepState& state, itp::CScopeBase* sco
 itp::CVariable CProduction_LINK::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_LINK::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result;
+        itp::CVariable result = steprun::NoValue();
         state.SetProductionName(NameText());
         const bool events = !state.IsSubCall();
         if (!m_bIsStartRule) {
@@ -199,7 +199,7 @@ itp::CVariable CProduction_LINK::Step(CMVStepState& state, itp::CScopeBase* scop
         if (events) {
             ExitEvents(state, scope);
             // Inclusions still pending at the end of the input.
-            result = CheckInclusion(state, scope, execute);
+            result = steprun::Included(*this, state, scope, execute);
             CallDocumentFunction(scope, kOnEndDocument);
         }
         return result;
@@ -218,20 +218,20 @@ itp::CVariable CProduction_LINK::Step(CMVStepState& state, CProduction*& next,
             if (next) next->SetScope(m_pScope);
             if (events && m_pScope->OnEnterProduction()) m_pScope->OnEnterProduction(m_pScope);
             continuation = nullptr;
-            return itp::CVariable();
+            return steprun::NoValue();
         }
         m_bIsStartRule = false;
         CallDocumentFunction(m_pScope, kOnBeginDocument);
-        if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+        if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
         if (events && m_pScope->OnEnterProduction()) m_pScope->OnEnterProduction(m_pScope);
         SetScanner(state, m_pSkipScanner);
         GetNext(state, m_pScope);
         if (execute && m_pScope) DefaultParamsToScope(m_pScope, GetName());
-        if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+        if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
         next = m_pFirstChild;
         if (next) next->SetScope(m_pScope);
         continuation = nullptr;
-        return itp::CVariable();
+        return steprun::NoValue();
     });
 }
 

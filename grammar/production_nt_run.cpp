@@ -21,7 +21,7 @@ constexpr char kNoLink[] = "NT node has no link";
 itp::CVariable CProduction_NT::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_NT::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = CheckInclusion(state, scope, execute);
+        itp::CVariable result = steprun::Included(*this, state, scope, execute);
         steprun::Notify(state, this, CStepObserver::kBegin);
         if (!state.CanContinue()) {
             steprun::Notify(state, this, CStepObserver::kEnd);
@@ -44,7 +44,7 @@ itp::CVariable CProduction_NT::Step(CMVStepState& state, itp::CScopeBase* scope,
         result = m_pLink->Step(state, parameters ? parameters : scope, execute);
         // The called production's value goes to the action waiting before
         // the call; without one the call has no value of its own.
-        result = state.CanContinue() ? ExecuteReturn(scope, result) : itp::CVariable();
+        result = state.CanContinue() ? ExecuteReturn(scope, result) : steprun::NoValue();
         frame.LeaveRule();
         steprun::Notify(state, this, CStepObserver::kEnd);
         frame.PopParameters();
@@ -60,7 +60,7 @@ itp::CVariable CProduction_NT::Step(CMVStepState& state, CProduction*& next,
 {
     return Traced("CProduction_NT::Step", trace::kStep, [&]() -> itp::CVariable {
         if (!m_pFirstChild) throw CWhatErrorInternal(kNoLink);
-        if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+        if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
         steprun::Notify(state, this, CStepObserver::kBegin);
         if (m_bIsEmptyAlternative && state.CurrentId() == morva::kTokenEps) state.Accept(true);
         itp::CScopeBase* parameters = nullptr;
@@ -73,7 +73,7 @@ itp::CVariable CProduction_NT::Step(CMVStepState& state, CProduction*& next,
         continuation = m_pNextSibling;
         if (m_pNextSibling) m_pNextSibling->SetScope(m_pScope);
         SetScope(parameters);
-        return itp::CVariable();
+        return steprun::NoValue();
     });
 }
 

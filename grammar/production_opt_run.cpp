@@ -14,7 +14,7 @@ using steprun::OpenBlock;
 itp::CVariable CProduction_OPT::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_OPT::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = CheckInclusion(state, scope, execute);
+        itp::CVariable result = steprun::Included(*this, state, scope, execute);
         const int32_t symbol = steprun::TestToken(*this, state, scope, 1);
         steprun::Notify(state, this, CStepObserver::kBegin);
         // A break flag set when the option begins is taken, and the body skipped.
@@ -34,16 +34,16 @@ itp::CVariable CProduction_OPT::Step(CMVStepState& state, CProduction*& next,
 {
     return Traced("CProduction_OPT::Step", trace::kStep, [&]() -> itp::CVariable {
         if (!state.TakeBreak()) {
-            if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+            if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
             if (EnterBody(*this, m_pFirstChild, state, next, continuation, steprun::kBranchOpt,
                           false, 1)) {
                 OpenBlock(*this, m_pFirstChild, state);
                 if (m_pNextSibling) m_pNextSibling->SetScope(m_pScope);
-                return itp::CVariable();
+                return steprun::NoValue();
             }
         }
         Leave(*this, next, continuation);
-        return itp::CVariable();
+        return steprun::NoValue();
     });
 }
 

@@ -15,7 +15,7 @@ using steprun::OpenBlock;
 itp::CVariable CProduction_OREP::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_OREP::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = CheckInclusion(state, scope, execute);
+        itp::CVariable result = steprun::Included(*this, state, scope, execute);
         int32_t symbol = steprun::TestToken(*this, state, scope, 1);
         steprun::Notify(state, this, CStepObserver::kBegin);
         while (!state.TakeBreak() && state.CanContinue() && symbol >= 1) {
@@ -27,7 +27,7 @@ itp::CVariable CProduction_OREP::Step(CMVStepState& state, itp::CScopeBase* scop
             if (steprun::IsReturn(result) || !state.CanContinue()) break;
             const bool broke = state.GetBreak();
             if (!broke) {
-                result = CheckInclusion(state, scope, execute);
+                result = steprun::Included(*this, state, scope, execute);
                 symbol = steprun::TestToken(*this, state, scope, 1);
             }
             steprun::EndBranch(state, scope);
@@ -45,15 +45,15 @@ itp::CVariable CProduction_OREP::Step(CMVStepState& state, CProduction*& next,
     return Traced("CProduction_OREP::Step", trace::kStep, [&]() -> itp::CVariable {
         if (!m_pFirstChild) throw CWhatErrorInternal("Rep node has no child");
         if (!state.TakeBreak()) {
-            if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+            if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
             if (EnterBody(*this, m_pFirstChild, state, next, continuation, steprun::kBranchOrep,
                           false, 1)) {
                 OpenBlock(*this, m_pFirstChild, state);
-                return itp::CVariable();
+                return steprun::NoValue();
             }
         }
         Leave(*this, next, continuation);
-        return itp::CVariable();
+        return steprun::NoValue();
     });
 }
 

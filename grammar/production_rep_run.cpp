@@ -14,7 +14,7 @@ using steprun::OpenBlock;
 itp::CVariable CProduction_REP::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_REP::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = CheckInclusion(state, scope, execute);
+        itp::CVariable result = steprun::Included(*this, state, scope, execute);
         int32_t symbol = 0;
         state.SetBranchName(NameText());
         steprun::Notify(state, this, CStepObserver::kBegin);
@@ -28,7 +28,7 @@ itp::CVariable CProduction_REP::Step(CMVStepState& state, itp::CScopeBase* scope
                 result = m_pFirstChild->Step(state, &block, execute);
                 if (steprun::IsReturn(result) || !state.CanContinue()) break;
                 if (!state.GetBreak()) {
-                    result = CheckInclusion(state, scope, execute);
+                    result = steprun::Included(*this, state, scope, execute);
                     if (!state.CanContinue()) return result;
                     symbol = steprun::TestToken(*this, state, scope, 1);
                 }
@@ -48,18 +48,18 @@ itp::CVariable CProduction_REP::Step(CMVStepState& state, CProduction*& next,
 {
     return Traced("CProduction_REP::Step", trace::kStep, [&]() -> itp::CVariable {
         if (!state.TakeBreak()) {
-            if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+            if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
             if (!m_pFirstChild) throw CWhatErrorInternal("Rep node has no child");
             if (EnterBody(*this, m_pFirstChild, state, next, continuation, steprun::kBranchRep,
                           m_nLoopCount == 0, m_nLoopCount > 0 ? 1 : 0)) {
                 ++m_nLoopCount;
                 OpenBlock(*this, m_pFirstChild, state);
-                return itp::CVariable();
+                return steprun::NoValue();
             }
         }
         m_nLoopCount = 0;
         Leave(*this, next, continuation);
-        return itp::CVariable();
+        return steprun::NoValue();
     });
 }
 

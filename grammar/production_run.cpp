@@ -29,6 +29,14 @@ const itp::CVariable& FalseValue()
     return value;
 }
 
+const itp::CVariable& NoValue()
+{
+    // Never destroyed: results handed to script variables may outlive every
+    // static of this library.
+    static const itp::CVariable* const value = new itp::CVariable();
+    return *value;
+}
+
 void BeginBranch(CMVStepState& state, itp::CScopeBase* scope, const CProduction& node,
                  int32_t kind)
 {
@@ -98,12 +106,12 @@ int32_t CProduction::GetNext(CMVStepState& state, itp::CScopeBase* scope)
 
 itp::CVariable CProduction::Step(CMVStepState&, itp::CScopeBase*, bool)
 {
-    return Traced("CProduction::Step", trace::kStep, [] { return itp::CVariable(); });
+    return Traced("CProduction::Step", trace::kStep, [] { return steprun::NoValue(); });
 }
 
 itp::CVariable CProduction::Step(CMVStepState&, CProduction*&, CProduction*&, bool)
 {
-    return Traced("CProduction::Step", trace::kStep, [] { return itp::CVariable(); });
+    return Traced("CProduction::Step", trace::kStep, [] { return steprun::NoValue(); });
 }
 
 SEngineStepResult CProduction::Step(CEngineAbstr& target)
@@ -115,7 +123,7 @@ itp::CVariable CProduction::ExecuteReturn(itp::CScopeBase* scope, itp::CVariable
 {
     return Traced("CProduction::ExecuteReturn", trace::kMethod, [&] {
         if (m_pRtnMachine && scope) return m_pRtnMachine->ExecuteReturn(scope, value);
-        return itp::CVariable();
+        return steprun::NoValue();
     });
 }
 

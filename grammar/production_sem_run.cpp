@@ -30,7 +30,7 @@ itp::CVariable CProduction_SEM::Step(CMVStepState& state, CProduction*& next,
         steprun::Notify(state, this, CStepObserver::kPass);
         if (m_bIsEmptyAlternative && state.CurrentId() == morva::kTokenEps) state.Accept(true);
         if (next) next->SetScope(m_pScope);
-        if (!execute || !m_pScope || !m_pMachine) return itp::CVariable();
+        if (!execute || !m_pScope || !m_pMachine) return steprun::NoValue();
         if (next) next->SetRtnMachine(m_pMachine);
         return m_pMachine->Execute(m_pScope);
     });

@@ -14,7 +14,7 @@ constexpr int32_t kSkipFlag = 1;      // the host learns that a skip node accept
 itp::CVariable CProduction_SKIP::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_SKIP::Step", trace::kStep, [&]() -> itp::CVariable {
-        CheckInclusion(state, scope, execute);
+        steprun::Included(*this, state, scope, execute);
         steprun::Notify(state, this, CStepObserver::kPass);
         if (state.AcceptSkip(m_nSkipSym)) {
             ReportAccepted(state, scope, m_nSym, kSkipFlag);
@@ -34,7 +34,7 @@ itp::CVariable CProduction_SKIP::Step(CMVStepState& state, CProduction*& next,
                                       CProduction*& continuation, bool)
 {
     return Traced("CProduction_SKIP::Step", trace::kStep, [&]() -> itp::CVariable {
-        if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+        if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
         steprun::Notify(state, this, CStepObserver::kPass);
         if (state.AcceptSkip(m_nSkipSym)) {
             ReportAcceptedInStep(state);
@@ -43,7 +43,7 @@ itp::CVariable CProduction_SKIP::Step(CMVStepState& state, CProduction*& next,
         }
         ReportToken(state);
         steprun::Leave(*this, next, continuation);
-        return itp::CVariable();
+        return steprun::NoValue();
     });
 }
 

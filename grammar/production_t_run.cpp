@@ -45,7 +45,7 @@ void CProduction_T::ReportToken(CMVStepState& state)
 itp::CVariable CProduction_T::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return Traced("CProduction_T::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = CheckInclusion(state, scope, execute);
+        itp::CVariable result = steprun::Included(*this, state, scope, execute);
         steprun::Notify(state, this, CStepObserver::kPass);
         if (!state.CanContinue()) return result;
         if (state.AcceptIfExpected(m_nSym, m_nBreakSym, m_nSkipSym)) {
@@ -79,7 +79,7 @@ itp::CVariable CProduction_T::Step(CMVStepState& state, CProduction*& next,
                                    CProduction*& continuation, bool)
 {
     return Traced("CProduction_T::Step", trace::kStep, [&]() -> itp::CVariable {
-        if (CheckInclusion(state, next, continuation)) return itp::CVariable();
+        if (CheckInclusion(state, next, continuation)) return steprun::NoValue();
         itp::CScopeBase* scope = m_pScope;
         steprun::Notify(state, this, CStepObserver::kPass);
         if (state.AcceptIfExpected(m_nSym, m_nBreakSym, m_nSkipSym)) {
@@ -91,7 +91,7 @@ itp::CVariable CProduction_T::Step(CMVStepState& state, CProduction*& next,
         if (!m_sActionText.empty() && m_pMachine && scope) m_pMachine->Execute(scope);
         SetScanner(state, m_pSkipScanner);
         GetNext(state, scope);
-        itp::CVariable result;
+        itp::CVariable result = steprun::NoValue();
         if (m_pMemberFunction && m_pMachine && scope) {
             CCallFrame frame(state, *this);
             result = m_pMemberFunction->Execute(frame.PushParameters(scope));

@@ -1,15 +1,17 @@
 // Internal to grammar/: the pieces every node kind's `Step` forms share.
 //
-// The start and false values are shared constants (a step allocates no value
-// of its own); the observer notifications, the host's and the scope's branch
-// events, the end of a failed look-ahead and the hand-over to the next
-// sibling are written once here, as every kind's run form uses them.
+// The start, false and no-value results are shared constants (a step
+// allocates no value of its own); the observer notifications, the host's
+// and the scope's branch events, the end of a failed look-ahead and the
+// hand-over to the next sibling are written once here, as every kind's run
+// form uses them.
 // Nothing here owns anything; the parse state and scopes are the caller's.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/parsestate.h"
+#include "foundation/trace.h"
 #include "grammar/prodtypes.h"
 #include "grammar/production.h"
 #include "grammar/production_alt.h"
@@ -51,6 +53,21 @@ namespace steprun {
 const itp::CVariable& StartValue();
 // A constant false: a look-ahead failed.
 const itp::CVariable& FalseValue();
+// An undefined value: a step or call that gives no value. Shared, as an
+// undefined value holds nothing that could change.
+const itp::CVariable& NoValue();
+
+// `node.CheckInclusion`: the inclusions pending before the node run, and
+// their value is the answer; the start value when none is pending. The
+// usual case (none pending) is answered here, with the trace line the
+// checking method writes, so that no step pays a call for it.
+inline itp::CVariable Included(CProduction& node, CMVStepState& state, itp::CScopeBase* scope,
+                               bool execute)
+{
+    if (state.GetPendingInclusion() != 0) return node.CheckInclusion(state, scope, execute);
+    if (trace::kQuery > TraceLevel) TraceEnter("CProduction::CheckInclusion", "", trace::kQuery);
+    return StartValue();
+}
 
 // The value of a script `return`: it ends every chain it passes.
 inline bool IsReturn(const itp::CVariable& value) { return value.GetRet() != 0; }

@@ -65,7 +65,9 @@ CVariable& CVariable::operator=(const CVariable& other)
 
 CVariable::~CVariable()
 {
-    TraceEnter("CVariable::~CVariable", "", trace::kAccessor);
+    // The level is tested here, not only in `TraceEnter`: handles are dropped
+    // several times per token, and the call alone costs more than the release.
+    if (trace::kAccessor > TraceLevel) TraceEnter("CVariable::~CVariable", "", trace::kAccessor);
     Release();
 }
 

@@ -12,6 +12,10 @@ namespace {
 
 constexpr uint8_t kDiagnosticBits = 32;  // kinds 0 to 31 are stored
 
+// The event functions' names, in the order of `CClassScope::EEvent`.
+const char* const kEventNames[] = {"OnParseError",     "OnAcceptToken", "OnEnterProduction",
+                                   "OnExitProduction", "OnBeginBranch", "OnEndBranch"};
+
 }  // namespace
 
 CClassScope::CClassScope(CInterpreterCore& core) : itp::CScopeLocal(this), m_core(core) {}
@@ -20,32 +24,62 @@ CClassScope::~CClassScope() = default;
 
 intptr_t CClassScope::GetFromTop() { return reinterpret_cast<intptr_t>(this); }
 
-bool CClassScope::HandlesEvent(const char* name)
+itp::CVariable* CClassScope::EventMember(EEvent event)
 {
-    const auto found = m_members.find(name);
-    return found != m_members.end() && found->second.GetValType() == kFunction;
+    if (!m_eventMembersKnown) {
+        for (int i = 0; i < kEventCount; ++i) {
+            const auto found = m_members.find(kEventNames[i]);
+            m_eventMembers[i] = found == m_members.end() ? nullptr : &found->second;
+        }
+        m_eventMembersKnown = true;
+    }
+    return m_eventMembers[event];
 }
 
-void CClassScope::RunEvent(const char* name)
+bool CClassScope::HandlesEvent(EEvent event)
 {
-    const auto found = m_members.find(name);
-    if (found == m_members.end() || found->second.GetValType() != kFunction) return;
+    const itp::CVariable* member = EventMember(event);
+    return member != nullptr && member->GetValType() == kFunction;
+}
+
+void CClassScope::RunEvent(EEvent event)
+{
+    itp::CVariable* member = EventMember(event);
+    if (member == nullptr || member->GetValType() != kFunction) return;
     std::vector<itp::CVariable> none;
-    (void)found->second.Call(this, none);
+    (void)member->Call(this, none);
 }
 
-void CClassScope::OnParseError(itp::CScopeBase*) { RunEvent("OnParseError"); }
-void CClassScope::OnAcceptToken(itp::CScopeBase*) { RunEvent("OnAcceptToken"); }
-void CClassScope::OnEnterProduction(itp::CScopeBase*) { RunEvent("OnEnterProduction"); }
-void CClassScope::OnExitProduction(itp::CScopeBase*) { RunEvent("OnExitProduction"); }
-void CClassScope::OnBeginBranch(itp::CScopeBase*) { RunEvent("OnBeginBranch"); }
-void CClassScope::OnEndBranch(itp::CScopeBase*) { RunEvent("OnEndBranch"); }
-bool CClassScope::OnParseError() { return HandlesEvent("OnParseError"); }
-bool CClassScope::OnAcceptToken() { return HandlesEvent("OnAcceptToken"); }
-bool CClassScope::OnEnterProduction() { return HandlesEvent("OnEnterProduction"); }
-bool CClassScope::OnExitProduction() { return HandlesEvent("OnExitProduction"); }
-bool CClassScope::OnBeginBranch() { return HandlesEvent("OnBeginBranch"); }
-bool CClassScope::OnEndBranch() { return HandlesEvent("OnEndBranch"); }
+void CClassScope::OnParseError(itp::CScopeBase*) { RunEvent(kParseError); }
+void CClassScope::OnAcceptToken(itp::CScopeBase*) { RunEvent(kAcceptToken); }
+void CClassScope::OnEnterProduction(itp::CScopeBase*) { RunEvent(kEnterProduction); }
+void CClassScope::OnExitProduction(itp::CScopeBase*) { RunEvent(kExitProduction); }
+void CClassScope::OnBeginBranch(itp::CScopeBase*) { RunEvent(kBeginBranch); }
+void CClassScope::OnEndBranch(itp::CScopeBase*) { RunEvent(kEndBranch); }
+bool CClassScope::OnParseError() { return HandlesEvent(kParseError); }
+bool CClassScope::OnAcceptToken() { return HandlesEvent(kAcceptToken); }
+bool CClassScope::OnEnterProduction() { return HandlesEvent(kEnterProduction); }
+bool CClassScope::OnExitProduction() { return HandlesEvent(kExitProduction); }
+bool CClassScope::OnBeginBranch() { return HandlesEvent(kBeginBranch); }
+bool CClassScope::OnEndBranch() { return HandlesEvent(kEndBranch); }
+
+void CClassScope::AddMember(const std::string& name, itp::CVariable variable)
+{
+    m_eventMembersKnown = false;
+    itp::CScopeLocal::AddMember(name, variable);
+}
+
+void CClassScope::RemoveMember(const std::string& name)
+{
+    m_eventMembersKnown = false;
+    itp::CScopeLocal::RemoveMember(name);
+}
+
+void CClassScope::ClearMembers()
+{
+    m_eventMembersKnown = false;
+    itp::CScopeLocal::ClearMembers();
+}
 
 void CClassScope::AddMemberToTop(const std::string& name, itp::CVariable variable)
 {

@@ -11,6 +11,7 @@
 // Not a local scope of a call: the engine makes those below this one.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -39,6 +40,10 @@ public:
     bool OnBeginBranch() override;
     bool OnEndBranch() override;
     void AddMemberToTop(const std::string& name, itp::CVariable variable) override;
+    // The member changes forget which event functions were found.
+    void AddMember(const std::string& name, itp::CVariable variable) override;
+    void RemoveMember(const std::string& name) override;
+    void ClearMembers() override;
     itp::CVariable GetState() override;
     itp::CVariable GetIndent() override;
     bool Continue() override;
@@ -52,12 +57,24 @@ public:
     std::string IndentText() const;
 
 private:
-    // Runs the event function `name` if the project defines one.
-    void RunEvent(const char* name);
-    bool HandlesEvent(const char* name);
+    // The six events, in the order of `kEventNames`.
+    enum EEvent { kParseError, kAcceptToken, kEnterProduction, kExitProduction, kBeginBranch,
+                  kEndBranch, kEventCount };
+
+    // Runs the event function if the project defines one.
+    void RunEvent(EEvent event);
+    bool HandlesEvent(EEvent event);
+    // The member named after `event`, or null; a member may hold something
+    // other than a function, and may be assigned one later.
+    itp::CVariable* EventMember(EEvent event);
 
     CInterpreterCore& m_core;
     uint32_t m_diagnostics = 0;  // bit k set: diagnostic kind k was raised
+    // The parse asks for events at every token and production: the members
+    // of the event names are looked up once and kept until a member is
+    // added or removed (map entries stay where they are until erased).
+    std::array<itp::CVariable*, kEventCount> m_eventMembers{};
+    bool m_eventMembersKnown = false;
 };
 
 }  // namespace ival

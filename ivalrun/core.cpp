@@ -63,9 +63,8 @@ void WriteToStream(std::ostream& stream, const char* data, std::size_t size)
 
 }  // namespace
 
-void CInterpreterCore::FlushOutput()
+void CInterpreterCore::WriteBuffer()
 {
-    if (m_used == 0) return;
     const std::size_t size = m_used;
     m_used = 0;  // a failing stream takes the bytes with it, as a direct write would
     std::ostream* stream = m_stream != nullptr ? m_stream : m_state != nullptr ? &m_state->out() : nullptr;
@@ -89,10 +88,7 @@ void CInterpreterCore::WriteUtf8(std::string_view text)
 {
     m_converted.clear();
     AppendUtf8(text, m_converted);
-    const std::string_view converted = m_converted;
-    if (converted.size() > kOutputBufferBytes - m_used) return WriteLong(converted);
-    std::memcpy(m_output.get() + m_used, converted.data(), converted.size());
-    m_used += converted.size();
+    WriteBytes(m_converted);
 }
 
 std::ostream& CInterpreterCore::Out(int32_t begin, int32_t end)

@@ -18,9 +18,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iosfwd>
-#include <memory>
 #include <map>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,12 +90,18 @@ public:
     // The stream `out` writes to; raises error 73 at [begin, end) without a run.
     std::ostream& Out(int32_t begin, int32_t end);
 
-    // `out <<` writes through a buffer in front of the run's stream. The
-    // buffer is written to the stream when the outermost evaluation that the
-    // engine started ends (`COutputBatch`), before a state operation that
-    // changes the run (a redirection among them), when the state changes,
-    // when the plug-in starts afresh, and whenever it fills; so the host and
-    // every redirection see the bytes in the order they were written.
+    // `out <<` writes straight into the run's stream's buffer while the
+    // stream is in the plain state where that is all a write of the stream
+    // would do (good, not tied, not flushed after every write, raising no
+    // exceptions) and nothing waits in the core's own buffer. Otherwise the
+    // bytes wait in that buffer, which is written to the stream when the
+    // outermost evaluation that the engine started ends (`COutputBatch`),
+    // before a state operation that changes the run (a redirection among
+    // them), when the state changes, when the plug-in starts afresh, and
+    // whenever it fills: such a stream then sees one write per evaluation,
+    // not one per text. Either way the host and every redirection see the
+    // bytes in the order they were written, and a stream that takes fewer
+    // bytes than it is given is marked bad.
     // Starts one `out <<` statement: error 73 at [begin, end) without a run.
     // The stream is looked up once per state: a state's `out()` is one
     // stream object for the state's life (a redirection gives that stream
@@ -107,19 +113,25 @@ public:
     void Write(std::string_view text)
     {
         if (m_utf8) return WriteUtf8(text);
-        if (text.size() > kOutputBufferBytes - m_used) return WriteLong(text);
-        if (text.empty()) return;
-        std::memcpy(m_output.get() + m_used, text.data(), text.size());
-        m_used += text.size();
+        WriteBytes(text);
     }
     void Put(char c)
     {
         if (m_utf8 && static_cast<unsigned char>(c) >= 0x80) return WriteUtf8(std::string_view(&c, 1));
+        if (TakesDirectWrites()) {
+            using Traits = std::ostream::traits_type;
+            if (Traits::eq_int_type(m_stream->rdbuf()->sputc(c), Traits::eof()))
+                m_stream->setstate(std::ios_base::badbit);
+            return;
+        }
         if (m_used == kOutputBufferBytes) FlushOutput();
         m_output[m_used++] = c;
     }
     // Writes the buffered bytes to the stream.
-    void FlushOutput();
+    void FlushOutput()
+    {
+        if (m_used != 0) WriteBuffer();
+    }
     // The stream itself with the buffer written: for what the stream formats
     // by its own flags and locale (numbers). Only after `OpenOutput`.
     std::ostream& FlushedOut()
@@ -158,6 +170,31 @@ private:
     // written straight through.
     static constexpr std::size_t kOutputBufferBytes = 64 * 1024;
 
+    // True when bytes may go straight into the stream's buffer (see
+    // `OpenOutput`); a stream with no buffer is not good.
+    bool TakesDirectWrites() const
+    {
+        return m_used == 0 && m_stream != nullptr &&
+               m_stream->rdstate() == std::ios_base::goodbit && m_stream->tie() == nullptr &&
+               (m_stream->flags() & std::ios_base::unitbuf) == 0 &&
+               m_stream->exceptions() == std::ios_base::goodbit;
+    }
+    // Writes `text` unconverted, straight or through the buffer.
+    void WriteBytes(std::string_view text)
+    {
+        if (text.empty()) return;
+        if (TakesDirectWrites()) {
+            const auto length = static_cast<std::streamsize>(text.size());
+            if (m_stream->rdbuf()->sputn(text.data(), length) != length)
+                m_stream->setstate(std::ios_base::badbit);
+            return;
+        }
+        if (text.size() > kOutputBufferBytes - m_used) return WriteLong(text);
+        std::memcpy(m_output.get() + m_used, text.data(), text.size());
+        m_used += text.size();
+    }
+    // Writes the buffer, which is not empty, to the stream.
+    void WriteBuffer();
     // Writes the buffer to the stream, then keeps `text` in the buffer or,
     // when it is as long as the buffer, writes it to the stream as well.
     void WriteLong(std::string_view text);

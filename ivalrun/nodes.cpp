@@ -94,6 +94,16 @@ void Discard(CNode& node, SRun& run) { node.Run(run); }
 
 int64_t Position(CNode& node, SRun& run) { return Convert(node.Num(run), kInt).i; }
 
+// The last token's text: the input between its begin and end, which is what
+// the state's `str` copies.
+std::string_view TokenView(morva::CMV_ParseStateAbs<char>& state)
+{
+    const char* begin = state.LastBegin();
+    const char* end = state.LastEnd();
+    if (begin >= end) return {};
+    return std::string_view(begin, static_cast<std::size_t>(end - begin));
+}
+
 }  // namespace
 
 // ---- literals and names ---------------------------------------------------------
@@ -687,11 +697,29 @@ COutput::COutput(int32_t begin, int32_t end) : CNode(begin, end) { m_type = kVoi
 void COutput::Check(CCheck& check)
 {
     check.MarkSideEffect();
+    m_writes.clear();
     for (NodePtr& item : m_items) {
         item->Check(check);
         const uint8_t type = item->GetType();
         if (!IsNum(type) && type != kStr && type != kStream && type != kFormat)
             RaiseError(kCannotWriteToOut, item->Begin(), item->End(), TypeText(type), "");
+        EWrite write = EWrite::Unsigned;
+        switch (type) {
+        case kStr: {
+            const auto* call = dynamic_cast<const CMethodCall*>(item.get());
+            write = call != nullptr && call->IsTokenText() ? EWrite::TokenText : EWrite::Text;
+            break;
+        }
+        case kStream: write = EWrite::LineEnd; break;
+        case kFormat: write = EWrite::Format; break;
+        case kChar: write = EWrite::Char; break;
+        case kFloat: write = EWrite::Float; break;
+        case kDouble: write = EWrite::Double; break;
+        case kInt:
+        case kBool: write = EWrite::Int; break;
+        default: break;
+        }
+        m_writes.push_back({item.get(), write});
     }
 }
 
@@ -701,40 +729,49 @@ itp::CVariable COutput::Value(SRun& run)
     return run.core->GetVoid();
 }
 
-// Texts, characters and line feeds go through the core's buffer; numbers are
+// Texts, characters and line feeds go through the core's writer; numbers are
 // formatted by the stream itself (its flags and locale), after the buffer.
 void COutput::Run(SRun& run)
 {
     CInterpreterCore& core = *run.core;
     core.OpenOutput(m_begin, m_end);
-    for (NodePtr& item : m_items) {
-        switch (item->GetType()) {
-        case kStr: core.Write(item->View(run)); break;
-        case kStream: core.Put('\n'); break;
-        case kFormat: {
-            const itp::CVariable format = item->Value(run);
-            core.Write(static_cast<CFormatValue*>(format.GetValue())->Text(item->Begin(), item->End()));
+    for (const SItem& item : m_writes) {
+        CNode& node = *item.node;
+        switch (item.write) {
+        case EWrite::TokenText:
+            // Without a state the call itself raises its error.
+            if (morva::CMV_ParseStateAbs<char>* state = core.GetState()) {
+                core.Write(TokenView(*state));
+                break;
+            }
+            core.Write(node.View(run));
+            break;
+        case EWrite::Text: core.Write(node.View(run)); break;
+        case EWrite::LineEnd: core.Put('\n'); break;
+        case EWrite::Format: {
+            const itp::CVariable format = node.Value(run);
+            const auto* value = static_cast<const CFormatValue*>(format.GetValue());
+            core.Write(value->Text(node.Begin(), node.End()));
             break;
         }
-        case kChar: core.Put(static_cast<char>(item->Num(run).i)); break;
-        case kFloat: {
-            const auto value = static_cast<float>(item->Num(run).d);
+        case EWrite::Char: core.Put(static_cast<char>(node.Num(run).i)); break;
+        case EWrite::Float: {
+            const auto value = static_cast<float>(node.Num(run).d);
             core.FlushedOut() << value;
             break;
         }
-        case kDouble: {
-            const double value = item->Num(run).d;
+        case EWrite::Double: {
+            const double value = node.Num(run).d;
             core.FlushedOut() << value;
             break;
         }
-        case kInt:
-        case kBool: {
-            const auto value = static_cast<int32_t>(item->Num(run).i);
+        case EWrite::Int: {
+            const auto value = static_cast<int32_t>(node.Num(run).i);
             core.FlushedOut() << value;
             break;
         }
-        default: {
-            const auto value = static_cast<uint32_t>(item->Num(run).i);
+        case EWrite::Unsigned: {
+            const auto value = static_cast<uint32_t>(node.Num(run).i);
             core.FlushedOut() << value;
             break;
         }
@@ -1223,15 +1260,11 @@ morva::CMV_ParseStateAbs<char>& CMethodCall::State(SRun& run) const
     return *state;
 }
 
-// The token's text is the input between the last token's begin and end,
-// which is what the state's `str` copies: read in place, it costs no string.
+// The token's text, read in place, costs no string.
 std::string_view CMethodCall::View(SRun& run)
 {
     if (!IsTokenText()) return Str(run);
-    morva::CMV_ParseStateAbs<char>& state = State(run);
-    const char* begin = state.LastBegin();
-    const char* end = state.LastEnd();
-    return begin < end ? std::string_view(begin, static_cast<std::size_t>(end - begin)) : std::string_view();
+    return TokenView(State(run));
 }
 
 void CMethodCall::CallState(SRun& run, SNum& number, std::string& text)

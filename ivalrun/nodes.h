@@ -195,7 +195,25 @@ public:
     void Run(SRun& run) override;
 
 private:
+    // How an item is written, fixed by its checked type.
+    enum class EWrite : uint8_t {
+        Text,       // a str
+        TokenText,  // `xState.str()`: the token's text, read in place
+        LineEnd,    // endl
+        Format,     // a boost::format's text
+        Char,       // one character
+        Float,      // numbers, formatted by the stream
+        Double,
+        Int,        // int and bool
+        Unsigned,   // the other integer types
+    };
+    struct SItem {
+        CNode* node;
+        EWrite write;
+    };
+
     std::vector<NodePtr> m_items;
+    std::vector<SItem> m_writes;  // one per item, filled by Check
 };
 
 // What a call by name calls.
@@ -268,9 +286,10 @@ public:
     bool IsLocalLValue() const override;
     const std::string& LValueName() const override { return m_object->LValueName(); }
 
-private:
     // Whether this is `xState.str()`, whose text is a view into the input.
     bool IsTokenText() const;
+
+private:
     // The state the call goes to; error 73 without one.
     morva::CMV_ParseStateAbs<char>& State(SRun& run) const;
     void CheckStrMethod(CCheck& check);
@@ -358,6 +377,7 @@ private:
 class CExprStatement final : public CStatement {
 public:
     explicit CExprStatement(NodePtr expression);
+    CNode& Expression() { return *m_expression; }
     SReturn CheckStatement(CCheck& check) override;
     void Dump(std::string& out) const override;
     EFlow Exec(SRun& run) override;

@@ -11,6 +11,7 @@
 #include "ivalrun/containers.h"
 #include "ivalrun/core.h"
 #include "ivalrun/errors.h"
+#include "ivalrun/nodes.h"
 #include "ivalrun/values.h"
 
 namespace ival {
@@ -252,6 +253,11 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
     Check(check);
     m_slotCount = check.SlotCount();
     m_nodeSlots = check.NodeSlots();
+    m_soleOutput = nullptr;
+    if (m_slotCount == 0 && m_statements.size() == 1) {
+        if (auto* statement = dynamic_cast<CExprStatement*>(m_statements.front().get()))
+            m_soleOutput = dynamic_cast<COutput*>(&statement->Expression());
+    }
     m_checked = true;
     m_type = m_return.ret != EReturnState::None ? m_return.type : kVoid;
     return TypeVariable(m_type, m_return.ret);
@@ -265,7 +271,11 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
     }
     COutputBatch batch(m_core);
     SRun run{scope, nullptr, std::nullopt, &m_core, m_core.GetCallDepth()};
-    if (m_slotCount == 0) {
+    if (m_soleOutput != nullptr) {
+        // The commonest action, one `out <<`, is run without the statement
+        // around it.
+        m_soleOutput->Run(run);
+    } else if (m_slotCount == 0) {
         // Code without declarations needs no frame (and runs inside itself
         // only through calls, which the call guard bounds).
         RunStatements(run);

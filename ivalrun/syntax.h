@@ -48,6 +48,7 @@ namespace ival {
 class CInterpreterCore;
 class CNodeValue;
 class CNumValue;
+class COutput;
 class CStrValue;
 
 // How a statement ends.
@@ -257,6 +258,7 @@ private:
     int32_t m_slotCount = 0;           // frame size
     std::vector<int32_t> m_nodeSlots;  // slots of nodes, containers and the like, dropped after each execution
     bool m_checked = false;
+    COutput* m_soleOutput = nullptr;   // the one statement, when it is an `out <<` and no slots
     std::vector<std::unique_ptr<std::vector<itp::CVariable>>> m_frames;  // by activation
     int m_active = 0;  // executions in progress (recursion)
 };

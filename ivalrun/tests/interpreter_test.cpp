@@ -611,6 +611,32 @@ TEST_F(IvalrunTest, EventFunctionsAreReportedAndRun)
     EXPECT_EQ(scope.Lookup("accepted", false).AsInteger(), 2);
 }
 
+TEST_F(IvalrunTest, EventQuestionsFollowTheClassScopesMembers)
+{
+    itp::CScopeBase* classScope = ClassScope();
+    itp::CScopeLocal scope(classScope);
+    CMVMachineCallable handler;
+    handler.Parse("return;", nullptr);
+    handler.ExecuteFuncdef("Handler", classScope);
+    const itp::CVariable function = classScope->Lookup("Handler", false);
+    EXPECT_FALSE(scope.OnEndBranch());
+    // A member of an event's name that is no function handles nothing.
+    CMVMachineCallable variable;
+    variable.ParseReturntypeDecls("int", nullptr);
+    variable.ExecuteDeclaration("OnBeginBranch", classScope);
+    EXPECT_FALSE(scope.OnBeginBranch());
+    // Functions added, removed and cleared after the questions were asked.
+    classScope->AddMember("OnEndBranch", function);
+    EXPECT_TRUE(scope.OnEndBranch());
+    EXPECT_FALSE(scope.OnBeginBranch());
+    classScope->RemoveMember("OnEndBranch");
+    EXPECT_FALSE(scope.OnEndBranch());
+    classScope->AddMember("OnEndBranch", function);
+    EXPECT_TRUE(scope.OnEndBranch());
+    classScope->ClearMembers();
+    EXPECT_FALSE(scope.OnEndBranch());
+}
+
 TEST_F(IvalrunTest, TheProcessHoldsOneEngine)
 {
     std::ifstream maps("/proc/self/maps");

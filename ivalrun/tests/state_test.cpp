@@ -2,7 +2,10 @@
 // indent, driven through the machine binding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ostream>
+#include <streambuf>
 #include <sstream>
 #include <string>
 
@@ -181,6 +184,86 @@ TEST_F(StateTest, OutputGoesToTheStateTheInterpreterWasHandedLast)
     EXPECT_EQ(Act("out << \"third\";"), "");
     EXPECT_EQ(m_output.str(), "firstthird");
     EXPECT_EQ(otherOutput.str(), "second");
+}
+
+// A stream buffer without a put area (every byte reaches it by a call) that
+// takes at most `capacity` bytes and counts its syncs.
+class CLimitedBuffer final : public std::streambuf {
+public:
+    explicit CLimitedBuffer(std::size_t capacity) : m_capacity(capacity) {}
+    const std::string& Text() const { return m_text; }
+    int Syncs() const { return m_syncs; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        if (m_text.size() == m_capacity) return traits_type::eof();
+        m_text += traits_type::to_char_type(c);
+        return c;
+    }
+    std::streamsize xsputn(const char* text, std::streamsize size) override
+    {
+        const std::size_t left = m_capacity - m_text.size();
+        const auto taken = std::min<std::size_t>(static_cast<std::size_t>(size), left);
+        m_text.append(text, taken);
+        return static_cast<std::streamsize>(taken);
+    }
+    int sync() override
+    {
+        ++m_syncs;
+        return 0;
+    }
+
+private:
+    std::size_t m_capacity;
+    std::string m_text;
+    int m_syncs = 0;
+};
+
+// Bytes go straight into the buffer of a plain stream; a tied stream, one
+// flushed after every write and one that failed take them as a write of the
+// whole action. Either way the bytes keep their order, a tied stream is
+// flushed before they arrive, and a stream that takes fewer is marked bad.
+TEST_F(StateTest, OutputReachesPlainTiedUnbufferedAndFullStreamsAlike)
+{
+    enum class ESetUp : uint8_t { Plain, Tied, UnitBuffered, Full };
+    struct Row {
+        ESetUp setUp;
+        std::size_t capacity;
+        const char* text;   // what the stream's buffer holds afterwards
+        bool bad;           // the stream is marked bad afterwards
+        int syncs;          // of the stream's buffer
+        int tiedSyncs;      // of the tied stream's buffer
+    };
+    const Row rows[] = {
+        {ESetUp::Plain, 100, "<iff>\n<iff>\n", false, 0, 0},
+        {ESetUp::Tied, 100, "<iff>\n<iff>\n", false, 0, 2},
+        {ESetUp::UnitBuffered, 100, "<iff>\n<iff>\n", false, 2, 0},
+        {ESetUp::Full, 3, "<if", true, 0, 0},
+    };
+    for (const Row& row : rows) {
+        CLimitedBuffer buffer(row.capacity);
+        CLimitedBuffer tiedBuffer(100);
+        std::ostream stream(&buffer);
+        std::ostream tied(&tiedBuffer);
+        if (row.setUp == ESetUp::Tied) stream.tie(&tied);
+        if (row.setUp == ESetUp::UnitBuffered) stream.setf(std::ios_base::unitbuf);
+        morva::CMV_ParseStatePlugin<char> plugin(&stream);
+        morva::CMV_ParseState<char> state(&plugin, kInput, kInput + std::strlen(kInput));
+        state.SetScanner(&m_all, 0, nullptr);
+        ASSERT_EQ(state.GetNext(0), 22);
+        ASSERT_TRUE(state.Accept(false));
+        CMVMachine::SetState(&state);
+        for (int action = 0; action < 2; ++action)
+            EXPECT_EQ(Act("out << '<' << xState.str() << \">\" << endl;"), "");
+        CMVMachine::SetState(&m_state);
+        const int setUp = static_cast<int>(row.setUp);
+        EXPECT_EQ(buffer.Text(), row.text) << setUp;
+        EXPECT_EQ(stream.bad(), row.bad) << setUp;
+        EXPECT_EQ(buffer.Syncs(), row.syncs) << setUp;
+        EXPECT_EQ(tiedBuffer.Syncs(), row.tiedSyncs) << setUp;
+    }
 }
 
 TEST_F(StateTest, WithoutAParseStateOutIsRefused)

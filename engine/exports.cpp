@@ -13,6 +13,7 @@
 #include <boost/system/error_code.hpp>
 
 #include "foundation/trace.h"
+#include "interpreter/pluginmanager.h"
 #include "persistence/engineversion.h"
 #include "runtime/message.h"
 
@@ -76,7 +77,17 @@ std::string HostProgramPath()
 
 // ---- the holder -------------------------------------------------------------
 
-CStaticApi::CStaticApi() { Init(); }
+// The plug-in manager is made first: objects of this library destroyed at
+// exit run the interpreter plug-in's code, so the manager, which unloads the
+// plug-in when it is destroyed, must be destroyed after this holder, and exit
+// destroys in the reverse order of making. Left to the order in which the
+// linker happens to initialise the files, the plug-in could be unloaded
+// first and the exit crash in a destructor whose code is gone.
+CStaticApi::CStaticApi()
+{
+    PluginManager::Instance();
+    Init();
+}
 
 CStaticApi::~CStaticApi() { Free(); }
 

@@ -92,62 +92,68 @@ public:
     int32_t StoreMatch(Match& match) override
     {
         match.m_skipBegin = Last().m_end;
-        const bool results =
-            match.m_kind == EMatchKind::Regex || match.m_kind == EMatchKind::Skip;
-        if (match.m_skipNo == -1) {
-            Token& current = Current();
-            current = match;
-            if (results) match.HandSubMatchesTo(m_caches[m_currentAt]);
-            current.m_end = TokenEnd(current, m_caches[m_currentAt]);
-            Next().Reset(current.m_end);
-            return current.m_symbol ? current.m_symbol->id : kTokenUnrecognized;
-        }
-        // The stop text becomes the next token, the text passed over the current one.
-        Token& next = Next();
-        next = match;
-        match.HandSubMatchesTo(m_caches[m_nextAt]);
-        const auto& stop = m_caches[m_nextAt].Get()[0];
+        if (match.m_skipNo != -1) return StoreSplit(match);
         Token& current = Current();
-        current.Reset(next.m_begin);
-        current.m_skipBegin = next.m_skipBegin;
-        current.m_end = stop.first;
-        current.m_matched = true;
-        current.m_kind = EMatchKind::Skipped;
-        current.m_skipNo = next.m_skipNo;
-        current.m_length = static_cast<int32_t>(current.m_end - current.m_begin);
-        next.m_skipBegin = stop.first;
-        next.m_begin = stop.first;
-        next.m_end = stop.second;
-        next.m_skipNo = -1;
-        return current.m_skipNo;
+        current = match;
+        // Scanners leave the end to the buffer: literal and end-of-input
+        // tokens end after their length, pattern and stop tokens where their
+        // search did.
+        if (match.m_kind == EMatchKind::Regex || match.m_kind == EMatchKind::Skip) {
+            match.HandSubMatchesTo(m_current->cache);
+            current.m_end = m_current->cache.WholeMatchEnd(current.m_begin, current.m_length);
+        } else if (match.m_kind == EMatchKind::Literal || match.m_kind == EMatchKind::Eof) {
+            current.m_end = current.m_begin + current.m_length;
+        }
+        // An empty next slot differs from a fresh one only in its place.
+        Token& next = Next();
+        if (m_nextHoldsStop) {
+            next.Reset(current.m_end);
+            m_nextHoldsStop = false;
+        } else {
+            next.m_skipBegin = next.m_begin = next.m_end = current.m_end;
+        }
+        return current.m_symbol ? current.m_symbol->id : kTokenUnrecognized;
+    }
+
+    // The number of the current token when one is held and the input has
+    // not ended, else kTokenAbsent: `GetNext` answers from it without a scan.
+    // The same as `CurrentId` in that case.
+    static constexpr int32_t kTokenAbsent = INT32_MIN;
+    int32_t HeldTokenId() const
+    {
+        const Token& current = m_current->token;
+        if (current.m_kind == EMatchKind::None || m_last->token.m_begin == this->m_end)
+            return kTokenAbsent;
+        if (current.m_symbol) return current.m_symbol->id;
+        return current.m_kind == EMatchKind::Skipped ? current.m_skipNo : -1;
     }
 
     int32_t SubExpressionCount() override { return CountOf(Last()); }
     int32_t NextSubExpressionCount() override { return CountOf(Current()); }
     bool IsMatched(int32_t index, bool relative) override
     {
-        return Matched(m_lastAt, index, relative);
+        return Matched(*m_last, index, relative);
     }
     bool NextIsMatched(int32_t index, bool relative) override
     {
-        return Matched(m_currentAt, index, relative);
+        return Matched(*m_current, index, relative);
     }
     String SubTextOf(int32_t index) override { return SubText(index, true); }
     int32_t SubLength(int32_t index, bool relative) override
     {
-        return Sub(m_lastAt, index, relative).Length();
+        return Sub(*m_last, index, relative).Length();
     }
     int32_t NextSubLength(int32_t index, bool relative) override
     {
-        return Sub(m_currentAt, index, relative).Length();
+        return Sub(*m_current, index, relative).Length();
     }
     String SubText(int32_t index, bool relative) override
     {
-        return Sub(m_lastAt, index, relative).Text();
+        return Sub(*m_last, index, relative).Text();
     }
     String NextSubText(int32_t index, bool relative) override
     {
-        return Sub(m_currentAt, index, relative).Text();
+        return Sub(*m_current, index, relative).Text();
     }
     String TokenText() override { return Base::Text(Last().m_begin, Last().m_end); }
     String NextTokenText() override { return Base::Text(Current().m_begin, Current().m_end); }
@@ -217,9 +223,15 @@ private:
         String Text() const { return matched ? Base::Text(first, second) : String(); }
     };
 
-    Token& Last() { return m_slots[m_lastAt]; }
-    Token& Current() { return m_slots[m_currentAt]; }
-    Token& Next() { return m_slots[m_nextAt]; }
+    // A token and the sub-match results that belong to it.
+    struct Slot {
+        Token token;
+        Cache cache;
+    };
+
+    Token& Last() { return m_last->token; }
+    Token& Current() { return m_current->token; }
+    Token& Next() { return m_next->token; }
 
     void Restart(Ptr begin, Ptr position, Ptr end)
     {
@@ -229,7 +241,8 @@ private:
 
     void ResetSlots(Ptr position)
     {
-        for (Token& slot : m_slots) slot.Reset(position);
+        for (Slot& slot : m_slots) slot.token.Reset(position);
+        m_nextHoldsStop = false;
     }
 
     // last := current, current := next, next empty behind the new current:
@@ -238,44 +251,52 @@ private:
     // so an empty new current already lies at the new last end.
     void Shift()
     {
-        const uint8_t freed = m_lastAt;
-        m_lastAt = m_currentAt;
-        m_currentAt = m_nextAt;
-        m_nextAt = freed;
-        m_slots[freed].Reset(Current().m_end);
+        Slot* const freed = m_last;
+        m_last = m_current;
+        m_current = m_next;
+        m_next = freed;
+        freed->token.Reset(m_current->token.m_end);
+        m_nextHoldsStop = false;
     }
 
-    // Scanners leave the end to the buffer: literal and end-of-input tokens
-    // end after their length, pattern and stop tokens where their search did.
-    static Ptr TokenEnd(const Token& token, const Cache& cache)
+    // A skip match is split: the stop text becomes the next token, the text
+    // passed over the current one. Out of line: rare, and it keeps
+    // `StoreMatch` small.
+    [[gnu::noinline]] int32_t StoreSplit(Match& match)
     {
-        switch (token.m_kind) {
-        case EMatchKind::Literal:
-        case EMatchKind::Eof:
-            return token.m_begin + token.m_length;
-        case EMatchKind::Regex:
-        case EMatchKind::Skip:
-            return cache.WholeMatchEnd(token.m_begin, token.m_length);
-        case EMatchKind::Skipped:
-        case EMatchKind::None:
-            break;
-        }
-        return token.m_end;
+        m_nextHoldsStop = true;
+        Token& next = Next();
+        next = match;
+        match.HandSubMatchesTo(m_next->cache);
+        const auto& stop = m_next->cache.Get()[0];
+        Token& current = Current();
+        current.Reset(next.m_begin);
+        current.m_skipBegin = next.m_skipBegin;
+        current.m_end = stop.first;
+        current.m_matched = true;
+        current.m_kind = EMatchKind::Skipped;
+        current.m_skipNo = next.m_skipNo;
+        current.m_length = static_cast<int32_t>(current.m_end - current.m_begin);
+        next.m_skipBegin = stop.first;
+        next.m_begin = stop.first;
+        next.m_end = stop.second;
+        next.m_skipNo = -1;
+        return current.m_skipNo;
     }
 
-    bool HasOwnResults(uint8_t at) const
+    static bool HasOwnResults(const Slot& slot)
     {
-        const Token& token = m_slots[at];
+        const Token& token = slot.token;
         return (token.m_kind == EMatchKind::Regex || token.m_kind == EMatchKind::Skip) &&
-               m_caches[at].Any();
+               slot.cache.Any();
     }
 
     static Span Whole(Ptr first, Ptr second) { return Span{first, second, first != second}; }
 
     // Wide, so that the token's group plus any index a script hands in stays defined.
-    Span Group(uint8_t at, int64_t group) const
+    static Span Group(const Slot& slot, int64_t group)
     {
-        const auto& results = m_caches[at].Get();
+        const auto& results = slot.cache.Get();
         if (group < 0 || static_cast<uint64_t>(group) >= results.size()) return {};
         const auto& sub = results[group];
         return Span{sub.first, sub.second, sub.matched};
@@ -283,34 +304,34 @@ private:
 
     // Relative numbering counts from the token's own group; raw numbering is
     // that of the scanner's whole search.
-    Span Sub(uint8_t at, int32_t index, bool relative) const
+    Span Sub(const Slot& slot, int32_t index, bool relative) const
     {
-        const Token& token = m_slots[at];
+        const Token& token = slot.token;
         if (relative) {
             if (index == -2) return Whole(token.m_end, this->m_end);
             if (index == -1) return Whole(token.m_skipBegin, token.m_begin);
             if (index == 0) return Whole(token.m_begin, token.m_end);
-            if (index < -2 || !token.m_symbol || !HasOwnResults(at)) return {};
-            return Group(at, int64_t{token.m_group} + index);
+            if (index < -2 || !token.m_symbol || !HasOwnResults(slot)) return {};
+            return Group(slot, int64_t{token.m_group} + index);
         }
-        if (!HasOwnResults(at) || index < -2) return {};
+        if (!HasOwnResults(slot) || index < -2) return {};
         if (index == -1) {
-            const auto& prefix = m_caches[at].Get().prefix();
+            const auto& prefix = slot.cache.Get().prefix();
             return Span{prefix.first, prefix.second, prefix.matched};
         }
         if (index == -2) {
-            const auto& suffix = m_caches[at].Get().suffix();
+            const auto& suffix = slot.cache.Get().suffix();
             return Span{suffix.first, suffix.second, suffix.matched};
         }
-        return Group(at, index);
+        return Group(slot, index);
     }
 
-    bool Matched(uint8_t at, int32_t index, bool relative) const
+    bool Matched(const Slot& slot, int32_t index, bool relative) const
     {
-        const Token& token = m_slots[at];
+        const Token& token = slot.token;
         if (relative && index > 0 && (!token.m_symbol || index >= token.m_symbol->groups))
             return false;
-        return Sub(at, index, relative).matched;
+        return Sub(slot, index, relative).matched;
     }
 
     static int32_t CountOf(const Token& token)
@@ -331,11 +352,12 @@ private:
         return token.m_symbol ? token.m_symbol->name : nullptr;
     }
 
-    Token m_slots[3];    // the three tokens, in turn last, current and next
-    Cache m_caches[3];   // sub-match results of the slot of the same index
-    uint8_t m_lastAt = 0;     // slot of the last accepted token
-    uint8_t m_currentAt = 1;  // slot of the token scanned, not yet accepted
-    uint8_t m_nextAt = 2;     // slot of the stop text of a split skip match; empty otherwise
+    Slot m_slots[3];  // the three tokens, in turn last, current and next
+    Slot* m_last = &m_slots[0];     // the last accepted token
+    Slot* m_current = &m_slots[1];  // the token scanned, not yet accepted
+    Slot* m_next = &m_slots[2];     // the stop text of a split skip match; empty otherwise
+    // The next slot holds a stop text; when not, it is a fresh reset but for its place.
+    bool m_nextHoldsStop = false;
 };
 
 }  // namespace morva

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "runtime/localscanner.h"
+#include "runtime/partchanges.h"
 #include "runtime/regexsearch.h"
 
 namespace morva {
@@ -40,6 +41,7 @@ public:
             text.data(), text.data() + text.size(),
             static_cast<boost::regex_constants::syntax_option_type>(m_syntaxFlags));
         ++m_generation;
+        CMV_PartChanges::Note();
     }
 
     // The ignorable characters become exactly those of `text`.
@@ -52,6 +54,7 @@ public:
             for (const C c : text) m_charTable[static_cast<unsigned char>(c)] = true;
         }
         ++m_generation;
+        CMV_PartChanges::Note();
     }
 
     bool Scan(CMV_Match<C>& match, const C* end, bool /*flag*/) override

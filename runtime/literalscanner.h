@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "runtime/localscanner.h"
+#include "runtime/partchanges.h"
 #include "runtime/tst.h"
 
 namespace morva {
@@ -40,6 +41,7 @@ public:
         if (!m_tree) m_tree = std::make_unique<Tree>((m_syntaxFlags & kIcaseSyntaxFlag) != 0);
         m_tree->Insert(text, record);
         ++m_generation;
+        CMV_PartChanges::Note();
     }
 
     // Changes with every insertion, so that a scan automaton made from the

@@ -7,8 +7,8 @@
 // `TakeMatch` hands the result to the buffer; `Accept` consumes it. Rules are
 // entered and left around every rule; the scan pushes inclusions, leaving
 // their start rule pops them.
-// Invariants: one token buffer, owned; the tried sets are empty between
-// scans; rule nesting is bounded by kRuleNesting; the text positions point
+// Invariants: one token buffer, owned; a scan empties a tried set before it
+// reads it; rule nesting is bounded by kRuleNesting; the text positions point
 // into the input.
 // Ownership: the buffer and the stacks; scanners, the plug-in (type P) and
 // the input belong to others and outlive the state's use of them.
@@ -329,23 +329,14 @@ public:
     int32_t GetNext(int32_t branchIndex) override
     {
         if (branchIndex != 0) m_branchIndex = branchIndex;
-        int32_t held = kTokenEof;
-        const bool answered = OnBuffer([&](auto& buffer) {
-            if (buffer.AtEnd()) {
-                if (!IsStopped()) m_state = Code(EStateCode::EndOfInput);
-                return true;
-            }
-            if (!buffer.HasCurrent()) return false;
-            held = buffer.CurrentId();
-            return true;
-        });
-        if (answered) return held;
-        if (IsStopped()) return kTokenUnrecognized;
-        m_state = Code(EStateCode::Nothing);
-        Scan();
-        if (m_match.m_matched) return TakeMatch();
-        if (m_match.m_kind == EMatchKind::Skip) m_state = Code(EStateCode::SkipWithoutStop);
-        return kTokenUnrecognized;
+        // A parser asks for the current token again before it accepts it:
+        // a token the one-token buffer holds answers without the steps below.
+        if (m_bufferKind != static_cast<uint8_t>(EBufferKind::LookAhead)) {
+            using Buffer = CMV_BufferLL1ex<C>;
+            const int32_t held = static_cast<Buffer&>(*m_buffer).HeldTokenId();
+            if (held != Buffer::kTokenAbsent) return held;
+        }
+        return ScanNext();
     }
 
     // A search that Boost.Regex gives up on leaves nothing matched and is
@@ -818,6 +809,28 @@ protected:
         return false;
     }
 
+    // `GetNext` once no held token answered: the end of input, or a scan.
+    int32_t ScanNext()
+    {
+        int32_t held = kTokenEof;
+        const bool answered = OnBuffer([&](auto& buffer) {
+            if (buffer.AtEnd()) {
+                if (!IsStopped()) m_state = Code(EStateCode::EndOfInput);
+                return true;
+            }
+            if (!buffer.HasCurrent()) return false;
+            held = buffer.CurrentId();
+            return true;
+        });
+        if (answered) return held;
+        if (IsStopped()) return kTokenUnrecognized;
+        m_state = Code(EStateCode::Nothing);
+        Scan();
+        if (m_match.m_matched) return TakeMatch();
+        if (m_match.m_kind == EMatchKind::Skip) m_state = Code(EStateCode::SkipWithoutStop);
+        return kTokenUnrecognized;
+    }
+
     // Whether the walk over the rule records goes on past a rule with this
     // rule-end byte: only a rule that cannot end here stops it.
     static bool WalkGoesOn(uint8_t ruleEnd) { return ruleEnd != Code(ERuleEnd::CannotEnd); }
@@ -827,24 +840,35 @@ protected:
     // ends after at most one pass over the stack.
     void RunScan()
     {
-        m_triedScanners.clear();
         m_excludedTokens.clear();
-        const Ptr start = OnBuffer([](auto& buffer) { return buffer.LastEnd(); });
-        const Ptr end = OnBuffer([](auto& buffer) { return buffer.End(); });
+        const auto [start, end] = OnBuffer(
+            [](auto& buffer) { return std::pair<Ptr, Ptr>(buffer.LastEnd(), buffer.End()); });
         m_match.Reset(start);
         CMV_DynamicScanner<C>* const dynamic = m_plugin ? m_plugin->GetDynamicScanner() : nullptr;
-        CMV_LocalScanner<C>* ignoreCursor = nullptr;
-        // What the scanner's inclusion part reported: -1 no inclusion starts here.
-        int32_t inclusionNumber = -1;
         // The common case: the position's scanner alone, where the rule cannot
-        // end and no skip scanner waits; the walk below would stop after it.
+        // end and no skip scanner waits; the walk would stop after it. The
+        // tried scanners are not read on this way.
         if (m_scanner && !m_skipScanner && !WalkGoesOn(m_ruleEnd)) {
+            CMV_LocalScanner<C>* ignoreCursor = nullptr;
+            int32_t inclusionNumber = -1;
             if (m_scanner->Scan(m_match, start, end, inclusionNumber, EMatchKind::None,
                                 ignoreCursor, dynamic, m_excludedTokens) &&
                 inclusionNumber >= 0)
                 InclusionFound(inclusionNumber, m_scanner, nullptr, m_ruleEnd);
             return;
         }
+        RunWalk(start, end, dynamic);
+    }
+
+    // The scan over the position's scanner and, as far as the rules can end
+    // here, the enclosing rules' scanners, then the skip scanners. Kept out
+    // of line, so that the common way above saves and restores few registers.
+    [[gnu::noinline]] void RunWalk(Ptr start, Ptr end, CMV_DynamicScanner<C>* dynamic)
+    {
+        m_triedScanners.clear();
+        CMV_LocalScanner<C>* ignoreCursor = nullptr;
+        // What the scanner's inclusion part reported: -1 no inclusion starts here.
+        int32_t inclusionNumber = -1;
         // The scanner tried next; none once every admissible one was tried.
         Scanner* candidate = m_scanner;
         // Rule-end byte of where the candidate comes from: whether the walk

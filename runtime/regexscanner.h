@@ -21,6 +21,7 @@
 
 #include "runtime/grouptable.h"
 #include "runtime/localscanner.h"
+#include "runtime/partchanges.h"
 #include "runtime/regexsearch.h"
 
 namespace morva {
@@ -43,12 +44,14 @@ public:
     {
         m_pattern = CompilePattern(text, m_syntaxFlags);
         ++m_generation;
+        CMV_PartChanges::Note();
     }
 
     void AddGroupSymbol(int32_t group, const symbol<C>* record)
     {
         m_pairs.Add(group, record);
         ++m_generation;
+        CMV_PartChanges::Note();
     }
 
     // The first (group, record) pair whose group took part in the match, or (0, null).

@@ -149,13 +149,15 @@ public:
     }
 
     // The longest literal (passing the whole-word test when `wholeWord`) and
-    // the longest pattern match at `p`.
-    void Scan(const char* p, const char* end, bool wholeWord, SResult& result) const
+    // the longest pattern match at `p`. Inlined where it is called, so that
+    // the result stays in registers and the set-up below folds into the caller.
+    [[gnu::always_inline]] void Scan(const char* p, const char* end, bool wholeWord,
+                                     SResult& result) const
     {
-        if (!m_next16.empty())
+        if (m_narrow)
             ScanWith(m_next16.data(), p, end, wholeWord, result);
         else
-            ScanWith(m_next.data(), p, end, wholeWord, result);
+            ScanWide(p, end, wholeWord, result);
     }
 
     // Length of the longest match at `p` of anything the automaton holds; -1 for none.
@@ -185,24 +187,32 @@ public:
     int32_t Classes() const { return m_classCount; }
 
 private:
+    // `Scan` over 32-bit transitions (large automatons): one copy, called.
+    [[gnu::noinline]] void ScanWide(const char* p, const char* end, bool wholeWord,
+                                    SResult& result) const
+    {
+        ScanWith(m_next.data(), p, end, wholeWord, result);
+    }
+
     // The scan loop over a transition table of `T` (premultiplied states).
     // A byte that leads to a live state accepting nothing costs one table
     // load and one comparison: such states lie in [stride, firstAccept), and
     // the dead state 0 falls outside that range when the stride is
     // subtracted without sign.
     template <class T>
-    void ScanWith(const T* next, const char* p, const char* end, bool wholeWord,
-                  SResult& result) const
+    [[gnu::always_inline]] void ScanWith(const T* next, const char* p, const char* end,
+                                         bool wholeWord, SResult& result) const
     {
         const char* const begin = p;
         const char* literalEnd = nullptr;
-        const char* patternEnd = m_startAlternative >= 0 ? p : nullptr;
+        // Where a pattern alternative last accepted, in which state; null
+        // while none has (the empty match at the start is read after the loop).
+        const char* patternEnd = nullptr;
         int32_t literal = -1;
-        // The last state where a pattern alternative accepted; 0 (dead): the start.
         uint32_t patternState = 0;
         const uint8_t* const classOf = m_class;
-        const uint32_t stride = 1u << m_shift;
-        const uint32_t silentRange = m_firstAccept - stride;
+        const uint32_t stride = m_stride;
+        const uint32_t silentRange = m_silentRange;
         const uint32_t firstLiteral = m_firstLiteralAccept;
         const uint32_t finalPattern = m_firstFinalPattern;
         uint32_t state = m_start;
@@ -241,10 +251,14 @@ private:
         }
         result.literal = literal;
         result.literalLength = literalEnd ? static_cast<int32_t>(literalEnd - begin) : -1;
-        result.alternative = !patternEnd      ? -1
-                             : patternState == 0 ? m_startAlternative
-                                                 : m_accept[patternState >> m_shift].alternative;
-        result.patternLength = patternEnd ? static_cast<int32_t>(patternEnd - begin) : -1;
+        if (patternEnd) {
+            result.alternative = m_accept[patternState >> m_shift].alternative;
+            result.patternLength = static_cast<int32_t>(patternEnd - begin);
+        } else {
+            // Only the empty match at the start, if the pattern has one.
+            result.alternative = m_startAlternative;
+            result.patternLength = m_startAlternative >= 0 ? 0 : -1;
+        }
     }
 
     template <class T>
@@ -560,6 +574,8 @@ private:
         m_firstFinalPattern = firstFinalPattern * stride;
         m_firstLiteralAccept = firstLiteralAccept * stride;
         m_firstFinalLiteral = firstFinalLiteral * stride;
+        m_stride = stride;
+        m_silentRange = m_firstAccept - stride;
         m_start = rank[start] * stride;
         // Only a pattern can match the empty text (literals are never empty).
         m_startAlternative = pattern[start];
@@ -570,6 +586,7 @@ private:
         // premultiplied state fits in 16 bits.
         if (count * stride <= 0x10000u) {
             m_next16.assign(m_next.begin(), m_next.end());
+            m_narrow = true;
             m_next.clear();
             m_next.shrink_to_fit();
         }
@@ -613,6 +630,7 @@ private:
     std::vector<std::array<uint8_t, 256>> m_stayTables;  // see BuildStays
     std::vector<const uint8_t*> m_stays;  // per state: its stay table, or null
     std::vector<uint16_t> m_next16;      // the same in 16 bits where it fits; then m_next is empty
+    bool m_narrow = false;               // m_next16 holds the transitions
     // What a state accepts; both of one state are read together.
     struct SAccept {
         int32_t literal = -1;      // the literal, -1 none
@@ -631,6 +649,8 @@ private:
     // a scan ends there without reading another byte.
     uint32_t m_firstFinalPattern = 0;
     uint32_t m_firstFinalLiteral = 0;
+    uint32_t m_stride = 1;               // 1 << m_shift
+    uint32_t m_silentRange = 0;          // m_firstAccept - m_stride: see ScanWith
     int32_t m_startAlternative = -1;     // alternative that accepts the empty text, -1 none
 };
 

@@ -79,55 +79,41 @@ public:
     //   dynamic:       the plug-in's dynamic scanner, or null
     //   tried:         dynamic tokens tried so far (empty at the scan's start)
     // Answers whether the match holds a token (or an inclusion start was found).
-    bool Scan(CMV_Match<C>& match, const C* position, const C* end, int32_t& inclusion,
-              EMatchKind previousKind, CMV_LocalScanner<C>*& ignoreCursor,
-              CMV_DynamicScanner<C>* dynamic, TriedSet& tried) const
+    // Inlined where it is called: the common case below is the per-token path
+    // of every parse, and a call would cost it a large part of its time.
+    [[gnu::always_inline]] bool Scan(CMV_Match<C>& match, const C* position, const C* end,
+                                     int32_t& inclusion, EMatchKind previousKind,
+                                     CMV_LocalScanner<C>*& ignoreCursor,
+                                     CMV_DynamicScanner<C>* dynamic, TriedSet& tried) const
     {
-        // Looked up once per call: the parts cannot change during it.
-        const SAutomatonUse* const use = Automaton();
         if constexpr (kByteInput) {
-            // The common case (no inclusion scanner, no earlier attempt, no
-            // dynamic token admissible here, every part in the automaton)
-            // takes the same steps as below without the tests that cannot apply.
-            if ((!m_inclusion || m_inclusion == this) && previousKind == EMatchKind::None &&
+            // The common case: the automaton reads every part and the parts
+            // have not changed since it was checked; no inclusion scanner, no
+            // earlier attempt, no dynamic token admissible here. It takes the
+            // same steps as `ScanGeneral` without the tests that cannot apply.
+            const SAutomatonUse& use = m_automaton;
+            if (use.shortWayChecked == CMV_PartChanges::count && m_ignore == use.shortWayIgnore &&
+                (!m_inclusion || m_inclusion == this) && previousKind == EMatchKind::None &&
                 !match.m_matched && (!dynamic || m_dynamicTokens.empty())) {
-                if (use && use->tokens && (!m_ignore || use->ignoreByTable)) {
-                    if (m_ignore && ignoreCursor != m_ignore) {
-                        ignoreCursor = m_ignore;
-                        const C* p = match.m_begin;
-                        while (p != end && use->ignoreTable[static_cast<unsigned char>(*p)]) ++p;
-                        match.m_begin = p;
-                    }
-                    if (ScanEof(match, end)) return true;
-                    ScanByAutomaton(*use, match, end);
-                    return match.m_matched;
+                if (m_ignore && ignoreCursor != m_ignore) {
+                    ignoreCursor = m_ignore;
+                    match.m_begin = SkipByTable(use.ignoreTable.data(), match.m_begin, end);
                 }
+                if (ScanEof(match, end)) return true;
+                return ScanUnmatchedByAutomaton(use, match, end);
             }
         }
-        CMV_LocalScanner<C>* const ignoreAtStart = ignoreCursor;
-        if (inclusion == -1 &&
-            ScanInclusion(match, position, end, inclusion, ignoreCursor, dynamic, tried))
-            return true;
-        while (SkipIgnored(use, match, end, ignoreCursor))
-            if (ScanInclusion(match, position, end, inclusion, ignoreCursor, dynamic, tried))
-                return true;
-        if (previousKind == EMatchKind::None && ScanEof(match, end)) return true;
-        const bool moved = ignoreCursor == nullptr || ignoreCursor != ignoreAtStart;
-        if (ScanDynamic(match, end, moved, dynamic, tried)) return true;
-        if constexpr (kByteInput) {
-            if (use && use->tokens) {
-                ScanByAutomaton(*use, match, end);
-                return match.m_matched;
-            }
-        }
-        if (m_literal) {
-            if (m_testAllLiterals)
-                m_literal->Scan(match, end, m_separated);
-            else
-                ScanLiterals(match, end);
-        }
-        if (m_regex) m_regex->Scan(match, end, false);
-        return match.m_matched;
+        return ScanGeneral(match, position, end, inclusion, previousKind, ignoreCursor, dynamic,
+                           tried);
+    }
+
+    // The first byte from `p` on that `ignorable` does not hold, or `end`.
+    // Every value the loop reads is a local, so that none of them is kept in
+    // (and reloaded from) the caller's frame.
+    static const C* SkipByTable(const bool* ignorable, const C* p, const C* end)
+    {
+        while (p != end && ignorable[static_cast<unsigned char>(*p)]) ++p;
+        return p;
     }
 
     // Runs the ignore part unless the cursor names it already; answers
@@ -212,6 +198,7 @@ public:
     {
         m_tokens.insert(tokenNumber);
         m_automaton.prepared = false;
+        m_automaton.shortWayChecked = 0;
     }
 
     // Chooses what reads the parts; the automaton is made on the next scan.
@@ -251,6 +238,41 @@ public:
     CMV_LocalScanner<C>* GetRegexPart() const { return m_regex; }
 
 protected:
+    // Every step of `Scan`, for every case; kept out of line so that the
+    // common case stays small enough to be inlined where it is called.
+    [[gnu::noinline]] bool ScanGeneral(CMV_Match<C>& match, const C* position, const C* end,
+                                       int32_t& inclusion, EMatchKind previousKind,
+                                       CMV_LocalScanner<C>*& ignoreCursor,
+                                       CMV_DynamicScanner<C>* dynamic, TriedSet& tried) const
+    {
+        // Looked up once per call: the parts cannot change during it.
+        const SAutomatonUse* const use = Automaton();
+        CMV_LocalScanner<C>* const ignoreAtStart = ignoreCursor;
+        if (inclusion == -1 &&
+            ScanInclusion(match, position, end, inclusion, ignoreCursor, dynamic, tried))
+            return true;
+        while (SkipIgnored(use, match, end, ignoreCursor))
+            if (ScanInclusion(match, position, end, inclusion, ignoreCursor, dynamic, tried))
+                return true;
+        if (previousKind == EMatchKind::None && ScanEof(match, end)) return true;
+        const bool moved = ignoreCursor == nullptr || ignoreCursor != ignoreAtStart;
+        if (ScanDynamic(match, end, moved, dynamic, tried)) return true;
+        if constexpr (kByteInput) {
+            if (use && use->tokens) {
+                ScanByAutomaton(*use, match, end);
+                return match.m_matched;
+            }
+        }
+        if (m_literal) {
+            if (m_testAllLiterals)
+                m_literal->Scan(match, end, m_separated);
+            else
+                ScanLiterals(match, end);
+        }
+        if (m_regex) m_regex->Scan(match, end, false);
+        return match.m_matched;
+    }
+
     // The token of one pattern alternative, decided once from the regex part's
     // table: the first entry whose group surely took part, unless an entry
     // whose group may or may not take part comes first (then Boost decides).
@@ -277,14 +299,25 @@ protected:
         uint32_t literalGeneration = 0;                  // the parts' generations when made
         uint32_t regexGeneration = 0;
         uint32_t ignoreGeneration = 0;
+        // The part-change count when the parts were last found up to date; 0: never.
+        uint64_t checked = 0;
+        // Whether the automaton reads every part, the ignore part by its table
+        // (`Scan`'s short way), and that count while it may be taken; 0: not.
+        bool shortWay = false;
+        uint64_t shortWayChecked = 0;
+        CMV_LocalScanner<C>* shortWayIgnore = nullptr;  // the ignore part it was made for
     };
 
     // The automaton use, prepared when due; null when the Boost engine is chosen.
     const SAutomatonUse* Automaton() const
     {
         if (m_engine != EScanEngine::Automaton) return nullptr;
-        if (!m_automaton.prepared || OutOfDate()) Prepare();
-        return &m_automaton;
+        SAutomatonUse& use = m_automaton;
+        // The parts are asked only when some part has changed since the last look.
+        if (!use.prepared || (use.checked != CMV_PartChanges::count && OutOfDate())) Prepare();
+        use.checked = CMV_PartChanges::count;
+        use.shortWayChecked = use.shortWay ? use.checked : 0;
+        return &use;
     }
 
     bool OutOfDate() const
@@ -316,6 +349,10 @@ protected:
         if constexpr (kByteInput) {
             PrepareIgnore();
             PrepareTokens();
+            SAutomatonUse& use = m_automaton;
+            use.shortWay =
+                use.tokens && (!m_ignore || use.ignoreByTable) && (!m_regex || use.regex);
+            use.shortWayIgnore = m_ignore;
         }
     }
 
@@ -424,10 +461,8 @@ protected:
                 }
                 if (use->ignoreByTable) {
                     const C* const start = match.m_begin;
-                    const C* p = start;
-                    while (p != end && use->ignoreTable[static_cast<unsigned char>(*p)]) ++p;
-                    match.m_begin = p;
-                    return p != start;
+                    match.m_begin = SkipByTable(use->ignoreTable.data(), start, end);
+                    return match.m_begin != start;
                 }
             }
         }
@@ -471,6 +506,42 @@ protected:
                 (length < match.m_length ||
                  (length == match.m_length && match.m_kind <= EMatchKind::Regex)))
                 return;
+            TakePatternMatch(use, found, match, end);
+        }
+    }
+
+    // `ScanByAutomaton` for a match that holds nothing yet (`Scan`'s short
+    // way), where the automaton reads every part: the literal found is
+    // taken, and the pattern's match only when longer. Inlined with the
+    // automaton's pass, whose result then need not go through memory.
+    [[gnu::always_inline]] bool ScanUnmatchedByAutomaton(const SAutomatonUse& use,
+                                                         CMV_Match<C>& match, const C* end) const
+    {
+        if constexpr (kByteInput) {
+            CMV_ScanAutomaton::SResult found;
+            use.tokens->Scan(match.m_begin, end, m_separated, found);
+            int32_t literalLength = -1;
+            if (found.literal >= 0) {
+                literalLength = found.literalLength;
+                match.m_matched = true;
+                match.m_length = literalLength;
+                match.m_kind = EMatchKind::Literal;
+                match.m_symbol = use.literals[found.literal];
+                match.m_skipNo = -1;
+            }
+            if (m_regex && found.patternLength > literalLength)
+                TakePatternMatch(use, found, match, end);
+        }
+        return match.m_matched;
+    }
+
+    // The pattern's match found by the automaton becomes the token.
+    [[gnu::always_inline]] void TakePatternMatch(const SAutomatonUse& use,
+                                                 const CMV_ScanAutomaton::SResult& found,
+                                                 CMV_Match<C>& match, const C* end) const
+    {
+        if constexpr (kByteInput) {
+            const int32_t length = found.patternLength;
             const SAlternativeToken& token = use.alternatives[found.alternative];
             int32_t group = token.group;
             const symbol<C>* record = token.record;

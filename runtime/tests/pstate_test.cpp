@@ -80,6 +80,39 @@ TEST(ParseState, GetNextTwiceScansOnce)
     EXPECT_EQ(state.scans, 3);
 }
 
+// A token the buffer holds answers a repeated GetNext without a scan, in
+// both buffer kinds: a skipped text (by its skip number), the stop text
+// behind it, a plain token and the end of input.
+TEST(ParseState, HeldTokensAnswerGetNextWithoutAScan)
+{
+    for (const EBufferKind kind : {EBufferKind::OneToken, EBufferKind::LookAhead}) {
+        SCOPED_TRACE(kind == EBufferKind::OneToken ? "one token" : "look-ahead");
+        Scanners s;
+        CMV_SkipScanner<char> toZ("(z)", 17, false, false, false);
+        toZ.AddGroupSymbol(1, LookupTestSymbol(11));
+        const char* input = "xy z i";
+        CountingState state(nullptr, input, End(input), kind);
+        state.SetScanner(&s.i, 0, &toZ);
+        EXPECT_EQ(state.GetNext(0), 17);
+        EXPECT_EQ(state.GetNext(0), 17);
+        EXPECT_EQ(state.GetState(), Code(EStateCode::Skipped));
+        EXPECT_TRUE(state.AcceptSkip(17));
+        EXPECT_EQ(state.GetNext(0), 11);
+        EXPECT_EQ(state.GetNext(0), 11);
+        EXPECT_EQ(state.scans, 1);
+        EXPECT_TRUE(state.Accept(false));
+        EXPECT_EQ(state.str(), "z");
+        EXPECT_EQ(state.GetNext(0), 9);
+        EXPECT_EQ(state.GetNext(0), 9);
+        EXPECT_EQ(state.scans, 2);
+        EXPECT_TRUE(state.Accept(false));
+        EXPECT_EQ(state.GetNext(0), kTokenEof);
+        EXPECT_EQ(state.GetNext(0), kTokenEof);
+        EXPECT_EQ(state.GetState(), Code(EStateCode::EndOfInput));
+        EXPECT_EQ(state.scans, 3);
+    }
+}
+
 TEST(ParseState, AcceptWithKeepConsumesNothing)
 {
     Scanners s;

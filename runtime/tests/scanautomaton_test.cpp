@@ -322,3 +322,28 @@ TEST(ScanAutomatonTest, PartsChangedAfterAScanAreReadAnew)
     pair.Automaton().AddToken(22);
     EXPECT_EQ(token(), "found @0 kind1 len3 T22 g0");
 }
+
+// A change to another scanner's part makes a scanner look at its own parts
+// again: they are as they were, so are its tokens; a later change of one of
+// its own parts is still seen.
+TEST(ScanAutomatonTest, ChangesToOtherScannersPartsLeaveTokensAsTheyWere)
+{
+    SScanConfig config{"\\A(([a-z]+))", {{2, 10}}};
+    config.literals = {{"ab", 20}};
+    config.admissible = {20, 22};
+    CScannerPair pair(config);
+    CScannerPair other(config);
+    const std::string input = "abc";
+    const auto token = [&](CScannerPair& of) {
+        const std::string seen = of.Observe(of.Automaton(), input, 0);
+        return seen.substr(0, seen.find(" s-1"));
+    };
+    EXPECT_EQ(token(pair), "found @0 kind2 len3 T10 g2");
+    EXPECT_EQ(token(other), "found @0 kind2 len3 T10 g2");
+    other.LiteralPart()->AddLiteral("abc", other.Record(22));
+    EXPECT_EQ(token(pair), "found @0 kind2 len3 T10 g2");
+    EXPECT_TRUE(pair.Automaton().AutomatonReadsPattern());
+    EXPECT_EQ(token(other), "found @0 kind1 len3 T22 g0");
+    pair.LiteralPart()->AddLiteral("abc", pair.Record(22));
+    EXPECT_EQ(token(pair), "found @0 kind1 len3 T22 g0");
+}

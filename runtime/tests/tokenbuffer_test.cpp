@@ -118,6 +118,26 @@ TEST_P(BothBuffers, SkipMatchIsSplitIntoSkippedTextAndStopToken)
     EXPECT_EQ(buffer->Position(), 6);
 }
 
+// A token stored in place of a split skip match takes the stop text's slot
+// back: nothing is left after the new token.
+TEST(BufferLL1ex, TokenStoredOverASplitSkipMatchLeavesNoStopText)
+{
+    const char* input = "ab cd{ x";
+    const char* end = input + std::strlen(input);
+    auto buffer = Make(false, input);
+    CMV_SkipScanner<char> skip("(\\{)", 17, false, false, false);
+    skip.AddGroupSymbol(1, LookupTestSymbol(11));
+    Match m;
+    m.Reset(input);
+    ASSERT_TRUE(skip.Scan(m, end, false));
+    ASSERT_EQ(buffer->StoreMatch(m), 17);
+    EXPECT_EQ(StoreLiteral(*buffer, 22, 2), 22);
+    EXPECT_EQ(Slots(*buffer), "22 'ab' / next -1 @2+0");
+    EXPECT_TRUE(buffer->Accept());
+    EXPECT_EQ(StoreLiteral(*buffer, 9, 3, 1), 9);
+    EXPECT_EQ(Slots(*buffer), "9 'cd{' / next -1 @6+0");
+}
+
 TEST_P(BothBuffers, TextBetweenAndTextFromStayInsideTheInput)
 {
     const char* input = "abcdef";

@@ -13,6 +13,12 @@ constexpr int kNotInitializedText = 1;
 
 }  // namespace
 
+static_assert(kHandleTraceLevel == trace::kAccessor, "handles trace at the accessor level");
+
+const int32_t& CVariable::s_traceLevel = TraceLevel;
+
+void CVariable::TraceHandle(const char* name) { TraceEnter(name, "", trace::kAccessor); }
+
 CVariable::CVariable() : m_value(nullptr), m_type(0), m_const(false), m_ret(0), m_member(false)
 {
     Traced("CVariable::CVariable", trace::kAccessor, [&] {
@@ -30,16 +36,6 @@ CVariable::CVariable(CValueBase* value, bool isConst)
         m_type = value->GetType();
         ++m_value->m_refCount;
     });
-}
-
-CVariable::CVariable(const CVariable& other)
-    : m_value(other.m_value),
-      m_type(other.m_type),
-      m_const(other.m_const),
-      m_ret(other.m_ret),
-      m_member(other.m_member)
-{
-    Traced("CVariable::CVariable", trace::kAccessor, [&] { ++m_value->m_refCount; });
 }
 
 CVariable& CVariable::operator=(const CVariable& other)
@@ -61,20 +57,6 @@ CVariable& CVariable::operator=(const CVariable& other)
         m_member = member;
         return *this;
     });
-}
-
-CVariable::~CVariable()
-{
-    // The level is tested here, not only in `TraceEnter`: handles are dropped
-    // several times per token, and the call alone costs more than the release.
-    if (trace::kAccessor > TraceLevel) TraceEnter("CVariable::~CVariable", "", trace::kAccessor);
-    Release();
-}
-
-void CVariable::Release()
-{
-    if (m_value->m_refCount-- == 1) delete m_value;
-    m_value = nullptr;
 }
 
 void CVariable::SetConst(bool isConst)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/export.h"
+#include "interpreter/valuebase.h"
 
 namespace itp {
 
@@ -110,6 +111,10 @@ public:
 private:
     // Lowers the value's count and deletes it when this was the last handle.
     void Release();
+    // The trace level and line writer, reachable from the plug-in too: the
+    // inline handle operations below write their trace lines through them.
+    static const int32_t& s_traceLevel;
+    static void TraceHandle(const char* name);
 
     CValueBase* m_value;  // shared, never null; deleted by the last handle
     uint8_t m_type;       // type code given when made (or assigned)
@@ -117,5 +122,33 @@ private:
     uint8_t m_ret;        // return state: 0 none, 1 some paths, 2 every path
     bool m_member;        // the variable is a member (set by the plug-in)
 };
+
+// The trace level of the handle operations (the accessor level).
+inline constexpr int32_t kHandleTraceLevel = 10;
+
+// Copying and dropping a handle happen several times per script statement;
+// kept inline so that each is a count change, not a call into the library.
+inline CVariable::CVariable(const CVariable& other)
+    : m_value(other.m_value),
+      m_type(other.m_type),
+      m_const(other.m_const),
+      m_ret(other.m_ret),
+      m_member(other.m_member)
+{
+    if (kHandleTraceLevel > s_traceLevel) TraceHandle("CVariable::CVariable");
+    ++m_value->m_refCount;
+}
+
+inline CVariable::~CVariable()
+{
+    if (kHandleTraceLevel > s_traceLevel) TraceHandle("CVariable::~CVariable");
+    Release();
+}
+
+inline void CVariable::Release()
+{
+    if (m_value->m_refCount-- == 1) delete m_value;
+    m_value = nullptr;
+}
 
 }  // namespace itp

@@ -167,6 +167,18 @@ private:
     std::mt19937 m_random{kSeed};
 };
 
+// Whether a JSON string goes on after its byte `c`; `escaped` carries a
+// backslash over to the next byte.
+bool StringGoesOn(char c, bool& escaped)
+{
+    if (escaped) {
+        escaped = false;
+        return true;
+    }
+    if (c == '\\') escaped = true;
+    return c != '"';
+}
+
 // The compact form, by a byte scan of its own: the blanks, tabs and line ends
 // outside strings go, then one line end closes the text.
 std::string Compact(const std::string& json)
@@ -178,12 +190,7 @@ std::string Compact(const std::string& json)
     for (const char c : json) {
         if (inString) {
             compact += c;
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
+            inString = StringGoesOn(c, escaped);
         } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
             compact += c;
             inString = c == '"';
@@ -202,12 +209,7 @@ int64_t CountTokens(const std::string& json)
     bool inWord = false;  // a number or true, false, null
     for (const char c : json) {
         if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
+            inString = StringGoesOn(c, escaped);
             continue;
         }
         const bool wordChar = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '-' ||

@@ -7,21 +7,14 @@
 
 #include "engine/engine.h"
 #include "engine/tests/run_fixture.h"
+#include "tests/support/expected_banner.h"
 
 namespace {
 
 using kiv_run_test::CRunLog;
 using kiv_run_test::RunTest;
 
-// What a file run's target holds after a run that did not finish.
-constexpr char kBanner[] =
-    "\n\n"
-    "  XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\n"
-    "  XX                                                          XX\n"
-    "  XX   An error occurred. The transformation is incomplete!   XX\n"
-    "  XX                                                          XX\n"
-    "  XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\n";
-static_assert(sizeof kBanner - 1 == 327, "two line feeds and five lines of 64 characters");
+using test_support::kExpectedBanner;
 
 // p reads one A and stops, or ends through a successful exit after a B.
 constexpr char kProject[] = R"([options]
@@ -62,7 +55,7 @@ TEST_F(EngineRun, AFileRunLeftBeforeTheEndOfItsInputEndsWithTheBanner)
         std::string file;
         bool success;
     };
-    const std::string bannered = std::string("<a>") + kBanner;
+    const std::string bannered = std::string("<a>") + kExpectedBanner;
     const Row rows[] = {
         {"a", "<a>", true},               // read to the end
         {"a   ", "<a>", true},            // only ignorable characters left

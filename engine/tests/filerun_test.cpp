@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/tests/run_fixture.h"
+#include "tests/support/expected_banner.h"
 
 namespace {
 
@@ -50,12 +51,7 @@ A {{ out << xState.SourceName() << "|" << xState.TargetName(); }}
 )";
 
 // The text after the output of a run that did not finish.
-const std::string kBanner = "\n\n"
-                            "  XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\n"
-                            "  XX                                                          XX\n"
-                            "  XX   An error occurred. The transformation is incomplete!   XX\n"
-                            "  XX                                                          XX\n"
-                            "  XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\n";
+const std::string kBanner = test_support::kExpectedBanner;
 
 // The project with `options` added to its options section.
 std::string WithOptions(const char* project, const std::string& options)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/counting_state.h"
+#include "tests/support/expected_banner.h"
 #include "tests/support/small_stack.h"
 #include "tests/support/toy_parser.h"
 
@@ -144,13 +145,7 @@ TEST(ToyParser, FaultsAreThrownOrRecorded)
 
 TEST(ToyParser, IncompleteParseWritesTheBanner)
 {
-    const std::string banner =
-        "\n\n"
-        "  XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\n"
-        "  XX                                                          XX\n"
-        "  XX   An error occurred. The transformation is incomplete!   XX\n"
-        "  XX                                                          XX\n"
-        "  XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\n";
+    const std::string banner = test_support::kExpectedBanner;
     for (bool useExcept : {true, false}) {
         const ParseRun run = Parse("(a) b", useExcept);
         EXPECT_EQ(run.output, banner);

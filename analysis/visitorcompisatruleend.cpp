@@ -34,10 +34,12 @@ void CVisitorCompIsAtRuleEnd::operator()(CProduction* rule)
 
 void CVisitorCompIsAtRuleEnd::MarkChain(CProduction* first)
 {
-    std::vector<CProduction*> chain;
-    for (CProduction* node = first; node != nullptr; node = node->GetNextSibling())
-        chain.push_back(node);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->Accept(*this);
+    const std::vector<CProduction*> chain = CProductionChain(first).Backwards();
+    const std::vector<bool> breakGraphs = CProduction::BreakGraphs(chain);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        m_bBreakGraph = breakGraphs[i];
+        chain[i]->Accept(*this);
+    }
 }
 
 void CVisitorCompIsAtRuleEnd::MarkNested(CProduction* first, CProduction* loop)
@@ -54,10 +56,13 @@ void CVisitorCompIsAtRuleEnd::Visit(CProduction_BR*) {}
 void CVisitorCompIsAtRuleEnd::Visit(CProduction_INCL*) {}
 void CVisitorCompIsAtRuleEnd::Visit(CProduction_SEM*) {}
 
-void CVisitorCompIsAtRuleEnd::Visit(CProduction_NT* node) { node->CompIsAtRuleEnd(); }
-void CVisitorCompIsAtRuleEnd::Visit(CProduction_T* node) { node->CompIsAtRuleEnd(); }
-void CVisitorCompIsAtRuleEnd::Visit(CProduction_SKIP* node) { node->CompIsAtRuleEnd(); }
-void CVisitorCompIsAtRuleEnd::Visit(CProduction_ANY* node) { node->CompIsAtRuleEnd(); }
+void CVisitorCompIsAtRuleEnd::Visit(CProduction_NT* node) { node->CompIsAtRuleEnd(m_bBreakGraph); }
+void CVisitorCompIsAtRuleEnd::Visit(CProduction_T* node) { node->CompIsAtRuleEnd(m_bBreakGraph); }
+void CVisitorCompIsAtRuleEnd::Visit(CProduction_SKIP* node)
+{
+    node->CompIsAtRuleEnd(m_bBreakGraph);
+}
+void CVisitorCompIsAtRuleEnd::Visit(CProduction_ANY* node) { node->CompIsAtRuleEnd(m_bBreakGraph); }
 
 void CVisitorCompIsAtRuleEnd::Visit(CProduction_ALT* node)
 {

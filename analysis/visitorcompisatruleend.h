@@ -45,4 +45,8 @@ private:
     // A nested chain, one level down; `loop`, when not null, has its loop
     // count raised meanwhile.
     void MarkNested(CProduction* first, CProduction* loop);
+
+    // The `BreakGraph` answer of the node being visited: found for the whole
+    // chain in one walk, not by each node along the rest of the chain.
+    bool m_bBreakGraph = false;
 };

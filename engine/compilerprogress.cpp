@@ -3,12 +3,27 @@
 #include <loki/Singleton.h>
 
 #include "foundation/trace.h"
+#include "foundation/whaterror.h"
 
 namespace {
 using CCompilerProgressHolder = Loki::SingletonHolder<CCompilerProgress_CL>;
 
 // The installed object; the command-line one, made at library start-up.
 CCompilerProgressAbstr* g_pCompilerProgress = &CCompilerProgressHolder::Instance();
+
+// Questions left until the host's continue function is asked again.
+int g_questionsLeft = kCompileQuestionsPerHostQuestion;
+
+// One question of the compilation; at every n-th, the host's. Its stop
+// answer is raised, since a pass that merely returned would leave the graph
+// half analysed.
+void AskHost()
+{
+    const ContinueFn host = GetContinueFunction();
+    if (host == nullptr || --g_questionsLeft > 0) return;
+    g_questionsLeft = kCompileQuestionsPerHostQuestion;
+    if (!host()) throw CUserAbort();
+}
 }  // namespace
 
 CCompilerProgressAbstr::~CCompilerProgressAbstr() = default;
@@ -52,12 +67,18 @@ bool CCompilerProgress_CL::GetContinue() const
 
 bool CCompilerProgress_CL::TestContinue()
 {
-    return Traced("CCompilerProgress_CL::TestContinue()", trace::kMethod, [] { return true; });
+    return Traced("CCompilerProgress_CL::TestContinue()", trace::kMethod, [] {
+        AskHost();
+        return true;
+    });
 }
 
 bool CCompilerProgress_CL::Step()
 {
-    return Traced("CCompilerProgress_CL::Step()", trace::kMethod, [] { return true; });
+    return Traced("CCompilerProgress_CL::Step()", trace::kMethod, [] {
+        AskHost();
+        return true;
+    });
 }
 
 bool CCompilerProgress_CL::IsRunning()

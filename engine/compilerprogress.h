@@ -3,9 +3,14 @@
 // library's own command-line object `CCompilerProgress_CL`, and the
 // process-wide object that the compile driver and the analysis passes ask.
 //
-// The command-line object shows nothing, writes a trace entry for every call
-// and always answers "go on" (and "running"), so with it no compilation is
-// ever stopped. Callers raise `CUserAbort` themselves on a stop answer.
+// The command-line object shows nothing and writes a trace entry for every
+// call. Its `TestContinue` and `Step` ask the host's continue function
+// (interpreter/continuefunction.h), when one is set, at every
+// `kCompileQuestionsPerHostQuestion`-th call, and a stop answer ends the
+// compilation at once with `CUserAbort`: the compile driver reports it as the
+// compilation's error and clears the project, so no half-analysed graph is
+// left. Otherwise it answers "go on" (and "running"). Callers raise
+// `CUserAbort` themselves on a stop answer of another progress object.
 // Ownership: the command-line object lives in static storage from library
 // start-up to exit; an object installed with `SetCompilerProgress` stays its
 // installer's. Not thread-safe: the engine runs on its caller's thread.
@@ -36,6 +41,11 @@ public:
     virtual void Show();
     virtual void Close();
 };
+
+// Questions of a compilation for one question to the host: a compilation
+// asks once per rule of every pass, so a long one asks the host every few
+// hundred rules, and one of a few rules not at all.
+inline constexpr int kCompileQuestionsPerHostQuestion = 256;
 
 class CCompilerProgress_CL : public CCompilerProgressAbstr {
 public:

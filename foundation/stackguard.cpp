@@ -48,4 +48,9 @@ std::string LimitText(const std::string& what, std::size_t limit)
     return what + " (limit is " + std::to_string(limit) + ")";
 }
 
+std::string StackLimitText(const std::string& what)
+{
+    return what + " (the thread's stack is exhausted)";
+}
+
 }  // namespace utl

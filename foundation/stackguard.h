@@ -6,10 +6,11 @@
 // allows). A `CDepthGuard` counts one level of a recursion for its lifetime:
 // entering a level fails when the count has reached its limit or when less
 // than the limit's stack reserve is left, so a host thread with a small stack
-// gets the same error as a too-deep input, never a crash. Either way the
-// error text is `SDepthLimit::Text()`, "<what> (limit is N)", and each layer
-// raises it as its own kind of error (a file-corrupt exception, a parse
-// error, an interpreter error).
+// gets an error, never a crash. The error text is "<what> (limit is N)" when
+// the count is reached and "<what> (the thread's stack is exhausted)" when
+// the stack is (`SDepthLimit::TextAt`), and each layer raises it as its own
+// kind of error (a file-corrupt exception, a parse error, an interpreter
+// error).
 // Invariants: guards of one counter unwind in the reverse order of their
 // making; a failed entry leaves the counter unchanged.
 // Not a limit table: the numbers live in foundation/limits.h.
@@ -40,6 +41,10 @@ KIV_EXPORT std::size_t StackBytesLeft();
 
 // "<what> (limit is N)": the one wording of every limit error.
 KIV_EXPORT std::string LimitText(const std::string& what, std::size_t limit);
+// "<what> (the thread's stack is exhausted)": a level refused for the stack
+// left, not for the count, names the stack: the count reached says nothing
+// about the input then.
+KIV_EXPORT std::string StackLimitText(const std::string& what);
 
 // One bound of a recursion: a count, and the stack that must be left.
 struct SDepthLimit {
@@ -53,6 +58,12 @@ struct SDepthLimit {
         return depth >= maxDepth || (stackReserve != 0 && StackBytesLeft() < stackReserve);
     }
     std::string Text() const { return LimitText(what, maxDepth); }
+    // The text of a level refused with `depth` levels entered: the count's
+    // when it is reached, else the stack's.
+    std::string TextAt(std::size_t depth) const
+    {
+        return depth >= maxDepth ? Text() : StackLimitText(what);
+    }
 };
 
 // Counts one level of `depth` while alive. Not copyable; guards of one
@@ -67,7 +78,7 @@ public:
     CDepthGuard(int& depth, const SDepthLimit& limit, Raise&& raise) : m_depth(depth)
     {
         if (limit.Reached(static_cast<std::size_t>(depth))) {
-            const std::string text = limit.Text();
+            const std::string text = limit.TextAt(static_cast<std::size_t>(depth));
             raise(text);
             throw CWhatError(text);
         }

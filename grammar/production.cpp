@@ -129,7 +129,7 @@ void CProduction::ResetToDefault()
 {
     Traced("CProduction::ResetToDefault", trace::kStep, [&] {
         SetWords(0, 0, 0);
-        ForRestOfChain([](CProduction& node) { node.ResetToDefault(); });
+        ForRestOfChain(EChainWalk::kReset, [](CProduction& node) { node.ResetToDefault(); });
     });
 }
 
@@ -376,7 +376,8 @@ void CProduction::SetInclusionScanner()
             CGraphNestingGuard nesting;
             m_pFirstChild->SetInclusionScanner();
         }
-        ForRestOfChain([](CProduction& node) { node.SetInclusionScanner(); });
+        ForRestOfChain(EChainWalk::kInclusionScanner,
+                       [](CProduction& node) { node.SetInclusionScanner(); });
     });
 }
 

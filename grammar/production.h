@@ -20,6 +20,7 @@
 #include <string>
 
 #include "foundation/bset.h"
+#include "grammar/chainwalk.h"
 #include "grammar/ebnfnode.h"
 #include "grammar/prodtypes.h"
 #include "interpreter/itp_fwd.h"
@@ -267,7 +268,8 @@ public:
     // children and its following siblings.
     virtual void SetInclusionScanner();
     // Type check of the node's code and the rest of its chain; `ok` is
-    // cleared after a reported error.
+    // cleared after a reported error. The base form walks the chain in a
+    // loop, each node checked by `CheckNodeTypes`; kinds override that.
     virtual itp::CVariable CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok);
     virtual bool CanBeUsedInLA() const;
     virtual void Accept(CProductionVisitor& visitor);
@@ -312,6 +314,19 @@ public:
     // reads, dynamic ones through the state's plug-in) to `text`; false, and
     // nothing appended, without next scanner or when nothing was listed.
     virtual bool GetNextScannerInfo(CMVStepState& state, std::string& text) const;
+
+    // How the type check of a chain takes a node's value into the chain's.
+    enum class ETypeChain {
+        kPassOn,   // the node adds nothing: the chain's value is the rest's
+        kCombine,  // the node's value and the rest's form a sequence
+        kEnd,      // the chain's value is the node's: the rest is not checked
+    };
+    // The type check of this node alone (its code and its child chains), as
+    // a step of `CheckTypes`; the rest of the chain is not checked here. A
+    // node without next sibling answers its value as the last of its chain.
+    // The base checks nothing and ends the chain.
+    virtual itp::CVariable CheckNodeTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok,
+                                          ETypeChain& chain);
 
     // ---- non-virtual operations ----
     uint8_t GetType() const { return m_nType; }
@@ -395,6 +410,12 @@ public:
     CProduction* GetBottomLeftChild() const;
     // Unhooks the node from its parent's first-child link (node and record).
     void DetachFromTree();
+    // `CompIsAtRuleEnd` with `breakGraph` as this node's `BreakGraph` answer.
+    bool CompIsAtRuleEnd(bool breakGraph);
+    // The `BreakGraph` answers of the nodes `lastFirst` (a chain, last node
+    // first, as `CProductionChain::Backwards` gives it), in that order, found
+    // in one walk: a node's answer builds on the one of the node after it.
+    static std::vector<bool> BreakGraphs(const std::vector<CProduction*>& lastFirst);
     // Appends a chain behind the last node of this node's chain; refuses a
     // chain that would close a cycle, before any link changes.
     void SetNextLast(CProduction* chain);
@@ -462,18 +483,99 @@ protected:
     // "can't derive to terminals" (code 31, naming this node's production)
     // when the walk comes back to a node it passed or to this node.
     void CheckLeftmostDescent(CProduction* start) const;
+    // The skip symbol of a call or head whose first child is `start`: down
+    // the first children through calls and heads (checked once, as
+    // `CheckLeftmostDescent` does) to the first node that is neither, or to
+    // a call or head without child; that node's symbol. One loop, however
+    // long the chain of leading calls.
+    int32_t LeftmostSkipSym(CProduction* start) const;
+
+    // The node operations that walk a chain in a loop. A node visited by one
+    // walk answers for itself only in that operation; asked another
+    // operation meanwhile, it answers for its whole chain as usual.
+    enum class EChainWalk : uint8_t {
+        kNone,
+        kReset,
+        kInclusionScanner,
+        kSecondLoop,
+        kNullableNode,
+        kNullableGraph,
+        kNullableNextGraph,
+        kDirectBreak,
+        kBreakGraph,
+        kSkipFollows,
+        kSkipSym,
+        kAnySet,
+        kSkipSet,
+        kUsedTokens,
+        kFirstSet,
+        kInnerFirst,
+        kFollowSet,
+    };
 
     // Runs `visit` on each node after this one in its chain. A node reached
-    // this way does not walk on itself, so a chain of any length costs one
-    // stack frame; only nesting deepens the stack.
+    // this way does not walk on itself in the operation `walk`, so a chain of
+    // any length costs one stack frame; only nesting deepens the stack.
     template <class Visit>
-    void ForRestOfChain(Visit visit)
+    void ForRestOfChain(EChainWalk walk, Visit visit)
     {
-        if (m_bReachedByChainWalk) return;
-        for (CProduction* node = m_pNextSibling; node != nullptr; node = node->m_pNextSibling) {
-            CChainWalkMark mark(*node);
+        if (ReachedByChainWalk(walk)) return;
+        for (CProduction* node : CProductionChain(m_pNextSibling)) {
+            CChainWalkMark mark(*node, walk);
             visit(*node);
         }
+    }
+    // The same from the chain's last node back to the one after this: for
+    // results a node takes from the node after it.
+    template <class Visit>
+    void ForRestOfChainBackward(EChainWalk walk, Visit visit)
+    {
+        if (ReachedByChainWalk(walk) || m_pNextSibling == nullptr) return;
+        for (CProduction* node : CProductionChain(m_pNextSibling).Backwards()) {
+            CChainWalkMark mark(*node, walk);
+            visit(*node);
+        }
+    }
+    // A node walk in which each node has work before and after the rest of
+    // its chain: runs `visit` on the nodes after this one forwards, and then
+    // again backwards; a visited node tells the passes apart by
+    // `InBackwardChainPass`. So each node's work comes in the order of a
+    // walk that recursed along the chain.
+    template <class Visit>
+    void ForRestOfChainBothWays(EChainWalk walk, Visit visit)
+    {
+        if (ReachedByChainWalk(walk)) return;
+        ForRestOfChain(walk, visit);
+        ForRestOfChainBackward(walk, [&](CProduction& node) {
+            node.m_bChainWalkBackward = true;
+            visit(node);
+        });
+    }
+    // Whether a walk of `walk` visits this node now (its backward pass).
+    bool ReachedByChainWalk(EChainWalk walk) const { return m_eChainWalk == walk; }
+    bool InBackwardChainPass(EChainWalk walk) const
+    {
+        return ReachedByChainWalk(walk) && m_bChainWalkBackward;
+    }
+    // A question whose answer is the first true one along the chain: when
+    // `goOn`, asks `ask` of the nodes after this one in turn and answers true
+    // at the first true answer. A node asked this way that does not itself
+    // go on (calls this with `goOn` false, or not at all) ends the walk with
+    // false. Without `goOn` the answer is false.
+    template <class Ask>
+    bool AskRestOfChain(EChainWalk walk, bool goOn, Ask ask)
+    {
+        if (!goOn) return false;
+        if (ReachedByChainWalk(walk)) {
+            m_bChainWalkGoesOn = true;
+            return false;
+        }
+        for (CProduction* node : CProductionChain(m_pNextSibling)) {
+            CChainWalkMark mark(*node, walk);
+            if (ask(*node)) return true;
+            if (!node->m_bChainWalkGoesOn) return false;
+        }
+        return false;
     }
     // Sets the three analysis words of this node only.
     void SetWords(uint32_t nullable, uint32_t ready, uint32_t nextReady);
@@ -513,20 +615,38 @@ protected:
 private:
     friend class CStepAccess;  // the run's reads of other nodes' analysis results
 
-    // Marks a node as reached by a chain walk for the length of one visit.
+    // Marks a node as visited by a chain walk of one operation for the
+    // length of one visit; a walk that reaches the node again inside the
+    // visit finds the mark of the outer visit back afterwards.
     class CChainWalkMark {
     public:
-        explicit CChainWalkMark(CProduction& node) : m_node(node)
+        CChainWalkMark(CProduction& node, EChainWalk walk)
+            : m_node(node),
+              m_eWalk(node.m_eChainWalk),
+              m_bGoesOn(node.m_bChainWalkGoesOn),
+              m_bBackward(node.m_bChainWalkBackward)
         {
-            m_node.m_bReachedByChainWalk = true;
+            m_node.m_eChainWalk = walk;
+            m_node.m_bChainWalkGoesOn = false;
+            m_node.m_bChainWalkBackward = false;
         }
-        ~CChainWalkMark() { m_node.m_bReachedByChainWalk = false; }
+        ~CChainWalkMark()
+        {
+            m_node.m_eChainWalk = m_eWalk;
+            m_node.m_bChainWalkGoesOn = m_bGoesOn;
+            m_node.m_bChainWalkBackward = m_bBackward;
+        }
         CChainWalkMark(const CChainWalkMark&) = delete;
         CChainWalkMark& operator=(const CChainWalkMark&) = delete;
 
     private:
         CProduction& m_node;
+        EChainWalk m_eWalk;
+        bool m_bGoesOn;
+        bool m_bBackward;
     };
 
-    bool m_bReachedByChainWalk = false;  // a chain walk is visiting this node
+    EChainWalk m_eChainWalk = EChainWalk::kNone;  // the walk visiting this node
+    bool m_bChainWalkGoesOn = false;              // the visited node lets `AskRestOfChain` go on
+    bool m_bChainWalkBackward = false;            // the backward pass of `ForRestOfChainBothWays`
 };

@@ -27,7 +27,7 @@ void CProduction_ALT::ResetToDefault()
             CGraphNestingGuard nesting;
             alternative->ResetToDefault();
         }
-        ForRestOfChain([](CProduction& node) { node.ResetToDefault(); });
+        ForRestOfChain(EChainWalk::kReset, [](CProduction& node) { node.ResetToDefault(); });
     });
 }
 
@@ -65,7 +65,8 @@ void CProduction_ALT::SetInclusionScanner()
             CGraphNestingGuard nesting;
             alternative->SetInclusionScanner();
         }
-        ForRestOfChain([](CProduction& node) { node.SetInclusionScanner(); });
+        ForRestOfChain(EChainWalk::kInclusionScanner,
+                       [](CProduction& node) { node.SetInclusionScanner(); });
     });
 }
 

@@ -47,7 +47,8 @@ public:
     // The own scanner, each alternative and the rest of the chain.
     void SetInclusionScanner() override;
     // The alternatives' returns merged as branches, then the rest of the chain.
-    itp::CVariable CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok) override;
+    itp::CVariable CheckNodeTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok,
+                                  ETypeChain& chain) override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
     KIV_DECLARE_PRODUCTION_STEP()
 

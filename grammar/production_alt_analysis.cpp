@@ -23,7 +23,8 @@ CBSet RuleFirstOf(CProduction* chain)
 bool CProduction_ALT::CompNullableNode(bool& changed)
 {
     return Traced("CProduction_ALT::CompNullableNode", trace::kQuery, [&] {
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableNode(changed);
+        ForRestOfChainBackward(EChainWalk::kNullableNode,
+                               [&](CProduction& node) { node.CompNullableNode(changed); });
         const bool wasReady = GetIsReady(ready::kNodeNullable);
         bool all = true;
         bool some = false;
@@ -47,7 +48,8 @@ bool CProduction_ALT::CompNullableGraph(bool& changed)
 {
     return Traced("CProduction_ALT::CompNullableGraph", trace::kMethod, [&] {
         CompNullableNode(changed);
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableGraph(changed);
+        ForRestOfChainBackward(EChainWalk::kNullableGraph,
+                               [&](CProduction& node) { node.CompNullableGraph(changed); });
         const bool wasReady = GetIsReady(ready::kGraphNullable);
         bool isReady = true;
         bool isNullable = false;
@@ -83,8 +85,9 @@ bool CProduction_ALT::HasDirectBreak(int32_t breakSym, int32_t depth)
             CGraphNestingGuard nesting;
             if (alternative->HasDirectBreak(breakSym, depth)) return true;
         }
-        return IsNullableNode() && m_pNextSibling != nullptr &&
-               m_pNextSibling->HasDirectBreak(breakSym, depth);
+        return AskRestOfChain(EChainWalk::kDirectBreak, IsNullableNode(), [&](CProduction& node) {
+            return node.HasDirectBreak(breakSym, depth);
+        });
     });
 }
 
@@ -95,7 +98,8 @@ bool CProduction_ALT::BreakGraph()
             CGraphNestingGuard nesting;
             if (alternative->BreakGraph()) return true;
         }
-        return m_pNextSibling != nullptr && m_pNextSibling->BreakGraph();
+        return AskRestOfChain(EChainWalk::kBreakGraph, true,
+                              [&](CProduction& node) { return node.BreakGraph(); });
     });
 }
 
@@ -106,7 +110,8 @@ bool CProduction_ALT::SkipFollows(CProdVisitedSet& visited)
             CGraphNestingGuard nesting;
             if (alternative->SkipFollows(visited)) return true;
         }
-        return m_pNextSibling != nullptr && m_pNextSibling->SkipFollows(visited);
+        return AskRestOfChain(EChainWalk::kSkipFollows, true,
+                              [&](CProduction& node) { return node.SkipFollows(visited); });
     });
 }
 
@@ -122,7 +127,10 @@ void CProduction_ALT::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint1
         }
         if (!IsNullableNode()) return;
         if (m_pNextSibling != nullptr)
-            m_pNextSibling->CompNTFirstSet(set, visited, mask);
+            AskRestOfChain(EChainWalk::kFirstSet, true, [&](CProduction& node) {
+                node.CompNTFirstSet(set, visited, mask);
+                return false;
+            });
         else if (m_pFollow != nullptr && mask != ready::kSkipFirst)
             m_pFollow->CompNTFirstSet(set, visited, mask);
     });
@@ -172,13 +180,16 @@ bool CProduction_ALT::CompInnerFirstSet(CBSet& set)
 void CProduction_ALT::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
     Traced("CProduction_ALT::CompSkipSym", trace::kMethod, [&] {
+        // The node's own part comes before the rest of its chain.
+        if (InBackwardChainPass(EChainWalk::kSkipSym)) return;
         for (const auto& [position, alternative] : m_mProdAlts) {
             CGraphNestingGuard nesting;
             alternative->CompSkipSym(changed, diagnostics);
             if (CProduction_SKIP* skip = alternative->LeadingSkip())
                 AcceptSkipSym(diagnostics, m_nSkipSym, skip->GetSym(), changed);
         }
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSym(changed, diagnostics);
+        ForRestOfChainBothWays(EChainWalk::kSkipSym,
+                               [&](CProduction& node) { node.CompSkipSym(changed, diagnostics); });
     });
 }
 
@@ -211,7 +222,7 @@ void CProduction_ALT::CompAnySet(bool flag)
                     alternative->AnySetsErase(tokens);
             }
         }
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompAnySet(flag);
+        ForRestOfChain(EChainWalk::kAnySet, [&](CProduction& node) { node.CompAnySet(flag); });
     });
 }
 
@@ -242,7 +253,7 @@ void CProduction_ALT::CompSkipSet(bool flag)
                     alternative->SkipAltsSetAdd(tokens);
             }
         }
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSet(flag);
+        ForRestOfChain(EChainWalk::kSkipSet, [&](CProduction& node) { node.CompSkipSet(flag); });
     });
 }
 
@@ -297,6 +308,7 @@ void CProduction_ALT::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
             CGraphNestingGuard nesting;
             alternative->CompUsedTokensSet(set, visited);
         }
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompUsedTokensSet(set, visited);
+        ForRestOfChain(EChainWalk::kUsedTokens,
+                       [&](CProduction& node) { node.CompUsedTokensSet(set, visited); });
     });
 }

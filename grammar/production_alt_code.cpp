@@ -7,9 +7,11 @@
 #include "interpreter/cpp_helper.h"
 #include "interpreter/scopes.h"
 
-itp::CVariable CProduction_ALT::CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok)
+itp::CVariable CProduction_ALT::CheckNodeTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok,
+                                               ETypeChain& chain)
 {
-    return Traced("CProduction_ALT::CheckTypes", trace::kStep, [&] {
+    return Traced("CProduction_ALT::CheckNodeTypes", trace::kStep, [&] {
+        chain = ETypeChain::kCombine;
         itp::CVariable estimate;
         itp::CVariable last;
         bool first = true;
@@ -28,8 +30,10 @@ itp::CVariable CProduction_ALT::CheckTypes(itp::CScopeBase* scope, uint8_t retur
                 estimate = itp::EstimateReturnType(estimate, last, true, GetSourcePosition());
             }
         }
-        if (ok && m_pNextSibling != nullptr) last = m_pNextSibling->CheckTypes(scope, returnType, ok);
         if (!ok) return itp::CVariable();
-        return itp::EstimateReturnType(estimate, last, false, GetSourcePosition());
+        // At the chain's end the last alternative's value stands for what follows.
+        if (m_pNextSibling == nullptr)
+            return itp::EstimateReturnType(estimate, last, false, GetSourcePosition());
+        return estimate;
     });
 }

@@ -5,6 +5,7 @@
 // or call override them in their own production_<kind>_analysis units.
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "foundation/mverrordata.h"
 #include "foundation/mverrortexts.h"
@@ -93,10 +94,10 @@ bool CProduction::IsNullableSecondLoop()
         // reached by this walk does not walk on itself: the answer is the
         // same, and a chain of nullable nodes would otherwise be asked over
         // and over (twice as often for every further node).
-        if (m_bReachedByChainWalk) return nullable;
+        if (ReachedByChainWalk(EChainWalk::kSecondLoop)) return nullable;
         for (CProduction* node = m_pNextSibling; nullable && node != nullptr;
              node = node->m_pNextSibling) {
-            CChainWalkMark mark(*node);
+            CChainWalkMark mark(*node, EChainWalk::kSecondLoop);
             CRaisedLoopCount raised(node);
             nullable = node->IsNullableSecondLoop();
         }
@@ -131,7 +132,8 @@ bool CProduction::CompNullableNextGraph(bool& changed)
         bool result = false;
         if (m_pNextSibling != nullptr) {
             // The chain is computed from its end backwards.
-            m_pNextSibling->CompNullableNextGraph(changed);
+            ForRestOfChainBackward(EChainWalk::kNullableNextGraph,
+                                   [&](CProduction& node) { node.CompNullableNextGraph(changed); });
             if (m_pNextSibling->GetIsReady(ready::kNextGraphNullable))
                 result = IsNullableNode() && m_pNextSibling->IsNullableNextGraph();
             else
@@ -163,9 +165,35 @@ bool CProduction::IsNullableNextGraph()
 bool CProduction::CompIsAtRuleEnd()
 {
     return Traced("CProduction::CompIsAtRuleEnd", trace::kMethod, [&] {
+        const bool needsBreak = m_pNextSibling != nullptr && !m_pNextSibling->IsNullableNextGraph();
+        return CompIsAtRuleEnd(needsBreak && BreakGraph());
+    });
+}
+
+std::vector<bool> CProduction::BreakGraphs(const std::vector<CProduction*>& lastFirst)
+{
+    return Traced("CProduction::BreakGraphs", trace::kMethod, [&] {
+        std::vector<bool> answers;
+        answers.reserve(lastFirst.size());
+        bool rest = false;  // the answer of the node after the current one
+        for (CProduction* node : lastFirst) {
+            // Asked as a step of a chain walk, a node answers for itself and
+            // says whether the walk would go on to the node after it.
+            CChainWalkMark mark(*node, EChainWalk::kBreakGraph);
+            const bool own = node->BreakGraph();
+            rest = own || (node->m_bChainWalkGoesOn && rest);
+            answers.push_back(rest);
+        }
+        return answers;
+    });
+}
+
+bool CProduction::CompIsAtRuleEnd(bool breakGraph)
+{
+    return Traced("CProduction::CompIsAtRuleEnd", trace::kMethod, [&] {
         bool atEnd;
         if (m_pNextSibling != nullptr) {
-            atEnd = m_pNextSibling->IsNullableNextGraph() || BreakGraph();
+            atEnd = m_pNextSibling->IsNullableNextGraph() || breakGraph;
         } else if (m_pFollow != nullptr) {
             CRaisedLoopCount raised(m_pFollow);
             atEnd = m_pFollow->IsNullableNextGraph();
@@ -213,20 +241,25 @@ void CProduction::SetNullableGraph(bool isReady, bool isNullable, bool& changed)
 bool CProduction::HasDirectBreak(int32_t breakSym, int32_t depth)
 {
     return Traced("CProduction::HasDirectBreak", trace::kMethod, [&] {
-        return m_pNextSibling != nullptr && m_pNextSibling->HasDirectBreak(breakSym, depth);
+        return AskRestOfChain(EChainWalk::kDirectBreak, true, [&](CProduction& node) {
+            return node.HasDirectBreak(breakSym, depth);
+        });
     });
 }
 
 bool CProduction::BreakGraph()
 {
-    return Traced("CProduction::BreakGraph", trace::kMethod,
-                  [&] { return m_pNextSibling != nullptr && m_pNextSibling->BreakGraph(); });
+    return Traced("CProduction::BreakGraph", trace::kMethod, [&] {
+        return AskRestOfChain(EChainWalk::kBreakGraph, true,
+                              [&](CProduction& node) { return node.BreakGraph(); });
+    });
 }
 
 bool CProduction::SkipFollows(CProdVisitedSet& visited)
 {
     return Traced("CProduction::SkipFollows", trace::kMethod, [&] {
-        return m_pNextSibling != nullptr && m_pNextSibling->SkipFollows(visited);
+        return AskRestOfChain(EChainWalk::kSkipFollows, true,
+                              [&](CProduction& node) { return node.SkipFollows(visited); });
     });
 }
 
@@ -248,7 +281,10 @@ void CProduction::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t 
         if (!ContinueCompFirst(set, visited, mask)) return;
         if (!IsNullableNode()) return;
         if (m_pNextSibling != nullptr)
-            m_pNextSibling->CompNTFirstSet(set, visited, mask);
+            AskRestOfChain(EChainWalk::kFirstSet, true, [&](CProduction& node) {
+                node.CompNTFirstSet(set, visited, mask);
+                return false;
+            });
         else if (m_pFollow != nullptr && mask != ready::kSkipFirst)
             m_pFollow->CompNTFirstSet(set, visited, mask);
     });
@@ -306,7 +342,11 @@ void CProduction::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
     Traced("CProduction::CompSkipSym", trace::kMethod, [&] {
         if (m_pNextSibling == nullptr) return;
-        m_pNextSibling->CompSkipSym(changed, diagnostics);
+        // The node takes the next node's symbol: its part comes on the way back.
+        if (ReachedByChainWalk(EChainWalk::kSkipSym) && !InBackwardChainPass(EChainWalk::kSkipSym))
+            return;
+        ForRestOfChainBothWays(EChainWalk::kSkipSym,
+                               [&](CProduction& node) { node.CompSkipSym(changed, diagnostics); });
         AcceptSkipSym(diagnostics, m_nSkipSym, m_pNextSibling->GetSkipSym(), changed);
     });
 }
@@ -314,14 +354,14 @@ void CProduction::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 void CProduction::CompAnySet(bool flag)
 {
     Traced("CProduction::CompAnySet", trace::kMethod, [&] {
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompAnySet(flag);
+        ForRestOfChain(EChainWalk::kAnySet, [&](CProduction& node) { node.CompAnySet(flag); });
     });
 }
 
 void CProduction::CompSkipSet(bool flag)
 {
     Traced("CProduction::CompSkipSet", trace::kMethod, [&] {
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSet(flag);
+        ForRestOfChain(EChainWalk::kSkipSet, [&](CProduction& node) { node.CompSkipSet(flag); });
     });
 }
 
@@ -361,7 +401,8 @@ bool CProduction::SkipAltsSetAdd(const CBSet& set)
 void CProduction::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
 {
     Traced("CProduction::CompUsedTokensSet", trace::kMethod, [&] {
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompUsedTokensSet(set, visited);
+        ForRestOfChain(EChainWalk::kUsedTokens,
+                       [&](CProduction& node) { node.CompUsedTokensSet(set, visited); });
     });
 }
 
@@ -508,6 +549,20 @@ void CProduction::CheckLeftmostDescent(CProduction* start) const
     }
 }
 
+int32_t CProduction::LeftmostSkipSym(CProduction* start) const
+{
+    CheckLeftmostDescent(start);
+    const CProduction* holder = this;
+    CProduction* node = start;
+    while (node != nullptr) {
+        const uint8_t type = node->GetType();
+        if (type != prodtype::kNT && type != prodtype::kLink) return node->GetSkipSym();
+        holder = node;
+        node = node->m_pFirstChild;
+    }
+    return holder->m_nSkipSym;
+}
+
 bool CProduction::TakeReadyInnerFirst(CBSet& set) const
 {
     if (!GetIsReady(ready::kInnerFirst) || GetLoopCount() != 0) return false;
@@ -518,9 +573,12 @@ bool CProduction::TakeReadyInnerFirst(CBSet& set) const
 
 void CProduction::CompSiblingInnerFirst()
 {
-    if (m_pNextSibling == nullptr) return;
-    CBSet scratch;
-    m_pNextSibling->CompInnerFirstSet(scratch);
+    // From the chain's end: each node's set takes in the stored set of the
+    // node after it.
+    ForRestOfChainBackward(EChainWalk::kInnerFirst, [](CProduction& node) {
+        CBSet scratch;
+        node.CompInnerFirstSet(scratch);
+    });
 }
 
 void CProduction::CollectInnerFollowFirst(CBSet& set)
@@ -541,5 +599,9 @@ void CProduction::CompChildNTFollowSet(CProduction* child, CProduction_LINK* hea
 
 void CProduction::CompNextNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
 {
-    if (CProduction* next = GetNextNode()) next->CompNTFollowSet(head, visited);
+    // Along the chain only: where a chain ends, its follow node lies on an
+    // enclosing chain, and the walk of that chain reaches it. A walk that
+    // went on there would descend one nesting level per group in a row.
+    ForRestOfChain(EChainWalk::kFollowSet,
+                   [&](CProduction& node) { node.CompNTFollowSet(head, visited); });
 }

@@ -32,7 +32,7 @@ void CProduction_ANY::CompAnySet(bool flag)
             AnySetsErase(m_pParentLink->GetFollowSet());
             AnySetsErase(m_pParentLink->GetUnitedFollowSet());
         }
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompAnySet(flag);
+        ForRestOfChain(EChainWalk::kAnySet, [&](CProduction& node) { node.CompAnySet(flag); });
     });
 }
 

@@ -28,14 +28,15 @@ void CProduction_BR::ResetToDefault()
     Traced("CProduction_BR::ResetToDefault", trace::kStep, [&] {
         SetWords(0, kJumpReady, 0);
         if (m_bExit) SetIsReady(ready::kNextSet);
-        ForRestOfChain([](CProduction& node) { node.ResetToDefault(); });
+        ForRestOfChain(EChainWalk::kReset, [](CProduction& node) { node.ResetToDefault(); });
     });
 }
 
 bool CProduction_BR::CompNullableNode(bool& changed)
 {
     return Traced("CProduction_BR::CompNullableNode", trace::kQuery, [&] {
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableNode(changed);
+        ForRestOfChainBackward(EChainWalk::kNullableNode,
+                               [&](CProduction& node) { node.CompNullableNode(changed); });
         return false;
     });
 }
@@ -44,7 +45,8 @@ bool CProduction_BR::CompNullableGraph(bool& changed)
 {
     return Traced("CProduction_BR::CompNullableGraph", trace::kMethod, [&] {
         CompNullableNode(changed);
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableGraph(changed);
+        ForRestOfChainBackward(EChainWalk::kNullableGraph,
+                               [&](CProduction& node) { node.CompNullableGraph(changed); });
         return false;
     });
 }
@@ -52,7 +54,8 @@ bool CProduction_BR::CompNullableGraph(bool& changed)
 bool CProduction_BR::CompNullableNextGraph(bool& changed)
 {
     return Traced("CProduction_BR::CompNullableNextGraph", trace::kMethod, [&] {
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableNextGraph(changed);
+        ForRestOfChainBackward(EChainWalk::kNullableNextGraph,
+                               [&](CProduction& node) { node.CompNullableNextGraph(changed); });
         return false;
     });
 }
@@ -68,7 +71,8 @@ bool CProduction_BR::BreakGraph()
     return Traced("CProduction_BR::BreakGraph", trace::kMethod, [&] {
         if (m_nSym == morva::kTokenBreak)
             return m_pFollow == nullptr || m_pFollow->IsNullableNextGraph();
-        return m_pNextSibling != nullptr && m_pNextSibling->BreakGraph();
+        return AskRestOfChain(EChainWalk::kBreakGraph, true,
+                              [&](CProduction& node) { return node.BreakGraph(); });
     });
 }
 
@@ -77,7 +81,8 @@ bool CProduction_BR::SkipFollows(CProdVisitedSet& visited)
     return Traced("CProduction_BR::SkipFollows", trace::kMethod, [&] {
         if (m_nSym == morva::kTokenBreak)
             return m_pFollow != nullptr && m_pFollow->SkipFollows(visited);
-        return m_pNextSibling != nullptr && m_pNextSibling->SkipFollows(visited);
+        return AskRestOfChain(EChainWalk::kSkipFollows, true,
+                              [&](CProduction& node) { return node.SkipFollows(visited); });
     });
 }
 

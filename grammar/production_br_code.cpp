@@ -3,8 +3,11 @@
 #include "foundation/trace.h"
 #include "grammar/production_br.h"
 
-itp::CVariable CProduction_BR::CheckTypes(itp::CScopeBase* /*scope*/, uint8_t /*returnType*/,
-                                          bool& /*ok*/)
+itp::CVariable CProduction_BR::CheckNodeTypes(itp::CScopeBase* /*scope*/, uint8_t /*returnType*/,
+                                              bool& /*ok*/, ETypeChain& chain)
 {
-    return Traced("CProduction_BR::CheckTypes", trace::kStep, [] { return itp::CVariable(); });
+    return Traced("CProduction_BR::CheckNodeTypes", trace::kStep, [&] {
+        chain = ETypeChain::kEnd;
+        return itp::CVariable();
+    });
 }

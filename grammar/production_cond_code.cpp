@@ -34,9 +34,11 @@ bool CProduction_COND::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin
     });
 }
 
-itp::CVariable CProduction_COND::CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok)
+itp::CVariable CProduction_COND::CheckNodeTypes(itp::CScopeBase* scope, uint8_t returnType,
+                                                bool& ok, ETypeChain& chain)
 {
-    return Traced("CProduction_COND::CheckTypes", trace::kStep, [&] {
+    return Traced("CProduction_COND::CheckNodeTypes", trace::kStep, [&] {
+        chain = ETypeChain::kCombine;
         if (m_pMachine != nullptr && m_pConditionCode != nullptr) {
             scope->ClearDiagnostics();
             itp::CVariable value = m_pConditionCode->CheckBodyTypes(
@@ -48,6 +50,6 @@ itp::CVariable CProduction_COND::CheckTypes(itp::CScopeBase* scope, uint8_t retu
             if (!ok) return value;
         }
         // The condition's own type is not part of what the loop returns.
-        return CProduction_REP::CheckTypes(scope, returnType, ok);
+        return CProduction_REP::CheckNodeTypes(scope, returnType, ok, chain);
     });
 }

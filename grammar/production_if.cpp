@@ -48,7 +48,7 @@ void CProduction_IF::ResetToDefault()
             CGraphNestingGuard nesting;
             branch->ResetToDefault();
         }
-        ForRestOfChain([](CProduction& node) { node.ResetToDefault(); });
+        ForRestOfChain(EChainWalk::kReset, [](CProduction& node) { node.ResetToDefault(); });
     });
 }
 

@@ -8,7 +8,8 @@
 bool CProduction_IF::CompNullableNode(bool& changed)
 {
     return Traced("CProduction_IF::CompNullableNode", trace::kQuery, [&] {
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableNode(changed);
+        ForRestOfChainBackward(EChainWalk::kNullableNode,
+                               [&](CProduction& node) { node.CompNullableNode(changed); });
         const bool wasReady = GetIsReady(ready::kNodeNullable);
         bool all = true;
         bool some = false;
@@ -35,7 +36,8 @@ bool CProduction_IF::CompNullableGraph(bool& changed)
 {
     return Traced("CProduction_IF::CompNullableGraph", trace::kMethod, [&] {
         CompNullableNode(changed);
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableGraph(changed);
+        ForRestOfChainBackward(EChainWalk::kNullableGraph,
+                               [&](CProduction& node) { node.CompNullableGraph(changed); });
         const bool wasReady = GetIsReady(ready::kGraphNullable);
         bool isReady = true;
         bool isNullable = false;
@@ -84,8 +86,9 @@ bool CProduction_IF::HasDirectBreak(int32_t breakSym, int32_t depth)
             CGraphNestingGuard nesting;
             if (branch->HasDirectBreak(breakSym, depth)) return true;
         }
-        return IsNullableNode() && m_pNextSibling != nullptr &&
-               m_pNextSibling->HasDirectBreak(breakSym, depth);
+        return AskRestOfChain(EChainWalk::kDirectBreak, IsNullableNode(), [&](CProduction& node) {
+            return node.HasDirectBreak(breakSym, depth);
+        });
     });
 }
 
@@ -97,7 +100,8 @@ bool CProduction_IF::BreakGraph()
             CGraphNestingGuard nesting;
             if (branch->BreakGraph()) return true;
         }
-        return m_pNextSibling != nullptr && m_pNextSibling->BreakGraph();
+        return AskRestOfChain(EChainWalk::kBreakGraph, true,
+                              [&](CProduction& node) { return node.BreakGraph(); });
     });
 }
 
@@ -109,7 +113,8 @@ bool CProduction_IF::SkipFollows(CProdVisitedSet& visited)
             CGraphNestingGuard nesting;
             if (branch->SkipFollows(visited)) return true;
         }
-        return m_pNextSibling != nullptr && m_pNextSibling->SkipFollows(visited);
+        return AskRestOfChain(EChainWalk::kSkipFollows, true,
+                              [&](CProduction& node) { return node.SkipFollows(visited); });
     });
 }
 
@@ -129,7 +134,10 @@ void CProduction_IF::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16
         }
         if (!IsNullableNode()) return;
         if (m_pNextSibling != nullptr)
-            m_pNextSibling->CompNTFirstSet(set, visited, mask);
+            AskRestOfChain(EChainWalk::kFirstSet, true, [&](CProduction& node) {
+                node.CompNTFirstSet(set, visited, mask);
+                return false;
+            });
         else if (m_pFollow != nullptr && mask != ready::kSkipFirst)
             m_pFollow->CompNTFirstSet(set, visited, mask);
     });
@@ -166,6 +174,8 @@ bool CProduction_IF::CompInnerFirstSet(CBSet& set)
 void CProduction_IF::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
     Traced("CProduction_IF::CompSkipSym", trace::kMethod, [&] {
+        // The node's own part comes before the rest of its chain.
+        if (InBackwardChainPass(EChainWalk::kSkipSym)) return;
         for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
             if (branch == nullptr) continue;
             CGraphNestingGuard nesting;
@@ -180,7 +190,8 @@ void CProduction_IF::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
                 break;
             }
         }
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSym(changed, diagnostics);
+        ForRestOfChainBothWays(EChainWalk::kSkipSym,
+                               [&](CProduction& node) { node.CompSkipSym(changed, diagnostics); });
     });
 }
 
@@ -192,7 +203,7 @@ void CProduction_IF::CompAnySet(bool flag)
             CGraphNestingGuard nesting;
             branch->CompAnySet(flag);
         }
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompAnySet(flag);
+        ForRestOfChain(EChainWalk::kAnySet, [&](CProduction& node) { node.CompAnySet(flag); });
     });
 }
 
@@ -204,7 +215,7 @@ void CProduction_IF::CompSkipSet(bool flag)
             CGraphNestingGuard nesting;
             branch->CompSkipSet(flag);
         }
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSet(flag);
+        ForRestOfChain(EChainWalk::kSkipSet, [&](CProduction& node) { node.CompSkipSet(flag); });
     });
 }
 
@@ -264,6 +275,7 @@ void CProduction_IF::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
             CGraphNestingGuard nesting;
             branch->CompUsedTokensSet(set, visited);
         }
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompUsedTokensSet(set, visited);
+        ForRestOfChain(EChainWalk::kUsedTokens,
+                       [&](CProduction& node) { node.CompUsedTokensSet(set, visited); });
     });
 }

@@ -46,9 +46,11 @@ bool CProduction_IF::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* 
     });
 }
 
-itp::CVariable CProduction_IF::CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok)
+itp::CVariable CProduction_IF::CheckNodeTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok,
+                                              ETypeChain& chain)
 {
-    return Traced("CProduction_IF::CheckTypes", trace::kStep, [&] {
+    return Traced("CProduction_IF::CheckNodeTypes", trace::kStep, [&] {
+        chain = ETypeChain::kCombine;
         if (m_pMachine != nullptr && m_pConditionCode != nullptr) {
             scope->ClearDiagnostics();
             m_pConditionCode->CheckBodyTypes(scope, m_pMachine, GetParentLinkName(),
@@ -73,8 +75,9 @@ itp::CVariable CProduction_IF::CheckTypes(itp::CScopeBase* scope, uint8_t return
         }
         if (other.GetRet() != 0)
             estimate = itp::EstimateReturnType(estimate, other, true, GetSourcePosition());
-        if (m_pNextSibling != nullptr) other = m_pNextSibling->CheckTypes(scope, returnType, ok);
-        if (!ok) return itp::CVariable();
-        return itp::EstimateReturnType(estimate, other, false, GetSourcePosition());
+        // At the chain's end the ELSE branch's value stands for what follows.
+        if (m_pNextSibling == nullptr)
+            return itp::EstimateReturnType(estimate, other, false, GetSourcePosition());
+        return estimate;
     });
 }

@@ -110,7 +110,8 @@ public:
     // The own scanner and the rule below; never the next sibling.
     void SetInclusionScanner() override;
     // Checks the declared parameters, the rule below and the rest of the chain.
-    itp::CVariable CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok) override;
+    itp::CVariable CheckNodeTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok,
+                                  ETypeChain& chain) override;
     bool CanBeUsedInLA() const override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
     // Run form: a called production raises the enter and exit events around

@@ -199,12 +199,9 @@ void CProduction_LINK::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
 int32_t CProduction_LINK::GetSkipSym()
 {
     return Traced("CProduction_LINK::GetSkipSym", trace::kMethod, [&] {
-        CheckLeftmostDescent(m_pFirstChild);
-        if (m_pFirstChild == nullptr) return m_nSkipSym;
         // A body that starts with a call descends into the called rule, and
-        // so on along a chain of such rules: bounded like every nesting.
-        CGraphNestingGuard nesting;
-        return m_pFirstChild->GetSkipSym();
+        // so on along a chain of such rules, in one loop.
+        return LeftmostSkipSym(m_pFirstChild);
     });
 }
 

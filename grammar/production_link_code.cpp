@@ -181,17 +181,18 @@ void CProduction_LINK::CheckReturntype(const itp::CVariable& value, int32_t posi
     });
 }
 
-itp::CVariable CProduction_LINK::CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok)
+itp::CVariable CProduction_LINK::CheckNodeTypes(itp::CScopeBase* scope, uint8_t returnType,
+                                                bool& ok, ETypeChain& chain)
 {
-    return Traced("CProduction_LINK::CheckTypes", trace::kStep, [&] {
+    return Traced("CProduction_LINK::CheckNodeTypes", trace::kStep, [&] {
+        chain = ETypeChain::kCombine;
         if (m_pFunctionImpl != nullptr)
             m_pFunctionImpl->CheckParamTypes(scope, m_pMachine, GetName(), 0);
-        if (m_pFirstChild == nullptr) return itp::CVariable();
-        itp::CVariable rule = m_pFirstChild->CheckTypes(scope, returnType, ok);
-        if (ok && m_pNextSibling != nullptr) {
-            itp::CVariable sibling = m_pNextSibling->CheckTypes(scope, returnType, ok);
-            if (ok) return itp::EstimateReturnType(rule, sibling, false, GetSourcePosition());
+        // Without a body the head ends its chain with no value.
+        if (m_pFirstChild == nullptr) {
+            chain = ETypeChain::kEnd;
+            return itp::CVariable();
         }
-        return rule;
+        return m_pFirstChild->CheckTypes(scope, returnType, ok);
     });
 }

@@ -40,7 +40,8 @@ public:
     explicit CProductionLevel(CMVStepState& state)
     {
         if (kProductionNesting.Reached(static_cast<std::size_t>(g_nestedProductions))) {
-            state.ParseError(kProductionNesting.Text(), 0);
+            state.ParseError(
+                kProductionNesting.TextAt(static_cast<std::size_t>(g_nestedProductions)), 0);
             return;
         }
         ++g_nestedProductions;

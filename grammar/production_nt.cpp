@@ -55,7 +55,7 @@ void CProduction_NT::ResetToDefault()
     Traced("CProduction_NT::ResetToDefault", trace::kStep, [&] {
         SetWords(0, 0, 0);
         m_pSkipScanner = nullptr;
-        ForRestOfChain([](CProduction& node) { node.ResetToDefault(); });
+        ForRestOfChain(EChainWalk::kReset, [](CProduction& node) { node.ResetToDefault(); });
     });
 }
 
@@ -135,7 +135,8 @@ void CProduction_NT::SetInclusionScanner()
             m_pNextScanner->SetInclusion(m_pParentLink ? m_pParentLink->GetInclusionIncl()
                                                        : nullptr);
         }
-        ForRestOfChain([](CProduction& node) { node.SetInclusionScanner(); });
+        ForRestOfChain(EChainWalk::kInclusionScanner,
+                       [](CProduction& node) { node.SetInclusionScanner(); });
     });
 }
 

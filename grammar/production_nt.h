@@ -78,7 +78,8 @@ public:
     // Checks the arguments against the called production's declarations and
     // what the call hands to a waiting action, then the rest of the chain; an
     // interpreter error of that hand-over is thrown on at the call's position.
-    itp::CVariable CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok) override;
+    itp::CVariable CheckNodeTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok,
+                                  ETypeChain& chain) override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
     KIV_DECLARE_PRODUCTION_STEP()
 

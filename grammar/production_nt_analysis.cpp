@@ -40,7 +40,8 @@ CBSet* CProduction_NT::GetNextSet()
 bool CProduction_NT::CompNullableNode(bool& changed)
 {
     return Traced("CProduction_NT::CompNullableNode", trace::kQuery, [&] {
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableNode(changed);
+        ForRestOfChainBackward(EChainWalk::kNullableNode,
+                               [&](CProduction& node) { node.CompNullableNode(changed); });
         if (!GetIsReady(ready::kNodeNullable) && m_pFirstChild != nullptr &&
             m_pFirstChild->GetIsReady(ready::kGraphNullable)) {
             if (m_pFirstChild->IsNullableGraph()) m_nNullable |= nullable::kNode;
@@ -69,7 +70,8 @@ bool CProduction_NT::CompNullableGraph(bool& changed)
 {
     return Traced("CProduction_NT::CompNullableGraph", trace::kMethod, [&] {
         CompNullableNode(changed);
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableGraph(changed);
+        ForRestOfChainBackward(EChainWalk::kNullableGraph,
+                               [&](CProduction& node) { node.CompNullableGraph(changed); });
         if (!GetIsReady(ready::kGraphNullable)) {
             const bool isReady =
                 m_pFirstChild != nullptr && m_pFirstChild->GetIsReady(ready::kNodeNullable);
@@ -83,8 +85,8 @@ bool CProduction_NT::SkipFollows(CProdVisitedSet& visited)
 {
     return Traced("CProduction_NT::SkipFollows", trace::kMethod, [&] {
         if (m_pFirstChild != nullptr && m_pFirstChild->SkipFollows(visited)) return true;
-        return IsNullableNode() && m_pNextSibling != nullptr &&
-               m_pNextSibling->SkipFollows(visited);
+        return AskRestOfChain(EChainWalk::kSkipFollows, IsNullableNode(),
+                              [&](CProduction& node) { return node.SkipFollows(visited); });
     });
 }
 
@@ -106,7 +108,10 @@ void CProduction_NT::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16
         }
         if (!IsNullableNode()) return;
         if (m_pNextSibling != nullptr)
-            m_pNextSibling->CompNTFirstSet(set, visited, mask);
+            AskRestOfChain(EChainWalk::kFirstSet, true, [&](CProduction& node) {
+                node.CompNTFirstSet(set, visited, mask);
+                return false;
+            });
         else if (m_pFollow != nullptr && mask != ready::kSkipFirst)
             m_pFollow->CompNTFirstSet(set, visited, mask);
     });
@@ -129,16 +134,19 @@ void CProduction_NT::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& vi
         } else if (m_pLink != nullptr) {
             m_pLink->AuxNtSetAddItem(rule);
         }
-        if (next != nullptr) next->CompNTFollowSet(head, visited);
+        CompNextNTFollowSet(head, visited);
     });
 }
 
 void CProduction_NT::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
     Traced("CProduction_NT::CompSkipSym", trace::kMethod, [&] {
+        // The node's own part comes before the rest of its chain.
+        if (InBackwardChainPass(EChainWalk::kSkipSym)) return;
         if (m_pFirstChild != nullptr)
             AcceptSkipSym(diagnostics, m_nSkipSym, m_pFirstChild->GetSkipSym(), changed);
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSym(changed, diagnostics);
+        ForRestOfChainBothWays(EChainWalk::kSkipSym,
+                               [&](CProduction& node) { node.CompSkipSym(changed, diagnostics); });
     });
 }
 
@@ -160,7 +168,7 @@ void CProduction_NT::CompAnySet(bool flag)
                 m_pFirstChild->AnySetsErase(after);
             }
         }
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompAnySet(false);
+        ForRestOfChain(EChainWalk::kAnySet, [](CProduction& node) { node.CompAnySet(false); });
     });
 }
 
@@ -178,7 +186,7 @@ void CProduction_NT::CompSkipSet(bool flag)
             m_pNextSibling->CompNTFirstSet(after, walk, ready::kSkipFirst);
             m_pFirstChild->SkipAltsSetAdd(after);
         }
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSet(false);
+        ForRestOfChain(EChainWalk::kSkipSet, [](CProduction& node) { node.CompSkipSet(false); });
     });
 }
 
@@ -221,16 +229,15 @@ void CProduction_NT::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
 {
     Traced("CProduction_NT::CompUsedTokensSet", trace::kMethod, [&] {
         if (m_pFirstChild != nullptr) m_pFirstChild->CompUsedTokensSet(set, visited);
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompUsedTokensSet(set, visited);
+        ForRestOfChain(EChainWalk::kUsedTokens,
+                       [&](CProduction& node) { node.CompUsedTokensSet(set, visited); });
     });
 }
 
 int32_t CProduction_NT::GetSkipSym()
 {
-    return Traced("CProduction_NT::GetSkipSym", trace::kMethod, [&] {
-        CheckLeftmostDescent(m_pFirstChild);
-        return m_pFirstChild != nullptr ? m_pFirstChild->GetSkipSym() : m_nSkipSym;
-    });
+    return Traced("CProduction_NT::GetSkipSym", trace::kMethod,
+                  [&] { return LeftmostSkipSym(m_pFirstChild); });
 }
 
 int32_t CProduction_NT::GetNextSkipSym() const

@@ -44,9 +44,11 @@ bool CProduction_NT::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* 
     });
 }
 
-itp::CVariable CProduction_NT::CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok)
+itp::CVariable CProduction_NT::CheckNodeTypes(itp::CScopeBase* scope, uint8_t /*returnType*/,
+                                              bool& /*ok*/, ETypeChain& chain)
 {
-    return Traced("CProduction_NT::CheckTypes", trace::kStep, [&] {
+    return Traced("CProduction_NT::CheckNodeTypes", trace::kStep, [&] {
+        chain = ETypeChain::kPassOn;
         try {
             if (m_pMachine != nullptr && m_pParamExprCode != nullptr) {
                 // The arguments' declarations end with the check.
@@ -67,7 +69,6 @@ itp::CVariable CProduction_NT::CheckTypes(itp::CScopeBase* scope, uint8_t return
             moved.SetEndPos(GetSourcePosition());
             throw moved;
         }
-        if (ok && m_pNextSibling != nullptr) return m_pNextSibling->CheckTypes(scope, returnType, ok);
         return itp::CVariable();
     });
 }

@@ -30,7 +30,7 @@ void CProduction_OREP::ResetWordsBodyAndRest(uint32_t nullableWord, uint32_t rea
         CGraphNestingGuard nesting;
         m_pFirstChild->ResetToDefault();
     }
-    ForRestOfChain([](CProduction& node) { node.ResetToDefault(); });
+    ForRestOfChain(EChainWalk::kReset, [](CProduction& node) { node.ResetToDefault(); });
 }
 
 void CProduction_OREP::Reset(bool resetSymbol)

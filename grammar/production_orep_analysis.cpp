@@ -23,7 +23,8 @@ CBSet ChainFirstOf(CProduction* chain)
 bool CProduction_OREP::CompNullableNode(bool& changed)
 {
     return Traced("CProduction_OREP::CompNullableNode", trace::kQuery, [&] {
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableNode(changed);
+        ForRestOfChainBackward(EChainWalk::kNullableNode,
+                               [&](CProduction& node) { node.CompNullableNode(changed); });
         if (m_pFirstChild != nullptr) {
             CGraphNestingGuard nesting;
             m_pFirstChild->CompNullableNode(changed);
@@ -41,7 +42,8 @@ bool CProduction_OREP::CompNullableGraph(bool& changed)
 {
     return Traced("CProduction_OREP::CompNullableGraph", trace::kMethod, [&] {
         CompNullableNode(changed);
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableGraph(changed);
+        ForRestOfChainBackward(EChainWalk::kNullableGraph,
+                               [&](CProduction& node) { node.CompNullableGraph(changed); });
         const bool wasReady = GetIsReady(ready::kGraphNullable);
         if (m_pFirstChild != nullptr) {
             CGraphNestingGuard nesting;
@@ -82,7 +84,8 @@ bool CProduction_OREP::BreakGraph()
             CGraphNestingGuard nesting;
             if (m_pFirstChild->BreakGraph()) return true;
         }
-        return m_pNextSibling != nullptr && m_pNextSibling->BreakGraph();
+        return AskRestOfChain(EChainWalk::kBreakGraph, true,
+                              [&](CProduction& node) { return node.BreakGraph(); });
     });
 }
 
@@ -93,8 +96,8 @@ bool CProduction_OREP::SkipFollows(CProdVisitedSet& visited)
             CGraphNestingGuard nesting;
             if (m_pFirstChild->SkipFollows(visited)) return true;
         }
-        return IsNullableNode() && m_pNextSibling != nullptr &&
-               m_pNextSibling->SkipFollows(visited);
+        return AskRestOfChain(EChainWalk::kSkipFollows, IsNullableNode(),
+                              [&](CProduction& node) { return node.SkipFollows(visited); });
     });
 }
 
@@ -105,7 +108,8 @@ bool CProduction_OPT::SkipFollows(CProdVisitedSet& visited)
             CGraphNestingGuard nesting;
             if (m_pFirstChild->SkipFollows(visited)) return true;
         }
-        return m_pNextSibling != nullptr && m_pNextSibling->SkipFollows(visited);
+        return AskRestOfChain(EChainWalk::kSkipFollows, true,
+                              [&](CProduction& node) { return node.SkipFollows(visited); });
     });
 }
 
@@ -127,7 +131,10 @@ void CProduction_OREP::ContinueAfterBody(CBSet& set, CProdVisitedSet& visited, u
 {
     if (!IsNullableNode()) return;
     if (m_pNextSibling != nullptr)
-        m_pNextSibling->CompNTFirstSet(set, visited, mask);
+        AskRestOfChain(EChainWalk::kFirstSet, true, [&](CProduction& node) {
+            node.CompNTFirstSet(set, visited, mask);
+            return false;
+        });
     else if (m_pFollow != nullptr && mask != ready::kSkipFirst)
         m_pFollow->CompNTFirstSet(set, visited, mask);
 }
@@ -160,13 +167,16 @@ bool CProduction_OREP::CompInnerFirstSet(CBSet& set)
 void CProduction_OREP::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
     Traced("CProduction_OREP::CompSkipSym", trace::kMethod, [&] {
+        // The node's own part comes before the rest of its chain.
+        if (InBackwardChainPass(EChainWalk::kSkipSym)) return;
         if (m_pFirstChild != nullptr) {
             CGraphNestingGuard nesting;
             m_pFirstChild->CompSkipSym(changed, diagnostics);
             if (CProduction_SKIP* skip = m_pFirstChild->LeadingSkip())
                 AcceptSkipSym(diagnostics, m_nSkipSym, skip->GetSym(), changed);
         }
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSym(changed, diagnostics);
+        ForRestOfChainBothWays(EChainWalk::kSkipSym,
+                               [&](CProduction& node) { node.CompSkipSym(changed, diagnostics); });
     });
 }
 
@@ -178,7 +188,7 @@ void CProduction_OREP::CompAnySet(bool flag)
             m_pFirstChild->CompAnySet(flag);
         }
         AnySetAfterBody(flag, false);
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompAnySet(flag);
+        ForRestOfChain(EChainWalk::kAnySet, [&](CProduction& node) { node.CompAnySet(flag); });
     });
 }
 
@@ -208,7 +218,7 @@ void CProduction_OREP::CompSkipSet(bool flag)
             m_pFirstChild->CompSkipSet(flag);
         }
         SkipSetAfterBody(flag, false);
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSet(flag);
+        ForRestOfChain(EChainWalk::kSkipSet, [&](CProduction& node) { node.CompSkipSet(flag); });
     });
 }
 
@@ -280,6 +290,7 @@ void CProduction_OREP::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
             CGraphNestingGuard nesting;
             m_pFirstChild->CompUsedTokensSet(set, visited);
         }
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompUsedTokensSet(set, visited);
+        ForRestOfChain(EChainWalk::kUsedTokens,
+                       [&](CProduction& node) { node.CompUsedTokensSet(set, visited); });
     });
 }

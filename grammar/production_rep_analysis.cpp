@@ -12,7 +12,8 @@
 bool CProduction_REP::CompNullableNode(bool& changed)
 {
     return Traced("CProduction_REP::CompNullableNode", trace::kQuery, [&] {
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableNode(changed);
+        ForRestOfChainBackward(EChainWalk::kNullableNode,
+                               [&](CProduction& node) { node.CompNullableNode(changed); });
         if (m_pFirstChild != nullptr) {
             CGraphNestingGuard nesting;
             m_pFirstChild->CompNullableNode(changed);
@@ -46,7 +47,8 @@ bool CProduction_REP::CompNullableGraph(bool& changed)
 {
     return Traced("CProduction_REP::CompNullableGraph", trace::kMethod, [&] {
         CompNullableNode(changed);
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableGraph(changed);
+        ForRestOfChainBackward(EChainWalk::kNullableGraph,
+                               [&](CProduction& node) { node.CompNullableGraph(changed); });
         const uint32_t savedCount = m_nLoopCount;
         m_nLoopCount = 0;
         struct Restore {
@@ -149,7 +151,7 @@ void CProduction_REP::CompAnySet(bool flag)
         }
         CRaisedLoopCount raised(this);
         AnySetAfterBody(flag, true);
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompAnySet(flag);
+        ForRestOfChain(EChainWalk::kAnySet, [&](CProduction& node) { node.CompAnySet(flag); });
     });
 }
 
@@ -162,7 +164,7 @@ void CProduction_REP::CompSkipSet(bool flag)
         }
         CRaisedLoopCount raised(this);
         SkipSetAfterBody(flag, true);
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSet(flag);
+        ForRestOfChain(EChainWalk::kSkipSet, [&](CProduction& node) { node.CompSkipSet(flag); });
     });
 }
 

@@ -20,7 +20,7 @@ void CProduction_SEM::ResetToDefault()
 {
     Traced("CProduction_SEM::ResetToDefault", trace::kStep, [&] {
         SetWords(nullable::kNode, ready::kNodeNullable, 0);
-        ForRestOfChain([](CProduction& node) { node.ResetToDefault(); });
+        ForRestOfChain(EChainWalk::kReset, [](CProduction& node) { node.ResetToDefault(); });
     });
 }
 
@@ -55,7 +55,8 @@ void CProduction_SEM::SetIsEmptyAlternative(bool value)
 bool CProduction_SEM::CompNullableNode(bool& changed)
 {
     return Traced("CProduction_SEM::CompNullableNode", trace::kQuery, [&] {
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableNode(changed);
+        ForRestOfChainBackward(EChainWalk::kNullableNode,
+                               [&](CProduction& node) { node.CompNullableNode(changed); });
         return true;
     });
 }
@@ -64,7 +65,8 @@ bool CProduction_SEM::CompNullableGraph(bool& changed)
 {
     return Traced("CProduction_SEM::CompNullableGraph", trace::kMethod, [&] {
         CompNullableNode(changed);
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableGraph(changed);
+        ForRestOfChainBackward(EChainWalk::kNullableGraph,
+                               [&](CProduction& node) { node.CompNullableGraph(changed); });
         if (!GetIsReady(ready::kGraphNullable)) SetNullableGraph(true, true, changed);
         return (m_nNullable & nullable::kGraph) != 0;
     });

@@ -36,9 +36,11 @@ void CProduction_SEM::CheckReturntype(uint8_t returnType, const itp::CVariable& 
     });
 }
 
-itp::CVariable CProduction_SEM::CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok)
+itp::CVariable CProduction_SEM::CheckNodeTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok,
+                                               ETypeChain& chain)
 {
-    return Traced("CProduction_SEM::CheckTypes", trace::kStep, [&] {
+    return Traced("CProduction_SEM::CheckNodeTypes", trace::kStep, [&] {
+        chain = ETypeChain::kCombine;
         itp::CVariable own;
         const std::string rulename = GetParentLinkName();
         if (m_pMachine != nullptr && m_pActionCode != nullptr) {
@@ -46,12 +48,8 @@ itp::CVariable CProduction_SEM::CheckTypes(itp::CScopeBase* scope, uint8_t retur
             if (ok && own.GetRet() != 0)
                 CheckReturntype(returnType, own, GetSourcePosition(), rulename);
         }
-        if (ok && m_pNextSibling != nullptr) {
-            // Code that waits for a value gets it from the next node's return.
-            m_pNextSibling->SetRtnMachine(m_pMachine);
-            itp::CVariable rest = m_pNextSibling->CheckTypes(scope, returnType, ok);
-            if (ok) return itp::EstimateReturnType(own, rest, false, GetSourcePosition());
-        }
+        // Code that waits for a value gets it from the next node's return.
+        if (ok && m_pNextSibling != nullptr) m_pNextSibling->SetRtnMachine(m_pMachine);
         return own;
     });
 }

@@ -45,7 +45,8 @@ public:
     // Stores the symbol and marks the own FIRST sets final.
     void SetSym(int32_t symbol) override;
     // No code of its own: only the rest of the chain.
-    itp::CVariable CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok) override;
+    itp::CVariable CheckNodeTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok,
+                                  ETypeChain& chain) override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
     KIV_DECLARE_PRODUCTION_STEP()
 

@@ -29,7 +29,7 @@ void CProduction_SKIP::CompSkipSet(bool flag)
             SkipAltsSetAdd(m_pParentLink->GetFollowSet());
             SkipAltsSetAdd(m_pParentLink->GetUnitedFollowSet());
         }
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSet(flag);
+        ForRestOfChain(EChainWalk::kSkipSet, [&](CProduction& node) { node.CompSkipSet(flag); });
     });
 }
 

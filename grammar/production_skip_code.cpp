@@ -3,11 +3,11 @@
 #include "foundation/trace.h"
 #include "grammar/production_skip.h"
 
-itp::CVariable CProduction_SKIP::CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok)
+itp::CVariable CProduction_SKIP::CheckNodeTypes(itp::CScopeBase* /*scope*/, uint8_t /*returnType*/,
+                                                bool& /*ok*/, ETypeChain& chain)
 {
-    return Traced("CProduction_SKIP::CheckTypes", trace::kStep, [&] {
-        if (ok && m_pNextSibling != nullptr)
-            return m_pNextSibling->CheckTypes(scope, returnType, ok);
+    return Traced("CProduction_SKIP::CheckNodeTypes", trace::kStep, [&] {
+        chain = ETypeChain::kPassOn;
         return itp::CVariable();
     });
 }

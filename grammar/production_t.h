@@ -80,7 +80,8 @@ public:
     // Checks what the token hands to a waiting action (and the member
     // function's arguments), then the rest of the chain; an interpreter
     // error is thrown on at the token's position.
-    itp::CVariable CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok) override;
+    itp::CVariable CheckNodeTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok,
+                                  ETypeChain& chain) override;
     KIV_DECLARE_PRODUCTION_ACCEPT()
     KIV_DECLARE_PRODUCTION_STEP()
     // After every fetched token of a run: reports each new percent of the

@@ -12,7 +12,8 @@ CBSet* CProduction_T::GetNextSet()
 bool CProduction_T::CompNullableNode(bool& changed)
 {
     return Traced("CProduction_T::CompNullableNode", trace::kQuery, [&] {
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableNode(changed);
+        ForRestOfChainBackward(EChainWalk::kNullableNode,
+                               [&](CProduction& node) { node.CompNullableNode(changed); });
         return false;
     });
 }
@@ -21,7 +22,8 @@ bool CProduction_T::CompNullableGraph(bool& changed)
 {
     return Traced("CProduction_T::CompNullableGraph", trace::kMethod, [&] {
         CompNullableNode(changed);
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableGraph(changed);
+        ForRestOfChainBackward(EChainWalk::kNullableGraph,
+                               [&](CProduction& node) { node.CompNullableGraph(changed); });
         return false;
     });
 }
@@ -29,7 +31,8 @@ bool CProduction_T::CompNullableGraph(bool& changed)
 bool CProduction_T::CompNullableNextGraph(bool& changed)
 {
     return Traced("CProduction_T::CompNullableNextGraph", trace::kMethod, [&] {
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompNullableNextGraph(changed);
+        ForRestOfChainBackward(EChainWalk::kNullableNextGraph,
+                               [&](CProduction& node) { node.CompNullableNextGraph(changed); });
         return false;
     });
 }
@@ -54,7 +57,8 @@ void CProduction_T::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_
 void CProduction_T::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
     Traced("CProduction_T::CompSkipSym", trace::kMethod, [&] {
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompSkipSym(changed, diagnostics);
+        ForRestOfChainBothWays(EChainWalk::kSkipSym,
+                               [&](CProduction& node) { node.CompSkipSym(changed, diagnostics); });
     });
 }
 
@@ -62,7 +66,7 @@ void CProduction_T::CompAnySet(bool flag)
 {
     Traced("CProduction_T::CompAnySet", trace::kMethod, [&] {
         if (CProduction* next = GetNextNode()) m_bExpectingAny = next->LeadingAny(false) != nullptr;
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompAnySet(flag);
+        ForRestOfChain(EChainWalk::kAnySet, [&](CProduction& node) { node.CompAnySet(flag); });
     });
 }
 
@@ -82,7 +86,8 @@ void CProduction_T::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
 {
     Traced("CProduction_T::CompUsedTokensSet", trace::kMethod, [&] {
         set.Add(m_nSym);
-        if (m_pNextSibling != nullptr) m_pNextSibling->CompUsedTokensSet(set, visited);
+        ForRestOfChain(EChainWalk::kUsedTokens,
+                       [&](CProduction& node) { node.CompUsedTokensSet(set, visited); });
     });
 }
 

@@ -105,9 +105,11 @@ void CProduction_T::StartCheckTypes(itp::CScopeBase* scope)
     });
 }
 
-itp::CVariable CProduction_T::CheckTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok)
+itp::CVariable CProduction_T::CheckNodeTypes(itp::CScopeBase* scope, uint8_t /*returnType*/,
+                                             bool& /*ok*/, ETypeChain& chain)
 {
-    return Traced("CProduction_T::CheckTypes", trace::kStep, [&] {
+    return Traced("CProduction_T::CheckNodeTypes", trace::kStep, [&] {
+        chain = ETypeChain::kPassOn;
         try {
             if (m_pMemberFunction != nullptr && m_pMachine != nullptr)
                 CheckMemberFunctionCall(scope);
@@ -121,7 +123,6 @@ itp::CVariable CProduction_T::CheckTypes(itp::CScopeBase* scope, uint8_t returnT
             moved.SetEndPos(GetSourcePosition());
             throw moved;
         }
-        if (ok && m_pNextSibling != nullptr) return m_pNextSibling->CheckTypes(scope, returnType, ok);
         return itp::CVariable();
     });
 }

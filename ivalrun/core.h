@@ -277,7 +277,7 @@ class [[nodiscard]] CCallGuard {
 public:
     CCallGuard(CInterpreterCore& core, int32_t begin, int32_t end)
         : m_level(core.m_callDepth, kCallNesting,
-                  [=](const std::string&) { RaiseLimit(kCallNesting, begin, end); })
+                  [=](const std::string& text) { RaiseLimitText(text, begin, end); })
     {
     }
 

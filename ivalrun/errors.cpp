@@ -20,7 +20,12 @@ void RaiseParseError(const std::string& offending, int32_t begin, int32_t end)
 
 void RaiseLimit(const utl::SDepthLimit& limit, int32_t begin, int32_t end)
 {
-    RaiseError(kUnknownInterpreterError, begin, end, "", "", ": " + limit.Text());
+    RaiseLimitText(limit.Text(), begin, end);
+}
+
+void RaiseLimitText(const std::string& text, int32_t begin, int32_t end)
+{
+    RaiseError(kUnknownInterpreterError, begin, end, "", "", ": " + text);
 }
 
 void CheckValueSize(std::size_t size, int32_t begin, int32_t end)

@@ -82,6 +82,8 @@ inline constexpr int kContinueIntervalMs = 10;
 [[noreturn]] void RaiseParseError(const std::string& offending, int32_t begin, int32_t end);
 // Raises error 58 naming a limit that script text exceeded.
 [[noreturn]] void RaiseLimit(const utl::SDepthLimit& limit, int32_t begin, int32_t end);
+// The same with the text a depth guard gave (the count's or the stack's).
+[[noreturn]] void RaiseLimitText(const std::string& text, int32_t begin, int32_t end);
 // Raises error 58 at [begin, end) unless a text of `size` bytes stays within
 // the size limit of a script value.
 void CheckValueSize(std::size_t size, int32_t begin, int32_t end);

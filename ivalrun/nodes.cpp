@@ -372,7 +372,8 @@ SNum Compute(EOp op, SNum a, SNum b, uint8_t kind, int32_t begin, int32_t end)
 
 void CNode::RaiseIfStackLow() const
 {
-    if (utl::StackBytesLeft() < kTreeHeight.stackReserve) RaiseLimit(kTreeHeight, m_begin, m_end);
+    if (utl::StackBytesLeft() < kTreeHeight.stackReserve)
+        RaiseLimitText(utl::StackLimitText(kTreeHeight.what), m_begin, m_end);
 }
 
 CBinary::CBinary(int32_t begin, int32_t end, EOp op, NodePtr left, NodePtr right)

@@ -285,8 +285,8 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
         std::vector<itp::CVariable>& frame = *m_frames[index];
         if (frame.size() < static_cast<std::size_t>(m_slotCount)) frame.resize(m_slotCount);
         // A body runs inside itself only through calls: the call limit bounds it.
-        const utl::CDepthGuard activation(m_active, kCallNesting, [this](const std::string&) {
-            RaiseLimit(kCallNesting, m_begin, m_end);
+        const utl::CDepthGuard activation(m_active, kCallNesting, [this](const std::string& text) {
+            RaiseLimitText(text, m_begin, m_end);
         });
         CNodeRelease release(frame.data(), m_nodeSlots, m_core.GetVoid());
         run.frame = frame.data();

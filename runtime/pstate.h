@@ -598,8 +598,10 @@ public:
     // `LeaveRule` still finds its own.
     void EnterRule(Scanner* scanner, uint8_t ruleEnd, SkipScanner* skipScanner) override
     {
-        if (kRuleNesting.Reached(m_RuleEndScannerStack.size()))
-            ParseError(String(RuleDepthText().begin(), RuleDepthText().end()), 0);
+        if (kRuleNesting.Reached(m_RuleEndScannerStack.size())) {
+            const std::string text = kRuleNesting.TextAt(m_RuleEndScannerStack.size());
+            ParseError(String(text.begin(), text.end()), 0);
+        }
         m_RuleEndScannerStack.push_back(RuleRecord{scanner, skipScanner, ruleEnd,
                                                    m_buffer->LastEnd(), m_buffer->NextBegin()});
     }
@@ -740,12 +742,6 @@ protected:
         if (index == -1) return Text(copyBegin, begin);
         if (index == 0) return Text(begin, end);
         return String();
-    }
-
-    static const std::string& RuleDepthText()
-    {
-        static const std::string text = kRuleNesting.Text();
-        return text;
     }
 
     [[noreturn]] static void ThrowStackEmpty(const char* text)

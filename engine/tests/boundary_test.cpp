@@ -20,6 +20,7 @@
 #include "engine/api.h"
 #include "engine/kiv_engine.h"
 #include "tests/support/mvp_writer.h"
+#include "tests/support/small_stack.h"
 #include "tests/support/temp_folder.h"
 #include "tools/projectsource.h"
 
@@ -489,6 +490,158 @@ A
               "token EOF 5 5 5 0\n"
               "exit\n"
               "end\n");
+}
+
+// ---- hostile grammar shapes --------------------------------------------------
+
+// A project source whose start production S has `body`, with the tokens A
+// ("a") and B ("b") and the productions `more` after it.
+std::string HostileSource(const std::string& body, const std::string& more = "")
+{
+    return "[options]\nStartrule = S\nIgnoreChars = \" \"\n[token A]\na\n[token B]\nb\n"
+           "[production S]\n" +
+           body + "\n" + more;
+}
+
+// `item` `count` times, separated by blanks.
+std::string Repeated(const std::string& item, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) text += (i == 0 ? "" : " ") + item;
+    return text;
+}
+
+// S ::= <lead>P1, P1 ::= <lead>P2, ..., P<count> ::= <last>.
+std::string CallChain(int count, const std::string& lead, const std::string& last)
+{
+    std::string more;
+    for (int i = 1; i < count; ++i)
+        more +=
+            "[production P" + std::to_string(i) + "]\n" + lead + "P" + std::to_string(i + 1) + "\n";
+    more += "[production P" + std::to_string(count) + "]\n" + last + "\n";
+    return HostileSource(lead + "P1", more);
+}
+
+// Long chains and long call chains are no nesting: each compiles on a host
+// thread with a small stack, with no message (and the call chain reads a text).
+TEST_F(Boundary, FlatGrammarsAndLongCallChainsCompileOnASmallStack)
+{
+    constexpr int kLong = 20000;
+    const struct {
+        const char* shape;
+        std::string source;
+        const char* text;  // a text the grammar reads
+    } kCases[] = {
+        {"a rule of 20 000 token names", HostileSource(Repeated("A", kLong)), nullptr},
+        {"20 000 calls of one production",
+         HostileSource(Repeated("P", kLong), "[production P]\nA\n"), nullptr},
+        {"20 000 options in a row", HostileSource(Repeated("A?", kLong)), nullptr},
+        {"20 000 groups in a row", HostileSource(Repeated("( A | \"b\" )", kLong)), nullptr},
+        {"a right-recursive call chain of 2 000 productions", CallChain(2000, "A ", "B EOF"),
+         nullptr},
+        {"a leftmost call chain of 400 productions", CallChain(400, "", "A EOF"), "a"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.shape);
+        Log().clear();
+        ASSERT_TRUE(E().LoadProject(Write(m_folder.Path(), "p.mvp", c.source).c_str()));
+        AttachAll(E());
+        bool compiled = false;
+        test_support::RunOnThreadWithStack(test_support::kSmallThreadStack,
+                                           [&] { compiled = E().CompileProject(); });
+        EXPECT_TRUE(compiled);
+        EXPECT_EQ(Joined(), "");
+        if (c.text == nullptr || !compiled) continue;
+        Log().clear();
+        E().SetOnEnterProduction(nullptr);
+        E().SetOnExitProduction(nullptr);
+        E().SetOnAcceptToken(nullptr);
+        E().SetOnBeginBranch(nullptr);
+        E().SetOnEndBranch(nullptr);
+        E().SetOnBeginDocument(nullptr);
+        E().SetOnEndDocument(nullptr);
+        EXPECT_STREQ(E().TransformTextToText(c.text, true, true, ""), "");
+        EXPECT_EQ(Joined(), "");
+    }
+}
+
+// The host's continue function is asked during a long compilation; a stop
+// answer ends it with a message and clears the project.
+int g_continueQuestions = 0;
+bool ContinueAlways()
+{
+    ++g_continueQuestions;
+    return true;
+}
+bool StopAtOnce()
+{
+    ++g_continueQuestions;
+    return false;
+}
+
+TEST_F(Boundary, TheHostsContinueFunctionCanStopALongCompilation)
+{
+    const std::string path = Write(m_folder.Path(), "p.mvp", CallChain(2000, "A ", "B EOF"));
+    const struct {
+        KivContinueFn function;
+        bool compiled;
+        const char* log;
+    } kCases[] = {
+        {&ContinueAlways, true, ""},
+        {&StopAtOnce, false, "exception User abort\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.compiled ? "going on" : "stopping");
+        Log().clear();
+        g_continueQuestions = 0;
+        E().SetContinueFn(c.function);
+        ASSERT_TRUE(E().LoadProject(path.c_str()));
+        AttachAll(E());
+        EXPECT_EQ(E().CompileProject(), c.compiled);
+        EXPECT_EQ(Joined(), c.log);
+        // A long compilation asks more than once; a stop is taken at the first.
+        if (c.compiled)
+            EXPECT_GT(g_continueQuestions, 1);
+        else
+            EXPECT_EQ(g_continueQuestions, 1);
+        // A stopped compilation leaves no project to run.
+        Log().clear();
+        const std::string text = Repeated("a", 2000) + " b";
+        const char* result = E().TransformTextToText(text.c_str(), true, true, "");
+        if (c.compiled)
+            EXPECT_STREQ(result, "");
+        else
+            EXPECT_EQ(result, nullptr);
+    }
+}
+
+// Input nested deeper than a small host thread's stack allows is refused with
+// a message that names the stack, not a count the input did not reach.
+TEST_F(Boundary, AnInputTooDeepForASmallStackNamesTheStack)
+{
+    Compile(R"mvs([token L]
+\(
+[token R]
+\)
+[token X]
+x
+[production p]
+n EOF
+[production n]
+L n R | X
+)mvs");
+    constexpr int kDepth = 1000000;
+    const std::string text = std::string(kDepth, '(') + "x" + std::string(kDepth, ')');
+    E().SetOnParserMessage(&OnParserMessage);
+    E().SetOnException(&OnException);
+    const char* result = nullptr;
+    test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+        result = E().TransformTextToText(text.c_str(), true, true, "");
+    });
+    EXPECT_EQ(result, nullptr);
+    const std::string log = Joined();
+    EXPECT_NE(log.find("(the thread's stack is exhausted)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("limit is"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -155,13 +155,21 @@ TEST(StackGuardTest, TooLittleStackLeftRefusesALevelBelowTheCount)
     const SDepthLimit limit{"levels nested too deeply", 10, utl::StackBytesLeft() + 4096};
     EXPECT_TRUE(limit.Reached(0));
     int depth = 0;
-    EXPECT_THROW(CDepthGuard(depth, limit, Raise), SLimitError);
+    std::string error;
+    try {
+        CDepthGuard guard(depth, limit, Raise);
+    } catch (const SLimitError& e) {
+        error = e.what();
+    }
+    // The count was not reached: the text names the stack.
+    EXPECT_EQ(error, "levels nested too deeply (the thread's stack is exhausted)");
+    EXPECT_EQ(depth, 0);
     EXPECT_FALSE((SDepthLimit{"levels", 10, 0}.Reached(9)));
     EXPECT_TRUE((SDepthLimit{"levels", 10, 0}.Reached(10)));
 }
 
 // With a count no input reaches, the measured stack alone stops a recursion
-// on a small thread, with the limit error and without a crash.
+// on a small thread, with an error that names the stack and without a crash.
 TEST(StackGuardTest, TheStackReserveStopsARecursionOnASmallThread)
 {
     const SDepthLimit limit{"levels nested too deeply", 1000000000, limits::kStackReserve};
@@ -175,7 +183,7 @@ TEST(StackGuardTest, TheStackReserveStopsARecursionOnASmallThread)
             error = e.what();
         }
     });
-    EXPECT_EQ(error, "levels nested too deeply (limit is 1000000000)");
+    EXPECT_EQ(error, "levels nested too deeply (the thread's stack is exhausted)");
     EXPECT_EQ(depth, 0);
     // Refused once the reserve was reached: after many levels, before the stack's end.
     EXPECT_GT(deepest, 10);

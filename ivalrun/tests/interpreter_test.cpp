@@ -407,11 +407,14 @@ TEST_F(IvalrunTest, ScriptFunctionsAreCalledWithReferencesDefaultsAndABoundedDep
     EXPECT_EQ(RunCode("return tall(2);").value, "1980");
     const SOutcome deep = RunCode("return tall(190);");
     EXPECT_EQ(deep.value.rfind("error 58", 0), 0u) << deep.value;
-    const bool namesALimit =
-        deep.type.find(": script function calls nested too deeply (limit is 200)") !=
-            std::string::npos ||
-        deep.type.find(": expression nested too deeply (limit is 1000)") != std::string::npos;
-    EXPECT_TRUE(namesALimit) << deep.type;
+    // Neither count was reached: the error names the stack.
+    const bool namesTheStack =
+        deep.type.find(
+            ": script function calls nested too deeply (the thread's stack is "
+            "exhausted)") != std::string::npos ||
+        deep.type.find(": expression nested too deeply (the thread's stack is exhausted)") !=
+            std::string::npos;
+    EXPECT_TRUE(namesTheStack) << deep.type;
 }
 
 TEST_F(IvalrunTest, ElementVariablesLiveInTheClassScopeAndChangesMarkTheDiagnostic)

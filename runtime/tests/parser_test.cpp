@@ -527,11 +527,11 @@ TEST(ToyParser, IgnoredTextTheRegexLibraryGivesUpOnIsAParseError)
 }
 
 // On a host thread with a small stack, the stack left stops the nesting
-// before the count does, with the same parse error.
+// before the count does, with a parse error that names the stack.
 TEST(ToyParser, DeeplyNestedInputOnASmallThreadIsTheNestingError)
 {
     const std::string input = std::string(100000, '(') + std::string(100000, ')');
-    const std::string text = "too many nested rules (limit is 4096)";
+    const std::string text = "too many nested rules (the thread's stack is exhausted)";
     for (bool useExcept : {true, false}) {
         ParseRun run;
         test_support::RunOnThreadWithStack(test_support::kSmallThreadStack,

@@ -1,0 +1,56 @@
+// The nodes of one chain of a production graph (a rule body, a loop or
+// option body, one alternative, one IF branch), walked in a loop.
+//
+// A chain can be as long as its rule text allows (tens of thousands of
+// nodes), so no walk may spend a stack frame per node: the node operations
+// and the analysis visitors take the nodes through this range, forwards, or
+// backwards where a node's answer needs the one of the node after it. Only
+// nesting (a child chain) deepens the stack, and that is bounded by the
+// nesting guards.
+// The range borrows the nodes; it must not outlive a change of the links.
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <vector>
+
+class CProduction;
+
+class CProductionChain {
+public:
+    class CIterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = CProduction*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = CProduction* const*;
+        using reference = CProduction* const&;
+
+        explicit CIterator(CProduction* node) : m_pNode(node) {}
+        reference operator*() const { return m_pNode; }
+        // To the next sibling.
+        CIterator& operator++();
+        CIterator operator++(int)
+        {
+            CIterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const CIterator& other) const { return m_pNode == other.m_pNode; }
+        bool operator!=(const CIterator& other) const { return m_pNode != other.m_pNode; }
+
+    private:
+        CProduction* m_pNode;
+    };
+
+    // The chain from `first` on (none for null).
+    explicit CProductionChain(CProduction* first) : m_pFirst(first) {}
+    CIterator begin() const { return CIterator(m_pFirst); }
+    CIterator end() const { return CIterator(nullptr); }
+
+    // The nodes from `first` on, last first.
+    std::vector<CProduction*> Backwards() const;
+
+private:
+    CProduction* m_pFirst;
+};

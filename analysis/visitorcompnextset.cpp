@@ -1,6 +1,7 @@
 #include "analysis/visitorcompnextset.h"
 
 #include <string>
+#include <vector>
 
 #include "analysis/analysisnesting.h"
 #include "analysis/raisedloop.h"
@@ -56,9 +57,20 @@ bool CVisitorCompNextSet::operator()(CProduction_LINK* head)
         if (!TestContinue()) return false;
         m_sVisited.clear();
         if (head == nullptr) throw CWhatErrorInternal("link is null");
-        SFresh start;
-        if (head->GetFirstChild() != nullptr)
-            VisitNode(head->GetFirstChild(), start.set, start.slot, head);
+        // The walk goes one level deeper per node of a sequence: the body's
+        // own chain, as far as the walk can go along it (up to a BREAK or
+        // EXIT), is visited from its end first, so that each node finds the
+        // rest visited and the stack holds a few levels, however long the
+        // rule. The first node, visited last, starts the walk.
+        std::vector<CProduction*> reached;
+        for (CProduction* node : CProductionChain(head->GetFirstChild())) {
+            reached.push_back(node);
+            if (node->GetType() == prodtype::kBR) break;
+        }
+        for (auto it = reached.rbegin(); it != reached.rend(); ++it) {
+            SFresh start;
+            VisitNode(*it, start.set, start.slot, head);
+        }
         // A BREAK goes on after its loop: it is complete once the loop is.
         for (CProduction* node : m_sBreaks) {
             CProduction* loop = static_cast<CProduction_BR*>(node)->GetLoop();

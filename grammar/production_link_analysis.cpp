@@ -1,6 +1,8 @@
 // The production head's analysis forms: most pass the question down to the
 // rule body (the head's first child) and record the answer as the
 // production's own; the head also keeps the sets only a whole production has.
+#include <vector>
+
 #include "foundation/trace.h"
 #include "grammar/graphnesting.h"
 #include "grammar/production_link.h"
@@ -187,12 +189,33 @@ bool CProduction_LINK::SkipAltsSetAdd(const CBSet& set)
     });
 }
 
+namespace {
+// The rules met by the walk of `CompUsedTokensSet` that still wait for
+// theirs; null while no walk runs.
+std::vector<CProduction_LINK*>* g_pUsedTokensWaiting = nullptr;
+}  // namespace
+
 void CProduction_LINK::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
 {
     Traced("CProduction_LINK::CompUsedTokensSet", trace::kMethod, [&] {
         if (!visited.insert(this).second || m_pFirstChild == nullptr) return;
-        CGraphNestingGuard nesting;
-        m_pFirstChild->CompUsedTokensSet(set, visited);
+        // A called rule is walked after the rule that calls it, by the walk
+        // that began first: a chain of calls is no nesting and takes no stack.
+        if (g_pUsedTokensWaiting != nullptr) {
+            g_pUsedTokensWaiting->push_back(this);
+            return;
+        }
+        std::vector<CProduction_LINK*> waiting{this};
+        struct SWalk {
+            explicit SWalk(std::vector<CProduction_LINK*>* list) { g_pUsedTokensWaiting = list; }
+            ~SWalk() { g_pUsedTokensWaiting = nullptr; }
+        } walk(&waiting);
+        while (!waiting.empty()) {
+            CProduction_LINK* rule = waiting.back();
+            waiting.pop_back();
+            CGraphNestingGuard nesting;
+            rule->m_pFirstChild->CompUsedTokensSet(set, visited);
+        }
     });
 }
 

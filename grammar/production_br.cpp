@@ -44,7 +44,9 @@ bool CProduction_BR::CompNullableNode(bool& changed)
 bool CProduction_BR::CompNullableGraph(bool& changed)
 {
     return Traced("CProduction_BR::CompNullableGraph", trace::kMethod, [&] {
-        CompNullableNode(changed);
+        // Reached by the walk of its chain, the node's own nullability came
+        // with the chain's, from the node that began the walk.
+        if (!ReachedByChainWalk(EChainWalk::kNullableGraph)) CompNullableNode(changed);
         ForRestOfChainBackward(EChainWalk::kNullableGraph,
                                [&](CProduction& node) { node.CompNullableGraph(changed); });
         return false;

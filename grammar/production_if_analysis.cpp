@@ -35,7 +35,9 @@ bool CProduction_IF::CompNullableNode(bool& changed)
 bool CProduction_IF::CompNullableGraph(bool& changed)
 {
     return Traced("CProduction_IF::CompNullableGraph", trace::kMethod, [&] {
-        CompNullableNode(changed);
+        // Reached by the walk of its chain, the node's own nullability came
+        // with the chain's, from the node that began the walk.
+        if (!ReachedByChainWalk(EChainWalk::kNullableGraph)) CompNullableNode(changed);
         ForRestOfChainBackward(EChainWalk::kNullableGraph,
                                [&](CProduction& node) { node.CompNullableGraph(changed); });
         const bool wasReady = GetIsReady(ready::kGraphNullable);

@@ -69,7 +69,9 @@ bool CProduction_NT::IsDoWhileBegin()
 bool CProduction_NT::CompNullableGraph(bool& changed)
 {
     return Traced("CProduction_NT::CompNullableGraph", trace::kMethod, [&] {
-        CompNullableNode(changed);
+        // Reached by the walk of its chain, the node's own nullability came
+        // with the chain's, from the node that began the walk.
+        if (!ReachedByChainWalk(EChainWalk::kNullableGraph)) CompNullableNode(changed);
         ForRestOfChainBackward(EChainWalk::kNullableGraph,
                                [&](CProduction& node) { node.CompNullableGraph(changed); });
         if (!GetIsReady(ready::kGraphNullable)) {

@@ -46,7 +46,9 @@ bool CProduction_REP::IsDoWhileBegin()
 bool CProduction_REP::CompNullableGraph(bool& changed)
 {
     return Traced("CProduction_REP::CompNullableGraph", trace::kMethod, [&] {
-        CompNullableNode(changed);
+        // Reached by the walk of its chain, the node's own nullability came
+        // with the chain's, from the node that began the walk.
+        if (!ReachedByChainWalk(EChainWalk::kNullableGraph)) CompNullableNode(changed);
         ForRestOfChainBackward(EChainWalk::kNullableGraph,
                                [&](CProduction& node) { node.CompNullableGraph(changed); });
         const uint32_t savedCount = m_nLoopCount;

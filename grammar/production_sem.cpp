@@ -64,7 +64,9 @@ bool CProduction_SEM::CompNullableNode(bool& changed)
 bool CProduction_SEM::CompNullableGraph(bool& changed)
 {
     return Traced("CProduction_SEM::CompNullableGraph", trace::kMethod, [&] {
-        CompNullableNode(changed);
+        // Reached by the walk of its chain, the node's own nullability came
+        // with the chain's, from the node that began the walk.
+        if (!ReachedByChainWalk(EChainWalk::kNullableGraph)) CompNullableNode(changed);
         ForRestOfChainBackward(EChainWalk::kNullableGraph,
                                [&](CProduction& node) { node.CompNullableGraph(changed); });
         if (!GetIsReady(ready::kGraphNullable)) SetNullableGraph(true, true, changed);

@@ -21,7 +21,9 @@ bool CProduction_T::CompNullableNode(bool& changed)
 bool CProduction_T::CompNullableGraph(bool& changed)
 {
     return Traced("CProduction_T::CompNullableGraph", trace::kMethod, [&] {
-        CompNullableNode(changed);
+        // Reached by the walk of its chain, the node's own nullability came
+        // with the chain's, from the node that began the walk.
+        if (!ReachedByChainWalk(EChainWalk::kNullableGraph)) CompNullableNode(changed);
         ForRestOfChainBackward(EChainWalk::kNullableGraph,
                                [&](CProduction& node) { node.CompNullableGraph(changed); });
         return false;

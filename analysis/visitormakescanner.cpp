@@ -22,6 +22,7 @@
 #include "foundation/utlregex.h"
 #include "foundation/utltext.h"
 #include "foundation/whaterror.h"
+#include "grammar/chainanswers.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_any.h"
 #include "grammar/production_cond.h"
@@ -476,6 +477,9 @@ void CVisitorMakeScanner::WalkChain(CProduction* first, CProduction_LINK* rule)
     if (first == nullptr) return;
     const utl::CDepthGuard level(g_walkDepth, kWalkLimit,
                                  [](const std::string& text) { throw CWhatError(text); });
+    // The break questions of the nodes (`CompBreak`) share their answers,
+    // which the scanners do not change.
+    const CChainAnswersPass pass;
     // A chain is walked in a loop, so only nesting deepens the stack; the
     // sibling chain ends after an inclusion and a BREAK.
     for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {

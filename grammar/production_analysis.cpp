@@ -11,6 +11,7 @@
 #include "foundation/mverrortexts.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
+#include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
 #include "grammar/production.h"
 #include "grammar/production_link.h"
@@ -241,9 +242,31 @@ void CProduction::SetNullableGraph(bool isReady, bool isNullable, bool& changed)
 bool CProduction::HasDirectBreak(int32_t breakSym, int32_t depth)
 {
     return Traced("CProduction::HasDirectBreak", trace::kMethod, [&] {
-        return AskRestOfChain(EChainWalk::kDirectBreak, true, [&](CProduction& node) {
-            return node.HasDirectBreak(breakSym, depth);
-        });
+        if (ReachedByChainWalk(EChainWalk::kDirectBreak)) {
+            m_bChainWalkGoesOn = true;
+            return false;
+        }
+        bool answer = false;
+        if (FindDirectBreak(this, breakSym, depth, answer)) return answer;
+        // Each node asked answers for itself and says whether the walk goes
+        // on; every node passed has the answer of the node that ended it.
+        std::vector<const CProduction*> passed{this};
+        for (CProduction* node : CProductionChain(m_pNextSibling)) {
+            if (FindDirectBreak(node, breakSym, depth, answer)) break;
+            bool goesOn = false;
+            {
+                CChainWalkMark mark(*node, EChainWalk::kDirectBreak);
+                answer = node->HasDirectBreak(breakSym, depth);
+                goesOn = node->m_bChainWalkGoesOn;
+            }
+            if (answer || !goesOn) {
+                KeepDirectBreak(node, breakSym, depth, answer);
+                break;
+            }
+            passed.push_back(node);
+        }
+        for (const CProduction* node : passed) KeepDirectBreak(node, breakSym, depth, answer);
+        return answer;
     });
 }
 
@@ -365,12 +388,54 @@ void CProduction::CompSkipSet(bool flag)
     });
 }
 
+namespace {
+// The node the innermost walk of `LeadingAny` asks now: asked this way, a
+// node answers for itself and tells by `g_bLeadingAnyGoesOn` whether the
+// walk goes on to the node after it.
+const CProduction* g_pLeadingAnyAsked = nullptr;
+bool g_bLeadingAnyGoesOn = false;
+}  // namespace
+
 CProduction_ANY* CProduction::LeadingAny(bool withinRule)
 {
     return Traced("CProduction::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
         if (!IsNullableNode() || m_pNextSibling == nullptr) return nullptr;
-        CProduction_ANY* any = m_pNextSibling->LeadingAny(withinRule);
-        if (any != nullptr) m_bExpectingAny = true;
+        if (g_pLeadingAnyAsked == this) {
+            g_bLeadingAnyGoesOn = true;
+            return nullptr;
+        }
+        CProduction_ANY* any = nullptr;
+        if (FindLeadingAny(this, withinRule, any)) return any;
+        // The chain after this node, in a loop; a walk of a nested chain
+        // inside it finds the outer walk's question back afterwards.
+        struct SAsked {
+            const CProduction* node = g_pLeadingAnyAsked;
+            bool goesOn = g_bLeadingAnyGoesOn;
+            ~SAsked()
+            {
+                g_pLeadingAnyAsked = node;
+                g_bLeadingAnyGoesOn = goesOn;
+            }
+        } outer;
+        std::vector<CProduction*> passed{this};
+        for (CProduction* node : CProductionChain(m_pNextSibling)) {
+            if (FindLeadingAny(node, withinRule, any)) break;
+            g_pLeadingAnyAsked = node;
+            g_bLeadingAnyGoesOn = false;
+            any = node->LeadingAny(withinRule);
+            const bool goesOn = g_bLeadingAnyGoesOn;
+            g_pLeadingAnyAsked = outer.node;
+            if (any != nullptr || !goesOn) {
+                KeepLeadingAny(node, withinRule, any);
+                break;
+            }
+            passed.push_back(node);
+        }
+        // Every node that went on has the answer of the chain after it.
+        for (CProduction* node : passed) {
+            if (any != nullptr) node->m_bExpectingAny = true;
+            KeepLeadingAny(node, withinRule, any);
+        }
         return any;
     });
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/trace.h"
+#include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
 #include "grammar/production_link.h"
 #include "runtime/symbol.h"
@@ -135,6 +136,8 @@ void CProduction_LINK::CompAnySet(bool flag)
 {
     Traced("CProduction_LINK::CompAnySet", trace::kMethod, [&] {
         if (m_pFirstChild == nullptr) return;
+        // The any-token questions of the rule's nodes share their answers.
+        const CChainAnswersPass pass;
         CGraphNestingGuard nesting;
         m_pFirstChild->CompAnySet(flag);
     });

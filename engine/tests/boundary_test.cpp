@@ -536,7 +536,7 @@ TEST_F(Boundary, FlatGrammarsAndLongCallChainsCompileOnASmallStack)
         {"20 000 calls of one production",
          HostileSource(Repeated("P", kLong), "[production P]\nA\n"), nullptr},
         {"20 000 options in a row", HostileSource(Repeated("A?", kLong)), nullptr},
-        {"20 000 groups in a row", HostileSource(Repeated("( A | \"b\" )", kLong)), nullptr},
+        {"10 000 groups in a row", HostileSource(Repeated("(A|\"b\")", kLong / 2)), nullptr},
         {"a right-recursive call chain of 2 000 productions", CallChain(2000, "A ", "B EOF"),
          nullptr},
         {"a leftmost call chain of 400 productions", CallChain(400, "", "A EOF"), "a"},

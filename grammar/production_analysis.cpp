@@ -440,11 +440,38 @@ CProduction_ANY* CProduction::LeadingAny(bool withinRule)
     });
 }
 
+namespace {
+// The same for the walk of `LeadingSkip`.
+const CProduction* g_pLeadingSkipAsked = nullptr;
+bool g_bLeadingSkipGoesOn = false;
+}  // namespace
+
 CProduction_SKIP* CProduction::LeadingSkip()
 {
     return Traced("CProduction::LeadingSkip", trace::kMethod, [&]() -> CProduction_SKIP* {
         if (!IsNullableNode() || m_pNextSibling == nullptr) return nullptr;
-        return m_pNextSibling->LeadingSkip();
+        if (g_pLeadingSkipAsked == this) {
+            g_bLeadingSkipGoesOn = true;
+            return nullptr;
+        }
+        struct SAsked {
+            const CProduction* node = g_pLeadingSkipAsked;
+            bool goesOn = g_bLeadingSkipGoesOn;
+            ~SAsked()
+            {
+                g_pLeadingSkipAsked = node;
+                g_bLeadingSkipGoesOn = goesOn;
+            }
+        } outer;
+        for (CProduction* node : CProductionChain(m_pNextSibling)) {
+            g_pLeadingSkipAsked = node;
+            g_bLeadingSkipGoesOn = false;
+            CProduction_SKIP* skip = node->LeadingSkip();
+            const bool goesOn = g_bLeadingSkipGoesOn;
+            g_pLeadingSkipAsked = outer.node;
+            if (skip != nullptr || !goesOn) return skip;
+        }
+        return nullptr;
     });
 }
 

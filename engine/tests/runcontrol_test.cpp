@@ -38,16 +38,19 @@ protected:
 
 // ---- look-ahead calls and the token buffer ----
 
-// The IF asks whether P matches ahead; the parse then reads the same tokens.
-// `options` are further option lines.
+// The IF asks whether P matches ahead; the parse then reads the same tokens,
+// also those the look-ahead read without matching. `options` are further
+// option lines.
 std::string LookAheadProject(const std::string& options)
 {
     return "[options]\nStartrule = S\nIgnoreChars = \" \"\n" + options + R"([token A]
 a
 [token B]
 b
+[token C]
+c
 [production S]
-( IF ( P() ) A B {{ out << "pair "; }} ELSE A {{ out << "single "; }} END )* EOF
+( IF ( P() ) A B {{ out << "pair "; }} ELSE A {{ out << "single "; }} ( C {{ out << "c "; }} )? END )* EOF
 [production P]
 A B
 )";
@@ -65,6 +68,8 @@ TEST_F(RunControl, ALookAheadCallLeavesItsTokensForTheParseWithEitherBuffer)
         {"a a b", "single pair "},
         {"a b a b a", "pair pair single "},
         {"a a a b a", "single single pair single "},
+        {"a c a b", "single c pair "},
+        {"a b a c", "pair single c "},
     };
     // The look-ahead buffer is on when the option is absent.
     for (const char* options : {"", "LATokenBuffer = 1\n", "LATokenBuffer = 0\n"}) {

@@ -190,6 +190,12 @@ public:
     // A look-ahead ending below this state hands its look-ahead begin up.
     void SetLookAheadBegin(Ptr begin) { this->m_laBegin = begin; }
 
+    // An EXIT without OK ended the parse in the recording mode: a parse
+    // that script code started then did not match, although its code (6)
+    // is no stop.
+    void SetExitFailed() { m_exitFailed = true; }
+    bool GetExitFailed() const { return m_exitFailed; }
+
 protected:
     // A nested state starts with its parent's production and branch names,
     // its observer and its free integers (mark as is, depth one deeper).
@@ -224,6 +230,7 @@ private:
     OnEndBranchFn m_onEndBranch = nullptr;
     CStepObserver* m_observer = nullptr;  // borrowed; null unless installed
     int32_t m_maxLAStackSize = 10;        // look-ahead nesting a run allows
+    bool m_exitFailed = false;            // an EXIT without OK ended the parse
 };
 
 template <class C>

@@ -24,8 +24,12 @@ itp::CVariable CProduction_BR::Step(CMVStepState& state, itp::CScopeBase*, bool)
             throw morva::CMV_Exit(NameText(), m_bOk, state.LastPosition(), state.Position(),
                                   state.ProductionNameText(), state.BranchNameText(), 0);
         state.SetExit();
-        if (!state.IsLookAhead() || m_bOk) return steprun::StartValue();
-        return steprun::LookAheadFailed(state, 0);
+        if (m_bOk) return steprun::StartValue();
+        if (state.IsLookAhead()) return steprun::LookAheadFailed(state, 0);
+        // A sub-parse that script code started answers the failure when
+        // its production ends (each call has a fresh state).
+        if (state.IsSubCall()) state.SetExitFailed();
+        return steprun::StartValue();
     });
 }
 

@@ -106,7 +106,12 @@ itp::CVariable CProduction_IF::Step(CMVStepState& state, itp::CScopeBase* scope,
                 }
             }
         }
-        if (!m_pNextSibling || steprun::IsReturn(result) || !state.CanContinue()) return result;
+        // A BREAK in the chosen branch leaves its loop from here, as it does
+        // from an alternative: the flag stays set for the loop, and the
+        // tokens after the loop come next, not the node's next sibling.
+        if (!m_pNextSibling || state.GetBreak() || steprun::IsReturn(result) ||
+            !state.CanContinue())
+            return result;
         steprun::Notify(state, this, CStepObserver::kEnd);
         return m_pNextSibling->Step(state, scope, execute);
     });

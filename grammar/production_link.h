@@ -186,6 +186,9 @@ public:
     // Enters the declared parameters with their defaults into `scope`; false
     // without parsed declarations or after a reported fault.
     bool DefaultParamsToScope(itp::CScopeBase* scope, const std::string& name);
+    // The parameters declared in `scope` with their default values, for a
+    // run that starts at this production; nothing without parameters.
+    void DefaultParamValuesToScope(itp::CScopeBase* scope);
     // The declared return type's code; 1 (no value) without a machine.
     uint8_t GetReturnType() const;
     // A variable of the declared return type; empty when none is declared.

@@ -139,6 +139,14 @@ bool CProduction_LINK::DefaultParamsToScope(itp::CScopeBase* scope, const std::s
     });
 }
 
+void CProduction_LINK::DefaultParamValuesToScope(itp::CScopeBase* scope)
+{
+    Traced("CProduction_LINK::DefaultParamValuesToScope", trace::kMethod, [&] {
+        if (auto* machine = dynamic_cast<CMVMachineCallable*>(m_pMachine))
+            machine->DefaultParamValuesToScope(scope);
+    });
+}
+
 uint8_t CProduction_LINK::GetReturnType() const
 {
     return Traced("CProduction_LINK::GetReturnType", trace::kQuery, [&] {

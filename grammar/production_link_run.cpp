@@ -14,6 +14,7 @@
 #include "interpreter/exprprodimpl.h"
 #include "interpreter/machine.h"
 #include "interpreter/memberfunctionimpl.h"
+#include "runtime/bufferall.h"
 #include "runtime/message.h"
 
 namespace {
@@ -32,16 +33,21 @@ const utl::SDepthLimit kProductionNesting{"too many nested productions", limits:
 
 // One production entered for its lifetime, unless the nesting limit is
 // reached: then the limit is a parse error on the state (thrown, or recorded
-// with the state stopped, which ends a look-ahead as failed) and nothing is
-// entered. The limit is asked once: a refusal must be able to be recorded,
-// which the stack guard's own entry (it always throws) does not allow.
+// with the state stopped) and nothing is entered. The limit is asked once: a
+// refusal must be able to be recorded, which the stack guard's own entry (it
+// always throws) does not allow. In a parse that script code started the
+// limit is thrown as an error whatever the mode: recorded there, it would
+// only stop that parse, which its caller reads as "no match" (and whose
+// messages it drops), and the run would go on as if the input decided it.
 class CProductionLevel {
 public:
     explicit CProductionLevel(CMVStepState& state)
     {
         if (kProductionNesting.Reached(static_cast<std::size_t>(g_nestedProductions))) {
-            state.ParseError(
-                kProductionNesting.TextAt(static_cast<std::size_t>(g_nestedProductions)), 0);
+            const std::string text =
+                kProductionNesting.TextAt(static_cast<std::size_t>(g_nestedProductions));
+            if (state.IsSubCall()) throw CWhatError(text);
+            state.ParseError(text, 0);
             return;
         }
         ++g_nestedProductions;
@@ -145,7 +151,9 @@ itp::CVariable CProduction_LINK::Start(CMVStepState& state, itp::CScopeBase* sco
         GetNext(state, m_pScope ? m_pScope : scope);
         // Where the state scans next; a look-ahead goes back there.
         const int32_t scanPosition = static_cast<int32_t>(state.LastEnd() - state.Begin());
-        if (execute && !fromScript && m_pScope) DefaultParamsToScope(m_pScope, GetName());
+        // No call gives the parameters of the production a run starts at
+        // their values: they start with their declared defaults.
+        if (execute && !fromScript && m_pScope) DefaultParamValuesToScope(m_pScope);
         result = steprun::Included(*this, state, scope, execute);
         steprun::Notify(state, this, CStepObserver::kBegin);
         if (!state.CanContinue()) {
@@ -162,11 +170,17 @@ itp::CVariable CProduction_LINK::Start(CMVStepState& state, itp::CScopeBase* sco
             ClearMessagesSince(state, firstMessage);
             state.SetProductionName(production);
             state.SetBranchName(symbol);
-            // A parse that stopped did not match, whatever value it made.
-            return state.IsStopped() ? steprun::FalseValue() : result;
+            // A parse that stopped, or ended at an EXIT without OK, did not
+            // match, whatever value it made.
+            return state.IsStopped() || state.GetExitFailed() ? steprun::FalseValue() : result;
         }
         const bool failed = state.IsStopped();
-        state.Buffer().SetPosition(scanPosition);
+        // The look-ahead buffer only goes back: the tokens the look-ahead
+        // read are the enclosing parse's next ones. Moving it to the place
+        // would drop them, and the parse would go on from nothing.
+        auto* lookAheadBuffer = dynamic_cast<morva::CMV_BufferAll<char>*>(&state.Buffer());
+        if (!lookAheadBuffer || !lookAheadBuffer->RewindLookAhead())
+            state.Buffer().SetPosition(scanPosition);
         state.SetProductionName(production);
         state.SetBranchName(symbol);
         if (!failed) return result;

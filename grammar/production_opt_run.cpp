@@ -25,6 +25,9 @@ itp::CVariable CProduction_OPT::Step(CMVStepState& state, itp::CScopeBase* scope
             steprun::EndBranch(state, scope);
         }
         steprun::Notify(state, this, CStepObserver::kEnd);
+        // A BREAK in the body leaves the enclosing loop from here: the flag
+        // stays set for the loop, and the next sibling is not stepped.
+        if (state.GetBreak()) return result;
         return steprun::Tail(*this, state, scope, execute, result);
     });
 }

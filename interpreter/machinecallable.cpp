@@ -211,6 +211,19 @@ void CMVMachineCallable::DefaultParamsToScope(itp::CScopeBase* scope)
     });
 }
 
+void CMVMachineCallable::DefaultParamValuesToScope(itp::CScopeBase* scope)
+{
+    Traced("CMVMachineCallable::DefaultParamValuesToScope", trace::kMethod, [&] {
+        for (itp::CExpression* declaration : m_paramDecls) {
+            const itp::CVariable declared = declaration->CheckTypes(scope, kCheckFlag);
+            if (declared.GetValType() == itp::Code(itp::ETypeCode::MStrFun))
+                itp::ThrowICppError(restextscpp::kMstrfunParameter, 0, "", "");
+            // The declared variable shares its value with the scope's member.
+            (void)declared.OperatorInit(declaration->Eval(scope));
+        }
+    });
+}
+
 itp::CVariable CMVMachineCallable::GetReturnVar()
 {
     return Traced("CMVMachineCallable::GetReturnVar", trace::kMethod, [&] {

@@ -45,6 +45,11 @@ public:
     // Pushes a new local scope under the class scope with the arguments bound.
     itp::CScopeBase* ParamsToNewScope(itp::CScopeBase* scope) override;
     void DefaultParamsToScope(itp::CScopeBase* scope) override;
+    // As `DefaultParamsToScope`, and every parameter then holds its
+    // declared default (a declaration without one keeps its type's
+    // default): the parameters of a production a run starts at, which no
+    // call gives values. Errors of the defaults pass to the caller.
+    void DefaultParamValuesToScope(itp::CScopeBase* scope);
     itp::CVariable GetReturnVar() override;
     uint8_t GetReturntype() override;
     void SetReturntype(uint8_t type) override;

@@ -1805,6 +1805,10 @@ EFlow CReturn::Exec(SRun& run)
         const uint8_t type = m_value->GetType();
         if (IsNum(type) || type == kStr || type == kNode || IsHeapKind(type)) run.result = BoxAs(*m_value, run, type);
         else run.result = m_value->Value(run);
+    } else {
+        // A bare `return` hands back no value, but it ends its code all the
+        // same, and with it the grammar's chain the code stands in.
+        run.result = run.core->GetVoid();
     }
     return EFlow::Return;
 }

@@ -293,8 +293,12 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
         RunStatements(run);
     }
     batch.End();
-    if (run.result) return *run.result;
-    return m_core.GetVoid();
+    if (!run.result) return m_core.GetVoid();
+    // The value of a `return` carries the mark that ends every chain of
+    // the grammar it passes on its way to the production that takes it.
+    itp::CVariable returned = *run.result;
+    returned.SetRet(static_cast<uint8_t>(EReturnState::EveryPath));
+    return returned;
 }
 
 void CBody::RunStatements(SRun& run)

@@ -215,6 +215,18 @@ public:
     const CMV_Token<C>* CurrentToken() override { return At(m_currentIdx); }
     const CMV_Token<C>* NextToken() override { return At(m_nextIdx); }
 
+    // Inside a look-ahead: goes back to the place where the innermost one
+    // began and keeps every token read since, so that the enclosing parse
+    // replays them when the tokens are taken back. False (nothing changed)
+    // outside look-aheads.
+    bool RewindLookAhead()
+    {
+        if (m_depth == 0 || m_saved.empty()) return false;
+        m_position = m_saved.back();
+        Reindex();
+        return true;
+    }
+
     // Number of look-aheads the tokens are lent to; 0 outside look-aheads.
     int32_t GetLookAheadDepth() const { return m_depth; }
     // Tokens held, the last one included.

@@ -303,3 +303,9 @@ CCoRange<std::vector<CMVScanner*>::const_iterator> CCoData::Scanners() const
 {
     return Traced("CCoData::Scanners", trace::kMethod, [&] { return MakeCoRange(m_setScanners); });
 }
+
+CCoRange<std::map<CProduction_SKIP*, CMVSkipScanner*>::const_iterator> CCoData::SkipScanners() const
+{
+    return Traced("CCoData::SkipScanners", trace::kMethod,
+                  [&] { return MakeCoRange(m_mSkipScanners); });
+}

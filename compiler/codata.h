@@ -280,6 +280,8 @@ public:
     CCoRange<std::vector<CToken*>::const_iterator> Tokens() const;
     // The registered combined scanners, in order of insertion.
     CCoRange<std::vector<CMVScanner*>::const_iterator> Scanners() const;
+    // The registered skip scanners, by their SKIP node.
+    CCoRange<std::map<CProduction_SKIP*, CMVSkipScanner*>::const_iterator> SkipScanners() const;
 
     // ---- clearing ----
     void TermValClear();

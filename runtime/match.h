@@ -9,9 +9,10 @@
 // text in front of the token; an unmatched record says nothing about its
 // kind, length or symbol. Nothing here owns the input or the symbol records.
 // A regex match found by the scan automaton carries no sub-matches yet: it
-// names the Boost pattern and the search end, and the first request for its
-// sub-matches (`SubMatches`) runs that search at the token begin and keeps
-// the results, so they are Boost's own, paid only when asked.
+// names the Boost pattern, the end of its match and the input's end, and
+// the first request for its sub-matches (`SubMatches`) has Boost read that
+// match (regexsearch.h: `SearchSpan`) and keeps the results, so they are
+// Boost's own, paid only when asked.
 // Not a scanner: the scanner parts write into a match, the parse state picks
 // the better of two with `IsBetterMatch`.
 #pragma once

@@ -10,22 +10,30 @@
 // length, which is Boost's leftmost-longest answer for an anchored
 // alternation. A searched pattern (a skip part's stop texts, not anchored)
 // answers where its first match begins (`FindFirst`).
+// Assertions ("\z", "\>", "\b", "$" at an alternative's end; "\<", "\b",
+// and in an anchored pattern "^" and "\A", at its start) are read where the
+// bytes around the match decide them: an alternative whose end asks
+// something of the next byte accepts only before the bytes (or the end of
+// input) that satisfy it; one whose start asks something of the byte before
+// is left out of the start state that follows a byte which does not.
 // Invariants: state 0 is dead; state numbers are premultiplied by the class
 // stride; states from `m_firstAccept` on accept something, so the scan loop
-// tests acceptance with one comparison, and those from `m_firstLiteralAccept`
-// on accept a literal; at most one literal accepts in a state; accepting
-// states that lead nowhere come last among those of their kind, so the scan
-// stops in them without reading the next byte. The transitions are held in
-// 16 bits where every premultiplied state fits.
+// tests acceptance with one comparison; those from `m_firstLiteralAccept` on
+// accept a literal or accept the pattern before some next bytes only (their
+// row in `m_resolve` tells which); at most one literal accepts in a state;
+// accepting states that lead nowhere come last among those of their kind,
+// so the scan stops in them without reading the next byte. The transitions
+// are held in 16 bits where every premultiplied state fits.
 // Speed: the scan costs one table load per byte, and a byte that leads to a
 // live state accepting nothing one comparison; a silent state that keeps
 // itself on many bytes (the inside of a string) is passed through by a
 // byte table, whose tests do not wait for each other.
 // Ownership: built automatons are immutable and shared (`Obtain`): identical
 // inputs give one automaton, held by every scanner that uses it.
-// Not a substitute for Boost's meaning: sub-matches and every pattern that
-// `CMV_PatternParser` refuses stay with Boost; over `kMaxAutomatonStates`
-// states the caller keeps Boost as well.
+// Not a substitute for Boost's meaning: sub-matches, every pattern that
+// `CMV_PatternParser` refuses and every assertion not read as above stay
+// with Boost; over `kMaxAutomatonStates` states the caller keeps Boost as
+// well (runtime/README.md lists what falls back).
 #pragma once
 
 #include <algorithm>

@@ -14,10 +14,10 @@
 // Speed: where the pattern lies within the scan automaton's syntax (and the
 // input is bytes), the automaton finds where the nearest stop text begins
 // (a table test per byte, then the automaton from each byte a stop text
-// may begin with), and Boost reads the match anchored there; its results
-// are placed as the search from the scan position would have left them.
-// Where Boost's own search would give up on the text in front of the stop
-// text, this answers.
+// may begin with) and how long the stop text is, and Boost reads that stop
+// text only; its results are placed as the search from the scan position
+// would have left them. Where Boost's own search would give up on the text
+// in front of the stop text, or behind it, this answers.
 // Ownership: the part owns its pattern and table; records belong to the
 // caller's tables. Not used by the composed scanner; the parse state calls it.
 #pragma once
@@ -79,6 +79,7 @@ public:
         return m_pairs.First(results);
     }
 
+    uint32_t GetSyntaxFlags() const { return m_syntaxFlags; }
     bool GetNoFailAlt() const { return m_noFailAlt; }
     bool IsAlternative(int32_t tokenNumber) const { return m_alternatives.count(tokenNumber) != 0; }
     int32_t GetSkipNumber() const { return m_skipNumber; }

@@ -20,7 +20,7 @@
 // stride; states from `m_firstAccept` on accept something, so the scan loop
 // tests acceptance with one comparison; those from `m_firstLiteralAccept` on
 // accept a literal or accept the pattern before some next bytes only (their
-// row in `m_resolve` tells which); at most one literal accepts in a state;
+// row in `m_resolve` tells which, see kConditional); at most one literal accepts in a state;
 // accepting states that lead nowhere come last among those of their kind,
 // so the scan stops in them without reading the next byte. The transitions
 // are held in 16 bits where every premultiplied state fits.
@@ -173,9 +173,9 @@ public:
                                      SResult& result) const
     {
         if (m_narrow)
-            ScanWith(m_next16.data(), p, end, wholeWord, result);
+            ScanWith<uint16_t, false>(m_next16.data(), p, end, wholeWord, result);
         else
-            ScanWide(p, end, wholeWord, result);
+            ScanOther(p, end, wholeWord, result);
     }
 
     // Length of the longest match at `p` of anything the automaton holds; -1 for none.
@@ -203,13 +203,14 @@ public:
         const char* const from = p;
         for (; p != end; ++p) {
             if (!m_startsMatch[static_cast<uint8_t>(*p)]) continue;
-            if (m_startConditional && StartAlternative(p, end) >= 0) return p;
+            if (m_startAlternative <= kConditional && StartAlternative(p, end) >= 0) return p;
             const uint32_t start = StartFor(from, p);
             if (!m_next16.empty() ? MatchesAt(m_next16.data(), start, p, end)
                                   : MatchesAt(m_next.data(), start, p, end))
                 return p;
         }
-        return m_startConditional && StartAlternative(end, end) >= 0 ? end : nullptr;
+        return m_startAlternative <= kConditional && StartAlternative(end, end) >= 0 ? end
+                                                                                     : nullptr;
     }
 
     const std::vector<SAlternative>& Alternatives() const { return m_alternatives; }
@@ -218,13 +219,15 @@ public:
     int32_t Classes() const { return m_classCount; }
 
 private:
-    // What a state accepts; read together.
+    // An `SAccept::alternative` from here down: what the pattern accepts
+    // depends on the next byte; the state's row in `m_resolve` begins at
+    // kConditional - alternative.
+    static constexpr int32_t kConditional = -2;
+
+    // What a state accepts; both of one state are read together.
     struct SAccept {
         int32_t literal = -1;      // the literal, -1 none
-        int32_t alternative = -1;  // the first pattern alternative, -1 none (or see `resolve`)
-        // Where the pattern's acceptance depends on the next byte: the offset
-        // of the state's row in `m_resolve`, -1 elsewhere.
-        int32_t resolve = -1;
+        int32_t alternative = -1;  // the first pattern alternative, -1 none; see kConditional
     };
 
     // What a pattern alternative's assertions ask of the bytes around its match.
@@ -238,19 +241,25 @@ private:
         int8_t wordBefore = 0;
     };
 
-    // `Scan` over 32-bit transitions (large automatons): one copy, called.
-    [[gnu::noinline]] void ScanWide(const char* p, const char* end, bool wholeWord,
-                                    SResult& result) const
+    // `Scan` over 32-bit transitions (large automatons), or where a pattern
+    // alternative's acceptance depends on the next byte: called, so that
+    // the common way stays as small as it is.
+    [[gnu::noinline]] void ScanOther(const char* p, const char* end, bool wholeWord,
+                                     SResult& result) const
     {
-        ScanWith(m_next.data(), p, end, wholeWord, result);
+        if (!m_next16.empty())
+            ScanWith<uint16_t, true>(m_next16.data(), p, end, wholeWord, result);
+        else
+            ScanWith<uint32_t, true>(m_next.data(), p, end, wholeWord, result);
     }
 
     // The scan loop over a transition table of `T` (premultiplied states).
     // A byte that leads to a live state accepting nothing costs one table
     // load and one comparison: such states lie in [stride, firstAccept), and
     // the dead state 0 falls outside that range when the stride is
-    // subtracted without sign.
-    template <class T>
+    // subtracted without sign. `kConditions`: some states accept the pattern
+    // before some next bytes only (see kConditional).
+    template <class T, bool kConditions>
     [[gnu::always_inline]] void ScanWith(const T* next, const char* p, const char* end,
                                          bool wholeWord, SResult& result) const
     {
@@ -292,11 +301,13 @@ private:
             // accepts depends on the byte that follows.
             const SAccept& accept = m_accept[state >> m_shift];
             const int32_t l = accept.literal;
-            if (l >= 0 && (!wholeWord || !m_literalEndsInWord[l] || p == end || !IsWordChar(*p))) {
+            if ((!kConditions || l >= 0) &&
+                (!wholeWord || !m_literalEndsInWord[l] || p == end || !IsWordChar(*p))) {
                 literal = l;
                 literalEnd = p;
             }
-            if (accept.alternative >= 0 || (accept.resolve >= 0 && Resolve(accept, p, end) >= 0)) {
+            const int32_t a = accept.alternative;
+            if (a >= 0 || (kConditions && a <= kConditional && Resolve(a, p, end) >= 0)) {
                 patternState = state;
                 patternEnd = p;
             }
@@ -305,31 +316,32 @@ private:
         result.literal = literal;
         result.literalLength = literalEnd ? static_cast<int32_t>(literalEnd - begin) : -1;
         if (patternEnd) {
-            const SAccept& accept = m_accept[patternState >> m_shift];
-            result.alternative =
-                accept.resolve >= 0 ? Resolve(accept, patternEnd, end) : accept.alternative;
+            const int32_t a = m_accept[patternState >> m_shift].alternative;
+            result.alternative = kConditions && a <= kConditional ? Resolve(a, patternEnd, end) : a;
             result.patternLength = static_cast<int32_t>(patternEnd - begin);
         } else {
             // Only the empty match at the start, if the pattern has one.
-            const int32_t alternative = StartAlternative(begin, end);
+            const int32_t alternative = kConditions ? StartAlternative(begin, end) : m_startAlternative;
             result.alternative = alternative;
             result.patternLength = alternative >= 0 ? 0 : -1;
         }
     }
 
-    // The alternative a state whose acceptance depends on the next byte
-    // accepts before `p`; -1 for none.
-    int32_t Resolve(const SAccept& accept, const char* p, const char* end) const
+    // The alternative that accepts before `p` in a state whose acceptance
+    // depends on the next byte (`conditional`: its SAccept::alternative);
+    // -1 for none.
+    [[gnu::noinline]] int32_t Resolve(int32_t conditional, const char* p,
+                                                 const char* end) const
     {
         const int32_t column = p == end ? m_classCount : m_class[static_cast<uint8_t>(*p)];
-        return m_resolve[static_cast<std::size_t>(accept.resolve + column)];
+        return m_resolve[static_cast<std::size_t>(kConditional - conditional + column)];
     }
 
     // The alternative that matches the empty text at `p`; -1 for none.
     int32_t StartAlternative(const char* p, const char* end) const
     {
-        return m_startConditional ? Resolve(m_accept[m_start >> m_shift], p, end)
-                                  : m_startAlternative;
+        const int32_t a = m_startAlternative;
+        return a <= kConditional ? Resolve(a, p, end) : a;
     }
 
     // Whether anything the automaton holds accepts in `state` before `p`.
@@ -339,7 +351,7 @@ private:
         if (state < m_firstLiteralAccept) return true;
         const SAccept& accept = m_accept[state >> m_shift];
         return accept.literal >= 0 || accept.alternative >= 0 ||
-               (accept.resolve >= 0 && Resolve(accept, p, end) >= 0);
+               (accept.alternative <= kConditional && Resolve(accept.alternative, p, end) >= 0);
     }
 
     // The start state for a match at `at` of a search that began at
@@ -748,7 +760,6 @@ private:
         std::vector<uint32_t> next;
         std::vector<int32_t> literal;
         std::vector<int32_t> pattern;
-        std::vector<int32_t> resolve;  // per state: offset of its row in m_resolve, or -1
         std::vector<std::vector<int32_t>> reached(static_cast<std::size_t>(m_classCount));
         const auto resolveColumns = static_cast<std::size_t>(m_classCount) + 1;
         for (std::size_t i = 0; i < states.size(); ++i) {
@@ -765,12 +776,11 @@ private:
                 else if (a < 0 || branch - m_literalCount < a)
                     a = branch - m_literalCount;
             }
-            int32_t row = -1;
             if (std::any_of(conditional.begin(), conditional.end(),
                             [&](int32_t c) { return a < 0 || c < a; })) {
                 // The first alternative that accepts before each class of
                 // bytes, and at the end of the input.
-                row = static_cast<int32_t>(m_resolve.size());
+                const auto row = static_cast<int32_t>(m_resolve.size());
                 for (std::size_t column = 0; column < resolveColumns; ++column) {
                     int32_t first = a;
                     for (const int32_t c : conditional) {
@@ -784,11 +794,10 @@ private:
                     }
                     m_resolve.push_back(first);
                 }
-                a = -1;
+                a = kConditional - row;
             }
             literal.push_back(l);
             pattern.push_back(a);
-            resolve.push_back(row);
             next.resize((i + 1) * stride, 0);
             if (i == 0) continue;
             for (auto& targets : reached) targets.clear();
@@ -819,7 +828,9 @@ private:
         };
         // States whose acceptance depends on the next byte count as literal
         // states: the scan loop looks at those more closely anyway.
-        const auto literalKind = [&](std::size_t i) { return literal[i] >= 0 || resolve[i] >= 0; };
+        const auto literalKind = [&](std::size_t i) {
+            return literal[i] >= 0 || pattern[i] <= kConditional;
+        };
         const uint32_t firstAccept =
             place([&](std::size_t i) { return !literalKind(i) && pattern[i] < 0; });
         const uint32_t firstFinalPattern = place(
@@ -837,7 +848,7 @@ private:
             const uint32_t to = rank[i];
             for (uint32_t c = 0; c < stride; ++c)
                 m_next[to * stride + c] = rank[next[i * stride + c] / stride] * stride;
-            m_accept[to] = SAccept{literal[i], pattern[i], resolve[i]};
+            m_accept[to] = SAccept{literal[i], pattern[i]};
         }
         m_firstAccept = firstAccept * stride;
         m_firstFinalPattern = firstFinalPattern * stride;
@@ -849,19 +860,19 @@ private:
         m_startAfterWord = rank[startAfterWord] * stride;
         // Only a pattern can match the empty text (literals are never empty).
         m_startAlternative = pattern[start];
-        m_startConditional = resolve[start] >= 0;
         BuildStays(count, stride);
         for (int b = 0; b < 256; ++b) {
             const int32_t c = m_class[b];
             const bool empty =
-                m_startConditional && m_resolve[static_cast<std::size_t>(resolve[start] + c)] >= 0;
+                m_startAlternative <= kConditional &&
+                m_resolve[static_cast<std::size_t>(kConditional - m_startAlternative + c)] >= 0;
             m_startsMatch[b] = m_next[m_start + c] != 0 || m_next[m_startAfterWord + c] != 0 || empty;
         }
         // Half the table, so more of it stays in the cache, where every
         // premultiplied state fits in 16 bits.
         if (count * stride <= 0x10000u) {
             m_next16.assign(m_next.begin(), m_next.end());
-            m_narrow = true;
+            m_narrow = m_resolve.empty();
             m_next.clear();
             m_next.shrink_to_fit();
         }
@@ -907,7 +918,7 @@ private:
     std::vector<std::array<uint8_t, 256>> m_stayTables;  // see BuildStays
     std::vector<const uint8_t*> m_stays;  // per state: its stay table, or null
     std::vector<uint16_t> m_next16;      // the same in 16 bits where it fits; then m_next is empty
-    bool m_narrow = false;               // m_next16 holds the transitions
+    bool m_narrow = false;               // m_next16 holds the transitions and m_resolve is empty
     std::vector<SAccept> m_accept;       // per state
     // Rows of the states whose pattern acceptance depends on the next byte:
     // per byte class, then for the end of input, the first alternative that
@@ -929,8 +940,8 @@ private:
     uint32_t m_firstFinalLiteral = 0;
     uint32_t m_stride = 1;               // 1 << m_shift
     uint32_t m_silentRange = 0;          // m_firstAccept - m_stride: see ScanWith
-    int32_t m_startAlternative = -1;     // alternative that accepts the empty text, -1 none
-    bool m_startConditional = false;     // the empty text's acceptance depends on the next byte
+    // Alternative that accepts the empty text, -1 none; see kConditional.
+    int32_t m_startAlternative = -1;
 };
 
 }  // namespace morva

@@ -189,11 +189,11 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// A project compiled a second time finds every scanner it registered the
-// first time, the global scanners too, whose token sets the first
-// compilation completed after they were filed: no scanner is made twice,
+// A project loaded once compiles a second time as it did the first: the
+// global scanners, whose token sets a compilation completes after filing
+// them, are found under their completed sets, so no scanner is made twice,
 // and the project runs as before.
-TEST_F(ProjectRun, ACompilationAgainFindsTheScannersOfTheFirst)
+TEST_F(ProjectRun, ASecondCompilationMakesTheSameScanners)
 {
     const char* const projects[] = {
         "[options]\nStartrule = S\n\n[production S]\nEOF\n",

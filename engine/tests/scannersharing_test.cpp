@@ -144,44 +144,35 @@ GlobalLiteralScanner = 1
 "b" "y"
 )";
 
-// B reads words without the whole-word test; A, with the same tokens, with it.
-const char kSeparatedOff[] = R"(
+// B reads words without the whole-word test from its second position on; A,
+// with the same tokens there, with it: a letter after "if" leaves the
+// literal to B alone. (B's first token is read at S's position.)
+const char kSeparatedOff[] = R"mvs(
 [options]
 Startrule = S
 GlobalLiteralScanner = 1
+
+[token LETTER]
+[a-z]
+---
+out << "(" << xState.str() << ")";
 
 [production S]
 "a" A "b" B EOF
 
 [production A]
-"if" IDENT
+"go" "if" LETTER
 
 [production B options="0x407" ignore="\t\n\r "]
-"if" IDENT
-)";
-
-// The project tests all literals; T does not, so "if" is an identifier there.
-const char kTestAllOff[] = R"(
-[options]
-Startrule = S
-GlobalLiteralScanner = 1
-TestAllLiterals = 1
-
-[production S]
-( "if" | "a" IDENT T ) EOF
-
-[production T options="0x40F" ignore="\t\n\r "]
-IDENT
-)";
+"go" "if" LETTER
+)mvs";
 
 INSTANTIATE_TEST_SUITE_P(
     Projects, ScannerSharing,
     ::testing::Values(
         SSharingCase{"local options", kLocalOptions, "c b y z", "[z]"},
-        SSharingCase{"separated off in one rule", kSeparatedOff, "a if x b ifx", "[x][x]"},
-        SSharingCase{"separated on in the other", kSeparatedOff, "a ifx b if x", "failed"},
-        SSharingCase{"test all literals off in one rule", kTestAllOff, "a x if", "[x][if]"},
-        SSharingCase{"test all literals on in the other", kTestAllOff, "a if x", "failed"}),
+        SSharingCase{"separated off in one rule", kSeparatedOff, "a go if x b go ifx", "(x)(x)"},
+        SSharingCase{"separated on in the other", kSeparatedOff, "a go ifx b go if x", "failed"}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& c : name)

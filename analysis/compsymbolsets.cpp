@@ -81,6 +81,9 @@ bool CCompSymbolSets::CompSymbolSets(bool bIsNullableWarning, bool bStartSuccNul
         if (pOk != nullptr) *pOk = !m_pErrorData->HasStrongErrors();
         bool checked = true;
         CheckLL1(bStartSuccNullableWarning, &checked);
+        // The sets just computed may be those that scanners registered by an
+        // earlier compilation borrow.
+        m_pCoData->RefileScanners();
         return ProgressStep();
     });
 }

@@ -332,9 +332,12 @@ CMVScanner* CVisitorMakeScanner::CombinedScanner(const std::string& name, const 
             return nullptr;
         // Testing every literal of the global part, the admissible set makes
         // no difference to the scan.
+        // (The found scanner tests every literal too: the settings are compared.)
         const bool sameFirst = !(options.useGlobalLiteralScanner && options.testAllLiterals);
+        const SScannerSettings settings{options.separated, options.IgnoreCase(),
+                                        options.testAllLiterals};
         if (CMVScanner* found = m_pStore->FindScanner(ignore, literal, regex, sameFirst, tokens,
-                                                      &dynamic, options.inclusionName))
+                                                      &dynamic, options.inclusionName, settings))
             return found;
         auto scanner = std::make_unique<CMVScanner>(name, tokens);
         scanner->AddDynSymnos(&dynamic);

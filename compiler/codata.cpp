@@ -298,3 +298,14 @@ CCoRange<std::vector<CToken*>::const_iterator> CCoData::Tokens() const
 {
     return Traced("CCoData::Tokens", trace::kMethod, [&] { return MakeCoRange(m_vTokens); });
 }
+
+CCoRange<std::vector<CMVScanner*>::const_iterator> CCoData::Scanners() const
+{
+    return Traced("CCoData::Scanners", trace::kMethod, [&] { return MakeCoRange(m_setScanners); });
+}
+
+CCoRange<std::map<CProduction_SKIP*, CMVSkipScanner*>::const_iterator> CCoData::SkipScanners() const
+{
+    return Traced("CCoData::SkipScanners", trace::kMethod,
+                  [&] { return MakeCoRange(m_mSkipScanners); });
+}

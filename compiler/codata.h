@@ -246,8 +246,13 @@ public:
     bool InsertSkipScanner(CProduction_SKIP* skip, CMVSkipScanner* scanner);
     CMVScanner* FindScanner(CMVIgnoreScanner* ignore, CMVLiteralScanner* literal,
                             CMVRegexScanner* regex, bool sameFirst, const CBSet* first,
-                            const CBSet* dynSymnos, const std::string& inclusionName) const;
+                            const CBSet* dynSymnos, const std::string& inclusionName,
+                            const SScannerSettings& settings = SScannerSettings()) const;
     void InsertScanner(CMVScanner* scanner);
+    // Files every combined scanner again under its token set as it is now: a
+    // scanner borrows its set, which may grow after the scanner was filed
+    // (the completion of a sub-grammar's token sets, a later analysis).
+    void RefileScanners();
     void SetGlobalScanner(CMVScanner* scanner);
     CMVScanner* GetGlobalScanner() const;
     void SetGlobalAnyScanner(CMVScanner* scanner);
@@ -273,6 +278,10 @@ public:
     CCoRange<std::map<int32_t, CProduction_LINK*>::const_iterator> LinksByNumber() const;
     CCoRange<std::vector<CProduction_T*>::const_iterator> TermVals() const;
     CCoRange<std::vector<CToken*>::const_iterator> Tokens() const;
+    // The registered combined scanners, in order of insertion.
+    CCoRange<std::vector<CMVScanner*>::const_iterator> Scanners() const;
+    // The registered skip scanners, by their SKIP node.
+    CCoRange<std::map<CProduction_SKIP*, CMVSkipScanner*>::const_iterator> SkipScanners() const;
 
     // ---- clearing ----
     void TermValClear();
@@ -372,8 +381,9 @@ private:
     std::vector<CMVScanner*> m_setScanners;         // owned
     // The same scanners grouped by their parts and token sets, each group in
     // order of insertion, and as a set for the membership test of
-    // `InsertScanner`. A scanner's parts and token set are final when it is
-    // inserted (the construction analyses before it builds).
+    // `InsertScanner`. A scanner's parts are final when it is inserted; its
+    // borrowed token set may still grow, and whatever grows it files the
+    // scanners again (`RefileScanners`).
     ScannersByParts m_mScannersByParts;
     std::unordered_set<const CMVScanner*> m_setScannerMembers;
     // The first literal token of the table per literal text, exactly and with

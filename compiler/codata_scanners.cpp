@@ -138,11 +138,12 @@ bool CCoData::InsertSkipScanner(CProduction_SKIP* skip, CMVSkipScanner* scanner)
 
 CMVScanner* CCoData::FindScanner(CMVIgnoreScanner* ignore, CMVLiteralScanner* literal,
                                  CMVRegexScanner* regex, bool sameFirst, const CBSet* first,
-                                 const CBSet* dynSymnos, const std::string& inclusionName) const
+                                 const CBSet* dynSymnos, const std::string& inclusionName,
+                                 const SScannerSettings& settings) const
 {
     return Traced("CCoData::FindScanner", trace::kQuery, [&]() -> CMVScanner* {
         const SScannerCompare wanted{ignore, literal, regex, sameFirst, first, dynSymnos,
-                                     inclusionName};
+                                     inclusionName, settings};
         // Only a scanner with these very parts, and with an equal token set
         // when the sets count, can be accepted; the groups keep the order of
         // insertion, so the first equal scanner made is still the one shared.
@@ -178,6 +179,17 @@ void CCoData::InsertScanner(CMVScanner* scanner)
             scanner->GetIgnoreScanner(), scanner->GetLiteralScanner(), scanner->GetRegexScanner()}];
         group.all.push_back(scanner);
         group.byTokenSet[SetHash(scanner->GetTokenSet())].push_back(scanner);
+    });
+}
+
+void CCoData::RefileScanners()
+{
+    Traced("CCoData::RefileScanners", trace::kMethod, [&] {
+        for (auto& [parts, group] : m_mScannersByParts) {
+            group.byTokenSet.clear();
+            for (CMVScanner* scanner : group.all)
+                group.byTokenSet[SetHash(scanner->GetTokenSet())].push_back(scanner);
+        }
     });
 }
 
@@ -237,6 +249,8 @@ void CCoData::ParseGlobalScanner(bool /*separated*/, bool /*caseSensitive*/)
 {
     Traced("CCoData::ParseGlobalScanner", trace::kMethod, [&] {
         RequireActual()->CompUsedTokenSets();
+        // The global scanners borrow the sets just completed.
+        RefileScanners();
         ParsePlugin();
     });
 }

@@ -23,5 +23,8 @@ bool SScannerCompare::operator()(const CMVScanner* scanner) const
         return false;
     if (m_bSameFirst && !scanner->SameFirst(m_pFirst)) return false;
     if (!scanner->SameDynSymnos(m_pDynSymnos)) return false;
-    return scanner->GetInclusionName() == m_sInclusionName;
+    if (scanner->GetInclusionName() != m_sInclusionName) return false;
+    return scanner->GetSeparated() == m_Settings.m_bSeparated &&
+           scanner->GetIgnoreCase() == m_Settings.m_bIgnoreCase &&
+           scanner->GetTestAllLiterals() == m_Settings.m_bTestAllLiterals;
 }

@@ -38,9 +38,19 @@ struct ScannerKeyLess {
 // Equal flags and equal sets.
 bool SameScannerKey(const SScannerKey& a, const SScannerKey& b);
 
+// The settings of a combined scanner that change how it reads with its parts:
+// the whole-word test of literals, letter case, and whether the literal part
+// may match any of its literals. The defaults are those of a new scanner.
+struct SScannerSettings {
+    bool m_bSeparated = true;
+    bool m_bIgnoreCase = false;
+    bool m_bTestAllLiterals = false;
+};
+
 // Accepts a combined scanner with the very parts wanted, the wanted token set
-// (only when `m_bSameFirst`), the wanted dynamic-token numbers and the wanted
-// inclusion name, tested in this order.
+// (only when `m_bSameFirst`), the wanted dynamic-token numbers, the wanted
+// inclusion name and the wanted settings, tested in this order: a scanner is
+// shared only where it reads exactly as the wanted one would.
 struct SScannerCompare {
     CMVIgnoreScanner* m_pIgnore = nullptr;
     CMVLiteralScanner* m_pLiteral = nullptr;
@@ -49,6 +59,7 @@ struct SScannerCompare {
     const CBSet* m_pFirst = nullptr;      // borrowed
     const CBSet* m_pDynSymnos = nullptr;  // borrowed
     std::string m_sInclusionName;
+    SScannerSettings m_Settings;
 
     bool operator()(const CMVScanner* scanner) const;
 };

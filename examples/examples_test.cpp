@@ -8,6 +8,8 @@
 // loaded and compiled in-process, and F's bytes go through one text run with
 // a fresh scope and the last-input flag, as the host's `-i F` does. A run
 // passes only when it also reports no parser message and no exception.
+// Every scanner the compilation of an example (or of an end-to-end project
+// of the engine's tests) makes is checked to be read by the scan automaton.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,10 +21,17 @@
 
 #include <boost/filesystem.hpp>
 
+#include "analysis/mvignorescanner.h"
+#include "analysis/mvregexscanner.h"
+#include "analysis/mvscanner.h"
+#include "analysis/mvskipscanner.h"
+#include "compiler/codata.h"
 #include "engine/appl.h"
+#include "engine/engine.h"
 #include "foundation/language.h"
 #include "foundation/mverror.h"
 #include "interpreter/continuefunction.h"
+#include "runtime/scanautomaton.h"
 #include "tests/support/language_guard.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/temp_folder.h"
@@ -141,19 +150,29 @@ std::vector<SSample> Samples()
     return samples;
 }
 
-// Loads and compiles an example's project into `appl`, with the recorder attached.
+// The path of a project source.
+struct SSourcePath {
+    std::string path;
+};
+
+// Loads and compiles an example's project (or any project source) into
+// `appl`, with the recorder attached.
 class ExampleRun {
 public:
     explicit ExampleRun(const std::string& example)
+        : ExampleRun(SSourcePath{example + "/project.mvs"})
+    {
+    }
+    explicit ExampleRun(const SSourcePath& sourcePath)
     {
         appl.SetOnParserMessage(&OnParserMessage);
         appl.SetOnException(&OnException);
         Reports().clear();
-        const std::string source = CTempFolder::Read(example + "/project.mvs");
+        const std::string source = CTempFolder::Read(sourcePath.path);
         const SProjectSource read = ReadProjectSource(source, "project");
         if (!read.errors.empty()) {
-            fault = "project.mvs:" + std::to_string(read.errors.front().line) + ": " +
-                    read.errors.front().text;
+            fault = fs::path(sourcePath.path).filename().string() + ":" +
+                    std::to_string(read.errors.front().line) + ": " + read.errors.front().text;
             return;
         }
         const std::string path =
@@ -260,5 +279,135 @@ INSTANTIATE_TEST_SUITE_P(Calc, Refused,
 INSTANTIATE_TEST_SUITE_P(Csv2xml, Refused,
                          ::testing::Values(SRefused{"csv2xml", "\"open\n"},
                                            SRefused{"csv2xml", "a\"b\n"}));
+
+// A first field far longer than Boost's matcher follows through its
+// repeat: the scan automaton decides where the quoted field ends, at the
+// start of a record as anywhere else.
+TEST(CsvExample, AVeryLongQuotedFieldFirstInItsRecordIsRead)
+{
+    SetContinueFunction(nullptr);
+    CLanguageGuard language;
+    SetCurrentLanguage(ELanguage::English);
+    ExampleRun run(std::string(KIV_EXAMPLES_DIR) + "/csv2xml");
+    ASSERT_EQ(run.fault, "");
+    const std::string field(50000, 'x');
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<table>\n  <row>\n";
+    const std::string tail = "  </row>\n</table>\n";
+    EXPECT_EQ(run.Run("\"" + field + "\",b\n", {}),
+              head + "    <field>" + field + "</field>\n    <field>b</field>\n" + tail);
+    EXPECT_EQ(Joined(Reports()), "");
+    EXPECT_EQ(run.Run("a,\"" + field + "\"\n", {}),
+              head + "    <field>a</field>\n    <field>" + field + "</field>\n" + tail);
+    EXPECT_EQ(Joined(Reports()), "");
+}
+
+// The project sources whose scanners are looked at: every example's, and
+// every one under the engine's end-to-end projects where that folder exists.
+std::vector<std::string> ProjectSources()
+{
+    std::vector<std::string> sources;
+    for (const fs::directory_entry& folder : fs::directory_iterator(fs::path(KIV_EXAMPLES_DIR)))
+        if (fs::exists(folder.path() / "project.mvs"))
+            sources.push_back((folder.path() / "project.mvs").string());
+    const fs::path projects(KIV_E2E_PROJECTS_DIR);
+    if (fs::is_directory(projects))
+        for (const fs::directory_entry& file : fs::recursive_directory_iterator(projects))
+            if (fs::is_regular_file(file.path()) && file.path().extension() == ".mvs")
+                sources.push_back(file.path().string());
+    std::sort(sources.begin(), sources.end());
+    return sources;
+}
+
+// Patterns the scan automaton is known not to read, each with the reason;
+// a part with one of them is read by Boost. None at present.
+struct SNotRead {
+    std::string pattern;
+    std::string reason;
+};
+const std::vector<SNotRead> kNotRead;
+
+bool KnownNotRead(const std::string& pattern)
+{
+    return std::any_of(kNotRead.begin(), kNotRead.end(),
+                       [&](const SNotRead& known) { return pattern == known.pattern; });
+}
+
+// Why the automaton does not read `pattern`.
+std::string Refusal(const std::string& pattern, uint32_t flags, bool searched)
+{
+    morva::SAutomatonSource source;
+    source.pattern = pattern;
+    source.flags = flags;
+    source.searched = searched;
+    try {
+        morva::CMV_ScanAutomaton automaton(source);
+        return "the automaton reads it, yet the part does not use it";
+    } catch (const std::exception& refused) {
+        return refused.what();
+    }
+}
+
+// One line per part of a compiled project that the automaton does not
+// read, naming the scanner, the pattern and why.
+std::string PartsNotReadByTheAutomaton(CMVAppl_Cl& appl)
+{
+    std::string lines;
+    const CCoData& store = appl.GetEngine()->GetCoData();
+    for (CMVScanner* scanner : store.Scanners()) {
+        const CMVRegexScanner* regex = scanner->GetRegexScanner();
+        const CMVIgnoreScanner* ignore = scanner->GetIgnoreScanner();
+        if ((scanner->GetLiteralScanner() || (regex && regex->GetPattern())) &&
+            !scanner->AutomatonReadsTokens())
+            lines += scanner->GetName() + ": literals and patterns not read\n";
+        if (regex && regex->GetPattern() && !scanner->AutomatonReadsPattern()) {
+            const std::string pattern = regex->GetPattern()->str();
+            if (!KnownNotRead(pattern))
+                lines += scanner->GetName() + ": pattern " + pattern + ": " +
+                         Refusal(pattern, regex->GetSyntaxFlags(), false) + "\n";
+        }
+        if (ignore && ignore->GetPattern() && !scanner->AutomatonReadsIgnored()) {
+            const std::string pattern = ignore->GetPattern()->str();
+            if (!KnownNotRead(pattern))
+                lines += scanner->GetName() + ": ignore pattern " + pattern + ": " +
+                         Refusal(pattern, ignore->GetSyntaxFlags(), false) + "\n";
+        }
+    }
+    for (const auto& [node, skip] : store.SkipScanners()) {
+        if (!skip || !skip->HasPattern() || skip->AutomatonSearches()) continue;
+        const std::string pattern = skip->GetRegexText();
+        if (!KnownNotRead(pattern))
+            lines += skip->GetName() + ": stop texts " + pattern + ": " +
+                     Refusal(pattern, skip->GetSyntaxFlags(), true) + "\n";
+    }
+    return lines;
+}
+
+class EveryScanner : public ::testing::TestWithParam<std::string> {
+protected:
+    static void SetUpTestSuite() { SetContinueFunction(nullptr); }
+    void SetUp() override { SetCurrentLanguage(ELanguage::English); }
+    CLanguageGuard m_language;
+};
+
+// Every scanner a project's compilation makes is read by the scan
+// automaton: the literals and patterns of each position, its ignore
+// pattern, each skip part's stop texts. A project that does not compile
+// has none to look at.
+TEST_P(EveryScanner, IsReadByTheScanAutomaton)
+{
+    ExampleRun run(SSourcePath{GetParam()});
+    if (!run.fault.empty()) GTEST_SKIP() << run.fault;
+    EXPECT_EQ(PartsNotReadByTheAutomaton(run.appl), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Projects, EveryScanner, ::testing::ValuesIn(ProjectSources()),
+                         [](const auto& info) {
+                             const fs::path path(info.param);
+                             std::string name = path.parent_path().filename().string() + "_" +
+                                                path.stem().string();
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 }  // namespace

@@ -9,9 +9,10 @@
 // text in front of the token; an unmatched record says nothing about its
 // kind, length or symbol. Nothing here owns the input or the symbol records.
 // A regex match found by the scan automaton carries no sub-matches yet: it
-// names the Boost pattern and the search end, and the first request for its
-// sub-matches (`SubMatches`) runs that search at the token begin and keeps
-// the results, so they are Boost's own, paid only when asked.
+// names the Boost pattern, the end of its match and the input's end, and
+// the first request for its sub-matches (`SubMatches`) has Boost read that
+// match (regexsearch.h: `SearchSpan`) and keeps the results, so they are
+// Boost's own, paid only when asked.
 // Not a scanner: the scanner parts write into a match, the parse state picks
 // the better of two with `IsBetterMatch`.
 #pragma once
@@ -114,17 +115,21 @@ public:
         this->SwapFields(other);
         if (results) m_subMatches.swap(other.m_subMatches);
         std::swap(m_owedPattern, other.m_owedPattern);
+        std::swap(m_owedSpanEnd, other.m_owedSpanEnd);
         std::swap(m_owedEnd, other.m_owedEnd);
         std::swap(m_owedFailureText, other.m_owedFailureText);
     }
 
-    // The sub-match results are owed: `pattern`, searched from the token
-    // begin up to `end`, gives them when they are first asked for; a search
-    // Boost gives up on then raises `CMV_RegexFailure` at the token, its
-    // text beginning with `failureText` (a constant of the part).
-    void OweSubMatches(const Pattern* pattern, Position end, const char* failureText)
+    // The sub-match results are owed: `pattern`, searched over the match
+    // [token begin, `spanEnd`) that the scan automaton decided, gives them
+    // when they are first asked for, read as a search up to the input's
+    // `end`; a search Boost gives up on then raises `CMV_RegexFailure` at the
+    // token, its text beginning with `failureText` (a constant of the part).
+    void OweSubMatches(const Pattern* pattern, Position spanEnd, Position end,
+                       const char* failureText)
     {
         m_owedPattern = pattern;
+        m_owedSpanEnd = spanEnd;
         m_owedEnd = end;
         m_owedFailureText = failureText;
     }
@@ -169,6 +174,14 @@ public:
         if (trial.m_length != current.m_length) return trial.m_length > current.m_length;
         if (trial.m_kind != EMatchKind::Regex) return false;
         if (!current.m_symbol || !trial.m_symbol) return false;
+        // One token over the same text, both found by the scan automaton in
+        // patterns of the same syntax flags: its groups are the same
+        // sub-pattern in both alternations and divide that text alike, so
+        // Boost is not asked (over a long text it may give up).
+        if (current.m_owedPattern && trial.m_owedPattern && current.m_symbol == trial.m_symbol &&
+            current.m_begin == trial.m_begin &&
+            current.m_owedPattern->flags() == trial.m_owedPattern->flags())
+            return false;
         const int32_t groups = std::min(current.m_symbol->groups, trial.m_symbol->groups);
         for (int32_t i = 1; i < groups; ++i) {
             const auto currentLength = current.SubMatchLength(current.m_group + i);
@@ -196,7 +209,8 @@ public:
     void HandSubMatchesTo(Cache& cache)
     {
         if (m_owedPattern) {
-            cache.Owe(m_owedPattern, this->m_begin, m_owedEnd, m_owedFailureText);
+            cache.Owe(m_owedPattern, this->m_begin, m_owedSpanEnd, m_owedEnd,
+                      m_owedFailureText);
             return;
         }
         cache.Hold(m_subMatches);
@@ -211,11 +225,13 @@ private:
     {
         const Pattern* const pattern = m_owedPattern;
         m_owedPattern = nullptr;
-        SearchInput(this->m_begin, m_owedEnd, m_subMatches, *pattern, m_owedFailureText);
+        SearchSpan(this->m_begin, this->m_begin, m_owedSpanEnd, m_owedEnd, m_subMatches, *pattern,
+                   m_owedFailureText);
     }
 
     mutable const Pattern* m_owedPattern = nullptr;  // not owned; null when nothing is owed
-    Position m_owedEnd = nullptr;                    // end of the owed search
+    Position m_owedSpanEnd = nullptr;                // end of the match the owed search reads
+    Position m_owedEnd = nullptr;                    // end of the input
     const char* m_owedFailureText = nullptr;         // static text; set with m_owedPattern
 };
 
@@ -231,10 +247,12 @@ public:
     using Results = boost::match_results<Position>;
     using Pattern = boost::basic_regex<C>;
 
-    void Owe(const Pattern* pattern, Position begin, Position end, const char* failureText)
+    void Owe(const Pattern* pattern, Position begin, Position spanEnd, Position end,
+             const char* failureText)
     {
         m_owedPattern = pattern;
         m_owedBegin = begin;
+        m_owedSpanEnd = spanEnd;
         m_owedEnd = end;
         m_owedFailureText = failureText;
     }
@@ -263,7 +281,8 @@ public:
         if (m_owedPattern) {
             const Pattern* const pattern = m_owedPattern;
             m_owedPattern = nullptr;
-            SearchInput(m_owedBegin, m_owedEnd, m_results, *pattern, m_owedFailureText);
+            SearchSpan(m_owedBegin, m_owedBegin, m_owedSpanEnd, m_owedEnd, m_results, *pattern,
+                       m_owedFailureText);
         }
         return m_results;
     }
@@ -272,7 +291,8 @@ private:
     mutable Results m_results;
     mutable const Pattern* m_owedPattern = nullptr;  // not owned; null when nothing is owed
     Position m_owedBegin = nullptr;
-    Position m_owedEnd = nullptr;
+    Position m_owedSpanEnd = nullptr;  // end of the match the owed search reads
+    Position m_owedEnd = nullptr;      // end of the input
     const char* m_owedFailureText = nullptr;  // static text; set with m_owedPattern
 };
 

@@ -57,4 +57,71 @@ bool SearchInput(const C* from, const C* end, Results& results, const Pattern& p
     }
 }
 
+// Leaves in `results` what `found`, the results of a search over part of
+// [base, end), would read as if the search had run over [base, end): the
+// same sub-matches, the prefix from `base`, the suffix up to `end`.
+template <class C, class Results>
+void RebaseResults(const Results& found, const C* base, const C* end, Results& results)
+{
+    const std::size_t size = found.size();
+    results.set_size(size, base, end);
+    results.set_base(base);
+    results.set_first(found[0].first);
+    for (std::size_t i = 1; i < size; ++i) {
+        if (!found[i].matched) continue;
+        results.set_first(found[i].first, i);
+        results.set_second(found[i].second, i, true);
+    }
+    results.set_second(found[0].second, 0, found[0].matched);
+}
+
+// The sub-matches of a match whose extent [at, spanEnd) the scan automaton
+// has decided, as results that read like those of a search over [base, end)
+// (`RebaseResults`). Boost searches that span first, so that the text
+// behind it can neither make it give up nor change what it finds; the match
+// flags tell it what the byte behind the span is for the assertions the
+// automaton reads at a match's end ("\z", "\>", a "\b" after a word byte,
+// "$"), so that none of them holds there unless it would in the whole input.
+// Boost's bound on its work grows with the length of the text it is given:
+// where it gives up on the span alone (or finds no match there), the search
+// runs over the whole input as before. `flags`, `part` and `where` as for
+// `SearchInput`.
+template <class C, class Results, class Pattern>
+bool SearchSpan(const C* base, const C* at, const C* spanEnd, const C* end, Results& results,
+                const Pattern& pattern, const char* part,
+                boost::regex_constants::match_flag_type flags = boost::match_default,
+                const C* where = nullptr)
+{
+    // Scratch kept between calls, so that a warm search allocates nothing.
+    static thread_local Results found;
+    if (spanEnd != end) {
+        auto spanFlags = flags | boost::match_not_eob;
+        const auto& traits = pattern.get_traits();
+        static const C kWord[] = {static_cast<C>('w')};
+        const C next = *spanEnd;
+        if (traits.isctype(next, traits.lookup_classname(kWord, kWord + 1)))
+            spanFlags |= boost::match_not_eow;
+        // Boost's line ends; "$" does not hold between a carriage return and a line feed.
+        const bool lineEnd = next == static_cast<C>('\n') || next == static_cast<C>('\r') ||
+                             next == static_cast<C>('\f');
+        const bool before = spanEnd != at || (flags & boost::match_prev_avail) != 0;
+        if (!lineEnd ||
+            (next == static_cast<C>('\n') && before && spanEnd[-1] == static_cast<C>('\r')))
+            spanFlags |= boost::match_not_eol;
+        bool read = false;
+        try {
+            read = boost::regex_search(at, spanEnd, found, pattern, spanFlags);
+        } catch (const std::runtime_error&) {
+            read = false;
+        }
+        if (read) {
+            RebaseResults(found, base, end, results);
+            return true;
+        }
+    }
+    if (!SearchInput(at, end, found, pattern, part, flags, where)) return false;
+    RebaseResults(found, base, end, results);
+    return true;
+}
+
 }  // namespace morva

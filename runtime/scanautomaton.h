@@ -10,22 +10,30 @@
 // length, which is Boost's leftmost-longest answer for an anchored
 // alternation. A searched pattern (a skip part's stop texts, not anchored)
 // answers where its first match begins (`FindFirst`).
+// Assertions ("\z", "\>", "\b", "$" at an alternative's end; "\<", "\b",
+// and in an anchored pattern "^" and "\A", at its start) are read where the
+// bytes around the match decide them: an alternative whose end asks
+// something of the next byte accepts only before the bytes (or the end of
+// input) that satisfy it; one whose start asks something of the byte before
+// is left out of the start state that follows a byte which does not.
 // Invariants: state 0 is dead; state numbers are premultiplied by the class
 // stride; states from `m_firstAccept` on accept something, so the scan loop
-// tests acceptance with one comparison, and those from `m_firstLiteralAccept`
-// on accept a literal; at most one literal accepts in a state; accepting
-// states that lead nowhere come last among those of their kind, so the scan
-// stops in them without reading the next byte. The transitions are held in
-// 16 bits where every premultiplied state fits.
+// tests acceptance with one comparison; those from `m_firstLiteralAccept` on
+// accept a literal or accept the pattern before some next bytes only (their
+// row in `m_resolve` tells which, see kConditional); at most one literal accepts in a state;
+// accepting states that lead nowhere come last among those of their kind,
+// so the scan stops in them without reading the next byte. The transitions
+// are held in 16 bits where every premultiplied state fits.
 // Speed: the scan costs one table load per byte, and a byte that leads to a
 // live state accepting nothing one comparison; a silent state that keeps
 // itself on many bytes (the inside of a string) is passed through by a
 // byte table, whose tests do not wait for each other.
 // Ownership: built automatons are immutable and shared (`Obtain`): identical
 // inputs give one automaton, held by every scanner that uses it.
-// Not a substitute for Boost's meaning: sub-matches and every pattern that
-// `CMV_PatternParser` refuses stay with Boost; over `kMaxAutomatonStates`
-// states the caller keeps Boost as well.
+// Not a substitute for Boost's meaning: sub-matches, every pattern that
+// `CMV_PatternParser` refuses and every assertion not read as above stay
+// with Boost; over `kMaxAutomatonStates` states the caller keeps Boost as
+// well (runtime/README.md lists what falls back).
 #pragma once
 
 #include <algorithm>
@@ -132,6 +140,7 @@ public:
             m_literalEndsInWord.push_back(IsWordChar(text.back()) ? 1 : 0);
         }
         m_literalCount = static_cast<int32_t>(source.literals.size());
+        m_conditions.assign(branches.size(), SCondition());
         if (!source.pattern.empty()) {
             CMV_PatternParser(source.pattern, probe, tree).Parse();
             // A searched pattern that begins with \A matches only where the
@@ -141,11 +150,20 @@ public:
                                                              : "pattern not anchored by \\A");
             SplitAlternatives(tree, branches);
             m_groups = tree.groups;
+            const ByteSet word = probe.Probe("\\w");
+            for (std::size_t b = 0; b < 256; ++b) m_word[b] = word.test(b) ? 1 : 0;
+            for (std::size_t k = m_conditions.size(); k < branches.size(); ++k)
+                m_conditions.push_back(
+                    BranchCondition(tree, branches[k], word, probe, source.searched));
         }
+        std::vector<ByteSet> sets = tree.sets;
+        for (const SCondition& condition : m_conditions)
+            if (condition.onNext) sets.push_back(condition.next);
         BuildThompson(tree, branches);
-        BuildDeterministic(tree.sets);
+        BuildDeterministic(sets);
         m_thompson.clear();
         m_thompson.shrink_to_fit();
+        m_conditions.clear();
     }
 
     // The longest literal (passing the whole-word test when `wholeWord`) and
@@ -155,30 +173,44 @@ public:
                                      SResult& result) const
     {
         if (m_narrow)
-            ScanWith(m_next16.data(), p, end, wholeWord, result);
+            ScanWith<uint16_t, false>(m_next16.data(), p, end, wholeWord, result);
         else
-            ScanWide(p, end, wholeWord, result);
+            ScanOther(p, end, wholeWord, result);
     }
 
     // Length of the longest match at `p` of anything the automaton holds; -1 for none.
     int32_t Longest(const char* p, const char* end) const
     {
-        return !m_next16.empty() ? LongestWith(m_next16.data(), p, end)
-                                 : LongestWith(m_next.data(), p, end);
+        return !m_next16.empty() ? LongestWith(m_next16.data(), m_start, p, end)
+                                 : LongestWith(m_next.data(), m_start, p, end);
     }
 
-    // Where the first match in [p, end) begins (a match of any length, the
+    // `Longest` for a searched pattern: the longest match at `at` of a
+    // search that began at `from`.
+    int32_t LongestAt(const char* from, const char* at, const char* end) const
+    {
+        const uint32_t start = StartFor(from, at);
+        return !m_next16.empty() ? LongestWith(m_next16.data(), start, at, end)
+                                 : LongestWith(m_next.data(), start, at, end);
+    }
+
+    // Where the first match in [p, end] begins (a match of any length, the
     // empty one included), or null: the first place where Boost's search
-    // finds one. Bytes no match begins with are passed by a table test.
+    // from `p` finds one. Bytes no match begins with are passed by a table test.
     const char* FindFirst(const char* p, const char* end) const
     {
         if (m_startAlternative >= 0) return p;
+        const char* const from = p;
         for (; p != end; ++p) {
             if (!m_startsMatch[static_cast<uint8_t>(*p)]) continue;
-            if (!m_next16.empty() ? MatchesAt(m_next16.data(), p, end) : MatchesAt(m_next.data(), p, end))
+            if (m_startAlternative <= kConditional && StartAlternative(p, end) >= 0) return p;
+            const uint32_t start = StartFor(from, p);
+            if (!m_next16.empty() ? MatchesAt(m_next16.data(), start, p, end)
+                                  : MatchesAt(m_next.data(), start, p, end))
                 return p;
         }
-        return nullptr;
+        return m_startAlternative <= kConditional && StartAlternative(end, end) >= 0 ? end
+                                                                                     : nullptr;
     }
 
     const std::vector<SAlternative>& Alternatives() const { return m_alternatives; }
@@ -187,19 +219,47 @@ public:
     int32_t Classes() const { return m_classCount; }
 
 private:
-    // `Scan` over 32-bit transitions (large automatons): one copy, called.
-    [[gnu::noinline]] void ScanWide(const char* p, const char* end, bool wholeWord,
-                                    SResult& result) const
+    // An `SAccept::alternative` from here down: what the pattern accepts
+    // depends on the next byte; the state's row in `m_resolve` begins at
+    // kConditional - alternative.
+    static constexpr int32_t kConditional = -2;
+
+    // What a state accepts; both of one state are read together.
+    struct SAccept {
+        int32_t literal = -1;      // the literal, -1 none
+        int32_t alternative = -1;  // the first pattern alternative, -1 none; see kConditional
+    };
+
+    // What a pattern alternative's assertions ask of the bytes around its match.
+    struct SCondition {
+        bool onNext = false;  // it accepts only before a byte of `next`, or at the end when `atEnd`
+        ByteSet next;
+        bool atEnd = true;
+        // A byte before the match (none at the search's start counts as a
+        // non-word byte) must be a word byte (1), must not be one (-1), or
+        // is free (0).
+        int8_t wordBefore = 0;
+    };
+
+    // `Scan` over 32-bit transitions (large automatons), or where a pattern
+    // alternative's acceptance depends on the next byte: called, so that
+    // the common way stays as small as it is.
+    [[gnu::noinline]] void ScanOther(const char* p, const char* end, bool wholeWord,
+                                     SResult& result) const
     {
-        ScanWith(m_next.data(), p, end, wholeWord, result);
+        if (!m_next16.empty())
+            ScanWith<uint16_t, true>(m_next16.data(), p, end, wholeWord, result);
+        else
+            ScanWith<uint32_t, true>(m_next.data(), p, end, wholeWord, result);
     }
 
     // The scan loop over a transition table of `T` (premultiplied states).
     // A byte that leads to a live state accepting nothing costs one table
     // load and one comparison: such states lie in [stride, firstAccept), and
     // the dead state 0 falls outside that range when the stride is
-    // subtracted without sign.
-    template <class T>
+    // subtracted without sign. `kConditions`: some states accept the pattern
+    // before some next bytes only (see kConditional).
+    template <class T, bool kConditions>
     [[gnu::always_inline]] void ScanWith(const T* next, const char* p, const char* end,
                                          bool wholeWord, SResult& result) const
     {
@@ -237,13 +297,17 @@ private:
                 if (state >= finalPattern) break;
                 continue;
             }
+            // States where a literal accepts, or where what the pattern
+            // accepts depends on the byte that follows.
             const SAccept& accept = m_accept[state >> m_shift];
             const int32_t l = accept.literal;
-            if (!wholeWord || !m_literalEndsInWord[l] || p == end || !IsWordChar(*p)) {
+            if ((!kConditions || l >= 0) &&
+                (!wholeWord || !m_literalEndsInWord[l] || p == end || !IsWordChar(*p))) {
                 literal = l;
                 literalEnd = p;
             }
-            if (accept.alternative >= 0) {
+            const int32_t a = accept.alternative;
+            if (a >= 0 || (kConditions && a <= kConditional && Resolve(a, p, end) >= 0)) {
                 patternState = state;
                 patternEnd = p;
             }
@@ -252,29 +316,67 @@ private:
         result.literal = literal;
         result.literalLength = literalEnd ? static_cast<int32_t>(literalEnd - begin) : -1;
         if (patternEnd) {
-            result.alternative = m_accept[patternState >> m_shift].alternative;
+            const int32_t a = m_accept[patternState >> m_shift].alternative;
+            result.alternative = kConditions && a <= kConditional ? Resolve(a, patternEnd, end) : a;
             result.patternLength = static_cast<int32_t>(patternEnd - begin);
         } else {
             // Only the empty match at the start, if the pattern has one.
-            result.alternative = m_startAlternative;
-            result.patternLength = m_startAlternative >= 0 ? 0 : -1;
+            const int32_t alternative = kConditions ? StartAlternative(begin, end) : m_startAlternative;
+            result.alternative = alternative;
+            result.patternLength = alternative >= 0 ? 0 : -1;
         }
     }
 
+    // The alternative that accepts before `p` in a state whose acceptance
+    // depends on the next byte (`conditional`: its SAccept::alternative);
+    // -1 for none.
+    [[gnu::noinline]] int32_t Resolve(int32_t conditional, const char* p,
+                                                 const char* end) const
+    {
+        const int32_t column = p == end ? m_classCount : m_class[static_cast<uint8_t>(*p)];
+        return m_resolve[static_cast<std::size_t>(kConditional - conditional + column)];
+    }
+
+    // The alternative that matches the empty text at `p`; -1 for none.
+    int32_t StartAlternative(const char* p, const char* end) const
+    {
+        const int32_t a = m_startAlternative;
+        return a <= kConditional ? Resolve(a, p, end) : a;
+    }
+
+    // Whether anything the automaton holds accepts in `state` before `p`.
+    bool Accepts(uint32_t state, const char* p, const char* end) const
+    {
+        if (state < m_firstAccept) return false;
+        if (state < m_firstLiteralAccept) return true;
+        const SAccept& accept = m_accept[state >> m_shift];
+        return accept.literal >= 0 || accept.alternative >= 0 ||
+               (accept.alternative <= kConditional && Resolve(accept.alternative, p, end) >= 0);
+    }
+
+    // The start state for a match at `at` of a search that began at
+    // `from`: a pattern alternative that begins with a word assertion
+    // starts only where the byte before allows it.
+    uint32_t StartFor(const char* from, const char* at) const
+    {
+        if (at == from || !m_word[static_cast<uint8_t>(at[-1])]) return m_start;
+        return m_startAfterWord;
+    }
+
     template <class T>
-    int32_t LongestWith(const T* next, const char* p, const char* end) const
+    int32_t LongestWith(const T* next, uint32_t state, const char* p, const char* end) const
     {
         const char* const begin = p;
-        const char* last = m_startAlternative >= 0 ? p : nullptr;
+        const char* last = StartAlternative(p, end) >= 0 ? p : nullptr;
         const uint8_t* const classOf = m_class;
         const uint32_t stride = 1u << m_shift;
         const uint32_t silentRange = m_firstAccept - stride;
-        uint32_t state = m_start;
         while (p != end) {
             state = next[state + classOf[static_cast<uint8_t>(*p)]];
             ++p;
             if (state - stride < silentRange) continue;
             if (state == 0) break;
+            if (state >= m_firstLiteralAccept && !Accepts(state, p, end)) continue;
             last = p;
         }
         return last ? static_cast<int32_t>(last - begin) : -1;
@@ -282,14 +384,13 @@ private:
 
     // Whether a non-empty match begins at `p`: up to the first accepting state.
     template <class T>
-    bool MatchesAt(const T* next, const char* p, const char* end) const
+    bool MatchesAt(const T* next, uint32_t state, const char* p, const char* end) const
     {
-        uint32_t state = m_start;
         while (p != end) {
             state = next[state + m_class[static_cast<uint8_t>(*p)]];
             ++p;
             if (state == 0) return false;
-            if (state >= m_firstAccept) return true;
+            if (Accepts(state, p, end)) return true;
         }
         return false;
     }
@@ -359,6 +460,148 @@ private:
         return end;
     }
 
+    // Whether `node` can match the empty text; its possible first and last
+    // bytes. Recursion follows the tree, whose depth the parser bounds.
+    static bool Nullable(const SPatternTree& tree, int32_t node)
+    {
+        const SPatternNode& n = tree.nodes[node];
+        switch (n.kind) {
+        case EPatternNode::Set: return false;
+        case EPatternNode::Concat:
+            return std::all_of(n.children.begin(), n.children.end(),
+                               [&](int32_t child) { return Nullable(tree, child); });
+        case EPatternNode::Alternation:
+            return std::any_of(n.children.begin(), n.children.end(),
+                               [&](int32_t child) { return Nullable(tree, child); });
+        case EPatternNode::Repeat: return n.min == 0 || Nullable(tree, n.children[0]);
+        case EPatternNode::Group: return Nullable(tree, n.children[0]);
+        case EPatternNode::Empty:
+        case EPatternNode::Assert: return true;
+        }
+        return true;
+    }
+    static ByteSet Edge(const SPatternTree& tree, int32_t node, bool first)
+    {
+        const SPatternNode& n = tree.nodes[node];
+        ByteSet set;
+        switch (n.kind) {
+        case EPatternNode::Set: return tree.sets[n.set];
+        case EPatternNode::Concat: {
+            const std::size_t count = n.children.size();
+            for (std::size_t i = 0; i < count; ++i) {
+                const int32_t child = n.children[first ? i : count - 1 - i];
+                set |= Edge(tree, child, first);
+                if (!Nullable(tree, child)) break;
+            }
+            return set;
+        }
+        case EPatternNode::Alternation:
+            for (const int32_t child : n.children) set |= Edge(tree, child, first);
+            return set;
+        case EPatternNode::Repeat:
+        case EPatternNode::Group: return Edge(tree, n.children[0], first);
+        case EPatternNode::Empty:
+        case EPatternNode::Assert: return set;
+        }
+        return set;
+    }
+
+    // Takes the assertions off the start (`first`) or the end of `node`
+    // into `found`, leaving the empty text in their place; answers whether
+    // nothing but the empty text is left of `node`.
+    static bool PeelAssertions(SPatternTree& tree, int32_t node, bool first,
+                               std::vector<EAssertion>& found)
+    {
+        SPatternNode& n = tree.nodes[node];
+        switch (n.kind) {
+        case EPatternNode::Assert:
+            found.push_back(n.assertion);
+            n.kind = EPatternNode::Empty;
+            return true;
+        case EPatternNode::Empty: return true;
+        case EPatternNode::Group: return PeelAssertions(tree, n.children[0], first, found);
+        case EPatternNode::Concat: {
+            const std::vector<int32_t> children = n.children;
+            const std::size_t count = children.size();
+            for (std::size_t i = 0; i < count; ++i)
+                if (!PeelAssertions(tree, children[first ? i : count - 1 - i], first, found))
+                    return false;
+            return true;
+        }
+        default: return false;
+        }
+    }
+
+    static bool HoldsAssertion(const SPatternTree& tree, int32_t node)
+    {
+        const SPatternNode& n = tree.nodes[node];
+        if (n.kind == EPatternNode::Assert) return true;
+        return std::any_of(n.children.begin(), n.children.end(),
+                           [&](int32_t child) { return HoldsAssertion(tree, child); });
+    }
+
+    // What the assertions of one pattern alternative ask. Only assertions
+    // at its start or end are read, and only where their meaning in Boost
+    // can be decided from the byte before the match's start (none, for an
+    // anchored pattern) and the byte after its end; the alternative's own
+    // first or last bytes must then all be word bytes (or, for "$", none
+    // a carriage return). Any other assertion leaves the part with Boost.
+    static SCondition BranchCondition(SPatternTree& tree, int32_t branch, const ByteSet& word,
+                                      CMV_AtomProbe& probe, bool searched)
+    {
+        std::vector<EAssertion> atEnd;
+        std::vector<EAssertion> atStart;
+        const bool empty = PeelAssertions(tree, branch, /*first=*/false, atEnd);
+        if (!empty) PeelAssertions(tree, branch, /*first=*/true, atStart);
+        if (HoldsAssertion(tree, branch))
+            throw CMV_PatternUnsupported("assertion inside a pattern alternative");
+        const bool nullable = Nullable(tree, branch);
+        const auto wordOnly = [&](bool first) {
+            if (nullable) return false;
+            const ByteSet edge = Edge(tree, branch, first);
+            return (edge & ~word).none();
+        };
+        SCondition condition;
+        for (const EAssertion assertion : atEnd) {
+            ByteSet next;
+            bool atInputEnd = true;
+            switch (assertion) {
+            case EAssertion::BufferEnd: break;
+            case EAssertion::WordEnd:
+            case EAssertion::WordBoundary:
+                if (!wordOnly(false)) throw CMV_PatternUnsupported("word assertion after non-word bytes");
+                next = ~word;
+                break;
+            case EAssertion::LineEnd:
+                if (nullable || Edge(tree, branch, false).test(static_cast<uint8_t>('\r')))
+                    throw CMV_PatternUnsupported("\"$\" after a carriage return");
+                next = probe.LineEnds();
+                break;
+            default: throw CMV_PatternUnsupported("assertion at the end of an alternative");
+            }
+            if (!condition.onNext) condition.next.set();
+            condition.onNext = true;
+            condition.next &= next;
+            condition.atEnd = condition.atEnd && atInputEnd;
+        }
+        for (const EAssertion assertion : atStart) {
+            switch (assertion) {
+            case EAssertion::BufferStart:
+            case EAssertion::LineStart:
+                // Where an anchored pattern is tried, Boost sees the start of its input.
+                if (searched) throw CMV_PatternUnsupported("line or input start in a searched pattern");
+                break;
+            case EAssertion::WordStart:
+            case EAssertion::WordBoundary:
+                if (!wordOnly(true)) throw CMV_PatternUnsupported("word assertion before non-word bytes");
+                if (searched) condition.wordBefore = -1;
+                break;
+            default: throw CMV_PatternUnsupported("assertion at the start of an alternative");
+            }
+        }
+        return condition;
+    }
+
     int32_t NewState()
     {
         if (static_cast<int32_t>(m_thompson.size()) >= kMaxThompsonStates)
@@ -395,6 +638,8 @@ private:
             return Thompson(tree, n.children[0], from);
         case EPatternNode::Empty:
             return from;
+        case EPatternNode::Assert:
+            throw CMV_PatternUnsupported("assertion");
         case EPatternNode::Repeat: {
             for (int32_t i = 0; i < n.min; ++i) from = Thompson(tree, n.children[0], from);
             if (n.max == kUnbounded) {
@@ -418,13 +663,18 @@ private:
         return from;
     }
 
-    // Branches 0..literals-1 are the literals, the rest the pattern's alternatives.
+    // Branches 0..literals-1 are the literals, the rest the pattern's
+    // alternatives. Two starts: after no byte or a non-word byte, and after
+    // a word byte.
     void BuildThompson(const SPatternTree& tree, const std::vector<int32_t>& branches)
     {
         m_thompsonStart = NewState();
+        m_thompsonStartAfterWord = NewState();
         for (std::size_t k = 0; k < branches.size(); ++k) {
             const int32_t entry = NewState();
-            m_thompson[m_thompsonStart].empty.push_back(entry);
+            if (m_conditions[k].wordBefore <= 0) m_thompson[m_thompsonStart].empty.push_back(entry);
+            if (m_conditions[k].wordBefore >= 0)
+                m_thompson[m_thompsonStartAfterWord].empty.push_back(entry);
             const int32_t out = Thompson(tree, branches[k], entry);
             const int32_t accept = NewState();  // its own, so no branch shares an accept
             m_thompson[out].empty.push_back(accept);
@@ -506,20 +756,45 @@ private:
         uint32_t stamp = 0;
         intern({});  // the dead state
         const uint32_t start = intern(Closure({m_thompsonStart}, seen, ++stamp));
+        const uint32_t startAfterWord = intern(Closure({m_thompsonStartAfterWord}, seen, ++stamp));
         std::vector<uint32_t> next;
         std::vector<int32_t> literal;
         std::vector<int32_t> pattern;
         std::vector<std::vector<int32_t>> reached(static_cast<std::size_t>(m_classCount));
+        const auto resolveColumns = static_cast<std::size_t>(m_classCount) + 1;
         for (std::size_t i = 0; i < states.size(); ++i) {
             int32_t l = -1;
             int32_t a = -1;
+            std::vector<int32_t> conditional;  // alternatives that accept before some bytes only
             for (const int32_t s : states[i]) {
                 const int32_t branch = m_thompson[s].accept;
                 if (branch < 0) continue;
                 if (branch < m_literalCount)
                     l = std::max(l, branch);
+                else if (m_conditions[static_cast<std::size_t>(branch)].onNext)
+                    conditional.push_back(branch - m_literalCount);
                 else if (a < 0 || branch - m_literalCount < a)
                     a = branch - m_literalCount;
+            }
+            if (std::any_of(conditional.begin(), conditional.end(),
+                            [&](int32_t c) { return a < 0 || c < a; })) {
+                // The first alternative that accepts before each class of
+                // bytes, and at the end of the input.
+                const auto row = static_cast<int32_t>(m_resolve.size());
+                for (std::size_t column = 0; column < resolveColumns; ++column) {
+                    int32_t first = a;
+                    for (const int32_t c : conditional) {
+                        const SCondition& condition =
+                            m_conditions[static_cast<std::size_t>(c + m_literalCount)];
+                        const bool holds =
+                            column == resolveColumns - 1
+                                ? condition.atEnd
+                                : condition.next.test(static_cast<std::size_t>(representative[column]));
+                        if (holds && (first < 0 || c < first)) first = c;
+                    }
+                    m_resolve.push_back(first);
+                }
+                a = kConditional - row;
             }
             literal.push_back(l);
             pattern.push_back(a);
@@ -551,15 +826,20 @@ private:
                 if (wanted(i)) order.push_back(static_cast<uint32_t>(i));
             return static_cast<uint32_t>(order.size());
         };
+        // States whose acceptance depends on the next byte count as literal
+        // states: the scan loop looks at those more closely anyway.
+        const auto literalKind = [&](std::size_t i) {
+            return literal[i] >= 0 || pattern[i] <= kConditional;
+        };
         const uint32_t firstAccept =
-            place([&](std::size_t i) { return literal[i] < 0 && pattern[i] < 0; });
+            place([&](std::size_t i) { return !literalKind(i) && pattern[i] < 0; });
         const uint32_t firstFinalPattern = place(
-            [&](std::size_t i) { return literal[i] < 0 && pattern[i] >= 0 && !leadsNowhere(i); });
+            [&](std::size_t i) { return !literalKind(i) && pattern[i] >= 0 && !leadsNowhere(i); });
         const uint32_t firstLiteralAccept = place(
-            [&](std::size_t i) { return literal[i] < 0 && pattern[i] >= 0 && leadsNowhere(i); });
+            [&](std::size_t i) { return !literalKind(i) && pattern[i] >= 0 && leadsNowhere(i); });
         const uint32_t firstFinalLiteral =
-            place([&](std::size_t i) { return literal[i] >= 0 && !leadsNowhere(i); });
-        place([&](std::size_t i) { return literal[i] >= 0 && leadsNowhere(i); });
+            place([&](std::size_t i) { return literalKind(i) && !leadsNowhere(i); });
+        place([&](std::size_t i) { return literalKind(i) && leadsNowhere(i); });
         std::vector<uint32_t> rank(count);
         for (std::size_t i = 0; i < count; ++i) rank[order[i]] = static_cast<uint32_t>(i);
         m_next.assign(count * stride, 0);
@@ -577,16 +857,22 @@ private:
         m_stride = stride;
         m_silentRange = m_firstAccept - stride;
         m_start = rank[start] * stride;
+        m_startAfterWord = rank[startAfterWord] * stride;
         // Only a pattern can match the empty text (literals are never empty).
         m_startAlternative = pattern[start];
         BuildStays(count, stride);
-        for (int b = 0; b < 256; ++b)
-            m_startsMatch[b] = m_next[m_start + m_class[b]] != 0 ? 1 : 0;
+        for (int b = 0; b < 256; ++b) {
+            const int32_t c = m_class[b];
+            const bool empty =
+                m_startAlternative <= kConditional &&
+                m_resolve[static_cast<std::size_t>(kConditional - m_startAlternative + c)] >= 0;
+            m_startsMatch[b] = m_next[m_start + c] != 0 || m_next[m_startAfterWord + c] != 0 || empty;
+        }
         // Half the table, so more of it stays in the cache, where every
         // premultiplied state fits in 16 bits.
         if (count * stride <= 0x10000u) {
             m_next16.assign(m_next.begin(), m_next.end());
-            m_narrow = true;
+            m_narrow = m_resolve.empty();
             m_next.clear();
             m_next.shrink_to_fit();
         }
@@ -621,6 +907,8 @@ private:
 
     std::vector<SThompsonState> m_thompson;  // only while building
     int32_t m_thompsonStart = 0;
+    int32_t m_thompsonStartAfterWord = 0;
+    std::vector<SCondition> m_conditions;    // per branch (literals first); only while building
 
     uint8_t m_class[256] = {};           // byte -> class
     uint8_t m_startsMatch[256] = {};     // byte -> a match may begin with it
@@ -630,18 +918,19 @@ private:
     std::vector<std::array<uint8_t, 256>> m_stayTables;  // see BuildStays
     std::vector<const uint8_t*> m_stays;  // per state: its stay table, or null
     std::vector<uint16_t> m_next16;      // the same in 16 bits where it fits; then m_next is empty
-    bool m_narrow = false;               // m_next16 holds the transitions
-    // What a state accepts; both of one state are read together.
-    struct SAccept {
-        int32_t literal = -1;      // the literal, -1 none
-        int32_t alternative = -1;  // the first pattern alternative, -1 none
-    };
+    bool m_narrow = false;               // m_next16 holds the transitions and m_resolve is empty
     std::vector<SAccept> m_accept;       // per state
+    // Rows of the states whose pattern acceptance depends on the next byte:
+    // per byte class, then for the end of input, the first alternative that
+    // accepts (-1 none).
+    std::vector<int32_t> m_resolve;
+    uint8_t m_word[256] = {};            // byte -> a word byte for Boost's word assertions
     std::vector<uint8_t> m_literalEndsInWord;  // per literal: its last byte is a word character
     int32_t m_literalCount = 0;
     std::vector<SAlternative> m_alternatives;
     int32_t m_groups = 0;                // capture groups of the pattern
-    uint32_t m_start = 0;                // premultiplied
+    uint32_t m_start = 0;                // premultiplied; after no byte or a non-word byte
+    uint32_t m_startAfterWord = 0;       // premultiplied; after a word byte (searched patterns)
     uint32_t m_firstAccept = 0;          // premultiplied: states from here on accept
     uint32_t m_firstLiteralAccept = 0;   // premultiplied: states from here on accept a literal
     // Premultiplied: the accepting states in [m_firstFinalPattern,
@@ -651,7 +940,8 @@ private:
     uint32_t m_firstFinalLiteral = 0;
     uint32_t m_stride = 1;               // 1 << m_shift
     uint32_t m_silentRange = 0;          // m_firstAccept - m_stride: see ScanWith
-    int32_t m_startAlternative = -1;     // alternative that accepts the empty text, -1 none
+    // Alternative that accepts the empty text, -1 none; see kConditional.
+    int32_t m_startAlternative = -1;
 };
 
 }  // namespace morva

@@ -546,10 +546,14 @@ protected:
             int32_t group = token.group;
             const symbol<C>* record = token.record;
             const char* const failureText = CMV_RegexScanner<C>::kFailureText;
+            // Boost reads the sub-matches within the length decided here
+            // only: the text behind cannot make it give up.
+            const C* const spanEnd = match.m_begin + length;
             if (token.decided) {
-                match.OweSubMatches(use.pattern, end, failureText);
+                match.OweSubMatches(use.pattern, spanEnd, end, failureText);
             } else {
-                SearchInput(match.m_begin, end, match.m_subMatches, *use.pattern, failureText);
+                SearchSpan(match.m_begin, match.m_begin, spanEnd, end, match.m_subMatches,
+                           *use.pattern, failureText);
                 match.OwnSubMatches();
                 std::tie(group, record) = use.regex->FirstGroup(match.m_subMatches);
             }

@@ -9,8 +9,9 @@
 // case folding, classes and locale agree with Boost by construction.
 // Invariants: capture groups are numbered by their opening parenthesis, as
 // Boost numbers them; a subtree never refers to a node after itself.
-// Whatever the tree cannot express (anchors other than a leading \A, word
-// boundaries, back-references, "(?" constructs, possessive repeats, quoting,
+// Anchors and word boundaries become assertion nodes; the automaton decides
+// which of them it can read (scanautomaton.h). Whatever the tree cannot
+// express (back-references, "(?" constructs, possessive repeats, quoting,
 // collating elements, multi-character escapes) ends the parse with
 // `CMV_PatternUnsupported`: the caller keeps Boost for that part.
 // Not a regex engine: it never matches text itself.
@@ -54,6 +55,20 @@ enum class EPatternNode : uint8_t {
     Repeat,       // `children[0]` between `min` and `max` times (`max` kUnbounded: no limit)
     Group,        // `children[0]`, captured as Boost's group `group`
     Empty,        // the empty text
+    Assert,       // the empty text where `assertion` holds
+};
+
+// The zero-width assertions of the pattern syntax.
+enum class EAssertion : uint8_t {
+    BufferStart,   // \A \` \G: where the search began
+    BufferEnd,     // \z \': the end of the input
+    SoftEnd,       // \Z: the end, or before line ends that end the input
+    LineStart,     // ^
+    LineEnd,       // $
+    WordStart,     // \<
+    WordEnd,       // \>
+    WordBoundary,  // \b
+    NotBoundary,   // \B
 };
 
 struct SPatternNode {
@@ -64,6 +79,7 @@ struct SPatternNode {
     int32_t max = 0;                 // Repeat
     int32_t group = 0;               // Group: capture number, 1 for the first '('
     int32_t groupsEnd = 0;           // Group: one past the last capture number inside it
+    EAssertion assertion = EAssertion::BufferStart;  // Assert
 };
 
 // The parsed pattern: nodes, the byte sets their Set nodes use, and the root.
@@ -130,6 +146,19 @@ public:
         // assertion in disguise.
         if (set.none()) throw CMV_PatternUnsupported("atom matches no character: " + atom);
         return m_known.emplace(atom, set).first->second;
+    }
+
+    // The bytes before which "$" holds after a letter: the line ends.
+    ByteSet LineEnds()
+    {
+        const boost::regex pattern(
+            "\\Aa$", static_cast<boost::regex_constants::syntax_option_type>(m_flags));
+        ByteSet set;
+        for (int b = 0; b < 256; ++b) {
+            const char text[2] = {'a', static_cast<char>(b)};
+            if (boost::regex_search(text, text + 2, pattern)) set.set(static_cast<std::size_t>(b));
+        }
+        return set;
     }
 
 private:
@@ -282,8 +311,11 @@ private:
         case '\\':
             return ParseEscape();
         case '^':
+            ++m_at;
+            return Assertion(EAssertion::LineStart);
         case '$':
-            throw CMV_PatternUnsupported("anchor");
+            ++m_at;
+            return Assertion(EAssertion::LineEnd);
         case '*':
         case '+':
         case '?':
@@ -297,6 +329,14 @@ private:
     }
 
     int32_t Atom(std::string_view text) { return m_tree.AddSet(m_probe.Probe(std::string(text))); }
+
+    int32_t Assertion(EAssertion assertion)
+    {
+        SPatternNode node;
+        node.kind = EPatternNode::Assert;
+        node.assertion = assertion;
+        return m_tree.Add(std::move(node));
+    }
 
     // bracket := '[' ['^'] [']'] { class | escape | character } ']'; moves
     // behind it. Collating elements and equivalence classes may stand for
@@ -336,9 +376,15 @@ private:
         std::size_t end = m_at + 2;
         const bool alphanumeric = std::isalnum(static_cast<unsigned char>(e)) != 0;
         static constexpr std::string_view kOneCharacter = "wWsSdDlLuUhHvVaefnrt";
-        static constexpr std::string_view kZeroWidth = "<>`'";
-        if (kZeroWidth.find(e) != std::string_view::npos) {
-            throw CMV_PatternUnsupported(std::string("escape \\") + e);
+        static constexpr std::string_view kZeroWidth = "AG`z'Z<>bB";
+        static constexpr EAssertion kZeroWidthAssertions[] = {
+            EAssertion::BufferStart, EAssertion::BufferStart, EAssertion::BufferStart,
+            EAssertion::BufferEnd,   EAssertion::BufferEnd,   EAssertion::SoftEnd,
+            EAssertion::WordStart,   EAssertion::WordEnd,     EAssertion::WordBoundary,
+            EAssertion::NotBoundary};
+        if (const std::size_t at = kZeroWidth.find(e); at != std::string_view::npos) {
+            m_at = end;
+            return Assertion(kZeroWidthAssertions[at]);
         } else if (!alphanumeric) {
             // other punctuation stands for itself
         } else if (kOneCharacter.find(e) != std::string_view::npos) {

@@ -14,10 +14,10 @@
 // Speed: where the pattern lies within the scan automaton's syntax (and the
 // input is bytes), the automaton finds where the nearest stop text begins
 // (a table test per byte, then the automaton from each byte a stop text
-// may begin with), and Boost reads the match anchored there; its results
-// are placed as the search from the scan position would have left them.
-// Where Boost's own search would give up on the text in front of the stop
-// text, this answers.
+// may begin with) and how long the stop text is, and Boost reads that stop
+// text only; its results are placed as the search from the scan position
+// would have left them. Where Boost's own search would give up on the text
+// in front of the stop text, or behind it, this answers.
 // Ownership: the part owns its pattern and table; records belong to the
 // caller's tables. Not used by the composed scanner; the parse state calls it.
 #pragma once
@@ -79,6 +79,7 @@ public:
         return m_pairs.First(results);
     }
 
+    uint32_t GetSyntaxFlags() const { return m_syntaxFlags; }
     bool GetNoFailAlt() const { return m_noFailAlt; }
     bool IsAlternative(int32_t tokenNumber) const { return m_alternatives.count(tokenNumber) != 0; }
     int32_t GetSkipNumber() const { return m_skipNumber; }
@@ -128,32 +129,25 @@ protected:
             if (const CMV_ScanAutomaton* automaton = Automaton()) {
                 const C* const at = automaton->FindFirst(from, end);
                 if (!at) return false;
-                return ReadAt(from, at, end, results);
+                return ReadAt(*automaton, from, at, end, results);
             }
         }
         return SearchInput(from, end, results, *m_pattern, kFailureText);
     }
 
-    // The results of the search from `from` whose match begins at `at`:
-    // Boost's match anchored at `at` (the text before it in view, as in the
-    // search), moved into results whose prefix and base start at `from`.
-    bool ReadAt(const C* from, const C* at, const C* end, Results& results) const
+    // The results of the search from `from` whose match begins at `at`,
+    // which the automaton has found together with the match's length:
+    // Boost reads that stop text only (the text before it in view, as in
+    // the search), and its results are moved into results whose prefix and
+    // base start at `from`.
+    bool ReadAt(const CMV_ScanAutomaton& automaton, const C* from, const C* at, const C* end,
+                Results& results) const
     {
-        Results& found = m_anchored;
         const auto flags = boost::match_continuous |
                            (at != from ? boost::match_prev_avail : boost::match_default);
-        if (!SearchInput(at, end, found, *m_pattern, kFailureText, flags, from))
+        const C* const spanEnd = at + automaton.Longest(at, end);
+        if (!SearchSpan(from, at, spanEnd, end, results, *m_pattern, kFailureText, flags, from))
             return SearchInput(from, end, results, *m_pattern, kFailureText);  // not expected
-        const std::size_t size = found.size();
-        results.set_size(size, from, end);
-        results.set_base(from);
-        results.set_first(found[0].first);
-        for (std::size_t i = 1; i < size; ++i) {
-            if (!found[i].matched) continue;
-            results.set_first(found[i].first, i);
-            results.set_second(found[i].second, i, true);
-        }
-        results.set_second(found[0].second, 0, found[0].matched);
         return true;
     }
 
@@ -208,7 +202,6 @@ protected:
     // Made on first use from the pattern; the runtime has no threads.
     mutable bool m_automatonPrepared = false;
     mutable std::shared_ptr<const CMV_ScanAutomaton> m_automaton;
-    mutable Results m_anchored;  // scratch: the match read at its begin
 };
 
 }  // namespace morva

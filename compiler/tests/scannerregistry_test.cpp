@@ -148,6 +148,56 @@ TEST_F(RegistryTest, FindScannerComparesPartsSetsAndInclusion)
     included->SetInclusion(nullptr);
 }
 
+// A scanner is shared only with the separated, ignore-case and
+// test-all-literals settings wanted, also where the token sets are not compared.
+TEST_F(RegistryTest, FindScannerComparesTheScanningSettings)
+{
+    CBSet tokens = MakeBSet({7});
+    CBSet none;
+    CMVScanner* plain = Combined(&tokens);
+    struct SRow {
+        SScannerSettings settings;
+        bool found;
+    } rows[] = {
+        {{true, false, false}, true},
+        {{false, false, false}, false},
+        {{true, true, false}, false},
+        {{true, false, true}, false},
+    };
+    for (const SRow& row : rows)
+        for (const bool sameFirst : {false, true})
+            EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, sameFirst, &tokens, &none, "",
+                                          row.settings),
+                      row.found ? plain : nullptr)
+                << row.settings.m_bSeparated << row.settings.m_bIgnoreCase
+                << row.settings.m_bTestAllLiterals << sameFirst;
+    plain->SetTestAllLiterals(true);
+    plain->SetSeparated(false);
+    plain->IgnoreCase(true);
+    EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, false, &tokens, &none, "",
+                                  SScannerSettings{false, true, true}),
+              plain);
+    EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, false, &tokens, &none, ""), nullptr);
+}
+
+// A scanner borrows its token set; once the set has grown, filing the
+// scanners again lets the search find it under the set it has now.
+TEST_F(RegistryTest, AScannerIsFoundUnderItsTokenSetAfterTheSetGrew)
+{
+    CBSet tokens = MakeBSet({7});
+    CBSet none;
+    CMVScanner* plain = Combined(&tokens);
+    CBSet other = MakeBSet({9});
+    CMVScanner* second = Combined(&other);
+    tokens.Add(8);
+    m_store.RefileScanners();
+    const CBSet grown = MakeBSet({7, 8});
+    const CBSet before = MakeBSet({7});
+    EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, true, &grown, &none, ""), plain);
+    EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, true, &before, &none, ""), nullptr);
+    EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, true, &other, &none, ""), second);
+}
+
 TEST_F(RegistryTest, GlobalScannersBelongToTheActualRecord)
 {
     EXPECT_EQ(m_store.GetGlobalIgnoreScanner(), nullptr);

@@ -160,8 +160,23 @@ std::vector<SCorpusRow> Corpus()
         literalsOnly.separated = true;
         rows.push_back({"literals only", literalsOnly, "abc_ ", false});
     }
+    rows.push_back({"word boundary", {"\\A((\\<if\\>)|([a-z]+))", {{2, 10}, {3, 11}}}, "ifx ", true});
+    rows.push_back({"assertions at the ends of alternatives",
+                    {"\\A((if\\>)|(\\bthen\\b)|([a-z]+\\z)|(x$)|(^y)|([a-z]+)|(-\\z))",
+                     {{2, 10}, {3, 11}, {4, 12}, {5, 13}, {6, 14}, {7, 15}, {8, 16}}},
+                    "ifthenxy\n\r\f -_",
+                    true});
+    rows.push_back({"the end of input as an alternative", {"\\A((\\z)|([a-z]+))", {{2, 1}, {3, 10}}},
+                    "ab ", true});
+    {
+        SScanConfig keywords{"\\A((begin\\>)|(end\\>)|([a-z]+))", {{2, 10}, {3, 11}, {4, 12}}};
+        keywords.literals = Literals({"be", "end", ";"}, 20);
+        keywords.admissible = Range(20, 22);
+        keywords.separated = true;
+        keywords.ignoreChars = " ";
+        rows.push_back({"keywords whole words beside literals", keywords, "beginend; x", true});
+    }
     // Outside what the automaton models: the pattern stays with Boost.
-    rows.push_back({"word boundary", {"\\A((\\<if\\>)|([a-z]+))", {{2, 10}, {3, 11}}}, "ifx ", false});
     rows.push_back({"unparenthesised alternation", {"\\A(a)|(b)", {{1, 10}, {2, 11}}}, "ab", false});
     rows.push_back({"not anchored", {"((a)|(b))", {{2, 10}, {3, 11}}}, "ab ", false});
     {
@@ -198,15 +213,18 @@ TEST(ScanAutomatonTest, LongestMatchWithTheFirstWrittenAlternativeOnTies)
 TEST(ScanAutomatonTest, PatternsBeyondItsSyntaxAreRefused)
 {
     const char* const refused[] = {
-        "\\A(\\bif)",  "\\A(a$)",    "\\A(^a)",      "\\A(a\\z)",     "\\A(\\<a)",
+        "\\A(a\\Bb)",   "\\A(a\\<)",   "\\A(\\>a)",     "\\A(a\\Z)",     "\\A(.\\b)",
         "\\A(a++)",    "\\A(\\Qa\\E)", "\\A([[.a.]])", "\\A([[=a=]])", "\\A(\\R)",
         "(a)",         "\\Aa|b",     "\\A(\\X)",     "\\A(\\G)",      "\\A(a{2000})",
+        "\\A(\\r$)",   "\\A(a*\\>)",  "\\A(a\\b*)",
     };
     for (const char* pattern : refused)
         EXPECT_EQ(CMV_ScanAutomaton::Obtain(PatternSource(pattern)), nullptr) << pattern;
     const char* const accepted[] = {
         "\\A([[:alpha:]_]\\w*)", "\\A(\\x41\\x{42}\\cA\\t)", "\\A([]a-]|[^]b])", "\\A(.+?)",
         "\\A(a{2}{3})",          "\\A(\\.\\*\\\\)",
+        // Assertions at an alternative's ends, where the bytes around decide them.
+        "\\A(\\bif)", "\\A(a$)", "\\A(^a)", "\\A(a\\z)", "\\A(\\<a)", "\\A((\\z)|(a))",
     };
     for (const char* pattern : accepted)
         EXPECT_NE(CMV_ScanAutomaton::Obtain(PatternSource(pattern)), nullptr) << pattern;

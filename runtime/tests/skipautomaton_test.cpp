@@ -37,8 +37,11 @@ const std::vector<SSkipRow>& SkipCorpus()
         {"((\\s|y)*z)", false, true, " yz\tq"},
         {"(a{2,3})|(b?c)|([^ab]b)", false, true, "abcd"},
         {"(((a|aa|aaa)*)c)|(b)", false, true, "aaacb"},
-        {"(\\z)|(;)", false, false, ";ab"},          // an anchor: Boost keeps it
-        {"(\\bab)|(;)", false, false, "ab;"},         // a word boundary
+        {"(\\z)|(;)", false, true, ";ab"},           // the end of the input
+        {"(\\bab)|(;)", false, true, "ab;"},          // a word boundary before a word
+        {"(\\<end\\>)|(;)|(\\z)", true, true, "endENDx;_ "},
+        {"(x$)|(\\<y)", false, true, "xy\n\r "},
+        {"(\\Bab)|(;)", false, false, "ab;"},         // within a word: Boost keeps it
         {"\\A(;)", false, false, ";a"},               // searched, yet anchored
     };
     return rows;

@@ -241,7 +241,8 @@ void CMVAppl_Cl::ReportErrors()
         if (!m_onException) return;
         for (int32_t i = 0; i < m_errors->GetErrorCount(); ++i) {
             const CMVError& error = m_errors->GetError(i);
-            if (error.GetDgnLevel() == kDgnLevelError) m_onException(error.GetErrorString().c_str());
+            if (error.GetDgnLevel() == kDgnLevelError)
+                m_onException(error.GetErrorString().c_str());
         }
     });
 }

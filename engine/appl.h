@@ -193,7 +193,9 @@ public:
     bool NewWorkbenchStartScope(bool skipTypeChecks);
     // After the engine's compilation answered false.
     void OnCompileError();
-    // Every level-1 diagnostic to `OnException`, while an engine exists.
+    // Every level-1 diagnostic to `OnException`, also when the compilation
+    // failed before it made an engine; nothing when the compilation's failed
+    // start scope has reported them already.
     void ReportErrors();
 
     // ---- transformation runs (engine/applrun.cpp) ----
@@ -288,6 +290,9 @@ protected:
 
 private:
     bool m_actions = true;                    // compile and run semantic actions
+    // The last compilation's start scope failed and told its diagnostics to
+    // `OnException` itself; `ReportErrors` then does not tell them again.
+    bool m_errorsReported = false;
     // The application messages; not owned; null until the table is registered.
     CResTexts* m_applTexts = nullptr;
     std::unique_ptr<CMVErrorData> m_errors;   // shared with every engine made here

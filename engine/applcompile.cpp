@@ -20,6 +20,9 @@
 //    diagnostic each, named after the start production.
 // The diagnostic list is not emptied here: loading a project empties it, so
 // diagnostics of repeated compilations of one project accumulate.
+// A failed compilation's level-1 diagnostics reach `OnException` once each:
+// through the failed start scope that tells them itself, or through
+// `ReportErrors` afterwards, with or without an engine.
 #include "engine/appl.h"
 
 #include <exception>
@@ -50,6 +53,7 @@ constexpr uint8_t kCompilePage = 5;
 bool CMVAppl_Cl::CompileProject()
 {
     return Traced("CMVAppl_Cl::CompileProject", trace::kMethod, [&] {
+        m_errorsReported = false;
         std::string failure;
         try {
             const std::string name = GetProjectStartRuleName();
@@ -96,13 +100,17 @@ bool CMVAppl_Cl::CompileContextProduction(CProduction_LINK* start, bool skipType
         // Every exception below is reported under the start production,
         // whichever production raised it.
         const std::string startName = start ? start->GetName() : std::string();
+        m_errorsReported = false;
         try {
             ResetScripts();
             if (!ComputeAllRegexTexts(/*fromScratch=*/false)) return false;
             NewEngine();
             m_engine->InitCompile();
             m_engine->InitParserData(start);
-            if (!NewWorkbenchStartScope(skipTypeChecks)) return false;
+            if (!NewWorkbenchStartScope(skipTypeChecks)) {
+                m_errorsReported = true;
+                return false;
+            }
             if (!m_engine->ParseContextProduction(start)) {
                 OnCompileError();
                 return false;
@@ -222,6 +230,19 @@ void CMVAppl_Cl::OnCompileError()
 void CMVAppl_Cl::ReportErrors()
 {
     Traced("CMVAppl_Cl::ReportErrors", trace::kMethod, [&] {
-        if (m_engine) m_engine->ReportErrors();
+        if (m_errorsReported) return;
+        if (m_engine) {
+            m_engine->ReportErrors();
+            return;
+        }
+        // A compilation that failed on the tokens' definitions made no engine;
+        // its reasons reach the host all the same: a failure without them
+        // leaves the host nothing to mend.
+        if (!m_onException) return;
+        for (int32_t i = 0; i < m_errors->GetErrorCount(); ++i) {
+            const CMVError& error = m_errors->GetError(i);
+            if (error.GetDgnLevel() == kDgnLevelError)
+                m_onException(error.GetErrorString().c_str());
+        }
     });
 }

@@ -5,7 +5,8 @@
 // place), optionally passes it through the preprocessor project, opens a
 // fresh start scope when asked, and has the engine prepare and execute the
 // selected start rule; the output text is the result. A run only starts on
-// an object whose own last compilation succeeded. File runs are in
+// an object whose own last compilation succeeded; without any engine it
+// raises the internal error that file runs raise too. File runs are in
 // engine/applfilerun.cpp, the preprocessor in engine/applpreprocess.cpp.
 #include <string>
 
@@ -60,8 +61,11 @@ const char* CMVAppl_Cl::TransformInputText(std::string& result, bool* success,
                                            bool lastInput, const std::string& extra)
 {
     return Traced("CMVAppl_Cl::TransformInputText", trace::kMethod, [&]() -> const char* {
+        // Without an engine (never compiled, a failed compilation cleared,
+        // another project loaded) the run fails as loudly as a file run does.
+        AssertEngine();
         // Only a successful compilation of this very object runs.
-        if (!GetState().Contains(kStateCompiled) || !m_engine) {
+        if (!GetState().Contains(kStateCompiled)) {
             result.clear();
             return result.c_str();
         }

@@ -14,6 +14,7 @@
 #include "analysis/mvignorescanner.h"
 #include "compiler/cosubdata.h"
 #include "engine/engine.h"
+#include "engine/kiv_engine.h"
 #include "engine/progress.h"
 #include "foundation/mverror.h"
 #include "foundation/trace.h"
@@ -229,7 +230,7 @@ bool CEngine_Cl::ExecuteToText(bool* success, std::string& result, bool utf8Targ
 {
     return Traced("CEngine_Cl::ExecuteToText", trace::kQuery, [&] {
         if (utf8Target) {
-            if (m_onException) m_onException("UTF8 encoding isn't supported for text results");
+            if (m_onException) m_onException(KIV_UTF8_TEXT_RESULT_NOTE);
             result.clear();
         }
         bool exitSuccess = false;

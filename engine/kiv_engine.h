@@ -46,6 +46,12 @@ typedef void (*KivOnException)(const char* text);
 typedef void (*KivOnFileSuccess)(const char* source, const char* target, const char* text);
 typedef void (*KivOnFileError)(const char* source, const char* target, const char* text);
 
+/* The note a text run (_TransformTextToText, _TransformTextToTree) of a
+   project whose "TargetEncoding" is 1 (UTF-8) hands to KivOnException before
+   it starts: the text result is not converted. The note is no failure: the
+   run goes on, and its result and success are told as for any other run. */
+#define KIV_UTF8_TEXT_RESULT_NOTE "UTF8 encoding isn't supported for text results"
+
 /* Asked during long compilations and runs; false means stop. */
 typedef bool (*KivContinueFn)(void);
 
@@ -90,7 +96,12 @@ bool _BackupTransform(const char* source, const char* backup, const char* target
 /* 28 */
 bool _TransformFile(const char* source, const char* target, bool newScope, bool lastInput,
                     bool append, const char* extra);
-/* 29 NULL when the run ended in an exception. */
+/* 29 The run's output text. NULL when an exception ended the call (its text
+      went to KivOnException), among them "Internal error : engine == NULL"
+      while no project is compiled. A run that fails after it started (a parse
+      error, a failed exit, an error of its script code) answers the output
+      written so far, not NULL: the callbacks (KivOnParserMessage,
+      KivOnException) tell the failure. */
 const char* _TransformTextToText(const char* text, bool newScope, bool lastInput,
                                  const char* extra);
 /* 30 */

@@ -82,9 +82,8 @@ constexpr int kVersionMinor = 7;
 constexpr int kVersionRelease = 5;
 constexpr char kSourceExtension[] = ".mvs";
 constexpr char kProjectExtension[] = ".mvp";
-// A note of text runs into a UTF-8 target: the run goes on and succeeds.
-constexpr std::string_view kUtf8Note =
-    "UTF8 encoding isn't supported for the TMorvaneString component";
+// The engine's note on text runs into a UTF-8 target: the run goes on.
+constexpr std::string_view kUtf8Note = KIV_UTF8_TEXT_RESULT_NOTE;
 // Parser-message kinds that mean the run failed: failed exit, error, parse
 // error, semantic error (1 successful exit and 3 warning do not).
 constexpr int kFailedExit = 2;

@@ -322,7 +322,9 @@ TEST_F(Appl, WithoutAnEngineTheRunSideRefusesWithAnInternalError)
     expectInternal([&] { appl.NewWorkbenchStartScope(false); }, "NewWorkbenchStartScope");
 }
 
-TEST_F(Appl, ReportErrorsHandsTheErrorsToOnExceptionOnlyWhileAnEngineExists)
+// A compilation may fail before it made an engine (on the tokens'
+// definitions): its errors reach the host all the same.
+TEST_F(Appl, ReportErrorsHandsTheErrorsToOnExceptionWithOrWithoutAnEngine)
 {
     CTestAppl appl;
     appl.SetOnException(&CCallbackLog::OnException);
@@ -330,7 +332,8 @@ TEST_F(Appl, ReportErrorsHandsTheErrorsToOnExceptionOnlyWhileAnEngineExists)
     appl.AddError("a warning", "S", 0, 0, 2, 5, kDgnLevelWarning, 0, EHlpCtxKind::None);
     appl.AddError("second", "T", 0, 0, 2, 5, kDgnLevelError, 0, EHlpCtxKind::None);
     appl.ReportErrors();
-    EXPECT_TRUE(CCallbackLog::Exceptions().empty());
+    EXPECT_EQ(CCallbackLog::Exceptions(), (std::vector<std::string>{"first", "second"}));
+    CCallbackLog::Clear();
     appl.NewEngine();
     appl.ReportErrors();
     EXPECT_EQ(CCallbackLog::Exceptions(), (std::vector<std::string>{"first", "second"}));

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -383,6 +385,117 @@ TEST_F(Boundary, ACompilationWithoutStartRuleIsReportedAndClearsTheProject)
     Log().clear();
     EXPECT_FALSE(E().CompileProject());
     EXPECT_EQ(Joined(), "exception No start rule set in project: p\n");
+}
+
+// A compilation that fails on the tokens' definitions makes no engine; the
+// host learns every reason all the same, once each, and the project is gone.
+TEST_F(Boundary, EveryTokenDefinitionFailureOfAFirstCompilationIsReported)
+{
+    // Each token uses the next one, one more than the nesting allows.
+    std::string chain;
+    char name[16];
+    for (int i = 0; i <= 1001; ++i) {
+        std::snprintf(name, sizeof name, "T%04d", i);
+        chain += std::string("[token ") + name + "]\n";
+        if (i < 1001) {
+            std::snprintf(name, sizeof name, "T%04d", i + 1);
+            chain += std::string("{") + name + "}\n";
+        } else {
+            chain += "t\n";
+        }
+    }
+    struct SCase {
+        const char* what;
+        std::string tokens;
+        std::string reported;
+    };
+    const SCase cases[] = {
+        {"undefined macro", "[token N]\n{digit}+\n",
+         "exception Macro \"digit\" is not defined\n"
+         "exception regex definition failure: N\n"},
+        {"circular macro", "[token C]\n{C}\n",
+         "exception Circular regex definition: C\n"
+         "exception regex definition failure: C\n"},
+        {"dynamic with more", "[token D]\n{DYNAMIC}x\n",
+         "exception An unexpected symbol is following\n"},
+        {"continuation without conjunction", "[token L]\na\nb\n", "exception Incomplete parse\n"},
+        {"macro chain over the limit", chain,
+         "exception regex definition failure: T0000: macros nested too deeply (limit is 1000)\n"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        E().Free();
+        E().Init();
+        E().SetOnException(&OnException);
+        const std::string project = "[token A]\na\n" + c.tokens + "[production p]\nA\n";
+        ASSERT_TRUE(E().LoadProject(Write(m_folder.Path(), "p.mvp", project).c_str()))
+            << Joined();
+        Log().clear();
+        EXPECT_FALSE(E().CompileProject());
+        EXPECT_EQ(Joined(), c.reported);
+    }
+}
+
+// A script element that does not compile is reported once, by the start
+// scope that fails on it, not again by the compilation.
+TEST_F(Boundary, AScriptElementErrorIsReportedOnce)
+{
+    E().SetOnException(&OnException);
+    const std::string path = Write(m_folder.Path(), "p.mvp",
+                                   "[token A]\na\n[production p]\nA\n"
+                                   "[function f returns=\"int\"]\n{= {- return 5; -} =}\n");
+    ASSERT_TRUE(E().LoadProject(path.c_str())) << Joined();
+    EXPECT_FALSE(E().CompileProject());
+    EXPECT_EQ(Joined(), "exception Continuation with c++ code expected\n");
+}
+
+// Without a compiled project no run can start, and every kind of run says
+// why: the text run answers null, the tree and the file run false.
+TEST_F(Boundary, WithoutACompiledProjectEveryRunReportsTheMissingEngine)
+{
+    const std::string source = m_folder.Write("in.txt", "a");
+    const std::string target = m_folder.File("out.txt");
+    const auto load = [&](const std::string& name, std::string_view project) {
+        ASSERT_TRUE(E().LoadProject(Write(m_folder.Path(), name, project).c_str())) << Joined();
+    };
+    struct SCase {
+        const char* what;
+        std::function<void()> arrange;
+    };
+    const SCase cases[] = {
+        {"before any compilation", [&] { load("p.mvp", kEcho); }},
+        {"after a failed compilation",
+         [&] {
+             load("p.mvp", "[token A]\na\n[production p]\nA Missing\n");
+             EXPECT_FALSE(E().CompileProject());
+         }},
+        {"after loading a second project",
+         [&] {
+             Compile(kEcho);
+             load("q.mvp", kEcho);
+         }},
+        {"after _Free and _Init",
+         [&] {
+             Compile(kEcho);
+             E().Free();
+             E().Init();
+         }},
+    };
+    const std::string missing = "exception Internal error : engine == NULL\n";
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        E().Free();
+        E().Init();
+        c.arrange();
+        E().SetOnException(&OnException);
+        E().SetOnFileError(&OnFileError);
+        Log().clear();
+        EXPECT_EQ(E().TransformTextToText("a", true, true, ""), nullptr);
+        EXPECT_FALSE(E().TransformTextToTree("a", true, true, ""));
+        EXPECT_FALSE(E().TransformFile(source.c_str(), target.c_str(), true, true, false, ""));
+        EXPECT_EQ(Joined(), missing + missing + missing);
+        EXPECT_FALSE(boost::filesystem::exists(target));
+    }
 }
 
 // The run gets the source as the host named it; the roots are the folders

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -215,12 +216,17 @@ TEST_F(StartScope, EveryStartScopeStartsTheVariablesAfresh)
     SEngineSetup setup(file);
     CEngine_Cl& engine = *setup.engine;
     ASSERT_TRUE(engine.NewStartScope(true, false, true, nullptr)) << Dump(setup.errors);
-    const CItp_PStatePlugin* firstOracle = engine.GetOracle();
+    // The first oracle is marked with a stream that lives through the test:
+    // the next oracle may well get the freed one's address, never this mark.
+    std::ostringstream mark;
+    ASSERT_NE(engine.GetOracle(), nullptr);
+    engine.GetOracle()->m_further = &mark;
     EXPECT_EQ(Evaluate("counter = 9", engine.GetStartScope()).AsInteger(), 9);
     EXPECT_EQ(Evaluate("counter", engine.GetStartScope()).AsInteger(), 9);
     ASSERT_TRUE(engine.NewStartScope(true, false, true, nullptr)) << Dump(setup.errors);
     EXPECT_EQ(Evaluate("counter", engine.GetStartScope()).AsInteger(), 7);
-    EXPECT_NE(engine.GetOracle(), firstOracle);
+    ASSERT_NE(engine.GetOracle(), nullptr);
+    EXPECT_NE(engine.GetOracle()->m_further, &mark);
     EXPECT_TRUE(engine.IsInterpreterLoaded());
     EXPECT_EQ(setup.errors.GetErrorCount(), 0) << Dump(setup.errors);
 }

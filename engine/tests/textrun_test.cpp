@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/tests/run_fixture.h"
+#include "foundation/whaterror.h"
 #include "runtime/mv_xerces.h"
 
 namespace {
@@ -154,8 +155,11 @@ TEST_F(TextRun, AUtf8TargetIsReportedAndTheTextStillReturned)
               "exception UTF8 encoding isn't supported for text results\nbegin \nend\n");
 }
 
-// Neither a project that failed to compile nor one never compiled runs: no
-// callback, an empty text, and the tree form answers false.
+// Neither a project that failed to compile nor one never compiled runs. The
+// engine a failed compilation leaves behind is refused quietly (the
+// compilation has told its errors): an empty text, and the tree form answers
+// false. Without any engine both forms raise the internal error that file
+// runs raise, for the interface object to report.
 TEST_F(TextRun, NoRunStartsWithoutASuccessfulCompilationOfItsOwn)
 {
     const std::string bad = kiv_appl_test::WriteProject(m_folder, "bad.mvp", R"([token A]
@@ -177,8 +181,23 @@ A Missing
             ASSERT_FALSE(m_appl.CompileProject());
         }
         CRunLog::Clear();
-        EXPECT_EQ(Run("a"), "");
-        EXPECT_FALSE(m_appl.TransformTextToTree("a", true, true, ""));
+        if (row.compile) {
+            EXPECT_EQ(Run("a"), "");
+            EXPECT_FALSE(m_appl.TransformTextToTree("a", true, true, ""));
+        } else {
+            ASSERT_EQ(m_appl.GetEngine(), nullptr);
+            const auto expectMissingEngine = [](auto&& run, const char* what) {
+                try {
+                    run();
+                    ADD_FAILURE() << what << " did not throw";
+                } catch (const CWhatErrorInternal& error) {
+                    EXPECT_STREQ(error.what(), "Internal error : engine == NULL") << what;
+                }
+            };
+            expectMissingEngine([&] { Run("a"); }, "text run");
+            expectMissingEngine([&] { m_appl.TransformTextToTree("a", true, true, ""); },
+                                "tree run");
+        }
         EXPECT_EQ(CRunLog::Joined(), "");
     }
 }

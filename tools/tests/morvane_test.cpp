@@ -207,6 +207,39 @@ TEST_F(MorvaneHost, WithoutActionsTheGrammarStillChecksTheInput)
     EXPECT_EQ(result.err, "<text>:1:1: \"EOF\" expected in \"p\" [p]\n");
 }
 
+// With a UTF-8 target encoding the engine notes that it does not convert
+// text results; the note is shown, the run's text is written all the same,
+// and only a run that really fails fails.
+TEST_F(MorvaneHost, AUtf8ProjectWritesItsTextRunsAndShowsTheEnginesNote)
+{
+    std::string source = kEcho;
+    source.replace(0, std::string("[options]\n").size(), "[options]\nTargetEncoding = 1\n");
+    m_files.Write("proj/utf8.mvs", source);
+    const std::string note = "morvane: UTF8 encoding isn't supported for text results\n";
+    struct SCase {
+        const char* what;
+        std::vector<std::string> arguments;
+        int code;
+        std::string out;
+        std::string err;
+    };
+    const SCase cases[] = {
+        {"text run", {"-p", "proj/utf8.mvs", "-t", "a b"}, 0, "<a>[b]", note},
+        {"text run into a file", {"-p", "proj/utf8.mvs", "-t", "b", "-o", "out.txt"}, 0, "",
+         note},
+        {"parse error", {"-p", "proj/utf8.mvs", "-t", "a c"}, 1, "",
+         note + "<text>:1:1: \"EOF\" expected in \"p\" [p]\n"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SResult result = Host(c.arguments);
+        EXPECT_EQ(result.code, c.code) << result.err;
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+    EXPECT_EQ(CTempFolder::Read(m_files.File("out.txt")), "[b]");
+}
+
 TEST_F(MorvaneHost, EventsAreOneLineEachOnStandardError)
 {
     const SResult result = Host({"-p", "proj/echo.mvs", "--events", "-t", "a"});

@@ -69,8 +69,9 @@ TEST(UtlCvtTest, ACharacterWithoutACodePageByteIsRefusedWithItsByteOffset)
         {"second mark", kBom + kBom + "a", "character U+FEFF at byte offset 3 has no Windows-1252 byte"},
         {"far into the file", std::string(20000, 'x') + "\xC3\xBC\xE2\x84\xA2\xE2\x84\xA6",
          "character U+2126 at byte offset 20005 has no Windows-1252 byte"},
-        // Whichever comes first is reported: here the character, before the bad byte.
-        {"before an invalid sequence", "\xC5\x81\xFF", "character U+0141 at byte offset 0 has no Windows-1252 byte"},
+        // The character is reported, not the invalid sequence far behind it.
+        {"before an invalid sequence", "\xC5\x81" + std::string(20000, 'y') + "\xFF",
+         "character U+0141 at byte offset 0 has no Windows-1252 byte"},
     };
     for (const Row& row : rows) {
         const std::string path = folder.Write("bad.txt", row.bytes);

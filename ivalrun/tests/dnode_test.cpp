@@ -66,7 +66,7 @@ TEST_F(DNodeTest, AWriteThatWritesNoDocumentIsAnErrorOfTheCall)
     };
     const Row rows[] = {
         {"xState.WriteDocument();", "error 96 at 0"},
-        {"out << \"x\"; xState.WriteDocument(\"never.xml\");", "error 96 at 14"},
+        {"out << \"x\"; xState.WriteDocument(\"never.xml\");", "error 96 at 12"},
     };
     for (const Row& row : rows) {
         m_holder.ReleaseDocument();

@@ -233,16 +233,24 @@ TEST_P(Example, TransformsTheSampleIntoItsExpectedOutput)
 INSTANTIATE_TEST_SUITE_P(Samples, Example, ::testing::ValuesIn(Samples()),
                          [](const auto& info) { return Name(info.param); });
 
-// Inputs an example's grammar must refuse: each run (a file run, as the
-// samples') reports a parse error.
+// Inputs an example's grammar must refuse: each run reports a parse error.
+// The input is a file's bytes, read as the samples are, so that a NUL reaches
+// the grammar too; whatever the run wrote holds no control byte that XML or
+// JSON text cannot hold.
 struct SRefused {
     const char* example;
-    const char* input;
+    std::string input;
+    const char* config = "";  // the configuration parameter of the run
 };
 
 void PrintTo(const SRefused& refused, std::ostream* out)
 {
-    *out << refused.example << ": \"" << refused.input << "\"";
+    *out << refused.example << " (" << refused.config << "): \"";
+    for (char c : refused.input) {
+        if (std::isprint(static_cast<unsigned char>(c))) *out << c;
+        else *out << "\\x" << std::hex << (static_cast<unsigned>(c) & 0xFF) << std::dec;
+    }
+    *out << "\"";
 }
 
 class Refused : public ::testing::TestWithParam<SRefused> {
@@ -253,55 +261,6 @@ protected:
 };
 
 TEST_P(Refused, TheRunReportsAParseError)
-{
-    ExampleRun run(std::string(KIV_EXAMPLES_DIR) + "/" + GetParam().example);
-    ASSERT_EQ(run.fault, "");
-    run.Run(GetParam().input, {});
-    ASSERT_FALSE(Reports().empty()) << "accepted: " << GetParam().input;
-    EXPECT_NE(Reports().front().find(" kind 5 "), std::string::npos) << Joined(Reports());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Json, Refused,
-    ::testing::Values(SRefused{"json", "[1,]"}, SRefused{"json", "[01]"}, SRefused{"json", "1 2"},
-                      SRefused{"json", "[\"a\tb\"]"}, SRefused{"json", "{\"a\" 1}"},
-                      SRefused{"json", "{\"a\":1,}"}, SRefused{"json", "[1"},
-                      SRefused{"json", "\"\\x\""}, SRefused{"json", "-"}, SRefused{"json", "1."},
-                      SRefused{"json", ""}));
-
-INSTANTIATE_TEST_SUITE_P(Calc, Refused,
-                         ::testing::Values(SRefused{"calc", "1 +\n"}, SRefused{"calc", "(1\n"},
-                                           SRefused{"calc", "1 2\n"}));
-
-INSTANTIATE_TEST_SUITE_P(Csv2xml, Refused,
-                         ::testing::Values(SRefused{"csv2xml", "\"open\n"},
-                                           SRefused{"csv2xml", "a\"b\n"}));
-
-// Bytes an example's grammar must refuse, read from a file as the host's
-// `-i FILE -o OUT` reads them, so that a NUL reaches the grammar too.
-struct SRefusedBytes {
-    const char* example;
-    std::string input;
-    const char* config;  // the configuration parameter of the run
-};
-
-void PrintTo(const SRefusedBytes& refused, std::ostream* out)
-{
-    *out << refused.example << " (" << refused.config << "): ";
-    for (char c : refused.input) {
-        if (std::isprint(static_cast<unsigned char>(c))) *out << c;
-        else *out << "\\x" << std::hex << (static_cast<unsigned>(c) & 0xFF) << std::dec;
-    }
-}
-
-class RefusedInFile : public ::testing::TestWithParam<SRefusedBytes> {
-protected:
-    static void SetUpTestSuite() { SetContinueFunction(nullptr); }
-    void SetUp() override { SetCurrentLanguage(ELanguage::English); }
-    CLanguageGuard m_language;
-};
-
-TEST_P(RefusedInFile, TheRunReportsAParseErrorAndWritesNoSuchByte)
 {
     ExampleRun run(std::string(KIV_EXAMPLES_DIR) + "/" + GetParam().example);
     ASSERT_EQ(run.fault, "");
@@ -318,20 +277,29 @@ TEST_P(RefusedInFile, TheRunReportsAParseErrorAndWritesNoSuchByte)
 using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
-    Json, RefusedInFile,
-    ::testing::Values(SRefusedBytes{"json", "[\"a\0b\"]"s, ""}, SRefusedBytes{"json", "\"\0\""s, ""},
-                      SRefusedBytes{"json", "[1,\0 2]"s, ""}, SRefusedBytes{"json", "[\"\x1f\"]"s, ""}));
+    Json, Refused,
+    ::testing::Values(SRefused{"json", "[1,]"}, SRefused{"json", "[01]"}, SRefused{"json", "1 2"},
+                      SRefused{"json", "[\"a\tb\"]"}, SRefused{"json", "{\"a\" 1}"},
+                      SRefused{"json", "{\"a\":1,}"}, SRefused{"json", "[1"},
+                      SRefused{"json", "\"\\x\""}, SRefused{"json", "-"}, SRefused{"json", "1."},
+                      SRefused{"json", ""}, SRefused{"json", "[\"a\0b\"]"s},
+                      SRefused{"json", "\"\0\""s}, SRefused{"json", "[1,\0 2]"s},
+                      SRefused{"json", "[\"\x1f\"]"}));
+
+INSTANTIATE_TEST_SUITE_P(Calc, Refused,
+                         ::testing::Values(SRefused{"calc", "1 +\n"}, SRefused{"calc", "(1\n"},
+                                           SRefused{"calc", "1 2\n"}));
 
 // XML holds no control character but tab, line feed and carriage return, in
 // text mode as in the document.
 INSTANTIATE_TEST_SUITE_P(
-    Csv2xml, RefusedInFile,
-    ::testing::Values(SRefusedBytes{"csv2xml", "a\0b\n"s, ""}, SRefusedBytes{"csv2xml", "a\0b\n"s, "dom"},
-                      SRefusedBytes{"csv2xml", "x,\"a\0b\"\n"s, ""},
-                      SRefusedBytes{"csv2xml", "x,\"a\0b\"\n"s, "dom"},
-                      SRefusedBytes{"csv2xml", "ok\nbell\x07\n"s, ""},
-                      SRefusedBytes{"csv2xml", "\"vt\x0b\"\n"s, "dom"},
-                      SRefusedBytes{"csv2xml", "esc\x1b\n"s, "dom"}));
+    Csv2xml, Refused,
+    ::testing::Values(SRefused{"csv2xml", "\"open\n"}, SRefused{"csv2xml", "a\"b\n"},
+                      SRefused{"csv2xml", "a\0b\n"s}, SRefused{"csv2xml", "a\0b\n"s, "dom"},
+                      SRefused{"csv2xml", "x,\"a\0b\"\n"s},
+                      SRefused{"csv2xml", "x,\"a\0b\"\n"s, "dom"},
+                      SRefused{"csv2xml", "ok\nbell\x07\n"}, SRefused{"csv2xml", "\"vt\x0b\"\n", "dom"},
+                      SRefused{"csv2xml", "esc\x1b\n", "dom"}));
 
 // A source the run reads as UTF-8 ("SourceEncoding" 1) into its Windows-1252
 // texts: what is no valid UTF-8, or a character those texts cannot hold,

@@ -5,9 +5,11 @@
 // in `F.expected` and, optionally, the host options of its run in `F.args`
 // (`--config TEXT` and `--extra TEXT`, a TEXT with blanks in double quotes).
 // The project source is packed into a project file in a temporary folder,
-// loaded and compiled in-process, and F's bytes go through one text run with
-// a fresh scope and the last-input flag, as the host's `-i F` does. A run
-// passes only when it also reports no parser message and no exception.
+// loaded and compiled in-process, and F goes through one file run into a
+// target in that folder, with a fresh scope and the last-input flag, as the
+// host's `-i F -o OUT` does: so the project's own encoding options decide how
+// F is read and its output written. A run passes only when it also reports
+// no parser message, no exception and no file error.
 // Every scanner the compilation of an example (or of an end-to-end project
 // of the engine's tests) makes is checked to be read by the scan automaton.
 #include <gtest/gtest.h>
@@ -56,6 +58,11 @@ void OnParserMessage(const char* text, int32_t start, int32_t, const char* produ
 }
 
 void OnException(const char* text) { Reports().push_back(std::string("exception: ") + text); }
+
+void OnFileError(const char*, const char*, const char* text)
+{
+    Reports().push_back(std::string("file error: ") + text);
+}
 
 std::string Joined(const std::vector<std::string>& lines)
 {
@@ -156,19 +163,24 @@ struct SSourcePath {
 };
 
 // Loads and compiles an example's project (or any project source) into
-// `appl`, with the recorder attached.
+// `appl`, with the recorder attached; `options` are lines added at the top
+// of its options section.
 class ExampleRun {
 public:
-    explicit ExampleRun(const std::string& example)
-        : ExampleRun(SSourcePath{example + "/project.mvs"})
+    explicit ExampleRun(const std::string& example, const std::string& options = "")
+        : ExampleRun(SSourcePath{example + "/project.mvs"}, options)
     {
     }
-    explicit ExampleRun(const SSourcePath& sourcePath)
+    explicit ExampleRun(const SSourcePath& sourcePath, const std::string& options = "")
     {
         appl.SetOnParserMessage(&OnParserMessage);
         appl.SetOnException(&OnException);
+        appl.SetOnFileError(&OnFileError);
         Reports().clear();
-        const std::string source = CTempFolder::Read(sourcePath.path);
+        std::string source = CTempFolder::Read(sourcePath.path);
+        const std::string head = "[options]\n";
+        const size_t at = source.find(head);
+        if (at != std::string::npos) source.insert(at + head.size(), options);
         const SProjectSource read = ReadProjectSource(source, "project");
         if (!read.errors.empty()) {
             fault = fs::path(sourcePath.path).filename().string() + ":" +
@@ -182,15 +194,18 @@ public:
             fault = "the project does not compile:\n" + Joined(Reports()) + Diagnostics();
     }
 
-    // A text run as the host makes it for `-i FILE` or `-t TEXT`.
-    std::string Run(const std::string& text, const SRunOptions& options)
+    // A file run as the host makes it for `-i FILE -o OUT`, FILE holding
+    // `input`: the bytes of OUT afterwards, also when the run failed.
+    std::string Run(const std::string& input, const SRunOptions& options)
     {
         Reports().clear();
         appl.SetConfigParam(options.config);
-        std::string result;
-        appl.TransformTextToText(text.c_str(), /*newScope=*/true, /*lastInput=*/true,
-                                 options.extra, result);
-        return result;
+        const std::string source = m_folder.Write("input", input);
+        const std::string target = m_folder.File("output");
+        boost::filesystem::remove(target);
+        appl.TransformSource(source, target, /*newScope=*/true, /*lastInput=*/true,
+                             /*append=*/false, options.extra);
+        return CTempFolder::Read(target);
     }
 
     std::string Diagnostics() const
@@ -238,14 +253,23 @@ INSTANTIATE_TEST_SUITE_P(Samples, Example, ::testing::ValuesIn(Samples()),
                          [](const auto& info) { return Name(info.param); });
 
 // Inputs an example's grammar must refuse: each run reports a parse error.
+// The input is a file's bytes, read as the samples are, so that a NUL reaches
+// the grammar too; whatever the run wrote holds no control byte that XML or
+// JSON text cannot hold.
 struct SRefused {
     const char* example;
-    const char* input;
+    std::string input;
+    const char* config = "";  // the configuration parameter of the run
 };
 
 void PrintTo(const SRefused& refused, std::ostream* out)
 {
-    *out << refused.example << ": \"" << refused.input << "\"";
+    *out << refused.example << " (" << refused.config << "): \"";
+    for (char c : refused.input) {
+        if (std::isprint(static_cast<unsigned char>(c))) *out << c;
+        else *out << "\\x" << std::hex << (static_cast<unsigned>(c) & 0xFF) << std::dec;
+    }
+    *out << "\"";
 }
 
 class Refused : public ::testing::TestWithParam<SRefused> {
@@ -259,10 +283,17 @@ TEST_P(Refused, TheRunReportsAParseError)
 {
     ExampleRun run(std::string(KIV_EXAMPLES_DIR) + "/" + GetParam().example);
     ASSERT_EQ(run.fault, "");
-    run.Run(GetParam().input, {});
-    ASSERT_FALSE(Reports().empty()) << "accepted: " << GetParam().input;
+    SRunOptions options;
+    options.config = GetParam().config;
+    const std::string output = run.Run(GetParam().input, options);
+    ASSERT_FALSE(Reports().empty()) << "accepted";
     EXPECT_NE(Reports().front().find(" kind 5 "), std::string::npos) << Joined(Reports());
+    for (char c : output)
+        EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            << "control byte " << (static_cast<unsigned>(c) & 0xFF) << " in the output:\n" << output;
 }
+
+using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
     Json, Refused,
@@ -270,15 +301,71 @@ INSTANTIATE_TEST_SUITE_P(
                       SRefused{"json", "[\"a\tb\"]"}, SRefused{"json", "{\"a\" 1}"},
                       SRefused{"json", "{\"a\":1,}"}, SRefused{"json", "[1"},
                       SRefused{"json", "\"\\x\""}, SRefused{"json", "-"}, SRefused{"json", "1."},
-                      SRefused{"json", ""}));
+                      SRefused{"json", ""}, SRefused{"json", "[\"a\0b\"]"s},
+                      SRefused{"json", "\"\0\""s}, SRefused{"json", "[1,\0 2]"s},
+                      SRefused{"json", "[\"\x1f\"]"}));
 
 INSTANTIATE_TEST_SUITE_P(Calc, Refused,
                          ::testing::Values(SRefused{"calc", "1 +\n"}, SRefused{"calc", "(1\n"},
                                            SRefused{"calc", "1 2\n"}));
 
-INSTANTIATE_TEST_SUITE_P(Csv2xml, Refused,
-                         ::testing::Values(SRefused{"csv2xml", "\"open\n"},
-                                           SRefused{"csv2xml", "a\"b\n"}));
+// XML holds no control character but tab, line feed and carriage return, in
+// text mode as in the document.
+INSTANTIATE_TEST_SUITE_P(
+    Csv2xml, Refused,
+    ::testing::Values(SRefused{"csv2xml", "\"open\n"}, SRefused{"csv2xml", "a\"b\n"},
+                      SRefused{"csv2xml", "a\0b\n"s}, SRefused{"csv2xml", "a\0b\n"s, "dom"},
+                      SRefused{"csv2xml", "x,\"a\0b\"\n"s},
+                      SRefused{"csv2xml", "x,\"a\0b\"\n"s, "dom"},
+                      SRefused{"csv2xml", "ok\nbell\x07\n"}, SRefused{"csv2xml", "\"vt\x0b\"\n", "dom"},
+                      SRefused{"csv2xml", "esc\x1b\n", "dom"}));
+
+// A source the run reads as UTF-8 ("SourceEncoding" 1) into its Windows-1252
+// texts: what is no valid UTF-8, or a character those texts cannot hold,
+// fails the run with one file error naming its byte offset, and no output.
+struct SBadSource {
+    const char* example;
+    const char* options;  // added to the example's options
+    std::string input;
+    const char* config;
+    const char* message;  // the file error's text
+};
+
+void PrintTo(const SBadSource& bad, std::ostream* out) { *out << bad.example << ": " << bad.message; }
+
+class BadUtf8Source : public ::testing::TestWithParam<SBadSource> {
+protected:
+    static void SetUpTestSuite() { SetContinueFunction(nullptr); }
+    void SetUp() override { SetCurrentLanguage(ELanguage::English); }
+    CLanguageGuard m_language;
+};
+
+TEST_P(BadUtf8Source, FailsTheRunNamingTheOffset)
+{
+    const SBadSource& bad = GetParam();
+    ExampleRun run(std::string(KIV_EXAMPLES_DIR) + "/" + bad.example, bad.options);
+    ASSERT_EQ(run.fault, "");
+    SRunOptions options;
+    options.config = bad.config;
+    EXPECT_EQ(run.Run(bad.input, options), "");
+    ASSERT_FALSE(Reports().empty()) << "accepted";
+    EXPECT_EQ(Reports().front(), std::string("file error: ") + bad.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, BadUtf8Source,
+    ::testing::Values(
+        // The example says its input is UTF-8: a Windows-1252 "caf\xE9" is no UTF-8.
+        SBadSource{"csv2xml", "", "name\ncaf\xE9\n", "", "invalid UTF-8 sequence at byte offset 8"},
+        SBadSource{"csv2xml", "", "name\ncaf\xE9\n", "dom", "invalid UTF-8 sequence at byte offset 8"},
+        SBadSource{"csv2xml", "", "a,\xC4\x80\n", "dom",
+                   "character U+0100 at byte offset 2 has no Windows-1252 byte"},
+        // JSON read and written as UTF-8: no character turns into '?'.
+        SBadSource{"json", "SourceEncoding = 1\nTargetEncoding = 1\n",
+                   "[\"\xC4\x80 \xCE\xA9 \xE4\xB8\xAD\xE6\x96\x87 \xC5\x81 \xF0\x9F\x98\x80\"]", "",
+                   "character U+0100 at byte offset 2 has no Windows-1252 byte"},
+        SBadSource{"json", "SourceEncoding = 1\nTargetEncoding = 1\n", "[\"\xC3\xA9\", \"\xF0\x9F\x98\x80\"]",
+                   "", "character U+1F600 at byte offset 8 has no Windows-1252 byte"}));
 
 // A first field far longer than Boost's matcher follows through its
 // repeat: the scan automaton decides where the quoted field ends, at the

@@ -4,11 +4,13 @@
 #include "foundation/utlcvt.h"
 
 #include <fstream>
+#include <iomanip>
+#include <sstream>
 
 #include <boost/filesystem/detail/utf8_codecvt_facet.hpp>
 
 #include "foundation/trace.h"
-#include "foundation/utlfile.h"
+#include "foundation/utltext.h"
 #include "foundation/whaterror.h"
 
 namespace utl {
@@ -28,6 +30,7 @@ using BoostUtf8Facet = boost::filesystem::detail::utf8_codecvt_facet;
 constexpr unsigned char kFirstNonAscii = 0x80;  // bytes from here on start multi-byte sequences
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr std::size_t kByteOrderMarkLength = 3;
+constexpr wchar_t kByteOrderMarkCharacter = L'\uFEFF';
 
 enum class ESequence {
     Valid,       // a well-formed sequence of `length` bytes
@@ -114,6 +117,53 @@ protected:
 private:
     std::shared_ptr<CUtf8DecodeStatus> m_status;
 };
+
+// The number of bytes of `c` in UTF-8; the decoder let only scalar values through.
+uint64_t Utf8Length(wchar_t c)
+{
+    const auto code = static_cast<uint32_t>(c);
+    if (code < 0x80) return 1;
+    if (code < 0x800) return 2;
+    if (code < 0x10000) return 3;
+    return 4;
+}
+
+// "U+00E9": the character's code point as Unicode writes it.
+std::string CodePoint(wchar_t c)
+{
+    std::ostringstream text;
+    text << "U+" << std::uppercase << std::hex << std::setfill('0') << std::setw(4)
+         << static_cast<uint32_t>(c);
+    return text.str();
+}
+
+// Replaces `text` by the rest of `in` in the engine's Windows-1252 bytes; a
+// leading byte-order mark is dropped. A character the code page has no byte
+// for is refused with its byte offset in the UTF-8 input: a '?' in its place
+// would change the text without a word.
+void ReadWindows1252(std::string& text, std::wistream& in)
+{
+    if (in.fail() || in.bad()) throw CWhatError("bad file");
+    text.clear();
+    const std::streamsize available = in.rdbuf() ? in.rdbuf()->in_avail() : 0;
+    if (available > 0) text.reserve(static_cast<std::size_t>(available));
+    uint64_t offset = 0;  // byte offset of the next character, the mark included
+    std::size_t read = 0;  // characters read, the mark included
+    for (std::wistream::int_type c = in.get(); c != std::wistream::traits_type::eof();
+         c = in.get()) {
+        const wchar_t character = std::wistream::traits_type::to_char_type(c);
+        const uint64_t at = offset;
+        offset += Utf8Length(character);
+        if (read++ == 0 && character == kByteOrderMarkCharacter) continue;
+        const char byte = WideToAnsi(character);
+        if (byte == '?' && character != L'?')
+            throw CWhatError("character " + CodePoint(character) + " at byte offset " +
+                             std::to_string(at) + " has no Windows-1252 byte");
+        text += byte;
+    }
+    if (in.bad() || !in.eof())
+        throw CWhatError("read error after " + std::to_string(read) + " characters");
+}
 
 }  // namespace
 
@@ -206,7 +256,7 @@ void read_utf8(std::string& text, std::wistream& in)
         // end of the file, and elsewhere for a read error: either way the
         // guard knows where decoding stopped.
         try {
-            load_file(text, in);
+            ReadWindows1252(text, in);
         } catch (const CWhatError&) {
             const std::string decodeError = guard.GetDecodeError();
             if (!decodeError.empty()) throw CWhatError(decodeError);

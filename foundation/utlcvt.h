@@ -67,9 +67,14 @@ bool is_utf8(const std::string& path);
 // stream's own conversion; returns the stream.
 std::wostream& write_utf8_bom(std::wostream& out);
 
-// Replaces `text` by the rest of `in` read as UTF-8 (see `load_file`); a
-// leading byte-order mark is dropped. Throws `CWhatError` naming the byte
-// offset when the input is no valid UTF-8.
+// Replaces `text` by the rest of `in` read as UTF-8, in the engine's
+// Windows-1252 bytes; a leading byte-order mark is dropped. The input may hold
+// the characters of that code page only: ASCII, U+00A0 to U+00FF, the 27
+// characters the code page puts at 0x80 to 0x9F (such as the euro sign) and
+// U+0081, U+008D, U+008F, U+0090 and U+009D, which keep their bytes. Throws
+// `CWhatError` naming the byte offset when the input is no valid UTF-8, and
+// naming the character and its byte offset ("character U+0141 at byte offset
+// 4 has no Windows-1252 byte") for any other character.
 void read_utf8(std::string& text, std::wistream& in);
 
 }  // namespace utl

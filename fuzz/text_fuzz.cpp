@@ -230,8 +230,19 @@ void Utf8(const std::string& bytes)
             read = false;
         }
     }
-    if (read != valid) Broken(valid ? "valid UTF-8 refused" : "ill-formed UTF-8 accepted", bytes);
-    if (valid) {
+    // The run's texts are Windows-1252: a character without a byte there is
+    // refused as an ill-formed sequence is.
+    bool holdable = valid;
+    for (std::size_t i = 0; holdable && i < values.size(); ++i) {
+        if (i == 0 && values[i] == 0xFEFF) continue;
+        const auto character = static_cast<wchar_t>(values[i]);
+        holdable = utl::WideToAnsi(character) != '?' || character == L'?';
+    }
+    if (read != holdable)
+        Broken(holdable ? "valid UTF-8 refused"
+                        : (valid ? "a character without a code-page byte accepted" : "ill-formed UTF-8 accepted"),
+               bytes);
+    if (read) {
         const std::size_t expected = values.size() - (!values.empty() && values[0] == 0xFEFF);
         if (text.size() != expected) Broken("UTF-8 read gave another number of characters", bytes);
     }

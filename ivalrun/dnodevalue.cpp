@@ -161,4 +161,19 @@ itp::CVariable RootNodeOf(morva::CMV_ParseStateAbs<char>* state, CDocumentWatch&
     return itp::CVariable(new CDNodeValue(root, watch.Watch(root->getOwnerDocument())), false);
 }
 
+void WriteDocumentOf(morva::CMV_ParseStateAbs<char>& state, const std::string* path, int32_t begin,
+                     int32_t end)
+{
+    auto* plugin = state.HasPlugin() ? dynamic_cast<morva::CMV_ParseStateDomPluginAbs<char>*>(state.GetPlugin())
+                                     : nullptr;
+    if (plugin == nullptr) {
+        // A parse state without a document: its own rule decides.
+        if (path == nullptr) state.WriteDocument();
+        else state.WriteDocument(*path);
+        return;
+    }
+    const bool written = path == nullptr ? plugin->WriteDocument() : plugin->WriteDocument(*path);
+    if (!written) RaiseError(kDomNotAccessible, begin, end, "", "", std::string(": the document was not written"));
+}
+
 }  // namespace ival

@@ -100,4 +100,12 @@ void CallDNodeMethod(CDNodeValue& node, EDNodeMethod method, const std::vector<i
 // document); `state` is the run's parse state, or null.
 itp::CVariable RootNodeOf(morva::CMV_ParseStateAbs<char>* state, CDocumentWatch& watch);
 
+// `xState.WriteDocument()` (`path` null) or `xState.WriteDocument(path)` on
+// the run's parse state `state` (not null). A document plug-in that answers
+// that it wrote nothing (no document, a serializer failure, an encoding the
+// host's window cannot show) is error 96 at [begin, end): the script call
+// fails instead of the run losing its document without a word.
+void WriteDocumentOf(morva::CMV_ParseStateAbs<char>& state, const std::string* path, int32_t begin,
+                     int32_t end);
+
 }  // namespace ival

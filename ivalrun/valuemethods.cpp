@@ -297,8 +297,8 @@ itp::CVariable* CallValueMethod(const SValueMethod& method, const itp::CVariable
         morva::CMV_ParseStateAbs<char>* state = static_cast<CStateValue*>(object.GetValue())->GetState();
         if (state == nullptr) RaiseError(kWrongStateUse, begin, end, "", "", std::string(": no parse state"));
         core.FlushOutput();  // what script code wrote before the document goes first
-        if (arguments.empty()) state->WriteDocument();
-        else state->WriteDocument(static_cast<CStrValue*>(arguments[0].GetValue())->m_text);
+        if (arguments.empty()) WriteDocumentOf(*state, nullptr, begin, end);
+        else WriteDocumentOf(*state, &static_cast<CStrValue*>(arguments[0].GetValue())->m_text, begin, end);
         return nullptr;
     }
     case EValueMethod::Add:

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The project's main job: install what is missing, build the release tree,
 # then pack every example project and run it on each of its samples with the
-# command-line host `morvane`, showing each command, its output, and whether
-# the output is the sample's expected one; last, one input the JSON example
-# refuses, with the host's message.
+# command-line host `morvane` (a file run, so that the project's encoding
+# options decide how the sample is read and the output written), showing each
+# command, its output, and whether the output is the sample's expected one;
+# last, one input the JSON example refuses, with the host's message.
 #   scripts/run.sh
 # Exit status 0 when every sample gave its expected output, 1 otherwise.
 set -euo pipefail
@@ -51,8 +52,8 @@ for folder in examples/*/; do
     fi
     output=$(mktemp)
     status=0
-    show "$morvane" -p "$packed/$name.mvp" -i "$sample" "${options[@]}"
-    "$morvane" -p "$packed/$name.mvp" -i "$sample" "${options[@]}" > "$output" || status=$?
+    show "$morvane" -p "$packed/$name.mvp" -i "$sample" -o "$output" "${options[@]}"
+    "$morvane" -p "$packed/$name.mvp" -i "$sample" -o "$output" "${options[@]}" || status=$?
     cat "$output"
     if [ "$status" -eq 0 ] && cmp -s "$output" "$sample.expected"; then
       echo "(as expected: $(basename "$sample").expected)"

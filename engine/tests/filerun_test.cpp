@@ -308,7 +308,7 @@ TEST_F(FileRun, TheTemporaryFileIsMadeInTheSourcesOwnFolder)
     EXPECT_EQ(Temporaries(Path("sub")), Lines{});
 }
 
-TEST_F(FileRun, AUtf8SourceSkipsItsMarkAndNamesTheOffsetOfABadSequence)
+TEST_F(FileRun, AUtf8SourceSkipsItsMarkAndNamesTheOffsetOfABadSequenceOrCharacter)
 {
     struct {
         const char* input;
@@ -316,7 +316,11 @@ TEST_F(FileRun, AUtf8SourceSkipsItsMarkAndNamesTheOffsetOfABadSequence)
     } rows[] = {{"\xEF\xBB\xBF" "a a", ""},
                 {"a a", ""},
                 {"\xEF\xBB\xBF" "a \xFF a", "invalid UTF-8 sequence at byte offset 5"},
-                {"a a \xC3", "incomplete UTF-8 sequence at byte offset 4"}};
+                {"a a \xC3", "incomplete UTF-8 sequence at byte offset 4"},
+                // The run's texts are Windows-1252: a character outside it is
+                // no silent '?' but a failed run.
+                {"\xEF\xBB\xBF" "a \xC5\x81 a", "character U+0141 at byte offset 5 has no Windows-1252 byte"},
+                {"a \xF0\x9F\x98\x80", "character U+1F600 at byte offset 2 has no Windows-1252 byte"}};
     Compile(WithOptions(kEcho, "SourceEncoding = 1\n"));
     for (const auto& row : rows) {
         CRunLog::Clear();

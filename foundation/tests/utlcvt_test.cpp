@@ -39,12 +39,49 @@ TEST(UtlCvtTest, ReadUtf8DropsTheMarkAndGivesWindows1252Bytes)
     const std::string path = folder.Write("gruesse.txt", kBom + "Gr\xC3\xBC\xC3\x9F" "e");
     EXPECT_EQ(ReadUtf8File(path), "\x47\x72\xFC\xDF\x65");
 
-    // The euro sign has its code-page byte; a character without one becomes '?'.
-    EXPECT_EQ(ReadUtf8File(folder.Write("euro.txt", "\xE2\x82\xAC \xC5\x81 \xF0\x9F\x98\x80")),
-              "\x80 ? ?");
+    // The euro sign and the other characters at 0x80..0x9F have their
+    // code-page bytes; the five the code page leaves unassigned keep theirs.
+    EXPECT_EQ(ReadUtf8File(folder.Write("euro.txt", "\xE2\x82\xAC \xC5\xB8 \xC2\x81\xC2\x9D ?")),
+              "\x80 \x9F \x81\x9D ?");
+    EXPECT_EQ(ReadUtf8File(folder.Write("latin1.txt", "\xC2\xA0\xC3\xBF\x7F")), "\xA0\xFF\x7F");
     EXPECT_EQ(ReadUtf8File(folder.Write("none.txt", "")), "");
-    // A mark later in the text is a character like any other: it has no byte.
-    EXPECT_EQ(ReadUtf8File(folder.Write("marks.txt", kBom + kBom + "a")), "?a");
+}
+
+TEST(UtlCvtTest, ACharacterWithoutACodePageByteIsRefusedWithItsByteOffset)
+{
+    CTempFolder folder;
+    struct Row {
+        const char* what;
+        std::string bytes;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"A with macron", "\xC4\x80", "character U+0100 at byte offset 0 has no Windows-1252 byte"},
+        {"L with stroke after the mark", kBom + "a\xC5\x81",
+         "character U+0141 at byte offset 4 has no Windows-1252 byte"},
+        {"Greek omega", "x\xC3\xA9\xE2\x82\xAC \xCE\xA9",
+         "character U+03A9 at byte offset 7 has no Windows-1252 byte"},
+        {"CJK", "[\"\xE4\xB8\xAD\"]", "character U+4E2D at byte offset 2 has no Windows-1252 byte"},
+        {"emoji", "ab\xF0\x9F\x98\x80", "character U+1F600 at byte offset 2 has no Windows-1252 byte"},
+        // 0x80 is the euro sign's byte, so U+0080 has none.
+        {"C1 control U+0080", "\xC2\x80", "character U+0080 at byte offset 0 has no Windows-1252 byte"},
+        // A mark later in the text is a character like any other.
+        {"second mark", kBom + kBom + "a", "character U+FEFF at byte offset 3 has no Windows-1252 byte"},
+        {"far into the file", std::string(20000, 'x') + "\xC3\xBC\xE2\x84\xA2\xE2\x84\xA6",
+         "character U+2126 at byte offset 20005 has no Windows-1252 byte"},
+        // The character is reported, not the invalid sequence far behind it.
+        {"before an invalid sequence", "\xC5\x81" + std::string(20000, 'y') + "\xFF",
+         "character U+0141 at byte offset 0 has no Windows-1252 byte"},
+    };
+    for (const Row& row : rows) {
+        const std::string path = folder.Write("bad.txt", row.bytes);
+        try {
+            ReadUtf8File(path);
+            ADD_FAILURE() << row.what << ": accepted";
+        } catch (const CWhatError& e) {
+            EXPECT_EQ(e.what(), row.message) << row.what;
+        }
+    }
 }
 
 TEST(UtlCvtTest, SequencesAcrossTheStreamBuffersChunksDecode)

@@ -56,6 +56,28 @@ TEST_F(DNodeTest, ADocumentBuiltByScriptCodeIsWrittenByteForByte)
               "<item kind=\"b\xC3\xA9\xE2\x82\xAC\"><leaf/></item></doc>");
 }
 
+TEST_F(DNodeTest, AWriteThatWritesNoDocumentIsAnErrorOfTheCall)
+{
+    // Without a document the holder writes nothing and says so; the script
+    // call must not pass over it as if the document had been written.
+    struct Row {
+        const char* code;
+        const char* result;
+    };
+    const Row rows[] = {
+        {"xState.WriteDocument();", "error 96 at 0"},
+        {"out << \"x\"; xState.WriteDocument(\"never.xml\");", "error 96 at 12"},
+    };
+    for (const Row& row : rows) {
+        m_holder.ReleaseDocument();
+        EXPECT_EQ(RunScript(row.code), row.result) << row.code;
+    }
+    EXPECT_EQ(m_output.str(), "x");
+    // Once a document exists the same call writes it.
+    EXPECT_EQ(RunScript("xState.GetRootNode(); xState.WriteDocument();"), "");
+    EXPECT_EQ(m_output.str(), "x<doc></doc>");
+}
+
 TEST_F(DNodeTest, ScriptCodeWalksAndReadsTheDocument)
 {
     const char* kBuild =

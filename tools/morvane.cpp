@@ -289,8 +289,13 @@ void OnParserMessage(const char* text, int start, int end, const char* productio
              std::to_string(kind) + ", " + std::to_string(code) + ")");
     }
     if (!g_host.inputText && !g_host.inputPath.empty()) {
+        // Only a regular file can be read a second time: a fifo would wait
+        // for a writer that has gone.
+        std::error_code ignored;
         std::string error;
-        g_host.inputText = ReadFile(g_host.inputPath, error).value_or("");
+        g_host.inputText = fs::is_regular_file(g_host.inputPath, ignored)
+                               ? ReadFile(g_host.inputPath, error).value_or("")
+                               : "";
     }
     const bool characters = g_host.utf8Source && !g_host.inputPath.empty();
     const auto [line, column] = LineAndColumn(g_host.inputText.value_or(""), start, characters);

@@ -17,6 +17,11 @@
 // here, because the engine takes a relative project path against the host
 // program's folder, not the current one.
 //
+// Inputs that a run cannot hold are refused before the run: 2 GiB or more
+// (the callbacks' positions are `int`; see foundation/boundedread.h), and for
+// a text run a NUL byte, at which the C string handed to the engine would
+// end. A file run takes its input from the engine, which keeps every byte.
+//
 // A text run answers its output even when the run failed, so the host learns
 // of a failure from the callbacks: an error-kind parser message, or an
 // exception other than the note that text runs cannot write UTF-8.

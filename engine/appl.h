@@ -26,6 +26,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/targetfile.h"
 #include "foundation/bset.h"
 #include "project/mvappldata.h"
 
@@ -296,7 +297,7 @@ private:
     // The application messages; not owned; null until the table is registered.
     CResTexts* m_applTexts = nullptr;
     std::unique_ptr<CMVErrorData> m_errors;   // shared with every engine made here
-    std::ofstream m_outFile;                  // the target of file runs
+    CTargetFile m_outFile;                    // the target of file runs
     OnBeginDocumentFn m_onBeginDocument = nullptr;
     OnEndDocumentFn m_onEndDocument = nullptr;
     OnEnterProductionFn m_onEnterProduction = nullptr;

@@ -10,10 +10,21 @@
 // failed write, flush or close) fails the run. Text runs and the operations
 // both kinds forward to the engine are engine/applrun.cpp.
 //
-// A run that does not append and whose target is its own source (the same
-// file, however the two paths are spelt) writes a temporary file beside it,
-// which replaces the source in one atomic rename only after the run
-// succeeded and is removed otherwise: a failed run leaves the source as it was.
+// A run that does not append writes a temporary file (a new random name,
+// created exclusively) beside its target and renames it over the target
+// when the output is written whole, keeping the permissions, owner and group
+// of a target that exists: the target holds the old file or a whole output,
+// never half of one, and of two runs at once the last rename wins whole. A
+// target that is no regular file (a device, a fifo) is written directly. When
+// the target is the run's own source (the same file by device and inode,
+// however the two paths are spelt) the source is replaced only after the
+// run succeeded, and a failed run leaves it as it was; such a run needs a
+// regular file, and fails when the source vanished meanwhile. A failed
+// write, close or rename is reported with the system's reason.
+//
+// A source of 2 GiB or more is refused before it is read, as positions reach
+// the host as `int`; a source that is no regular file is read up to that
+// bound.
 //
 // Encodings. A UTF-8 source ("SourceEncoding" 1) is decoded strictly, its
 // byte-order mark skipped; an ill-formed sequence fails the run with its byte
@@ -23,18 +34,26 @@
 // source's byte-order mark is not copied into the target. Text and binary
 // open modes are alike here: line ends pass unchanged.
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <boost/filesystem/exception.hpp>
 
 #include "engine/appl.h"
+#include "engine/tempfilesignals.h"
+#include "foundation/boundedread.h"
 #include "foundation/trace.h"
 #include "foundation/utlcvt.h"
 #include "foundation/utlfilesystem.h"
@@ -51,17 +70,37 @@ constexpr int32_t kUnableToOpenFile = 31;        // "Unable to open file "%s""
 constexpr int32_t kTransformationFailure = 36;   // "Transformation failure"
 constexpr int32_t kSuccessfullyTransformed = 37; // "successfully transformed"
 
-// Names tried for a temporary file before the run gives up: each try takes
-// the next free name, so only a folder that others fill as fast runs out.
+constexpr int32_t kUnableToWriteFile = 40;       // "Unable to write file "%s""
+constexpr int32_t kCouldNotRead = 50;            // "Could not read "%s" "
+
+// Random names tried for a temporary file before the run gives up: leftovers
+// of runs that were killed take a name each, so only a folder that takes no
+// new file at all runs out.
 constexpr int kMaxTemporaryClaims = 100;
 
-// The temporary file of a run onto its own source. It is claimed under a
-// free name in the folder of the file it is to replace (so the final rename
-// stays within one file system) and removed when the object goes, unless
-// `Commit` has moved it over that file.
+// The errno text of `code`.
+std::string SystemReason(int code) { return std::strerror(code); }
+
+// A random name for a temporary file, in the family "temporary*.tmp".
+std::string RandomTemporaryName()
+{
+    static thread_local std::mt19937_64 generator{std::random_device{}() ^
+                                                  static_cast<std::uint64_t>(::getpid())};
+    char name[40];
+    std::snprintf(name, sizeof name, "temporary%016llx.tmp",
+                  static_cast<unsigned long long>(generator()));
+    return name;
+}
+
+// The temporary file of a run that replaces its target whole: a run onto its
+// own source, or a fresh target, which then never holds half an output or
+// the bytes of two runs at once. It is created under a new name in the
+// folder of the file it is to replace (so the final rename stays within one
+// file system) and removed when the object goes, unless `Commit` has moved
+// it over that file; a signal that ends the process removes it too.
 class CReplacement {
 public:
-    explicit CReplacement(const std::string& target)
+    CReplacement(const std::string& target, bool inPlace) : m_inPlace(inPlace)
     {
         // The file itself, not a link to it, is what the run rewrites.
         std::error_code error;
@@ -71,48 +110,129 @@ public:
     ~CReplacement()
     {
         if (m_path.empty() || m_committed) return;
-        std::error_code ignored;
-        std::filesystem::remove(m_path, ignored);
+        ::unlink(m_path.c_str());
     }
     CReplacement(const CReplacement&) = delete;
     CReplacement& operator=(const CReplacement&) = delete;
 
-    // Creates the temporary file, never over an existing one; false when
-    // the folder takes no new file.
-    bool Claim()
+    // Creates the temporary file, never over an existing one; "" or the
+    // system's reason why the folder takes no new file.
+    std::string Claim()
     {
-        const std::string folder = std::filesystem::path(m_target).parent_path().string();
+        std::string folder = std::filesystem::path(m_target).parent_path().string();
+        if (folder.empty()) folder = ".";
+        // A file that exists lends its permissions at the end; until then
+        // the copy of its contents stays private. A new file is made as any
+        // new file (the umask applies).
+        struct stat status = {};
+        const mode_t mode = ::stat(m_target.c_str(), &status) == 0 ? 0600 : 0666;
+        int error = EEXIST;
         for (int attempt = 0; attempt < kMaxTemporaryClaims; ++attempt) {
-            const std::string name = utl::temp_filename_in_path(folder);
-            // Private while it is written; `Commit` gives it the target's permissions.
-            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            const std::string name = folder + "/" + RandomTemporaryName();
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             if (fd >= 0) {
                 ::close(fd);
                 m_path = name;
-                return true;
+                m_cleanup.emplace(m_path);
+                return "";
             }
-            if (errno != EEXIST) return false;
+            error = errno;
+            if (error != EEXIST) break;
         }
-        return false;
+        return SystemReason(error);
     }
     const std::string& Path() const { return m_path; }
 
     // Replaces the target by the temporary file in one step, keeping the
-    // target's permissions. Throws `CWhatError` when the rename fails; the
-    // temporary file is then removed with this object.
-    void Commit()
+    // target's permissions, and its owner and group where the process may
+    // set them; "" or the reason why the target was not replaced (the
+    // temporary file is then removed with this object). A run onto its own
+    // source fails when that source vanished during the run.
+    std::string Commit()
     {
-        std::error_code error;
-        const std::filesystem::file_status status = std::filesystem::status(m_target, error);
-        if (!error) std::filesystem::permissions(m_path, status.permissions(), error);
-        utl::rename(m_path, m_target, /*overwrite=*/true);
+        struct stat status = {};
+        if (::stat(m_target.c_str(), &status) == 0) {
+            // Owner first: a change of owner may clear the set-id bits.
+            if (::chown(m_path.c_str(), status.st_uid, status.st_gid) != 0) {
+                // Not allowed to give the file away: the group alone, if may.
+                (void)::chown(m_path.c_str(), static_cast<uid_t>(-1), status.st_gid);
+            }
+            if (::chmod(m_path.c_str(), status.st_mode & 07777) != 0) return SystemReason(errno);
+        } else if (m_inPlace) {
+            return "the source vanished during the run";
+        }
+        // The bytes reach the disk before the name does, so a crash leaves
+        // the old file or the new one, and a delayed write error shows here.
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return SystemReason(errno);
+        const bool synced = ::fsync(fd) == 0;
+        const int syncError = errno;
+        ::close(fd);
+        if (!synced) return SystemReason(syncError);
+        if (::rename(m_path.c_str(), m_target.c_str()) != 0) return SystemReason(errno);
         m_committed = true;
+        return "";
     }
 
 private:
     std::string m_target;      // the file replaced, links resolved
+    bool m_inPlace;            // the target is the run's source
     std::string m_path;        // the temporary file; empty until claimed
     bool m_committed = false;  // the temporary file has become the target
+    std::optional<tempfiles::CSignalCleanup> m_cleanup;  // while the temporary file exists
+};
+
+// Whether a run that writes `target` afresh replaces it whole through a
+// temporary file: a target that does not exist yet or is a regular file.
+// Anything else (a device, a fifo) is written as it is; a folder fails to open.
+bool ReplacedWhole(const std::string& target)
+{
+    struct stat status = {};
+    if (::stat(target.c_str(), &status) != 0) return errno == ENOENT;
+    return S_ISREG(status.st_mode);
+}
+
+// Why a source is refused that is too large for a run.
+constexpr char kInputTooLarge[] =
+    "(2 GiB or more: the positions of a run would not fit)";
+
+// The bytes of a source that is no regular file, read once up to the bound
+// into an anonymous memory file, which the usual reading opens by its path.
+class CMemoryCopy {
+public:
+    CMemoryCopy() = default;
+    ~CMemoryCopy()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    CMemoryCopy(const CMemoryCopy&) = delete;
+    CMemoryCopy& operator=(const CMemoryCopy&) = delete;
+
+    // "" once the whole source is copied, else why not.
+    std::string Fill(const std::string& source)
+    {
+        const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) return "(" + SystemReason(errno) + ")";
+        std::string bytes;
+        int error = 0;
+        const bounded_read::EResult result = bounded_read::ReadAll(in, bytes, error);
+        ::close(in);
+        if (result == bounded_read::EResult::TooLarge) return kInputTooLarge;
+        if (result == bounded_read::EResult::Failed) return "(" + SystemReason(error) + ")";
+        m_fd = ::memfd_create("morvane-source", MFD_CLOEXEC);
+        if (m_fd < 0) return "(" + SystemReason(errno) + ")";
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t count = ::write(m_fd, bytes.data() + done, bytes.size() - done);
+            if (count < 0 && errno == EINTR) continue;
+            if (count < 0) return "(" + SystemReason(errno) + ")";
+            done += static_cast<std::size_t>(count);
+        }
+        return "";
+    }
+    std::string Path() const { return "/proc/self/fd/" + std::to_string(m_fd); }
+
+private:
+    int m_fd = -1;
 };
 
 // `text` to the host's file-error callback, when it is set.
@@ -164,6 +284,18 @@ bool CMVAppl_Cl::DoTransformSourceTarget(const std::string& source, const std::s
                                          bool lastInput, const std::string& extra)
 {
     return Traced("CMVAppl_Cl::DoTransformSourceTarget", trace::kMethod, [&] {
+        // A fresh start scope starts the target afresh.
+        const bool appending = append && !newScope;
+        // Decided before the source is read: reading a fifo would wait for
+        // a writer that an in-place run can never have.
+        const bool inPlace = !appending && utl::same_file(source, target);
+        if (inPlace && !ReplacedWhole(target)) {
+            ReportFileError(m_onFileError, source, target,
+                            utl::format(GetString(kUnableToWriteFile), target) +
+                                ": a run onto its own source needs a regular file");
+            return false;
+        }
+
         bool bom = false;
         const bool preprocessor = GetProjectOptions()->UsePreprocessor();
         if (preprocessor) {
@@ -184,13 +316,11 @@ bool CMVAppl_Cl::DoTransformSourceTarget(const std::string& source, const std::s
                             m_configParam, extra))
             return false;
 
-        // A fresh start scope starts the target afresh.
-        const bool appending = append && !newScope;
         std::optional<CReplacement> replacement;
         std::string written = target;
-        if (!appending && utl::same_file(source, target)) {
-            replacement.emplace(target);
-            if (!replacement->Claim()) {
+        if (inPlace || (!appending && ReplacedWhole(target))) {
+            replacement.emplace(target, inPlace);
+            if (!replacement->Claim().empty()) {
                 ReportFileError(m_onFileError, source, target,
                                 utl::format(GetString(kUnableToOpenFile), target));
                 return false;
@@ -209,12 +339,23 @@ bool CMVAppl_Cl::DoTransformSourceTarget(const std::string& source, const std::s
             CloseFile();
             throw;
         }
-        // Output that did not reach the file whole is a failed run.
+        // Output that did not reach the file whole is a failed run, and the
+        // old target stays as it was.
+        std::string failure;
         if (!CloseFile()) {
+            failure = SystemReason(m_outFile.Error() != 0 ? m_outFile.Error() : EIO);
+        } else if (replacement && (!inPlace || (r && *success))) {
+            // A fresh target takes the output of a failed run too (with the
+            // banner); the source of an in-place run is replaced only after
+            // a run that succeeded.
+            failure = replacement->Commit();
+        }
+        if (!failure.empty()) {
+            ReportFileError(m_onFileError, source, target,
+                            utl::format(GetString(kUnableToWriteFile), target) + ": " + failure);
             *success = false;
             r = false;
         }
-        if (r && *success && replacement) replacement->Commit();
         return r;
     });
 }
@@ -222,11 +363,33 @@ bool CMVAppl_Cl::DoTransformSourceTarget(const std::string& source, const std::s
 bool CMVAppl_Cl::ReadInput(const std::string& source, const std::string& target, bool* bom)
 {
     return Traced("CMVAppl_Cl::ReadInput", trace::kMethod, [&] {
+        // A source that is not a regular file (a pipe, a device) is read
+        // once, up to the bound, into memory of its own; the reading below
+        // then takes it from there.
+        std::optional<CMemoryCopy> copy;
+        std::string path = source;
+        std::string refusal;
+        struct stat status = {};
+        if (::stat(source.c_str(), &status) == 0) {
+            if (S_ISREG(status.st_mode)) {
+                if (static_cast<std::uint64_t>(status.st_size) >= bounded_read::kMaxInputBytes)
+                    refusal = kInputTooLarge;
+            } else if (!S_ISDIR(status.st_mode)) {
+                copy.emplace();
+                refusal = copy->Fill(source);
+                path = copy->Path();
+            }
+        }
+        if (!refusal.empty()) {
+            ReportFileError(m_onFileError, source, target,
+                            utl::format(GetString(kCouldNotRead), source) + refusal);
+            return false;
+        }
         const COptionsProjectGlobal* options = GetProjectOptions();
         bool read = false;
         if (options->GetSourceEncoding() == kUtf8) {
-            *bom = utl::is_utf8(source);
-            std::wifstream in(source);
+            *bom = utl::is_utf8(path);
+            std::wifstream in(path);
             if (in.is_open()) {
                 try {
                     utl::read_utf8(m_inputText, in);
@@ -239,7 +402,7 @@ bool CMVAppl_Cl::ReadInput(const std::string& source, const std::string& target,
             }
         } else {
             const bool binary = options->GetSourceOpenMode() != 0;
-            std::ifstream in(source, binary ? std::ios::in | std::ios::binary : std::ios::in);
+            std::ifstream in(path, binary ? std::ios::in | std::ios::binary : std::ios::in);
             if (in.is_open()) {
                 morva::ReadWholeStream(m_inputText, in);
                 // A read that broke off (a folder, a device error) is no whole source.

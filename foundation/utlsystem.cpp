@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/trace.h"
@@ -50,11 +51,13 @@ bool rename(const std::string& from, const std::string& to, bool overwrite)
 bool same_file(const std::string& a, const std::string& b)
 {
     namespace fs = std::filesystem;
+    // Two existing files are one when device and inode agree, whatever
+    // kind of file they are (a fifo or a device as much as a regular file).
+    struct stat statusA = {};
+    struct stat statusB = {};
+    if (::stat(a.c_str(), &statusA) == 0 && ::stat(b.c_str(), &statusB) == 0)
+        return statusA.st_dev == statusB.st_dev && statusA.st_ino == statusB.st_ino;
     std::error_code error;
-    if (fs::exists(a, error) && fs::exists(b, error)) {
-        const bool same = fs::equivalent(a, b, error);
-        return !error && same;
-    }
     // One of them does not exist (or cannot be examined): compare the paths.
     const fs::path first = fs::weakly_canonical(fs::absolute(a, error), error);
     if (error) return false;

@@ -17,7 +17,8 @@ namespace utl {
 bool rename(const std::string& from, const std::string& to, bool overwrite);
 
 // Whether `a` and `b` name one file however they are spelt ("a.txt",
-// "./a.txt", its absolute path, a link to it): the same existing file, or,
+// "./a.txt", its absolute path, a link to it): the same existing file (by
+// device and inode, of any kind: a fifo too), or,
 // when one of them does not exist, the same path once made absolute and
 // normal. Never throws; a path that cannot be examined names no other file.
 bool same_file(const std::string& a, const std::string& b);

@@ -17,6 +17,11 @@
 // here, because the engine takes a relative project path against the host
 // program's folder, not the current one.
 //
+// Inputs that a run cannot hold are refused before the run: 2 GiB or more
+// (the callbacks' positions are `int`; see foundation/boundedread.h), and for
+// a text run a NUL byte, at which the C string handed to the engine would
+// end. A file run takes its input from the engine, which keeps every byte.
+//
 // A text run answers its output even when the run failed, so the host learns
 // of a failure from the callbacks: an error-kind parser message, or an
 // exception other than the note that text runs cannot write UTF-8.
@@ -25,6 +30,7 @@
 // not be read or compiled, 4 the engine library could not be loaded or is not
 // the version this host was built for. Messages go to standard error.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -33,6 +39,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +48,7 @@
 #include <vector>
 
 #include "engine/kiv_engine.h"
+#include "foundation/boundedread.h"
 #include "tests/support/mvp_writer.h"
 #include "tools/atomicfile.h"
 #include "tools/projectsource.h"
@@ -147,6 +155,7 @@ struct SHost {
     std::string inputName;                // "<text>", "<stdin>" or the input file as given
     std::optional<std::string> inputText;  // for line and column of parser messages
     std::string inputPath;                // a file run's input, read at the first message
+    bool utf8Source = false;              // the project decodes its file runs' sources as UTF-8
 };
 
 SHost g_host;
@@ -186,49 +195,65 @@ std::string Quoted(const char* text)
 
 std::string Text(const char* text) { return text ? text : ""; }
 
-// The whole file, or empty with the system's reason in `error`.
+// Everything `fd` yields, or empty with the reason in `error`: the system's
+// reason, or that the input is too large for a run (see
+// foundation/boundedread.h; a regular file is refused before it is read).
+std::optional<std::string> ReadBounded(int fd, std::string& error)
+{
+    std::string bytes;
+    int code = 0;
+    switch (bounded_read::ReadAll(fd, bytes, code)) {
+    case bounded_read::EResult::Read:
+        return bytes;
+    case bounded_read::EResult::TooLarge:
+        error = "an input of 2 GiB or more is refused: the positions of a run would not fit";
+        return std::nullopt;
+    case bounded_read::EResult::Failed:
+        break;
+    }
+    error = std::strerror(code);
+    return std::nullopt;
+}
+
+// The whole file, or empty with the reason in `error`.
 std::optional<std::string> ReadFile(const std::string& path, std::string& error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         error = std::strerror(errno);
         return std::nullopt;
     }
-    std::string bytes;
-    char buffer[1 << 16];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
-    const bool failed = std::ferror(file) != 0;
-    if (failed) error = std::strerror(errno);
-    std::fclose(file);
-    if (failed) return std::nullopt;
-    return bytes;
-}
-
-std::string ReadStream(std::FILE* stream)
-{
-    std::string bytes;
-    char buffer[1 << 16];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, stream)) > 0) bytes.append(buffer, count);
+    std::optional<std::string> bytes = ReadBounded(fd, error);
+    ::close(fd);
     return bytes;
 }
 
 // Line and column, both counted from 1, of the character offset `offset`
-// in `text`; an offset outside the text is taken at its nearest end.
-std::pair<long, long> LineAndColumn(const std::string& text, int offset)
+// in `text`; an offset outside the text is taken at its nearest end. The
+// offsets of a file run over a UTF-8 source (`utf8`) count the characters
+// that the engine decoded, after a byte-order mark it dropped; every other
+// run's offsets count bytes.
+std::pair<long, long> LineAndColumn(std::string_view text, int offset, bool utf8)
 {
-    const std::size_t end =
-        offset < 0 ? 0 : std::min(static_cast<std::size_t>(offset), text.size());
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (utf8 && text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        text.remove_prefix(kByteOrderMark.size());
     long line = 1;
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < end; ++i) {
-        if (text[i] == '\n') {
+    long column = 1;
+    long characters = 0;
+    for (std::size_t i = 0; i < text.size() && characters < offset; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        // A continuation byte belongs to the character before it.
+        if (utf8 && (byte & 0xC0) == 0x80) continue;
+        ++characters;
+        if (byte == '\n') {
             ++line;
-            lineStart = i + 1;
+            column = 1;
+        } else {
+            ++column;
         }
     }
-    return {line, static_cast<long>(end - lineStart) + 1};
+    return {line, column};
 }
 
 // ---- callbacks ----
@@ -268,10 +293,16 @@ void OnParserMessage(const char* text, int start, int end, const char* productio
              std::to_string(kind) + ", " + std::to_string(code) + ")");
     }
     if (!g_host.inputText && !g_host.inputPath.empty()) {
+        // Only a regular file can be read a second time: a fifo would wait
+        // for a writer that has gone.
+        std::error_code ignored;
         std::string error;
-        g_host.inputText = ReadFile(g_host.inputPath, error).value_or("");
+        g_host.inputText = fs::is_regular_file(g_host.inputPath, ignored)
+                               ? ReadFile(g_host.inputPath, error).value_or("")
+                               : "";
     }
-    const auto [line, column] = LineAndColumn(g_host.inputText.value_or(""), start);
+    const bool characters = g_host.utf8Source && !g_host.inputPath.empty();
+    const auto [line, column] = LineAndColumn(g_host.inputText.value_or(""), start, characters);
     std::string message = g_host.inputName + ":" + std::to_string(line) + ":" +
                           std::to_string(column) + ": " + Text(text);
     if (production != nullptr && *production != '\0') message += " [" + Text(production) + "]";
@@ -498,6 +529,7 @@ public:
             Line(given + ":" + std::to_string(e.line) + ": " + e.text);
         if (!project.errors.empty()) return {};
         KeepPreprocessorPath(project.file, source.parent_path());
+        g_host.utf8Source = DecodesUtf8(project.file);
 
         std::error_code tempError;
         std::string pattern = (fs::temp_directory_path(tempError) / "morvane-XXXXXX").string();
@@ -518,6 +550,20 @@ public:
     }
 
 private:
+    // Whether the project reads the sources of its file runs as UTF-8
+    // ("SourceEncoding" 1, read as the engine reads a number).
+    static bool DecodesUtf8(const SProjectFile& file)
+    {
+        for (const SSectionFields& section : file.options) {
+            if (section.name != "ProjectOptions") continue;
+            for (const SOptionFields& option : section.options) {
+                if (option.key == "SourceEncoding")
+                    return std::strtol(option.text.c_str(), nullptr, 10) == 1;
+            }
+        }
+        return false;
+    }
+
     // The engine takes a relative preprocessor project against the project
     // file's folder; the packed file lies elsewhere, so the path is made
     // absolute against the source's folder, where the source meant it.
@@ -594,6 +640,18 @@ bool WriteOutput(const SOptions& options, const std::string& text)
     return false;
 }
 
+// Whether a text run can take `text` whole; reported when not. The text
+// reaches the engine as a C string, which would end at a NUL byte and drop
+// the rest without a word; a file run (with -o) keeps every byte.
+bool TextRunTakes(const std::string& text)
+{
+    const std::size_t nul = text.find('\0');
+    if (nul == std::string::npos) return true;
+    Line("morvane: " + g_host.inputName + ": a NUL byte at byte offset " + std::to_string(nul) +
+         ": a text run cannot take it (a file run with -o can)");
+    return false;
+}
+
 EExit Transform(const SEngine& engine, const SOptions& options)
 {
     g_host.phase = EPhase::Run;
@@ -618,18 +676,17 @@ EExit Transform(const SEngine& engine, const SOptions& options)
     if (options.inputText) {
         g_host.inputName = "<text>";
         g_host.inputText = *options.inputText;
-    } else if (options.inputFile) {
-        g_host.inputName = *options.inputFile;
+    } else {
+        g_host.inputName = options.inputFile ? *options.inputFile : "<stdin>";
         std::string reason;
-        g_host.inputText = ReadFile(*options.inputFile, reason);
+        g_host.inputText = options.inputFile ? ReadFile(*options.inputFile, reason)
+                                             : ReadBounded(STDIN_FILENO, reason);
         if (!g_host.inputText) {
-            Line("morvane: " + *options.inputFile + ": cannot read: " + reason);
+            Line("morvane: " + g_host.inputName + ": cannot read: " + reason);
             return EExit::RunFailed;
         }
-    } else {
-        g_host.inputName = "<stdin>";
-        g_host.inputText = ReadStream(stdin);
     }
+    if (!TextRunTakes(*g_host.inputText)) return EExit::RunFailed;
     const char* result = engine.transformTextToText(g_host.inputText->c_str(), /*newScope=*/true,
                                                     /*lastInput=*/true, options.extra.c_str());
     if (result == nullptr || g_host.runFailed) return EExit::RunFailed;
@@ -678,5 +735,11 @@ EExit RunHost(const std::vector<std::string>& arguments)
 
 int main(int argc, char** argv)
 {
-    return static_cast<int>(RunHost(std::vector<std::string>(argv + 1, argv + argc)));
+    // Memory that runs out is a failed run with a reason, not an abort.
+    try {
+        return static_cast<int>(RunHost(std::vector<std::string>(argv + 1, argv + argc)));
+    } catch (const std::bad_alloc&) {
+        Line("morvane: out of memory");
+        return static_cast<int>(EExit::RunFailed);
+    }
 }

@@ -214,7 +214,12 @@ TEST_F(FileRun, AWriteThatFailsFailsTheRun)
         Compile(WithOptions(kEcho, std::string("TargetEncoding = ") + encoding + "\n"));
         const std::string source = Source("in.txt", "a a");
         EXPECT_FALSE(m_appl.TransformSource(source, "/dev/full", true, true, false, ""));
-        EXPECT_EQ(CRunLog::Lines(), Ran(source, Failure(source, "/dev/full")))
+        EXPECT_EQ(CRunLog::Lines(),
+                  (Lines{"begin " + source, "end",
+                         "fileerror " + source +
+                             " /dev/full Unable to write file \"/dev/full\": No space left on "
+                             "device",
+                         Failure(source, "/dev/full")}))
             << "TargetEncoding " << encoding;
     }
 }

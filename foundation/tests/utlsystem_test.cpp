@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <boost/filesystem.hpp>
 
 #include "foundation/language.h"
@@ -109,6 +111,10 @@ TEST(UtlSystemTest, SameFileComparesFilesNotSpellings)
     const std::string a = folder.Write("a.txt", "a");
     folder.Write("b.txt", "b");
     fs::create_symlink(a, folder.File("link.txt"));
+    fs::create_hard_link(a, folder.File("hard.txt"));
+    const std::string fifo = folder.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(folder.File("fifo2").c_str(), 0600), 0);
     struct Row {
         std::string first, second;
         bool same;
@@ -122,6 +128,12 @@ TEST(UtlSystemTest, SameFileComparesFilesNotSpellings)
         {a, folder.File("new.txt"), false},
         {folder.File("new.txt"), folder.Path() + "/./new.txt", true},
         {folder.File("new.txt"), folder.File("other.txt"), false},
+        {a, folder.File("hard.txt"), true},
+        // Files of every kind are compared by device and inode.
+        {fifo, fifo, true},
+        {fifo, folder.Path() + "/./fifo", true},
+        {fifo, folder.File("fifo2"), false},
+        {fifo, a, false},
     };
     for (const Row& row : rows)
         EXPECT_EQ(utl::same_file(row.first, row.second), row.same) << row.first << " ~ " << row.second;

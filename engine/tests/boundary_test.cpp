@@ -6,9 +6,11 @@
 // loads depends on it); every test starts from a fresh `_Init` and ends with
 // `_Free`. Callbacks write one line each into a process-wide log.
 #include <dlfcn.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -489,6 +491,36 @@ A
               "token EOF 5 5 5 0\n"
               "exit\n"
               "end\n");
+}
+
+// A host that is done with the engine frees its objects, unloads the library
+// and returns from main; its exit must be clean and its buffered output
+// written, also after the run loaded the interpreter plug-in. Each case runs
+// the host as a program of its own with its output in a file.
+TEST_F(Boundary, AHostThatUnloadsTheLibraryExitsCleanlyWithItsOutput)
+{
+    struct SCase {
+        const char* what;
+        bool project;
+        const char* text;      // null: no run
+        const char* expected;  // the host's standard output
+    };
+    const SCase cases[] = {
+        {"nothing loaded", false, nullptr, ""},
+        {"a compiled project", true, nullptr, ""},
+        {"one run with script code", true, "a b a", "()<a>[b]<a>\n"},
+    };
+    const std::string project = Write(m_folder.Path(), "p.mvp", kEcho);
+    for (const SCase& c : cases) {
+        std::string command = std::string("'") + KIV_UNLOAD_HOST + "' '" + KIV_ENGINE_LIBRARY + "'";
+        if (c.project) command += " '" + project + "'";
+        if (c.text != nullptr) command += std::string(" '") + c.text + "'";
+        command += " > '" + m_folder.File("out.txt") + "' 2> '" + m_folder.File("err.txt") + "'";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << c.what << ": status " << status << "\n" << CTempFolder::Read(m_folder.File("err.txt"));
+        EXPECT_EQ(CTempFolder::Read(m_folder.File("out.txt")), c.expected) << c.what;
+    }
 }
 
 }  // namespace

@@ -10,11 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <boost/filesystem.hpp>
@@ -491,6 +495,166 @@ A
               "token EOF 5 5 5 0\n"
               "exit\n"
               "end\n");
+}
+
+// ---- one export at a time ----------------------------------------------------
+
+constexpr char kRefused[] =
+    "exception an export of the engine was called while another one runs (from inside a "
+    "callback or from another thread); the call is refused\n";
+
+// The export a callback calls, once; it notes what the export answered.
+std::function<std::string()> g_inside;
+std::string g_insideAnswer;
+
+void OnEnterProductionCallingAnExport(const char*, int)
+{
+    if (!g_inside) return;
+    const std::function<std::string()> call = std::move(g_inside);
+    g_inside = nullptr;
+    g_insideAnswer = call();
+}
+
+// Each export, called from inside a run's callback, is refused: it answers
+// its failure value, the host hears why, and the run goes on untouched (the
+// configuration parameter that the run prints first stays empty, the
+// objects stay, the next run works).
+TEST_F(Boundary, AnExportCalledFromACallbackIsRefusedWithoutTouchingTheRun)
+{
+    auto yes = [](bool value) { return std::string(value ? "true" : "false"); };
+    auto text = [](const char* value) { return std::string(value ? value : "null"); };
+    const std::string path = Write(m_folder.Path(), "p.mvp", kEcho);
+    struct SCase {
+        const char* what;
+        std::function<std::string()> call;
+        const char* answer;
+    };
+    const SCase cases[] = {
+        {"text run", [&] { return text(E().TransformTextToText("b", true, true, "")); }, "null"},
+        {"tree run", [&] { return yes(E().TransformTextToTree("b", true, true, "")); }, "false"},
+        {"file run", [&] {
+             const std::string in = m_folder.Write("in.txt", "b");
+             return yes(E().TransformFile(in.c_str(), m_folder.File("out.txt").c_str(), true,
+                                          true, false, ""));
+         }, "false"},
+        {"load", [&] { return yes(E().LoadProject(path.c_str())); }, "false"},
+        {"compile", [&] { return yes(E().CompileProject()); }, "false"},
+        {"free", [&] { E().Free(); return text(E().GetApi() ? "objects" : nullptr); }, "objects"},
+        {"init", [&] { E().Init(); return std::string("-"); }, "-"},
+        {"config", [&] { E().SetConfigParam("changed"); return std::string("-"); }, "-"},
+        {"callback", [&] { E().SetOnException(nullptr); return std::string("-"); }, "-"},
+        {"continue function", [&] {
+             return text(E().SetContinueFn(&ThrowingContinue) ? "stored" : nullptr);
+         }, "null"},
+        {"version", [&] { return std::to_string(E().GetVersionMinor()); }, "7"},
+    };
+    for (const SCase& c : cases) {
+        Compile(kEcho);
+        E().SetOnException(&OnException);
+        E().SetOnEnterProduction(&OnEnterProductionCallingAnExport);
+        g_inside = c.call;
+        g_insideAnswer.clear();
+        EXPECT_STREQ(E().TransformTextToText("a b", true, true, ""), "()<a>[b]") << c.what;
+        EXPECT_EQ(g_insideAnswer, c.answer) << c.what;
+        EXPECT_EQ(Joined(), kRefused) << c.what;
+        // Nothing of the refused call stayed behind.
+        Log().clear();
+        ASSERT_NE(E().GetApi(), nullptr) << c.what;
+        EXPECT_STREQ(E().TransformTextToText("b", true, true, ""), "()[b]") << c.what;
+        EXPECT_EQ(Joined(), "") << c.what;
+        EXPECT_EQ(E().SetContinueFn(nullptr), nullptr) << c.what;
+    }
+}
+
+// A second thread meets the engine while the first one's run is inside its
+// continue function; the two meet there by handshake, not by timing.
+std::mutex g_meeting;
+std::condition_variable g_met;
+bool g_runInside = false;
+bool g_otherDone = false;
+
+bool ContinueAfterTheOtherThread()
+{
+    std::unique_lock<std::mutex> lock(g_meeting);
+    g_runInside = true;
+    g_met.notify_all();
+    g_met.wait(lock, [] { return g_otherDone; });
+    return true;
+}
+
+TEST_F(Boundary, AnExportFromAnotherThreadDuringARunIsRefused)
+{
+    g_runInside = false;
+    g_otherDone = false;
+    E().SetContinueFn(&ContinueAfterTheOtherThread);
+    Compile(R"mvs([token A]
+a
+[production p]
+A {{ int n = 0; while (n < 1000) { n += 1; } out << n; }} EOF
+)mvs");
+    E().SetOnException(&OnException);
+    const char* other = "not called";
+    std::thread second([&] {
+        std::unique_lock<std::mutex> lock(g_meeting);
+        g_met.wait(lock, [] { return g_runInside; });
+        other = E().TransformTextToText("a", true, true, "");
+        E().Free();
+        g_otherDone = true;
+        g_met.notify_all();
+    });
+    const char* first = E().TransformTextToText("a", true, true, "");
+    second.join();
+    EXPECT_STREQ(first, "1000");
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(Joined(), std::string(kRefused) + kRefused);
+    EXPECT_NE(E().GetApi(), nullptr);
+}
+
+// Two copies of the library, each with its interpreter plug-in beside it,
+// run at the same time in two threads; what the process holds once (the XML
+// library) is shared without harm.
+TEST_F(Boundary, TwoCopiesOfTheLibraryRunInTwoThreadsAtOnce)
+{
+    const std::string project = Write(m_folder.Path(), "p.mvp", kEcho);
+    struct SCopy {
+        KivLoadProjectFn LoadProject;
+        KivCompileProjectFn CompileProject;
+        KivTransformTextToTextFn TransformTextToText;
+        KivFreeFn Free;
+        int good = 0;
+    };
+    SCopy copies[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string folder = m_folder.File("copy" + std::to_string(i));
+        boost::filesystem::create_directory(folder);
+        const boost::filesystem::path engine(KIV_ENGINE_LIBRARY);
+        const std::string ivalrun = (engine.parent_path() / "libkiv_ivalrun.so").string();
+        boost::filesystem::copy_file(ivalrun, folder + "/libkiv_ivalrun.so");
+        const std::string copy = folder + "/libkiv_engine_copy.so";
+        boost::filesystem::copy_file(engine, copy);
+        void* library = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        Bind(library, "_LoadProject", copies[i].LoadProject);
+        Bind(library, "_CompileProject", copies[i].CompileProject);
+        Bind(library, "_TransformTextToText", copies[i].TransformTextToText);
+        Bind(library, "_Free", copies[i].Free);
+        ASSERT_TRUE(copies[i].LoadProject(project.c_str()));
+        ASSERT_TRUE(copies[i].CompileProject());
+    }
+    constexpr int kRuns = 100;
+    auto work = [](SCopy& copy) {
+        for (int run = 0; run < kRuns; ++run) {
+            const char* output = copy.TransformTextToText("a b", true, true, "");
+            if (output != nullptr && std::string(output) == "()<a>[b]") ++copy.good;
+        }
+        copy.Free();
+    };
+    std::thread first(work, std::ref(copies[0]));
+    std::thread second(work, std::ref(copies[1]));
+    first.join();
+    second.join();
+    EXPECT_EQ(copies[0].good, kRuns);
+    EXPECT_EQ(copies[1].good, kRuns);
 }
 
 // A host that is done with the engine frees its objects, unloads the library

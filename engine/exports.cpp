@@ -4,8 +4,12 @@
 // it answers the neutral value at once; with it, whatever exception the
 // operation lets pass is handed to the kept `OnException` and answered with
 // the neutral value, so a C host never meets a C++ exception.
+// Only one export works at a time: one called while another runs (from a
+// callback of that one, or from another thread) is refused before it touches
+// anything but the host's `OnException`.
 #include "engine/exports.h"
 
+#include <atomic>
 #include <exception>
 #include <string>
 
@@ -16,14 +20,55 @@
 #include "interpreter/pluginmanager.h"
 #include "persistence/engineversion.h"
 #include "runtime/message.h"
+#include "runtime/mv_xerces.h"
 
 namespace {
 
 constexpr const char* kUnknownError = "unknown error";
 constexpr const char* kProgramLink = "/proc/self/exe";
+constexpr const char* kCalledWhileBusy =
+    "an export of the engine was called while another one runs (from inside a callback or "
+    "from another thread); the call is refused";
 
 // Made when the library is loaded, deleted when it is unloaded.
 CStaticApi g_static;
+
+// Set while an export works on the library's objects. The run's scopes,
+// buffers and callbacks are in use until it returns, so a second export
+// must not enter.
+std::atomic<bool> g_busy{false};
+
+// The `OnException` set through the export, for refusals: a refused call
+// from another thread must not read the objects, which the running export
+// may be deleting.
+std::atomic<OnExceptionFn> g_refusalReport{nullptr};
+
+void ReportRefusal()
+{
+    if (OnExceptionFn report = g_refusalReport.load()) {
+        try {
+            report(kCalledWhileBusy);
+        } catch (...) {
+        }
+    }
+}
+
+// Holds `g_busy` for one export, when it was free.
+class [[nodiscard]] CExclusiveCall {
+public:
+    CExclusiveCall() : m_entered(!g_busy.exchange(true, std::memory_order_acquire)) {}
+    ~CExclusiveCall()
+    {
+        if (m_entered) g_busy.store(false, std::memory_order_release);
+    }
+    CExclusiveCall(const CExclusiveCall&) = delete;
+    CExclusiveCall& operator=(const CExclusiveCall&) = delete;
+
+    bool Entered() const { return m_entered; }
+
+private:
+    bool m_entered;
+};
 
 // `text` to the kept `OnException`; a callback that throws is not asked again.
 void Report(const char* text)
@@ -41,6 +86,11 @@ void Report(const char* text)
 template <typename Result, typename Body>
 Result Forward(Result failed, Body&& body)
 {
+    const CExclusiveCall call;
+    if (!call.Entered()) {
+        ReportRefusal();
+        return failed;
+    }
     try {
         CMV_Api* api = g_static.GetApi();
         if (api == nullptr) return failed;
@@ -85,6 +135,13 @@ std::string HostProgramPath()
 // first and the exit crash in a destructor whose code is gone.
 CStaticApi::CStaticApi()
 {
+    // The XML platform is made before both: the application's documents
+    // must be released before the platform is terminated.
+    try {
+        morva::UseXmlPlatform();
+    } catch (...) {
+        // The first document tries again and reports the failure.
+    }
     PluginManager::Instance();
     Init();
 }
@@ -114,9 +171,27 @@ void CStaticApi::Free()
 
 // ---- the exports -------------------------------------------------------------
 
-void KivInit() { g_static.Init(); }
+void KivInit()
+{
+    const CExclusiveCall call;
+    if (call.Entered()) {
+        g_static.Init();
+    } else {
+        ReportRefusal();
+    }
+}
 
-void KivFree() { g_static.Free(); }
+// Refused while another export runs: it would delete the objects under it.
+void KivFree()
+{
+    const CExclusiveCall call;
+    if (call.Entered()) {
+        g_static.Free();
+        g_refusalReport.store(nullptr);
+    } else {
+        ReportRefusal();
+    }
+}
 
 CMV_Api* KivGetApi() { return g_static.GetApi(); }
 
@@ -202,7 +277,10 @@ void KivSetOnParserMessage(OnParserMessageFn callback)
 
 void KivSetOnException(OnExceptionFn callback)
 {
-    ForwardVoid([&](CMV_Api& api) { api.SetOnException(callback); });
+    ForwardVoid([&](CMV_Api& api) {
+        api.SetOnException(callback);
+        g_refusalReport.store(callback);
+    });
 }
 
 void KivSetOnFileSuccess(OnFileSuccessFn callback)
@@ -292,6 +370,11 @@ void KivEnableActions(bool on)
 
 ContinueFn KivSetContinueFn(ContinueFn function)
 {
+    const CExclusiveCall call;
+    if (!call.Entered()) {
+        ReportRefusal();
+        return nullptr;
+    }
     try {
         return SetContinueFunction(function);
     } catch (...) {

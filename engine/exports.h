@@ -13,7 +13,11 @@
 // false, 0 or null); while the objects are absent (after `_Free`, before
 // `_Init`) every forwarding export does nothing and answers false, 0 or null,
 // except the three version queries, which always answer the engine's version.
-// Not synchronised: a host calls from one thread at a time.
+// One export at a time: an export called while another one runs (from one
+// of its callbacks, or from another thread) does nothing, reports the
+// refusal to the `OnException` set through the export and answers false, 0
+// or null (the version queries their version); `_MV_Get_Api` is never
+// refused. Exports of a single engine still belong to one thread at a time.
 #pragma once
 
 #include <memory>

@@ -12,6 +12,17 @@
    _Init, _SetContinueFn and the three version queries does nothing and
    answers false, 0 or NULL; the versions are always 1.7.5.
 
+   One export at a time. An export called while another export of the same
+   library runs - from inside one of its callbacks or from another thread -
+   does nothing: it reports "an export of the engine was called while another
+   one runs ..." to the OnException callback and answers false, 0 or NULL
+   (a version query its version, _SetContinueFn NULL without storing). The
+   running export is not touched. _MV_Get_Api is never refused, but the
+   interface object it answers follows the same rule unchecked: never call it
+   from a callback or from two threads. A host that uses one library from
+   several threads makes them take turns; two threads may each use a copy
+   of the library of their own at the same time.
+
    The number before each export is its fixed ordinal. */
 #ifndef KIV_ENGINE_H
 #define KIV_ENGINE_H

@@ -56,6 +56,12 @@ CPlugin* CPluginManager::GetPlugin(const char* libraryFile)
             throw CSharedLibraryException(kInitThrew);
         }
         if (info->m_plugin == nullptr) throw CSharedLibraryException(kInitNull);
+        // A plug-in links the engine library, so the engine is unloaded no
+        // earlier than the last plug-in: when a host has already closed the
+        // engine, the manager's unloading at exit would unmap the engine's
+        // code under the very destructor that is unloading. Kept loaded, the
+        // engine stays mapped until the process ends.
+        KeepOwnCodeLoaded();
         CPlugin* plugin = info->m_plugin.get();
         m_plugins.emplace(info->m_name, std::move(info));
         return plugin;

@@ -11,6 +11,9 @@
 // while the engine's static objects are initialised, before any other
 // singleton, so that it is destroyed after everything that may still hold a
 // plug-in's code). Single-threaded, like the rest of the engine.
+// Once a plug-in is kept, the library holding the manager itself (the engine,
+// which every plug-in links) is marked never to be unloaded, so that the
+// manager's exit-time unloading cannot unmap the code it runs in.
 // Not for unloading a single library early: there is no such operation.
 #pragma once
 

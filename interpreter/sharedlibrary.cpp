@@ -60,6 +60,18 @@ CSharedLibrary* CSharedLibrary::Create(const char* fileName)
                   [&] { return static_cast<CSharedLibrary*>(new CDlSharedLibrary(fileName)); });
 }
 
+void KeepOwnCodeLoaded()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&KeepOwnCodeLoaded), &info) == 0 ||
+        info.dli_fname == nullptr)
+        return;
+    // Only the copy already mapped (RTLD_NOLOAD) is marked; the handle is
+    // never closed, so the mark and the reference last until the process ends.
+    dlerror();
+    if (dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) == nullptr) dlerror();
+}
+
 std::string NativeLibraryName(const std::string& fileName)
 {
     const bool hasFolder = fileName.find('/') != std::string::npos;

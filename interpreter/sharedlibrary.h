@@ -12,6 +12,8 @@
 // other name is handed to the loader unchanged.
 // Failures are `CSharedLibraryException`, which on purpose derives from no
 // standard exception class: a handler for standard exceptions does not see it.
+// `KeepOwnCodeLoaded` marks the library that holds this code (the engine) as
+// never to be unloaded; the plug-in manager calls it before it keeps a plug-in.
 // Not for the engine's own use elsewhere: only the plug-in manager loads code.
 #pragma once
 
@@ -54,6 +56,10 @@ public:
 private:
     void* m_handle;  // the loader's handle of the library; never null after construction
 };
+
+// Marks the shared library that holds this code as one the loader never
+// unmaps (a no-op for code linked into the program); nothing is reported.
+void KeepOwnCodeLoaded();
 
 // The file the loader is asked for: "name.dll" without a folder becomes
 // "libname.so", every other name stays as it is.

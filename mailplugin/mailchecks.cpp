@@ -1,10 +1,12 @@
 #include "mailplugin/mailchecks.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "mailplugin/hostservices.h"
 #include "mailplugin/platform.h"
@@ -15,8 +17,10 @@ namespace {
 
 using ParserMessageCallback = void (*)(const char*, int, int, const char*, const char*, int, int);
 using ExceptionCallback = void (*)(const char*);
+using ContinueCallback = bool (*)();
 
-// The engine library and the twelve functions the plug-in calls, bound by name.
+// The engine library and the twelve functions the plug-in calls, bound by name,
+// with the setter of the continue function when the engine has one.
 struct CEngineBinding {
     std::unique_ptr<CLoadedLibrary> library;
     void (*free)() = nullptr;
@@ -31,6 +35,8 @@ struct CEngineBinding {
     const char* (*transformTextToText)(const char*, bool, bool, const char*) = nullptr;
     void (*setOnParserMessage)(ParserMessageCallback) = nullptr;
     void (*setOnException)(ExceptionCallback) = nullptr;
+    // Optional: without it a check runs as long as it takes.
+    ContinueCallback (*setContinueFn)(ContinueCallback) = nullptr;
 
     void ForgetFunctions()
     {
@@ -41,6 +47,9 @@ struct CEngineBinding {
 };
 
 CEngineBinding g_engine;
+
+// The end of the running check's time; none outside a check.
+std::optional<std::chrono::steady_clock::time_point> g_checkDeadline;
 
 template <typename Function>
 bool Bind(Function& function, const char* name)
@@ -109,6 +118,7 @@ bool BindEngine()
     all = Bind(g_engine.transformTextToText, "_TransformTextToText") && all;
     all = Bind(g_engine.setOnParserMessage, "_SetOnParserMessage") && all;
     all = Bind(g_engine.setOnException, "_SetOnException") && all;
+    Bind(g_engine.setContinueFn, "_SetContinueFn");
     return all;
 }
 
@@ -120,6 +130,8 @@ bool LoadEngine()
     if (!g_engine.library) g_engine.library = Platform().LoadLibrary(kEngineFileName);
     if (BindEngine()) {
         g_engine.init();
+        // Before any compilation: the engine hands it to the interpreter then.
+        if (g_engine.setContinueFn != nullptr) g_engine.setContinueFn(&ContinueCheck);
         return true;
     }
     state.disabled = true;
@@ -169,6 +181,27 @@ void ReadLoggingSettings()
     const bool hasLog = ReadSetting("Log", logValue);
     if (hasLog) state.logValue = logValue;
     state.logging = hasPath && hasLog && logValue == "1";
+}
+
+void ReadTimeLimitSetting()
+{
+    CPluginState& state = State();
+    state.timeLimit = kDefaultTimeLimit;
+    std::string value;
+    if (!ReadSetting("TimeLimit", value)) return;
+    int seconds = 0;
+    for (const char c : value) {
+        if (!std::isdigit(static_cast<unsigned char>(c)) || seconds > 100000) return;
+        seconds = seconds * 10 + (c - '0');
+    }
+    if (seconds > 0) state.timeLimit = seconds;
+}
+
+bool ContinueCheck()
+{
+    if (!g_checkDeadline || std::chrono::steady_clock::now() < *g_checkDeadline) return true;
+    State().checkStopped = true;
+    return false;
 }
 
 void SetEngineConfigParam(const std::string& text)
@@ -229,6 +262,7 @@ int PluginStart()
     state.parseErrorResult = 0;
     if (ReadSetting("OnParseError", state.parseErrorValue))
         state.parseErrorResult = ParseErrorResultOf(state.parseErrorValue);
+    ReadTimeLimitSetting();
 
     if (state.logging) {
         std::ofstream log(state.logPath, std::ios::app);
@@ -243,6 +277,8 @@ int PluginStart()
 void PluginFinish()
 {
     if (!g_engine.library) return;
+    // The engine keeps the function for the process; this library may go.
+    if (g_engine.setContinueFn != nullptr) g_engine.setContinueFn(nullptr);
     if (g_engine.free != nullptr) g_engine.free();
     g_engine.ForgetFunctions();
     g_engine.library.reset();
@@ -275,7 +311,19 @@ int CheckMailPart(const char* text, const char* partName)
     g_engine.setSourceRoot(partName);
     state.mailChecked = true;
     const std::string mailName = MailName();
+    state.checkStopped = false;
+    g_checkDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(state.timeLimit);
     const char* output = g_engine.transformTextToText(text, true, true, mailName.c_str());
+    g_checkDeadline.reset();
+    // A check stopped by its time limit has no opinion and is no fault.
+    if (state.checkStopped) {
+        state.checkStopped = false;
+        if (state.logging) {
+            WriteLog(std::string("  ") + partName + " result: stopped after " +
+                     std::to_string(state.timeLimit) + " s\n\n");
+        }
+        return 0;
+    }
     if (state.parserMessageSeen) return state.parseErrorResult;
     // No text means the run ended in an exception: no opinion.
     if (output == nullptr) return 0;
@@ -313,7 +361,8 @@ extern "C" void OnParserMessageFlag(const char*, int, int, const char*, const ch
 extern "C" void OnEngineException(const char* text)
 {
     CPluginState& state = State();
-    if (state.disabled) return;
+    // The abort that ends a check stopped by its time limit.
+    if (state.disabled || state.checkStopped) return;
     const std::string message = text != nullptr ? text : "";
     Platform().ShowMessage(message);
     SetLastError(message);

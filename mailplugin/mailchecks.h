@@ -12,6 +12,8 @@ constexpr int kEngineVersionMinor = 7;
 constexpr int kEngineVersionRelease = 5;
 constexpr std::size_t kMaxCheckedLength = 1000000;
 constexpr const char* kEngineFileName = "kiv_engine.dll";
+// Seconds a check may run unless the setting "TimeLimit" holds a whole number above 0.
+constexpr int kDefaultTimeLimit = 10;
 
 // The functions of the info record (the settings dialog has a file of its own).
 int PluginStart();
@@ -36,6 +38,12 @@ void SetEngineConfigParam(const std::string& text);
 // Reads "LogPath" and "Log" (each kept when it can be read); logging is on
 // when both can be read and "Log" is "1".
 void ReadLoggingSettings();
+
+// Reads "TimeLimit": a whole number of seconds above 0, else the default.
+void ReadTimeLimitSetting();
+// The engine's continue function: false once the running check has used up
+// its time (marked as stopped), true outside a check.
+bool ContinueCheck();
 
 // "Message_", the start stamp, "_" and the mail counter.
 std::string MailName();

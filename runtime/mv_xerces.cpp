@@ -62,20 +62,16 @@ struct CReleaseDom {
 template <typename T>
 using DomPtr = std::unique_ptr<T, CReleaseDom>;
 
-// Ends one XML platform initialisation when a creation fails half-way.
-class [[nodiscard]] CTerminateUnlessKept {
+// The XML library's platform, initialised by the constructor and terminated
+// by the destructor. The library keeps its state for the whole process and
+// does not guard it against threads: one initialisation per engine library,
+// ended when the library goes, never one per document.
+class CXmlPlatform {
 public:
-    CTerminateUnlessKept() = default;
-    CTerminateUnlessKept(const CTerminateUnlessKept&) = delete;
-    CTerminateUnlessKept& operator=(const CTerminateUnlessKept&) = delete;
-    ~CTerminateUnlessKept()
-    {
-        if (!m_kept) xc::XMLPlatformUtils::Terminate();
-    }
-    void Keep() { m_kept = true; }
-
-private:
-    bool m_kept = false;
+    CXmlPlatform() { xc::XMLPlatformUtils::Initialize(xc::XMLUni::fgXercescDefaultLocale); }
+    ~CXmlPlatform() { xc::XMLPlatformUtils::Terminate(); }
+    CXmlPlatform(const CXmlPlatform&) = delete;
+    CXmlPlatform& operator=(const CXmlPlatform&) = delete;
 };
 
 // Runs `body`; the XML library's own exceptions become semantic errors with
@@ -95,6 +91,13 @@ auto WithXmlErrors(Body&& body)
 }
 
 }  // namespace
+
+void UseXmlPlatform()
+{
+    // Made once, by the first caller; a failed initialisation is tried
+    // again by the next one.
+    WithXmlErrors([] { static const CXmlPlatform platform; });
+}
 
 CMV_Xerces::CMV_Xerces(const std::string& rootLabel, const std::string& encoding, bool byteOrderMark,
                        bool prettyPrint, bool xmlDeclaration, bool standalone)
@@ -128,8 +131,7 @@ xc::DOMDocument* CMV_Xerces::GetDocument()
 bool CMV_Xerces::CreateDocument()
 {
     if (m_pDocument != nullptr) ReleaseDocument();
-    WithXmlErrors([] { xc::XMLPlatformUtils::Initialize(xc::XMLUni::fgXercescDefaultLocale); });
-    CTerminateUnlessKept platform;
+    UseXmlPlatform();
 
     xc::DOMImplementation* implementation = xc::DOMImplementationRegistry::getDOMImplementation(kCoreFeature);
     if (implementation == nullptr) throw CMV_SemError("Requested implementation is not supported", 0);
@@ -167,7 +169,6 @@ bool CMV_Xerces::CreateDocument()
         m_pImplementation = nullptr;
         throw CMV_SemError(kCreationFailed, 0);
     }
-    platform.Keep();
     return true;
 }
 
@@ -237,7 +238,6 @@ void CMV_Xerces::ReleaseDocument()
     m_pDocument->release();
     m_pDocument = nullptr;
     m_pImplementation = nullptr;
-    xc::XMLPlatformUtils::Terminate();
 }
 
 }  // namespace morva

@@ -5,10 +5,11 @@
 // optional document type, encoding, byte-order mark, pretty print, XML
 // declaration and standalone flag.
 // Invariants: a document exists exactly between its creation (`CreateDocument`,
-// or the first `GetDocument`) and `ReleaseDocument`; each creation initialises
-// the XML platform once and each release terminates it once, so the two stay
-// in matched pairs on every path. Every serializer, output and format target
-// made for a write is released before the write returns or throws.
+// or the first `GetDocument`) and `ReleaseDocument`. The XML platform is
+// process-wide state of the XML library: it is initialised once, by the first
+// `UseXmlPlatform`, and terminated once, when this code is unloaded (at exit
+// for a program), never per document. Every serializer, output and format
+// target made for a write is released before the write returns or throws.
 // Ownership: the holder owns the document (and its document type); the
 // engine owns the holder, the DOM plug-in only uses it. DOM nodes taken from
 // the document die with it.
@@ -29,6 +30,12 @@ class DOMLSSerializer;
 XERCES_CPP_NAMESPACE_END
 
 namespace morva {
+
+// Initialises the XML platform on the first call; later calls do nothing.
+// A caller that holds documents in static objects calls it before it makes
+// them, so that the platform is terminated after they are gone. Failures
+// throw `CMV_SemError`.
+void UseXmlPlatform();
 
 class CMV_Xerces {
 public:
@@ -60,7 +67,7 @@ public:
     bool WriteToFile(const std::string& path);
     bool WriteToStream(std::ostream& stream);
 
-    // Releases the document and ends its XML platform initialisation.
+    // Releases the document; the XML platform stays.
     void ReleaseDocument();
 
     const std::string& GetEncoding() const { return m_encoding; }

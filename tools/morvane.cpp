@@ -2,7 +2,8 @@
 // or a file with a project, or only checks that a project compiles:
 //
 //   morvane -p PROJECT [-i FILE | -t TEXT] [-o FILE] [--append] [--config TEXT]
-//           [--extra TEXT] [--no-actions] [--check] [--events] [--version] [--help]
+//           [--extra TEXT] [--no-actions] [--check] [--events] [--time-limit SECONDS]
+//           [--version] [--help]
 //
 // Data flow: the arguments are read; libkiv_engine.so is loaded with dlopen
 // (found through the program's run path, the library folder next to its own
@@ -26,16 +27,24 @@
 // of a failure from the callbacks: an error-kind parser message, or an
 // exception other than the note that text runs cannot write UTF-8.
 //
+// A run can be stopped: SIGINT or SIGTERM during the run, or the time limit,
+// make the continue function answer false, and the engine ends the run as
+// aborted by the user (exit code 1). Outside a run both signals keep their
+// usual effect.
+//
 // Exit codes: 0 success, 1 the run failed, 2 wrong usage, 3 the project could
 // not be read or compiled, 4 the engine library could not be loaded or is not
 // the version this host was built for. Messages go to standard error.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -67,7 +76,8 @@ enum class EExit {
 
 constexpr char kUsage[] =
     "usage: morvane -p PROJECT [-i FILE | -t TEXT] [-o FILE] [--append] [--config TEXT] "
-    "[--extra TEXT] [--no-actions] [--check] [--events] [--version] [--help]";
+    "[--extra TEXT] [--no-actions] [--check] [--events] [--time-limit SECONDS] [--version] "
+    "[--help]";
 constexpr char kHelp[] =
     "  -p PROJECT     the project: a project file (.mvp) or a project source (.mvs)\n"
     "  -i FILE        the input file (default: standard input)\n"
@@ -79,6 +89,7 @@ constexpr char kHelp[] =
     "  --no-actions   run the grammar without its actions\n"
     "  --check        load and compile the project only\n"
     "  --events       print every event of the engine on standard error\n"
+    "  --time-limit SECONDS  stop the run after that many seconds\n"
     "  --version      print the host's and the engine's version\n"
     "  --help         print this text\n"
     "Exit codes: 0 success, 1 the run failed, 2 wrong usage, 3 the project could not be\n"
@@ -105,6 +116,7 @@ struct SOptions {
     std::optional<std::string> inputText;
     std::optional<std::string> output;
     std::optional<std::string> config;
+    std::optional<double> timeLimit;  // seconds, more than 0
     std::string extra;
     bool append = false;
     bool noActions = false;
@@ -137,6 +149,7 @@ struct SEngine {
     KivTransformFileFn transformFile = nullptr;
     KivTransformTextToTextFn transformTextToText = nullptr;
     KivEnableActionsFn enableActions = nullptr;
+    KivSetContinueFnFn setContinueFn = nullptr;
 };
 
 // What the callbacks need; they are plain C functions without a context.
@@ -347,12 +360,23 @@ EExit Usage(const std::string& text)
     return EExit::WrongUsage;
 }
 
+// `text` as the time limit: a number of seconds above 0; else the error.
+std::string ParseTimeLimit(const std::string& text, std::optional<double>& limit)
+{
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0)
+        return "--time-limit needs a number of seconds above 0, not " + Quoted(text.c_str());
+    limit = seconds;
+    return {};
+}
+
 // The options, or empty after a usage error was reported.
 std::optional<SOptions> ParseArguments(const std::vector<std::string>& arguments)
 {
     SOptions options;
     bool seenProject = false, seenInput = false, seenText = false, seenOutput = false;
-    bool seenConfig = false, seenExtra = false;
+    bool seenConfig = false, seenExtra = false, seenTimeLimit = false;
     auto wrong = [](const std::string& text) {
         Usage(text);
         return std::optional<SOptions>();
@@ -385,6 +409,9 @@ std::optional<SOptions> ParseArguments(const std::vector<std::string>& arguments
             if (error.empty()) options.config = text;
         } else if (word == "--extra") {
             error = value(seenExtra, options.extra);
+        } else if (word == "--time-limit") {
+            error = value(seenTimeLimit, text);
+            if (error.empty()) error = ParseTimeLimit(text, options.timeLimit);
         } else if (word == "--append") {
             options.append = true;
         } else if (word == "--no-actions") {
@@ -478,6 +505,7 @@ bool LoadEngine(SEngine& engine)
     bind(engine.transformFile, "_TransformFile");
     bind(engine.transformTextToText, "_TransformTextToText");
     bind(engine.enableActions, "_EnableActions");
+    bind(engine.setContinueFn, "_SetContinueFn");
     return bound;
 }
 
@@ -612,6 +640,73 @@ bool OpenProject(const SEngine& engine, const SOptions& options, CPackedProject&
     return false;
 }
 
+// ---- stopping a run ----
+
+volatile sig_atomic_t g_stopSignal = 0;  // the signal received during the run, or 0
+std::optional<std::chrono::steady_clock::time_point> g_deadline;  // of the run, when limited
+bool g_timedOut = false;
+
+void OnStopSignal(int signal) { g_stopSignal = signal; }
+
+// The engine's continue function: false once the run is to stop.
+bool ContinueRun()
+{
+    if (g_stopSignal != 0) return false;
+    if (g_deadline && std::chrono::steady_clock::now() >= *g_deadline) g_timedOut = true;
+    return !g_timedOut;
+}
+
+// While it lives, SIGINT and SIGTERM and the time limit stop the run instead
+// of the process; afterwards both signals have their old effect again.
+class CStoppableRun {
+public:
+    explicit CStoppableRun(const SOptions& options)
+    {
+        if (options.timeLimit) {
+            // Longer than any run, short enough for the clock's range.
+            constexpr double kLongest = 1e9;
+            g_deadline = std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(std::min(*options.timeLimit, kLongest)));
+        }
+        struct sigaction action {};
+        action.sa_handler = &OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, &m_oldInt);
+        sigaction(SIGTERM, &action, &m_oldTerm);
+    }
+    ~CStoppableRun()
+    {
+        sigaction(SIGINT, &m_oldInt, nullptr);
+        sigaction(SIGTERM, &m_oldTerm, nullptr);
+        g_deadline.reset();
+    }
+    CStoppableRun(const CStoppableRun&) = delete;
+    CStoppableRun& operator=(const CStoppableRun&) = delete;
+
+private:
+    struct sigaction m_oldInt {};
+    struct sigaction m_oldTerm {};
+};
+
+// Whether the run was stopped; the reason is reported.
+bool ReportStop(const SOptions& options)
+{
+    if (g_stopSignal != 0) {
+        Line(std::string("morvane: the run was stopped by ") +
+             (g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM"));
+        return true;
+    }
+    if (g_timedOut) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", *options.timeLimit);
+        Line(std::string("morvane: the run was stopped after the time limit of ") + seconds + " s");
+        return true;
+    }
+    return false;
+}
+
 // ---- the run ----
 
 bool WriteOutput(const SOptions& options, const std::string& text)
@@ -668,9 +763,14 @@ EExit Transform(const SEngine& engine, const SOptions& options)
         // A file run in a fresh start scope writes its target afresh even
         // when asked to append; an appending run takes the start scope that
         // the compilation made, which no run has used yet.
-        const bool done = engine.transformFile(source.c_str(), target.c_str(),
-                                               /*newScope=*/!options.append, /*lastInput=*/true,
-                                               options.append, options.extra.c_str());
+        bool done = false;
+        {
+            const CStoppableRun stoppable(options);
+            done = engine.transformFile(source.c_str(), target.c_str(),
+                                        /*newScope=*/!options.append, /*lastInput=*/true,
+                                        options.append, options.extra.c_str());
+        }
+        if (ReportStop(options)) return EExit::RunFailed;
         return done && !g_host.runFailed ? EExit::Success : EExit::RunFailed;
     }
     if (options.inputText) {
@@ -687,9 +787,13 @@ EExit Transform(const SEngine& engine, const SOptions& options)
         }
     }
     if (!TextRunTakes(*g_host.inputText)) return EExit::RunFailed;
-    const char* result = engine.transformTextToText(g_host.inputText->c_str(), /*newScope=*/true,
-                                                    /*lastInput=*/true, options.extra.c_str());
-    if (result == nullptr || g_host.runFailed) return EExit::RunFailed;
+    const char* result = nullptr;
+    {
+        const CStoppableRun stoppable(options);
+        result = engine.transformTextToText(g_host.inputText->c_str(), /*newScope=*/true,
+                                            /*lastInput=*/true, options.extra.c_str());
+    }
+    if (ReportStop(options) || result == nullptr || g_host.runFailed) return EExit::RunFailed;
     return WriteOutput(options, result) ? EExit::Success : EExit::RunFailed;
 }
 
@@ -717,6 +821,8 @@ EExit RunHost(const std::vector<std::string>& arguments)
     g_host.events = options.events;
     g_host.project = options.project;
     SetCallbacks(engine, options.events);
+    // Before the compilation, which hands it to the interpreter.
+    engine.setContinueFn(&ContinueRun);
     CPackedProject packed;
     EExit result = EExit::Success;
     if (!OpenProject(engine, options, packed)) {

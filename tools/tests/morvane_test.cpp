@@ -2,11 +2,14 @@
 // folder, its exit code, standard output and standard error compared whole.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -22,7 +25,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: morvane -p PROJECT [-i FILE | -t TEXT] [-o FILE] [--append] [--config TEXT] "
-    "[--extra TEXT] [--no-actions] [--check] [--events] [--version] [--help]\n";
+    "[--extra TEXT] [--no-actions] [--check] [--events] [--time-limit SECONDS] [--version] "
+    "[--help]\n";
 
 // Each token echoes itself in brackets of its kind; the input must end.
 constexpr char kEcho[] = R"([options]
@@ -47,15 +51,26 @@ b
 A B | A
 )";
 
+// The action loops for ever.
+constexpr char kRunaway[] = R"([options]
+Startrule = p
+[token A]
+a
+[production p]
+A {{ int n = 0; while (n >= 0) { n = 1; } out << n; }} EOF
+)";
+
 struct SResult {
     int code = -1;
     std::string out;
     std::string err;
 };
 
-// Runs `program` with `arguments` in the folder `cwd`, standard input read
-// from `input` (a file path, or /dev/null when empty).
-SResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+// Starts `program` with `arguments` in the folder `cwd`, standard input read
+// from `input` (a file path, or /dev/null when empty), standard output and
+// error into "stdout.txt" and "stderr.txt" of `scratch`; answers its process
+// id, or 0 when it could not be started.
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& cwd, const CTempFolder& scratch,
                    const std::string& input = "")
 {
@@ -75,17 +90,30 @@ SResult RunProgram(const std::string& program, const std::vector<std::string>& a
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    SResult result;
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return result;
+    return spawned == 0 ? pid : 0;
+}
+
+// Waits for the program started as `pid`; a program that did not exit (or
+// did not start) answers code -1.
+SResult WaitForProgram(pid_t pid, const CTempFolder& scratch)
+{
+    SResult result;
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return result;
+    if (pid == 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return result;
     result.code = WEXITSTATUS(status);
-    result.out = CTempFolder::Read(outFile);
-    result.err = CTempFolder::Read(errFile);
+    result.out = CTempFolder::Read(scratch.File("stdout.txt"));
+    result.err = CTempFolder::Read(scratch.File("stderr.txt"));
     return result;
+}
+
+SResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& cwd, const CTempFolder& scratch,
+                   const std::string& input = "")
+{
+    return WaitForProgram(StartProgram(program, arguments, cwd, scratch, input), scratch);
 }
 
 // The projects as sources and as packed files, in "proj/", and an empty
@@ -100,6 +128,7 @@ protected:
         m_files.Write("proj/echo.mvp",
                       CMvpWriter().ProjectFile(ReadProjectSource(kEcho, "echo").file).Bytes());
         m_files.Write("proj/conflict.mvs", kConflict);
+        m_files.Write("proj/runaway.mvs", kRunaway);
         m_files.Write("proj/input.txt", "b a\na");
     }
 
@@ -137,6 +166,12 @@ TEST_F(MorvaneHost, InvocationsGiveTheirExitCodeAndMessages)
         {"input twice", {"-p", "x.mvp", "-i", "f", "-t", "t"}, "", 2, "",
          "morvane: -i and -t exclude each other\n" + std::string(kUsage)},
         {"version", {"--version"}, "", 0, "morvane 1.7.5 (engine 1.7.5)\n", ""},
+        {"time limit of 0", {"-p", "x.mvp", "--time-limit", "0"}, "", 2, "",
+         "morvane: --time-limit needs a number of seconds above 0, not \"0\"\n" +
+             std::string(kUsage)},
+        {"time limit not a number", {"-p", "x.mvp", "--time-limit", "1s"}, "", 2, "",
+         "morvane: --time-limit needs a number of seconds above 0, not \"1s\"\n" +
+             std::string(kUsage)},
         {"missing project", {"-p", "proj/missing.mvp", "-t", "a"}, "", 3, "",
          "morvane: Unable to open file \"" + proj + "/missing.mvp\"\n"},
         {"missing source", {"-p", "proj/missing.mvs", "-t", "a"}, "", 3, "",
@@ -264,6 +299,57 @@ TEST_F(MorvaneHost, TheHostCopiedWhereNoEngineLibraryIsFailsWithTheLoadersText)
     EXPECT_EQ(result.err,
               "morvane: libkiv_engine.so: cannot open shared object file: No such file or "
               "directory\n");
+}
+
+// A script that never ends is stopped by the time limit, in a text run and
+// in a file run, and the host says why.
+TEST_F(MorvaneHost, TheTimeLimitStopsARunawayScript)
+{
+    const std::string stopped = "morvane: the run was stopped after the time limit of 0.2 s\n";
+    struct SCase {
+        const char* what;
+        std::vector<std::string> arguments;
+    };
+    const SCase cases[] = {
+        {"text run", {"-p", "proj/runaway.mvs", "--time-limit", "0.2", "-t", "a"}},
+        {"file run", {"-p", "proj/runaway.mvs", "--time-limit", "0.2", "-i", "proj/input.txt",
+                      "-o", "out.txt"}},
+    };
+    m_files.Write("proj/input.txt", "a");
+    for (const SCase& c : cases) {
+        const SResult result = Host(c.arguments);
+        EXPECT_EQ(result.code, 1) << c.what << "\n" << result.err;
+        EXPECT_EQ(result.out, "") << c.what;
+        EXPECT_NE(result.err.find("User abort!"), std::string::npos) << c.what << "\n" << result.err;
+        ASSERT_GE(result.err.size(), stopped.size()) << c.what;
+        EXPECT_EQ(result.err.substr(result.err.size() - stopped.size()), stopped) << c.what;
+    }
+}
+
+// SIGINT and SIGTERM while the script runs stop the run, not the process:
+// the host ends with the run's failure and says which signal stopped it. The
+// signal is sent once the run has begun (its first event is written).
+TEST_F(MorvaneHost, SigintAndSigtermStopTheRunCleanly)
+{
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+        const pid_t pid = StartProgram(KIV_MORVANE_PROGRAM,
+                                       {"-p", "proj/runaway.mvs", "--events", "-t", "a"},
+                                       m_files.Path(), m_scratch);
+        ASSERT_NE(pid, 0);
+        while (CTempFolder::Read(m_scratch.File("stderr.txt")).find("OnEnterProduction") ==
+                   std::string::npos &&
+               ::waitpid(pid, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::kill(pid, signal);
+        const SResult result = WaitForProgram(pid, m_scratch);
+        EXPECT_EQ(result.code, 1) << name << "\n" << result.err;
+        EXPECT_EQ(result.out, "") << name;
+        EXPECT_NE(result.err.find("User abort!"), std::string::npos) << name << "\n" << result.err;
+        const std::string stopped = "morvane: the run was stopped by " + name + "\n";
+        ASSERT_GE(result.err.size(), stopped.size()) << name;
+        EXPECT_EQ(result.err.substr(result.err.size() - stopped.size()), stopped) << name;
+    }
 }
 
 }  // namespace

@@ -1,12 +1,34 @@
 #!/usr/bin/env bash
 # The project's test command: install what is missing, build the test tree
 # with AddressSanitizer and UndefinedBehaviorSanitizer (benchmarks are built
-# too, so they cannot rot, but not run), run every suite.
+# too, so they cannot rot, but not run), run every suite. Then the
+# end-to-end suite and the examples run once more in an optimised tree
+# (Release, only their targets built), where the compiler's optimisations
+# meet the engine as users build it.
 #   scripts/test.sh [ctest options, e.g. -L foundation]
+# ctest options apply to the sanitized tree only; with KIV_TEST_NO_RELEASE=1
+# the optimised tree is skipped.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build="$src/build/test"
 "$src/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=ON -DKIV_BUILD_TESTS=ON -DKIV_BUILD_BENCHMARKS=ON
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@"
+status=0
+(
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@"
+) || status=$?
+
+if [ -z "${KIV_TEST_NO_RELEASE:-}" ]; then
+  release="$src/build/test-release"
+  KIV_SETUP_CONFIGURE_ONLY=1 "$src/scripts/setup.sh" "$release" \
+    -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_TESTS=ON
+  export CCACHE_BASEDIR="$src"
+  cmake --build "$release" --parallel "$(nproc)" --target engine_e2e_tests examples_tests \
+    morvane morvane-pack xml_wellformed
+  # Only these suites are built here: the end-to-end tests by name, the
+  # examples by label.
+  ctest --test-dir "$release" --output-on-failure --parallel "$(nproc)" -R '^E2e/' || status=1
+  ctest --test-dir "$release" --output-on-failure --parallel "$(nproc)" -L '^examples$' || status=1
+fi
+exit "$status"

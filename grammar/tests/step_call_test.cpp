@@ -420,6 +420,14 @@ protected:
     }
 };
 
+// The rule nesting error: the count's text, or the stack's where the stack
+// runs low first (as under a sanitizer).
+bool IsRuleNestingText(const std::string& text)
+{
+    return text.rfind("too many nested rules (limit is 4096)", 0) == 0 ||
+           text.rfind("too many nested rules (the thread's stack is exhausted)", 0) == 0;
+}
+
 TEST_F(DeepTest, AMillionOpeningBracketsAreAParseErrorNotACrash)
 {
     CProduction_LINK* p = Build();
@@ -432,8 +440,7 @@ TEST_F(DeepTest, AMillionOpeningBracketsAreAParseErrorNotACrash)
         Run(call);
         ADD_FAILURE() << "no parse error";
     } catch (const morva::CMV_ParseError& error) {
-        EXPECT_NE(std::string(error.GetText()).find("limit is"), std::string::npos)
-            << error.GetText();
+        EXPECT_TRUE(IsRuleNestingText(error.GetText())) << error.GetText();
     }
     EXPECT_TRUE(m_state->RuleEndStack().empty());
 
@@ -442,7 +449,7 @@ TEST_F(DeepTest, AMillionOpeningBracketsAreAParseErrorNotACrash)
     Run(call);
     EXPECT_TRUE(m_state->IsStopped());
     ASSERT_EQ(Recorded().size(), 1u);
-    EXPECT_NE(Recorded().front().find("limit is"), std::string::npos);
+    EXPECT_TRUE(IsRuleNestingText(Recorded().front())) << Recorded().front();
 }
 
 TEST_F(DeepTest, InALookAheadTheyAnswerFalse)

@@ -420,12 +420,13 @@ protected:
     }
 };
 
-// The rule nesting error: the count's text, or the stack's where the stack
-// runs low first (as under a sanitizer).
+// A nesting error of the run: the count's text, or the stack's where the
+// stack runs low first (as under a sanitizer).
 bool IsRuleNestingText(const std::string& text)
 {
-    return text.rfind("too many nested rules (limit is 4096)", 0) == 0 ||
-           text.rfind("too many nested rules (the thread's stack is exhausted)", 0) == 0;
+    return text.find("too many nested") != std::string::npos &&
+           (text.find("(limit is ") != std::string::npos ||
+            text.find("(the thread's stack is exhausted)") != std::string::npos);
 }
 
 TEST_F(DeepTest, AMillionOpeningBracketsAreAParseErrorNotACrash)

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "foundation/limits.h"
 #include "foundation/mverrordata.h"
 #include "foundation/mverrortexts.h"
 #include "foundation/trace.h"
@@ -646,9 +647,14 @@ int32_t CProduction::LeftmostSkipSym(CProduction* start) const
     CheckLeftmostDescent(start);
     const CProduction* holder = this;
     CProduction* node = start;
+    // Each called rule entered is one level of nesting, bounded as any.
+    int rules = 0;
     while (node != nullptr) {
         const uint8_t type = node->GetType();
         if (type != prodtype::kNT && type != prodtype::kLink) return node->GetSkipSym();
+        if (type == prodtype::kLink && ++rules > limits::kMaxGraphNesting)
+            throw CWhatError(
+                utl::LimitText("production graph nested too deeply", limits::kMaxGraphNesting));
         holder = node;
         node = node->m_pFirstChild;
     }

@@ -225,7 +225,10 @@ TEST_F(CompSymbolSetsTest, AChainOfRulesEachStartingWithACallOfTheNextEndsInTheN
         }
     });
     EXPECT_EQ(circular, 0);
-    EXPECT_EQ(error, "production graph nested too deeply (limit is 1000)");
+    // The count or, on the small stack, the stack left stops it first.
+    EXPECT_TRUE(error == "production graph nested too deeply (limit is 1000)" ||
+                error == "production graph nested too deeply (the thread's stack is exhausted)")
+        << error;
 }
 
 TEST_F(CompSymbolSetsTest, ALongCircularChainGivesEveryRuleItsDiagnosticOnASmallStack)

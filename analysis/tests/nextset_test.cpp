@@ -143,12 +143,13 @@ TEST_F(NextSetTest, AStopAtTheProgressEndsTheFixpoint)
     EXPECT_EQ(m_errors.GetErrorCount(), 0);
 }
 
-TEST_F(NextSetTest, AVeryLongRuleEndsInAnErrorOnASmallStack)
+TEST_F(NextSetTest, AVeryLongRuleGetsItsNextSetsOnASmallStack)
 {
-    // The forward walk goes one level deeper per node of a sequence.
+    // The walk would go one level deeper per node of a sequence: a rule body
+    // is visited from its end, so its length costs no stack.
     CProduction_LINK* r = Rule("r");
     CProduction* chain = T("t", r);
-    for (int i = 0; i < 1000; ++i) chain->SetNextLast(T(i % 2 ? "t" : "u", r));
+    for (int i = 0; i < 3000; ++i) chain->SetNextLast(T(i % 2 ? "t" : "u", r));
     Body(r, chain);
     Prepare();
     CompleteGraph();
@@ -160,7 +161,13 @@ TEST_F(NextSetTest, AVeryLongRuleEndsInAnErrorOnASmallStack)
             error = e.what();
         }
     });
-    EXPECT_NE(error.find("grammar analysis walk nested too deeply"), std::string::npos) << error;
+    EXPECT_EQ(error, "");
+    // Each node's next set holds the token of the node after it.
+    CProduction* second = chain->GetNextSibling();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(chain->GetNextSet()->Contains(second->GetSym()));
+    EXPECT_FALSE(chain->GetNextSet()->Contains(chain->GetSym()));
+    EXPECT_TRUE(second->GetNextSet()->Contains(chain->GetSym()));
 }
 
 TEST_F(NextSetTest, ANullRuleHeadIsAnInternalError)

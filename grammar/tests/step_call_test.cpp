@@ -420,6 +420,15 @@ protected:
     }
 };
 
+// A nesting error of the run: the count's text, or the stack's where the
+// stack runs low first (as under a sanitizer).
+bool IsRuleNestingText(const std::string& text)
+{
+    return text.find("too many nested") != std::string::npos &&
+           (text.find("(limit is ") != std::string::npos ||
+            text.find("(the thread's stack is exhausted)") != std::string::npos);
+}
+
 TEST_F(DeepTest, AMillionOpeningBracketsAreAParseErrorNotACrash)
 {
     CProduction_LINK* p = Build();
@@ -432,8 +441,7 @@ TEST_F(DeepTest, AMillionOpeningBracketsAreAParseErrorNotACrash)
         Run(call);
         ADD_FAILURE() << "no parse error";
     } catch (const morva::CMV_ParseError& error) {
-        EXPECT_NE(std::string(error.GetText()).find("limit is"), std::string::npos)
-            << error.GetText();
+        EXPECT_TRUE(IsRuleNestingText(error.GetText())) << error.GetText();
     }
     EXPECT_TRUE(m_state->RuleEndStack().empty());
 
@@ -442,7 +450,7 @@ TEST_F(DeepTest, AMillionOpeningBracketsAreAParseErrorNotACrash)
     Run(call);
     EXPECT_TRUE(m_state->IsStopped());
     ASSERT_EQ(Recorded().size(), 1u);
-    EXPECT_NE(Recorded().front().find("limit is"), std::string::npos);
+    EXPECT_TRUE(IsRuleNestingText(Recorded().front())) << Recorded().front();
 }
 
 TEST_F(DeepTest, InALookAheadTheyAnswerFalse)

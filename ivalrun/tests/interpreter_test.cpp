@@ -296,8 +296,14 @@ TEST_F(IvalrunTest, DeepScriptOnASmallThreadEndsInTheLimitError)
                                            [&] { outcome = RunCode(row.code); });
         if (!row.value.empty() && outcome.value == row.value) continue;
         EXPECT_EQ(outcome.value.rfind("error 58 at ", 0), 0u) << outcome.value;
+        // The count's text, or the stack's where the small stack runs low first.
         const std::string& text = outcome.type;
-        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), row.error.size())), row.error);
+        const std::string stackError =
+            row.error.substr(0, row.error.find(" (limit is ")) + " (the thread's stack is exhausted)";
+        const auto endsWith = [&](const std::string& end) {
+            return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+        };
+        EXPECT_TRUE(endsWith(row.error) || endsWith(stackError)) << text;
     }
 }
 

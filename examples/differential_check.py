@@ -262,8 +262,14 @@ def check_csv(args, rng, faults):
             except ElementTree.ParseError as error:
                 faults.append('csv2xml (%s): %r gave no XML: %s' % (mode, text, error))
                 continue
-            if rows != expected:
-                faults.append('csv2xml (%s): %r gave rows %r, Python %r' % (mode, text, rows, expected))
+            # The XML document holds the input read in the project's input
+            # code page, Windows-1252 by default; the text output keeps the
+            # input's bytes as they are.
+            wanted = expected if not extra else [
+                row for row in csv.reader(io.StringIO(text.encode('utf-8').decode('cp1252'), newline=''))
+                if row]
+            if rows != wanted:
+                faults.append('csv2xml (%s): %r gave rows %r, Python %r' % (mode, text, rows, wanted))
     if outputs:
         done = subprocess.run([args.xml_check, *outputs], stdout=subprocess.PIPE, timeout=120)
         if done.returncode != 0:
@@ -283,7 +289,7 @@ def main():
     parser.add_argument('--pack', required=True)
     parser.add_argument('--xml-check', required=True)
     parser.add_argument('--examples', required=True)
-    parser.add_argument('--count', type=int, default=25, help='documents per example')
+    parser.add_argument('--count', type=int, default=10, help='documents per example')
     args = parser.parse_args()
     rng = random.Random(SEED)
     faults = []

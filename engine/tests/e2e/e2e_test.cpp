@@ -477,11 +477,15 @@ TEST_P(Project, RunsEveryCaseOfItsTable)
     // Every project source of the folder is packed, so that a project finds
     // its preprocessor beside it.
     const fs::path folder = fs::path(KIV_E2E_DIR) / "projects";
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        if (entry.path().extension() == ".mvs")
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".mvs") {
             ASSERT_EQ(Pack(entry.path().string(), entry.path().stem().string(), c, m_folder),
                       "");
-    if (!table.source.empty()) ASSERT_EQ(Pack(project.source, project.name, c, m_folder), "");
+        }
+    }
+    if (!table.source.empty()) {
+        ASSERT_EQ(Pack(project.source, project.name, c, m_folder), "");
+    }
 
     // The compilation.
     std::vector<const SBlock*> compiles;
@@ -490,8 +494,11 @@ TEST_P(Project, RunsEveryCaseOfItsTable)
     const SBlock* compile = Select(compiles, c, /*noneAllowed=*/true);
     const std::string path = m_folder.File(project.name + ".mvp");
     Log().clear();
-    const bool compiled =
-        Engine().LoadProject(path.c_str()) && Engine().CompileProject();
+    // Only a compilation reads the actions flag (without actions it compiles
+    // the conditions alone), so it is set between loading and compiling.
+    const bool loaded = Engine().LoadProject(path.c_str());
+    Engine().EnableActions(c.actions);
+    const bool compiled = loaded && Engine().CompileProject();
     if (compile != nullptr) {
         const std::string result = ValueOf(*compile, "result");
         ASSERT_TRUE(result == "ok" || result == "refused") << "table line " << compile->line;
@@ -510,7 +517,6 @@ TEST_P(Project, RunsEveryCaseOfItsTable)
         }
         return;
     }
-    Engine().EnableActions(c.actions);
 
     // The cases, in table order of their first block.
     std::vector<std::string> names;

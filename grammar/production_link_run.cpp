@@ -35,10 +35,11 @@ const utl::SDepthLimit kProductionNesting{"too many nested productions", limits:
 // reached: then the limit is a parse error on the state (thrown, or recorded
 // with the state stopped) and nothing is entered. The limit is asked once: a
 // refusal must be able to be recorded, which the stack guard's own entry (it
-// always throws) does not allow. In a parse that script code started the
-// limit is thrown as an error whatever the mode: recorded there, it would
-// only stop that parse, which its caller reads as "no match" (and whose
-// messages it drops), and the run would go on as if the input decided it.
+// always throws) does not allow; a look-ahead that reaches it fails. In a
+// sub-parse that script code started on a text the limit is thrown as an
+// error whatever the mode: recorded there, it would only stop that parse,
+// which its caller reads as "no match" (and whose messages it drops), and
+// the run would go on as if the input decided it.
 class CProductionLevel {
 public:
     explicit CProductionLevel(CMVStepState& state)
@@ -46,7 +47,7 @@ public:
         if (kProductionNesting.Reached(static_cast<std::size_t>(g_nestedProductions))) {
             const std::string text =
                 kProductionNesting.TextAt(static_cast<std::size_t>(g_nestedProductions));
-            if (state.IsSubCall()) throw CWhatError(text);
+            if (state.IsSubCall() && !state.IsLookAhead()) throw CWhatError(text);
             state.ParseError(text, 0);
             return;
         }

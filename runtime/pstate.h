@@ -595,14 +595,14 @@ public:
     // (InclusionStart: the rule starts an inclusion and has no scanners). Nesting deeper than
     // kRuleNesting is a parse error (thrown, or recorded and the state
     // stopped); the record is pushed unless it was thrown, so that every
-    // `LeaveRule` still finds its own. A parse that script code started
-    // throws the limit as an error in either mode: recorded, it would read
-    // as "no match" to the code that started it.
+    // `LeaveRule` still finds its own. A sub-parse that script code started
+    // on a text (not a look-ahead, which fails) throws the limit as an error
+    // in either mode: recorded, it would read as "no match" to its caller.
     void EnterRule(Scanner* scanner, uint8_t ruleEnd, SkipScanner* skipScanner) override
     {
         if (kRuleNesting.Reached(m_RuleEndScannerStack.size())) {
             const std::string text = kRuleNesting.TextAt(m_RuleEndScannerStack.size());
-            if (IsSubCall()) throw CWhatError(text);
+            if (IsSubCall() && !IsLookAhead()) throw CWhatError(text);
             ParseError(String(text.begin(), text.end()), 0);
         }
         m_RuleEndScannerStack.push_back(RuleRecord{scanner, skipScanner, ruleEnd,

@@ -1,6 +1,22 @@
 #include "compiler/scannerkey.h"
 
+#include "analysis/mvliteralscanner.h"
 #include "analysis/mvscanner.h"
+#include "project/token.h"
+
+namespace {
+// Whether `tokens` admits every literal of `literal`: a scanner that admits
+// them all reads its literals alike whether it tests all of them or not.
+bool AdmitsEveryLiteral(const CMVLiteralScanner* literal, const CBSet* tokens)
+{
+    const CTokenList* list = literal ? literal->GetTokenList() : nullptr;
+    if (list == nullptr) return true;
+    for (const CToken* token : *list)
+        if (token != nullptr && (tokens == nullptr || !tokens->Contains(token->GetSym())))
+            return false;
+    return true;
+}
+}  // namespace
 
 bool ScannerKeyLess::operator()(const SScannerKey* a, const SScannerKey* b) const
 {
@@ -24,7 +40,11 @@ bool SScannerCompare::operator()(const CMVScanner* scanner) const
     if (m_bSameFirst && !scanner->SameFirst(m_pFirst)) return false;
     if (!scanner->SameDynSymnos(m_pDynSymnos)) return false;
     if (scanner->GetInclusionName() != m_sInclusionName) return false;
-    return scanner->GetSeparated() == m_Settings.m_bSeparated &&
-           scanner->GetIgnoreCase() == m_Settings.m_bIgnoreCase &&
-           scanner->GetTestAllLiterals() == m_Settings.m_bTestAllLiterals;
+    if (scanner->GetSeparated() != m_Settings.m_bSeparated ||
+        scanner->GetIgnoreCase() != m_Settings.m_bIgnoreCase)
+        return false;
+    const bool testsAll = scanner->GetTestAllLiterals() ||
+                          AdmitsEveryLiteral(m_pLiteral, scanner->GetTokenSet());
+    const bool wantsAll = m_Settings.m_bTestAllLiterals || AdmitsEveryLiteral(m_pLiteral, m_pFirst);
+    return testsAll == wantsAll;
 }

@@ -50,7 +50,8 @@ struct SScannerSettings {
 // Accepts a combined scanner with the very parts wanted, the wanted token set
 // (only when `m_bSameFirst`), the wanted dynamic-token numbers, the wanted
 // inclusion name and the wanted settings, tested in this order: a scanner is
-// shared only where it reads exactly as the wanted one would.
+// shared only where it reads exactly as the wanted one would. Testing every
+// literal counts alike with admitting every literal of the literal part.
 struct SScannerCompare {
     CMVIgnoreScanner* m_pIgnore = nullptr;
     CMVLiteralScanner* m_pLiteral = nullptr;

@@ -12,6 +12,7 @@
 #include "analysis/mvscanner.h"
 #include "analysis/mvskipscanner.h"
 #include "compiler/scannerkey.h"
+#include "project/token.h"
 #include "compiler/tests/store_fixture.h"
 #include "grammar/production_incl.h"
 #include "grammar/production_skip.h"
@@ -152,9 +153,16 @@ TEST_F(RegistryTest, FindScannerComparesPartsSetsAndInclusion)
 // test-all-literals settings wanted, also where the token sets are not compared.
 TEST_F(RegistryTest, FindScannerComparesTheScanningSettings)
 {
+    // A literal part whose literal (number 8) the scanner does not admit.
+    CToken literalToken(8, "IF");
+    CTokenList literals{&literalToken};
+    auto* literal = new CMVLiteralScanner(&literals, false);
+    ASSERT_TRUE(m_store.InsertLiteralScanner(Key({8}), literal));
     CBSet tokens = MakeBSet({7});
     CBSet none;
-    CMVScanner* plain = Combined(&tokens);
+    auto* plain = new CMVScanner("", &tokens);
+    plain->SetLiteralScanner(literal);
+    m_store.InsertScanner(plain);
     struct SRow {
         SScannerSettings settings;
         bool found;
@@ -166,7 +174,7 @@ TEST_F(RegistryTest, FindScannerComparesTheScanningSettings)
     };
     for (const SRow& row : rows)
         for (const bool sameFirst : {false, true})
-            EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, sameFirst, &tokens, &none, "",
+            EXPECT_EQ(m_store.FindScanner(nullptr, literal, nullptr, sameFirst, &tokens, &none, "",
                                           row.settings),
                       row.found ? plain : nullptr)
                 << row.settings.m_bSeparated << row.settings.m_bIgnoreCase
@@ -174,10 +182,17 @@ TEST_F(RegistryTest, FindScannerComparesTheScanningSettings)
     plain->SetTestAllLiterals(true);
     plain->SetSeparated(false);
     plain->IgnoreCase(true);
-    EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, false, &tokens, &none, "",
+    EXPECT_EQ(m_store.FindScanner(nullptr, literal, nullptr, false, &tokens, &none, "",
                                   SScannerSettings{false, true, true}),
               plain);
-    EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, false, &tokens, &none, ""), nullptr);
+    EXPECT_EQ(m_store.FindScanner(nullptr, literal, nullptr, false, &tokens, &none, ""), nullptr);
+    // Admitting the literal, the scanner reads as one that tests them all.
+    plain->SetTestAllLiterals(false);
+    tokens.Add(8);
+    m_store.RefileScanners();
+    EXPECT_EQ(m_store.FindScanner(nullptr, literal, nullptr, false, &tokens, &none, "",
+                                  SScannerSettings{false, true, true}),
+              plain);
 }
 
 // A scanner borrows its token set; once the set has grown, filing the

@@ -2,9 +2,9 @@
 # The project's test command: install what is missing, build the test tree
 # with AddressSanitizer and UndefinedBehaviorSanitizer (benchmarks are built
 # too, so they cannot rot, but not run), run every suite. Then the
-# end-to-end suite and the examples run once more in an optimised tree
-# (Release, only their targets built), where the compiler's optimisations
-# meet the engine as users build it.
+# end-to-end suite, the examples and the hosts that load and unload the
+# libraries run once more in an optimised tree (Release, only their targets
+# built), where the compiler's optimisations meet the engine as users build it.
 #   scripts/test.sh [ctest options, e.g. -L foundation]
 # ctest options apply to the sanitized tree only; with KIV_TEST_NO_RELEASE=1
 # the optimised tree is skipped.
@@ -25,10 +25,12 @@ if [ -z "${KIV_TEST_NO_RELEASE:-}" ]; then
     -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_TESTS=ON
   export CCACHE_BASEDIR="$src"
   cmake --build "$release" --parallel "$(nproc)" --target engine_e2e_tests examples_tests \
-    morvane morvane-pack xml_wellformed
-  # Only these suites are built here: the end-to-end tests by name, the
-  # examples by label.
-  ctest --test-dir "$release" --output-on-failure --parallel "$(nproc)" -R '^E2e/' || status=1
+    morvane morvane-pack xml_wellformed engine_hosting_tests engine_unload_host \
+    mailplugin_tests kivfilter kivfilter-host
+  # Only these suites are built here: the end-to-end tests, the hosting tests
+  # and the mail host's golden runs by name, the examples by label.
+  ctest --test-dir "$release" --output-on-failure --parallel "$(nproc)" \
+    -R '^(E2e/|Hosting\.|GoldenRun\.)' || status=1
   ctest --test-dir "$release" --output-on-failure --parallel "$(nproc)" -L '^examples$' || status=1
 fi
 exit "$status"

@@ -2,13 +2,39 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
 
 #include "foundation/trace.h"
+
+namespace {
+
+// A hash over every field that equality compares.
+std::size_t HashOf(const CMVError& error)
+{
+    std::size_t hash = std::hash<std::string>()(error.GetErrorString());
+    const auto mix = [&hash](std::size_t value) {
+        hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+    };
+    mix(std::hash<std::string>()(error.GetRulename()));
+    mix(static_cast<std::size_t>(static_cast<uint32_t>(error.GetField())));
+    mix(error.GetPage());
+    mix(static_cast<std::size_t>(static_cast<uint32_t>(error.GetStartPos())));
+    mix(static_cast<std::size_t>(static_cast<uint32_t>(error.GetEndPos())));
+    mix(error.GetDgnLevel());
+    mix(static_cast<std::size_t>(static_cast<uint32_t>(error.GetHlpCtx())));
+    return hash;
+}
+
+}  // namespace
 
 void CMVErrorData::AddError(const CMVError& error)
 {
     Traced("CMVErrorData::AddError", trace::kQuery, [&] {
-        if (std::find(m_errors.begin(), m_errors.end(), error) != m_errors.end()) return;
+        const std::size_t hash = HashOf(error);
+        const auto [first, last] = m_byHash.equal_range(hash);
+        for (auto at = first; at != last; ++at)
+            if (m_errors[at->second] == error) return;
+        m_byHash.emplace(hash, m_errors.size());
         m_errors.push_back(error);
     });
 }
@@ -65,5 +91,8 @@ CMVErrorData::const_iterator CMVErrorData::ErrorEnd() const
 
 void CMVErrorData::Clear()
 {
-    Traced("CMVErrorData::Clear", trace::kQuery, [&] { m_errors.clear(); });
+    Traced("CMVErrorData::Clear", trace::kQuery, [&] {
+        m_errors.clear();
+        m_byHash.clear();
+    });
 }

@@ -12,8 +12,10 @@
 // Not a log: nothing is written anywhere when an entry arrives.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/ids_hlpctx_map.h"
@@ -46,7 +48,10 @@ public:
     void Clear();
 
 private:
-    // In arrival order, pairwise unequal. Duplicates are found by a linear
-    // search: simple and good enough, a run reports tens of diagnostics.
+    // In arrival order, pairwise unequal.
     std::vector<CMVError> m_errors;
+    // The positions in `m_errors` by a hash of all fields: a grammar can
+    // report a warning per node (tens of thousands), so a duplicate is looked
+    // up among entries of equal hash instead of among all of them.
+    std::unordered_multimap<std::size_t, std::size_t> m_byHash;
 };

@@ -131,3 +131,20 @@ TEST(MVErrorDataTest, LongFormKeepsSpanAndFieldAndLooksUpTheHelpContext)
                 CMVError("an interpreter message", "A", 3, 9, 1, 5, kDgnLevelItpMessage, 1500020));
     EXPECT_TRUE(list.HasStrongErrors());
 }
+
+// A grammar may report a warning per node: tens of thousands of distinct
+// entries, each kept once and in order, with their repeats dropped.
+TEST(MVErrorDataTest, ManyDiagnosticsAreEachKeptOnceInOrder)
+{
+    CMVErrorData list;
+    constexpr int kCount = 20000;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < kCount; ++i)
+            list.AddError("w", "R" + std::to_string(i % 100), i, i + 1, 2, 5, kDgnLevelWarning, 31,
+                          EHlpCtxKind::Parse);
+    ASSERT_EQ(list.GetErrorCount(), kCount);
+    for (int i = 0; i < kCount; i += 997) {
+        EXPECT_EQ(list.GetError(i).GetStartPos(), i);
+        EXPECT_EQ(list.GetError(i).GetRulename(), "R" + std::to_string(i % 100));
+    }
+}

@@ -481,6 +481,8 @@ TEST(SerReaderTest, DeepNestingOnASmallThreadIsTheNestingError)
     stores.Null();
     const std::string limitText =
         "objects nested too deeply (limit is " + std::to_string(kMaxObjectNesting) + ")";
+    // Which one stops it depends on the build's frame sizes; the text names it.
+    const std::string stackText = "objects nested too deeply (the thread's stack is exhausted)";
     for (const std::string& bytes : {holders.Bytes(), stores.Bytes()}) {
         std::string message = "no exception";
         ECode code = ECode::Ok;
@@ -495,7 +497,7 @@ TEST(SerReaderTest, DeepNestingOnASmallThreadIsTheNestingError)
             }
         });
         EXPECT_EQ(code, ECode::FileCorrupt);
-        EXPECT_EQ(message, limitText);
+        EXPECT_TRUE(message == limitText || message == stackText) << message;
     }
 }
 

@@ -81,9 +81,12 @@ public:
         return result;
     }
 
+    // With no token read (the skip scanner found no stop text) a SKIP is
+    // refused, as in the one-token buffer: only the end of input passes.
     bool AcceptSkip(int32_t skipNumber) override
     {
-        if (this->AtEnd() || m_currentIdx < 0) return true;
+        if (this->AtEnd()) return true;
+        if (m_currentIdx < 0) return false;
         const int32_t skip = At(m_currentIdx)->m_skipNo;
         if (skip != skipNumber && skip != kTokenAny) return false;
         Advance();

@@ -118,6 +118,19 @@ TEST_P(BothBuffers, SkipMatchIsSplitIntoSkippedTextAndStopToken)
     EXPECT_EQ(buffer->Position(), 6);
 }
 
+// Where the skip scanner found no stop text nothing is stored: a SKIP is
+// refused and the last token stays where it was.
+TEST_P(BothBuffers, SkipWithoutSkippedTextIsRefusedBeforeTheEnd)
+{
+    auto buffer = Make(GetParam(), "begin x");
+    EXPECT_EQ(StoreLiteral(*buffer, 11, 5), 11);
+    EXPECT_TRUE(buffer->Accept());
+    EXPECT_FALSE(buffer->AcceptSkip(17));
+    EXPECT_EQ(buffer->TokenText(), "begin");
+    EXPECT_EQ(buffer->Position(), 5);
+    EXPECT_EQ(buffer->CurrentId(), -1);
+}
+
 // A token stored in place of a split skip match takes the stop text's slot
 // back: nothing is left after the new token.
 TEST(BufferLL1ex, TokenStoredOverASplitSkipMatchLeavesNoStopText)

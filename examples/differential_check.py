@@ -34,17 +34,29 @@ import xml.etree.ElementTree as ElementTree
 SEED = 20261215
 
 
-def run_host(args, project, data, extra=()):
-    """Runs `morvane -p project -i file` on the bytes; (exit code, stdout, stderr)."""
+def run_host(args, project, data, extra=(), file_run=False):
+    """Runs `morvane -p project -i file` on the bytes; (exit code, stdout, stderr).
+    With `file_run` it is a file run (`-o target`), and stdout is the target's bytes."""
     with tempfile.NamedTemporaryFile(dir=args.work, delete=False) as handle:
         handle.write(data)
         path = handle.name
+    target = path + '.out'
     try:
-        done = subprocess.run([args.morvane, "-p", project, "-i", path, *extra],
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
-        return done.returncode, done.stdout, done.stderr
+        command = [args.morvane, "-p", project, "-i", path, *extra]
+        if file_run:
+            command += ["-o", target]
+        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        out = done.stdout
+        if file_run:
+            out = b''
+            if os.path.exists(target):
+                with open(target, 'rb') as written:
+                    out = written.read()
+        return done.returncode, out, done.stderr
     finally:
         os.unlink(path)
+        if os.path.exists(target):
+            os.unlink(target)
 
 
 # ---- json -------------------------------------------------------------------
@@ -247,7 +259,8 @@ def check_csv(args, rng, faults):
         text = random_csv(rng)
         expected = [row for row in csv.reader(io.StringIO(text, newline='')) if row]
         for extra in ((), ('--config', 'dom')):
-            code, out, err = run_host(args, project, text.encode('utf-8'), extra)
+            # The example reads and writes UTF-8 files: it runs as a file run.
+            code, out, err = run_host(args, project, text.encode('utf-8'), extra, file_run=True)
             mode = 'dom' if extra else 'text'
             if code != 0:
                 faults.append('csv2xml (%s): exit %d for %r: %s'
@@ -262,12 +275,9 @@ def check_csv(args, rng, faults):
             except ElementTree.ParseError as error:
                 faults.append('csv2xml (%s): %r gave no XML: %s' % (mode, text, error))
                 continue
-            # The XML document holds the input read in the project's input
-            # code page, Windows-1252 by default; the text output keeps the
-            # input's bytes as they are.
-            wanted = expected if not extra else [
-                row for row in csv.reader(io.StringIO(text.encode('utf-8').decode('cp1252'), newline=''))
-                if row]
+            # The project decodes its UTF-8 source, so both modes hold the
+            # fields as Python reads them.
+            wanted = expected
             if rows != wanted:
                 faults.append('csv2xml (%s): %r gave rows %r, Python %r' % (mode, text, rows, wanted))
     if outputs:

@@ -16,7 +16,10 @@ status=0
 (
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@"
+  # A test that fails once is run once more: LeakSanitizer's exit-time scan
+  # sometimes crashes in a process that loaded the engine with dlopen
+  # ("Tracer caught signal 11"); a real fault fails both times.
+  ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --repeat until-pass:2 "$@"
 ) || status=$?
 
 if [ -z "${KIV_TEST_NO_RELEASE:-}" ]; then

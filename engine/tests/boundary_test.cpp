@@ -651,7 +651,7 @@ TEST_F(Boundary, FlatGrammarsAndLongCallChainsCompileWithoutMessages)
         {"a rule of 20 000 token names", HostileSource(Repeated("A", kLong)), true, nullptr},
         {"20 000 calls of one production",
          HostileSource(Repeated("P", kLong), "[production P]\nA\n"), true, nullptr},
-        {"5 000 options in a row", HostileSource(Repeated("A?", kLong / 4)), true, nullptr},
+        {"20 000 options in a row", HostileSource(Repeated("A?", kLong)), true, nullptr},
         {"10 000 groups in a row", HostileSource(Repeated("(A|\"b\")", kLong / 2)), true,
          nullptr},
         {"a right-recursive call chain of 2 000 productions", CallChain(2000, "A ", "B EOF"),

@@ -241,7 +241,11 @@ NUMBER {{ return P("1") + 1; }}
 )");
     const SRunResult run = RunText("1");
     EXPECT_FALSE(run.success);
-    EXPECT_EQ(run.log, "exception too many nested productions (limit is 4096)\n");
+    // The count or the stack left stops it, depending on the build's frame
+    // sizes; either way the run fails with the limit's own text.
+    EXPECT_TRUE(run.log == "exception too many nested productions (limit is 4096)\n" ||
+                run.log == "exception too many nested productions (the thread's stack is exhausted)\n")
+        << run.log;
     EXPECT_EQ(run.text, "");
 }
 

@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""Runs every example of the user's guide and compares it with its page.
+
+    check_examples.py --morvane PATH --pack PATH [--docs DIR] [--skip PAGE] [--jobs N] [PAGE ...]
+
+Without PAGE every `*.md` page of DIR (default: this script's folder) is
+checked. The marking convention (described for writers in docs/README.md):
+
+- A fenced block whose info string carries `example=NAME` belongs to the
+  example NAME of its page. Every example runs in a fresh empty folder, its
+  blocks in page order:
+  - a block with `file=PATH` (any language) writes its text to PATH; an
+    ```` ```mvs ```` block without `file=` writes NAME.mvs;
+  - a ```` ```console ```` block is a session: each line `$ COMMAND` is run by
+    the shell in the example's folder with `morvane` and `morvane-pack` on
+    PATH; the lines up to the next `$` line are what it prints (standard
+    error, then standard output). A line `[exit N]` at the end of the printed
+    lines says the command ends with exit code N; without it, 0.
+- A project source on a page (```` ```mvs ````) must belong to an example, and
+  every example must hold a session, so no example project goes unrun.
+
+Printed text is compared exactly, line by line, except that the final line
+end is not compared (the page cannot show whether there is one). Exit code 0
+when every example agrees; else a report naming the page, the example, the
+command and the difference.
+"""
+import argparse
+import concurrent.futures
+import difflib
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+
+FENCE = re.compile(r'^(```+)\s*(.*)$')
+EXIT_LINE = re.compile(r'^\[exit (\d+)\]$')
+
+
+class Block:
+    def __init__(self, page, line, language, attributes, text):
+        self.page = page
+        self.line = line
+        self.language = language
+        self.attributes = attributes
+        self.text = text
+
+
+def parse_info(info):
+    """`mvs example=a file=b.mvs` -> ('mvs', {'example': 'a', 'file': 'b.mvs'})."""
+    words = shlex.split(info) if info else []
+    language = ''
+    attributes = {}
+    for word in words:
+        if '=' in word:
+            key, value = word.split('=', 1)
+            attributes[key] = value
+        elif not language:
+            language = word
+        else:
+            attributes[word] = ''
+    return language, attributes
+
+
+def read_blocks(path):
+    """Every fenced block of a page, with its opening line number."""
+    blocks = []
+    with open(path, encoding='utf-8') as handle:
+        lines = handle.read().split('\n')
+    index = 0
+    while index < len(lines):
+        opened = FENCE.match(lines[index])
+        if not opened:
+            index += 1
+            continue
+        fence = opened.group(1)
+        language, attributes = parse_info(opened.group(2).strip())
+        start = index + 1
+        index = start
+        while index < len(lines) and lines[index].rstrip() != fence:
+            index += 1
+        if index >= len(lines):
+            raise ValueError(f'{os.path.basename(path)}:{start}: a fenced block is not closed')
+        body = lines[start:index]
+        blocks.append(Block(os.path.basename(path), start, language, attributes,
+                            '\n'.join(body) + '\n' if body else ''))
+        index += 1
+    return blocks
+
+
+def examples_of(path):
+    """The page's examples in page order: {name: [blocks]}; raises on a marking fault."""
+    examples = {}
+    for block in read_blocks(path):
+        name = block.attributes.get('example')
+        if name is None:
+            if block.language == 'mvs':
+                raise ValueError(f'{block.page}:{block.line}: a project source without example=NAME is never run')
+            continue
+        if not re.fullmatch(r'[A-Za-z0-9_.-]+', name):
+            raise ValueError(f'{block.page}:{block.line}: example name "{name}" is not a plain word')
+        examples.setdefault(name, []).append(block)
+    for name, blocks in examples.items():
+        if not any(block.language == 'console' for block in blocks):
+            raise ValueError(f'{blocks[0].page}:{blocks[0].line}: example "{name}" has no console session')
+    return examples
+
+
+def session_steps(block):
+    """A console block as [(line, command, expected lines, exit code)]."""
+    steps = []
+    for offset, line in enumerate(block.text.rstrip('\n').split('\n')):
+        if line.startswith('$ '):
+            steps.append([block.line + 1 + offset, line[2:], [], 0])
+        elif not steps:
+            raise ValueError(f'{block.page}:{block.line + 1 + offset}: a session begins with "$ COMMAND"')
+        else:
+            steps[-1][2].append(line)
+    for step in steps:
+        if step[2]:
+            ended = EXIT_LINE.match(step[2][-1])
+            if ended:
+                step[3] = int(ended.group(1))
+                step[2].pop()
+    return steps
+
+
+def run_example(page, name, blocks, tools):
+    """Runs one example; a list of failure reports (empty when it agrees)."""
+    failures = []
+    with tempfile.TemporaryDirectory(prefix='docs-') as folder:
+        environment = dict(os.environ)
+        environment['PATH'] = tools + os.pathsep + environment.get('PATH', '')
+        environment['LC_ALL'] = 'C'
+        for block in blocks:
+            target = block.attributes.get('file')
+            if target is None and block.language == 'mvs':
+                target = name + '.mvs'
+            if target is not None:
+                path = os.path.join(folder, target)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, 'wb') as handle:
+                    handle.write(block.text.encode('utf-8'))
+                continue
+            if block.language != 'console':
+                continue
+            for line, command, expected, code in session_steps(block):
+                done = subprocess.run(['bash', '-c', command], cwd=folder, env=environment,
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE, timeout=120)
+                printed = (done.stderr + done.stdout).decode('utf-8', 'backslashreplace')
+                actual = printed[:-1].split('\n') if printed.endswith('\n') else printed.split('\n')
+                if printed == '':
+                    actual = []
+                where = f'{page}:{line}: example "{name}": $ {command}'
+                if actual != expected:
+                    difference = '\n'.join(difflib.unified_diff(expected, actual, 'page', 'printed', lineterm=''))
+                    failures.append(f'{where}\n  printed text differs:\n{difference}')
+                if done.returncode != code:
+                    failures.append(f'{where}\n  exit code {done.returncode}, the page says {code}')
+                if failures:
+                    return failures
+    return failures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    parser.add_argument('--morvane', required=True)
+    parser.add_argument('--pack', required=True)
+    parser.add_argument('--docs', default=os.path.dirname(os.path.abspath(__file__)))
+    parser.add_argument('--jobs', type=int, default=3)
+    parser.add_argument('--skip', action='append', default=[], help='a page of DIR not to check')
+    parser.add_argument('pages', nargs='*')
+    args = parser.parse_args()
+
+    # The sessions call the tools by their plain names, as a reader does.
+    tools = tempfile.mkdtemp(prefix='docs-tools-')
+    os.symlink(os.path.abspath(args.morvane), os.path.join(tools, 'morvane'))
+    os.symlink(os.path.abspath(args.pack), os.path.join(tools, 'morvane-pack'))
+
+    pages = args.pages or sorted(os.path.join(args.docs, page)
+                                 for page in os.listdir(args.docs)
+                                 if page.endswith('.md') and page not in args.skip)
+    jobs = []
+    faults = []
+    for page in pages:
+        try:
+            for name, blocks in examples_of(page).items():
+                jobs.append((os.path.basename(page), name, blocks))
+        except (OSError, ValueError) as fault:
+            faults.append(str(fault))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        results = pool.map(lambda job: run_example(job[0], job[1], job[2], tools), jobs)
+        for failures in results:
+            faults.extend(failures)
+    for path in os.listdir(tools):
+        os.unlink(os.path.join(tools, path))
+    os.rmdir(tools)
+
+    for fault in faults:
+        print(fault)
+    print(f'{len(jobs)} examples on {len(pages)} pages, {len(faults)} failed')
+    return 1 if faults else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

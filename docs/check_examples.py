@@ -104,6 +104,12 @@ def examples_of(path):
     for name, blocks in examples.items():
         if not any(block.language == 'console' for block in blocks):
             raise ValueError(f'{blocks[0].page}:{blocks[0].line}: example "{name}" has no console session')
+        for block in blocks:
+            if block.language == 'console':
+                session_steps(block)  # refuses a session that is not one
+            elif block.language != 'mvs' and 'file' not in block.attributes:
+                raise ValueError(f'{block.page}:{block.line}: a block of example "{name}" '
+                                 'that is no session needs file=PATH')
     return examples
 
 
@@ -146,14 +152,17 @@ def run_example(page, name, blocks, tools):
             if block.language != 'console':
                 continue
             for line, command, expected, code in session_steps(block):
-                done = subprocess.run(['bash', '-c', command], cwd=folder, env=environment,
-                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                      stderr=subprocess.PIPE, timeout=120)
+                where = f'{page}:{line}: example "{name}": $ {command}'
+                try:
+                    done = subprocess.run(['bash', '-c', command], cwd=folder, env=environment,
+                                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                          stderr=subprocess.PIPE, timeout=120)
+                except subprocess.TimeoutExpired:
+                    return [f'{where}\n  still running after 120 s']
                 printed = (done.stderr + done.stdout).decode('utf-8', 'backslashreplace')
                 actual = printed[:-1].split('\n') if printed.endswith('\n') else printed.split('\n')
                 if printed == '':
                     actual = []
-                where = f'{page}:{line}: example "{name}": $ {command}'
                 if actual != expected:
                     difference = '\n'.join(difflib.unified_diff(expected, actual, 'page', 'printed', lineterm=''))
                     failures.append(f'{where}\n  printed text differs:\n{difference}')

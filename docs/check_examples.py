@@ -139,6 +139,9 @@ def run_example(page, name, blocks, tools):
         environment = dict(os.environ)
         environment['PATH'] = tools + os.pathsep + environment.get('PATH', '')
         environment['LC_ALL'] = 'C'
+        # As in the other end-to-end tests of hosts that load the engine with
+        # dlopen: LeakSanitizer's exit-time scan crashes in some of them.
+        environment.setdefault('ASAN_OPTIONS', 'detect_leaks=0')
         for block in blocks:
             target = block.attributes.get('file')
             if target is None and block.language == 'mvs':

@@ -5,7 +5,6 @@
 // The library is loaded once and never unloaded (the interpreter plug-in it
 // loads depends on it); every test starts from a fresh `_Init` and ends with
 // `_Free`. Callbacks write one line each into a process-wide log.
-#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +20,7 @@
 
 #include "engine/api.h"
 #include "engine/kiv_engine.h"
+#include "tests/support/engine_exports.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/small_stack.h"
 #include "tests/support/temp_folder.h"
@@ -29,91 +29,9 @@
 namespace {
 
 // The 32 exports, bound by name.
-struct SEngine {
-    KivInitFn Init;
-    KivFreeFn Free;
-    KivGetApiFn GetApi;
-    KivGetVersionFn GetVersionMajor;
-    KivGetVersionFn GetVersionMinor;
-    KivGetVersionFn GetVersionRelease;
-    KivIsCommandlineProgramFn IsCommandlineProgram;
-    KivSetIsCommandlineProgramFn SetIsCommandlineProgram;
-    KivSetOnBeginDocumentFn SetOnBeginDocument;
-    KivSetOnEndDocumentFn SetOnEndDocument;
-    KivSetOnEnterProductionFn SetOnEnterProduction;
-    KivSetOnExitProductionFn SetOnExitProduction;
-    KivSetOnAcceptTokenFn SetOnAcceptToken;
-    KivSetOnBeginBranchFn SetOnBeginBranch;
-    KivSetOnEndBranchFn SetOnEndBranch;
-    KivSetOnParserMessageFn SetOnParserMessage;
-    KivSetOnExceptionFn SetOnException;
-    KivSetOnFileSuccessFn SetOnFileSuccess;
-    KivSetOnFileErrorFn SetOnFileError;
-    KivLoadProjectFn LoadProject;
-    KivCompileProjectFn CompileProject;
-    KivSetTextFn SetSourceRoot;
-    KivSetTextFn SetTargetRoot;
-    KivSetTextFn SetConfigParam;
-    KivTransformToFileN2OneFn TransformToFileN2One;
-    KivTransformToFileOne2OneFn TransformToFileOne2One;
-    KivBackupTransformFn BackupTransform;
-    KivTransformFileFn TransformFile;
-    KivTransformTextToTextFn TransformTextToText;
-    KivTransformTextToTreeFn TransformTextToTree;
-    KivEnableActionsFn EnableActions;
-    KivSetContinueFnFn SetContinueFn;
-};
+using SEngine = SEngineExports;
 
-template <typename Fn>
-void Bind(void* library, const char* name, Fn& target)
-{
-    void* symbol = dlsym(library, name);
-    if (symbol == nullptr) throw std::runtime_error(std::string("missing export ") + name);
-    target = reinterpret_cast<Fn>(symbol);
-}
-
-const SEngine& Engine()
-{
-    static const SEngine engine = [] {
-        void* library = dlopen(KIV_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) throw std::runtime_error(dlerror());
-        SEngine e{};
-        Bind(library, "_Init", e.Init);
-        Bind(library, "_Free", e.Free);
-        Bind(library, "_MV_Get_Api", e.GetApi);
-        Bind(library, "_GetVersionMajor", e.GetVersionMajor);
-        Bind(library, "_GetVersionMinor", e.GetVersionMinor);
-        Bind(library, "_GetVersionRelease", e.GetVersionRelease);
-        Bind(library, "_IsCommandlineProgram", e.IsCommandlineProgram);
-        Bind(library, "_SetIsCommandlineProgram", e.SetIsCommandlineProgram);
-        Bind(library, "_SetOnBeginDocument", e.SetOnBeginDocument);
-        Bind(library, "_SetOnEndDocument", e.SetOnEndDocument);
-        Bind(library, "_SetOnEnterProduction", e.SetOnEnterProduction);
-        Bind(library, "_SetOnExitProduction", e.SetOnExitProduction);
-        Bind(library, "_SetOnAcceptToken", e.SetOnAcceptToken);
-        Bind(library, "_SetOnBeginBranch", e.SetOnBeginBranch);
-        Bind(library, "_SetOnEndBranch", e.SetOnEndBranch);
-        Bind(library, "_SetOnParserMessage", e.SetOnParserMessage);
-        Bind(library, "_SetOnException", e.SetOnException);
-        Bind(library, "_SetOnFileSuccess", e.SetOnFileSuccess);
-        Bind(library, "_SetOnFileError", e.SetOnFileError);
-        Bind(library, "_LoadProject", e.LoadProject);
-        Bind(library, "_CompileProject", e.CompileProject);
-        Bind(library, "_SetSourceRoot", e.SetSourceRoot);
-        Bind(library, "_SetTargetRoot", e.SetTargetRoot);
-        Bind(library, "_SetConfigParam", e.SetConfigParam);
-        Bind(library, "_TransformToFileN2One", e.TransformToFileN2One);
-        Bind(library, "_TransformToFileOne2One", e.TransformToFileOne2One);
-        Bind(library, "_BackupTransform", e.BackupTransform);
-        Bind(library, "_TransformFile", e.TransformFile);
-        Bind(library, "_TransformTextToText", e.TransformTextToText);
-        Bind(library, "_TransformTextToTree", e.TransformTextToTree);
-        Bind(library, "_EnableActions", e.EnableActions);
-        Bind(library, "_SetContinueFn", e.SetContinueFn);
-        return e;
-    }();
-    return engine;
-}
+const SEngine& Engine() { return LoadedEngineExports(KIV_ENGINE_LIBRARY); }
 
 // ---- the host's callbacks --------------------------------------------------
 

@@ -354,6 +354,43 @@ TEST_F(Boundary, EveryTokenDefinitionFailureOfAFirstCompilationIsReported)
     }
 }
 
+// The addition after the 31 operations hands out the diagnostic list: the
+// errors of a failed compilation (kept after the project is cleared) with
+// their production, text, page and position in the rule text, the warnings
+// of a good one, and whether file runs count characters.
+TEST_F(Boundary, TheInterfaceObjectHandsOutTheDiagnosticsOfTheCompilation)
+{
+    CMV_ApiAbs* api = Api();
+    const std::string conflict = Write(m_folder.Path(), "c.mvp",
+                                       "[options]\nStartrule = p\n[token A]\na\n[token B]\nb\n"
+                                       "[production p]\nA B\n| A\n");
+    ASSERT_TRUE(api->LoadProject(conflict.c_str()));
+    EXPECT_FALSE(api->CompileProject());
+    SMV_Diagnostics diagnostics = api->GetDiagnostics();
+    std::vector<std::string> seen;
+    for (const SMV_Diagnostic& d : diagnostics.entries) {
+        seen.push_back(std::to_string(d.level) + " " + d.production + " " + std::to_string(d.page) +
+                       " " + std::to_string(d.startPos) + " " + d.text);
+    }
+    // Positions count the rule text as the engine holds it, with CR LF.
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "1 p 5 0 LL(1) Error: A is the start of several alternatives",
+                        "1 p 5 7 LL(1) Error: A is the start of several alternatives"}));
+    EXPECT_FALSE(diagnostics.fileRunCountsCharacters);
+
+    const std::string nullable = Write(m_folder.Path(), "n.mvp",
+                                       "[options]\nStartrule = p\nSourceEncoding = 1\n"
+                                       "[token A]\na\n[production p]\nq EOF\n[production q]\nA*\n");
+    ASSERT_TRUE(api->LoadProject(nullable.c_str()));
+    ASSERT_TRUE(api->CompileProject());
+    diagnostics = api->GetDiagnostics();
+    ASSERT_EQ(diagnostics.entries.size(), 1u);
+    EXPECT_EQ(diagnostics.entries[0].level, 0);
+    EXPECT_EQ(diagnostics.entries[0].production, "q");
+    EXPECT_EQ(diagnostics.entries[0].text, "LL(1) Warning : q is nullable");
+    EXPECT_TRUE(diagnostics.fileRunCountsCharacters);
+}
+
 // A script element that does not compile is reported once, by the start
 // scope that fails on it, not again by the compilation.
 TEST_F(Boundary, AScriptElementErrorIsReportedOnce)

@@ -90,8 +90,10 @@ public:
     virtual void SetOnFileError(OnFileErrorFn callback) = 0;
     // ---- additions, after the operations above ----
     // The diagnostic list as it stands: after a compilation (also a failed
-    // one, until the next project is loaded) its errors and warnings; after
-    // a run what the run added.
+    // one, until the next project is loaded) its errors and warnings; a run
+    // adds to them, among others an error that left a script function's
+    // body (named as the production, positions in its text, page 8), whose
+    // text the run also handed to OnException.
     virtual SMV_Diagnostics GetDiagnostics() = 0;
 };
 

@@ -190,6 +190,16 @@ struct SHost {
     bool fileRunCountsCharacters = false;
     std::optional<SProjectSource> source;  // the project source, when the project is one
     CMV_ApiAbs* api = nullptr;             // the engine's interface object, for its diagnostics
+    std::size_t diagnosticsSeen = 0;       // entries of the diagnostic list already shown or passed
+    // A run's lines held back from the first exception on, until the engine
+    // call returns: an exception out of a script function is then shown
+    // with the function's place (see FlushRun), and the lines after it stay
+    // behind it.
+    struct SRunLine {
+        std::string line;
+        std::optional<std::string> exception;  // the engine's text, for an exception
+    };
+    std::vector<SRunLine> heldBack;
 };
 
 SHost g_host;
@@ -320,6 +330,16 @@ std::string NextInput(std::string_view text, std::size_t at, bool utf8)
     return Quoted(std::string(text.substr(at, end - at)).c_str());
 }
 
+// A line of a run's report: shown now, or held back behind an exception.
+void RunLine(const std::string& line)
+{
+    if (g_host.heldBack.empty()) {
+        Line(line);
+        return;
+    }
+    g_host.heldBack.push_back({line, std::nullopt});
+}
+
 // ---- callbacks ----
 
 void OnBeginDocument(const char* name) { Line("OnBeginDocument(" + Quoted(name) + ")"); }
@@ -375,7 +395,7 @@ void OnParserMessage(const char* text, int start, int end, const char* productio
     if (kind == kParseError)
         message += " next: " + NextInput(input, ByteOffset(input, end, characters), characters);
     if (production != nullptr && *production != '\0') message += " [" + Text(production) + "]";
-    Line(message);
+    RunLine(message);
     if (kind == kFailedExit || kind == kError || kind == kParseError || kind == kSemanticError)
         g_host.runFailed = true;
 }
@@ -389,8 +409,12 @@ void OnException(const char* text)
         g_host.projectExceptions.push_back(Text(text));
         return;
     }
-    Line("morvane: " + Text(text));
-    if (Text(text) != kUtf8Note) g_host.runFailed = true;
+    if (Text(text) == kUtf8Note) {
+        RunLine("morvane: " + Text(text));
+        return;
+    }
+    g_host.heldBack.push_back({"morvane: " + Text(text), Text(text)});
+    g_host.runFailed = true;
 }
 
 void OnFileSuccess(const char* source, const char* target, const char* text)
@@ -404,7 +428,7 @@ void OnFileError(const char* source, const char* target, const char* text)
         Line("OnFileError(" + Quoted(source) + ", " + Quoted(target) + ", " + Quoted(text) +
              ")");
     }
-    Line("morvane: " + Text(source) + " -> " + Text(target) + ": " + Text(text));
+    RunLine("morvane: " + Text(source) + " -> " + Text(target) + ": " + Text(text));
     g_host.runFailed = true;
 }
 
@@ -792,6 +816,7 @@ bool ReportProject(bool loaded, bool compiled)
     if (loaded && g_host.api != nullptr) {
         const SMV_Diagnostics diagnostics = g_host.api->GetDiagnostics();
         if (compiled) g_host.fileRunCountsCharacters = diagnostics.fileRunCountsCharacters;
+        g_host.diagnosticsSeen = diagnostics.entries.size();
         for (const SMV_Diagnostic& d : diagnostics.entries) {
             const bool isError = IsErrorLevel(d.level);
             if (!isError && !g_host.check) continue;
@@ -809,6 +834,40 @@ bool ReportProject(bool loaded, bool compiled)
     }
     g_host.projectExceptions.clear();
     return error;
+}
+
+// Shows the lines a run held back, after the engine call returned. An
+// exception that the run also entered in the diagnostic list with the
+// script function it came from is shown as that diagnostic, with its place.
+void FlushRun()
+{
+    std::vector<SMV_Diagnostic> placed;  // the run's errors that name a function
+    const bool exceptions =
+        std::any_of(g_host.heldBack.begin(), g_host.heldBack.end(),
+                    [](const SHost::SRunLine& held) { return held.exception.has_value(); });
+    if (exceptions && g_host.api != nullptr) {
+        SMV_Diagnostics diagnostics = g_host.api->GetDiagnostics();
+        // A list emptied since (a preprocessor's run empties it) holds only the run's entries.
+        const std::size_t first =
+            diagnostics.entries.size() >= g_host.diagnosticsSeen ? g_host.diagnosticsSeen : 0;
+        for (std::size_t i = first; i < diagnostics.entries.size(); ++i) {
+            const SMV_Diagnostic& d = diagnostics.entries[i];
+            if (IsErrorLevel(d.level) && !d.production.empty()) placed.push_back(d);
+        }
+        g_host.diagnosticsSeen = diagnostics.entries.size();
+    }
+    for (const SHost::SRunLine& held : g_host.heldBack) {
+        auto diagnostic = std::find_if(placed.begin(), placed.end(), [&](const SMV_Diagnostic& d) {
+            return held.exception && d.text == *held.exception;
+        });
+        if (diagnostic == placed.end()) {
+            Line(held.line);
+            continue;
+        }
+        Line(DiagnosticLine(*diagnostic));
+        placed.erase(diagnostic);
+    }
+    g_host.heldBack.clear();
 }
 
 // Loads and compiles the project; false after the failure was reported.
@@ -986,6 +1045,7 @@ EExit TransformWithBackup(const SEngine& engine, const SOptions& options)
         done = engine.backupTransform(source.c_str(), backup.c_str(), target.c_str(),
                                       options.extra.c_str());
     }
+    FlushRun();
     if (ReportStop(options)) return EExit::RunFailed;
     return done && !g_host.runFailed ? EExit::Success : EExit::RunFailed;
 }
@@ -1031,6 +1091,7 @@ EExit TransformIntoFolder(const SEngine& engine, const SOptions& options)
                                         /*lastInput=*/true, /*append=*/false,
                                         options.extra.c_str());
         }
+        FlushRun();
         const bool stopped = ReportStop(options);
         const bool ok = done && !g_host.runFailed && !stopped;
         std::printf("%s -> %s: %s\n", input.c_str(), shown.c_str(), ok ? "ok" : "failed");
@@ -1067,6 +1128,7 @@ EExit Transform(const SEngine& engine, const SOptions& options)
                                         /*newScope=*/!options.append, /*lastInput=*/true,
                                         options.append, options.extra.c_str());
         }
+        FlushRun();
         if (ReportStop(options)) return EExit::RunFailed;
         return done && !g_host.runFailed ? EExit::Success : EExit::RunFailed;
     }
@@ -1090,6 +1152,7 @@ EExit Transform(const SEngine& engine, const SOptions& options)
         result = engine.transformTextToText(g_host.inputText->c_str(), /*newScope=*/true,
                                             /*lastInput=*/true, options.extra.c_str());
     }
+    FlushRun();
     if (ReportStop(options) || result == nullptr || g_host.runFailed) return EExit::RunFailed;
     return WriteOutput(options, result) ? EExit::Success : EExit::RunFailed;
 }

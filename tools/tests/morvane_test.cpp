@@ -264,6 +264,42 @@ TEST_F(MorvaneHost, CompileDiagnosticsSayWhereAndWarningsDoNotFailACheck)
     }
 }
 
+// A script error in a function that a run calls is shown with the
+// function's name and the line and column of the failing code in the
+// function's text (the innermost function that the error left), once.
+TEST_F(MorvaneHost, AScriptErrorInAFunctionIsPlacedInTheFunction)
+{
+    const std::string source =
+        "[options]\nStartrule = Doc\n[token A]\na\n[production Doc]\n"
+        "A {{ out << Outer(5); }} EOF\n"
+        "[function Outer params=\"int i\" returns=\"str\"]\nreturn Pick(i);\n"
+        "[function Pick params=\"int i\" returns=\"str\"]\nstr s = \"abc\";\n"
+        "return s.substr(i, 1);\n";
+    m_files.Write("proj/pick.mvs", source);
+    m_files.Write("proj/pick.mvp",
+                  CMvpWriter().ProjectFile(ReadProjectSource(source, "pick").file).Bytes());
+    const std::string text = "error: Index is out of range  [Pick]\n";
+    struct SCase {
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        {{"-p", "proj/pick.mvs", "-t", "a"}, "proj/pick.mvs:11:8: " + text},
+        {{"-p", "proj/pick.mvp", "-t", "a"}, "proj/pick.mvp: " + text},
+        // A file run: the engine's file error comes after it.
+        {{"-p", "proj/pick.mvs", "-i", "proj/input.txt", "-o", "out.txt"},
+         "proj/pick.mvs:11:8: " + text + "morvane: " + m_files.Path() + "/proj/input.txt -> " +
+             m_files.Path() + "/out.txt: Transformation failure\n"},
+    };
+    m_files.Write("proj/input.txt", "a");
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        const SResult result = Host(c.arguments);
+        EXPECT_EQ(result.code, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
 // A parse error shows, after the engine's text, the input where the parse
 // stopped, as the calculator example shows it.
 TEST_F(MorvaneHost, AParseErrorShowsTheInputWhereTheParseStopped)

@@ -5,14 +5,17 @@
 #include <boost/filesystem/exception.hpp>
 #include <boost/filesystem/operations.hpp>
 
+#include "foundation/mverror.h"
 #include "foundation/trace.h"
 #include "foundation/utlfilesystem.h"
 #include "foundation/whaterror.h"
+#include "persistence/optionsprojectglobal.h"
 #include "runtime/message.h"
 
 namespace {
 
 constexpr const char* kUnknownError = "unknown error";
+constexpr int32_t kUtf8Source = 1;  // "SourceEncoding": the sources are read as UTF-8
 
 std::string Text(const char* text) { return text ? text : ""; }
 
@@ -277,4 +280,28 @@ void CMV_Api::SetOnFileError(OnFileErrorFn callback)
 {
     Traced("CMV_Api::SetOnFileError", trace::kMethod,
            [&] { m_appl->SetOnFileError(callback); });
+}
+
+SMV_Diagnostics CMV_Api::GetDiagnostics()
+{
+    return Traced("CMV_Api::GetDiagnostics", trace::kMethod, [&] {
+        SMV_Diagnostics result;
+        const int32_t count = m_appl->GetErrorCount();
+        result.entries.reserve(static_cast<std::size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            const CMVError& error = m_appl->GetError(i);
+            SMV_Diagnostic entry;
+            entry.level = error.GetDgnLevel();
+            entry.production = error.GetRulename();
+            entry.text = error.GetErrorString();
+            entry.field = error.GetField();
+            entry.page = error.GetPage();
+            entry.startPos = error.GetStartPos();
+            entry.endPos = error.GetEndPos();
+            result.entries.push_back(std::move(entry));
+        }
+        const COptionsProjectGlobal* options = m_appl->GetProjectOptions();
+        result.fileRunCountsCharacters = options != nullptr && options->GetSourceEncoding() == kUtf8Source;
+        return result;
+    });
 }

@@ -12,11 +12,38 @@
 // Every other operation logs and rethrows, like the engine's classes.
 // Ownership: the application object is borrowed (the exports' static holder
 // owns both objects); this object owns its text buffer only.
+//
+// Addition: `GetDiagnostics` comes after the destructor and the 31
+// operations, so a host built against the table without it still finds
+// every operation where it was; no export forwards to it.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/appl.h"
+
+// One entry of the diagnostic list, copied out for a host: the fields of
+// the list's entry that say what and where, as the list holds them.
+struct SMV_Diagnostic {
+    int level = 0;           // 0 warning, 1 error (fails a compilation), 2 and 4 interpreter messages
+    std::string production;  // the production, token or script element concerned; may be empty
+    std::string text;        // the finished message text
+    int field = 0;           // the element's text it concerns: 2 text, 3 action, 4 return type, 5 parameters
+    int page = 0;            // the kind of element: 1 token, 5 production, 8 script element,
+                             // 24 preprocessor, 25 the whole project
+    int startPos = 0;        // character offsets in that text where the span begins
+    int endPos = 0;          // and where it ends
+};
+
+// What `GetDiagnostics` answers.
+struct SMV_Diagnostics {
+    std::vector<SMV_Diagnostic> entries;  // in the order they arrived
+    // The positions a file run reports (parser messages) count decoded
+    // characters, not bytes: the loaded project reads its sources as UTF-8
+    // ("SourceEncoding" 1). Text runs always count bytes.
+    bool fileRunCountsCharacters = false;
+};
 
 class CMV_ApiAbs {
 public:
@@ -61,6 +88,13 @@ public:
     virtual void SetOnException(OnExceptionFn callback) = 0;
     virtual void SetOnFileSuccess(OnFileSuccessFn callback) = 0;
     virtual void SetOnFileError(OnFileErrorFn callback) = 0;
+    // ---- additions, after the operations above ----
+    // The diagnostic list as it stands: after a compilation (also a failed
+    // one, until the next project is loaded) its errors and warnings; a run
+    // adds to them, among others an error that left a script function's
+    // body (named as the production, positions in its text, page 8), whose
+    // text the run also handed to OnException.
+    virtual SMV_Diagnostics GetDiagnostics() = 0;
 };
 
 class CMV_Api : public CMV_ApiAbs {
@@ -126,6 +160,7 @@ public:
     void SetOnException(OnExceptionFn callback) override;
     void SetOnFileSuccess(OnFileSuccessFn callback) override;
     void SetOnFileError(OnFileErrorFn callback) override;
+    SMV_Diagnostics GetDiagnostics() override;
 
     // The kept `OnException` copy, or null; not part of the binary order.
     OnExceptionFn GetOnException() const { return m_onException; }

@@ -16,7 +16,9 @@
 #include "engine/engine.h"
 #include "engine/kiv_engine.h"
 #include "engine/progress.h"
+#include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverror.h"
+#include "foundation/mverrordata.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/production_incl.h"
@@ -33,6 +35,7 @@
 
 namespace {
 
+constexpr uint8_t kScriptElementPage = 8;  // diagnostics of script elements (functions)
 constexpr int32_t kProgressDone = 100;  // no progress between a new input and its run
 constexpr int32_t kProgressStart = 0;
 
@@ -211,6 +214,15 @@ bool CEngine_Cl::Execute(bool* success, bool* exitSuccess)
             *success = exit.GetSuccess();
             EndRunOutput();
         } catch (const itp::CICppError& error) {
+            // An error out of a script function's body gets a diagnostic
+            // naming the function, so that a host can show where it stands;
+            // the text the host is told stays the same.
+            if (m_errors && !error.GetFunctionName().empty()) {
+                m_errors->AddError(error.GetText(), error.GetFunctionName(),
+                                   error.GetFunctionStartPos(), error.GetFunctionEndPos(),
+                                   itp::kElementTextField, kScriptElementPage, kDgnLevelError,
+                                   error.m_code, EHlpCtxKind::Itp);
+            }
             exception(error.GetText());
         } catch (const morva::CMV_SemError& error) {
             exception(error.GetText());

@@ -47,9 +47,28 @@ public:
     int32_t GetFieldIndex() const { return m_fieldIndex; }
     void SetFieldIndex(int32_t field) { m_fieldIndex = field; }
 
+    // The script function whose code raised the error while a run called
+    // it: the function's element name and the error's positions in that
+    // code. Empty when the error did not come out of a function's body.
+    const std::string& GetFunctionName() const { return m_function; }
+    int32_t GetFunctionStartPos() const { return m_functionStart; }
+    int32_t GetFunctionEndPos() const { return m_functionEnd; }
+    // Records the function `name` with the positions as they are now; the
+    // innermost function keeps its record, an outer call changes nothing.
+    void SetFunction(const std::string& name)
+    {
+        if (!m_function.empty()) return;
+        m_function = name;
+        m_functionStart = GetStartPos();
+        m_functionEnd = GetEndPos();
+    }
+
 private:
     int32_t m_positionOffset;  // characters added to both positions when read
     int32_t m_fieldIndex;      // which text field of the element holds the code
+    std::string m_function;    // the function that raised it; empty: none
+    int32_t m_functionStart = 0;
+    int32_t m_functionEnd = 0;
 };
 
 // The message of `id`: its text in the current language with its markers

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "interpreter/cpp_helper.h"
+#include "interpreter/mv_mverror.h"
 #include "interpreter/scopes.h"
 #include "ivalrun/classscope.h"
 #include "ivalrun/containers.h"
@@ -155,7 +156,15 @@ itp::CVariable CFunctionValue::Invoke(const std::vector<itp::CVariable>& argumen
     m_core.CountPass(begin, end);
     itp::CScopeLocal local(&m_core.GetClassScope());
     BindParameters(&local, m_paramDecls, arguments);
-    itp::CVariable result = m_body != nullptr ? m_body->Eval(&local) : m_core.GetVoid();
+    itp::CVariable result;
+    try {
+        result = m_body != nullptr ? m_body->Eval(&local) : m_core.GetVoid();
+    } catch (itp::CICppError& error) {
+        // The positions are the body's: the run's catcher can only place
+        // them with the function's name.
+        error.SetFunction(m_name);
+        throw;
+    }
     if (m_returnType == kVoid || m_returnType == kUndefined) return m_core.GetVoid();
     if (result.GetValType() == kVoid) return itp::CVariable(MakeDefaultValue(m_returnType), false);
     return MakeConvertedCopy(result, m_returnType, begin);

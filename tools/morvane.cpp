@@ -1,9 +1,9 @@
 // morvane: the command-line host of the engine library. It transforms a text
 // or a file with a project, or only checks that a project compiles:
 //
-//   morvane -p PROJECT [-i FILE | -t TEXT] [-o FILE] [--append] [--config TEXT]
-//           [--extra TEXT] [--no-actions] [--check] [--events] [--time-limit SECONDS]
-//           [--version] [--help]
+//   morvane -p PROJECT [-i FILE | -t TEXT] [-o FILE] [--append] [--backup FILE]
+//           [-i FILE ... -O DIR] [--config TEXT] [--extra TEXT] [--no-actions] [--check]
+//           [--events] [--time-limit SECONDS] [--version] [--help]
 //
 // Data flow: the arguments are read; libkiv_engine.so is loaded with dlopen
 // (found through the program's run path, the library folder next to its own
@@ -12,7 +12,13 @@
 // project is loaded and compiled; then either `_TransformFile` runs (with -i
 // and -o; in a fresh start scope unless it appends) or `_TransformTextToText`
 // runs in a fresh start scope over the text of -t, -i or standard input, its
-// result going to standard output or -o.
+// result going to standard output or -o. With --backup the input is copied
+// and transformed by `_BackupTransform`; with -O each input is a file run of
+// its own into the folder.
+//
+// What loading and compiling report is shown after the compilation, from the
+// engine's diagnostic list (through the interface object of `_MV_Get_Api`):
+// each diagnostic once, placed at its line and column in a project source.
 //
 // Every path handed to the engine is made absolute against the current folder
 // here, because the engine takes a relative project path against the host
@@ -56,6 +62,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/api.h"
 #include "engine/kiv_engine.h"
 #include "foundation/boundedread.h"
 #include "tests/support/mvp_writer.h"
@@ -75,19 +82,24 @@ enum class EExit {
 };
 
 constexpr char kUsage[] =
-    "usage: morvane -p PROJECT [-i FILE | -t TEXT] [-o FILE] [--append] [--config TEXT] "
-    "[--extra TEXT] [--no-actions] [--check] [--events] [--time-limit SECONDS] [--version] "
-    "[--help]";
+    "usage: morvane -p PROJECT [-i FILE | -t TEXT] [-o FILE] [--append] [--backup FILE] "
+    "[-i FILE ... -O DIR] [--config TEXT] [--extra TEXT] [--no-actions] [--check] [--events] "
+    "[--time-limit SECONDS] [--version] [--help]";
 constexpr char kHelp[] =
     "  -p PROJECT     the project: a project file (.mvp) or a project source (.mvs)\n"
     "  -i FILE        the input file (default: standard input)\n"
     "  -t TEXT        the input text\n"
     "  -o FILE        the output file (default: standard output)\n"
     "  --append       append to the output file\n"
+    "  --backup FILE  keep the input file as FILE, then transform it into -o, or into\n"
+    "                 itself without -o (needs -i; not with --append or -O)\n"
+    "  -O DIR         transform each -i FILE (-i may be repeated) into DIR under its own\n"
+    "                 name; one line per file, \"FILE -> DIR/NAME: ok\" or \"failed\"\n"
     "  --config TEXT  the configuration parameter of the runs\n"
     "  --extra TEXT   the extra parameter of the run\n"
     "  --no-actions   run the grammar without its actions\n"
-    "  --check        load and compile the project only\n"
+    "  --check        load and compile the project only; its errors and warnings are\n"
+    "                 listed, and warnings alone do not fail it\n"
     "  --events       print every event of the engine on standard error\n"
     "  --time-limit SECONDS  stop the run after that many seconds\n"
     "  --version      print the host's and the engine's version\n"
@@ -112,7 +124,10 @@ constexpr int kSemanticError = 6;
 
 struct SOptions {
     std::string project;  // as given; empty when not given
-    std::optional<std::string> inputFile;
+    std::optional<std::string> inputFile;  // the one input file, when exactly one is given
+    std::vector<std::string> inputFiles;   // every -i, in order
+    std::optional<std::string> outputFolder;  // -O: each input into it under its own name
+    std::optional<std::string> backup;        // --backup: the original kept as this file
     std::optional<std::string> inputText;
     std::optional<std::string> output;
     std::optional<std::string> config;
@@ -129,6 +144,8 @@ struct SOptions {
 // The exports this host calls, bound by name.
 struct SEngine {
     KivFreeFn free = nullptr;
+    KivGetApiFn getApi = nullptr;
+    KivBackupTransformFn backupTransform = nullptr;
     KivGetVersionFn versionMajor = nullptr;
     KivGetVersionFn versionMinor = nullptr;
     KivGetVersionFn versionRelease = nullptr;
@@ -163,12 +180,26 @@ struct SHost {
     bool check = false;
     bool events = false;
     std::string project;    // the project as given, for --check lines
-    int projectErrors = 0;  // exceptions reported while loading and compiling
+    std::vector<std::string> projectExceptions;  // reported while loading and compiling
     bool runFailed = false;
     std::string inputName;                // "<text>", "<stdin>" or the input file as given
     std::optional<std::string> inputText;  // for line and column of parser messages
     std::string inputPath;                // a file run's input, read at the first message
-    bool utf8Source = false;              // the project decodes its file runs' sources as UTF-8
+    // A file run's positions count decoded characters, not bytes (the
+    // project reads its sources as UTF-8); the engine says so after compiling.
+    bool fileRunCountsCharacters = false;
+    std::optional<SProjectSource> source;  // the project source, when the project is one
+    CMV_ApiAbs* api = nullptr;             // the engine's interface object, for its diagnostics
+    std::size_t diagnosticsSeen = 0;       // entries of the diagnostic list already shown or passed
+    // A run's lines held back from the first exception on, until the engine
+    // call returns: an exception out of a script function is then shown
+    // with the function's place (see FlushRun), and the lines after it stay
+    // behind it.
+    struct SRunLine {
+        std::string line;
+        std::optional<std::string> exception;  // the engine's text, for an exception
+    };
+    std::vector<SRunLine> heldBack;
 };
 
 SHost g_host;
@@ -269,6 +300,46 @@ std::pair<long, long> LineAndColumn(std::string_view text, int offset, bool utf8
     return {line, column};
 }
 
+// The byte offset in `text` of the offset `offset`, counted as
+// `LineAndColumn` counts; the text's size for an offset beyond its end.
+std::size_t ByteOffset(std::string_view text, int offset, bool utf8)
+{
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    std::size_t i = 0;
+    if (utf8 && text.substr(0, kByteOrderMark.size()) == kByteOrderMark) i = kByteOrderMark.size();
+    for (long characters = 0; i < text.size(); ++i) {
+        if (utf8 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (characters == offset) break;
+        ++characters;
+    }
+    return i;
+}
+
+// What comes next in `text` at byte `at`, for a parse message: a few
+// characters quoted, or "end of input".
+std::string NextInput(std::string_view text, std::size_t at, bool utf8)
+{
+    constexpr int kShown = 10;  // characters
+    if (at >= text.size()) return "end of input";
+    std::size_t end = at;
+    for (int characters = 0; end < text.size(); ++end) {
+        if (utf8 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) continue;
+        if (characters == kShown) break;
+        ++characters;
+    }
+    return Quoted(std::string(text.substr(at, end - at)).c_str());
+}
+
+// A line of a run's report: shown now, or held back behind an exception.
+void RunLine(const std::string& line)
+{
+    if (g_host.heldBack.empty()) {
+        Line(line);
+        return;
+    }
+    g_host.heldBack.push_back({line, std::nullopt});
+}
+
 // ---- callbacks ----
 
 void OnBeginDocument(const char* name) { Line("OnBeginDocument(" + Quoted(name) + ")"); }
@@ -314,12 +385,17 @@ void OnParserMessage(const char* text, int start, int end, const char* productio
                                ? ReadFile(g_host.inputPath, error).value_or("")
                                : "";
     }
-    const bool characters = g_host.utf8Source && !g_host.inputPath.empty();
-    const auto [line, column] = LineAndColumn(g_host.inputText.value_or(""), start, characters);
+    const bool characters = g_host.fileRunCountsCharacters && !g_host.inputPath.empty();
+    const std::string_view input = g_host.inputText ? *g_host.inputText : std::string_view();
+    const auto [line, column] = LineAndColumn(input, start, characters);
     std::string message = g_host.inputName + ":" + std::to_string(line) + ":" +
                           std::to_string(column) + ": " + Text(text);
+    // The engine names the last token it took; what it found instead is the
+    // input after that token's end.
+    if (kind == kParseError)
+        message += " next: " + NextInput(input, ByteOffset(input, end, characters), characters);
     if (production != nullptr && *production != '\0') message += " [" + Text(production) + "]";
-    Line(message);
+    RunLine(message);
     if (kind == kFailedExit || kind == kError || kind == kParseError || kind == kSemanticError)
         g_host.runFailed = true;
 }
@@ -328,12 +404,17 @@ void OnException(const char* text)
 {
     if (g_host.events) Line("OnException(" + Quoted(text) + ")");
     if (g_host.phase == EPhase::Project) {
-        ++g_host.projectErrors;
-        Line(g_host.check ? g_host.project + ": error: " + Text(text) : "morvane: " + Text(text));
+        // Shown after the compilation, where most of them are diagnostics
+        // that can be shown with their place (see ReportProject).
+        g_host.projectExceptions.push_back(Text(text));
         return;
     }
-    Line("morvane: " + Text(text));
-    if (Text(text) != kUtf8Note) g_host.runFailed = true;
+    if (Text(text) == kUtf8Note) {
+        RunLine("morvane: " + Text(text));
+        return;
+    }
+    g_host.heldBack.push_back({"morvane: " + Text(text), Text(text)});
+    g_host.runFailed = true;
 }
 
 void OnFileSuccess(const char* source, const char* target, const char* text)
@@ -347,7 +428,7 @@ void OnFileError(const char* source, const char* target, const char* text)
         Line("OnFileError(" + Quoted(source) + ", " + Quoted(target) + ", " + Quoted(text) +
              ")");
     }
-    Line("morvane: " + Text(source) + " -> " + Text(target) + ": " + Text(text));
+    RunLine("morvane: " + Text(source) + " -> " + Text(target) + ": " + Text(text));
     g_host.runFailed = true;
 }
 
@@ -375,8 +456,8 @@ std::string ParseTimeLimit(const std::string& text, std::optional<double>& limit
 std::optional<SOptions> ParseArguments(const std::vector<std::string>& arguments)
 {
     SOptions options;
-    bool seenProject = false, seenInput = false, seenText = false, seenOutput = false;
-    bool seenConfig = false, seenExtra = false, seenTimeLimit = false;
+    bool seenProject = false, seenText = false, seenOutput = false, seenFolder = false;
+    bool seenConfig = false, seenExtra = false, seenTimeLimit = false, seenBackup = false;
     auto wrong = [](const std::string& text) {
         Usage(text);
         return std::optional<SOptions>();
@@ -396,8 +477,16 @@ std::optional<SOptions> ParseArguments(const std::vector<std::string>& arguments
         if (word == "-p") {
             error = value(seenProject, options.project);
         } else if (word == "-i") {
-            error = value(seenInput, text);
-            if (error.empty()) options.inputFile = text;
+            // Given as often as there are inputs.
+            bool again = false;
+            error = value(again, text);
+            if (error.empty()) options.inputFiles.push_back(text);
+        } else if (word == "-O") {
+            error = value(seenFolder, text);
+            if (error.empty()) options.outputFolder = text;
+        } else if (word == "--backup") {
+            error = value(seenBackup, text);
+            if (error.empty()) options.backup = text;
         } else if (word == "-t") {
             error = value(seenText, text);
             if (error.empty()) options.inputText = text;
@@ -434,10 +523,25 @@ std::optional<SOptions> ParseArguments(const std::vector<std::string>& arguments
     if (options.help || options.version) return options;
     if (!seenProject) return wrong("no PROJECT given (-p)");
     if (options.project.empty()) return wrong("empty PROJECT");
+    const bool seenInput = !options.inputFiles.empty();
+    if (options.inputFiles.size() == 1) options.inputFile = options.inputFiles.front();
     if (seenInput && seenText) return wrong("-i and -t exclude each other");
-    if (options.append && !seenOutput) return wrong("--append needs -o");
-    if (options.check && (seenInput || seenText || seenOutput))
+    if (options.check && (seenInput || seenText || seenOutput || seenFolder || seenBackup))
         return wrong("--check takes no input or output");
+    if (seenFolder) {
+        if (!seenInput) return wrong("-O needs at least one input file (-i)");
+        if (seenOutput) return wrong("-O and -o exclude each other");
+        if (options.append) return wrong("--append does not go with -O");
+        if (seenBackup) return wrong("--backup does not go with -O");
+    } else if (options.inputFiles.size() > 1) {
+        return wrong("several input files (-i) need an output folder (-O)");
+    }
+    if (seenBackup) {
+        if (!seenInput) return wrong("--backup needs an input file (-i)");
+        if (options.append) return wrong("--backup does not go with --append");
+        if (options.backup->empty()) return wrong("empty --backup FILE");
+    }
+    if (options.append && !seenOutput) return wrong("--append needs -o");
     return options;
 }
 
@@ -488,6 +592,8 @@ bool LoadEngine(SEngine& engine)
         return false;
     }
     bind(engine.free, "_Free");
+    bind(engine.getApi, "_MV_Get_Api");
+    bind(engine.backupTransform, "_BackupTransform");
     bind(engine.setOnBeginDocument, "_SetOnBeginDocument");
     bind(engine.setOnEndDocument, "_SetOnEndDocument");
     bind(engine.setOnEnterProduction, "_SetOnEnterProduction");
@@ -557,7 +663,6 @@ public:
             Line(given + ":" + std::to_string(e.line) + ": " + e.text);
         if (!project.errors.empty()) return {};
         KeepPreprocessorPath(project.file, source.parent_path());
-        g_host.utf8Source = DecodesUtf8(project.file);
 
         std::error_code tempError;
         std::string pattern = (fs::temp_directory_path(tempError) / "morvane-XXXXXX").string();
@@ -574,24 +679,11 @@ public:
             Line("morvane: " + packed + ": cannot write: " + reason);
             return {};
         }
+        g_host.source = std::move(project);
         return packed;
     }
 
 private:
-    // Whether the project reads the sources of its file runs as UTF-8
-    // ("SourceEncoding" 1, read as the engine reads a number).
-    static bool DecodesUtf8(const SProjectFile& file)
-    {
-        for (const SSectionFields& section : file.options) {
-            if (section.name != "ProjectOptions") continue;
-            for (const SOptionFields& option : section.options) {
-                if (option.key == "SourceEncoding")
-                    return std::strtol(option.text.c_str(), nullptr, 10) == 1;
-            }
-        }
-        return false;
-    }
-
     // The engine takes a relative preprocessor project against the project
     // file's folder; the packed file lies elsewhere, so the path is made
     // absolute against the source's folder, where the source meant it.
@@ -608,6 +700,175 @@ private:
 
     fs::path m_folder;  // empty until made
 };
+
+// ---- what the compilation reported ----
+
+// Diagnostic pages (the kind of element a diagnostic concerns) and fields
+// (which of its texts), as the engine's diagnostic list has them.
+constexpr int kTokenPage = 1;
+constexpr int kProductionPage = 5;
+constexpr int kElementPage = 8;
+constexpr int kActionField = 3;
+constexpr int kReturnTypeField = 4;
+constexpr int kParametersField = 5;
+// Diagnostic levels that are errors: a strong error and an interpreter
+// message of the error kinds.
+constexpr int kLevelError = 1;
+constexpr int kLevelInterpreterError = 4;
+
+bool IsErrorLevel(int level) { return level == kLevelError || level == kLevelInterpreterError; }
+
+// The text of the element `place` names that `field` concerns, as the
+// engine counts positions in it: the engine reads a production's rule text
+// with CR LF line ends (the source stores LF).
+std::optional<std::string> EngineText(const SProjectFile& file, const SSourcePlace& place,
+                                      int field)
+{
+    if (place.kind == "production") {
+        for (const SProjectHead& head : file.productions) {
+            if (head.key != place.name) continue;
+            std::string text;
+            for (const char c : head.fields.element.text) {
+                if (c == '\n') text += '\r';
+                text += c;
+            }
+            return text;
+        }
+        return std::nullopt;
+    }
+    const bool token = place.kind == "token";
+    for (const SProjectElement& element : token ? file.tokens : file.elements) {
+        if (element.key != place.name) continue;
+        return token && field == kActionField ? element.fields.csqu : element.fields.text;
+    }
+    return std::nullopt;
+}
+
+// Line and column in the project source of the diagnostic `d`: the start
+// of the text it concerns, moved by its position in that text; empty when
+// the source has no element of its name.
+std::optional<std::pair<long, long>> SourcePlace(const SProjectSource& source,
+                                                 const SMV_Diagnostic& d)
+{
+    // The page tells a token from a production or script element of the same name.
+    auto fitsPage = [&](const SSourcePlace& place) {
+        switch (d.page) {
+        case kTokenPage:
+            return place.kind == "token";
+        case kProductionPage:
+            return place.kind == "production";
+        case kElementPage:
+            return place.kind != "token" && place.kind != "production";
+        default:
+            return true;
+        }
+    };
+    const SSourcePlace* found = nullptr;
+    for (const SSourcePlace& place : source.places) {
+        if (place.name != d.production) continue;
+        if (fitsPage(place)) {
+            found = &place;
+            break;
+        }
+        if (!found) found = &place;
+    }
+    if (!found) return std::nullopt;
+    // Parameters and return type are attributes of the header.
+    if (d.field == kReturnTypeField || d.field == kParametersField)
+        return std::make_pair(static_cast<long>(found->headerLine), 1L);
+    const bool action = found->kind == "token" && d.field == kActionField;
+    const int first = action ? found->actionLine : found->textLine;
+    const std::optional<std::string> text = EngineText(source.file, *found, d.field);
+    if (first == 0 || !text) return std::make_pair(static_cast<long>(found->headerLine), 1L);
+    const auto [line, column] = LineAndColumn(*text, std::max(d.startPos, 0), /*utf8=*/false);
+    return std::make_pair(first + line - 1, column);
+}
+
+// `PROJECT[:LINE:COLUMN]: error|warning: TEXT [production]`.
+std::string DiagnosticLine(const SMV_Diagnostic& d)
+{
+    std::string line = g_host.project;
+    if (g_host.source) {
+        if (const auto place = SourcePlace(*g_host.source, d))
+            line += ":" + std::to_string(place->first) + ":" + std::to_string(place->second);
+    }
+    line += IsErrorLevel(d.level) ? ": error: " : ": warning: ";
+    line += d.text;
+    if (!d.production.empty()) line += " [" + d.production + "]";
+    return line;
+}
+
+// Shows what loading and compiling reported, each line once: the
+// diagnostics with their place (warnings only with --check), then the
+// engine's other messages (an error it also handed to OnException is shown
+// once, as a diagnostic). Answers whether any error was shown.
+bool ReportProject(bool loaded, bool compiled)
+{
+    std::vector<std::string> shown;
+    auto show = [&](const std::string& line) {
+        if (std::find(shown.begin(), shown.end(), line) != shown.end()) return;
+        shown.push_back(line);
+        Line(line);
+    };
+    std::vector<std::string> diagnosed;  // texts of the errors shown as diagnostics
+    bool error = false;
+    // A failed load leaves no diagnostics of its own: its exceptions say why.
+    if (loaded && g_host.api != nullptr) {
+        const SMV_Diagnostics diagnostics = g_host.api->GetDiagnostics();
+        if (compiled) g_host.fileRunCountsCharacters = diagnostics.fileRunCountsCharacters;
+        g_host.diagnosticsSeen = diagnostics.entries.size();
+        for (const SMV_Diagnostic& d : diagnostics.entries) {
+            const bool isError = IsErrorLevel(d.level);
+            if (!isError && !g_host.check) continue;
+            show(DiagnosticLine(d));
+            if (isError) {
+                diagnosed.push_back(d.text);
+                error = true;
+            }
+        }
+    }
+    for (const std::string& text : g_host.projectExceptions) {
+        if (std::find(diagnosed.begin(), diagnosed.end(), text) != diagnosed.end()) continue;
+        show(g_host.check ? g_host.project + ": error: " + text : "morvane: " + text);
+        error = true;
+    }
+    g_host.projectExceptions.clear();
+    return error;
+}
+
+// Shows the lines a run held back, after the engine call returned. An
+// exception that the run also entered in the diagnostic list with the
+// script function it came from is shown as that diagnostic, with its place.
+void FlushRun()
+{
+    std::vector<SMV_Diagnostic> placed;  // the run's errors that name a function
+    const bool exceptions =
+        std::any_of(g_host.heldBack.begin(), g_host.heldBack.end(),
+                    [](const SHost::SRunLine& held) { return held.exception.has_value(); });
+    if (exceptions && g_host.api != nullptr) {
+        SMV_Diagnostics diagnostics = g_host.api->GetDiagnostics();
+        // A list emptied since (a preprocessor's run empties it) holds only the run's entries.
+        const std::size_t first =
+            diagnostics.entries.size() >= g_host.diagnosticsSeen ? g_host.diagnosticsSeen : 0;
+        for (std::size_t i = first; i < diagnostics.entries.size(); ++i) {
+            const SMV_Diagnostic& d = diagnostics.entries[i];
+            if (IsErrorLevel(d.level) && !d.production.empty()) placed.push_back(d);
+        }
+        g_host.diagnosticsSeen = diagnostics.entries.size();
+    }
+    for (const SHost::SRunLine& held : g_host.heldBack) {
+        auto diagnostic = std::find_if(placed.begin(), placed.end(), [&](const SMV_Diagnostic& d) {
+            return held.exception && d.text == *held.exception;
+        });
+        if (diagnostic == placed.end()) {
+            Line(held.line);
+            continue;
+        }
+        Line(DiagnosticLine(*diagnostic));
+        placed.erase(diagnostic);
+    }
+    g_host.heldBack.clear();
+}
 
 // Loads and compiles the project; false after the failure was reported.
 bool OpenProject(const SEngine& engine, const SOptions& options, CPackedProject& packed)
@@ -628,10 +889,11 @@ bool OpenProject(const SEngine& engine, const SOptions& options, CPackedProject&
     // the conditions alone, so no action can run.
     if (loaded && options.noActions) engine.enableActions(false);
     const bool compiled = loaded && engine.compileProject();
+    const bool reported = ReportProject(loaded, compiled);
     if (compiled) return true;
     // A failure the engine did not word (a compilation that fails before it
     // made an engine reports nothing) still gets a line.
-    if (g_host.projectErrors == 0) {
+    if (!reported) {
         const std::string text = loaded ? "the project could not be compiled"
                                         : "the project could not be loaded";
         Line(options.check ? options.project + ": error: " + text
@@ -747,9 +1009,105 @@ bool TextRunTakes(const std::string& text)
     return false;
 }
 
+// Whether the absolute paths `a` and `b` name one file: the same file when
+// both exist, else the same path.
+bool SameFile(const fs::path& a, const fs::path& b)
+{
+    std::error_code error;
+    if (fs::exists(a, error) && fs::exists(b, error)) {
+        const bool same = fs::equivalent(a, b, error);
+        if (!error) return same;
+    }
+    return a.lexically_normal() == b.lexically_normal();
+}
+
+// --backup: the input is copied to the backup file, then transformed into
+// the output, or into itself without -o; the original stays as the backup.
+EExit TransformWithBackup(const SEngine& engine, const SOptions& options)
+{
+    std::error_code error;
+    const fs::path source = fs::absolute(*options.inputFile, error);
+    const fs::path target = options.output ? fs::absolute(*options.output, error) : source;
+    const fs::path backup = fs::absolute(*options.backup, error);
+    if (error) {
+        Line("morvane: " + error.message());
+        return EExit::RunFailed;
+    }
+    // The copy would replace the original it is to keep, or the run would
+    // overwrite the copy.
+    if (SameFile(backup, source) || SameFile(backup, target))
+        return Usage("--backup FILE must be another file than the input and the output");
+    g_host.inputName = *options.inputFile;
+    g_host.inputPath = source.string();
+    bool done = false;
+    {
+        const CStoppableRun stoppable(options);
+        done = engine.backupTransform(source.c_str(), backup.c_str(), target.c_str(),
+                                      options.extra.c_str());
+    }
+    FlushRun();
+    if (ReportStop(options)) return EExit::RunFailed;
+    return done && !g_host.runFailed ? EExit::Success : EExit::RunFailed;
+}
+
+// -O: each input transformed into the folder under its own name, one file
+// run each in a fresh start scope; one line per input on standard output.
+EExit TransformIntoFolder(const SEngine& engine, const SOptions& options)
+{
+    std::error_code error;
+    const fs::path folder = fs::absolute(*options.outputFolder, error);
+    if (error || !fs::is_directory(folder, error)) {
+        Line("morvane: " + *options.outputFolder + ": not a folder");
+        return EExit::RunFailed;
+    }
+    // Two inputs of one name would write one target: refused before any run.
+    std::vector<std::string> names;
+    for (const std::string& input : options.inputFiles) {
+        const std::string name = fs::path(input).filename().string();
+        if (name.empty() || name == "." || name == "..")
+            return Usage("-i " + input + " names no file");
+        const auto same = std::find(names.begin(), names.end(), name);
+        if (same != names.end()) {
+            return Usage("-i " + options.inputFiles[same - names.begin()] + " and -i " + input +
+                         " would both be written to " +
+                         (fs::path(*options.outputFolder) / name).string());
+        }
+        names.push_back(name);
+    }
+    bool anyFailed = false;
+    for (std::size_t i = 0; i < options.inputFiles.size(); ++i) {
+        const std::string& input = options.inputFiles[i];
+        const std::string shown = (fs::path(*options.outputFolder) / names[i]).string();
+        const std::string source = fs::absolute(input, error).string();
+        const std::string target = (folder / names[i]).string();
+        g_host.inputName = input;
+        g_host.inputPath = source;
+        g_host.inputText.reset();
+        g_host.runFailed = false;
+        bool done = false;
+        {
+            const CStoppableRun stoppable(options);
+            done = engine.transformFile(source.c_str(), target.c_str(), /*newScope=*/true,
+                                        /*lastInput=*/true, /*append=*/false,
+                                        options.extra.c_str());
+        }
+        FlushRun();
+        const bool stopped = ReportStop(options);
+        const bool ok = done && !g_host.runFailed && !stopped;
+        std::printf("%s -> %s: %s\n", input.c_str(), shown.c_str(), ok ? "ok" : "failed");
+        std::fflush(stdout);
+        anyFailed = anyFailed || !ok;
+        // A stop ends the whole call, not only the run it came in.
+        if (stopped) break;
+    }
+    return anyFailed ? EExit::RunFailed : EExit::Success;
+}
+
 EExit Transform(const SEngine& engine, const SOptions& options)
 {
     g_host.phase = EPhase::Run;
+    if (options.outputFolder) return TransformIntoFolder(engine, options);
+    if (options.backup) return TransformWithBackup(engine, options);
     if (options.inputFile && options.output) {
         std::error_code sourceError, targetError;
         const std::string source = fs::absolute(*options.inputFile, sourceError).string();
@@ -770,6 +1128,7 @@ EExit Transform(const SEngine& engine, const SOptions& options)
                                         /*newScope=*/!options.append, /*lastInput=*/true,
                                         options.append, options.extra.c_str());
         }
+        FlushRun();
         if (ReportStop(options)) return EExit::RunFailed;
         return done && !g_host.runFailed ? EExit::Success : EExit::RunFailed;
     }
@@ -793,6 +1152,7 @@ EExit Transform(const SEngine& engine, const SOptions& options)
         result = engine.transformTextToText(g_host.inputText->c_str(), /*newScope=*/true,
                                             /*lastInput=*/true, options.extra.c_str());
     }
+    FlushRun();
     if (ReportStop(options) || result == nullptr || g_host.runFailed) return EExit::RunFailed;
     return WriteOutput(options, result) ? EExit::Success : EExit::RunFailed;
 }
@@ -821,6 +1181,8 @@ EExit RunHost(const std::vector<std::string>& arguments)
     g_host.events = options.events;
     g_host.project = options.project;
     SetCallbacks(engine, options.events);
+    // The interface object is a CMV_Api; only its diagnostics are asked of it.
+    g_host.api = static_cast<CMV_Api*>(engine.getApi());
     // Before the compilation, which hands it to the interpreter.
     engine.setContinueFn(&ContinueRun);
     CPackedProject packed;

@@ -202,7 +202,8 @@ private:
     std::optional<SHeader> ParseHeader(std::string_view line, int number);
     void Finish(const SSection& section);
     void FinishOptions(const SSection& section);
-    void FinishElement(const SHeader& header, const std::vector<std::string_view>& body);
+    void FinishElement(const SHeader& header, const std::vector<std::string_view>& body,
+                       int firstBodyLine);
     bool CheckLength(int line, const std::string& what, const std::string& text);
     bool Claim(std::map<std::string, SDefinition>& names, const SHeader& header);
 
@@ -370,7 +371,7 @@ void CSourceReader::Finish(const SSection& section)
     if (section.header->kind == EKind::Options) {
         FinishOptions(section);
     } else {
-        FinishElement(*section.header, section.body);
+        FinishElement(*section.header, section.body, section.firstBodyLine);
     }
 }
 
@@ -448,8 +449,19 @@ void CSourceReader::FinishOptions(const SSection& section)
     }
 }
 
-void CSourceReader::FinishElement(const SHeader& header, const std::vector<std::string_view>& body)
+// The source line of the first line that `JoinBody(lines, first, last)`
+// keeps, where `lines[0]` is line `firstLine`; 0 when it keeps none.
+int FirstKeptLine(const std::vector<std::string_view>& lines, std::size_t first, std::size_t last,
+                  int firstLine)
 {
+    while (first < last && Trim(lines[first]).empty()) ++first;
+    return first < last ? firstLine + static_cast<int>(first) : 0;
+}
+
+void CSourceReader::FinishElement(const SHeader& header, const std::vector<std::string_view>& body,
+                                  int firstBodyLine)
+{
+    SSourcePlace place{WordOf(header.kind), header.name, header.line, 0, 0};
     const std::string what = std::string(WordOf(header.kind)) + " " + Quoted(header.name);
     SElementFields fields;
     fields.name = header.name;
@@ -492,9 +504,13 @@ void CSourceReader::FinishElement(const SHeader& header, const std::vector<std::
             return Trim(line) == kActionSeparator;
         });
         textEnd = static_cast<std::size_t>(separator - body.begin());
-        if (separator != body.end()) fields.csqu = JoinBody(body, textEnd + 1, body.size());
+        if (separator != body.end()) {
+            fields.csqu = JoinBody(body, textEnd + 1, body.size());
+            place.actionLine = FirstKeptLine(body, textEnd + 1, body.size(), firstBodyLine);
+        }
     }
     fields.text = JoinBody(body, 0, textEnd);
+    place.textLine = FirstKeptLine(body, 0, textEnd, firstBodyLine);
 
     bool good = CheckLength(header.line, "the name of the " + std::string(WordOf(header.kind)),
                        fields.name) &&
@@ -519,10 +535,12 @@ void CSourceReader::FinishElement(const SHeader& header, const std::vector<std::
         if (!good || !Claim(m_productionNames, header)) return;
         head.element = std::move(fields);
         m_result.file.productions.push_back({header.name, std::move(head)});
+        m_result.places.push_back(std::move(place));
         return;
     }
     const bool isToken = header.kind == EKind::Token;
     if (!good || !Claim(isToken ? m_tokenNames : m_elementNames, header)) return;
+    m_result.places.push_back(std::move(place));
     (isToken ? m_result.file.tokens : m_result.file.elements)
         .push_back({header.name, std::move(fields)});
 }

@@ -27,9 +27,22 @@ struct SSourceError {
     std::string text;  // one line, without the source's name
 };
 
+// Where a stored element's texts begin in the source, so that a position
+// the engine reports inside such a text can be shown at its source line.
+// Each text starts at column 1 of its first line (leading blank lines are
+// not stored); a line of a stored text is a line of the source.
+struct SSourcePlace {
+    std::string kind;    // the section kind: "token", "production", "function", "variable", "table"
+    std::string name;
+    int headerLine = 0;  // the section header, which holds the attributes
+    int textLine = 0;    // the first line of the text; 0 when it is empty
+    int actionLine = 0;  // the first line of a token's action code; 0 when it has none
+};
+
 struct SProjectSource {
     SProjectFile file;                 // usable only when `errors` is empty
     std::vector<SSourceError> errors;  // in line order
+    std::vector<SSourcePlace> places;  // one per stored element, in source order
 };
 
 // Reads the source `text`; the file is named `databaseName`, holds the

@@ -5,7 +5,6 @@
 // The library is loaded once and never unloaded (the interpreter plug-in it
 // loads depends on it); every test starts from a fresh `_Init` and ends with
 // `_Free`. Callbacks write one line each into a process-wide log.
-#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +20,7 @@
 
 #include "engine/api.h"
 #include "engine/kiv_engine.h"
+#include "tests/support/engine_exports.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/small_stack.h"
 #include "tests/support/temp_folder.h"
@@ -29,91 +29,9 @@
 namespace {
 
 // The 32 exports, bound by name.
-struct SEngine {
-    KivInitFn Init;
-    KivFreeFn Free;
-    KivGetApiFn GetApi;
-    KivGetVersionFn GetVersionMajor;
-    KivGetVersionFn GetVersionMinor;
-    KivGetVersionFn GetVersionRelease;
-    KivIsCommandlineProgramFn IsCommandlineProgram;
-    KivSetIsCommandlineProgramFn SetIsCommandlineProgram;
-    KivSetOnBeginDocumentFn SetOnBeginDocument;
-    KivSetOnEndDocumentFn SetOnEndDocument;
-    KivSetOnEnterProductionFn SetOnEnterProduction;
-    KivSetOnExitProductionFn SetOnExitProduction;
-    KivSetOnAcceptTokenFn SetOnAcceptToken;
-    KivSetOnBeginBranchFn SetOnBeginBranch;
-    KivSetOnEndBranchFn SetOnEndBranch;
-    KivSetOnParserMessageFn SetOnParserMessage;
-    KivSetOnExceptionFn SetOnException;
-    KivSetOnFileSuccessFn SetOnFileSuccess;
-    KivSetOnFileErrorFn SetOnFileError;
-    KivLoadProjectFn LoadProject;
-    KivCompileProjectFn CompileProject;
-    KivSetTextFn SetSourceRoot;
-    KivSetTextFn SetTargetRoot;
-    KivSetTextFn SetConfigParam;
-    KivTransformToFileN2OneFn TransformToFileN2One;
-    KivTransformToFileOne2OneFn TransformToFileOne2One;
-    KivBackupTransformFn BackupTransform;
-    KivTransformFileFn TransformFile;
-    KivTransformTextToTextFn TransformTextToText;
-    KivTransformTextToTreeFn TransformTextToTree;
-    KivEnableActionsFn EnableActions;
-    KivSetContinueFnFn SetContinueFn;
-};
+using SEngine = SEngineExports;
 
-template <typename Fn>
-void Bind(void* library, const char* name, Fn& target)
-{
-    void* symbol = dlsym(library, name);
-    if (symbol == nullptr) throw std::runtime_error(std::string("missing export ") + name);
-    target = reinterpret_cast<Fn>(symbol);
-}
-
-const SEngine& Engine()
-{
-    static const SEngine engine = [] {
-        void* library = dlopen(KIV_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) throw std::runtime_error(dlerror());
-        SEngine e{};
-        Bind(library, "_Init", e.Init);
-        Bind(library, "_Free", e.Free);
-        Bind(library, "_MV_Get_Api", e.GetApi);
-        Bind(library, "_GetVersionMajor", e.GetVersionMajor);
-        Bind(library, "_GetVersionMinor", e.GetVersionMinor);
-        Bind(library, "_GetVersionRelease", e.GetVersionRelease);
-        Bind(library, "_IsCommandlineProgram", e.IsCommandlineProgram);
-        Bind(library, "_SetIsCommandlineProgram", e.SetIsCommandlineProgram);
-        Bind(library, "_SetOnBeginDocument", e.SetOnBeginDocument);
-        Bind(library, "_SetOnEndDocument", e.SetOnEndDocument);
-        Bind(library, "_SetOnEnterProduction", e.SetOnEnterProduction);
-        Bind(library, "_SetOnExitProduction", e.SetOnExitProduction);
-        Bind(library, "_SetOnAcceptToken", e.SetOnAcceptToken);
-        Bind(library, "_SetOnBeginBranch", e.SetOnBeginBranch);
-        Bind(library, "_SetOnEndBranch", e.SetOnEndBranch);
-        Bind(library, "_SetOnParserMessage", e.SetOnParserMessage);
-        Bind(library, "_SetOnException", e.SetOnException);
-        Bind(library, "_SetOnFileSuccess", e.SetOnFileSuccess);
-        Bind(library, "_SetOnFileError", e.SetOnFileError);
-        Bind(library, "_LoadProject", e.LoadProject);
-        Bind(library, "_CompileProject", e.CompileProject);
-        Bind(library, "_SetSourceRoot", e.SetSourceRoot);
-        Bind(library, "_SetTargetRoot", e.SetTargetRoot);
-        Bind(library, "_SetConfigParam", e.SetConfigParam);
-        Bind(library, "_TransformToFileN2One", e.TransformToFileN2One);
-        Bind(library, "_TransformToFileOne2One", e.TransformToFileOne2One);
-        Bind(library, "_BackupTransform", e.BackupTransform);
-        Bind(library, "_TransformFile", e.TransformFile);
-        Bind(library, "_TransformTextToText", e.TransformTextToText);
-        Bind(library, "_TransformTextToTree", e.TransformTextToTree);
-        Bind(library, "_EnableActions", e.EnableActions);
-        Bind(library, "_SetContinueFn", e.SetContinueFn);
-        return e;
-    }();
-    return engine;
-}
+const SEngine& Engine() { return LoadedEngineExports(KIV_ENGINE_LIBRARY); }
 
 // ---- the host's callbacks --------------------------------------------------
 
@@ -434,6 +352,43 @@ TEST_F(Boundary, EveryTokenDefinitionFailureOfAFirstCompilationIsReported)
         EXPECT_FALSE(E().CompileProject());
         EXPECT_EQ(Joined(), c.reported);
     }
+}
+
+// The addition after the 31 operations hands out the diagnostic list: the
+// errors of a failed compilation (kept after the project is cleared) with
+// their production, text, page and position in the rule text, the warnings
+// of a good one, and whether file runs count characters.
+TEST_F(Boundary, TheInterfaceObjectHandsOutTheDiagnosticsOfTheCompilation)
+{
+    CMV_ApiAbs* api = Api();
+    const std::string conflict = Write(m_folder.Path(), "c.mvp",
+                                       "[options]\nStartrule = p\n[token A]\na\n[token B]\nb\n"
+                                       "[production p]\nA B\n| A\n");
+    ASSERT_TRUE(api->LoadProject(conflict.c_str()));
+    EXPECT_FALSE(api->CompileProject());
+    SMV_Diagnostics diagnostics = api->GetDiagnostics();
+    std::vector<std::string> seen;
+    for (const SMV_Diagnostic& d : diagnostics.entries) {
+        seen.push_back(std::to_string(d.level) + " " + d.production + " " + std::to_string(d.page) +
+                       " " + std::to_string(d.startPos) + " " + d.text);
+    }
+    // Positions count the rule text as the engine holds it, with CR LF.
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "1 p 5 0 LL(1) Error: A is the start of several alternatives",
+                        "1 p 5 7 LL(1) Error: A is the start of several alternatives"}));
+    EXPECT_FALSE(diagnostics.fileRunCountsCharacters);
+
+    const std::string nullable = Write(m_folder.Path(), "n.mvp",
+                                       "[options]\nStartrule = p\nSourceEncoding = 1\n"
+                                       "[token A]\na\n[production p]\nq EOF\n[production q]\nA*\n");
+    ASSERT_TRUE(api->LoadProject(nullable.c_str()));
+    ASSERT_TRUE(api->CompileProject());
+    diagnostics = api->GetDiagnostics();
+    ASSERT_EQ(diagnostics.entries.size(), 1u);
+    EXPECT_EQ(diagnostics.entries[0].level, 0);
+    EXPECT_EQ(diagnostics.entries[0].production, "q");
+    EXPECT_EQ(diagnostics.entries[0].text, "LL(1) Warning : q is nullable");
+    EXPECT_TRUE(diagnostics.fileRunCountsCharacters);
 }
 
 // A script element that does not compile is reported once, by the start

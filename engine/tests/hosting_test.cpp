@@ -22,59 +22,16 @@
 #include <boost/filesystem.hpp>
 
 #include "engine/kiv_engine.h"
+#include "tests/support/engine_exports.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/temp_folder.h"
 #include "tools/projectsource.h"
 
 namespace {
 
-struct SEngine {
-    KivInitFn Init;
-    KivFreeFn Free;
-    KivGetApiFn GetApi;
-    KivGetVersionFn GetVersionMinor;
-    KivSetOnEnterProductionFn SetOnEnterProduction;
-    KivSetOnExceptionFn SetOnException;
-    KivLoadProjectFn LoadProject;
-    KivCompileProjectFn CompileProject;
-    KivSetTextFn SetConfigParam;
-    KivTransformFileFn TransformFile;
-    KivTransformTextToTextFn TransformTextToText;
-    KivTransformTextToTreeFn TransformTextToTree;
-    KivSetContinueFnFn SetContinueFn;
-};
+using SEngine = SEngineExports;
 
-template <typename Fn>
-void Bind(void* library, const char* name, Fn& target)
-{
-    void* symbol = dlsym(library, name);
-    if (symbol == nullptr) throw std::runtime_error(std::string("missing export ") + name);
-    target = reinterpret_cast<Fn>(symbol);
-}
-
-const SEngine& Engine()
-{
-    static const SEngine engine = [] {
-        void* library = dlopen(KIV_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) throw std::runtime_error(dlerror());
-        SEngine e{};
-        Bind(library, "_Init", e.Init);
-        Bind(library, "_Free", e.Free);
-        Bind(library, "_MV_Get_Api", e.GetApi);
-        Bind(library, "_GetVersionMinor", e.GetVersionMinor);
-        Bind(library, "_SetOnEnterProduction", e.SetOnEnterProduction);
-        Bind(library, "_SetOnException", e.SetOnException);
-        Bind(library, "_LoadProject", e.LoadProject);
-        Bind(library, "_CompileProject", e.CompileProject);
-        Bind(library, "_SetConfigParam", e.SetConfigParam);
-        Bind(library, "_TransformFile", e.TransformFile);
-        Bind(library, "_TransformTextToText", e.TransformTextToText);
-        Bind(library, "_TransformTextToTree", e.TransformTextToTree);
-        Bind(library, "_SetContinueFn", e.SetContinueFn);
-        return e;
-    }();
-    return engine;
-}
+const SEngine& Engine() { return LoadedEngineExports(KIV_ENGINE_LIBRARY); }
 
 std::vector<std::string>& Log()
 {
@@ -283,10 +240,10 @@ TEST_F(Hosting, TwoCopiesOfTheLibraryRunInTwoThreadsAtOnce)
         boost::filesystem::copy_file(engine, copy);
         void* library = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library, nullptr) << dlerror();
-        Bind(library, "_LoadProject", copies[i].LoadProject);
-        Bind(library, "_CompileProject", copies[i].CompileProject);
-        Bind(library, "_TransformTextToText", copies[i].TransformTextToText);
-        Bind(library, "_Free", copies[i].Free);
+        BindEngineExport(library, "_LoadProject", copies[i].LoadProject);
+        BindEngineExport(library, "_CompileProject", copies[i].CompileProject);
+        BindEngineExport(library, "_TransformTextToText", copies[i].TransformTextToText);
+        BindEngineExport(library, "_Free", copies[i].Free);
         ASSERT_TRUE(copies[i].LoadProject(project.c_str()));
         ASSERT_TRUE(copies[i].CompileProject());
     }

@@ -269,7 +269,8 @@ TEST_F(MorvaneFiles, AnInPlaceRunStoppedByASignalLeavesNoTemporaryFile)
 
 // With "SourceEncoding" 1 the positions of a file run count characters: a
 // message after two-byte characters is placed on the line and column where
-// a reader sees it, with and without a byte-order mark.
+// a reader sees it, with and without a byte-order mark, for a project source
+// and for a project file alike.
 TEST_F(MorvaneFiles, MessagesOfUtf8SourcesArePlacedByCharacter)
 {
     // The project file holds the code-page byte of "ä"; the source its UTF-8 form.
@@ -280,16 +281,25 @@ TEST_F(MorvaneFiles, MessagesOfUtf8SourcesArePlacedByCharacter)
                                              .size());
     project.replace(project.find("( A"), 3, "( U | A");
     m_files.Write("utf8.mvs", project);
+    m_files.Write("utf8.mvp",
+                  CMvpWriter().ProjectFile(ReadProjectSource(project, "utf8").file).Bytes());
     const std::string text = "\xC3\xA4\xC3\xA4 a\n\xC3\xA4 a c";
     struct {
+        std::string project;
         std::string input;
         std::string place;
-    } rows[] = {{text, "2:3"}, {"\xEF\xBB\xBF" + text, "2:3"}};
+    } rows[] = {{"utf8.mvs", text, "2:3"},
+                {"utf8.mvs", "\xEF\xBB\xBF" + text, "2:3"},
+                {"utf8.mvp", text, "2:3"},
+                {"utf8.mvp", "\xEF\xBB\xBF" + text, "2:3"}};
     for (const auto& row : rows) {
+        SCOPED_TRACE(row.project);
         m_files.Write("in.txt", row.input);
-        const SResult result = Host({"-p", "utf8.mvs", "-i", "in.txt", "-o", "out.txt"});
+        const SResult result = Host({"-p", row.project, "-i", "in.txt", "-o", "out.txt"});
         EXPECT_EQ(result.code, 1) << row.place;
-        EXPECT_EQ(result.err.rfind("in.txt:" + row.place + ": \"EOF\" expected in \"p\" [p]\n", 0),
+        EXPECT_EQ(result.err.rfind("in.txt:" + row.place +
+                                       ": \"EOF\" expected in \"p\" next: \" c\" [p]\n",
+                                   0),
                   0u)
             << result.err;
     }

@@ -24,9 +24,9 @@ extern char** environ;
 namespace {
 
 constexpr char kUsage[] =
-    "usage: morvane -p PROJECT [-i FILE | -t TEXT] [-o FILE] [--append] [--config TEXT] "
-    "[--extra TEXT] [--no-actions] [--check] [--events] [--time-limit SECONDS] [--version] "
-    "[--help]\n";
+    "usage: morvane -p PROJECT [-i FILE | -t TEXT] [-o FILE] [--append] [--backup FILE] "
+    "[-i FILE ... -O DIR] [--config TEXT] [--extra TEXT] [--no-actions] [--check] [--events] "
+    "[--time-limit SECONDS] [--version] [--help]\n";
 
 // Each token echoes itself in brackets of its kind; the input must end.
 constexpr char kEcho[] = R"([options]
@@ -178,13 +178,16 @@ TEST_F(MorvaneHost, InvocationsGiveTheirExitCodeAndMessages)
          "morvane: proj/missing.mvs: cannot read: No such file or directory\n"},
         {"check of a good project", {"-p", "proj/echo.mvs", "--check"}, "", 0,
          "proj/echo.mvs: ok\n", ""},
+        // One line per alternative that the conflict concerns, at its place.
         {"check of an LL(1) conflict", {"-p", "proj/conflict.mvs", "--check"}, "", 3, "",
-         "proj/conflict.mvs: error: LL(1) Error: A is the start of several alternatives",
-         true},
+         "proj/conflict.mvs:8:1: error: LL(1) Error: A is the start of several alternatives "
+         "[conv]\n"
+         "proj/conflict.mvs:8:7: error: LL(1) Error: A is the start of several alternatives "
+         "[conv]\n"},
         {"text run", {"-p", "proj/echo.mvs", "-t", "a b a"}, "", 0, "<a>[b]<a>", ""},
         // The message starts at the last token taken, the third "a".
         {"parse error in a text", {"-p", "proj/echo.mvs", "-t", "a\nb a a c"}, "", 1, "",
-         "<text>:2:5: \"EOF\" expected in \"p\" [p]\n"},
+         "<text>:2:5: \"EOF\" expected in \"p\" next: \" c\" [p]\n"},
         {"relative project and input from another folder",
          {"-p", "../proj/echo.mvp", "-i", "../proj/input.txt"}, elsewhere, 0, "[b]<a><a>", ""},
         {"file run into a missing folder",
@@ -205,6 +208,118 @@ TEST_F(MorvaneHost, InvocationsGiveTheirExitCodeAndMessages)
         int count = 0;
         for (; std::getline(lines, line); ++count) EXPECT_EQ(line, c.err) << c.what;
         EXPECT_GT(count, 0) << c.what;
+    }
+}
+
+// Diagnostics of a compilation, each shown once: at the line and column of
+// the production text in a project source, with the production alone for a
+// project file. --check lists warnings too and passes with warnings only.
+TEST_F(MorvaneHost, CompileDiagnosticsSayWhereAndWarningsDoNotFailACheck)
+{
+    // Value's alternatives stand on lines 14 and 15; "Bump" needs a variable.
+    const std::string conflict =
+        "# A value is a pair or a single A.\n[options]\nStartrule = Doc\nIgnoreChars = \" \\n\"\n"
+        "[token A]\na\n\n[token B]\nb\n\n[production Doc]\nValue EOF\n[production Value]\n"
+        "A B\n| A\n";
+    m_files.Write("proj/value.mvs", conflict);
+    m_files.Write("proj/value.mvp",
+                  CMvpWriter().ProjectFile(ReadProjectSource(conflict, "value").file).Bytes());
+    m_files.Write("proj/nullable.mvs",
+                  "[options]\nStartrule = Doc\n[token A]\na\n[production Doc]\nOpt EOF\n"
+                  "[production Opt]\n\nA*\n");
+    m_files.Write("proj/reference.mvs",
+                  "[options]\nStartrule = Doc\n[token A]\na\n[production Doc]\n"
+                  "A {{ int n; Bump(3); }} EOF\n"
+                  "[function Bump params=\"int& x\" returns=\"int\"]\nx = x + 1;\nreturn x;\n");
+    const std::string conflictText = "error: LL(1) Error: A is the start of several alternatives";
+    struct SCase {
+        const char* what;
+        std::vector<std::string> arguments;
+        int code;
+        std::string out;
+        std::string err;
+    };
+    const SCase cases[] = {
+        {"conflict in a source", {"-p", "proj/value.mvs", "--check"}, 3, "",
+         "proj/value.mvs:14:1: " + conflictText + " [Value]\n" +
+             "proj/value.mvs:15:3: " + conflictText + " [Value]\n"},
+        {"conflict in a source, run", {"-p", "proj/value.mvs", "-t", "a"}, 3, "",
+         "proj/value.mvs:14:1: " + conflictText + " [Value]\n" +
+             "proj/value.mvs:15:3: " + conflictText + " [Value]\n"},
+        // A project file has no lines to show; one line per diagnostic all the same.
+        {"conflict in a project file", {"-p", "proj/value.mvp", "--check"}, 3, "",
+         "proj/value.mvp: " + conflictText + " [Value]\n"},
+        {"nullable rule", {"-p", "proj/nullable.mvs", "--check"}, 0, "proj/nullable.mvs: ok\n",
+         "proj/nullable.mvs:9:1: warning: LL(1) Warning : Opt is nullable [Opt]\n"},
+        {"warnings are not shown by a run", {"-p", "proj/nullable.mvs", "-t", "a"}, 0, "", ""},
+        {"script error", {"-p", "proj/reference.mvs", "--check"}, 3, "",
+         "proj/reference.mvs:6:18: error: A variable reference is required [Doc]\n"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SResult result = Host(c.arguments);
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
+// A script error in a function that a run calls is shown with the
+// function's name and the line and column of the failing code in the
+// function's text (the innermost function that the error left), once.
+TEST_F(MorvaneHost, AScriptErrorInAFunctionIsPlacedInTheFunction)
+{
+    const std::string source =
+        "[options]\nStartrule = Doc\n[token A]\na\n[production Doc]\n"
+        "A {{ out << Outer(5); }} EOF\n"
+        "[function Outer params=\"int i\" returns=\"str\"]\nreturn Pick(i);\n"
+        "[function Pick params=\"int i\" returns=\"str\"]\nstr s = \"abc\";\n"
+        "return s.substr(i, 1);\n";
+    m_files.Write("proj/pick.mvs", source);
+    m_files.Write("proj/pick.mvp",
+                  CMvpWriter().ProjectFile(ReadProjectSource(source, "pick").file).Bytes());
+    const std::string text = "error: Index is out of range  [Pick]\n";
+    struct SCase {
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        {{"-p", "proj/pick.mvs", "-t", "a"}, "proj/pick.mvs:11:8: " + text},
+        {{"-p", "proj/pick.mvp", "-t", "a"}, "proj/pick.mvp: " + text},
+        // A file run: the engine's file error comes after it.
+        {{"-p", "proj/pick.mvs", "-i", "proj/input.txt", "-o", "out.txt"},
+         "proj/pick.mvs:11:8: " + text + "morvane: " + m_files.Path() + "/proj/input.txt -> " +
+             m_files.Path() + "/out.txt: Transformation failure\n"},
+    };
+    m_files.Write("proj/input.txt", "a");
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        const SResult result = Host(c.arguments);
+        EXPECT_EQ(result.code, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
+// A parse error shows, after the engine's text, the input where the parse
+// stopped, as the calculator example shows it.
+TEST_F(MorvaneHost, AParseErrorShowsTheInputWhereTheParseStopped)
+{
+    const std::string calc = std::string(KIV_EXAMPLES_DIR) + "/calc/project.mvs";
+    const std::string unexpected = "<text>:1:2: Unexpected symbol in Alt0_of_Factor next: ";
+    struct SCase {
+        std::string input;
+        std::string err;
+    } cases[] = {
+        {"1+*3", unexpected + "\"*3\" [Factor]\n"},
+        {"1+", unexpected + "end of input [Factor]\n"},
+        // A few characters only, escaped as every quoted text.
+        {"1+*3\t\"4567890123", unexpected + "\"*3\\t\\\"456789\" [Factor]\n"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.input);
+        const SResult result = Host({"-p", calc, "-t", c.input});
+        EXPECT_EQ(result.code, 1);
+        EXPECT_EQ(result.err, c.err);
     }
 }
 
@@ -232,6 +347,85 @@ TEST_F(MorvaneHost, StandardInputIsReadAndAFileRunWritesItsTarget)
     EXPECT_EQ(CTempFolder::Read(m_files.File("out.txt")), "[b]<a><a>");
 }
 
+// --backup keeps the original as FILE and transforms the input into -o or
+// into itself; -O transforms each input into a folder under its own name,
+// one line each, and fails when any input failed.
+TEST_F(MorvaneHost, ABackupKeepsTheOriginalAndSeveralInputsGoIntoAFolder)
+{
+    m_files.Write("in.txt", "a b");
+    SResult result = Host({"-p", "proj/echo.mvs", "-i", "in.txt", "--backup", "in.bak"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out + result.err, "");
+    EXPECT_EQ(CTempFolder::Read(m_files.File("in.txt")), "<a>[b]");
+    EXPECT_EQ(CTempFolder::Read(m_files.File("in.bak")), "a b");
+
+    m_files.Write("in.txt", "b");
+    result = Host({"-p", "proj/echo.mvs", "-i", "in.txt", "-o", "out.txt", "--backup", "in.bak"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(CTempFolder::Read(m_files.File("in.txt")), "b");
+    EXPECT_EQ(CTempFolder::Read(m_files.File("in.bak")), "b");
+    EXPECT_EQ(CTempFolder::Read(m_files.File("out.txt")), "[b]");
+
+    boost::filesystem::create_directories(m_files.File("dir"));
+    boost::filesystem::create_directories(m_files.File("sub"));
+    m_files.Write("sub/bad.txt", "a c");
+    m_files.Write("sub/good.txt", "a");
+    result = Host({"-p", "proj/echo.mvs", "-i", "in.txt", "-i", "sub/bad.txt", "-i", "missing.txt",
+                   "-i", "sub/good.txt", "-O", "dir"});
+    EXPECT_EQ(result.code, 1) << result.err;
+    EXPECT_EQ(result.out,
+              "in.txt -> dir/in.txt: ok\nsub/bad.txt -> dir/bad.txt: failed\n"
+              "missing.txt -> dir/missing.txt: failed\nsub/good.txt -> dir/good.txt: ok\n");
+    EXPECT_NE(result.err.find("sub/bad.txt:1:1: \"EOF\" expected in \"p\" next: \" c\" [p]\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(CTempFolder::Read(m_files.File("dir/in.txt")), "[b]");
+    EXPECT_EQ(CTempFolder::Read(m_files.File("dir/good.txt")), "<a>");
+}
+
+// Combinations of --backup and -O that cannot work are refused before any
+// run, so no file changes.
+TEST_F(MorvaneHost, BackupAndFolderCombinationsThatCannotWorkAreRefused)
+{
+    m_files.Write("in.txt", "a");
+    boost::filesystem::create_directories(m_files.File("dir"));
+    boost::filesystem::create_directories(m_files.File("sub"));
+    m_files.Write("sub/in.txt", "b");
+    struct SCase {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const SCase cases[] = {
+        {{"-i", "in.txt", "-i", "sub/in.txt", "-O", "dir"},
+         "-i in.txt and -i sub/in.txt would both be written to dir/in.txt"},
+        {{"-i", "in.txt", "-i", "sub/in.txt"}, "several input files (-i) need an output folder (-O)"},
+        {{"-t", "a", "-O", "dir"}, "-O needs at least one input file (-i)"},
+        {{"-i", "in.txt", "-o", "out.txt", "-O", "dir"}, "-O and -o exclude each other"},
+        {{"-i", "in.txt", "-O", "dir", "--backup", "b"}, "--backup does not go with -O"},
+        {{"-i", "in.txt", "-O", "dir", "--append"}, "--append does not go with -O"},
+        {{"-t", "a", "--backup", "b"}, "--backup needs an input file (-i)"},
+        {{"-i", "in.txt", "-o", "out.txt", "--append", "--backup", "b"},
+         "--backup does not go with --append"},
+        {{"-i", "in.txt", "--backup", "in.txt"},
+         "--backup FILE must be another file than the input and the output"},
+        {{"-i", "in.txt", "-o", "out.txt", "--backup", "./out.txt"},
+         "--backup FILE must be another file than the input and the output"},
+        {{"--check", "-i", "in.txt", "-O", "dir"}, "--check takes no input or output"},
+    };
+    for (const SCase& c : cases) {
+        std::vector<std::string> arguments = {"-p", "proj/echo.mvs"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        SCOPED_TRACE(c.message);
+        const SResult result = Host(arguments);
+        EXPECT_EQ(result.code, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "morvane: " + c.message + "\n" + kUsage);
+    }
+    EXPECT_EQ(CTempFolder::Read(m_files.File("in.txt")), "a");
+    EXPECT_TRUE(boost::filesystem::is_empty(m_files.File("dir")));
+    EXPECT_FALSE(boost::filesystem::exists(m_files.File("out.txt")));
+}
+
 TEST_F(MorvaneHost, WithoutActionsTheGrammarStillChecksTheInput)
 {
     SResult result = Host({"-p", "proj/echo.mvs", "--no-actions", "-t", "a b"});
@@ -239,7 +433,7 @@ TEST_F(MorvaneHost, WithoutActionsTheGrammarStillChecksTheInput)
     EXPECT_EQ(result.out, "");
     result = Host({"-p", "proj/echo.mvs", "--no-actions", "-t", "a c"});
     EXPECT_EQ(result.code, 1);
-    EXPECT_EQ(result.err, "<text>:1:1: \"EOF\" expected in \"p\" [p]\n");
+    EXPECT_EQ(result.err, "<text>:1:1: \"EOF\" expected in \"p\" next: \" c\" [p]\n");
 }
 
 // With a UTF-8 target encoding the engine notes that it does not convert
@@ -263,7 +457,7 @@ TEST_F(MorvaneHost, AUtf8ProjectWritesItsTextRunsAndShowsTheEnginesNote)
         {"text run into a file", {"-p", "proj/utf8.mvs", "-t", "b", "-o", "out.txt"}, 0, "",
          note},
         {"parse error", {"-p", "proj/utf8.mvs", "-t", "a c"}, 1, "",
-         note + "<text>:1:1: \"EOF\" expected in \"p\" [p]\n"},
+         note + "<text>:1:1: \"EOF\" expected in \"p\" next: \" c\" [p]\n"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -262,3 +262,32 @@ TEST(ProjectSourceTest, TenThousandProductionsPackAndReadBack)
     EXPECT_EQ(database.FindProduction("P4711")->GetText(), "\"x\" P4712\r\n| EPS");
     EXPECT_EQ(database.FindProduction("P9999")->GetText(), "EOF");
 }
+
+namespace {
+
+// Each stored element records where its texts begin: the header, the first
+// line of the text after dropped blank lines, and a token's action; a
+// section that is not stored records nothing.
+TEST(ProjectSourceTest, EachStoredElementRecordsWhereItsTextsBegin)
+{
+    const std::string source = "[options]\nStartrule = p\n"  // 1-2
+                               "[token A]\n\n\na\n---\n\nout << 1;\n"  // 3-9
+                               "[production p]\nA\n"  // 10-11
+                               "[function f]\n"       // 12: empty body
+                               "[variable v returns=\"int\"]\n  \nv = 1;\n"  // 13-15
+                               "[table t]\nbody\n"  // 16-17
+                               "[token A]\nb\n";    // 18-19: a name twice, not stored
+    const SProjectSource read = ReadProjectSource(source, "places");
+    std::vector<std::string> places;
+    for (const SSourcePlace& p : read.places) {
+        places.push_back(p.kind + " " + p.name + " " + std::to_string(p.headerLine) + " " +
+                         std::to_string(p.textLine) + " " + std::to_string(p.actionLine));
+    }
+    EXPECT_EQ(places, (std::vector<std::string>{"token A 3 6 9", "production p 10 11 0",
+                                                "function f 12 0 0", "variable v 13 15 0",
+                                                "table t 16 17 0"}));
+    ASSERT_EQ(read.errors.size(), 1u);
+    EXPECT_EQ(read.errors[0].line, 18);
+}
+
+}  // namespace

@@ -10,7 +10,6 @@
 // The first three are written into the options of every packed project (a
 // preprocessor's too); the project sources set none of them themselves.
 // The table format is described in README.md beside this file.
-#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +28,7 @@
 #include <boost/filesystem.hpp>
 
 #include "engine/kiv_engine.h"
+#include "tests/support/engine_exports.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/temp_folder.h"
 #include "tools/projectsource.h"
@@ -39,55 +39,11 @@ namespace fs = boost::filesystem;
 
 // ---- the exports a host uses ----------------------------------------------
 
-struct SEngine {
-    KivInitFn Init;
-    KivFreeFn Free;
-    KivSetOnParserMessageFn SetOnParserMessage;
-    KivSetOnExceptionFn SetOnException;
-    KivSetOnFileSuccessFn SetOnFileSuccess;
-    KivSetOnFileErrorFn SetOnFileError;
-    KivLoadProjectFn LoadProject;
-    KivCompileProjectFn CompileProject;
-    KivSetTextFn SetConfigParam;
-    KivTransformFileFn TransformFile;
-    KivTransformTextToTextFn TransformTextToText;
-    KivEnableActionsFn EnableActions;
-    KivSetContinueFnFn SetContinueFn;
-};
-
-template <typename Fn>
-void Bind(void* library, const char* name, Fn& target)
-{
-    void* symbol = dlsym(library, name);
-    if (symbol == nullptr) throw std::runtime_error(std::string("missing export ") + name);
-    target = reinterpret_cast<Fn>(symbol);
-}
+using SEngine = SEngineExports;
 
 // The library is loaded once and never unloaded: the interpreter plug-in it
 // loads depends on it.
-const SEngine& Engine()
-{
-    static const SEngine engine = [] {
-        void* library = dlopen(KIV_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) throw std::runtime_error(dlerror());
-        SEngine e{};
-        Bind(library, "_Init", e.Init);
-        Bind(library, "_Free", e.Free);
-        Bind(library, "_SetOnParserMessage", e.SetOnParserMessage);
-        Bind(library, "_SetOnException", e.SetOnException);
-        Bind(library, "_SetOnFileSuccess", e.SetOnFileSuccess);
-        Bind(library, "_SetOnFileError", e.SetOnFileError);
-        Bind(library, "_LoadProject", e.LoadProject);
-        Bind(library, "_CompileProject", e.CompileProject);
-        Bind(library, "_SetConfigParam", e.SetConfigParam);
-        Bind(library, "_TransformFile", e.TransformFile);
-        Bind(library, "_TransformTextToText", e.TransformTextToText);
-        Bind(library, "_EnableActions", e.EnableActions);
-        Bind(library, "_SetContinueFn", e.SetContinueFn);
-        return e;
-    }();
-    return engine;
-}
+const SEngine& Engine() { return LoadedEngineExports(KIV_ENGINE_LIBRARY); }
 
 // ---- what the host is told ------------------------------------------------
 

@@ -647,14 +647,11 @@ int32_t CProduction::LeftmostSkipSym(CProduction* start) const
     CheckLeftmostDescent(start);
     const CProduction* holder = this;
     CProduction* node = start;
-    // Each called rule entered is one level of nesting, bounded as any.
-    int rules = 0;
+    // A chain of called rules is no nesting: the loop ends, as the descent
+    // was checked to end above.
     while (node != nullptr) {
         const uint8_t type = node->GetType();
         if (type != prodtype::kNT && type != prodtype::kLink) return node->GetSkipSym();
-        if (type == prodtype::kLink && ++rules > limits::kMaxGraphNesting)
-            throw CWhatError(
-                utl::LimitText("production graph nested too deeply", limits::kMaxGraphNesting));
         holder = node;
         node = node->m_pFirstChild;
     }

@@ -19,6 +19,7 @@
 #include "interpreter/scopes.h"
 #include "interpreter/valuebase.h"
 #include "interpreter/variable.h"
+#include "foundation/limits.h"
 #include "tests/support/small_stack.h"
 
 namespace {
@@ -304,6 +305,43 @@ TEST_F(IvalrunTest, DeepScriptOnASmallThreadEndsInTheLimitError)
             return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
         };
         EXPECT_TRUE(endsWith(row.error) || endsWith(stackError)) << text;
+    }
+}
+
+// On a thread whose stack is hardly more than the reserve a guard keeps, no
+// count can be reached: every stop is the stack's, and its error says so
+// instead of naming a count the text did not reach.
+TEST_F(IvalrunTest, AStopForTheStackNamesTheStackNotACount)
+{
+    CMVMachineCallable g;
+    g.ParseParamDecls("int n", nullptr);
+    g.ParseReturntypeDecls("int", nullptr);
+    g.Parse("if (n == 0) return 0; return n + g(n - 1);", nullptr);
+    g.ExecuteFuncdef("g", ClassScope());
+
+    const struct {
+        std::string code;
+        const char* error;  // the end of the error's text
+    } kRows[] = {
+        {"return " + std::string(201, '(') + "1" + std::string(201, ')') + ";",
+         ": syntax nested too deeply (the thread's stack is exhausted)"},
+        {std::string(201, '{') + std::string(201, '}'),
+         ": syntax nested too deeply (the thread's stack is exhausted)"},
+        {"return -" + std::string(201, '-') + "1;",
+         ": syntax nested too deeply (the thread's stack is exhausted)"},
+        {"return g(201);", ": script function calls nested too deeply (the thread's stack is exhausted)"},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.code.substr(0, 40));
+        SOutcome outcome;
+        test_support::RunOnThreadWithStack(limits::kStackReserve + 4 * 1024,
+                                           [&] { outcome = RunCode(row.code); });
+        EXPECT_EQ(outcome.value.rfind("error 58 at ", 0), 0u) << outcome.value;
+        const std::string& text = outcome.type;
+        const std::string end = row.error;
+        EXPECT_TRUE(text.size() >= end.size() &&
+                    text.compare(text.size() - end.size(), end.size(), end) == 0)
+            << text;
     }
 }
 

@@ -649,8 +649,9 @@ std::string TrailingCallChain(int count, const std::string& trail, const std::st
 
 // Long chains are no nesting: each compiles on a host thread with a small
 // stack, with no message. Long call chains are no graph nesting either: they
-// compile with no message (on the main thread: the analysis asks some
-// questions down a chain of leading calls), and the leftmost ones read a text.
+// compile with no message, the longer ones on a small stack too (neither the
+// analysis nor the scanner construction recurses per called rule), and the
+// leftmost ones read a text.
 TEST_F(Boundary, FlatGrammarsAndLongCallChainsCompileWithoutMessages)
 {
     constexpr int kLong = 20000;
@@ -668,11 +669,11 @@ TEST_F(Boundary, FlatGrammarsAndLongCallChainsCompileWithoutMessages)
         {"10 000 groups in a row", HostileSource(Repeated("(A|\"b\")", kLong / 2)), true,
          nullptr},
         {"a right-recursive call chain of 2 000 productions", CallChain(2000, "A ", "B EOF"),
-         false, nullptr},
+         true, nullptr},
         {"a leftmost call chain of 400 productions", CallChain(400, "", "A EOF"), false, "a"},
-        {"a leftmost call chain of 1 000 productions", CallChain(1000, "", "A EOF"), false, "a"},
+        {"a leftmost call chain of 1 000 productions", CallChain(1000, "", "A EOF"), true, "a"},
         {"1 000 productions that each call the next first, then read a token",
-         TrailingCallChain(1000, "B", "A"), false, trailingText.c_str()},
+         TrailingCallChain(1000, "B", "A"), true, trailingText.c_str()},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.shape);

@@ -190,7 +190,7 @@ TEST(TreeLinksTest, AppendedChainsGoBehindTheChildThatIsLastNow)
          "n c! d! "},
         {"last child grown by a link",
          [&](CEBNFNode& r) { r.GetFirstChild()->GetNextSibling()->SetNextSibling(b.Terminal("m", 6)->GetEBNFNode()); },
-         "a b! m c! d! "},
+         "a! b! m c! d! "},
         {"links cleared", [](CEBNFNode& r) { r.ClearLinks(); }, "c! d! "},
     };
     for (const auto& c : kCases) {

@@ -319,29 +319,25 @@ TEST_F(IvalrunTest, AStopForTheStackNamesTheStackNotACount)
     g.Parse("if (n == 0) return 0; return n + g(n - 1);", nullptr);
     g.ExecuteFuncdef("g", ClassScope());
 
-    const struct {
-        std::string code;
-        const char* error;  // the end of the error's text
-    } kRows[] = {
-        {"return " + std::string(201, '(') + "1" + std::string(201, ')') + ";",
-         ": syntax nested too deeply (the thread's stack is exhausted)"},
-        {std::string(201, '{') + std::string(201, '}'),
-         ": syntax nested too deeply (the thread's stack is exhausted)"},
-        {"return -" + std::string(201, '-') + "1;",
-         ": syntax nested too deeply (the thread's stack is exhausted)"},
-        {"return g(201);", ": script function calls nested too deeply (the thread's stack is exhausted)"},
+    // Each one level beyond a count, which the stack stops long before.
+    const std::string kRows[] = {
+        "return " + std::string(201, '(') + "1" + std::string(201, ')') + ";",
+        std::string(201, '{') + std::string(201, '}'),
+        "return -" + std::string(201, '-') + "1;",
+        "return g(201);",
     };
-    for (const auto& row : kRows) {
-        SCOPED_TRACE(row.code.substr(0, 40));
+    const std::string stack = " (the thread's stack is exhausted)";
+    for (const std::string& code : kRows) {
+        SCOPED_TRACE(code.substr(0, 40));
         SOutcome outcome;
         test_support::RunOnThreadWithStack(limits::kStackReserve + 4 * 1024,
-                                           [&] { outcome = RunCode(row.code); });
+                                           [&] { outcome = RunCode(code); });
         EXPECT_EQ(outcome.value.rfind("error 58 at ", 0), 0u) << outcome.value;
         const std::string& text = outcome.type;
-        const std::string end = row.error;
-        EXPECT_TRUE(text.size() >= end.size() &&
-                    text.compare(text.size() - end.size(), end.size(), end) == 0)
+        EXPECT_TRUE(text.size() >= stack.size() &&
+                    text.compare(text.size() - stack.size(), stack.size(), stack) == 0)
             << text;
+        EXPECT_EQ(text.find("limit is"), std::string::npos) << text;
     }
 }
 

@@ -4,6 +4,8 @@
 // call on a rule head, `MakeScanner` and `MakeInclusionScanner`; the other
 // steps are public for the suites and do nothing the four do not.
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 
 #include "analysis/mvignorescanner.h"
@@ -16,8 +18,6 @@
 #include "compiler/codata.h"
 #include "compiler/scannerkey.h"
 #include "foundation/enginetexts.h"
-#include "foundation/limits.h"
-#include "foundation/stackguard.h"
 #include "foundation/trace.h"
 #include "foundation/utlregex.h"
 #include "foundation/utltext.h"
@@ -64,12 +64,6 @@ constexpr int32_t kMissingLocalIgnoreToken = 46;
 // `CEnginetexts` texts of internal errors.
 constexpr int kTokenNotFoundText = 15;
 constexpr int kSkipTokenNotFoundText = 18;
-
-// Rules and structures the walk has entered and not yet left: a call into a
-// rule not walked before and every nested chain deepen it.
-int g_walkDepth = 0;
-const utl::SDepthLimit kWalkLimit{"scanner construction nested too deeply",
-                                  limits::kMaxScannerWalkDepth, limits::kStackReserve};
 
 bool Bit(uint32_t word, uint32_t bit) { return (word & bit) != 0; }
 
@@ -478,16 +472,37 @@ void CVisitorMakeScanner::operator()(CProduction_LINK* head)
 void CVisitorMakeScanner::WalkChain(CProduction* first, CProduction_LINK* rule)
 {
     if (first == nullptr) return;
-    const utl::CDepthGuard level(g_walkDepth, kWalkLimit,
-                                 [](const std::string& text) { throw CWhatError(text); });
+    if (m_pChains != nullptr) {
+        m_pChains->push_back({first, rule});
+        return;
+    }
     // The break questions of the nodes (`CompBreak`) share their answers,
     // which the scanners do not change.
     const CChainAnswersPass pass;
-    // A chain is walked in a loop, so only nesting deepens the stack; the
-    // sibling chain ends after an inclusion and a BREAK.
-    for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
-        node->Accept(*this, rule);
-        if (node->IsInclusion() || node->GetType() == prodtype::kBR) break;
+    std::vector<SChainToWalk> chains{{first, rule}};
+    struct SRunning {
+        SRunning(CVisitorMakeScanner& visitor, std::vector<SChainToWalk>* list) : self(visitor)
+        {
+            self.m_pChains = list;
+        }
+        ~SRunning() { self.m_pChains = nullptr; }
+        CVisitorMakeScanner& self;
+    } running(*this, &chains);
+    // The nodes come in the order of a walk that descends into each nested
+    // chain and called rule where it meets it: the chains a node lists are
+    // walked next, in the order listed, before the rest of its own chain.
+    while (!chains.empty()) {
+        SChainToWalk& top = chains.back();
+        CProduction* node = top.next;
+        CProduction_LINK* const nodeRule = top.rule;
+        // The sibling chain ends after an inclusion and a BREAK.
+        top.next = node->IsInclusion() || node->GetType() == prodtype::kBR
+                       ? nullptr
+                       : node->GetNextSibling();
+        if (top.next == nullptr) chains.pop_back();
+        const size_t listed = chains.size();
+        node->Accept(*this, nodeRule);
+        std::reverse(chains.begin() + static_cast<std::ptrdiff_t>(listed), chains.end());
     }
 }
 
@@ -515,11 +530,8 @@ bool CVisitorMakeScanner::Visit(CProduction_NT* node, CProduction_LINK* rule)
     return Traced("CVisitorMakeScanner::Visit(CProduction_NT*", trace::kMethod, [&] {
         node->CompBreak();
         MakeScanner(node, rule);
-        if (CProduction* called = node->GetFirstChild()) {
-            const utl::CDepthGuard level(g_walkDepth, kWalkLimit,
-                                         [](const std::string& text) { throw CWhatError(text); });
-            called->Accept(*this, rule);
-        }
+        // A rule not walked yet lists its chain for the running walk.
+        if (CProduction* called = node->GetFirstChild()) called->Accept(*this, rule);
         return true;
     });
 }
@@ -611,11 +623,7 @@ bool CVisitorMakeScanner::Visit(CProduction_INCL* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorMakeScanner::Visit(CProduction_INCL*", trace::kMethod, [&] {
         node->CompBreak();
-        if (CProduction* included = node->GetFirstChild()) {
-            const utl::CDepthGuard level(g_walkDepth, kWalkLimit,
-                                         [](const std::string& text) { throw CWhatError(text); });
-            included->Accept(*this, rule);
-        }
+        if (CProduction* included = node->GetFirstChild()) included->Accept(*this, rule);
         return true;
     });
 }

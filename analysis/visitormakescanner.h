@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/bset.h"
 #include "grammar/productionsvisitor.h"
@@ -127,10 +128,20 @@ private:
                                         const std::string& ruleName, bool emptyCharsToo);
     // The ANY case of `MakeScanner` and `MakeInclusionScanner`.
     void UseAnyScanner(CProduction* node);
-    // Walks a chain from `first` (null: nothing) one nesting level down.
+    // Walks a chain from `first` (null: nothing). Called while a walk runs,
+    // it only lists the chain there, to be walked before the rest of the
+    // chain whose node listed it: the walk is a loop over a list of chains,
+    // so neither nesting nor a chain of calls deepens the stack.
     void WalkChain(CProduction* first, CProduction_LINK* rule);
+
+    // A chain still to be walked: its next node and its rule.
+    struct SChainToWalk {
+        CProduction* next;
+        CProduction_LINK* rule;
+    };
 
     CMVApplData* m_pProject;                     // borrowed
     CCoData* m_pStore;                           // borrowed
     std::set<CProduction_LINK*> m_visitedRules;  // rules walked by this visitor
+    std::vector<SChainToWalk>* m_pChains = nullptr;  // the running walk's list; null: none runs
 };

@@ -7,6 +7,7 @@
 //   BM_CompileOptions/N       S ::= A? A? ... A?, N options in a row
 //   BM_CompileLeftmostChain/N S ::= P1, P1 ::= P2, ..., PN ::= "x" EOF
 //   BM_CompileCallChain/N     S ::= "a" P1, P1 ::= "a" P2, ..., PN ::= "a"
+//   BM_CompileTrailingChain/N S ::= P1 "a", P1 ::= P2 "a", ..., PN ::= "a"
 //
 // The library is loaded with dlopen from the build tree and bound by name, as
 // a host does; the project sources are packed into project files in the
@@ -193,10 +194,31 @@ void BM_CompileCallChain(benchmark::State& state)
     MeasureCompile(state, "calls", [](int count) { return Chain(count, "A ", "A"); });
 }
 
+void BM_CompileTrailingChain(benchmark::State& state)
+{
+    MeasureCompile(state, "trailing", [](int count) {
+        std::string source = Header();
+        const auto name = [](int i) { return i == 0 ? std::string("S") : "P" + std::to_string(i); };
+        for (int i = 0; i < count; ++i) source += Production(name(i), name(i + 1) + " A");
+        return source + Production(name(count), "A");
+    });
+}
+
 }  // namespace
 
 BENCHMARK(BM_CompileAlternatives)->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileLongRule)->Arg(5000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileOptions)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompileLeftmostChain)->Arg(100)->Arg(400)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompileCallChain)->Arg(600)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileLeftmostChain)
+    ->Arg(100)
+    ->Arg(400)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileCallChain)
+    ->Arg(600)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileTrailingChain)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);

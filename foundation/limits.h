@@ -104,11 +104,4 @@ inline constexpr int kMaxRuleTextNesting = kMaxGraphNesting / 2;
 // of being cut to a different count.
 inline constexpr uint32_t kMaxRepetitionCount = 0x7FFFFFFF;
 
-// Rules and structures the scanner construction's walk has entered and not
-// yet left: each call into a rule not walked before and each nested chain
-// is one level, so a grammar reaches at most the rule depth of a parse plus
-// the nesting of one graph.
-inline constexpr std::size_t kMaxScannerWalkDepth =
-    kMaxRuleDepth + static_cast<std::size_t>(kMaxGraphNesting);
-
 }  // namespace limits

@@ -38,6 +38,7 @@ void CEBNFNode::ClearLinks()
         m_pParent = nullptr;
         m_pFirstChild = nullptr;
         m_pNextSibling = nullptr;
+        m_pLastChild = nullptr;
     });
 }
 
@@ -69,12 +70,14 @@ bool CEBNFNode::AddChildren(CEBNFNode* chain)
         }
         if (m_pFirstChild == nullptr) {
             m_pFirstChild = chain;
-            chain->MarkLast();
+            m_pLastChild = chain->MarkLast();
         } else {
-            CEBNFNode* last = m_pFirstChild;
+            CEBNFNode* last =
+                m_pLastChild != nullptr && m_pLastChild->m_pParent == this ? m_pLastChild
+                                                                           : m_pFirstChild;
             while (last->m_pNextSibling) last = last->m_pNextSibling;
             last->m_pNextSibling = chain;
-            last->MarkLast();
+            m_pLastChild = last->MarkLast();
         }
         return true;
     });

@@ -51,14 +51,21 @@ public:
 
     void SetParent(CEBNFNode* parent) { m_pParent = parent; }
     CEBNFNode* GetParent() const { return m_pParent; }
-    void SetFirstChild(CEBNFNode* child) { m_pFirstChild = child; }
+    // Also forgets the remembered last child: the chain may be another now.
+    void SetFirstChild(CEBNFNode* child)
+    {
+        m_pFirstChild = child;
+        m_pLastChild = nullptr;
+    }
     CEBNFNode* GetFirstChild() const { return m_pFirstChild; }
     void SetNextSibling(CEBNFNode* next) { m_pNextSibling = next; }
     CEBNFNode* GetNextSibling() const { return m_pNextSibling; }
 
     // Appends a chain of records as children of this record: each gets this
     // record as parent, every one after the first the successor flag; the
-    // chain's last record is marked last. False for a null chain.
+    // chain's last record is marked last. False for a null chain. The last
+    // record is remembered, so a node with many alternatives appends each in
+    // time of its own chain's length, not of all children so far.
     bool AddChildren(CEBNFNode* chain);
 
 private:
@@ -72,4 +79,8 @@ private:
     CEBNFNode* m_pParent = nullptr;      // record of the parent, borrowed
     CEBNFNode* m_pFirstChild = nullptr;  // record of the first child, borrowed
     CEBNFNode* m_pNextSibling = nullptr; // record of the next sibling, borrowed
+    // The last child when `AddChildren` ended, borrowed; a starting point
+    // only: the walk to the end goes on from it, and it is not taken once
+    // the first child was set anew or the record left this parent.
+    CEBNFNode* m_pLastChild = nullptr;
 };

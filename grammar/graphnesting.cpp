@@ -14,3 +14,15 @@ CGraphNestingGuard::CGraphNestingGuard()
     : m_level(g_depth, kGraphNesting, [](const std::string& text) { throw CWhatError(text); })
 {
 }
+
+CCalledRuleGuard::CCalledRuleGuard() : m_nCallerDepth(g_depth)
+{
+    if (utl::StackBytesLeft() < limits::kStackReserve)
+        throw CWhatError(utl::StackLimitText("calls of productions nested too deeply"));
+    g_depth = 0;
+}
+
+CCalledRuleGuard::~CCalledRuleGuard()
+{
+    g_depth = m_nCallerDepth;
+}

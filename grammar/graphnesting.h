@@ -21,3 +21,20 @@ public:
 private:
     utl::CDepthGuard m_level;  // one level of the process-wide graph nesting
 };
+
+// Entering the body of a called rule from a walk: a chain of calls is no
+// nesting of a graph, so the called rule's structures count their nesting
+// from none again (the count of the caller's comes back when the guard
+// ends). What bounds a walk down such a chain is the stack: with less than
+// the reserve left the guard refuses with a `CWhatError` that names the
+// thread's stack.
+class [[nodiscard]] CCalledRuleGuard {
+public:
+    CCalledRuleGuard();
+    ~CCalledRuleGuard();
+    CCalledRuleGuard(const CCalledRuleGuard&) = delete;
+    CCalledRuleGuard& operator=(const CCalledRuleGuard&) = delete;
+
+private:
+    int m_nCallerDepth;  // the nesting count of the caller's graph
+};

@@ -486,9 +486,8 @@ protected:
     // The skip symbol of a call or head whose first child is `start`: down
     // the first children through calls and heads (checked once, as
     // `CheckLeftmostDescent` does) to the first node that is neither, or to
-    // a call or head without child; that node's symbol. One loop; a chain
-    // of leading calls deeper than the graph nesting limit is refused with
-    // the nesting error.
+    // a call or head without child; that node's symbol. One loop, however
+    // long the chain of leading calls.
     int32_t LeftmostSkipSym(CProduction* start) const;
 
     // The node operations that walk a chain in a loop. A node visited by one

@@ -627,6 +627,16 @@ void CProduction::SkipError(CMVErrorData* diagnostics, const std::string& ruleNa
     });
 }
 
+namespace {
+// Rules entered in a row through calls that start their bodies (r0 ::= r1 ...,
+// r1 ::= r2 ..., ...): several analysis questions follow such a chain from
+// each of its calls, so its cost grows with the square of its length. Four
+// times the graph's nesting bound is far beyond hand-written grammars and
+// compiles in well under a minute; the named limits stay in
+// foundation/limits.h, this one belongs to this walk alone.
+constexpr int kMaxLeadingCalls = 4 * limits::kMaxGraphNesting;
+}  // namespace
+
 void CProduction::CheckLeftmostDescent(CProduction* start) const
 {
     // Every repeated node counts, not only a return to this node or a cycle
@@ -647,14 +657,17 @@ int32_t CProduction::LeftmostSkipSym(CProduction* start) const
     CheckLeftmostDescent(start);
     const CProduction* holder = this;
     CProduction* node = start;
-    // Each called rule entered is one level of nesting, bounded as any.
+    // A chain of called rules is no nesting: the loop ends, as the descent
+    // was checked to end above. But the question is asked from every call
+    // of such a chain, so a chain costs the square of its length: a longer
+    // one is refused at once rather than compiled for minutes.
     int rules = 0;
     while (node != nullptr) {
         const uint8_t type = node->GetType();
         if (type != prodtype::kNT && type != prodtype::kLink) return node->GetSkipSym();
-        if (type == prodtype::kLink && ++rules > limits::kMaxGraphNesting)
-            throw CWhatError(
-                utl::LimitText("production graph nested too deeply", limits::kMaxGraphNesting));
+        if (type == prodtype::kLink && ++rules > kMaxLeadingCalls)
+            throw CWhatError(utl::LimitText("calls at the start of rules chained too deeply",
+                                            kMaxLeadingCalls));
         holder = node;
         node = node->m_pFirstChild;
     }

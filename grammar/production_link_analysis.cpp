@@ -1,6 +1,8 @@
 // The production head's analysis forms: most pass the question down to the
 // rule body (the head's first child) and record the answer as the
 // production's own; the head also keeps the sets only a whole production has.
+// A call reaches these forms too, so each enters the body as a called rule:
+// a chain of calls counts no nesting of a graph.
 #include <vector>
 
 #include "foundation/trace.h"
@@ -18,7 +20,7 @@ bool CProduction_LINK::CompNullableNode(bool& changed)
 {
     return Traced("CProduction_LINK::CompNullableNode", trace::kQuery, [&] {
         if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
+            CCalledRuleGuard nesting;
             m_pFirstChild->CompNullableNode(changed);
             if (m_pFirstChild->GetIsReady(ready::kGraphNullable) &&
                 !GetIsReady(ready::kNodeNullable) &&
@@ -35,7 +37,7 @@ bool CProduction_LINK::IsNullableSecondLoop()
     return Traced("CProduction_LINK::IsNullableSecondLoop", trace::kQuery, [&] {
         if (IsNullableNode()) return true;
         if (m_pFirstChild == nullptr) return false;
-        CGraphNestingGuard nesting;
+        CCalledRuleGuard nesting;
         return m_pFirstChild->IsNullableSecondLoop();
     });
 }
@@ -44,7 +46,7 @@ bool CProduction_LINK::IsDoWhileBegin()
 {
     return Traced("CProduction_LINK::IsDoWhileBegin", trace::kQuery, [&] {
         if (m_pFirstChild == nullptr) return false;
-        CGraphNestingGuard nesting;
+        CCalledRuleGuard nesting;
         return m_pFirstChild->IsDoWhileBegin();
     });
 }
@@ -55,7 +57,7 @@ bool CProduction_LINK::CompNullableGraph(bool& changed)
         CompNullableNode(changed);
         const bool wasReady = GetIsReady(ready::kGraphNullable);
         if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
+            CCalledRuleGuard nesting;
             bool isNullable = m_pFirstChild->CompNullableGraph(changed);
             bool isReady = m_pFirstChild->GetIsReady(ready::kGraphNullable);
             if (!wasReady) {
@@ -75,7 +77,7 @@ bool CProduction_LINK::CompNullableNextGraph(bool& changed)
 {
     return Traced("CProduction_LINK::CompNullableNextGraph", trace::kMethod, [&] {
         if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
+            CCalledRuleGuard nesting;
             bool isNullable = m_pFirstChild->CompNullableNextGraph(changed);
             const bool isReady = m_pFirstChild->GetIsReady(ready::kNextGraphNullable);
             if (isReady) isNullable = m_pFirstChild->IsNullableNextGraph();
@@ -91,7 +93,7 @@ bool CProduction_LINK::SkipFollows(CProdVisitedSet& visited)
 {
     return Traced("CProduction_LINK::SkipFollows", trace::kMethod, [&] {
         if (!visited.insert(this).second || m_pFirstChild == nullptr) return false;
-        CGraphNestingGuard nesting;
+        CCalledRuleGuard nesting;
         return m_pFirstChild->SkipFollows(visited);
     });
 }
@@ -101,7 +103,7 @@ void CProduction_LINK::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint
     Traced("CProduction_LINK::CompNTFirstSet", trace::kMethod, [&] {
         if (!ContinueCompFirst(set, visited, mask)) return;
         if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
+            CCalledRuleGuard nesting;
             m_pFirstChild->CompNTFirstSet(set, visited, mask);
         }
         m_FirstSet = set;
@@ -115,7 +117,7 @@ bool CProduction_LINK::CompInnerFirstSet(CBSet& set)
         if (TakeReadyInnerFirst(set)) return true;
         SetIsReady(ready::kInnerFirst);
         if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
+            CCalledRuleGuard nesting;
             m_pFirstChild->CompInnerFirstSet(set);
         }
         return false;
@@ -126,7 +128,7 @@ void CProduction_LINK::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
     Traced("CProduction_LINK::CompSkipSym", trace::kMethod, [&] {
         if (m_pFirstChild == nullptr) return;
-        CGraphNestingGuard nesting;
+        CCalledRuleGuard nesting;
         m_pFirstChild->CompSkipSym(changed, diagnostics);
         AcceptSkipSym(diagnostics, m_nSkipSym, m_pFirstChild->GetSkipSym(), changed);
     });
@@ -138,7 +140,7 @@ void CProduction_LINK::CompAnySet(bool flag)
         if (m_pFirstChild == nullptr) return;
         // The any-token questions of the rule's nodes share their answers.
         const CChainAnswersPass pass;
-        CGraphNestingGuard nesting;
+        CCalledRuleGuard nesting;
         m_pFirstChild->CompAnySet(flag);
     });
 }
@@ -147,7 +149,7 @@ void CProduction_LINK::CompSkipSet(bool flag)
 {
     Traced("CProduction_LINK::CompSkipSet", trace::kMethod, [&] {
         if (m_pFirstChild == nullptr) return;
-        CGraphNestingGuard nesting;
+        CCalledRuleGuard nesting;
         m_pFirstChild->CompSkipSet(flag);
     });
 }
@@ -156,7 +158,7 @@ CProduction_ANY* CProduction_LINK::LeadingAny(bool withinRule)
 {
     return Traced("CProduction_LINK::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
         if (m_pFirstChild == nullptr) return nullptr;
-        CGraphNestingGuard nesting;
+        CCalledRuleGuard nesting;
         CProduction_ANY* any = m_pFirstChild->LeadingAny(withinRule);
         if (any != nullptr) m_bExpectingAny = true;
         return any;
@@ -167,7 +169,7 @@ CProduction_SKIP* CProduction_LINK::LeadingSkip()
 {
     return Traced("CProduction_LINK::LeadingSkip", trace::kMethod, [&]() -> CProduction_SKIP* {
         if (m_pFirstChild == nullptr) return nullptr;
-        CGraphNestingGuard nesting;
+        CCalledRuleGuard nesting;
         return m_pFirstChild->LeadingSkip();
     });
 }
@@ -178,7 +180,7 @@ bool CProduction_LINK::AnySetsErase(const CBSet& set)
         FirstSetErase(set);
         m_DbgFirstSet.Unite(set);
         if (m_pFirstChild == nullptr) return false;
-        CGraphNestingGuard nesting;
+        CCalledRuleGuard nesting;
         return m_pFirstChild->AnySetsErase(set);
     });
 }
@@ -187,7 +189,7 @@ bool CProduction_LINK::SkipAltsSetAdd(const CBSet& set)
 {
     return Traced("CProduction_LINK::SkipAltsSetAdd", trace::kStep, [&] {
         if (m_pFirstChild == nullptr) return false;
-        CGraphNestingGuard nesting;
+        CCalledRuleGuard nesting;
         return m_pFirstChild->SkipAltsSetAdd(set);
     });
 }
@@ -216,7 +218,7 @@ void CProduction_LINK::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
         while (!waiting.empty()) {
             CProduction_LINK* rule = waiting.back();
             waiting.pop_back();
-            CGraphNestingGuard nesting;
+            CCalledRuleGuard nesting;
             rule->m_pFirstChild->CompUsedTokensSet(set, visited);
         }
     });

@@ -2,10 +2,13 @@
 // the analysis a call stands for the whole called production, reached as the
 // call's first child; besides, the call records in the called head what can
 // follow it.
+#include <vector>
+
 #include "foundation/trace.h"
 #include "grammar/graphnesting.h"
 #include "grammar/production_link.h"
 #include "grammar/production_nt.h"
+#include "grammar/prodtypes.h"
 
 bool CProduction_NT::IsEmptyAlternative() const
 {
@@ -52,18 +55,59 @@ bool CProduction_NT::CompNullableNode(bool& changed)
     });
 }
 
+namespace {
+// Whether `node` is a call (or an inclusion) or a head: a node whose answers
+// below are those of its first child.
+bool LeadsIntoRule(const CProduction* node)
+{
+    return node->GetType() == prodtype::kNT || node->GetType() == prodtype::kLink;
+}
+
+// Follows first children from `start` through calls and heads, in one loop,
+// until `answers(node)` holds for a call or head or a node is neither; that
+// node, or null where a call or head has no first child. A descent that
+// comes back to a node it passed calls `cycle` (which throws) and ends in null.
+template <class Answers, class Cycle>
+CProduction* DownLeadingCalls(CProduction* start, Answers answers, Cycle cycle)
+{
+    CProduction* node = start;
+    CProduction* behind = start;  // half as fast: meets `node` only on a cycle
+    bool moveBehind = false;
+    while (LeadsIntoRule(node) && !answers(node)) {
+        node = node->GetFirstChild();
+        if (node == nullptr) return nullptr;
+        if (moveBehind) behind = behind->GetFirstChild();
+        moveBehind = !moveBehind;
+        if (node == behind) {
+            cycle();
+            return nullptr;
+        }
+    }
+    return node;
+}
+}  // namespace
+
 bool CProduction_NT::IsNullableSecondLoop()
 {
     return Traced("CProduction_NT::IsNullableSecondLoop", trace::kQuery, [&] {
-        if (IsNullableNode()) return true;
-        return m_pFirstChild != nullptr && m_pFirstChild->IsNullableSecondLoop();
+        // Calls and heads answer true when nullable, else as their first
+        // child does: a chain of leading calls is followed in one loop.
+        CProduction* node = DownLeadingCalls(
+            this, [](CProduction* n) { return n->IsNullableNode(); },
+            [&] { CheckLeftmostDescent(m_pFirstChild); });
+        if (node == nullptr) return false;
+        return LeadsIntoRule(node) || node->IsNullableSecondLoop();
     });
 }
 
 bool CProduction_NT::IsDoWhileBegin()
 {
-    return Traced("CProduction_NT::IsDoWhileBegin", trace::kQuery,
-                  [&] { return m_pFirstChild != nullptr && m_pFirstChild->IsDoWhileBegin(); });
+    return Traced("CProduction_NT::IsDoWhileBegin", trace::kQuery, [&] {
+        // Calls and heads answer as their first child does, in one loop.
+        CProduction* node = DownLeadingCalls(
+            this, [](CProduction*) { return false; }, [&] { CheckLeftmostDescent(m_pFirstChild); });
+        return node != nullptr && node->IsDoWhileBegin();
+    });
 }
 
 bool CProduction_NT::CompNullableGraph(bool& changed)
@@ -102,7 +146,7 @@ void CProduction_NT::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16
                 set.Unite(m_FirstSet);
             } else if (CProduction* body = m_pFirstChild->GetFirstChild()) {
                 // Not final yet: walk the called body; the call keeps its set.
-                CGraphNestingGuard nesting;
+                CCalledRuleGuard nesting;
                 CBSet tokens;
                 body->CompNTFirstSet(tokens, visited, mask);
                 set.Unite(tokens);
@@ -205,10 +249,20 @@ CProduction_ANY* CProduction_NT::LeadingAny(bool withinRule)
 CProduction_SKIP* CProduction_NT::LeadingSkip()
 {
     return Traced("CProduction_NT::LeadingSkip", trace::kMethod, [&]() -> CProduction_SKIP* {
-        if (m_pFirstChild != nullptr) {
-            if (CProduction_SKIP* skip = m_pFirstChild->LeadingSkip()) return skip;
+        // A call answers its called rule's SKIP, else as a plain node does;
+        // a head answers its body's. Down a chain of leading calls in one
+        // loop, then back up it, the innermost call first.
+        CProduction* bottom = DownLeadingCalls(
+            this, [](CProduction*) { return false; }, [&] { CheckLeftmostDescent(m_pFirstChild); });
+        std::vector<CProduction*> calls;
+        for (CProduction* node = this; node != bottom && node != nullptr && LeadsIntoRule(node);
+             node = node->GetFirstChild()) {
+            if (node->GetType() == prodtype::kNT) calls.push_back(node);
         }
-        return CProduction::LeadingSkip();
+        CProduction_SKIP* skip = bottom != nullptr ? bottom->LeadingSkip() : nullptr;
+        for (auto call = calls.rbegin(); skip == nullptr && call != calls.rend(); ++call)
+            skip = (*call)->CProduction::LeadingSkip();
+        return skip;
     });
 }
 

@@ -96,8 +96,9 @@ bool IsUnsupportedWord(const std::string& word)
 class [[nodiscard]] CParser::CDepthGuard {
 public:
     explicit CDepthGuard(CParser& parser)
-        : m_level(parser.m_depth, kSyntaxNesting, [&parser](const std::string&) {
-              RaiseLimit(kSyntaxNesting, parser.Current().begin, parser.Current().end);
+        : m_level(parser.m_depth, kSyntaxNesting, [&parser](const std::string& text) {
+              // The guard's text: the count's, or the stack's when that ran low first.
+              RaiseLimitText(text, parser.Current().begin, parser.Current().end);
           })
     {
     }

@@ -200,12 +200,13 @@ TEST_F(CompSymbolSetsTest, AChainOfRulesEachEndingWithACallOfTheNextCompletes)
     }
 }
 
-TEST_F(CompSymbolSetsTest, AChainOfRulesEachStartingWithACallOfTheNextEndsInTheNestingLimit)
+TEST_F(CompSymbolSetsTest, AChainOfRulesEachStartingWithACallOfTheNextEndsInItsOwnLimit)
 {
     // r0: r1 "a"   r1: r2 "a"   ...   r99999: "a", the called rule registered
-    // first: the passes of this folder walk it in one go; a node operation
-    // that follows the leading calls stops at the nesting limit with an
-    // error instead of running off the stack.
+    // first: the passes of this folder walk it in one go. A chain of calls
+    // is no nesting of a graph and takes no stack per call, even on a small
+    // thread; but the skip-symbol question follows it from each of its
+    // calls, so a chain this long is refused at once by its own limit.
     std::vector<CProduction_LINK*> rules;
     for (int i = 0; i < kLongChain; ++i) rules.push_back(Rule("r" + std::to_string(i)));
     for (int i = 0; i + 1 < kLongChain; ++i) Body(rules[i], {Call(rules[i + 1]), T("a", 30)});
@@ -225,10 +226,7 @@ TEST_F(CompSymbolSetsTest, AChainOfRulesEachStartingWithACallOfTheNextEndsInTheN
         }
     });
     EXPECT_EQ(circular, 0);
-    // The count or, on the small stack, the stack left stops it first.
-    EXPECT_TRUE(error == "production graph nested too deeply (limit is 1000)" ||
-                error == "production graph nested too deeply (the thread's stack is exhausted)")
-        << error;
+    EXPECT_EQ(error, "calls at the start of rules chained too deeply (limit is 4000)");
 }
 
 TEST_F(CompSymbolSetsTest, ALongCircularChainGivesEveryRuleItsDiagnosticOnASmallStack)

@@ -590,13 +590,27 @@ std::string CallChain(int count, const std::string& lead, const std::string& las
     return HostileSource(lead + "P1", more);
 }
 
+// S ::= P1 <trail>, P1 ::= P2 <trail>, ..., P<count> ::= <last>: every rule
+// calls the next one first and reads a token after it.
+std::string TrailingCallChain(int count, const std::string& trail, const std::string& last)
+{
+    std::string more;
+    for (int i = 1; i < count; ++i)
+        more += "[production P" + std::to_string(i) + "]\nP" + std::to_string(i + 1) + " " +
+                trail + "\n";
+    more += "[production P" + std::to_string(count) + "]\n" + last + "\n";
+    return HostileSource("P1 " + trail + " EOF", more);
+}
+
 // Long chains are no nesting: each compiles on a host thread with a small
 // stack, with no message. Long call chains are no graph nesting either: they
-// compile with no message (on the main thread: a call into a rule not yet
-// walked takes stack), and the leftmost one reads a text.
+// compile with no message, the longer ones on a small stack too (neither the
+// analysis nor the scanner construction recurses per called rule), and the
+// leftmost ones read a text.
 TEST_F(Boundary, FlatGrammarsAndLongCallChainsCompileWithoutMessages)
 {
     constexpr int kLong = 20000;
+    const std::string trailingText = "a " + Repeated("b", 1000);
     const struct {
         const char* shape;
         std::string source;
@@ -610,8 +624,11 @@ TEST_F(Boundary, FlatGrammarsAndLongCallChainsCompileWithoutMessages)
         {"10 000 groups in a row", HostileSource(Repeated("(A|\"b\")", kLong / 2)), true,
          nullptr},
         {"a right-recursive call chain of 2 000 productions", CallChain(2000, "A ", "B EOF"),
-         false, nullptr},
+         true, nullptr},
         {"a leftmost call chain of 400 productions", CallChain(400, "", "A EOF"), false, "a"},
+        {"a leftmost call chain of 1 000 productions", CallChain(1000, "", "A EOF"), true, "a"},
+        {"1 000 productions that each call the next first, then read a token",
+         TrailingCallChain(1000, "B", "A"), true, trailingText.c_str()},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.shape);

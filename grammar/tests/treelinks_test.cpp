@@ -156,6 +156,56 @@ TEST(TreeLinksTest, AlternativesAndBranchesListTheirChainsAsRecordChildren)
     EXPECT_EQ(branch->GetElseBranch()->GetName(), "e");
 }
 
+// Each append links behind the child that is last now: after many
+// alternatives, after a new first child and after a chain grown behind the
+// last child by a link of its own.
+TEST(TreeLinksTest, AppendedChainsGoBehindTheChildThatIsLastNow)
+{
+    CGraphBuilder b;
+    auto* alt = b.Make<CProduction_ALT>(0, nullptr);
+    std::string expected;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "t" + std::to_string(i);
+        CProduction* chain = i % 3 == 1 ? b.Chain({b.Terminal(name, 4), b.Terminal(name + "x", 5)})
+                                        : b.Terminal(name, 4);
+        chain->SetSourcePosition(i);
+        alt->AddAlt(chain);
+        expected += i % 3 == 1 ? name + " " + name + "x! " : name + "! ";
+    }
+    EXPECT_EQ(RecordChildren(alt), expected);
+    CEBNFNode* record = alt->GetEBNFNode();
+    int successors = 0;
+    for (CEBNFNode* r = record->GetFirstChild(); r; r = r->GetNextSibling()) {
+        EXPECT_EQ(r->GetParent(), record);
+        successors += r->GetIsSuccessor() ? 1 : 0;
+    }
+    EXPECT_EQ(successors, 100) << "only the second record of each two-record chain";
+
+    const struct {
+        const char* shape;
+        std::function<void(CEBNFNode&)> change;  // on the record that has the children a b
+        const char* children;                     // after c and d are appended
+    } kCases[] = {
+        {"first child set anew", [&](CEBNFNode& r) { r.SetFirstChild(b.Terminal("n", 6)->GetEBNFNode()); },
+         "n c! d! "},
+        {"last child grown by a link",
+         [&](CEBNFNode& r) { r.GetFirstChild()->GetNextSibling()->SetNextSibling(b.Terminal("m", 6)->GetEBNFNode()); },
+         "a! b! m c! d! "},
+        {"links cleared", [](CEBNFNode& r) { r.ClearLinks(); }, "c! d! "},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.shape);
+        auto* node = b.Make<CProduction_ALT>(0, nullptr);
+        CEBNFNode& r = *node->GetEBNFNode();
+        ASSERT_TRUE(r.AddChildren(b.Terminal("a", 4)->GetEBNFNode()));
+        ASSERT_TRUE(r.AddChildren(b.Terminal("b", 5)->GetEBNFNode()));
+        c.change(r);
+        ASSERT_TRUE(r.AddChildren(b.Terminal("c", 7)->GetEBNFNode()));
+        ASSERT_TRUE(r.AddChildren(b.Terminal("d", 8)->GetEBNFNode()));
+        EXPECT_EQ(RecordChildren(node), c.children);
+    }
+}
+
 TEST(TreeLinksTest, AddAlternativeFillsTheDecisionTable)
 {
     CGraphBuilder b;

@@ -19,6 +19,7 @@
 #include "interpreter/scopes.h"
 #include "interpreter/valuebase.h"
 #include "interpreter/variable.h"
+#include "foundation/limits.h"
 #include "tests/support/small_stack.h"
 
 namespace {
@@ -304,6 +305,39 @@ TEST_F(IvalrunTest, DeepScriptOnASmallThreadEndsInTheLimitError)
             return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
         };
         EXPECT_TRUE(endsWith(row.error) || endsWith(stackError)) << text;
+    }
+}
+
+// On a thread whose stack is hardly more than the reserve a guard keeps, no
+// count can be reached: every stop is the stack's, and its error says so
+// instead of naming a count the text did not reach.
+TEST_F(IvalrunTest, AStopForTheStackNamesTheStackNotACount)
+{
+    CMVMachineCallable g;
+    g.ParseParamDecls("int n", nullptr);
+    g.ParseReturntypeDecls("int", nullptr);
+    g.Parse("if (n == 0) return 0; return n + g(n - 1);", nullptr);
+    g.ExecuteFuncdef("g", ClassScope());
+
+    // Each one level beyond a count, which the stack stops long before.
+    const std::string kRows[] = {
+        "return " + std::string(201, '(') + "1" + std::string(201, ')') + ";",
+        std::string(201, '{') + std::string(201, '}'),
+        "return -" + std::string(201, '-') + "1;",
+        "return g(201);",
+    };
+    const std::string stack = " (the thread's stack is exhausted)";
+    for (const std::string& code : kRows) {
+        SCOPED_TRACE(code.substr(0, 40));
+        SOutcome outcome;
+        test_support::RunOnThreadWithStack(limits::kStackReserve + 4 * 1024,
+                                           [&] { outcome = RunCode(code); });
+        EXPECT_EQ(outcome.value.rfind("error 58 at ", 0), 0u) << outcome.value;
+        const std::string& text = outcome.type;
+        EXPECT_TRUE(text.size() >= stack.size() &&
+                    text.compare(text.size() - stack.size(), stack.size(), stack) == 0)
+            << text;
+        EXPECT_EQ(text.find("limit is"), std::string::npos) << text;
     }
 }
 

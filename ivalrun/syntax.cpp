@@ -53,6 +53,32 @@ private:
     const itp::CVariable& m_empty;
 };
 
+// Keeps the name oracle out of a check and the diagnostics flag as it was.
+class [[nodiscard]] CQuietCheck {
+public:
+    CQuietCheck(CInterpreterCore& core, itp::CScopeBase& classScope)
+        : m_core(core),
+          m_classScope(classScope),
+          m_oracle(core.GetOracle()),
+          m_nonMemberRead(classScope.GetDiagnostics(itp::kDiagnosticNonMemberRead))
+    {
+        core.SetOracle(nullptr);
+    }
+    ~CQuietCheck()
+    {
+        m_core.SetOracle(m_oracle);
+        m_classScope.SetDiagnostics(itp::kDiagnosticNonMemberRead, m_nonMemberRead);
+    }
+    CQuietCheck(const CQuietCheck&) = delete;
+    CQuietCheck& operator=(const CQuietCheck&) = delete;
+
+private:
+    CInterpreterCore& m_core;
+    itp::CScopeBase& m_classScope;
+    CItp_PStatePlugin* m_oracle;
+    bool m_nonMemberRead;
+};
+
 }  // namespace
 
 // ---- check state -------------------------------------------------------------
@@ -222,7 +248,9 @@ std::string& CNode::Scratch(SRun& run)
 {
     const auto depth = static_cast<std::size_t>(run.depth);
     if (m_scratch.size() <= depth) m_scratch.resize(depth + 1);
-    return m_scratch[depth];
+    std::unique_ptr<std::string>& buffer = m_scratch[depth];
+    if (buffer == nullptr) buffer = std::make_unique<std::string>();
+    return *buffer;
 }
 
 itp::CVariable BoxAs(CNode& node, SRun& run, uint8_t type)
@@ -321,6 +349,10 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
     // The scope only collects what a check may leave in it; the names the
     // body does not declare resolve from the class scope, as in a call.
     itp::CScopeLocal scope(classScope);
+    // The engine checked the body already, told the name oracle what it
+    // uses and read the diagnostics: this check, during a run, leaves both
+    // as they were.
+    CQuietCheck quiet(m_core, *classScope);
     CCheck check(&scope, m_core);
     check.function = true;
     check.functionResult = resultType;

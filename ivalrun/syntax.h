@@ -11,6 +11,10 @@
 //      looked up at run time), computes the return state, and raises the
 //      type errors. Top-level declarations also become members of the scope
 //      the engine passes, so that later actions of a production see them.
+//      A script function's body is checked once more on its first call
+//      (`CBody::CheckAsFunction`): its parameters are the frame's first
+//      slots and its declarations are members of no scope, so a call binds
+//      its arguments into a frame and makes no scope of named members.
 //   3. A root's `Eval` runs the tree in a `SRun`. Numbers travel as `SNum`
 //      and texts as references into values or reusable per-node buffers, so
 //      evaluating scalar expressions allocates nothing; only a value that
@@ -240,7 +244,9 @@ protected:
     int32_t m_height = 1;  // tree height below and including this node
 
 private:
-    std::vector<std::string> m_scratch;  // text buffers by call depth
+    // Text buffers by call depth, each of its own, so that a deeper call
+    // making the list longer never moves a buffer a shallower one is using.
+    std::vector<std::unique_ptr<std::string>> m_scratch;
 };
 
 using NodePtr = std::unique_ptr<CNode>;

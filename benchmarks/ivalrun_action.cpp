@@ -1,9 +1,10 @@
 // Cost of script actions run through the interpreter plug-in, on a parse
 // state that has accepted a token: a typical action (a few string and integer
 // operations and one `out <<`), an action that counts the token in an element
-// `mstrint` (one lookup and one update), and the echo `out << xState.str();`
-// next to the same echo written in C++. Not a test: run the binary to see the time
-// per action.
+// `mstrint` (one lookup and one update), actions that call a script function
+// with two parameters and a result (an integer one and a text one), and the
+// echo `out << xState.str();` next to the same echo written in C++. Not a
+// test: run the binary to see the time per action.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -50,9 +51,19 @@ private:
 // Output kept small: emptied every so many actions, the same in every benchmark.
 constexpr int kActionsPerReset = 1 << 16;
 
+// A script function element of the project: its parameters, result type and body.
+struct SFunction {
+    const char* name;
+    const char* params;
+    const char* returns;
+    const char* body;
+};
+
 // Runs `code` as an action once per iteration; `elementType`, when given,
-// declares the element variable "element" of that type first.
-void RunAction(benchmark::State& bench, const char* code, const char* elementType = nullptr)
+// declares the element variable "element" of that type first; `function`,
+// when given, defines that script function first.
+void RunAction(benchmark::State& bench, const char* code, const char* elementType = nullptr,
+               const SFunction* function = nullptr)
 {
     std::ostringstream output;
     CAcceptedWord word(output);
@@ -64,6 +75,19 @@ void RunAction(benchmark::State& bench, const char* code, const char* elementTyp
     if (elementType != nullptr) {
         element.ParseReturntypeDecls(elementType, nullptr);
         element.ExecuteDeclaration("element", CMVMachine::StaticGetClassScope());
+    }
+    CMVMachineCallable script;
+    if (function != nullptr) {
+        script.ParseParamDecls(function->params, nullptr);
+        script.ParseReturntypeDecls(function->returns, nullptr);
+        script.Parse(function->body, nullptr);
+        // Checked as the engine checks a function element: its parameters
+        // with their defaults in a scope of their own.
+        itp::CScopeLocal checkScope(CMVMachine::StaticGetClassScope());
+        script.DefaultParamsToScope(&checkScope);
+        script.CheckBodyTypes(&checkScope);
+        script.ExecuteDeclaration(function->name, CMVMachine::StaticGetClassScope());
+        script.ExecuteFuncdef(function->name, CMVMachine::StaticGetClassScope());
     }
     CMVMachineCallable action;
     action.Parse(code, nullptr);
@@ -92,6 +116,20 @@ BENCHMARK(TypicalAction);
 // key cost one map search and no allocation of an element.
 void MapCountAction(benchmark::State& bench) { RunAction(bench, "element[xState.str()] += 1;", "mstrint"); }
 BENCHMARK(MapCountAction);
+
+// A script function with two parameters and a result, called from an action:
+// binding the arguments, running the body, handing the result back.
+const SFunction kAdd{"Add", "int a, int b", "int", "return a + b;"};
+
+void FunctionCallAction(benchmark::State& bench) { RunAction(bench, "element = Add(element, 1);", "int", &kAdd); }
+BENCHMARK(FunctionCallAction);
+
+// The same with texts: a short text in, a short text out.
+const SFunction kQuote{"Quote", "str text, int depth", "str",
+                       "if (depth == 0) return text; return \"'\" + text + \"'\";"};
+
+void TextFunctionCallAction(benchmark::State& bench) { RunAction(bench, "out << Quote(xState.str(), 1);", nullptr, &kQuote); }
+BENCHMARK(TextFunctionCallAction);
 
 void EchoInterpreted(benchmark::State& bench) { RunAction(bench, "out << xState.str();"); }
 BENCHMARK(EchoInterpreted);

@@ -128,11 +128,13 @@ void CName::Check(CCheck& check)
 {
     m_isConst = false;
     m_isMember = false;
+    m_shared = false;
     if (const SLocal* local = check.Find(m_nameId)) {
         m_kind = ENameKind::Slot;
         m_slot = local->slot;
         m_type = local->type;
         m_isConst = local->isConst;
+        m_shared = local->shared;
         return;
     }
     if (m_name == "xState") {
@@ -192,13 +194,13 @@ itp::CVariable CName::Value(SRun& run)
 
 SNum CName::Num(SRun& run)
 {
-    if (m_kind == ENameKind::Slot) return static_cast<CNumValue*>(run.frame[m_slot].GetValue())->m_num;
+    if (m_kind == ENameKind::Slot && !m_shared) return static_cast<CNumValue*>(run.frame[m_slot].GetValue())->m_num;
     return ReadNumber(Ref(run)->GetValue(), m_type, *this);
 }
 
 const std::string& CName::Str(SRun& run)
 {
-    if (m_kind == ENameKind::Slot) return static_cast<CStrValue*>(run.frame[m_slot].GetValue())->m_text;
+    if (m_kind == ENameKind::Slot && !m_shared) return static_cast<CStrValue*>(run.frame[m_slot].GetValue())->m_text;
     if (m_kind == ENameKind::Indent) {
         std::string& buffer = Scratch(run);
         buffer = run.core->GetClassScope().IndentText();
@@ -219,7 +221,7 @@ ScriptNode CName::NodeOf(SRun& run)
 CNodeValue* CName::NodePlace(SRun& run)
 {
     itp::CValueBase* value = Ref(run)->GetValue();
-    if (m_kind == ENameKind::Slot) return static_cast<CNodeValue*>(value);
+    if (m_kind == ENameKind::Slot && !m_shared) return static_cast<CNodeValue*>(value);
     auto* node = dynamic_cast<CNodeValue*>(value);
     if (node == nullptr) RaiseError(kCannotConvert, m_begin, m_end, TypeText(value->GetType()), TypeText(kNode));
     return node;
@@ -228,7 +230,7 @@ CNodeValue* CName::NodePlace(SRun& run)
 CNumValue* CName::NumPlace(SRun& run)
 {
     itp::CValueBase* value = Ref(run)->GetValue();
-    if (m_kind == ENameKind::Slot) return static_cast<CNumValue*>(value);
+    if (m_kind == ENameKind::Slot && !m_shared) return static_cast<CNumValue*>(value);
     auto* number = value->GetType() == m_type ? dynamic_cast<CNumValue*>(value) : nullptr;
     if (number == nullptr) RaiseError(kAssignToConst, m_begin, m_end, m_name, "");
     return number;
@@ -787,6 +789,21 @@ CCall::CCall(int32_t begin, int32_t end, std::string name, std::vector<NodePtr> 
 {
 }
 
+namespace {
+
+// Whether the arguments from `first` on only read: literals and names.
+bool OnlyReadsFollow(const std::vector<NodePtr>& arguments, std::size_t first)
+{
+    for (std::size_t i = first; i < arguments.size(); ++i) {
+        const CNode* argument = arguments[i].get();
+        if (dynamic_cast<const CLiteral*>(argument) == nullptr && dynamic_cast<const CName*>(argument) == nullptr)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void CCall::Check(CCheck& check)
 {
     GuardStack();
@@ -838,9 +855,17 @@ void CCall::Check(CCheck& check)
     if (m_arguments.size() > decls.size() || m_arguments.size() < required)
         RaiseError(kWrongArgumentCount, m_begin, m_end, m_name, "");
     m_byReference.assign(m_arguments.size(), false);
+    m_argumentKinds.assign(m_arguments.size(), SArgument::EKind::Variable);
     for (std::size_t i = 0; i < m_arguments.size(); ++i) {
         auto* decl = static_cast<CParamDecl*>(decls[i]);
         CNode& argument = *m_arguments[i];
+        // A number or text is read at once, into the call's own list; a
+        // stored variable is read when it is bound, after every argument
+        // ran, unless no later argument can change it.
+        if (!decl->IsReference() && (!argument.IsLValue() || OnlyReadsFollow(m_arguments, i + 1))) {
+            if (IsNum(decl->GetType()) && IsNum(argument.GetType())) m_argumentKinds[i] = SArgument::EKind::Number;
+            if (decl->GetType() == kStr && argument.GetType() == kStr) m_argumentKinds[i] = SArgument::EKind::Text;
+        }
         if (decl->IsReference() && !decl->IsConst()) {
             if (!argument.IsLValue())
                 RaiseError(kReferenceRequired, argument.Begin(), argument.End(), "", "");
@@ -960,19 +985,64 @@ itp::CVariable CCall::CallProduction(SRun& run)
     return MakeConvertedCopy(result, m_type, m_begin);
 }
 
-itp::CVariable CCall::CallFunction(SRun& run)
+namespace {
+
+// Lets go of the variables of one call's argument list, on every way out.
+class [[nodiscard]] CArgumentsRelease {
+public:
+    CArgumentsRelease(std::vector<SArgument>& arguments, std::size_t& inProgress)
+        : m_arguments(arguments), m_inProgress(inProgress)
+    {
+        ++m_inProgress;
+    }
+    ~CArgumentsRelease()
+    {
+        for (SArgument& argument : m_arguments) argument.variable.reset();
+        --m_inProgress;
+    }
+    CArgumentsRelease(const CArgumentsRelease&) = delete;
+    CArgumentsRelease& operator=(const CArgumentsRelease&) = delete;
+
+private:
+    std::vector<SArgument>& m_arguments;
+    std::size_t& m_inProgress;
+};
+
+}  // namespace
+
+std::optional<itp::CVariable> CCall::CallScript(SRun& run, SNum* number, std::string* text)
 {
-    if (m_kind == ECallKind::Table) return CallTable(run);
-    if (m_kind == ECallKind::LookAhead || m_kind == ECallKind::SubParse) return CallProduction(run);
     itp::CVariable* variable = run.scope->LookupRef(m_name);
     if (variable == nullptr || variable->GetValType() != kFunction)
         RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
     auto* function = static_cast<CFunctionValue*>(variable->GetValue());
-    std::vector<itp::CVariable> values;
-    values.reserve(m_arguments.size());
-    for (std::size_t i = 0; i < m_arguments.size(); ++i)
-        values.push_back(m_byReference[i] ? *m_arguments[i]->Ref(run) : m_arguments[i]->Value(run));
-    return function->Invoke(values, m_begin, m_end);
+    // A call of this node inside the evaluation of its own arguments (a
+    // production's action, say) takes the next list.
+    if (m_argumentLists.size() <= m_callsInProgress) m_argumentLists.emplace_back(m_arguments.size());
+    std::vector<SArgument>& arguments = m_argumentLists[m_callsInProgress];
+    CArgumentsRelease release(arguments, m_callsInProgress);
+    for (std::size_t i = 0; i < m_arguments.size(); ++i) {
+        SArgument& argument = arguments[i];
+        CNode& node = *m_arguments[i];
+        argument.kind = m_byReference[i] ? SArgument::EKind::Variable : m_argumentKinds[i];
+        switch (argument.kind) {
+        case SArgument::EKind::Number: argument.number = node.Num(run); break;
+        case SArgument::EKind::Text: {
+            const std::string_view view = node.View(run);
+            argument.text.assign(view.data(), view.size());
+            break;
+        }
+        default: argument.variable = m_byReference[i] ? *node.Ref(run) : node.Value(run);
+        }
+    }
+    return function->Run(arguments, m_begin, m_end, number, text);
+}
+
+itp::CVariable CCall::CallFunction(SRun& run)
+{
+    if (m_kind == ECallKind::Table) return CallTable(run);
+    if (m_kind == ECallKind::LookAhead || m_kind == ECallKind::SubParse) return CallProduction(run);
+    return *CallScript(run, nullptr, nullptr);
 }
 
 itp::CVariable CCall::Value(SRun& run)
@@ -984,11 +1054,41 @@ itp::CVariable CCall::Value(SRun& run)
     return CNode::Value(run);
 }
 
+namespace {
+
+// A function's number as a call of `type` yields it: read as a boxed
+// result would be read (through an int, an unsigned int, a double or a bool).
+SNum AsKindOfNode(SNum number, uint8_t type)
+{
+    switch (type) {
+    case kBool: return MakeBool(AsBool(number));
+    case kFloat:
+    case kDouble: return MakeFloating(AsDouble(number), type);
+    case kUInt:
+    case kULong: return MakeInt(static_cast<uint32_t>(Convert(number, kUInt).i), type);
+    default: return MakeInt(static_cast<int32_t>(Convert(number, kInt).i), type);
+    }
+}
+
+}  // namespace
+
 SNum CCall::Num(SRun& run)
 {
     GuardStack();
-    if (m_kind == ECallKind::Function || m_kind == ECallKind::Table || m_kind == ECallKind::LookAhead ||
-        m_kind == ECallKind::SubParse)
+    if (m_kind == ECallKind::Function) {
+        SNum number;
+        const std::optional<itp::CVariable> value = CallScript(run, &number, nullptr);
+        if (!value) return AsKindOfNode(number, m_type);
+        switch (m_type) {  // a result of another kind than the checked one
+        case kBool: return MakeBool(value->AsBoolean());
+        case kFloat:
+        case kDouble: return MakeFloating(value->AsDouble(), m_type);
+        case kUInt:
+        case kULong: return MakeInt(value->AsUnsignedInt(), m_type);
+        default: return MakeInt(value->AsInteger(), m_type);
+        }
+    }
+    if (m_kind == ECallKind::Table || m_kind == ECallKind::LookAhead || m_kind == ECallKind::SubParse)
         return CNode::Num(run);
     if (m_kind == ECallKind::File) {
         SNum number;
@@ -1032,6 +1132,9 @@ const std::string& CCall::Str(SRun& run)
         out.imbue(std::locale::classic());
         out << AsDouble(m_arguments[0]->Num(run));
         buffer = out.str();
+    } else if (m_kind == ECallKind::Function) {
+        const std::optional<itp::CVariable> value = CallScript(run, nullptr, &buffer);
+        if (value) buffer = value->AsString();
     } else {
         buffer = CallFunction(run).AsString();
     }
@@ -1626,7 +1729,7 @@ SReturn CDecl::CheckStatement(CCheck& check)
         RequireConvertible(*m_init, m_declType);
     }
     m_slot = check.Declare(m_nameId, m_name, m_declType, m_isConst, m_nameBegin, m_nameEnd).slot;
-    m_topLevel = check.IsTopLevel();
+    m_topLevel = check.IsTopLevel() && !check.function;
     if (m_topLevel) {
         itp::CVariable member(MakeDefaultValue(m_declType), m_isConst);
         member.SetIsMember(true);
@@ -1793,14 +1896,31 @@ CReturn::CReturn(int32_t begin, int32_t end, NodePtr value) : CStatement(begin, 
 
 SReturn CReturn::CheckStatement(CCheck& check)
 {
+    m_direct = EDirect::None;
     if (m_value == nullptr) return {};
     m_value->Check(check);
+    const uint8_t type = m_value->GetType();
+    if (check.function && IsNum(check.functionResult) && IsNum(type)) m_direct = EDirect::Number;
+    if (check.function && check.functionResult == kStr && type == kStr) m_direct = EDirect::Text;
     if (m_value->GetType() == kVoid) return {};
     return SReturn{EReturnState::EveryPath, m_value->GetType(), m_begin};
 }
 
 EFlow CReturn::Exec(SRun& run)
 {
+    // A function's number or text goes straight to its caller's place,
+    // converted to the declared result kind as a boxed copy would be.
+    if (m_direct == EDirect::Number && run.text != nullptr) {
+        run.number = Convert(Convert(m_value->Num(run), m_value->GetType()), run.resultType);
+        run.direct = true;
+        return EFlow::Return;
+    }
+    if (m_direct == EDirect::Text && run.text != nullptr) {
+        const std::string_view text = m_value->View(run);
+        run.text->assign(text.data(), text.size());
+        run.direct = true;
+        return EFlow::Return;
+    }
     if (m_value != nullptr) {
         const uint8_t type = m_value->GetType();
         if (IsNum(type) || type == kStr || type == kNode || IsHeapKind(type)) run.result = BoxAs(*m_value, run, type);

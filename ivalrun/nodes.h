@@ -6,6 +6,7 @@
 // for statements); `Value` boxes a result only where one leaves the tree.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,7 @@ private:
     int32_t m_slot = -1;    // for Slot
     bool m_isConst = false;
     bool m_isMember = false;  // an Outer variable declared in a production's scope
+    bool m_shared = false;    // a Slot of a reference parameter (SLocal::shared)
 };
 
 enum class EOp : uint8_t {
@@ -243,6 +245,8 @@ private:
     // Runs the path or file function; its result in `number` or `text`.
     void CallFile(SRun& run, SNum& number, std::string& text);
     itp::CVariable CallFunction(SRun& run);
+    // Calls the script function with the arguments evaluated; see CFunctionValue::Run.
+    std::optional<itp::CVariable> CallScript(SRun& run, SNum* number, std::string* text);
     itp::CVariable CallTable(SRun& run);
     void CheckProductionCall(CCheck& check, const SProduction& production);
     itp::CVariable CallProduction(SRun& run);
@@ -251,6 +255,12 @@ private:
     std::vector<NodePtr> m_arguments;
     ECallKind m_kind = ECallKind::Function;
     std::vector<bool> m_byReference;  // per argument: bound to a reference parameter
+    // Per argument of a script function: how the call evaluates it.
+    std::vector<SArgument::EKind> m_argumentKinds;
+    // Argument lists of the calls of this node in progress, innermost last,
+    // kept for the next call so that evaluating arguments allocates nothing.
+    std::deque<std::vector<SArgument>> m_argumentLists;
+    std::size_t m_callsInProgress = 0;
     const struct SFileFunction* m_file = nullptr;  // for File
 };
 
@@ -472,6 +482,9 @@ public:
 
 private:
     NodePtr m_value;  // may be null
+    // In a function body checked as such: the value goes back unboxed.
+    enum class EDirect : uint8_t { None, Number, Text };
+    EDirect m_direct = EDirect::None;
 };
 
 class CEmpty final : public CStatement {

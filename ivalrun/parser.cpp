@@ -223,6 +223,8 @@ std::unique_ptr<CBody> CParser::ParseCode()
     }
     if (!AtEnd()) Fail();
     if (m_pending != nullptr) body->SetPending(std::move(m_pending));
+    body->SetNameIds(std::move(m_nameIds));
+    m_nameIds.clear();
     return body;
 }
 

@@ -53,6 +53,32 @@ private:
     const itp::CVariable& m_empty;
 };
 
+// Keeps the name oracle out of a check and the diagnostics flag as it was.
+class [[nodiscard]] CQuietCheck {
+public:
+    CQuietCheck(CInterpreterCore& core, itp::CScopeBase& classScope)
+        : m_core(core),
+          m_classScope(classScope),
+          m_oracle(core.GetOracle()),
+          m_nonMemberRead(classScope.GetDiagnostics(itp::kDiagnosticNonMemberRead))
+    {
+        core.SetOracle(nullptr);
+    }
+    ~CQuietCheck()
+    {
+        m_core.SetOracle(m_oracle);
+        m_classScope.SetDiagnostics(itp::kDiagnosticNonMemberRead, m_nonMemberRead);
+    }
+    CQuietCheck(const CQuietCheck&) = delete;
+    CQuietCheck& operator=(const CQuietCheck&) = delete;
+
+private:
+    CInterpreterCore& m_core;
+    itp::CScopeBase& m_classScope;
+    CItp_PStatePlugin* m_oracle;
+    bool m_nonMemberRead;
+};
+
 }  // namespace
 
 // ---- check state -------------------------------------------------------------
@@ -83,6 +109,18 @@ const SLocal& CCheck::Declare(int32_t nameId, const std::string& name, uint8_t t
     if (!IsNum(type) && type != kStr) m_nodeSlots.push_back(m_slotCount);
     m_locals.push_back(SLocal{nameId, m_slotCount++, type, isConst, shadowed});
     return m_locals.back();
+}
+
+const SLocal& CCheck::DeclareParameter(int32_t nameId, const std::string& name, uint8_t type,
+                                       bool isConst, bool isReference, int32_t begin, int32_t end)
+{
+    const int32_t slot = Declare(nameId, name, type, isConst, begin, end).slot;
+    SLocal& local = m_locals.back();
+    local.shared = isReference;
+    // A reference keeps the caller's value alive: it is let go when the
+    // call ends, whatever its kind (other kinds are released already).
+    if (isReference && (IsNum(type) || type == kStr)) m_nodeSlots.push_back(slot);
+    return local;
 }
 
 void CCheck::CloseBlock()
@@ -210,7 +248,9 @@ std::string& CNode::Scratch(SRun& run)
 {
     const auto depth = static_cast<std::size_t>(run.depth);
     if (m_scratch.size() <= depth) m_scratch.resize(depth + 1);
-    return m_scratch[depth];
+    std::unique_ptr<std::string>& buffer = m_scratch[depth];
+    if (buffer == nullptr) buffer = std::make_unique<std::string>();
+    return *buffer;
 }
 
 itp::CVariable BoxAs(CNode& node, SRun& run, uint8_t type)
@@ -250,6 +290,8 @@ void CBody::Check(CCheck& check)
 itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
 {
     CCheck check(scope, m_core);
+    m_checked = false;
+    m_function = false;
     Check(check);
     m_slotCount = check.SlotCount();
     m_nodeSlots = check.NodeSlots();
@@ -265,7 +307,7 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
 
 itp::CVariable CBody::Eval(itp::CScopeBase* scope)
 {
-    if (!m_checked) {
+    if (!m_checked || m_function) {
         itp::CScopeBlock block(scope);  // a check must not declare in the running scope
         CheckTypes(&block, 0);
     }
@@ -299,6 +341,146 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
     itp::CVariable returned = *run.result;
     returned.SetRet(static_cast<uint8_t>(EReturnState::EveryPath));
     return returned;
+}
+
+void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, uint8_t resultType,
+                            itp::CScopeBase* classScope)
+{
+    // The scope only collects what a check may leave in it; the names the
+    // body does not declare resolve from the class scope, as in a call.
+    itp::CScopeLocal scope(classScope);
+    // The engine checked the body already, told the name oracle what it
+    // uses and read the diagnostics: this check, during a run, leaves both
+    // as they were.
+    CQuietCheck quiet(m_core, *classScope);
+    CCheck check(&scope, m_core);
+    check.function = true;
+    check.functionResult = resultType;
+    m_checked = false;
+    m_function = false;
+    m_sharedParams.assign(paramDecls.size(), false);
+    // A parameter the body never names still takes its slot, under a
+    // number no name of the text has.
+    auto unused = static_cast<int32_t>(m_nameIds.size());
+    for (std::size_t i = 0; i < paramDecls.size(); ++i) {
+        auto* decl = static_cast<CParamDecl*>(paramDecls[i]);
+        const auto found = m_nameIds.find(decl->GetName());
+        const int32_t nameId = found != m_nameIds.end() ? found->second : unused++;
+        check.DeclareParameter(nameId, decl->GetName(), decl->GetType(), decl->IsConst(),
+                               decl->IsReference(), decl->Begin(), decl->End());
+        m_sharedParams[i] = decl->IsReference();
+    }
+    Check(check);
+    m_slotCount = check.SlotCount();
+    m_nodeSlots = check.NodeSlots();
+    m_soleOutput = nullptr;
+    m_checked = true;
+    m_function = true;
+    m_type = m_return.ret != EReturnState::None ? m_return.type : kVoid;
+}
+
+namespace {
+
+// The argument as a variable of its own.
+itp::CVariable Boxed(SArgument& argument)
+{
+    switch (argument.kind) {
+    case SArgument::EKind::Number: return itp::CVariable(new CNumValue(argument.number), false);
+    case SArgument::EKind::Text: return itp::CVariable(new CStrValue(argument.text), false);
+    default: return *argument.variable;
+    }
+}
+
+// Stores `number` in a parameter's slot: in the value the slot holds alone
+// from the last call when it is of that kind, else in a new one.
+void PlaceNumber(itp::CVariable& slot, SNum number)
+{
+    itp::CValueBase* value = slot.GetValue();
+    if (value->GetRefCount() == 1 && value->GetType() == number.type)
+        static_cast<CNumValue*>(value)->m_num = number;
+    else
+        slot = itp::CVariable(new CNumValue(number), false);
+}
+
+itp::CVariable& PlaceText(itp::CVariable& slot)
+{
+    itp::CValueBase* value = slot.GetValue();
+    if (value->GetRefCount() != 1 || value->GetType() != kStr) slot = itp::CVariable(new CStrValue(), false);
+    return slot;
+}
+
+}  // namespace
+
+void CBody::BindFrame(SRun& run, std::vector<SArgument>& arguments,
+                      const std::vector<itp::CExpression*>& paramDecls)
+{
+    if (arguments.size() < paramDecls.size()) {
+        // Defaults may name the parameters before them: they are bound as
+        // a call binds them into a scope, then taken into the slots.
+        std::vector<itp::CVariable> values;
+        values.reserve(arguments.size());
+        for (SArgument& argument : arguments) values.push_back(Boxed(argument));
+        itp::CScopeLocal local(&m_core.GetClassScope());
+        BindParameters(&local, paramDecls, values);
+        for (std::size_t i = 0; i < paramDecls.size(); ++i)
+            run.frame[i] = *local.LookupRef(static_cast<CParamDecl*>(paramDecls[i])->GetName());
+        return;
+    }
+    if (arguments.size() > paramDecls.size())
+        RaiseError(kWrongArgumentCount, 0, 0, "", "", std::to_string(arguments.size()));
+    for (std::size_t i = 0; i < paramDecls.size(); ++i) {
+        auto* decl = static_cast<CParamDecl*>(paramDecls[i]);
+        SArgument& argument = arguments[i];
+        itp::CVariable& slot = run.frame[i];
+        const uint8_t type = decl->GetType();
+        if (m_sharedParams[i]) {
+            slot = Boxed(argument);  // shares the caller's value, and its flags
+            slot.SetIsMember(true);
+            if (decl->IsConst()) slot.SetConst(true);
+            continue;
+        }
+        if (IsNum(type) && argument.kind == SArgument::EKind::Number) {
+            PlaceNumber(slot, Convert(argument.number, type));
+        } else if (IsNum(type) && argument.kind == SArgument::EKind::Variable) {
+            PlaceNumber(slot, ConvertedNumber(*argument.variable, type, decl->Begin()));
+        } else if (type == kStr && argument.kind == SArgument::EKind::Text) {
+            static_cast<CStrValue*>(PlaceText(slot).GetValue())->m_text.assign(argument.text);
+        } else if (auto* source = type == kStr && argument.kind == SArgument::EKind::Variable
+                                      ? dynamic_cast<CStrValue*>(argument.variable->GetValue())
+                                      : nullptr) {
+            // The argument holds its value, so a slot value held alone is
+            // never the source, and a dropped one leaves the source alive.
+            static_cast<CStrValue*>(PlaceText(slot).GetValue())->m_text.assign(source->m_text);
+        } else {
+            slot = MakeConvertedCopy(Boxed(argument), type, decl->Begin());
+        }
+        slot.SetIsMember(true);
+        slot.SetConst(decl->IsConst());
+    }
+}
+
+void CBody::RunFunction(SRun& run, std::vector<SArgument>& arguments,
+                        const std::vector<itp::CExpression*>& paramDecls)
+{
+    COutputBatch batch(m_core);
+    if (m_slotCount == 0) {
+        // No parameters and no declarations: no frame.
+        if (!arguments.empty()) RaiseError(kWrongArgumentCount, 0, 0, "", "", std::to_string(arguments.size()));
+        RunStatements(run);
+    } else {
+        const auto index = static_cast<std::size_t>(m_active);
+        if (m_frames.size() <= index) m_frames.push_back(std::make_unique<std::vector<itp::CVariable>>());
+        std::vector<itp::CVariable>& frame = *m_frames[index];
+        if (frame.size() < static_cast<std::size_t>(m_slotCount)) frame.resize(m_slotCount);
+        const utl::CDepthGuard activation(m_active, kCallNesting, [this](const std::string& text) {
+            RaiseLimitText(text, m_begin, m_end);
+        });
+        CNodeRelease release(frame.data(), m_nodeSlots, m_core.GetVoid());
+        run.frame = frame.data();
+        BindFrame(run, arguments, paramDecls);
+        RunStatements(run);
+    }
+    batch.End();
 }
 
 void CBody::RunStatements(SRun& run)

@@ -11,6 +11,10 @@
 //      looked up at run time), computes the return state, and raises the
 //      type errors. Top-level declarations also become members of the scope
 //      the engine passes, so that later actions of a production see them.
+//      A script function's body is checked once more on its first call
+//      (`CBody::CheckAsFunction`): its parameters are the frame's first
+//      slots and its declarations are members of no scope, so a call binds
+//      its arguments into a frame and makes no scope of named members.
 //   3. A root's `Eval` runs the tree in a `SRun`. Numbers travel as `SNum`
 //      and texts as references into values or reusable per-node buffers, so
 //      evaluating scalar expressions allocates nothing; only a value that
@@ -66,6 +70,25 @@ struct SRun {
     std::optional<itp::CVariable> result;  // set by `return e;`
     CInterpreterCore* core;
     int depth;                            // script-call depth: selects scratch buffers
+    // A script function's body hands a number or text of its result kind
+    // back here instead of boxing it into `result` (see CBody::RunFunction):
+    // `direct` tells that it did.
+    SNum number{};
+    std::string* text = nullptr;  // where the text goes; set for every function run
+    uint8_t resultType = 0;       // the function's declared result type
+    bool direct = false;
+};
+
+// One argument of a script-function call as the call evaluated it: a
+// number or a text already read for a by-value parameter of that kind, else
+// a variable (the argument itself for a reference or an lvalue, which is
+// then read when it is bound, or a new value).
+struct SArgument {
+    enum class EKind : uint8_t { Number, Text, Variable };
+    EKind kind = EKind::Variable;
+    SNum number{};
+    std::string text;
+    std::optional<itp::CVariable> variable;
 };
 
 // A name declared in the checked text.
@@ -75,6 +98,10 @@ struct SLocal {
     uint8_t type;   // type code
     bool isConst;
     int32_t shadowed;  // the local of the same name it hides (an index of the check's list), or -1
+    // A reference parameter: the slot shares the caller's value, which may
+    // be of another kind than `type` (a const reference takes any
+    // convertible value), so it is read as a variable of the scope chain is.
+    bool shared = false;
 };
 
 // Whether checked code returns a value; the byte the engine reads from the
@@ -105,6 +132,10 @@ public:
     // Declares `name` in the innermost block; error 45 when that block has it.
     const SLocal& Declare(int32_t nameId, const std::string& name, uint8_t type, bool isConst,
                           int32_t begin, int32_t end);
+    // Declares a parameter of a script function as the next slot; a
+    // reference parameter's slot is released when the call ends.
+    const SLocal& DeclareParameter(int32_t nameId, const std::string& name, uint8_t type,
+                                   bool isConst, bool isReference, int32_t begin, int32_t end);
     void OpenBlock() { m_blocks.push_back(m_locals.size()); }
     void CloseBlock();
     bool IsTopLevel() const { return m_blocks.size() == 1; }
@@ -121,6 +152,12 @@ public:
     // The text is one expression (a condition): a production called in it
     // runs as a look-ahead; in statements it runs as a sub-parser on a text.
     bool condition = false;
+    // The text is a script function's body, checked with its parameters
+    // as slots: its top-level declarations are no members of a scope (no
+    // one outside the call sees them), and `return` hands a number or text
+    // of the declared result kind back directly.
+    bool function = false;
+    uint8_t functionResult = 0;  // the declared result type, when `function`
 
 private:
     std::vector<SLocal> m_locals;       // declarations in scope, innermost last
@@ -207,7 +244,9 @@ protected:
     int32_t m_height = 1;  // tree height below and including this node
 
 private:
-    std::vector<std::string> m_scratch;  // text buffers by call depth
+    // Text buffers by call depth, each of its own, so that a deeper call
+    // making the list longer never moves a buffer a shallower one is using.
+    std::vector<std::unique_ptr<std::string>> m_scratch;
 };
 
 using NodePtr = std::unique_ptr<CNode>;
@@ -246,9 +285,29 @@ public:
 
     void Add(StatementPtr statement) { m_statements.push_back(std::move(statement)); }
     void SetPending(std::unique_ptr<CNode> pending);
+    // The numbers the parser gave the text's names (see CCheck).
+    void SetNameIds(std::unordered_map<std::string, int32_t> nameIds) { m_nameIds = std::move(nameIds); }
+
+    // A script function's body is checked once more as such: its
+    // parameters become the first slots of the frame, so a call binds them
+    // there instead of into a scope of named members. `classScope` resolves
+    // every other name. A later check through the engine (CheckTypes) makes
+    // it an ordinary code text again, and Eval then checks it as one.
+    void CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, uint8_t resultType,
+                         itp::CScopeBase* classScope);
+    bool IsCheckedAsFunction() const { return m_checked && m_function; }
+    // Runs the body checked by CheckAsFunction in a frame of its own with
+    // `arguments` bound to the parameters (missing ones take their defaults,
+    // error 27 for one without). The result is left in `run` as a
+    // `return` leaves it.
+    void RunFunction(SRun& run, std::vector<SArgument>& arguments,
+                     const std::vector<itp::CExpression*>& paramDecls);
 
 private:
     void RunStatements(SRun& run);
+    // Binds the arguments into the frame's parameter slots.
+    void BindFrame(SRun& run, std::vector<SArgument>& arguments,
+                   const std::vector<itp::CExpression*>& paramDecls);
 
     std::shared_ptr<const std::string> m_text;  // the parsed text (for printing)
     CInterpreterCore& m_core;
@@ -258,6 +317,9 @@ private:
     int32_t m_slotCount = 0;           // frame size
     std::vector<int32_t> m_nodeSlots;  // slots of nodes, containers and the like, dropped after each execution
     bool m_checked = false;
+    bool m_function = false;           // checked by CheckAsFunction
+    std::vector<bool> m_sharedParams;  // per parameter: a reference (checked by CheckAsFunction)
+    std::unordered_map<std::string, int32_t> m_nameIds;  // the parser's name numbers
     COutput* m_soleOutput = nullptr;   // the one statement, when it is an `out <<` and no slots
     std::vector<std::unique_ptr<std::vector<itp::CVariable>>> m_frames;  // by activation
     int m_active = 0;  // executions in progress (recursion)

@@ -11,6 +11,7 @@
 #include "ivalrun/dnodevalue.h"
 #include "ivalrun/errors.h"
 #include "ivalrun/format.h"
+#include "ivalrun/syntax.h"
 #include "ivalrun/tables.h"
 #include "ivalrun/syntax.h"
 
@@ -138,6 +139,7 @@ CFunctionValue::CFunctionValue(std::string name, uint8_t returnType,
       m_returnType(returnType),
       m_paramDecls(std::move(paramDecls)),
       m_body(body),
+      m_code(dynamic_cast<CBody*>(body)),
       m_core(core)
 {
 }
@@ -152,13 +154,37 @@ uint8_t CFunctionValue::GetType() const { return kFunction; }
 itp::CVariable CFunctionValue::Invoke(const std::vector<itp::CVariable>& arguments, int32_t begin,
                                       int32_t end)
 {
+    std::vector<SArgument> bound(arguments.size());
+    for (std::size_t i = 0; i < arguments.size(); ++i) bound[i].variable = arguments[i];
+    return *Run(bound, begin, end, nullptr, nullptr);
+}
+
+std::optional<itp::CVariable> CFunctionValue::Run(std::vector<SArgument>& arguments, int32_t begin,
+                                                  int32_t end, SNum* number, std::string* text)
+{
     CCallGuard guard(m_core, begin, end);
     m_core.CountPass(begin, end);
-    itp::CScopeLocal local(&m_core.GetClassScope());
-    BindParameters(&local, m_paramDecls, arguments);
-    itp::CVariable result;
+    const bool numeric = IsNum(m_returnType);
+    std::string own;
+    SRun run{&m_core.GetClassScope(), nullptr, std::nullopt, &m_core, m_core.GetCallDepth()};
+    run.text = m_returnType == kStr && text != nullptr ? text : &own;
+    run.resultType = m_returnType;
     try {
-        result = m_body != nullptr ? m_body->Eval(&local) : m_core.GetVoid();
+        if (m_code != nullptr) {
+            // The body runs in a frame of slots, its parameters first.
+            if (!m_code->IsCheckedAsFunction())
+                m_code->CheckAsFunction(m_paramDecls, m_returnType, &m_core.GetClassScope());
+            m_code->RunFunction(run, arguments, m_paramDecls);
+        } else {
+            // Another kind of root, or no body: the parameters are members of
+            // a scope of the call's own.
+            std::vector<itp::CVariable> values;
+            values.reserve(arguments.size());
+            for (SArgument& argument : arguments) values.push_back(*argument.variable);
+            itp::CScopeLocal local(&m_core.GetClassScope());
+            BindParameters(&local, m_paramDecls, values);
+            if (m_body != nullptr) run.result = m_body->Eval(&local);
+        }
     } catch (itp::CICppError& error) {
         // The positions are the body's: the run's catcher can only place
         // them with the function's name.
@@ -166,8 +192,37 @@ itp::CVariable CFunctionValue::Invoke(const std::vector<itp::CVariable>& argumen
         throw;
     }
     if (m_returnType == kVoid || m_returnType == kUndefined) return m_core.GetVoid();
-    if (result.GetValType() == kVoid) return itp::CVariable(MakeDefaultValue(m_returnType), false);
-    return MakeConvertedCopy(result, m_returnType, begin);
+    if (run.direct) {
+        if (numeric && number != nullptr) {
+            *number = run.number;
+            return std::nullopt;
+        }
+        if (numeric) return itp::CVariable(new CNumValue(run.number), false);
+        if (text != nullptr) return std::nullopt;
+        return itp::CVariable(new CStrValue(std::move(own)), false);
+    }
+    // No value returned: the declared type's default.
+    if (!run.result || run.result->GetValType() == kVoid) {
+        if (numeric && number != nullptr) {
+            *number = MakeInt(0, m_returnType);
+            return std::nullopt;
+        }
+        if (m_returnType == kStr && text != nullptr) {
+            text->clear();
+            return std::nullopt;
+        }
+        return itp::CVariable(MakeDefaultValue(m_returnType), false);
+    }
+    if (numeric && number != nullptr) {
+        *number = ConvertedNumber(*run.result, m_returnType, begin);
+        return std::nullopt;
+    }
+    itp::CVariable converted = MakeConvertedCopy(*run.result, m_returnType, begin);
+    if (m_returnType == kStr && text != nullptr) {
+        *text = std::move(static_cast<CStrValue*>(converted.GetValue())->m_text);
+        return std::nullopt;
+    }
+    return converted;
 }
 
 itp::CVariable CFunctionValue::Call(itp::CScopeBase*, std::vector<itp::CVariable>& arguments)
@@ -188,6 +243,15 @@ itp::CValueBase* MakeDefaultValue(uint8_t type)
     if (type == kFormat) return new CFormatValue();
     if (type == kDNode) return new CDNodeValue();
     return new CTypeValue(type);
+}
+
+SNum ConvertedNumber(const itp::CVariable& source, uint8_t type, int32_t position)
+{
+    // Between numbers every kind converts; only others need the question.
+    const uint8_t from = source.GetValType();
+    if (!IsNum(from) && !itp::IsConvertible(from, type))
+        RaiseError(kCannotConvert, position, position, itp::TypeName(from), itp::TypeName(type));
+    return NumberOf(source, type, position);
 }
 
 itp::CVariable MakeConvertedCopy(const itp::CVariable& source, uint8_t type, int32_t position)

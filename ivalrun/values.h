@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ namespace ival {
 class CBody;
 class CParamDecl;
 class CInterpreterCore;
+struct SArgument;
 
 // A number of one of the numeric kinds.
 class CNumValue final : public itp::CValueBase {
@@ -142,6 +144,12 @@ public:
     // Runs the function with `arguments` bound to its parameters; [begin, end)
     // is the call's text for errors.
     itp::CVariable Invoke(const std::vector<itp::CVariable>& arguments, int32_t begin, int32_t end);
+    // Runs the function on the arguments a call in script code evaluated.
+    // A result of a number kind is left in `*number` and a str result in
+    // `*text` when the caller gives the place (nothing is returned then);
+    // a result of any other kind, or one without a place, is returned.
+    std::optional<itp::CVariable> Run(std::vector<SArgument>& arguments, int32_t begin, int32_t end,
+                                      SNum* number, std::string* text);
 
     const std::string& GetName() const { return m_name; }
     uint8_t GetReturnType() const { return m_returnType; }
@@ -152,6 +160,7 @@ private:
     uint8_t m_returnType;                       // declared return type code
     std::vector<itp::CExpression*> m_paramDecls;  // borrowed from the element's machine
     itp::CExpression* m_body;                   // borrowed; null for an empty body
+    CBody* m_code;                              // m_body when it is a code text, else null
     CInterpreterCore& m_core;                   // the interpreter state (call depth, scope)
 };
 
@@ -159,6 +168,9 @@ private:
 // node); a `CTypeValue`
 // for kinds without values of their own.
 itp::CValueBase* MakeDefaultValue(uint8_t type);
+// The number `source` holds converted to the numeric `type` (error 18 when
+// it does not convert).
+SNum ConvertedNumber(const itp::CVariable& source, uint8_t type, int32_t position);
 // A new variable holding a copy of `source` converted to `type` (error 18
 // when it does not convert).
 itp::CVariable MakeConvertedCopy(const itp::CVariable& source, uint8_t type, int32_t position);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -455,6 +456,99 @@ TEST_F(IvalrunTest, ScriptFunctionsAreCalledWithReferencesDefaultsAndABoundedDep
         deep.type.find(": expression nested too deeply (the thread's stack is exhausted)") !=
             std::string::npos;
     EXPECT_TRUE(namesTheStack) << deep.type;
+}
+
+// Script functions as a project defines them: the parameter list, the result
+// type and the body, checked as the engine checks a function element.
+struct SScriptFunction {
+    const char* name;
+    const char* params;
+    const char* returns;
+    const char* body;
+};
+
+TEST_F(IvalrunTest, ScriptFunctionCallsBindCopiesAndReferencesAndHandBackTheirResultKind)
+{
+    static const SScriptFunction kFunctions[] = {
+        {"twice", "int a, int b", "int", "a = a * 2; return a + b;"},
+        {"swapText", "str& a, str& b", "", "str t = a; a = b; b = t;"},
+        {"grow", "vint& v, int n", "", "v.push_back(n);"},
+        {"copyGrow", "vint v, int n", "int", "v.push_back(n); return v.size();"},
+        {"half", "const double& d", "double", "return d / 2;"},
+        {"quote", "str text, int depth = 1", "str",
+         "if (depth == 0) return text; str inner = \"<\" + text + \">\"; return quote(inner, depth - 1);"},
+        {"toInt", "double d", "int", "return d;"},
+        {"toText", "int n", "str", "if (n > 0) return \"some\";"},
+        {"noReturn", "int a", "int", "if (a > 0) return a;"},
+        {"withDefault", "int a, int b = a + 1", "int", "return a * 10 + b;"},
+        {"sumTo", "int n", "int", "if (n == 0) return 0; int rest = sumTo(n - 1); return n + rest;"},
+        {"bump", "", "int", "calls += 1; return calls;"},
+        {"isBig", "int n", "bool", "return n * 2;"},
+        {"keep", "str s, int& n", "str", "n = s.size(); s += \"!\"; return s;"},
+    };
+    CMVMachineCallable calls;
+    calls.ParseReturntypeDecls("int", nullptr);
+    calls.ExecuteDeclaration("calls", ClassScope());
+    std::vector<std::unique_ptr<CMVMachineCallable>> machines;
+    for (const SScriptFunction& function : kFunctions) {
+        machines.push_back(std::make_unique<CMVMachineCallable>());
+        CMVMachineCallable& machine = *machines.back();
+        machine.ParseParamDecls(function.params, nullptr);
+        machine.ParseReturntypeDecls(function.returns, nullptr);
+        machine.ExecuteDeclaration(function.name, ClassScope());
+    }
+    // Defined first, then checked: a body may call itself.
+    for (std::size_t i = 0; i < machines.size(); ++i) {
+        machines[i]->Parse(kFunctions[i].body, nullptr);
+        machines[i]->ExecuteFuncdef(kFunctions[i].name, ClassScope());
+    }
+    for (std::size_t i = 0; i < machines.size(); ++i) {
+        try {
+            itp::CScopeLocal checkScope(ClassScope());
+            machines[i]->DefaultParamsToScope(&checkScope);
+            machines[i]->CheckBodyTypes(&checkScope);
+        } catch (const itp::CICppError& error) {
+            ADD_FAILURE() << kFunctions[i].name << ": error " << error.m_code << " at " << error.GetStartPos();
+        }
+    }
+    struct Row {
+        const char* code;
+        const char* value;
+    };
+    const Row rows[] = {
+        // A by-value parameter is the callee's own; its change stays inside.
+        {"int x = 3; int y = twice(x, 1); return x * 100 + y;", "307"},
+        {"return twice(2.7, 1);", "5"},
+        // References alias the caller's variables, texts and containers.
+        {"str a = \"p\"; str b = \"q\"; swapText(a, b); return a + b;", "qp"},
+        {"vint v; grow(v, 4); grow(v, 5); return v.size() * 10 + v[1];", "25"},
+        {"vint v; v.push_back(1); int n = copyGrow(v, 2); return n * 10 + v.size();", "21"},
+        {"int n = 0; str s = keep(\"abc\", n); return s + itos(n);", "abc!3"},
+        {"double x = 3; return half(x);", "1.5"},
+        // Results convert to the declared kind; none returned gives its default.
+        {"return toInt(7.9);", "7"},
+        {"return isBig(3);", "1"},
+        {"return noReturn(5) * 10 + noReturn(-1);", "50"},
+        {"return toText(0) + \"|\" + toText(1);", "|some"},
+        // Defaults, also naming a parameter before them.
+        {"return quote(\"y\");", "<y>"},
+        {"return withDefault(4) + withDefault(4, 9);", "94"},
+        // Recursion: every level has its own parameters and locals.
+        {"return quote(\"x\", 3);", "<<<x>>>"},
+        {"return sumTo(10);", "55"},
+        {"return twice(sumTo(2), twice(1, sumTo(1)));", "9"},
+        // Arguments run in order; a stored variable is read when bound.
+        {"int x = 1; return twice(x, x = 5);", "15"},
+        {"int x = 1; return twice(x, x++);", "5"},
+        // Globals changed by the callee, a result used as a text and twice in a row.
+        {"bump(); bump(); return bump();", "3"},
+        {"str s = quote(\"a\", 0) + quote(\"b\"); s += quote(s, 0); return s;", "a<b>a<b>"},
+        // Wrong argument counts and kinds are errors.
+        {"return twice(1);", "error 72 at 7"},
+        {"return twice(1, 2, 3);", "error 72 at 7"},
+        {"int n = 1; return keep(\"a\", 3);", "error 77 at 28"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(RunCode(row.code).value, row.value) << row.code;
 }
 
 TEST_F(IvalrunTest, ElementVariablesLiveInTheClassScopeAndChangesMarkTheDiagnostic)

@@ -190,7 +190,8 @@ itp::CVariable CProduction_LINK::Start(CMVStepState& state, itp::CScopeBase* sco
     });
 }
 
-itp::CVariable CProduction_LINK::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+itp::CVariable CProduction_LINK::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+                                         bool execute, CProduction*&)
 {
     return Traced("CProduction_LINK::Step", trace::kStep, [&]() -> itp::CVariable {
         itp::CVariable result = steprun::NoValue();

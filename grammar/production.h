@@ -70,7 +70,9 @@ struct SExpectedAfterNode {};
 
 // The three `Step` forms; every kind that steps in its own way declares them with this.
 #define KIV_DECLARE_PRODUCTION_STEP()                                                          \
-    itp::CVariable Step(CMVStepState& state, itp::CScopeBase* scope, bool execute) override;   \
+    using CProduction::Step;                                                                   \
+    itp::CVariable RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,          \
+                           CProduction*& handOver) override;                                   \
     itp::CVariable Step(CMVStepState& state, CProduction*& next, CProduction*& continuation,    \
                         bool execute) override;                                                \
     SEngineStepResult Step(CEngineAbstr& target) override;
@@ -284,9 +286,17 @@ public:
     // The current token, read with the installed scanner when none is held; a
     // standstill becomes message 50.
     virtual int32_t GetNext(CMVStepState& state, itp::CScopeBase* scope);
-    // Run form: the node's own work, then the rest of its chain. The base
-    // answers an empty variable.
+    // Run form: the node's own work, then the rest of its chain, one node
+    // after the other in a loop (grammar/run.cpp): a chain of any length
+    // takes one frame; only structures and calls nest.
     virtual itp::CVariable Step(CMVStepState& state, itp::CScopeBase* scope, bool execute);
+    // One node of the run form: its own work (its structure or call included).
+    // A node that hands over to its next sibling names it in `handOver` and
+    // returns; the chain's value is the last node's. With the node-by-node run
+    // (`grammarrun::UseNodeByNodeRun`) the node steps its sibling itself
+    // instead. The base answers an empty variable and hands over to nobody.
+    virtual itp::CVariable RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
+                                   CProduction*& handOver);
     // Single-step form: the node's own decision only; `next` names the node to
     // step next, `continuation` where stepping goes on after that chain. The
     // base changes neither and answers an empty variable.

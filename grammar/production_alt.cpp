@@ -36,6 +36,7 @@ void CProduction_ALT::Reset(bool resetSymbol)
     Traced("CProduction_ALT::Reset", trace::kMethod, [&] {
         CProduction::Reset(resetSymbol);
         m_mTokenAlts.clear();
+        m_vChoices.clear();
         m_mProdAlts.clear();
         m_bGenError = false;
         m_bHasBreak = false;
@@ -86,12 +87,21 @@ void CProduction_ALT::AddAlternative(CProduction* alternative, const CBSet& toke
 {
     Traced("CProduction_ALT::AddAlternative", trace::kStep, [&] {
         if (tokens.IsEmpty()) {
-            if (alternative != nullptr) m_mTokenAlts[morva::kTokenEps] = alternative;
+            if (alternative != nullptr) SetChoice(morva::kTokenEps, alternative);
             return;
         }
         for (int32_t token = tokens.First(); token != -1; token = tokens.Next(token))
-            m_mTokenAlts[token] = alternative;
+            SetChoice(token, alternative);
     });
+}
+
+void CProduction_ALT::SetChoice(int32_t token, CProduction* alternative)
+{
+    m_mTokenAlts[token] = alternative;
+    if (token < 0) return;
+    const auto index = static_cast<size_t>(token);
+    if (index >= m_vChoices.size()) m_vChoices.resize(index + 1, nullptr);
+    m_vChoices[index] = alternative;
 }
 
 std::pair<CProduction_ALT::ProdAlts::const_iterator, CProduction_ALT::ProdAlts::const_iterator>

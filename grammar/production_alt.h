@@ -14,6 +14,7 @@
 
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "grammar/blockscopes.h"
 #include "grammar/production.h"
@@ -62,6 +63,17 @@ public:
     ProdAlts::const_iterator begin() const { return m_mProdAlts.begin(); }
     ProdAlts::const_iterator end() const { return m_mProdAlts.end(); }
     const TokenAlts& GetTokenAlts() const { return m_mTokenAlts; }
+    // The decision table's entry for `symbol` (null: none, or a null entry),
+    // answered from a table indexed by the token number: a choice costs one
+    // index, not a search of the map.
+    CProduction* Choice(int32_t symbol) const
+    {
+        if (symbol >= 0 && static_cast<size_t>(symbol) < m_vChoices.size())
+            return m_vChoices[static_cast<size_t>(symbol)];
+        if (symbol < 0 || m_mTokenAlts.empty()) return nullptr;
+        const auto entry = m_mTokenAlts.find(symbol);
+        return entry == m_mTokenAlts.end() ? nullptr : entry->second;
+    }
     void SetHasBreak(bool value);
     bool GetHasBreak() const { return m_bHasBreak; }
     // Null destroys every block scope; the argument, null too, is then pushed.
@@ -70,7 +82,11 @@ public:
 private:
     friend class CStepAccess;  // test fixtures set the error flag while no analysis runs
 
+    // One entry of the decision table, in the map and the indexed table.
+    void SetChoice(int32_t token, CProduction* alternative);
+
     TokenAlts m_mTokenAlts;             // the decision table; borrowed nodes
+    std::vector<CProduction*> m_vChoices;  // the same, by token number up to the largest
     ProdAlts m_mProdAlts;               // the alternatives; borrowed nodes
     bool m_bGenError = false;           // no alternative can be empty: an unknown token is an error
     bool m_bHasBreak = false;           // a BREAK is pending in the construct

@@ -14,7 +14,8 @@ constexpr uint8_t kCodeUnexpected = 8;  // a look-ahead found no fitting alterna
 constexpr int kMsgUnexpected = 70;      // "Unexpected symbol in %s"
 }  // namespace
 
-itp::CVariable CProduction_ALT::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+itp::CVariable CProduction_ALT::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+                                        bool execute, CProduction*& handOver)
 {
     return Traced("CProduction_ALT::Step", trace::kStep, [&]() -> itp::CVariable {
         itp::CVariable result = steprun::Included(*this, state, scope, execute);
@@ -22,17 +23,18 @@ itp::CVariable CProduction_ALT::Step(CMVStepState& state, itp::CScopeBase* scope
         int32_t token = 0;
         int32_t symbol = steprun::TestToken(*this, state, scope, 1, token);
         if (token == -1 && state.IsLookAhead()) return steprun::LookAheadFailed(state, 0);
-        auto entry = m_mTokenAlts.find(symbol);
+        CProduction* alternative = Choice(symbol);
         bool unexpected = false;
-        if (entry == m_mTokenAlts.end()) {
-            auto any = m_mTokenAlts.find(morva::kTokenAny);
-            if (GetNext(state, m_pScope) > 0 && any != m_mTokenAlts.end()) {
-                entry = any;
+        if (!alternative) {
+            CProduction* any = Choice(morva::kTokenAny);
+            if (GetNext(state, m_pScope) > 0 && any) {
+                alternative = any;
             } else if (!m_bGenError) {
-                entry = m_mTokenAlts.find(morva::kTokenEps);
-                if (entry == m_mTokenAlts.end()) {
+                alternative = Choice(morva::kTokenEps);
+                if (!alternative) {
                     // No alternative fits and one may be empty: the node is passed over.
-                    if (m_pNextSibling) return m_pNextSibling->Step(state, scope, execute);
+                    if (m_pNextSibling)
+                        return steprun::HandOver(m_pNextSibling, state, scope, execute, handOver);
                     return steprun::StartValue();
                 }
             } else {
@@ -43,8 +45,8 @@ itp::CVariable CProduction_ALT::Step(CMVStepState& state, itp::CScopeBase* scope
             symbol = GetNext(state, scope);
             // The token after EPS may begin no alternative: that is the
             // parse's fault, not a broken table.
-            entry = m_mTokenAlts.find(symbol);
-            unexpected = entry == m_mTokenAlts.end();
+            alternative = Choice(symbol);
+            unexpected = !alternative;
         }
         if (unexpected) {
             if (state.IsLookAhead()) return steprun::LookAheadFailed(state, kCodeUnexpected);
@@ -55,7 +57,6 @@ itp::CVariable CProduction_ALT::Step(CMVStepState& state, itp::CScopeBase* scope
             if (state.CanContinue()) {
                 steprun::Notify(state, this,
                                 m_pNextSibling ? CStepObserver::kBegin : CStepObserver::kPass);
-                CProduction* alternative = entry == m_mTokenAlts.end() ? nullptr : entry->second;
                 if (!alternative) throw CWhatErrorInternal("m_mTokenAlts[iSym] == NULL");
                 result = alternative->Step(state, &block, execute);
                 if (m_pNextSibling) steprun::Notify(state, this, CStepObserver::kEnd);
@@ -65,7 +66,7 @@ itp::CVariable CProduction_ALT::Step(CMVStepState& state, itp::CScopeBase* scope
         }
         // A stopped parse steps no further node, also behind an alternatives node.
         if (m_pNextSibling && state.CanContinue())
-            return m_pNextSibling->Step(state, scope, execute);
+            return steprun::HandOver(m_pNextSibling, state, scope, execute, handOver);
         if (state.CanContinue()) return result;
         if (state.IsStopped()) {
             if (state.IsLookAhead()) return steprun::LookAheadFailed(state, 0);

@@ -8,7 +8,8 @@
 #include "grammar/steprun.h"
 #include "runtime/symbol.h"
 
-itp::CVariable CProduction_ANY::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+itp::CVariable CProduction_ANY::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+                                        bool execute, CProduction*& handOver)
 {
     return Traced("CProduction_ANY::Step", trace::kStep, [&]() -> itp::CVariable {
         itp::CVariable result = steprun::Included(*this, state, scope, execute);
@@ -20,9 +21,9 @@ itp::CVariable CProduction_ANY::Step(CMVStepState& state, itp::CScopeBase* scope
         ReportToken(state);
         SetScanner(state, m_pSkipScanner);
         GetNext(state, scope);
-        if (!ProgressStep(state)) throw CUserAbort();
+        if (RunProgress().IsRunning() && !ProgressStep(state)) throw CUserAbort();
         if (m_pNextSibling && state.CanContinue())
-            return m_pNextSibling->Step(state, scope, execute);
+            return steprun::HandOver(m_pNextSibling, state, scope, execute, handOver);
         return result;
     });
 }

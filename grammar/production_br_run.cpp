@@ -10,7 +10,8 @@ namespace {
 constexpr int kMsgExitByUser = 34;  // "Exit by user"
 }  // namespace
 
-itp::CVariable CProduction_BR::Step(CMVStepState& state, itp::CScopeBase*, bool)
+itp::CVariable CProduction_BR::RunNode(CMVStepState& state, itp::CScopeBase*, bool,
+                                      CProduction*&)
 {
     return Traced("CProduction_BR::Step", trace::kStep, [&]() -> itp::CVariable {
         if (!m_bExit) {

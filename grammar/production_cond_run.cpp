@@ -23,7 +23,8 @@ void ReportConditionWithoutToken(CProduction_COND& node, CMVStepState& state,
 }
 }  // namespace
 
-itp::CVariable CProduction_COND::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+itp::CVariable CProduction_COND::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+                                         bool execute, CProduction*& handOver)
 {
     return Traced("CProduction_COND::Step", trace::kStep, [&]() -> itp::CVariable {
         itp::CVariable result = steprun::Included(*this, state, scope, execute);
@@ -48,7 +49,7 @@ itp::CVariable CProduction_COND::Step(CMVStepState& state, itp::CScopeBase* scop
             steprun::EndBranch(state, scope);
         }
         steprun::Notify(state, this, CStepObserver::kEnd);
-        return steprun::Tail(*this, state, scope, execute, result);
+        return steprun::Tail(*this, state, scope, execute, result, handOver);
     });
 }
 

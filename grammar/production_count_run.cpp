@@ -12,7 +12,8 @@ constexpr uint8_t kCodeUnexpected = 8;  // a look-ahead made too few passes
 constexpr int kMsgTooFewPasses = 45;    // "In the %s. loop no token was found, ..."
 }  // namespace
 
-itp::CVariable CProduction_COUNT::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+itp::CVariable CProduction_COUNT::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+                                          bool execute, CProduction*& handOver)
 {
     return Traced("CProduction_COUNT::Step", trace::kStep, [&]() -> itp::CVariable {
         itp::CVariable result = steprun::Included(*this, state, scope, execute);
@@ -48,7 +49,7 @@ itp::CVariable CProduction_COUNT::Step(CMVStepState& state, itp::CScopeBase* sco
             GenError(state, scope, kMsgTooFewPasses, steprun::NumberText(passes + 1), GetName());
         }
         steprun::Notify(state, this, CStepObserver::kEnd);
-        return steprun::Tail(*this, state, scope, execute, result);
+        return steprun::Tail(*this, state, scope, execute, result, handOver);
     });
 }
 

@@ -68,7 +68,8 @@ void CProduction_IF::GenNotAcceptedError(CMVStepState& state, itp::CScopeBase* s
     });
 }
 
-itp::CVariable CProduction_IF::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+itp::CVariable CProduction_IF::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+                                       bool execute, CProduction*& handOver)
 {
     return Traced("CProduction_IF::Step", trace::kStep, [&]() -> itp::CVariable {
         itp::CVariable result = steprun::Included(*this, state, scope, execute);
@@ -113,7 +114,7 @@ itp::CVariable CProduction_IF::Step(CMVStepState& state, itp::CScopeBase* scope,
             !state.CanContinue())
             return result;
         steprun::Notify(state, this, CStepObserver::kEnd);
-        return m_pNextSibling->Step(state, scope, execute);
+        return steprun::HandOver(m_pNextSibling, state, scope, execute, handOver);
     });
 }
 

@@ -17,7 +17,8 @@ constexpr char kNoLink[] = "NT node has no link";
 constexpr uint8_t kInclusionRule = morva::Code(morva::ERuleEnd::InclusionStart);
 }  // namespace
 
-itp::CVariable CProduction_INCL::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+itp::CVariable CProduction_INCL::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+                                         bool execute, CProduction*&)
 {
     return Traced("CProduction_INCL::Step", trace::kStep, [&]() -> itp::CVariable {
         itp::CVariable result = steprun::Included(*this, state, scope, execute);

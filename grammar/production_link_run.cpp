@@ -26,10 +26,14 @@ constexpr char kOnEndDocument[] = "OnEndDocument";
 // Productions running inside one another, over every parse state at once:
 // calls, inclusions and productions that script code starts on parse states
 // of their own (whose rule records start empty, so the rule nesting of one
-// state does not bound them). The input decides how deep this goes.
+// state does not bound them). The input decides how deep this goes. The
+// stack kept free is twice the usual reserve: the actions and script
+// functions a production runs take stack below its entry, and a nesting the
+// input drives must stop here, as the parse error that names the production,
+// not inside an action as an interpreter error.
 int g_nestedProductions = 0;
 const utl::SDepthLimit kProductionNesting{"too many nested productions", limits::kMaxRuleDepth,
-                                          limits::kStackReserve};
+                                          2 * limits::kStackReserve};
 
 // One production entered for its lifetime, unless the nesting limit is
 // reached: then the limit is a parse error on the state (thrown, or recorded
@@ -190,7 +194,8 @@ itp::CVariable CProduction_LINK::Start(CMVStepState& state, itp::CScopeBase* sco
     });
 }
 
-itp::CVariable CProduction_LINK::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+itp::CVariable CProduction_LINK::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+                                         bool execute, CProduction*&)
 {
     return Traced("CProduction_LINK::Step", trace::kStep, [&]() -> itp::CVariable {
         itp::CVariable result = steprun::NoValue();

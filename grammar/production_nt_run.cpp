@@ -18,7 +18,8 @@ namespace {
 constexpr char kNoLink[] = "NT node has no link";
 }  // namespace
 
-itp::CVariable CProduction_NT::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+itp::CVariable CProduction_NT::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+                                       bool execute, CProduction*& handOver)
 {
     return Traced("CProduction_NT::Step", trace::kStep, [&]() -> itp::CVariable {
         itp::CVariable result = steprun::Included(*this, state, scope, execute);
@@ -37,7 +38,7 @@ itp::CVariable CProduction_NT::Step(CMVStepState& state, itp::CScopeBase* scope,
             frame.LeaveRule();
             steprun::Notify(state, this, CStepObserver::kEnd);
             if (m_pNextSibling && state.CanContinue())
-                return m_pNextSibling->Step(state, scope, execute);
+                return steprun::HandOver(m_pNextSibling, state, scope, execute, handOver);
             return result;
         }
         itp::CScopeBase* parameters = frame.PushParameters(scope);
@@ -50,7 +51,7 @@ itp::CVariable CProduction_NT::Step(CMVStepState& state, itp::CScopeBase* scope,
         frame.PopParameters();
         // A `return` in the callee ended the callee only: the chain goes on.
         if (m_pNextSibling && state.CanContinue())
-            return m_pNextSibling->Step(state, scope, execute);
+            return steprun::HandOver(m_pNextSibling, state, scope, execute, handOver);
         return result;
     });
 }

@@ -11,7 +11,8 @@ using steprun::EnterBody;
 using steprun::Leave;
 using steprun::OpenBlock;
 
-itp::CVariable CProduction_OPT::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+itp::CVariable CProduction_OPT::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+                                        bool execute, CProduction*& handOver)
 {
     return Traced("CProduction_OPT::Step", trace::kStep, [&]() -> itp::CVariable {
         itp::CVariable result = steprun::Included(*this, state, scope, execute);
@@ -28,7 +29,7 @@ itp::CVariable CProduction_OPT::Step(CMVStepState& state, itp::CScopeBase* scope
         // A BREAK in the body leaves the enclosing loop from here: the flag
         // stays set for the loop, and the next sibling is not stepped.
         if (state.GetBreak()) return result;
-        return steprun::Tail(*this, state, scope, execute, result);
+        return steprun::Tail(*this, state, scope, execute, result, handOver);
     });
 }
 

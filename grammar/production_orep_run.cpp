@@ -12,7 +12,8 @@ using steprun::Leave;
 using steprun::OpenBlock;
 
 
-itp::CVariable CProduction_OREP::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+itp::CVariable CProduction_OREP::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+                                         bool execute, CProduction*& handOver)
 {
     return Traced("CProduction_OREP::Step", trace::kStep, [&]() -> itp::CVariable {
         itp::CVariable result = steprun::Included(*this, state, scope, execute);
@@ -35,7 +36,7 @@ itp::CVariable CProduction_OREP::Step(CMVStepState& state, itp::CScopeBase* scop
             if (!broke && mark.Unchanged(state)) break;
         }
         steprun::Notify(state, this, CStepObserver::kEnd);
-        return steprun::Tail(*this, state, scope, execute, result);
+        return steprun::Tail(*this, state, scope, execute, result, handOver);
     });
 }
 

@@ -11,7 +11,8 @@ using steprun::EnterBody;
 using steprun::Leave;
 using steprun::OpenBlock;
 
-itp::CVariable CProduction_REP::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+itp::CVariable CProduction_REP::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+                                        bool execute, CProduction*& handOver)
 {
     return Traced("CProduction_REP::Step", trace::kStep, [&]() -> itp::CVariable {
         itp::CVariable result = steprun::Included(*this, state, scope, execute);
@@ -39,7 +40,7 @@ itp::CVariable CProduction_REP::Step(CMVStepState& state, itp::CScopeBase* scope
             if (mark.Unchanged(state)) break;
         }
         steprun::Notify(state, this, CStepObserver::kEnd);
-        return steprun::Tail(*this, state, scope, execute, result);
+        return steprun::Tail(*this, state, scope, execute, result, handOver);
     });
 }
 

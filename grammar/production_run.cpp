@@ -104,11 +104,6 @@ int32_t CProduction::GetNext(CMVStepState& state, itp::CScopeBase* scope)
     });
 }
 
-itp::CVariable CProduction::Step(CMVStepState&, itp::CScopeBase*, bool)
-{
-    return Traced("CProduction::Step", trace::kStep, [] { return steprun::NoValue(); });
-}
-
 itp::CVariable CProduction::Step(CMVStepState&, CProduction*&, CProduction*&, bool)
 {
     return Traced("CProduction::Step", trace::kStep, [] { return steprun::NoValue(); });

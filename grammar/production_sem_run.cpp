@@ -7,7 +7,8 @@
 #include "interpreter/machine.h"
 #include "runtime/symbol.h"
 
-itp::CVariable CProduction_SEM::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+itp::CVariable CProduction_SEM::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+                                        bool execute, CProduction*& handOver)
 {
     return Traced("CProduction_SEM::Step", trace::kStep, [&]() -> itp::CVariable {
         itp::CVariable result = steprun::StartValue();
@@ -17,7 +18,7 @@ itp::CVariable CProduction_SEM::Step(CMVStepState& state, itp::CScopeBase* scope
         if (execute && m_pMachine) result = m_pMachine->Execute(scope);
         if (!m_pNextSibling || steprun::IsReturn(result)) return result;
         m_pNextSibling->SetRtnMachine(m_pMachine);
-        return m_pNextSibling->Step(state, scope, execute);
+        return steprun::HandOver(m_pNextSibling, state, scope, execute, handOver);
     });
 }
 

@@ -11,7 +11,8 @@ constexpr int kMsgSkipExpected = 59;  // "expected text to skip in "%s""
 constexpr int32_t kSkipFlag = 1;      // the host learns that a skip node accepted
 }  // namespace
 
-itp::CVariable CProduction_SKIP::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+itp::CVariable CProduction_SKIP::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+                                         bool execute, CProduction*& handOver)
 {
     return Traced("CProduction_SKIP::Step", trace::kStep, [&]() -> itp::CVariable {
         steprun::Included(*this, state, scope, execute);
@@ -25,7 +26,7 @@ itp::CVariable CProduction_SKIP::Step(CMVStepState& state, itp::CScopeBase* scop
         }
         ReportToken(state);
         if (m_pNextSibling && state.CanContinue())
-            return m_pNextSibling->Step(state, scope, execute);
+            return steprun::HandOver(m_pNextSibling, state, scope, execute, handOver);
         return steprun::StartValue();
     });
 }

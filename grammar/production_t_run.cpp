@@ -42,7 +42,8 @@ void CProduction_T::ReportToken(CMVStepState& state)
         observer->OnToken(this, state.LastSym(), state.LastPosition(), state.LastLen());
 }
 
-itp::CVariable CProduction_T::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+itp::CVariable CProduction_T::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+                                      bool execute, CProduction*& handOver)
 {
     return Traced("CProduction_T::Step", trace::kStep, [&]() -> itp::CVariable {
         itp::CVariable result = steprun::Included(*this, state, scope, execute);
@@ -68,9 +69,9 @@ itp::CVariable CProduction_T::Step(CMVStepState& state, itp::CScopeBase* scope, 
             result = ExecuteReturn(scope, result);
             frame.PopParameters();
         }
-        if (!ProgressStep(state)) throw CUserAbort();
+        if (RunProgress().IsRunning() && !ProgressStep(state)) throw CUserAbort();
         if (m_pNextSibling && state.CanContinue())
-            return m_pNextSibling->Step(state, scope, execute);
+            return steprun::HandOver(m_pNextSibling, state, scope, execute, handOver);
         return result;
     });
 }

@@ -15,6 +15,7 @@
 #include "grammar/prodtypes.h"
 #include "grammar/production.h"
 #include "grammar/production_alt.h"
+#include "grammar/run.h"
 #include "interpreter/scopes.h"
 #include "interpreter/variable.h"
 
@@ -95,14 +96,25 @@ void EndBranch(CMVStepState& state, itp::CScopeBase* scope);
 // (0 leaves the code), and the false value is the answer.
 itp::CVariable LookAheadFailed(CMVStepState& state, uint8_t code);
 
+// A node is done and `next` runs after it in `scope`: the run loop
+// (`CProduction::Step`) takes it from `handOver`; the node-by-node run steps
+// it from here, one frame deeper, and answers its chain's value.
+inline itp::CVariable HandOver(CProduction* next, CMVStepState& state, itp::CScopeBase* scope,
+                               bool execute, CProduction*& handOver)
+{
+    if (grammarrun::NodeByNodeRun()) return next->Step(state, scope, execute);
+    handOver = next;
+    return NoValue();
+}
+
 // The hand-over to the next sibling: none without one, after a return value
 // or once the state is no longer alive.
 inline itp::CVariable Tail(CProduction& node, CMVStepState& state, itp::CScopeBase* scope,
-                           bool execute, const itp::CVariable& result)
+                           bool execute, const itp::CVariable& result, CProduction*& handOver)
 {
     CProduction* next = node.GetNextSibling();
     if (!next || IsReturn(result) || !state.CanContinue()) return result;
-    return next->Step(state, scope, execute);
+    return HandOver(next, state, scope, execute, handOver);
 }
 
 // Runs the node's condition machine in `scope` with the observer's

@@ -657,6 +657,57 @@ TEST_F(Boundary, FlatGrammarsAndLongCallChainsCompileWithoutMessages)
     }
 }
 
+// A rule runs its elements one after the other, not one inside the other:
+// rules of 10 000 elements run on a host thread with a small stack, to the
+// action at their end, with every host event. A text one token short is the
+// parse error it is, on the same thread.
+TEST_F(Boundary, LongRulesRunOnAHostThreadWithASmallStack)
+{
+    constexpr int kLong = 10000;
+    const std::string done = " {{ out << \"done\"; }}";
+    const struct {
+        const char* shape;
+        std::string source;
+        std::string text;
+        const char* output;  // null: the run reports a parse error
+    } kCases[] = {
+        {"10 000 token names", HostileSource(Repeated("A", kLong) + done), Repeated("a", kLong),
+         "done"},
+        {"10 000 token names, one token short", HostileSource(Repeated("A", kLong) + done),
+         Repeated("a", kLong - 1), nullptr},
+        {"10 000 options", HostileSource(Repeated("A?", kLong) + done), Repeated("a", kLong / 2),
+         "done"},
+        {"5 000 groups", HostileSource(Repeated("(A|B)", kLong / 2) + done),
+         Repeated("a b", kLong / 4), "done"},
+        {"10 000 calls", HostileSource(Repeated("P", kLong) + done, "[production P]\nA\n"),
+         Repeated("a", kLong), "done"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.shape);
+        Compile(c.source);
+        AttachAll(E());
+        Log().clear();
+        const char* result = nullptr;
+        test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+            result = E().TransformTextToText(c.text.c_str(), true, true, "");
+        });
+        const std::string log = Joined();
+        const std::string end = log.substr(log.size() > 400 ? log.size() - 400 : 0);
+        if (c.output == nullptr) {
+            EXPECT_NE(log.find("message "), std::string::npos) << end;
+            continue;
+        }
+        ASSERT_NE(result, nullptr);
+        EXPECT_STREQ(result, c.output);
+        EXPECT_EQ(log.find("message "), std::string::npos) << end;
+        EXPECT_EQ(log.find("exception "), std::string::npos) << end;
+        // Every token reached the host.
+        size_t tokens = 0;
+        for (const std::string& line : Log()) tokens += line.rfind("token ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(tokens, static_cast<size_t>((c.text.size() + 1) / 2));
+    }
+}
+
 // The host's continue function is asked during a long compilation; a stop
 // answer ends it with a message and clears the project.
 int g_continueQuestions = 0;

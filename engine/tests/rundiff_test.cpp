@@ -1,0 +1,347 @@
+// The run loop against the node-by-node run it replaced: every end-to-end
+// project (engine/tests/e2e/projects, with the inputs of its table) and
+// every example sample runs both ways, under every combination of the
+// options that change how a parse reads its input, and both runs must give
+// the same output, the same success and the same host events in the same
+// order: the documents, productions, tokens, branches, messages and
+// exceptions, as the run recorder writes them.
+//
+// The expected results themselves are the end-to-end suite's and the
+// examples suite's business; this suite only asks that the two run forms
+// agree, case by case.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+
+#include "engine/tests/run_fixture.h"
+#include "grammar/run.h"
+#include "tests/support/mvp_writer.h"
+#include "tools/projectsource.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+using kiv_run_test::CRunLog;
+
+// ---- the inputs -----------------------------------------------------------
+
+// A table value: trimmed; in double quotes it keeps its blanks and reads
+// \t \r \n \\ \" and \xHH (the end-to-end tables' quoting).
+std::string Unquoted(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"') return std::string(text);
+    text = text.substr(1, text.size() - 2);
+    std::string value;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            value += text[i];
+            continue;
+        }
+        const char c = text[++i];
+        if (c == 't') value += '\t';
+        else if (c == 'r') value += '\r';
+        else if (c == 'n') value += '\n';
+        else if (c == 'x' && i + 2 < text.size() &&
+                 std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                 std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            value += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else
+            value += c;
+    }
+    return value;
+}
+
+// One input to run: a text run or a file run.
+struct SCase {
+    std::string name;
+    bool file = false;
+    std::string input, config, extra;
+};
+
+// A project and its inputs: an end-to-end table's cases (the first block
+// that gives an input, config or extra gives it), or an example's samples.
+struct SProject {
+    std::string name;
+    std::string source;  // path of the project source
+    std::vector<SCase> cases;
+};
+
+void PrintTo(const SProject& project, std::ostream* out) { *out << project.name; }
+
+SProject ReadTable(const fs::path& table)
+{
+    SProject project;
+    project.name = table.stem().string();
+    project.source = (table.parent_path() / (project.name + ".mvs")).string();
+    std::map<std::string, size_t> byName;
+    SCase* current = nullptr;
+    const std::string text = CTempFolder::Read(table.string());
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string row = text.substr(at, end - at);
+        at = end + 1;
+        const size_t first = row.find_first_not_of(" \t\r");
+        if (first == std::string::npos || row[first] == '#') continue;
+        if (row[first] == '[') {
+            const size_t close = row.rfind(']');
+            std::string head = row.substr(first + 1, close - first - 1);
+            const size_t when = head.find("when=");
+            if (when != std::string::npos) head = head.substr(0, when);
+            const size_t blank = head.find(' ');
+            const std::string kind = head.substr(0, blank);
+            current = nullptr;
+            if (kind == "compile" || blank == std::string::npos) continue;
+            const std::string name = Unquoted(head.substr(blank));
+            if (byName.count(name) == 0) {
+                byName[name] = project.cases.size();
+                project.cases.push_back({name, kind == "file", "", "", ""});
+            }
+            current = &project.cases[byName[name]];
+            continue;
+        }
+        const size_t equal = row.find('=');
+        if (equal == std::string::npos) continue;
+        const std::string key = Unquoted(row.substr(0, equal));
+        const std::string value = Unquoted(row.substr(equal + 1));
+        if (current == nullptr) {
+            if (key == "source") project.source = (fs::path(KIV_SOURCE_DIR) / value).string();
+            continue;
+        }
+        std::string* field = key == "input"    ? &current->input
+                             : key == "config" ? &current->config
+                             : key == "extra"  ? &current->extra
+                                               : nullptr;
+        if (field != nullptr && field->empty()) *field = value;
+    }
+    return project;
+}
+
+// An example's samples as file runs, with the options of their .args file.
+SProject ReadExample(const fs::path& folder)
+{
+    SProject project;
+    project.name = "example_" + folder.filename().string() + "_samples";
+    project.source = (folder / "project.mvs").string();
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) files.push_back(entry);
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+        const std::string ext = file.extension().string();
+        if (!fs::is_regular_file(file) || file.filename() == "project.mvs" ||
+            ext == ".expected" || ext == ".args")
+            continue;
+        SCase sample{file.filename().string(), true, CTempFolder::Read(file.string()), "", ""};
+        if (fs::exists(file.string() + ".args")) {
+            // "--config VALUE" and "--extra VALUE", a quoted value keeping its blanks.
+            std::string args = CTempFolder::Read(file.string() + ".args");
+            std::vector<std::string> words;
+            size_t i = 0;
+            while (i < args.size()) {
+                if (std::isspace(static_cast<unsigned char>(args[i]))) {
+                    ++i;
+                    continue;
+                }
+                std::string word;
+                if (args[i] == '"') {
+                    const size_t close = args.find('"', i + 1);
+                    word = args.substr(i + 1, close - i - 1);
+                    i = close == std::string::npos ? args.size() : close + 1;
+                } else {
+                    while (i < args.size() && !std::isspace(static_cast<unsigned char>(args[i])))
+                        word += args[i++];
+                }
+                words.push_back(word);
+            }
+            for (size_t w = 0; w + 1 < words.size(); w += 2) {
+                if (words[w] == "--config") sample.config = words[w + 1];
+                if (words[w] == "--extra") sample.extra = words[w + 1];
+            }
+        }
+        project.cases.push_back(sample);
+    }
+    return project;
+}
+
+std::vector<SProject> Projects()
+{
+    std::vector<SProject> projects;
+    for (const fs::directory_entry& entry : fs::directory_iterator(KIV_E2E_PROJECTS_DIR))
+        if (entry.path().extension() == ".cases") projects.push_back(ReadTable(entry.path()));
+    for (const fs::directory_entry& entry : fs::directory_iterator(KIV_EXAMPLES_DIR))
+        if (fs::exists(entry.path() / "project.mvs")) projects.push_back(ReadExample(entry.path()));
+    std::sort(projects.begin(), projects.end(),
+              [](const SProject& a, const SProject& b) { return a.name < b.name; });
+    return projects;
+}
+
+// ---- the options ----------------------------------------------------------
+
+struct SCombination {
+    bool la, glit, caseSensitive, actions;
+};
+
+std::string Name(const SCombination& c)
+{
+    return std::string("la=") + (c.la ? "on" : "off") + " glit=" + (c.glit ? "on" : "off") +
+           " case=" + (c.caseSensitive ? "on" : "off") + " act=" + (c.actions ? "on" : "off");
+}
+
+// The source text with the combination's three project options in its
+// `[options]` section, replacing any the source sets.
+std::string WithOptions(const std::string& source, const SCombination& c)
+{
+    const std::string options = std::string("LATokenBuffer = ") + (c.la ? "1" : "0") +
+                                "\nGlobalLiteralScanner = " + (c.glit ? "1" : "0") +
+                                "\nCaseSensitive = " + (c.caseSensitive ? "1" : "0") + "\n";
+    std::string result;
+    bool inOptions = false;
+    bool written = false;
+    size_t at = 0;
+    while (at < source.size()) {
+        size_t end = source.find('\n', at);
+        end = end == std::string::npos ? source.size() : end + 1;
+        const std::string row = source.substr(at, end - at);
+        at = end;
+        if (!row.empty() && row[0] == '[') {
+            inOptions = row.rfind("[options]", 0) == 0;
+            result += row;
+            if (inOptions) {
+                result += options;
+                written = true;
+            }
+            continue;
+        }
+        if (inOptions) {
+            const size_t key = row.find_first_not_of(" \t");
+            const auto sets = [&](const char* name) {
+                return key != std::string::npos && row.compare(key, std::strlen(name), name) == 0;
+            };
+            if (sets("LATokenBuffer") || sets("GlobalLiteralScanner") || sets("CaseSensitive"))
+                continue;
+        }
+        result += row;
+    }
+    return written ? result : "[options]\n" + options + result;
+}
+
+// ---- the two runs ---------------------------------------------------------
+
+// Switches every run of the process to the node-by-node form while alive.
+class CNodeByNodeRun {
+public:
+    CNodeByNodeRun() { grammarrun::UseNodeByNodeRun(true); }
+    ~CNodeByNodeRun() { grammarrun::UseNodeByNodeRun(false); }
+    CNodeByNodeRun(const CNodeByNodeRun&) = delete;
+    CNodeByNodeRun& operator=(const CNodeByNodeRun&) = delete;
+};
+
+// What a host sees of one run.
+struct SSeen {
+    std::string output;
+    bool success = false;
+    std::string events;
+};
+
+class RunForms : public kiv_run_test::RunTest, public ::testing::WithParamInterface<SProject> {
+protected:
+    // Packs every end-to-end project source beside the project (a project
+    // names its preprocessor as "lower.mvp") and the project itself, with
+    // the combination's options; answers the project file, "" on a fault.
+    std::string Pack(const SProject& project, const SCombination& c)
+    {
+        for (const fs::directory_entry& entry : fs::directory_iterator(KIV_E2E_PROJECTS_DIR))
+            if (entry.path().extension() == ".mvs")
+                if (!PackOne(entry.path().string(), entry.path().stem().string(), c)) return "";
+        if (!PackOne(project.source, project.name, c)) return "";
+        return m_folder.File(project.name + ".mvp");
+    }
+
+    bool PackOne(const std::string& source, const std::string& name, const SCombination& c)
+    {
+        const SProjectSource read =
+            ReadProjectSource(WithOptions(CTempFolder::Read(source), c), name);
+        EXPECT_TRUE(read.errors.empty()) << source << ": " << read.errors.front().text;
+        if (!read.errors.empty()) return false;
+        m_folder.Write(name + ".mvp", CMvpWriter().ProjectFile(read.file).Bytes());
+        return true;
+    }
+
+    SSeen RunOnce(const SCase& run)
+    {
+        CRunLog::Clear();
+        CRunLog::RecordParseEvents(true);
+        m_appl.SetConfigParam(run.config);
+        SSeen seen;
+        if (!run.file) {
+            std::string result;
+            const char* text =
+                m_appl.TransformTextToText(run.input.c_str(), true, true, run.extra, result);
+            seen.success = text != nullptr;
+            if (text != nullptr) seen.output = text;
+        } else {
+            const std::string source = m_folder.Write("case.in", run.input);
+            const std::string target = m_folder.File("case.out");
+            fs::remove(target);
+            seen.success = m_appl.TransformSource(source, target, true, true, false, run.extra);
+            seen.output = fs::exists(target) ? CTempFolder::Read(target) : "(no file)";
+        }
+        seen.events = CRunLog::Joined();
+        CRunLog::Clear();
+        return seen;
+    }
+};
+
+TEST_P(RunForms, TheLoopAndTheNodeByNodeRunAgreeOnEveryCase)
+{
+    const SProject& project = GetParam();
+    ASSERT_FALSE(project.cases.empty());
+    int compared = 0;
+    for (int bits = 0; bits < 16; ++bits) {
+        const SCombination c{(bits & 8) != 0, (bits & 4) != 0, (bits & 2) != 0, (bits & 1) != 0};
+        SCOPED_TRACE(Name(c));
+        const std::string path = Pack(project, c);
+        ASSERT_NE(path, "");
+        m_appl.NewProject();
+        const bool loaded = m_appl.LoadProject(path);
+        m_appl.EnableActions(c.actions);
+        // Some combinations refuse a project on purpose (the tables say
+        // which); there is nothing to run then.
+        if (!loaded || !m_appl.CompileProject()) continue;
+        for (const SCase& run : project.cases) {
+            SCOPED_TRACE("case \"" + run.name + "\"");
+            const SSeen loop = RunOnce(run);
+            SSeen reference;
+            {
+                CNodeByNodeRun nodeByNode;
+                reference = RunOnce(run);
+            }
+            EXPECT_EQ(loop.output, reference.output);
+            EXPECT_EQ(loop.success, reference.success);
+            EXPECT_EQ(loop.events, reference.events);
+            ++compared;
+        }
+    }
+    // A project that never compiled or ran would compare nothing.
+    EXPECT_GT(compared, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Projects, RunForms, ::testing::ValuesIn(Projects()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace

@@ -305,7 +305,7 @@ out << "t";
         if (kind == "endbranch") host += ">";
         if (kind == "token") host += "t";
     }
-    EXPECT_NE(host.find("+++++"), std::string::npos) << host;  // deep enough
+    EXPECT_NE(host.find("<+t<+t<+t<+t<+t"), std::string::npos) << host;  // five deep
     EXPECT_EQ(output, host);
 }
 

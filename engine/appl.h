@@ -26,6 +26,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/runoutput.h"
 #include "engine/targetfile.h"
 #include "foundation/bset.h"
 #include "project/mvappldata.h"
@@ -313,6 +314,6 @@ private:
     std::string m_targetRoot;
     std::string m_configParam;
     std::string m_inputText;       // the text of the current text run
-    std::ostringstream m_out;      // the narrow output of runs; every engine writes here
+    CRunOutput m_out;              // the narrow output of runs; every engine writes here
     std::wostringstream m_wout;    // the wide output of runs
 };

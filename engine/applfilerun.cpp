@@ -61,7 +61,6 @@
 #include "foundation/utlsystem.h"
 #include "foundation/whaterror.h"
 #include "persistence/optionsprojectglobal.h"
-#include "runtime/conversions.h"
 
 namespace {
 
@@ -385,29 +384,37 @@ bool CMVAppl_Cl::ReadInput(const std::string& source, const std::string& target,
                             utl::format(GetString(kCouldNotRead), source) + refusal);
             return false;
         }
-        const COptionsProjectGlobal* options = GetProjectOptions();
-        bool read = false;
-        if (options->GetSourceEncoding() == kUtf8) {
+        // The whole file in one sized read (text and binary open modes read
+        // the same bytes here); the scanner then reads it from memory.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            ReportFileError(m_onFileError, source, target,
+                            utl::format(GetString(kUnableToOpenFile), source));
+            return false;
+        }
+        int error = 0;
+        const bounded_read::EResult result = bounded_read::ReadAll(fd, m_inputText, error);
+        ::close(fd);
+        if (result == bounded_read::EResult::TooLarge) {
+            // The file grew past the bound since it was measured.
+            ReportFileError(m_onFileError, source, target,
+                            utl::format(GetString(kCouldNotRead), source) + kInputTooLarge);
+            return false;
+        }
+        const bool read = result == bounded_read::EResult::Read;
+        if (GetProjectOptions()->GetSourceEncoding() == kUtf8) {
             *bom = utl::is_utf8(path);
-            std::wifstream in(path);
-            if (in.is_open()) {
-                try {
-                    utl::read_utf8(m_inputText, in);
-                } catch (const CWhatError& error) {
-                    // The decoder names the byte offset of the ill-formed sequence.
-                    ReportFileError(m_onFileError, source, target, error.what());
-                    return false;
-                }
-                read = true;
+            try {
+                // A read that broke off (a folder, a device error) stopped
+                // before any character was decoded.
+                if (!read) throw CWhatError("read error after 0 characters");
+                utl::decode_utf8(m_inputText);
+            } catch (const CWhatError& error) {
+                // The decoder names the byte offset of the ill-formed sequence.
+                ReportFileError(m_onFileError, source, target, error.what());
+                return false;
             }
-        } else {
-            const bool binary = options->GetSourceOpenMode() != 0;
-            std::ifstream in(path, binary ? std::ios::in | std::ios::binary : std::ios::in);
-            if (in.is_open()) {
-                morva::ReadWholeStream(m_inputText, in);
-                // A read that broke off (a folder, a device error) is no whole source.
-                read = !in.bad();
-            }
+            return true;
         }
         if (!read)
             ReportFileError(m_onFileError, source, target,

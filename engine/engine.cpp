@@ -23,7 +23,7 @@ const SEngineStepResult kNotDrivenResult{nullptr, CEngine_Cl::kNotDriven};
 
 }  // namespace
 
-CEngine_Cl::CEngine_Cl(CMVApplData* project, std::ostringstream* out, std::wostringstream* wout,
+CEngine_Cl::CEngine_Cl(CMVApplData* project, CRunOutput* out, std::wostringstream* wout,
                        CMVErrorData* errors, bool actions)
     : m_out(out),
       m_wout(wout),

@@ -28,6 +28,7 @@
 
 #include "compiler/codata.h"
 #include "engine/parsestate.h"
+#include "engine/runoutput.h"
 #include "grammar/engineabstr.h"
 #include "interpreter/mvitp_pstateplugin.h"
 
@@ -60,8 +61,9 @@ public:
     static constexpr int32_t kNotDriven = 4;
 
     // `out` and `wout` are the application object's run outputs: a run
-    // empties them and its text result is read from `out`.
-    CEngine_Cl(CMVApplData* project, std::ostringstream* out, std::wostringstream* wout,
+    // empties them; a text run's result is taken from `out`, a file run
+    // streams `out` into its target.
+    CEngine_Cl(CMVApplData* project, CRunOutput* out, std::wostringstream* wout,
                CMVErrorData* errors, bool actions);
     CEngine_Cl(const CEngine_Cl&) = delete;
     CEngine_Cl& operator=(const CEngine_Cl&) = delete;
@@ -136,8 +138,8 @@ public:
     // becomes a host callback and the success flag. False: the run failed.
     bool Execute(bool* success, bool* exitSuccess);
     bool ExecuteToText(bool* success, std::string& result, bool utf8Target);
-    // Writes the output, and the incomplete-run banner when the run did not
-    // read its input to the end, to `file`.
+    // Streams the output into `file` while the run goes on, and then the
+    // incomplete-run banner when the run did not read its input to the end.
     bool ExecuteToFile(bool* success, std::ostream& file);
     bool ClFinish(bool* success, bool exitSuccess);
     // The input was read to its end, or only ignorable characters remain.
@@ -266,7 +268,7 @@ private:
     // The shared pointer only keeps the analysis' deleter with it: the engine
     // is its one owner.
     std::shared_ptr<CCompSymbolSets> m_analysis;
-    std::ostringstream* m_out;   // the application object's narrow output; not owned
+    CRunOutput* m_out;            // the application object's narrow output; not owned
     std::wostringstream* m_wout;  // its wide output; not owned
     CMVErrorData* m_errors;  // the application object's diagnostic list; not owned
     bool m_compiled = false;

@@ -7,7 +7,9 @@
 // callback and the success flag; the caller's output streams keep what the
 // run wrote, also when it failed part way. A file run that stopped before
 // the end of its input fails unless it ended through a successful exit, and
-// its target then carries the incomplete-run banner.
+// its target then carries the incomplete-run banner. A file run's output
+// streams into its target as the run writes it; a text run's output is
+// collected and handed over whole.
 #include <ostream>
 #include <string>
 
@@ -63,9 +65,24 @@ private:
     itp::CScopeLocal* m_startScope;  // the engine's; not owned
 };
 
-void EmptyStreams(std::ostringstream* out, std::wostringstream* wout)
+// Streams a run's output into a file for the guard's life.
+class CStreamedOutput {
+public:
+    CStreamedOutput(CRunOutput& out, std::ostream& file) : m_out(out) { m_out.StreamInto(file); }
+    ~CStreamedOutput() { m_out.EndStreaming(false); }
+    CStreamedOutput(const CStreamedOutput&) = delete;
+    CStreamedOutput& operator=(const CStreamedOutput&) = delete;
+
+    // The rest of the output into the file; back to collecting.
+    void Deliver() { m_out.EndStreaming(true); }
+
+private:
+    CRunOutput& m_out;
+};
+
+void EmptyStreams(CRunOutput* out, std::wostringstream* wout)
 {
-    if (out) out->str(std::string());
+    if (out) out->Empty();
     if (wout) wout->str(std::wstring());
 }
 
@@ -175,7 +192,7 @@ bool CEngine_Cl::Execute(bool* success, bool* exitSuccess)
             *success = false;
             return false;
         }
-        m_out->str(std::string());
+        m_out->Empty();
         if (!m_runStart) {
             // A run without a prepared start production cannot begin.
             if (m_onException) m_onException("no start production prepared for the run");
@@ -247,7 +264,7 @@ bool CEngine_Cl::ExecuteToText(bool* success, std::string& result, bool utf8Targ
         }
         bool exitSuccess = false;
         Execute(success, &exitSuccess);
-        result = m_out->str();
+        result = m_out->TakeText();
         if (Failed(*m_out)) {
             if (m_onException) m_onException("stream error");
             // Output that may be cut short is no successful result.
@@ -263,8 +280,13 @@ bool CEngine_Cl::ExecuteToFile(bool* success, std::ostream& file)
 {
     return Traced("CEngine_Cl::ExecuteToFile", trace::kQuery, [&] {
         bool exitSuccess = false;
-        Execute(success, &exitSuccess);
-        file << m_out->str();
+        {
+            // The output leaves through a fixed block while the run goes on;
+            // an exception that leaves the run drops what the block holds.
+            CStreamedOutput streamed(*m_out, file);
+            Execute(success, &exitSuccess);
+            streamed.Deliver();
+        }
         if (!ClFinish(success, exitSuccess)) file << morva::kIncompleteBanner;
         if (m_parseState.HasMessages()) PrintMessages();
         return *success;

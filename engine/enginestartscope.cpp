@@ -100,7 +100,7 @@ void CEngine_Cl::NewPlugins(bool utf8Target, std::ostream* out, std::wostream* w
             options.GetDOMStandalone());
         m_xmlWriter->SetDocType(options.GetDOMDocTypeName(), options.GetDOMPublicID(),
                                 options.GetDOMSystemID());
-        m_xmlWriter->CreateDocument();
+        m_xmlWriter->CreateDocumentWhenUsed();
 
         m_parseState.SetXmlWriter(m_xmlWriter.get());
         CMVMachine::SetState(&m_parseState);

@@ -135,13 +135,10 @@ std::string HostProgramPath()
 // first and the exit crash in a destructor whose code is gone.
 CStaticApi::CStaticApi()
 {
-    // The XML platform is made before both: the application's documents
-    // must be released before the platform is terminated.
-    try {
-        morva::UseXmlPlatform();
-    } catch (...) {
-        // The first document tries again and reports the failure.
-    }
+    // The XML platform's end is fixed before both are made: the
+    // application's documents must be released before the platform is
+    // terminated. The platform itself is initialised by the first document.
+    morva::KeepXmlPlatform();
     PluginManager::Instance();
     Init();
 }

@@ -165,7 +165,50 @@ void ReadWindows1252(std::string& text, std::wistream& in)
         throw CWhatError("read error after " + std::to_string(read) + " characters");
 }
 
+// The code point of the well-formed sequence of `length` bytes at `p`.
+char32_t DecodeSequence(const unsigned char* p, std::size_t length)
+{
+    static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t code = p[0] & kLeadBits[length];
+    for (std::size_t i = 1; i < length; ++i) code = code << 6 | (p[i] & 0x3F);
+    return code;
+}
+
 }  // namespace
+
+void decode_utf8(std::string& text)
+{
+    Traced("utlcvt : decode_utf8", trace::kMethod, [&] {
+        // Each character takes at least as many bytes in UTF-8 as its one
+        // code-page byte: the result is written over the bytes already read.
+        auto* const begin = reinterpret_cast<unsigned char*>(text.data());
+        const unsigned char* const end = begin + text.size();
+        const unsigned char* p = begin;
+        unsigned char* out = begin;
+        while (p != end) {
+            if (*p < kFirstNonAscii) {
+                *out++ = *p++;
+                continue;
+            }
+            std::size_t length = 0;
+            const ESequence sequence = CheckSequence(p, end, length);
+            const auto at = static_cast<uint64_t>(p - begin);
+            if (sequence == ESequence::Invalid)
+                throw CWhatError("invalid UTF-8 sequence at byte offset " + std::to_string(at));
+            if (sequence == ESequence::Incomplete)
+                throw CWhatError("incomplete UTF-8 sequence at byte offset " + std::to_string(at));
+            const auto character = static_cast<wchar_t>(DecodeSequence(p, length));
+            p += length;
+            if (at == 0 && character == kByteOrderMarkCharacter) continue;
+            const char byte = WideToAnsi(character);
+            if (byte == '?')
+                throw CWhatError("character " + CodePoint(character) + " at byte offset " +
+                                 std::to_string(at) + " has no Windows-1252 byte");
+            *out++ = static_cast<unsigned char>(byte);
+        }
+        text.resize(static_cast<std::size_t>(out - begin));
+    });
+}
 
 CUTF8WriterGuard::CUTF8WriterGuard(std::wostream& stream)
     : m_stream(stream), m_flags(stream.flags()), m_precision(stream.precision()),

@@ -10,7 +10,8 @@
 // Decoding is strict: an invalid byte, an overlong form, a surrogate or a
 // sequence cut off by the end of the input stops the read, and `read_utf8`
 // names the byte offset (counted from where the guard was installed).
-// Not for narrow streams, and not for converting texts in memory.
+// Not for narrow streams; of the texts in memory, only a whole UTF-8 input is
+// decoded here (`decode_utf8`).
 #pragma once
 
 #include <cstdint>
@@ -76,5 +77,10 @@ std::wostream& write_utf8_bom(std::wostream& out);
 // naming the character and its byte offset ("character U+0141 at byte offset
 // 4 has no Windows-1252 byte") for any other character.
 void read_utf8(std::string& text, std::wistream& in);
+
+// The same for bytes in memory: replaces the UTF-8 bytes of `text` by their
+// Windows-1252 bytes, with the same refusals and messages. After a refusal
+// `text` holds no meaningful bytes.
+void decode_utf8(std::string& text);
 
 }  // namespace utl

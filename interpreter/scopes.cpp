@@ -18,7 +18,7 @@ constexpr const char* kIndentName = "indent";
 }  // namespace
 
 CScopeBase::CScopeBase(CScopeBase* higher)
-    : m_higher(higher), m_constProductions(false)
+    : m_higher(higher), m_top(higher == this ? this : higher->m_top), m_constProductions(false)
 {
     Traced("CScopeBase::CScopeBase", trace::kMethod, [&] {
         assert(higher != nullptr && "a scope needs a higher scope");
@@ -44,79 +44,79 @@ intptr_t CScopeBase::GetFromTop()
 void CScopeBase::OnParseError(CScopeBase* scope)
 {
     Traced("CScopeBase::OnParseError", trace::kMethod, [&] {
-        if (!IsTop()) m_higher->OnParseError(scope);
+        if (!IsTop()) m_top->OnParseError(scope);
     });
 }
 
 void CScopeBase::OnAcceptToken(CScopeBase* scope)
 {
     Traced("CScopeBase::OnAcceptToken", trace::kMethod, [&] {
-        if (!IsTop()) m_higher->OnAcceptToken(scope);
+        if (!IsTop()) m_top->OnAcceptToken(scope);
     });
 }
 
 void CScopeBase::OnEnterProduction(CScopeBase* scope)
 {
     Traced("CScopeBase::OnEnterProduction", trace::kMethod, [&] {
-        if (!IsTop()) m_higher->OnEnterProduction(scope);
+        if (!IsTop()) m_top->OnEnterProduction(scope);
     });
 }
 
 void CScopeBase::OnExitProduction(CScopeBase* scope)
 {
     Traced("CScopeBase::OnExitProduction", trace::kMethod, [&] {
-        if (!IsTop()) m_higher->OnExitProduction(scope);
+        if (!IsTop()) m_top->OnExitProduction(scope);
     });
 }
 
 void CScopeBase::OnBeginBranch(CScopeBase* scope)
 {
     Traced("CScopeBase::OnBeginBranch", trace::kMethod, [&] {
-        if (!IsTop()) m_higher->OnBeginBranch(scope);
+        if (!IsTop()) m_top->OnBeginBranch(scope);
     });
 }
 
 void CScopeBase::OnEndBranch(CScopeBase* scope)
 {
     Traced("CScopeBase::OnEndBranch", trace::kMethod, [&] {
-        if (!IsTop()) m_higher->OnEndBranch(scope);
+        if (!IsTop()) m_top->OnEndBranch(scope);
     });
 }
 
 bool CScopeBase::OnParseError()
 {
     return Traced("CScopeBase::OnParseError", trace::kMethod,
-                  [&] { return !IsTop() && m_higher->OnParseError(); });
+                  [&] { return !IsTop() && m_top->OnParseError(); });
 }
 
 bool CScopeBase::OnAcceptToken()
 {
     return Traced("CScopeBase::OnAcceptToken", trace::kMethod,
-                  [&] { return !IsTop() && m_higher->OnAcceptToken(); });
+                  [&] { return !IsTop() && m_top->OnAcceptToken(); });
 }
 
 bool CScopeBase::OnEnterProduction()
 {
     return Traced("CScopeBase::OnEnterProduction", trace::kMethod,
-                  [&] { return !IsTop() && m_higher->OnEnterProduction(); });
+                  [&] { return !IsTop() && m_top->OnEnterProduction(); });
 }
 
 bool CScopeBase::OnExitProduction()
 {
     return Traced("CScopeBase::OnExitProduction", trace::kMethod,
-                  [&] { return !IsTop() && m_higher->OnExitProduction(); });
+                  [&] { return !IsTop() && m_top->OnExitProduction(); });
 }
 
 bool CScopeBase::OnBeginBranch()
 {
     return Traced("CScopeBase::OnBeginBranch", trace::kMethod,
-                  [&] { return !IsTop() && m_higher->OnBeginBranch(); });
+                  [&] { return !IsTop() && m_top->OnBeginBranch(); });
 }
 
 bool CScopeBase::OnEndBranch()
 {
     return Traced("CScopeBase::OnEndBranch", trace::kMethod,
-                  [&] { return !IsTop() && m_higher->OnEndBranch(); });
+                  [&] { return !IsTop() && m_top->OnEndBranch(); });
 }
 
 CVariable CScopeBase::Lookup(const std::string& name, bool flag)

@@ -77,6 +77,11 @@ protected:
     void DescribeMembers(DebugInfoSink& sink);
 
     CScopeBase* m_higher;                       // never null; this scope itself at the top
+    // The top of the chain, fixed with the higher scope. The parse asks the
+    // event questions at every token and production, from scopes nested as
+    // deep as the productions: the top answers them at once, and itself
+    // keeps its answers until its members change.
+    CScopeBase* m_top;
     std::map<std::string, CVariable> m_members;  // own named variables
     bool m_constProductions;                    // the productions are const
 };

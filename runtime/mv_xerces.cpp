@@ -62,17 +62,41 @@ struct CReleaseDom {
 template <typename T>
 using DomPtr = std::unique_ptr<T, CReleaseDom>;
 
-// The XML library's platform, initialised by the constructor and terminated
-// by the destructor. The library keeps its state for the whole process and
-// does not guard it against threads: one initialisation per engine library,
-// ended when the library goes, never one per document.
+// The XML library's platform, initialised by the first `Use` and terminated
+// by the destructor when it was. The library keeps its state for the whole
+// process and does not guard it against threads: one initialisation per
+// engine library, ended when the library goes, never one per document.
+// Initialising costs more than the rest of loading the engine, so a process
+// that builds no document never pays it.
 class CXmlPlatform {
 public:
-    CXmlPlatform() { xc::XMLPlatformUtils::Initialize(xc::XMLUni::fgXercescDefaultLocale); }
-    ~CXmlPlatform() { xc::XMLPlatformUtils::Terminate(); }
+    CXmlPlatform() = default;
+    ~CXmlPlatform()
+    {
+        if (m_ready) xc::XMLPlatformUtils::Terminate();
+    }
     CXmlPlatform(const CXmlPlatform&) = delete;
     CXmlPlatform& operator=(const CXmlPlatform&) = delete;
+
+    // A failed initialisation is tried again by the next call.
+    void Use()
+    {
+        if (m_ready) return;
+        xc::XMLPlatformUtils::Initialize(xc::XMLUni::fgXercescDefaultLocale);
+        m_ready = true;
+    }
+
+private:
+    bool m_ready = false;
 };
+
+// Made by the first caller of either function below, and so destroyed after
+// every static object whose constructor made it.
+CXmlPlatform& Platform()
+{
+    static CXmlPlatform platform;
+    return platform;
+}
 
 // Runs `body`; the XML library's own exceptions become semantic errors with
 // the library's message text. Other exceptions pass unchanged.
@@ -92,11 +116,11 @@ auto WithXmlErrors(Body&& body)
 
 }  // namespace
 
+void KeepXmlPlatform() { (void)Platform(); }
+
 void UseXmlPlatform()
 {
-    // Made once, by the first caller; a failed initialisation is tried
-    // again by the next one.
-    WithXmlErrors([] { static const CXmlPlatform platform; });
+    WithXmlErrors([] { Platform().Use(); });
 }
 
 CMV_Xerces::CMV_Xerces(const std::string& rootLabel, const std::string& encoding, bool byteOrderMark,
@@ -128,9 +152,16 @@ xc::DOMDocument* CMV_Xerces::GetDocument()
     return m_pDocument;
 }
 
+void CMV_Xerces::CreateDocumentWhenUsed()
+{
+    if (m_pDocument != nullptr) ReleaseDocument();
+    m_creationDue = true;
+}
+
 bool CMV_Xerces::CreateDocument()
 {
     if (m_pDocument != nullptr) ReleaseDocument();
+    m_creationDue = false;
     UseXmlPlatform();
 
     xc::DOMImplementation* implementation = xc::DOMImplementationRegistry::getDOMImplementation(kCoreFeature);
@@ -208,7 +239,10 @@ xc::DOMLSSerializer* CMV_Xerces::CreateSerializer()
 template <typename MakeTarget>
 bool CMV_Xerces::Write(MakeTarget makeTarget)
 {
-    if (m_pDocument == nullptr) return false;
+    if (m_pDocument == nullptr) {
+        if (!m_creationDue) return false;
+        CreateDocument();
+    }
     return WithXmlErrors([&] {
         DomPtr<xc::DOMLSSerializer> serializer(CreateSerializer());
         DomPtr<xc::DOMLSOutput> output(m_pImplementation->createLSOutput());
@@ -234,6 +268,7 @@ bool CMV_Xerces::WriteToStream(std::ostream& stream)
 
 void CMV_Xerces::ReleaseDocument()
 {
+    m_creationDue = false;
     if (m_pDocument == nullptr) return;
     m_pDocument->release();
     m_pDocument = nullptr;

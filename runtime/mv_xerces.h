@@ -5,7 +5,8 @@
 // optional document type, encoding, byte-order mark, pretty print, XML
 // declaration and standalone flag.
 // Invariants: a document exists exactly between its creation (`CreateDocument`,
-// or the first `GetDocument`) and `ReleaseDocument`. The XML platform is
+// the first `GetDocument`, or the first use after `CreateDocumentWhenUsed`)
+// and `ReleaseDocument`. The XML platform is
 // process-wide state of the XML library: it is initialised once, by the first
 // `UseXmlPlatform`, and terminated once, when this code is unloaded (at exit
 // for a program), never per document. Every serializer, output and format
@@ -32,10 +33,12 @@ XERCES_CPP_NAMESPACE_END
 namespace morva {
 
 // Initialises the XML platform on the first call; later calls do nothing.
-// A caller that holds documents in static objects calls it before it makes
-// them, so that the platform is terminated after they are gone. Failures
-// throw `CMV_SemError`.
+// Failures throw `CMV_SemError`.
 void UseXmlPlatform();
+// Initialises nothing, but fixes the end of the platform: a caller that holds
+// documents in static objects calls it before it makes them, so that the
+// platform, once used, is terminated after they are gone.
+void KeepXmlPlatform();
 
 class CMV_Xerces {
 public:
@@ -55,6 +58,10 @@ public:
     // Makes a fresh document with its root element (a document made before is
     // released first). XML library errors throw `CMV_SemError`.
     bool CreateDocument();
+    // The same, made when it is first used (`GetDocument`, `GetRootNode` or
+    // a write): a run that builds no document never starts the XML library.
+    // Errors of the creation are those of that first use.
+    void CreateDocumentWhenUsed();
 
     // The root element of the document (made first when there is none); when
     // it has no child yet, one empty text child is given to it first, so that
@@ -79,6 +86,7 @@ private:
     bool Write(MakeTarget makeTarget);
 
     xercesc::DOMDocument* m_pDocument = nullptr;              // owned; none before creation
+    bool m_creationDue = false;                               // no document yet, but one is due
     xercesc::DOMImplementation* m_pImplementation = nullptr;  // the library's "Core"; set with the document
     std::string m_rootLabel;                                  // tag name of the document element
     std::string m_encoding;                                   // encoding the serializer writes

@@ -57,7 +57,7 @@ struct SEngineSetup {
     {
     }
 
-    std::ostringstream out;
+    CRunOutput out;
     std::wostringstream wout;
     CMVErrorData errors;
     std::unique_ptr<CMVApplData> project;

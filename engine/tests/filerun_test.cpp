@@ -224,6 +224,91 @@ TEST_F(FileRun, AWriteThatFailsFailsTheRun)
     }
 }
 
+// Each "a" echoes in brackets on a line of its own (`endl` flushes from
+// script code); a run of "x" is one token, echoed whole, and may be longer
+// than any buffer on the way; "s" ends the run through a successful exit;
+// "b" ends the loop with input left over.
+constexpr char kLines[] = R"([options]
+IgnoreChars = " "
+[token A]
+a
+[token X]
+x+
+[token B]
+b
+[token S]
+s
+[production p]
+( A {{ out << "<" << xState.str() << ">" << endl; }} | X {{ out << xState.str(); }} | S EXIT OK )*
+)";
+
+// An input of about 1.5 MiB for `kLines`, with runs of "x" of sizes around
+// and far beyond 64 KiB between many short tokens, and the output it gives.
+struct SLargeRun {
+    std::string input;
+    std::string output;
+};
+SLargeRun LargeRun()
+{
+    SLargeRun run;
+    const std::size_t runs[] = {1, 65535, 65536, 65537, 300000, 1 << 20};
+    for (const std::size_t length : runs) {
+        for (int i = 0; i < 3000; ++i) {
+            run.input += "a ";
+            run.output += "<a>\n";
+        }
+        run.input += std::string(length, 'x') + " ";
+        run.output += std::string(length, 'x');
+    }
+    return run;
+}
+
+TEST_F(FileRun, ALargeOutputReachesTheTargetAsTheTextRunGivesItInEveryEnding)
+{
+    struct {
+        const char* tail;  // after the large input
+        bool ok;
+        const char* output;  // after the large output, before a banner
+    } rows[] = {{"", true, ""}, {"a b a", false, "<a>\n"}, {"a s b", true, "<a>\n"}};
+    Compile(kLines);
+    const SLargeRun run = LargeRun();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.tail);
+        const std::string input = run.input + row.tail;
+        const std::string output =
+            run.output + row.output + (row.ok ? std::string() : kBanner);
+        const std::string source = Source("in.txt", input);
+        // A fresh target is replaced whole; an appending run writes in place.
+        const std::string target = Path("out.txt");
+        EXPECT_EQ(m_appl.TransformSource(source, target, true, true, false, ""), row.ok);
+        EXPECT_EQ(Bytes(target), output);
+        const std::string appended = Source("all.txt", "old");
+        EXPECT_EQ(m_appl.TransformSource(source, appended, false, true, true, ""), row.ok);
+        EXPECT_EQ(Bytes(appended), "old" + output);
+        // The text run's result has the same output, without the banner.
+        EXPECT_EQ(Run(input), run.output + row.output);
+    }
+}
+
+TEST_F(FileRun, AWriteThatFailsWhileTheRunGoesOnFailsTheRunAfterItsEnd)
+{
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    Compile(kLines);
+    const std::string source = Source("in.txt", LargeRun().input);
+    EXPECT_FALSE(m_appl.TransformSource(source, "/dev/full", true, true, false, ""));
+    EXPECT_EQ(CRunLog::Lines(),
+              (Lines{"begin " + source, "end",
+                     "fileerror " + source +
+                         " /dev/full Unable to write file \"/dev/full\": No space left on device",
+                     Failure(source, "/dev/full")}));
+    // The next run writes its target whole.
+    CRunLog::Clear();
+    const std::string target = Path("out.txt");
+    EXPECT_TRUE(m_appl.TransformSource(Source("in.txt", "a x"), target, true, true, false, ""));
+    EXPECT_EQ(Bytes(target), "<a>\nx");
+    EXPECT_EQ(CRunLog::Lines(), Ran(source, Success(source, target)));
+}
+
 struct SSameRow {
     const char* target;  // names a.txt in the current folder
     const char* input;

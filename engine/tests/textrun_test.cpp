@@ -269,6 +269,46 @@ TEST_F(TextRun, TheParseEventsArriveBetweenTheDocumentEventsInInputOrder)
               "token EOF 3 3 3 0\nexit\nend\n");
 }
 
+// The project's event functions see the same events as the host, in the
+// same order, at every depth of nested productions: "+" entering, "-"
+// leaving a production, "<" and ">" around a branch, "t" for each token.
+TEST_F(TextRun, TheScriptsEventFunctionsSeeWhatTheHostSeesAtEveryDepth)
+{
+    Compile(R"([options]
+IgnoreChars = " "
+[token A]
+a
+[production p]
+( q )+ EOF
+[production q]
+"[" ( q )* "]" | A
+[function OnEnterProduction]
+out << "+";
+[function OnExitProduction]
+out << "-";
+[function OnBeginBranch]
+out << "<";
+[function OnEndBranch]
+out << ">";
+[function OnAcceptToken]
+out << "t";
+)");
+    CRunLog::RecordParseEvents(true);
+    const std::string output = Run("[[[[[a]]]]] a [a [a [[a]]] a]");
+    // The host's events, written as the functions write theirs.
+    std::string host;
+    for (const std::string& line : CRunLog::Lines()) {
+        const std::string kind = line.substr(0, line.find(' '));
+        if (kind == "enter") host += "+";
+        if (kind == "exit") host += "-";
+        if (kind == "branch") host += "<";
+        if (kind == "endbranch") host += ">";
+        if (kind == "token") host += "t";
+    }
+    EXPECT_NE(host.find("<+t<+t<+t<+t<+t"), std::string::npos) << host;  // five deep
+    EXPECT_EQ(output, host);
+}
+
 // A warning an action records is reported after the run's end, once: the
 // next run in the same start scope reports only its own.
 TEST_F(TextRun, RecordedMessagesAreReportedAfterTheirRunOnly)

@@ -13,11 +13,27 @@ namespace {
 
 const std::string kBom = "\xEF\xBB\xBF";
 
+// The file read through a wide stream; its bytes decoded in memory must give
+// the same text, or be refused with the same message.
 std::string ReadUtf8File(const std::string& path)
 {
+    std::string decoded = CTempFolder::Read(path);
+    std::string refusal;
+    try {
+        utl::decode_utf8(decoded);
+    } catch (const CWhatError& e) {
+        refusal = e.what();
+    }
     std::wifstream in(path);
     std::string text = "old content";
-    utl::read_utf8(text, in);
+    try {
+        utl::read_utf8(text, in);
+    } catch (const CWhatError& e) {
+        EXPECT_EQ(refusal, e.what()) << "decoded in memory";
+        throw;
+    }
+    EXPECT_EQ(refusal, "") << "decoded in memory";
+    EXPECT_EQ(decoded, text) << "decoded in memory";
     return text;
 }
 

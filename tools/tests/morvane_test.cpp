@@ -454,12 +454,6 @@ TEST_F(MorvaneHost, AJsonTextNestedAMillionArraysDeepIsAParseError)
                   {"a stack of 256 KiB", "ulimit -S -s 256 && exec \"$0\" \"$@\""}};
     for (const auto& c : kCases) {
         for (const bool actions : {true, false}) {
-#if defined(__SANITIZE_ADDRESS__)
-            // Under the address sanitizer the scope chain's event question,
-            // which still recurses once per nesting level, outgrows the
-            // stack reserve on the usual stack before the count is reached.
-            if (!actions && c.script.rfind("exec", 0) == 0) continue;
-#endif
             SCOPED_TRACE(std::string(c.stack) + (actions ? ", actions" : ", no actions"));
             std::vector<std::string> arguments = {"-c", c.script, KIV_MORVANE_PROGRAM, "-p",
                                                   project, "-i", "deep.json", "-o", "out.json"};

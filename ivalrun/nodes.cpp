@@ -929,42 +929,6 @@ private:
     itp::CExprProdAbs& m_production;
 };
 
-// While a production called as a sub-parser runs, `xState` in its code is
-// the sub-parse's state: its tokens are those of the text it was handed. The
-// caller's state comes back on every way out, before the sub-parse's state
-// is deleted.
-class [[nodiscard]] CStateSwitch {
-public:
-    CStateSwitch(CInterpreterCore& core, morva::CMV_ParseStateAbs<char>* state)
-        : m_core(core), m_saved(core.GetState())
-    {
-        if (state != nullptr) m_core.SetState(state);
-    }
-    ~CStateSwitch()
-    {
-        // A write that fails while the output is flushed has emptied the
-        // buffer, so the second attempt only restores the state.
-        try {
-            m_core.SetState(m_saved);
-        } catch (...) {
-            m_core.SetState(m_saved);
-        }
-        // The call may stand inside an `out <<` of the caller, which has
-        // looked up its state's stream already and writes numbers to it.
-        if (m_saved == nullptr) return;
-        try {
-            m_core.OpenOutput(0, 0);
-        } catch (...) {  // a state without a stream: the caller's own write reports it
-        }
-    }
-    CStateSwitch(const CStateSwitch&) = delete;
-    CStateSwitch& operator=(const CStateSwitch&) = delete;
-
-private:
-    CInterpreterCore& m_core;
-    morva::CMV_ParseStateAbs<char>* m_saved;  // borrowed; the caller's state
-};
-
 }  // namespace
 
 itp::CVariable CCall::CallProduction(SRun& run)
@@ -979,42 +943,21 @@ itp::CVariable CCall::CallProduction(SRun& run)
     for (std::size_t i = lookAhead ? 0 : 1; i < m_arguments.size(); ++i) values.push_back(m_arguments[i]->Value(run));
     itp::CScopeLocal local(&run.core->GetClassScope());
     BindParameters(&local, found->paramDecls, values);
-    const auto answer = [&](const itp::CVariable& result, bool matched) {
-        if (m_type == kBool && (lookAhead || found->returnType == kVoid || found->returnType == kUndefined)) {
-            const bool accepted = matched && (result.GetValType() != kBool || result.AsBoolean());
-            return itp::CVariable(new CNumValue(MakeBool(accepted)), false);
-        }
-        if (!itp::IsConvertible(result.GetValType(), m_type)) return itp::CVariable(MakeDefaultValue(m_type), false);
-        return MakeConvertedCopy(result, m_type, m_begin);
-    };
-    if (production.IsStackExhausted() && lookAhead) production.ThrowNoAheadProgress(&local, true);
-    if (production.IsStackExhausted() && !lookAhead) {
-        // The sub-parses nest as deep as the project allows. A failed
-        // sub-parse drops what it recorded, so the report is thrown: it ends
-        // the run once instead of every level starting the call again from a
-        // fresh state.
-        morva::CMV_ParseStateAbs<char>* current = production.GetParseState();
-        const bool savedUseExcept = current->GetUseExcept();
-        current->UseExcept(true);
-        try {
-            production.ThrowNoAheadProgress(&local, false);
-        } catch (...) {
-            current->UseExcept(savedUseExcept);
-            throw;
-        }
-        // A state stopped before reports nothing: the call is refused all the same.
-        current->UseExcept(savedUseExcept);
-        return answer(itp::CVariable(), false);
-    }
+    if (production.IsStackExhausted()) production.ThrowNoAheadProgress(&local, lookAhead);
     // What the script wrote so far goes out before the production's own actions write.
     run.core->FlushOutput();
     morva::CMV_ParseStateAbs<char>* state =
         lookAhead ? production.NewParseState(&local)
                   : production.NewParseState(text.data(), text.data() + text.size(), &local);
     CParseStateRelease release(production);
-    const CStateSwitch current(*run.core, lookAhead ? nullptr : state);
     const itp::CVariable result = production.Eval(&local, lookAhead);
-    return answer(result, state == nullptr || !state->IsStopped());
+    const bool matched = state == nullptr || !state->IsStopped();
+    if (m_type == kBool && (lookAhead || found->returnType == kVoid || found->returnType == kUndefined)) {
+        const bool accepted = matched && (result.GetValType() != kBool || result.AsBoolean());
+        return itp::CVariable(new CNumValue(MakeBool(accepted)), false);
+    }
+    if (!itp::IsConvertible(result.GetValType(), m_type)) return itp::CVariable(MakeDefaultValue(m_type), false);
+    return MakeConvertedCopy(result, m_type, m_begin);
 }
 
 itp::CVariable CCall::CallFunction(SRun& run)

@@ -6,9 +6,9 @@
 // 1. The first run after the engine was made builds the child application
 //    object (`Preprocess()`): a new object pointing back to this one, with
 //    this object's parser-message, exception and file callbacks, loaded from
-//    the preprocessor's path and compiled. Only a child that loaded and
-//    compiled is kept, so a faulty preprocessor is retried (and reported)
-//    by every run instead of leaving a dead child behind.
+//    the preprocessor's path and, when it loaded, compiled. Only a child
+//    that loaded and compiled is kept, so a faulty preprocessor is retried
+//    (and reported) by every run instead of leaving a dead child behind.
 // 2. The run hands its text (`PreprocessText`) or its source file (the file
 //    form of `Preprocess`) to the child, whose output replaces this object's
 //    input text.
@@ -154,17 +154,20 @@ void CMVAppl_Cl::Preprocess()
                 child.SetOnFileError(m_onFileError);
                 // Set up as every project is before it is read.
                 child.NewProject();
-                const bool loaded = child.LoadProject(path);
-                if (!loaded)
+                if (!child.LoadProject(path)) {
+                    // The load has told the host why; compiling the empty
+                    // project left behind would only add a report of a
+                    // missing start rule that the user never wrote.
                     AddPreprocessorError(*this, utl::format(GetString(kCannotLoad), path), path);
-                // Compiled even when the load failed: the host learns of both.
+                    return;
+                }
                 const CCompilerProgressGuard progress(child.GetProjectStartRuleName(),
                                                       GetString(kPreprocessingTitle) + name, "");
                 const bool compiled = child.CompileProject();
                 if (!compiled)
                     AddPreprocessorError(*this, utl::format(GetString(kCannotCompile), path),
                                          path);
-                ready = loaded && compiled;
+                ready = compiled;
             });
         } catch (...) {
             ClearPreprocessor();

@@ -115,19 +115,19 @@ TEST_F(Preprocessing, AMissingPreprocessorIsReportedAndRetriedByEveryRun)
     Compile(kMissing);
     const std::string path = m_appl.GetProjectOptions()->GetPreprocessor(true);
     ASSERT_EQ(fs::path(path).filename().string(), "pre.mvp");
+    // A project that could not be read is not compiled: no report of a
+    // compilation follows the load's.
     const std::string expected = "Unable to load preprocessor project: \"" + path + "\" | " + path +
-                                 "\nUnable to compile preprocessor project: \"" + path + "\" | " +
-                                 path + "\nError on preprocessing with:  | pre\n";
+                                 "\nError on preprocessing with:  | pre\n";
     for (int run = 0; run < 2; ++run) {
         CRunLog::Clear();
         EXPECT_EQ(Run("z"), "");
         EXPECT_EQ(PreprocessingErrors(m_appl), expected) << "run " << run;
         EXPECT_EQ(m_appl.GetPreprocessor(), nullptr);
-        const std::vector<std::string>& lines = CRunLog::Lines();
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.front(), "exception Unable to open file \"" + path + "\"");
-        EXPECT_EQ(lines.back(), "message Error on preprocessing with: pre 0 0   4 42");
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), "begin "), 0) << CRunLog::Joined();
+        EXPECT_EQ(CRunLog::Lines(), (std::vector<std::string>{
+                                        "exception Unable to open file \"" + path + "\"",
+                                        "message Error on preprocessing with: pre 0 0   4 42"}))
+            << "run " << run;
     }
     // Not kept after the failure: once the file is there, the next run uses it.
     WriteProject(m_folder, "pre.mvp", kPre);

@@ -26,10 +26,12 @@
 #include "grammar/run.h"
 #include "tests/support/mvp_writer.h"
 #include "tools/projectsource.h"
+#include "tests/support/option_combinations.h"
 
 namespace {
 
 namespace fs = boost::filesystem;
+using namespace kiv_test;
 using kiv_run_test::CRunLog;
 
 // ---- the inputs -----------------------------------------------------------
@@ -190,56 +192,6 @@ std::vector<SProject> Projects()
     return projects;
 }
 
-// ---- the options ----------------------------------------------------------
-
-struct SCombination {
-    bool la, glit, caseSensitive, actions;
-};
-
-std::string Name(const SCombination& c)
-{
-    return std::string("la=") + (c.la ? "on" : "off") + " glit=" + (c.glit ? "on" : "off") +
-           " case=" + (c.caseSensitive ? "on" : "off") + " act=" + (c.actions ? "on" : "off");
-}
-
-// The source text with the combination's three project options in its
-// `[options]` section, replacing any the source sets.
-std::string WithOptions(const std::string& source, const SCombination& c)
-{
-    const std::string options = std::string("LATokenBuffer = ") + (c.la ? "1" : "0") +
-                                "\nGlobalLiteralScanner = " + (c.glit ? "1" : "0") +
-                                "\nCaseSensitive = " + (c.caseSensitive ? "1" : "0") + "\n";
-    std::string result;
-    bool inOptions = false;
-    bool written = false;
-    size_t at = 0;
-    while (at < source.size()) {
-        size_t end = source.find('\n', at);
-        end = end == std::string::npos ? source.size() : end + 1;
-        const std::string row = source.substr(at, end - at);
-        at = end;
-        if (!row.empty() && row[0] == '[') {
-            inOptions = row.rfind("[options]", 0) == 0;
-            result += row;
-            if (inOptions) {
-                result += options;
-                written = true;
-            }
-            continue;
-        }
-        if (inOptions) {
-            const size_t key = row.find_first_not_of(" \t");
-            const auto sets = [&](const char* name) {
-                return key != std::string::npos && row.compare(key, std::strlen(name), name) == 0;
-            };
-            if (sets("LATokenBuffer") || sets("GlobalLiteralScanner") || sets("CaseSensitive"))
-                continue;
-        }
-        result += row;
-    }
-    return written ? result : "[options]\n" + options + result;
-}
-
 // ---- the two runs ---------------------------------------------------------
 
 // Switches every run of the process to the node-by-node form while alive.
@@ -312,8 +264,7 @@ TEST_P(RunForms, TheLoopAndTheNodeByNodeRunAgreeOnEveryCase)
     const SProject& project = GetParam();
     ASSERT_FALSE(project.cases.empty());
     int compared = 0;
-    for (int bits = 0; bits < 16; ++bits) {
-        const SCombination c{(bits & 8) != 0, (bits & 4) != 0, (bits & 2) != 0, (bits & 1) != 0};
+    for (const SCombination& c : AllCombinations()) {
         SCOPED_TRACE(Name(c));
         const std::string path = Pack(project, c);
         ASSERT_NE(path, "");

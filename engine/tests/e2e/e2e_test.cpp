@@ -30,12 +30,14 @@
 #include "engine/kiv_engine.h"
 #include "tests/support/engine_exports.h"
 #include "tests/support/mvp_writer.h"
+#include "tests/support/option_combinations.h"
 #include "tests/support/temp_folder.h"
 #include "tools/projectsource.h"
 
 namespace {
 
 namespace fs = boost::filesystem;
+using namespace kiv_test;
 
 // ---- the exports a host uses ----------------------------------------------
 
@@ -93,38 +95,6 @@ std::string Joined(const std::vector<std::string>& lines)
 }
 
 // ---- combinations ---------------------------------------------------------
-
-struct SCombination {
-    bool la, glit, caseSensitive, actions;
-};
-
-constexpr const char* kDimensions[] = {"la", "glit", "case", "act"};
-
-bool Value(const SCombination& c, int dimension)
-{
-    switch (dimension) {
-    case 0: return c.la;
-    case 1: return c.glit;
-    case 2: return c.caseSensitive;
-    default: return c.actions;
-    }
-}
-
-std::string Name(const SCombination& c)
-{
-    std::string name;
-    for (int d = 0; d < 4; ++d)
-        name += std::string(d ? "_" : "") + kDimensions[d] + (Value(c, d) ? "_on" : "_off");
-    return name;
-}
-
-std::vector<SCombination> AllCombinations()
-{
-    std::vector<SCombination> all;
-    for (int bits = 0; bits < 16; ++bits)
-        all.push_back({(bits & 8) != 0, (bits & 4) != 0, (bits & 2) != 0, (bits & 1) != 0});
-    return all;
-}
 
 // A `when` filter: blank-separated terms DIMENSION=on|off, all of which must
 // hold; an empty filter holds for every combination. Answers false with
@@ -281,44 +251,6 @@ STable ReadTable(const std::string& text)
 }
 
 // ---- the projects ---------------------------------------------------------
-
-// The source text with the combination's three project options in its
-// `[options]` section, replacing any the source sets.
-std::string WithOptions(const std::string& source, const SCombination& c)
-{
-    const std::string options = std::string("LATokenBuffer = ") + (c.la ? "1" : "0") +
-                                "\nGlobalLiteralScanner = " + (c.glit ? "1" : "0") +
-                                "\nCaseSensitive = " + (c.caseSensitive ? "1" : "0") + "\n";
-    std::string result;
-    bool inOptions = false;
-    bool written = false;
-    size_t at = 0;
-    while (at < source.size()) {
-        size_t end = source.find('\n', at);
-        end = end == std::string::npos ? source.size() : end + 1;
-        const std::string row = source.substr(at, end - at);
-        at = end;
-        if (!row.empty() && row[0] == '[') {
-            inOptions = row.rfind("[options]", 0) == 0;
-            result += row;
-            if (inOptions) {
-                result += options;
-                written = true;
-            }
-            continue;
-        }
-        if (inOptions) {
-            const size_t key = row.find_first_not_of(" \t");
-            const auto sets = [&](const char* name) {
-                return key != std::string::npos && row.compare(key, std::strlen(name), name) == 0;
-            };
-            if (sets("LATokenBuffer") || sets("GlobalLiteralScanner") || sets("CaseSensitive"))
-                continue;
-        }
-        result += row;
-    }
-    return written ? result : "[options]\n" + options + result;
-}
 
 // A project under test: its table and its source.
 struct SProject {

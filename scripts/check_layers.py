@@ -14,6 +14,13 @@ shared helpers in tests/. Files of the TOP folders are not checked: they sit
 on the interfaces they use. An edge listed in layers.txt that no include
 uses any more is refused too, so that the list says only what is true.
 
+Two engine folders that include each other are refused whatever the list
+says: each edge is counted from the includes of the folder and its tests,
+so one of them has to go (a small interface in the lower folder) before
+either can be read without the other. The include edges between engine
+folders are printed with their counts, the upward ones marked, so that a
+change to the layers can show them before and after.
+
 Only includes that name a folder ("folder/file.h" or <folder/file.h>) are
 looked at; system and third-party headers never start with these names.
 Uses the standard library only; exit status 0 when the tree keeps its layers,
@@ -67,9 +74,11 @@ def refused_edge(source_folder, in_tests, target_folder):
 
 
 def check(root, allowed):
-    """The refused includes as texts, the used listed edges, and the file count."""
+    """The refused includes as texts, the used listed edges, the file count and
+    the include counts {(folder, target): n} between engine folders."""
     refused = []
     used = set()
+    edges = {}
     files = 0
     for folder in LAYERS:
         base = os.path.join(root, folder)
@@ -90,6 +99,8 @@ def check(root, allowed):
                         target = match.group(1).split("/", 1)[0]
                         if target not in LAYERS and target not in TOP:
                             continue
+                        if target in LAYERS and target != folder:
+                            edges[(folder, target)] = edges.get((folder, target), 0) + 1
                         if not refused_edge(folder, in_tests, target):
                             continue
                         if (folder, target) in allowed:
@@ -99,7 +110,23 @@ def check(root, allowed):
                         order = ("sits on top of the engine" if target in TOP
                                  else f"is built after {folder}")
                         refused.append(f"{where}: includes {match.group(1)}, but {target} {order}")
-    return refused, used, files
+    return refused, used, files, edges
+
+
+def two_way_pairs(edges):
+    """The folder pairs (lower, higher) with includes in both directions."""
+    return sorted(((a, b) for (a, b) in edges
+                   if (b, a) in edges and LAYERS.index(a) < LAYERS.index(b)),
+                  key=lambda pair: (LAYERS.index(pair[0]), LAYERS.index(pair[1])))
+
+
+def print_edges(edges):
+    order = sorted(edges, key=lambda edge: (LAYERS.index(edge[0]), LAYERS.index(edge[1])))
+    upward = sum(1 for a, b in order if LAYERS.index(b) > LAYERS.index(a))
+    print(f"layers: include edges between engine folders ({len(order)}, {upward} upward):")
+    for lower, higher in order:
+        mark = "  up" if LAYERS.index(higher) > LAYERS.index(lower) else ""
+        print(f"layers:   {lower} -> {higher}: {edges[(lower, higher)]}{mark}")
 
 
 def run(root):
@@ -109,8 +136,10 @@ def run(root):
     except MalformedList as error:
         print(f"layers: {error}")
         return 2
-    refused, used, files = check(root, allowed)
+    refused, used, files, edges = check(root, allowed)
     stale = sorted(set(allowed) - used)
+    pairs = two_way_pairs(edges)
+    print_edges(edges)
     for text in refused:
         print(f"layers: {text}")
     if refused:
@@ -119,7 +148,11 @@ def run(root):
               f"interface in the lower folder")
     for lower, higher in stale:
         print(f"layers: scripts/layers.txt lists {lower} -> {higher}, but no include uses it")
-    if refused or stale:
+    for lower, higher in pairs:
+        print(f"layers: {lower} and {higher} include each other ({lower} -> {higher}: "
+              f"{edges[(lower, higher)]}, {higher} -> {lower}: {edges[(higher, lower)]}); "
+              f"put what {lower} needs of {higher} behind a small interface in {lower} or below")
+    if refused or stale or pairs:
         return 1
     print(f"layers: {files} files keep the build order "
           f"({len(allowed)} listed edge{'s' if len(allowed) != 1 else ''})")
@@ -145,6 +178,15 @@ def self_test():
         ({"foundation/tests/a_test.cpp": '#include "runtime/x.h"\n'}, "", 1),
         ({"ivalrun/a.cpp": '#include "engine/x.h"\n'}, "", 0),
         ({"engine/a.cpp": '#include "foundation/x.h"\n#include "mailplugin/y.h"\n'}, "", 1),
+        # Two folders including each other: refused although the upward edge is listed,
+        # also when one direction comes from the folder's tests only.
+        ({"grammar/a.cpp": '#include "project/m.h"\n', "project/b.cpp": '#include "grammar/p.h"\n'},
+         "grammar -> project: a terminal runs its token's member function\n", 1),
+        ({"grammar/tests/a_test.cpp": '#include "project/m.h"\n',
+          "project/b.cpp": '#include "grammar/p.h"\n'},
+         "grammar -> project: the tests build member functions\n", 1),
+        ({"grammar/a.cpp": '#include "runtime/m.h"\n', "project/b.cpp": '#include "grammar/p.h"\n',
+          "project/c.cpp": '#include "runtime/q.h"\n'}, "", 0),
     ]
     failures = 0
     for number, (files, listed, expected) in enumerate(cases, 1):

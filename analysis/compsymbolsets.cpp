@@ -12,7 +12,7 @@
 #include "analysis/visitorcompisatruleend.h"
 #include "compiler/codata.h"
 #include "compiler/cosubdata.h"
-#include "engine/compilerprogress.h"
+#include "foundation/compilerprogress.h"
 #include "foundation/mverrordata.h"
 #include "foundation/trace.h"
 #include "grammar/production_alt.h"

@@ -9,7 +9,7 @@
 #include "analysis/visitorgengraph.h"
 #include "compiler/codata.h"
 #include "compiler/cosubdata.h"
-#include "engine/compilerprogress.h"
+#include "foundation/compilerprogress.h"
 #include "foundation/enginetexts.h"
 #include "foundation/mverrordata.h"
 #include "foundation/resstringfactory.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "interpreter/machinecallable.h"
 #include "interpreter/scopes.h"
 #include "runtime/ignorescanner.h"

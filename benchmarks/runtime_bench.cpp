@@ -39,7 +39,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "interpreter/machinecallable.h"
 #include "interpreter/scopes.h"
 #include "runtime/literalscanner.h"

@@ -1,6 +1,6 @@
 #include "engine/compilerprogressguard.h"
 
-#include "engine/compilerprogress.h"
+#include "foundation/compilerprogress.h"
 #include "foundation/trace.h"
 
 CCompilerProgressGuard::CCompilerProgressGuard(const std::string& startRule,

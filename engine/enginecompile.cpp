@@ -29,7 +29,7 @@
 #include "analysis/visitorcheckcyclicla.h"
 #include "analysis/visitormakescanner.h"
 #include "compiler/cosubdata.h"
-#include "engine/compilerprogress.h"
+#include "foundation/compilerprogress.h"
 #include "foundation/enginetexts.h"
 #include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverror.h"

@@ -17,7 +17,7 @@
 #include "compiler/cosubdata.h"
 #include "engine/engine.h"
 #include "engine/kiv_engine.h"
-#include "engine/progress.h"
+#include "foundation/progress.h"
 #include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverror.h"
 #include "foundation/mverrordata.h"

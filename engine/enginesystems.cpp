@@ -25,7 +25,7 @@
 
 #include "analysis/compsymbolsets.h"
 #include "analysis/visitormakescanner.h"
-#include "engine/compilerprogress.h"
+#include "foundation/compilerprogress.h"
 #include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverrordata.h"
 #include "foundation/mverrortexts.h"

@@ -24,7 +24,7 @@
 
 #include "engine/api.h"
 #include "foundation/export.h"
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 
 // The process-wide holder of the interface object and the application object,
 // in this order; it owns both. Both are null only between `Free` and the

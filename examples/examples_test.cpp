@@ -32,7 +32,7 @@
 #include "engine/engine.h"
 #include "foundation/language.h"
 #include "foundation/mverror.h"
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "runtime/scanautomaton.h"
 #include "tests/support/language_guard.h"
 #include "tests/support/mvp_writer.h"

@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "engine/appl.h"
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/temp_folder.h"
 #include "tools/projectsource.h"

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "foundation/whaterror.h"
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "interpreter/machinecallable.h"
 #include "interpreter/mv_mverror.h"
 #include "interpreter/scopes.h"

@@ -1,6 +1,6 @@
 // ANY at run time: accepts whatever token is current, reports it under the
 // node's own name and number, fetches the next token and hands over.
-#include "engine/progress.h"
+#include "foundation/progress.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/engineabstr.h"

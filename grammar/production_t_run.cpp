@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "analysis/mvskipscanner.h"
-#include "engine/progress.h"
+#include "foundation/progress.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/callframe.h"

@@ -1,6 +1,6 @@
 #include "grammar/productionsvisitor.h"
 
-#include "engine/compilerprogress.h"
+#include "foundation/compilerprogress.h"
 #include "foundation/trace.h"
 
 bool DoTestContinue()

@@ -7,7 +7,7 @@
 #include "foundation/language.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "interpreter/cpp_helper.h"
 #include "interpreter/expression.h"
 #include "interpreter/mv_mverror.h"

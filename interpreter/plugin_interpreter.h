@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "foundation/export.h"
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "interpreter/itp_fwd.h"
 #include "interpreter/plugin.h"
 

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "interpreter/itp_fwd.h"
 #include "interpreter/variable.h"
 #include "ivalrun/errors.h"

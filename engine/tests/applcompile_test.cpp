@@ -17,7 +17,7 @@
 #include "foundation/mverror.h"
 #include "foundation/whaterror.h"
 #include "grammar/production_link.h"
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "persistence/objectex.h"
 #include "project/token.h"
 #include "runtime/message.h"

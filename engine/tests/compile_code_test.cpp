@@ -13,7 +13,7 @@
 #include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverrordata.h"
 #include "grammar/production_link.h"
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 
 namespace {
 

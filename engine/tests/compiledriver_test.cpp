@@ -10,7 +10,7 @@
 
 #include "compiler/codata.h"
 #include "compiler/cosubdata.h"
-#include "engine/compilerprogress.h"
+#include "foundation/compilerprogress.h"
 #include "engine/engine.h"
 #include "engine/tests/compiledriver_fixture.h"
 #include "foundation/whaterror.h"

@@ -16,7 +16,7 @@
 #include "engine/tests/engine_fixture.h"
 #include "foundation/language.h"
 #include "grammar/production_link.h"
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "interpreter/machinecallable.h"
 #include "interpreter/mv_mverror.h"
 #include "interpreter/scopes.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/compilerprogress.h"
-#include "engine/progress.h"
+#include "foundation/compilerprogress.h"
+#include "foundation/progress.h"
 #include "tests/support/fake_progress.h"
 #include "tests/support/log_capture.h"
 

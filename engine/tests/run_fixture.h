@@ -21,7 +21,7 @@
 #include "engine/appl.h"
 #include "engine/tests/appl_fixture.h"
 #include "foundation/language.h"
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "tests/support/language_guard.h"
 #include "tests/support/temp_folder.h"
 

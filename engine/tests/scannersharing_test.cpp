@@ -15,7 +15,7 @@
 #include "engine/appl.h"
 #include "engine/engine.h"
 #include "foundation/language.h"
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "tests/support/language_guard.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/temp_folder.h"

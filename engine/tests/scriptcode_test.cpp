@@ -29,7 +29,7 @@
 #include "grammar/production_link.h"
 #include "grammar/production_sem.h"
 #include "grammar/production_t.h"
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "interpreter/mv_mverror.h"
 #include "interpreter/mvitp_pstateplugin.h"
 #include "project/tokenregex.h"

@@ -13,7 +13,7 @@
 #include "engine/engine.h"
 #include "engine/tests/engine_fixture.h"
 #include "foundation/language.h"
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "interpreter/itp_pstateplugin.h"
 #include "interpreter/machine.h"
 #include "interpreter/scopes.h"

@@ -19,7 +19,7 @@
 #include "grammar/production_incl.h"
 #include "grammar/prodtypes.h"
 #include "grammar/production_link.h"
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "persistence/optionsprod.h"
 #include "persistence/optionsprojectglobal.h"
 #include "project/mvappldata.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "engine/parsestate.h"
-#include "engine/progress.h"
+#include "foundation/progress.h"
 #include "grammar/steprun.h"
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "interpreter/machine.h"
 #include "interpreter/scopes.h"
 #include "tests/support/graph_builder.h"

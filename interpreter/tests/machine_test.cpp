@@ -11,7 +11,7 @@
 
 #include "foundation/language.h"
 #include "foundation/whaterror.h"
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "interpreter/cpp_helper.h"
 #include "interpreter/enginevalues.h"
 #include "interpreter/expression.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "ivalrun/tests/script_run.h"
 #include "runtime/domplugin.h"
 #include "runtime/mv_xerces.h"

@@ -6,7 +6,7 @@
 #include <boost/filesystem.hpp>
 #include <string>
 
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "ivalrun/tests/script_run.h"
 #include "tests/support/temp_folder.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "interpreter/cpp_helper.h"
 #include "interpreter/machinecallable.h"
 #include "interpreter/mv_mverror.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "interpreter/machinecallable.h"
 #include "interpreter/scopes.h"
 #include "runtime/mv_node.h"

@@ -16,7 +16,7 @@
 #include "foundation/mverrordata.h"
 #include "grammar/production_if.h"
 #include "grammar/production_link.h"
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "interpreter/cpp_helper.h"
 #include "interpreter/machinecallable.h"
 #include "interpreter/mv_mverror.h"

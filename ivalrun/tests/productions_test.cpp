@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "interpreter/itp_pstateplugin.h"
 #include "ivalrun/tests/script_run.h"
 #include "runtime/message.h"

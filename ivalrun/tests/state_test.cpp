@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "interpreter/itp_pstateplugin.h"
 #include "interpreter/machinecallable.h"
 #include "interpreter/mv_mverror.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/compilerprogress.h"
-#include "engine/progress.h"
+#include "foundation/compilerprogress.h"
+#include "foundation/progress.h"
 
 class CFakeCompilerProgress : public CCompilerProgressAbstr {
 public:

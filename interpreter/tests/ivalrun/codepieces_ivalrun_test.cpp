@@ -9,7 +9,7 @@
 
 #include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverrordata.h"
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "interpreter/cpp_helper.h"
 #include "interpreter/machinecallable.h"
 #include "interpreter/memberfunctionimpl.h"

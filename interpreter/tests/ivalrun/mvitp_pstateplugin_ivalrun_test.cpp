@@ -11,7 +11,7 @@
 
 #include "compiler/codata.h"
 #include "foundation/mverrordata.h"
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "interpreter/cpp_helper.h"
 #include "interpreter/machine.h"
 #include "interpreter/mvitp_pstateplugin.h"

@@ -17,7 +17,7 @@
 #include "grammar/production_t.h"
 #include "interpreter/mv_mverror.h"
 #include "interpreter/codesectionsplitter.h"
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "interpreter/cpp_helper.h"
 #include "interpreter/machinecallable.h"
 #include "interpreter/memberfunctionimpl.h"

@@ -1,4 +1,4 @@
-#include "engine/progress.h"
+#include "foundation/progress.h"
 
 #include <loki/Singleton.h>
 

@@ -1,4 +1,4 @@
-#include "engine/compilerprogress.h"
+#include "foundation/compilerprogress.h"
 
 #include <loki/Singleton.h>
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 
 class CProgressFeed;
 

@@ -1,4 +1,4 @@
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 
 #include "foundation/trace.h"
 

@@ -5,7 +5,7 @@
 //
 // The command-line object shows nothing and writes a trace entry for every
 // call. Its `TestContinue` and `Step` ask the host's continue function
-// (interpreter/continuefunction.h), when one is set, at every
+// (foundation/continuefunction.h), when one is set, at every
 // `kCompileQuestionsPerHostQuestion`-th call, and a stop answer ends the
 // compilation at once with `CUserAbort`: the compile driver reports it as the
 // compilation's error and clears the project, so no half-analysed graph is
@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 
 class CCompilerProgressAbstr {
 public:

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "analysis/mvdynamicscanner.h"
 #include "foundation/enginetexts.h"
 #include "foundation/trace.h"
 #include "foundation/utlcvt.h"

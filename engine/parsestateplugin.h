@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/mvdynamicscanner.h"
 #include "runtime/domplugin.h"
 #include "runtime/redirectoutput.h"
 
+class CMVDynamicScanner;
 class CToken;
 namespace utl {
 class CUTF8WriterGuard;

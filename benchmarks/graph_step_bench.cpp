@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "analysis/mvscanner.h"
-#include "engine/parsestate.h"
+#include "grammar/parsestate.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_opt.h"
 #include "grammar/production_orep.h"

@@ -6,7 +6,7 @@
 
 #include "analysis/mvscanner.h"
 #include "compiler/cosubdata.h"
-#include "engine/parsestateplugin.h"
+#include "grammar/parsestateplugin.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/production_link.h"

@@ -12,7 +12,7 @@
 #include "analysis/mvscanner.h"
 #include "analysis/mvskipscanner.h"
 #include "compiler/cosubdata.h"
-#include "engine/parsestateplugin.h"
+#include "grammar/parsestateplugin.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/production_alt.h"

@@ -27,7 +27,7 @@
 #include <string>
 
 #include "compiler/codata.h"
-#include "engine/parsestate.h"
+#include "grammar/parsestate.h"
 #include "engine/runoutput.h"
 #include "grammar/engineabstr.h"
 #include "interpreter/mvitp_pstateplugin.h"

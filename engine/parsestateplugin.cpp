@@ -1,4 +1,4 @@
-#include "engine/parsestateplugin.h"
+#include "grammar/parsestateplugin.h"
 
 #include <iostream>
 

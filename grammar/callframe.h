@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "engine/parsestate.h"
+#include "grammar/parsestate.h"
 #include "grammar/production.h"
 #include "interpreter/machine.h"
 

@@ -4,7 +4,7 @@
 
 #include "analysis/mvdynamicscanner.h"
 #include "analysis/mvscanner.h"
-#include "engine/parsestate.h"
+#include "grammar/parsestate.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/graphnesting.h"

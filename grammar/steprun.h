@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "engine/parsestate.h"
+#include "grammar/parsestate.h"
 #include "foundation/trace.h"
 #include "grammar/prodtypes.h"
 #include "grammar/production.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/parsestate.h"
+#include "grammar/parsestate.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/production_link.h"

@@ -15,7 +15,7 @@
 
 #include "compiler/codata.h"
 #include "compiler/cosubdata.h"
-#include "engine/parsestateplugin.h"
+#include "grammar/parsestateplugin.h"
 #include "foundation/mverrordata.h"
 #include "foundation/whaterror.h"
 #include "grammar/production_link.h"

@@ -1,6 +1,6 @@
 // The engine's parse states: names instead of indexes, the break flag the
 // loops take, and the sub-parse and look-ahead states made from a parent.
-#include "engine/parsestate.h"
+#include "grammar/parsestate.h"
 
 #include <gtest/gtest.h>
 

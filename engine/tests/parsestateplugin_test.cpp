@@ -1,6 +1,6 @@
 // The engine's run-time plug-in: its two outputs and their redirection into
 // files, the output mode, and the XML document it writes.
-#include "engine/parsestateplugin.h"
+#include "grammar/parsestateplugin.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 #include "compiler/codata.h"
 #include "engine/engine.h"
-#include "engine/parsestate.h"
+#include "grammar/parsestate.h"
 #include "engine/tests/engine_fixture.h"
 #include "foundation/language.h"
 #include "grammar/production_link.h"

@@ -7,8 +7,8 @@
 
 #include "analysis/mvliteralscanner.h"
 #include "analysis/mvscanner.h"
-#include "engine/parsestate.h"
-#include "engine/parsestateplugin.h"
+#include "grammar/parsestate.h"
+#include "grammar/parsestateplugin.h"
 #include "tests/support/bset_dump.h"
 #include "tests/support/graph_builder.h"
 

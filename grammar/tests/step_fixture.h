@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/parsestate.h"
+#include "grammar/parsestate.h"
 #include "foundation/progress.h"
 #include "grammar/steprun.h"
 #include "foundation/continuefunction.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/parsestate.h"
-#include "engine/parsestateplugin.h"
+#include "grammar/parsestate.h"
+#include "grammar/parsestateplugin.h"
 #include "interpreter/exprprodimpl.h"
 #include "runtime/message.h"
 

@@ -30,7 +30,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/parsestateplugin.h"
+#include "grammar/parsestateplugin.h"
 #include "foundation/export.h"
 #include "grammar/stepobserver.h"
 #include "runtime/pstate.h"

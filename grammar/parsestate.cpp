@@ -1,4 +1,4 @@
-#include "engine/parsestate.h"
+#include "grammar/parsestate.h"
 
 // The engine runs on `char` only: one instance of each state, made here.
 template class CMVParseStateAbs<char>;

@@ -185,14 +185,14 @@ void CCoData::DropPlugin()
     m_pParseStatePlugin = nullptr;
 }
 
-CMVParseStatePlugin* CCoData::GetParseStatePlugin(std::ostream* out, std::wostream* wout,
-                                                  bool ignoreCase, ParseState* parseState)
+CMVParseStatePlugin* CCoData::SetParseStatePlugin(std::unique_ptr<CMVParseStatePlugin> plugin,
+                                                  ParseState* parseState)
 {
-    return Traced("CCoData::GetParseStatePlugin", trace::kMethod, [&] {
+    return Traced("CCoData::SetParseStatePlugin", trace::kMethod, [&] {
         // The state that held the old plug-in forgets it before it goes, so
         // no state is left pointing at a deleted plug-in.
         DropPlugin();
-        m_pParseStatePlugin = new CMVParseStatePlugin(out, wout, &m_vDynamicTokens, ignoreCase);
+        m_pParseStatePlugin = plugin.release();
         m_pParseState = parseState;
         if (m_pParseState != nullptr) m_pParseState->SetPlugin(m_pParseStatePlugin);
         return m_pParseStatePlugin;

@@ -101,10 +101,14 @@ public:
     void CreateEXIT_ERROR();
     void CreateBREAK();
 
-    // A new compile-time plug-in over the store's dynamic tokens, made the
-    // plug-in of `parseState`; the plug-in held before is deleted.
-    CMVParseStatePlugin* GetParseStatePlugin(std::ostream* out, std::wostream* wout,
-                                             bool ignoreCase, ParseState* parseState);
+    // Takes the compile-time plug-in the engine made over `DynamicTokens()`
+    // and makes it the plug-in of `parseState` (may be null); the plug-in
+    // held before is deleted. Answers the plug-in, which the store owns.
+    CMVParseStatePlugin* SetParseStatePlugin(std::unique_ptr<CMVParseStatePlugin> plugin,
+                                             ParseState* parseState);
+    // The dynamic tokens a compile-time plug-in is to read; the list lives
+    // as long as the store.
+    const std::vector<CToken*>* DynamicTokens() const { return &m_vDynamicTokens; }
     void ParsePlugin();
 
     std::string GetMainStartRulename() const;

@@ -2,6 +2,7 @@
 // of a start scope, and the project's definitions in the interpreter's
 // class scope.
 #include <iostream>
+#include <memory>
 
 #include "engine/engine.h"
 #include "foundation/ids_hlpctx_map.h"
@@ -88,8 +89,10 @@ void CEngine_Cl::NewPlugins(bool utf8Target, std::ostream* out, std::wostream* w
 
         m_parseState.SetMaxLAStackSize(utl::stoi(options.GetMaxLAStackSize()));
 
-        CMVParseStatePlugin* plugin =
-            m_coData.GetParseStatePlugin(out, wout, !options.GetCaseSensitive(), &m_parseState);
+        CMVParseStatePlugin* plugin = m_coData.SetParseStatePlugin(
+            std::make_unique<CMVParseStatePlugin>(out, wout, m_coData.DynamicTokens(),
+                                                  !options.GetCaseSensitive()),
+            &m_parseState);
         plugin->Parse();
         m_parseState.ClearStop();
 

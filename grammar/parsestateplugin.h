@@ -14,9 +14,12 @@
 // wide output is redirected to a UTF-8 file; mode 2 after construction and
 // after `Clear`.
 // Ownership: the streams and the token list stay the caller's; the compile
-// store owns the plug-in; the plug-in owns its wide file and writer guard,
-// the base owns the dynamic scanner. The XML document holder is the engine's.
+// store owns the plug-in the engine hands it; the plug-in owns its wide file
+// and writer guard, the base owns the dynamic scanner. The XML document holder is the engine's.
 // The order of the virtual operations is shared with the interpreter plug-in.
+// Declared beside the parse state so that the graph and the compile store
+// name the plug-in of the state they run on; the engine defines it
+// (engine/parsestateplugin.cpp), makes it and hands it to the compile store.
 #pragma once
 
 #include <cstdint>

@@ -467,9 +467,9 @@ TEST_F(CoDataTest, InitAgainStartsEveryCounterAfresh)
 TEST_F(CoDataTest, SecondPlugInReplacesTheFirstOnEveryState)
 {
     CCoData::ParseState other(nullptr, m_text, m_text);
-    CMVParseStatePlugin* first = m_store.GetParseStatePlugin(nullptr, nullptr, false, &m_state);
+    CMVParseStatePlugin* first = HandPlugin(&m_state);
     EXPECT_EQ(m_state.Plugin(), first);
-    CMVParseStatePlugin* second = m_store.GetParseStatePlugin(nullptr, nullptr, true, &other);
+    CMVParseStatePlugin* second = HandPlugin(&other, true);
     EXPECT_EQ(other.Plugin(), second);
     EXPECT_EQ(m_state.Plugin(), nullptr);
     EXPECT_TRUE(second->IgnoreCase());
@@ -486,7 +486,7 @@ TEST_F(CoDataTest, ClearAllFreesWhatTheStoreHolds)
     Sem(s);
     m_store.NewNTermVal(0, "A", Head("A"));
     m_store.DeclareMemberFunction(m_project.FindToken("ACT"));
-    m_store.GetParseStatePlugin(nullptr, nullptr, false, &m_state);
+    HandPlugin(&m_state);
     m_store.Clear(true);
     // Leak checking at exit tells whether anything was handed away unowned.
     EXPECT_EQ(m_store.GetMainSubData(), nullptr);

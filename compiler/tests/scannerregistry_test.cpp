@@ -234,7 +234,7 @@ TEST_F(RegistryTest, GlobalScannersBelongToTheActualRecord)
     EXPECT_EQ(ErrorOf([&] { m_store.ParseGlobalScanner(); }),
               "Internal error : start rule not registered");
     m_store.Register(Head("X"));
-    m_store.GetParseStatePlugin(nullptr, nullptr, false, &m_state);
+    HandPlugin(&m_state);
     m_store.ParseGlobalScanner(true, true);
     EXPECT_EQ(DumpBSet(m_store.GetAllSubTokensSet()), "{}");
     m_store.SetActualSubData("none", systype::kLookAhead);
@@ -255,7 +255,7 @@ TEST_F(RegistryTest, ClearLocalScannerKeepsOnlyTheCombinedScanners)
     ASSERT_TRUE(m_store.InsertSkipScanner(skipNode, new CMVSkipScanner(nullptr, true, false, false, true)));
     CBSet tokens;
     CMVScanner* plain = Combined(&tokens);
-    m_store.GetParseStatePlugin(nullptr, nullptr, false, &m_state);
+    HandPlugin(&m_state);
 
     m_store.ClearLocalScanner();
     EXPECT_EQ(m_store.FindIgnoreCharScanner("SP"), nullptr);

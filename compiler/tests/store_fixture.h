@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,16 @@ protected:
     CProduction* Sem(CProduction_LINK* head)
     {
         return m_store.Register(new CProduction_SEM(0, head, "x;"));
+    }
+
+    // A compile-time plug-in over the store's dynamic tokens, handed to the
+    // store on `state` the way the engine hands it.
+    CMVParseStatePlugin* HandPlugin(CCoData::ParseState* state, bool ignoreCase = false)
+    {
+        return m_store.SetParseStatePlugin(
+            std::make_unique<CMVParseStatePlugin>(nullptr, nullptr, m_store.DynamicTokens(),
+                                                  ignoreCase),
+            state);
     }
 
     static constexpr char m_text[] = "";

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "engine/engine.h"
+#include "engine/mvitp_pstateplugin.h"
 #include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
@@ -11,7 +12,6 @@
 #include "foundation/utltext.h"
 #include "foundation/whaterror.h"
 #include "grammar/production_link.h"
-#include "interpreter/mvitp_pstateplugin.h"
 #include "interpreter/machine.h"
 #include "interpreter/mv_mverror.h"
 #include "interpreter/scopes.h"

@@ -21,4 +21,3 @@ class CMV_ParseStateAbs;
 
 class CExprProdImpl;
 class CItp_PStatePlugin;
-class CMVItp_PStatePlugin;

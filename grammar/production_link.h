@@ -20,6 +20,7 @@
 
 #include "grammar/production.h"
 
+class CExprProdImpl;
 class CMemberFunctionImpl;
 class CMVMachineCallable;
 class CProduction_INCL;

@@ -10,7 +10,7 @@
 
 #include "engine/parsestate.h"
 #include "engine/parsestateplugin.h"
-#include "interpreter/exprprodimpl.h"
+#include "grammar/exprprodimpl.h"
 #include "runtime/message.h"
 
 namespace {

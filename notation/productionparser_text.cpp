@@ -1,11 +1,11 @@
-// The rule text of a production parsed into its graph by the rule parser,
-// and the parser's faults turned into diagnostics of the production.
+// The rule text of a production parsed into its graph, and the parser's
+// faults turned into diagnostics of the production.
 #include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
-#include "interpreter/memberfunctionimpl.h"
+#include "interpreter/internexterntext.h"
 #include "notation/productionparser.h"
 #include "project/mvtokenerror.h"
 #include "runtime/message.h"
@@ -17,40 +17,44 @@ constexpr uint8_t kPageFailure = 25;      // an engine failure, not the user's t
 constexpr int32_t kTokenMessageHelp = 84; // help of the token error's own text
 }  // namespace
 
-bool CMemberFunctionImpl::ParseText(CProduction_LINK* head, const char*& begin, const char* end,
-                                    const std::string& rulename, bool lookAhead)
+namespace morva {
+
+bool CProductionParser::ParseText(CProduction_LINK* head, const char*& begin, const char* end,
+                                  const std::string& rulename, bool lookAhead, uint8_t page,
+                                  CMVErrorData& errors)
 {
-    return Traced("CMemberFunctionImpl::ParseText", trace::kMethod, [&] {
-        morva::CProductionParser& parser = morva::CProductionParser::Instance();
-        parser.SetProduction(head);
-        parser.SetIsLookAhead(lookAhead);
-        morva::CMV_ParseStatePlugin<char> plugin;
+    return Traced("CProductionParser::ParseText", trace::kMethod, [&] {
+        SetProduction(head);
+        SetIsLookAhead(lookAhead);
+        CMV_ParseStatePlugin<char> plugin;
         plugin.UseExcept(true);
         bool parsed = false;
         try {
-            parser.Parse(begin, end, &plugin);
+            Parse(begin, end, &plugin);
             parsed = true;
         } catch (const CMVError& error) {
             CMVError diagnostic = error;
             diagnostic.SetRulename(rulename);
             diagnostic.SetField(kTextField);
-            diagnostic.SetPage(m_page);
-            m_errors->AddError(diagnostic);
-        } catch (const morva::CMV_ParseError& error) {
-            m_errors->AddError(error.GetText(), rulename, error.GetEndPos(), error.GetEndPos(),
-                               kTextField, m_page, kDgnLevelError, error.m_code,
-                               EHlpCtxKind::Parse);
+            diagnostic.SetPage(page);
+            errors.AddError(diagnostic);
+        } catch (const CMV_ParseError& error) {
+            errors.AddError(error.GetText(), rulename, error.GetEndPos(), error.GetEndPos(),
+                            kTextField, page, kDgnLevelError, error.m_code,
+                            EHlpCtxKind::Parse);
         } catch (const CMVTokenError& error) {
-            m_errors->AddError(error.GetString(), rulename, 0, 0, kTextField, m_page,
-                               kDgnLevelError, kTokenMessageHelp, EHlpCtxKind::Token);
-            m_errors->AddError(error.what(), error.GetRulename(), error.GetPosition(),
-                               error.GetPosition(), kTextField, error.GetPage(), kDgnLevelError,
-                               error.IDS(), EHlpCtxKind::Token);
+            errors.AddError(error.GetString(), rulename, 0, 0, kTextField, page,
+                            kDgnLevelError, kTokenMessageHelp, EHlpCtxKind::Token);
+            errors.AddError(error.what(), error.GetRulename(), error.GetPosition(),
+                            error.GetPosition(), kTextField, error.GetPage(), kDgnLevelError,
+                            error.IDS(), EHlpCtxKind::Token);
         } catch (const CWhatError& error) {
-            m_errors->AddError(error.what(), rulename, kPageFailure, kDgnLevelError, 0,
-                               EHlpCtxKind::None);
+            errors.AddError(error.what(), rulename, kPageFailure, kDgnLevelError, 0,
+                            EHlpCtxKind::None);
         }
-        HandlePluginErrors(plugin, rulename);
+        ReportPluginMessages(plugin, rulename, page, errors);
         return parsed;
     });
 }
+
+}  // namespace morva

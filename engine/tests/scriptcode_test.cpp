@@ -32,6 +32,7 @@
 #include "grammar/production_t.h"
 #include "interpreter/continuefunction.h"
 #include "interpreter/mv_mverror.h"
+#include "notation/productionparser.h"
 #include "project/tokenregex.h"
 #include "runtime/message.h"
 #include "tests/support/language_guard.h"
@@ -77,7 +78,9 @@ protected:
         while (!round.empty()) {
             for (CProduction_LINK* production : round) {
                 if (!store.IsLinkRegistered(production)) store.Register(production);
-                ASSERT_TRUE(production->ParseText(&Errors(), false)) << Dump(Errors());
+                ASSERT_TRUE(production->ParseText(morva::CProductionParser::Instance(),
+                                                  &Errors(), false))
+                    << Dump(Errors());
                 production->SetParseState(CProduction_LINK::kParsed);
             }
             round.clear();

@@ -28,7 +28,7 @@
 #include "project/tokenregex.h"
 #include "tests/support/fake_progress.h"
 #include "tests/support/language_guard.h"
-#include "tools/projectsource.h"
+#include "tests/support/projectsource.h"
 
 namespace {
 

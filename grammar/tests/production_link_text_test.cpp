@@ -3,6 +3,7 @@
 // diagnostic list; parsed once, and tried again after a fault.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 

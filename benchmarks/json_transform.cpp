@@ -35,7 +35,7 @@
 
 #include "engine/kiv_engine.h"
 #include "tests/support/mvp_writer.h"
-#include "tools/projectsource.h"
+#include "tests/support/projectsource.h"
 
 namespace {
 

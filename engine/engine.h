@@ -27,10 +27,10 @@
 #include <string>
 
 #include "compiler/codata.h"
+#include "engine/mvitp_pstateplugin.h"
 #include "grammar/parsestate.h"
 #include "engine/runoutput.h"
 #include "grammar/engineabstr.h"
-#include "interpreter/mvitp_pstateplugin.h"
 
 class CCompSymbolSets;
 class CMVApplData;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/mvitp_pstateplugin.h"
 #include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
@@ -33,7 +34,6 @@
 #include "grammar/production_t.h"
 #include "compiler/cosubdata.h"
 #include "interpreter/mv_mverror.h"
-#include "interpreter/mvitp_pstateplugin.h"
 #include "interpreter/scopes.h"
 #include "project/mvappldata.h"
 #include "runtime/message.h"

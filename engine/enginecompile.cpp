@@ -41,6 +41,7 @@
 #include "grammar/production_incl.h"
 #include "grammar/production_link.h"
 #include "grammar/production_nt.h"
+#include "notation/productionparser.h"
 #include "persistence/optionsprojectglobal.h"
 #include "project/mvappldata.h"
 #include "runtime/message.h"
@@ -271,7 +272,8 @@ bool CEngine_Cl::ParseProduction(CProduction_LINK* production, bool lookAhead, i
             return true;
         }
 
-        if (!ProgressStep(kProgressStep) || !production->ParseText(m_errors, lookAhead))
+        if (!ProgressStep(kProgressStep) ||
+            !production->ParseText(morva::CProductionParser::Instance(), m_errors, lookAhead))
             return false;
         production->ResetToDefault();
         production->SetParseState(CProduction_LINK::kParsed);

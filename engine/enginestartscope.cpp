@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/engine.h"
+#include "engine/mvitp_pstateplugin.h"
 #include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
@@ -12,7 +13,6 @@
 #include "foundation/utltext.h"
 #include "foundation/whaterror.h"
 #include "grammar/production_link.h"
-#include "interpreter/mvitp_pstateplugin.h"
 #include "interpreter/machine.h"
 #include "interpreter/mv_mverror.h"
 #include "interpreter/scopes.h"

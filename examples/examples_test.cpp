@@ -36,8 +36,8 @@
 #include "runtime/scanautomaton.h"
 #include "tests/support/language_guard.h"
 #include "tests/support/mvp_writer.h"
+#include "tests/support/projectsource.h"
 #include "tests/support/temp_folder.h"
-#include "tools/projectsource.h"
 
 namespace {
 

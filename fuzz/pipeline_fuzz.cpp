@@ -22,8 +22,8 @@
 #include "engine/appl.h"
 #include "foundation/continuefunction.h"
 #include "tests/support/mvp_writer.h"
+#include "tests/support/projectsource.h"
 #include "tests/support/temp_folder.h"
-#include "tools/projectsource.h"
 
 namespace {
 

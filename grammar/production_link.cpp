@@ -1,10 +1,10 @@
 #include "grammar/production_link.h"
 
 #include "foundation/trace.h"
+#include "grammar/exprprodimpl.h"
 #include "grammar/graphnesting.h"
 #include "grammar/production_accept.h"
 #include "grammar/production_incl.h"
-#include "interpreter/exprprodimpl.h"
 #include "interpreter/memberfunctionimpl.h"
 #include "analysis/mvscanner.h"
 #include "persistence/classfactory.h"

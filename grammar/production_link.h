@@ -20,9 +20,11 @@
 
 #include "grammar/production.h"
 
+class CExprProdImpl;
 class CMemberFunctionImpl;
 class CMVMachineCallable;
 class CProduction_INCL;
+class CRuleTextParser;
 
 class CProduction_LINK : public CProduction {
 public:
@@ -164,10 +166,10 @@ public:
     // while exceptions are wanted, throws the errors it recorded since).
     itp::CVariable Start(CMVStepState& state, itp::CScopeBase* scope, bool execute,
                          bool fromScript);
-    // Has the rule parser build the graph from the rule text once
-    // (`lookAhead`: the production serves look-aheads); false with the
-    // diagnostics in the list (grammar/production_link_text.cpp).
-    bool ParseText(CMVErrorData* diagnostics, bool lookAhead);
+    // Has `parser` (the compilation's rule parser) build the graph from the
+    // rule text once (`lookAhead`: the production serves look-aheads); false
+    // with the diagnostics in the list (grammar/production_link_text.cpp).
+    bool ParseText(CRuleTextParser& parser, CMVErrorData* diagnostics, bool lookAhead);
     // Makes the production callable by script code running in `scope`, on
     // parse states made from `state`; nothing without machine.
     void ExecuteProddef(itp::CScopeBase* scope, CMVStepState* state);

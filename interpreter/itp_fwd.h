@@ -19,6 +19,4 @@ template <class C>
 class CMV_ParseStateAbs;
 }  // namespace morva
 
-class CExprProdImpl;
 class CItp_PStatePlugin;
-class CMVItp_PStatePlugin;

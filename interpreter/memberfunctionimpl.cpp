@@ -7,6 +7,7 @@
 #include "interpreter/cpp_helper.h"
 #include "interpreter/machinecallable.h"
 #include "interpreter/mv_mverror.h"
+#include "interpreter/ruletextparser.h"
 #include "interpreter/variable.h"
 #include "runtime/message.h"
 
@@ -312,11 +313,13 @@ bool CMemberFunctionImpl::ParseExpression(CMVMachine* machine, const std::string
     });
 }
 
-void CMemberFunctionImpl::HandlePluginErrors(morva::CMV_ParseStatePlugin<char>& plugin,
-                                             const std::string& rulename)
+bool CMemberFunctionImpl::ParseText(CRuleTextParser& parser, CProduction_LINK* head,
+                                    const char*& begin, const char* end,
+                                    const std::string& rulename, bool lookAhead)
 {
-    Traced("CMemberFunctionImpl::HandlePluginErrors", trace::kMethod,
-           [&] { ReportPluginMessages(plugin, rulename, m_page, *m_errors); });
+    return Traced("CMemberFunctionImpl::ParseText", trace::kMethod, [&] {
+        return parser.ParseText(head, begin, end, rulename, lookAhead, m_page, *m_errors);
+    });
 }
 
 bool CMemberFunctionImpl::DefaultParamsToScope(itp::CScopeBase* scope, CMVMachine* machine,

@@ -36,6 +36,7 @@ class CMVErrorData;
 class CMVMachine;
 class CMVMachineCallable;
 class CProduction_LINK;
+class CRuleTextParser;
 
 class CMemberFunctionImpl {
 public:
@@ -96,15 +97,12 @@ public:
                       CItp_PStatePlugin* oracle, bool exportMode);
     bool ParseExpression(CMVMachine* machine, const std::string& rulename, int32_t offset,
                          CItp_PStatePlugin* oracle, bool exportMode);
-    // Has the process-wide rule parser rebuild `head`'s graph from the rule
-    // text [begin, end) (`lookAhead`: the production serves look-aheads);
-    // every fault becomes diagnostics of `rulename`, followed by what the
-    // parser recorded. The pieces are not touched.
-    bool ParseText(CProduction_LINK* head, const char*& begin, const char* end,
-                   const std::string& rulename, bool lookAhead);
-    // One diagnostic per message the plug-in collected (see CInternExternText).
-    void HandlePluginErrors(morva::CMV_ParseStatePlugin<char>& plugin,
-                            const std::string& rulename);
+    // Has `parser` rebuild `head`'s graph from the rule text [begin, end)
+    // (`lookAhead`: the production serves look-aheads); every fault becomes
+    // diagnostics of `rulename` in this list on this page, followed by what
+    // the parser recorded. The pieces are not touched.
+    bool ParseText(CRuleTextParser& parser, CProduction_LINK* head, const char*& begin,
+                   const char* end, const std::string& rulename, bool lookAhead);
 
     // Type checks, after parsing.
     // Enters the declared parameters with their defaults into `scope`; false

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/ruletextparser.h"
 #include "notation/notationparser.h"
 
 class CCoData;
@@ -41,7 +42,7 @@ class CProduction_OREP;
 
 namespace morva {
 
-class CProductionParser : public CNotationParser {
+class CProductionParser : public CNotationParser, public CRuleTextParser {
 public:
     // Token numbers of the notation.
     enum Token : int32_t {
@@ -169,6 +170,12 @@ public:
     // runtime message, offsets counted from `begin`. Needs a compile store
     // with an actual sub-grammar and a production.
     void Parse(const char* begin, const char* end, Plugin* plugin);
+    // Parses `head`'s rule text [begin, end) as above, with a plug-in of its
+    // own that throws; whatever ends the parse and whatever the plug-in
+    // recorded become diagnostics of `rulename` (notation/productionparser_text.cpp).
+    bool ParseText(CProduction_LINK* head, const char*& begin, const char* end,
+                   const std::string& rulename, bool lookAhead, uint8_t page,
+                   CMVErrorData& errors) override;
 
     // Record a warning or an error of message `id` of the grammar table in
     // the state's plug-in at the last accepted token; parsing goes on.

@@ -66,8 +66,8 @@
 #include "engine/kiv_engine.h"
 #include "foundation/boundedread.h"
 #include "tests/support/mvp_writer.h"
+#include "tests/support/projectsource.h"
 #include "tools/atomicfile.h"
-#include "tools/projectsource.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "tests/support/mvp_writer.h"
+#include "tests/support/projectsource.h"
 #include "tools/atomicfile.h"
-#include "tools/projectsource.h"
 
 namespace {
 

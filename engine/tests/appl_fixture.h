@@ -20,8 +20,8 @@
 #include "engine/appl.h"
 #include "foundation/mverror.h"
 #include "tests/support/mvp_writer.h"
+#include "tests/support/projectsource.h"
 #include "tests/support/temp_folder.h"
-#include "tools/projectsource.h"
 
 namespace kiv_appl_test {
 

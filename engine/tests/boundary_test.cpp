@@ -22,9 +22,9 @@
 #include "engine/kiv_engine.h"
 #include "tests/support/engine_exports.h"
 #include "tests/support/mvp_writer.h"
+#include "tests/support/projectsource.h"
 #include "tests/support/small_stack.h"
 #include "tests/support/temp_folder.h"
-#include "tools/projectsource.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "project/mvappldata.h"
 #include "project/tokenregex.h"
 #include "tests/support/language_guard.h"
-#include "tools/projectsource.h"
+#include "tests/support/projectsource.h"
 
 class CompileDriverFixture : public ::testing::Test {
 protected:

@@ -26,7 +26,7 @@
 #include "project/tokenregex.h"
 #include "runtime/message.h"
 #include "tests/support/language_guard.h"
-#include "tools/projectsource.h"
+#include "tests/support/projectsource.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "engine/tests/run_fixture.h"
 #include "grammar/run.h"
 #include "tests/support/mvp_writer.h"
-#include "tools/projectsource.h"
 #include "tests/support/option_combinations.h"
+#include "tests/support/projectsource.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "compiler/cosubdata.h"
 #include "engine/engine.h"
 #include "engine/enginefo.h"
+#include "engine/mvitp_pstateplugin.h"
 #include "engine/tests/engine_fixture.h"
 #include "foundation/ids_hlpctx_map.h"
 #include "foundation/language.h"
@@ -31,11 +32,11 @@
 #include "grammar/production_t.h"
 #include "foundation/continuefunction.h"
 #include "interpreter/mv_mverror.h"
-#include "interpreter/mvitp_pstateplugin.h"
+#include "notation/productionparser.h"
 #include "project/tokenregex.h"
 #include "runtime/message.h"
 #include "tests/support/language_guard.h"
-#include "tools/projectsource.h"
+#include "tests/support/projectsource.h"
 
 namespace {
 
@@ -77,7 +78,9 @@ protected:
         while (!round.empty()) {
             for (CProduction_LINK* production : round) {
                 if (!store.IsLinkRegistered(production)) store.Register(production);
-                ASSERT_TRUE(production->ParseText(&Errors(), false)) << Dump(Errors());
+                ASSERT_TRUE(production->ParseText(morva::CProductionParser::Instance(),
+                                                  &Errors(), false))
+                    << Dump(Errors());
                 production->SetParseState(CProduction_LINK::kParsed);
             }
             round.clear();

@@ -20,6 +20,7 @@
 #include "grammar/prodtypes.h"
 #include "grammar/production_link.h"
 #include "foundation/continuefunction.h"
+#include "notation/productionparser.h"
 #include "persistence/optionsprod.h"
 #include "persistence/optionsprojectglobal.h"
 #include "project/mvappldata.h"
@@ -27,7 +28,7 @@
 #include "project/tokenregex.h"
 #include "tests/support/fake_progress.h"
 #include "tests/support/language_guard.h"
-#include "tools/projectsource.h"
+#include "tests/support/projectsource.h"
 
 namespace {
 
@@ -151,7 +152,8 @@ private:
             ASSERT_NE(head, nullptr) << name;
             if (head->GetSym() != 0) Store().AddOverlap(head);
             Store().Register(head);
-            ASSERT_TRUE(head->ParseText(&Errors(), lookAhead)) << name << Dump(Errors());
+            ASSERT_TRUE(head->ParseText(morva::CProductionParser::Instance(), &Errors(), lookAhead))
+                << name << Dump(Errors());
         }
         Head(start)->SetParseState(CProduction_LINK::kStartParsed);
     }
@@ -532,7 +534,8 @@ TEST_F(SystemsTest, TheStandInStartProductionsSubGrammarGetsAllItsScanners)
     Engine().InitParserData(nullptr);
     for (CProduction_LINK* head : {Store().GetMainStartRule(), Head("S"), Head("A")}) {
         Store().Register(head);
-        ASSERT_TRUE(head->ParseText(&Errors(), false)) << Dump(Errors());
+        ASSERT_TRUE(head->ParseText(morva::CProductionParser::Instance(), &Errors(), false))
+            << Dump(Errors());
     }
     ASSERT_TRUE(Engine().CompSymbolSetsStart(true));
     ASSERT_TRUE(Engine().CompSymbolSets(CCoData::kDummyStartName, false)) << Dump(Errors());

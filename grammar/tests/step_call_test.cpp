@@ -9,8 +9,8 @@
 
 #include "foundation/mverrordata.h"
 #include "foundation/whaterror.h"
+#include "grammar/exprprodimpl.h"
 #include "grammar/tests/step_fixture.h"
-#include "interpreter/exprprodimpl.h"
 #include "interpreter/machinecallable.h"
 #include "project/memberfunction.h"
 #include "runtime/message.h"

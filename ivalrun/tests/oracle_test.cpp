@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "compiler/codata.h"
+#include "engine/mvitp_pstateplugin.h"
 #include "foundation/mverrordata.h"
 #include "grammar/production_if.h"
 #include "grammar/production_link.h"
@@ -20,7 +21,6 @@
 #include "interpreter/cpp_helper.h"
 #include "interpreter/machinecallable.h"
 #include "interpreter/mv_mverror.h"
-#include "interpreter/mvitp_pstateplugin.h"
 #include "interpreter/scopes.h"
 #include "persistence/serreaderbinary.h"
 #include "project/elementscript.h"

@@ -16,8 +16,8 @@
 #include <boost/filesystem.hpp>
 
 #include "tests/support/mvp_writer.h"
+#include "tests/support/projectsource.h"
 #include "tests/support/temp_folder.h"
-#include "tools/projectsource.h"
 
 extern char** environ;
 

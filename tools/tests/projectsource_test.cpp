@@ -1,4 +1,4 @@
-#include "tools/projectsource.h"
+#include "tests/support/projectsource.h"
 
 #include <gtest/gtest.h>
 

@@ -31,8 +31,8 @@
 #include "tests/support/engine_exports.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/option_combinations.h"
+#include "tests/support/projectsource.h"
 #include "tests/support/temp_folder.h"
-#include "tools/projectsource.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 //   byte order of the names, the options in section "ProjectOptions".
 // Errors are collected (one per faulty line) so that one run names them all;
 // a section whose header is faulty is skipped with its body.
-#include "tools/projectsource.h"
+#include "tests/support/projectsource.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -51,6 +51,7 @@ protected:
         S()->Reset(true);
     }
     CProduction_LINK* S() { return m_project.FindProduction("S"); }
+    morva::CProductionParser& Parser() { return morva::CProductionParser::Instance(); }
     // "<rule>|<text>|<start>-<end>|f<field>|p<page>|l<level>" per diagnostic.
     std::vector<std::string> Diagnostics() const
     {
@@ -73,12 +74,13 @@ protected:
 TEST_F(ParseTextTest, AParsedHeadAnswersTrueAtOnce)
 {
     S()->SetText("a b");
-    ASSERT_TRUE(S()->ParseText(&m_errors, false)) << testing::PrintToString(Diagnostics());
+    ASSERT_TRUE(S()->ParseText(Parser(), &m_errors, false))
+        << testing::PrintToString(Diagnostics());
     EXPECT_TRUE(S()->GetIsParsed());
     CProduction* graph = S()->GetFirstChild();
     ASSERT_NE(graph, nullptr);
     S()->SetText("b )");
-    EXPECT_TRUE(S()->ParseText(&m_errors, false));
+    EXPECT_TRUE(S()->ParseText(Parser(), &m_errors, false));
     EXPECT_EQ(S()->GetFirstChild(), graph);
     EXPECT_EQ(m_errors.GetErrorCount(), 0);
 }
@@ -86,7 +88,7 @@ TEST_F(ParseTextTest, AParsedHeadAnswersTrueAtOnce)
 TEST_F(ParseTextTest, ATokenErrorGivesTwoDiagnosticsTheSecondNamingTheToken)
 {
     S()->SetText("a EMPTY");
-    EXPECT_FALSE(S()->ParseText(&m_errors, false));
+    EXPECT_FALSE(S()->ParseText(Parser(), &m_errors, false));
     EXPECT_FALSE(S()->GetIsParsed());
     const std::vector<std::string> lines = Diagnostics();
     ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
@@ -102,7 +104,7 @@ class ParseFaultTest : public ParseTextTest, public ::testing::WithParamInterfac
 TEST_P(ParseFaultTest, TheParsersFaultsAreDiagnosticsOfTheProduction)
 {
     S()->SetText(GetParam());
-    S()->ParseText(&m_errors, false);
+    S()->ParseText(Parser(), &m_errors, false);
     const std::vector<std::string> lines = Diagnostics();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("S|", 0), 0u) << lines[0];

@@ -1,4 +1,4 @@
-#include "interpreter/exprprodimpl.h"
+#include "grammar/exprprodimpl.h"
 
 #include <memory>
 #include <vector>

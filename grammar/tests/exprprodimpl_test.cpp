@@ -10,7 +10,7 @@
 
 #include "grammar/parsestate.h"
 #include "grammar/parsestateplugin.h"
-#include "interpreter/exprprodimpl.h"
+#include "grammar/exprprodimpl.h"
 #include "runtime/message.h"
 
 namespace {

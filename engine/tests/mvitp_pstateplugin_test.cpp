@@ -1,7 +1,7 @@
 // The engine's name oracle over a small project whose script elements are
 // compiled by the real plug-in: the answers about names (elements before
-// productions), the names handed to the compile store, the registration of
-// the project's names, and the plug-in's own stream.
+// productions), the names handed to the compile store and the registration
+// of the project's names.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "compiler/codata.h"
+#include "engine/mvitp_pstateplugin.h"
 #include "foundation/mverrordata.h"
 #include "foundation/continuefunction.h"
 #include "interpreter/cpp_helper.h"
 #include "interpreter/machine.h"
-#include "interpreter/mvitp_pstateplugin.h"
 #include "persistence/serreaderbinary.h"
 #include "project/elementscript.h"
 #include "project/mvappldata.h"
@@ -148,25 +148,6 @@ TEST_F(OracleTest, HandsTheUsedNamesToTheCompileStore)
     EXPECT_FALSE(m_oracle.AddFuncUsedByItp("fn"));
     EXPECT_TRUE(m_oracle.AddVarUsedByItp("var"));
     EXPECT_FALSE(m_oracle.AddVarUsedByItp("var"));
-}
-
-TEST(ItpPStatePluginTest, ThePlainPlugInKnowsNoNameAndWritesOnlyToItsOwnStream)
-{
-    std::ostringstream stream;
-    CItp_PStatePlugin with(false, &stream, nullptr, nullptr);
-    EXPECT_EQ(&with.out(), &stream);
-    CItp_PStatePlugin without(true, nullptr, nullptr, nullptr);
-    EXPECT_THROW(without.out(), morva::CMV_Message);
-    EXPECT_FALSE(without.IsElement("x"));
-    EXPECT_FALSE(without.IsFunction("x"));
-    EXPECT_FALSE(without.IsRValue("x"));
-    EXPECT_FALSE(without.IsRValue("x", CItp_PStatePlugin::SVariableTag()));
-    EXPECT_FALSE(without.HasParams("x"));
-    EXPECT_EQ(without.GetType("x"), 0);
-    EXPECT_FALSE(without.AddStartProdUsedByItp("x"));
-    EXPECT_FALSE(without.AddUsedLookAheadStartProd("x"));
-    EXPECT_FALSE(without.AddFuncUsedByItp("x"));
-    EXPECT_FALSE(without.AddVarUsedByItp("x"));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "interpreter/mvitp_pstateplugin.h"
+#include "engine/mvitp_pstateplugin.h"
 
 #include "compiler/codata.h"
 #include "foundation/trace.h"

@@ -30,6 +30,7 @@
 #include "analysis/visitormakescanner.h"
 #include "compiler/cosubdata.h"
 #include "engine/compilerprogress.h"
+#include "engine/notationlease.h"
 #include "foundation/enginetexts.h"
 #include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverror.h"
@@ -142,6 +143,7 @@ bool CEngine_Cl::ParseContextProduction(CProduction_LINK* start)
 {
     return Traced("CEngine_Cl::ParseContextProduction", trace::kMethod, [&] {
         if (start == nullptr) throw CWhatErrorInternal("start production is null");
+        const CNotationLease lease(m_coData, *m_project->GetProjectOptions());
         if (!CheckOptions()) return false;
 
         const std::string globalInclusion = m_project->GetProjectOptions()->GetInclusionProd();
@@ -271,8 +273,11 @@ bool CEngine_Cl::ParseProduction(CProduction_LINK* production, bool lookAhead, i
             return true;
         }
 
-        if (!ProgressStep(kProgressStep) || !production->ParseText(m_errors, lookAhead))
-            return false;
+        if (!ProgressStep(kProgressStep)) return false;
+        {
+            const CNotationLease lease(m_coData, options);
+            if (!production->ParseText(m_errors, lookAhead)) return false;
+        }
         production->ResetToDefault();
         production->SetParseState(CProduction_LINK::kParsed);
         production->SetIsReachable(true);

@@ -10,10 +10,10 @@
 // Made: callbacks set → `InitCompile` → `InitParserData` → a new start scope
 // → the compilation → any number of runs; `Clear`, `Reset` and `ResetCoData`
 // return parts of it to the made state.
-// Invariants: the rule parser registers into the store only while the
-// engine parses one of its production texts (it is lent the store for
-// that text alone); the parse state never points to a plug-in the store
-// has deleted.
+// Invariants: the notation parsers serve the engine only while it compiles
+// or makes a start scope (engine/notationlease.h): the rule parser then
+// registers into its store and both take its project's defaults; the parse
+// state never points to a plug-in the store has deleted.
 // Ownership: the engine owns the grammar analysis, the XML writer, the start
 // scope and the name oracle and embeds the store and the parse state; the
 // project, the diagnostic list and the output streams are the application

@@ -308,8 +308,11 @@ bool CMVAppl_Cl::DoTransformSourceTarget(const std::string& source, const std::s
             // `ReadInput` has said why; the caller reports the failed run.
             return false;
         }
-        // Text that the preprocessor made needs a start scope of its own.
-        if ((newScope || preprocessor) && !NewTransformationStartScope()) return false;
+        // Text that the preprocessor made needs a start scope of its own, and
+        // so does a run after another start scope took the interpreter.
+        const bool ownScope =
+            newScope || preprocessor || (m_engine && !m_engine->HoldsInterpreter());
+        if (ownScope && !NewTransformationStartScope()) return false;
         SetInput(m_inputText.data(), m_inputText.data() + m_inputText.size());
         if (!ClPrepareStart(success, source, lastInput, target, m_sourceRoot, m_targetRoot,
                             m_configParam, extra))

@@ -83,8 +83,11 @@ const char* CMVAppl_Cl::TransformInputText(std::string& result, bool* success,
                 return result.c_str();
             }
         }
-        // Text that the preprocessor made needs a start scope of its own.
-        if ((newScope || preprocessor) && !NewTransformationStartScope()) {
+        // Text that the preprocessor made needs a start scope of its own, and
+        // so does a run after another start scope took the interpreter (one
+        // per process): the one this object made last holds it no longer.
+        const bool ownScope = newScope || preprocessor || !m_engine->HoldsInterpreter();
+        if (ownScope && !NewTransformationStartScope()) {
             result.clear();
             return result.c_str();
         }

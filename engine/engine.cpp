@@ -9,7 +9,6 @@
 #include "foundation/trace.h"
 #include "interpreter/itp_pstateplugin.h"
 #include "interpreter/scopes.h"
-#include "notation/productionparser.h"
 #include "persistence/optionsprojectglobal.h"
 #include "project/mvappldata.h"
 #include "runtime/mv_xerces.h"
@@ -34,10 +33,7 @@ CEngine_Cl::CEngine_Cl(CMVApplData* project, CRunOutput* out, std::wostringstrea
       m_actions(actions),
       m_engineTexts(GetResTexts<CEnginetexts>())
 {
-    Traced("CEngine_Cl::CEngine_Cl", trace::kMethod, [&] {
-        // From now on the rule parser registers what it builds in this store.
-        morva::CProductionParser::Instance().SetCoData(&m_coData);
-    });
+    Traced("CEngine_Cl::CEngine_Cl", trace::kMethod, [] {});
 }
 
 CEngine_Cl::~CEngine_Cl()
@@ -52,8 +48,6 @@ CEngine_Cl::~CEngine_Cl()
             // The store drops the plug-in and its scanners while the parse
             // state it knows is still alive.
             m_coData.Clear(true);
-            morva::CProductionParser& parser = morva::CProductionParser::Instance();
-            if (parser.GetCoData() == &m_coData) parser.SetCoData(nullptr);
         });
     } catch (...) {
         // Logged by the trace wrapper; a destructor ends quietly.

@@ -10,9 +10,10 @@
 // Made: callbacks set → `InitCompile` → `InitParserData` → a new start scope
 // → the compilation → any number of runs; `Clear`, `Reset` and `ResetCoData`
 // return parts of it to the made state.
-// Invariants: while the engine lives, the rule parser registers into its
-// store (unless a newer engine took it); the parse state never points to a
-// plug-in the store has deleted.
+// Invariants: the notation parsers serve the engine only while it compiles
+// or makes a start scope (engine/notationlease.h): the rule parser then
+// registers into its store and both take its project's defaults; the parse
+// state never points to a plug-in the store has deleted.
 // Ownership: the engine owns the grammar analysis, the XML writer, the start
 // scope and the name oracle and embeds the store and the parse state; the
 // project, the diagnostic list and the output streams are the application
@@ -240,6 +241,10 @@ public:
     // knows its type; the engine only keeps and drops it.
     void SetAnalysis(std::shared_ptr<CCompSymbolSets> analysis) { m_analysis = std::move(analysis); }
     bool IsInterpreterLoaded() const { return m_interpreterLoaded; }
+    // Whether the interpreter (one per process) still serves the start scope
+    // this engine made last: false before it made one, and after any other
+    // start scope was made since, by another engine or application object.
+    bool HoldsInterpreter() const;
     OnBeginDocumentFn GetOnBeginDocument() const { return m_onBeginDocument; }
     OnEndDocumentFn GetOnEndDocument() const { return m_onEndDocument; }
     OnParserMessageFn GetOnParserMessage() const { return m_onParserMessage; }
@@ -277,6 +282,7 @@ private:
     ParseState m_parseState;
     std::unique_ptr<morva::CMV_Xerces> m_xmlWriter;  // the current start scope's document holder
     bool m_interpreterLoaded = false;
+    uint64_t m_interpreterTurn = 0;  // the interpreter's initialisation our start scope made
     bool m_actions;                                 // compile all script code, not only conditions
     std::unique_ptr<itp::CScopeLocal> m_startScope;  // under the interpreter's class scope
     std::unique_ptr<CMVItp_PStatePlugin> m_oracle;   // the interpreter's name oracle

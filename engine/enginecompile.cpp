@@ -29,6 +29,7 @@
 #include "analysis/visitorcheckcyclicla.h"
 #include "analysis/visitormakescanner.h"
 #include "compiler/cosubdata.h"
+#include "engine/notationlease.h"
 #include "foundation/compilerprogress.h"
 #include "foundation/enginetexts.h"
 #include "foundation/ids_hlpctx_map.h"
@@ -143,6 +144,7 @@ bool CEngine_Cl::ParseContextProduction(CProduction_LINK* start)
 {
     return Traced("CEngine_Cl::ParseContextProduction", trace::kMethod, [&] {
         if (start == nullptr) throw CWhatErrorInternal("start production is null");
+        const CNotationLease lease(m_coData, *m_project->GetProjectOptions());
         if (!CheckOptions()) return false;
 
         const std::string globalInclusion = m_project->GetProjectOptions()->GetInclusionProd();
@@ -272,9 +274,12 @@ bool CEngine_Cl::ParseProduction(CProduction_LINK* production, bool lookAhead, i
             return true;
         }
 
-        if (!ProgressStep(kProgressStep) ||
-            !production->ParseText(morva::CProductionParser::Instance(), m_errors, lookAhead))
-            return false;
+        if (!ProgressStep(kProgressStep)) return false;
+        {
+            const CNotationLease lease(m_coData, options);
+            if (!production->ParseText(morva::CProductionParser::Instance(), m_errors, lookAhead))
+                return false;
+        }
         production->ResetToDefault();
         production->SetParseState(CProduction_LINK::kParsed);
         production->SetIsReachable(true);

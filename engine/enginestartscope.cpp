@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/mvitp_pstateplugin.h"
+#include "engine/notationlease.h"
 #include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
@@ -68,8 +69,13 @@ void CEngine_Cl::LoadAndInitInterpreter()
             }
             m_interpreterLoaded = true;
         }
-        CMVMachine::InitInterpreter();
+        m_interpreterTurn = CMVMachine::InitInterpreter();
     });
+}
+
+bool CEngine_Cl::HoldsInterpreter() const
+{
+    return m_interpreterTurn != 0 && m_interpreterTurn == CMVMachine::InterpreterInitialisations();
 }
 
 void CEngine_Cl::NewPlugins(bool utf8Target, std::ostream* out, std::wostream* wout,
@@ -128,6 +134,7 @@ bool CEngine_Cl::NewStartScope(bool outputMode, bool skipTypeChecks, bool withEl
     return Traced("CEngine_Cl::NewStartScope", trace::kMethod, [&] {
         m_startScope.reset();
         const COptionsProjectGlobal& options = *m_project->GetProjectOptions();
+        const CNotationLease lease(m_coData, options);
         const bool utf8Target = options.GetTargetEncoding() == 1;
         LoadAndInitInterpreter();
         NewPlugins(utf8Target, out ? out : m_out, m_wout, extraStream);

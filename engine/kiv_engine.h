@@ -23,6 +23,17 @@
    several threads makes them take turns; two threads may each use a copy
    of the library of their own at the same time.
 
+   One application per process. The exports serve the one application
+   object that _Init makes and _Free destroys: one project at a time. A C++
+   host may make further application objects (engine/appl.h) and use them
+   in turns, on one thread at a time like the exports: each compiles and
+   runs its own project, with its own output, messages and events, and none
+   sees another's compiled grammar or project options. They share the
+   script interpreter, which is one per process: a run that asks to go on
+   in the start scope of the run before (newScope false) after another
+   application object compiled or ran gets a fresh start scope, as after
+   preprocessing, and the script variables of the earlier runs start again.
+
    The number before each export is its fixed ordinal. */
 #ifndef KIV_ENGINE_H
 #define KIV_ENGINE_H

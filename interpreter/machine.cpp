@@ -21,6 +21,9 @@ namespace {
 
 // The bound interpreter; owned by the plug-in manager, null until bound.
 CPlugin_Interpreter* g_interpreter = nullptr;
+// How often it was initialised for a start scope: tells an engine whether
+// the start scope it made last still holds the interpreter.
+uint64_t g_initialisations = 0;
 
 constexpr int kNotInitializedText = 1;  // engine text "Interpreter is not initialized"
 constexpr const char* kLoadFailurePrefix = "ivalrun.dll";
@@ -83,12 +86,15 @@ void CMVMachine::LoadInterpreter(const std::string& requiredVersion, const char*
     });
 }
 
-void CMVMachine::InitInterpreter()
+uint64_t CMVMachine::InitInterpreter()
 {
-    Traced("CMVMachine::InitInterpreter", trace::kQuery, [] {
+    return Traced("CMVMachine::InitInterpreter", trace::kQuery, [] {
         if (HasInterpreter()) g_interpreter->InitInterpreter();
+        return ++g_initialisations;
     });
 }
+
+uint64_t CMVMachine::InterpreterInitialisations() { return g_initialisations; }
 
 bool CMVMachine::InitDynamicScanner(CItp_PStatePlugin* oracle)
 {

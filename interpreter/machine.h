@@ -88,8 +88,13 @@ public:
     // the host's continue function. `libraryFile` is the plug-in's library.
     static void LoadInterpreter(const std::string& requiredVersion,
                                 const char* libraryFile = kInterpreterLibrary);
-    // Re-initialises the interpreter for a new start scope; nothing while unbound.
-    static void InitInterpreter();
+    // Re-initialises the interpreter for a new start scope; nothing while
+    // unbound. Answers the number of this initialisation: one start scope
+    // holds the interpreter until the next one is made, whichever engine or
+    // application object makes it (the plug-in is one per process).
+    static uint64_t InitInterpreter();
+    // The number the last `InitInterpreter` answered; 0 before the first.
+    static uint64_t InterpreterInitialisations();
     // False while unbound.
     static bool InitDynamicScanner(CItp_PStatePlugin* oracle);
     // Hands over the engine's run-time parse state.

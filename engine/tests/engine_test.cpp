@@ -1,6 +1,6 @@
 // The engine object without the interpreter: the checks that open a
 // compilation, its message lookup, the report of errors to the host, and
-// its hold on the rule parser.
+// the rule parser lent to it for its texts alone.
 #include "engine/engine.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,14 @@ using kiv_engine_test::Head;
 using kiv_engine_test::SEngineSetup;
 
 constexpr uint32_t kLocalOptions = 0x1;
+
+// The names of the productions a store's parsed texts call, not yet taken up.
+std::string Names(const CCoData& store)
+{
+    std::string names;
+    for (const auto& [name, link] : store.TempLinks()) names += (names.empty() ? "" : " ") + name;
+    return names;
+}
 
 class EngineObject : public ::testing::Test {
 protected:
@@ -114,21 +122,32 @@ TEST_F(EngineObject, ReportErrorsHandsOnlyErrorsToTheHostInListOrder)
     EXPECT_EQ(g_reported, (std::vector<std::string>{"first", "second"}));
 }
 
-TEST_F(EngineObject, TheRuleParserRegistersIntoTheNewestEngineAndNeverIntoADestroyedOne)
+TEST_F(EngineObject, TheRuleParserRegistersOnlyIntoTheStoreOfTheEngineWhoseTextItParses)
 {
     morva::CProductionParser& parser = morva::CProductionParser::Instance();
-    {
-        SEngineSetup older(SProjectFile{});
-        EXPECT_EQ(parser.GetCoData(), &older.engine->GetCoData());
-        {
-            SEngineSetup newer(SProjectFile{});
-            EXPECT_EQ(parser.GetCoData(), &newer.engine->GetCoData());
-            // The older engine goes first: the newer one keeps the parser.
-            older.engine.reset();
-            EXPECT_EQ(parser.GetCoData(), &newer.engine->GetCoData());
-        }
-        EXPECT_EQ(parser.GetCoData(), nullptr);
-    }
+    SProjectFile file;
+    file.productions = {Head("S", "A \"s\""), Head("A", "\"a\"")};
+    SEngineSetup older(file);
+    SEngineSetup newer(file);
+    // Making an engine lends it nothing.
+    EXPECT_EQ(parser.GetCoData(), nullptr);
+    // The older engine parses after the newer one was made: the text's
+    // call lands in the older engine's store, and the newer one's stays empty.
+    const auto parse = [](SEngineSetup& setup) {
+        CProduction_LINK* start = setup.project->FindProduction("S");
+        setup.engine->InitParserData(start);
+        setup.engine->GetCoData().Register(start);
+        return setup.engine->ParseProduction(start, false, 0);
+    };
+    ASSERT_TRUE(parse(older)) << Dump(older.errors);
+    EXPECT_EQ(Names(older.engine->GetCoData()), "A");
+    EXPECT_EQ(Names(newer.engine->GetCoData()), "");
+    EXPECT_EQ(parser.GetCoData(), nullptr);
+    ASSERT_TRUE(parse(newer)) << Dump(newer.errors);
+    EXPECT_EQ(Names(newer.engine->GetCoData()), "A");
+    EXPECT_EQ(Names(older.engine->GetCoData()), "A");
+    EXPECT_EQ(parser.GetCoData(), nullptr);
+    newer.engine.reset();
     EXPECT_EQ(parser.GetCoData(), nullptr);
 }
 

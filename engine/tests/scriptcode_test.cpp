@@ -18,6 +18,9 @@
 #include "compiler/codata.h"
 #include "compiler/cosubdata.h"
 #include "engine/engine.h"
+#include "engine/notationlease.h"
+#include "persistence/optionsprojectglobal.h"
+#include "project/mvappldata.h"
 #include "engine/enginefo.h"
 #include "engine/mvitp_pstateplugin.h"
 #include "engine/tests/engine_fixture.h"
@@ -78,6 +81,8 @@ protected:
         while (!round.empty()) {
             for (CProduction_LINK* production : round) {
                 if (!store.IsLinkRegistered(production)) store.Register(production);
+                // The text is parsed as the engine parses it: with the parsers lent.
+                const CNotationLease lease(store, *Engine().GetProject()->GetProjectOptions());
                 ASSERT_TRUE(production->ParseText(morva::CProductionParser::Instance(),
                                                   &Errors(), false))
                     << Dump(Errors());

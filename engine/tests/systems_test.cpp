@@ -13,6 +13,7 @@
 #include "analysis/mvscanner.h"
 #include "compiler/codata.h"
 #include "engine/engine.h"
+#include "engine/notationlease.h"
 #include "engine/tests/engine_fixture.h"
 #include "foundation/language.h"
 #include "foundation/whaterror.h"
@@ -152,6 +153,8 @@ private:
             ASSERT_NE(head, nullptr) << name;
             if (head->GetSym() != 0) Store().AddOverlap(head);
             Store().Register(head);
+            // The text is parsed as the engine parses it: with the parsers lent.
+            const CNotationLease lease(Store(), *Engine().GetProject()->GetProjectOptions());
             ASSERT_TRUE(head->ParseText(morva::CProductionParser::Instance(), &Errors(), lookAhead))
                 << name << Dump(Errors());
         }
@@ -534,6 +537,7 @@ TEST_F(SystemsTest, TheStandInStartProductionsSubGrammarGetsAllItsScanners)
     Engine().InitParserData(nullptr);
     for (CProduction_LINK* head : {Store().GetMainStartRule(), Head("S"), Head("A")}) {
         Store().Register(head);
+        const CNotationLease lease(Store(), *Engine().GetProject()->GetProjectOptions());
         ASSERT_TRUE(head->ParseText(morva::CProductionParser::Instance(), &Errors(), false))
             << Dump(Errors());
     }

@@ -1,0 +1,228 @@
+// Two application objects in one process, used in turns: each compiles its
+// own project and runs it, and neither sees the other's compiled grammar,
+// script names, options, inclusions, output, messages or events.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/appl.h"
+#include "engine/tests/run_fixture.h"
+
+namespace {
+
+using kiv_appl_test::Dump;
+using kiv_appl_test::WriteProject;
+using kiv_run_test::CRunLog;
+
+// Sums; "#..." comments are an inclusion anywhere; the literal "do" is
+// case-sensitive and `{{ }}` code runs (the project defaults). The script names `add` and `total`
+// are the same as in kBeta, with other meanings.
+constexpr char kAlpha[] = R"mvs([options]
+Startrule = alpha
+IgnoreChars = " "
+InclusionProd = Comment
+LATokenBuffer = 0
+[token Num]
+[0-9]+
+[token Plus]
+\+
+[token CommentText]
+#[^ ]*
+[production Comment]
+CommentText {= out << "(c)"; =}
+[production alpha]
+Num {= total = stoi(xState.str()); =}
+( Plus Num {= total = add(total, stoi(xState.str())); =} )*
+( "do" {= out << "do "; =} )?
+EOF {{ out << "sum " << total; }}
+[function add params="int a, int b" returns="int"]
+return a + b;
+[variable total returns="int"]
+total = 0;
+)mvs";
+
+// Products; literals match in any case; a production called from script code.
+constexpr char kBeta[] = R"mvs([options]
+Startrule = beta
+IgnoreChars = " "
+CaseSensitive = 0
+[token Num]
+[0-9]+
+[token Times]
+\*
+[production beta]
+Num {= total = stoi(xState.str()); =}
+( Times Num {= total = add(total, stoi(xState.str())); =} )*
+( "do" {= out << "DO " << Twice("7", 7); =} )?
+EOF {= out << " product " << total; =}
+[production Twice params="int n" returns="int"]
+Num {= return 2 * n; =}
+[function add params="int a, int b" returns="int"]
+return a * b;
+[variable total returns="int"]
+total = 1;
+)mvs";
+
+// Does not compile: the rule names a symbol that is nowhere defined. Its
+// `{{ }}` code would not run.
+constexpr char kBroken[] = R"mvs([options]
+Startrule = gamma
+Interpretable = 0
+[token Word]
+[a-z]+
+[production gamma]
+Word Missing EOF
+)mvs";
+
+class SideBySide : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { SetContinueFunction(nullptr); }
+    void SetUp() override
+    {
+        SetCurrentLanguage(ELanguage::English);
+        CRunLog::Clear();
+        CRunLog::Attach(m_alpha);
+        CRunLog::Attach(m_beta);
+    }
+
+    bool Load(CMVAppl_Cl& appl, const char* source, const std::string& file)
+    {
+        const std::string path = WriteProject(m_folder, file, source);
+        appl.NewProject();
+        return appl.LoadProject(path);
+    }
+
+    // Loads and compiles; the log lines it caused are answered and dropped.
+    std::string Compile(CMVAppl_Cl& appl, const char* source, const std::string& file,
+                        bool expected = true)
+    {
+        EXPECT_TRUE(Load(appl, source, file)) << CRunLog::Joined();
+        EXPECT_EQ(appl.CompileProject(), expected) << CRunLog::Joined() << Dump(appl);
+        return Take();
+    }
+
+    // A text run with a fresh start scope; its output, then its log lines.
+    static std::string Run(CMVAppl_Cl& appl, const std::string& text)
+    {
+        std::string result;
+        appl.TransformTextToText(text.c_str(), true, true, "", result);
+        return result + "\n" + Take();
+    }
+
+    // A text run that goes on in the start scope of the run before.
+    static std::string RunInSameScope(CMVAppl_Cl& appl, const std::string& text)
+    {
+        std::string result;
+        appl.TransformTextToText(text.c_str(), false, true, "", result);
+        return result + "\n" + Take();
+    }
+
+    static std::string Take()
+    {
+        std::string lines = CRunLog::Joined();
+        CRunLog::Lines().clear();
+        return lines;
+    }
+
+    CLanguageGuard m_language;
+    CTempFolder m_folder;
+    CMVAppl_Cl m_alpha{"", true};
+    CMVAppl_Cl m_beta{"", true};
+};
+
+TEST_F(SideBySide, EachApplicationRunsItsOwnProjectWhenCompilesAndRunsInterleave)
+{
+    Compile(m_alpha, kAlpha, "alpha.mvp");
+    Compile(m_beta, kBeta, "beta.mvp");
+    CRunLog::RecordParseEvents(true);
+
+    EXPECT_EQ(Run(m_alpha, "1 + 2 #x + 3"),
+              "(c)sum 6\n"
+              "begin \n"
+              "enter alpha\ntoken Num 0 0 1 0\n"
+              "branch OptRep0_of_alpha 4\ntoken Plus 1 2 3 0\ntoken Num 3 4 5 0\n"
+              "enter Comment\ntoken CommentText 5 6 8 0\nexit\nendbranch\n"
+              "branch OptRep0_of_alpha 4\ntoken Plus 8 9 10 0\ntoken Num 10 11 12 0\nendbranch\n"
+              "token EOF 12 12 12 0\nexit\nend\n");
+    EXPECT_EQ(Run(m_beta, "2 * 3 * 4 DO"),
+              "DO 14 product 24\n"
+              "begin \n"
+              "enter beta\ntoken Num 0 0 1 0\n"
+              "branch OptRep0_of_beta 4\ntoken Times 1 2 3 0\ntoken Num 3 4 5 0\nendbranch\n"
+              "branch OptRep0_of_beta 4\ntoken Times 5 6 7 0\ntoken Num 7 8 9 0\nendbranch\n"
+              "branch Opt0_of_beta 3\ntoken \"do\" 9 10 12 0\nendbranch\n"
+              "token EOF 12 12 12 0\nexit\nend\n");
+    CRunLog::RecordParseEvents(false);
+    // Again, after the other one ran: the same answers.
+    EXPECT_EQ(Run(m_alpha, "4 + 5 do"), "do sum 9\nbegin \nend\n");
+    EXPECT_EQ(Run(m_beta, "5 * 5"), " product 25\nbegin \nend\n");
+}
+
+// The script interpreter is one for the process: a run that goes on in its
+// start scope after the other application ran gets that scope made anew
+// with its own project's names, as after preprocessing.
+TEST_F(SideBySide, ARunInTheSameScopeAfterTheOtherApplicationRanUsesItsOwnNames)
+{
+    Compile(m_alpha, kAlpha, "alpha.mvp");
+    Compile(m_beta, kBeta, "beta.mvp");
+    EXPECT_EQ(Run(m_alpha, "1 + 2"), "sum 3\nbegin \nend\n");
+    EXPECT_EQ(Run(m_beta, "2 * 3"), " product 6\nbegin \nend\n");
+    EXPECT_EQ(RunInSameScope(m_alpha, "2 + 5"), "sum 7\nbegin \nend\n");
+    EXPECT_EQ(RunInSameScope(m_alpha, "2 + 6"), "sum 8\nbegin \nend\n");
+    EXPECT_EQ(RunInSameScope(m_beta, "2 * 5 do"), "DO 14 product 10\nbegin \nend\n");
+    EXPECT_EQ(RunInSameScope(m_alpha, "1 + 1 #c"), "(c)sum 2\nbegin \nend\n");
+}
+
+TEST_F(SideBySide, EachApplicationReportsItsOwnParseErrors)
+{
+    Compile(m_alpha, kAlpha, "alpha.mvp");
+    Compile(m_beta, kBeta, "beta.mvp");
+
+    // Upper-case "DO" is no literal of alpha's, and "+" no token of beta's.
+    const std::string alpha = Run(m_alpha, "1 DO");
+    const std::string beta = Run(m_beta, "1 + 2");
+    EXPECT_NE(alpha.find(" alpha "), std::string::npos) << alpha;
+    EXPECT_EQ(alpha.find(" beta "), std::string::npos) << alpha;
+    EXPECT_NE(beta.find(" beta "), std::string::npos) << beta;
+    EXPECT_EQ(beta.find(" alpha "), std::string::npos) << beta;
+    EXPECT_NE(alpha.find("\nmessage "), std::string::npos) << alpha;
+    EXPECT_NE(beta.find("\nmessage "), std::string::npos) << beta;
+    EXPECT_EQ(Run(m_alpha, "1 + 1"), "sum 2\nbegin \nend\n");
+}
+
+TEST_F(SideBySide, ProjectsLoadedBeforeEitherCompilesKeepTheirOwnOptions)
+{
+    CMVAppl_Cl gamma("", true);
+    ASSERT_TRUE(Load(m_alpha, kAlpha, "alpha.mvp"));
+    ASSERT_TRUE(Load(m_beta, kBeta, "beta.mvp"));
+    ASSERT_TRUE(Load(gamma, kBroken, "gamma.mvp"));
+    ASSERT_TRUE(m_alpha.CompileProject()) << Dump(m_alpha);
+    ASSERT_TRUE(m_beta.CompileProject()) << Dump(m_beta);
+    Take();
+
+    // alpha's literal stays case-sensitive and its `{{ }}` code runs,
+    // although beta's and gamma's options were read later.
+    const std::string upper = Run(m_alpha, "3 DO");
+    EXPECT_EQ(upper.find("do sum"), std::string::npos) << upper;
+    EXPECT_NE(upper.find("\nmessage "), std::string::npos) << upper;
+    EXPECT_EQ(Run(m_alpha, "3 do"), "do sum 3\nbegin \nend\n");
+    EXPECT_EQ(Run(m_beta, "3 Do"), "DO 14 product 3\nbegin \nend\n");
+}
+
+TEST_F(SideBySide, AFailedCompileOfOneLeavesTheOtherRunning)
+{
+    Compile(m_alpha, kAlpha, "alpha.mvp");
+    Compile(m_beta, kBeta, "beta.mvp");
+    const std::string failed = Compile(m_beta, kBroken, "gamma.mvp", false);
+    EXPECT_NE(Dump(m_beta).find("Missing"), std::string::npos) << Dump(m_beta) << failed;
+    EXPECT_TRUE(m_alpha.GetErrorCount() == 0 || !m_alpha.HasStrongErrors()) << Dump(m_alpha);
+
+    EXPECT_EQ(Run(m_alpha, "2 + 2 #c"), "(c)sum 4\nbegin \nend\n");
+    // beta has no compiled project now: its run fails, alone.
+    std::string result = "left over";
+    EXPECT_STREQ(m_beta.TransformTextToText("2 * 2", true, true, "", result), "");
+    Take();
+    EXPECT_EQ(Run(m_alpha, "7"), "sum 7\nbegin \nend\n");
+}
+
+}  // namespace

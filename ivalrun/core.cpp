@@ -45,9 +45,9 @@ std::size_t CInterpreterCore::StackBytesLeftElsewhere(std::uintptr_t here)
     // A frame outside the thread's bounds runs on a stack of its own, whose
     // end is not known: as utl::StackBytesLeft, no limit then.
     const utl::SStackBounds& bounds = utl::ThreadStackBounds();
-    if (bounds.low == 0 || here <= bounds.low || here > bounds.high) return SIZE_MAX;
     m_stackLow = bounds.low;
     m_stackHigh = bounds.high;
+    if (bounds.low == 0 || here <= bounds.low || here > bounds.high) return SIZE_MAX;
     return here - bounds.low;
 }
 

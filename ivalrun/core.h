@@ -157,12 +157,14 @@ public:
     int GetCallDepth() const { return m_callDepth; }
 
     // Bytes of the thread's stack left below the caller, as
-    // `utl::StackBytesLeft` answers; the thread's bounds are kept for the
-    // next question while the caller's frame lies within them.
-    std::size_t StackBytesLeft()
+    // `utl::StackBytesLeft` answers. The outermost call learns the bounds
+    // of its thread's stack; the calls inside it run on the same stack and
+    // use the bounds kept (a later thread may have a stack of other bounds
+    // at the same addresses).
+    std::size_t StackBytesLeft(bool outermost)
     {
         const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-        if (here <= m_stackLow || here > m_stackHigh) return StackBytesLeftElsewhere(here);
+        if (outermost || here <= m_stackLow || here > m_stackHigh) return StackBytesLeftElsewhere(here);
         return here - m_stackLow;
     }
 
@@ -210,8 +212,8 @@ private:
     void WriteLong(std::string_view text);
     // Writes `text` converted to UTF-8.
     void WriteUtf8(std::string_view text);
-    // StackBytesLeft from a frame outside the bounds kept: learns the
-    // bounds of the calling thread's stack.
+    // StackBytesLeft with the bounds of the calling thread's stack learnt
+    // anew.
     std::size_t StackBytesLeftElsewhere(std::uintptr_t here);
 
     std::unique_ptr<CClassScope> m_classScope;  // top of every scope chain
@@ -294,7 +296,7 @@ public:
     CCallGuard(CInterpreterCore& core, int32_t begin, int32_t end) : m_depth(core.m_callDepth)
     {
         if (static_cast<std::size_t>(m_depth) >= kCallNesting.maxDepth ||
-            core.StackBytesLeft() < kCallNesting.stackReserve)
+            core.StackBytesLeft(m_depth == 0) < kCallNesting.stackReserve)
             Refuse(begin, end);
         ++m_depth;
     }

@@ -17,6 +17,16 @@ constexpr const char* kIndentName = "indent";
 
 }  // namespace
 
+std::array<std::atomic<uint32_t>, CScopeBase::kNameBuckets> CScopeBase::s_belowTop{};
+
+void CScopeBase::CountBelowTop(const std::string& name, int change)
+{
+    if (IsTop()) return;
+    std::atomic<uint32_t>& count = s_belowTop[NameBucket(name)];
+    if (change > 0) count.fetch_add(static_cast<uint32_t>(change), std::memory_order_relaxed);
+    else count.fetch_sub(static_cast<uint32_t>(-change), std::memory_order_relaxed);
+}
+
 CScopeBase::CScopeBase(CScopeBase* higher)
     : m_higher(higher), m_top(higher == this ? this : higher->m_top), m_constProductions(false)
 {
@@ -26,7 +36,11 @@ CScopeBase::CScopeBase(CScopeBase* higher)
     });
 }
 
-CScopeBase::~CScopeBase() { TraceEnter("CScopeBase::~CScopeBase", "", trace::kMethod); }
+CScopeBase::~CScopeBase()
+{
+    TraceEnter("CScopeBase::~CScopeBase", "", trace::kMethod);
+    for (const auto& member : m_members) CountBelowTop(member.first, -1);
+}
 
 CScopeBase* CScopeBase::GetHigherScope()
 {
@@ -183,7 +197,7 @@ void CScopeBase::AddMember(const std::string& name, CVariable variable)
 {
     Traced("CScopeBase::AddMember", trace::kMethod, [&] {
         if (HasMember(name)) ThrowICppError(restextscpp::kRedeclaration, 0, name, "");
-        m_members.emplace(name, variable);
+        if (m_members.emplace(name, variable).second) CountBelowTop(name, 1);
     });
 }
 
@@ -196,7 +210,9 @@ void CScopeBase::AddMemberToTop(const std::string& name, CVariable variable)
 
 void CScopeBase::RemoveMember(const std::string& name)
 {
-    Traced("CScopeBase::RemoveMember", trace::kMethod, [&] { m_members.erase(name); });
+    Traced("CScopeBase::RemoveMember", trace::kMethod, [&] {
+        if (m_members.erase(name) != 0) CountBelowTop(name, -1);
+    });
 }
 
 CVariable CScopeBase::GetState()
@@ -213,7 +229,10 @@ CVariable CScopeBase::GetIndent()
 
 void CScopeBase::ClearMembers()
 {
-    Traced("CScopeBase::ClearMembers", trace::kMethod, [&] { m_members.clear(); });
+    Traced("CScopeBase::ClearMembers", trace::kMethod, [&] {
+        for (const auto& member : m_members) CountBelowTop(member.first, -1);
+        m_members.clear();
+    });
 }
 
 void CScopeBase::Clear()
@@ -283,7 +302,7 @@ void CScopeLocal::AddMember(const std::string& name, CVariable variable)
 {
     Traced("CScopeLocal::AddMember", trace::kMethod, [&] {
         if (HasOwnMember(name)) ThrowICppError(restextscpp::kRedeclaration, 0, name, "");
-        m_members.emplace(name, variable);
+        if (m_members.emplace(name, variable).second) CountBelowTop(name, 1);
     });
 }
 

@@ -15,6 +15,9 @@
 // Not the top of a real chain: that is the plug-in's class scope.
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -68,6 +71,31 @@ public:
     void SetDiagnostics(uint8_t kind, bool value) override;
     void ClearDiagnostics() override;
 
+    // The top of this scope's chain.
+    CScopeBase* Top() const { return m_top; }
+
+    // Script code reads the names of its top scope (the project's elements)
+    // far more often than any scope below a top declares one. The members of
+    // every scope below a top are counted by the bucket of their name, so a
+    // reader can tell in one load that no scope of any chain shadows a name
+    // of the top: it may then keep the top's member instead of looking the
+    // name up through the chain at every use. A bucket in use only means
+    // "look it up".
+    static constexpr std::size_t kNameBuckets = 64;
+    static std::size_t NameBucket(const std::string& name)
+    {
+        const std::size_t size = name.size();
+        if (size == 0) return 0;
+        const auto first = static_cast<unsigned char>(name.front());
+        const auto last = static_cast<unsigned char>(name.back());
+        return (size * 7 + first * 3 + last) % kNameBuckets;
+    }
+    // Whether some scope below a top may hold a member in `bucket`.
+    static bool BelowTopMayHold(std::size_t bucket)
+    {
+        return s_belowTop[bucket].load(std::memory_order_relaxed) != 0;
+    }
+
 protected:
     // True when this scope is the top of its chain.
     bool IsTop() const { return m_higher == this; }
@@ -84,6 +112,14 @@ protected:
     CScopeBase* m_top;
     std::map<std::string, CVariable> m_members;  // own named variables
     bool m_constProductions;                    // the productions are const
+
+    // Adds `change` to the count of the bucket of `name` when this scope is
+    // below a top; every change of m_members below a top goes through it.
+    void CountBelowTop(const std::string& name, int change);
+
+private:
+    // Members of all scopes below a top, by name bucket (see NameBucket).
+    static std::array<std::atomic<uint32_t>, kNameBuckets> s_belowTop;
 };
 
 class KIV_EXPORT CScopeLocal : public CScopeBase {

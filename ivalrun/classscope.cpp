@@ -18,7 +18,21 @@ const char* const kEventNames[] = {"OnParseError",     "OnAcceptToken", "OnEnter
 
 }  // namespace
 
-CClassScope::CClassScope(CInterpreterCore& core) : itp::CScopeLocal(this), m_core(core) {}
+CClassScope::CClassScope(CInterpreterCore& core) : itp::CScopeLocal(this), m_core(core) { MembersChanged(); }
+
+void CClassScope::MembersChanged()
+{
+    static uint64_t s_lastState = 0;
+    m_memberState = ++s_lastState;
+    m_eventMembersKnown = false;
+}
+
+void CClassScope::Rebind(const std::string& name, SClassBinding& binding)
+{
+    const auto found = m_members.find(name);
+    binding.variable = found == m_members.end() ? nullptr : &found->second;
+    binding.members = m_memberState;
+}
 
 CClassScope::~CClassScope() = default;
 
@@ -65,19 +79,19 @@ bool CClassScope::OnEndBranch() { return HandlesEvent(kEndBranch); }
 
 void CClassScope::AddMember(const std::string& name, itp::CVariable variable)
 {
-    m_eventMembersKnown = false;
+    MembersChanged();
     itp::CScopeLocal::AddMember(name, variable);
 }
 
 void CClassScope::RemoveMember(const std::string& name)
 {
-    m_eventMembersKnown = false;
+    MembersChanged();
     itp::CScopeLocal::RemoveMember(name);
 }
 
 void CClassScope::ClearMembers()
 {
-    m_eventMembersKnown = false;
+    MembersChanged();
     itp::CScopeLocal::ClearMembers();
 }
 

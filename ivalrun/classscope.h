@@ -21,6 +21,13 @@ namespace ival {
 
 class CInterpreterCore;
 
+// A name of the class scope as one place of script code last found it:
+// valid while the class scope's members stay as they were.
+struct SClassBinding {
+    uint64_t members = 0;                   // the class scope's member state it was found in; 0: never
+    itp::CVariable* variable = nullptr;     // the member, or null when the class scope lacks it
+};
+
 class CClassScope final : public itp::CScopeLocal {
 public:
     explicit CClassScope(CInterpreterCore& core);
@@ -53,6 +60,19 @@ public:
 
     // Drops every member and diagnostic.
     void Reset();
+
+    // The variable `scope->LookupRef(name)` finds when that is this scope's
+    // own member and no scope of the chain below can hold the name (see
+    // `CScopeBase::NameBucket`; `bucket` is the name's); else null, and the
+    // caller looks the name up through the chain. `binding` keeps the
+    // member for the next question until the members change.
+    itp::CVariable* Bound(itp::CScopeBase* scope, const std::string& name, std::size_t bucket,
+                          SClassBinding& binding)
+    {
+        if (scope->Top() != this || BelowTopMayHold(bucket)) return nullptr;
+        if (binding.members != m_memberState) Rebind(name, binding);
+        return binding.variable;
+    }
     // The current indentation text.
     std::string IndentText() const;
 
@@ -60,6 +80,11 @@ private:
     // The six events, in the order of `kEventNames`.
     enum EEvent { kParseError, kAcceptToken, kEnterProduction, kExitProduction, kBeginBranch,
                   kEndBranch, kEventCount };
+
+    // Looks `name` up among the own members for `binding`.
+    void Rebind(const std::string& name, SClassBinding& binding);
+    // The members changed: every binding is looked up again.
+    void MembersChanged();
 
     // Runs the event function if the project defines one.
     void RunEvent(EEvent event);
@@ -75,6 +100,10 @@ private:
     // added or removed (map entries stay where they are until erased).
     std::array<itp::CVariable*, kEventCount> m_eventMembers{};
     bool m_eventMembersKnown = false;
+    // The state of the members, new after every change and unique among
+    // the class scopes of the process, so a binding never mistakes another
+    // scope's state for this one's.
+    uint64_t m_memberState = 0;
 };
 
 }  // namespace ival

@@ -1,5 +1,6 @@
 #include "ivalrun/core.h"
 
+#include <cstdint>
 #include <ctime>
 #include <ostream>
 
@@ -37,6 +38,22 @@ int64_t CoarseMilliseconds()
     constexpr int64_t kMsPerSecond = 1000;
     constexpr int64_t kNsPerMs = 1000000;
     return static_cast<int64_t>(now.tv_sec) * kMsPerSecond + now.tv_nsec / kNsPerMs;
+}
+
+std::size_t CInterpreterCore::StackBytesLeftElsewhere(std::uintptr_t here)
+{
+    // A frame outside the thread's bounds runs on a stack of its own, whose
+    // end is not known: as utl::StackBytesLeft, no limit then.
+    const utl::SStackBounds& bounds = utl::ThreadStackBounds();
+    m_stackLow = bounds.low;
+    m_stackHigh = bounds.high;
+    if (bounds.low == 0 || here <= bounds.low || here > bounds.high) return SIZE_MAX;
+    return here - bounds.low;
+}
+
+void CCallGuard::Refuse(int32_t begin, int32_t end) const
+{
+    RaiseLimitText(kCallNesting.TextAt(static_cast<std::size_t>(m_depth)), begin, end);
 }
 
 void CInterpreterCore::CheckContinue(int32_t begin, int32_t end)

@@ -156,6 +156,18 @@ public:
     // Script-function calls in progress.
     int GetCallDepth() const { return m_callDepth; }
 
+    // Bytes of the thread's stack left below the caller, as
+    // `utl::StackBytesLeft` answers. The outermost call learns the bounds
+    // of its thread's stack; the calls inside it run on the same stack and
+    // use the bounds kept (a later thread may have a stack of other bounds
+    // at the same addresses).
+    std::size_t StackBytesLeft(bool outermost)
+    {
+        const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+        if (outermost || here <= m_stackLow || here > m_stackHigh) return StackBytesLeftElsewhere(here);
+        return here - m_stackLow;
+    }
+
     // The watch over the documents that dnode values point into.
     CDocumentWatch& Documents() { return *m_documents; }
 
@@ -200,6 +212,9 @@ private:
     void WriteLong(std::string_view text);
     // Writes `text` converted to UTF-8.
     void WriteUtf8(std::string_view text);
+    // StackBytesLeft with the bounds of the calling thread's stack learnt
+    // anew.
+    std::size_t StackBytesLeftElsewhere(std::uintptr_t here);
 
     std::unique_ptr<CClassScope> m_classScope;  // top of every scope chain
     itp::CVariable m_void;                      // shared void result, never changed
@@ -216,6 +231,8 @@ private:
     std::string m_converted;                      // reused buffer of WriteUtf8
     std::wstring m_domDefaultLabel;               // the project's DOM default label
     int m_callDepth = 0;                          // script calls in progress
+    std::uintptr_t m_stackLow = 0;   // the stack bounds of the thread last asked about,
+    std::uintptr_t m_stackHigh = 0;  // as utl::ThreadStackBounds; both 0 when unknown
     std::map<std::string, SProduction> m_productions;  // callable productions by name
 
     const itp::CValueBase* m_initialising = nullptr;  // see InitialisingTable
@@ -272,17 +289,25 @@ private:
 
 // Enters a script call for the lifetime of the guard; raises the limit error
 // at [begin, end) beyond `kCallNesting` (too many calls, or too little of
-// the thread's stack left).
+// the thread's stack left). A call that may go on costs one comparison of
+// the depth and one of the stack; the error text is made only for an error.
 class [[nodiscard]] CCallGuard {
 public:
-    CCallGuard(CInterpreterCore& core, int32_t begin, int32_t end)
-        : m_level(core.m_callDepth, kCallNesting,
-                  [=](const std::string& text) { RaiseLimitText(text, begin, end); })
+    CCallGuard(CInterpreterCore& core, int32_t begin, int32_t end) : m_depth(core.m_callDepth)
     {
+        if (static_cast<std::size_t>(m_depth) >= kCallNesting.maxDepth ||
+            core.StackBytesLeft(m_depth == 0) < kCallNesting.stackReserve)
+            Refuse(begin, end);
+        ++m_depth;
     }
+    ~CCallGuard() { --m_depth; }
+    CCallGuard(const CCallGuard&) = delete;
+    CCallGuard& operator=(const CCallGuard&) = delete;
 
 private:
-    utl::CDepthGuard m_level;
+    [[noreturn]] void Refuse(int32_t begin, int32_t end) const;
+
+    int& m_depth;  // the core's call depth
 };
 
 }  // namespace ival

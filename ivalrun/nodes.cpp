@@ -120,7 +120,7 @@ CLiteral::CLiteral(int32_t begin, int32_t end, std::string text)
 }
 
 CName::CName(int32_t begin, int32_t end, std::string name, int32_t nameId)
-    : CNode(begin, end), m_name(std::move(name)), m_nameId(nameId)
+    : CNode(begin, end), m_name(std::move(name)), m_nameId(nameId), m_bucket(itp::CScopeBase::NameBucket(m_name))
 {
 }
 
@@ -129,6 +129,7 @@ void CName::Check(CCheck& check)
     m_isConst = false;
     m_isMember = false;
     m_shared = false;
+    m_element = false;
     if (const SLocal* local = check.Find(m_nameId)) {
         m_kind = ENameKind::Slot;
         m_slot = local->slot;
@@ -170,13 +171,20 @@ void CName::Check(CCheck& check)
     m_type = variable->GetValType();
     m_isConst = variable->GetIsConst();
     m_isMember = variable->GetIsMember();
+    m_element = elementVariable;
 }
 
 itp::CVariable* CName::Ref(SRun& run)
 {
     if (m_kind == ENameKind::Slot) return &run.frame[m_slot];
     if (m_kind != ENameKind::Outer) RaiseError(kReferenceRequired, m_begin, m_end, "", "");
-    itp::CVariable* variable = run.scope->LookupRef(m_name);
+    // The run's chain may differ from the check's (a production called
+    // without parameters runs in its caller's scopes): a binding serves
+    // only while no scope below the class scope can hold the name.
+    itp::CVariable* variable =
+        m_element ? run.core->GetClassScope().Bound(run.scope, m_name, m_bucket, m_binding) : nullptr;
+    if (variable != nullptr) return variable;
+    variable = run.scope->LookupRef(m_name);
     if (variable == nullptr) RaiseError(kUnknownVariable, m_begin, m_end, m_name, "");
     return variable;
 }
@@ -785,8 +793,18 @@ void COutput::Run(SRun& run)
 // ---- calls ---------------------------------------------------------------------
 
 CCall::CCall(int32_t begin, int32_t end, std::string name, std::vector<NodePtr> arguments)
-    : CNode(begin, end), m_name(std::move(name)), m_arguments(std::move(arguments))
+    : CNode(begin, end),
+      m_name(std::move(name)),
+      m_bucket(itp::CScopeBase::NameBucket(m_name)),
+      m_arguments(std::move(arguments))
 {
+}
+
+itp::CVariable* CCall::Callee(SRun& run)
+{
+    if (itp::CVariable* variable = run.core->GetClassScope().Bound(run.scope, m_name, m_bucket, m_binding))
+        return variable;
+    return run.scope->LookupRef(m_name);
 }
 
 namespace {
@@ -907,7 +925,7 @@ itp::CVariable CCall::CallTable(SRun& run)
     std::vector<itp::CVariable> values;
     values.reserve(m_arguments.size());
     for (NodePtr& argument : m_arguments) values.push_back(BoxAs(*argument, run, argument->GetType()));
-    itp::CVariable* variable = run.scope->LookupRef(m_name);
+    itp::CVariable* variable = Callee(run);
     auto* table = variable != nullptr ? dynamic_cast<CTableValue*>(variable->GetValue()) : nullptr;
     if (table == nullptr) RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
     ScriptNode node = static_cast<CNodeValue*>(values.front().GetValue())->m_node;
@@ -1012,7 +1030,7 @@ private:
 
 std::optional<itp::CVariable> CCall::CallScript(SRun& run, SNum* number, std::string* text)
 {
-    itp::CVariable* variable = run.scope->LookupRef(m_name);
+    itp::CVariable* variable = Callee(run);
     if (variable == nullptr || variable->GetValType() != kFunction)
         RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
     auto* function = static_cast<CFunctionValue*>(variable->GetValue());

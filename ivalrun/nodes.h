@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ivalrun/classscope.h"
 #include "ivalrun/syntax.h"
 
 namespace morva {
@@ -77,6 +78,11 @@ private:
     bool m_isConst = false;
     bool m_isMember = false;  // an Outer variable declared in a production's scope
     bool m_shared = false;    // a Slot of a reference parameter (SLocal::shared)
+    // An Outer name the check found among the project's elements: read
+    // through a binding of the class scope while nothing shadows it.
+    bool m_element = false;
+    std::size_t m_bucket = 0;  // the name's bucket (itp::CScopeBase::NameBucket)
+    SClassBinding m_binding;
 };
 
 enum class EOp : uint8_t {
@@ -251,7 +257,13 @@ private:
     void CheckProductionCall(CCheck& check, const SProduction& production);
     itp::CVariable CallProduction(SRun& run);
 
+    // The variable of the function or table named, as the chain of `run`'s
+    // scope holds it, or null.
+    itp::CVariable* Callee(SRun& run);
+
     std::string m_name;
+    std::size_t m_bucket;      // the name's bucket (itp::CScopeBase::NameBucket)
+    SClassBinding m_binding;   // the callee among the project's elements
     std::vector<NodePtr> m_arguments;
     ECallKind m_kind = ECallKind::Function;
     std::vector<bool> m_byReference;  // per argument: bound to a reference parameter

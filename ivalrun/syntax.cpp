@@ -32,6 +32,9 @@ itp::CVariable TypeVariable(uint8_t type, EReturnState ret)
     return variable;
 }
 
+// Activations of a function body beyond its calls' guards: their count only.
+constexpr utl::SDepthLimit kActivations{kCallNesting.what, kCallNesting.maxDepth, 0};
+
 // Releases the node handles of a frame when leaving an execution; the slots
 // then share `empty` (no allocation) until their declarations run again.
 class [[nodiscard]] CNodeRelease {
@@ -472,7 +475,8 @@ void CBody::RunFunction(SRun& run, std::vector<SArgument>& arguments,
         if (m_frames.size() <= index) m_frames.push_back(std::make_unique<std::vector<itp::CVariable>>());
         std::vector<itp::CVariable>& frame = *m_frames[index];
         if (frame.size() < static_cast<std::size_t>(m_slotCount)) frame.resize(m_slotCount);
-        const utl::CDepthGuard activation(m_active, kCallNesting, [this](const std::string& text) {
+        // The call's guard has just made sure of the stack: this one counts.
+        const utl::CDepthGuard activation(m_active, kActivations, [this](const std::string& text) {
             RaiseLimitText(text, m_begin, m_end);
         });
         CNodeRelease release(frame.data(), m_nodeSlots, m_core.GetVoid());

@@ -194,4 +194,43 @@ TEST_F(ScopesTest, ConstProductionsAreInheritedAtCreation)
     EXPECT_EQ(m_block.GetHigherScope(), &m_local);
 }
 
+// Readers keep a name of the top while no scope below any top may hold it:
+// the count by name bucket follows every way a member comes and goes below
+// a top, and members of the top itself never count.
+TEST_F(ScopesTest, MembersBelowATopAreCountedByTheirNameUntilTheyGo)
+{
+    const std::string name = "rarely_declared_name_q";
+    const std::size_t bucket = itp::CScopeBase::NameBucket(name);
+    const bool before = itp::CScopeBase::BelowTopMayHold(bucket);
+    ASSERT_FALSE(before) << "another member of the bucket is alive";
+    m_top.AddMember(name, Bool(true));
+    EXPECT_FALSE(itp::CScopeBase::BelowTopMayHold(bucket));
+    {
+        itp::CScopeLocal local(&m_top);
+        local.AddMember(name, Bool(true));
+        EXPECT_TRUE(itp::CScopeBase::BelowTopMayHold(bucket));
+        local.RemoveMember(name);
+        EXPECT_FALSE(itp::CScopeBase::BelowTopMayHold(bucket));
+        local.RemoveMember(name);  // nothing to remove: no count goes
+        EXPECT_FALSE(itp::CScopeBase::BelowTopMayHold(bucket));
+
+        itp::CScopeBlock block(&local);
+        block.AddMember(name, Bool(true));
+        EXPECT_THROW(block.AddMember(name, Bool(false)), itp::CICppError);  // refused: counted once
+        block.ClearMembers();
+        EXPECT_FALSE(itp::CScopeBase::BelowTopMayHold(bucket));
+        block.AddMember(name, Bool(true));
+        local.AddMember(name, Bool(true));
+        EXPECT_TRUE(itp::CScopeBase::BelowTopMayHold(bucket));
+        block.Clear();
+        EXPECT_TRUE(itp::CScopeBase::BelowTopMayHold(bucket));
+    }
+    // The local scope went with its member.
+    EXPECT_FALSE(itp::CScopeBase::BelowTopMayHold(bucket));
+    EXPECT_EQ(m_top.Top(), &m_top);
+    itp::CScopeLocal local(&m_top);
+    itp::CScopeBlock block(&local);
+    EXPECT_EQ(block.Top(), &m_top);
+}
+
 }  // namespace

@@ -417,6 +417,78 @@ TEST_F(IvalrunTest, AReferenceParameterSharesTheCallersValue)
     EXPECT_EQ(argument.AsInteger(), 40);
 }
 
+// A code text reads the project's elements (a variable, a function) where
+// the chain it runs in finds them, whatever chain it was checked in: a
+// member of a scope below the class scope shadows them (a production called
+// without parameters runs in its caller's scopes), a redefinition or an
+// assignment is seen at once, and a removed element is an error again.
+TEST_F(IvalrunTest, ElementNamesAreFoundWhereTheRunningChainHoldsThem)
+{
+    CMVMachineCallable count;
+    count.ParseReturntypeDecls("int", nullptr);
+    count.ExecuteDeclaration("count", ClassScope());
+    auto define = [](CMVMachineCallable& function, const char* body) {
+        function.ParseReturntypeDecls("int", nullptr);
+        function.Parse(body, nullptr);
+        function.ExecuteFuncdef("f", ClassScope());
+    };
+    CMVMachineCallable f;
+    define(f, "return 1;");
+
+    CMVMachineCallable action;
+    action.Parse("return f() * 100 + count;", nullptr);
+    {
+        itp::CScopeLocal checkScope(ClassScope());
+        action.CheckBodyTypes(&checkScope);
+    }
+    // Runs the action in a block under `scope`, as a called production's action runs.
+    auto run = [&](itp::CScopeBase* scope) {
+        try {
+            itp::CScopeBlock block(scope);
+            return Text(action.Execute(&block));
+        } catch (const itp::CICppError& error) {
+            return "error " + std::to_string(error.m_code) + " at " + std::to_string(error.GetStartPos());
+        }
+    };
+    // A production's own declaration, made by its code as the engine runs it.
+    auto declare = [](itp::CScopeBase* scope, const char* code) {
+        CMVMachineCallable declaration;
+        declaration.Parse(code, nullptr);
+        itp::CScopeLocal checkScope(ClassScope());
+        declaration.CheckBodyTypes(&checkScope);
+        (void)declaration.Execute(scope);
+    };
+
+    itp::CScopeLocal plain(ClassScope());
+    EXPECT_EQ(run(&plain), "100");
+    EXPECT_EQ(run(&plain), "100");
+    {
+        itp::CScopeLocal caller(ClassScope());
+        declare(&caller, "int count = 7;");
+        EXPECT_EQ(run(&caller), "107");
+        EXPECT_EQ(run(&plain), "100");
+    }
+    EXPECT_EQ(run(&plain), "100");
+    {
+        itp::CScopeLocal caller(ClassScope());
+        declare(&caller, "int f = 3;");
+        EXPECT_EQ(run(&caller), "error 59 at 7");
+    }
+    CMVMachineCallable assign;
+    assign.Parse("count = 5;", nullptr);
+    {
+        itp::CScopeLocal checkScope(ClassScope());
+        assign.CheckBodyTypes(&checkScope);
+    }
+    (void)assign.Execute(&plain);
+    EXPECT_EQ(run(&plain), "105");
+    CMVMachineCallable g;
+    define(g, "return 2;");  // a new definition takes the name's place
+    EXPECT_EQ(run(&plain), "205");
+    CMVMachine::InitInterpreter();
+    EXPECT_EQ(run(&plain), "error 59 at 7");
+}
+
 TEST_F(IvalrunTest, ScriptFunctionsAreCalledWithReferencesDefaultsAndABoundedDepth)
 {
     CMVMachineCallable f;

@@ -16,15 +16,15 @@
 #include <boost/filesystem/operations.hpp>
 #include <boost/system/error_code.hpp>
 
+#include "foundation/fault.h"
 #include "foundation/trace.h"
 #include "interpreter/pluginmanager.h"
 #include "persistence/engineversion.h"
-#include "runtime/message.h"
+#include "project/projectfault.h"
 #include "runtime/mv_xerces.h"
 
 namespace {
 
-constexpr const char* kUnknownError = "unknown error";
 constexpr const char* kProgramLink = "/proc/self/exe";
 constexpr const char* kCalledWhileBusy =
     "an export of the engine was called while another one runs (from inside a callback or "
@@ -95,12 +95,11 @@ Result Forward(Result failed, Body&& body)
         CMV_Api* api = g_static.GetApi();
         if (api == nullptr) return failed;
         return body(*api);
-    } catch (const std::exception& error) {
-        Report(error.what());
-    } catch (const morva::CMV_Message& message) {
-        Report(message.GetText());
     } catch (...) {
-        Report(kUnknownError);
+        // A C host is told the words of standard exceptions and of the
+        // runtime's messages; of every other root only "unknown error".
+        const SFault fault = DescribeFault(std::current_exception(), &RecogniseProjectFault);
+        Report(fault.TextIf(IsStandardFault(fault.root) || IsMessageFault(fault.root)).c_str());
     }
     return failed;
 }

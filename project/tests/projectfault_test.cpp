@@ -53,7 +53,7 @@ const SRootCase kRoots[] = {
     {"project reader", [] { throw CObjectEx(CObjectEx::ECode::FileCorrupt, "truncated"); },
      EFaultRoot::EngineError, "file corrupt", 0, EHlpCtxKind::None, 0, 0},
     {"internal error", [] { throw CWhatErrorInternal("engine == NULL"); },
-     EFaultRoot::InternalError, "engine == NULL", 0, EHlpCtxKind::None, 0, 0},
+     EFaultRoot::InternalError, "Internal error : engine == NULL", 0, EHlpCtxKind::None, 0, 0},
     {"type check", [] { throw CWhatErrorSystem("Rule", 57); }, EFaultRoot::SystemError, "Rule",
      57, EHlpCtxKind::Engine, 0, 0},
     {"user abort", [] { throw CUserAbort(); }, EFaultRoot::UserAbort, "User abort", 0,

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <exception>
+#include <new>
 #include <string>
 
 #include <boost/filesystem/operations.hpp>
@@ -81,6 +82,21 @@ void Report(const char* text)
     }
 }
 
+// A C host is told the words of standard exceptions and of the runtime's
+// messages; of every other root only "unknown error". Describing copies
+// texts: when memory runs out there, the host is told so all the same.
+void ReportCaught(const std::exception_ptr& error)
+{
+    try {
+        const SFault fault = DescribeFault(error, &RecogniseProjectFault);
+        Report(fault.TextIf(IsStandardFault(fault.root) || IsMessageFault(fault.root)).c_str());
+    } catch (const std::bad_alloc& memory) {
+        Report(memory.what());
+    } catch (...) {
+        Report(kUnknownFaultText);
+    }
+}
+
 // `body(api)` with the interface object; `failed` without it or when an
 // exception leaves the body.
 template <typename Result, typename Body>
@@ -96,10 +112,7 @@ Result Forward(Result failed, Body&& body)
         if (api == nullptr) return failed;
         return body(*api);
     } catch (...) {
-        // A C host is told the words of standard exceptions and of the
-        // runtime's messages; of every other root only "unknown error".
-        const SFault fault = DescribeFault(std::current_exception(), &RecogniseProjectFault);
-        Report(fault.TextIf(IsStandardFault(fault.root) || IsMessageFault(fault.root)).c_str());
+        ReportCaught(std::current_exception());
     }
     return failed;
 }

@@ -5,16 +5,16 @@
 #include <boost/filesystem/exception.hpp>
 #include <boost/filesystem/operations.hpp>
 
+#include "foundation/fault.h"
 #include "foundation/mverror.h"
 #include "foundation/trace.h"
 #include "foundation/utlfilesystem.h"
 #include "foundation/whaterror.h"
 #include "persistence/optionsprojectglobal.h"
-#include "runtime/message.h"
+#include "project/projectfault.h"
 
 namespace {
 
-constexpr const char* kUnknownError = "unknown error";
 constexpr int32_t kUtf8Source = 1;  // "SourceEncoding": the sources are read as UTF-8
 
 std::string Text(const char* text) { return text ? text : ""; }
@@ -43,23 +43,18 @@ Result CMV_Api::Catching(const char* name, Result failed, Work&& work)
 {
     // A callback that throws leaves through the trace wrapper's log line.
     return Traced(name, trace::kMethod, [&]() -> Result {
-        const char* text = kUnknownError;
-        std::string kept;
+        SFault fault;
         try {
             return work();
-        } catch (const CWhatError& error) {
-            kept = error.what();
-            text = kept.c_str();
-        } catch (const boost::filesystem::filesystem_error& error) {
-            kept = error.what();
-            text = kept.c_str();
-        } catch (const morva::CMV_Message& message) {
-            // No standard exception, but it carries a text worth showing.
-            kept = message.GetText();
-            text = kept.c_str();
         } catch (...) {
+            fault = DescribeFault(std::current_exception(), &RecogniseProjectFault);
         }
-        if (m_onException) m_onException(text);
+        // The engine's own exceptions, the file system's and the runtime's
+        // messages carry a text worth showing; every other root is reported
+        // as "unknown error".
+        const bool named = IsEngineFault(fault.root) ||
+                           fault.root == EFaultRoot::FileSystemError || IsMessageFault(fault.root);
+        if (OnExceptionFn report = GetOnException()) report(fault.TextIf(named).c_str());
         return failed;
     });
 }
@@ -264,10 +259,7 @@ void CMV_Api::SetOnParserMessage(OnParserMessageFn callback)
 
 void CMV_Api::SetOnException(OnExceptionFn callback)
 {
-    Traced("CMV_Api::SetOnException", trace::kMethod, [&] {
-        m_onException = callback;
-        m_appl->SetOnException(callback);
-    });
+    Traced("CMV_Api::SetOnException", trace::kMethod, [&] { m_appl->SetOnException(callback); });
 }
 
 void CMV_Api::SetOnFileSuccess(OnFileSuccessFn callback)

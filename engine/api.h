@@ -162,18 +162,18 @@ public:
     void SetOnFileError(OnFileErrorFn callback) override;
     SMV_Diagnostics GetDiagnostics() override;
 
-    // The kept `OnException` copy, or null; not part of the binary order.
-    OnExceptionFn GetOnException() const { return m_onException; }
+    // The host's `OnException` from the application object's record, or
+    // null; not part of the binary order.
+    OnExceptionFn GetOnException() const { return m_appl->GetCallbacks().onException; }
 
 private:
-    // Runs `work`; every exception it raises goes to the kept `OnException`
-    // (its `what()`, a message's own text, or "unknown error") and the
-    // answer is `failed`.
+    // Runs `work`; every exception it raises goes to the host's `OnException`
+    // (the engine's and the file system's `what()`, a message's own text,
+    // or "unknown error" for every other root) and the answer is `failed`.
     template <typename Result, typename Work>
     Result Catching(const char* name, Result failed, Work&& work);
 
     CMVAppl_Cl* m_appl;             // borrowed
     std::string m_programPath;      // the host program's executable
     std::string m_text;             // the output of the last text run
-    OnExceptionFn m_onException = nullptr;
 };

@@ -12,9 +12,8 @@
 
 #include <stdexcept>
 
-#include <boost/filesystem/exception.hpp>
-
 #include "foundation/applrestexts.h"
+#include "foundation/fault.h"
 #include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
 #include "foundation/trace.h"
@@ -24,6 +23,7 @@
 #include "grammar/production_link.h"
 #include "persistence/optionsprojectglobal.h"
 #include "persistence/serreaderbinary.h"
+#include "project/projectfault.h"
 
 namespace {
 
@@ -187,67 +187,77 @@ void CMVAppl_Cl::SetConfigParam(const std::string& text)
 
 // ---- callbacks ---------------------------------------------------------------
 
+void CMVAppl_Cl::SetCallbacks(const SHostCallbacks& callbacks)
+{
+    m_callbacks = callbacks;
+    if (m_engine) m_engine->SetCallbacks(&m_callbacks);
+}
+
+template <typename Callback>
+void CMVAppl_Cl::SetCallback(Callback SHostCallbacks::*field, Callback callback)
+{
+    m_callbacks.*field = callback;
+    if (m_engine) m_engine->SetCallbacks(&m_callbacks);
+}
+
 void CMVAppl_Cl::SetOnBeginDocument(OnBeginDocumentFn callback)
 {
-    m_onBeginDocument = callback;
-    if (m_engine) m_engine->SetOnBeginDocument(callback);
+    SetCallback(&SHostCallbacks::onBeginDocument, callback);
 }
 
 void CMVAppl_Cl::SetOnEndDocument(OnEndDocumentFn callback)
 {
-    m_onEndDocument = callback;
-    if (m_engine) m_engine->SetOnEndDocument(callback);
+    SetCallback(&SHostCallbacks::onEndDocument, callback);
 }
 
 void CMVAppl_Cl::SetOnEnterProduction(OnEnterProductionFn callback)
 {
-    m_onEnterProduction = callback;
-    if (m_engine) m_engine->SetOnEnterProduction(callback);
+    SetCallback(&SHostCallbacks::onEnterProduction, callback);
 }
 
 void CMVAppl_Cl::SetOnExitProduction(OnExitProductionFn callback)
 {
-    m_onExitProduction = callback;
-    if (m_engine) m_engine->SetOnExitProduction(callback);
+    SetCallback(&SHostCallbacks::onExitProduction, callback);
 }
 
 void CMVAppl_Cl::SetOnAcceptToken(OnAcceptTokenFn callback)
 {
-    m_onAcceptToken = callback;
-    if (m_engine) m_engine->SetOnAcceptToken(callback);
+    SetCallback(&SHostCallbacks::onAcceptToken, callback);
 }
 
 void CMVAppl_Cl::SetOnBeginBranch(OnBeginBranchFn callback)
 {
-    m_onBeginBranch = callback;
-    if (m_engine) m_engine->SetOnBeginBranch(callback);
+    SetCallback(&SHostCallbacks::onBeginBranch, callback);
 }
 
 void CMVAppl_Cl::SetOnEndBranch(OnEndBranchFn callback)
 {
-    m_onEndBranch = callback;
-    if (m_engine) m_engine->SetOnEndBranch(callback);
+    SetCallback(&SHostCallbacks::onEndBranch, callback);
 }
 
 void CMVAppl_Cl::SetOnParserMessage(OnParserMessageFn callback)
 {
-    m_onParserMessage = callback;
-    if (m_engine) m_engine->SetOnParserMessage(callback);
+    SetCallback(&SHostCallbacks::onParserMessage, callback);
 }
 
 void CMVAppl_Cl::SetOnException(OnExceptionFn callback)
 {
-    m_onException = callback;
-    if (m_engine) m_engine->SetOnException(callback);
+    SetCallback(&SHostCallbacks::onException, callback);
 }
 
-void CMVAppl_Cl::SetOnFileSuccess(OnFileSuccessFn callback) { m_onFileSuccess = callback; }
+void CMVAppl_Cl::SetOnFileSuccess(OnFileSuccessFn callback)
+{
+    SetCallback(&SHostCallbacks::onFileSuccess, callback);
+}
 
-void CMVAppl_Cl::SetOnFileError(OnFileErrorFn callback) { m_onFileError = callback; }
+void CMVAppl_Cl::SetOnFileError(OnFileErrorFn callback)
+{
+    SetCallback(&SHostCallbacks::onFileError, callback);
+}
 
 void CMVAppl_Cl::ReportException(const std::string& text) const
 {
-    if (m_onException) m_onException(text.c_str());
+    if (m_callbacks.onException) m_callbacks.onException(text.c_str());
 }
 
 // ---- the project ---------------------------------------------------------------
@@ -274,14 +284,16 @@ bool CMVAppl_Cl::LoadProject(const std::string& path)
                  ++it)
                 it->second->CheckLocalOptions(projectWord, projectInclusion);
             return true;
-        } catch (const CWhatError& error) {  // the reader's `CObjectEx` too
-            failure = error.what();
-        } catch (const boost::filesystem::filesystem_error& error) {
-            failure = error.what();
+        } catch (...) {
+            // The engine's errors (the reader's `CObjectEx` among them) and
+            // the file system's are the project's faults; others pass on.
+            const SFault fault = DescribeFault(std::current_exception(), &RecogniseProjectFault);
+            if (!IsEngineFault(fault.root) && fault.root != EFaultRoot::FileSystemError) throw;
+            failure = fault.text;
         }
         Clear(/*keep=*/false);
-        if (!m_onException) throw CWhatError(failure);
-        m_onException(failure.c_str());
+        if (!m_callbacks.onException) throw CWhatError(failure);
+        m_callbacks.onException(failure.c_str());
         return false;
     });
 }

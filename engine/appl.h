@@ -9,7 +9,7 @@
 // start here; engine/applcompile.cpp describes how a compilation flows.
 // Invariants: the diagnostic list and the state exist from construction to
 // destruction; every engine this object makes shares its diagnostic list and
-// output streams and carries its nine engine callbacks; a compilation always
+// output streams and reads the host's callbacks from this object's record; a compilation always
 // replaces the engine; a failed project read leaves no project, no engine
 // and the state set {1}.
 // Ownership: the object owns the project database, the engine, the child
@@ -29,6 +29,7 @@
 #include "engine/runoutput.h"
 #include "engine/targetfile.h"
 #include "foundation/bset.h"
+#include "foundation/hostcallbacks.h"
 #include "project/mvappldata.h"
 
 class CMVError;
@@ -38,10 +39,6 @@ class CProduction_LINK;
 class CResTexts;
 class CSerReader;
 enum class EHlpCtxKind : int32_t;
-
-// The host's file callbacks: source path, target path, text.
-using OnFileSuccessFn = void (*)(const char* source, const char* target, const char* text);
-using OnFileErrorFn = void (*)(const char* source, const char* target, const char* text);
 
 // The application state: small state numbers, and the name of the start rule
 // that runs start from (empty until a compilation selects one).
@@ -126,7 +123,11 @@ public:
     const char* GetConfigParam() const { return m_configParam.c_str(); }
 
     // ---- host callbacks; null: the event is not wanted ----
-    // The first nine also reach the current engine at once.
+    // This object keeps the one record of them; every engine it makes reads
+    // that record, and a change reaches the current engine at once.
+    const SHostCallbacks& GetCallbacks() const { return m_callbacks; }
+    void SetCallbacks(const SHostCallbacks& callbacks);
+    // One callback of the record each.
     void SetOnBeginDocument(OnBeginDocumentFn callback);
     void SetOnEndDocument(OnEndDocumentFn callback);
     void SetOnEnterProduction(OnEnterProductionFn callback);
@@ -136,7 +137,7 @@ public:
     void SetOnEndBranch(OnEndBranchFn callback);
     void SetOnParserMessage(OnParserMessageFn callback);
     void SetOnException(OnExceptionFn callback);
-    // These two stay here: the file runs call them themselves.
+    // The file runs call these two themselves.
     void SetOnFileSuccess(OnFileSuccessFn callback);
     void SetOnFileError(OnFileErrorFn callback);
 
@@ -276,6 +277,9 @@ private:
     void ReportPreprocessingFailure();
     // `text` to `OnException`, when that callback is set.
     void ReportException(const std::string& text) const;
+    // Sets one field of the callback record and passes the record on.
+    template <typename Callback>
+    void SetCallback(Callback SHostCallbacks::*field, Callback callback);
     // One diagnostic for an exception that ended a compilation.
     void AddCompileError(const std::string& text, const std::string& rulename, int32_t position,
                          int32_t messageId, EHlpCtxKind kind);
@@ -299,17 +303,7 @@ private:
     CResTexts* m_applTexts = nullptr;
     std::unique_ptr<CMVErrorData> m_errors;   // shared with every engine made here
     CTargetFile m_outFile;                    // the target of file runs
-    OnBeginDocumentFn m_onBeginDocument = nullptr;
-    OnEndDocumentFn m_onEndDocument = nullptr;
-    OnEnterProductionFn m_onEnterProduction = nullptr;
-    OnExitProductionFn m_onExitProduction = nullptr;
-    OnAcceptTokenFn m_onAcceptToken = nullptr;
-    OnBeginBranchFn m_onBeginBranch = nullptr;
-    OnEndBranchFn m_onEndBranch = nullptr;
-    OnParserMessageFn m_onParserMessage = nullptr;
-    OnExceptionFn m_onException = nullptr;
-    OnFileSuccessFn m_onFileSuccess = nullptr;
-    OnFileErrorFn m_onFileError = nullptr;
+    SHostCallbacks m_callbacks;               // the host's callbacks; the engine reads them here
     std::string m_sourceRoot;
     std::string m_targetRoot;
     std::string m_configParam;

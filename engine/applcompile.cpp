@@ -28,6 +28,7 @@
 #include <exception>
 
 #include "foundation/applrestexts.h"
+#include "foundation/fault.h"
 #include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
@@ -36,6 +37,7 @@
 #include "grammar/production_link.h"
 #include "persistence/optionsprojectglobal.h"
 #include "project/elementscript.h"
+#include "project/projectfault.h"
 #include "project/token.h"
 #include "project/tokenregex.h"
 #include "runtime/message.h"
@@ -43,7 +45,6 @@
 namespace {
 
 constexpr int32_t kNoStartRule = 32;  // "No start rule set in project: "
-constexpr const char* kUnknownError = "unknown error";
 // Where an exception that ended a compilation is shown.
 constexpr int32_t kCompileField = 2;
 constexpr uint8_t kCompilePage = 5;
@@ -63,10 +64,10 @@ bool CMVAppl_Cl::CompileProject()
                 SetSelected(name);
                 return CompileContextProduction(FindProduction(name), /*skipTypeChecks=*/false);
             }
-        } catch (const std::exception& error) {
-            failure = error.what();
         } catch (...) {
-            failure = kUnknownError;
+            // Standard exceptions tell their own words; the rest is "unknown error".
+            const SFault fault = DescribeFault(std::current_exception(), &RecogniseProjectFault);
+            failure = fault.TextIf(IsStandardFault(fault.root));
         }
         // Outside the handlers: an exception of the callback itself is not
         // reported to it again; it leaves after the log line.
@@ -118,15 +119,18 @@ bool CMVAppl_Cl::CompileContextProduction(CProduction_LINK* start, bool skipType
             if (m_errors->HasStrongErrors()) return false;
             SetStateOn(kStateCompiled);
             return true;
-        } catch (const CWhatError& error) {  // also `CObjectEx` and `CUserAbort`
-            AddCompileError(error.what(), startName, 0, 0, EHlpCtxKind::None);
-        } catch (const morva::CMV_ParseError& error) {
-            AddCompileError(error.GetText(), startName, error.GetEndPos(), error.m_code,
-                            EHlpCtxKind::Parse);
-        } catch (const morva::CMV_SemError& error) {
-            AddCompileError(error.GetText(), startName, 0, 0, EHlpCtxKind::None);
-        } catch (const morva::CMV_Message& error) {
-            AddCompileError(error.GetText(), startName, 0, 0, EHlpCtxKind::None);
+        } catch (...) {
+            // The engine's errors (`CObjectEx` and `CUserAbort` too) and the
+            // runtime's messages become one diagnostic; only a parse error
+            // keeps its position and message id. Every other root passes on.
+            const SFault fault = DescribeFault(std::current_exception(), &RecogniseProjectFault);
+            if (fault.root == EFaultRoot::ParseError) {
+                AddCompileError(fault.text, startName, fault.end, fault.code, EHlpCtxKind::Parse);
+            } else if (IsEngineFault(fault.root) || IsMessageFault(fault.root)) {
+                AddCompileError(fault.text, startName, 0, 0, EHlpCtxKind::None);
+            } else {
+                throw;
+            }
         }
         return false;
     });
@@ -150,15 +154,7 @@ void CMVAppl_Cl::NewEngine()
         m_engine = std::make_unique<CEngine_Cl>(&m_project, &m_out, &m_wout, m_errors.get(),
                                                 m_actions);
         // Callbacks set while no engine existed reach this one now.
-        m_engine->SetOnParserMessage(m_onParserMessage);
-        m_engine->SetOnException(m_onException);
-        m_engine->SetOnBeginDocument(m_onBeginDocument);
-        m_engine->SetOnEndDocument(m_onEndDocument);
-        m_engine->SetOnEnterProduction(m_onEnterProduction);
-        m_engine->SetOnExitProduction(m_onExitProduction);
-        m_engine->SetOnAcceptToken(m_onAcceptToken);
-        m_engine->SetOnBeginBranch(m_onBeginBranch);
-        m_engine->SetOnEndBranch(m_onEndBranch);
+        m_engine->SetCallbacks(&m_callbacks);
     });
 }
 
@@ -238,11 +234,11 @@ void CMVAppl_Cl::ReportErrors()
         // A compilation that failed on the tokens' definitions made no engine;
         // its reasons reach the host all the same: a failure without them
         // leaves the host nothing to mend.
-        if (!m_onException) return;
+        if (!m_callbacks.onException) return;
         for (int32_t i = 0; i < m_errors->GetErrorCount(); ++i) {
             const CMVError& error = m_errors->GetError(i);
             if (error.GetDgnLevel() == kDgnLevelError)
-                m_onException(error.GetErrorString().c_str());
+                m_callbacks.onException(error.GetErrorString().c_str());
         }
     });
 }

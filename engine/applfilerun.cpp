@@ -257,11 +257,11 @@ bool CMVAppl_Cl::TransformSource(const std::string& source, const std::string& t
             throw CWhatError(error.what());
         }
         if (r && success) {
-            if (m_onFileSuccess)
-                m_onFileSuccess(source.c_str(), target.c_str(),
+            if (m_callbacks.onFileSuccess)
+                m_callbacks.onFileSuccess(source.c_str(), target.c_str(),
                                 GetString(kSuccessfullyTransformed).c_str());
         } else {
-            ReportFileError(m_onFileError, source, target, GetString(kTransformationFailure));
+            ReportFileError(m_callbacks.onFileError, source, target, GetString(kTransformationFailure));
         }
         return r;
     });
@@ -289,7 +289,7 @@ bool CMVAppl_Cl::DoTransformSourceTarget(const std::string& source, const std::s
         // a writer that an in-place run can never have.
         const bool inPlace = !appending && utl::same_file(source, target);
         if (inPlace && !ReplacedWhole(target)) {
-            ReportFileError(m_onFileError, source, target,
+            ReportFileError(m_callbacks.onFileError, source, target,
                             utl::format(GetString(kUnableToWriteFile), target) +
                                 ": a run onto its own source needs a regular file");
             return false;
@@ -323,14 +323,14 @@ bool CMVAppl_Cl::DoTransformSourceTarget(const std::string& source, const std::s
         if (inPlace || (!appending && ReplacedWhole(target))) {
             replacement.emplace(target, inPlace);
             if (!replacement->Claim().empty()) {
-                ReportFileError(m_onFileError, source, target,
+                ReportFileError(m_callbacks.onFileError, source, target,
                                 utl::format(GetString(kUnableToOpenFile), target));
                 return false;
             }
             written = replacement->Path();
         }
         if (!OpenFile(written, appending, bom)) {
-            ReportFileError(m_onFileError, source, target,
+            ReportFileError(m_callbacks.onFileError, source, target,
                             utl::format(GetString(kUnableToOpenFile), target));
             return false;
         }
@@ -353,7 +353,7 @@ bool CMVAppl_Cl::DoTransformSourceTarget(const std::string& source, const std::s
             failure = replacement->Commit();
         }
         if (!failure.empty()) {
-            ReportFileError(m_onFileError, source, target,
+            ReportFileError(m_callbacks.onFileError, source, target,
                             utl::format(GetString(kUnableToWriteFile), target) + ": " + failure);
             *success = false;
             r = false;
@@ -383,7 +383,7 @@ bool CMVAppl_Cl::ReadInput(const std::string& source, const std::string& target,
             }
         }
         if (!refusal.empty()) {
-            ReportFileError(m_onFileError, source, target,
+            ReportFileError(m_callbacks.onFileError, source, target,
                             utl::format(GetString(kCouldNotRead), source) + refusal);
             return false;
         }
@@ -391,7 +391,7 @@ bool CMVAppl_Cl::ReadInput(const std::string& source, const std::string& target,
         // the same bytes here); the scanner then reads it from memory.
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            ReportFileError(m_onFileError, source, target,
+            ReportFileError(m_callbacks.onFileError, source, target,
                             utl::format(GetString(kUnableToOpenFile), source));
             return false;
         }
@@ -400,7 +400,7 @@ bool CMVAppl_Cl::ReadInput(const std::string& source, const std::string& target,
         ::close(fd);
         if (result == bounded_read::EResult::TooLarge) {
             // The file grew past the bound since it was measured.
-            ReportFileError(m_onFileError, source, target,
+            ReportFileError(m_callbacks.onFileError, source, target,
                             utl::format(GetString(kCouldNotRead), source) + kInputTooLarge);
             return false;
         }
@@ -414,13 +414,13 @@ bool CMVAppl_Cl::ReadInput(const std::string& source, const std::string& target,
                 utl::decode_utf8(m_inputText);
             } catch (const CWhatError& error) {
                 // The decoder names the byte offset of the ill-formed sequence.
-                ReportFileError(m_onFileError, source, target, error.what());
+                ReportFileError(m_callbacks.onFileError, source, target, error.what());
                 return false;
             }
             return true;
         }
         if (!read)
-            ReportFileError(m_onFileError, source, target,
+            ReportFileError(m_callbacks.onFileError, source, target,
                             utl::format(GetString(kUnableToOpenFile), source));
         return read;
     });

@@ -31,6 +31,7 @@
 #include <boost/filesystem.hpp>
 
 #include "engine/compilerprogressguard.h"
+#include "foundation/fault.h"
 #include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverror.h"
 #include "foundation/trace.h"
@@ -38,7 +39,7 @@
 #include "foundation/utlsystem.h"
 #include "foundation/whaterror.h"
 #include "persistence/optionsprojectglobal.h"
-#include "runtime/message.h"
+#include "project/projectfault.h"
 
 namespace {
 
@@ -73,15 +74,16 @@ void RecordingFailures(CMVAppl_Cl& appl, const std::string& rulename,
 {
     try {
         body();
-    } catch (const CWhatError& error) {  // also the internal and system errors
-        AddPreprocessorError(appl, error.what(), rulename);
-    } catch (const morva::CMV_ParseError& error) {
-        AddPreprocessorError(appl, error.GetText(), rulename, error.GetEndPos(),
-                             HlpCtxFromIDS(error.m_code, EHlpCtxKind::Parse));
-    } catch (const morva::CMV_Message& error) {
-        AddPreprocessorError(appl, error.GetText(), rulename);
     } catch (...) {
-        throw CWhatError(otherText);
+        const SFault fault = DescribeFault(std::current_exception(), &RecogniseProjectFault);
+        if (fault.root == EFaultRoot::ParseError) {
+            AddPreprocessorError(appl, fault.text, rulename, fault.end,
+                                 HlpCtxFromIDS(fault.code, EHlpCtxKind::Parse));
+        } else if (IsEngineFault(fault.root) || IsMessageFault(fault.root)) {
+            AddPreprocessorError(appl, fault.text, rulename);
+        } else {
+            throw CWhatError(otherText);
+        }
     }
 }
 
@@ -148,10 +150,12 @@ void CMVAppl_Cl::Preprocess()
                 child.m_parent = this;
                 // The preprocessor's run raises no document, production, token
                 // or branch events: those belong to this object's run.
-                child.SetOnParserMessage(m_onParserMessage);
-                child.SetOnException(m_onException);
-                child.SetOnFileSuccess(m_onFileSuccess);
-                child.SetOnFileError(m_onFileError);
+                SHostCallbacks reports;
+                reports.onParserMessage = m_callbacks.onParserMessage;
+                reports.onException = m_callbacks.onException;
+                reports.onFileSuccess = m_callbacks.onFileSuccess;
+                reports.onFileError = m_callbacks.onFileError;
+                child.SetCallbacks(reports);
                 // Set up as every project is before it is read.
                 child.NewProject();
                 if (!child.LoadProject(path)) {
@@ -222,8 +226,8 @@ bool CMVAppl_Cl::Backup(const std::string& source, const std::string& backup)
         } catch (const CWhatError&) {
             throw CWhatError(refused);
         }
-        if (m_onFileSuccess)
-            m_onFileSuccess(source.c_str(), backup.c_str(), GetString(kBackupSuccessful).c_str());
+        if (m_callbacks.onFileSuccess)
+            m_callbacks.onFileSuccess(source.c_str(), backup.c_str(), GetString(kBackupSuccessful).c_str());
         return true;
     });
 }

@@ -105,11 +105,11 @@ void CMVAppl_Cl::ReportPreprocessingFailure()
 {
     // A preprocessor's own failure reaches its parent as diagnostics, and the
     // top level reports the stop once for the whole chain.
-    if (!m_onParserMessage || m_parent) return;
+    if (!m_callbacks.onParserMessage || m_parent) return;
     constexpr int32_t kPreprocessingError = 42;  // "Error on preprocessing with: "
     const std::string text =
         GetString(kPreprocessingError) + GetProjectOptions()->GetPreprocessorProjectName();
-    m_onParserMessage(text.c_str(), 0, 0, "", "", /*kind=*/4, kPreprocessingError);
+    m_callbacks.onParserMessage(text.c_str(), 0, 0, "", "", /*kind=*/4, kPreprocessingError);
 }
 
 bool CMVAppl_Cl::RedirectOutput(const std::string& path, bool append, bool utf8, bool bom)

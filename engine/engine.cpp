@@ -20,6 +20,9 @@ constexpr int kLocalInclusionNotFound = 59;   // engine message: local inclusion
 
 const SEngineStepResult kNotDrivenResult{nullptr, CEngine_Cl::kNotDriven};
 
+// The callbacks of an engine no host record was given to: none.
+const SHostCallbacks kNoCallbacks{};
+
 }  // namespace
 
 CEngine_Cl::CEngine_Cl(CMVApplData* project, CRunOutput* out, std::wostringstream* wout,
@@ -31,7 +34,8 @@ CEngine_Cl::CEngine_Cl(CMVApplData* project, CRunOutput* out, std::wostringstrea
       m_coData(errors, project),
       m_parseState(nullptr, nullptr, nullptr),
       m_actions(actions),
-      m_engineTexts(GetResTexts<CEnginetexts>())
+      m_engineTexts(GetResTexts<CEnginetexts>()),
+      m_callbacks(&kNoCallbacks)
 {
     Traced("CEngine_Cl::CEngine_Cl", trace::kMethod, [] {});
 }
@@ -126,35 +130,20 @@ std::string CEngine_Cl::GetString(int32_t id)
     });
 }
 
-void CEngine_Cl::SetOnEnterProduction(OnEnterProductionFn callback)
+void CEngine_Cl::SetCallbacks(const SHostCallbacks* record)
 {
-    m_parseState.SetOnEnterProduction(callback);
+    m_callbacks = record ? record : &kNoCallbacks;
+    m_parseState.SetCallbacks(*m_callbacks);
 }
-void CEngine_Cl::SetOnExitProduction(OnExitProductionFn callback)
-{
-    m_parseState.SetOnExitProduction(callback);
-}
-void CEngine_Cl::SetOnAcceptToken(OnAcceptTokenFn callback)
-{
-    m_parseState.SetOnAcceptToken(callback);
-}
-void CEngine_Cl::SetOnBeginBranch(OnBeginBranchFn callback)
-{
-    m_parseState.SetOnBeginBranch(callback);
-}
-void CEngine_Cl::SetOnEndBranch(OnEndBranchFn callback) { m_parseState.SetOnEndBranch(callback); }
-void CEngine_Cl::SetOnBeginDocument(OnBeginDocumentFn callback) { m_onBeginDocument = callback; }
-void CEngine_Cl::SetOnEndDocument(OnEndDocumentFn callback) { m_onEndDocument = callback; }
-void CEngine_Cl::SetOnParserMessage(OnParserMessageFn callback) { m_onParserMessage = callback; }
-void CEngine_Cl::SetOnException(OnExceptionFn callback) { m_onException = callback; }
 
 void CEngine_Cl::ReportErrors()
 {
     Traced("CEngine_Cl::ReportErrors", trace::kMethod, [&] {
-        if (!m_onException || !m_errors) return;
+        const OnExceptionFn report = m_callbacks->onException;
+        if (!report || !m_errors) return;
         for (int32_t i = 0; i < m_errors->GetErrorCount(); ++i) {
             const CMVError& error = m_errors->GetError(i);
-            if (error.GetDgnLevel() == kDgnLevelError) m_onException(error.GetErrorString().c_str());
+            if (error.GetDgnLevel() == kDgnLevelError) report(error.GetErrorString().c_str());
         }
     });
 }

@@ -31,6 +31,8 @@
 #include "engine/mvitp_pstateplugin.h"
 #include "grammar/parsestate.h"
 #include "engine/runoutput.h"
+#include "foundation/fault.h"
+#include "foundation/hostcallbacks.h"
 #include "grammar/engineabstr.h"
 
 class CCompSymbolSets;
@@ -45,15 +47,6 @@ namespace morva {
 class CMV_Message;
 class CMV_Xerces;
 }
-
-// The host's document, message and exception callbacks.
-using OnBeginDocumentFn = void (*)(const char* name);
-using OnEndDocumentFn = void (*)();
-// Text, start and end position, production name, symbol name, message kind, code.
-using OnParserMessageFn = void (*)(const char* text, int32_t start, int32_t end,
-                                   const char* production, const char* symbol, int32_t kind,
-                                   int32_t code);
-using OnExceptionFn = void (*)(const char* text);
 
 class CEngine_Cl : public CEngineAbstr {
 public:
@@ -162,15 +155,12 @@ public:
     void EnableActions(bool on) { m_actions = on; }
     bool GetActions() const { return m_actions; }
 
-    void SetOnEnterProduction(OnEnterProductionFn callback);
-    void SetOnExitProduction(OnExitProductionFn callback);
-    void SetOnAcceptToken(OnAcceptTokenFn callback);
-    void SetOnBeginBranch(OnBeginBranchFn callback);
-    void SetOnEndBranch(OnEndBranchFn callback);
-    void SetOnBeginDocument(OnBeginDocumentFn callback);
-    void SetOnEndDocument(OnEndDocumentFn callback);
-    void SetOnParserMessage(OnParserMessageFn callback);
-    void SetOnException(OnExceptionFn callback);
+    // The host's callbacks: `record` (borrowed; it must outlive the engine,
+    // as the application object's own record does) is read from now on, and
+    // the run-time parse state takes a copy of its parse events. Called
+    // again whenever the record changes.
+    void SetCallbacks(const SHostCallbacks* record);
+    const SHostCallbacks& GetCallbacks() const { return *m_callbacks; }
 
     // Every level-1 diagnostic's text to `OnException`, in list order.
     void ReportErrors();
@@ -245,10 +235,10 @@ public:
     // this engine made last: false before it made one, and after any other
     // start scope was made since, by another engine or application object.
     bool HoldsInterpreter() const;
-    OnBeginDocumentFn GetOnBeginDocument() const { return m_onBeginDocument; }
-    OnEndDocumentFn GetOnEndDocument() const { return m_onEndDocument; }
-    OnParserMessageFn GetOnParserMessage() const { return m_onParserMessage; }
-    OnExceptionFn GetOnException() const { return m_onException; }
+    OnBeginDocumentFn GetOnBeginDocument() const { return m_callbacks->onBeginDocument; }
+    OnEndDocumentFn GetOnEndDocument() const { return m_callbacks->onEndDocument; }
+    OnParserMessageFn GetOnParserMessage() const { return m_callbacks->onParserMessage; }
+    OnExceptionFn GetOnException() const { return m_callbacks->onException; }
 
 protected:
     // The start scope proper; `extraStream` is the oracle's further stream.
@@ -258,6 +248,8 @@ protected:
 private:
     // The message's seven values to `OnParserMessage`, when that callback is set.
     void ReportParserMessage(const morva::CMV_Message& message) const;
+    // The same for a message that ended a run, as its fault describes it.
+    void ReportParserMessage(const SFault& message) const;
     // Ends the run's file redirections and gives the output back to the host.
     void EndRunOutput();
     // The plug-in forgets its redirection and the state forgets the plug-in.
@@ -287,10 +279,9 @@ private:
     std::unique_ptr<itp::CScopeLocal> m_startScope;  // under the interpreter's class scope
     std::unique_ptr<CMVItp_PStatePlugin> m_oracle;   // the interpreter's name oracle
     CResTexts* m_engineTexts;                        // the process-wide engine messages; not owned
-    OnBeginDocumentFn m_onBeginDocument = nullptr;
-    OnEndDocumentFn m_onEndDocument = nullptr;
-    OnParserMessageFn m_onParserMessage = nullptr;
-    OnExceptionFn m_onException = nullptr;
+    // The host's callbacks: the application object's record, or a record
+    // without any while none was set; never null, not owned.
+    const SHostCallbacks* m_callbacks;
     // The run: the input (the caller's text), its start production and source name.
     const char* m_inputBegin = nullptr;
     const char* m_inputEnd = nullptr;

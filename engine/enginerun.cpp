@@ -31,7 +31,7 @@
 #include "interpreter/scopes.h"
 #include "persistence/optionsprojectglobal.h"
 #include "project/mvappldata.h"
-#include "project/mvtokenerror.h"
+#include "project/projectfault.h"
 #include "runtime/banner.h"
 #include "runtime/message.h"
 
@@ -187,7 +187,7 @@ bool CEngine_Cl::Execute(bool* success, bool* exitSuccess)
 {
     return Traced("CEngine_Cl::Execute", trace::kMethod, [&] {
         if (Failed(*m_out)) {
-            if (m_onException) m_onException("stream error");
+            if (m_callbacks->onException) m_callbacks->onException("stream error");
             // The run did not happen: no caller may take it for a success.
             *success = false;
             return false;
@@ -195,62 +195,67 @@ bool CEngine_Cl::Execute(bool* success, bool* exitSuccess)
         m_out->Empty();
         if (!m_runStart) {
             // A run without a prepared start production cannot begin.
-            if (m_onException) m_onException("no start production prepared for the run");
+            if (m_callbacks->onException) m_callbacks->onException("no start production prepared for the run");
             *success = false;
             return false;
         }
         if (!m_startScope) {
-            if (m_onException) m_onException("no start scope for the run");
+            if (m_callbacks->onException) m_callbacks->onException("no start scope for the run");
             *success = false;
             return false;
         }
         CRunScope scope(*m_runStart, m_startScope.get());
-        if (m_onBeginDocument) m_onBeginDocument(m_runText.c_str());
+        if (m_callbacks->onBeginDocument) m_callbacks->onBeginDocument(m_runText.c_str());
 
         // Every caught kind ends the run the same way after its callback.
         auto exception = [&](const char* text) {
-            if (m_onException) m_onException(text);
+            if (m_callbacks->onException) m_callbacks->onException(text);
             *success = false;
             EndRunOutput();
         };
         try {
             m_runStart->Step(m_parseState, scope.Local(), true);
             *success = true;
-        } catch (const CMVError& error) {
-            exception(error.GetErrorString().c_str());
-        } catch (const morva::CMV_ParseError& error) {
-            ReportParserMessage(error);
-            *success = false;
-            EndRunOutput();
-        } catch (const morva::CMV_Exit& exit) {
-            if (exit.GetSuccess()) {
-                *exitSuccess = true;
-            } else {
-                ReportParserMessage(exit);
+        } catch (...) {
+            const SFault fault = DescribeFault(std::current_exception(), &RecogniseProjectFault);
+            switch (fault.root) {
+            case EFaultRoot::ParseError:
+                ReportParserMessage(fault);
+                *success = false;
+                EndRunOutput();
+                break;
+            case EFaultRoot::Exit:
+                if (fault.exitSuccess) {
+                    *exitSuccess = true;
+                } else {
+                    ReportParserMessage(fault);
+                }
+                *success = fault.exitSuccess;
+                EndRunOutput();
+                break;
+            case EFaultRoot::InterpreterError:
+                // An error out of a script function's body gets a diagnostic
+                // naming the function, so that a host can show where it
+                // stands; the text the host is told stays the same.
+                if (m_errors && !fault.function.empty()) {
+                    m_errors->AddError(fault.text, fault.function, fault.functionStart,
+                                       fault.functionEnd, itp::kElementTextField,
+                                       kScriptElementPage, kDgnLevelError, fault.code,
+                                       EHlpCtxKind::Itp);
+                }
+                exception(fault.text.c_str());
+                break;
+            default:
+                // The diagnostic's text, the message's, "Tokenerror" for a
+                // token error and the engine's what(); other roots pass on.
+                if (!IsEngineFault(fault.root) && !IsMessageFault(fault.root) &&
+                    fault.root != EFaultRoot::Diagnostic && fault.root != EFaultRoot::TokenError)
+                    throw;
+                exception(fault.text.c_str());
+                break;
             }
-            *success = exit.GetSuccess();
-            EndRunOutput();
-        } catch (const itp::CICppError& error) {
-            // An error out of a script function's body gets a diagnostic
-            // naming the function, so that a host can show where it stands;
-            // the text the host is told stays the same.
-            if (m_errors && !error.GetFunctionName().empty()) {
-                m_errors->AddError(error.GetText(), error.GetFunctionName(),
-                                   error.GetFunctionStartPos(), error.GetFunctionEndPos(),
-                                   itp::kElementTextField, kScriptElementPage, kDgnLevelError,
-                                   error.m_code, EHlpCtxKind::Itp);
-            }
-            exception(error.GetText());
-        } catch (const morva::CMV_SemError& error) {
-            exception(error.GetText());
-        } catch (const morva::CMV_Message& message) {
-            exception(message.GetText());
-        } catch (const CMVTokenError& error) {
-            exception(error.what());
-        } catch (const CWhatError& error) {
-            exception(error.what());
         }
-        if (m_onEndDocument) m_onEndDocument();
+        if (m_callbacks->onEndDocument) m_callbacks->onEndDocument();
         return *success;
     });
 }
@@ -259,14 +264,14 @@ bool CEngine_Cl::ExecuteToText(bool* success, std::string& result, bool utf8Targ
 {
     return Traced("CEngine_Cl::ExecuteToText", trace::kQuery, [&] {
         if (utf8Target) {
-            if (m_onException) m_onException(KIV_UTF8_TEXT_RESULT_NOTE);
+            if (m_callbacks->onException) m_callbacks->onException(KIV_UTF8_TEXT_RESULT_NOTE);
             result.clear();
         }
         bool exitSuccess = false;
         Execute(success, &exitSuccess);
         result = m_out->TakeText();
         if (Failed(*m_out)) {
-            if (m_onException) m_onException("stream error");
+            if (m_callbacks->onException) m_callbacks->onException("stream error");
             // Output that may be cut short is no successful result.
             *success = false;
             return false;
@@ -323,16 +328,24 @@ void CEngine_Cl::PrintMessages()
 {
     Traced("CEngine_Cl::PrintMessages", trace::kMethod, [&] {
         CMVParseStatePlugin* plugin = m_parseState.GetPlugin();
-        if (!plugin || !m_onParserMessage) return;
+        if (!plugin || !m_callbacks->onParserMessage) return;
         for (const morva::CMV_Message* m = plugin->MessagesBegin(); m != plugin->MessagesEnd(); ++m)
             ReportParserMessage(*m);
     });
 }
 
+void CEngine_Cl::ReportParserMessage(const SFault& message) const
+{
+    if (m_callbacks->onParserMessage)
+        m_callbacks->onParserMessage(message.text.c_str(), message.start, message.end,
+                                     message.production.c_str(), message.symbol.c_str(),
+                                     message.kind, message.code);
+}
+
 void CEngine_Cl::ReportParserMessage(const morva::CMV_Message& message) const
 {
-    if (m_onParserMessage)
-        m_onParserMessage(message.GetText(), message.GetStartPos(), message.GetEndPos(),
+    if (m_callbacks->onParserMessage)
+        m_callbacks->onParserMessage(message.GetText(), message.GetStartPos(), message.GetEndPos(),
                           message.GetProductionName(), message.GetSymbolName(),
                           static_cast<int32_t>(message.GetKind()), message.m_code);
 }

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/mvitp_pstateplugin.h"
 #include "engine/notationlease.h"
+#include "foundation/fault.h"
 #include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
@@ -20,6 +21,7 @@
 #include "persistence/optionsprojectglobal.h"
 #include "project/elementscript.h"
 #include "project/mvappldata.h"
+#include "project/projectfault.h"
 #include "runtime/message.h"
 #include "runtime/mv_xerces.h"
 
@@ -241,26 +243,29 @@ bool CEngine_Cl::AddElements(itp::CScopeBase* classScope, bool skipTypeChecks, b
                 return false;
             if (m_oracle) m_oracle->SetIsInitializing(false);
             return true;
-        } catch (const CMVError& error) {
-            CMVError copy(error);
-            copy.SetRulename(current);
-            copy.SetField(kTextField);
-            copy.SetPage(kStartScopePage);
-            m_errors->AddError(copy);
-        } catch (const morva::CMV_ParseError& error) {
-            m_errors->AddError(error.GetText(), current, error.GetEndPos(), error.GetEndPos(),
-                               kTextField, kStartScopePage, kDgnLevelError, error.m_code,
-                               EHlpCtxKind::Parse);
-        } catch (const itp::CICppError& error) {
-            m_errors->AddError(error.GetText(), current, error.GetStartPos() + codeStart,
-                               error.GetEndPos() + codeStart, kTextField, kStartScopePage,
-                               kDgnLevelError, error.m_code, EHlpCtxKind::Itp);
-        } catch (const morva::CMV_Message& error) {
-            m_errors->AddError(error.GetText(), current, kStartScopePage, kDgnLevelError, 0,
-                               EHlpCtxKind::None);
-        } catch (const CWhatError& error) {
-            m_errors->AddError(error.what(), current, kStartScopePage, kDgnLevelError, 0,
-                               EHlpCtxKind::None);
+        } catch (...) {
+            // Each root the definitions raise becomes one diagnostic of the
+            // element; every other root passes on.
+            const SFault fault = DescribeFault(std::current_exception(), &RecogniseProjectFault);
+            if (fault.root == EFaultRoot::Diagnostic) {
+                CMVError copy(*fault.diagnostic);
+                copy.SetRulename(current);
+                copy.SetField(kTextField);
+                copy.SetPage(kStartScopePage);
+                m_errors->AddError(copy);
+            } else if (fault.root == EFaultRoot::ParseError) {
+                m_errors->AddError(fault.text, current, fault.end, fault.end, kTextField,
+                                   kStartScopePage, kDgnLevelError, fault.code, EHlpCtxKind::Parse);
+            } else if (fault.root == EFaultRoot::InterpreterError) {
+                m_errors->AddError(fault.text, current, fault.start + codeStart,
+                                   fault.end + codeStart, kTextField, kStartScopePage,
+                                   kDgnLevelError, fault.code, EHlpCtxKind::Itp);
+            } else if (IsMessageFault(fault.root) || IsEngineFault(fault.root)) {
+                m_errors->AddError(fault.text, current, kStartScopePage, kDgnLevelError, 0,
+                                   EHlpCtxKind::None);
+            } else {
+                throw;
+            }
         }
         return false;
     });

@@ -11,20 +11,21 @@
 
 #include <atomic>
 #include <exception>
+#include <new>
 #include <string>
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/system/error_code.hpp>
 
+#include "foundation/fault.h"
 #include "foundation/trace.h"
 #include "interpreter/pluginmanager.h"
 #include "persistence/engineversion.h"
-#include "runtime/message.h"
+#include "project/projectfault.h"
 #include "runtime/mv_xerces.h"
 
 namespace {
 
-constexpr const char* kUnknownError = "unknown error";
 constexpr const char* kProgramLink = "/proc/self/exe";
 constexpr const char* kCalledWhileBusy =
     "an export of the engine was called while another one runs (from inside a callback or "
@@ -81,6 +82,21 @@ void Report(const char* text)
     }
 }
 
+// A C host is told the words of standard exceptions and of the runtime's
+// messages; of every other root only "unknown error". Describing copies
+// texts: when memory runs out there, the host is told so all the same.
+void ReportCaught(const std::exception_ptr& error)
+{
+    try {
+        const SFault fault = DescribeFault(error, &RecogniseProjectFault);
+        Report(fault.TextIf(IsStandardFault(fault.root) || IsMessageFault(fault.root)).c_str());
+    } catch (const std::bad_alloc& memory) {
+        Report(memory.what());
+    } catch (...) {
+        Report(kUnknownFaultText);
+    }
+}
+
 // `body(api)` with the interface object; `failed` without it or when an
 // exception leaves the body.
 template <typename Result, typename Body>
@@ -95,12 +111,8 @@ Result Forward(Result failed, Body&& body)
         CMV_Api* api = g_static.GetApi();
         if (api == nullptr) return failed;
         return body(*api);
-    } catch (const std::exception& error) {
-        Report(error.what());
-    } catch (const morva::CMV_Message& message) {
-        Report(message.GetText());
     } catch (...) {
-        Report(kUnknownError);
+        ReportCaught(std::current_exception());
     }
     return failed;
 }

@@ -7,7 +7,8 @@
 // instead: the graph nodes write the current production name, the current
 // branch (symbol) name and the name of the last accepting node straight into
 // the state, so the index and callback machinery of the base is switched
-// off here. The state also carries the host's five parse-event callbacks,
+// off here. The state also carries a copy of the host's callback record
+// (foundation/hostcallbacks.h), of which it raises the five parse events,
 // the break flag the loops take, and the step observer.
 //
 //   CMVParseStateAbs<C>   the base's index and callback operations switched off
@@ -32,19 +33,9 @@
 
 #include "grammar/parsestateplugin.h"
 #include "foundation/export.h"
+#include "foundation/hostcallbacks.h"
 #include "grammar/stepobserver.h"
 #include "runtime/pstate.h"
-
-// The host's parse-event callbacks; a null pointer means the event is not wanted.
-using OnEnterProductionFn = void (*)(const char* production, int32_t number);
-using OnExitProductionFn = void (*)();
-// Node name, symbol, scan start, token start, token end (offsets from the
-// input begin), 1 for a skip node and 0 otherwise.
-using OnAcceptTokenFn = void (*)(const char* node, int32_t symbol, int32_t scanStart,
-                                 int32_t start, int32_t end, int32_t skip);
-// Branch name and kind: 3 option, 4 and 5 repetitions, 6 counted, 7 conditional loop.
-using OnBeginBranchFn = void (*)(const char* branch, int32_t kind);
-using OnEndBranchFn = void (*)();
 
 template <class C>
 class KIV_EXPORT CMVParseStateAbs : public morva::CMV_ParseState<C, CMVParseStatePlugin> {
@@ -163,16 +154,19 @@ public:
         return set;
     }
 
-    OnEnterProductionFn GetOnEnterProduction() const { return m_onEnterProduction; }
-    OnExitProductionFn GetOnExitProduction() const { return m_onExitProduction; }
-    OnAcceptTokenFn GetOnAcceptToken() const { return m_onAcceptToken; }
-    OnBeginBranchFn GetOnBeginBranch() const { return m_onBeginBranch; }
-    OnEndBranchFn GetOnEndBranch() const { return m_onEndBranch; }
-    void SetOnEnterProduction(OnEnterProductionFn callback) { m_onEnterProduction = callback; }
-    void SetOnExitProduction(OnExitProductionFn callback) { m_onExitProduction = callback; }
-    void SetOnAcceptToken(OnAcceptTokenFn callback) { m_onAcceptToken = callback; }
-    void SetOnBeginBranch(OnBeginBranchFn callback) { m_onBeginBranch = callback; }
-    void SetOnEndBranch(OnEndBranchFn callback) { m_onEndBranch = callback; }
+    // The host's callbacks, copied from the engine's record; only the five
+    // parse events are raised here.
+    void SetCallbacks(const SHostCallbacks& callbacks) { m_callbacks = callbacks; }
+    OnEnterProductionFn GetOnEnterProduction() const { return m_callbacks.onEnterProduction; }
+    OnExitProductionFn GetOnExitProduction() const { return m_callbacks.onExitProduction; }
+    OnAcceptTokenFn GetOnAcceptToken() const { return m_callbacks.onAcceptToken; }
+    OnBeginBranchFn GetOnBeginBranch() const { return m_callbacks.onBeginBranch; }
+    OnEndBranchFn GetOnEndBranch() const { return m_callbacks.onEndBranch; }
+    void SetOnEnterProduction(OnEnterProductionFn callback) { m_callbacks.onEnterProduction = callback; }
+    void SetOnExitProduction(OnExitProductionFn callback) { m_callbacks.onExitProduction = callback; }
+    void SetOnAcceptToken(OnAcceptTokenFn callback) { m_callbacks.onAcceptToken = callback; }
+    void SetOnBeginBranch(OnBeginBranchFn callback) { m_callbacks.onBeginBranch = callback; }
+    void SetOnEndBranch(OnEndBranchFn callback) { m_callbacks.onEndBranch = callback; }
 
     CStepObserver* GetStepObserver() const { return m_observer; }
     void SetStepObserver(CStepObserver* observer) { m_observer = observer; }
@@ -223,11 +217,9 @@ private:
     const C* m_lastTokenName = nullptr;   // borrowed from the node that accepted last
     const C* m_productionName = nullptr;  // borrowed from the production being run
     const C* m_branchName = nullptr;      // borrowed from the innermost structure
-    OnEnterProductionFn m_onEnterProduction = nullptr;
-    OnExitProductionFn m_onExitProduction = nullptr;
-    OnAcceptTokenFn m_onAcceptToken = nullptr;
-    OnBeginBranchFn m_onBeginBranch = nullptr;
-    OnEndBranchFn m_onEndBranch = nullptr;
+    // A copy of the host's record, not a pointer to it: the token loop
+    // tests its callbacks once per token without a further indirection.
+    SHostCallbacks m_callbacks;
     CStepObserver* m_observer = nullptr;  // borrowed; null unless installed
     int32_t m_maxLAStackSize = 10;        // look-ahead nesting a run allows
     bool m_exitFailed = false;            // an EXIT without OK ended the parse

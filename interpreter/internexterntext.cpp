@@ -1,8 +1,10 @@
 #include "interpreter/internexterntext.h"
 
+#include "foundation/fault.h"
 #include "foundation/mverrordata.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
+#include "interpreter/interpreterfault.h"
 #include "interpreter/machine.h"
 #include "interpreter/mv_mverror.h"
 #include "persistence/flags.h"
@@ -71,24 +73,25 @@ bool CInternExternText::SeparateTexts(const char* begin, const char* end, CMVErr
             m_positions.clear();
             m_pieces.clear();
             splitter.Split(begin, end, m_positions, m_interpreted, m_pieces, plugin);
-        } catch (const itp::CICppError& error) {
-            errors.AddError(error.GetText(), rulename, ItpTextPosition(error.GetStartPos()),
-                            ItpTextPosition(error.GetEndPos()), m_field, m_page, kDgnLevelError,
-                            error.m_code, EHlpCtxKind::Itp);
-            HandlePluginErrors(plugin, rulename, errors);
-            return false;
-        } catch (const morva::CMV_ParseError& error) {
-            // The position counts past the rule name and one separator, as
-            // the element's text is shown after its name.
-            const int32_t position = ItpTextPosition(
-                error.GetEndPos() + offset + static_cast<int32_t>(rulename.size()) + 1);
-            errors.AddError(error.GetText(), rulename, position, position, m_field, m_page,
-                            kDgnLevelError, error.m_code, EHlpCtxKind::Parse);
-            HandlePluginErrors(plugin, rulename, errors);
-            return false;
-        } catch (const CWhatError& error) {
-            errors.AddError(error.what(), rulename, 0, 0, m_field, m_page, kDgnLevelError, 0,
-                            EHlpCtxKind::None);
+        } catch (...) {
+            const SFault fault = DescribeFault(std::current_exception(), &RecogniseInterpreterFault);
+            if (fault.root == EFaultRoot::InterpreterError) {
+                errors.AddError(fault.text, rulename, ItpTextPosition(fault.start),
+                                ItpTextPosition(fault.end), m_field, m_page, kDgnLevelError,
+                                fault.code, EHlpCtxKind::Itp);
+            } else if (fault.root == EFaultRoot::ParseError) {
+                // The position counts past the rule name and one separator, as
+                // the element's text is shown after its name.
+                const int32_t position = ItpTextPosition(
+                    fault.end + offset + static_cast<int32_t>(rulename.size()) + 1);
+                errors.AddError(fault.text, rulename, position, position, m_field, m_page,
+                                kDgnLevelError, fault.code, EHlpCtxKind::Parse);
+            } else if (IsEngineFault(fault.root)) {
+                errors.AddError(fault.text, rulename, 0, 0, m_field, m_page, kDgnLevelError, 0,
+                                EHlpCtxKind::None);
+            } else {
+                throw;
+            }
             HandlePluginErrors(plugin, rulename, errors);
             return false;
         }

@@ -1,10 +1,12 @@
 #include "interpreter/memberfunctionimpl.h"
 
+#include "foundation/fault.h"
 #include "foundation/mverrordata.h"
 #include "foundation/mverrortexts.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "interpreter/cpp_helper.h"
+#include "interpreter/interpreterfault.h"
 #include "interpreter/machinecallable.h"
 #include "interpreter/mv_mverror.h"
 #include "interpreter/ruletextparser.h"
@@ -215,17 +217,22 @@ bool CMemberFunctionImpl::Guarded(const Parse& parse, const CInternExternText* p
 {
     try {
         return parse();
-    } catch (const morva::CMV_ParseError& error) {
-        const int32_t position = Mapped(piece, error.GetEndPos() + offset);
-        m_errors->AddError(error.GetText(), rulename, position, position, field, m_page,
-                           kDgnLevelError, error.m_code, EHlpCtxKind::Parse);
-    } catch (const itp::CICppError& error) {
-        m_errors->AddError(error.GetText(), rulename, Mapped(piece, error.GetStartPos() + offset),
-                           Mapped(piece, error.GetEndPos() + offset), field, m_page,
-                           kDgnLevelError, error.m_code, EHlpCtxKind::Itp);
-    } catch (const CWhatError& error) {
-        m_errors->AddError(error.what(), rulename, 0, 0, field, m_page, kDgnLevelError, 0,
-                           EHlpCtxKind::None);
+    } catch (...) {
+        const SFault fault = DescribeFault(std::current_exception(), &RecogniseInterpreterFault);
+        if (fault.root == EFaultRoot::ParseError) {
+            const int32_t position = Mapped(piece, fault.end + offset);
+            m_errors->AddError(fault.text, rulename, position, position, field, m_page,
+                               kDgnLevelError, fault.code, EHlpCtxKind::Parse);
+        } else if (fault.root == EFaultRoot::InterpreterError) {
+            m_errors->AddError(fault.text, rulename, Mapped(piece, fault.start + offset),
+                               Mapped(piece, fault.end + offset), field, m_page, kDgnLevelError,
+                               fault.code, EHlpCtxKind::Itp);
+        } else if (IsEngineFault(fault.root)) {
+            m_errors->AddError(fault.text, rulename, 0, 0, field, m_page, kDgnLevelError, 0,
+                               EHlpCtxKind::None);
+        } else {
+            throw;
+        }
     }
     return false;
 }
@@ -330,13 +337,17 @@ bool CMemberFunctionImpl::DefaultParamsToScope(itp::CScopeBase* scope, CMVMachin
         try {
             machine->DefaultParamsToScope(scope);
             return true;
-        } catch (const itp::CICppError& error) {
-            m_errors->AddError(error.GetText(), rulename, error.GetStartPos(), error.GetEndPos(),
-                               error.GetFieldIndex(), m_page, kDgnLevelError, error.m_code,
-                               EHlpCtxKind::Itp);
-        } catch (const CWhatError& error) {
-            m_errors->AddError(error.what(), rulename, kPageFailure, kDgnLevelError, 0,
-                               EHlpCtxKind::None);
+        } catch (...) {
+            const SFault fault = DescribeFault(std::current_exception(), &RecogniseInterpreterFault);
+            if (fault.root == EFaultRoot::InterpreterError) {
+                m_errors->AddError(fault.text, rulename, fault.start, fault.end, fault.field,
+                                   m_page, kDgnLevelError, fault.code, EHlpCtxKind::Itp);
+            } else if (IsEngineFault(fault.root)) {
+                m_errors->AddError(fault.text, rulename, kPageFailure, kDgnLevelError, 0,
+                                   EHlpCtxKind::None);
+            } else {
+                throw;
+            }
         }
         return false;
     });
@@ -351,14 +362,18 @@ itp::CVariable CMemberFunctionImpl::CheckBodyTypes(itp::CScopeBase* scope, CMVMa
         if (machine == nullptr) return itp::CVariable();
         try {
             return machine->CheckBodyTypes(scope);
-        } catch (const itp::CICppError& error) {
-            m_errors->AddError(error.GetText(), rulename,
-                               Mapped(m_text.get(), error.GetStartPos() + offset),
-                               Mapped(m_text.get(), error.GetEndPos() + offset), BodyField(),
-                               m_page, kDgnLevelError, error.m_code, EHlpCtxKind::Itp);
-        } catch (const CWhatError& error) {
-            m_errors->AddError(error.what(), rulename, 0, 0, BodyField(), m_page, kDgnLevelError,
-                               0, EHlpCtxKind::None);
+        } catch (...) {
+            const SFault fault = DescribeFault(std::current_exception(), &RecogniseInterpreterFault);
+            if (fault.root == EFaultRoot::InterpreterError) {
+                m_errors->AddError(fault.text, rulename, Mapped(m_text.get(), fault.start + offset),
+                                   Mapped(m_text.get(), fault.end + offset), BodyField(), m_page,
+                                   kDgnLevelError, fault.code, EHlpCtxKind::Itp);
+            } else if (IsEngineFault(fault.root)) {
+                m_errors->AddError(fault.text, rulename, 0, 0, BodyField(), m_page,
+                                   kDgnLevelError, 0, EHlpCtxKind::None);
+            } else {
+                throw;
+            }
         }
         ok = false;
         return itp::CVariable();
@@ -373,14 +388,19 @@ itp::CScopeBase* CMemberFunctionImpl::CheckParamTypes(itp::CScopeBase* scope, CM
         if (machine == nullptr) return scope;
         try {
             machine->CheckParamTypes(scope, rulename);
-        } catch (const itp::CICppError& error) {
-            // A call's arguments stand in a production's rule.
-            m_errors->AddError(error.GetText(), rulename, position, position,
-                               error.GetFieldIndex(), kPageProductionNode, kDgnLevelError,
-                               error.m_code, EHlpCtxKind::Itp);
-        } catch (const CWhatError& error) {
-            m_errors->AddError(error.what(), rulename, kPageFailure, kDgnLevelError, 0,
-                               EHlpCtxKind::None);
+        } catch (...) {
+            const SFault fault = DescribeFault(std::current_exception(), &RecogniseInterpreterFault);
+            if (fault.root == EFaultRoot::InterpreterError) {
+                // A call's arguments stand in a production's rule.
+                m_errors->AddError(fault.text, rulename, position, position, fault.field,
+                                   kPageProductionNode, kDgnLevelError, fault.code,
+                                   EHlpCtxKind::Itp);
+            } else if (IsEngineFault(fault.root)) {
+                m_errors->AddError(fault.text, rulename, kPageFailure, kDgnLevelError, 0,
+                                   EHlpCtxKind::None);
+            } else {
+                throw;
+            }
         }
         return scope;
     });

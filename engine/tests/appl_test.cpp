@@ -282,8 +282,11 @@ TEST_F(Appl, NewEngineReplacesTheEngineAndDeletesThePreprocessorChild)
     appl.NewEngine();
     CEngine_Cl* first = appl.GetEngine();
     ASSERT_NE(first, nullptr);
-    // Marked on the engine itself, so that a reused address cannot pass for it.
-    first->SetOnParserMessage(&kiv_appl_test::ParserMessage);
+    // Marked on the engine itself (it reads a record of its own now), so
+    // that a reused address cannot pass for it.
+    SHostCallbacks marked;
+    marked.onParserMessage = &kiv_appl_test::ParserMessage;
+    first->SetCallbacks(&marked);
     bool childGone = false;
     appl.GiveChild(&childGone);
     ASSERT_NE(appl.GetPreprocessor(), nullptr);

@@ -322,8 +322,11 @@ TEST_F(ApplCompile, EveryCompilationMakesItsOwnEngineWithTheCallbacksOfTheMoment
     Load(kConv);
     ASSERT_TRUE(m_appl.CompileProject()) << Dump(m_appl);
     CEngine_Cl* first = m_appl.GetEngine();
-    // Marked on the engine itself: a reused address cannot pass for it.
-    first->SetOnEndDocument(&kiv_appl_test::EndDocument);
+    // Marked on the engine itself (it reads a record of its own now): a
+    // reused address cannot pass for it.
+    SHostCallbacks marked;
+    marked.onEndDocument = &kiv_appl_test::EndDocument;
+    first->SetCallbacks(&marked);
 
     // No engine while the callbacks are set: they wait for the next one.
     m_appl.ClearCompiler(false);
@@ -333,7 +336,8 @@ TEST_F(ApplCompile, EveryCompilationMakesItsOwnEngineWithTheCallbacksOfTheMoment
     EXPECT_EQ(kiv_appl_test::EngineCallbacks(*m_appl.GetEngine()), kiv_appl_test::TestCallbacks());
 
     // Compiled again with an engine in place: a fresh one all the same.
-    m_appl.GetEngine()->SetOnEndDocument(nullptr);
+    const SHostCallbacks none;
+    m_appl.GetEngine()->SetCallbacks(&none);
     ASSERT_TRUE(m_appl.CompileProject()) << Dump(m_appl);
     EXPECT_EQ(m_appl.m_newEngines, 3);
     EXPECT_EQ(m_appl.GetEngine()->GetOnEndDocument(), &kiv_appl_test::EndDocument);

@@ -117,7 +117,9 @@ TEST_F(EngineObject, ReportErrorsHandsOnlyErrorsToTheHostInListOrder)
     g_reported.clear();
     setup.engine->ReportErrors();  // no callback: nothing happens
     EXPECT_TRUE(g_reported.empty());
-    setup.engine->SetOnException(&Record);
+    SHostCallbacks callbacks;
+    callbacks.onException = &Record;
+    setup.engine->SetCallbacks(&callbacks);
     setup.engine->ReportErrors();
     EXPECT_EQ(g_reported, (std::vector<std::string>{"first", "second"}));
 }

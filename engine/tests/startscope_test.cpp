@@ -147,7 +147,9 @@ TEST_F(StartScope, AnElementWithAFaultyDeclarationStopsEverythingWithOneDiagnost
                                            Element("b", "b = 7;", "", "int", kVariable)});
     SEngineSetup setup(file);
     CEngine_Cl& engine = *setup.engine;
-    engine.SetOnException(&RecordException);
+    SHostCallbacks callbacks;
+    callbacks.onException = &RecordException;
+    engine.SetCallbacks(&callbacks);
     EXPECT_FALSE(engine.NewStartScope(false, false, true, nullptr));
     ASSERT_EQ(setup.errors.GetErrorCount(), 1) << Dump(setup.errors);
     const CMVError& error = setup.errors.GetError(0);

@@ -1,6 +1,7 @@
 #include "ivalrun/dnodevalue.h"
 
-#include <xercesc/dom/DOM.hpp>
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMUserDataHandler.hpp>
 
 #include "interpreter/cpp_helper.h"
 #include "ivalrun/codepage.h"

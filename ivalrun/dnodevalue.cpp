@@ -1,7 +1,7 @@
 #include "ivalrun/dnodevalue.h"
 
-#include <xercesc/dom/DOM.hpp>
-#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMUserDataHandler.hpp>
 
 #include "interpreter/cpp_helper.h"
 #include "ivalrun/codepage.h"
@@ -10,6 +10,7 @@
 #include "ivalrun/values.h"
 #include "runtime/domplugin.h"
 #include "runtime/pstateabs.h"
+#include "runtime/xmllibrary.h"
 
 namespace ival {
 namespace {
@@ -116,38 +117,45 @@ void CallDNodeMethod(CDNodeValue& value, EDNodeMethod method, const std::vector<
         return;
     }
     xercesc::DOMNode* node = value.Node(begin, end);
-    try {
-        auto element = [&]() -> xercesc::DOMElement& {
-            auto* asElement = dynamic_cast<xercesc::DOMElement*>(node);
-            if (asElement == nullptr)
-                RaiseError(kDomException, begin, end, "", "",
-                           std::to_string(xercesc::DOMException::NOT_SUPPORTED_ERR) + " : not an element");
-            return *asElement;
-        };
-        switch (method) {
-        case EDNodeMethod::AddChild: {
-            xercesc::DOMDocument* document = node->getOwnerDocument();
-            xercesc::DOMElement* child = document->createElement(Xml(arguments[0]).c_str());
-            node->appendChild(child);
-            result = value.Related(child);
-            break;
-        }
-        case EDNodeMethod::SetAttribute:
-            element().setAttribute(Xml(arguments[0]).c_str(), Xml(arguments[1]).c_str());
-            break;
-        case EDNodeMethod::GetAttribute: result = Text(element().getAttribute(Xml(arguments[0]).c_str())); break;
-        case EDNodeMethod::SetText: node->setTextContent(Xml(arguments[0]).c_str()); break;
-        case EDNodeMethod::GetText: result = Text(node->getTextContent()); break;
-        case EDNodeMethod::GetName: result = Text(node->getNodeName()); break;
-        case EDNodeMethod::FirstChild: result = value.Related(node->getFirstChild()); break;
-        case EDNodeMethod::NextSibling: result = value.Related(node->getNextSibling()); break;
-        case EDNodeMethod::Parent: result = value.Related(node->getParentNode()); break;
-        case EDNodeMethod::IsNull: break;
-        }
-    } catch (const xercesc::OutOfMemoryException&) {
-        RaiseError(kDomOutOfMemory, begin, end, "", "");
-    } catch (const xercesc::DOMException& error) {
-        RaiseError(kDomException, begin, end, "", "", std::to_string(error.code));
+    // A node exists only in a document, and a document only once the XML
+    // module is loaded: the library's operations do the DOM work.
+    using Operation = morva::EXmlNodeOperation;
+    Operation operation = Operation::AddChild;
+    switch (method) {
+    case EDNodeMethod::AddChild: operation = Operation::AddChild; break;
+    case EDNodeMethod::SetAttribute: operation = Operation::SetAttribute; break;
+    case EDNodeMethod::GetAttribute: operation = Operation::GetAttribute; break;
+    case EDNodeMethod::SetText: operation = Operation::SetText; break;
+    case EDNodeMethod::GetText: operation = Operation::GetText; break;
+    case EDNodeMethod::GetName: operation = Operation::GetName; break;
+    case EDNodeMethod::FirstChild: operation = Operation::FirstChild; break;
+    case EDNodeMethod::NextSibling: operation = Operation::NextSibling; break;
+    case EDNodeMethod::Parent: operation = Operation::Parent; break;
+    case EDNodeMethod::IsNull: return;
+    }
+    const std::u16string first = arguments.size() > 0 ? Xml(arguments[0]) : std::u16string();
+    const std::u16string second = arguments.size() > 1 ? Xml(arguments[1]) : std::u16string();
+    xercesc::DOMNode* resultNode = nullptr;
+    std::u16string resultText;
+    morva::SXmlFault fault;
+    morva::CMV_XmlModule::Get().CallNode(node, operation, first.c_str(), second.c_str(), resultNode, resultText,
+                                         fault);
+    switch (fault.kind) {
+    case morva::SXmlFault::EKind::None: break;
+    case morva::SXmlFault::EKind::OutOfMemory: RaiseError(kDomOutOfMemory, begin, end, "", "");
+    case morva::SXmlFault::EKind::NotAnElement:
+        RaiseError(kDomException, begin, end, "", "", std::to_string(fault.code) + " : not an element");
+    default: RaiseError(kDomException, begin, end, "", "", std::to_string(fault.code));
+    }
+    switch (method) {
+    case EDNodeMethod::AddChild:
+    case EDNodeMethod::FirstChild:
+    case EDNodeMethod::NextSibling:
+    case EDNodeMethod::Parent: result = value.Related(resultNode); break;
+    case EDNodeMethod::GetAttribute:
+    case EDNodeMethod::GetText:
+    case EDNodeMethod::GetName: result = Text(resultText.c_str()); break;
+    default: break;
     }
 }
 

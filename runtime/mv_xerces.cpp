@@ -1,127 +1,134 @@
 #include "runtime/mv_xerces.h"
 
-// The holder's surface is its header; the stream format target and the
-// release and termination guards below are private to this file.
+// The holder's surface is its header. It keeps the document's settings and
+// its DOM pointer; every operation on the document goes through the XML
+// library interface, whose module is loaded by the first document, and the
+// module's holder below ends the library's platform when this code goes.
+
+#include <dlfcn.h>
 
 #include <exception>
-#include <memory>
-#include <ostream>
-#include <type_traits>
-
-#include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/LocalFileFormatTarget.hpp>
-#include <xercesc/framework/XMLFormatter.hpp>
-#include <xercesc/util/OutOfMemoryException.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/XMLChar.hpp>
-#include <xercesc/util/XMLException.hpp>
-#include <xercesc/util/XMLString.hpp>
-#include <xercesc/util/XMLUni.hpp>
+#include <filesystem>
+#include <mutex>
 
 #include "runtime/message.h"
 #include "runtime/mv_xstr.h"
+#include "runtime/xmllibrary.h"
 
 namespace morva {
 namespace {
 
-namespace xc = xercesc;
-
-static_assert(std::is_same_v<XMLCh, char16_t>, "texts are converted to UTF-16 for the XML library");
-
 constexpr const char* kOutOfMemory = "xerces out of memory";
 constexpr const char* kCreationFailed = "Error on DOM creation: ";
-constexpr const char16_t* kCoreFeature = u"Core";
-constexpr const char16_t* kNewLine = u"\n";
+constexpr const char* kUnsupported = "Requested implementation is not supported";
+constexpr const char* kModuleFailed = "the XML library could not be loaded: ";
 
-// Lets the serializer write into a standard output stream, byte for byte.
-class CostreamFormatTarget : public xc::XMLFormatTarget {
-public:
-    explicit CostreamFormatTarget(std::ostream& stream) : m_stream(stream) {}
-
-    void writeChars(const XMLByte* const bytes, const XMLSize_t count, xc::XMLFormatter* const) override
-    {
-        if (m_stream.good())
-            m_stream.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
-    }
-    // A failed synchronisation shows as the stream's bad flag.
-    void flush() override
-    {
-        if (m_stream.good() && m_stream.rdbuf() != nullptr && m_stream.rdbuf()->pubsync() == -1)
-            m_stream.setstate(std::ios::badbit);
-    }
-
-private:
-    std::ostream& m_stream;  // the caller's stream; outlives the target
-};
-
-// DOM objects made by the implementation are given back with `release`.
-struct CReleaseDom {
-    template <typename T>
-    void operator()(T* object) const { object->release(); }
-};
-template <typename T>
-using DomPtr = std::unique_ptr<T, CReleaseDom>;
-
-// The XML library's platform, initialised by the first `Use` and terminated
-// by the destructor when it was. The library keeps its state for the whole
-// process and does not guard it against threads: one initialisation per
-// engine library, ended when the library goes, never one per document.
-// Initialising costs more than the rest of loading the engine, so a process
-// that builds no document never pays it.
-class CXmlPlatform {
-public:
-    CXmlPlatform() = default;
-    ~CXmlPlatform()
-    {
-        if (m_ready) xc::XMLPlatformUtils::Terminate();
-    }
-    CXmlPlatform(const CXmlPlatform&) = delete;
-    CXmlPlatform& operator=(const CXmlPlatform&) = delete;
-
-    // A failed initialisation is tried again by the next call.
-    void Use()
-    {
-        if (m_ready) return;
-        xc::XMLPlatformUtils::Initialize(xc::XMLUni::fgXercescDefaultLocale);
-        m_ready = true;
-    }
-
-private:
-    bool m_ready = false;
-};
-
-// Made by the first caller of either function below, and so destroyed after
-// every static object whose constructor made it.
-CXmlPlatform& Platform()
+// The folder that holds this code (the engine library, or a program that
+// links the engine's objects), or empty when unknown.
+std::filesystem::path OwnFolder()
 {
-    static CXmlPlatform platform;
-    return platform;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr) return {};
+    return std::filesystem::path(info.dli_fname).parent_path();
 }
 
-// Runs `body`; the XML library's own exceptions become semantic errors with
-// the library's message text. Other exceptions pass unchanged.
-template <typename Body>
-auto WithXmlErrors(Body&& body)
+// The library's failure as the engine's semantic error with the library's
+// text.
+[[noreturn]] void ThrowFault(const SXmlFault& fault)
 {
-    try {
-        return body();
-    } catch (const xc::OutOfMemoryException&) {
-        throw CMV_SemError(kOutOfMemory, 0);
-    } catch (const xc::DOMException& e) {
-        throw CMV_SemError(XmlToNarrow(e.getMessage()), 0);
-    } catch (const xc::XMLException& e) {
-        throw CMV_SemError(XmlToNarrow(e.getMessage()), 0);
+    switch (fault.kind) {
+    case SXmlFault::EKind::OutOfMemory: throw CMV_SemError(kOutOfMemory, 0);
+    case SXmlFault::EKind::Unsupported: throw CMV_SemError(kUnsupported, 0);
+    default: throw CMV_SemError(XmlToNarrow(fault.text.c_str()), 0);
     }
+}
+
+// The XML module, loaded by the first `Library` call, and the library's
+// platform, started by the first `UsePlatform`. Both end when the holder is
+// destroyed: the platform is ended, then the module unloaded. The module is
+// loaded as the interpreter plug-in is: next to this code first, then by the
+// normal library search.
+class CXmlModule {
+public:
+    CXmlModule() = default;
+    ~CXmlModule()
+    {
+        if (m_platformStarted) m_library->EndPlatform();
+        if (m_handle != nullptr) dlclose(m_handle);
+    }
+    CXmlModule(const CXmlModule&) = delete;
+    CXmlModule& operator=(const CXmlModule&) = delete;
+
+    CMV_XmlLibrary& Library()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_library == nullptr) Load();
+        return *m_library;
+    }
+
+    // A failed start is tried again by the next call.
+    void UsePlatform()
+    {
+        CMV_XmlLibrary& library = Library();
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_platformStarted) return;
+        SXmlFault fault;
+        library.StartPlatform(fault);
+        if (fault.Failed()) ThrowFault(fault);
+        m_platformStarted = true;
+    }
+
+private:
+    void Load()
+    {
+        dlerror();
+        void* handle = nullptr;
+        const std::filesystem::path folder = OwnFolder();
+        std::error_code error;
+        if (!folder.empty() && std::filesystem::exists(folder / kXmlModuleFile, error))
+            handle = dlopen((folder / kXmlModuleFile).c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) handle = dlopen(kXmlModuleFile, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) Refuse();
+        auto function = reinterpret_cast<XmlLibraryFunction>(dlsym(handle, kXmlLibraryFunction));
+        CMV_XmlLibrary* library = function != nullptr ? function() : nullptr;
+        if (library == nullptr) {
+            const char* reason = dlerror();
+            const std::string text = reason != nullptr ? reason : std::string(kXmlLibraryFunction) + ": not found";
+            dlclose(handle);
+            throw CMV_SemError(kModuleFailed + text, 0);
+        }
+        m_handle = handle;
+        m_library = library;
+    }
+
+    [[noreturn]] static void Refuse()
+    {
+        const char* reason = dlerror();
+        throw CMV_SemError(kModuleFailed + (reason != nullptr ? std::string(reason) : std::string(kXmlModuleFile)),
+                           0);
+    }
+
+    std::mutex m_mutex;
+    void* m_handle = nullptr;              // the loader's handle of the module; null before it is loaded
+    CMV_XmlLibrary* m_library = nullptr;   // the module's library object; null before it is loaded
+    bool m_platformStarted = false;        // the platform was started and is ended with the holder
+};
+
+// Made by the first caller, and so destroyed after every static object whose
+// constructor made it.
+CXmlModule& Module()
+{
+    static CXmlModule module;
+    return module;
 }
 
 }  // namespace
 
-void KeepXmlPlatform() { (void)Platform(); }
+CMV_XmlLibrary& CMV_XmlModule::Get() { return Module().Library(); }
 
-void UseXmlPlatform()
-{
-    WithXmlErrors([] { Platform().Use(); });
-}
+void KeepXmlPlatform() { (void)Module(); }
+
+void UseXmlPlatform() { Module().UsePlatform(); }
 
 CMV_Xerces::CMV_Xerces(const std::string& rootLabel, const std::string& encoding, bool byteOrderMark,
                        bool prettyPrint, bool xmlDeclaration, bool standalone)
@@ -146,7 +153,7 @@ void CMV_Xerces::SetDocType(const std::string& name, const std::string& publicId
     m_systemId = systemId;
 }
 
-xc::DOMDocument* CMV_Xerces::GetDocument()
+xercesc::DOMDocument* CMV_Xerces::GetDocument()
 {
     if (m_pDocument == nullptr) CreateDocument();
     return m_pDocument;
@@ -163,116 +170,65 @@ bool CMV_Xerces::CreateDocument()
     if (m_pDocument != nullptr) ReleaseDocument();
     m_creationDue = false;
     UseXmlPlatform();
-
-    xc::DOMImplementation* implementation = xc::DOMImplementationRegistry::getDOMImplementation(kCoreFeature);
-    if (implementation == nullptr) throw CMV_SemError("Requested implementation is not supported", 0);
-    m_pImplementation = implementation;
+    CMV_XmlLibrary& library = CMV_XmlModule::Get();
     try {
-        WithXmlErrors([&] {
-            XStr root(m_rootLabel);
-            xc::DOMDocumentType* docType = CreateDocType();
-            // The library adopts a document type before it checks the root
-            // name and cannot give it back when that check fails; an invalid
-            // name therefore fails without one.
-            if (docType != nullptr && !xc::XMLChar1_0::isValidNCName(root.unicodeForm(),
-                                                                     xc::XMLString::stringLen(root.unicodeForm()))) {
-                docType->release();
-                docType = nullptr;
-            }
-            DomPtr<xc::DOMDocument> document;
-            try {
-                document.reset(implementation->createDocument(nullptr, root.unicodeForm(), docType,
-                                                              xc::XMLPlatformUtils::fgMemoryManager));
-            } catch (...) {
-                if (docType != nullptr && docType->getOwnerDocument() == nullptr) docType->release();
-                throw;
-            }
-            document->setXmlStandalone(m_standalone);
-            m_pDocument = document.release();
-        });
+        XStr root(m_rootLabel);
+        XStr docTypeName(m_docTypeName);
+        XStr publicId(m_publicId);
+        XStr systemId(m_systemId);
+        SXmlFault fault;
+        xercesc::DOMDocument* document =
+            library.CreateDocument(root.unicodeForm(), docTypeName.unicodeForm(), publicId.unicodeForm(),
+                                   systemId.unicodeForm(), m_standalone, fault);
+        if (fault.Failed()) ThrowFault(fault);
+        m_pDocument = document;
     } catch (const CMV_Message&) {
-        m_pImplementation = nullptr;
         throw;
     } catch (const std::exception& e) {
-        m_pImplementation = nullptr;
         throw CMV_SemError(std::string(kCreationFailed) + e.what(), 0);
     } catch (...) {
-        m_pImplementation = nullptr;
         throw CMV_SemError(kCreationFailed, 0);
     }
     return true;
 }
 
-xc::DOMDocumentType* CMV_Xerces::CreateDocType()
+xercesc::DOMElement* CMV_Xerces::GetRootNode()
 {
-    if (m_docTypeName.empty() || m_systemId.empty()) return nullptr;
-    XStr name(m_docTypeName);
-    XStr publicId(m_publicId);
-    XStr systemId(m_systemId);
-    return m_pImplementation->createDocumentType(name.unicodeForm(), publicId.unicodeForm(),
-                                                 systemId.unicodeForm());
-}
-
-xc::DOMElement* CMV_Xerces::GetRootNode()
-{
-    xc::DOMDocument* document = GetDocument();
-    xc::DOMElement* root = document->getDocumentElement();
-    if (root != nullptr && root->getOwnerDocument() != nullptr && root->getFirstChild() == nullptr)
-        root->appendChild(document->createTextNode(u""));
+    xercesc::DOMDocument* document = GetDocument();
+    SXmlFault fault;
+    xercesc::DOMElement* root = CMV_XmlModule::Get().RootElement(document, fault);
+    if (fault.Failed()) ThrowFault(fault);
     return root;
 }
 
-xc::DOMLSSerializer* CMV_Xerces::CreateSerializer()
-{
-    DomPtr<xc::DOMLSSerializer> serializer(m_pImplementation->createLSSerializer());
-    xc::DOMConfiguration* config = serializer->getDomConfig();
-    if (config->canSetParameter(xc::XMLUni::fgDOMWRTFormatPrettyPrint, m_prettyPrint))
-        config->setParameter(xc::XMLUni::fgDOMWRTFormatPrettyPrint, m_prettyPrint);
-    serializer->setNewLine(kNewLine);
-    if (config->canSetParameter(xc::XMLUni::fgDOMWRTBOM, m_byteOrderMark))
-        config->setParameter(xc::XMLUni::fgDOMWRTBOM, m_byteOrderMark);
-    if (config->canSetParameter(xc::XMLUni::fgDOMXMLDeclaration, m_xmlDeclaration))
-        config->setParameter(xc::XMLUni::fgDOMXMLDeclaration, m_xmlDeclaration);
-    return serializer.release();
-}
-
-template <typename MakeTarget>
-bool CMV_Xerces::Write(MakeTarget makeTarget)
+bool CMV_Xerces::Write(const char* path, std::ostream* stream)
 {
     if (m_pDocument == nullptr) {
         if (!m_creationDue) return false;
         CreateDocument();
     }
-    return WithXmlErrors([&] {
-        DomPtr<xc::DOMLSSerializer> serializer(CreateSerializer());
-        DomPtr<xc::DOMLSOutput> output(m_pImplementation->createLSOutput());
-        XStr encoding(m_encoding);
-        output->setEncoding(encoding.unicodeForm());
-        std::unique_ptr<xc::XMLFormatTarget> target = makeTarget();
-        output->setByteStream(target.get());
-        bool written = serializer->write(m_pDocument, output.get());
-        target.reset();  // closes a file before the serializer goes
-        return written;
-    });
+    SXmlWriteSettings settings;
+    settings.encoding = XStr(m_encoding).unicodeForm();
+    settings.byteOrderMark = m_byteOrderMark;
+    settings.prettyPrint = m_prettyPrint;
+    settings.xmlDeclaration = m_xmlDeclaration;
+    SXmlFault fault;
+    const bool written = CMV_XmlModule::Get().Write(m_pDocument, settings, path, stream, fault);
+    if (fault.Failed()) ThrowFault(fault);
+    return written;
 }
 
-bool CMV_Xerces::WriteToFile(const std::string& path)
-{
-    return Write([&] { return std::make_unique<xc::LocalFileFormatTarget>(path.c_str()); });
-}
+bool CMV_Xerces::WriteToFile(const std::string& path) { return Write(path.c_str(), nullptr); }
 
-bool CMV_Xerces::WriteToStream(std::ostream& stream)
-{
-    return Write([&] { return std::make_unique<CostreamFormatTarget>(stream); });
-}
+bool CMV_Xerces::WriteToStream(std::ostream& stream) { return Write(nullptr, &stream); }
 
 void CMV_Xerces::ReleaseDocument()
 {
     m_creationDue = false;
     if (m_pDocument == nullptr) return;
-    m_pDocument->release();
+    // A document exists only when the module was loaded.
+    CMV_XmlModule::Get().ReleaseDocument(m_pDocument);
     m_pDocument = nullptr;
-    m_pImplementation = nullptr;
 }
 
 }  // namespace morva

@@ -6,11 +6,13 @@
 // declaration and standalone flag.
 // Invariants: a document exists exactly between its creation (`CreateDocument`,
 // the first `GetDocument`, or the first use after `CreateDocumentWhenUsed`)
-// and `ReleaseDocument`. The XML platform is
-// process-wide state of the XML library: it is initialised once, by the first
-// `UseXmlPlatform`, and terminated once, when this code is unloaded (at exit
-// for a program), never per document. Every serializer, output and format
-// target made for a write is released before the write returns or throws.
+// and `ReleaseDocument`. The XML library is the interface of xmllibrary.h;
+// its module is loaded by the first document, never by a run that makes none.
+// The XML platform is process-wide state of the XML library: it is
+// initialised once, by the first `UseXmlPlatform`, and terminated once, when
+// this code is unloaded (at exit for a program), never per document. Every
+// serializer, output and format target made for a write is released before
+// the write returns or throws.
 // Ownership: the holder owns the document (and its document type); the
 // engine owns the holder, the DOM plug-in only uses it. DOM nodes taken from
 // the document die with it.
@@ -24,16 +26,13 @@
 
 XERCES_CPP_NAMESPACE_BEGIN
 class DOMDocument;
-class DOMDocumentType;
 class DOMElement;
-class DOMImplementation;
-class DOMLSSerializer;
 XERCES_CPP_NAMESPACE_END
 
 namespace morva {
 
-// Initialises the XML platform on the first call; later calls do nothing.
-// Failures throw `CMV_SemError`.
+// Loads the XML module and initialises the XML platform on the first call;
+// later calls do nothing. Failures throw `CMV_SemError`.
 void UseXmlPlatform();
 // Initialises nothing, but fixes the end of the platform: a caller that holds
 // documents in static objects calls it before it makes them, so that the
@@ -80,14 +79,11 @@ public:
     const std::string& GetEncoding() const { return m_encoding; }
 
 private:
-    xercesc::DOMDocumentType* CreateDocType();
-    xercesc::DOMLSSerializer* CreateSerializer();
-    template <typename MakeTarget>
-    bool Write(MakeTarget makeTarget);
+    // Writes into the file `path` or, when it is null, into `stream`.
+    bool Write(const char* path, std::ostream* stream);
 
     xercesc::DOMDocument* m_pDocument = nullptr;              // owned; none before creation
     bool m_creationDue = false;                               // no document yet, but one is due
-    xercesc::DOMImplementation* m_pImplementation = nullptr;  // the library's "Core"; set with the document
     std::string m_rootLabel;                                  // tag name of the document element
     std::string m_encoding;                                   // encoding the serializer writes
     bool m_standalone;                                        // standalone declaration of the document

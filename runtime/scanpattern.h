@@ -20,10 +20,13 @@
 #include <bitset>
 #include <cctype>
 #include <cstdint>
+#include <locale>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include <boost/regex.hpp>
@@ -114,6 +117,40 @@ private:
     }
 };
 
+// The byte sets of the atoms probed so far in this process, by flags, the
+// global locale's name (which Boost's character classes follow) and atom
+// text. A probe costs a compilation and 257 matches, and a project's
+// scanners share most of their atoms; a small run would spend more on
+// probing than on its input.
+class CMV_ProbedAtoms {
+public:
+    using Key = std::tuple<uint32_t, std::string, std::string>;
+
+    static CMV_ProbedAtoms& Instance()
+    {
+        static CMV_ProbedAtoms probed;
+        return probed;
+    }
+
+    bool Find(const Key& key, ByteSet& set)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_sets.find(key);
+        if (found == m_sets.end()) return false;
+        set = found->second;
+        return true;
+    }
+    void Add(const Key& key, const ByteSet& set)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_sets.emplace(key, set);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<Key, ByteSet> m_sets;  // only atoms that probed without a refusal
+};
+
 // Byte sets of one-character atoms, as Boost compiled with `flags` sees them.
 class CMV_AtomProbe {
 public:
@@ -123,6 +160,30 @@ public:
     {
         const auto found = m_known.find(atom);
         if (found != m_known.end()) return found->second;
+        const CMV_ProbedAtoms::Key key(m_flags, std::locale().name(), atom);
+        ByteSet known;
+        if (CMV_ProbedAtoms::Instance().Find(key, known)) return m_known.emplace(atom, known).first->second;
+        const ByteSet& set = ProbeWithBoost(atom);
+        CMV_ProbedAtoms::Instance().Add(key, set);
+        return set;
+    }
+
+    // The bytes before which "$" holds after a letter: the line ends.
+    ByteSet LineEnds()
+    {
+        const boost::regex pattern(
+            "\\Aa$", static_cast<boost::regex_constants::syntax_option_type>(m_flags));
+        ByteSet set;
+        for (int b = 0; b < 256; ++b) {
+            const char text[2] = {'a', static_cast<char>(b)};
+            if (boost::regex_search(text, text + 2, pattern)) set.set(static_cast<std::size_t>(b));
+        }
+        return set;
+    }
+
+private:
+    const ByteSet& ProbeWithBoost(const std::string& atom)
+    {
         boost::regex pattern;
         try {
             pattern.assign(atom, static_cast<boost::regex_constants::syntax_option_type>(m_flags));
@@ -148,20 +209,6 @@ public:
         return m_known.emplace(atom, set).first->second;
     }
 
-    // The bytes before which "$" holds after a letter: the line ends.
-    ByteSet LineEnds()
-    {
-        const boost::regex pattern(
-            "\\Aa$", static_cast<boost::regex_constants::syntax_option_type>(m_flags));
-        ByteSet set;
-        for (int b = 0; b < 256; ++b) {
-            const char text[2] = {'a', static_cast<char>(b)};
-            if (boost::regex_search(text, text + 2, pattern)) set.set(static_cast<std::size_t>(b));
-        }
-        return set;
-    }
-
-private:
     uint32_t m_flags;
     std::map<std::string, ByteSet> m_known;  // atom text -> its bytes
 };

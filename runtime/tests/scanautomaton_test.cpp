@@ -249,6 +249,37 @@ TEST(ScanAutomatonTest, IdenticalSourcesShareOneAutomaton)
     EXPECT_EQ(one.Observe(one.Automaton(), "abc1", 0), other.Observe(other.Automaton(), "abc1", 0));
 }
 
+// An atom's bytes, once probed, serve every later automaton of the process,
+// but only under the same syntax flags: a class probed without case folding
+// must still fold in a pattern that ignores case, and the other way round.
+TEST(ScanAutomatonTest, AtomsProbedBeforeKeepTheirCaseFoldingApart)
+{
+    const uint32_t folding = kDefaultSyntaxFlags | kIcaseSyntaxFlag;
+    struct Row {
+        const char* pattern;
+        uint32_t flags;
+        const char* input;
+        const char* expected;
+    } rows[] = {
+        {"\\A([k-m]x)", kDefaultSyntaxFlags, "Lx", "-"},
+        {"\\A([k-m]y)", folding, "Ly", "2/0"},
+        {"\\A([k-m]z)", kDefaultSyntaxFlags, "Lz", "-"},
+        {"\\A([p-r]x)", folding, "Qx", "2/0"},
+        {"\\A([p-r]y)", kDefaultSyntaxFlags, "Qy", "-"},
+        {"\\A([p-r]z)", folding, "QZ", "2/0"},
+    };
+    for (const Row& row : rows) {
+        SAutomatonSource source = PatternSource(row.pattern, row.flags);
+        const auto automaton = CMV_ScanAutomaton::Obtain(source);
+        ASSERT_NE(automaton, nullptr) << row.pattern;
+        CMV_ScanAutomaton::SResult found;
+        automaton->Scan(row.input, row.input + 2, false, found);
+        const std::string result =
+            found.patternLength < 0 ? "-" : std::to_string(found.patternLength) + "/" + std::to_string(found.alternative);
+        EXPECT_EQ(result, row.expected) << row.pattern << " on " << row.input;
+    }
+}
+
 TEST(ScanAutomatonTest, StateLimitIsNamedAndHeld)
 {
     // (a|b)*a(a|b){n} needs 2^(n+1) states: 15 is over the limit, 10 is not.

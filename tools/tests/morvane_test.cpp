@@ -516,6 +516,71 @@ TEST_F(MorvaneHost, EventsAreOneLineEachOnStandardError)
     EXPECT_EQ(err.substr(err.size() - end.size()), end) << err;
 }
 
+// Xerces-C and the libraries it pulls in (ICU, libcurl and theirs) cost more
+// to load than the rest of the engine: only a run that makes an XML document
+// loads them, through the XML module; --version and a JSON run do not. The
+// loader's own report (LD_DEBUG=files) names every library the host loads.
+TEST_F(MorvaneHost, OnlyARunThatMakesAnXmlDocumentLoadsTheXmlLibrary)
+{
+    const std::string examples = KIV_EXAMPLES_DIR;
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string out;
+        bool xml;  // the XML module and Xerces-C are loaded
+    } kCases[] = {
+        {"--version", {"--version"}, "morvane 1.7.5 (engine 1.7.5)\n", false},
+        {"a JSON run", {"-p", examples + "/json/project.mvs", "-i", examples + "/json/sample.json"},
+         CTempFolder::Read(examples + "/json/sample.json.expected"), false},
+        {"a CSV run that builds an XML document",
+         {"-p", examples + "/csv2xml/project.mvs", "-i", examples + "/csv2xml/dom.csv", "--config", "dom"},
+         CTempFolder::Read(examples + "/csv2xml/dom.csv.expected"), true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments = {"-c", "LD_DEBUG=files exec \"$0\" \"$@\"", KIV_MORVANE_PROGRAM};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const SResult result = RunProgram("/bin/sh", arguments, m_files.Path(), m_scratch);
+        EXPECT_EQ(result.code, 0) << result.err;
+        EXPECT_EQ(result.out, c.out);
+        // The host loads the engine library in every case: the report is there.
+        EXPECT_NE(result.err.find("file=libkiv_engine.so"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("libkiv_xml.so") != std::string::npos, c.xml) << result.err;
+        EXPECT_EQ(result.err.find("file=libxerces-c") != std::string::npos, c.xml) << result.err;
+    }
+}
+
+// A host and engine installed without the XML module still run everything
+// else; a run that makes an XML document fails with the loader's reason.
+TEST_F(MorvaneHost, WithoutTheXmlModuleOnlyARunThatMakesADocumentFails)
+{
+    const boost::filesystem::path built =
+        boost::filesystem::path(KIV_MORVANE_PROGRAM).parent_path().parent_path() / "lib";
+    boost::filesystem::create_directories(m_files.File("elsewhere/bin"));
+    boost::filesystem::create_directories(m_files.File("elsewhere/lib"));
+    const std::string host = m_files.File("elsewhere/bin/morvane");
+    boost::filesystem::copy_file(KIV_MORVANE_PROGRAM, host);
+    // The names the host and the plug-in ask for, each as a file of its own.
+    for (const char* name : {"libkiv_engine.so", "libkiv_engine.so.1", "libkiv_ivalrun.so"})
+        boost::filesystem::copy_file(boost::filesystem::canonical(built / name),
+                                     m_files.File("elsewhere/lib/") + name);
+    const std::string examples = KIV_EXAMPLES_DIR;
+
+    const SResult json =
+        RunProgram(host, {"-p", examples + "/json/project.mvs", "-i", examples + "/json/sample.json"},
+                   m_files.Path(), m_scratch);
+    EXPECT_EQ(json.code, 0) << json.err;
+    EXPECT_EQ(json.out, CTempFolder::Read(examples + "/json/sample.json.expected"));
+
+    const SResult xml = RunProgram(
+        host, {"-p", examples + "/csv2xml/project.mvs", "-i", examples + "/csv2xml/dom.csv", "--config", "dom"},
+        m_files.Path(), m_scratch);
+    EXPECT_EQ(xml.code, 1) << xml.err;
+    EXPECT_NE(xml.err.find("the XML library could not be loaded: libkiv_xml.so: cannot open shared object file"),
+              std::string::npos)
+        << xml.err;
+}
+
 TEST_F(MorvaneHost, TheHostCopiedWhereNoEngineLibraryIsFailsWithTheLoadersText)
 {
     const std::string copy = m_files.File("elsewhere/bin/morvane");

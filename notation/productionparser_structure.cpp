@@ -206,7 +206,8 @@ CProduction* CProductionParser::Chain(State& state)
     case kExternOpen:
     case kInternOpen:
     case kOptionalOpen: {
-        const SCode code = SemText(state, kEnclosing, kNone);
+        const SCodeText code =
+            SemText(state, kEnclosing, kNone, m_bInterpretable, m_bExportable);
         auto made = std::make_unique<CProduction_SEM>(code.position, m_pProduction, code.text);
         CProduction_SEM* node = Registered(Store(), made);
         node->SetInterpretable(code.interpretable);

@@ -245,7 +245,7 @@ CProduction* CProductionParser::Skip(State& state)
     auto guard = EnterRule(state, kRepeatOps, kNone, kCanEnd, kRuleSkip, "Skip");
     MatchNext(state, kSkipKeyword, kSkipOptions, kNone, kCanEnd, "Skip", "SKIP");
     auto node =
-        std::make_unique<CProduction_SKIP>(state.LastPosition(), m_pProduction, "", prodtype::kSKIP);
+        std::make_unique<CProduction_SKIP>(state.LastPosition(), m_pProduction, "", ENodeKind::SKIP);
     Store().Declare(node.get());
     if (GetNext(state, kBrSkipBracket, kNone, kNone, kCanEnd, "Skip", "Opt0_of_Skip") ==
         kLBracket) {

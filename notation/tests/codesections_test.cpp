@@ -86,7 +86,7 @@ protected:
             return reading;
         }
         const CProduction* block = First();
-        EXPECT_EQ(block->GetType(), prodtype::kSEM);
+        EXPECT_EQ(block->GetType(), ENodeKind::SEM);
         EXPECT_EQ(block->GetNextSibling(), nullptr);
         reading.code = block->GetText();
         reading.start = block->GetSourcePosition();

@@ -158,24 +158,24 @@ std::vector<CProduction_LINK*> CalledRules(CProduction_LINK* rule)
         chains.pop_back();
         for (; node != nullptr; node = node->GetNextSibling()) {
             switch (node->GetType()) {
-            case prodtype::kNT:
+            case ENodeKind::NT:
                 if (CProduction* head = node->GetFirstChild();
-                    head != nullptr && head->GetType() == prodtype::kLink)
+                    head != nullptr && head->GetType() == ENodeKind::Link)
                     called.push_back(static_cast<CProduction_LINK*>(head));
                 break;
-            case prodtype::kALT:
+            case ENodeKind::ALT:
                 for (const auto& alternative : *static_cast<CProduction_ALT*>(node))
                     chains.push_back(alternative.second);
                 break;
-            case prodtype::kIF:
+            case ENodeKind::IF:
                 chains.push_back(static_cast<CProduction_IF*>(node)->GetElseBranch());
                 chains.push_back(node->GetFirstChild());
                 break;
-            case prodtype::kOPT:
-            case prodtype::kOREP:
-            case prodtype::kREP:
-            case prodtype::kCOUNT:
-            case prodtype::kCOND:
+            case ENodeKind::OPT:
+            case ENodeKind::OREP:
+            case ENodeKind::REP:
+            case ENodeKind::COUNT:
+            case ENodeKind::COND:
                 chains.push_back(node->GetFirstChild());
                 break;
             default:

@@ -16,12 +16,12 @@ CFO_NTermNullable::CFO_NTermNullable(CMVErrorData* errors) : m_pErrorData(errors
 bool CFO_NTermNullable::operator()(CProduction* rule) const
 {
     return Traced("CFO_NTermNullable::operator()", trace::kMethod, [&] {
-        if (rule == nullptr || rule->GetType() != prodtype::kLink) return false;
+        if (rule == nullptr || rule->GetType() != ENodeKind::Link) return false;
         auto* head = static_cast<CProduction_LINK*>(rule);
         if (!head->IsNullableNextGraph()) return false;
         if (!head->TestTotalOption(kOptionNullableWarning, /*fallback=*/true)) return false;
         CProduction* node = head->GetFirstChild();
-        while (node != nullptr && node->GetType() == prodtype::kSEM) node = node->GetNextSibling();
+        while (node != nullptr && node->GetType() == ENodeKind::SEM) node = node->GetNextSibling();
         if (node == nullptr) return true;
         const int32_t position = head->GetSourcePosition();
         m_pErrorData->AddError(GetErrorTextWithParam(kMsgNullable, head->GetName().c_str()),

@@ -6,6 +6,7 @@
 #include "foundation/mverrortexts.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
+#include "grammar/childchains.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_any.h"
 #include "grammar/production_br.h"
@@ -171,8 +172,7 @@ bool CVisitorCheckCyclicLA::Visit(CProduction_INCL* node)
 bool CVisitorCheckCyclicLA::Visit(CProduction_ALT* node)
 {
     return Traced("CVisitorCheckCyclicLA::Visit(CProduction_ALT*", trace::kMethod, [&] {
-        for (const auto& entry : *node)
-            if (entry.second != nullptr) Walk(entry.second);
+        ForEachChildChain(node, [&](CProduction* chain) { Walk(chain); });
         return GoOnWhen(node->IsNullableNode());
     });
 }
@@ -180,7 +180,7 @@ bool CVisitorCheckCyclicLA::Visit(CProduction_ALT* node)
 bool CVisitorCheckCyclicLA::Visit(CProduction_OPT* node)
 {
     return Traced("CVisitorCheckCyclicLA::Visit(CProduction_OPT*", trace::kMethod, [&] {
-        if (node->GetFirstChild() != nullptr) Walk(node->GetFirstChild());
+        ForEachChildChain(node, [&](CProduction* chain) { Walk(chain); });
         return GoOnWhen(true);
     });
 }
@@ -188,7 +188,7 @@ bool CVisitorCheckCyclicLA::Visit(CProduction_OPT* node)
 bool CVisitorCheckCyclicLA::Visit(CProduction_OREP* node)
 {
     return Traced("CVisitorCheckCyclicLA::Visit(CProduction_OREP*", trace::kMethod, [&] {
-        if (node->GetFirstChild() != nullptr) Walk(node->GetFirstChild());
+        ForEachChildChain(node, [&](CProduction* chain) { Walk(chain); });
         return GoOnWhen(true);
     });
 }
@@ -196,7 +196,7 @@ bool CVisitorCheckCyclicLA::Visit(CProduction_OREP* node)
 bool CVisitorCheckCyclicLA::Visit(CProduction_REP* node)
 {
     return Traced("CVisitorCheckCyclicLA::Visit(CProduction_REP*", trace::kMethod, [&] {
-        if (node->GetFirstChild() != nullptr) Walk(node->GetFirstChild());
+        ForEachChildChain(node, [&](CProduction* chain) { Walk(chain); });
         return GoOnWhen(node->IsNullableNode());
     });
 }
@@ -204,7 +204,7 @@ bool CVisitorCheckCyclicLA::Visit(CProduction_REP* node)
 bool CVisitorCheckCyclicLA::Visit(CProduction_COUNT* node)
 {
     return Traced("CVisitorCheckCyclicLA::Visit(CProduction_COUNT*", trace::kMethod, [&] {
-        if (node->GetFirstChild() != nullptr) Walk(node->GetFirstChild());
+        ForEachChildChain(node, [&](CProduction* chain) { Walk(chain); });
         return GoOnWhen(node->IsNullableNode());
     });
 }
@@ -212,7 +212,7 @@ bool CVisitorCheckCyclicLA::Visit(CProduction_COUNT* node)
 bool CVisitorCheckCyclicLA::Visit(CProduction_COND* node)
 {
     return Traced("CVisitorCheckCyclicLA::Visit(CProduction_COND*", trace::kMethod, [&] {
-        if (node->GetFirstChild() != nullptr) Walk(node->GetFirstChild());
+        ForEachChildChain(node, [&](CProduction* chain) { Walk(chain); });
         return GoOnWhen(node->IsNullableNode());
     });
 }
@@ -223,8 +223,7 @@ bool CVisitorCheckCyclicLA::Visit(CProduction_IF* node)
         // After a circle its further names, its branches and the rest of
         // the sequence are not examined.
         if (!CheckLookAheads(node)) return GoOnWhen(false);
-        if (node->GetIfBranch() != nullptr) Walk(node->GetIfBranch());
-        if (node->GetElseBranch() != nullptr) Walk(node->GetElseBranch());
+        ForEachChildChain(node, [&](CProduction* chain) { Walk(chain); });
         return GoOnWhen(node->IsNullableNode());
     });
 }

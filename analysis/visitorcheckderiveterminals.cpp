@@ -64,7 +64,7 @@ bool CVisitorCheckDeriveTerminals::DerivesChain(CProduction* first)
 {
     for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
         if (!node->Accept(*this)) return false;
-        if (node->GetType() == prodtype::kBR) return true;
+        if (node->GetType() == ENodeKind::BR) return true;
     }
     return true;
 }

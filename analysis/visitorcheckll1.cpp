@@ -7,6 +7,7 @@
 #include "foundation/mverrordata.h"
 #include "foundation/mverrortexts.h"
 #include "foundation/trace.h"
+#include "grammar/childchains.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_any.h"
 #include "grammar/production_br.h"
@@ -363,7 +364,7 @@ bool CVisitorCheckLL1::Visit(CProduction_ALT* node, CProduction_LINK* rule)
                           entry.second->GetSourcePosition(), conflicts, expected);
             }
         }
-        for (const auto& entry : *node) CheckNested(entry.second, rule);
+        ForEachChildChain(node, [&](CProduction* chain) { CheckNested(chain, rule); });
         CheckStartAndSuccOfNullableAtEnd(node, rule);
         return m_bStart;
     });
@@ -411,8 +412,7 @@ bool CVisitorCheckLL1::Visit(CProduction_COND* node, CProduction_LINK* rule)
 bool CVisitorCheckLL1::Visit(CProduction_IF* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorCheckLL1::Visit(CProduction_IF*", trace::kMethod, [&] {
-        CheckNested(node->GetIfBranch(), rule);
-        if (node->GetElseBranch() != nullptr) CheckNested(node->GetElseBranch(), rule);
+        ForEachChildChain(node, [&](CProduction* chain) { CheckNested(chain, rule); });
         CheckStartAndSuccOfNullableAtEnd(node, rule);
         return m_bStart;
     });

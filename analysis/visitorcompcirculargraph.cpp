@@ -9,6 +9,7 @@
 #include "foundation/resstringfactory.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
+#include "grammar/childchains.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_any.h"
 #include "grammar/production_br.h"
@@ -32,7 +33,7 @@ constexpr uint8_t kGrammarPage = 5;
 CProduction_LINK* AsHead(CProduction* rule)
 {
     if (rule == nullptr) throw CWhatErrorInternal("child is null");
-    if (rule->GetType() != prodtype::kLink) throw CWhatErrorInternal("must not be called");
+    if (rule->GetType() != ENodeKind::Link) throw CWhatErrorInternal("must not be called");
     return static_cast<CProduction_LINK*>(rule);
 }
 }  // namespace
@@ -180,7 +181,7 @@ bool CVisitorCompCircularGraph::Visit(CProduction_INCL* node, CProduction_LINK* 
 bool CVisitorCompCircularGraph::Visit(CProduction_ALT* node, CProduction_LINK* head)
 {
     return Traced("CVisitorCompCircularGraph::Visit(CProduction_ALT*", trace::kStep, [&] {
-        for (const auto& alternative : *node) WalkNested(alternative.second, head, nullptr);
+        ForEachChildChain(node, [&](CProduction* chain) { WalkNested(chain, head, nullptr); });
         return node->IsNullableNode();
     });
 }
@@ -188,39 +189,39 @@ bool CVisitorCompCircularGraph::Visit(CProduction_ALT* node, CProduction_LINK* h
 bool CVisitorCompCircularGraph::Visit(CProduction_IF* node, CProduction_LINK* head)
 {
     return Traced("CVisitorCompCircularGraph::Visit(CProduction_IF*", trace::kStep, [&] {
-        WalkNested(node->GetIfBranch(), head, nullptr);
-        WalkNested(node->GetElseBranch(), head, nullptr);
+        ForEachChildChain(node, [&](CProduction* chain) { WalkNested(chain, head, nullptr); });
         return node->IsNullableNode();
     });
 }
 
 bool CVisitorCompCircularGraph::Visit(CProduction_OPT* node, CProduction_LINK* head)
 {
-    WalkNested(node->GetFirstChild(), head, nullptr);
+    ForEachChildChain(node, [&](CProduction* chain) { WalkNested(chain, head, nullptr); });
     return node->IsNullableNode();
 }
 
 bool CVisitorCompCircularGraph::Visit(CProduction_OREP* node, CProduction_LINK* head)
 {
-    WalkNested(node->GetFirstChild(), head, nullptr);
+    ForEachChildChain(node, [&](CProduction* chain) { WalkNested(chain, head, nullptr); });
     return node->IsNullableNode();
 }
 
 bool CVisitorCompCircularGraph::Visit(CProduction_COND* node, CProduction_LINK* head)
 {
-    WalkNested(node->GetFirstChild(), head, nullptr);
+    ForEachChildChain(node, [&](CProduction* chain) { WalkNested(chain, head, nullptr); });
     return node->IsNullableNode();
 }
 
 bool CVisitorCompCircularGraph::Visit(CProduction_REP* node, CProduction_LINK* head)
 {
-    WalkNested(node->GetFirstChild(), head, node);
+    ForEachChildChain(node, [&](CProduction* chain) { WalkNested(chain, head, node); });
     return node->IsNullableNode();
 }
 
 bool CVisitorCompCircularGraph::Visit(CProduction_COUNT* node, CProduction_LINK* head)
 {
-    WalkNested(node->GetFirstChild(), head, node->GetMinLoopCount() != 0 ? node : nullptr);
+    CProduction* const loop = node->GetMinLoopCount() != 0 ? node : nullptr;
+    ForEachChildChain(node, [&](CProduction* chain) { WalkNested(chain, head, loop); });
     return node->IsNullableNode();
 }
 

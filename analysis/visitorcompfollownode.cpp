@@ -3,6 +3,7 @@
 #include "analysis/analysisnesting.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
+#include "grammar/childchains.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_any.h"
 #include "grammar/production_br.h"
@@ -55,7 +56,7 @@ void CVisitorCompFollowNode::SetFollowOfBreaks(CProduction* node)
 void CVisitorCompFollowNode::Loop(CProduction* node, CProduction* follow)
 {
     m_vBreakStack.emplace_back();
-    FollowNested(node->GetFirstChild(), node);
+    ForEachChildChain(node, [&](CProduction* chain) { FollowNested(chain, node); });
     if (CProduction* next = node->GetNextSibling()) {
         SetFollowOfBreaks(next);
     } else {
@@ -85,14 +86,15 @@ bool CVisitorCompFollowNode::Visit(CProduction_ALT* node, CProduction* follow)
 {
     return Traced("CVisitorCompFollowNode::Visit(CProduction_ALT*", trace::kStep, [&] {
         CProduction* after = After(node, follow);
-        for (const auto& alternative : *node) FollowNested(alternative.second, after);
+        ForEachChildChain(node, [&](CProduction* chain) { FollowNested(chain, after); });
         return true;
     });
 }
 
 bool CVisitorCompFollowNode::Visit(CProduction_OPT* node, CProduction* follow)
 {
-    FollowNested(node->GetFirstChild(), After(node, follow));
+    CProduction* after = After(node, follow);
+    ForEachChildChain(node, [&](CProduction* chain) { FollowNested(chain, after); });
     return true;
 }
 
@@ -100,8 +102,7 @@ bool CVisitorCompFollowNode::Visit(CProduction_IF* node, CProduction* follow)
 {
     return Traced("CVisitorCompFollowNode::Visit(CProduction_IF*", trace::kStep, [&] {
         CProduction* after = After(node, follow);
-        FollowNested(node->GetIfBranch(), after);
-        FollowNested(node->GetElseBranch(), after);
+        ForEachChildChain(node, [&](CProduction* chain) { FollowNested(chain, after); });
         return true;
     });
 }

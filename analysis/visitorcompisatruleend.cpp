@@ -5,6 +5,7 @@
 #include "analysis/analysisnesting.h"
 #include "analysis/raisedloop.h"
 #include "foundation/trace.h"
+#include "grammar/childchains.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_any.h"
 #include "grammar/production_br.h"
@@ -67,39 +68,39 @@ void CVisitorCompIsAtRuleEnd::Visit(CProduction_ANY* node) { node->CompIsAtRuleE
 void CVisitorCompIsAtRuleEnd::Visit(CProduction_ALT* node)
 {
     Traced("CVisitorCompIsAtRuleEnd::Visit(CProduction_ALT*", trace::kStep, [&] {
-        for (const auto& alternative : *node) MarkNested(alternative.second, nullptr);
+        ForEachChildChain(node, [&](CProduction* chain) { MarkNested(chain, nullptr); });
     });
 }
 
 void CVisitorCompIsAtRuleEnd::Visit(CProduction_OPT* node)
 {
-    MarkNested(node->GetFirstChild(), nullptr);
+    ForEachChildChain(node, [&](CProduction* chain) { MarkNested(chain, nullptr); });
 }
 
 void CVisitorCompIsAtRuleEnd::Visit(CProduction_OREP* node)
 {
-    MarkNested(node->GetFirstChild(), nullptr);
+    ForEachChildChain(node, [&](CProduction* chain) { MarkNested(chain, nullptr); });
 }
 
 void CVisitorCompIsAtRuleEnd::Visit(CProduction_COND* node)
 {
-    MarkNested(node->GetFirstChild(), nullptr);
+    ForEachChildChain(node, [&](CProduction* chain) { MarkNested(chain, nullptr); });
 }
 
 void CVisitorCompIsAtRuleEnd::Visit(CProduction_REP* node)
 {
-    MarkNested(node->GetFirstChild(), node);
+    ForEachChildChain(node, [&](CProduction* chain) { MarkNested(chain, node); });
 }
 
 void CVisitorCompIsAtRuleEnd::Visit(CProduction_COUNT* node)
 {
-    MarkNested(node->GetFirstChild(), node->GetMinLoopCount() != 0 ? node : nullptr);
+    CProduction* const loop = node->GetMinLoopCount() != 0 ? node : nullptr;
+    ForEachChildChain(node, [&](CProduction* chain) { MarkNested(chain, loop); });
 }
 
 void CVisitorCompIsAtRuleEnd::Visit(CProduction_IF* node)
 {
     Traced("CVisitorCompIsAtRuleEnd::Visit(CProduction_IF*", trace::kStep, [&] {
-        MarkNested(node->GetIfBranch(), nullptr);
-        MarkNested(node->GetElseBranch(), nullptr);
+        ForEachChildChain(node, [&](CProduction* chain) { MarkNested(chain, nullptr); });
     });
 }

@@ -82,7 +82,7 @@ bool CVisitorCompleteGraph::CompExpected(CBSet& result, CProduction* node, CProd
         }
         // An any-token node reads whatever else comes: what it took out of its
         // FIRST set for the other alternatives is still expected here.
-        if (passed != nullptr && passed->GetType() == prodtype::kANY)
+        if (passed != nullptr && passed->GetType() == ENodeKind::ANY)
             result.Unite(passed->GetDbgFirstSet());
         const int32_t skip = node->GetSkipSym();
         if (skip != -1) result.Add(skip);

@@ -12,6 +12,7 @@
 #include "foundation/stackguard.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
+#include "grammar/childchains.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_any.h"
 #include "grammar/production_br.h"
@@ -65,7 +66,7 @@ bool CVisitorCompNextSet::operator()(CProduction_LINK* head)
         std::vector<CProduction*> reached;
         for (CProduction* node : CProductionChain(head->GetFirstChild())) {
             reached.push_back(node);
-            if (node->GetType() == prodtype::kBR) break;
+            if (node->GetType() == ENodeKind::BR) break;
         }
         for (auto it = reached.rbegin(); it != reached.rend(); ++it) {
             SFresh start;
@@ -412,7 +413,7 @@ bool CVisitorCompNextSet::Visit(CProduction_ALT* node, CBSet& set, int32_t& slot
 {
     return Traced("CVisitorCompNextSet::Visit(CProduction_ALT*", trace::kMethod, [&] {
         std::vector<CProduction*> branches;
-        for (const auto& entry : *node) branches.push_back(entry.second);
+        ForEachChildChain(node, [&](CProduction* chain) { branches.push_back(chain); });
         return VisitBranches(node, branches, set, slot, head);
     });
 }
@@ -422,8 +423,7 @@ bool CVisitorCompNextSet::Visit(CProduction_IF* node, CBSet& set, int32_t& slot,
 {
     return Traced("CVisitorCompNextSet::Visit(CProduction_IF*", trace::kMethod, [&] {
         std::vector<CProduction*> branches;
-        if (node->GetIfBranch() != nullptr) branches.push_back(node->GetIfBranch());
-        if (node->GetElseBranch() != nullptr) branches.push_back(node->GetElseBranch());
+        ForEachChildChain(node, [&](CProduction* chain) { branches.push_back(chain); });
         return VisitBranches(node, branches, set, slot, head);
     });
 }
@@ -442,27 +442,7 @@ std::size_t CountNodes(CProduction_LINK* head)
         pending.pop_back();
         ++count;
         if (node->GetNextSibling() != nullptr) pending.push_back(node->GetNextSibling());
-        switch (node->GetType()) {
-        case prodtype::kALT:
-            for (const auto& entry : *static_cast<CProduction_ALT*>(node))
-                if (entry.second != nullptr) pending.push_back(entry.second);
-            break;
-        case prodtype::kIF: {
-            auto* branch = static_cast<CProduction_IF*>(node);
-            if (branch->GetIfBranch() != nullptr) pending.push_back(branch->GetIfBranch());
-            if (branch->GetElseBranch() != nullptr) pending.push_back(branch->GetElseBranch());
-            break;
-        }
-        case prodtype::kOPT:
-        case prodtype::kOREP:
-        case prodtype::kREP:
-        case prodtype::kCOUNT:
-        case prodtype::kCOND:
-            if (node->GetFirstChild() != nullptr) pending.push_back(node->GetFirstChild());
-            break;
-        default:
-            break;
-        }
+        ForEachChildChain(node, [&](CProduction* chain) { pending.push_back(chain); });
     }
     return count;
 }

@@ -33,11 +33,11 @@ constexpr int32_t kNoSkip = -1;
 bool HasNextSet(const CProduction* node)
 {
     switch (node->GetType()) {
-    case prodtype::kLink:
-    case prodtype::kNT:
-    case prodtype::kT:
-    case prodtype::kSKIP:
-    case prodtype::kANY:
+    case ENodeKind::Link:
+    case ENodeKind::NT:
+    case ENodeKind::T:
+    case ENodeKind::SKIP:
+    case ENodeKind::ANY:
         return true;
     default:
         return false;

@@ -77,26 +77,26 @@ void CVisitorGenGraph::CopyCounters(const CVisitorGenGraph& from)
     m_nSem = from.m_nSem;
 }
 
-std::string CVisitorGenGraph::NextSubNodeName(const std::string& symbol, uint8_t kind,
+std::string CVisitorGenGraph::NextSubNodeName(const std::string& symbol, ENodeKind kind,
                                               const std::string& owner)
 {
     return Traced("CVisitorGenGraph::NextSubNodeName", trace::kStep, [&] {
-        const char* word = nullptr;
         int32_t* counter = nullptr;
         switch (kind) {
-        case prodtype::kT: word = "_T"; counter = &m_nT; break;
-        case prodtype::kNT: word = "_NT"; counter = &m_nNT; break;
-        case prodtype::kALT: word = "Alt"; counter = &m_nAlt; break;
-        case prodtype::kOPT: word = "Opt"; counter = &m_nOpt; break;
-        case prodtype::kOREP: word = "OptRep"; counter = &m_nOptRep; break;
-        case prodtype::kREP: word = "Rep"; counter = &m_nRep; break;
-        case prodtype::kCOUNT: word = "Count"; counter = &m_nCount; break;
-        case prodtype::kCOND: word = "Cond"; counter = &m_nCond; break;
-        case prodtype::kIF: word = "If"; counter = &m_nIf; break;
-        case prodtype::kSEM: word = "Sem"; counter = &m_nSem; break;
+        case ENodeKind::T: counter = &m_nT; break;
+        case ENodeKind::NT: counter = &m_nNT; break;
+        case ENodeKind::ALT: counter = &m_nAlt; break;
+        case ENodeKind::OPT: counter = &m_nOpt; break;
+        case ENodeKind::OREP: counter = &m_nOptRep; break;
+        case ENodeKind::REP: counter = &m_nRep; break;
+        case ENodeKind::COUNT: counter = &m_nCount; break;
+        case ENodeKind::COND: counter = &m_nCond; break;
+        case ENodeKind::IF: counter = &m_nIf; break;
+        case ENodeKind::SEM: counter = &m_nSem; break;
         default: throw CWhatError("inpropriate type for subnode");
         }
-        const bool withSymbol = kind == prodtype::kT || kind == prodtype::kNT;
+        const char* const word = NodeKindNames(kind).subNode;
+        const bool withSymbol = kind == ENodeKind::T || kind == ENodeKind::NT;
         return (withSymbol ? symbol : std::string()) + word + std::to_string((*counter)++) +
                "_of_" + owner;
     });
@@ -110,12 +110,12 @@ void CVisitorGenGraph::Place(CProduction* node)
     m_pPrevious = m_pActual;
 }
 
-void CVisitorGenGraph::NameStructure(CProduction* node, uint8_t kind)
+void CVisitorGenGraph::NameStructure(CProduction* node, ENodeKind kind)
 {
     node->SetName(NextSubNodeName("", kind, m_pParent->GetName()));
 }
 
-bool CVisitorGenGraph::VisitBody(CProduction* node, uint8_t kind, CProduction_LINK* head)
+bool CVisitorGenGraph::VisitBody(CProduction* node, ENodeKind kind, CProduction_LINK* head)
 {
     node->SetParent(m_pParent);
     NameStructure(node, kind);
@@ -149,7 +149,7 @@ bool CVisitorGenGraph::Visit(CProduction_T* node, CProduction_LINK* head)
     return Traced("CVisitorGenGraph::Visit(CProduction_T*", trace::kStep, [&] {
         node->SetParent(m_pParent);
         m_pActual = node;
-        node->SetGenName(NextSubNodeName(node->GetGenName(), prodtype::kT, head->GetName()));
+        node->SetGenName(NextSubNodeName(node->GetGenName(), ENodeKind::T, head->GetName()));
         node->SetIsSuccessor(m_pPrevious != nullptr);
         m_pPrevious = m_pActual;
         return true;
@@ -161,7 +161,7 @@ bool CVisitorGenGraph::Visit(CProduction_NT* node, CProduction_LINK* head)
     return Traced("CVisitorGenGraph::Visit(CProduction_NT*", trace::kStep, [&] {
         CProduction* called = node->GetFirstChild();
         m_pActual = node;
-        node->SetGenName(NextSubNodeName(node->GetName(), prodtype::kNT, head->GetName()));
+        node->SetGenName(NextSubNodeName(node->GetName(), ENodeKind::NT, head->GetName()));
         node->SetParent(m_pParent);
         node->SetIsSuccessor(m_pPrevious != nullptr);
         if (called != nullptr && called->HasParams()) node->SetParams(called->GetParams());
@@ -181,7 +181,7 @@ bool CVisitorGenGraph::Visit(CProduction_ALT* node, CProduction_LINK* head)
         node->SetParent(m_pParent);
         node->SetIsSuccessor(m_pPrevious != nullptr);
         m_pActual = node;
-        NameStructure(node, prodtype::kALT);
+        NameStructure(node, ENodeKind::ALT);
         for (const auto& alternative : *node) {
             alternative.second->SetParent(node);
             GenGraphBranch(node, alternative.second, head);
@@ -197,7 +197,7 @@ bool CVisitorGenGraph::Visit(CProduction_IF* node, CProduction_LINK* head)
         node->SetParent(m_pParent);
         node->SetIsSuccessor(m_pPrevious != nullptr);
         m_pActual = node;
-        NameStructure(node, prodtype::kIF);
+        NameStructure(node, ENodeKind::IF);
         for (CProduction* branch : {node->GetIfBranch(), node->GetElseBranch()}) {
             if (branch == nullptr) continue;
             branch->SetParent(node);
@@ -210,27 +210,27 @@ bool CVisitorGenGraph::Visit(CProduction_IF* node, CProduction_LINK* head)
 
 bool CVisitorGenGraph::Visit(CProduction_OPT* node, CProduction_LINK* head)
 {
-    return VisitBody(node, prodtype::kOPT, head);
+    return VisitBody(node, ENodeKind::OPT, head);
 }
 
 bool CVisitorGenGraph::Visit(CProduction_OREP* node, CProduction_LINK* head)
 {
-    return VisitBody(node, prodtype::kOREP, head);
+    return VisitBody(node, ENodeKind::OREP, head);
 }
 
 bool CVisitorGenGraph::Visit(CProduction_REP* node, CProduction_LINK* head)
 {
-    return VisitBody(node, prodtype::kREP, head);
+    return VisitBody(node, ENodeKind::REP, head);
 }
 
 bool CVisitorGenGraph::Visit(CProduction_COUNT* node, CProduction_LINK* head)
 {
-    return VisitBody(node, prodtype::kCOUNT, head);
+    return VisitBody(node, ENodeKind::COUNT, head);
 }
 
 bool CVisitorGenGraph::Visit(CProduction_COND* node, CProduction_LINK* head)
 {
-    return VisitBody(node, prodtype::kCOND, head);
+    return VisitBody(node, ENodeKind::COND, head);
 }
 
 bool CVisitorGenGraph::Visit(CProduction_SEM* node, CProduction_LINK*)
@@ -239,7 +239,7 @@ bool CVisitorGenGraph::Visit(CProduction_SEM* node, CProduction_LINK*)
         node->SetParent(m_pParent);
         m_pActual = node;
         node->SetIsSuccessor(m_pPrevious != nullptr);
-        NameStructure(node, prodtype::kSEM);
+        NameStructure(node, ENodeKind::SEM);
         m_pPrevious = m_pActual;
         return true;
     });

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "grammar/prodtypes.h"
 #include "grammar/productionsvisitor.h"
 
 class CVisitorGenGraph : public CProductionVisitorLinkParam {
@@ -53,15 +54,15 @@ public:
     // The next generated name of a node of `kind` (a type code), counting it;
     // `symbol` is used by terminals (3) and calls (2) only. Another kind is
     // refused with `CWhatError` "inpropriate type for subnode".
-    std::string NextSubNodeName(const std::string& symbol, uint8_t kind, const std::string& owner);
+    std::string NextSubNodeName(const std::string& symbol, ENodeKind kind, const std::string& owner);
 
 private:
     // Link, successor flag and actual node of a node that walks no chain.
     void Place(CProduction* node);
     // The common visit of option, loops and conditional loop.
-    bool VisitBody(CProduction* node, uint8_t kind, CProduction_LINK* head);
+    bool VisitBody(CProduction* node, ENodeKind kind, CProduction_LINK* head);
     // Names a structure node after its owner.
-    void NameStructure(CProduction* node, uint8_t kind);
+    void NameStructure(CProduction* node, ENodeKind kind);
     void CopyCounters(const CVisitorGenGraph& from);
 
     CProduction* m_pParent = nullptr;    // owner of the chain being walked

@@ -23,6 +23,7 @@
 #include "foundation/utltext.h"
 #include "foundation/whaterror.h"
 #include "grammar/chainanswers.h"
+#include "grammar/childchains.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_any.h"
 #include "grammar/production_cond.h"
@@ -496,7 +497,7 @@ void CVisitorMakeScanner::WalkChain(CProduction* first, CProduction_LINK* rule)
         CProduction* node = top.next;
         CProduction_LINK* const nodeRule = top.rule;
         // The sibling chain ends after an inclusion and a BREAK.
-        top.next = node->IsInclusion() || node->GetType() == prodtype::kBR
+        top.next = node->IsInclusion() || node->GetType() == ENodeKind::BR
                        ? nullptr
                        : node->GetNextSibling();
         if (top.next == nullptr) chains.pop_back();
@@ -558,7 +559,7 @@ bool CVisitorMakeScanner::Visit(CProduction_ALT* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorMakeScanner::Visit(CProduction_ALT*", trace::kMethod, [&] {
         node->CompBreak();
-        for (const auto& alternative : *node) WalkChain(alternative.second, rule);
+        ForEachChildChain(node, [&](CProduction* chain) { WalkChain(chain, rule); });
         return true;
     });
 }
@@ -567,7 +568,7 @@ bool CVisitorMakeScanner::Visit(CProduction_OPT* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorMakeScanner::Visit(CProduction_OPT*", trace::kMethod, [&] {
         node->CompBreak();
-        WalkChain(node->GetFirstChild(), rule);
+        ForEachChildChain(node, [&](CProduction* chain) { WalkChain(chain, rule); });
         return true;
     });
 }
@@ -576,7 +577,7 @@ bool CVisitorMakeScanner::Visit(CProduction_OREP* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorMakeScanner::Visit(CProduction_OREP*", trace::kMethod, [&] {
         node->CompBreak();
-        WalkChain(node->GetFirstChild(), rule);
+        ForEachChildChain(node, [&](CProduction* chain) { WalkChain(chain, rule); });
         return true;
     });
 }
@@ -585,7 +586,7 @@ bool CVisitorMakeScanner::Visit(CProduction_REP* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorMakeScanner::Visit(CProduction_REP*", trace::kMethod, [&] {
         node->CompBreak();
-        WalkChain(node->GetFirstChild(), rule);
+        ForEachChildChain(node, [&](CProduction* chain) { WalkChain(chain, rule); });
         return true;
     });
 }
@@ -594,7 +595,7 @@ bool CVisitorMakeScanner::Visit(CProduction_COUNT* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorMakeScanner::Visit(CProduction_COUNT*", trace::kMethod, [&] {
         node->CompBreak();
-        WalkChain(node->GetFirstChild(), rule);
+        ForEachChildChain(node, [&](CProduction* chain) { WalkChain(chain, rule); });
         return true;
     });
 }
@@ -603,7 +604,7 @@ bool CVisitorMakeScanner::Visit(CProduction_COND* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorMakeScanner::Visit(CProduction_COND*", trace::kMethod, [&] {
         node->CompBreak();
-        WalkChain(node->GetFirstChild(), rule);
+        ForEachChildChain(node, [&](CProduction* chain) { WalkChain(chain, rule); });
         return true;
     });
 }
@@ -613,8 +614,7 @@ bool CVisitorMakeScanner::Visit(CProduction_IF* node, CProduction_LINK* rule)
     return Traced("CVisitorMakeScanner::Visit(CProduction_IF*", trace::kMethod, [&] {
         if (CProduction* branch = node->GetIfBranch()) branch->CompBreak();
         if (CProduction* branch = node->GetElseBranch()) branch->CompBreak();
-        WalkChain(node->GetIfBranch(), rule);
-        WalkChain(node->GetElseBranch(), rule);
+        ForEachChildChain(node, [&](CProduction* chain) { WalkChain(chain, rule); });
         return true;
     });
 }

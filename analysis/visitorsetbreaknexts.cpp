@@ -5,6 +5,7 @@
 #include "analysis/analysisnesting.h"
 #include "foundation/bset.h"
 #include "foundation/trace.h"
+#include "grammar/childchains.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_any.h"
 #include "grammar/production_br.h"
@@ -76,7 +77,7 @@ void CVisitorSetBreakNexts::TakeBreakSet(CProduction* node)
     if (m_ePhase != EPhase::Back) return;
     if (m_bInLoop && m_pBreak != nullptr) {
         const CBSet after = m_pBreak->GetBreakSet();
-        if (node->GetType() == prodtype::kNT)
+        if (node->GetType() == ENodeKind::NT)
             static_cast<CProduction_NT*>(node)->NextSetUnite(after);
         else
             static_cast<CProduction_T*>(node)->NextSetUnite(after);
@@ -182,8 +183,7 @@ void CVisitorSetBreakNexts::Visit(CProduction_ALT* node)
 {
     Traced("CVisitorSetBreakNexts::Visit(CProduction_ALT*", trace::kMethod, [&] {
         if (m_ePhase != EPhase::Forward) return;
-        for (const auto& entry : *node)
-            if (entry.second != nullptr) Walk(entry.second);
+        ForEachChildChain(node, [&](CProduction* chain) { Walk(chain); });
     });
 }
 
@@ -191,7 +191,6 @@ void CVisitorSetBreakNexts::Visit(CProduction_IF* node)
 {
     Traced("CVisitorSetBreakNexts::Visit(CProduction_IF*", trace::kMethod, [&] {
         if (m_ePhase != EPhase::Forward) return;
-        if (node->GetIfBranch() != nullptr) Walk(node->GetIfBranch());
-        if (node->GetElseBranch() != nullptr) Walk(node->GetElseBranch());
+        ForEachChildChain(node, [&](CProduction* chain) { Walk(chain); });
     });
 }

@@ -67,7 +67,7 @@ struct SGrammar {
         alt->AddAlt(b.Chain({T(i, 1, head), Call(i / 2, head)}));
         alt->AddAlt(T(i, 2, head));
         alt->AddAlt(Make<CProduction_SEM>(++position, head, "x"));
-        auto* plus = Make<CProduction_REP>(T(i, 3, head), ++position, head, prodtype::kREP);
+        auto* plus = Make<CProduction_REP>(T(i, 3, head), ++position, head, ENodeKind::REP);
         auto* tail = Make<CProduction_OPT>(Call((i + 1) % kRules, head), ++position, head);
         chain->SetNextLast(b.Chain({alt, plus, tail, T(i, 4, head)}));
         head->SetFirstChild(chain);

@@ -186,7 +186,7 @@ private:
     }
     CProduction* T(int32_t token)
     {
-        auto* node = Make<CProduction_T>(0, nullptr, Symbols()[token - kNumber].name, prodtype::kT);
+        auto* node = Make<CProduction_T>(0, nullptr, Symbols()[token - kNumber].name, ENodeKind::T);
         node->SetSym(token);
         return node;
     }
@@ -203,7 +203,7 @@ private:
         if constexpr (std::is_same_v<Kind, CProduction_OPT>)
             node = Make<CProduction_OPT>(body, 0, nullptr);
         else
-            node = Make<Kind>(body, 0, nullptr, prodtype::kOREP);
+            node = Make<Kind>(body, 0, nullptr, ENodeKind::OREP);
         node->SetName("Loop");
         CBSet set;
         for (int32_t token : first) set.Add(token);

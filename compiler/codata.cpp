@@ -133,7 +133,7 @@ void CCoData::CreateEOF()
 {
     Traced("CCoData::CreateEOF", trace::kMethod, [&] {
         constexpr int32_t kEof = 1;
-        auto node = std::make_unique<CProduction_T>("EOF", true, prodtype::kT);
+        auto node = std::make_unique<CProduction_T>("EOF", true, ENodeKind::T);
         node->SetSym(kEof);
         SetTermName(node.get());
         m_vTermVals.push_back(node.release());

@@ -261,7 +261,7 @@ void CCoData::Declare(CProduction_ANY* node)
 CProduction_T* CCoData::NewTermVal(int32_t position, CProduction_LINK* rule, CToken* token)
 {
     return Traced("CCoData::NewTermVal(", trace::kMethod, [&] {
-        auto node = std::make_unique<CProduction_T>(position, rule, token->GetName(), prodtype::kT);
+        auto node = std::make_unique<CProduction_T>(position, rule, token->GetName(), ENodeKind::T);
         node->SetSym(token->GetSym());
         node->SetText(token->GetText());
         SetTermName(node.get());
@@ -274,7 +274,7 @@ CProduction_T* CCoData::NewEOF(int32_t position, CProduction_LINK* rule)
 {
     return Traced("CCoData::NewEOF", trace::kMethod, [&] {
         CCoSubData* actual = RequireActual();
-        auto node = std::make_unique<CProduction_T>(position, rule, "EOF", prodtype::kT);
+        auto node = std::make_unique<CProduction_T>(position, rule, "EOF", ENodeKind::T);
         node->SetSym(1);
         SetTermName(node.get());
         m_vTermVals.push_back(node.release());

@@ -277,7 +277,7 @@ CProduction_COND* CCoSubData::Register(CProduction_COND* node)
 CProduction* CCoSubData::Register(CProduction* node)
 {
     return Traced("CCoSubData::Register(CProduction*", trace::kMethod, [&] {
-        if (node->GetType() == prodtype::kNT) throw CWhatError("NT in GraphNodes");
+        if (node->GetType() == ENodeKind::NT) throw CWhatError("NT in GraphNodes");
         m_vNodeVals.push_back(node);
         return node;
     });

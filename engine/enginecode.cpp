@@ -133,7 +133,7 @@ bool CEngine_Cl::CFO_ParseMachine::operator()(CProduction* node) const
     return Traced("CEngine_Cl::CFO_ParseMachine::operator()", trace::kStep, [&] {
         if (node->GetParseIgnore()) return true;
         std::vector<std::string>* lookAheads =
-            node->GetType() == prodtype::kIF
+            node->GetType() == ENodeKind::IF
                 ? &static_cast<CProduction_IF*>(node)->GetUsedLookAheadStartProds()
                 : nullptr;
         const CLookAheadCollector collector(m_oracle, lookAheads);

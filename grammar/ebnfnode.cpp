@@ -7,7 +7,7 @@ CEBNFNode::CEBNFNode(CProduction* owner) : m_pProduction(owner)
     Traced("CEBNFNode::CEBNFNode(CProduction* xpProduction)", trace::kAccessor, [] {});
 }
 
-CEBNFNode::CEBNFNode(CProduction* owner, uint8_t kind, const std::string& name, bool isSuccessor)
+CEBNFNode::CEBNFNode(CProduction* owner, ENodeKind kind, const std::string& name, bool isSuccessor)
     : m_pProduction(owner), m_nType(kind), m_sName(name), m_bIsSuccessor(isSuccessor)
 {
     Traced("CEBNFNode::CEBNFNode", trace::kAccessor, [] {});

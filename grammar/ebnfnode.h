@@ -15,12 +15,14 @@
 #include <cstdint>
 #include <string>
 
+#include "grammar/prodtypes.h"
+
 class CProduction;
 
 class CEBNFNode {
 public:
     explicit CEBNFNode(CProduction* owner);
-    CEBNFNode(CProduction* owner, uint8_t kind, const std::string& name, bool isSuccessor);
+    CEBNFNode(CProduction* owner, ENodeKind kind, const std::string& name, bool isSuccessor);
     CEBNFNode(const CEBNFNode&) = delete;
     CEBNFNode& operator=(const CEBNFNode&) = delete;
 
@@ -35,8 +37,8 @@ public:
     void ClearLinks();
     void SetName(const std::string& name);
     const std::string& GetName() const { return m_sName; }
-    void SetType(uint8_t kind) { m_nType = kind; }
-    uint8_t GetType() const { return m_nType; }
+    void SetType(ENodeKind kind) { m_nType = kind; }
+    ENodeKind GetType() const { return m_nType; }
     void SetLocalOptions(bool value) { m_bLocalOptions = value; }
     bool GetLocalOptions() const { return m_bLocalOptions; }
     int32_t GetTreeIndex() const { return m_nTreeIndex; }
@@ -70,7 +72,7 @@ public:
 
 private:
     CProduction* m_pProduction;          // the node that embeds this record
-    uint8_t m_nType = 0;                 // the owner's type code
+    ENodeKind m_nType = ENodeKind::Plain;  // the owner's kind
     std::string m_sName;                 // copy of the owner's name
     int32_t m_nTreeIndex = 0;            // always 0
     bool m_bIsSuccessor = false;         // the owner follows an earlier sibling in its chain

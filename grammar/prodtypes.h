@@ -1,8 +1,12 @@
-// The codes of the production graph: node kinds, nullability bits and ready
-// bits, named once for every node kind and for the analysis.
+// The codes of the production graph: node kinds with their names, nullability
+// bits and ready bits, named once for every node kind and for the analysis.
 //
-// A node's type code is one of `prodtype`; no kind has the code 14. The
-// inclusion kind answers the call's code and is told apart by `IsInclusion`.
+// A node's kind is one of `ENodeKind`; its number is the node's type code
+// (no kind has the code 14). The inclusion kind answers the call's kind and
+// is told apart by `IsInclusion`. `NodeKindNames` is the one place that
+// names a kind: its short name, the word of the sub-node names the analysis
+// generates (which messages and traces show as structure names), and the
+// words the folder guide uses.
 // The nullability word holds `nullable` bits; the ready word `ready` bits,
 // each saying that one analysis result of the node is final. `ready::kAll`
 // is no bit: as a reset mask it means every bit, as a query it is never
@@ -13,23 +17,61 @@
 
 #include <cstdint>
 
-namespace prodtype {
-inline constexpr uint8_t kPlain = 0;  // plain node, made only by its class factory
-inline constexpr uint8_t kLink = 1;   // production head
-inline constexpr uint8_t kNT = 2;     // production call, also the inclusion
-inline constexpr uint8_t kT = 3;      // terminal
-inline constexpr uint8_t kALT = 4;    // alternatives
-inline constexpr uint8_t kOPT = 5;    // option
-inline constexpr uint8_t kOREP = 6;   // optional repetition
-inline constexpr uint8_t kREP = 7;    // repetition
-inline constexpr uint8_t kCOUNT = 8;  // counted repetition
-inline constexpr uint8_t kCOND = 9;   // conditional loop
-inline constexpr uint8_t kSKIP = 10;  // skip
-inline constexpr uint8_t kBR = 11;    // break and exit
-inline constexpr uint8_t kSEM = 12;   // semantic action
-inline constexpr uint8_t kIF = 13;    // IF branch
-inline constexpr uint8_t kANY = 15;   // any token
-}  // namespace prodtype
+enum class ENodeKind : uint8_t {
+    Plain = 0,  // plain node, made only by its class factory
+    Link = 1,   // production head: the rule body is its first child
+    NT = 2,     // production call (the called head is its first child), also the inclusion
+    T = 3,      // terminal
+    ALT = 4,    // alternatives: one chain per alternative
+    OPT = 5,    // option: the body is its first child
+    OREP = 6,   // optional repetition: the body is its first child
+    REP = 7,    // repetition: the body is its first child
+    COUNT = 8,  // counted repetition: the body is its first child, with bounds
+    COND = 9,   // WHILE loop: the body is its first child, with a condition
+    SKIP = 10,  // skip: reads up to a following token
+    BR = 11,    // BREAK and EXIT
+    SEM = 12,   // action: script code
+    IF = 13,    // IF branch: the IF chain is its first child, then the ELSE chain
+    ANY = 15,   // any token
+    Last = ANY,
+};
+
+// The type code of a kind, as tree records and stored graphs carry it.
+constexpr uint8_t Code(ENodeKind kind) { return static_cast<uint8_t>(kind); }
+
+// How one kind is named.
+struct SNodeKindNames {
+    const char* name;     // short name, as in the node's class name: "ALT"
+    const char* subNode;  // word of a generated sub-node name ("Alt0_of_S"); null: none
+    const char* guide;    // what the folder guide calls it
+};
+
+// Indexed by type code; the row of code 14 names no kind.
+inline constexpr SNodeKindNames kNodeKindNames[] = {
+    {"Plain", nullptr, "plain node"},
+    {"LINK", nullptr, "production head"},
+    {"NT", "_NT", "call"},
+    {"T", "_T", "terminal"},
+    {"ALT", "Alt", "alternatives"},
+    {"OPT", "Opt", "option"},
+    {"OREP", "OptRep", "optional repetition"},
+    {"REP", "Rep", "repetition"},
+    {"COUNT", "Count", "counted repetition"},
+    {"COND", "Cond", "WHILE loop"},
+    {"SKIP", nullptr, "SKIP"},
+    {"BR", nullptr, "BREAK / EXIT"},
+    {"SEM", "Sem", "action"},
+    {"IF", "If", "IF branch"},
+    {"", nullptr, ""},
+    {"ANY", nullptr, "ANY"},
+};
+static_assert(sizeof kNodeKindNames / sizeof kNodeKindNames[0] == Code(ENodeKind::Last) + 1,
+              "one row per type code");
+
+constexpr const SNodeKindNames& NodeKindNames(ENodeKind kind)
+{
+    return kNodeKindNames[Code(kind)];
+}
 
 namespace nullable {
 inline constexpr uint32_t kNode = 1;       // the node alone can be empty

@@ -17,24 +17,24 @@ namespace {
 const dynamic::CFactory<CProduction> g_factory;
 }  // namespace
 
-CProduction::CProduction() : m_nType(prodtype::kPlain), m_EBNFNode(this)
+CProduction::CProduction() : m_nType(ENodeKind::Plain), m_EBNFNode(this)
 {
     Traced("CProduction::CProduction()", trace::kStep, [] {});
 }
 
-CProduction::CProduction(uint8_t type) : m_nType(type), m_EBNFNode(this, type, "", false)
+CProduction::CProduction(ENodeKind type) : m_nType(type), m_EBNFNode(this, type, "", false)
 {
     Traced("CProduction::CProduction(unsigned char xnType)", trace::kStep, [] {});
 }
 
-CProduction::CProduction(const std::string& name, bool isSuccessor, uint8_t type)
+CProduction::CProduction(const std::string& name, bool isSuccessor, ENodeKind type)
     : CFunctionScript(name, "", "", ""), m_nType(type), m_EBNFNode(this, type, name, isSuccessor)
 {
     Traced("CProduction::CProduction(const std::string& xsName, bool, unsigned char)",
            trace::kStep, [] {});
 }
 
-CProduction::CProduction(int32_t position, CProduction_LINK* head, uint8_t type)
+CProduction::CProduction(int32_t position, CProduction_LINK* head, ENodeKind type)
     : m_nType(type),
       m_nSourcePosition(position),
       m_EBNFNode(this, type, "", false),
@@ -45,7 +45,7 @@ CProduction::CProduction(int32_t position, CProduction_LINK* head, uint8_t type)
 }
 
 CProduction::CProduction(int32_t position, CProduction_LINK* head, const std::string& name,
-                         uint8_t type)
+                         ENodeKind type)
     : CFunctionScript(name, "", "", ""),
       m_nType(type),
       m_nSourcePosition(position),
@@ -56,7 +56,7 @@ CProduction::CProduction(int32_t position, CProduction_LINK* head, const std::st
            trace::kStep, [] {});
 }
 
-CProduction::CProduction(const std::string& name, const std::string& text, uint8_t type)
+CProduction::CProduction(const std::string& name, const std::string& text, ENodeKind type)
     : CFunctionScript(name, text, "", ""), m_nType(type), m_EBNFNode(this, type, name, false)
 {
     Traced("CProduction::CProduction(const std::string& xsName, const std::string& xsText, ...)",
@@ -407,7 +407,7 @@ bool CProduction::AddChildLast(CProduction* child)
             m_pFirstChild = child;
             m_EBNFNode.SetFirstChild(&child->m_EBNFNode);
         } else {
-            if (m_nType != prodtype::kALT) {
+            if (m_nType != ENodeKind::ALT) {
                 CProduction* last = m_pFirstChild;
                 while (last->m_pNextSibling) last = last->m_pNextSibling;
                 last->m_pNextSibling = child;
@@ -437,13 +437,13 @@ int32_t CProduction::DeleteChildren()
 {
     return Traced("CProduction::DeleteChildren", trace::kMethod, [&] {
         int32_t count = 0;
-        if (m_nType == prodtype::kNT) return count;  // the called production is not ours
+        if (m_nType == ENodeKind::NT) return count;  // the called production is not ours
         while (m_pFirstChild != nullptr) {
             // Down to the bottom-left leaf, remembering whose first-child link
             // reached it: parent links need not be set yet.
             CProduction* holder = this;
             CProduction* leaf = m_pFirstChild;
-            while (leaf->m_pFirstChild != nullptr && leaf->m_nType != prodtype::kNT) {
+            while (leaf->m_pFirstChild != nullptr && leaf->m_nType != ENodeKind::NT) {
                 holder = leaf;
                 leaf = leaf->m_pFirstChild;
             }
@@ -476,7 +476,7 @@ bool CProduction::GetNextScannerInfo(CMVStepState& state, std::string& text) con
     });
 }
 
-void CProduction::SetEBNFNodeType(uint8_t kind)
+void CProduction::SetEBNFNodeType(ENodeKind kind)
 {
     Traced("CProduction::SetEBNFNodeType", trace::kAccessor, [&] { m_EBNFNode.SetType(kind); });
 }
@@ -536,9 +536,9 @@ void CProduction::SetFollow(CProduction* follow)
 CProduction* CProduction::GetBottomLeftChild() const
 {
     return Traced("CProduction::GetBottomLeftChild", trace::kQuery, [&]() -> CProduction* {
-        if (m_nType == prodtype::kNT) return nullptr;
+        if (m_nType == ENodeKind::NT) return nullptr;
         CProduction* node = m_pFirstChild;
-        while (node != nullptr && node->m_pFirstChild != nullptr && node->m_nType != prodtype::kNT)
+        while (node != nullptr && node->m_pFirstChild != nullptr && node->m_nType != ENodeKind::NT)
             node = node->m_pFirstChild;
         return node;
     });

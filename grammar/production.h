@@ -95,15 +95,15 @@ public:
     // Form 1: a plain node (type code 0); only the class factory makes one.
     CProduction();
     // Form 2: the production head's default constructor.
-    explicit CProduction(uint8_t type);
+    explicit CProduction(ENodeKind type);
     // Form 3: a named node with the tree record's successor flag.
-    CProduction(const std::string& name, bool isSuccessor, uint8_t type);
+    CProduction(const std::string& name, bool isSuccessor, ENodeKind type);
     // Form 4: a structure node at a source position of a production.
-    CProduction(int32_t position, CProduction_LINK* head, uint8_t type);
+    CProduction(int32_t position, CProduction_LINK* head, ENodeKind type);
     // Form 5: a named node at a source position of a production.
-    CProduction(int32_t position, CProduction_LINK* head, const std::string& name, uint8_t type);
+    CProduction(int32_t position, CProduction_LINK* head, const std::string& name, ENodeKind type);
     // Form 6: a production head with its name and rule text.
-    CProduction(const std::string& name, const std::string& text, uint8_t type);
+    CProduction(const std::string& name, const std::string& text, ENodeKind type);
     CProduction(const CProduction&) = delete;
     CProduction& operator=(const CProduction&) = delete;
 
@@ -339,8 +339,8 @@ public:
                                           ETypeChain& chain);
 
     // ---- non-virtual operations ----
-    uint8_t GetType() const { return m_nType; }
-    void SetEBNFNodeType(uint8_t kind);
+    ENodeKind GetType() const { return m_nType; }
+    void SetEBNFNodeType(ENodeKind kind);
     int32_t GetSourcePosition() const { return m_nSourcePosition; }
     void SetSourcePosition(int32_t position);
     CProduction_LINK* GetParentLink() const { return m_pParentLink; }
@@ -594,7 +594,7 @@ protected:
 
     CMVMachine* m_pMachine = nullptr;       // owned; the node's script code
     CMVMachine* m_pRtnMachine = nullptr;    // borrowed; a preceding action's machine
-    uint8_t m_nType;                        // type code, fixed at construction
+    ENodeKind m_nType;                      // kind, fixed at construction
     int32_t m_nSym = 0;                     // token, rule, node or break number; 0 unassigned
     int32_t m_nSourcePosition = 0;          // offset of the construct in the rule text
     CBSet m_FirstSet;

@@ -9,7 +9,7 @@
 #include "runtime/symbol.h"
 
 CProduction_ALT::CProduction_ALT(int32_t position, CProduction_LINK* head)
-    : CProduction(position, head, prodtype::kALT)
+    : CProduction(position, head, ENodeKind::ALT)
 {
     Traced("CProduction_ALT::CProduction_ALT", trace::kStep, [] {});
 }

@@ -663,9 +663,9 @@ int32_t CProduction::LeftmostSkipSym(CProduction* start) const
     // one is refused at once rather than compiled for minutes.
     int rules = 0;
     while (node != nullptr) {
-        const uint8_t type = node->GetType();
-        if (type != prodtype::kNT && type != prodtype::kLink) return node->GetSkipSym();
-        if (type == prodtype::kLink && ++rules > kMaxLeadingCalls)
+        const ENodeKind type = node->GetType();
+        if (type != ENodeKind::NT && type != ENodeKind::Link) return node->GetSkipSym();
+        if (type == ENodeKind::Link && ++rules > kMaxLeadingCalls)
             throw CWhatError(utl::LimitText("calls at the start of rules chained too deeply",
                                             kMaxLeadingCalls));
         holder = node;

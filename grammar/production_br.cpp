@@ -13,7 +13,7 @@ constexpr uint32_t kJumpReady = ready::kAllNullable | ready::kInnerFirst | ready
 
 CProduction_BR::CProduction_BR(int32_t position, CProduction_LINK* head, const std::string& name,
                                bool exit, bool ok)
-    : CProduction(position, head, name, prodtype::kBR), m_bExit(exit), m_bOk(ok)
+    : CProduction(position, head, name, ENodeKind::BR), m_bExit(exit), m_bOk(ok)
 {
     Traced("CProduction_BR::CProduction_BR", trace::kStep, [] {});
 }

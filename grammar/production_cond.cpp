@@ -6,7 +6,7 @@
 
 CProduction_COND::CProduction_COND(CProduction* body, int32_t position, CProduction_LINK* head,
                                    const std::string& condition)
-    : CProduction_REP(body, position, head, prodtype::kCOND), m_sCondition(condition)
+    : CProduction_REP(body, position, head, ENodeKind::COND), m_sCondition(condition)
 {
     Traced("CProduction_COND::CProduction_COND", trace::kStep, [] {});
 }

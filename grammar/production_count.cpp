@@ -4,7 +4,7 @@
 #include "grammar/production_accept.h"
 
 CProduction_COUNT::CProduction_COUNT(CProduction* body, int32_t position, CProduction_LINK* head,
-                                     uint32_t minCount, uint32_t maxCount, uint8_t type)
+                                     uint32_t minCount, uint32_t maxCount, ENodeKind type)
     : CProduction_REP(body, position, head, type),
       m_nMinLoopCount(minCount),
       m_nMaxLoopCount(maxCount)

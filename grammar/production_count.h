@@ -15,7 +15,7 @@ public:
     static constexpr uint32_t kNoMaximum = 0xFFFFFFFFu;
 
     CProduction_COUNT(CProduction* body, int32_t position, CProduction_LINK* head,
-                      uint32_t minCount, uint32_t maxCount, uint8_t type);
+                      uint32_t minCount, uint32_t maxCount, ENodeKind type);
 
     ~CProduction_COUNT() override;
     void ResetToDefault() override;

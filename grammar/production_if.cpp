@@ -8,7 +8,7 @@
 
 CProduction_IF::CProduction_IF(int32_t position, CProduction_LINK* head,
                                const std::string& condition)
-    : CProduction(position, head, prodtype::kIF), m_sCondition(condition)
+    : CProduction(position, head, ENodeKind::IF), m_sCondition(condition)
 {
     Traced("CProduction_IF::CProduction_IF", trace::kStep, [] {});
 }

@@ -34,13 +34,13 @@ constexpr uint32_t kCreateInterface = static_cast<uint32_t>(EProdOption::CreateI
 bool IsAlwaysOwnBit(uint32_t bit) { return bit == kCommentToCode || bit == kCreateInterface; }
 }  // namespace
 
-CProduction_LINK::CProduction_LINK() : CProduction(prodtype::kLink)
+CProduction_LINK::CProduction_LINK() : CProduction(ENodeKind::Link)
 {
     Traced("CProduction_LINK::CProduction_LINK()", trace::kStep, [&] { SyncLocalOptions(); });
 }
 
 CProduction_LINK::CProduction_LINK(const std::string& name, const std::string& text)
-    : CProduction(name, text, prodtype::kLink)
+    : CProduction(name, text, ENodeKind::Link)
 {
     Traced("CProduction_LINK::CProduction_LINK(const std::string&, const std::string&)",
            trace::kStep, [&] { SyncLocalOptions(); });

@@ -10,7 +10,7 @@
 #include "interpreter/scopes.h"
 
 CProduction_NT::CProduction_NT(int32_t position, CProduction_LINK* head, const std::string& name)
-    : CProduction(position, head, name, prodtype::kNT), m_pLink(head)
+    : CProduction(position, head, name, ENodeKind::NT), m_pLink(head)
 {
     Traced("CProduction_NT::CProduction_NT", trace::kStep, [] {});
 }

@@ -60,7 +60,7 @@ namespace {
 // below are those of its first child.
 bool LeadsIntoRule(const CProduction* node)
 {
-    return node->GetType() == prodtype::kNT || node->GetType() == prodtype::kLink;
+    return node->GetType() == ENodeKind::NT || node->GetType() == ENodeKind::Link;
 }
 
 // Follows first children from `start` through calls and heads, in one loop,
@@ -257,7 +257,7 @@ CProduction_SKIP* CProduction_NT::LeadingSkip()
         std::vector<CProduction*> calls;
         for (CProduction* node = this; node != bottom && node != nullptr && LeadsIntoRule(node);
              node = node->GetFirstChild()) {
-            if (node->GetType() == prodtype::kNT) calls.push_back(node);
+            if (node->GetType() == ENodeKind::NT) calls.push_back(node);
         }
         CProduction_SKIP* skip = bottom != nullptr ? bottom->LeadingSkip() : nullptr;
         for (auto call = calls.rbegin(); skip == nullptr && call != calls.rend(); ++call)

@@ -4,7 +4,7 @@
 #include "grammar/production_accept.h"
 
 CProduction_OPT::CProduction_OPT(CProduction* body, int32_t position, CProduction_LINK* head)
-    : CProduction_OREP(body, position, head, prodtype::kOPT)
+    : CProduction_OREP(body, position, head, ENodeKind::OPT)
 {
     Traced("CProduction_OPT::CProduction_OPT", trace::kStep, [] {});
 }

@@ -5,7 +5,7 @@
 #include "grammar/production_accept.h"
 
 CProduction_OREP::CProduction_OREP(CProduction* body, int32_t position, CProduction_LINK* head,
-                                   uint8_t type)
+                                   ENodeKind type)
     : CProduction(position, head, type)
 {
     Traced("CProduction_OREP::CProduction_OREP", trace::kStep, [&] { SetFirstChild(body); });

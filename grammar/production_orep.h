@@ -16,7 +16,7 @@
 class CProduction_OREP : public CProduction {
 public:
     // `body` must not be null (an internal error); derived kinds pass their type codes.
-    CProduction_OREP(CProduction* body, int32_t position, CProduction_LINK* head, uint8_t type);
+    CProduction_OREP(CProduction* body, int32_t position, CProduction_LINK* head, ENodeKind type);
 
     ~CProduction_OREP() override;
     // Node-nullable and final; then the body and the rest of the chain.

@@ -5,7 +5,7 @@
 #include "grammar/production_accept.h"
 
 CProduction_REP::CProduction_REP(CProduction* body, int32_t position, CProduction_LINK* head,
-                                 uint8_t type)
+                                 ENodeKind type)
     : CProduction_OREP(body, position, head, type)
 {
     Traced("CProduction_REP::CProduction_REP", trace::kStep, [] {});

@@ -14,7 +14,7 @@
 
 class CProduction_REP : public CProduction_OREP {
 public:
-    CProduction_REP(CProduction* body, int32_t position, CProduction_LINK* head, uint8_t type);
+    CProduction_REP(CProduction* body, int32_t position, CProduction_LINK* head, ENodeKind type);
 
     ~CProduction_REP() override;
     // Every word cleared; then the body and the rest of the chain.

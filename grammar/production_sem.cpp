@@ -6,7 +6,7 @@
 
 CProduction_SEM::CProduction_SEM(int32_t position, CProduction_LINK* head,
                                  const std::string& action)
-    : CProduction(position, head, prodtype::kSEM)
+    : CProduction(position, head, ENodeKind::SEM)
 {
     Traced("CProduction_SEM::CProduction_SEM", trace::kStep, [&] { SetText(action); });
 }

@@ -4,7 +4,7 @@
 #include "grammar/production_accept.h"
 
 CProduction_SKIP::CProduction_SKIP(int32_t position, CProduction_LINK* head,
-                                   const std::string& name, uint8_t type)
+                                   const std::string& name, ENodeKind type)
     : CProduction_T(position, head, name, type)
 {
     Traced("CProduction_SKIP::CProduction_SKIP", trace::kStep,

@@ -24,7 +24,7 @@ public:
 
     // ANY passes its own type code.
     CProduction_SKIP(int32_t position, CProduction_LINK* head, const std::string& name,
-                     uint8_t type);
+                     ENodeKind type);
 
     ~CProduction_SKIP() override;
     // The name, not a generated one.

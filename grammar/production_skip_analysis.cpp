@@ -9,7 +9,7 @@ bool CProduction_SKIP::CanEndProduction(CProduction* parent, bool hasNextSibling
 {
     if (parent == nullptr) return false;
     return parent->IsNullableNextGraph() || (parent->IsNullableSecondLoop() && !hasNextSibling) ||
-           parent->GetType() == prodtype::kLink;
+           parent->GetType() == ENodeKind::Link;
 }
 
 bool CProduction_SKIP::SkipFollows(CProdVisitedSet&)

@@ -11,13 +11,13 @@ constexpr uint32_t kTerminalReady =
 }  // namespace
 
 CProduction_T::CProduction_T(int32_t position, CProduction_LINK* head, const std::string& name,
-                             uint8_t type)
+                             ENodeKind type)
     : CProduction(position, head, name, type)
 {
     Traced("CProduction_T::CProduction_T(int xnPos, CProduction_LINK*, ...)", trace::kStep, [] {});
 }
 
-CProduction_T::CProduction_T(const std::string& name, int32_t flag, uint8_t type)
+CProduction_T::CProduction_T(const std::string& name, int32_t flag, ENodeKind type)
     : CProduction(name, flag != 0, type)
 {
     Traced("CProduction_T::CProduction_T(const std::string& xsName, int, ...)", trace::kStep,

@@ -23,9 +23,9 @@ class CMemberFunctionImpl;
 class CProduction_T : public CProduction {
 public:
     // A terminal at a source position of a production (SKIP and ANY pass their codes).
-    CProduction_T(int32_t position, CProduction_LINK* head, const std::string& name, uint8_t type);
+    CProduction_T(int32_t position, CProduction_LINK* head, const std::string& name, ENodeKind type);
     // A terminal without position or head; `flag` is the tree record's successor flag.
-    CProduction_T(const std::string& name, int32_t flag, uint8_t type);
+    CProduction_T(const std::string& name, int32_t flag, ENodeKind type);
 
     ~CProduction_T() override;
     std::string GetGenName() const override;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "ivalrun/number.h"
+#include "ivalrun/signature.h"
 #include "runtime/mv_node.h"
 
 namespace ival {
@@ -43,18 +44,13 @@ inline constexpr std::size_t kMaxNodeArguments = 2;
 struct SNodeMethod {
     const char* name;
     ENodeMethod method;
-    uint8_t result;          // type code of the result
-    const char* parameters;  // one letter per parameter: n number, b bool, s str, N node
-    std::size_t required;    // parameters that must be given
-    bool changes;            // changes a tree
+    SSignature signature;  // kinds i, b, s and N only (a number, a bool, a str, a node)
+    bool changes;          // changes a tree
 };
 
 // The form of `name` that takes `count` arguments; null when the name has
 // none (`*known` then tells whether the name exists at all).
 const SNodeMethod* FindNodeMethod(const std::string& name, std::size_t count, bool* known);
-
-// The type code a parameter letter stands for.
-uint8_t NodeParameterType(char letter);
 
 // The arguments of one call, already evaluated; a text argument is
 // borrowed from its expression for the duration of the call.

@@ -21,6 +21,7 @@
 #include "ivalrun/errors.h"
 #include "ivalrun/files.h"
 #include "ivalrun/format.h"
+#include "ivalrun/signature.h"
 #include "ivalrun/statemethods.h"
 #include "ivalrun/tables.h"
 #include "ivalrun/values.h"
@@ -1192,41 +1193,31 @@ void CMethodCall::Check(CCheck& check)
 
 void CMethodCall::CheckStrMethod(CCheck& check)
 {
-    // kDouble in a parameter list stands for any number, kStr for str or char.
     struct SMethod {
         const char* name;
         EStrMethod method;
-        uint8_t result;
-        std::size_t required;
-        std::vector<uint8_t> parameters;
+        SSignature signature;  // kinds # and t for the parameters
         bool changes;
     };
     static const SMethod kMethods[] = {
-        {"size", EStrMethod::Size, kUInt, 0, {}, false},
-        {"length", EStrMethod::Size, kUInt, 0, {}, false},
-        {"empty", EStrMethod::Empty, kBool, 0, {}, false},
-        {"substr", EStrMethod::Substr, kStr, 1, {kDouble, kDouble}, false},
-        {"find", EStrMethod::Find, kUInt, 1, {kStr, kDouble}, false},
-        {"rfind", EStrMethod::RFind, kUInt, 1, {kStr, kDouble}, false},
-        {"replace", EStrMethod::Replace, kStr, 3, {kDouble, kDouble, kStr}, true},
-        {"insert", EStrMethod::Insert, kStr, 2, {kDouble, kStr}, true},
-        {"erase", EStrMethod::Erase, kStr, 1, {kDouble, kDouble}, true},
-        {"append", EStrMethod::Append, kStr, 1, {kStr}, true},
-        {"clear", EStrMethod::Clear, kVoid, 0, {}, true},
+        {"size", EStrMethod::Size, {'u', "", 0}, false},
+        {"length", EStrMethod::Size, {'u', "", 0}, false},
+        {"empty", EStrMethod::Empty, {'b', "", 0}, false},
+        {"substr", EStrMethod::Substr, {'s', "##", 1}, false},
+        {"find", EStrMethod::Find, {'u', "t#", 1}, false},
+        {"rfind", EStrMethod::RFind, {'u', "t#", 1}, false},
+        {"replace", EStrMethod::Replace, {'s', "##t", 3}, true},
+        {"insert", EStrMethod::Insert, {'s', "#t", 2}, true},
+        {"erase", EStrMethod::Erase, {'s', "##", 1}, true},
+        {"append", EStrMethod::Append, {'s', "t", 1}, true},
+        {"clear", EStrMethod::Clear, {'v', "", 0}, true},
     };
     for (const SMethod& method : kMethods) {
         if (m_method != method.name) continue;
-        if (m_arguments.size() < method.required || m_arguments.size() > method.parameters.size())
+        if (!AcceptsCount(method.signature, m_arguments.size()))
             RaiseError(kWrongArgumentCount, m_begin, m_end, "str::" + m_method, "");
-        for (std::size_t i = 0; i < m_arguments.size(); ++i) {
-            CNode& argument = *m_arguments[i];
-            const uint8_t wanted = method.parameters[i];
-            const bool fits = wanted == kStr ? argument.GetType() == kStr || argument.GetType() == kChar
-                                             : IsNum(argument.GetType());
-            if (!fits)
-                RaiseError(kCannotConvert, argument.Begin(), argument.End(),
-                           TypeText(argument.GetType()), TypeText(wanted == kStr ? kStr : kInt));
-        }
+        for (std::size_t i = 0; i < m_arguments.size(); ++i)
+            CheckArgument(method.signature, i, *m_arguments[i], kStr);
         if (method.changes) {
             if (!m_object->IsLValue())
                 RaiseError(kReferenceRequired, m_object->Begin(), m_object->End(), "", "");
@@ -1235,7 +1226,7 @@ void CMethodCall::CheckStrMethod(CCheck& check)
             if (!m_object->IsLocalLValue()) check.MarkSideEffect();
         }
         m_strMethod = method.method;
-        m_type = method.result;
+        m_type = ResultType(method.signature, kStr);
         return;
     }
     RaiseError(kUnknownMember, m_methodBegin, m_end, "str::" + m_method, "");
@@ -1246,16 +1237,13 @@ void CMethodCall::CheckStateMethod(CCheck& check)
     m_stateMethod = FindStateMethod(m_method);
     if (m_stateMethod == nullptr)
         RaiseError(kUnknownMember, m_methodBegin, m_end, "State::" + m_method, "");
-    const std::string parameters = m_stateMethod->parameters;
-    if (m_arguments.size() < m_stateMethod->required || m_arguments.size() > parameters.size())
+    const SSignature& signature = m_stateMethod->signature;
+    if (!AcceptsCount(signature, m_arguments.size()))
         RaiseError(kWrongArgumentCount, m_begin, m_end, "xState." + m_method, "");
-    for (std::size_t i = 0; i < m_arguments.size(); ++i) {
-        CNode& argument = *m_arguments[i];
-        const uint8_t wanted = parameters[i] == 's' ? kStr : parameters[i] == 'b' ? kBool : kInt;
-        RequireConvertible(argument, wanted);
-    }
+    for (std::size_t i = 0; i < m_arguments.size(); ++i)
+        CheckArgument(signature, i, *m_arguments[i], kState);
     if (m_stateMethod->changes) check.MarkSideEffect();
-    m_type = m_stateMethod->result;
+    m_type = ResultType(signature, kState);
 }
 
 void CMethodCall::CheckNodeMethod(CCheck& check)
@@ -1265,12 +1253,12 @@ void CMethodCall::CheckNodeMethod(CCheck& check)
     if (!known) RaiseError(kUnknownMember, m_methodBegin, m_end, "node::" + m_method, "");
     if (m_nodeMethod == nullptr) RaiseError(kWrongArgumentCount, m_begin, m_end, "node::" + m_method, "");
     for (std::size_t i = 0; i < m_arguments.size(); ++i)
-        RequireConvertible(*m_arguments[i], NodeParameterType(m_nodeMethod->parameters[i]));
+        CheckArgument(m_nodeMethod->signature, i, *m_arguments[i], kNode);
     if (m_nodeMethod->changes) {
         if (m_object->IsConstLValue()) RaiseError(kOperatorOnConst, m_methodBegin, m_end, m_method, "node");
         check.MarkSideEffect();  // trees are shared: a change may reach any holder
     }
-    m_type = m_nodeMethod->result;
+    m_type = ResultType(m_nodeMethod->signature, kNode);
 }
 
 void CMethodCall::CheckValueMethod(CCheck& check)
@@ -1281,7 +1269,7 @@ void CMethodCall::CheckValueMethod(CCheck& check)
     if (!known) RaiseError(kUnknownMember, m_methodBegin, m_end, TypeText(type) + "::" + m_method, "");
     if (m_valueMethod == nullptr) RaiseError(kWrongArgumentCount, m_begin, m_end, TypeText(type) + "::" + m_method, "");
     for (std::size_t i = 0; i < m_arguments.size(); ++i)
-        RequireConvertible(*m_arguments[i], ValueMethodParameter(*m_valueMethod, type, i));
+        CheckArgument(ValueMethodSignature(*m_valueMethod), i, *m_arguments[i], type);
     if (ValueMethodChanges(*m_valueMethod)) {
         if (!m_object->IsLValue()) RaiseError(kReferenceRequired, m_object->Begin(), m_object->End(), "", "");
         if (m_object->IsConstLValue()) RaiseError(kOperatorOnConst, m_methodBegin, m_end, m_method, TypeText(type));
@@ -1338,7 +1326,7 @@ void CMethodCall::CallNode(SRun& run, SNodeResult& result)
     SNodeArguments arguments;
     arguments.count = m_arguments.size();
     for (std::size_t i = 0; i < m_arguments.size(); ++i) {
-        switch (m_nodeMethod->parameters[i]) {
+        switch (m_nodeMethod->signature.parameters[i]) {
         case 's': arguments.texts[i] = &m_arguments[i]->Str(run); break;
         case 'N': arguments.nodes[i] = m_arguments[i]->NodeOf(run); break;
         default: arguments.numbers[i] = m_arguments[i]->Num(run); break;
@@ -1397,7 +1385,7 @@ void CMethodCall::CallState(SRun& run, SNum& number, std::string& text)
     SStateArguments arguments;
     arguments.count = m_arguments.size();
     for (std::size_t i = 0; i < m_arguments.size(); ++i) {
-        if (m_stateMethod->parameters[i] == 's') arguments.texts[i] = m_arguments[i]->Str(run);
+        if (m_stateMethod->signature.parameters[i] == 's') arguments.texts[i] = m_arguments[i]->Str(run);
         else arguments.numbers[i] = m_arguments[i]->Num(run);
     }
     number = MakeInt(0, kInt);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ivalrun/number.h"
+#include "ivalrun/signature.h"
 
 namespace morva {
 template <class C>
@@ -33,10 +34,8 @@ enum class EStateMethod : uint8_t {
 struct SStateMethod {
     const char* name;
     EStateMethod method;
-    uint8_t result;          // type code of the result
-    const char* parameters;  // one letter per parameter: n number, b bool, s str
-    std::size_t required;    // parameters that must be given
-    bool changes;            // changes the run: not usable in a look-ahead
+    SSignature signature;  // kinds i, b and s only (a number, a bool, a str)
+    bool changes;          // changes the run: not usable in a look-ahead
 };
 
 // The operation called `name`, or null.

@@ -6,6 +6,7 @@
 #include "ivalrun/dnodevalue.h"
 #include "ivalrun/errors.h"
 #include "ivalrun/format.h"
+#include "ivalrun/signature.h"
 #include "ivalrun/tables.h"
 #include "ivalrun/values.h"
 #include "runtime/pstateabs.h"
@@ -56,12 +57,9 @@ struct SValueMethod {
     const char* name;
     EValueMethod method;
     EFamily family;
-    // One letter per parameter: e the element type, i an index (int), k a
-    // key or a text (str), f a function.
-    const char* parameters;
-    // The result: v void, u unsigned int, b bool, e an element place, c a
-    // cursor, s str.
-    char result;
+    // Kinds e, i, s and f for the parameters (an element, an index, a key
+    // or a text, a function), all required; a result of kind e is a place.
+    SSignature signature;
     bool changes;  // changes its object
     EDNodeMethod dnode = EDNodeMethod::IsNull;  // for DNode
 };
@@ -69,38 +67,38 @@ struct SValueMethod {
 namespace {
 
 constexpr SValueMethod kMethods[] = {
-    {"push_back", EValueMethod::PushBack, EFamily::Vector, "e", 'v', true},
-    {"pop_back", EValueMethod::PopBack, EFamily::Vector, "", 'v', true},
-    {"size", EValueMethod::Size, EFamily::Container, "", 'u', false},
-    {"empty", EValueMethod::Empty, EFamily::Container, "", 'b', false},
-    {"clear", EValueMethod::Clear, EFamily::Container, "", 'v', true},
-    {"front", EValueMethod::Front, EFamily::Vector, "", 'e', false},
-    {"back", EValueMethod::Back, EFamily::Vector, "", 'e', false},
-    {"insert", EValueMethod::Insert, EFamily::Vector, "ie", 'v', true},
-    {"erase", EValueMethod::EraseAt, EFamily::Vector, "i", 'v', true},
-    {"erase", EValueMethod::EraseKey, EFamily::Map, "k", 'u', true},
-    {"begin", EValueMethod::Begin, EFamily::Container, "", 'c', false},
-    {"end", EValueMethod::End, EFamily::Container, "", 'c', false},
-    {"find", EValueMethod::Find, EFamily::Map, "k", 'c', false},
-    {"count", EValueMethod::Count, EFamily::Map, "k", 'u', false},
-    {"key", EValueMethod::Key, EFamily::MapCursor, "", 's', false},
-    {"value", EValueMethod::Value, EFamily::Cursor, "", 'e', false},
-    {"add", EValueMethod::Add, EFamily::Table, "kf", 'v', true},
-    {"str", EValueMethod::Str, EFamily::Format, "", 's', false},
+    {"push_back", EValueMethod::PushBack, EFamily::Vector, {'v', "e", 1}, true},
+    {"pop_back", EValueMethod::PopBack, EFamily::Vector, {'v', "", 0}, true},
+    {"size", EValueMethod::Size, EFamily::Container, {'u', "", 0}, false},
+    {"empty", EValueMethod::Empty, EFamily::Container, {'b', "", 0}, false},
+    {"clear", EValueMethod::Clear, EFamily::Container, {'v', "", 0}, true},
+    {"front", EValueMethod::Front, EFamily::Vector, {'e', "", 0}, false},
+    {"back", EValueMethod::Back, EFamily::Vector, {'e', "", 0}, false},
+    {"insert", EValueMethod::Insert, EFamily::Vector, {'v', "ie", 2}, true},
+    {"erase", EValueMethod::EraseAt, EFamily::Vector, {'v', "i", 1}, true},
+    {"erase", EValueMethod::EraseKey, EFamily::Map, {'u', "s", 1}, true},
+    {"begin", EValueMethod::Begin, EFamily::Container, {'c', "", 0}, false},
+    {"end", EValueMethod::End, EFamily::Container, {'c', "", 0}, false},
+    {"find", EValueMethod::Find, EFamily::Map, {'c', "s", 1}, false},
+    {"count", EValueMethod::Count, EFamily::Map, {'u', "s", 1}, false},
+    {"key", EValueMethod::Key, EFamily::MapCursor, {'s', "", 0}, false},
+    {"value", EValueMethod::Value, EFamily::Cursor, {'e', "", 0}, false},
+    {"add", EValueMethod::Add, EFamily::Table, {'v', "sf", 2}, true},
+    {"str", EValueMethod::Str, EFamily::Format, {'s', "", 0}, false},
     // a dnode changes the shared document, not the handle: none marks its object changed
-    {"AddChild", EValueMethod::DNode, EFamily::DNode, "k", 'd', false, EDNodeMethod::AddChild},
-    {"SetAttribute", EValueMethod::DNode, EFamily::DNode, "kk", 'v', false, EDNodeMethod::SetAttribute},
-    {"GetAttribute", EValueMethod::DNode, EFamily::DNode, "k", 's', false, EDNodeMethod::GetAttribute},
-    {"SetText", EValueMethod::DNode, EFamily::DNode, "k", 'v', false, EDNodeMethod::SetText},
-    {"GetText", EValueMethod::DNode, EFamily::DNode, "", 's', false, EDNodeMethod::GetText},
-    {"GetName", EValueMethod::DNode, EFamily::DNode, "", 's', false, EDNodeMethod::GetName},
-    {"FirstChild", EValueMethod::DNode, EFamily::DNode, "", 'd', false, EDNodeMethod::FirstChild},
-    {"NextSibling", EValueMethod::DNode, EFamily::DNode, "", 'd', false, EDNodeMethod::NextSibling},
-    {"Parent", EValueMethod::DNode, EFamily::DNode, "", 'd', false, EDNodeMethod::Parent},
-    {"IsNull", EValueMethod::DNode, EFamily::DNode, "", 'b', false, EDNodeMethod::IsNull},
-    {"GetRootNode", EValueMethod::RootNode, EFamily::State, "", 'd', false},
-    {"WriteDocument", EValueMethod::WriteDocument, EFamily::State, "", 'v', false},
-    {"WriteDocument", EValueMethod::WriteDocument, EFamily::State, "k", 'v', false},
+    {"AddChild", EValueMethod::DNode, EFamily::DNode, {'D', "s", 1}, false, EDNodeMethod::AddChild},
+    {"SetAttribute", EValueMethod::DNode, EFamily::DNode, {'v', "ss", 2}, false, EDNodeMethod::SetAttribute},
+    {"GetAttribute", EValueMethod::DNode, EFamily::DNode, {'s', "s", 1}, false, EDNodeMethod::GetAttribute},
+    {"SetText", EValueMethod::DNode, EFamily::DNode, {'v', "s", 1}, false, EDNodeMethod::SetText},
+    {"GetText", EValueMethod::DNode, EFamily::DNode, {'s', "", 0}, false, EDNodeMethod::GetText},
+    {"GetName", EValueMethod::DNode, EFamily::DNode, {'s', "", 0}, false, EDNodeMethod::GetName},
+    {"FirstChild", EValueMethod::DNode, EFamily::DNode, {'D', "", 0}, false, EDNodeMethod::FirstChild},
+    {"NextSibling", EValueMethod::DNode, EFamily::DNode, {'D', "", 0}, false, EDNodeMethod::NextSibling},
+    {"Parent", EValueMethod::DNode, EFamily::DNode, {'D', "", 0}, false, EDNodeMethod::Parent},
+    {"IsNull", EValueMethod::DNode, EFamily::DNode, {'b', "", 0}, false, EDNodeMethod::IsNull},
+    {"GetRootNode", EValueMethod::RootNode, EFamily::State, {'D', "", 0}, false},
+    {"WriteDocument", EValueMethod::WriteDocument, EFamily::State, {'v', "", 0}, false},
+    {"WriteDocument", EValueMethod::WriteDocument, EFamily::State, {'v', "s", 1}, false},
 };
 
 bool InFamily(EFamily family, uint8_t type)
@@ -215,37 +213,26 @@ const SValueMethod* FindValueMethod(uint8_t type, const std::string& name, std::
     for (const SValueMethod& method : kMethods) {
         if (name != method.name || !InFamily(method.family, type)) continue;
         *known = true;
-        if (std::char_traits<char>::length(method.parameters) == count) return &method;
+        if (AcceptsCount(method.signature, count)) return &method;
     }
     return nullptr;
 }
 
+const SSignature& ValueMethodSignature(const SValueMethod& method) { return method.signature; }
+
 uint8_t ValueMethodParameter(const SValueMethod& method, uint8_t type, std::size_t index)
 {
-    switch (method.parameters[index]) {
-    case 'e': return ElementType(type);
-    case 'i': return kInt;
-    case 'f': return kFunction;
-    default: return kStr;
-    }
+    return ParameterType(method.signature, index, type);
 }
 
 uint8_t ValueMethodResult(const SValueMethod& method, uint8_t type)
 {
-    switch (method.result) {
-    case 'v': return kVoid;
-    case 'u': return kUInt;
-    case 'b': return kBool;
-    case 'e': return ElementType(type);
-    case 'c': return CursorOf(type);
-    case 'd': return kDNode;
-    default: return kStr;
-    }
+    return ResultType(method.signature, type);
 }
 
 bool ValueMethodChanges(const SValueMethod& method) { return method.changes; }
 
-bool ValueMethodGivesPlace(const SValueMethod& method) { return method.result == 'e'; }
+bool ValueMethodGivesPlace(const SValueMethod& method) { return method.signature.result == 'e'; }
 
 bool ValueMethodHasEffect(const SValueMethod& method)
 {

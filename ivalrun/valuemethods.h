@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "interpreter/variable.h"
+#include "ivalrun/signature.h"
 
 namespace ival {
 
@@ -24,6 +25,8 @@ struct SValueMethod;
 // The method `name` of values of `type` taking `count` arguments, or null;
 // `known` tells whether `name` is a method of `type` at all.
 const SValueMethod* FindValueMethod(uint8_t type, const std::string& name, std::size_t count, bool* known);
+// Its parameters and result.
+const SSignature& ValueMethodSignature(const SValueMethod& method);
 // The type argument `index` is converted to before the call.
 uint8_t ValueMethodParameter(const SValueMethod& method, uint8_t type, std::size_t index);
 // The static type of the call's result.

@@ -68,13 +68,6 @@ enum SkipScanner : int32_t {
     kSkipScanOptional = 8,
 };
 
-// A double-quoted string on one line; a backslash takes the next character.
-#define KIV_STR "\"([^\"\\\\\\r\\n]*(\\\\.[^\"\\\\\\r\\n]*)*)\""
-// White space, "//" comments to the line end and "/*" comments.
-#define KIV_IGN "(\\s|/(/[^\\r\\n]*$|\\*[^*]*\\*+([^/*][^*]*\\*+)*/))+"
-// What every section's inner skip scanner stops at besides its closing bracket.
-#define KIV_INNER "(\\{-)|(\\{=)|(\\{\\{)|(" KIV_IGN ")|(" KIV_STR ")|(\\{_{1,1})"
-
 enum Rule : int32_t {
     kRuleEditText = 1,
     kRuleSemText = 2,
@@ -160,8 +153,8 @@ const symbol<char> kSymbols[] = {
     {P::kSkipPlain, false, "SKIP7", "", 1},
     {P::kBothOpen, true, "{=", "{=", 1},
     {P::kSkipBoth, false, "SKIP9", "", 1},
-    {P::kString, false, "STRING", KIV_STR, 3},
-    {P::kIgnoreCpp, false, "IGNORE_CPP", KIV_IGN, 4},
+    {P::kString, false, "STRING", KIV_CODE_STRING, 3},
+    {P::kIgnoreCpp, false, "IGNORE_CPP", KIV_CODE_IGNORE, 4},
     {P::kBothClose, true, "=}", "=}", 1},
     {P::kExternOpen, false, "LPE", "\\{_{1,1}", 1},
     {P::kSkipExtern, false, "SKIP14", "", 1},
@@ -181,11 +174,6 @@ const symbol<char> kSymbols[] = {
 static_assert(sizeof kSymbols / sizeof kSymbols[0] == P::kTokenCount + 1,
               "one row per token and the closing row");
 
-bool IsOpening(int32_t token)
-{
-    return token == P::kBothOpen || token == P::kExternOpen || token == P::kInternOpen ||
-           token == P::kOptionalOpen;
-}
 }  // namespace
 
 // One parse's results and the export step's place in the pieces.
@@ -218,55 +206,61 @@ struct CEditTextParser::SResults {
     }
 };
 
-// The shape all four section rules share.
-struct CEditTextParser::SSection {
-    int32_t rule;
-    const char* name;
-    int32_t open;
-    const char* openName;
-    int32_t scanner;  // composed scanner inside the section
-    int32_t skip;     // skip scanner inside the section
-    int32_t skipToken;
-    const char* skipName;
-    int32_t close;
-    const char* closeName;
-    int32_t branch;   // the structure of the inner loop's choice
-};
-
 const symbol<char>* CEditTextParser::Symbol(int32_t id)
 {
     return id >= 0 && id <= kTokenCount ? &kSymbols[id] : nullptr;
 }
 
-CEditTextParser::CEditTextParser()
+namespace {
+// The code-block sub-grammar in this notation's numbers.
+const CCodeSectionParser::SGrammar kCodeGrammar = {
+    {
+        {kRuleCodeBoth, "CodeBoth", P::kBothOpen, "{=", kScanBoth, kSkipScanBoth, P::kSkipBoth,
+         "SKIP9", P::kBothClose, "=}", kAltCodeBoth, "Alt0_of_OptRep0_of_CodeBoth",
+         kSkipScanToBoth, P::kSkipToBoth},
+        {kRuleCodeExtern, "CodeExtern", P::kExternOpen, "LPE", kScanExtern, kSkipScanExtern,
+         P::kSkipExtern, "SKIP14", P::kExternClose, "RPE", kAltCodeExtern,
+         "Alt0_of_OptRep0_of_CodeExtern", kSkipScanToExtern, P::kSkipToExtern},
+        {kRuleCodeIntern, "CodeIntern", P::kInternOpen, "{-", kScanIntern, kSkipScanIntern,
+         P::kSkipIntern, "SKIP17", P::kInternClose, "-}", kAltCodeIntern,
+         "Alt0_of_OptRep0_of_CodeIntern", kSkipScanToIntern, P::kSkipToIntern},
+        {kRuleCodeOptional, "CodeOptional", P::kOptionalOpen, "{{", kScanOptional,
+         kSkipScanOptional, P::kSkipOptional, "SKIP20", P::kOptionalClose, "}}",
+         kAltCodeOptional, "Alt0_of_OptRep0_of_CodeOptional", kSkipScanToOptional,
+         P::kSkipToOptional},
+    },
+    P::kString,
+    P::kIgnoreCpp,
+    kScanNothing,
+    kRuleSemText,
+    kAltSemText,
+    kRuleNestedSemText,
+    kAltNestedSemText,
+};
+}  // namespace
+
+CEditTextParser::CEditTextParser() : CCodeSectionParser(kCodeGrammar)
 {
     BuildTables([this] {
         InitScanners(kScannerCount);
         SetTokenLookup(&CEditTextParser::Symbol);
-        AddIgnoreScanner("\\A(" KIV_IGN ")", /*isRegex=*/true);
+        AddIgnoreScanner("\\A(" KIV_CODE_IGNORE ")", /*isRegex=*/true);
         AddLiteralScanner(/*ignoreCase=*/false, true);
         AddLiteralTokens(0, "8, 12, 15, 16, 18, 19, 21");
-        AddRegexScanner("\\A((" KIV_IGN ")|(" KIV_STR ")|(\\{_{1,1}))", false, true);
-        AddRegexTokens(0, "2, 11, 6, 10, 9, 13");
-        AddRegexScanner("\\A((\\{_{1,1}))", false, true);
+        AddInnerRegexScanner();
+        AddRegexScanner("\\A((" KIV_CODE_LPE "))", false, true);
         AddRegexTokens(1, "2, 13");
-        const auto skip = [this](const char* pattern, int32_t token, const char* groups) {
-            AddSkipScanner(pattern, token, /*ignoreCase=*/false, /*separated=*/true,
-                           /*noFailAlt=*/false);
-            AddSkipTokens(SkipScannerCount() - 1, groups);
-        };
-        skip("(\\{-)|(\\{=)|(\\{\\{)|(\\z)|(\\{_{1,1})", kSkipPlain,
-             "1, 16, 2, 8, 3, 19, 4, 1, 5, 13");
-        skip("(-\\})|" KIV_INNER, kSkipIntern, "1, 18, 2, 16, 3, 8, 4, 19, 5, 11, 9, 10, 12, 13");
-        skip("(-\\})", kSkipToIntern, "1, 18");
-        skip("(=\\})", kSkipToBoth, "1, 12");
-        skip("(_\\})", kSkipToExtern, "1, 15");
-        skip("(\\}\\})", kSkipToOptional, "1, 21");
-        skip("(\\{-)|(\\{=)|(\\{\\{)|(_\\})|(" KIV_IGN ")|(" KIV_STR ")|(\\{_{1,1})", kSkipExtern,
-             "1, 16, 2, 8, 3, 19, 4, 15, 5, 11, 9, 10, 12, 13");
-        skip("(=\\})|" KIV_INNER, kSkipBoth, "1, 12, 2, 16, 3, 8, 4, 19, 5, 11, 9, 10, 12, 13");
-        skip("(\\{-)|(\\{=)|(\\{\\{)|(\\}\\})|(" KIV_IGN ")|(" KIV_STR ")|(\\{_{1,1})",
-             kSkipOptional, "1, 16, 2, 8, 3, 19, 4, 21, 5, 11, 9, 10, 12, 13");
+        AddSkipScanner("(\\{-)|(\\{=)|(\\{\\{)|(\\z)|(" KIV_CODE_LPE ")", kSkipPlain,
+                       /*ignoreCase=*/false, /*separated=*/true, /*noFailAlt=*/false);
+        AddSkipTokens(kSkipScanText, "1, 16, 2, 8, 3, 19, 4, 1, 5, 13");
+        AddInnerSkipScanner(kBlockIntern);
+        AddPassOverSkipScanner(kBlockIntern);
+        AddPassOverSkipScanner(kBlockBoth);
+        AddPassOverSkipScanner(kBlockExtern);
+        AddPassOverSkipScanner(kBlockOptional);
+        AddInnerSkipScanner(kBlockExtern);
+        AddInnerSkipScanner(kBlockBoth);
+        AddInnerSkipScanner(kBlockOptional);
         struct Composed {
             int32_t literal;
             int32_t regex;
@@ -287,10 +281,6 @@ CEditTextParser::CEditTextParser()
         }
     });
 }
-
-#undef KIV_INNER
-#undef KIV_IGN
-#undef KIV_STR
 
 CEditTextParser::~CEditTextParser() = default;
 
@@ -341,14 +331,14 @@ void CEditTextParser::EditText(State& state, SResults& results)
             if (m_bInterpretable) results.interpreted += text;
             results.Export(text, m_bExportable, m_bInterpretable);
             if (m_bInterpretable) results.positions.emplace_back(begin, state.NextPosition());
-        } else if (IsOpening(token)) {
-            SSectionText section;
-            SemText(state, section);
-            if (section.interpreted) {
-                results.positions.emplace_back(section.begin, state.LastPosition());
-                results.interpreted += section.text;
+        } else if (IsCodeOpening(token)) {
+            const SCodeText code =
+                SemText(state, kScanText, kSkipScanText, m_bInterpretable, m_bExportable);
+            if (code.interpretable) {
+                results.positions.emplace_back(code.position, state.LastPosition());
+                results.interpreted += code.text;
             }
-            results.Export(section.text, section.exported, section.interpreted);
+            results.Export(code.text, code.exportable, code.interpretable);
         } else if (token == kTokenAny) {
             ErrorUnexpected(state, "EditText", "Alt0_of_OptRep0_of_EditText");
         } else {
@@ -358,131 +348,9 @@ void CEditTextParser::EditText(State& state, SResults& results)
     state.SetBreak(false);
 }
 
-// SemText = CodeBoth | CodeExtern | CodeIntern | CodeOptional .
-void CEditTextParser::SemText(State& state, SSectionText& section)
+// A block inside a section: the nested-section message.
+void CEditTextParser::RaiseNestedBlock(State& state)
 {
-    auto guard = EnterRule(state, kScanText, kSkipScanText, kCanEnd, kRuleSemText, "SemText");
-    switch (GetNext(state, kAltSemText, kNone, kNone, kCanEnd, "SemText", "Alt0_of_SemText")) {
-    case kBothOpen:
-        CodeBoth(state, section);
-        section.interpreted = true;
-        section.exported = true;
-        break;
-    case kExternOpen:
-        CodeExtern(state, section);
-        section.interpreted = false;
-        section.exported = true;
-        break;
-    case kInternOpen:
-        CodeIntern(state, section);
-        section.interpreted = true;
-        section.exported = false;
-        break;
-    case kOptionalOpen:
-        CodeOptional(state, section);
-        section.interpreted = m_bInterpretable;
-        section.exported = m_bExportable;
-        break;
-    default:
-        ErrorUnexpected(state, "SemText", "Alt0_of_SemText");
-    }
-}
-
-// CodeBoth = "{=" { SKIP9 | STRING | IGNORE_CPP | NestedSemText } "=}" .
-void CEditTextParser::CodeBoth(State& state, SSectionText& section)
-{
-    static const SSection kind{kRuleCodeBoth, "CodeBoth", kBothOpen, "{=", kScanBoth,
-                               kSkipScanBoth, kSkipBoth, "SKIP9", kBothClose, "=}",
-                               kAltCodeBoth};
-    Section(state, kind, section);
-}
-
-// CodeExtern = LPE { SKIP14 | STRING | IGNORE_CPP | NestedSemText } RPE .
-void CEditTextParser::CodeExtern(State& state, SSectionText& section)
-{
-    static const SSection kind{kRuleCodeExtern, "CodeExtern", kExternOpen, "LPE",
-                               kScanExtern, kSkipScanExtern, kSkipExtern, "SKIP14",
-                               kExternClose, "RPE", kAltCodeExtern};
-    Section(state, kind, section);
-}
-
-// CodeIntern = "{-" { SKIP17 | STRING | IGNORE_CPP | NestedSemText } "-}" .
-void CEditTextParser::CodeIntern(State& state, SSectionText& section)
-{
-    static const SSection kind{kRuleCodeIntern, "CodeIntern", kInternOpen, "{-", kScanIntern,
-                               kSkipScanIntern, kSkipIntern, "SKIP17", kInternClose, "-}",
-                               kAltCodeIntern};
-    Section(state, kind, section);
-}
-
-// CodeOptional = "{{" { SKIP20 | STRING | IGNORE_CPP | NestedSemText } "}}" .
-void CEditTextParser::CodeOptional(State& state, SSectionText& section)
-{
-    static const SSection kind{kRuleCodeOptional, "CodeOptional", kOptionalOpen, "{{",
-                               kScanOptional, kSkipScanOptional, kSkipOptional, "SKIP20",
-                               kOptionalClose, "}}", kAltCodeOptional};
-    Section(state, kind, section);
-}
-
-// The body of the four section rules:
-//   opening { skip | STRING | IGNORE_CPP | NestedSemText } closing .
-// The section text runs without gaps from the opening bracket's end to the
-// end of the last inner token: each token brings what was passed over in
-// front of it.
-void CEditTextParser::Section(State& state, const SSection& kind, SSectionText& section)
-{
-    auto guard = EnterRule(state, kScanNothing, kNone, kCanEnd, kind.rule, kind.name);
-    MatchNext(state, kind.open, kind.scanner, kind.skip, kCannotEnd, kind.name, kind.openName);
-    section.begin = state.Position();
-    const char* const branchName = BranchName(kind.branch);
-    for (;;) {
-        const int32_t token = GetNext(state, kind.branch, kind.scanner, kind.skip, kCannotEnd,
-                                      kind.name, branchName);
-        if (state.GetBreak()) break;
-        if (token == kind.skipToken) {
-            MatchSkip(state, kind.skipToken, kind.name, kind.skipName);
-            section.text += state.copy();
-        } else if (token == kString || token == kIgnoreCpp) {
-            MatchNext(state, token, kind.scanner, kind.skip, kCannotEnd, kind.name,
-                      token == kString ? "STRING" : "IGNORE_CPP");
-            section.text += state.copy();
-        } else if (IsOpening(token)) {
-            NestedSemText(state, kind.scanner, kind.skip);
-        } else if (token == kTokenAny) {
-            ErrorUnexpected(state, kind.name, branchName);
-        } else {
-            break;
-        }
-    }
-    state.SetBreak(false);
-    MatchNext(state, kind.close, kScanNothing, kNone, kCanEnd, kind.name, kind.closeName);
-}
-
-// NestedSemText = ( "{-" | "{=" | LPE | "{{" ) {{ error: sections do not nest }} .
-void CEditTextParser::NestedSemText(State& state, int32_t scanner, int32_t skip)
-{
-    auto guard = EnterRule(state, scanner, skip, kCannotEnd, kRuleNestedSemText, "NestedSemText");
-    int32_t passOver = kNone;  // the skip scanner up to the nested section's closing bracket
-    switch (GetNext(state, kAltNestedSemText, kNone, kNone, kCannotEnd, "NestedSemText",
-                    "Alt0_of_NestedSemText")) {
-    case kInternOpen:
-        passOver = kSkipScanToIntern;
-        break;
-    case kBothOpen:
-        passOver = kSkipScanToBoth;
-        break;
-    case kExternOpen:
-        passOver = kSkipScanToExtern;
-        break;
-    case kOptionalOpen:
-        passOver = kSkipScanToOptional;
-        break;
-    default:
-        ErrorUnexpected(state, "NestedSemText", "Alt0_of_NestedSemText");
-        return;
-    }
-    MatchNext(state, state.CurrentId(), kScanNothing, passOver, kCannotEnd, "NestedSemText",
-              "Alt0_of_NestedSemText");
     RaiseActionError(state, kNestedSectionText);
 }
 

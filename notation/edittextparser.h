@@ -23,14 +23,14 @@
 #include <utility>
 #include <vector>
 
-#include "notation/notationparser.h"
+#include "notation/codesectionparser.h"
 
 namespace morva {
 
 // (begin, end) byte offsets into the parsed text of one interpreted stretch.
 using TextPositions = std::vector<std::pair<int32_t, int32_t>>;
 
-class CEditTextParser : public CNotationParser {
+class CEditTextParser : public CCodeSectionParser {
 public:
     // Token numbers of the notation.
     enum Token : int32_t {
@@ -95,23 +95,9 @@ public:
 
 private:
     struct SResults;
-    struct SSection;
-    // What a section is meant for, and where its text begins.
-    struct SSectionText {
-        bool interpreted = false;
-        bool exported = false;
-        int32_t begin = 0;  // byte offset after the opening bracket
-        std::string text;   // from there to the end of the last inner token
-    };
 
     void EditText(State& state, SResults& results);
-    void SemText(State& state, SSectionText& section);
-    void CodeBoth(State& state, SSectionText& section);
-    void CodeExtern(State& state, SSectionText& section);
-    void CodeIntern(State& state, SSectionText& section);
-    void CodeOptional(State& state, SSectionText& section);
-    void Section(State& state, const SSection& kind, SSectionText& section);
-    void NestedSemText(State& state, int32_t scanner, int32_t skip);
+    [[noreturn]] void RaiseNestedBlock(State& state) override;
 
     // The project's values, used for texts without local options.
     bool m_bDefaultInterpretable = false;

@@ -25,16 +25,13 @@ using CProductionParserHolder = Loki::SingletonHolder<CProductionParser>;
 using P = CProductionParser;
 
 // A double-quoted literal on one line; a backslash takes the next character.
-#define KIV_STR "\"([^\"\\\\\\r\\n]*(\\\\.[^\"\\\\\\r\\n]*)*)\""
+#define KIV_STR KIV_CODE_STRING
 // White space, "//" comments to the line end and "/*" comments.
-#define KIV_IGN "(\\s|/(/[^\\r\\n]*$|\\*[^*]*\\*+([^/*][^*]*\\*+)*/))+"
+#define KIV_IGN KIV_CODE_IGNORE
 #define KIV_BAD "\"[^\"]*\\n"
 #define KIV_IDENT "[[:alpha:]]\\w*"
-#define KIV_LPE "\\{_{1,1}"
+#define KIV_LPE KIV_CODE_LPE
 #define KIV_NAMED "_\\w+"
-// What the inner skip scanners of the code blocks stop at besides their own
-// closing bracket (listed before these, so that the groups stay in place).
-#define KIV_INNER "(" KIV_IGN ")|(" KIV_STR ")|(" KIV_LPE ")"
 
 const symbol<char> kSymbols[] = {
     kFixedSymbols<char>[0], kFixedSymbols<char>[1], kFixedSymbols<char>[2],
@@ -178,7 +175,36 @@ const symbol<char>* CProductionParser::Symbol(int32_t id)
     return id >= 0 && id <= kTokenCount ? &kSymbols[id] : nullptr;
 }
 
-CProductionParser::CProductionParser()
+namespace {
+using namespace rulescan;
+
+// The code-block sub-grammar in this notation's numbers.
+const CCodeSectionParser::SGrammar kCodeGrammar = {
+    {
+        {kRuleCodeBoth, "CodeBoth", P::kBothOpen, "{=", kInBoth, kSkipScanBoth, P::kSkipBoth,
+         "SKIP37", P::kBothClose, "=}", 100, "Alt0_of_OptRep0_of_CodeBoth", kSkipScanToBoth,
+         P::kSkipToBoth},
+        {kRuleCodeExtern, "CodeExtern", P::kExternOpen, "LPE", kInExtern, kSkipScanExtern,
+         P::kSkipExtern, "SKIP42", P::kExternClose, "RPE", 106, "Alt0_of_OptRep0_of_CodeExtern",
+         kSkipScanToExtern, P::kSkipToExtern},
+        {kRuleCodeIntern, "CodeIntern", P::kInternOpen, "{-", kInIntern, kSkipScanIntern,
+         P::kSkipIntern, "SKIP45", P::kInternClose, "-}", 112, "Alt0_of_OptRep0_of_CodeIntern",
+         kSkipScanToIntern, P::kSkipToIntern},
+        {kRuleCodeOptional, "CodeOptional", P::kOptionalOpen, "{{", kInOptional,
+         kSkipScanOptional, P::kSkipOptional, "SKIP48", P::kOptionalClose, "}}", 118,
+         "Alt0_of_OptRep0_of_CodeOptional", kSkipScanToOptional, P::kSkipToOptional},
+    },
+    P::kString,
+    P::kIgnoreCpp,
+    kEnclosing,
+    kRuleSemText,
+    kBrSemText,
+    kRuleNestedSemText,
+    kBrNestedSemText,
+};
+}  // namespace
+
+CProductionParser::CProductionParser() : CCodeSectionParser(kCodeGrammar)
 {
     using namespace rulescan;
     BuildTables([this] {
@@ -194,7 +220,7 @@ CProductionParser::CProductionParser()
         regex("\\A((" KIV_STR ")|(" KIV_BAD ")|(" KIV_IDENT ")|(" KIV_LPE ")|(" KIV_NAMED "))",
               "2, 38, 5, 9, 6, 35, 7, 41, 8, 51");
         regex("\\A((" KIV_LPE "))", "2, 41");
-        regex("\\A((" KIV_IGN ")|(" KIV_STR ")|(" KIV_LPE "))", "2, 39, 6, 38, 9, 41");
+        AddInnerRegexScanner();
         regex("\\A((" KIV_IDENT "))", "2, 35");
         regex("\\A((\\d+))", "2, 25");
         const auto skip = [this](const char* pattern, int32_t token, const char* groups) {
@@ -204,20 +230,16 @@ CProductionParser::CProductionParser()
         };
         skip("(\\()|(\\))", kSkipCondition, "1, 15, 2, 8");
         skip("(\\()|(\\))", kSkipInnerCondition, "1, 15, 2, 8");
-        skip("(\\{-)|(\\{=)|(\\{\\{)|(\\}\\})|" KIV_INNER, kSkipOptional,
-             "1, 44, 2, 36, 3, 47, 4, 49, 5, 39, 9, 38, 12, 41");
+        AddInnerSkipScanner(kBlockOptional);
         skip("(\\])|(\\{-)|(\\{=)|(\\{\\{)|(" KIV_LPE ")", kSkipParameter,
              "1, 33, 2, 44, 3, 36, 4, 47, 5, 41");
-        skip("(-\\})|(\\{-)|(\\{=)|(\\{\\{)|" KIV_INNER, kSkipIntern,
-             "1, 46, 2, 44, 3, 36, 4, 47, 5, 39, 9, 38, 12, 41");
-        skip("(-\\})", kSkipToIntern, "1, 46");
-        skip("(=\\})", kSkipToBoth, "1, 40");
-        skip("(_\\})", kSkipToExtern, "1, 43");
-        skip("(\\}\\})", kSkipToOptional, "1, 49");
-        skip("(\\{-)|(\\{=)|(\\{\\{)|(_\\})|" KIV_INNER, kSkipExtern,
-             "1, 44, 2, 36, 3, 47, 4, 43, 5, 39, 9, 38, 12, 41");
-        skip("(=\\})|(\\{-)|(\\{=)|(\\{\\{)|" KIV_INNER, kSkipBoth,
-             "1, 40, 2, 44, 3, 36, 4, 47, 5, 39, 9, 38, 12, 41");
+        AddInnerSkipScanner(kBlockIntern);
+        AddPassOverSkipScanner(kBlockIntern);
+        AddPassOverSkipScanner(kBlockBoth);
+        AddPassOverSkipScanner(kBlockExtern);
+        AddPassOverSkipScanner(kBlockOptional);
+        AddInnerSkipScanner(kBlockExtern);
+        AddInnerSkipScanner(kBlockBoth);
         struct Composed {
             int32_t literal;
             int32_t regex;
@@ -261,7 +283,6 @@ CProductionParser::CProductionParser()
     });
 }
 
-#undef KIV_INNER
 #undef KIV_NAMED
 #undef KIV_LPE
 #undef KIV_IDENT

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "interpreter/ruletextparser.h"
-#include "notation/notationparser.h"
+#include "notation/codesectionparser.h"
 
 class CCoData;
 class CFunctionScript;
@@ -42,7 +42,7 @@ class CProduction_OREP;
 
 namespace morva {
 
-class CProductionParser : public CNotationParser, public CRuleTextParser {
+class CProductionParser : public CCodeSectionParser, public CRuleTextParser {
 public:
     // Token numbers of the notation.
     enum Token : int32_t {
@@ -194,19 +194,11 @@ public:
     std::size_t BreakListDepth() const { return m_BreakLists.size(); }
 
 private:
-    // What a code block yields: where its code begins, the code, and whom it is for.
-    struct SCode {
-        int32_t position = 0;
-        std::string text;
-        bool interpretable = false;
-        bool exportable = false;
-    };
     // The interpreted and the exported text of a parameter in brackets.
     struct SParams {
         std::string interpreted;
         std::string exported;
     };
-    struct SCodeRule;
 
     // ---- structure: productions, alternatives, chains, loops ----
     void Production(State& state);
@@ -232,14 +224,8 @@ private:
     std::string SymbolAction(State& state);
     SParams Parameter(State& state);
     SParams ParamText(State& state);
-    // `scanner` and `skip`: what may follow the block in its caller.
-    SCode SemText(State& state, int32_t scanner, int32_t skip);
-    void CodeBoth(State& state, SCode& code);
-    void CodeExtern(State& state, SCode& code);
-    void CodeIntern(State& state, SCode& code);
-    void CodeOptional(State& state, SCode& code);
-    void Code(State& state, const SCodeRule& rule, SCode& code);
-    void NestedSemText(State& state, int32_t scanner, int32_t skip);
+    // A code block inside another: message 79.
+    [[noreturn]] void RaiseNestedBlock(State& state) override;
     CProduction* Any(State& state);
     CProduction* Skip(State& state);
     // Stores the parameter texts on a call or a terminal and checks them

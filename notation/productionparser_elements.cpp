@@ -21,28 +21,7 @@ namespace morva {
 using namespace rulescan;
 using P = CProductionParser;
 
-// The shape the four code rules share.
-struct CProductionParser::SCodeRule {
-    int32_t rule;
-    const char* name;
-    int32_t open;
-    const char* openName;
-    int32_t scanner;    // composed scanner inside the block
-    int32_t skip;       // skip scanner inside the block
-    int32_t skipToken;
-    const char* skipName;
-    int32_t close;
-    const char* closeName;
-    int32_t branch;     // the structure of the inner loop's choice
-};
-
 namespace {
-
-bool IsOpening(int32_t token)
-{
-    return token == P::kBothOpen || token == P::kExternOpen || token == P::kInternOpen ||
-           token == P::kOptionalOpen;
-}
 
 // A token has an action when its consequence holds more than line ends.
 bool HasAction(const std::string& consequence)
@@ -234,8 +213,9 @@ CProductionParser::SParams CProductionParser::ParamText(State& state)
             const std::string text = state.str();
             if (m_bInterpretable) params.interpreted += text;
             if (m_bExportable) params.exported += text;
-        } else if (IsOpening(token)) {
-            const SCode code = SemText(state, kCodeOpen, kSkipScanParameter);
+        } else if (IsCodeOpening(token)) {
+            const SCodeText code =
+                SemText(state, kCodeOpen, kSkipScanParameter, m_bInterpretable, m_bExportable);
             if (code.interpretable) params.interpreted += code.text;
             if (code.exportable) params.exported += code.text;
         } else {
@@ -245,130 +225,8 @@ CProductionParser::SParams CProductionParser::ParamText(State& state)
     return params;
 }
 
-// SemText = CodeBoth | CodeExtern | CodeIntern | CodeOptional .
-CProductionParser::SCode CProductionParser::SemText(State& state, int32_t scanner, int32_t skip)
-{
-    auto guard = EnterRule(state, scanner, skip, kCanEnd, kRuleSemText, "SemText");
-    SCode code;
-    switch (GetNext(state, kBrSemText, kNone, kNone, kCanEnd, "SemText", "Alt0_of_SemText")) {
-    case kBothOpen:
-        CodeBoth(state, code);
-        code.interpretable = true;
-        code.exportable = true;
-        break;
-    case kExternOpen:
-        CodeExtern(state, code);
-        code.interpretable = false;
-        code.exportable = true;
-        break;
-    case kInternOpen:
-        CodeIntern(state, code);
-        code.interpretable = true;
-        code.exportable = false;
-        break;
-    case kOptionalOpen:
-        CodeOptional(state, code);
-        code.interpretable = m_bInterpretable;
-        code.exportable = m_bExportable;
-        break;
-    default:
-        ErrorUnexpected(state, "SemText", "Alt0_of_SemText");
-    }
-    return code;
-}
-
-// CodeBoth = "{=" { SKIP37 | STRING | IGNORE_CPP | NestedSemText } "=}" .
-void CProductionParser::CodeBoth(State& state, SCode& code)
-{
-    static const SCodeRule kRule{kRuleCodeBoth, "CodeBoth", kBothOpen, "{=", kInBoth,
-                                 kSkipScanBoth, kSkipBoth, "SKIP37", kBothClose, "=}", 100};
-    Code(state, kRule, code);
-}
-
-// CodeExtern = LPE { SKIP42 | STRING | IGNORE_CPP | NestedSemText } RPE .
-void CProductionParser::CodeExtern(State& state, SCode& code)
-{
-    static const SCodeRule kRule{kRuleCodeExtern, "CodeExtern", kExternOpen, "LPE", kInExtern,
-                                 kSkipScanExtern, kSkipExtern, "SKIP42", kExternClose, "RPE", 106};
-    Code(state, kRule, code);
-}
-
-// CodeIntern = "{-" { SKIP45 | STRING | IGNORE_CPP | NestedSemText } "-}" .
-void CProductionParser::CodeIntern(State& state, SCode& code)
-{
-    static const SCodeRule kRule{kRuleCodeIntern, "CodeIntern", kInternOpen, "{-", kInIntern,
-                                 kSkipScanIntern, kSkipIntern, "SKIP45", kInternClose, "-}", 112};
-    Code(state, kRule, code);
-}
-
-// CodeOptional = "{{" { SKIP48 | STRING | IGNORE_CPP | NestedSemText } "}}" .
-void CProductionParser::CodeOptional(State& state, SCode& code)
-{
-    static const SCodeRule kRule{kRuleCodeOptional, "CodeOptional", kOptionalOpen, "{{",
-                                 kInOptional, kSkipScanOptional, kSkipOptional, "SKIP48",
-                                 kOptionalClose, "}}", 118};
-    Code(state, kRule, code);
-}
-
-// The body of the four code rules:
-//   opening { skip | STRING | IGNORE_CPP | NestedSemText } closing .
-// Strings and comments are read whole, so a closing bracket inside them
-// closes nothing; each piece brings the blanks passed over in front of it.
-void CProductionParser::Code(State& state, const SCodeRule& rule, SCode& code)
-{
-    auto guard = EnterRule(state, kEnclosing, kNone, kCanEnd, rule.rule, rule.name);
-    MatchNext(state, rule.open, rule.scanner, rule.skip, kCannotEnd, rule.name, rule.openName);
-    code.position = state.Position();
-    const std::string branchName = std::string("Alt0_of_OptRep0_of_") + rule.name;
-    for (;;) {
-        const int32_t token = GetNext(state, rule.branch, rule.scanner, rule.skip, kCannotEnd,
-                                      rule.name, branchName.c_str());
-        if (token == rule.skipToken) {
-            MatchSkip(state, rule.skipToken, rule.name, rule.skipName);
-            code.text += state.copy();
-        } else if (token == kString || token == kIgnoreCpp) {
-            MatchNext(state, token, rule.scanner, rule.skip, kCannotEnd, rule.name,
-                      token == kString ? "STRING" : "IGNORE_CPP");
-            code.text += state.copy();
-        } else if (IsOpening(token)) {
-            NestedSemText(state, rule.scanner, rule.skip);
-        } else if (token == kTokenAny) {
-            ErrorUnexpected(state, rule.name, branchName.c_str());
-        } else {
-            break;
-        }
-    }
-    MatchNext(state, rule.close, kEnclosing, kNone, kCanEnd, rule.name, rule.closeName);
-}
-
-// NestedSemText = ( "{-" | "{=" | LPE | "{{" ) .   Code blocks do not nest.
-void CProductionParser::NestedSemText(State& state, int32_t scanner, int32_t skip)
-{
-    auto guard =
-        EnterRule(state, scanner, skip, kCannotEnd, kRuleNestedSemText, "NestedSemText");
-    int32_t passOver = kNone;  // the skip scanner up to the nested block's closing bracket
-    switch (GetNext(state, kBrNestedSemText, kNone, kNone, kCannotEnd, "NestedSemText",
-                    "Alt0_of_NestedSemText")) {
-    case kInternOpen:
-        passOver = kSkipScanToIntern;
-        break;
-    case kBothOpen:
-        passOver = kSkipScanToBoth;
-        break;
-    case kExternOpen:
-        passOver = kSkipScanToExtern;
-        break;
-    case kOptionalOpen:
-        passOver = kSkipScanToOptional;
-        break;
-    default:
-        ErrorUnexpected(state, "NestedSemText", "Alt0_of_NestedSemText");
-        return;
-    }
-    MatchNext(state, state.CurrentId(), kEnclosing, passOver, kCannotEnd, "NestedSemText",
-              "Alt0_of_NestedSemText");
-    ThrowParseError(state, kMsgNestedCode);
-}
+// A code block inside another ends the parse.
+void CProductionParser::RaiseNestedBlock(State& state) { ThrowParseError(state, kMsgNestedCode); }
 
 // Any = ANY .
 CProduction* CProductionParser::Any(State& state)
@@ -387,7 +245,7 @@ CProduction* CProductionParser::Skip(State& state)
     auto guard = EnterRule(state, kRepeatOps, kNone, kCanEnd, kRuleSkip, "Skip");
     MatchNext(state, kSkipKeyword, kSkipOptions, kNone, kCanEnd, "Skip", "SKIP");
     auto node =
-        std::make_unique<CProduction_SKIP>(state.LastPosition(), m_pProduction, "", prodtype::kSKIP);
+        std::make_unique<CProduction_SKIP>(state.LastPosition(), m_pProduction, "", ENodeKind::SKIP);
     Store().Declare(node.get());
     if (GetNext(state, kBrSkipBracket, kNone, kNone, kCanEnd, "Skip", "Opt0_of_Skip") ==
         kLBracket) {

@@ -206,7 +206,8 @@ CProduction* CProductionParser::Chain(State& state)
     case kExternOpen:
     case kInternOpen:
     case kOptionalOpen: {
-        const SCode code = SemText(state, kEnclosing, kNone);
+        const SCodeText code =
+            SemText(state, kEnclosing, kNone, m_bInterpretable, m_bExportable);
         auto made = std::make_unique<CProduction_SEM>(code.position, m_pProduction, code.text);
         CProduction_SEM* node = Registered(Store(), made);
         node->SetInterpretable(code.interpretable);
@@ -285,11 +286,11 @@ CProduction* CProductionParser::Repeat(State& state, CProduction* factor, bool i
     case kStar:
         MatchNext(state, kStar, kEnclosing, kNone, kCanEnd, "Repeat", "*");
         return loop(std::make_unique<CProduction_OREP>(factor, state.LastPosition(),
-                                                       m_pProduction, prodtype::kOREP));
+                                                       m_pProduction, ENodeKind::OREP));
     case kPlus:
         MatchNext(state, kPlus, kEnclosing, kNone, kCanEnd, "Repeat", "+");
         return loop(std::make_unique<CProduction_REP>(factor, state.LastPosition(),
-                                                      m_pProduction, prodtype::kREP));
+                                                      m_pProduction, ENodeKind::REP));
     case kLBrace: {
         MatchNext(state, kLBrace, kNumberOnly, kNone, kCannotEnd, "Repeat", "{");
         const uint32_t least = RepeatNumber(state, kCommaOrClose);
@@ -307,9 +308,9 @@ CProduction* CProductionParser::Repeat(State& state, CProduction* factor, bool i
         if (least == 0 && most == 1) return option(position);
         if (least == 1 && most == CProduction_COUNT::kNoMaximum)
             return loop(std::make_unique<CProduction_REP>(factor, position, m_pProduction,
-                                                          prodtype::kREP));
+                                                          ENodeKind::REP));
         return loop(std::make_unique<CProduction_COUNT>(factor, position, m_pProduction, least,
-                                                        most, prodtype::kCOUNT));
+                                                        most, ENodeKind::COUNT));
     }
     default:
         if (isGroup) MergeBreakList(state);
@@ -443,11 +444,11 @@ void CProductionParser::ConditionInternals(State& state, int32_t skip)
 bool CProductionParser::StartsWithAction(const CProduction* node)
 {
     for (; node; node = node->GetNextSibling()) {
-        if (node->GetType() == prodtype::kSEM) return false;
-        if (node->GetType() == prodtype::kALT) {
+        if (node->GetType() == ENodeKind::SEM) return false;
+        if (node->GetType() == ENodeKind::ALT) {
             const auto* alternatives = static_cast<const CProduction_ALT*>(node);
             return alternatives->begin() != alternatives->end() &&
-                   alternatives->begin()->second->GetType() == prodtype::kSEM;
+                   alternatives->begin()->second->GetType() == ENodeKind::SEM;
         }
     }
     return false;

@@ -73,13 +73,13 @@ protected:
             for (; node != nullptr; node = node->GetNextSibling()) {
                 node->SetParentLink(head);
                 switch (node->GetType()) {
-                case prodtype::kNT:
+                case ENodeKind::NT:
                     break;
-                case prodtype::kALT:
+                case ENodeKind::ALT:
                     for (const auto& alternative : *static_cast<CProduction_ALT*>(node))
                         chains.push_back(alternative.second);
                     break;
-                case prodtype::kIF:
+                case ENodeKind::IF:
                     chains.push_back(static_cast<CProduction_IF*>(node)->GetElseBranch());
                     chains.push_back(node->GetFirstChild());
                     break;
@@ -111,16 +111,16 @@ protected:
     }
     CProduction_OREP* ORep(CProduction* body)
     {
-        return m_graph.Make<CProduction_OREP>(body, ++m_nPosition, nullptr, prodtype::kOREP);
+        return m_graph.Make<CProduction_OREP>(body, ++m_nPosition, nullptr, ENodeKind::OREP);
     }
     CProduction_REP* Rep(CProduction* body)
     {
-        return m_graph.Make<CProduction_REP>(body, ++m_nPosition, nullptr, prodtype::kREP);
+        return m_graph.Make<CProduction_REP>(body, ++m_nPosition, nullptr, ENodeKind::REP);
     }
     CProduction_COUNT* Count(CProduction* body, uint32_t least)
     {
         return m_graph.Make<CProduction_COUNT>(body, ++m_nPosition, nullptr, least,
-                                               CProduction_COUNT::kNoMaximum, prodtype::kCOUNT);
+                                               CProduction_COUNT::kNoMaximum, ENodeKind::COUNT);
     }
     CProduction_COND* Cond(CProduction* body)
     {
@@ -165,7 +165,7 @@ protected:
     {
         auto* node = m_graph.Make<CProduction_SKIP>(++m_nPosition, nullptr,
                                                     "SKIP" + std::to_string(symbol),
-                                                    prodtype::kSKIP);
+                                                    ENodeKind::SKIP);
         node->SetSym(symbol);
         node->SetSkipSym(symbol);
         return node;

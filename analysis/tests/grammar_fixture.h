@@ -75,7 +75,7 @@ protected:
     }
     CProduction_SKIP* Skip(CProduction_LINK* head)
     {
-        auto* node = m_b.Make<CProduction_SKIP>(++m_position, head, "SKIP", prodtype::kSKIP);
+        auto* node = m_b.Make<CProduction_SKIP>(++m_position, head, "SKIP", ENodeKind::SKIP);
         m_store.Declare(node);
         return node;
     }
@@ -109,16 +109,16 @@ protected:
     }
     CProduction_OREP* Star(CProduction_LINK* head, CProduction* body)
     {
-        return m_b.Make<CProduction_OREP>(body, ++m_position, head, prodtype::kOREP);
+        return m_b.Make<CProduction_OREP>(body, ++m_position, head, ENodeKind::OREP);
     }
     CProduction_REP* Plus(CProduction_LINK* head, CProduction* body)
     {
-        return m_b.Make<CProduction_REP>(body, ++m_position, head, prodtype::kREP);
+        return m_b.Make<CProduction_REP>(body, ++m_position, head, ENodeKind::REP);
     }
     CProduction_COUNT* Count(CProduction_LINK* head, uint32_t least, CProduction* body)
     {
         return m_b.Make<CProduction_COUNT>(body, ++m_position, head, least,
-                                           CProduction_COUNT::kNoMaximum, prodtype::kCOUNT);
+                                           CProduction_COUNT::kNoMaximum, ENodeKind::COUNT);
     }
     CProduction_IF* If(CProduction_LINK* head, CProduction* branch, CProduction* other = nullptr)
     {

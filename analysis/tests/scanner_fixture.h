@@ -118,7 +118,7 @@ protected:
     }
     CProduction_SKIP* Skip(CProduction_LINK* rule)
     {
-        auto* node = m_store.Register(new CProduction_SKIP(0, rule, "", prodtype::kSKIP));
+        auto* node = m_store.Register(new CProduction_SKIP(0, rule, "", ENodeKind::SKIP));
         m_store.Declare(node);
         return node;
     }

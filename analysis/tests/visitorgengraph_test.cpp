@@ -190,9 +190,9 @@ TEST_F(GenGraphTest, ACallTakesTheParameterDeclarationOfItsRuleOnlyWhenThereIsOn
 TEST_F(GenGraphTest, FaultsAreRefused)
 {
     CVisitorGenGraph generate;
-    EXPECT_THROW(generate.NextSubNodeName("x", prodtype::kBR, "r"), CWhatError);
+    EXPECT_THROW(generate.NextSubNodeName("x", ENodeKind::BR, "r"), CWhatError);
     try {
-        generate.NextSubNodeName("x", prodtype::kANY, "r");
+        generate.NextSubNodeName("x", ENodeKind::ANY, "r");
         ADD_FAILURE() << "no error";
     } catch (const CWhatError& e) {
         EXPECT_STREQ(e.what(), "inpropriate type for subnode");
@@ -210,5 +210,5 @@ TEST_F(GenGraphTest, FaultsAreRefused)
     // A rule without body walks nothing.
     CProduction_LINK* empty = Rule("empty");
     EXPECT_TRUE(generate(empty));
-    EXPECT_EQ(generate.NextSubNodeName("", prodtype::kOPT, "empty"), "Opt0_of_empty");
+    EXPECT_EQ(generate.NextSubNodeName("", ENodeKind::OPT, "empty"), "Opt0_of_empty");
 }

@@ -84,7 +84,7 @@ TEST_F(CoDataTest, TokensSkipAndAnyNodesDrawFromOneCounter)
     CProduction_LINK* s = Head("S");
     EXPECT_EQ(m_store.FindToken("ID")->GetSym(), 7);
     EXPECT_EQ(m_store.FindToken("NUM")->GetSym(), 8);
-    auto* skip = m_store.Register(new CProduction_SKIP(0, s, "", prodtype::kSKIP));
+    auto* skip = m_store.Register(new CProduction_SKIP(0, s, "", ENodeKind::SKIP));
     m_store.Declare(skip);
     auto* any = m_store.Register(new CProduction_ANY(0, s, ""));
     m_store.Declare(any);
@@ -111,7 +111,7 @@ TEST_F(CoDataTest, GraphNodesNumberFromSixAndBreaksKeepTheirSymbol)
     CProduction* body = m_store.NewTermVal(0, s, m_store.FindToken("ID"));
     CProduction* opt = m_store.Register(new CProduction_OPT(body, 0, s));
     CProduction* sem = Sem(s);
-    CProduction* rep = m_store.Register(new CProduction_REP(body, 0, s, prodtype::kREP));
+    CProduction* rep = m_store.Register(new CProduction_REP(body, 0, s, ENodeKind::REP));
     auto* br = new CProduction_BR(0, s, "BREAK", false, false);
     br->SetSym(6);
     m_store.Register(br);

@@ -44,7 +44,7 @@ protected:
     // A terminal of token n, chained after `last` (null: first of S's body).
     CProduction_T* Terminal(int32_t n)
     {
-        auto* node = new CProduction_T(0, Head("S"), "t", prodtype::kT);
+        auto* node = new CProduction_T(0, Head("S"), "t", ENodeKind::T);
         node->SetSym(n);
         m_owned.push_back(node);
         return node;
@@ -127,7 +127,7 @@ TEST_F(SubDataTest, NodesAndLinksAreListedAsRegistered)
     EXPECT_EQ(named.Current()->second, Head("A"));
     EXPECT_FALSE(named.Step());
 
-    auto* skip = m_record->Register(new CProduction_SKIP(0, s, "SKIP4", prodtype::kSKIP));
+    auto* skip = m_record->Register(new CProduction_SKIP(0, s, "SKIP4", ENodeKind::SKIP));
     skip->SetSym(4);
     EXPECT_EQ(m_record->FindSkip(4), skip);
     EXPECT_EQ(m_record->FindSkip(5), nullptr);
@@ -154,17 +154,17 @@ TEST_F(SubDataTest, ClearAllHandsTheNodesAwayAndDeletionThenFreesNone)
 {
     CProduction_LINK* s = Head("S");
     std::vector<std::unique_ptr<CProduction>> kept;
-    kept.emplace_back(m_record->Register(new CProduction_SKIP(0, s, "", prodtype::kSKIP)));
+    kept.emplace_back(m_record->Register(new CProduction_SKIP(0, s, "", ENodeKind::SKIP)));
     kept.emplace_back(m_record->Register(new CProduction_ANY(0, s, "")));
     kept.emplace_back(m_record->NewNTermVal(0, "A", Head("A")));
     kept.emplace_back(m_record->Register(static_cast<CProduction*>(new CProduction_ALT(0, s))));
     m_record->Clear(true);
     m_record.reset();
     // The nodes are alive: deleting them here would fault under the sanitizer otherwise.
-    std::vector<int> types;
+    std::vector<ENodeKind> types;
     for (auto& node : kept) types.push_back(node->GetType());
-    EXPECT_EQ(types, (std::vector<int>{prodtype::kSKIP, prodtype::kANY, prodtype::kNT,
-                                       prodtype::kALT}));
+    EXPECT_EQ(types, (std::vector<ENodeKind>{ENodeKind::SKIP, ENodeKind::ANY, ENodeKind::NT,
+                                             ENodeKind::ALT}));
 }
 
 }  // namespace

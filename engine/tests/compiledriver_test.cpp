@@ -788,7 +788,7 @@ std::string WithInclusion(const char* inclusion)
 std::vector<std::string>& LookAheads(CProduction_LINK* production)
 {
     CProduction* first = production->GetFirstChild();
-    EXPECT_EQ(first->GetType(), prodtype::kIF);
+    EXPECT_EQ(first->GetType(), ENodeKind::IF);
     return static_cast<CProduction_IF*>(first)->GetUsedLookAheadStartProds();
 }
 

@@ -110,7 +110,7 @@ protected:
         return names;
     }
     // The first node of the production's rule of type `type`.
-    CProduction* FirstOfType(const std::string& production, uint8_t type)
+    CProduction* FirstOfType(const std::string& production, ENodeKind type)
     {
         for (CProduction* node = Head(production)->GetFirstChild(); node != nullptr;
              node = node->GetNextSibling())
@@ -160,7 +160,7 @@ TEST_P(ScriptCodeWalks, ParseMachinesCompilesWhatTheActionsAllow)
     if (*c.ignored != '\0') Head(c.ignored)->SetParseState(CProduction_LINK::kParseIgnored);
     EXPECT_EQ(Engine().ParseMachines(c.actionsOff), c.answer) << Dump(Errors());
     EXPECT_EQ(FaultyRules(), c.faultyRules) << Dump(Errors());
-    CProduction* action = FirstOfType("T", prodtype::kSEM);
+    CProduction* action = FirstOfType("T", ENodeKind::SEM);
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->GetMachine() != nullptr, c.actionOfTParsed) << Dump(Errors());
 }
@@ -479,7 +479,7 @@ TEST_P(ScriptCodeStops, AStopAtACancellationPointEndsTheWalkAtOnce)
     const bool answer = c.lookAhead ? engine.ParseLAActionsOnly() : engine.ParseMachines(false);
     EXPECT_EQ(answer, c.stopAt < 0) << Dump(Errors());
     EXPECT_EQ(engine.Asked(), c.asked);
-    EXPECT_EQ(FirstOfType("S", prodtype::kSEM)->GetMachine() != nullptr, c.actionParsed);
+    EXPECT_EQ(FirstOfType("S", ENodeKind::SEM)->GetMachine() != nullptr, c.actionParsed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, ScriptCodeStops,
@@ -549,7 +549,7 @@ TEST_F(ScriptCode, ALookAheadCompileParsesConditionsAndTokenActionsOnly)
     const int32_t condition = static_cast<int32_t>(rule.find("IF"));
     for (auto it = Errors().ErrorBegin(); it != Errors().ErrorEnd(); ++it)
         EXPECT_GE(it->GetStartPos(), condition) << Dump(Errors());
-    EXPECT_EQ(FirstOfType("S", prodtype::kSEM)->GetMachine(), nullptr);
+    EXPECT_EQ(FirstOfType("S", ENodeKind::SEM)->GetMachine(), nullptr);
 }
 
 }  // namespace

@@ -686,7 +686,7 @@ l | "b"
         EXPECT_NE(Head("s")->GetNextScanner(), nullptr);
         // Every terminal and call of s reads with a scanner.
         for (CProduction* node = Head("s")->GetFirstChild(); node; node = node->GetNextSibling())
-            if (node->GetType() == prodtype::kT || node->GetType() == prodtype::kNT) {
+            if (node->GetType() == ENodeKind::T || node->GetType() == ENodeKind::NT) {
                 EXPECT_NE(node->GetNextScanner(), nullptr) << node->GetName();
             }
     }

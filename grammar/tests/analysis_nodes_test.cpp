@@ -30,7 +30,7 @@ CProduction_SKIP* Skip(CGraphBuilder& b, int32_t symbol, CProduction_LINK* head,
                        int32_t position = 0)
 {
     auto* node = b.Make<CProduction_SKIP>(position, head, "SKIP" + std::to_string(symbol),
-                                          prodtype::kSKIP);
+                                          ENodeKind::SKIP);
     node->SetSym(symbol);
     node->SetSkipSym(symbol);
     return node;
@@ -104,8 +104,8 @@ TEST(BreakAnalysisTest, DirectBreaksAndTheSetAfterTheLoop)
     EXPECT_FALSE(brk->HasDirectBreak(4, 0));
 
     // ( ( BREAK )* )+ : the inner loop's BREAK is not direct for the outer one.
-    auto* inner = b.Make<CProduction_OREP>(brk, 1, nullptr, prodtype::kOREP);
-    auto* outer = b.Make<CProduction_REP>(inner, 2, nullptr, prodtype::kREP);
+    auto* inner = b.Make<CProduction_OREP>(brk, 1, nullptr, ENodeKind::OREP);
+    auto* outer = b.Make<CProduction_REP>(inner, 2, nullptr, ENodeKind::REP);
     brk->SetLoop(inner);
     EXPECT_TRUE(inner->HasDirectBreak(6, 0));
     EXPECT_FALSE(outer->HasDirectBreak(6, 0));
@@ -492,15 +492,15 @@ TEST(LoopNullabilityTest, SecondLoopAndRuleEndsAnswerForWhatFollowsTheLoop)
     CGraphBuilder b;
     CProduction_LINK* r = b.Head("R");
     CProduction* a = b.Terminal("a", 20, 1, r);
-    auto* rep = b.Make<CProduction_REP>(a, 2, r, prodtype::kREP);
+    auto* rep = b.Make<CProduction_REP>(a, 2, r, ENodeKind::REP);
     r->SetFirstChild(b.Chain({rep, b.Make<CProduction_SEM>(3, r, "x")}));
     CProduction_LINK* s = b.Head("S");
     CProduction* bInLoop = b.Terminal("b", 21, 4, s);
-    s->SetFirstChild(b.Chain({b.Make<CProduction_REP>(bInLoop, 5, s, prodtype::kREP),
+    s->SetFirstChild(b.Chain({b.Make<CProduction_REP>(bInLoop, 5, s, ENodeKind::REP),
                               b.Terminal("c", 22, 6, s)}));
     CProduction_LINK* t = b.Head("T");
     CProduction_BR* brk = Jump(b, morva::kTokenBreak, 7);
-    auto* breakLoop = b.Make<CProduction_REP>(brk, 8, t, prodtype::kREP);
+    auto* breakLoop = b.Make<CProduction_REP>(brk, 8, t, ENodeKind::REP);
     brk->SetLoop(breakLoop);
     t->SetFirstChild(b.Chain({breakLoop, b.Terminal("d", 23, 9, t)}));
     CAnalysisDriver driver({r, s, t});

@@ -229,15 +229,15 @@ private:
             node = m_b.Make<CProduction_OPT>(Chain(e.items[0], head), pos, head);
             break;
         case SExpr::kStar:
-            node = m_b.Make<CProduction_OREP>(Chain(e.items[0], head), pos, head, prodtype::kOREP);
+            node = m_b.Make<CProduction_OREP>(Chain(e.items[0], head), pos, head, ENodeKind::OREP);
             break;
         case SExpr::kPlus:
-            node = m_b.Make<CProduction_REP>(Chain(e.items[0], head), pos, head, prodtype::kREP);
+            node = m_b.Make<CProduction_REP>(Chain(e.items[0], head), pos, head, ENodeKind::REP);
             break;
         case SExpr::kCount:
             node = m_b.Make<CProduction_COUNT>(Chain(e.items[0], head), pos, head,
                                                static_cast<uint32_t>(e.value),
-                                               CProduction_COUNT::kNoMaximum, prodtype::kCOUNT);
+                                               CProduction_COUNT::kNoMaximum, ENodeKind::COUNT);
             break;
         case SExpr::kIf: {
             auto* branch = m_b.Make<CProduction_IF>(pos, head, "c");

@@ -486,7 +486,7 @@ TEST_F(NodeCallCodeTest, RepetitionBodyIsCheckedInABlockOfItsOwn)
 {
     CProduction_LINK* head = m_graph.Head("P");
     auto* loop =
-        m_graph.Make<CProduction_REP>(Action(head, 2, "int k = 1;"), 0, head, prodtype::kREP);
+        m_graph.Make<CProduction_REP>(Action(head, 2, "int k = 1;"), 0, head, ENodeKind::REP);
     loop->SetNextLast(Action(head, 30, "k = 2;"));
     bool ok = true;
     Check(loop, ok);
@@ -515,7 +515,7 @@ TEST_F(NodeCallCodeTest, BreakEndsTheCheckAndSkipPassesItOn)
     EXPECT_TRUE(ok);
     EXPECT_EQ(m_diagnostics.GetErrorCount(), 0);
 
-    auto* skip = m_graph.Make<CProduction_SKIP>(0, head, "SKIP", prodtype::kSKIP);
+    auto* skip = m_graph.Make<CProduction_SKIP>(0, head, "SKIP", ENodeKind::SKIP);
     skip->SetNextLast(Action(head, 10, "int b = 1; b.nosuchmember();"));
     Check(skip, ok);
     EXPECT_FALSE(ok);

@@ -38,26 +38,26 @@ const SKindRow kKinds[] = {
     {"OPT", [](CGraphBuilder& b) { return b.Make<CProduction_OPT>(Body(b), 0, nullptr); }, 5,
      false, 1, 1},
     {"OREP",
-     [](CGraphBuilder& b) { return b.Make<CProduction_OREP>(Body(b), 0, nullptr, prodtype::kOREP); },
+     [](CGraphBuilder& b) { return b.Make<CProduction_OREP>(Body(b), 0, nullptr, ENodeKind::OREP); },
      6, false, 1, 1},
     {"REP",
-     [](CGraphBuilder& b) { return b.Make<CProduction_REP>(Body(b), 0, nullptr, prodtype::kREP); },
+     [](CGraphBuilder& b) { return b.Make<CProduction_REP>(Body(b), 0, nullptr, ENodeKind::REP); },
      7, false, 0, 0},
     {"COUNT n=0",
      [](CGraphBuilder& b) {
-         return b.Make<CProduction_COUNT>(Body(b), 0, nullptr, 0u, 3u, prodtype::kCOUNT);
+         return b.Make<CProduction_COUNT>(Body(b), 0, nullptr, 0u, 3u, ENodeKind::COUNT);
      },
      8, false, 1, 1},
     {"COUNT n>0",
      [](CGraphBuilder& b) {
          return b.Make<CProduction_COUNT>(Body(b), 0, nullptr, 2u, CProduction_COUNT::kNoMaximum,
-                                          prodtype::kCOUNT);
+                                          ENodeKind::COUNT);
      },
      8, false, 0, 0},
     {"COND", [](CGraphBuilder& b) { return b.Make<CProduction_COND>(Body(b), 0, nullptr, "x"); },
      9, false, 1, 1},
     {"SKIP",
-     [](CGraphBuilder& b) { return b.Make<CProduction_SKIP>(0, nullptr, "", prodtype::kSKIP); },
+     [](CGraphBuilder& b) { return b.Make<CProduction_SKIP>(0, nullptr, "", ENodeKind::SKIP); },
      10, false, 0, kTokenReady},
     {"BREAK",
      [](CGraphBuilder& b) { return b.Make<CProduction_BR>(0, nullptr, "BREAK", false, true); },
@@ -92,8 +92,8 @@ TEST(NodeKindsTest, CodesAndDefaultsOfEveryKind)
         SCOPED_TRACE(row.kind);
         CGraphBuilder b;
         CProduction* node = row.make(b);
-        EXPECT_EQ(node->GetType(), row.type);
-        EXPECT_EQ(node->GetEBNFNode()->GetType(), row.type);
+        EXPECT_EQ(Code(node->GetType()), row.type);
+        EXPECT_EQ(Code(node->GetEBNFNode()->GetType()), row.type);
         EXPECT_EQ(node->IsInclusion(), row.isInclusion);
         const auto words = node->GetAnalysisWords();
         EXPECT_EQ(words.skipSym, -1);
@@ -152,7 +152,7 @@ TEST(NodeKindsTest, ResetToDefaultLeavesTheSetsAndResetsBodiesAndBranches)
 {
     CGraphBuilder b;
     CProduction_T* inBody = b.Terminal("b", 4);
-    auto* rep = b.Make<CProduction_REP>(inBody, 0, nullptr, prodtype::kREP);
+    auto* rep = b.Make<CProduction_REP>(inBody, 0, nullptr, ENodeKind::REP);
     CProduction_T* inElse = b.Terminal("e", 5);
     auto* branch = b.Make<CProduction_IF>(0, nullptr, "c");
     branch->SetIfBranch(b.Terminal("i", 6));
@@ -214,14 +214,14 @@ TEST(NodeKindsTest, PlainFactoryMakesOnlyPlainNodesAndHeadsHaveTheirOwn)
     EXPECT_EQ(plain.Create("cproduction"), nullptr);
     auto node = plain.Create("CProduction");
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(static_cast<CProduction*>(node.get())->GetType(), prodtype::kPlain);
+    EXPECT_EQ(static_cast<CProduction*>(node.get())->GetType(), ENodeKind::Plain);
     EXPECT_EQ(node->GetClassVersion(), 2);
 
     auto head = dynamic::CreateObject("CProduction_LINK");
     ASSERT_NE(head, nullptr);
     EXPECT_STREQ(head->GetClassName(), "CProduction_LINK");
     EXPECT_EQ(head->GetClassVersion(), 3);
-    EXPECT_EQ(static_cast<CProduction*>(head.get())->GetType(), prodtype::kLink);
+    EXPECT_EQ(static_cast<CProduction*>(head.get())->GetType(), ENodeKind::Link);
 }
 
 TEST(NodeKindsTest, NamesOfNodesAndTheirTreeRecords)
@@ -240,7 +240,7 @@ TEST(NodeKindsTest, NamesOfNodesAndTheirTreeRecords)
     EXPECT_EQ(t->GetGenName(), "tok_T0_of_P");
     EXPECT_EQ(t->GetName(), "tok");
 
-    auto* skip = b.Make<CProduction_SKIP>(0, nullptr, "SKIP12", prodtype::kSKIP);
+    auto* skip = b.Make<CProduction_SKIP>(0, nullptr, "SKIP12", ENodeKind::SKIP);
     skip->SetGenName("other");
     EXPECT_EQ(skip->GetGenName(), "SKIP12");
 
@@ -248,7 +248,7 @@ TEST(NodeKindsTest, NamesOfNodesAndTheirTreeRecords)
     head->SetGenName("other");
     EXPECT_EQ(head->GetGenName(), "P");
     EXPECT_EQ(head->GetEBNFNode()->GetName(), "P");
-    EXPECT_EQ(head->GetEBNFNode()->GetType(), prodtype::kLink);
+    EXPECT_EQ(head->GetEBNFNode()->GetType(), ENodeKind::Link);
 }
 
 TEST(NodeKindsTest, InclusionDisplayNameFollowsTheLanguageAtItsMaking)
@@ -275,7 +275,7 @@ TEST(NodeKindsTest, SymbolsOfTerminalsSkipsAndInclusions)
     EXPECT_FALSE(t->IsSym(261)) << "all 32 bits are compared";
     EXPECT_TRUE(t->GetStoredFirstSet().Contains(5));
 
-    auto* skip = b.Make<CProduction_SKIP>(0, nullptr, "", prodtype::kSKIP);
+    auto* skip = b.Make<CProduction_SKIP>(0, nullptr, "", ENodeKind::SKIP);
     skip->SetSym(12);
     EXPECT_EQ(skip->GetSym(), 12);
     EXPECT_TRUE(skip->GetStoredFirstSet().IsEmpty());

@@ -67,7 +67,7 @@ TEST(NodeStateTest, ResetIsReadyWithEveryBitRestoresAKindsOwnDefaults)
     const SCase cases[] = {
         {"T", b.Terminal("t", 4), ready::kAllNullable | ready::kNextSet},
         {"SEM", b.Action("x"), ready::kNodeNullable},
-        {"OREP", b.Make<CProduction_OREP>(b.Terminal("t", 4), 0, nullptr, prodtype::kOREP),
+        {"OREP", b.Make<CProduction_OREP>(b.Terminal("t", 4), 0, nullptr, ENodeKind::OREP),
          ready::kNodeNullable},
         {"EXIT", b.Make<CProduction_BR>(0, nullptr, "EXIT", true, false),
          ready::kAllNullable | ready::kInnerFirst | ready::kSkipFirst | ready::kNextSet},
@@ -102,7 +102,7 @@ TEST(NodeStateTest, ReachabilityBelongsToHeads)
 TEST(NodeStateTest, LoopCountsOfRepetitions)
 {
     CGraphBuilder b;
-    auto* rep = b.Make<CProduction_REP>(b.Terminal("t", 4), 0, nullptr, prodtype::kREP);
+    auto* rep = b.Make<CProduction_REP>(b.Terminal("t", 4), 0, nullptr, ENodeKind::REP);
     try {
         rep->DecrLoopCount();
         FAIL() << "no error";
@@ -121,7 +121,7 @@ TEST(NodeStateTest, LoopCountsOfRepetitions)
 
     // A counted repetition without minimum keeps the optional repetition's readiness.
     auto* count = b.Make<CProduction_COUNT>(b.Terminal("t", 4), 0, nullptr, 0u, 5u,
-                                            prodtype::kCOUNT);
+                                            ENodeKind::COUNT);
     count->IncrLoopCount();
     EXPECT_FALSE(count->GetIsReady(ready::kGraphNullable));
     count->ResetToDefault();
@@ -146,7 +146,7 @@ TEST(NodeStateTest, SetBlockScopeNullDestroysEveryBlockScope)
     };
     auto* alt = b.Make<CProduction_ALT>(0, nullptr);
     auto* branch = b.Make<CProduction_IF>(0, nullptr, "c");
-    auto* loop = b.Make<CProduction_OREP>(b.Terminal("t", 4), 0, nullptr, prodtype::kOREP);
+    auto* loop = b.Make<CProduction_OREP>(b.Terminal("t", 4), 0, nullptr, ENodeKind::OREP);
     const SCase cases[] = {
         {"ALT", [&](itp::CScopeBlock* s) { alt->SetBlockScope(s); }, [&] { return alt->PopScope(); }},
         {"IF", [&](itp::CScopeBlock* s) { branch->SetBlockScope(s); },
@@ -194,7 +194,7 @@ TEST(NodeStateTest, ResetKeepsWhatEachKindKeeps)
     t->Reset(true);
     EXPECT_EQ(t->GetSym(), 0);
 
-    auto* skip = b.Make<CProduction_SKIP>(0, nullptr, "SKIP9", prodtype::kSKIP);
+    auto* skip = b.Make<CProduction_SKIP>(0, nullptr, "SKIP9", ENodeKind::SKIP);
     CBSet tokens;
     tokens.Add(5);
     skip->SkipSetUnite(tokens);
@@ -286,7 +286,7 @@ TEST(NodeStateTest, SetInclusionScannerGivesEveryScannerOfTheRuleTheHeadsInclusi
     q->SetFirstChild(inQ);
     CProduction_T* a = b.Terminal("a", 4, 0, p);
     CProduction_T* inLoop = b.Terminal("b", 5, 0, p);
-    auto* loop = b.Make<CProduction_OREP>(inLoop, 0, p, prodtype::kOREP);
+    auto* loop = b.Make<CProduction_OREP>(inLoop, 0, p, ENodeKind::OREP);
     CProduction_NT* call = b.Call(q);
     call->SetParentLink(p);
     p->SetFirstChild(b.Chain({a, loop, call}));

@@ -99,11 +99,11 @@ const SKind kKinds[] = {
     {"OPT", [](CGraphBuilder& b) { return b.Make<CProduction_OPT>(b.Terminal("t", 4), 0, nullptr); }},
     {"OREP",
      [](CGraphBuilder& b) {
-         return b.Make<CProduction_OREP>(b.Terminal("t", 4), 0, nullptr, prodtype::kOREP);
+         return b.Make<CProduction_OREP>(b.Terminal("t", 4), 0, nullptr, ENodeKind::OREP);
      }},
     {"REP",
      [](CGraphBuilder& b) {
-         return b.Make<CProduction_REP>(b.Terminal("t", 4), 0, nullptr, prodtype::kREP);
+         return b.Make<CProduction_REP>(b.Terminal("t", 4), 0, nullptr, ENodeKind::REP);
      }},
     {"T", [](CGraphBuilder& b) { return b.Terminal("t", 4); }},
     {"IF", [](CGraphBuilder& b) { return b.Make<CProduction_IF>(0, nullptr, "c"); }},
@@ -112,10 +112,10 @@ const SKind kKinds[] = {
     {"INCL", [](CGraphBuilder& b) { return b.Make<CProduction_INCL>(0, b.Head("C"), "C"); }},
     {"COUNT",
      [](CGraphBuilder& b) {
-         return b.Make<CProduction_COUNT>(b.Terminal("t", 4), 0, nullptr, 1u, 2u, prodtype::kCOUNT);
+         return b.Make<CProduction_COUNT>(b.Terminal("t", 4), 0, nullptr, 1u, 2u, ENodeKind::COUNT);
      }},
     {"SKIP",
-     [](CGraphBuilder& b) { return b.Make<CProduction_SKIP>(0, nullptr, "", prodtype::kSKIP); }},
+     [](CGraphBuilder& b) { return b.Make<CProduction_SKIP>(0, nullptr, "", ENodeKind::SKIP); }},
     {"ANY", [](CGraphBuilder& b) { return b.Make<CProduction_ANY>(0, nullptr, ""); }},
 };
 }  // namespace

@@ -70,7 +70,7 @@ public:
     void OnNode(CProduction* node, int32_t phase) override
     {
         RecordingObserver::OnNode(node, phase);
-        if (node->GetType() != prodtype::kLink || phase != kBegin || !state) return;
+        if (node->GetType() != ENodeKind::Link || phase != kBegin || !state) return;
         if (!state->RuleEndStack().empty())
             Events().push_back("rule " + node->GetName() + " " +
                                std::to_string(state->RuleEndStack().back().ruleEnd));
@@ -383,7 +383,7 @@ TEST_F(CallTest, ATerminalsMemberFunctionRunsAndItsValueIsHandedOn)
     CMemberFunction function("b", "return k * 2;", "int k", "int");
     function.SetOptions(0x1 | 0x40 | 0x80);  // local options: interpretable and exportable
     ASSERT_TRUE(function.ParseMachine(&errors, "b", 0, nullptr, false)) << errors.GetErrorCount();
-    auto* b = m_graph.Make<Terminal>(0, nullptr, "b", prodtype::kT);
+    auto* b = m_graph.Make<Terminal>(0, nullptr, "b", ENodeKind::T);
     b->SetSym(kB);
     b->SetNextScanner(m_scanner);
     b->SetMemberFunction(&function);
@@ -545,7 +545,7 @@ public:
     void OnNode(CProduction* node, int32_t phase) override
     {
         RuleObserver::OnNode(node, phase);
-        if (node->GetType() == prodtype::kLink && phase == kEnd) plugin->UseExcept(true);
+        if (node->GetType() == ENodeKind::Link && phase == kEnd) plugin->UseExcept(true);
     }
     CMVParseStatePlugin* plugin = nullptr;
 };
@@ -619,7 +619,7 @@ TEST_F(CallTest, AnExceptionLeavingACallLeavesNoScopeAndNoRuleRecord)
     CMemberFunction function("b", "return k / 0;", "int k", "int");
     function.SetOptions(0x1 | 0x40 | 0x80);
     ASSERT_TRUE(function.ParseMachine(&errors, "b", 0, nullptr, false));
-    auto* b = m_graph.Make<Terminal>(0, nullptr, "b", prodtype::kT);
+    auto* b = m_graph.Make<Terminal>(0, nullptr, "b", ENodeKind::T);
     b->SetSym(kB);
     b->SetNextScanner(m_scanner);
     b->SetMemberFunction(&function);

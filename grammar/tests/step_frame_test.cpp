@@ -72,23 +72,23 @@ INSTANTIATE_TEST_SUITE_P(
                      8},
         SDispatchRow{"OREP",
                      [](CGraphBuilder& b) {
-                         return b.Make<CProduction_OREP>(Body(b), 0, nullptr, prodtype::kOREP);
+                         return b.Make<CProduction_OREP>(Body(b), 0, nullptr, ENodeKind::OREP);
                      },
                      9},
         SDispatchRow{"REP",
                      [](CGraphBuilder& b) {
-                         return b.Make<CProduction_REP>(Body(b), 0, nullptr, prodtype::kREP);
+                         return b.Make<CProduction_REP>(Body(b), 0, nullptr, ENodeKind::REP);
                      },
                      10},
         SDispatchRow{"SEM", [](CGraphBuilder& b) { return b.Action("x"); }, 11},
         SDispatchRow{"COUNT",
                      [](CGraphBuilder& b) {
-                         return b.Make<CProduction_COUNT>(Body(b), 0, nullptr, 1u, 2u, prodtype::kCOUNT);
+                         return b.Make<CProduction_COUNT>(Body(b), 0, nullptr, 1u, 2u, ENodeKind::COUNT);
                      },
                      13},
         SDispatchRow{"SKIP",
                      [](CGraphBuilder& b) {
-                         return b.Make<CProduction_SKIP>(0, nullptr, "", prodtype::kSKIP);
+                         return b.Make<CProduction_SKIP>(0, nullptr, "", ENodeKind::SKIP);
                      },
                      14},
         SDispatchRow{"ANY", [](CGraphBuilder& b) { return b.Make<CProduction_ANY>(0, nullptr, ""); },
@@ -234,8 +234,8 @@ TEST_F(StepTest, TheOneStepFormsOfALoopNameBodyAndContinuation)
         Events().clear();
         CProduction_T* a = T("a");
         CProduction_OREP* loop =
-            repetition ? m_graph.Make<CProduction_REP>(a, 0, nullptr, prodtype::kREP)
-                       : m_graph.Make<CProduction_OREP>(a, 0, nullptr, prodtype::kOREP);
+            repetition ? m_graph.Make<CProduction_REP>(a, 0, nullptr, ENodeKind::REP)
+                       : m_graph.Make<CProduction_OREP>(a, 0, nullptr, ENodeKind::OREP);
         loop->SetName("Loop");
         loop->ResetToDefault();
         First(loop, {kA});

@@ -171,7 +171,7 @@ TEST_F(StepTest, AnOptionalRepetitionRunsThreePassesWithTheirBranchEvents)
 {
     CProduction_T* a = T("a");
     CProduction* first =
-        LoopThenB<CProduction_OREP>(*this, m_graph, a, T("b"), "OptRep0_of_P", prodtype::kOREP);
+        LoopThenB<CProduction_OREP>(*this, m_graph, a, T("b"), "OptRep0_of_P", ENodeKind::OREP);
     First(first, {kA});
     Scan({first, a, first->GetNextSibling()});
     Start("a a a b");
@@ -198,7 +198,7 @@ TEST_P(CountTest, TooFewPassesAreMessage45)
     const SCountRow& row = GetParam();
     CProduction_T* a = T("a");
     CProduction* first = LoopThenB<CProduction_COUNT>(*this, m_graph, a, T("b"), "Count0_of_P",
-                                                      row.min, row.max, prodtype::kCOUNT);
+                                                      row.min, row.max, ENodeKind::COUNT);
     First(first, {kA}, {kB});
     Scan({first, a, first->GetNextSibling()});
     Start(row.input);
@@ -231,7 +231,7 @@ TEST_F(StepTest, ACountedRepetitionInALookAheadFailsWithCode8)
     CProduction_T* a = T("a");
     CProduction* first = LoopThenB<CProduction_COUNT>(*this, m_graph, a, T("b"), "Count0_of_P",
                                                       2u, CProduction_COUNT::kNoMaximum,
-                                                      prodtype::kCOUNT);
+                                                      ENodeKind::COUNT);
     First(first, {kA}, {kB});
     Scan({first, a, first->GetNextSibling()});
     Start("a b");
@@ -328,7 +328,7 @@ TEST_F(StepTest, ALoopOverAnIfThatTakesNothingEnds)
     node->Condition("false");
     CProduction_T* inner = T("a");
     node->SetIfBranch(inner);
-    auto* loop = m_graph.Make<CProduction_OREP>(node, 0, nullptr, prodtype::kOREP);
+    auto* loop = m_graph.Make<CProduction_OREP>(node, 0, nullptr, ENodeKind::OREP);
     loop->SetName("OptRep0_of_P");
     loop->ResetToDefault();
     First(loop, {kA});
@@ -378,24 +378,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SSpinRow{"OREP",
                  [](CGraphBuilder& g, CProduction* body) -> CProduction* {
-                     return g.Make<CProduction_OREP>(body, 0, nullptr, prodtype::kOREP);
+                     return g.Make<CProduction_OREP>(body, 0, nullptr, ENodeKind::OREP);
                  },
                  false},
         SSpinRow{"REP",
                  [](CGraphBuilder& g, CProduction* body) -> CProduction* {
-                     return g.Make<CProduction_REP>(body, 0, nullptr, prodtype::kREP);
+                     return g.Make<CProduction_REP>(body, 0, nullptr, ENodeKind::REP);
                  },
                  false},
         SSpinRow{"OpenCOUNT",
                  [](CGraphBuilder& g, CProduction* body) -> CProduction* {
                      return g.Make<CProduction_COUNT>(body, 0, nullptr, 0u,
                                                       CProduction_COUNT::kNoMaximum,
-                                                      prodtype::kCOUNT);
+                                                      ENodeKind::COUNT);
                  },
                  false},
         SSpinRow{"AnyStarAtTheEnd",
                  [](CGraphBuilder& g, CProduction* body) -> CProduction* {
-                     return g.Make<CProduction_OREP>(body, 0, nullptr, prodtype::kOREP);
+                     return g.Make<CProduction_OREP>(body, 0, nullptr, ENodeKind::OREP);
                  },
                  true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -421,7 +421,7 @@ TEST_F(StepTest, ABreakInTheBodyEndsTheLoopAfterThatPass)
     auto* brk = m_graph.Make<CProduction_BR>(0, nullptr, "BREAK", false, true);
     CProduction_T* a = T("a");
     CProduction* body = m_graph.Chain({a, brk});
-    auto* loop = m_graph.Make<CProduction_OREP>(body, 0, nullptr, prodtype::kOREP);
+    auto* loop = m_graph.Make<CProduction_OREP>(body, 0, nullptr, ENodeKind::OREP);
     loop->SetName("OptRep0_of_P");
     loop->ResetToDefault();
     First(loop, {kA});

@@ -47,7 +47,7 @@ protected:
     CProduction* Build()
     {
         CProduction_LINK* head = m_graph.Head("P");
-        auto* b = m_graph.Make<TWithCode>(0, head, "b", prodtype::kT);
+        auto* b = m_graph.Make<TWithCode>(0, head, "b", ENodeKind::T);
         b->SetSym(kB);
         b->SetActionText("out << \"act\";");
         b->Code("out << \"act\";");
@@ -99,7 +99,7 @@ TEST_F(MismatchTest, ALookAheadFailsWithCode7AndKeepsTheToken)
 
 TEST_F(StepTest, SkipAcceptsAtTheInputEndAndAnyReportsItsOwnName)
 {
-    auto* skip = m_graph.Make<CProduction_SKIP>(0, nullptr, "SKIP13", prodtype::kSKIP);
+    auto* skip = m_graph.Make<CProduction_SKIP>(0, nullptr, "SKIP13", ENodeKind::SKIP);
     skip->SetSym(13);
     CStepAccess::SetSkipSymbol(*skip, 13);
     CProduction* first = m_graph.Chain({T("a"), skip});

@@ -273,9 +273,9 @@ TEST(TreeLinksTest, DeleteChildrenDeletesABodyChainOfLeaves)
     CProduction_LINK* head = b.Head("P");
     EXPECT_EQ(head->DeleteChildren(), 0);
     // Owned by the deletion from here on.
-    head->SetFirstChild(new CProduction_T(0, head, "a", prodtype::kT));
-    head->GetFirstChild()->SetNextLast(new CProduction_T(0, head, "b", prodtype::kT));
-    head->GetFirstChild()->SetNextLast(new CProduction_T(0, head, "c", prodtype::kT));
+    head->SetFirstChild(new CProduction_T(0, head, "a", ENodeKind::T));
+    head->GetFirstChild()->SetNextLast(new CProduction_T(0, head, "b", ENodeKind::T));
+    head->GetFirstChild()->SetNextLast(new CProduction_T(0, head, "c", ENodeKind::T));
     EXPECT_EQ(head->DeleteChildren(), 3);
     EXPECT_EQ(head->GetFirstChild(), nullptr);
     EXPECT_EQ(head->GetEBNFNode()->GetFirstChild(), nullptr);
@@ -294,10 +294,10 @@ TEST(TreeLinksTest, DeleteChildrenStopsAtCallsAndEndsOnRecursiveGrammars)
     selfCall->SetFirstChild(expr);
     auto* termCall = new CProduction_NT(2, term, "Term");
     termCall->SetFirstChild(term);
-    auto* loopBody = new CProduction_T(0, expr, "b", prodtype::kT);
+    auto* loopBody = new CProduction_T(0, expr, "b", ENodeKind::T);
     loopBody->SetNextLast(termCall);
-    auto* loop = new CProduction_OREP(loopBody, 0, expr, prodtype::kOREP);
-    auto* first = new CProduction_T(0, expr, "a", prodtype::kT);
+    auto* loop = new CProduction_OREP(loopBody, 0, expr, ENodeKind::OREP);
+    auto* first = new CProduction_T(0, expr, "a", ENodeKind::T);
     first->SetNextLast(selfCall);
     first->SetNextLast(loop);
     expr->SetFirstChild(first);
@@ -315,7 +315,7 @@ TEST(TreeLinksTest, BottomLeftChildNeverEntersACalledProduction)
     CProduction_LINK* callee = b.Head("Q");
     callee->SetFirstChild(b.Terminal("q", 4));
     CProduction_NT* call = b.Call(callee);
-    auto* rep = b.Make<CProduction_REP>(call, 0, nullptr, prodtype::kREP);
+    auto* rep = b.Make<CProduction_REP>(call, 0, nullptr, ENodeKind::REP);
     EXPECT_EQ(rep->GetBottomLeftChild(), call);
     EXPECT_EQ(call->GetBottomLeftChild(), nullptr);
     EXPECT_EQ(b.Terminal("t", 5)->GetBottomLeftChild(), nullptr);

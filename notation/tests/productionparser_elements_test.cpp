@@ -86,7 +86,7 @@ TEST_F(RuleElementsTest, LiteralMessages)
         EXPECT_EQ(outcome.thrown, "");
         EXPECT_EQ(outcome.messages, row.messages);
         ASSERT_NE(First(), nullptr);
-        EXPECT_EQ(First()->GetType(), prodtype::kT);
+        EXPECT_EQ(First()->GetType(), ENodeKind::T);
     }
 }
 
@@ -245,7 +245,7 @@ TEST_F(RuleElementsTest, CodeBlocksKeepTheirTextAndFlags)
         const SRuleOutcome outcome = Parse(row.text);
         ASSERT_EQ(outcome.thrown, "");
         const CProduction* action = First();
-        ASSERT_EQ(action->GetType(), prodtype::kSEM);
+        ASSERT_EQ(action->GetType(), ENodeKind::SEM);
         EXPECT_EQ(action->GetText(), row.code);
         EXPECT_EQ(action->GetSourcePosition(), 2);
         EXPECT_EQ(action->GetInterpretable(), row.interpretable);

@@ -16,7 +16,7 @@ TEST(TerminalMemberFunctionTest, TokenWithMemberFunctionAndTransitionalActionIsR
     CMVErrorData diagnostics;
     CProduction_LINK head("P", "");
     CMemberFunction function("a", "return 1;", "", "int");
-    CProduction_T node(14, &head, "a", prodtype::kT);
+    CProduction_T node(14, &head, "a", ENodeKind::T);
     node.SetActionText("int n = 1;");
     node.SetMemberFunction(&function);
     EXPECT_FALSE(node.ParseMachine(&diagnostics, nullptr, false));

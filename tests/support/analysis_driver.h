@@ -77,7 +77,7 @@ public:
         }
         for (CProduction_LINK* head : m_heads) head->ResetToDefault();
         for (CProduction* node : m_nodes) {
-            if (node->GetType() == prodtype::kANY) node->FirstSetUnite(m_anyTokens);
+            if (node->GetType() == ENodeKind::ANY) node->FirstSetUnite(m_anyTokens);
         }
     }
 
@@ -93,10 +93,10 @@ public:
     {
         for (auto it = m_nodes.rbegin(); it != m_nodes.rend(); ++it) {
             CProduction* node = *it;
-            const uint8_t type = node->GetType();
-            const bool reads = (type == prodtype::kNT && !node->IsInclusion()) ||
-                               type == prodtype::kT || type == prodtype::kSKIP ||
-                               type == prodtype::kANY;
+            const ENodeKind type = node->GetType();
+            const bool reads = (type == ENodeKind::NT && !node->IsInclusion()) ||
+                               type == ENodeKind::T || type == ENodeKind::SKIP ||
+                               type == ENodeKind::ANY;
             if (reads) node->CompIsAtRuleEnd();
         }
     }
@@ -165,7 +165,7 @@ public:
     void CompleteGraph()
     {
         for (CProduction* node : m_nodes) {
-            if (node->GetType() != prodtype::kALT) continue;
+            if (node->GetType() != ENodeKind::ALT) continue;
             auto* alt = static_cast<CProduction_ALT*>(node);
             std::vector<CProduction*> order;
             CProduction* empty = nullptr;
@@ -200,8 +200,8 @@ public:
     {
         for (CProduction_LINK* head : m_heads) head->CompBreak();
         for (CProduction* node : m_nodes) {
-            const uint8_t type = node->GetType();
-            if (type != prodtype::kBR && type != prodtype::kSEM) node->CompBreak();
+            const ENodeKind type = node->GetType();
+            if (type != ENodeKind::BR && type != ENodeKind::SEM) node->CompBreak();
         }
     }
 
@@ -241,19 +241,11 @@ private:
         }
     }
 
-    static const char* KindWord(uint8_t type)
+    // The word of the structure's generated name; null for terminals and calls.
+    static const char* KindWord(ENodeKind type)
     {
-        switch (type) {
-        case prodtype::kALT: return "Alt";
-        case prodtype::kOPT: return "Opt";
-        case prodtype::kOREP: return "OptRep";
-        case prodtype::kREP: return "Rep";
-        case prodtype::kCOUNT: return "Count";
-        case prodtype::kCOND: return "Cond";
-        case prodtype::kSEM: return "Sem";
-        case prodtype::kIF: return "If";
-        default: return nullptr;
-        }
+        return type == ENodeKind::T || type == ENodeKind::NT ? nullptr
+                                                             : NodeKindNames(type).subNode;
     }
 
     // One chain under `parent`; `follow` is where the chain goes on after its
@@ -266,12 +258,12 @@ private:
             m_nodeHeads.push_back(head);
             node->SetParent(parent);
             if (node != first) node->SetIsSuccessor(true);
-            const uint8_t type = node->GetType();
+            const ENodeKind type = node->GetType();
             if (const char* word = KindWord(type)) {
                 const int n = counts[word]++;
                 node->SetName(word + std::to_string(n) + "_of_" + parent->GetName());
-            } else if (type == prodtype::kT || type == prodtype::kNT) {
-                const char* part = type == prodtype::kT ? "T" : "NT";
+            } else if (type == ENodeKind::T || type == ENodeKind::NT) {
+                const char* part = type == ENodeKind::T ? "T" : "NT";
                 const int n = counts[part]++;
                 // The symbol or callee name as it was before the first run, so
                 // that running the driver again gives the same names.
@@ -281,7 +273,7 @@ private:
             }
             CProduction* after = node->GetNextSibling() ? node->GetNextSibling() : follow;
             if (node->GetNextSibling() == nullptr) node->SetFollow(follow);
-            if (type == prodtype::kBR) {
+            if (type == ENodeKind::BR) {
                 // A BREAK goes on after the loop it leaves.
                 auto* jump = static_cast<CProduction_BR*>(node);
                 if (CProduction_OREP* loop = jump->GetLoop())
@@ -289,11 +281,11 @@ private:
                                                            : loop->GetFollow());
             }
             switch (type) {
-            case prodtype::kALT:
+            case ENodeKind::ALT:
                 for (const auto& entry : *static_cast<CProduction_ALT*>(node))
                     GraphChain(entry.second, node, head, counts, after);
                 break;
-            case prodtype::kIF: {
+            case ENodeKind::IF: {
                 auto* branch = static_cast<CProduction_IF*>(node);
                 if (branch->GetIfBranch())
                     GraphChain(branch->GetIfBranch(), node, head, counts, after);
@@ -301,13 +293,13 @@ private:
                     GraphChain(branch->GetElseBranch(), node, head, counts, after);
                 break;
             }
-            case prodtype::kOPT:
+            case ENodeKind::OPT:
                 GraphChain(node->GetFirstChild(), node, head, counts, after);
                 break;
-            case prodtype::kOREP:
-            case prodtype::kREP:
-            case prodtype::kCOUNT:
-            case prodtype::kCOND:
+            case ENodeKind::OREP:
+            case ENodeKind::REP:
+            case ENodeKind::COUNT:
+            case ENodeKind::COND:
                 GraphChain(node->GetFirstChild(), node, head, counts, node);
                 break;
             default:

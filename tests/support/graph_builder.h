@@ -62,7 +62,7 @@ public:
     CProduction_T* Terminal(const std::string& name, int32_t symbol, int32_t position = 0,
                             CProduction_LINK* head = nullptr)
     {
-        auto* node = Make<CProduction_T>(position, head, name, prodtype::kT);
+        auto* node = Make<CProduction_T>(position, head, name, ENodeKind::T);
         node->SetSym(symbol);
         return node;
     }

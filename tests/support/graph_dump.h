@@ -73,11 +73,11 @@ inline std::string DumpGraph(const CProduction* first);
 inline std::string LoopKindName(const CProduction& node)
 {
     switch (node.GetType()) {
-    case prodtype::kOREP:
+    case ENodeKind::OREP:
         return "OREP";
-    case prodtype::kREP:
+    case ENodeKind::REP:
         return "REP";
-    case prodtype::kCOUNT:
+    case ENodeKind::COUNT:
         return "COUNT";
     default:
         return "WHILE";
@@ -89,43 +89,43 @@ inline std::string DumpNode(const CProduction& node)
     const auto where = [&] { return "@" + std::to_string(node.GetSourcePosition()); };
     const auto chain = [](const CProduction* child) { return "[" + DumpGraph(child) + "]"; };
     switch (node.GetType()) {
-    case prodtype::kT:
+    case ENodeKind::T:
         return "T:" + node.GetName() + where();
-    case prodtype::kNT:
+    case ENodeKind::NT:
         return "NT:" + node.GetName() + where();
-    case prodtype::kALT: {
+    case ENodeKind::ALT: {
         const auto& alternatives = static_cast<const CProduction_ALT&>(node);
         std::string text = "ALT" + where() + (alternatives.GetHasBreak() ? "!" : "") + "[";
         for (auto it = alternatives.begin(); it != alternatives.end(); ++it)
             text += (it == alternatives.begin() ? "" : " | ") + DumpGraph(it->second);
         return text + "]";
     }
-    case prodtype::kOPT:
+    case ENodeKind::OPT:
         return "OPT" + where() + chain(node.GetFirstChild());
-    case prodtype::kOREP:
-    case prodtype::kREP:
-    case prodtype::kCOUNT:
-    case prodtype::kCOND: {
+    case ENodeKind::OREP:
+    case ENodeKind::REP:
+    case ENodeKind::COUNT:
+    case ENodeKind::COND: {
         const auto& loop = static_cast<const CProduction_OREP&>(node);
         std::string kind = LoopKindName(node);
-        if (node.GetType() == prodtype::kCOUNT) {
+        if (node.GetType() == ENodeKind::COUNT) {
             const auto& count = static_cast<const CProduction_COUNT&>(node);
             const auto bound = [](uint32_t n) {
                 return n == CProduction_COUNT::kNoMaximum ? std::string("-1") : std::to_string(n);
             };
             kind += "(" + bound(count.GetMinLoopCount()) + "," + bound(count.GetMaxLoopCount()) + ")";
         }
-        if (node.GetType() == prodtype::kCOND)
+        if (node.GetType() == ENodeKind::COND)
             kind += "\"" + static_cast<const CProduction_COND&>(node).GetCondition() + "\"";
         return kind + where() + (loop.GetHasBreak() ? "!" : "") + chain(node.GetFirstChild());
     }
-    case prodtype::kIF: {
+    case ENodeKind::IF: {
         const auto& branch = static_cast<const CProduction_IF&>(node);
         return "IF\"" + branch.GetCondition() + "\"" + where() + (branch.GetHasBreak() ? "!" : "") +
                "[" + DumpGraph(branch.GetIfBranch()) + " | " + DumpGraph(branch.GetElseBranch()) +
                "]";
     }
-    case prodtype::kBR: {
+    case ENodeKind::BR: {
         const auto& exit = static_cast<const CProduction_BR&>(node);
         if (exit.GetExit()) return "EXIT#" + std::to_string(exit.GetSym()) + where();
         std::string text = "BREAK" + where();
@@ -133,17 +133,17 @@ inline std::string DumpNode(const CProduction& node)
             text += "->" + LoopKindName(*loop) + "@" + std::to_string(loop->GetSourcePosition());
         return text;
     }
-    case prodtype::kSEM:
+    case ENodeKind::SEM:
         return "SEM" + where();
-    case prodtype::kSKIP: {
+    case ENodeKind::SKIP: {
         const auto& skip = static_cast<const CProduction_SKIP&>(node);
         return std::string("SKIP") + where() + (skip.GetNoFail() ? " nf" : "") +
                (skip.GetNoFailAlt() ? " nfa" : "");
     }
-    case prodtype::kANY:
+    case ENodeKind::ANY:
         return "ANY" + where();
     default:
-        return "?" + std::to_string(node.GetType()) + where();
+        return "?" + std::to_string(Code(node.GetType())) + where();
     }
 }
 

@@ -465,7 +465,7 @@ namespace {
 // int; `argument` is the interpreted text the rule passes it.
 struct STerminalWithMember {
     explicit STerminalWithMember(const std::string& argument)
-        : member(Member("return k + 1;", "int k", "int")), node(14, &head, "a", prodtype::kT)
+        : member(Member("return k + 1;", "int k", "int")), node(14, &head, "a", ENodeKind::T)
     {
         node.SetMemberFunction(member.get());
         node.SetParameterExpr(argument, true, false, &errors);

@@ -1,0 +1,172 @@
+// The rule functions of the code-block sub-grammar and the scanners they
+// read with; the numbers come from the deriving parser's `SGrammar`.
+#include "notation/codesectionparser.h"
+
+#include <string>
+
+namespace morva {
+
+namespace {
+
+constexpr int32_t kNone = -1;  // no composed or skip scanner
+constexpr uint8_t kCannotEnd = Code(ERuleEnd::CannotEnd);
+constexpr uint8_t kCanEnd = Code(ERuleEnd::CanEnd);
+
+// What every block's inner skip scanner stops at besides the four openings
+// and its own closing bracket; these come last, so that their groups are
+// 5, 9 and 12 in every block.
+#define KIV_CODE_INNER "(" KIV_CODE_IGNORE ")|(" KIV_CODE_STRING ")|(" KIV_CODE_LPE ")"
+
+// Per kind of block: the inner skip pattern, whether the closing bracket is
+// its first group (else its fourth, after "{-", "{=" and "{{"), and the
+// pattern of the closing bracket alone.
+struct SBlockPatterns {
+    const char* inner;
+    bool closeFirst;
+    const char* close;
+};
+const SBlockPatterns kPatterns[CCodeSectionParser::kBlockCount] = {
+    {"(=\\})|(\\{-)|(\\{=)|(\\{\\{)|" KIV_CODE_INNER, true, "(=\\})"},
+    {"(\\{-)|(\\{=)|(\\{\\{)|(_\\})|" KIV_CODE_INNER, false, "(_\\})"},
+    {"(-\\})|(\\{-)|(\\{=)|(\\{\\{)|" KIV_CODE_INNER, true, "(-\\})"},
+    {"(\\{-)|(\\{=)|(\\{\\{)|(\\}\\})|" KIV_CODE_INNER, false, "(\\}\\})"},
+};
+
+#undef KIV_CODE_INNER
+
+std::string Pair(int32_t group, int32_t token)
+{
+    return std::to_string(group) + ", " + std::to_string(token);
+}
+
+}  // namespace
+
+CCodeSectionParser::~CCodeSectionParser() = default;
+
+bool CCodeSectionParser::IsCodeOpening(int32_t token) const
+{
+    for (const SBlock& block : m_grammar.blocks)
+        if (token == block.open) return true;
+    return false;
+}
+
+void CCodeSectionParser::AddInnerSkipScanner(Block kind)
+{
+    const SGrammar& g = m_grammar;
+    const SBlock& block = g.blocks[kind];
+    const int32_t intern = g.blocks[kBlockIntern].open;
+    const int32_t both = g.blocks[kBlockBoth].open;
+    const int32_t optional = g.blocks[kBlockOptional].open;
+    const std::string openings = kPatterns[kind].closeFirst
+        ? Pair(1, block.close) + ", " + Pair(2, intern) + ", " + Pair(3, both) + ", " +
+              Pair(4, optional)
+        : Pair(1, intern) + ", " + Pair(2, both) + ", " + Pair(3, optional) + ", " +
+              Pair(4, block.close);
+    const std::string groups = openings + ", " + Pair(5, g.ignoreCpp) + ", " + Pair(9, g.string) +
+                               ", " + Pair(12, g.blocks[kBlockExtern].open);
+    AddSkipScanner(kPatterns[kind].inner, block.skipToken, /*ignoreCase=*/false,
+                   /*separated=*/true, /*noFailAlt=*/false);
+    AddSkipTokens(SkipScannerCount() - 1, groups.c_str());
+}
+
+void CCodeSectionParser::AddPassOverSkipScanner(Block kind)
+{
+    const SBlock& block = m_grammar.blocks[kind];
+    AddSkipScanner(kPatterns[kind].close, block.passOverToken, /*ignoreCase=*/false,
+                   /*separated=*/true, /*noFailAlt=*/false);
+    AddSkipTokens(SkipScannerCount() - 1, Pair(1, block.close).c_str());
+}
+
+void CCodeSectionParser::AddInnerRegexScanner()
+{
+    const std::string groups = Pair(2, m_grammar.ignoreCpp) + ", " + Pair(6, m_grammar.string) +
+                               ", " + Pair(9, m_grammar.blocks[kBlockExtern].open);
+    AddRegexScanner("\\A((" KIV_CODE_IGNORE ")|(" KIV_CODE_STRING ")|(" KIV_CODE_LPE "))",
+                    /*ignoreCase=*/false, /*separated=*/true);
+    AddRegexTokens(RegexScannerCount() - 1, groups.c_str());
+}
+
+// SemText = CodeBoth | CodeExtern | CodeIntern | CodeOptional .
+CCodeSectionParser::SCodeText CCodeSectionParser::SemText(State& state, int32_t scanner,
+                                                          int32_t skip, bool interpretable,
+                                                          bool exportable)
+{
+    auto guard = EnterRule(state, scanner, skip, kCanEnd, m_grammar.ruleSemText, "SemText");
+    SCodeText code;
+    const int32_t token =
+        GetNext(state, m_grammar.branchSemText, kNone, kNone, kCanEnd, "SemText", "Alt0_of_SemText");
+    const SBlock* const blocks = m_grammar.blocks;
+    if (token == blocks[kBlockBoth].open) {
+        Code(state, blocks[kBlockBoth], code);
+        code.interpretable = true;
+        code.exportable = true;
+    } else if (token == blocks[kBlockExtern].open) {
+        Code(state, blocks[kBlockExtern], code);
+        code.interpretable = false;
+        code.exportable = true;
+    } else if (token == blocks[kBlockIntern].open) {
+        Code(state, blocks[kBlockIntern], code);
+        code.interpretable = true;
+        code.exportable = false;
+    } else if (token == blocks[kBlockOptional].open) {
+        Code(state, blocks[kBlockOptional], code);
+        code.interpretable = interpretable;
+        code.exportable = exportable;
+    } else {
+        ErrorUnexpected(state, "SemText", "Alt0_of_SemText");
+    }
+    return code;
+}
+
+// The body of the four block rules:
+//   opening { skip | STRING | IGNORE_CPP | NestedSemText } closing .
+// Each inner token brings what was passed over in front of it.
+void CCodeSectionParser::Code(State& state, const SBlock& block, SCodeText& code)
+{
+    const int32_t enclosing = m_grammar.enclosing;
+    auto guard = EnterRule(state, enclosing, kNone, kCanEnd, block.rule, block.name);
+    MatchNext(state, block.open, block.scanner, block.skip, kCannotEnd, block.name,
+              block.openName);
+    code.position = state.Position();
+    for (;;) {
+        const int32_t token = GetNext(state, block.branch, block.scanner, block.skip, kCannotEnd,
+                                      block.name, block.branchName);
+        if (token == block.skipToken) {
+            MatchSkip(state, block.skipToken, block.name, block.skipName);
+            code.text += state.copy();
+        } else if (token == m_grammar.string || token == m_grammar.ignoreCpp) {
+            MatchNext(state, token, block.scanner, block.skip, kCannotEnd, block.name,
+                      token == m_grammar.string ? "STRING" : "IGNORE_CPP");
+            code.text += state.copy();
+        } else if (IsCodeOpening(token)) {
+            NestedSemText(state, block.scanner, block.skip);
+        } else if (token == kTokenAny) {
+            ErrorUnexpected(state, block.name, block.branchName);
+        } else {
+            break;
+        }
+    }
+    MatchNext(state, block.close, enclosing, kNone, kCanEnd, block.name, block.closeName);
+}
+
+// NestedSemText = ( "{-" | "{=" | LPE | "{{" ) .   Blocks do not nest: the
+// nested block is read up to its closing bracket, so that the error names it.
+void CCodeSectionParser::NestedSemText(State& state, int32_t scanner, int32_t skip)
+{
+    auto guard = EnterRule(state, scanner, skip, kCannotEnd, m_grammar.ruleNestedSemText,
+                           "NestedSemText");
+    const int32_t token = GetNext(state, m_grammar.branchNestedSemText, kNone, kNone, kCannotEnd,
+                                  "NestedSemText", "Alt0_of_NestedSemText");
+    const SBlock* nested = nullptr;
+    for (const SBlock& block : m_grammar.blocks)
+        if (token == block.open) nested = &block;
+    if (!nested) {
+        ErrorUnexpected(state, "NestedSemText", "Alt0_of_NestedSemText");
+        return;
+    }
+    MatchNext(state, state.CurrentId(), m_grammar.enclosing, nested->passOver, kCannotEnd,
+              "NestedSemText", "Alt0_of_NestedSemText");
+    RaiseNestedBlock(state);
+}
+
+}  // namespace morva

@@ -42,6 +42,7 @@ class CProductionVisitorSet;
 class CProductionVisitorLinkParam;
 class CProductionVisitorScope;
 class CEngineAbstr;
+class CRunValue;
 struct SEngineStepResult;
 template <class C>
 class CMVParseState;
@@ -71,8 +72,8 @@ struct SExpectedAfterNode {};
 // The three `Step` forms; every kind that steps in its own way declares them with this.
 #define KIV_DECLARE_PRODUCTION_STEP()                                                          \
     using CProduction::Step;                                                                   \
-    itp::CVariable RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,          \
-                           CProduction*& handOver) override;                                   \
+    CRunValue RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,               \
+                      CProduction*& handOver) override;                                        \
     itp::CVariable Step(CMVStepState& state, CProduction*& next, CProduction*& continuation,    \
                         bool execute) override;                                                \
     SEngineStepResult Step(CEngineAbstr& target) override;
@@ -295,8 +296,8 @@ public:
     // returns; the chain's value is the last node's. With the node-by-node run
     // (`grammarrun::UseNodeByNodeRun`) the node steps its sibling itself
     // instead. The base answers an empty variable and hands over to nobody.
-    virtual itp::CVariable RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
-                                   CProduction*& handOver);
+    virtual CRunValue RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
+                              CProduction*& handOver);
     // Single-step form: the node's own decision only; `next` names the node to
     // step next, `continuation` where stepping goes on after that chain. The
     // base changes neither and answers an empty variable.

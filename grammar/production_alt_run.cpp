@@ -14,11 +14,11 @@ constexpr uint8_t kCodeUnexpected = 8;  // a look-ahead found no fitting alterna
 constexpr int kMsgUnexpected = 70;      // "Unexpected symbol in %s"
 }  // namespace
 
-itp::CVariable CProduction_ALT::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+CRunValue CProduction_ALT::RunNode(CMVStepState& state, itp::CScopeBase* scope,
                                         bool execute, CProduction*& handOver)
 {
-    return Traced("CProduction_ALT::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = steprun::Included(*this, state, scope, execute);
+    return Traced("CProduction_ALT::Step", trace::kStep, [&]() -> CRunValue {
+        CRunValue result = steprun::Included(*this, state, scope, execute);
         if (!state.CanContinue()) return result;
         int32_t token = 0;
         int32_t symbol = steprun::TestToken(*this, state, scope, 1, token);
@@ -35,7 +35,7 @@ itp::CVariable CProduction_ALT::RunNode(CMVStepState& state, itp::CScopeBase* sc
                     // No alternative fits and one may be empty: the node is passed over.
                     if (m_pNextSibling)
                         return steprun::HandOver(m_pNextSibling, state, scope, execute, handOver);
-                    return steprun::StartValue();
+                    return CRunValue::Start();
                 }
             } else {
                 unexpected = true;
@@ -58,7 +58,7 @@ itp::CVariable CProduction_ALT::RunNode(CMVStepState& state, itp::CScopeBase* sc
                 steprun::Notify(state, this,
                                 m_pNextSibling ? CStepObserver::kBegin : CStepObserver::kPass);
                 if (!alternative) throw CWhatErrorInternal("m_mTokenAlts[iSym] == NULL");
-                result = alternative->Step(state, &block, execute);
+                result = steprun::Run(*alternative, state, &block, execute);
                 if (m_pNextSibling) steprun::Notify(state, this, CStepObserver::kEnd);
                 if (state.GetBreak() || steprun::IsReturn(result) || !state.CanContinue())
                     return result;
@@ -70,7 +70,7 @@ itp::CVariable CProduction_ALT::RunNode(CMVStepState& state, itp::CScopeBase* sc
         if (state.CanContinue()) return result;
         if (state.IsStopped()) {
             if (state.IsLookAhead()) return steprun::LookAheadFailed(state, 0);
-            return steprun::NoValue();
+            return CRunValue();
         }
         return result;
     });

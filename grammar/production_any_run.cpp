@@ -8,11 +8,11 @@
 #include "grammar/steprun.h"
 #include "runtime/symbol.h"
 
-itp::CVariable CProduction_ANY::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+CRunValue CProduction_ANY::RunNode(CMVStepState& state, itp::CScopeBase* scope,
                                         bool execute, CProduction*& handOver)
 {
-    return Traced("CProduction_ANY::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = steprun::Included(*this, state, scope, execute);
+    return Traced("CProduction_ANY::Step", trace::kStep, [&]() -> CRunValue {
+        CRunValue result = steprun::Included(*this, state, scope, execute);
         if (!state.CanContinue()) return result;
         steprun::Notify(state, this, CStepObserver::kPass);
         // The first and last numbers are equal: any current token is taken.

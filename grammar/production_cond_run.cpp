@@ -23,11 +23,11 @@ void ReportConditionWithoutToken(CProduction_COND& node, CMVStepState& state,
 }
 }  // namespace
 
-itp::CVariable CProduction_COND::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+CRunValue CProduction_COND::RunNode(CMVStepState& state, itp::CScopeBase* scope,
                                          bool execute, CProduction*& handOver)
 {
-    return Traced("CProduction_COND::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = steprun::Included(*this, state, scope, execute);
+    return Traced("CProduction_COND::Step", trace::kStep, [&]() -> CRunValue {
+        CRunValue result = steprun::Included(*this, state, scope, execute);
         if (!state.CanContinue()) return result;
         steprun::Notify(state, this, CStepObserver::kBegin);
         bool condition = steprun::EvaluateCondition(state, m_pMachine, scope);
@@ -38,7 +38,7 @@ itp::CVariable CProduction_COND::RunNode(CMVStepState& state, itp::CScopeBase* s
             steprun::Notify(state, this, CStepObserver::kPass);
             steprun::BeginBranch(state, scope, *this, steprun::kBranchCond);
             itp::CScopeBlock block(scope);
-            result = m_pFirstChild->Step(state, &block, execute);
+            result = steprun::Run(*m_pFirstChild, state, &block, execute);
             if (steprun::IsReturn(result) || !state.CanContinue()) break;
             if (!state.GetBreak()) {
                 result = steprun::Included(*this, state, scope, execute);

@@ -12,11 +12,11 @@ constexpr uint8_t kCodeUnexpected = 8;  // a look-ahead made too few passes
 constexpr int kMsgTooFewPasses = 45;    // "In the %s. loop no token was found, ..."
 }  // namespace
 
-itp::CVariable CProduction_COUNT::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+CRunValue CProduction_COUNT::RunNode(CMVStepState& state, itp::CScopeBase* scope,
                                           bool execute, CProduction*& handOver)
 {
-    return Traced("CProduction_COUNT::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = steprun::Included(*this, state, scope, execute);
+    return Traced("CProduction_COUNT::Step", trace::kStep, [&]() -> CRunValue {
+        CRunValue result = steprun::Included(*this, state, scope, execute);
         if (!state.CanContinue()) return result;
         uint32_t passes = 0;
         // The first pass may also begin with a token that can only follow the
@@ -32,7 +32,7 @@ itp::CVariable CProduction_COUNT::RunNode(CMVStepState& state, itp::CScopeBase* 
             const steprun::CPassMark mark(state);
             itp::CScopeBlock block(scope);
             ++passes;
-            result = m_pFirstChild->Step(state, &block, execute);
+            result = steprun::Run(*m_pFirstChild, state, &block, execute);
             if (steprun::IsReturn(result) || !state.CanContinue()) break;
             const bool broke = state.GetBreak();
             if (!broke) {

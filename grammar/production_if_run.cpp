@@ -68,11 +68,11 @@ void CProduction_IF::GenNotAcceptedError(CMVStepState& state, itp::CScopeBase* s
     });
 }
 
-itp::CVariable CProduction_IF::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+CRunValue CProduction_IF::RunNode(CMVStepState& state, itp::CScopeBase* scope,
                                        bool execute, CProduction*& handOver)
 {
-    return Traced("CProduction_IF::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = steprun::Included(*this, state, scope, execute);
+    return Traced("CProduction_IF::Step", trace::kStep, [&]() -> CRunValue {
+        CRunValue result = steprun::Included(*this, state, scope, execute);
         if (!state.CanContinue()) return result;
         // A pending BREAK is consumed and the branches are skipped.
         if (!state.TakeBreak()) {
@@ -91,13 +91,13 @@ itp::CVariable CProduction_IF::RunNode(CMVStepState& state, itp::CScopeBase* sco
             }
             if (condition == 1) {
                 itp::CScopeBlock block(scope);
-                if (state.CanContinue()) result = ifBranch->Step(state, &block, execute);
+                if (state.CanContinue()) result = steprun::Run(*ifBranch, state, &block, execute);
             } else if (m_pElseBranch) {
                 token = GetNext(state, scope);
                 symbol = BranchSymbol(*m_pElseBranch, state, token, GetNext(state, m_pScope));
                 if (symbol >= 1 || CStepAccess::IsNullableNode(*m_pElseBranch)) {
                     itp::CScopeBlock block(scope);
-                    if (state.CanContinue()) result = m_pElseBranch->Step(state, &block, execute);
+                    if (state.CanContinue()) result = steprun::Run(*m_pElseBranch, state, &block, execute);
                 } else if (CStepAccess::IsNullableNode(*this)) {
                     // passed over
                 } else if (state.IsLookAhead()) {

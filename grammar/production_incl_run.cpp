@@ -17,11 +17,11 @@ constexpr char kNoLink[] = "NT node has no link";
 constexpr uint8_t kInclusionRule = morva::Code(morva::ERuleEnd::InclusionStart);
 }  // namespace
 
-itp::CVariable CProduction_INCL::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+CRunValue CProduction_INCL::RunNode(CMVStepState& state, itp::CScopeBase* scope,
                                          bool execute, CProduction*&)
 {
-    return Traced("CProduction_INCL::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = steprun::Included(*this, state, scope, execute);
+    return Traced("CProduction_INCL::Step", trace::kStep, [&]() -> CRunValue {
+        CRunValue result = steprun::Included(*this, state, scope, execute);
         if (!state.CanContinue()) return result;
         if (!m_pFirstChild) throw CWhatErrorInternal(kNoLink);
         steprun::Notify(state, this, CStepObserver::kBegin);
@@ -29,16 +29,16 @@ itp::CVariable CProduction_INCL::RunNode(CMVStepState& state, itp::CScopeBase* s
         CCallFrame frame(state, *this);
         frame.EnterRule(nullptr, kInclusionRule, nullptr);
         if (state.IsLookAhead()) {
-            if (state.CanContinue()) result = m_pLink->Step(state, scope, execute);
+            if (state.CanContinue()) result = steprun::Run(*m_pLink, state, scope, execute);
             frame.LeaveRule();
             return result;
         }
         itp::CScopeBase* parameters = frame.PushParameters(scope);
-        result = m_pLink->Step(state, parameters ? parameters : scope, execute);
+        result = steprun::Run(*m_pLink, state, parameters ? parameters : scope, execute);
         // A parse that stopped inside the inclusion keeps the included value;
         // the frame still leaves the rule and drops the scope.
         if (!state.CanContinue()) return result;
-        if (m_pRtnMachine) result = ExecuteReturn(scope, result);
+        if (m_pRtnMachine) result = steprun::ExecuteReturn(*this, scope, result);
         steprun::Notify(state, this, CStepObserver::kEnd);
         frame.LeaveRule();
         frame.PopParameters();

@@ -141,10 +141,10 @@ itp::CVariable CProduction_LINK::Start(CMVStepState& state, itp::CScopeBase* sco
 {
     return Traced("CProduction_LINK::Start", trace::kStep, [&]() -> itp::CVariable {
         const std::size_t firstMessage = MessageCount(state);
-        itp::CVariable result = steprun::Included(*this, state, scope, execute);
-        if (!state.CanContinue()) return result;
+        CRunValue result = steprun::Included(*this, state, scope, execute);
+        if (!state.CanContinue()) return result.Variable();
         CProductionLevel level(state);
-        if (!level.Entered()) return fromScript ? steprun::FalseValue() : result;
+        if (!level.Entered()) return fromScript ? steprun::FalseValue() : result.Variable();
         if (!m_pFirstChild) throw CWhatErrorInternal("production without rule: " + GetName());
         const char* production = state.CurrentProductionName();
         const char* symbol = state.CurrentBranchName();
@@ -163,11 +163,11 @@ itp::CVariable CProduction_LINK::Start(CMVStepState& state, itp::CScopeBase* sco
         steprun::Notify(state, this, CStepObserver::kBegin);
         if (!state.CanContinue()) {
             steprun::Notify(state, this, CStepObserver::kEnd);
-            return result;
+            return result.Variable();
         }
-        result = m_pFirstChild->Step(state, scope, execute);
+        result = steprun::Run(*m_pFirstChild, state, scope, execute);
         steprun::Notify(state, this, CStepObserver::kEnd);
-        if (!fromScript) return result;
+        if (!fromScript) return result.Variable();
         if (!state.IsLookAhead()) {
             ThrowIfNotDone(state, scope);
             if (state.HasPlugin() && state.IsStopped() && state.GetUseExcept())
@@ -177,7 +177,8 @@ itp::CVariable CProduction_LINK::Start(CMVStepState& state, itp::CScopeBase* sco
             state.SetBranchName(symbol);
             // A parse that stopped, or ended at an EXIT without OK, did not
             // match, whatever value it made.
-            return state.IsStopped() || state.GetExitFailed() ? steprun::FalseValue() : result;
+            return state.IsStopped() || state.GetExitFailed() ? steprun::FalseValue()
+                                                               : result.Variable();
         }
         const bool failed = state.IsStopped();
         // The look-ahead buffer only goes back: the tokens the look-ahead
@@ -188,26 +189,25 @@ itp::CVariable CProduction_LINK::Start(CMVStepState& state, itp::CScopeBase* sco
             state.Buffer().SetPosition(scanPosition);
         state.SetProductionName(production);
         state.SetBranchName(symbol);
-        if (!failed) return result;
+        if (!failed) return result.Variable();
         if (CStepObserver* observer = state.ActiveObserver()) observer->OnLookAheadFailed();
         return steprun::FalseValue();
     });
 }
 
-itp::CVariable CProduction_LINK::RunNode(CMVStepState& state, itp::CScopeBase* scope,
-                                         bool execute, CProduction*&)
+CRunValue CProduction_LINK::RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
+                                    CProduction*&)
 {
-    return Traced("CProduction_LINK::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = steprun::NoValue();
+    return Traced("CProduction_LINK::Step", trace::kStep, [&]() -> CRunValue {
         state.SetProductionName(NameText());
         const bool events = !state.IsSubCall();
         if (!m_bIsStartRule) {
             CProductionLevel level(state);
-            if (!level.Entered()) return result;
+            if (!level.Entered()) return CRunValue();
             if (!m_pFirstChild) throw CWhatErrorInternal("production without rule: " + GetName());
             if (events) EnterEvents(state, scope, *this);
             steprun::Notify(state, this, CStepObserver::kBegin);
-            result = m_pFirstChild->Step(state, scope, execute);
+            CRunValue result = steprun::Run(*m_pFirstChild, state, scope, execute);
             steprun::Notify(state, this, CStepObserver::kEnd);
             if (events) ExitEvents(state, scope);
             return result;
@@ -216,7 +216,7 @@ itp::CVariable CProduction_LINK::RunNode(CMVStepState& state, itp::CScopeBase* s
             CallDocumentFunction(scope, kOnBeginDocument);
             EnterEvents(state, scope, *this);
         }
-        result = Start(state, scope, execute, false);
+        CRunValue result(Start(state, scope, execute, false));
         if (events) {
             ExitEvents(state, scope);
             // Inclusions still pending at the end of the input.

@@ -18,11 +18,11 @@ namespace {
 constexpr char kNoLink[] = "NT node has no link";
 }  // namespace
 
-itp::CVariable CProduction_NT::RunNode(CMVStepState& state, itp::CScopeBase* scope,
-                                       bool execute, CProduction*& handOver)
+CRunValue CProduction_NT::RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
+                                  CProduction*& handOver)
 {
-    return Traced("CProduction_NT::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = steprun::Included(*this, state, scope, execute);
+    return Traced("CProduction_NT::Step", trace::kStep, [&]() -> CRunValue {
+        CRunValue result = steprun::Included(*this, state, scope, execute);
         steprun::Notify(state, this, CStepObserver::kBegin);
         if (!state.CanContinue()) {
             steprun::Notify(state, this, CStepObserver::kEnd);
@@ -34,7 +34,7 @@ itp::CVariable CProduction_NT::RunNode(CMVStepState& state, itp::CScopeBase* sco
         if (state.IsLookAhead()) {
             // A look-ahead only asks whether the production matches: no
             // argument is evaluated, the callee runs in the caller's scope.
-            result = m_pLink->Step(state, scope, execute);
+            result = steprun::Run(*m_pLink, state, scope, execute);
             frame.LeaveRule();
             steprun::Notify(state, this, CStepObserver::kEnd);
             if (m_pNextSibling && state.CanContinue())
@@ -42,10 +42,10 @@ itp::CVariable CProduction_NT::RunNode(CMVStepState& state, itp::CScopeBase* sco
             return result;
         }
         itp::CScopeBase* parameters = frame.PushParameters(scope);
-        result = m_pLink->Step(state, parameters ? parameters : scope, execute);
+        result = steprun::Run(*m_pLink, state, parameters ? parameters : scope, execute);
         // The called production's value goes to the action waiting before
         // the call; without one the call has no value of its own.
-        result = state.CanContinue() ? ExecuteReturn(scope, result) : steprun::NoValue();
+        result = state.CanContinue() ? steprun::ExecuteReturn(*this, scope, result) : CRunValue();
         frame.LeaveRule();
         steprun::Notify(state, this, CStepObserver::kEnd);
         frame.PopParameters();

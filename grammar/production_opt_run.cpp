@@ -11,18 +11,18 @@ using steprun::EnterBody;
 using steprun::Leave;
 using steprun::OpenBlock;
 
-itp::CVariable CProduction_OPT::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+CRunValue CProduction_OPT::RunNode(CMVStepState& state, itp::CScopeBase* scope,
                                         bool execute, CProduction*& handOver)
 {
-    return Traced("CProduction_OPT::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = steprun::Included(*this, state, scope, execute);
+    return Traced("CProduction_OPT::Step", trace::kStep, [&]() -> CRunValue {
+        CRunValue result = steprun::Included(*this, state, scope, execute);
         const int32_t symbol = steprun::TestToken(*this, state, scope, 1);
         steprun::Notify(state, this, CStepObserver::kBegin);
         // A break flag set when the option begins is taken, and the body skipped.
         if (!state.TakeBreak() && state.CanContinue() && symbol >= 1) {
             steprun::BeginBranch(state, scope, *this, steprun::kBranchOpt);
             itp::CScopeBlock block(scope);
-            result = m_pFirstChild->Step(state, &block, execute);
+            result = steprun::Run(*m_pFirstChild, state, &block, execute);
             steprun::EndBranch(state, scope);
         }
         steprun::Notify(state, this, CStepObserver::kEnd);

@@ -12,11 +12,11 @@ using steprun::Leave;
 using steprun::OpenBlock;
 
 
-itp::CVariable CProduction_OREP::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+CRunValue CProduction_OREP::RunNode(CMVStepState& state, itp::CScopeBase* scope,
                                          bool execute, CProduction*& handOver)
 {
-    return Traced("CProduction_OREP::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = steprun::Included(*this, state, scope, execute);
+    return Traced("CProduction_OREP::Step", trace::kStep, [&]() -> CRunValue {
+        CRunValue result = steprun::Included(*this, state, scope, execute);
         int32_t symbol = steprun::TestToken(*this, state, scope, 1);
         steprun::Notify(state, this, CStepObserver::kBegin);
         while (!state.TakeBreak() && state.CanContinue() && symbol >= 1) {
@@ -24,7 +24,7 @@ itp::CVariable CProduction_OREP::RunNode(CMVStepState& state, itp::CScopeBase* s
             steprun::BeginBranch(state, scope, *this, steprun::kBranchOrep);
             const steprun::CPassMark mark(state);
             itp::CScopeBlock block(scope);
-            result = m_pFirstChild->Step(state, &block, execute);
+            result = steprun::Run(*m_pFirstChild, state, &block, execute);
             if (steprun::IsReturn(result) || !state.CanContinue()) break;
             const bool broke = state.GetBreak();
             if (!broke) {

@@ -11,11 +11,11 @@ using steprun::EnterBody;
 using steprun::Leave;
 using steprun::OpenBlock;
 
-itp::CVariable CProduction_REP::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+CRunValue CProduction_REP::RunNode(CMVStepState& state, itp::CScopeBase* scope,
                                         bool execute, CProduction*& handOver)
 {
-    return Traced("CProduction_REP::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = steprun::Included(*this, state, scope, execute);
+    return Traced("CProduction_REP::Step", trace::kStep, [&]() -> CRunValue {
+        CRunValue result = steprun::Included(*this, state, scope, execute);
         int32_t symbol = 0;
         state.SetBranchName(NameText());
         steprun::Notify(state, this, CStepObserver::kBegin);
@@ -26,7 +26,7 @@ itp::CVariable CProduction_REP::RunNode(CMVStepState& state, itp::CScopeBase* sc
             const steprun::CPassMark mark(state);
             {
                 itp::CScopeBlock block(scope);
-                result = m_pFirstChild->Step(state, &block, execute);
+                result = steprun::Run(*m_pFirstChild, state, &block, execute);
                 if (steprun::IsReturn(result) || !state.CanContinue()) break;
                 if (!state.GetBreak()) {
                     result = steprun::Included(*this, state, scope, execute);

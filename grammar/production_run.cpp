@@ -53,11 +53,11 @@ void EndBranch(CMVStepState& state, itp::CScopeBase* scope)
     if (scope && scope->OnEndBranch()) scope->OnEndBranch(scope);
 }
 
-itp::CVariable LookAheadFailed(CMVStepState& state, uint8_t code)
+CRunValue LookAheadFailed(CMVStepState& state, uint8_t code)
 {
     if (CStepObserver* observer = state.ActiveObserver()) observer->OnLookAheadFailed();
     if (code != 0) state.SetState(code);
-    return FalseValue();
+    return CRunValue::False();
 }
 
 bool EvaluateCondition(CMVStepState& state, CMVMachine* machine, itp::CScopeBase* scope)

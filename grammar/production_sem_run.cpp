@@ -7,16 +7,21 @@
 #include "interpreter/machine.h"
 #include "runtime/symbol.h"
 
-itp::CVariable CProduction_SEM::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+CRunValue CProduction_SEM::RunNode(CMVStepState& state, itp::CScopeBase* scope,
                                         bool execute, CProduction*& handOver)
 {
-    return Traced("CProduction_SEM::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = steprun::StartValue();
+    return Traced("CProduction_SEM::Step", trace::kStep, [&]() -> CRunValue {
         steprun::Notify(state, this, CStepObserver::kPass);
         // The empty alternative consumes the EPS token.
         if (m_bIsEmptyAlternative && state.CurrentId() == morva::kTokenEps) state.Accept(true);
-        if (execute && m_pMachine) result = m_pMachine->Execute(scope);
-        if (!m_pNextSibling || steprun::IsReturn(result)) return result;
+        if (!execute || !m_pMachine) {
+            if (!m_pNextSibling) return CRunValue::Start();
+        } else {
+            // The action's value matters only where it ends the chain: as
+            // the chain's value or as a `return`.
+            const itp::CVariable value = m_pMachine->Execute(scope);
+            if (!m_pNextSibling || value.GetRet() != 0) return CRunValue(value);
+        }
         m_pNextSibling->SetRtnMachine(m_pMachine);
         return steprun::HandOver(m_pNextSibling, state, scope, execute, handOver);
     });

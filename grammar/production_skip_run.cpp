@@ -11,10 +11,10 @@ constexpr int kMsgSkipExpected = 59;  // "expected text to skip in "%s""
 constexpr int32_t kSkipFlag = 1;      // the host learns that a skip node accepted
 }  // namespace
 
-itp::CVariable CProduction_SKIP::RunNode(CMVStepState& state, itp::CScopeBase* scope,
+CRunValue CProduction_SKIP::RunNode(CMVStepState& state, itp::CScopeBase* scope,
                                          bool execute, CProduction*& handOver)
 {
-    return Traced("CProduction_SKIP::Step", trace::kStep, [&]() -> itp::CVariable {
+    return Traced("CProduction_SKIP::Step", trace::kStep, [&]() -> CRunValue {
         steprun::Included(*this, state, scope, execute);
         steprun::Notify(state, this, CStepObserver::kPass);
         if (state.AcceptSkip(m_nSkipSym)) {
@@ -27,7 +27,7 @@ itp::CVariable CProduction_SKIP::RunNode(CMVStepState& state, itp::CScopeBase* s
         ReportToken(state);
         if (m_pNextSibling && state.CanContinue())
             return steprun::HandOver(m_pNextSibling, state, scope, execute, handOver);
-        return steprun::StartValue();
+        return CRunValue::Start();
     });
 }
 

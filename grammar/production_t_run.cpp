@@ -42,11 +42,11 @@ void CProduction_T::ReportToken(CMVStepState& state)
         observer->OnToken(this, state.LastSym(), state.LastPosition(), state.LastLen());
 }
 
-itp::CVariable CProduction_T::RunNode(CMVStepState& state, itp::CScopeBase* scope,
-                                      bool execute, CProduction*& handOver)
+CRunValue CProduction_T::RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
+                                 CProduction*& handOver)
 {
-    return Traced("CProduction_T::Step", trace::kStep, [&]() -> itp::CVariable {
-        itp::CVariable result = steprun::Included(*this, state, scope, execute);
+    return Traced("CProduction_T::Step", trace::kStep, [&]() -> CRunValue {
+        CRunValue result = steprun::Included(*this, state, scope, execute);
         steprun::Notify(state, this, CStepObserver::kPass);
         if (!state.CanContinue()) return result;
         if (state.AcceptIfExpected(m_nSym, m_nBreakSym, m_nSkipSym)) {
@@ -62,11 +62,12 @@ itp::CVariable CProduction_T::RunNode(CMVStepState& state, itp::CScopeBase* scop
         GetNext(state, scope);
         if (!state.IsLookAhead() && m_pMemberFunction) {
             CCallFrame frame(state, *this);
-            if (m_pMachine) result = m_pMemberFunction->Execute(frame.PushParameters(scope));
+            if (m_pMachine)
+                result = CRunValue(m_pMemberFunction->Execute(frame.PushParameters(scope)));
             // A parse stopped by the function keeps its value; the frame
             // still drops the parameter scope.
             if (!state.CanContinue()) return result;
-            result = ExecuteReturn(scope, result);
+            result = steprun::ExecuteReturn(*this, scope, result);
             frame.PopParameters();
         }
         if (RunProgress().IsRunning() && !ProgressStep(state)) throw CUserAbort();

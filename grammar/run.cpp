@@ -16,20 +16,40 @@ void UseNodeByNodeRun(bool on) { detail::g_nodeByNode = on; }
 
 }  // namespace grammarrun
 
+itp::CVariable CRunValue::Variable() const
+{
+    switch (m_kind) {
+    case EKind::Start: return steprun::StartValue();
+    case EKind::False: return steprun::FalseValue();
+    case EKind::Own: return *m_own;
+    case EKind::None: break;
+    }
+    return steprun::NoValue();
+}
+
+namespace steprun {
+
 // The chain's value is the value of its last node run: the node that handed
 // over to nobody (the end of the chain, a stop, a BREAK or a `return`).
-itp::CVariable CProduction::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
+CRunValue Run(CProduction& first, CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
-    CProduction* node = this;
+    CProduction* node = &first;
     for (;;) {
         CProduction* next = nullptr;
-        itp::CVariable result = node->RunNode(state, scope, execute, next);
+        CRunValue result = node->RunNode(state, scope, execute, next);
         if (!next) return result;
         node = next;
     }
 }
 
-itp::CVariable CProduction::RunNode(CMVStepState&, itp::CScopeBase*, bool, CProduction*&)
+}  // namespace steprun
+
+itp::CVariable CProduction::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
-    return Traced("CProduction::Step", trace::kStep, [] { return steprun::NoValue(); });
+    return steprun::Run(*this, state, scope, execute).Variable();
+}
+
+CRunValue CProduction::RunNode(CMVStepState&, itp::CScopeBase*, bool, CProduction*&)
+{
+    return Traced("CProduction::Step", trace::kStep, [] { return CRunValue(); });
 }

@@ -58,20 +58,36 @@ const itp::CVariable& FalseValue();
 // undefined value holds nothing that could change.
 const itp::CVariable& NoValue();
 
+// The run form's loop: runs `first` and the siblings each node hands over
+// to, in one frame; answers the value of the last node run.
+CRunValue Run(CProduction& first, CMVStepState& state, itp::CScopeBase* scope, bool execute);
+
 // `node.CheckInclusion`: the inclusions pending before the node run, and
 // their value is the answer; the start value when none is pending. The
 // usual case (none pending) is answered here, with the trace line the
 // checking method writes, so that no step pays a call for it.
-inline itp::CVariable Included(CProduction& node, CMVStepState& state, itp::CScopeBase* scope,
-                               bool execute)
+inline CRunValue Included(CProduction& node, CMVStepState& state, itp::CScopeBase* scope,
+                          bool execute)
 {
-    if (state.GetPendingInclusion() != 0) return node.CheckInclusion(state, scope, execute);
+    if (state.GetPendingInclusion() != 0)
+        return CRunValue(node.CheckInclusion(state, scope, execute));
     if (trace::kQuery > TraceLevel) TraceEnter("CProduction::CheckInclusion", "", trace::kQuery);
-    return StartValue();
+    return CRunValue::Start();
 }
 
 // The value of a script `return`: it ends every chain it passes.
-inline bool IsReturn(const itp::CVariable& value) { return value.GetRet() != 0; }
+inline bool IsReturn(const CRunValue& value) { return value.IsReturn(); }
+
+// `node.ExecuteReturn(scope, value)`: the value handed to the action waiting
+// before the node, and that action's answer; no value without one (the
+// method's own answer then), with the method's trace line, and without
+// making a variable for it.
+inline CRunValue ExecuteReturn(CProduction& node, itp::CScopeBase* scope, const CRunValue& value)
+{
+    if (node.GetRtnMachine() && scope) return CRunValue(node.ExecuteReturn(scope, value.Variable()));
+    if (trace::kMethod > TraceLevel) TraceEnter("CProduction::ExecuteReturn", "", trace::kMethod);
+    return CRunValue();
+}
 
 // Tells the observer, when one is installed and not disabled.
 inline void Notify(CMVStepState& state, CProduction* node, int32_t phase)
@@ -94,23 +110,23 @@ void EndBranch(CMVStepState& state, itp::CScopeBase* scope);
 
 // A node ends a look-ahead: the observer hears of it, the state gets `code`
 // (0 leaves the code), and the false value is the answer.
-itp::CVariable LookAheadFailed(CMVStepState& state, uint8_t code);
+CRunValue LookAheadFailed(CMVStepState& state, uint8_t code);
 
 // A node is done and `next` runs after it in `scope`: the run loop
 // (`CProduction::Step`) takes it from `handOver`; the node-by-node run steps
 // it from here, one frame deeper, and answers its chain's value.
-inline itp::CVariable HandOver(CProduction* next, CMVStepState& state, itp::CScopeBase* scope,
-                               bool execute, CProduction*& handOver)
+inline CRunValue HandOver(CProduction* next, CMVStepState& state, itp::CScopeBase* scope,
+                          bool execute, CProduction*& handOver)
 {
-    if (grammarrun::NodeByNodeRun()) return next->Step(state, scope, execute);
+    if (grammarrun::NodeByNodeRun()) return Run(*next, state, scope, execute);
     handOver = next;
-    return NoValue();
+    return CRunValue();
 }
 
 // The hand-over to the next sibling: none without one, after a return value
 // or once the state is no longer alive.
-inline itp::CVariable Tail(CProduction& node, CMVStepState& state, itp::CScopeBase* scope,
-                           bool execute, const itp::CVariable& result, CProduction*& handOver)
+inline CRunValue Tail(CProduction& node, CMVStepState& state, itp::CScopeBase* scope,
+                      bool execute, const CRunValue& result, CProduction*& handOver)
 {
     CProduction* next = node.GetNextSibling();
     if (!next || IsReturn(result) || !state.CanContinue()) return result;

@@ -359,6 +359,43 @@ TEST_F(CallTest, AReturnInTheCalledProductionReachesTheActionWaitingBeforeTheCal
     EXPECT_TRUE(m_state->IsLastAtEnd());
 }
 
+// A `return` inside a structure of the called production ends the pass, the
+// structure and the production's chain; its value still reaches the action
+// waiting before the call, and the caller goes on after the call.
+TEST_F(CallTest, AReturnInsideAStructureOfTheCalleeReachesTheWaitingAction)
+{
+    struct SRow {
+        const char* name;
+        uint8_t kind;
+    };
+    for (const SRow& row : {SRow{"option", prodtype::kOPT}, SRow{"loop", prodtype::kOREP}}) {
+        SCOPED_TRACE(row.name);
+        Events().clear();
+        m_out.str("");
+        m_scope = std::make_unique<itp::CScopeLocal>(CMVMachine::StaticGetClassScope());
+        Variable("r");
+        CProduction* body = m_graph.Chain({Word("b"), Action("return 7;")});
+        CProduction* structure =
+            row.kind == prodtype::kOPT
+                ? static_cast<CProduction*>(
+                      m_graph.Make<CProduction_OPT>(body, 0, nullptr))
+                : m_graph.Make<CProduction_OREP>(body, 0, nullptr, prodtype::kOREP);
+        structure->SetName("Structure_of_Q");
+        structure->ResetToDefault();
+        First(structure, {kB});
+        Scan({structure});
+        // "x" after the structure is never reached: the return ended the chain.
+        CProduction_LINK* q = Production("Q", m_graph.Chain({structure, Word("x")}));
+        CProduction* first = m_graph.Chain({Action("r ="), Call(q), Word("y"), Action("out << r;")});
+        Begin("b y");
+        Run(first);
+        EXPECT_EQ(m_out.str(), "7");
+        EXPECT_TRUE(Only({"accept x"}).empty());
+        EXPECT_TRUE(m_state->IsLastAtEnd());
+        EXPECT_TRUE(m_state->RuleEndStack().empty());
+    }
+}
+
 TEST_F(CallTest, TwoInclusionsInARowRunAndTheInterruptedNodeGoesOn)
 {
     CProduction_INCL* inclusion = Inclusion("xState.AddMessage(\"inclusion\");");

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "interpreter/continuefunction.h"
+#include "foundation/continuefunction.h"
 #include "ivalrun/tests/script_run.h"
 
 namespace {

@@ -366,9 +366,9 @@ TEST_F(CallTest, AReturnInsideAStructureOfTheCalleeReachesTheWaitingAction)
 {
     struct SRow {
         const char* name;
-        uint8_t kind;
+        ENodeKind kind;
     };
-    for (const SRow& row : {SRow{"option", prodtype::kOPT}, SRow{"loop", prodtype::kOREP}}) {
+    for (const SRow& row : {SRow{"option", ENodeKind::OPT}, SRow{"loop", ENodeKind::OREP}}) {
         SCOPED_TRACE(row.name);
         Events().clear();
         m_out.str("");
@@ -376,10 +376,10 @@ TEST_F(CallTest, AReturnInsideAStructureOfTheCalleeReachesTheWaitingAction)
         Variable("r");
         CProduction* body = m_graph.Chain({Word("b"), Action("return 7;")});
         CProduction* structure =
-            row.kind == prodtype::kOPT
+            row.kind == ENodeKind::OPT
                 ? static_cast<CProduction*>(
                       m_graph.Make<CProduction_OPT>(body, 0, nullptr))
-                : m_graph.Make<CProduction_OREP>(body, 0, nullptr, prodtype::kOREP);
+                : m_graph.Make<CProduction_OREP>(body, 0, nullptr, ENodeKind::OREP);
         structure->SetName("Structure_of_Q");
         structure->ResetToDefault();
         First(structure, {kB});

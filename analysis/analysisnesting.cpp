@@ -12,10 +12,7 @@ const utl::SDepthLimit kAnalysisNesting{"production graph nested too deeply",
 const utl::SDepthLimit kAnalysisWalk{"grammar analysis walk nested too deeply",
                                      limits::kMaxAnalysisWalkDepth, limits::kStackReserve};
 
-void Refuse(const std::string& text)
-{
-    throw CWhatError(text);
-}
+void Refuse(const std::string& text) { throw CWhatError(text); }
 }  // namespace
 
 CAnalysisNestingGuard::CAnalysisNestingGuard() : m_level(g_nesting, kAnalysisNesting, Refuse) {}

@@ -24,11 +24,11 @@
 
 namespace {
 // Engine texts shown while the sets are computed.
-constexpr int kTitleNullable = 47;   // "checking whether non-terminals are nullable"
-constexpr int kTitleCircular = 48;   // "checking circularity"
-constexpr int kTitleFirst = 49;      // "computing first sets"
-constexpr int kTitleFollow = 50;     // "computing follow sets"
-constexpr int kTitleLL1 = 51;        // "checking LL(1) condition"
+constexpr int kTitleNullable = 47;  // "checking whether non-terminals are nullable"
+constexpr int kTitleCircular = 48;  // "checking circularity"
+constexpr int kTitleFirst = 49;     // "computing first sets"
+constexpr int kTitleFollow = 50;    // "computing follow sets"
+constexpr int kTitleLL1 = 51;       // "checking LL(1) condition"
 }  // namespace
 
 CCompSymbolSets::CCompSymbolSets(CCoData* coData, CMVErrorData* errors)
@@ -358,8 +358,9 @@ bool CCompSymbolSets::CompAllNextSets()
     return Traced("CCompSymbolSets::CompAllNextSets", trace::kMethod, [&] {
         const std::vector<CProduction_LINK*> rules = RegisteredRules();
         const std::size_t tokens = m_pCoData->GetAllSubTokensSet().Count();
-        return ::CompAllNextSets(rules, m_pErrorData, [this] { return ProgressStep(); },
-                                 NextSetSweepBound(rules, tokens));
+        return ::CompAllNextSets(
+            rules, m_pErrorData, [this] { return ProgressStep(); },
+            NextSetSweepBound(rules, tokens));
     });
 }
 

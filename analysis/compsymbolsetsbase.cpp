@@ -18,7 +18,7 @@
 
 namespace {
 // Engine texts shown while the graphs are prepared.
-constexpr int kTitleDerivation = 45;  // "checking derivation to terminals"
+constexpr int kTitleDerivation = 45;   // "checking derivation to terminals"
 constexpr int kTitleFollowNodes = 46;  // "computing follow nodes"
 // The progress kind handed with the empty production name; only passed on.
 constexpr int32_t kAnalysisProgressKind = 5;
@@ -63,10 +63,7 @@ std::vector<CProduction_LINK*> CCompSymbolSetsBase::RulesOf(bool bAll) const
     return bAll ? CompilationRules() : RegisteredRules();
 }
 
-void CCompSymbolSetsBase::ShowTitle(int id)
-{
-    CompilerProgress().SetSubProcTitle(GetString(id));
-}
+void CCompSymbolSetsBase::ShowTitle(int id) { CompilerProgress().SetSubProcTitle(GetString(id)); }
 
 bool CCompSymbolSetsBase::ProgressStep()
 {

@@ -42,8 +42,7 @@ public:
     // The symbol sets and checks of the current sub-grammar; the base only
     // answers false.
     virtual bool CompSymbolSets(bool bIsNullableWarning, bool bStartSuccNullableWarning,
-                                bool bNoSkipFailAlt, bool bNoAnyFailAlt, bool bComplete,
-                                bool* pOk);
+                                bool bNoSkipFailAlt, bool bNoAnyFailAlt, bool bComplete, bool* pOk);
 
     // Steps the compiler progress display while it runs; false: the user
     // asked to stop. Without a running display, true.

@@ -6,7 +6,7 @@
 #include "grammar/production_link.h"
 
 namespace {
-constexpr int kMsgNullable = 77;        // "LL(1) Warning : %s is nullable"
+constexpr int kMsgNullable = 77;  // "LL(1) Warning : %s is nullable"
 constexpr uint8_t kCompileWidePage = 25;
 constexpr uint32_t kOptionNullableWarning = 12;  // option bit "IsNullableWarning"
 }  // namespace

@@ -12,8 +12,7 @@ constexpr uint8_t kGrammarPage = 5;
 
 CFOFillErrors::CFOFillErrors(CMVErrorData* errors, const std::set<CProduction*>* derivable)
     : m_pErrorData(errors), m_pDerivable(derivable)
-{
-}
+{}
 
 void CFOFillErrors::operator()(CProduction* rule) const
 {

@@ -36,6 +36,6 @@ public:
     const CTokenList* GetTokenList() const { return m_pTokens; }
 
 private:
-    std::string m_sName;        // the registry's name; empty until registered
+    std::string m_sName;          // the registry's name; empty until registered
     const CTokenList* m_pTokens;  // borrowed
 };

@@ -46,7 +46,7 @@ public:
     const CTokenList* GetTokenList() const { return m_pTokens; }
 
 private:
-    std::string m_sName;   // the registry's name; empty until registered
-    std::string m_sRegex;  // the whole alternation; empty without pattern tokens
+    std::string m_sName;    // the registry's name; empty until registered
+    std::string m_sRegex;   // the whole alternation; empty without pattern tokens
     CTokenList* m_pTokens;  // borrowed; `Parse` reorders it
 };

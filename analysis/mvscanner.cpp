@@ -93,8 +93,7 @@ bool CMVScanner::GetTestAllLiterals() const
 
 void CMVScanner::SetUseGlobalIgnore(bool value)
 {
-    Traced("CMVScanner::SetUseGlobalIgnore", trace::kAccessor,
-           [&] { m_bUseGlobalIgnore = value; });
+    Traced("CMVScanner::SetUseGlobalIgnore", trace::kAccessor, [&] { m_bUseGlobalIgnore = value; });
 }
 
 void CMVScanner::SetUseGlobalLiteralScanner(bool value)
@@ -116,8 +115,7 @@ void CMVScanner::SetNoAnyFailAlt(bool value)
 
 void CMVScanner::IgnoreWhitespace(bool value)
 {
-    Traced("CMVScanner::IgnoreWhitespace", trace::kAccessor,
-           [&] { m_bIgnoreWhitespace = value; });
+    Traced("CMVScanner::IgnoreWhitespace", trace::kAccessor, [&] { m_bIgnoreWhitespace = value; });
 }
 
 void CMVScanner::SetIgnoreScanner(CMVIgnoreScanner* scanner)

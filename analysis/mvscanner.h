@@ -106,18 +106,18 @@ public:
     bool GetScannerInfo(std::string& out, const CMVDynamicScanner* dynamic, bool header) const;
 
 private:
-    std::string m_sName;                          // the registry's name
-    CMVIgnoreScanner* m_pIgnore = nullptr;        // borrowed; the runtime's ignore part
-    CMVLiteralScanner* m_pLiteral = nullptr;      // borrowed; the runtime's literal part
-    CMVRegexScanner* m_pRegex = nullptr;          // borrowed; the runtime's regex part
-    CMVScanner* m_pInclusionScanner = nullptr;    // borrowed; the inclusion node's scanner
+    std::string m_sName;                           // the registry's name
+    CMVIgnoreScanner* m_pIgnore = nullptr;         // borrowed; the runtime's ignore part
+    CMVLiteralScanner* m_pLiteral = nullptr;       // borrowed; the runtime's literal part
+    CMVRegexScanner* m_pRegex = nullptr;           // borrowed; the runtime's regex part
+    CMVScanner* m_pInclusionScanner = nullptr;     // borrowed; the inclusion node's scanner
     CProduction_INCL* m_pInclusionNode = nullptr;  // borrowed; the inclusion it belongs to
-    const CBSet* m_pTokens;                       // borrowed; the set it was made for
-    CBSet m_DynSymnos;                            // the dynamic numbers added last
+    const CBSet* m_pTokens;                        // borrowed; the set it was made for
+    CBSet m_DynSymnos;                             // the dynamic numbers added last
     bool m_bIgnoreWhitespace = true;
     bool m_bUseGlobalIgnore = false;
     bool m_bUseGlobalLiteralScanner = false;
     bool m_bUseGlobalRegexScanner = false;
     bool m_bNoAnyFailAlt = true;
-    std::string m_sInclusionName;                 // "" outside any inclusion
+    std::string m_sInclusionName;  // "" outside any inclusion
 };

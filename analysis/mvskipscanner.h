@@ -58,7 +58,7 @@ public:
     const CTokenList* GetTokenList() const { return m_pTokens; }
 
 private:
-    std::string m_sName;   // the registry's name; empty until registered
-    std::string m_sRegex;  // the alternation of the stop tokens; empty without any
+    std::string m_sName;    // the registry's name; empty until registered
+    std::string m_sRegex;   // the alternation of the stop tokens; empty without any
     CTokenList* m_pTokens;  // borrowed; `Parse` reorders it
 };

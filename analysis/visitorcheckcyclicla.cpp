@@ -34,10 +34,12 @@ constexpr uint8_t kLevelError = 1;
 CVisitorCheckCyclicLA::CVisitorCheckCyclicLA(CCoData* store, CMVErrorData* diagnostics,
                                              NameSet* names, VisitedSet* visited,
                                              std::string* circle)
-    : m_pCoData(store), m_pErrorData(diagnostics), m_pNames(names), m_pVisited(visited),
+    : m_pCoData(store),
+      m_pErrorData(diagnostics),
+      m_pNames(names),
+      m_pVisited(visited),
       m_pCircle(circle)
-{
-}
+{}
 
 CVisitorCheckCyclicLA::~CVisitorCheckCyclicLA() = default;
 

@@ -26,11 +26,10 @@ constexpr int kMsgBreakFollowed = 29;  // "BREAK or EXIT may not be followed by 
 constexpr uint8_t kGrammarPage = 5;
 }  // namespace
 
-CVisitorCheckDeriveTerminals::CVisitorCheckDeriveTerminals(RuleSet* derivable,
-                                                           CMVErrorData* errors, bool* changed)
+CVisitorCheckDeriveTerminals::CVisitorCheckDeriveTerminals(RuleSet* derivable, CMVErrorData* errors,
+                                                           bool* changed)
     : m_pChanged(changed), m_pDerivable(derivable), m_pErrorData(errors)
-{
-}
+{}
 
 CVisitorCheckDeriveTerminals::~CVisitorCheckDeriveTerminals() = default;
 

@@ -67,10 +67,10 @@ private:
     bool BodyDerives(CProduction* node);
     void Insert(CProduction* rule);
 
-    bool* m_pChanged;          // the driver's flag; set when a rule joins the set
-    RuleSet* m_pDerivable;     // the driver's set of rules known to derive terminals
-    CMVErrorData* m_pErrorData;  // receives message 29; not owned
-    Waiting* m_pWaiting = nullptr;              // the driver's; see `Track`
+    bool* m_pChanged;               // the driver's flag; set when a rule joins the set
+    RuleSet* m_pDerivable;          // the driver's set of rules known to derive terminals
+    CMVErrorData* m_pErrorData;     // receives message 29; not owned
+    Waiting* m_pWaiting = nullptr;  // the driver's; see `Track`
     std::vector<CProduction*>* m_pJoined = nullptr;  // the driver's; see `Track`
-    CProduction* m_pRule = nullptr;             // the rule being walked
+    CProduction* m_pRule = nullptr;                  // the rule being walked
 };

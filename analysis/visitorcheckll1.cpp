@@ -73,12 +73,14 @@ bool BodyNullable(const CProduction* node)
 }
 }  // namespace
 
-CVisitorCheckLL1::CVisitorCheckLL1(CMVErrorData* diagnostics, CCoData* store,
-                                   bool startSuccDefault, bool start, bool* ok)
-    : m_pErrorData(diagnostics), m_pCoData(store), m_bStartSuccDefault(startSuccDefault),
-      m_bStart(start), m_pOk(ok)
-{
-}
+CVisitorCheckLL1::CVisitorCheckLL1(CMVErrorData* diagnostics, CCoData* store, bool startSuccDefault,
+                                   bool start, bool* ok)
+    : m_pErrorData(diagnostics),
+      m_pCoData(store),
+      m_bStartSuccDefault(startSuccDefault),
+      m_bStart(start),
+      m_pOk(ok)
+{}
 
 CVisitorCheckLL1::~CVisitorCheckLL1() = default;
 
@@ -324,7 +326,8 @@ bool CVisitorCheckLL1::Visit(CProduction_SKIP* node, CProduction_LINK* rule)
         }
         for (int32_t n = stops.First(); n >= 0; n = stops.Next(n)) {
             CToken* token = m_pCoData->TokenAt(n);
-            if (token->IsSkip()) LL1Error(kSkipTokenInSkipSet, rule, name, position, token->GetName());
+            if (token->IsSkip())
+                LL1Error(kSkipTokenInSkipSet, rule, name, position, token->GetName());
         }
         return false;
     });

@@ -29,23 +29,23 @@ class CVisitorCheckLL1 : public CProductionVisitorLinkParam {
 public:
     // The conflict kinds; the number is what `LL1Error` and `CheckSets` take.
     enum EConflict : int {
-        kSeveralAlternatives = 1,   // 62
-        kStartAndSuccessor = 2,     // 60, a warning
-        kEmptyAny = 3,              // 52
-        kEmptySkip = 4,             // 53
-        kSkipTokenInSkipSet = 5,    // 27
-        kNullableOption = 6,        // 122, a warning
-        kNullableOptRepetition = 7, // 57
-        kNullableRepetition = 8,    // 57
-        kInclusionStart = 9,        // 91
-        kAnyEndSkipSymbols = 12,    // 124
-        kAnyEndNextSets = 13,       // 123
+        kSeveralAlternatives = 1,    // 62
+        kStartAndSuccessor = 2,      // 60, a warning
+        kEmptyAny = 3,               // 52
+        kEmptySkip = 4,              // 53
+        kSkipTokenInSkipSet = 5,     // 27
+        kNullableOption = 6,         // 122, a warning
+        kNullableOptRepetition = 7,  // 57
+        kNullableRepetition = 8,     // 57
+        kInclusionStart = 9,         // 91
+        kAnyEndSkipSymbols = 12,     // 124
+        kAnyEndNextSets = 13,        // 123
     };
 
     // `startSuccDefault`: the project's "StartSuccNullableWarning", used for
     // rules without local options; `ok` is cleared by the error kinds.
-    CVisitorCheckLL1(CMVErrorData* diagnostics, CCoData* store, bool startSuccDefault,
-                     bool start, bool* ok);
+    CVisitorCheckLL1(CMVErrorData* diagnostics, CCoData* store, bool startSuccDefault, bool start,
+                     bool* ok);
     ~CVisitorCheckLL1() override;
 
     bool Visit(CProduction* node, CProduction_LINK* rule) override;

@@ -65,11 +65,11 @@ private:
     // Gives every rule reachable from `start` over leading calls its component.
     void FindComponents(CProduction* start);
 
-    std::set<CProduction*> m_setVisited;                       // rules with known leading calls
-    CProduction* m_pPartner = nullptr;                         // see `GetPartner`
-    CMVErrorData* m_pErrorData;                                // not owned
+    std::set<CProduction*> m_setVisited;                         // rules with known leading calls
+    CProduction* m_pPartner = nullptr;                           // see `GetPartner`
+    CMVErrorData* m_pErrorData;                                  // not owned
     std::map<CProduction*, std::vector<CProduction*>> m_mCalls;  // leading calls per rule
-    std::map<CProduction*, int> m_mComponent;                  // component number per rule
-    std::set<int> m_setCyclic;                                 // components holding a cycle
-    std::vector<CProduction*>* m_pCollect = nullptr;           // the list being filled
+    std::map<CProduction*, int> m_mComponent;                    // component number per rule
+    std::set<int> m_setCyclic;                                   // components holding a cycle
+    std::vector<CProduction*>* m_pCollect = nullptr;             // the list being filled
 };

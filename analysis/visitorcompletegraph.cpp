@@ -25,8 +25,7 @@
 
 CVisitorCompleteGraph::CVisitorCompleteGraph(CMVErrorData* diagnostics, bool complete)
     : m_pErrorData(diagnostics), m_bComplete(complete)
-{
-}
+{}
 
 CVisitorCompleteGraph::~CVisitorCompleteGraph() = default;
 

@@ -47,8 +47,7 @@ struct SFresh {
 
 CVisitorCompNextSet::CVisitorCompNextSet(CMVErrorData* diagnostics, bool* changed, bool* allReady)
     : m_pChanged(changed), m_pAllReady(allReady), m_pErrorData(diagnostics)
-{
-}
+{}
 
 CVisitorCompNextSet::~CVisitorCompNextSet() = default;
 
@@ -130,8 +129,7 @@ void CVisitorCompNextSet::ChangeReady(CProduction* node)
     });
 }
 
-bool CVisitorCompNextSet::Next(CProduction* node, CBSet& set, int32_t& slot,
-                               CProduction_LINK* head)
+bool CVisitorCompNextSet::Next(CProduction* node, CBSet& set, int32_t& slot, CProduction_LINK* head)
 {
     return Traced("CVisitorCompNextSet::Next", trace::kMethod, [&] {
         if (node == nullptr) return false;
@@ -154,8 +152,8 @@ bool CVisitorCompNextSet::Next(CProduction* node, CBSet& set, int32_t& slot,
     });
 }
 
-bool CVisitorCompNextSet::Next(CProduction* node, CBSet& set, int32_t& slot,
-                               CProduction_LINK* head, SWithBody)
+bool CVisitorCompNextSet::Next(CProduction* node, CBSet& set, int32_t& slot, CProduction_LINK* head,
+                               SWithBody)
 {
     return Traced("CVisitorCompNextSet::Next", trace::kMethod, [&] {
         if (node == nullptr) return false;
@@ -166,7 +164,8 @@ bool CVisitorCompNextSet::Next(CProduction* node, CBSet& set, int32_t& slot,
         if (nextOk) node->SetIsReady(ready::kNextSet);
         SetFollow(node, set, slot);
         bool bodyOk = true;
-        if (node->GetFirstChild() != nullptr) bodyOk = VisitNode(node->GetFirstChild(), set, slot, head);
+        if (node->GetFirstChild() != nullptr)
+            bodyOk = VisitNode(node->GetFirstChild(), set, slot, head);
         if (!bodyOk)
             node->ResetIsReady(ready::kNextSet);
         else if (!wasReady)
@@ -207,8 +206,7 @@ bool CVisitorCompNextSet::Visit(CProduction_T* node, CBSet& set, int32_t&, CProd
     });
 }
 
-bool CVisitorCompNextSet::Visit(CProduction_ANY* node, CBSet& set, int32_t&,
-                                CProduction_LINK* head)
+bool CVisitorCompNextSet::Visit(CProduction_ANY* node, CBSet& set, int32_t&, CProduction_LINK* head)
 {
     return Traced("CVisitorCompNextSet::Visit(CProduction_ANY*", trace::kMethod, [&] {
         SFresh after;
@@ -256,8 +254,7 @@ bool CVisitorCompNextSet::Visit(CProduction_SEM* node, CBSet& set, int32_t& slot
     });
 }
 
-bool CVisitorCompNextSet::Visit(CProduction_BR* node, CBSet& set, int32_t& slot,
-                                CProduction_LINK*)
+bool CVisitorCompNextSet::Visit(CProduction_BR* node, CBSet& set, int32_t& slot, CProduction_LINK*)
 {
     return Traced("CVisitorCompNextSet::Visit(CProduction_BR*", trace::kMethod, [&] {
         TakeFirst(node, set, slot, SOwnStart{});
@@ -471,9 +468,9 @@ bool CompAllNextSets(const std::vector<CProduction_LINK*>& rules, CMVErrorData* 
                 // A grammar whose sets never settle fails its compilation
                 // instead of keeping the compiler busy for good.
                 if (diagnostics != nullptr) {
-                    diagnostics->AddError(utl::LimitText("too many next-set sweeps", maxSweeps),
-                                          "", 0, 0, kDiagnosticField, kCompilePage, kLevelError,
-                                          0, EHlpCtxKind::None);
+                    diagnostics->AddError(utl::LimitText("too many next-set sweeps", maxSweeps), "",
+                                          0, 0, kDiagnosticField, kCompilePage, kLevelError, 0,
+                                          EHlpCtxKind::None);
                 }
                 return false;
             }

@@ -56,7 +56,8 @@ bool CVisitorCompSkipSet::operator()(CProduction_LINK* head)
         m_sVisitedCalls.clear();
         m_sVisitedCalls.insert(head);
         head->SetNextSkipSym(head->GetSkipSym());
-        if (CProduction_SKIP* leading = head->LeadingSkip()) head->SetNextSkipSym(leading->GetSym());
+        if (CProduction_SKIP* leading = head->LeadingSkip())
+            head->SetNextSkipSym(leading->GetSym());
         TakePredecessors(head);
         if (head->GetFirstChild() != nullptr) Walk(head->GetFirstChild());
         return true;
@@ -191,7 +192,8 @@ bool CVisitorCompSkipSet::Visit(CProduction_SEM*)
 bool CVisitorCompSkipSet::Visit(CProduction_BR*)
 {
     // What stands behind a jump is never reached.
-    return Traced("CVisitorCompSkipSet::Visit(CProduction_BR*", trace::kMethod, [] { return true; });
+    return Traced("CVisitorCompSkipSet::Visit(CProduction_BR*", trace::kMethod,
+                  [] { return true; });
 }
 
 bool CVisitorCompSkipSet::Visit(CProduction_ALT* node)

@@ -83,17 +83,38 @@ std::string CVisitorGenGraph::NextSubNodeName(const std::string& symbol, ENodeKi
     return Traced("CVisitorGenGraph::NextSubNodeName", trace::kStep, [&] {
         int32_t* counter = nullptr;
         switch (kind) {
-        case ENodeKind::T: counter = &m_nT; break;
-        case ENodeKind::NT: counter = &m_nNT; break;
-        case ENodeKind::ALT: counter = &m_nAlt; break;
-        case ENodeKind::OPT: counter = &m_nOpt; break;
-        case ENodeKind::OREP: counter = &m_nOptRep; break;
-        case ENodeKind::REP: counter = &m_nRep; break;
-        case ENodeKind::COUNT: counter = &m_nCount; break;
-        case ENodeKind::COND: counter = &m_nCond; break;
-        case ENodeKind::IF: counter = &m_nIf; break;
-        case ENodeKind::SEM: counter = &m_nSem; break;
-        default: throw CWhatError("inpropriate type for subnode");
+        case ENodeKind::T:
+            counter = &m_nT;
+            break;
+        case ENodeKind::NT:
+            counter = &m_nNT;
+            break;
+        case ENodeKind::ALT:
+            counter = &m_nAlt;
+            break;
+        case ENodeKind::OPT:
+            counter = &m_nOpt;
+            break;
+        case ENodeKind::OREP:
+            counter = &m_nOptRep;
+            break;
+        case ENodeKind::REP:
+            counter = &m_nRep;
+            break;
+        case ENodeKind::COUNT:
+            counter = &m_nCount;
+            break;
+        case ENodeKind::COND:
+            counter = &m_nCond;
+            break;
+        case ENodeKind::IF:
+            counter = &m_nIf;
+            break;
+        case ENodeKind::SEM:
+            counter = &m_nSem;
+            break;
+        default:
+            throw CWhatError("inpropriate type for subnode");
         }
         const char* const word = NodeKindNames(kind).subNode;
         const bool withSymbol = kind == ENodeKind::T || kind == ENodeKind::NT;

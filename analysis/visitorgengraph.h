@@ -54,7 +54,8 @@ public:
     // The next generated name of a node of `kind` (a type code), counting it;
     // `symbol` is used by terminals (3) and calls (2) only. Another kind is
     // refused with `CWhatError` "inpropriate type for subnode".
-    std::string NextSubNodeName(const std::string& symbol, ENodeKind kind, const std::string& owner);
+    std::string NextSubNodeName(const std::string& symbol, ENodeKind kind,
+                                const std::string& owner);
 
 private:
     // Link, successor flag and actual node of a node that walks no chain.

@@ -148,108 +148,108 @@ CMVLiteralScanner* CVisitorMakeScanner::GetLiteralScanner(const CBSet& tokens, b
                                                           bool testAllLiteralsAlways,
                                                           bool ignoreCase)
 {
-    return Traced("CVisitorMakeScanner::GetLiteralScanner", trace::kMethod,
-                  [&]() -> CMVLiteralScanner* {
-        if (tokens.IsEmpty()) return nullptr;
-        CBSet literals = tokens;
-        literals.Subtract(m_pStore->GetAllRegexSet());
-        literals.Subtract(m_pStore->GetAllDynamicSet());
-        if (useGlobal) {
-            if (!literals.IsEmpty() || testAllLiteralsAlways)
-                return m_pStore->GetGlobalLiteralScanner();
-            return nullptr;
-        }
-        if (literals.IsEmpty()) return nullptr;
-        SScannerKey wanted;
-        wanted.m_Symnos = literals;
-        wanted.m_bSeparated = true;
-        wanted.m_bIgnoreCase = ignoreCase;
-        if (CMVLiteralScanner* found = m_pStore->FindLiteralScanner(&wanted)) return found;
-        auto key = std::make_unique<SScannerKey>(wanted);
-        for (int32_t n = literals.First(); n != -1; n = literals.Next(n))
-            key->m_vSymTokens.push_back(m_pStore->TokenAt(n));
-        auto scanner = std::make_unique<CMVLiteralScanner>(&key->m_vSymTokens, ignoreCase);
-        scanner->Parse();
-        if (!m_pStore->InsertLiteralScanner(key.get(), scanner.get()))
-            throw CWhatErrorInternal("could not insert literal scanner");
-        key.release();
-        return scanner.release();
-    });
+    return Traced(
+        "CVisitorMakeScanner::GetLiteralScanner", trace::kMethod, [&]() -> CMVLiteralScanner* {
+            if (tokens.IsEmpty()) return nullptr;
+            CBSet literals = tokens;
+            literals.Subtract(m_pStore->GetAllRegexSet());
+            literals.Subtract(m_pStore->GetAllDynamicSet());
+            if (useGlobal) {
+                if (!literals.IsEmpty() || testAllLiteralsAlways)
+                    return m_pStore->GetGlobalLiteralScanner();
+                return nullptr;
+            }
+            if (literals.IsEmpty()) return nullptr;
+            SScannerKey wanted;
+            wanted.m_Symnos = literals;
+            wanted.m_bSeparated = true;
+            wanted.m_bIgnoreCase = ignoreCase;
+            if (CMVLiteralScanner* found = m_pStore->FindLiteralScanner(&wanted)) return found;
+            auto key = std::make_unique<SScannerKey>(wanted);
+            for (int32_t n = literals.First(); n != -1; n = literals.Next(n))
+                key->m_vSymTokens.push_back(m_pStore->TokenAt(n));
+            auto scanner = std::make_unique<CMVLiteralScanner>(&key->m_vSymTokens, ignoreCase);
+            scanner->Parse();
+            if (!m_pStore->InsertLiteralScanner(key.get(), scanner.get()))
+                throw CWhatErrorInternal("could not insert literal scanner");
+            key.release();
+            return scanner.release();
+        });
 }
 
 CMVRegexScanner* CVisitorMakeScanner::GetRegexScanner(const CBSet& tokens, bool useGlobal,
                                                       bool testAllRegexsAlways, bool separated,
                                                       bool ignoreCase)
 {
-    return Traced("CVisitorMakeScanner::GetRegexScanner", trace::kMethod,
-                  [&]() -> CMVRegexScanner* {
-        if (tokens.IsEmpty()) return nullptr;
-        CBSet patterns = tokens;
-        patterns.Subtract(m_pStore->GetAllLiteralSet());
-        patterns.Subtract(m_pStore->GetAllDynamicSet());
-        if (useGlobal) {
-            if (!patterns.IsEmpty() || testAllRegexsAlways) return m_pStore->GetGlobalRegexScanner();
-            return nullptr;
-        }
-        if (patterns.IsEmpty()) return nullptr;
-        // The end of input and the empty token are read without a pattern.
-        if (patterns.Count() == 1 &&
-            (patterns.Contains(morva::kTokenEof) || patterns.Contains(morva::kTokenEps)))
-            return nullptr;
-        SScannerKey wanted;
-        wanted.m_Symnos = patterns;
-        wanted.m_bSeparated = separated;
-        wanted.m_bIgnoreCase = ignoreCase;
-        if (CMVRegexScanner* found = m_pStore->FindRegexScanner(&wanted)) return found;
-        auto key = std::make_unique<SScannerKey>(wanted);
-        for (int32_t n = patterns.First(); n != -1; n = patterns.Next(n))
-            key->m_vSymTokens.push_back(m_pStore->TokenAt(n));
-        auto scanner =
-            std::make_unique<CMVRegexScanner>(&key->m_vSymTokens, ignoreCase, separated);
-        scanner->Parse();
-        if (!m_pStore->InsertRegexScanner(key.get(), scanner.get()))
-            throw CWhatErrorInternal("could not insert regex scanner");
-        key.release();
-        return scanner.release();
-    });
+    return Traced(
+        "CVisitorMakeScanner::GetRegexScanner", trace::kMethod, [&]() -> CMVRegexScanner* {
+            if (tokens.IsEmpty()) return nullptr;
+            CBSet patterns = tokens;
+            patterns.Subtract(m_pStore->GetAllLiteralSet());
+            patterns.Subtract(m_pStore->GetAllDynamicSet());
+            if (useGlobal) {
+                if (!patterns.IsEmpty() || testAllRegexsAlways)
+                    return m_pStore->GetGlobalRegexScanner();
+                return nullptr;
+            }
+            if (patterns.IsEmpty()) return nullptr;
+            // The end of input and the empty token are read without a pattern.
+            if (patterns.Count() == 1 &&
+                (patterns.Contains(morva::kTokenEof) || patterns.Contains(morva::kTokenEps)))
+                return nullptr;
+            SScannerKey wanted;
+            wanted.m_Symnos = patterns;
+            wanted.m_bSeparated = separated;
+            wanted.m_bIgnoreCase = ignoreCase;
+            if (CMVRegexScanner* found = m_pStore->FindRegexScanner(&wanted)) return found;
+            auto key = std::make_unique<SScannerKey>(wanted);
+            for (int32_t n = patterns.First(); n != -1; n = patterns.Next(n))
+                key->m_vSymTokens.push_back(m_pStore->TokenAt(n));
+            auto scanner =
+                std::make_unique<CMVRegexScanner>(&key->m_vSymTokens, ignoreCase, separated);
+            scanner->Parse();
+            if (!m_pStore->InsertRegexScanner(key.get(), scanner.get()))
+                throw CWhatErrorInternal("could not insert regex scanner");
+            key.release();
+            return scanner.release();
+        });
 }
 
-CMVIgnoreScanner* CVisitorMakeScanner::MakeIgnoreScanner(bool useIgnoreRegex,
-                                                         const std::string& chars,
-                                                         const std::string& pattern,
-                                                         int32_t missingId,
-                                                         const std::string& ruleName,
-                                                         bool emptyCharsToo)
+CMVIgnoreScanner* CVisitorMakeScanner::MakeIgnoreScanner(
+    bool useIgnoreRegex, const std::string& chars, const std::string& pattern, int32_t missingId,
+    const std::string& ruleName, bool emptyCharsToo)
 {
     return Traced("CVisitorMakeScanner::MakeIgnoreScanner", trace::kMethod,
                   [&]() -> CMVIgnoreScanner* {
-        if (useIgnoreRegex) {
-            std::string source = pattern;
-            // A pattern without meta characters names a token.
-            if (source.empty() || utl::IsLiteralRegex(source)) {
-                const CToken* token = m_pProject->FindToken(source);
-                if (token == nullptr)
-                    throw CMVTokenError(missingId, scannerpart::kIgnorePrefix, ruleName,
-                                        scannerpart::kScannerPage, 0);
-                source = token->EvalRegexText(false, false);
-            }
-            if (CMVIgnoreScanner* found = m_pStore->FindIgnoreRegexScanner(source)) return found;
-            auto scanner = std::make_unique<CMVIgnoreScanner>();
-            scanner->SetIgnoreRegex(source);
-            scanner->Parse();
-            if (!m_pStore->InsertIgnoreRegexScanner(source, scanner.get()))
-                throw CWhatErrorInternal("could not insert ignore scanner");
-            return scanner.release();
-        }
-        const std::string key = SymName(chars);
-        if (CMVIgnoreScanner* found = m_pStore->FindIgnoreCharScanner(key)) return found;
-        if (chars.empty() && !emptyCharsToo) return nullptr;
-        auto scanner = std::make_unique<CMVIgnoreScanner>();
-        scanner->SetIgnoreChars(chars);
-        if (!m_pStore->InsertIgnoreCharScanner(key, scanner.get()))
-            throw CWhatErrorInternal("could not insert ignore scanner");
-        return scanner.release();
-    });
+                      if (useIgnoreRegex) {
+                          std::string source = pattern;
+                          // A pattern without meta characters names a token.
+                          if (source.empty() || utl::IsLiteralRegex(source)) {
+                              const CToken* token = m_pProject->FindToken(source);
+                              if (token == nullptr)
+                                  throw CMVTokenError(missingId, scannerpart::kIgnorePrefix,
+                                                      ruleName, scannerpart::kScannerPage, 0);
+                              source = token->EvalRegexText(false, false);
+                          }
+                          if (CMVIgnoreScanner* found = m_pStore->FindIgnoreRegexScanner(source))
+                              return found;
+                          auto scanner = std::make_unique<CMVIgnoreScanner>();
+                          scanner->SetIgnoreRegex(source);
+                          scanner->Parse();
+                          if (!m_pStore->InsertIgnoreRegexScanner(source, scanner.get()))
+                              throw CWhatErrorInternal("could not insert ignore scanner");
+                          return scanner.release();
+                      }
+                      const std::string key = SymName(chars);
+                      if (CMVIgnoreScanner* found = m_pStore->FindIgnoreCharScanner(key))
+                          return found;
+                      if (chars.empty() && !emptyCharsToo) return nullptr;
+                      auto scanner = std::make_unique<CMVIgnoreScanner>();
+                      scanner->SetIgnoreChars(chars);
+                      if (!m_pStore->InsertIgnoreCharScanner(key, scanner.get()))
+                          throw CWhatErrorInternal("could not insert ignore scanner");
+                      return scanner.release();
+                  });
 }
 
 CMVIgnoreScanner* CVisitorMakeScanner::GetIgnoreScanner(bool useIgnoreRegex,
@@ -269,17 +269,17 @@ CMVIgnoreScanner* CVisitorMakeScanner::GetIgnoreScanner(CProduction_LINK* rule,
 {
     return Traced("CVisitorMakeScanner::GetIgnoreScanner(CProduction_LINK*", trace::kMethod,
                   [&]() -> CMVIgnoreScanner* {
-        if (useGlobalIgnore) return m_pStore->GetGlobalIgnoreScanner();
-        return MakeIgnoreScanner(useIgnoreRegex, chars, pattern, kMissingLocalIgnoreToken,
-                                 rule ? rule->GetName() : std::string(), /*emptyCharsToo=*/true);
-    });
+                      if (useGlobalIgnore) return m_pStore->GetGlobalIgnoreScanner();
+                      return MakeIgnoreScanner(
+                          useIgnoreRegex, chars, pattern, kMissingLocalIgnoreToken,
+                          rule ? rule->GetName() : std::string(), /*emptyCharsToo=*/true);
+                  });
 }
 
 CMVSkipScanner* CVisitorMakeScanner::GetSkipScanner(int32_t skipSym, bool separated,
                                                     bool ignoreCase)
 {
-    return Traced("CVisitorMakeScanner::GetSkipScanner", trace::kMethod,
-                  [&]() -> CMVSkipScanner* {
+    return Traced("CVisitorMakeScanner::GetSkipScanner", trace::kMethod, [&]() -> CMVSkipScanner* {
         if (skipSym == -1) return nullptr;
         CProduction_SKIP* skip = m_pStore->FindSkip(skipSym);
         if (skip == nullptr)
@@ -297,8 +297,8 @@ CMVSkipScanner* CVisitorMakeScanner::GetSkipScanner(int32_t skipSym, bool separa
                     GetEngineTextWithParam(kTokenNotFoundText, utl::itos(n).c_str()));
             skip->GetTokens().push_back(token);
         }
-        auto scanner = std::make_unique<CMVSkipScanner>(
-            &skip->GetTokens(), skip->GetNoFailAlt(), skip->GetNoFail(), ignoreCase, separated);
+        auto scanner = std::make_unique<CMVSkipScanner>(&skip->GetTokens(), skip->GetNoFailAlt(),
+                                                        skip->GetNoFail(), ignoreCase, separated);
         const CBSet& alternatives = skip->GetAltsSet();
         for (int32_t n = alternatives.First(); n != -1; n = alternatives.Next(n))
             scanner->AddAlternative(n);
@@ -318,11 +318,9 @@ CMVScanner* CVisitorMakeScanner::CombinedScanner(const std::string& name, const 
                                                  const CBSet& dynamic,
                                                  const SScannerOptions& options,
                                                  CMVIgnoreScanner* ignore,
-                                                 CMVLiteralScanner* literal,
-                                                 CMVRegexScanner* regex)
+                                                 CMVLiteralScanner* literal, CMVRegexScanner* regex)
 {
-    return Traced("CVisitorMakeScanner::CombinedScanner", trace::kMethod,
-                  [&]() -> CMVScanner* {
+    return Traced("CVisitorMakeScanner::CombinedScanner", trace::kMethod, [&]() -> CMVScanner* {
         if (ignore == nullptr && literal == nullptr && regex == nullptr && dynamic.IsEmpty())
             return nullptr;
         // Testing every literal of the global part, the admissible set makes
@@ -366,8 +364,8 @@ CMVScanner* CVisitorMakeScanner::GetScanner(CProduction* node, CProduction_LINK*
             GetLiteralScanner(*tokens, o.useGlobalLiteralScanner && !bInclusion,
                               o.testAllLiteralsAlways, o.IgnoreCase());
         CMVRegexScanner* regex =
-            GetRegexScanner(*tokens, o.useGlobalRegexScanner && !bInclusion,
-                            o.testAllRegexsAlways, o.separated, o.IgnoreCase());
+            GetRegexScanner(*tokens, o.useGlobalRegexScanner && !bInclusion, o.testAllRegexsAlways,
+                            o.separated, o.IgnoreCase());
         CBSet dynamic = m_pStore->GetAllSubDynsSet();
         if (!o.laTokenBuffer) dynamic.Intersect(*tokens);
         CMVScanner* scanner =
@@ -378,8 +376,7 @@ CMVScanner* CVisitorMakeScanner::GetScanner(CProduction* node, CProduction_LINK*
     });
 }
 
-CMVScanner* CVisitorMakeScanner::MakeGlobalScanner(const std::string& name, bool bAny,
-                                                   bool bGlobal)
+CMVScanner* CVisitorMakeScanner::MakeGlobalScanner(const std::string& name, bool bAny, bool bGlobal)
 {
     return Traced("CVisitorMakeScanner::MakeGlobalScanner", trace::kMethod, [&] {
         SScannerOptions o = GetScannerOptions(nullptr);
@@ -392,10 +389,9 @@ CMVScanner* CVisitorMakeScanner::MakeGlobalScanner(const std::string& name, bool
             global = true;
         }
         CMVIgnoreScanner* ignore = GetIgnoreScanner(o.useIgnoreRegex, o.ignoreChars, o.ignoreRegex);
-        CMVLiteralScanner* literal =
-            GetLiteralScanner(m_pStore->GetAllSubLiteralsSet(),
-                              o.useGlobalLiteralScanner && !global, o.testAllLiteralsAlways,
-                              o.IgnoreCase());
+        CMVLiteralScanner* literal = GetLiteralScanner(m_pStore->GetAllSubLiteralsSet(),
+                                                       o.useGlobalLiteralScanner && !global,
+                                                       o.testAllLiteralsAlways, o.IgnoreCase());
         CMVRegexScanner* regex =
             GetRegexScanner(m_pStore->GetAllSubRegexsSet(), o.useGlobalRegexScanner && !bGlobal,
                             o.testAllRegexsAlways, o.separated, o.IgnoreCase());
@@ -497,9 +493,8 @@ void CVisitorMakeScanner::WalkChain(CProduction* first, CProduction_LINK* rule)
         CProduction* node = top.next;
         CProduction_LINK* const nodeRule = top.rule;
         // The sibling chain ends after an inclusion and a BREAK.
-        top.next = node->IsInclusion() || node->GetType() == ENodeKind::BR
-                       ? nullptr
-                       : node->GetNextSibling();
+        top.next = node->IsInclusion() || node->GetType() == ENodeKind::BR ? nullptr
+                                                                           : node->GetNextSibling();
         if (top.next == nullptr) chains.pop_back();
         const size_t listed = chains.size();
         node->Accept(*this, nodeRule);

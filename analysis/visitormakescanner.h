@@ -101,8 +101,8 @@ public:
     CMVScanner* GetScanner(CProduction* node, CProduction_LINK* rule, bool bInclusion);
     CMVLiteralScanner* GetLiteralScanner(const CBSet& tokens, bool useGlobal,
                                          bool testAllLiteralsAlways, bool ignoreCase);
-    CMVRegexScanner* GetRegexScanner(const CBSet& tokens, bool useGlobal,
-                                     bool testAllRegexsAlways, bool separated, bool ignoreCase);
+    CMVRegexScanner* GetRegexScanner(const CBSet& tokens, bool useGlobal, bool testAllRegexsAlways,
+                                     bool separated, bool ignoreCase);
     // The project form: no part for empty ignore characters.
     CMVIgnoreScanner* GetIgnoreScanner(bool useIgnoreRegex, const std::string& chars,
                                        const std::string& pattern);
@@ -117,10 +117,9 @@ private:
     // The shared last step of `GetScanner` and `MakeGlobalScanner`: the
     // registry's equal scanner, or a new one; none without parts and
     // dynamic tokens.
-    CMVScanner* CombinedScanner(const std::string& name, const CBSet* tokens,
-                                const CBSet& dynamic, const SScannerOptions& options,
-                                CMVIgnoreScanner* ignore, CMVLiteralScanner* literal,
-                                CMVRegexScanner* regex);
+    CMVScanner* CombinedScanner(const std::string& name, const CBSet* tokens, const CBSet& dynamic,
+                                const SScannerOptions& options, CMVIgnoreScanner* ignore,
+                                CMVLiteralScanner* literal, CMVRegexScanner* regex);
     // Both ignore forms once the pattern or the characters are chosen;
     // `missingId` is the detail of an ignore pattern naming no token.
     CMVIgnoreScanner* MakeIgnoreScanner(bool useIgnoreRegex, const std::string& chars,
@@ -140,8 +139,8 @@ private:
         CProduction_LINK* rule;
     };
 
-    CMVApplData* m_pProject;                     // borrowed
-    CCoData* m_pStore;                           // borrowed
-    std::set<CProduction_LINK*> m_visitedRules;  // rules walked by this visitor
+    CMVApplData* m_pProject;                         // borrowed
+    CCoData* m_pStore;                               // borrowed
+    std::set<CProduction_LINK*> m_visitedRules;      // rules walked by this visitor
     std::vector<SChainToWalk>* m_pChains = nullptr;  // the running walk's list; null: none runs
 };

@@ -62,5 +62,5 @@ private:
     CProduction_BR* m_pBreak = nullptr;  // the BREAK/EXIT met directly behind the node handled
     bool m_bInLoop = false;              // a loop body is being walked
     EPhase m_ePhase = EPhase::Forward;
-    bool m_bSequenceEnds = false;        // the node visited last ends its sequence's walk
+    bool m_bSequenceEnds = false;  // the node visited last ends its sequence's walk
 };

@@ -122,7 +122,8 @@ struct SLibrary {
         const boost::filesystem::path path =
             boost::filesystem::temp_directory_path() /
             boost::filesystem::unique_path("grammar-compile-%%%%-%%%%.mvp");
-        std::ofstream(path.string(), std::ios::binary) << CMvpWriter().ProjectFile(read.file).Bytes();
+        std::ofstream(path.string(), std::ios::binary)
+            << CMvpWriter().ProjectFile(read.file).Bytes();
         return files.emplace(key, path.string()).first->second;
     }
 

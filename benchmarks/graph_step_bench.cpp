@@ -99,11 +99,21 @@ const std::string& Input()
             for (int p = 0; p < pairs; ++p) {
                 text += (p == 0 ? "" : ", ") + word() + ": ";
                 switch (pick(6)) {
-                case 0: text += word(); break;
-                case 1: text += number(); break;
-                case 2: text += "true"; break;
-                case 3: text += "false"; break;
-                case 4: text += "null"; break;
+                case 0:
+                    text += word();
+                    break;
+                case 1:
+                    text += number();
+                    break;
+                case 2:
+                    text += "true";
+                    break;
+                case 3:
+                    text += "false";
+                    break;
+                case 4:
+                    text += "null";
+                    break;
                 default: {
                     text += "[";
                     const int items = pick(5);
@@ -122,7 +132,8 @@ const std::string& Input()
 const std::vector<morva::symbol<char>>& Symbols()
 {
     static const std::vector<morva::symbol<char>> records = [] {
-        static const char* const literals[] = {"{", "}", "[", "]", ":", ",", "true", "false", "null"};
+        static const char* const literals[] = {"{", "}",    "[",     "]",   ":",
+                                               ",", "true", "false", "null"};
         std::vector<morva::symbol<char>> list;
         list.push_back({kNumber, false, "NUMBER", "", 4});
         list.push_back({kString, false, "STRING", "", 3});
@@ -213,7 +224,8 @@ private:
     // { Pair ( , Pair )* }
     CProduction* Record()
     {
-        return Chain({T(kOpenBrace), Pair(), Loop<CProduction_OREP>(Chain({T(kComma), Pair()}), {kComma}),
+        return Chain({T(kOpenBrace), Pair(),
+                      Loop<CProduction_OREP>(Chain({T(kComma), Pair()}), {kComma}),
                       T(kCloseBrace)});
     }
     // STRING : Value
@@ -223,15 +235,17 @@ private:
     {
         auto* alt = Make<CProduction_ALT>(0, nullptr);
         alt->SetName("Value");
-        CProduction* list = Chain(
-            {T(kOpenBracket),
-             Loop<CProduction_OPT>(
-                 Chain({T(kNumber), Loop<CProduction_OREP>(Chain({T(kComma), T(kNumber)}), {kComma})}),
-                 {kNumber}),
-             T(kCloseBracket)});
+        CProduction* list =
+            Chain({T(kOpenBracket),
+                   Loop<CProduction_OPT>(
+                       Chain({T(kNumber),
+                              Loop<CProduction_OREP>(Chain({T(kComma), T(kNumber)}), {kComma})}),
+                       {kNumber}),
+                   T(kCloseBracket)});
         int32_t position = 0;
         CBSet first;
-        for (CProduction* alternative : {T(kString), T(kNumber), T(kTrue), T(kFalse), T(kNull), list}) {
+        for (CProduction* alternative :
+             {T(kString), T(kNumber), T(kTrue), T(kFalse), T(kNull), list}) {
             alternative->SetSourcePosition(position++);
             alt->AddAlt(alternative);
             CBSet tokens;

@@ -114,21 +114,30 @@ BENCHMARK(TypicalAction);
 
 // Containers allocate their elements; a lookup and an update of an existing
 // key cost one map search and no allocation of an element.
-void MapCountAction(benchmark::State& bench) { RunAction(bench, "element[xState.str()] += 1;", "mstrint"); }
+void MapCountAction(benchmark::State& bench)
+{
+    RunAction(bench, "element[xState.str()] += 1;", "mstrint");
+}
 BENCHMARK(MapCountAction);
 
 // A script function with two parameters and a result, called from an action:
 // binding the arguments, running the body, handing the result back.
 const SFunction kAdd{"Add", "int a, int b", "int", "return a + b;"};
 
-void FunctionCallAction(benchmark::State& bench) { RunAction(bench, "element = Add(element, 1);", "int", &kAdd); }
+void FunctionCallAction(benchmark::State& bench)
+{
+    RunAction(bench, "element = Add(element, 1);", "int", &kAdd);
+}
 BENCHMARK(FunctionCallAction);
 
 // The same with texts: a short text in, a short text out.
 const SFunction kQuote{"Quote", "str text, int depth", "str",
                        "if (depth == 0) return text; return \"'\" + text + \"'\";"};
 
-void TextFunctionCallAction(benchmark::State& bench) { RunAction(bench, "out << Quote(xState.str(), 1);", nullptr, &kQuote); }
+void TextFunctionCallAction(benchmark::State& bench)
+{
+    RunAction(bench, "out << Quote(xState.str(), 1);", nullptr, &kQuote);
+}
 BENCHMARK(TextFunctionCallAction);
 
 void EchoInterpreted(benchmark::State& bench) { RunAction(bench, "out << xState.str();"); }

@@ -146,10 +146,24 @@ private:
     // Plain words, every escape JSON has, and raw 2-, 3- and 4-byte UTF-8.
     void String(std::string& text)
     {
-        static const char* const kPieces[] = {
-            "alpha", " beta", "gamma ", "\\\"", "\\\\", "\\/", "\\b", "\\f", "\\n", "\\r", "\\t",
-            "\\u00e9", "\\uD83D\\uDE00", "caf\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "42",
-            "{[,:]}"};
+        static const char* const kPieces[] = {"alpha",
+                                              " beta",
+                                              "gamma ",
+                                              "\\\"",
+                                              "\\\\",
+                                              "\\/",
+                                              "\\b",
+                                              "\\f",
+                                              "\\n",
+                                              "\\r",
+                                              "\\t",
+                                              "\\u00e9",
+                                              "\\uD83D\\uDE00",
+                                              "caf\xc3\xa9",
+                                              "\xe2\x82\xac",
+                                              "\xf0\x9f\x98\x80",
+                                              "42",
+                                              "{[,:]}"};
         constexpr uint32_t kCount = sizeof kPieces / sizeof kPieces[0];
         text += '"';
         for (uint32_t i = 0, count = Pick(8); i < count; ++i) text += kPieces[Pick(kCount)];
@@ -159,8 +173,9 @@ private:
     // Every number form: zero, negatives, fractions, exponents of both cases and signs.
     void Number(std::string& text)
     {
-        static const char* const kForms[] = {"0", "-0", "7", "-12", "0.5", "-3.25", "1e10",
-                                             "2E-3", "6.02e+23", "-0.5e-1", "123456789"};
+        static const char* const kForms[] = {"0",        "-0",      "7",        "-12",
+                                             "0.5",      "-3.25",   "1e10",     "2E-3",
+                                             "6.02e+23", "-0.5e-1", "123456789"};
         text += kForms[Pick(sizeof kForms / sizeof kForms[0])];
     }
 
@@ -358,8 +373,8 @@ void BM_JsonExample(benchmark::State& state, bool actions)
         return;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(setup.document.size()));
-    state.counters["tokens"] = benchmark::Counter(double(state.iterations() * setup.tokens),
-                                                  benchmark::Counter::kIsRate);
+    state.counters["tokens"] =
+        benchmark::Counter(double(state.iterations() * setup.tokens), benchmark::Counter::kIsRate);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_MiB"] = double(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB

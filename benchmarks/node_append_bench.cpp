@@ -23,10 +23,9 @@ namespace {
 
 void ReportPerChild(benchmark::State& state)
 {
-    state.counters["per_child"] =
-        benchmark::Counter(static_cast<double>(state.range(0)),
-                           benchmark::Counter::kIsIterationInvariantRate |
-                               benchmark::Counter::kInvert);
+    state.counters["per_child"] = benchmark::Counter(
+        static_cast<double>(state.range(0)),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_AppendNewChildren(benchmark::State& state)
@@ -35,7 +34,8 @@ void BM_AppendNewChildren(benchmark::State& state)
     const std::string label = "item";
     for (auto _ : state) {
         Node parent;
-        for (int64_t i = 0; i < count; ++i) benchmark::DoNotOptimize(parent.addChildLast(label, label));
+        for (int64_t i = 0; i < count; ++i)
+            benchmark::DoNotOptimize(parent.addChildLast(label, label));
         state.PauseTiming();
         parent = Node();
         state.ResumeTiming();
@@ -75,6 +75,15 @@ void BM_AppendAndReadLast(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_AppendNewChildren)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AppendNodes)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AppendAndReadLast)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendNewChildren)
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendNodes)
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendAndReadLast)
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Unit(benchmark::kMillisecond);

@@ -32,9 +32,13 @@ std::string RuleText(int64_t i, int64_t count)
     const std::string next = "R" + std::to_string((i + 1) % count);
     const std::string other = "R" + std::to_string((i + 2) % count);
     return "{{ int n = 0; }}\n"
-           "( name \"=\" value.Push(n) \",\"? | \"(\" " + next + " \")\" )*\n"
+           "( name \"=\" value.Push(n) \",\"? | \"(\" " +
+           next +
+           " \")\" )*\n"
            "// a comment between the parts\n"
-           "IF (n > 0 && (n % 2) == 0) " + other + " ELSE {- n++; -} END\n"
+           "IF (n > 0 && (n % 2) == 0) " +
+           other +
+           " ELSE {- n++; -} END\n"
            "( keyword{1,3} number? | WHILE (n < 3) value {= n++; =} BREAK END )\n"
            "number[{- n -}] \";\"";
 }

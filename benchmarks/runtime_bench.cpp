@@ -68,7 +68,8 @@ const std::string& ToyInput()
         const auto word = [&](char first, char last, int maxLength) {
             std::string text;
             const int length = 1 + pick(maxLength);
-            for (int i = 0; i < length; ++i) text += static_cast<char>(first + pick(last - first + 1));
+            for (int i = 0; i < length; ++i)
+                text += static_cast<char>(first + pick(last - first + 1));
             return text;
         };
         std::string text = "(";
@@ -119,14 +120,13 @@ const std::string& ToyInput()
 
 // Keywords of a Pascal-like language; several are prefixes of others.
 const char* const kKeywords[] = {
-    "and",      "array",     "begin",    "case",     "const",   "div",       "do",
-    "downto",   "else",      "end",      "file",     "for",     "function",  "goto",
-    "if",       "in",        "inline",   "int",      "integer", "interface", "label",
-    "mod",      "nil",       "not",      "of",       "or",      "packed",    "procedure",
-    "program",  "record",    "repeat",   "set",      "then",    "to",        "type",
-    "until",    "var",       "while",    "with",     "implementation", "unit", "uses",
-    ":=",       ":",         ";",        "(",        ")",       "[",         "]",
-    "..",       ".",         "<=",       "<",        "<>",      ">=",        ">",
+    "and",    "array", "begin",   "case",      "const",    "div",    "do",     "downto",
+    "else",   "end",   "file",    "for",       "function", "goto",   "if",     "in",
+    "inline", "int",   "integer", "interface", "label",    "mod",    "nil",    "not",
+    "of",     "or",    "packed",  "procedure", "program",  "record", "repeat", "set",
+    "then",   "to",    "type",    "until",     "var",      "while",  "with",   "implementation",
+    "unit",   "uses",  ":=",      ":",         ";",        "(",      ")",      "[",
+    "]",      "..",    ".",       "<=",        "<",        "<>",     ">=",     ">",
 };
 constexpr int kKeywordCount = static_cast<int>(sizeof kKeywords / sizeof kKeywords[0]);
 // One word in this many is an identifier that merely starts like a keyword.
@@ -164,9 +164,9 @@ void SetThroughput(benchmark::State& state, std::size_t bytes, int64_t tokens)
 {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     state.counters["tokens"] = static_cast<double>(tokens);
-    state.counters["tokens/s"] = benchmark::Counter(static_cast<double>(tokens) *
-                                                        static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["tokens/s"] =
+        benchmark::Counter(static_cast<double>(tokens) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
 }
 
 // The toy input's tokens as the composed scanner reads them; the words of a
@@ -211,8 +211,9 @@ int64_t CountStateTokens(CMV_ParseState<char>& parse, benchmark::State& state, c
         const int32_t number = parse.GetNext(0);
         if (number == kTokenEof) return tokens;
         if (number == kTokenUnrecognized) {
-            state.SkipWithError((std::string("the ") + input +
-                                 " input holds a character no token starts with").c_str());
+            state.SkipWithError(
+                (std::string("the ") + input + " input holds a character no token starts with")
+                    .c_str());
             return -1;
         }
         parse.Accept(false);
@@ -322,11 +323,7 @@ void BM_LiteralTree(benchmark::State& state)
     }
     SetThroughput(state, text.size(), found);
 }
-BENCHMARK(BM_LiteralTree)
-    ->ArgName("admissible")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiteralTree)->ArgName("admissible")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Size of the generated JSON document, in bytes.
 constexpr std::size_t kJsonSize = 4 << 20;
@@ -365,7 +362,8 @@ const std::string& JsonInput()
         std::vector<int> counts{0};
         while (!open.empty()) {
             const int depth = static_cast<int>(open.size());
-            const bool close = text.size() >= kJsonSize || (depth > 1 && counts.back() > 2 + pick(10));
+            const bool close =
+                text.size() >= kJsonSize || (depth > 1 && counts.back() > 2 + pick(10));
             if (close) {
                 indent(depth - 1);
                 text += open.back() ? '}' : ']';
@@ -411,7 +409,8 @@ enum class EJsonToken : int32_t {
 const std::vector<symbol<char>>& JsonSymbols()
 {
     static const std::vector<symbol<char>> records = [] {
-        static const char* const literals[] = {"{", "}", "[", "]", ":", ",", "true", "false", "null"};
+        static const char* const literals[] = {"{", "}",    "[",     "]",   ":",
+                                               ",", "true", "false", "null"};
         std::vector<symbol<char>> list;
         list.push_back({static_cast<int32_t>(EJsonToken::Number), false, "NUMBER", "", 4});
         list.push_back({static_cast<int32_t>(EJsonToken::String), false, "STRING", "", 3});
@@ -442,8 +441,13 @@ struct JsonScanner {
     CMV_IgnoreScanner<char> ignore;
     CMV_LiteralScanner<char> literals{/*ignoreCase=*/false};
     CMV_RegexScanner<char> regex{/*ignoreCase=*/false, /*separated=*/false};
-    CMV_Scanner<char> scanner{&ignore, &literals, &regex, /*testAllLiterals=*/false,
-                              /*separated=*/true, /*ignoreCase=*/false, -1};
+    CMV_Scanner<char> scanner{&ignore,
+                              &literals,
+                              &regex,
+                              /*testAllLiterals=*/false,
+                              /*separated=*/true,
+                              /*ignoreCase=*/false,
+                              -1};
 };
 
 // The JSON tokens as the composed scanner reads them. Argument: 0 the scan
@@ -467,8 +471,8 @@ void BM_JsonScanner(benchmark::State& state)
             match.Reset(position);
             int32_t inclusion = -1;
             CMV_LocalScanner<char>* ignoreCursor = nullptr;
-            if (!json.scanner.Scan(match, position, end, inclusion, EMatchKind::None,
-                                   ignoreCursor, nullptr, tried)) {
+            if (!json.scanner.Scan(match, position, end, inclusion, EMatchKind::None, ignoreCursor,
+                                   nullptr, tried)) {
                 state.SkipWithError("the JSON input holds a character no token starts with");
                 return;
             }
@@ -498,11 +502,19 @@ int32_t HandWrittenJsonToken(const char*& p, const char* end)
                    : -1;
     };
     switch (*p) {
-    case '{': case '}': case '[': case ']': case ':': case ',':
+    case '{':
+    case '}':
+    case '[':
+    case ']':
+    case ':':
+    case ',':
         return 1;
-    case 't': return keyword("true", 4);
-    case 'f': return keyword("false", 5);
-    case 'n': return keyword("null", 4);
+    case 't':
+        return keyword("true", 4);
+    case 'f':
+        return keyword("false", 5);
+    case 'n':
+        return keyword("null", 4);
     case '"': {
         const char* q = p + 1;
         while (q != end && *q != '"') {

@@ -7,14 +7,14 @@ namespace {
 // The named characters; every other byte is a digit, a letter, the
 // underscore or spelled by its code.
 constexpr std::pair<unsigned char, const char*> kCharNames[] = {
-    {0, "Nul"},       {8, "BS"},       {9, "HT"},        {10, "LF"},       {12, "FF"},
-    {13, "CR"},       {27, "ESC"},     {' ', "SP"},      {'!', "Emark"},   {'"', "Dquote"},
-    {'#', "Hash"},    {'$', "Dollar"}, {'%', "Percent"}, {'&', "And"},     {'\'', "Squote"},
-    {'(', "Lparen"},  {')', "Rparen"}, {'*', "Star"},    {'+', "Plus"},    {',', "Comma"},
-    {'-', "Minus"},   {'.', "Point"},  {'/', "Slash"},   {':', "Colon"},   {';', "Semicolon"},
-    {'<', "Less"},    {'=', "Equal"},  {'>', "Greater"}, {'?', "Qmark"},   {'@', "At"},
-    {'[', "Lbrack"},  {'\\', "Backslash"}, {']', "Rbrack"}, {'^', "Uparrow"}, {'`', "Accent"},
-    {'{', "Lbrace"},  {'|', "Bar"},    {'}', "Rbrace"},  {'~', "Tilde"},
+    {0, "Nul"},      {8, "BS"},           {9, "HT"},        {10, "LF"},       {12, "FF"},
+    {13, "CR"},      {27, "ESC"},         {' ', "SP"},      {'!', "Emark"},   {'"', "Dquote"},
+    {'#', "Hash"},   {'$', "Dollar"},     {'%', "Percent"}, {'&', "And"},     {'\'', "Squote"},
+    {'(', "Lparen"}, {')', "Rparen"},     {'*', "Star"},    {'+', "Plus"},    {',', "Comma"},
+    {'-', "Minus"},  {'.', "Point"},      {'/', "Slash"},   {':', "Colon"},   {';', "Semicolon"},
+    {'<', "Less"},   {'=', "Equal"},      {'>', "Greater"}, {'?', "Qmark"},   {'@', "At"},
+    {'[', "Lbrack"}, {'\\', "Backslash"}, {']', "Rbrack"},  {'^', "Uparrow"}, {'`', "Accent"},
+    {'{', "Lbrace"}, {'|', "Bar"},        {'}', "Rbrace"},  {'~', "Tilde"},
 };
 
 }  // namespace

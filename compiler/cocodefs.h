@@ -37,8 +37,7 @@ class CCoRange {
 public:
     CCoRange(Iterator first, Iterator last)
         : m_begin(first), m_current(first), m_next(first), m_end(last)
-    {
-    }
+    {}
 
     // Moves the current position to the next one and the next one on unless
     // it is at the end; false once the current position is the end.

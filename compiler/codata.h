@@ -334,24 +334,24 @@ private:
     void IndexUsedLiteralTexts() const;
     void ForgetUsedLiteralTexts() const;
 
-    CCoSubData* m_pActualSubData = nullptr;         // borrowed: main or one of the three maps
-    CMVApplData* m_pApplData;                       // borrowed
-    ParseState* m_pParseState = nullptr;            // borrowed
-    CProduction_LINK* m_pDummyLink = nullptr;       // owned
-    CCoSubData* m_pMainSubData = nullptr;           // owned
+    CCoSubData* m_pActualSubData = nullptr;              // borrowed: main or one of the three maps
+    CMVApplData* m_pApplData;                            // borrowed
+    ParseState* m_pParseState = nullptr;                 // borrowed
+    CProduction_LINK* m_pDummyLink = nullptr;            // owned
+    CCoSubData* m_pMainSubData = nullptr;                // owned
     CMVParseStatePlugin* m_pParseStatePlugin = nullptr;  // owned
-    SubDataMap m_mUsedByItpSubData;                 // owned records, system type 2
-    SubDataMap m_mInclusionSubData;                 // owned records, system type 1
-    SubDataMap m_mLookAheadSubData;                 // owned records, system type 3
-    LexicalStateMap m_mLexicalStates;               // one entry per record
-    std::vector<CProduction_LINK*> m_vTestLinks;    // links the store made itself
-    std::vector<CProduction_LINK*> m_vLinkVals;     // every registration, in order
-    std::vector<CProduction_T*> m_vTermVals;        // owned terminal nodes
-    std::vector<CToken*> m_vTokens;                 // owned; token n at index n-1
+    SubDataMap m_mUsedByItpSubData;                      // owned records, system type 2
+    SubDataMap m_mInclusionSubData;                      // owned records, system type 1
+    SubDataMap m_mLookAheadSubData;                      // owned records, system type 3
+    LexicalStateMap m_mLexicalStates;                    // one entry per record
+    std::vector<CProduction_LINK*> m_vTestLinks;         // links the store made itself
+    std::vector<CProduction_LINK*> m_vLinkVals;          // every registration, in order
+    std::vector<CProduction_T*> m_vTermVals;             // owned terminal nodes
+    std::vector<CToken*> m_vTokens;                      // owned; token n at index n-1
     std::set<std::string> m_setFuncsUsedByItp;
     std::set<std::string> m_setVarsUsedByItp;
-    LinkMap m_mTempLinks;                           // productions met since last taken
-    LinkMap m_mTempNewStartProdsUsedByItp;          // waiting start productions
+    LinkMap m_mTempLinks;                   // productions met since last taken
+    LinkMap m_mTempNewStartProdsUsedByItp;  // waiting start productions
     LinkMap m_mTempNewStartProdsForInclusion;
     LinkMap m_mTempNewStartProdsForLA;
     // Absorbed record to absorbing record, ordered by the absorbed record's creation.
@@ -360,14 +360,14 @@ private:
     };
     std::map<CCoSubData*, CCoSubData*, SCreationLess> m_mOverlaps;
     std::map<int32_t, CProduction_LINK*> m_mLinksByNumber;
-    std::map<int32_t, CProduction*> m_mNodeVals;    // borrowed numbered graph nodes
+    std::map<int32_t, CProduction*> m_mNodeVals;  // borrowed numbered graph nodes
     int32_t m_nNextLinkNo = 1;
     int32_t m_nNextNodeNo = 6;
     LinkMap m_mSemanticLinks;
-    std::vector<CToken*> m_vLiteralTokens;          // borrowed from the table
-    std::vector<CToken*> m_vRegexTokens;            // borrowed from the table
-    std::vector<CToken*> m_vDynamicTokens;          // borrowed; the plug-in reads it
-    std::vector<CMemberFunction*> m_vMemberFunctions;  // owned
+    std::vector<CToken*> m_vLiteralTokens;                   // borrowed from the table
+    std::vector<CToken*> m_vRegexTokens;                     // borrowed from the table
+    std::vector<CToken*> m_vDynamicTokens;                   // borrowed; the plug-in reads it
+    std::vector<CMemberFunction*> m_vMemberFunctions;        // owned
     std::map<std::string, CProduction_INCL*> m_mInclusions;  // owned inclusion nodes
     CBSet m_AllTokensSet;
     CBSet m_AllLiteralSet;
@@ -375,14 +375,14 @@ private:
     CBSet m_AllDynamicSet;
     CProduction_INCL* m_pGlobalInclusion = nullptr;  // borrowed from `m_mInclusions`
     std::map<std::string, DependencySet> m_mDependencies;
-    std::map<int32_t, CProduction_NT*> m_mNTermVals;  // borrowed; records own them
+    std::map<int32_t, CProduction_NT*> m_mNTermVals;                  // borrowed; records own them
     std::map<std::string, CMVIgnoreScanner*> m_mIgnoreCharScanners;   // owned
     std::map<std::string, CMVIgnoreScanner*> m_mIgnoreRegexScanners;  // owned
-    ScannerKeyMap m_mLiteralScanners;               // keys and scanners owned
-    RegexKeyMap m_mRegexScanners;                   // keys and scanners owned
-    std::map<CProduction_SKIP*, CMVSkipScanner*> m_mSkipScanners;  // scanners owned
+    ScannerKeyMap m_mLiteralScanners;                                 // keys and scanners owned
+    RegexKeyMap m_mRegexScanners;                                     // keys and scanners owned
+    std::map<CProduction_SKIP*, CMVSkipScanner*> m_mSkipScanners;     // scanners owned
     // The combined scanners in order of insertion (the order `FindScanner` walks).
-    std::vector<CMVScanner*> m_setScanners;         // owned
+    std::vector<CMVScanner*> m_setScanners;  // owned
     // The same scanners grouped by their parts and token sets, each group in
     // order of insertion, and as a set for the membership test of
     // `InsertScanner`. A scanner's parts are final when it is inserted; its
@@ -397,8 +397,8 @@ private:
     mutable std::unordered_map<std::string, CToken*> m_mUsedLiteralTexts;
     mutable std::unordered_map<std::string, CToken*> m_mUsedLiteralTextsCi;
     mutable std::size_t m_nIndexedTokens = 0;
-    CMVErrorData* m_pErrorData;                     // borrowed
-    bool m_bTokensAdded = false;                    // a named literal added a project token
+    CMVErrorData* m_pErrorData;   // borrowed
+    bool m_bTokensAdded = false;  // a named literal added a project token
     LinkMap m_mLinksByName;
     LinkMap m_mLookAheadLinksByName;
     LinkMap m_mStartProdsUsedByItp;

@@ -189,9 +189,8 @@ CProduction_NT* CCoData::GetNTermVal(int32_t n) const
 CMemberFunction* CCoData::DeclareMemberFunction(CFunctionScript* script)
 {
     return Traced("CCoData::DeclareMemberFunction", trace::kMethod, [&] {
-        auto function = std::make_unique<CMemberFunction>(script->GetName(), script->GetCsqu(),
-                                                          script->GetParams(),
-                                                          script->GetReturntype());
+        auto function = std::make_unique<CMemberFunction>(
+            script->GetName(), script->GetCsqu(), script->GetParams(), script->GetReturntype());
         m_vMemberFunctions.push_back(function.get());
         return function.release();
     });
@@ -300,8 +299,7 @@ CCoRange<CCoData::LexicalStateMap::const_iterator> CCoData::LexicalStates() cons
 
 CCoRange<std::vector<CProduction_LINK*>::const_iterator> CCoData::LinkVals() const
 {
-    return Traced("CCoData::LinkVals", trace::kMethod,
-                  [&] { return RequireActual()->LinkVals(); });
+    return Traced("CCoData::LinkVals", trace::kMethod, [&] { return RequireActual()->LinkVals(); });
 }
 
 void CCoData::TermValClear()

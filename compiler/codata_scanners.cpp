@@ -142,8 +142,8 @@ CMVScanner* CCoData::FindScanner(CMVIgnoreScanner* ignore, CMVLiteralScanner* li
                                  const SScannerSettings& settings) const
 {
     return Traced("CCoData::FindScanner", trace::kQuery, [&]() -> CMVScanner* {
-        const SScannerCompare wanted{ignore, literal, regex, sameFirst, first, dynSymnos,
-                                     inclusionName, settings};
+        const SScannerCompare wanted{ignore, literal,   regex,         sameFirst,
+                                     first,  dynSymnos, inclusionName, settings};
         // Only a scanner with these very parts, and with an equal token set
         // when the sets count, can be accepted; the groups keep the order of
         // insertion, so the first equal scanner made is still the one shared.
@@ -197,8 +197,8 @@ std::size_t CCoData::ScannerPartsHash::operator()(const SScannerParts& parts) co
 {
     const std::hash<const void*> hash;
     std::size_t seed = hash(parts.ignore);
-    for (const void* part : {static_cast<const void*>(parts.literal),
-                             static_cast<const void*>(parts.regex)})
+    for (const void* part :
+         {static_cast<const void*>(parts.literal), static_cast<const void*>(parts.regex)})
         seed ^= hash(part) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
     return seed;
 }

@@ -123,7 +123,8 @@ bool CCoData::NewSubDataForInclusion(const std::string& name)
 
 CCoRange<std::map<std::string, CProduction_INCL*>::const_iterator> CCoData::Inclusions() const
 {
-    return Traced("CCoData::Inclusions", trace::kMethod, [&] { return MakeCoRange(m_mInclusions); });
+    return Traced("CCoData::Inclusions", trace::kMethod,
+                  [&] { return MakeCoRange(m_mInclusions); });
 }
 
 bool CCoData::AddStartProdUsedByItp(const std::string& name)

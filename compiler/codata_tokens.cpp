@@ -137,8 +137,8 @@ CToken* CCoData::FindUsedTokenToText(const std::string& text, bool caseSensitive
         CToken* found = it == index.end() ? nullptr : it->second;
 #ifndef NDEBUG
         // The index must answer exactly as the walk of the table would.
-        const auto walked =
-            std::find_if(m_vTokens.begin(), m_vTokens.end(), CFOFindLiteralText(text, caseSensitive));
+        const auto walked = std::find_if(m_vTokens.begin(), m_vTokens.end(),
+                                         CFOFindLiteralText(text, caseSensitive));
         assert(found == (walked == m_vTokens.end() ? nullptr : *walked));
 #endif
         return found;
@@ -177,8 +177,8 @@ CToken* CCoData::DeclareToken(const std::string& quoted, int32_t /*position*/, b
         const std::string text = utl::ExpandEscapesCopy(utl::StripQuotes(quoted));
         CToken* result = FindUsedTokenToText(text, caseSensitive);
         if (result == nullptr) {
-            CToken* project = m_pApplData ? m_pApplData->FindTokenToText(text, caseSensitive)
-                                          : nullptr;
+            CToken* project =
+                m_pApplData ? m_pApplData->FindTokenToText(text, caseSensitive) : nullptr;
             if (project != nullptr)
                 result = ProcessNewToken(new CTokenLiteral(*project), true);
             else
@@ -208,8 +208,8 @@ CToken* CCoData::DeclareNamedLiteral(const std::string& name, int32_t /*position
             }
         } else {
             const std::string text = utl::TrimLeftCopy(name, "_");
-            CToken* similar = m_pApplData ? m_pApplData->FindTokenToText(text, caseSensitive)
-                                          : nullptr;
+            CToken* similar =
+                m_pApplData ? m_pApplData->FindTokenToText(text, caseSensitive) : nullptr;
             std::unique_ptr<CToken> entry;
             if (similar != nullptr) {
                 entry = std::make_unique<CToken>(*similar);
@@ -224,7 +224,8 @@ CToken* CCoData::DeclareNamedLiteral(const std::string& name, int32_t /*position
             if (similar != nullptr) {
                 result = usedOr(text, [&]() -> CToken* { return new CToken(*similar); });
             } else {
-                result = usedOr(text, [&]() -> CToken* { return new CTokenLiteral(0, name, text); });
+                result =
+                    usedOr(text, [&]() -> CToken* { return new CTokenLiteral(0, name, text); });
             }
         }
         AddSubDataToken(result);
@@ -303,6 +304,5 @@ CProduction_SKIP* CCoData::FindSkip(int32_t n) const
 
 CCoRange<std::vector<CProduction_ANY*>::const_iterator> CCoData::AnyTokens() const
 {
-    return Traced("CCoData::AnyTokens", trace::kStep,
-                  [&] { return RequireActual()->AnyTokens(); });
+    return Traced("CCoData::AnyTokens", trace::kStep, [&] { return RequireActual()->AnyTokens(); });
 }

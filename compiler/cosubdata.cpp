@@ -98,8 +98,7 @@ signed char CCoSubData::GetSystemType() const
 
 std::string CCoSubData::GetStartRulename() const
 {
-    return Traced("CCoSubData::GetStartRulename", trace::kQuery,
-                  [&] { return m_sStartRulename; });
+    return Traced("CCoSubData::GetStartRulename", trace::kQuery, [&] { return m_sStartRulename; });
 }
 
 void CCoSubData::AddTokenSym(int32_t n)
@@ -223,9 +222,8 @@ CMVLiteralScanner* CCoSubData::GetGlobalLiteralScanner() const
 
 CMVRegexScanner* CCoSubData::GetGlobalRegexScanner() const
 {
-    return Traced("CCoSubData::GetGlobalRegexScanner", trace::kMethod, [&] {
-        return m_pGlobalScanner ? m_pGlobalScanner->GetRegexScanner() : nullptr;
-    });
+    return Traced("CCoSubData::GetGlobalRegexScanner", trace::kMethod,
+                  [&] { return m_pGlobalScanner ? m_pGlobalScanner->GetRegexScanner() : nullptr; });
 }
 
 CProduction_SKIP* CCoSubData::Register(CProduction_SKIP* node)

@@ -138,23 +138,23 @@ public:
     CCoRange<std::set<std::string>::const_iterator> Inclusions() const;
 
 private:
-    std::string m_sStartRulename;              // the start rule's name; empty after `Clear`
-    uint64_t m_nSerial;                        // order of creation among all records
-    signed char m_cSystemType;                 // systype::
-    std::vector<CToken*>* m_pTokens;           // borrowed; the store's token table
-    NodeVector m_vNodeVals;                    // owned; ALT, OPT, OREP, REP, COUNT, BR, SEM
-    NodeVector m_vLAVals;                      // owned; IF and COND
-    LinkVector m_vLinkVals;                    // every link registered here, in order
-    LinkVector m_vOwnLinkVals;                 // links first numbered here
-    LinkVector m_vStartLinks;                  // own start link, then those melted in
-    std::vector<CProduction_NT*> m_vNTermVals;  // owned
-    std::vector<CProduction_T*> m_vTermVals;   // borrowed; the store owns terminals
+    std::string m_sStartRulename;                // the start rule's name; empty after `Clear`
+    uint64_t m_nSerial;                          // order of creation among all records
+    signed char m_cSystemType;                   // systype::
+    std::vector<CToken*>* m_pTokens;             // borrowed; the store's token table
+    NodeVector m_vNodeVals;                      // owned; ALT, OPT, OREP, REP, COUNT, BR, SEM
+    NodeVector m_vLAVals;                        // owned; IF and COND
+    LinkVector m_vLinkVals;                      // every link registered here, in order
+    LinkVector m_vOwnLinkVals;                   // links first numbered here
+    LinkVector m_vStartLinks;                    // own start link, then those melted in
+    std::vector<CProduction_NT*> m_vNTermVals;   // owned
+    std::vector<CProduction_T*> m_vTermVals;     // borrowed; the store owns terminals
     std::vector<CProduction_SKIP*> m_vSkipVals;  // owned
-    std::vector<CProduction_ANY*> m_vAnyVals;  // owned
-    LinkMap m_mLookAheadLinks;                 // first link per name
-    std::vector<CToken*> m_vLiteralTokens;     // borrowed; in step with the literal set
-    std::vector<CToken*> m_vRegexTokens;       // borrowed; in step with the regex set
-    std::set<std::string> m_setInclusions;     // names of the inclusions met here
+    std::vector<CProduction_ANY*> m_vAnyVals;    // owned
+    LinkMap m_mLookAheadLinks;                   // first link per name
+    std::vector<CToken*> m_vLiteralTokens;       // borrowed; in step with the literal set
+    std::vector<CToken*> m_vRegexTokens;         // borrowed; in step with the regex set
+    std::set<std::string> m_setInclusions;       // names of the inclusions met here
     CBSet m_AllSubTokensSet;
     CBSet m_AllSubLiteralsSet;
     CBSet m_AllSubRegexsSet;

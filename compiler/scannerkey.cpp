@@ -43,8 +43,8 @@ bool SScannerCompare::operator()(const CMVScanner* scanner) const
     if (scanner->GetSeparated() != m_Settings.m_bSeparated ||
         scanner->GetIgnoreCase() != m_Settings.m_bIgnoreCase)
         return false;
-    const bool testsAll = scanner->GetTestAllLiterals() ||
-                          AdmitsEveryLiteral(m_pLiteral, scanner->GetTokenSet());
+    const bool testsAll =
+        scanner->GetTestAllLiterals() || AdmitsEveryLiteral(m_pLiteral, scanner->GetTokenSet());
     const bool wantsAll = m_Settings.m_bTestAllLiterals || AdmitsEveryLiteral(m_pLiteral, m_pFirst);
     return testsAll == wantsAll;
 }

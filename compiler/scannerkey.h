@@ -24,10 +24,10 @@ class CMVScanner;
 class CToken;
 
 struct SScannerKey {
-    CBSet m_Symnos;                    // numbers of the tokens the scanner recognises
+    CBSet m_Symnos;                     // numbers of the tokens the scanner recognises
     std::vector<CToken*> m_vSymTokens;  // borrowed; the same tokens, ascending numbers
-    bool m_bSeparated = true;          // regex: word-boundary anchors; literal: always true
-    bool m_bIgnoreCase = false;        // the scanner ignores letter case
+    bool m_bSeparated = true;           // regex: word-boundary anchors; literal: always true
+    bool m_bIgnoreCase = false;         // the scanner ignores letter case
 };
 
 // Flags first (separated, then ignore case, false before true), then the sets.

@@ -52,8 +52,8 @@ Result CMV_Api::Catching(const char* name, Result failed, Work&& work)
         // The engine's own exceptions, the file system's and the runtime's
         // messages carry a text worth showing; every other root is reported
         // as "unknown error".
-        const bool named = IsEngineFault(fault.root) ||
-                           fault.root == EFaultRoot::FileSystemError || IsMessageFault(fault.root);
+        const bool named = IsEngineFault(fault.root) || fault.root == EFaultRoot::FileSystemError ||
+                           IsMessageFault(fault.root);
         if (OnExceptionFn report = GetOnException()) report(fault.TextIf(named).c_str());
         return failed;
     });
@@ -142,8 +142,7 @@ const char* CMV_Api::GetTargetRoot()
 
 void CMV_Api::SetConfigParam(const char* text)
 {
-    Traced("CMV_Api::SetConfigParam", trace::kMethod,
-           [&] { m_appl->SetConfigParam(Text(text)); });
+    Traced("CMV_Api::SetConfigParam", trace::kMethod, [&] { m_appl->SetConfigParam(Text(text)); });
 }
 
 const char* CMV_Api::GetConfigParam()
@@ -176,8 +175,8 @@ bool CMV_Api::TransformToFileOne2One(const char* source, const char* target, con
     });
 }
 
-bool CMV_Api::TransformFile(const char* source, const char* target, bool newScope,
-                            bool lastInput, bool append, const char* extra)
+bool CMV_Api::TransformFile(const char* source, const char* target, bool newScope, bool lastInput,
+                            bool append, const char* extra)
 {
     return Catching("CMV_Api::TransformFile", false, [&] {
         m_appl->SetSourceRoot(AbsoluteFolder(Text(source)));
@@ -270,8 +269,7 @@ void CMV_Api::SetOnFileSuccess(OnFileSuccessFn callback)
 
 void CMV_Api::SetOnFileError(OnFileErrorFn callback)
 {
-    Traced("CMV_Api::SetOnFileError", trace::kMethod,
-           [&] { m_appl->SetOnFileError(callback); });
+    Traced("CMV_Api::SetOnFileError", trace::kMethod, [&] { m_appl->SetOnFileError(callback); });
 }
 
 SMV_Diagnostics CMV_Api::GetDiagnostics()
@@ -293,7 +291,8 @@ SMV_Diagnostics CMV_Api::GetDiagnostics()
             result.entries.push_back(std::move(entry));
         }
         const COptionsProjectGlobal* options = m_appl->GetProjectOptions();
-        result.fileRunCountsCharacters = options != nullptr && options->GetSourceEncoding() == kUtf8Source;
+        result.fileRunCountsCharacters =
+            options != nullptr && options->GetSourceEncoding() == kUtf8Source;
         return result;
     });
 }

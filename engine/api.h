@@ -26,14 +26,14 @@
 // One entry of the diagnostic list, copied out for a host: the fields of
 // the list's entry that say what and where, as the list holds them.
 struct SMV_Diagnostic {
-    int level = 0;           // 0 warning, 1 error (fails a compilation), 2 and 4 interpreter messages
+    int level = 0;  // 0 warning, 1 error (fails a compilation), 2 and 4 interpreter messages
     std::string production;  // the production, token or script element concerned; may be empty
     std::string text;        // the finished message text
-    int field = 0;           // the element's text it concerns: 2 text, 3 action, 4 return type, 5 parameters
-    int page = 0;            // the kind of element: 1 token, 5 production, 8 script element,
-                             // 24 preprocessor, 25 the whole project
-    int startPos = 0;        // character offsets in that text where the span begins
-    int endPos = 0;          // and where it ends
+    int field = 0;  // the element's text it concerns: 2 text, 3 action, 4 return type, 5 parameters
+    int page = 0;   // the kind of element: 1 token, 5 production, 8 script element,
+                    // 24 preprocessor, 25 the whole project
+    int startPos = 0;  // character offsets in that text where the span begins
+    int endPos = 0;    // and where it ends
 };
 
 // What `GetDiagnostics` answers.
@@ -131,10 +131,9 @@ public:
     bool BackupTransform(const char* source, const char* backup, const char* target,
                          const char* extra) override;
     // Appends to the target (a new start scope still writes it afresh).
-    bool TransformToFileN2One(const char* source, const char* target, bool newScope,
-                              bool lastInput, const char* extra) override;
-    bool TransformToFileOne2One(const char* source, const char* target,
-                                const char* extra) override;
+    bool TransformToFileN2One(const char* source, const char* target, bool newScope, bool lastInput,
+                              const char* extra) override;
+    bool TransformToFileOne2One(const char* source, const char* target, const char* extra) override;
     // The roots become the folders of source and target taken against the
     // current folder; the run gets both paths as given.
     bool TransformFile(const char* source, const char* target, bool newScope, bool lastInput,
@@ -173,7 +172,7 @@ private:
     template <typename Result, typename Work>
     Result Catching(const char* name, Result failed, Work&& work);
 
-    CMVAppl_Cl* m_appl;             // borrowed
-    std::string m_programPath;      // the host program's executable
-    std::string m_text;             // the output of the last text run
+    CMVAppl_Cl* m_appl;         // borrowed
+    std::string m_programPath;  // the host program's executable
+    std::string m_text;         // the output of the last text run
 };

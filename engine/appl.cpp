@@ -62,7 +62,10 @@ CMVAppl_Cl::~CMVAppl_Cl()
     }
 }
 
-void CMVAppl_Cl::OnCreate() { Traced("CMVAppl_Cl::OnCreate", trace::kMethod, [] {}); }
+void CMVAppl_Cl::OnCreate()
+{
+    Traced("CMVAppl_Cl::OnCreate", trace::kMethod, [] {});
+}
 
 std::string CMVAppl_Cl::TestNameConflicts()
 {

@@ -258,8 +258,7 @@ public:
                         const std::string& targetName);
     // The source file through the child into the input text.
     const char* Preprocess(const std::string& source, const std::string& target,
-                           const std::string& sourceRoot, const std::string& targetRoot,
-                           bool* bom);
+                           const std::string& sourceRoot, const std::string& targetRoot, bool* bom);
     // Deletes the child application object.
     void ClearPreprocessor();
     CMVAppl_Cl* GetPreprocessor() const { return m_preprocessor.get(); }
@@ -295,19 +294,19 @@ protected:
     CMVAppl_Cl* m_parent = nullptr;  // the object this one preprocesses for; not owned
 
 private:
-    bool m_actions = true;                    // compile and run semantic actions
+    bool m_actions = true;  // compile and run semantic actions
     // The last compilation's start scope failed and told its diagnostics to
     // `OnException` itself; `ReportErrors` then does not tell them again.
     bool m_errorsReported = false;
     // The application messages; not owned; null until the table is registered.
     CResTexts* m_applTexts = nullptr;
-    std::unique_ptr<CMVErrorData> m_errors;   // shared with every engine made here
-    CTargetFile m_outFile;                    // the target of file runs
-    SHostCallbacks m_callbacks;               // the host's callbacks; the engine reads them here
+    std::unique_ptr<CMVErrorData> m_errors;  // shared with every engine made here
+    CTargetFile m_outFile;                   // the target of file runs
+    SHostCallbacks m_callbacks;              // the host's callbacks; the engine reads them here
     std::string m_sourceRoot;
     std::string m_targetRoot;
     std::string m_configParam;
-    std::string m_inputText;       // the text of the current text run
-    CRunOutput m_out;              // the narrow output of runs; every engine writes here
-    std::wostringstream m_wout;    // the wide output of runs
+    std::string m_inputText;     // the text of the current text run
+    CRunOutput m_out;            // the narrow output of runs; every engine writes here
+    std::wostringstream m_wout;  // the wide output of runs
 };

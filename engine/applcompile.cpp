@@ -151,8 +151,8 @@ void CMVAppl_Cl::NewEngine()
     Traced("CMVAppl_Cl::NewEngine", trace::kMethod, [&] {
         m_engine.reset();
         ClearPreprocessor();
-        m_engine = std::make_unique<CEngine_Cl>(&m_project, &m_out, &m_wout, m_errors.get(),
-                                                m_actions);
+        m_engine =
+            std::make_unique<CEngine_Cl>(&m_project, &m_out, &m_wout, m_errors.get(), m_actions);
         // Callbacks set while no engine existed reach this one now.
         m_engine->SetCallbacks(&m_callbacks);
     });

@@ -64,13 +64,13 @@
 
 namespace {
 
-constexpr int32_t kUtf8 = 1;                     // "SourceEncoding" / "TargetEncoding": UTF-8
-constexpr int32_t kUnableToOpenFile = 31;        // "Unable to open file "%s""
-constexpr int32_t kTransformationFailure = 36;   // "Transformation failure"
-constexpr int32_t kSuccessfullyTransformed = 37; // "successfully transformed"
+constexpr int32_t kUtf8 = 1;                      // "SourceEncoding" / "TargetEncoding": UTF-8
+constexpr int32_t kUnableToOpenFile = 31;         // "Unable to open file "%s""
+constexpr int32_t kTransformationFailure = 36;    // "Transformation failure"
+constexpr int32_t kSuccessfullyTransformed = 37;  // "successfully transformed"
 
-constexpr int32_t kUnableToWriteFile = 40;       // "Unable to write file "%s""
-constexpr int32_t kCouldNotRead = 50;            // "Could not read "%s" "
+constexpr int32_t kUnableToWriteFile = 40;  // "Unable to write file "%s""
+constexpr int32_t kCouldNotRead = 50;       // "Could not read "%s" "
 
 // Random names tried for a temporary file before the run gives up: leftovers
 // of runs that were killed take a name each, so only a folder that takes no
@@ -174,10 +174,10 @@ public:
     }
 
 private:
-    std::string m_target;      // the file replaced, links resolved
-    bool m_inPlace;            // the target is the run's source
-    std::string m_path;        // the temporary file; empty until claimed
-    bool m_committed = false;  // the temporary file has become the target
+    std::string m_target;                                // the file replaced, links resolved
+    bool m_inPlace;                                      // the target is the run's source
+    std::string m_path;                                  // the temporary file; empty until claimed
+    bool m_committed = false;                            // the temporary file has become the target
     std::optional<tempfiles::CSignalCleanup> m_cleanup;  // while the temporary file exists
 };
 
@@ -192,8 +192,7 @@ bool ReplacedWhole(const std::string& target)
 }
 
 // Why a source is refused that is too large for a run.
-constexpr char kInputTooLarge[] =
-    "(2 GiB or more: the positions of a run would not fit)";
+constexpr char kInputTooLarge[] = "(2 GiB or more: the positions of a run would not fit)";
 
 // The bytes of a source that is no regular file, read once up to the bound
 // into an anonymous memory file, which the usual reading opens by its path.
@@ -259,9 +258,10 @@ bool CMVAppl_Cl::TransformSource(const std::string& source, const std::string& t
         if (r && success) {
             if (m_callbacks.onFileSuccess)
                 m_callbacks.onFileSuccess(source.c_str(), target.c_str(),
-                                GetString(kSuccessfullyTransformed).c_str());
+                                          GetString(kSuccessfullyTransformed).c_str());
         } else {
-            ReportFileError(m_callbacks.onFileError, source, target, GetString(kTransformationFailure));
+            ReportFileError(m_callbacks.onFileError, source, target,
+                            GetString(kTransformationFailure));
         }
         return r;
     });
@@ -279,8 +279,8 @@ bool CMVAppl_Cl::TransformSourceTarget(const std::string& source, const std::str
 }
 
 bool CMVAppl_Cl::DoTransformSourceTarget(const std::string& source, const std::string& target,
-                                         bool* success, bool append, bool newScope,
-                                         bool lastInput, const std::string& extra)
+                                         bool* success, bool append, bool newScope, bool lastInput,
+                                         const std::string& extra)
 {
     return Traced("CMVAppl_Cl::DoTransformSourceTarget", trace::kMethod, [&] {
         // A fresh start scope starts the target afresh.

@@ -45,14 +45,14 @@ namespace {
 
 namespace fs = boost::filesystem;
 
-constexpr int32_t kUnableToOpenFile = 31;     // "Unable to open file "%s""
-constexpr int32_t kBackupSuccessful = 34;     // "the backup was successful"
-constexpr int32_t kCannotCopy = 35;           // "cannot copy "%s" to "%s""
-constexpr int32_t kPreprocessingTitle = 41;   // "Preprocessing: "
-constexpr int32_t kPreprocessingError = 42;   // "Error on preprocessing with: "
-constexpr int32_t kCannotLoad = 43;           // "Unable to load preprocessor project: "%s""
-constexpr int32_t kCannotCompile = 44;        // "Unable to compile preprocessor project: "%s""
-constexpr int32_t kCircularCall = 45;         // "Circular call of the preprocessor "%s""
+constexpr int32_t kUnableToOpenFile = 31;    // "Unable to open file "%s""
+constexpr int32_t kBackupSuccessful = 34;    // "the backup was successful"
+constexpr int32_t kCannotCopy = 35;          // "cannot copy "%s" to "%s""
+constexpr int32_t kPreprocessingTitle = 41;  // "Preprocessing: "
+constexpr int32_t kPreprocessingError = 42;  // "Error on preprocessing with: "
+constexpr int32_t kCannotLoad = 43;          // "Unable to load preprocessor project: "%s""
+constexpr int32_t kCannotCompile = 44;       // "Unable to compile preprocessor project: "%s""
+constexpr int32_t kCircularCall = 45;        // "Circular call of the preprocessor "%s""
 // Where preprocessing faults are shown.
 constexpr int32_t kPreprocessorField = 2;
 constexpr uint8_t kPreprocessorPage = 24;
@@ -69,8 +69,8 @@ void AddPreprocessorError(CMVAppl_Cl& appl, const std::string& text, const std::
 // one diagnostic named `rulename`; any other kind is replaced by a
 // `CWhatError` with `otherText`, which leaves.
 template <typename Body>
-void RecordingFailures(CMVAppl_Cl& appl, const std::string& rulename,
-                       const std::string& otherText, Body&& body)
+void RecordingFailures(CMVAppl_Cl& appl, const std::string& rulename, const std::string& otherText,
+                       Body&& body)
 {
     try {
         body();
@@ -169,8 +169,7 @@ void CMVAppl_Cl::Preprocess()
                                                       GetString(kPreprocessingTitle) + name, "");
                 const bool compiled = child.CompileProject();
                 if (!compiled)
-                    AddPreprocessorError(*this, utl::format(GetString(kCannotCompile), path),
-                                         path);
+                    AddPreprocessorError(*this, utl::format(GetString(kCannotCompile), path), path);
                 ready = compiled;
             });
         } catch (...) {
@@ -227,7 +226,8 @@ bool CMVAppl_Cl::Backup(const std::string& source, const std::string& backup)
             throw CWhatError(refused);
         }
         if (m_callbacks.onFileSuccess)
-            m_callbacks.onFileSuccess(source.c_str(), backup.c_str(), GetString(kBackupSuccessful).c_str());
+            m_callbacks.onFileSuccess(source.c_str(), backup.c_str(),
+                                      GetString(kBackupSuccessful).c_str());
         return true;
     });
 }

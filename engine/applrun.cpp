@@ -46,8 +46,8 @@ bool CMVAppl_Cl::TransformTextToTree(const char* text, bool newScope, bool lastI
 }
 
 const char* CMVAppl_Cl::TransformText(const char* text, std::string& result, bool* success,
-                                      const std::string& sourceName,
-                                      const std::string& targetName, const std::string& extra)
+                                      const std::string& sourceName, const std::string& targetName,
+                                      const std::string& extra)
 {
     return Traced("CMVAppl_Cl::TransformText", trace::kMethod, [&] {
         m_inputText = text ? text : "";
@@ -114,9 +114,8 @@ void CMVAppl_Cl::ReportPreprocessingFailure()
 
 bool CMVAppl_Cl::RedirectOutput(const std::string& path, bool append, bool utf8, bool bom)
 {
-    return Traced("CMVAppl_Cl:RedirectOutput", trace::kQuery, [&] {
-        return m_engine && m_engine->RedirectOutput(path, append, utf8, bom);
-    });
+    return Traced("CMVAppl_Cl:RedirectOutput", trace::kQuery,
+                  [&] { return m_engine && m_engine->RedirectOutput(path, append, utf8, bom); });
 }
 
 bool CMVAppl_Cl::RedirectOutputBinary(const std::string& path, bool append, bool utf8, bool bom)

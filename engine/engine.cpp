@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kLocalInclusionNotFound = 59;   // engine message: local inclusion missing
+constexpr int kLocalInclusionNotFound = 59;  // engine message: local inclusion missing
 
 const SEngineStepResult kNotDrivenResult{nullptr, CEngine_Cl::kNotDriven};
 

@@ -46,7 +46,7 @@ class CScopeLocal;
 namespace morva {
 class CMV_Message;
 class CMV_Xerces;
-}
+}  // namespace morva
 
 class CEngine_Cl : public CEngineAbstr {
 public:
@@ -229,7 +229,10 @@ public:
     CCompSymbolSets* GetAnalysis() const { return m_analysis.get(); }
     // The analysis is made by the symbol-set computation, in a unit that
     // knows its type; the engine only keeps and drops it.
-    void SetAnalysis(std::shared_ptr<CCompSymbolSets> analysis) { m_analysis = std::move(analysis); }
+    void SetAnalysis(std::shared_ptr<CCompSymbolSets> analysis)
+    {
+        m_analysis = std::move(analysis);
+    }
     bool IsInterpreterLoaded() const { return m_interpreterLoaded; }
     // Whether the interpreter (one per process) still serves the start scope
     // this engine made last: false before it made one, and after any other
@@ -267,7 +270,7 @@ private:
     std::shared_ptr<CCompSymbolSets> m_analysis;
     CRunOutput* m_out;            // the application object's narrow output; not owned
     std::wostringstream* m_wout;  // its wide output; not owned
-    CMVErrorData* m_errors;  // the application object's diagnostic list; not owned
+    CMVErrorData* m_errors;       // the application object's diagnostic list; not owned
     bool m_compiled = false;
     CMVApplData* m_project;  // not owned
     CCoData m_coData;
@@ -275,7 +278,7 @@ private:
     std::unique_ptr<morva::CMV_Xerces> m_xmlWriter;  // the current start scope's document holder
     bool m_interpreterLoaded = false;
     uint64_t m_interpreterTurn = 0;  // the interpreter's initialisation our start scope made
-    bool m_actions;                                 // compile all script code, not only conditions
+    bool m_actions;                  // compile all script code, not only conditions
     std::unique_ptr<itp::CScopeLocal> m_startScope;  // under the interpreter's class scope
     std::unique_ptr<CMVItp_PStatePlugin> m_oracle;   // the interpreter's name oracle
     CResTexts* m_engineTexts;                        // the process-wide engine messages; not owned

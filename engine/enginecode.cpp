@@ -149,9 +149,8 @@ bool CEngine_Cl::CFO_ParseMachine::operator()(
 
 bool CEngine_Cl::CFO_ParseScannerActions::operator()(CProduction_T* terminal) const
 {
-    return Traced("CEngine_Cl::CFO_ParseScannerActions::operator()", trace::kStep, [&] {
-        return terminal->ParseScannerAction(m_errors, m_oracle, m_exportMode);
-    });
+    return Traced("CEngine_Cl::CFO_ParseScannerActions::operator()", trace::kStep,
+                  [&] { return terminal->ParseScannerAction(m_errors, m_oracle, m_exportMode); });
 }
 
 template <class Check>

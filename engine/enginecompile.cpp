@@ -194,8 +194,7 @@ bool CEngine_Cl::ParseContextProduction(CProduction_LINK* start)
             // Every system's global scanner recognises the global inclusion.
             for (const auto& [name, system] : m_coData.LexicalStates()) {
                 m_coData.SetActualSubData(name, static_cast<signed char>(system.second));
-                if (CMVScanner* scanner = m_coData.GetGlobalScanner())
-                    scanner->SetInclusion(node);
+                if (CMVScanner* scanner = m_coData.GetGlobalScanner()) scanner->SetInclusion(node);
             }
         }
 
@@ -319,8 +318,8 @@ bool CEngine_Cl::ParseInclusionProduction()
         for (const auto& [name, production] : round) {
             if (production->HasParams())
                 m_errors->AddError(
-                    GetStringWithParams(GetResString<CEnginetexts>(kInclusionWithParams), name),
-                    "", kCompilePage, kDgnLevelWarning, kInclusionWithParams, EHlpCtxKind::Engine);
+                    GetStringWithParams(GetResString<CEnginetexts>(kInclusionWithParams), name), "",
+                    kCompilePage, kDgnLevelWarning, kInclusionWithParams, EHlpCtxKind::Engine);
             if (production->GetIsParsed()) continue;
             m_coData.NewSubDataForInclusion(name);
             m_coData.SetActualSubData(name, systype::kInclusion);
@@ -396,8 +395,7 @@ bool CEngine_Cl::ParseLookAheadProductions()
     });
 }
 
-void CEngine_Cl::FetchCalledProds(CProduction_LINK* production, int32_t kind,
-                                  VisitedLinks& visited)
+void CEngine_Cl::FetchCalledProds(CProduction_LINK* production, int32_t kind, VisitedLinks& visited)
 {
     Traced("CEngine_Cl::FetchCalledProds", trace::kMethod, [&] {
         if (production == nullptr) return;

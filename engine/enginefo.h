@@ -34,8 +34,7 @@ public:
     // `exportMode` is handed to every node; a compilation passes false.
     CFO_ParseMachine(CMVErrorData* errors, CMVItp_PStatePlugin* oracle, bool exportMode)
         : m_errors(errors), m_oracle(oracle), m_exportMode(exportMode)
-    {
-    }
+    {}
 
     // True for a node passed over; else the node's answer. The look-ahead
     // productions an IF node's condition uses are entered in its own list.
@@ -54,8 +53,7 @@ class CEngine_Cl::CFO_ParseScannerActions {
 public:
     CFO_ParseScannerActions(CMVErrorData* errors, CMVItp_PStatePlugin* oracle, bool exportMode)
         : m_errors(errors), m_oracle(oracle), m_exportMode(exportMode)
-    {
-    }
+    {}
 
     bool operator()(CProduction_T* terminal) const;
 
@@ -77,8 +75,7 @@ public:
 
     CFO_CheckTypes(itp::CScopeBase* startScope, CMVErrorData* errors)
         : m_startScope(startScope), m_errors(errors)
-    {
-    }
+    {}
 
     // False when the check recorded a fault it caught.
     bool operator()(CProduction_LINK* production) const;

@@ -38,7 +38,7 @@
 namespace {
 
 constexpr uint8_t kScriptElementPage = 8;  // diagnostics of script elements (functions)
-constexpr int32_t kProgressDone = 100;  // no progress between a new input and its run
+constexpr int32_t kProgressDone = 100;     // no progress between a new input and its run
 constexpr int32_t kProgressStart = 0;
 
 bool Failed(const std::ostream& out) { return out.bad() || out.fail(); }
@@ -195,7 +195,8 @@ bool CEngine_Cl::Execute(bool* success, bool* exitSuccess)
         m_out->Empty();
         if (!m_runStart) {
             // A run without a prepared start production cannot begin.
-            if (m_callbacks->onException) m_callbacks->onException("no start production prepared for the run");
+            if (m_callbacks->onException)
+                m_callbacks->onException("no start production prepared for the run");
             *success = false;
             return false;
         }
@@ -309,9 +310,8 @@ bool CEngine_Cl::ClFinish(bool* success, bool exitSuccess)
 
 bool CEngine_Cl::FinishMatch()
 {
-    return Traced("CEngine_Cl:FinishMatch()", trace::kQuery, [&] {
-        return m_parseState.IsLastAtEnd() || AllIgnoreCharTest();
-    });
+    return Traced("CEngine_Cl:FinishMatch()", trace::kQuery,
+                  [&] { return m_parseState.IsLastAtEnd() || AllIgnoreCharTest(); });
 }
 
 bool CEngine_Cl::AllIgnoreCharTest()
@@ -346,8 +346,8 @@ void CEngine_Cl::ReportParserMessage(const morva::CMV_Message& message) const
 {
     if (m_callbacks->onParserMessage)
         m_callbacks->onParserMessage(message.GetText(), message.GetStartPos(), message.GetEndPos(),
-                          message.GetProductionName(), message.GetSymbolName(),
-                          static_cast<int32_t>(message.GetKind()), message.m_code);
+                                     message.GetProductionName(), message.GetSymbolName(),
+                                     static_cast<int32_t>(message.GetKind()), message.m_code);
 }
 
 void CEngine_Cl::EndRunOutput()

@@ -179,8 +179,8 @@ bool CEngine_Cl::AddElements(itp::CScopeBase* classScope, bool skipTypeChecks, b
 {
     return Traced("CEngine_Cl::AddElements", trace::kMethod, [&] {
         const CDiagnosticsAside aside(*m_errors);
-        std::string current;     // the production or element being worked on
-        int32_t codeStart = 0;   // where its interpreted code begins; 0 for productions
+        std::string current;    // the production or element being worked on
+        int32_t codeStart = 0;  // where its interpreted code begins; 0 for productions
         // Each step of an element or production; a fault it reports or
         // raises ends the whole operation.
         auto run = [&](auto&& step) {
@@ -235,8 +235,7 @@ bool CEngine_Cl::AddElements(itp::CScopeBase* classScope, bool skipTypeChecks, b
                         e.ExecuteVarInit(classScope);
                 }))
                 return false;
-            if (!skipTypeChecks &&
-                !pass([&](CElementScript& e) {
+            if (!skipTypeChecks && !pass([&](CElementScript& e) {
                     itp::CScopeBlock block(classScope);
                     e.CheckTypes(&block);
                 }))

@@ -45,8 +45,8 @@ namespace {
 using engine_diagnostics::kProductionPage;
 
 constexpr int32_t kScannerProgressKind = 5;  // global inclusion and scanner building
-constexpr int32_t kTextField = 2;             // the element text holding a token's definition
-constexpr uint8_t kCompilePage = 25;          // compile-wide messages
+constexpr int32_t kTextField = 2;            // the element text holding a token's definition
+constexpr uint8_t kCompilePage = 25;         // compile-wide messages
 
 // Engine messages.
 constexpr int32_t kUsedByItpOverlap = 36;
@@ -215,8 +215,8 @@ bool CEngine_Cl::MakeScanner(CProduction_LINK* production)
     return Traced("CEngine_Cl::MakeScanner", trace::kMethod, [&] {
         return GuardScannerStep(*m_errors, [&] {
             CVisitorMakeScanner visitor(m_project, &m_coData);
-            if (production) CompilerProgress().SetCurProduction(production->GetName(),
-                                                                kScannerProgressKind);
+            if (production)
+                CompilerProgress().SetCurProduction(production->GetName(), kScannerProgressKind);
             // The visitor leaves a null production alone.
             visitor(production);
             return !visitor.IsStopped();

@@ -327,8 +327,8 @@ void KivSetConfigParam(const char* text)
     ForwardVoid([&](CMV_Api& api) { api.SetConfigParam(text); });
 }
 
-bool KivTransformToFileN2One(const char* source, const char* target, bool newScope,
-                             bool lastInput, const char* extra)
+bool KivTransformToFileN2One(const char* source, const char* target, bool newScope, bool lastInput,
+                             const char* extra)
 {
     return Forward(false, [&](CMV_Api& api) {
         return api.TransformToFileN2One(source, target, newScope, lastInput, extra);
@@ -344,9 +344,8 @@ bool KivTransformToFileOne2One(const char* source, const char* target, const cha
 bool KivBackupTransform(const char* source, const char* backup, const char* target,
                         const char* extra)
 {
-    return Forward(false, [&](CMV_Api& api) {
-        return api.BackupTransform(source, backup, target, extra);
-    });
+    return Forward(
+        false, [&](CMV_Api& api) { return api.BackupTransform(source, backup, target, extra); });
 }
 
 bool KivTransformFile(const char* source, const char* target, bool newScope, bool lastInput,

@@ -61,18 +61,15 @@ KIV_EXPORT int KivGetVersionMinor() __asm__("_GetVersionMinor");
 KIV_EXPORT int KivGetVersionRelease() __asm__("_GetVersionRelease");
 KIV_EXPORT bool KivIsCommandlineProgram() __asm__("_IsCommandlineProgram");
 KIV_EXPORT void KivSetIsCommandlineProgram(bool value) __asm__("_SetIsCommandlineProgram");
-KIV_EXPORT void KivSetOnBeginDocument(OnBeginDocumentFn callback)
-    __asm__("_SetOnBeginDocument");
+KIV_EXPORT void KivSetOnBeginDocument(OnBeginDocumentFn callback) __asm__("_SetOnBeginDocument");
 KIV_EXPORT void KivSetOnEndDocument(OnEndDocumentFn callback) __asm__("_SetOnEndDocument");
-KIV_EXPORT void KivSetOnEnterProduction(OnEnterProductionFn callback)
-    __asm__("_SetOnEnterProduction");
-KIV_EXPORT void KivSetOnExitProduction(OnExitProductionFn callback)
-    __asm__("_SetOnExitProduction");
+KIV_EXPORT void KivSetOnEnterProduction(OnEnterProductionFn callback) __asm__(
+    "_SetOnEnterProduction");
+KIV_EXPORT void KivSetOnExitProduction(OnExitProductionFn callback) __asm__("_SetOnExitProduction");
 KIV_EXPORT void KivSetOnAcceptToken(OnAcceptTokenFn callback) __asm__("_SetOnAcceptToken");
 KIV_EXPORT void KivSetOnBeginBranch(OnBeginBranchFn callback) __asm__("_SetOnBeginBranch");
 KIV_EXPORT void KivSetOnEndBranch(OnEndBranchFn callback) __asm__("_SetOnEndBranch");
-KIV_EXPORT void KivSetOnParserMessage(OnParserMessageFn callback)
-    __asm__("_SetOnParserMessage");
+KIV_EXPORT void KivSetOnParserMessage(OnParserMessageFn callback) __asm__("_SetOnParserMessage");
 KIV_EXPORT void KivSetOnException(OnExceptionFn callback) __asm__("_SetOnException");
 KIV_EXPORT void KivSetOnFileSuccess(OnFileSuccessFn callback) __asm__("_SetOnFileSuccess");
 KIV_EXPORT void KivSetOnFileError(OnFileErrorFn callback) __asm__("_SetOnFileError");
@@ -82,15 +79,15 @@ KIV_EXPORT void KivSetSourceRoot(const char* root) __asm__("_SetSourceRoot");
 KIV_EXPORT void KivSetTargetRoot(const char* root) __asm__("_SetTargetRoot");
 KIV_EXPORT void KivSetConfigParam(const char* text) __asm__("_SetConfigParam");
 KIV_EXPORT bool KivTransformToFileN2One(const char* source, const char* target, bool newScope,
-                                        bool lastInput, const char* extra)
-    __asm__("_TransformToFileN2One");
+                                        bool lastInput,
+                                        const char* extra) __asm__("_TransformToFileN2One");
 KIV_EXPORT bool KivTransformToFileOne2One(const char* source, const char* target,
                                           const char* extra) __asm__("_TransformToFileOne2One");
 KIV_EXPORT bool KivBackupTransform(const char* source, const char* backup, const char* target,
                                    const char* extra) __asm__("_BackupTransform");
 KIV_EXPORT bool KivTransformFile(const char* source, const char* target, bool newScope,
-                                 bool lastInput, bool append, const char* extra)
-    __asm__("_TransformFile");
+                                 bool lastInput, bool append,
+                                 const char* extra) __asm__("_TransformFile");
 KIV_EXPORT const char* KivTransformTextToText(const char* text, bool newScope, bool lastInput,
                                               const char* extra) __asm__("_TransformTextToText");
 KIV_EXPORT bool KivTransformTextToTree(const char* text, bool newScope, bool lastInput,

@@ -28,8 +28,8 @@ inline void AddInclusionsWithLaBuffer(CMVErrorData& errors)
 inline void AddNoInclusionNode(CMVErrorData& errors, const std::string& name)
 {
     constexpr int32_t kId = 40;  // engine message
-    errors.AddError(GetStringWithParams(GetResString<CEnginetexts>(kId), name), "",
-                    kProductionPage, kDgnLevelError, kId, EHlpCtxKind::Engine);
+    errors.AddError(GetStringWithParams(GetResString<CEnginetexts>(kId), name), "", kProductionPage,
+                    kDgnLevelError, kId, EHlpCtxKind::Engine);
 }
 
 }  // namespace engine_diagnostics

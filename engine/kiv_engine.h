@@ -112,8 +112,8 @@ bool _CompileProject(void);
 /* 23 */ void _SetTargetRoot(const char* root);
 /* 24 */ void _SetConfigParam(const char* text);
 /* 25 Appends to the target unless newScope is set. */
-bool _TransformToFileN2One(const char* source, const char* target, bool newScope,
-                           bool lastInput, const char* extra);
+bool _TransformToFileN2One(const char* source, const char* target, bool newScope, bool lastInput,
+                           const char* extra);
 /* 26 Source and target may name the same file. */
 bool _TransformToFileOne2One(const char* source, const char* target, const char* extra);
 /* 27 Copies source to backup first. */

@@ -44,9 +44,7 @@ uint8_t ReturnTypeOf(const CProduction_LINK& production)
 CMVItp_PStatePlugin::CMVItp_PStatePlugin(bool targetUtf8, std::ostream* output,
                                          std::wostream* wideOutput, std::ostream* further,
                                          CMVApplData& project, CCoData& store)
-    : CItp_PStatePlugin(targetUtf8, output, wideOutput, further),
-      m_project(project),
-      m_store(store)
+    : CItp_PStatePlugin(targetUtf8, output, wideOutput, further), m_project(project), m_store(store)
 {
     Traced("CMVItp_PStatePlugin::CMVItp_PStatePlugin", trace::kMethod, [] {});
 }
@@ -87,7 +85,8 @@ bool CMVItp_PStatePlugin::IsElement(const std::string& name)
 bool CMVItp_PStatePlugin::IsFunction(const std::string& name)
 {
     return Traced("CMVItp_PStatePlugin::IsFunction", trace::kQuery, [&] {
-        if (const CElementScript* element = m_project.FindElement(name)) return !IsVariable(*element);
+        if (const CElementScript* element = m_project.FindElement(name))
+            return !IsVariable(*element);
         return m_project.FindProduction(name) != nullptr;
     });
 }

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr int kEncodingNotShowable = 54;  // engine message: "%s" cannot be written into the output window
+constexpr int kEncodingNotShowable =
+    54;  // engine message: "%s" cannot be written into the output window
 
 // The encodings the host's output window shows, compared exactly.
 bool ShowableEncoding(const std::string& encoding)
@@ -28,11 +29,11 @@ bool ShowableEncoding(const std::string& encoding)
 }  // namespace
 
 CMVParseStatePlugin::CMVParseStatePlugin(std::ostream* out, std::wostream* wout,
-                                         const std::vector<CToken*>* dynamicTokens,
-                                         bool ignoreCase)
+                                         const std::vector<CToken*>* dynamicTokens, bool ignoreCase)
     : Base(out ? out : &std::cout),
       m_dynamicScanner(nullptr),
-      m_wideRedirect(std::make_unique<morva::CMV_RedirectOutput<wchar_t>>(wout ? wout : &std::wcout)),
+      m_wideRedirect(
+          std::make_unique<morva::CMV_RedirectOutput<wchar_t>>(wout ? wout : &std::wcout)),
       m_dynamicTokens(dynamicTokens),
       m_ignoreCase(ignoreCase)
 {
@@ -153,10 +154,7 @@ void CMVParseStatePlugin::ResetOutput()
     }
 }
 
-void CMVParseStatePlugin::EndWideRedirection()
-{
-    m_wideRedirect->Restore();
-}
+void CMVParseStatePlugin::EndWideRedirection() { m_wideRedirect->Restore(); }
 
 bool CMVParseStatePlugin::CloseWideFile()
 {

@@ -76,11 +76,11 @@ private:
 
         static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 
-        std::string m_text;        // collecting: written bytes, then spare room
-        std::size_t m_used = 0;    // collecting: bytes before the put area's start
+        std::string m_text;                // collecting: written bytes, then spare room
+        std::size_t m_used = 0;            // collecting: bytes before the put area's start
         std::ostream* m_target = nullptr;  // streaming: the caller's target; else null
-        bool m_refused = false;    // streaming: the target refused a write
-        std::string m_block;       // streaming: the bytes on their way (kBlockSize)
+        bool m_refused = false;            // streaming: the target refused a write
+        std::string m_block;               // streaming: the bytes on their way (kBlockSize)
     };
 
     CBuffer m_buffer;

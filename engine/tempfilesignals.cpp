@@ -30,9 +30,9 @@ struct SSlot {
 
 SSlot g_slots[kSlots];
 
-std::mutex g_mutex;                            // guards the two below
-int g_registered = 0;                          // slots in use
-bool g_installed[std::size(kSignals)] = {};    // this unit set the handler
+std::mutex g_mutex;                          // guards the two below
+int g_registered = 0;                        // slots in use
+bool g_installed[std::size(kSignals)] = {};  // this unit set the handler
 
 void OnFatalSignal(int signal)
 {
@@ -73,8 +73,7 @@ void Uninstall()
         g_installed[i] = false;
         struct sigaction current = {};
         if (::sigaction(kSignals[i], nullptr, &current) != 0) continue;
-        if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != &OnFatalSignal)
-            continue;
+        if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != &OnFatalSignal) continue;
         struct sigaction fallback = {};
         fallback.sa_handler = SIG_DFL;
         ::sigemptyset(&fallback.sa_mask);

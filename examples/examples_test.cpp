@@ -50,8 +50,8 @@ std::vector<std::string>& Reports()
     return lines;
 }
 
-void OnParserMessage(const char* text, int32_t start, int32_t, const char* production,
-                     const char*, int32_t kind, int32_t)
+void OnParserMessage(const char* text, int32_t start, int32_t, const char* production, const char*,
+                     int32_t kind, int32_t)
 {
     Reports().push_back("message at " + std::to_string(start) + " kind " + std::to_string(kind) +
                         " [" + production + "]: " + text);
@@ -169,8 +169,7 @@ class ExampleRun {
 public:
     explicit ExampleRun(const std::string& example, const std::string& options = "")
         : ExampleRun(SSourcePath{example + "/project.mvs"}, options)
-    {
-    }
+    {}
     explicit ExampleRun(const SSourcePath& sourcePath, const std::string& options = "")
     {
         appl.SetOnParserMessage(&OnParserMessage);
@@ -266,8 +265,10 @@ void PrintTo(const SRefused& refused, std::ostream* out)
 {
     *out << refused.example << " (" << refused.config << "): \"";
     for (char c : refused.input) {
-        if (std::isprint(static_cast<unsigned char>(c))) *out << c;
-        else *out << "\\x" << std::hex << (static_cast<unsigned>(c) & 0xFF) << std::dec;
+        if (std::isprint(static_cast<unsigned char>(c)))
+            *out << c;
+        else
+            *out << "\\x" << std::hex << (static_cast<unsigned>(c) & 0xFF) << std::dec;
     }
     *out << "\"";
 }
@@ -290,7 +291,8 @@ TEST_P(Refused, TheRunReportsAParseError)
     EXPECT_NE(Reports().front().find(" kind 5 "), std::string::npos) << Joined(Reports());
     for (char c : output)
         EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
-            << "control byte " << (static_cast<unsigned>(c) & 0xFF) << " in the output:\n" << output;
+            << "control byte " << (static_cast<unsigned>(c) & 0xFF) << " in the output:\n"
+            << output;
 }
 
 using namespace std::string_literals;
@@ -311,14 +313,16 @@ INSTANTIATE_TEST_SUITE_P(Calc, Refused,
 
 // XML holds no control character but tab, line feed and carriage return, in
 // text mode as in the document.
-INSTANTIATE_TEST_SUITE_P(
-    Csv2xml, Refused,
-    ::testing::Values(SRefused{"csv2xml", "\"open\n"}, SRefused{"csv2xml", "a\"b\n"},
-                      SRefused{"csv2xml", "a\0b\n"s}, SRefused{"csv2xml", "a\0b\n"s, "dom"},
-                      SRefused{"csv2xml", "x,\"a\0b\"\n"s},
-                      SRefused{"csv2xml", "x,\"a\0b\"\n"s, "dom"},
-                      SRefused{"csv2xml", "ok\nbell\x07\n"}, SRefused{"csv2xml", "\"vt\x0b\"\n", "dom"},
-                      SRefused{"csv2xml", "esc\x1b\n", "dom"}));
+INSTANTIATE_TEST_SUITE_P(Csv2xml, Refused,
+                         ::testing::Values(SRefused{"csv2xml", "\"open\n"},
+                                           SRefused{"csv2xml", "a\"b\n"},
+                                           SRefused{"csv2xml", "a\0b\n"s},
+                                           SRefused{"csv2xml", "a\0b\n"s, "dom"},
+                                           SRefused{"csv2xml", "x,\"a\0b\"\n"s},
+                                           SRefused{"csv2xml", "x,\"a\0b\"\n"s, "dom"},
+                                           SRefused{"csv2xml", "ok\nbell\x07\n"},
+                                           SRefused{"csv2xml", "\"vt\x0b\"\n", "dom"},
+                                           SRefused{"csv2xml", "esc\x1b\n", "dom"}));
 
 // A source the run reads as UTF-8 ("SourceEncoding" 1) into its Windows-1252
 // texts: what is no valid UTF-8, or a character those texts cannot hold,
@@ -331,7 +335,10 @@ struct SBadSource {
     const char* message;  // the file error's text
 };
 
-void PrintTo(const SBadSource& bad, std::ostream* out) { *out << bad.example << ": " << bad.message; }
+void PrintTo(const SBadSource& bad, std::ostream* out)
+{
+    *out << bad.example << ": " << bad.message;
+}
 
 class BadUtf8Source : public ::testing::TestWithParam<SBadSource> {
 protected:
@@ -357,15 +364,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The example says its input is UTF-8: a Windows-1252 "caf\xE9" is no UTF-8.
         SBadSource{"csv2xml", "", "name\ncaf\xE9\n", "", "invalid UTF-8 sequence at byte offset 8"},
-        SBadSource{"csv2xml", "", "name\ncaf\xE9\n", "dom", "invalid UTF-8 sequence at byte offset 8"},
+        SBadSource{"csv2xml", "", "name\ncaf\xE9\n", "dom",
+                   "invalid UTF-8 sequence at byte offset 8"},
         SBadSource{"csv2xml", "", "a,\xC4\x80\n", "dom",
                    "character U+0100 at byte offset 2 has no Windows-1252 byte"},
         // JSON read and written as UTF-8: no character turns into '?'.
         SBadSource{"json", "SourceEncoding = 1\nTargetEncoding = 1\n",
                    "[\"\xC4\x80 \xCE\xA9 \xE4\xB8\xAD\xE6\x96\x87 \xC5\x81 \xF0\x9F\x98\x80\"]", "",
                    "character U+0100 at byte offset 2 has no Windows-1252 byte"},
-        SBadSource{"json", "SourceEncoding = 1\nTargetEncoding = 1\n", "[\"\xC3\xA9\", \"\xF0\x9F\x98\x80\"]",
-                   "", "character U+1F600 at byte offset 8 has no Windows-1252 byte"}));
+        SBadSource{"json", "SourceEncoding = 1\nTargetEncoding = 1\n",
+                   "[\"\xC3\xA9\", \"\xF0\x9F\x98\x80\"]", "",
+                   "character U+1F600 at byte offset 8 has no Windows-1252 byte"}));
 
 // A first field far longer than Boost's matcher follows through its
 // repeat: the scan automaton decides where the quoted field ends, at the

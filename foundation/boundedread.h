@@ -34,8 +34,7 @@ enum class EResult {
 
 // Replaces `bytes` by everything that `fd` still yields, unless that is
 // `limit` bytes or more.
-inline EResult ReadAll(int fd, std::string& bytes, int& error,
-                       std::uint64_t limit = kMaxInputBytes)
+inline EResult ReadAll(int fd, std::string& bytes, int& error, std::uint64_t limit = kMaxInputBytes)
 {
     bytes.clear();
     error = 0;

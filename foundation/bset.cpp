@@ -11,7 +11,10 @@ int32_t LowBit(uint16_t word) { return __builtin_ctz(word); }
 int32_t HighBit(uint16_t word) { return 31 - __builtin_clz(word); }
 
 uint32_t WordIndex(int32_t n) { return static_cast<uint32_t>(n) / 16u; }
-uint16_t BitMask(int32_t n) { return static_cast<uint16_t>(1u << (static_cast<uint32_t>(n) % 16u)); }
+uint16_t BitMask(int32_t n)
+{
+    return static_cast<uint16_t>(1u << (static_cast<uint32_t>(n) % 16u));
+}
 
 }  // namespace
 
@@ -179,7 +182,8 @@ uint32_t CBSet::Count() const noexcept
 {
     const uint16_t* words = Words();
     uint32_t count = 0;
-    for (uint32_t i = 0; i < m_wordCount; ++i) count += static_cast<uint32_t>(__builtin_popcount(words[i]));
+    for (uint32_t i = 0; i < m_wordCount; ++i)
+        count += static_cast<uint32_t>(__builtin_popcount(words[i]));
     return count;
 }
 

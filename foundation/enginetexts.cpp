@@ -42,8 +42,9 @@ const char* const kEnglish[] = {
     /*  27 */ "The node is not nullable",
     /*  28 */ "+ token which are following the specific call of the production",
     /*  29 */ "Error in the regular expression for the ignorable characters.",
-    /*  30 */ "The addition of a node to a tree would create a cycle, or the node already has a "
-              "parent",
+    /*  30 */
+    "The addition of a node to a tree would create a cycle, or the node already has a "
+    "parent",
     /*  31 */ "\nExececution time : %f s",
     /*  32 */ "message : ",
     /*  33 */ "warning : ",
@@ -51,12 +52,15 @@ const char* const kEnglish[] = {
     /*  35 */ "IF and WHILE conditions will not be evaluated, because the actions are disabled!",
     /*  36 */ "\"%s\" is called in the interpreter, but uses the token set of \"%s\"!",
     /*  37 */ "The inclusion \"%s\" uses the token set of \"%s\"!",
-    /*  38 */ "The look-ahead production \"%s\" uses the token set of \"%s\". This is wanted in "
-              "most cases.",
-    /*  39 */ "The production \"%s\" is used as start of an inclusion and therefore may not "
-              "have parameters!",
-    /*  40 */ "The production: \"%s\", cannot be used as an inclusion!\r\nPresumably it is used "
-              "by another production.",
+    /*  38 */
+    "The look-ahead production \"%s\" uses the token set of \"%s\". This is wanted in "
+    "most cases.",
+    /*  39 */
+    "The production \"%s\" is used as start of an inclusion and therefore may not "
+    "have parameters!",
+    /*  40 */
+    "The production: \"%s\", cannot be used as an inclusion!\r\nPresumably it is used "
+    "by another production.",
     /*  41 */ "Creating scanner",
     /*  42 */ "Scanner for inclusions",
     /*  43 */ "Scanner for global inclusions",
@@ -86,12 +90,22 @@ const char* const kGerman[] = {
     /*   4 */ "Parsen angehalten bei: ",
     /*   5 */ "Nicht beendet",
     /*   6 */ "Regel ist nicht geparst",
-    /*   7 */ "Unbekannter Fehler bei der Typpr\xFC" "fung",
-    /*   8 */ "Keine Startregel ausgew\xE4" "hlt",
+    /*   7 */
+    "Unbekannter Fehler bei der Typpr\xFC"
+    "fung",
+    /*   8 */
+    "Keine Startregel ausgew\xE4"
+    "hlt",
     /*   9 */ "Der Stapel der Produktionen ist leer",
     /*  10 */ "Token kann nicht erkannt werden, es beginnt mit: ",
-    /*  11 */ "Maximale Stack-Gr\xF6" "\xDF" "e von \"%u\" \xFC" "berschritten!\nSie "
-              "k\xF6" "nnen sie in den Projektoptionen erh\xF6" "hen",
+    /*  11 */
+    "Maximale Stack-Gr\xF6"
+    "\xDF"
+    "e von \"%u\" \xFC"
+    "berschritten!\nSie "
+    "k\xF6"
+    "nnen sie in den Projektoptionen erh\xF6"
+    "hen",
     /*  12 */ "INFO ZUM LETZTEN KNOTEN: ",
     /*  13 */ " : Token mit dieser Symbolnummer nicht gefunden",
     /*  14 */ "Folgeknoten",
@@ -104,47 +118,91 @@ const char* const kGerman[] = {
     /*  21 */ "Keine Nachfolger\n\n",
     /*  22 */ "NACHFOLGER IN ALLEN AUFRUFENDEN PRODUKTIONEN\n",
     /*  23 */ "Produktion: ",
-    /*  24 */ "\nSCANNER F\xDC" "R DAS N\xC4" "CHSTE TOKEN\n",
+    /*  24 */
+    "\nSCANNER F\xDC"
+    "R DAS N\xC4"
+    "CHSTE TOKEN\n",
     /*  25 */ "Keine Scanner-Information\n",
-    /*  26 */ "Der Knoten ist l\xF6" "schbar",
-    /*  27 */ "Der Knoten ist nicht l\xF6" "schbar",
+    /*  26 */
+    "Der Knoten ist l\xF6"
+    "schbar",
+    /*  27 */
+    "Der Knoten ist nicht l\xF6"
+    "schbar",
     /*  28 */ "+ Token, die auf den speziellen Aufruf der Produktion folgen",
-    /*  29 */ "Fehler im regul\xE4" "ren Ausdruck f\xFC" "r die ignorierbaren Zeichen.",
-    /*  30 */ "Das Hinzuf\xFC" "gen eines Knotens zu einem Baum w\xFC" "rde einen Zyklus "
-              "erzeugen, oder der Knoten hat bereits einen Elternknoten",
-    /*  31 */ "\nAusf\xFC" "hrungszeit : %f s",
+    /*  29 */
+    "Fehler im regul\xE4"
+    "ren Ausdruck f\xFC"
+    "r die ignorierbaren Zeichen.",
+    /*  30 */
+    "Das Hinzuf\xFC"
+    "gen eines Knotens zu einem Baum w\xFC"
+    "rde einen Zyklus "
+    "erzeugen, oder der Knoten hat bereits einen Elternknoten",
+    /*  31 */
+    "\nAusf\xFC"
+    "hrungszeit : %f s",
     /*  32 */ "Meldung : ",
     /*  33 */ "Warnung : ",
     /*  34 */ "Fehler : ",
-    /*  35 */ "IF- und WHILE-Bedingungen werden nicht ausgewertet, weil die Aktionen "
-              "abgeschaltet sind!",
+    /*  35 */
+    "IF- und WHILE-Bedingungen werden nicht ausgewertet, weil die Aktionen "
+    "abgeschaltet sind!",
     /*  36 */ "\"%s\" wird im Interpreter aufgerufen, verwendet aber die Token-Menge von \"%s\"!",
     /*  37 */ "Der Einschluss \"%s\" verwendet die Token-Menge von \"%s\"!",
-    /*  38 */ "Die Vorausschau-Produktion \"%s\" verwendet die Token-Menge von \"%s\". Das ist "
-              "meistens gewollt.",
-    /*  39 */ "Die Produktion \"%s\" wird als Anfang eines Einschlusses verwendet und darf "
-              "deshalb keine Parameter haben!",
-    /*  40 */ "Die Produktion: \"%s\", kann nicht als Einschluss verwendet werden!\r\n"
-              "Vermutlich wird sie von einer anderen Produktion verwendet.",
+    /*  38 */
+    "Die Vorausschau-Produktion \"%s\" verwendet die Token-Menge von \"%s\". Das ist "
+    "meistens gewollt.",
+    /*  39 */
+    "Die Produktion \"%s\" wird als Anfang eines Einschlusses verwendet und darf "
+    "deshalb keine Parameter haben!",
+    /*  40 */
+    "Die Produktion: \"%s\", kann nicht als Einschluss verwendet werden!\r\n"
+    "Vermutlich wird sie von einer anderen Produktion verwendet.",
     /*  41 */ "Scanner wird erzeugt",
-    /*  42 */ "Scanner f\xFC" "r Einschl\xFC" "sse",
-    /*  43 */ "Scanner f\xFC" "r globale Einschl\xFC" "sse",
-    /*  44 */ "pr\xFC" "fe auf zirkul\xE4" "re Vorausschauen",
-    /*  45 */ "pr\xFC" "fe die Ableitung zu Terminalen",
+    /*  42 */
+    "Scanner f\xFC"
+    "r Einschl\xFC"
+    "sse",
+    /*  43 */
+    "Scanner f\xFC"
+    "r globale Einschl\xFC"
+    "sse",
+    /*  44 */
+    "pr\xFC"
+    "fe auf zirkul\xE4"
+    "re Vorausschauen",
+    /*  45 */
+    "pr\xFC"
+    "fe die Ableitung zu Terminalen",
     /*  46 */ "berechne die Folgeknoten",
-    /*  47 */ "pr\xFC" "fe, ob Nichtterminale l\xF6" "schbar sind",
-    /*  48 */ "pr\xFC" "fe auf Zirkularit\xE4" "t",
+    /*  47 */
+    "pr\xFC"
+    "fe, ob Nichtterminale l\xF6"
+    "schbar sind",
+    /*  48 */
+    "pr\xFC"
+    "fe auf Zirkularit\xE4"
+    "t",
     /*  49 */ "berechne die FIRST-Mengen",
     /*  50 */ "berechne die FOLLOW-Mengen",
-    /*  51 */ "pr\xFC" "fe die LL(1)-Bedingung",
-    /*  52 */ "Parameter und lokale Variablen d\xFC" "rfen in einer Vorausschau-Produktion "
-              "nicht verwendet werden",
-    /*  53 */ "Hier ist nur Code f\xFC" "r Initialisierungen erlaubt!",
+    /*  51 */
+    "pr\xFC"
+    "fe die LL(1)-Bedingung",
+    /*  52 */
+    "Parameter und lokale Variablen d\xFC"
+    "rfen in einer Vorausschau-Produktion "
+    "nicht verwendet werden",
+    /*  53 */
+    "Hier ist nur Code f\xFC"
+    "r Initialisierungen erlaubt!",
     /*  54 */ "\"%s\" kann nicht in das Ausgabefenster der IDE geschrieben werden",
     /*  55 */ "Passendes Token nicht in der FIRST-Menge: ",
     /*  56 */ "FIRST-MENGE:",
     /*  57 */ "Einschluss \"%s\" nicht gefunden!",
-    /*  58 */ "Elemente werden dem Start-Scope hinzugef\xFC" "gt",
+    /*  58 */
+    "Elemente werden dem Start-Scope hinzugef\xFC"
+    "gt",
     /*  59 */ "Lokaler Einschluss \"%s\" der Produktion \"%s\" nicht gefunden!",
 };
 

@@ -33,24 +33,24 @@
 // and one predicate below.
 enum class EFaultRoot : uint8_t {
     // -- the engine's own exceptions, `CWhatError` and its refinements; text is what()
-    EngineError,      // CWhatError itself, the project reader's CObjectEx among them
-    InternalError,    // CWhatErrorInternal: a broken assumption of the engine
-    SystemError,      // CWhatErrorSystem: code is a message id of the engine's table
-    UserAbort,        // CUserAbort: the user stopped the compilation or run
+    EngineError,    // CWhatError itself, the project reader's CObjectEx among them
+    InternalError,  // CWhatErrorInternal: a broken assumption of the engine
+    SystemError,    // CWhatErrorSystem: code is a message id of the engine's table
+    UserAbort,      // CUserAbort: the user stopped the compilation or run
     // -- other standard exceptions; text is what()
     FileSystemError,  // boost::filesystem::filesystem_error
     OutOfMemory,      // std::bad_alloc
     StandardError,    // any other std::exception
     // -- the runtime's message family; text, span, names, kind and code of the message
-    Message,          // CMV_Message, CMV_Warning, CMV_Error
-    ParseError,       // CMV_ParseError and its subclasses; code is a grammar message id
-    SemanticError,    // CMV_SemError, CMV_NodeError
-    Exit,             // CMV_Exit: a rule ended the parse; exitSuccess tells how
-    InterpreterError, // itp::CICppError: code is an interpreter message id; field, function
+    Message,           // CMV_Message, CMV_Warning, CMV_Error
+    ParseError,        // CMV_ParseError and its subclasses; code is a grammar message id
+    SemanticError,     // CMV_SemError, CMV_NodeError
+    Exit,              // CMV_Exit: a rule ended the parse; exitSuccess tells how
+    InterpreterError,  // itp::CICppError: code is an interpreter message id; field, function
     // -- other roots of the engine, no standard exceptions
-    Diagnostic,       // CMVError thrown by value; `diagnostic` holds it, text its message
-    TokenError,       // CMVTokenError: text "Tokenerror", detail the worded message
-    SharedLibrary,    // CSharedLibraryException: the loader's text
+    Diagnostic,     // CMVError thrown by value; `diagnostic` holds it, text its message
+    TokenError,     // CMVTokenError: text "Tokenerror", detail the worded message
+    SharedLibrary,  // CSharedLibraryException: the loader's text
     // -- anything else; text "unknown error"
     Unknown,
 

@@ -21,8 +21,8 @@ using OnEnterProductionFn = void (*)(const char* production, int32_t number);
 using OnExitProductionFn = void (*)();
 // Node name, symbol, scan start, token start, token end (offsets from the
 // input begin), 1 for a skip node and 0 otherwise.
-using OnAcceptTokenFn = void (*)(const char* node, int32_t symbol, int32_t scanStart,
-                                 int32_t start, int32_t end, int32_t skip);
+using OnAcceptTokenFn = void (*)(const char* node, int32_t symbol, int32_t scanStart, int32_t start,
+                                 int32_t end, int32_t skip);
 // Branch name and kind: 3 option, 4 and 5 repetitions, 6 counted, 7 conditional loop.
 using OnBeginBranchFn = void (*)(const char* branch, int32_t kind);
 using OnEndBranchFn = void (*)();

@@ -21,15 +21,13 @@ constexpr uint32_t kTokenErrorHlpCtx = 1500025;
 constexpr uint32_t kNoHlpCtx = 0;
 
 constexpr HlpCtxEntry kParseEntries[] = {
-    {1, 1500014},   {6, 1500045},   {7, 1500016},   {11, 1500031},  {30, 1500029},
-    {31, 1500002},  {32, 1500003},  {35, 1500023},  {38, 1500012},  {41, 1500018},
-    {42, 1500037},  {46, 1500008},  {47, 1500008},  {48, 1500008},  {50, 1500019},
-    {57, 1500048},  {58, 1500007},  {60, 1500006},  {62, 1500005},  {67, 1500007},
-    {69, 1500011},  {70, 1500011},  {73, 1500001},  {75, 1500046},  {76, 1500047},
-    {77, 1500004},  {79, 1500032},  {80, 1500030},  {84, 1500025},  {86, 1500024},
-    {87, 1500017},  {91, 1500049},  {92, 1500014},  {103, 1500052}, {104, 1500052},
-    {117, 2002390}, {119, 2002490}, {122, 1500048}, {123, 2002670}, {124, 2002660},
-    {125, 2002680},
+    {1, 1500014},   {6, 1500045},   {7, 1500016},   {11, 1500031},  {30, 1500029},  {31, 1500002},
+    {32, 1500003},  {35, 1500023},  {38, 1500012},  {41, 1500018},  {42, 1500037},  {46, 1500008},
+    {47, 1500008},  {48, 1500008},  {50, 1500019},  {57, 1500048},  {58, 1500007},  {60, 1500006},
+    {62, 1500005},  {67, 1500007},  {69, 1500011},  {70, 1500011},  {73, 1500001},  {75, 1500046},
+    {76, 1500047},  {77, 1500004},  {79, 1500032},  {80, 1500030},  {84, 1500025},  {86, 1500024},
+    {87, 1500017},  {91, 1500049},  {92, 1500014},  {103, 1500052}, {104, 1500052}, {117, 2002390},
+    {119, 2002490}, {122, 1500048}, {123, 2002670}, {124, 2002660}, {125, 2002680},
 };
 static_assert(std::size(kParseEntries) == 41, "grammar diagnostics have 41 help pages");
 
@@ -39,9 +37,9 @@ constexpr HlpCtxEntry kTokenEntries[] = {
 };
 
 constexpr HlpCtxEntry kItpEntries[] = {
-    {2, 1500044},   {6, 1500021},  {10, 1500042}, {18, 1500021}, {23, 1500036}, {24, 1500036},
-    {25, 1500026},  {28, 1500038}, {31, 1500041}, {50, 1500043}, {56, 1500035}, {59, 1500020},
-    {60, 1500035},  {70, 1500040}, {72, 1500027}, {101, 2002830}, {126, 2002840},
+    {2, 1500044},  {6, 1500021},  {10, 1500042}, {18, 1500021},  {23, 1500036},  {24, 1500036},
+    {25, 1500026}, {28, 1500038}, {31, 1500041}, {50, 1500043},  {56, 1500035},  {59, 1500020},
+    {60, 1500035}, {70, 1500040}, {72, 1500027}, {101, 2002830}, {126, 2002840},
 };
 static_assert(std::size(kItpEntries) == 17, "interpreter messages have 17 help pages");
 
@@ -120,8 +118,9 @@ uint32_t Parse_HlpCtxFromIDS(uint32_t id)
 
 uint32_t Token_HlpCtxFromIDS(uint32_t id)
 {
-    return Traced("ids_hlpctx_map: Token_HlpCtxFromIDS", trace::kMethod,
-                  [&] { return Lookup(TokenMap(), Token_HlpCtxFromIDSInit, id, kTokenErrorHlpCtx); });
+    return Traced("ids_hlpctx_map: Token_HlpCtxFromIDS", trace::kMethod, [&] {
+        return Lookup(TokenMap(), Token_HlpCtxFromIDSInit, id, kTokenErrorHlpCtx);
+    });
 }
 
 uint32_t Itp_HlpCtxFromIDS(uint32_t id)
@@ -138,20 +137,24 @@ uint32_t Engine_HlpCtxFromIDS(uint32_t id)
 
 void Parse_HlpCtxFromIDSInit()
 {
-    Traced("ids_hlpctx_map: Parse_HlpCtxFromIDSInit", trace::kMethod, [] { Fill(ParseMap(), kParseEntries); });
+    Traced("ids_hlpctx_map: Parse_HlpCtxFromIDSInit", trace::kMethod,
+           [] { Fill(ParseMap(), kParseEntries); });
 }
 
 void Token_HlpCtxFromIDSInit()
 {
-    Traced("ids_hlpctx_map: Token_HlpCtxFromIDSInit", trace::kMethod, [] { Fill(TokenMap(), kTokenEntries); });
+    Traced("ids_hlpctx_map: Token_HlpCtxFromIDSInit", trace::kMethod,
+           [] { Fill(TokenMap(), kTokenEntries); });
 }
 
 void Itp_HlpCtxFromIDSInit()
 {
-    Traced("ids_hlpctx_map: Itp_HlpCtxFromIDSInit", trace::kMethod, [] { Fill(ItpMap(), kItpEntries); });
+    Traced("ids_hlpctx_map: Itp_HlpCtxFromIDSInit", trace::kMethod,
+           [] { Fill(ItpMap(), kItpEntries); });
 }
 
 void Engine_HlpCtxFromIDSInit()
 {
-    Traced("ids_hlpctx_map: Engine_HlpCtxFromIDSInit", trace::kMethod, [] { Fill(EngineMap(), kEngineEntries); });
+    Traced("ids_hlpctx_map: Engine_HlpCtxFromIDSInit", trace::kMethod,
+           [] { Fill(EngineMap(), kEngineEntries); });
 }

@@ -6,24 +6,30 @@
 
 CMVError::CMVError(std::string message, uint8_t page, uint8_t level, int32_t hlpCtx)
     : CMVError(std::move(message), std::string(), 0, 0, kDefaultDgnField, page, level, hlpCtx)
-{
-}
+{}
 
-CMVError::CMVError(std::string message, std::string rulename, uint8_t page, uint8_t level, int32_t hlpCtx)
+CMVError::CMVError(std::string message, std::string rulename, uint8_t page, uint8_t level,
+                   int32_t hlpCtx)
     : CMVError(std::move(message), std::move(rulename), 0, 0, kDefaultDgnField, page, level, hlpCtx)
-{
-}
+{}
 
-CMVError::CMVError(std::string message, std::string rulename, int32_t startPos, int32_t endPos, int32_t field,
-                   uint8_t page, uint8_t level, int32_t hlpCtx)
-    : m_message(std::move(message)), m_useRulename(true), m_rulename(std::move(rulename)), m_field(field),
-      m_page(page), m_startPos(startPos), m_endPos(endPos), m_level(level), m_hlpCtx(hlpCtx)
-{
-}
+CMVError::CMVError(std::string message, std::string rulename, int32_t startPos, int32_t endPos,
+                   int32_t field, uint8_t page, uint8_t level, int32_t hlpCtx)
+    : m_message(std::move(message)),
+      m_useRulename(true),
+      m_rulename(std::move(rulename)),
+      m_field(field),
+      m_page(page),
+      m_startPos(startPos),
+      m_endPos(endPos),
+      m_level(level),
+      m_hlpCtx(hlpCtx)
+{}
 
 const std::string& CMVError::GetErrorString() const
 {
-    return Traced("CMVError::GetErrorString", trace::kAccessor, [&]() -> const std::string& { return m_message; });
+    return Traced("CMVError::GetErrorString", trace::kAccessor,
+                  [&]() -> const std::string& { return m_message; });
 }
 
 bool CMVError::GetUseRulename() const
@@ -33,7 +39,8 @@ bool CMVError::GetUseRulename() const
 
 const std::string& CMVError::GetRulename() const
 {
-    return Traced("CMVError::GetRulename", trace::kAccessor, [&]() -> const std::string& { return m_rulename; });
+    return Traced("CMVError::GetRulename", trace::kAccessor,
+                  [&]() -> const std::string& { return m_rulename; });
 }
 
 void CMVError::SetRulename(const std::string& rulename)
@@ -93,9 +100,10 @@ void CMVError::SetHlpCtx(int32_t hlpCtx)
 
 bool operator==(const CMVError& a, const CMVError& b)
 {
-    return a.m_message == b.m_message && a.m_useRulename == b.m_useRulename && a.m_rulename == b.m_rulename &&
-           a.m_field == b.m_field && a.m_page == b.m_page && a.m_startPos == b.m_startPos &&
-           a.m_endPos == b.m_endPos && a.m_level == b.m_level && a.m_hlpCtx == b.m_hlpCtx;
+    return a.m_message == b.m_message && a.m_useRulename == b.m_useRulename &&
+           a.m_rulename == b.m_rulename && a.m_field == b.m_field && a.m_page == b.m_page &&
+           a.m_startPos == b.m_startPos && a.m_endPos == b.m_endPos && a.m_level == b.m_level &&
+           a.m_hlpCtx == b.m_hlpCtx;
 }
 
 uint8_t PluginErrorLevel(int32_t kind)

@@ -21,7 +21,8 @@
 inline constexpr uint8_t kDgnLevelWarning = 0;     // a warning; does not fail a compilation
 inline constexpr uint8_t kDgnLevelError = 1;       // a strong error: the compilation fails
 inline constexpr uint8_t kDgnLevelItpMessage = 2;  // an interpreter message or exit (kinds 0, 1)
-inline constexpr uint8_t kDgnLevelItpOther = 4;    // an interpreter exit of kind 2, or an unknown kind
+inline constexpr uint8_t kDgnLevelItpOther =
+    4;  // an interpreter exit of kind 2, or an unknown kind
 
 // The text field a diagnostic concerns when its reporter names none.
 inline constexpr int32_t kDefaultDgnField = 2;
@@ -31,9 +32,10 @@ public:
     // No rule name, field 2, span 0 to 0.
     CMVError(std::string message, uint8_t page, uint8_t level, int32_t hlpCtx);
     // Field 2, span 0 to 0.
-    CMVError(std::string message, std::string rulename, uint8_t page, uint8_t level, int32_t hlpCtx);
-    CMVError(std::string message, std::string rulename, int32_t startPos, int32_t endPos, int32_t field,
-             uint8_t page, uint8_t level, int32_t hlpCtx);
+    CMVError(std::string message, std::string rulename, uint8_t page, uint8_t level,
+             int32_t hlpCtx);
+    CMVError(std::string message, std::string rulename, int32_t startPos, int32_t endPos,
+             int32_t field, uint8_t page, uint8_t level, int32_t hlpCtx);
 
     const std::string& GetErrorString() const;
     bool GetUseRulename() const;

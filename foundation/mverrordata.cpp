@@ -39,28 +39,30 @@ void CMVErrorData::AddError(const CMVError& error)
     });
 }
 
-void CMVErrorData::AddError(const std::string& message, const std::string& rulename, uint8_t page, uint8_t level,
-                            int32_t messageId, EHlpCtxKind kind)
+void CMVErrorData::AddError(const std::string& message, const std::string& rulename, uint8_t page,
+                            uint8_t level, int32_t messageId, EHlpCtxKind kind)
 {
     Traced("CMVErrorData::AddError 6 Params", trace::kQuery, [&] {
         AddError(CMVError(message, rulename, page, level, HlpCtxFromIDS(messageId, kind)));
     });
 }
 
-void CMVErrorData::AddError(const std::string& message, const std::string& rulename, int32_t startPos,
-                            int32_t endPos, int32_t field, uint8_t page, uint8_t level, int32_t messageId,
-                            EHlpCtxKind kind)
+void CMVErrorData::AddError(const std::string& message, const std::string& rulename,
+                            int32_t startPos, int32_t endPos, int32_t field, uint8_t page,
+                            uint8_t level, int32_t messageId, EHlpCtxKind kind)
 {
     Traced("CMVErrorData::AddError 8 Params", trace::kQuery, [&] {
-        AddError(CMVError(message, rulename, startPos, endPos, field, page, level, HlpCtxFromIDS(messageId, kind)));
+        AddError(CMVError(message, rulename, startPos, endPos, field, page, level,
+                          HlpCtxFromIDS(messageId, kind)));
     });
 }
 
 bool CMVErrorData::HasStrongErrors() const
 {
     return Traced("CMVErrorData::HasStrongErrors", trace::kQuery, [&] {
-        return std::any_of(m_errors.begin(), m_errors.end(),
-                           [](const CMVError& error) { return error.GetDgnLevel() == kDgnLevelError; });
+        return std::any_of(m_errors.begin(), m_errors.end(), [](const CMVError& error) {
+            return error.GetDgnLevel() == kDgnLevelError;
+        });
     });
 }
 
@@ -73,7 +75,8 @@ int32_t CMVErrorData::GetErrorCount() const
 const CMVError& CMVErrorData::GetError(int32_t index) const
 {
     return Traced("CMVErrorData::GetError", trace::kQuery, [&]() -> const CMVError& {
-        assert(index >= 0 && static_cast<std::size_t>(index) < m_errors.size() && "diagnostic index out of range");
+        assert(index >= 0 && static_cast<std::size_t>(index) < m_errors.size() &&
+               "diagnostic index out of range");
         // Checked also without asserts: a wrong index must not read past the list.
         return m_errors.at(static_cast<std::size_t>(index));
     });

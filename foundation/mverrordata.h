@@ -29,12 +29,13 @@ public:
     void AddError(const CMVError& error);
     // Adds a diagnostic with field 2 and span 0 to 0 whose help context is
     // that of `messageId` in the message table `kind`.
-    void AddError(const std::string& message, const std::string& rulename, uint8_t page, uint8_t level,
-                  int32_t messageId, EHlpCtxKind kind);
+    void AddError(const std::string& message, const std::string& rulename, uint8_t page,
+                  uint8_t level, int32_t messageId, EHlpCtxKind kind);
     // Adds a diagnostic whose help context is that of `messageId` in the
     // message table `kind`.
-    void AddError(const std::string& message, const std::string& rulename, int32_t startPos, int32_t endPos,
-                  int32_t field, uint8_t page, uint8_t level, int32_t messageId, EHlpCtxKind kind);
+    void AddError(const std::string& message, const std::string& rulename, int32_t startPos,
+                  int32_t endPos, int32_t field, uint8_t page, uint8_t level, int32_t messageId,
+                  EHlpCtxKind kind);
 
     // True when an entry has level 1.
     bool HasStrongErrors() const;

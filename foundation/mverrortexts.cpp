@@ -64,13 +64,15 @@ const char* const kEnglish[] = {
     /*  48 */ "No matching next token found in \"%s\" after \"%s\"",
     /*  49 */ "Next token after \"%s\" not found",
     /*  50 */ "Standstill",
-    /*  51 */ "Caution! An empty node was found in \"%s\".\r\nOn execution of the program "
-              "serious errors could occur!",
+    /*  51 */
+    "Caution! An empty node was found in \"%s\".\r\nOn execution of the program "
+    "serious errors could occur!",
     /*  52 */ "LL(1) Error: %s is an empty ANY node",
     /*  53 */ "LL(1) Error: %s is an empty SKIP node",
     /*  54 */ "The alternatives don't contain: ",
-    /*  55 */ "Only literals may be defined directly inside of productions;\r\n\"%s\" is not a "
-              "literal",
+    /*  55 */
+    "Only literals may be defined directly inside of productions;\r\n\"%s\" is not a "
+    "literal",
     /*  56 */ "%s declared but not used",
     /*  57 */ "Nullable structure in a repetition",
     /*  58 */ " contains competing SKIP nodes",
@@ -91,8 +93,9 @@ const char* const kEnglish[] = {
     /*  73 */ "Unknown symbol: \"%s\"",
     /*  74 */ "",
     /*  75 */ "Literal \"%s\" is defined as string and as token with action",
-    /*  76 */ "Parenthesis are needed, if the first semantic action contains a variable "
-              "declaration for the whole production",
+    /*  76 */
+    "Parenthesis are needed, if the first semantic action contains a variable "
+    "declaration for the whole production",
     /*  77 */ "LL(1) Warning : %s is nullable",
     /*  78 */ "Semantic actions cannot be nested",
     /*  79 */ "Continuation with c++ code expected",
@@ -108,8 +111,9 @@ const char* const kEnglish[] = {
     /*  89 */ "undefined name",
     /*  90 */ "Unknown error",
     /*  91 */ "Confilict between token \"%s\" and the start of an inclusion!",
-    /*  92 */ "Mismatch between declaration and use of parameters, if used outside of a look "
-              "ahead production",
+    /*  92 */
+    "Mismatch between declaration and use of parameters, if used outside of a look "
+    "ahead production",
     /*  93 */ "Unable to open file \"%s\"",
     /*  94 */ "expected: \"%s\", found: \"%s\"",
     /*  95 */ "Member: \"%s\" already exists",
@@ -123,8 +127,9 @@ const char* const kEnglish[] = {
     /* 103 */ "\"%s\" is used circulary in the look-ahead",
     /* 104 */ "\"%s\" is used circulary in a look-ahead",
     /* 105 */ "Different first sets of the if-branch and the else-branch of \"%s\"",
-    /* 106 */ "The first set of the ELSE-branch doesn't contain the tokens \"%s\" of the "
-              "IF-branch",
+    /* 106 */
+    "The first set of the ELSE-branch doesn't contain the tokens \"%s\" of the "
+    "IF-branch",
     /* 107 */ "The first set of the IF-branch doesn't contain the tokens \"%s\" of the IF-branch",
     /* 108 */ "The Condition is %s.\n",
     /* 109 */ "not tested",
@@ -151,8 +156,12 @@ const char* const kEnglish[] = {
 
 const char* const kGerman[] = {
     /*   0 */ "blocks res ID : 0",
-    /*   1 */ "Deklaration und Verwendung der Parameter stimmen nicht \xFC" "berein",
-    /*   2 */ "Zeichenmenge enth\xE4" "lt mehr als ein Zeichen",
+    /*   1 */
+    "Deklaration und Verwendung der Parameter stimmen nicht \xFC"
+    "berein",
+    /*   2 */
+    "Zeichenmenge enth\xE4"
+    "lt mehr als ein Zeichen",
     /*   3 */ "Kommentarbegrenzer muss 1 oder 2 Zeichen lang sein",
     /*   4 */ "Unerwartetes Symbol in der Deklaration",
     /*   5 */ "Konflikt bei Benutzerfehlernummern",
@@ -161,62 +170,113 @@ const char* const kGerman[] = {
     /*   8 */ "Grammatiksymbol darf keine Attribute haben",
     /*   9 */ "Ein Literal darf keine Attribute haben",
     /*  10 */ "Ein Literal darf nicht mit einer Struktur deklariert werden",
-    /*  11 */ "Literal-Token d\xFC" "rfen nicht leer sein",
-    /*  12 */ "Keine Produktion f\xFC" "r den Grammatiknamen gefunden",
+    /*  11 */
+    "Literal-Token d\xFC"
+    "rfen nicht leer sein",
+    /*  12 */
+    "Keine Produktion f\xFC"
+    "r den Grammatiknamen gefunden",
     /*  13 */ "Name %s wurde zweimal deklariert",
     /*  14 */ "Semantische Aktion ist hier nicht erlaubt",
     /*  15 */ "Attribute sind in der Token-Deklaration nicht erlaubt",
-    /*  16 */ "Unzul\xE4" "ssiger konstanter Wert",
+    /*  16 */
+    "Unzul\xE4"
+    "ssiger konstanter Wert",
     /*  17 */ "Token darf nicht leer sein",
     /*  18 */ "Dieser Typ ist auf der linken Seite einer Produktion nicht erlaubt",
     /*  19 */ "name does not match name in heading",
     /*  20 */ "Token darf nicht mit einer Wiederholung beginnen",
-    /*  21 */ "Literal-Token d\xFC" "rfen keine Leerzeichen enthalten",
-    /*  22 */ "Deterministischer Automat konnte nicht erzeugt werden, pr\xFC" "fen Sie die "
-              "vorherigen Token-Fehler",
+    /*  21 */
+    "Literal-Token d\xFC"
+    "rfen keine Leerzeichen enthalten",
+    /*  22 */
+    "Deterministischer Automat konnte nicht erzeugt werden, pr\xFC"
+    "fen Sie die "
+    "vorherigen Token-Fehler",
     /*  23 */ "In der Kommentardeklaration sind nur Zeichen erlaubt",
-    /*  24 */ "Nur Terminale d\xFC" "rfen schwach sein",
+    /*  24 */
+    "Nur Terminale d\xFC"
+    "rfen schwach sein",
     /*  25 */ "Fehler nach: \"%s\"",
     /*  26 */ "Fehler in einer Alternative von : %s",
     /*  27 */ "%s ist ein SKIP-Knoten mit SKIP-Nachbarn",
     /*  28 */ " hinter dem %s. Zeichen des interpretierbaren Textes",
     /*  29 */ "Auf BREAK oder EXIT darf kein weiterer Knoten folgen",
-    /*  30 */ "BREAK au\xDF" "erhalb einer Schleife",
+    /*  30 */
+    "BREAK au\xDF"
+    "erhalb einer Schleife",
     /*  31 */ "kann nicht zu Terminalen abgeleitet werden",
-    /*  32 */ "Zirkul\xE4" "re Ableitung: %s . %s",
-    /*  33 */ "Fehler in mehrzeiligem regul\xE4" "rem Ausdruck",
+    /*  32 */
+    "Zirkul\xE4"
+    "re Ableitung: %s . %s",
+    /*  33 */
+    "Fehler in mehrzeiligem regul\xE4"
+    "rem Ausdruck",
     /*  34 */ "Abbruch durch Benutzer",
     /*  35 */ "%s erwartet",
     /*  36 */ "Anderes Token erwartet in %s",
     /*  37 */ "Fehler in der IF-Struktur von \"%s\":\n%s",
-    /*  38 */ "Parsen unvollst\xE4" "ndig",
+    /*  38 */
+    "Parsen unvollst\xE4"
+    "ndig",
     /*  39 */ "Unbekannte interne Parser-Ausnahme: ",
     /*  40 */ "Produktion konnte nicht geparst werden",
     /*  41 */ "\"%s\" erkannt, aber nicht akzeptiert in \"%s\"",
-    /*  42 */ "Leere Alternativen m\xFC" "ssen mit einer semantischen Aktion verbunden werden",
+    /*  42 */
+    "Leere Alternativen m\xFC"
+    "ssen mit einer semantischen Aktion verbunden werden",
     /*  43 */ "Stillstand bei der Vorausschau",
-    /*  44 */ "Es gibt keine Schnittstellenmethode f\xFC" "r die Produktion \"%s\"",
+    /*  44 */
+    "Es gibt keine Schnittstellenmethode f\xFC"
+    "r die Produktion \"%s\"",
     /*  45 */ "In der %s. Schleife wurde kein Token gefunden, das zur Wiederholung \"%s\" passt",
-    /*  46 */ "Kein passendes n\xE4" "chstes Token gefunden ",
-    /*  47 */ "Kein passendes n\xE4" "chstes Token gefunden in \"%s\"",
-    /*  48 */ "Kein passendes n\xE4" "chstes Token gefunden in \"%s\" nach \"%s\"",
-    /*  49 */ "N\xE4" "chstes Token nach \"%s\" nicht gefunden",
+    /*  46 */
+    "Kein passendes n\xE4"
+    "chstes Token gefunden ",
+    /*  47 */
+    "Kein passendes n\xE4"
+    "chstes Token gefunden in \"%s\"",
+    /*  48 */
+    "Kein passendes n\xE4"
+    "chstes Token gefunden in \"%s\" nach \"%s\"",
+    /*  49 */
+    "N\xE4"
+    "chstes Token nach \"%s\" nicht gefunden",
     /*  50 */ "Stillstand",
-    /*  51 */ "Achtung! In \"%s\" wurde ein leerer Knoten gefunden.\r\nBei der Ausf\xFC" "hrung "
-              "des Programms k\xF6" "nnten schwere Fehler auftreten!",
+    /*  51 */
+    "Achtung! In \"%s\" wurde ein leerer Knoten gefunden.\r\nBei der Ausf\xFC"
+    "hrung "
+    "des Programms k\xF6"
+    "nnten schwere Fehler auftreten!",
     /*  52 */ "LL(1) Fehler: %s ist ein leerer ANY-Knoten",
     /*  53 */ "LL(1) Fehler: %s ist ein leerer SKIP-Knoten",
     /*  54 */ "Die Alternativen enthalten nicht: ",
-    /*  55 */ "Nur Literale d\xFC" "rfen direkt innerhalb von Produktionen definiert werden;\r\n"
-              "\"%s\" ist kein Literal",
+    /*  55 */
+    "Nur Literale d\xFC"
+    "rfen direkt innerhalb von Produktionen definiert werden;\r\n"
+    "\"%s\" ist kein Literal",
     /*  56 */ "%s deklariert, aber nicht verwendet",
-    /*  57 */ "L\xF6" "schbare Struktur in einer Wiederholung",
-    /*  58 */ " enth\xE4" "lt konkurrierende SKIP-Knoten",
-    /*  59 */ "zu \xFC" "berspringender Text erwartet in \"%s\"",
-    /*  60 */ "LL(1) Warnung: %s ist Anfang und Nachfolger einer l\xF6" "schbaren Struktur",
-    /*  61 */ "LL(1) Warnung: %s sind Anfang und Nachfolger einer l\xF6" "schbaren Struktur",
-    /*  62 */ "LL(1) Fehler: %s ist Anf\xE4" "nger mehrerer Alternativen",
-    /*  63 */ "LL(1) Fehler: %s sind Anf\xE4" "nger mehrerer Alternativen",
+    /*  57 */
+    "L\xF6"
+    "schbare Struktur in einer Wiederholung",
+    /*  58 */
+    " enth\xE4"
+    "lt konkurrierende SKIP-Knoten",
+    /*  59 */
+    "zu \xFC"
+    "berspringender Text erwartet in \"%s\"",
+    /*  60 */
+    "LL(1) Warnung: %s ist Anfang und Nachfolger einer l\xF6"
+    "schbaren Struktur",
+    /*  61 */
+    "LL(1) Warnung: %s sind Anfang und Nachfolger einer l\xF6"
+    "schbaren Struktur",
+    /*  62 */
+    "LL(1) Fehler: %s ist Anf\xE4"
+    "nger mehrerer Alternativen",
+    /*  63 */
+    "LL(1) Fehler: %s sind Anf\xE4"
+    "nger mehrerer Alternativen",
     /*  64 */ "\"%s\" erwartet",
     /*  65 */ "\"%s\" erwartet in \"%s\"",
     /*  66 */ "Token nicht in der Symbolliste gefunden",
@@ -229,65 +289,131 @@ const char* const kGerman[] = {
     /*  73 */ "Unbekanntes Symbol: \"%s\"",
     /*  74 */ "",
     /*  75 */ "Literal \"%s\" ist als String und als Token mit Aktion definiert",
-    /*  76 */ "Klammern sind n\xF6" "tig, wenn die erste semantische Aktion eine "
-              "Variablendeklaration f\xFC" "r die ganze Produktion enth\xE4" "lt",
-    /*  77 */ "LL(1) Warnung : %s ist l\xF6" "schbar",
-    /*  78 */ "Semantische Aktionen k\xF6" "nnen nicht verschachtelt werden",
+    /*  76 */
+    "Klammern sind n\xF6"
+    "tig, wenn die erste semantische Aktion eine "
+    "Variablendeklaration f\xFC"
+    "r die ganze Produktion enth\xE4"
+    "lt",
+    /*  77 */
+    "LL(1) Warnung : %s ist l\xF6"
+    "schbar",
+    /*  78 */
+    "Semantische Aktionen k\xF6"
+    "nnen nicht verschachtelt werden",
     /*  79 */ "Fortsetzung mit C++-Code erwartet",
-    /*  80 */ "Schlie\xDF" "endes Anf\xFC" "hrungszeichen fehlt\r\n(Literale d\xFC" "rfen nicht "
-              "\xFC" "ber eine Zeile hinausgehen)",
-    /*  81 */ "Unvollst\xE4" "ndige Berechnung der Follow-Mengen",
-    /*  82 */ "Unvollst\xE4" "ndige Berechnung der L\xF6" "schbarkeit",
+    /*  80 */
+    "Schlie\xDF"
+    "endes Anf\xFC"
+    "hrungszeichen fehlt\r\n(Literale d\xFC"
+    "rfen nicht "
+    "\xFC"
+    "ber eine Zeile hinausgehen)",
+    /*  81 */
+    "Unvollst\xE4"
+    "ndige Berechnung der Follow-Mengen",
+    /*  82 */
+    "Unvollst\xE4"
+    "ndige Berechnung der L\xF6"
+    "schbarkeit",
     /*  83 */ "diese Symbolart ist in einer Produktion nicht erlaubt",
     /*  84 */ "Token-Fehler :",
-    /*  85 */ "Inkompatible R\xFC" "ckgabetypen: \"%s\" und \"%s\"",
-    /*  86 */ "Kein R\xFC" "ckgabetyp deklariert",
-    /*  87 */ "Es gibt mindestens einen Pfad, auf dem kein %s-Wert zur\xFC" "ckgegeben wird",
-    /*  88 */ "Unbekannter Fehler bei der Typpr\xFC" "fung",
+    /*  85 */
+    "Inkompatible R\xFC"
+    "ckgabetypen: \"%s\" und \"%s\"",
+    /*  86 */
+    "Kein R\xFC"
+    "ckgabetyp deklariert",
+    /*  87 */
+    "Es gibt mindestens einen Pfad, auf dem kein %s-Wert zur\xFC"
+    "ckgegeben wird",
+    /*  88 */
+    "Unbekannter Fehler bei der Typpr\xFC"
+    "fung",
     /*  89 */ "undefinierter Name",
     /*  90 */ "Unbekannter Fehler",
     /*  91 */ "Konflikt zwischen dem Token \"%s\" und dem Anfang eines Einschlusses!",
-    /*  92 */ "Deklaration und Verwendung der Parameter stimmen nicht \xFC" "berein, wenn "
-              "au\xDF" "erhalb einer Vorausschau-Produktion verwendet",
-    /*  93 */ "Die Datei \"%s\" kann nicht ge\xF6" "ffnet werden",
+    /*  92 */
+    "Deklaration und Verwendung der Parameter stimmen nicht \xFC"
+    "berein, wenn "
+    "au\xDF"
+    "erhalb einer Vorausschau-Produktion verwendet",
+    /*  93 */
+    "Die Datei \"%s\" kann nicht ge\xF6"
+    "ffnet werden",
     /*  94 */ "erwartet: \"%s\", gefunden: \"%s\"",
     /*  95 */ "Member: \"%s\" existiert bereits",
     /*  96 */ "Produktion: \"%s\" existiert bereits",
     /*  97 */ "Test: \"%s\" existiert bereits",
     /*  98 */ "Token: \"%s\" existiert bereits",
-    /*  99 */ "\"%s\" ist in einem alten Format geschrieben, das nicht mehr unterst\xFC" "tzt "
-              "wird!",
-    /* 100 */ "%s ist unvollst\xE4" "ndig",
+    /*  99 */
+    "\"%s\" ist in einem alten Format geschrieben, das nicht mehr unterst\xFC"
+    "tzt "
+    "wird!",
+    /* 100 */
+    "%s ist unvollst\xE4"
+    "ndig",
     /* 101 */ "Benanntes Literal existiert nicht!",
-    /* 102 */ "SKIP-Token darf an der aktuellen Position nicht passen; es gibt keinen zu "
-              "\xFC" "berspringenden Text",
-    /* 103 */ "\"%s\" wird in der Vorausschau zirkul\xE4" "r verwendet",
-    /* 104 */ "\"%s\" wird in einer Vorausschau zirkul\xE4" "r verwendet",
+    /* 102 */
+    "SKIP-Token darf an der aktuellen Position nicht passen; es gibt keinen zu "
+    "\xFC"
+    "berspringenden Text",
+    /* 103 */
+    "\"%s\" wird in der Vorausschau zirkul\xE4"
+    "r verwendet",
+    /* 104 */
+    "\"%s\" wird in einer Vorausschau zirkul\xE4"
+    "r verwendet",
     /* 105 */ "Unterschiedliche FIRST-Mengen von IF-Zweig und ELSE-Zweig von \"%s\"",
-    /* 106 */ "Die FIRST-Menge des ELSE-Zweigs enth\xE4" "lt nicht die Token \"%s\" des "
-              "IF-Zweigs",
-    /* 107 */ "Die FIRST-Menge des IF-Zweigs enth\xE4" "lt nicht die Token \"%s\" des IF-Zweigs",
+    /* 106 */
+    "Die FIRST-Menge des ELSE-Zweigs enth\xE4"
+    "lt nicht die Token \"%s\" des "
+    "IF-Zweigs",
+    /* 107 */
+    "Die FIRST-Menge des IF-Zweigs enth\xE4"
+    "lt nicht die Token \"%s\" des IF-Zweigs",
     /* 108 */ "Die Bedingung %s.\n",
-    /* 109 */ "ist nicht gepr\xFC" "ft",
+    /* 109 */
+    "ist nicht gepr\xFC"
+    "ft",
     /* 110 */ "passt zum ",
     /* 111 */ "passt nicht zum ",
     /* 112 */ "ELSE-Zweig",
     /* 113 */ "IF-Zweig",
     /* 114 */ "Das erwartete Token ",
     /* 115 */ " und ",
-    /* 116 */ "Klammerung mit '(' und ')' ist unvollst\xE4" "ndig.",
-    /* 117 */ "Eine Funktion kann nicht als \xDC" "bergangsaktion verwendet werden",
-    /* 118 */ "F\xFC" "r ein Token d\xFC" "rfen nicht gleichzeitig eine normale Aktion und eine "
-              "\xDC" "bergangsaktion definiert werden",
+    /* 116 */
+    "Klammerung mit '(' und ')' ist unvollst\xE4"
+    "ndig.",
+    /* 117 */
+    "Eine Funktion kann nicht als \xDC"
+    "bergangsaktion verwendet werden",
+    /* 118 */
+    "F\xFC"
+    "r ein Token d\xFC"
+    "rfen nicht gleichzeitig eine normale Aktion und eine "
+    "\xDC"
+    "bergangsaktion definiert werden",
     /* 119 */ "Passende Vorausschau \"%s\" kann nicht mit \"%s\" beginnen",
     /* 120 */ "ANY-Menge ist leer!",
-    /* 121 */ "Wahrscheinlich infiniter Regre\xDF" " im Unterparser (Stack-Gr\xF6" "\xDF" "e "
-              "ist \xFC" "berschritten)",
-    /* 122 */ "L\xF6" "schbare Struktur in einer Option",
+    /* 121 */
+    "Wahrscheinlich infiniter Regre\xDF"
+    " im Unterparser (Stack-Gr\xF6"
+    "\xDF"
+    "e "
+    "ist \xFC"
+    "berschritten)",
+    /* 122 */
+    "L\xF6"
+    "schbare Struktur in einer Option",
     /* 123 */ "ANY am Ende von \"%s\" hat unterschiedliche implizite Alternativen!",
     /* 124 */ "SKIP am Ende von \"%s\" hat unterschiedliche implizite Alternativen!",
-    /* 125 */ "\"SKIP ANY\" ist nicht m\xF6" "glich",
-    /* 126 */ "Einschl\xFC" "sse funktionieren nicht mit einem LA-Puffer",
+    /* 125 */
+    "\"SKIP ANY\" ist nicht m\xF6"
+    "glich",
+    /* 126 */
+    "Einschl\xFC"
+    "sse funktionieren nicht mit einem LA-Puffer",
     /* 127 */ "",
     /* 128 */ "",
 };

@@ -64,8 +64,10 @@ std::string FillMarkers(const std::string& text, const std::optional<std::string
     return Traced("resstringfactory: GetStringWithParams", trace::kMethod, [&] {
         std::size_t next = 0;  // index of the next param to place
         auto placeNext = [&](std::string& result) {
-            if (next < count && params[next]) result.append(*params[next++]);
-            else next = count;  // an absent param ends the list
+            if (next < count && params[next])
+                result.append(*params[next++]);
+            else
+                next = count;  // an absent param ends the list
         };
         std::string result;
         std::size_t position = 0;  // byte offset of the next piece in `text`

@@ -93,7 +93,7 @@ public:
     CDepthGuard& operator=(const CDepthGuard&) = delete;
 
 private:
-    int& m_depth;      // the layer's counter of entered levels
+    int& m_depth;       // the layer's counter of entered levels
     int m_entered = 0;  // the counter's value while this level is the innermost
 };
 

@@ -25,12 +25,12 @@
 #include <vector>
 
 namespace trace {
-inline constexpr int32_t kAccessor = 10;   // the smallest accessors
-inline constexpr int32_t kQuery = 20;      // frequent queries
-inline constexpr int32_t kStep = 30;       // graph building, steps, token registration
-inline constexpr int32_t kMethod = 50;     // ordinary methods
-inline constexpr int32_t kTopLevel = 70;   // a few top-level selections
-inline constexpr int32_t kAlways = 999;    // reports that are written even with tracing off
+inline constexpr int32_t kAccessor = 10;  // the smallest accessors
+inline constexpr int32_t kQuery = 20;     // frequent queries
+inline constexpr int32_t kStep = 30;      // graph building, steps, token registration
+inline constexpr int32_t kMethod = 50;    // ordinary methods
+inline constexpr int32_t kTopLevel = 70;  // a few top-level selections
+inline constexpr int32_t kAlways = 999;   // reports that are written even with tracing off
 }  // namespace trace
 
 // Trace lines are written for entries whose level is strictly greater. Start value 100.

@@ -147,7 +147,7 @@ void ReadWindows1252(std::string& text, std::wistream& in)
     text.clear();
     const std::streamsize available = in.rdbuf() ? in.rdbuf()->in_avail() : 0;
     if (available > 0) text.reserve(static_cast<std::size_t>(available));
-    uint64_t offset = 0;  // byte offset of the next character, the mark included
+    uint64_t offset = 0;   // byte offset of the next character, the mark included
     std::size_t read = 0;  // characters read, the mark included
     for (std::wistream::int_type c = in.get(); c != std::wistream::traits_type::eof();
          c = in.get()) {
@@ -211,7 +211,9 @@ void decode_utf8(std::string& text)
 }
 
 CUTF8WriterGuard::CUTF8WriterGuard(std::wostream& stream)
-    : m_stream(stream), m_flags(stream.flags()), m_precision(stream.precision()),
+    : m_stream(stream),
+      m_flags(stream.flags()),
+      m_precision(stream.precision()),
       m_savedLocale(stream.getloc())
 {
     Traced("CUTF8WriterGuard::CUTF8WriterGuard", trace::kMethod, [&] {
@@ -238,8 +240,11 @@ CUTF8WriterGuard::~CUTF8WriterGuard()
 }
 
 CUTF8ReaderGuard::CUTF8ReaderGuard(std::wistream& stream)
-    : m_stream(stream), m_flags(stream.flags()), m_precision(stream.precision()),
-      m_savedLocale(stream.getloc()), m_status(std::make_shared<CUtf8DecodeStatus>())
+    : m_stream(stream),
+      m_flags(stream.flags()),
+      m_precision(stream.precision()),
+      m_savedLocale(stream.getloc()),
+      m_status(std::make_shared<CUtf8DecodeStatus>())
 {
     Traced("CUTF8ReaderGuard::CUTF8ReaderGuard", trace::kMethod, [&] {
         m_stream.unsetf(std::ios_base::boolalpha);

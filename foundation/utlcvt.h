@@ -33,11 +33,11 @@ public:
     CUTF8WriterGuard& operator=(const CUTF8WriterGuard&) = delete;
 
 private:
-    std::wostream& m_stream;           // not owned; outlives the guard
-    std::ios_base::fmtflags m_flags;   // the stream's flags before the guard
-    std::streamsize m_precision;       // its precision before the guard
-    std::locale m_savedLocale;         // its locale before the guard
-    std::locale m_utf8Locale;          // the locale the guard installed
+    std::wostream& m_stream;          // not owned; outlives the guard
+    std::ios_base::fmtflags m_flags;  // the stream's flags before the guard
+    std::streamsize m_precision;      // its precision before the guard
+    std::locale m_savedLocale;        // its locale before the guard
+    std::locale m_utf8Locale;         // the locale the guard installed
 };
 
 class CUTF8ReaderGuard {
@@ -52,7 +52,7 @@ public:
     std::string GetDecodeError() const;
 
 private:
-    std::wistream& m_stream;           // not owned; outlives the guard
+    std::wistream& m_stream;  // not owned; outlives the guard
     std::ios_base::fmtflags m_flags;
     std::streamsize m_precision;
     std::locale m_savedLocale;

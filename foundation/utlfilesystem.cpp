@@ -55,8 +55,8 @@ std::string CFileSystem::GetPath(bool withSeparator) const
                 // Repeated separators before the last element belong to none;
                 // a file in the root keeps the root.
                 const std::size_t end = m_path.find_last_not_of(utl::kPathSeparator, slash);
-                folder = end == std::string::npos ? utl::kPathSeparatorText
-                                                  : m_path.substr(0, end + 1);
+                folder =
+                    end == std::string::npos ? utl::kPathSeparatorText : m_path.substr(0, end + 1);
             }
         }
         // An empty folder is the current one: a separator would make it the

@@ -58,13 +58,13 @@ enum class ESignMode {
 
 // One conversion specification as read from the pattern's groups.
 struct CSpec {
-    std::string text;            // the conversion as written, for messages
-    bool left = false;           // '-' flag or a negative width argument
-    bool alternate = false;      // '#' flag
+    std::string text;        // the conversion as written, for messages
+    bool left = false;       // '-' flag or a negative width argument
+    bool alternate = false;  // '#' flag
     ESignMode sign = ESignMode::None;
-    char fill = ' ';             // '0' with the zero flag
+    char fill = ' ';  // '0' with the zero flag
     bool hasWidth = false;
-    uint32_t width = 0;          // in characters
+    uint32_t width = 0;  // in characters
     bool hasPrecision = false;
     uint32_t precision = 0;
     char conversion = '%';
@@ -73,11 +73,16 @@ struct CSpec {
 const char* KindName(EFormatArgKind kind)
 {
     switch (kind) {
-    case EFormatArgKind::Integer: return "an integer";
-    case EFormatArgKind::Floating: return "a floating-point value";
-    case EFormatArgKind::Text: return "a text";
-    case EFormatArgKind::Pointer: return "a pointer";
-    case EFormatArgKind::Count: return "a count pointer";
+    case EFormatArgKind::Integer:
+        return "an integer";
+    case EFormatArgKind::Floating:
+        return "a floating-point value";
+    case EFormatArgKind::Text:
+        return "a text";
+    case EFormatArgKind::Pointer:
+        return "a pointer";
+    case EFormatArgKind::Count:
+        return "a count pointer";
     }
     return "an unknown value";
 }
@@ -99,8 +104,9 @@ const CFormatArg& NextArg(CArgReader& reader, const CSpec& spec, EFormatArgKind 
         throw CWhatError("missing argument " + std::to_string(reader.next + 1) + " for \"" +
                          spec.text + "\"");
     const CFormatArg& arg = reader.args[reader.next++];
-    const bool pointerLike = wanted == EFormatArgKind::Pointer &&
-                             (arg.kind == EFormatArgKind::Text || arg.kind == EFormatArgKind::Count);
+    const bool pointerLike =
+        wanted == EFormatArgKind::Pointer &&
+        (arg.kind == EFormatArgKind::Text || arg.kind == EFormatArgKind::Count);
     if (arg.kind != wanted && !pointerLike)
         throw CWhatError(ArgumentName(reader, spec) + " is " + KindName(arg.kind) + ", not " +
                          KindName(wanted));
@@ -138,14 +144,23 @@ CSpec ReadSpec(const std::string& piece, CArgReader& args)
     spec.text = piece;
     for (char flag : groups.str(static_cast<int>(EGroup::Flags))) {
         switch (flag) {
-        case '-': spec.left = true; break;
-        case '#': spec.alternate = true; break;
-        case '+': spec.sign = ESignMode::Plus; break;
+        case '-':
+            spec.left = true;
+            break;
+        case '#':
+            spec.alternate = true;
+            break;
+        case '+':
+            spec.sign = ESignMode::Plus;
+            break;
         case ' ':
             if (spec.sign == ESignMode::None) spec.sign = ESignMode::Blank;
             break;
-        case '0': spec.fill = '0'; break;
-        default: break;
+        case '0':
+            spec.fill = '0';
+            break;
+        default:
+            break;
         }
     }
     spec.conversion = groups.str(static_cast<int>(EGroup::Conversion))[0];
@@ -200,7 +215,9 @@ std::string IntegerText(const CSpec& spec, CArgReader& args)
             prefix = " ";
         break;
     }
-    case 'u': digits = ultos(static_cast<uint32_t>(NextInt32(args, spec))); break;
+    case 'u':
+        digits = ultos(static_cast<uint32_t>(NextInt32(args, spec)));
+        break;
     case 'o':
         digits = ultos(static_cast<uint32_t>(NextInt32(args, spec)), 8);
         if (spec.alternate) prefix = "0";
@@ -253,9 +270,14 @@ std::string FloatingText(const CSpec& spec, CArgReader& args)
     stream.imbue(std::locale::classic());
     switch (spec.conversion) {
     case 'e':
-    case 'E': stream.setf(std::ios::scientific, std::ios::floatfield); break;
-    case 'f': stream.setf(std::ios::fixed, std::ios::floatfield); break;
-    default: break;  // g, G: the stream's general notation
+    case 'E':
+        stream.setf(std::ios::scientific, std::ios::floatfield);
+        break;
+    case 'f':
+        stream.setf(std::ios::fixed, std::ios::floatfield);
+        break;
+    default:
+        break;  // g, G: the stream's general notation
     }
     if (spec.hasPrecision)
         stream.precision(spec.precision);
@@ -298,15 +320,18 @@ std::string FormatList(const std::string& formatText, const CFormatArgs& args)
             if (i % 2 == 1) {
                 const CSpec spec = ReadSpec(piece, reader);
                 switch (spec.conversion) {
-                case '%': piece = "%"; break;
+                case '%':
+                    piece = "%";
+                    break;
                 case 'c':
                     piece = std::string(1, static_cast<char>(NextInt32(reader, spec) & 0xFF));
                     break;
                 case 's':
                 case 'k':
-                case 'K': piece = TextText(spec, reader); break;
-                case 'n':
-                {
+                case 'K':
+                    piece = TextText(spec, reader);
+                    break;
+                case 'n': {
                     int32_t* count = NextArg(reader, spec, EFormatArgKind::Count).count;
                     if (count == nullptr)
                         throw CWhatError("null count pointer for \"" + spec.text + "\"");
@@ -318,8 +343,12 @@ std::string FormatList(const std::string& formatText, const CFormatArgs& args)
                 case 'E':
                 case 'f':
                 case 'g':
-                case 'G': piece = FloatingText(spec, reader); break;
-                default: piece = IntegerText(spec, reader); break;
+                case 'G':
+                    piece = FloatingText(spec, reader);
+                    break;
+                default:
+                    piece = IntegerText(spec, reader);
+                    break;
                 }
             }
             produced += piece.size();

@@ -36,12 +36,12 @@ enum class EFormatArgKind {
 // only for the call that made it.
 struct CFormatArg {
     EFormatArgKind kind = EFormatArgKind::Integer;
-    int64_t integer = 0;          // any integral value; checked against 32 bits when read
-    long double floating = 0;     // a float, double or long double value
-    const char* text = nullptr;   // first byte of a text argument (not zero-terminated)
-    std::size_t textLength = 0;   // its length in bytes
+    int64_t integer = 0;            // any integral value; checked against 32 bits when read
+    long double floating = 0;       // a float, double or long double value
+    const char* text = nullptr;     // first byte of a text argument (not zero-terminated)
+    std::size_t textLength = 0;     // its length in bytes
     const void* pointer = nullptr;  // the address a p conversion prints
-    int32_t* count = nullptr;     // where n stores the number of characters so far
+    int32_t* count = nullptr;       // where n stores the number of characters so far
 };
 
 using CFormatArgs = std::vector<CFormatArg>;

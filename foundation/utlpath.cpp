@@ -38,8 +38,7 @@ std::string Rel2Abs(const std::string& relative, const std::string& base)
 {
     return Traced("utlpath : Rel2Abs", trace::kMethod, [&] {
         const bool relativeRooted = !relative.empty() && IsPathSeparator(relative.front());
-        const bool rooted =
-            relativeRooted || (!base.empty() && IsPathSeparator(base.front()));
+        const bool rooted = relativeRooted || (!base.empty() && IsPathSeparator(base.front()));
         std::vector<std::string> stack;
         if (!relativeRooted) PushElements(base, rooted, stack);
         PushElements(relative, rooted, stack);

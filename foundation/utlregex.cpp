@@ -20,12 +20,18 @@ bool IsEscapeLetter(char c) { return kRegexEscapeLetters.find(c) != std::string:
 char EscapeLetterValue(char letter)
 {
     switch (letter) {
-    case 'b': return '\b';
-    case 'f': return '\f';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    default: return '\v';
+    case 'b':
+        return '\b';
+    case 'f':
+        return '\f';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    default:
+        return '\v';
     }
 }
 

@@ -24,8 +24,9 @@ const char* const kEnglish[] = {
     /*  10 */ "Source file doesn't exist",
     /*  11 */ "Can't make temporary file of target file (can't rename it)",
     /*  12 */ "Can't copy source to target",
-    /*  13 */ "Can't copy source to target and can't roll back temporary file to target file "
-              "(can't rename i back)",
+    /*  13 */
+    "Can't copy source to target and can't roll back temporary file to target file "
+    "(can't rename i back)",
     /*  14 */ "Can't delete source file",
     /*  15 */ "Can't delete temporary copy of target file",
     /*  16 */ "Can't delete target file",
@@ -34,43 +35,70 @@ const char* const kEnglish[] = {
     /*  19 */ "Cannot generate the absolute path from \"%s\" to \"%s\"",
     /*  20 */ "Cannot rename \"%s\" to \"%s\"",
     /*  21 */ "Cannot generate the relative path from \"%s\" to \"%s\"",
-    /*  22 */ "Can't create new temporary file!\nPossibly there already are more thy 99 "
-              "temporary files in the folder.",
+    /*  22 */
+    "Can't create new temporary file!\nPossibly there already are more thy 99 "
+    "temporary files in the folder.",
 };
 
 const char* const kGerman[] = {
     /*   0 */ "Unbekannter Fehler",
-    /*   1 */ "Ung\xFC" "ltiges Handle",
+    /*   1 */
+    "Ung\xFC"
+    "ltiges Handle",
     /*   2 */ "Die Datei oder das Verzeichnis existiert nicht",
-    /*   3 */ "Nicht gen\xFC" "gend Speicher",
+    /*   3 */
+    "Nicht gen\xFC"
+    "gend Speicher",
     /*   4 */ "Zugriff nicht erlaubt",
     /*   5 */ "Ziel- und Quelllaufwerk sind nicht identisch",
-    /*   6 */ "Ger\xE4" "t nicht bereit/existiert nicht",
+    /*   6 */
+    "Ger\xE4"
+    "t nicht bereit/existiert nicht",
     /*   7 */ "Der Name des Verzeichnisses ist zu lang",
-    /*   8 */ "Ung\xFC" "ltiger Pfad",
-    /*   9 */ "Zieldatei existiert und soll nicht \xFC" "berschrieben werden",
+    /*   8 */
+    "Ung\xFC"
+    "ltiger Pfad",
+    /*   9 */
+    "Zieldatei existiert und soll nicht \xFC"
+    "berschrieben werden",
     /*  10 */ "Quelldatei existiert nicht",
-    /*  11 */ "Tempor\xE4" "re Kopie der Zieldatei kann nicht angelegt werden (Umbenennen nicht "
-              "m\xF6" "glich)",
+    /*  11 */
+    "Tempor\xE4"
+    "re Kopie der Zieldatei kann nicht angelegt werden (Umbenennen nicht "
+    "m\xF6"
+    "glich)",
     /*  12 */ "Quelle kann nicht zum Ziel kopiert werden",
-    /*  13 */ "Quelle kann nicht zum Ziel kopiert werden, und die tempor\xE4" "re Datei kann "
-              "nicht zur Zieldatei zur\xFC" "ckbenannt werden (Umbenennen nicht m\xF6" "glich)",
-    /*  14 */ "Quelldatei kann nicht gel\xF6" "scht werden",
-    /*  15 */ "Tempor\xE4" "re Kopie der Zieldatei kann nicht gel\xF6" "scht werden",
-    /*  16 */ "Zieldatei kann nicht gel\xF6" "scht werden",
+    /*  13 */
+    "Quelle kann nicht zum Ziel kopiert werden, und die tempor\xE4"
+    "re Datei kann "
+    "nicht zur Zieldatei zur\xFC"
+    "ckbenannt werden (Umbenennen nicht m\xF6"
+    "glich)",
+    /*  14 */
+    "Quelldatei kann nicht gel\xF6"
+    "scht werden",
+    /*  15 */
+    "Tempor\xE4"
+    "re Kopie der Zieldatei kann nicht gel\xF6"
+    "scht werden",
+    /*  16 */
+    "Zieldatei kann nicht gel\xF6"
+    "scht werden",
     /*  17 */ "Datei kann nicht umbenannt werden",
     /*  18 */ "Zieldatei existiert",
     /*  19 */ "Der absolute Pfad von \"%s\" nach \"%s\" kann nicht erzeugt werden",
     /*  20 */ "\"%s\" kann nicht in \"%s\" umbenannt werden",
     /*  21 */ "Der relative Pfad von \"%s\" nach \"%s\" kann nicht erzeugt werden",
-    /*  22 */ "Tempor\xE4" "re Datei kann nicht erzeugt werden!\nM\xF6" "glicherweise gibt es "
-              "bereits 99 tempor\xE4" "re Dateien im Verzeichnis.",
+    /*  22 */
+    "Tempor\xE4"
+    "re Datei kann nicht erzeugt werden!\nM\xF6"
+    "glicherweise gibt es "
+    "bereits 99 tempor\xE4"
+    "re Dateien im Verzeichnis.",
 };
 
-static_assert(std::size(kEnglish) == std::size_t{CUtlres::kTextCount},
-              "one English text per id");
-static_assert(std::size(kGerman) == std::size_t{CUtlres::kTextCount},
-              "one German text per id");
+static_assert(std::size(kEnglish) == std::size_t{CUtlres::kTextCount}, "one English text per id");
+static_assert(std::size(kGerman) == std::size_t{CUtlres::kTextCount}, "one German text per id");
 
 class CResTextsUtlresEnglish final : public CResTextsAbs {
 public:

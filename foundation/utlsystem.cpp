@@ -40,8 +40,8 @@ bool RenameNoReplace(const std::string& from, const std::string& to)
 bool rename(const std::string& from, const std::string& to, bool overwrite)
 {
     return Traced("utlsystem: rename", trace::kMethod, [&] {
-        const bool renamed = overwrite ? std::rename(from.c_str(), to.c_str()) == 0
-                                       : RenameNoReplace(from, to);
+        const bool renamed =
+            overwrite ? std::rename(from.c_str(), to.c_str()) == 0 : RenameNoReplace(from, to);
         if (!renamed)
             throw CWhatError(GetUtlTextWithParams(kCannotRenameText, from.c_str(), to.c_str()));
         return true;

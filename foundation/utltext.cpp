@@ -40,10 +40,9 @@ char AsciiUpper(char c)
 // Windows-1252 for the bytes 0x80 to 0x9F; the five bytes the code page leaves
 // unassigned keep their own number. Every other byte is its own code point.
 constexpr std::array<wchar_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 constexpr unsigned kCp1252HighFirst = 0x80;
 constexpr unsigned kCp1252HighLast = 0x9F;
@@ -185,12 +184,24 @@ void ExpandEscapes(std::string& text)
             char produced = static_cast<char>(next);
             std::size_t length = 2;  // characters of the escape, backslash included
             switch (next) {
-            case 'b': produced = '\b'; break;
-            case 'f': produced = '\f'; break;
-            case 'n': produced = '\n'; break;
-            case 'r': produced = '\r'; break;
-            case 't': produced = '\t'; break;
-            case 'v': produced = '\v'; break;
+            case 'b':
+                produced = '\b';
+                break;
+            case 'f':
+                produced = '\f';
+                break;
+            case 'n':
+                produced = '\n';
+                break;
+            case 'r':
+                produced = '\r';
+                break;
+            case 't':
+                produced = '\t';
+                break;
+            case 'v':
+                produced = '\v';
+                break;
             default:
                 if (IsOctalDigit(next)) {
                     if (p + 2 == text.size()) break;  // "\7" at the end keeps the digit
@@ -246,15 +257,24 @@ std::string Literal(char c)
 {
     return Traced("utltext: Literal(c", trace::kMethod, [&]() -> std::string {
         switch (c) {
-        case '\b': return "\\b";
-        case '\t': return "\\t";
-        case '\n': return "\\n";
-        case '\v': return "\\v";
-        case '\f': return "\\f";
-        case '\r': return "\\r";
-        case '"': return "\\\"";
-        case '\\': return "\\\\";
-        default: break;
+        case '\b':
+            return "\\b";
+        case '\t':
+            return "\\t";
+        case '\n':
+            return "\\n";
+        case '\v':
+            return "\\v";
+        case '\f':
+            return "\\f";
+        case '\r':
+            return "\\r";
+        case '"':
+            return "\\\"";
+        case '\\':
+            return "\\\\";
+        default:
+            break;
         }
         const unsigned char code = static_cast<unsigned char>(c);
         if (code >= ' ') return std::string(1, c);
@@ -318,9 +338,8 @@ std::string Left(const std::string& text, std::size_t count)
 
 std::string Right(const std::string& text, std::size_t count)
 {
-    return Traced("utltext: Right", trace::kMethod, [&] {
-        return count >= text.size() ? text : text.substr(text.size() - count);
-    });
+    return Traced("utltext: Right", trace::kMethod,
+                  [&] { return count >= text.size() ? text : text.substr(text.size() - count); });
 }
 
 std::string Upper(const std::string& text)

@@ -3,9 +3,10 @@
 #include "foundation/language.h"
 
 namespace {
-std::string Clip(const std::string& text) {
+std::string Clip(const std::string& text)
+{
     return text.size() <= CWhatError::kMaxWhatLength ? text
-                                                      : text.substr(0, CWhatError::kMaxWhatLength);
+                                                     : text.substr(0, CWhatError::kMaxWhatLength);
 }
 }  // namespace
 
@@ -13,13 +14,15 @@ CWhatError::CWhatError(const std::string& text) : std::runtime_error(Clip(text))
 CWhatError::~CWhatError() = default;
 
 CWhatErrorInternal::CWhatErrorInternal(const std::string& detail)
-    : CWhatError("Internal error : " + detail) {}
+    : CWhatError("Internal error : " + detail)
+{}
 CWhatErrorInternal::~CWhatErrorInternal() = default;
 
-CWhatErrorSystem::CWhatErrorSystem(const std::string& text, int32_t id)
-    : CWhatError(text), m_id(id) {}
+CWhatErrorSystem::CWhatErrorSystem(const std::string& text, int32_t id) : CWhatError(text), m_id(id)
+{}
 CWhatErrorSystem::~CWhatErrorSystem() = default;
 
 CUserAbort::CUserAbort()
-    : CWhatError(GetCurrentLanguage() == ELanguage::German ? "Benutzerabbruch" : "User abort") {}
+    : CWhatError(GetCurrentLanguage() == ELanguage::German ? "Benutzerabbruch" : "User abort")
+{}
 CUserAbort::~CUserAbort() = default;

@@ -26,9 +26,9 @@ namespace {
 
 // Pieces of a pattern; only "(" opens a group, so counting '(' numbers them.
 const char* const kPieces[] = {
-    "a",   "b",    "ab",  "[ab]", "[^a]", ".",     "\\d",  "\\w",   "\\s", "[[:alpha:]]",
-    "(",   ")",    "|",   "*",    "+",    "?",     "{1,2}", "{2}",  "*?",  "x",
-    "\\.", "[0-9]", "-",  "\\\\", "\"",   "[a-c]", " ",    "\\b",  "^",   "$",
+    "a",   "b",     "ab", "[ab]", "[^a]", ".",     "\\d",   "\\w", "\\s", "[[:alpha:]]",
+    "(",   ")",     "|",  "*",    "+",    "?",     "{1,2}", "{2}", "*?",  "x",
+    "\\.", "[0-9]", "-",  "\\\\", "\"",   "[a-c]", " ",     "\\b", "^",   "$",
 };
 constexpr std::size_t kPieceCount = sizeof(kPieces) / sizeof(kPieces[0]);
 // Longest text scanned, so that one input stays quick.
@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 ++alternative;
                 // Now and then an alternative without a token, or one named
                 // by an inner group.
-                if ((settings & 32) == 0 || alternative % 3 != 0) config.pairs.emplace_back(groups, 10 + alternative);
+                if ((settings & 32) == 0 || alternative % 3 != 0)
+                    config.pairs.emplace_back(groups, 10 + alternative);
                 continue;
             }
             if (piece == "(") ++groups;
@@ -123,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Pieces that close the outer group early compile only with it.
     std::unique_ptr<morva_test::CSkipPair> skipPair;
     try {
-        skipPair = std::make_unique<morva_test::CSkipPair>(stops, config.ignoreCase, (settings & 4) != 0);
+        skipPair =
+            std::make_unique<morva_test::CSkipPair>(stops, config.ignoreCase, (settings & 4) != 0);
     } catch (const std::exception&) {
         return 0;
     }

@@ -17,8 +17,8 @@ CMvpWriter& Body(CMvpWriter& w, bool literalMap, bool withOptions)
     w.Int(0);  // the flag
     w.MapCount(2);
     w.String("NUMBER").Token(w.NewId(), {"NUMBER", "digits", "[0-9]+", "", "", "", 0});
-    w.String("WORD").Token(w.NewId(), {"WORD", "", "[a-z]+", "{= out << xState.str(); =}",
-                                       "", "", 3});
+    w.String("WORD").Token(w.NewId(),
+                           {"WORD", "", "[a-z]+", "{= out << xState.str(); =}", "", "", 3});
     if (literalMap) {
         w.MapCount(1);
         w.String("PLUS").Token(w.NewId(), {"PLUS", "", "\"+\"", "", "", "", 0});
@@ -28,8 +28,8 @@ CMvpWriter& Body(CMvpWriter& w, bool literalMap, bool withOptions)
         w.NewId(), {"start", "the start rule", "start ::= WORD { \"+\" NUMBER } .",
                     "{= out << \"done\"; =}", "int n", "str", 1});
     w.MapCount(1);
-    w.String("helper").FunctionScript(w.NewId(), {"helper", "", "return n + 1;", "", "int n",
-                                                  "int", 0}, 1);
+    w.String("helper").FunctionScript(w.NewId(),
+                                      {"helper", "", "return n + 1;", "", "int n", "int", 0}, 1);
     w.MapCount(0);
     if (!withOptions) return w.Null();
     return w.OptionStore(w.NewId(), "COptionsProject", "ProjectOptions",

@@ -33,7 +33,7 @@ bool SplitToken(const std::string& text, TokenPieces& pieces)
 {
     try {
         morva::CTokenParser::Instance().Parse(text.data(), text.data() + text.size(), pieces,
-                                             nullptr);
+                                              nullptr);
         return true;
     } catch (const morva::CMV_Message&) {
     } catch (const CWhatError&) {
@@ -56,8 +56,8 @@ bool SplitSections(const std::string& text, SSections& result)
 {
     try {
         morva::CEditTextParser::Instance().Parse(text.data(), text.data() + text.size(),
-                                                result.positions, result.interpreted,
-                                                result.pieces, nullptr);
+                                                 result.positions, result.interpreted,
+                                                 result.pieces, nullptr);
         return true;
     } catch (const morva::CMV_Message&) {
     } catch (const CWhatError&) {

@@ -74,7 +74,8 @@ void ReadProject(std::istream& in)
     SElementMap<CToken> tokens, literalTokens;
     SElementMap<CFunctionScript> productions, elements, testScripts;
     readContainer(reader, tokens.elements);
-    if (IsVersion123(database.GetProjectVersionInfo())) readContainer(reader, literalTokens.elements);
+    if (IsVersion123(database.GetProjectVersionInfo()))
+        readContainer(reader, literalTokens.elements);
     readContainer(reader, productions.elements);
     readContainer(reader, elements.elements);
     readContainer(reader, testScripts.elements);
@@ -90,8 +91,7 @@ void ReadProject(std::istream& in)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size),
-                          std::ios::binary);
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size), std::ios::binary);
     try {
         ReadProject(in);
     } catch (const CWhatError&) {

@@ -39,7 +39,7 @@ constexpr int32_t kFirstLiteral = 7;
 constexpr int32_t kMaxLiterals = 8;
 constexpr int32_t kRegexA = kFirstLiteral + kMaxLiterals;  // 15
 constexpr int32_t kRegexB = kRegexA + 1;
-constexpr int32_t kSkipToken = kRegexB + 1;                // 17
+constexpr int32_t kSkipToken = kRegexB + 1;  // 17
 constexpr int kMaxSteps = 4096;
 
 // The token table of the current input; symbol records are read through a
@@ -127,8 +127,9 @@ public:
             const bool hasRegex = !g.regex.empty();
             if (hasRegex) {
                 AddRegexScanner(g.regex.c_str(), g.Has(1), g.Has(2));
-                AddRegexTokens(0, ("2, " + std::to_string(kRegexA) + ", 3, " +
-                                   std::to_string(kRegexB)).c_str());
+                AddRegexTokens(
+                    0,
+                    ("2, " + std::to_string(kRegexA) + ", 3, " + std::to_string(kRegexB)).c_str());
             }
             if (m_skipAfterLiteral) {
                 AddSkipScanner(g.skip.c_str(), kSkipToken, g.Has(1), g.Has(2), g.Has(6));
@@ -174,9 +175,9 @@ void ParseText(const SGrammar& grammar)
     CFuzzParser parser(grammar);
     parser.SetPlugin(&plugin);
     const char* const begin = grammar.input.data();
-    morva::CMV_ParseState<char> state(&plugin, begin, begin + grammar.input.size(),
-                                      grammar.Has(5) ? morva::EBufferKind::LookAhead
-                                                     : morva::EBufferKind::OneToken);
+    morva::CMV_ParseState<char> state(
+        &plugin, begin, begin + grammar.input.size(),
+        grammar.Has(5) ? morva::EBufferKind::LookAhead : morva::EBufferKind::OneToken);
     parser.Parse(state);
 }
 

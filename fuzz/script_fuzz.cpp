@@ -42,12 +42,9 @@ bool Continue() { return --g_questionsLeft > 0; }
 const morva::symbol<char>* Symbol(int32_t id)
 {
     static const morva::symbol<char> table[] = {
-        morva::kFixedSymbols<char>[0], morva::kFixedSymbols<char>[1],
-        morva::kFixedSymbols<char>[2], morva::kFixedSymbols<char>[3],
-        morva::kFixedSymbols<char>[4], morva::kFixedSymbols<char>[5],
-        morva::kFixedSymbols<char>[6],
-        {7, true, "iff", "iff", 1},
-        {8, true, "i", "i", 1},
+        morva::kFixedSymbols<char>[0], morva::kFixedSymbols<char>[1], morva::kFixedSymbols<char>[2],
+        morva::kFixedSymbols<char>[3], morva::kFixedSymbols<char>[4], morva::kFixedSymbols<char>[5],
+        morva::kFixedSymbols<char>[6], {7, true, "iff", "iff", 1 },  {8, true, "i", "i", 1 },
     };
     return id >= 0 && id <= 8 ? &table[id] : nullptr;
 }

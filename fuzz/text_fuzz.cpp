@@ -240,7 +240,8 @@ void Utf8(const std::string& bytes)
     }
     if (read != holdable)
         Broken(holdable ? "valid UTF-8 refused"
-                        : (valid ? "a character without a code-page byte accepted" : "ill-formed UTF-8 accepted"),
+                        : (valid ? "a character without a code-page byte accepted"
+                                 : "ill-formed UTF-8 accepted"),
                bytes);
     if (read) {
         const std::size_t expected = values.size() - (!values.empty() && values[0] == 0xFEFF);

@@ -39,8 +39,7 @@ public:
 
     // A record the parse state refuses by throwing is not pushed: then there
     // is nothing to leave.
-    void EnterRule(CMVStepState::Scanner* scanner, uint8_t ruleEnd,
-                   CMVStepState::SkipScanner* skip)
+    void EnterRule(CMVStepState::Scanner* scanner, uint8_t ruleEnd, CMVStepState::SkipScanner* skip)
     {
         m_state.EnterRule(scanner, ruleEnd, skip);
         m_ruleEntered = true;

@@ -72,9 +72,9 @@ bool CEBNFNode::AddChildren(CEBNFNode* chain)
             m_pFirstChild = chain;
             m_pLastChild = chain->MarkLast();
         } else {
-            CEBNFNode* last =
-                m_pLastChild != nullptr && m_pLastChild->m_pParent == this ? m_pLastChild
-                                                                           : m_pFirstChild;
+            CEBNFNode* last = m_pLastChild != nullptr && m_pLastChild->m_pParent == this
+                                  ? m_pLastChild
+                                  : m_pFirstChild;
             while (last->m_pNextSibling) last = last->m_pNextSibling;
             last->m_pNextSibling = chain;
             m_pLastChild = last->MarkLast();

@@ -71,16 +71,16 @@ public:
     bool AddChildren(CEBNFNode* chain);
 
 private:
-    CProduction* m_pProduction;          // the node that embeds this record
+    CProduction* m_pProduction;            // the node that embeds this record
     ENodeKind m_nType = ENodeKind::Plain;  // the owner's kind
-    std::string m_sName;                 // copy of the owner's name
-    int32_t m_nTreeIndex = 0;            // always 0
-    bool m_bIsSuccessor = false;         // the owner follows an earlier sibling in its chain
-    bool m_bIsLast = false;              // the owner was last when a chain of children was added
-    bool m_bLocalOptions = false;        // production heads: the head has local options
-    CEBNFNode* m_pParent = nullptr;      // record of the parent, borrowed
-    CEBNFNode* m_pFirstChild = nullptr;  // record of the first child, borrowed
-    CEBNFNode* m_pNextSibling = nullptr; // record of the next sibling, borrowed
+    std::string m_sName;                   // copy of the owner's name
+    int32_t m_nTreeIndex = 0;              // always 0
+    bool m_bIsSuccessor = false;           // the owner follows an earlier sibling in its chain
+    bool m_bIsLast = false;                // the owner was last when a chain of children was added
+    bool m_bLocalOptions = false;          // production heads: the head has local options
+    CEBNFNode* m_pParent = nullptr;        // record of the parent, borrowed
+    CEBNFNode* m_pFirstChild = nullptr;    // record of the first child, borrowed
+    CEBNFNode* m_pNextSibling = nullptr;   // record of the next sibling, borrowed
     // The last child when `AddChildren` ended, borrowed; a starting point
     // only: the walk to the end goes on from it, and it is not taken once
     // the first child was set anew or the record left this parent.

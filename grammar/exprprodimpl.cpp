@@ -16,8 +16,8 @@ constexpr int kMsgSubParserRegress = 121;
 
 // The states of the calls in progress, shared by every production.
 struct SCallStates {
-    CMVParseState<char>* current = nullptr;        // owned; the state a call runs on
-    std::vector<CMVParseState<char>*> suspended;   // owned; the innermost last
+    CMVParseState<char>* current = nullptr;       // owned; the state a call runs on
+    std::vector<CMVParseState<char>*> suspended;  // owned; the innermost last
 };
 
 // Made at static initialisation so that it outlives every production. At

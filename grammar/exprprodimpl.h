@@ -46,6 +46,6 @@ private:
     // The state a new one is made on: the current state, else the base state.
     CMVParseState<char>* Parent() const;
 
-    CProduction_LINK* m_pProduction;       // borrowed; the production to run
-    CMVParseState<char>* m_pBaseState;     // borrowed; the engine's run-time state
+    CProduction_LINK* m_pProduction;    // borrowed; the production to run
+    CMVParseState<char>* m_pBaseState;  // borrowed; the engine's run-time state
 };

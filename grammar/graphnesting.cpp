@@ -6,14 +6,13 @@
 namespace {
 int g_depth = 0;  // levels entered now
 
-const utl::SDepthLimit kGraphNesting{"production graph nested too deeply",
-                                     limits::kMaxGraphNesting, limits::kStackReserve};
+const utl::SDepthLimit kGraphNesting{"production graph nested too deeply", limits::kMaxGraphNesting,
+                                     limits::kStackReserve};
 }  // namespace
 
 CGraphNestingGuard::CGraphNestingGuard()
     : m_level(g_depth, kGraphNesting, [](const std::string& text) { throw CWhatError(text); })
-{
-}
+{}
 
 CCalledRuleGuard::CCalledRuleGuard() : m_nCallerDepth(g_depth)
 {
@@ -22,7 +21,4 @@ CCalledRuleGuard::CCalledRuleGuard() : m_nCallerDepth(g_depth)
     g_depth = 0;
 }
 
-CCalledRuleGuard::~CCalledRuleGuard()
-{
-    g_depth = m_nCallerDepth;
-}
+CCalledRuleGuard::~CCalledRuleGuard() { g_depth = m_nCallerDepth; }

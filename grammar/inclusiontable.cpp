@@ -22,7 +22,8 @@ int32_t RegisterInclusion(CProduction_INCL* node)
         auto& table = Table();
         // The next free positive number; after the largest one, from 1 again.
         do {
-            g_lastNumber = g_lastNumber == std::numeric_limits<int32_t>::max() ? 1 : g_lastNumber + 1;
+            g_lastNumber =
+                g_lastNumber == std::numeric_limits<int32_t>::max() ? 1 : g_lastNumber + 1;
         } while (table.count(g_lastNumber) != 0);
         table.emplace(g_lastNumber, node);
         return g_lastNumber;
@@ -31,8 +32,7 @@ int32_t RegisterInclusion(CProduction_INCL* node)
 
 void UnregisterInclusion(int32_t number)
 {
-    Traced("inclusiontable.cpp: UnregisterInclusion", trace::kStep,
-           [&] { Table().erase(number); });
+    Traced("inclusiontable.cpp: UnregisterInclusion", trace::kStep, [&] { Table().erase(number); });
 }
 
 CProduction_INCL* FindInclusion(int32_t number)

@@ -48,8 +48,7 @@ public:
 
     CMVParseStateAbs(CMVParseStatePlugin* plugin, Ptr begin, Ptr end, morva::EBufferKind kind)
         : Base(plugin, begin, end, kind)
-    {
-    }
+    {}
     ~CMVParseStateAbs() override = default;
 
     int32_t GetRuleIndex() override { return 0; }
@@ -97,8 +96,7 @@ public:
     CMVParseState(CMVParseStatePlugin* plugin, Ptr begin, Ptr end,
                   morva::EBufferKind kind = morva::EBufferKind::OneToken)
         : Abs(plugin, begin, end, kind)
-    {
-    }
+    {}
     ~CMVParseState() override = default;
 
     // ---- overrides of the base ----
@@ -162,8 +160,14 @@ public:
     OnAcceptTokenFn GetOnAcceptToken() const { return m_callbacks.onAcceptToken; }
     OnBeginBranchFn GetOnBeginBranch() const { return m_callbacks.onBeginBranch; }
     OnEndBranchFn GetOnEndBranch() const { return m_callbacks.onEndBranch; }
-    void SetOnEnterProduction(OnEnterProductionFn callback) { m_callbacks.onEnterProduction = callback; }
-    void SetOnExitProduction(OnExitProductionFn callback) { m_callbacks.onExitProduction = callback; }
+    void SetOnEnterProduction(OnEnterProductionFn callback)
+    {
+        m_callbacks.onEnterProduction = callback;
+    }
+    void SetOnExitProduction(OnExitProductionFn callback)
+    {
+        m_callbacks.onExitProduction = callback;
+    }
     void SetOnAcceptToken(OnAcceptTokenFn callback) { m_callbacks.onAcceptToken = callback; }
     void SetOnBeginBranch(OnBeginBranchFn callback) { m_callbacks.onBeginBranch = callback; }
     void SetOnEndBranch(OnEndBranchFn callback) { m_callbacks.onEndBranch = callback; }

@@ -57,8 +57,8 @@ public:
 
     // ---- own virtual operations, in their order ----
     bool AddToken(const std::string& text, const std::string& placeholder, int32_t level) override;
-    bool AddToken(const std::string& text, const std::string& placeholder,
-                  const std::string& scope, int32_t level) override;
+    bool AddToken(const std::string& text, const std::string& placeholder, const std::string& scope,
+                  int32_t level) override;
     // Ends the redirections, empties the run texts, releases the document,
     // mode 2 and narrow output.
     void Clear() override;
@@ -105,7 +105,7 @@ private:
 
     DynamicScanner* m_dynamicScanner;  // the base's dynamic scanner; the base owns it
     std::unique_ptr<morva::CMV_RedirectOutput<wchar_t>> m_wideRedirect;  // the wide output
-    std::wofstream m_wideFile;                         // target of a UTF-8 redirection
+    std::wofstream m_wideFile;                             // target of a UTF-8 redirection
     std::unique_ptr<utl::CUTF8WriterGuard> m_writerGuard;  // while the wide output is redirected
     int32_t m_mode = kModeInitial;
     int32_t m_utf8 = 0;  // 1: redirected output goes to the wide file as UTF-8

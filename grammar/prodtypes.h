@@ -68,10 +68,7 @@ inline constexpr SNodeKindNames kNodeKindNames[] = {
 static_assert(sizeof kNodeKindNames / sizeof kNodeKindNames[0] == Code(ENodeKind::Last) + 1,
               "one row per type code");
 
-constexpr const SNodeKindNames& NodeKindNames(ENodeKind kind)
-{
-    return kNodeKindNames[Code(kind)];
-}
+constexpr const SNodeKindNames& NodeKindNames(ENodeKind kind) { return kNodeKindNames[Code(kind)]; }
 
 namespace nullable {
 inline constexpr uint32_t kNode = 1;       // the node alone can be empty

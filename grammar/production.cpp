@@ -30,8 +30,8 @@ CProduction::CProduction(ENodeKind type) : m_nType(type), m_EBNFNode(this, type,
 CProduction::CProduction(const std::string& name, bool isSuccessor, ENodeKind type)
     : CFunctionScript(name, "", "", ""), m_nType(type), m_EBNFNode(this, type, name, isSuccessor)
 {
-    Traced("CProduction::CProduction(const std::string& xsName, bool, unsigned char)",
-           trace::kStep, [] {});
+    Traced("CProduction::CProduction(const std::string& xsName, bool, unsigned char)", trace::kStep,
+           [] {});
 }
 
 CProduction::CProduction(int32_t position, CProduction_LINK* head, ENodeKind type)
@@ -140,9 +140,8 @@ bool CProduction::GetIsReachable() const
 
 void CProduction::SetIsReachable(bool)
 {
-    Traced("CProduction::SetIsReachable", trace::kMethod, [] {
-        throw CWhatError("SetIsReachable can not be called for base class");
-    });
+    Traced("CProduction::SetIsReachable", trace::kMethod,
+           [] { throw CWhatError("SetIsReachable can not be called for base class"); });
 }
 
 bool CProduction::GetGetNext() const
@@ -223,14 +222,12 @@ std::string CProduction::GetParameterExpr(bool) const
 
 bool CProduction::HasReturntypeDecl(bool) const
 {
-    return Traced("CProduction::HasReturntypeDecl", trace::kQuery,
-                  [&] { return HasReturntype(); });
+    return Traced("CProduction::HasReturntypeDecl", trace::kQuery, [&] { return HasReturntype(); });
 }
 
 std::string CProduction::GetReturntypeDecl(bool) const
 {
-    return Traced("CProduction::GetReturntypeDecl", trace::kQuery,
-                  [&] { return GetReturntype(); });
+    return Traced("CProduction::GetReturntypeDecl", trace::kQuery, [&] { return GetReturntype(); });
 }
 
 void CProduction::SetNextScanner(CMVScanner* scanner)
@@ -471,7 +468,8 @@ bool CProduction::GetNextScannerInfo(CMVStepState& state, std::string& text) con
         if (m_pNextScanner == nullptr) return false;
         const CMVDynamicScanner* dynamic = nullptr;
         if (state.HasPlugin())
-            dynamic = dynamic_cast<const CMVDynamicScanner*>(state.GetPlugin()->GetDynamicScanner());
+            dynamic =
+                dynamic_cast<const CMVDynamicScanner*>(state.GetPlugin()->GetDynamicScanner());
         return m_pNextScanner->GetScannerInfo(text, dynamic, false);
     });
 }
@@ -494,9 +492,8 @@ void CProduction::SetParentLink(CProduction_LINK* head)
 
 std::string CProduction::GetParentLinkName() const
 {
-    return Traced("CProduction::GetParentLinkName", trace::kAccessor, [&] {
-        return m_pParentLink ? m_pParentLink->GetName() : std::string();
-    });
+    return Traced("CProduction::GetParentLinkName", trace::kAccessor,
+                  [&] { return m_pParentLink ? m_pParentLink->GetName() : std::string(); });
 }
 
 void CProduction::SetRtnMachine(CMVMachine* machine)

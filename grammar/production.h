@@ -60,33 +60,33 @@ struct SExpectedAfterGraph {};
 struct SExpectedAfterNode {};
 
 // The six `Accept` operations; every node class declares them with this.
-#define KIV_DECLARE_PRODUCTION_ACCEPT()                                                        \
-    void Accept(CProductionVisitor& visitor) override;                                         \
-    bool Accept(CProdVisitorWithReturn& visitor) override;                                     \
-    bool Accept(CProductionVisitorProdPtr& visitor, CProduction* node) override;               \
-    bool Accept(CProductionVisitorSet& visitor, CBSet& set, int32_t& symbol,                   \
-                CProduction_LINK* head) override;                                              \
-    bool Accept(CProductionVisitorLinkParam& visitor, CProduction_LINK* head) override;        \
+#define KIV_DECLARE_PRODUCTION_ACCEPT()                                                 \
+    void Accept(CProductionVisitor& visitor) override;                                  \
+    bool Accept(CProdVisitorWithReturn& visitor) override;                              \
+    bool Accept(CProductionVisitorProdPtr& visitor, CProduction* node) override;        \
+    bool Accept(CProductionVisitorSet& visitor, CBSet& set, int32_t& symbol,            \
+                CProduction_LINK* head) override;                                       \
+    bool Accept(CProductionVisitorLinkParam& visitor, CProduction_LINK* head) override; \
     void Accept(CProductionVisitorScope& visitor, itp::CScopeBase* scope) override;
 
 // The three `Step` forms; every kind that steps in its own way declares them with this.
-#define KIV_DECLARE_PRODUCTION_STEP()                                                          \
-    using CProduction::Step;                                                                   \
-    CRunValue RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,               \
-                      CProduction*& handOver) override;                                        \
-    itp::CVariable Step(CMVStepState& state, CProduction*& next, CProduction*& continuation,    \
-                        bool execute) override;                                                \
+#define KIV_DECLARE_PRODUCTION_STEP()                                                        \
+    using CProduction::Step;                                                                 \
+    CRunValue RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,             \
+                      CProduction*& handOver) override;                                      \
+    itp::CVariable Step(CMVStepState& state, CProduction*& next, CProduction*& continuation, \
+                        bool execute) override;                                              \
     SEngineStepResult Step(CEngineAbstr& target) override;
 
 // The skip- and any-token analysis: every kind that holds other nodes (a
 // body, branches, alternatives or a called rule) answers these from them.
-#define KIV_DECLARE_PRODUCTION_SKIP_ANY()                                                      \
-    void CompSkipSym(bool& changed, CMVErrorData* diagnostics) override;                       \
-    void CompAnySet(bool flag) override;                                                       \
-    void CompSkipSet(bool flag) override;                                                      \
-    CProduction_ANY* LeadingAny(bool withinRule) override;                                     \
-    CProduction_SKIP* LeadingSkip() override;                                                  \
-    bool AnySetsErase(const CBSet& set) override;                                              \
+#define KIV_DECLARE_PRODUCTION_SKIP_ANY()                                \
+    void CompSkipSym(bool& changed, CMVErrorData* diagnostics) override; \
+    void CompAnySet(bool flag) override;                                 \
+    void CompSkipSet(bool flag) override;                                \
+    CProduction_ANY* LeadingAny(bool withinRule) override;               \
+    CProduction_SKIP* LeadingSkip() override;                            \
+    bool AnySetsErase(const CBSet& set) override;                        \
     bool SkipAltsSetAdd(const CBSet& set) override;
 
 class CProduction : public CFunctionScript {
@@ -301,8 +301,8 @@ public:
     // Single-step form: the node's own decision only; `next` names the node to
     // step next, `continuation` where stepping goes on after that chain. The
     // base changes neither and answers an empty variable.
-    virtual itp::CVariable Step(CMVStepState& state, CProduction*& next,
-                                CProduction*& continuation, bool execute);
+    virtual itp::CVariable Step(CMVStepState& state, CProduction*& next, CProduction*& continuation,
+                                bool execute);
     // Dispatch form: the target's operation for the node's own kind.
     virtual SEngineStepResult Step(CEngineAbstr& target);
     // Hands `value` to the preceding action's waiting code; an empty variable
@@ -397,13 +397,13 @@ public:
     void AcceptSkipSym(CMVErrorData* diagnostics, int32_t& target, int32_t symbol, bool& changed);
     // Adds the competing-SKIP diagnostic for rule `ruleName` at `position`.
     void SkipError(CMVErrorData* diagnostics, const std::string& ruleName, int32_t position);
+
 private:
     // `GenError` without its test of a stopped state.
     static void RaiseError(CMVStepState& state, itp::CScopeBase* scope, int id,
                            const std::string& text1, const std::string& text2);
 
 public:
-
     CEBNFNode* GetEBNFNode() { return &m_EBNFNode; }
     const CEBNFNode* GetEBNFNode() const { return &m_EBNFNode; }
     void SetParent(CProduction* parent);
@@ -593,17 +593,17 @@ protected:
     // The base form of `Reset` for this node only.
     void ResetNodeFields(bool resetSymbol);
 
-    CMVMachine* m_pMachine = nullptr;       // owned; the node's script code
-    CMVMachine* m_pRtnMachine = nullptr;    // borrowed; a preceding action's machine
-    ENodeKind m_nType;                      // kind, fixed at construction
-    int32_t m_nSym = 0;                     // token, rule, node or break number; 0 unassigned
-    int32_t m_nSourcePosition = 0;          // offset of the construct in the rule text
+    CMVMachine* m_pMachine = nullptr;     // owned; the node's script code
+    CMVMachine* m_pRtnMachine = nullptr;  // borrowed; a preceding action's machine
+    ENodeKind m_nType;                    // kind, fixed at construction
+    int32_t m_nSym = 0;                   // token, rule, node or break number; 0 unassigned
+    int32_t m_nSourcePosition = 0;        // offset of the construct in the rule text
     CBSet m_FirstSet;
     CBSet m_DbgFirstSet;
     CBSet m_FollowSet;
-    bool m_bAtRuleEnd = false;              // the rule can end right after this node
-    int32_t m_nSkipSym = -1;                // -1: none
-    int32_t m_nFollowSkipSym = -1;          // -1: none
+    bool m_bAtRuleEnd = false;      // the rule can end right after this node
+    int32_t m_nSkipSym = -1;        // -1: none
+    int32_t m_nFollowSkipSym = -1;  // -1: none
     bool m_bHasEmptyAlternative = false;
     CEBNFNode m_EBNFNode;                   // the tree record
     CProduction* m_pParent = nullptr;       // borrowed
@@ -620,7 +620,7 @@ protected:
     bool m_bExpectingAny = false;
     bool m_bInterpretable = false;
     bool m_bExportable = false;
-    itp::CScopeBase* m_pScope = nullptr;    // borrowed; scope of the current step
+    itp::CScopeBase* m_pScope = nullptr;        // borrowed; scope of the current step
     CProduction_LINK* m_pParentLink = nullptr;  // borrowed; null for a head
 
 private:

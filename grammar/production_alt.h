@@ -85,10 +85,10 @@ private:
     // One entry of the decision table, in the map and the indexed table.
     void SetChoice(int32_t token, CProduction* alternative);
 
-    TokenAlts m_mTokenAlts;             // the decision table; borrowed nodes
+    TokenAlts m_mTokenAlts;                // the decision table; borrowed nodes
     std::vector<CProduction*> m_vChoices;  // the same, by token number up to the largest
-    ProdAlts m_mProdAlts;               // the alternatives; borrowed nodes
-    bool m_bGenError = false;           // no alternative can be empty: an unknown token is an error
-    bool m_bHasBreak = false;           // a BREAK is pending in the construct
-    CBlockScopeStack m_BlockScopeStack; // owned scopes of the one-step passes
+    ProdAlts m_mProdAlts;                  // the alternatives; borrowed nodes
+    bool m_bGenError = false;  // no alternative can be empty: an unknown token is an error
+    bool m_bHasBreak = false;  // a BREAK is pending in the construct
+    CBlockScopeStack m_BlockScopeStack;  // owned scopes of the one-step passes
 };

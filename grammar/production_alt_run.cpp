@@ -14,8 +14,8 @@ constexpr uint8_t kCodeUnexpected = 8;  // a look-ahead found no fitting alterna
 constexpr int kMsgUnexpected = 70;      // "Unexpected symbol in %s"
 }  // namespace
 
-CRunValue CProduction_ALT::RunNode(CMVStepState& state, itp::CScopeBase* scope,
-                                        bool execute, CProduction*& handOver)
+CRunValue CProduction_ALT::RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
+                                   CProduction*& handOver)
 {
     return Traced("CProduction_ALT::Step", trace::kStep, [&]() -> CRunValue {
         CRunValue result = steprun::Included(*this, state, scope, execute);

@@ -316,9 +316,8 @@ void CProduction::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t 
 
 void CProduction::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
 {
-    Traced("CProduction::CompNTFollowSet", trace::kMethod, [&] {
-        CompNextNTFollowSet(head, visited);
-    });
+    Traced("CProduction::CompNTFollowSet", trace::kMethod,
+           [&] { CompNextNTFollowSet(head, visited); });
 }
 
 bool CProduction::CompInnerFirstSet(CBSet& set)
@@ -486,8 +485,7 @@ bool CProduction::AnySetsErase(const CBSet& set)
 bool CProduction::SkipAltsSetAdd(const CBSet& set)
 {
     return Traced("CProduction::SkipAltsSetAdd", trace::kStep, [&] {
-        return IsNullableNode() && m_pNextSibling != nullptr &&
-               m_pNextSibling->SkipAltsSetAdd(set);
+        return IsNullableNode() && m_pNextSibling != nullptr && m_pNextSibling->SkipAltsSetAdd(set);
     });
 }
 
@@ -621,8 +619,8 @@ void CProduction::SkipError(CMVErrorData* diagnostics, const std::string& ruleNa
     Traced("CProduction::SkipError", trace::kMethod, [&] {
         // Without a list there is nobody to tell; the first symbol stays all the same.
         if (diagnostics == nullptr) return;
-        diagnostics->AddError(GetErrorTextWithParam(kMsgCompetingSkip, nullptr), ruleName,
-                              position, position, kDiagnosticField, kGrammarPage, kLevelError,
+        diagnostics->AddError(GetErrorTextWithParam(kMsgCompetingSkip, nullptr), ruleName, position,
+                              position, kDiagnosticField, kGrammarPage, kLevelError,
                               kMsgCompetingSkip, EHlpCtxKind::Parse);
     });
 }
@@ -666,8 +664,8 @@ int32_t CProduction::LeftmostSkipSym(CProduction* start) const
         const ENodeKind type = node->GetType();
         if (type != ENodeKind::NT && type != ENodeKind::Link) return node->GetSkipSym();
         if (type == ENodeKind::Link && ++rules > kMaxLeadingCalls)
-            throw CWhatError(utl::LimitText("calls at the start of rules chained too deeply",
-                                            kMaxLeadingCalls));
+            throw CWhatError(
+                utl::LimitText("calls at the start of rules chained too deeply", kMaxLeadingCalls));
         holder = node;
         node = node->m_pFirstChild;
     }

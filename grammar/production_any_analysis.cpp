@@ -13,8 +13,7 @@ constexpr uint16_t kMaskSkipFollow = ready::kSkipFollow;
 void CProduction_ANY::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask)
 {
     Traced("CProduction_ANY::CompNTFirstSet", trace::kMethod, [&] {
-        if (ContinueCompFirst(set, visited, mask) && mask != kMaskSkipFollow)
-            set.Unite(m_FirstSet);
+        if (ContinueCompFirst(set, visited, mask) && mask != kMaskSkipFollow) set.Unite(m_FirstSet);
     });
 }
 
@@ -38,8 +37,7 @@ void CProduction_ANY::CompAnySet(bool flag)
 
 void CProduction_ANY::CompSkipSet(bool flag)
 {
-    Traced("CProduction_ANY::CompSkipSet", trace::kMethod,
-           [&] { CProduction::CompSkipSet(flag); });
+    Traced("CProduction_ANY::CompSkipSet", trace::kMethod, [&] { CProduction::CompSkipSet(flag); });
 }
 
 CProduction_ANY* CProduction_ANY::LeadingAny(bool)

@@ -8,8 +8,8 @@
 #include "grammar/steprun.h"
 #include "runtime/symbol.h"
 
-CRunValue CProduction_ANY::RunNode(CMVStepState& state, itp::CScopeBase* scope,
-                                        bool execute, CProduction*& handOver)
+CRunValue CProduction_ANY::RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
+                                   CProduction*& handOver)
 {
     return Traced("CProduction_ANY::Step", trace::kStep, [&]() -> CRunValue {
         CRunValue result = steprun::Included(*this, state, scope, execute);

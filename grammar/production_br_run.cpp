@@ -10,8 +10,7 @@ namespace {
 constexpr int kMsgExitByUser = 34;  // "Exit by user"
 }  // namespace
 
-CRunValue CProduction_BR::RunNode(CMVStepState& state, itp::CScopeBase*, bool,
-                                      CProduction*&)
+CRunValue CProduction_BR::RunNode(CMVStepState& state, itp::CScopeBase*, bool, CProduction*&)
 {
     return Traced("CProduction_BR::Step", trace::kStep, [&]() -> CRunValue {
         if (!m_bExit) {

@@ -14,8 +14,7 @@ constexpr uint8_t kGrammarPage = 5;
 constexpr uint8_t kDiagnosticNotInLookAhead = 1;
 }  // namespace
 
-bool CProduction_COND::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle,
-                                    bool flag)
+bool CProduction_COND::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle, bool flag)
 {
     return Traced("CProduction_COND::ParseMachine", trace::kMethod, [&] {
         // A WHILE without condition is a loop that never runs its body.

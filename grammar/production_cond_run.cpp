@@ -23,8 +23,8 @@ void ReportConditionWithoutToken(CProduction_COND& node, CMVStepState& state,
 }
 }  // namespace
 
-CRunValue CProduction_COND::RunNode(CMVStepState& state, itp::CScopeBase* scope,
-                                         bool execute, CProduction*& handOver)
+CRunValue CProduction_COND::RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
+                                    CProduction*& handOver)
 {
     return Traced("CProduction_COND::Step", trace::kStep, [&]() -> CRunValue {
         CRunValue result = steprun::Included(*this, state, scope, execute);
@@ -67,8 +67,7 @@ itp::CVariable CProduction_COND::Step(CMVStepState& state, CProduction*& next,
             int32_t token = 0;
             const int32_t symbol = steprun::TestToken(*this, state, scope, 1, token);
             ReportConditionWithoutToken(*this, state, scope, symbol, token, condition);
-            if (condition &&
-                (symbol >= 1 || CStepAccess::InDbgFirstSet(*m_pFirstChild, symbol))) {
+            if (condition && (symbol >= 1 || CStepAccess::InDbgFirstSet(*m_pFirstChild, symbol))) {
                 if (scope) steprun::BeginBranch(state, scope, *this, steprun::kBranchCond);
                 next = m_pFirstChild;
                 continuation = this;

@@ -12,8 +12,8 @@ constexpr uint8_t kCodeUnexpected = 8;  // a look-ahead made too few passes
 constexpr int kMsgTooFewPasses = 45;    // "In the %s. loop no token was found, ..."
 }  // namespace
 
-CRunValue CProduction_COUNT::RunNode(CMVStepState& state, itp::CScopeBase* scope,
-                                          bool execute, CProduction*& handOver)
+CRunValue CProduction_COUNT::RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
+                                     CProduction*& handOver)
 {
     return Traced("CProduction_COUNT::Step", trace::kStep, [&]() -> CRunValue {
         CRunValue result = steprun::Included(*this, state, scope, execute);

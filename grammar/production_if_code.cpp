@@ -29,9 +29,9 @@ bool CProduction_IF::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* 
             // runs, so the rule is refused here with its place.
             if (diagnostics != nullptr)
                 diagnostics->AddError(GetErrorTextWithParam(kMsgExpected, "condition"),
-                                      GetParentLinkName(), GetSourcePosition(),
-                                      GetSourcePosition(), kDiagnosticField, kGrammarPage,
-                                      kLevelError, kMsgExpected, EHlpCtxKind::Parse);
+                                      GetParentLinkName(), GetSourcePosition(), GetSourcePosition(),
+                                      kDiagnosticField, kGrammarPage, kLevelError, kMsgExpected,
+                                      EHlpCtxKind::Parse);
             return false;
         }
         m_bParsed = false;

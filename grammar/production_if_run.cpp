@@ -29,8 +29,7 @@ std::string Text(int id) { return GetErrorTextWithParam(id, nullptr); }
 // The branch test: the token when it may begin `branch` (FIRST or second
 // FIRST set), else the branch's break symbol or 0; ANY when the branch can
 // begin with any token and a token was recognised.
-int32_t BranchSymbol(CProduction& branch, CMVStepState& state, int32_t token,
-                     int32_t recognised)
+int32_t BranchSymbol(CProduction& branch, CMVStepState& state, int32_t token, int32_t recognised)
 {
     int32_t symbol = token;
     branch.TestNotConsumedSym(state, token, symbol, 0);
@@ -40,8 +39,8 @@ int32_t BranchSymbol(CProduction& branch, CMVStepState& state, int32_t token,
 }
 }  // namespace
 
-void CProduction_IF::GenNotAcceptedError(CMVStepState& state, itp::CScopeBase* scope,
-                                         int condition, bool ifFits, int elseState)
+void CProduction_IF::GenNotAcceptedError(CMVStepState& state, itp::CScopeBase* scope, int condition,
+                                         bool ifFits, int elseState)
 {
     Traced("CProduction_IF::GenNotAcceptedError", trace::kMethod, [&] {
         std::string name = "?? ";
@@ -68,8 +67,8 @@ void CProduction_IF::GenNotAcceptedError(CMVStepState& state, itp::CScopeBase* s
     });
 }
 
-CRunValue CProduction_IF::RunNode(CMVStepState& state, itp::CScopeBase* scope,
-                                       bool execute, CProduction*& handOver)
+CRunValue CProduction_IF::RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
+                                  CProduction*& handOver)
 {
     return Traced("CProduction_IF::Step", trace::kStep, [&]() -> CRunValue {
         CRunValue result = steprun::Included(*this, state, scope, execute);
@@ -97,7 +96,8 @@ CRunValue CProduction_IF::RunNode(CMVStepState& state, itp::CScopeBase* scope,
                 symbol = BranchSymbol(*m_pElseBranch, state, token, GetNext(state, m_pScope));
                 if (symbol >= 1 || CStepAccess::IsNullableNode(*m_pElseBranch)) {
                     itp::CScopeBlock block(scope);
-                    if (state.CanContinue()) result = steprun::Run(*m_pElseBranch, state, &block, execute);
+                    if (state.CanContinue())
+                        result = steprun::Run(*m_pElseBranch, state, &block, execute);
                 } else if (CStepAccess::IsNullableNode(*this)) {
                     // passed over
                 } else if (state.IsLookAhead()) {

@@ -17,8 +17,8 @@ constexpr char kNoLink[] = "NT node has no link";
 constexpr uint8_t kInclusionRule = morva::Code(morva::ERuleEnd::InclusionStart);
 }  // namespace
 
-CRunValue CProduction_INCL::RunNode(CMVStepState& state, itp::CScopeBase* scope,
-                                         bool execute, CProduction*&)
+CRunValue CProduction_INCL::RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
+                                    CProduction*&)
 {
     return Traced("CProduction_INCL::Step", trace::kStep, [&]() -> CRunValue {
         CRunValue result = steprun::Included(*this, state, scope, execute);

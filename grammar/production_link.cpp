@@ -115,8 +115,7 @@ void CProduction_LINK::SetGenName(const std::string&)
 
 void CProduction_LINK::SetSkipScanner(CMVSkipScanner* scanner)
 {
-    Traced("CProduction_LINK::SetSkipScanner", trace::kAccessor,
-           [&] { m_pSkipScanner = scanner; });
+    Traced("CProduction_LINK::SetSkipScanner", trace::kAccessor, [&] { m_pSkipScanner = scanner; });
 }
 
 CMVSkipScanner* CProduction_LINK::GetSkipScanner() const
@@ -144,8 +143,7 @@ bool CProduction_LINK::GetIsReachable() const
 
 void CProduction_LINK::SetIsReachable(bool reachable)
 {
-    Traced("CProduction_LINK::SetIsReachable", trace::kMethod,
-           [&] { m_bIsReachable = reachable; });
+    Traced("CProduction_LINK::SetIsReachable", trace::kMethod, [&] { m_bIsReachable = reachable; });
 }
 
 void CProduction_LINK::Reset(bool resetSymbol)
@@ -195,10 +193,9 @@ bool CProduction_LINK::HasLocalOptions() const
 
 CProduction_LINK* CProduction_LINK::GetInclusionProd() const
 {
-    return Traced("CProduction_LINK::GetInclusionProd", trace::kMethod,
-                  [&]() -> CProduction_LINK* {
-                      return m_pInclusionIncl ? m_pInclusionIncl->GetLink() : nullptr;
-                  });
+    return Traced("CProduction_LINK::GetInclusionProd", trace::kMethod, [&]() -> CProduction_LINK* {
+        return m_pInclusionIncl ? m_pInclusionIncl->GetLink() : nullptr;
+    });
 }
 
 bool CProduction_LINK::GetInterpretable() const
@@ -256,9 +253,9 @@ void CProduction_LINK::CheckLocalOptions(uint32_t projectWord, const std::string
 {
     Traced("CProduction_LINK::CheckLocalOptions", trace::kMethod, [&] {
         if (!HasLocalOptions() || m_sLocalInclusionProd != projectInclusion) return;
-        const uint32_t compared = ~(OptionMask(EProdOption::UseLocalOptions) |
-                                    OptionMask(EProdOption::CommentToCode) |
-                                    OptionMask(EProdOption::CreateInterface));
+        const uint32_t compared =
+            ~(OptionMask(EProdOption::UseLocalOptions) | OptionMask(EProdOption::CommentToCode) |
+              OptionMask(EProdOption::CreateInterface));
         if ((GetOptions() & compared) == (projectWord & compared))
             SetOption(kUseLocalOptions, false);
     });

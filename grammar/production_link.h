@@ -32,10 +32,12 @@ public:
     static constexpr int16_t kClassVersion = 3;
 
     // The state of the rule text's parse.
-    static constexpr uint8_t kNotParsed = 0;     // the rule text is not parsed
-    static constexpr uint8_t kParsed = 1;        // parsed into the graph
-    static constexpr uint8_t kStartParsed = 2;   // parsed as a sub-grammar's start, with what it needs
-    static constexpr uint8_t kParseIgnored = 4;  // its code had a semantic error: left out of code work
+    static constexpr uint8_t kNotParsed = 0;  // the rule text is not parsed
+    static constexpr uint8_t kParsed = 1;     // parsed into the graph
+    static constexpr uint8_t kStartParsed =
+        2;  // parsed as a sub-grammar's start, with what it needs
+    static constexpr uint8_t kParseIgnored =
+        4;  // its code had a semantic error: left out of code work
 
     CProduction_LINK();
     CProduction_LINK(const std::string& name, const std::string& text);
@@ -210,19 +212,19 @@ private:
     // Copies the local-options flag into the tree record.
     void SyncLocalOptions();
 
-    bool m_bIsReachable = false;          // reachable from the current start production
-    bool m_bIsStartRule = false;          // start production of the coming compilation or run
+    bool m_bIsReachable = false;  // reachable from the current start production
+    bool m_bIsStartRule = false;  // start production of the coming compilation or run
     uint8_t m_nParseState = kNotParsed;
-    int32_t m_nNextSkipSym = -1;          // skip symbol that can open the production; -1: none
-    CBSet m_AuxNtSet;                     // rule numbers of productions that can end with a call of this one
-    CBSet m_UnitedFollowSet;              // FOLLOW united over `m_AuxNtSet`
-    CBSet m_Instances;                    // symbol numbers of the calls of this production
-    std::string m_sIgnoreChars;           // local option; empty without local options
-    std::string m_sLocalInclusionProd;    // local option; empty without local options
+    int32_t m_nNextSkipSym = -1;  // skip symbol that can open the production; -1: none
+    CBSet m_AuxNtSet;            // rule numbers of productions that can end with a call of this one
+    CBSet m_UnitedFollowSet;     // FOLLOW united over `m_AuxNtSet`
+    CBSet m_Instances;           // symbol numbers of the calls of this production
+    std::string m_sIgnoreChars;  // local option; empty without local options
+    std::string m_sLocalInclusionProd;               // local option; empty without local options
     CMemberFunctionImpl* m_pFunctionImpl = nullptr;  // owned; made when the code is parsed
     CExprProdImpl* m_pExprProd = nullptr;            // owned; made for calls from script code
     bool m_bCheckTypesDone = false;
-    CProduction_INCL* m_pInclusionIncl = nullptr;    // borrowed; the inclusion that applies here
-    CProduction* m_pNotLAProd = nullptr;             // borrowed; first node forbidding look-ahead use
-    CMVSkipScanner* m_pSkipScanner = nullptr;        // borrowed; goes with the next scanner
+    CProduction_INCL* m_pInclusionIncl = nullptr;  // borrowed; the inclusion that applies here
+    CProduction* m_pNotLAProd = nullptr;           // borrowed; first node forbidding look-ahead use
+    CMVSkipScanner* m_pSkipScanner = nullptr;      // borrowed; goes with the next scanner
 };

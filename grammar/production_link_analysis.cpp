@@ -241,8 +241,7 @@ int32_t CProduction_LINK::GetNextSkipSym() const
 
 int32_t CProduction_LINK::GetFollowSkipSym() const
 {
-    return Traced("CProduction_LINK::GetFollowSkipSym", trace::kMethod,
-                  [] { return int32_t{-1}; });
+    return Traced("CProduction_LINK::GetFollowSkipSym", trace::kMethod, [] { return int32_t{-1}; });
 }
 
 bool CProduction_LINK::SetFollowSkipSym(int32_t)
@@ -257,8 +256,7 @@ void CProduction_LINK::AuxNtSetAddItem(int32_t rule)
 
 void CProduction_LINK::AuxNtSetDelItem(int32_t rule)
 {
-    Traced("CProduction_LINK::AuxNtSetDelItem", trace::kMethod,
-           [&] { m_AuxNtSet.Remove(rule); });
+    Traced("CProduction_LINK::AuxNtSetDelItem", trace::kMethod, [&] { m_AuxNtSet.Remove(rule); });
 }
 
 void CProduction_LINK::UnitedFollowSetUnite(const CBSet& set)
@@ -275,8 +273,7 @@ CBSet CProduction_LINK::GetUnitedFollowSet() const
 
 void CProduction_LINK::InstancesAddItem(int32_t symbol)
 {
-    Traced("CProduction_LINK::InstancesAddItem", trace::kMethod,
-           [&] { m_Instances.Add(symbol); });
+    Traced("CProduction_LINK::InstancesAddItem", trace::kMethod, [&] { m_Instances.Add(symbol); });
 }
 
 bool CProduction_LINK::AddEof()
@@ -290,6 +287,5 @@ bool CProduction_LINK::AddEof()
 
 void CProduction_LINK::SetNextSkipSym(int32_t symbol)
 {
-    Traced("CProduction_LINK::SetNextSkipSym", trace::kAccessor,
-           [&] { m_nNextSkipSym = symbol; });
+    Traced("CProduction_LINK::SetNextSkipSym", trace::kAccessor, [&] { m_nNextSkipSym = symbol; });
 }

@@ -88,8 +88,8 @@ bool CProduction_LINK::SeparateParamDeclCode(CMVErrorData* diagnostics)
 {
     return Traced("CProduction_LINK::SeparateParamDeclCode", trace::kMethod, [&] {
         if (!HasParams()) return true;
-        return CodePieces(diagnostics).SeparateParamDeclCode(GetParams(), GetName(),
-                                                             GetSourcePosition());
+        return CodePieces(diagnostics)
+            .SeparateParamDeclCode(GetParams(), GetName(), GetSourcePosition());
     });
 }
 
@@ -100,8 +100,7 @@ bool CProduction_LINK::SeparateReturntypeDeclCode(CMVErrorData* diagnostics)
         // What follows a "/" is a note for the reader, not part of the type.
         std::string text = CFunctionScript::GetReturntype();
         text = text.substr(0, text.find('/'));
-        return CodePieces(diagnostics).SeparateReturnTypeCode(text, GetName(),
-                                                              GetSourcePosition());
+        return CodePieces(diagnostics).SeparateReturnTypeCode(text, GetName(), GetSourcePosition());
     });
 }
 

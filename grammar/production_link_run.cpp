@@ -129,8 +129,8 @@ void ClearMessagesSince(CMVStepState& state, std::size_t first)
     }
     std::vector<morva::CMV_Message> messages;
     plugin->SwapMessages(messages);
-    if (messages.size() > first) messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(first),
-                                                messages.end());
+    if (messages.size() > first)
+        messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(first), messages.end());
     plugin->SwapMessages(messages);
 }
 
@@ -178,7 +178,7 @@ itp::CVariable CProduction_LINK::Start(CMVStepState& state, itp::CScopeBase* sco
             // A parse that stopped, or ended at an EXIT without OK, did not
             // match, whatever value it made.
             return state.IsStopped() || state.GetExitFailed() ? steprun::FalseValue()
-                                                               : result.Variable();
+                                                              : result.Variable();
         }
         const bool failed = state.IsStopped();
         // The look-ahead buffer only goes back: the tokens the look-ahead

@@ -94,8 +94,7 @@ bool CProduction_NT::HasParameterDecl(bool) const
 
 std::string CProduction_NT::GetParameterDecl(bool) const
 {
-    return Traced("CProduction_NT::GetParameterDecl", trace::kQuery,
-                  [] { return std::string(); });
+    return Traced("CProduction_NT::GetParameterDecl", trace::kQuery, [] { return std::string(); });
 }
 
 bool CProduction_NT::HasParameterExpr(bool interpretable) const
@@ -108,17 +107,15 @@ bool CProduction_NT::HasParameterExpr(bool interpretable) const
 std::string CProduction_NT::GetParameterExpr(bool interpretable) const
 {
     return Traced("CProduction_NT::GetParameterExpr", trace::kQuery, [&] {
-        return m_pParamExprCode ? m_pParamExprCode->GetParameterExpr(interpretable)
-                                : std::string();
+        return m_pParamExprCode ? m_pParamExprCode->GetParameterExpr(interpretable) : std::string();
     });
 }
 
 void CProduction_NT::SetParameterExpr(const std::string& text, bool interpretable, bool exportable,
-                          CMVErrorData* errors)
+                                      CMVErrorData* errors)
 {
     Traced("CProduction_NT::SetParameterExpr", trace::kMethod, [&] {
-        if (!m_pParamExprCode)
-            m_pParamExprCode = new CMemberFunctionImpl(GetOptions(), 5, errors);
+        if (!m_pParamExprCode) m_pParamExprCode = new CMemberFunctionImpl(GetOptions(), 5, errors);
         m_pParamExprCode->SetParameterExpr(text, interpretable, exportable);
     });
 }

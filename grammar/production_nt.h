@@ -93,6 +93,6 @@ protected:
     int32_t m_nNextSkipSym = -1;                      // skip node right after the call; -1: none
     CBSet m_NextSet;                                  // tokens that can follow the call
     std::string m_sGenName;                           // callee, running number and rule name
-    bool m_bIsEmptyAlternative = false;               // first node of an alternative that can be empty
-    CMVSkipScanner* m_pSkipScanner = nullptr;         // borrowed; scanner of `m_nNextSkipSym`
+    bool m_bIsEmptyAlternative = false;        // first node of an alternative that can be empty
+    CMVSkipScanner* m_pSkipScanner = nullptr;  // borrowed; scanner of `m_nNextSkipSym`
 };

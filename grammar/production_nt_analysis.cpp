@@ -298,6 +298,5 @@ int32_t CProduction_NT::GetSkipSym()
 
 int32_t CProduction_NT::GetNextSkipSym() const
 {
-    return Traced("CProduction_NT::GetNextSkipSym", trace::kMethod,
-                  [&] { return m_nNextSkipSym; });
+    return Traced("CProduction_NT::GetNextSkipSym", trace::kMethod, [&] { return m_nNextSkipSym; });
 }

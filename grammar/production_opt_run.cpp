@@ -11,8 +11,8 @@ using steprun::EnterBody;
 using steprun::Leave;
 using steprun::OpenBlock;
 
-CRunValue CProduction_OPT::RunNode(CMVStepState& state, itp::CScopeBase* scope,
-                                        bool execute, CProduction*& handOver)
+CRunValue CProduction_OPT::RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
+                                   CProduction*& handOver)
 {
     return Traced("CProduction_OPT::Step", trace::kStep, [&]() -> CRunValue {
         CRunValue result = steprun::Included(*this, state, scope, execute);
@@ -55,4 +55,3 @@ SEngineStepResult CProduction_OPT::Step(CEngineAbstr& target)
 {
     return Traced("CProduction_OPT::Step", trace::kStep, [&] { return target.Step(*this); });
 }
-

@@ -13,8 +13,7 @@ CProduction_OREP::CProduction_OREP(CProduction* body, int32_t position, CProduct
 
 CProduction_OREP::~CProduction_OREP()
 {
-    Traced("CProduction_OREP::~CProduction_OREP", trace::kStep,
-           [&] { m_BlockScopeStack.Clear(); });
+    Traced("CProduction_OREP::~CProduction_OREP", trace::kStep, [&] { m_BlockScopeStack.Clear(); });
 }
 
 void CProduction_OREP::ResetToDefault()

@@ -11,9 +11,8 @@ using steprun::EnterBody;
 using steprun::Leave;
 using steprun::OpenBlock;
 
-
-CRunValue CProduction_OREP::RunNode(CMVStepState& state, itp::CScopeBase* scope,
-                                         bool execute, CProduction*& handOver)
+CRunValue CProduction_OREP::RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
+                                    CProduction*& handOver)
 {
     return Traced("CProduction_OREP::Step", trace::kStep, [&]() -> CRunValue {
         CRunValue result = steprun::Included(*this, state, scope, execute);
@@ -62,4 +61,3 @@ SEngineStepResult CProduction_OREP::Step(CEngineAbstr& target)
 {
     return Traced("CProduction_OREP::Step", trace::kStep, [&] { return target.Step(*this); });
 }
-

@@ -18,8 +18,7 @@ CProduction_REP::~CProduction_REP()
 
 void CProduction_REP::ResetToDefault()
 {
-    Traced("CProduction_REP::ResetToDefault", trace::kStep,
-           [&] { ResetWordsBodyAndRest(0, 0); });
+    Traced("CProduction_REP::ResetToDefault", trace::kStep, [&] { ResetWordsBodyAndRest(0, 0); });
 }
 
 void CProduction_REP::Reset(bool resetSymbol)

@@ -11,8 +11,8 @@ using steprun::EnterBody;
 using steprun::Leave;
 using steprun::OpenBlock;
 
-CRunValue CProduction_REP::RunNode(CMVStepState& state, itp::CScopeBase* scope,
-                                        bool execute, CProduction*& handOver)
+CRunValue CProduction_REP::RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
+                                   CProduction*& handOver)
 {
     return Traced("CProduction_REP::Step", trace::kStep, [&]() -> CRunValue {
         CRunValue result = steprun::Included(*this, state, scope, execute);

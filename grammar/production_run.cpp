@@ -37,12 +37,10 @@ const itp::CVariable& NoValue()
     return *value;
 }
 
-void BeginBranch(CMVStepState& state, itp::CScopeBase* scope, const CProduction& node,
-                 int32_t kind)
+void BeginBranch(CMVStepState& state, itp::CScopeBase* scope, const CProduction& node, int32_t kind)
 {
     if (state.IsSubCall()) return;
-    if (OnBeginBranchFn callback = state.GetOnBeginBranch())
-        callback(node.GetGenNamePtr(), kind);
+    if (OnBeginBranchFn callback = state.GetOnBeginBranch()) callback(node.GetGenNamePtr(), kind);
     if (scope && scope->OnBeginBranch()) scope->OnBeginBranch(scope);
 }
 
@@ -86,9 +84,8 @@ constexpr int kMsgStandstill = 50;
 
 void CProduction::SetScanner(CMVStepState& state, CMVSkipScanner* skip)
 {
-    Traced("CProduction::SetScanner", trace::kQuery, [&] {
-        state.SetScanner(m_pNextScanner, IsAtRuleEnd() ? 1 : 0, skip);
-    });
+    Traced("CProduction::SetScanner", trace::kQuery,
+           [&] { state.SetScanner(m_pNextScanner, IsAtRuleEnd() ? 1 : 0, skip); });
 }
 
 int32_t CProduction::GetNext(CMVStepState& state, itp::CScopeBase* scope)
@@ -98,8 +95,7 @@ int32_t CProduction::GetNext(CMVStepState& state, itp::CScopeBase* scope)
         // The standstill has stopped the state already: reported through
         // `GenError`, it would be dropped, and the run would end without
         // telling anyone why.
-        if (state.GetState() == kCodeStandstill)
-            RaiseError(state, scope, kMsgStandstill, "", "");
+        if (state.GetState() == kCodeStandstill) RaiseError(state, scope, kMsgStandstill, "", "");
         return token;
     });
 }

@@ -44,7 +44,8 @@ itp::CVariable CProduction_SEM::CheckNodeTypes(itp::CScopeBase* scope, uint8_t r
         itp::CVariable own;
         const std::string rulename = GetParentLinkName();
         if (m_pMachine != nullptr && m_pActionCode != nullptr) {
-            own = m_pActionCode->CheckBodyTypes(scope, m_pMachine, rulename, GetSourcePosition(), ok);
+            own =
+                m_pActionCode->CheckBodyTypes(scope, m_pMachine, rulename, GetSourcePosition(), ok);
             if (ok && own.GetRet() != 0)
                 CheckReturntype(returnType, own, GetSourcePosition(), rulename);
         }

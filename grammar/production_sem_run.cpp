@@ -7,8 +7,8 @@
 #include "interpreter/machine.h"
 #include "runtime/symbol.h"
 
-CRunValue CProduction_SEM::RunNode(CMVStepState& state, itp::CScopeBase* scope,
-                                        bool execute, CProduction*& handOver)
+CRunValue CProduction_SEM::RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
+                                   CProduction*& handOver)
 {
     return Traced("CProduction_SEM::Step", trace::kStep, [&]() -> CRunValue {
         steprun::Notify(state, this, CStepObserver::kPass);

@@ -11,8 +11,8 @@ constexpr int kMsgSkipExpected = 59;  // "expected text to skip in "%s""
 constexpr int32_t kSkipFlag = 1;      // the host learns that a skip node accepted
 }  // namespace
 
-CRunValue CProduction_SKIP::RunNode(CMVStepState& state, itp::CScopeBase* scope,
-                                         bool execute, CProduction*& handOver)
+CRunValue CProduction_SKIP::RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
+                                    CProduction*& handOver)
 {
     return Traced("CProduction_SKIP::Step", trace::kStep, [&]() -> CRunValue {
         steprun::Included(*this, state, scope, execute);

@@ -124,17 +124,15 @@ bool CProduction_T::HasParameterExpr(bool interpretable) const
 std::string CProduction_T::GetParameterExpr(bool interpretable) const
 {
     return Traced("CProduction_T::GetParameterExpr", trace::kQuery, [&] {
-        return m_pParamExprCode ? m_pParamExprCode->GetParameterExpr(interpretable)
-                                : std::string();
+        return m_pParamExprCode ? m_pParamExprCode->GetParameterExpr(interpretable) : std::string();
     });
 }
 
 void CProduction_T::SetParameterExpr(const std::string& text, bool interpretable, bool exportable,
-                          CMVErrorData* errors)
+                                     CMVErrorData* errors)
 {
     Traced("CProduction_T::SetParameterExpr", trace::kMethod, [&] {
-        if (!m_pParamExprCode)
-            m_pParamExprCode = new CMemberFunctionImpl(GetOptions(), 5, errors);
+        if (!m_pParamExprCode) m_pParamExprCode = new CMemberFunctionImpl(GetOptions(), 5, errors);
         m_pParamExprCode->SetParameterExpr(text, interpretable, exportable);
     });
 }

@@ -23,7 +23,8 @@ class CMemberFunctionImpl;
 class CProduction_T : public CProduction {
 public:
     // A terminal at a source position of a production (SKIP and ANY pass their codes).
-    CProduction_T(int32_t position, CProduction_LINK* head, const std::string& name, ENodeKind type);
+    CProduction_T(int32_t position, CProduction_LINK* head, const std::string& name,
+                  ENodeKind type);
     // A terminal without position or head; `flag` is the tree record's successor flag.
     CProduction_T(const std::string& name, int32_t flag, ENodeKind type);
 
@@ -128,9 +129,9 @@ protected:
     bool m_bExpect = false;                           // set by graph completion; nothing reads it
     std::string m_sGenName;                           // token identifier, running number, rule
     bool m_bTypeCheckStarted = false;
-    std::string m_sActionText;                        // the transitional action's code
-    CMemberFunctionImpl* m_pActionCode = nullptr;     // owned; made when the action is parsed
-    int32_t m_nNextSkipSym = -1;                      // skip node right after the terminal; -1: none
-    CBSet m_NextSet;                                  // tokens that can follow the terminal
-    CMVSkipScanner* m_pSkipScanner = nullptr;         // borrowed; scanner of `m_nNextSkipSym`
+    std::string m_sActionText;                     // the transitional action's code
+    CMemberFunctionImpl* m_pActionCode = nullptr;  // owned; made when the action is parsed
+    int32_t m_nNextSkipSym = -1;                   // skip node right after the terminal; -1: none
+    CBSet m_NextSet;                               // tokens that can follow the terminal
+    CMVSkipScanner* m_pSkipScanner = nullptr;      // borrowed; scanner of `m_nNextSkipSym`
 };

@@ -95,8 +95,7 @@ void CProduction_T::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
 
 int32_t CProduction_T::GetNextSkipSym() const
 {
-    return Traced("CProduction_T::GetNextSkipSym", trace::kMethod,
-                  [&] { return m_nNextSkipSym; });
+    return Traced("CProduction_T::GetNextSkipSym", trace::kMethod, [&] { return m_nNextSkipSym; });
 }
 
 bool CProduction_T::SetSkipSym(int32_t)

@@ -33,7 +33,8 @@ void CProduction_T::ReportAccepted(CMVStepState& state, itp::CScopeBase* scope, 
 void CProduction_T::ReportAcceptedInStep(CMVStepState& state)
 {
     state.SetLastTokenName(NameText());
-    if (!state.IsSubCall() && m_pScope && m_pScope->OnAcceptToken()) m_pScope->OnAcceptToken(m_pScope);
+    if (!state.IsSubCall() && m_pScope && m_pScope->OnAcceptToken())
+        m_pScope->OnAcceptToken(m_pScope);
 }
 
 void CProduction_T::ReportToken(CMVStepState& state)
@@ -122,8 +123,8 @@ bool CProduction_T::ProgressStep(CMVStepState& state)
         // percent boundary) and cost less than a floating division per token.
         int32_t percent = 0;
         if (total > 0)
-            percent = static_cast<int32_t>(
-                static_cast<int64_t>(state.LastEnd() - state.Begin()) * 100 / total);
+            percent = static_cast<int32_t>(static_cast<int64_t>(state.LastEnd() - state.Begin()) *
+                                           100 / total);
         int32_t last = GetRunProgressPercent();
         if (total > 0 && last < percent) {
             while (last < percent && !state.IsSubCall()) {

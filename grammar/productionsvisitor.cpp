@@ -9,15 +9,15 @@ bool DoTestContinue()
                   [] { return CompilerProgress().TestContinue(); });
 }
 
-#define KIV_DEFINE_STOP_TEST(Class)                                                         \
-    Class::~Class() = default;                                                              \
-    bool Class::TestContinue()                                                              \
-    {                                                                                       \
-        return Traced(#Class "::TestContinue", trace::kMethod, [&] {                        \
-            const bool goOn = DoTestContinue();                                             \
-            m_bStopped = !goOn;                                                             \
-            return goOn;                                                                    \
-        });                                                                                 \
+#define KIV_DEFINE_STOP_TEST(Class)                                  \
+    Class::~Class() = default;                                       \
+    bool Class::TestContinue()                                       \
+    {                                                                \
+        return Traced(#Class "::TestContinue", trace::kMethod, [&] { \
+            const bool goOn = DoTestContinue();                      \
+            m_bStopped = !goOn;                                      \
+            return goOn;                                             \
+        });                                                          \
     }
 
 KIV_DEFINE_STOP_TEST(CProductionVisitor)

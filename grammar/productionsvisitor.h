@@ -60,13 +60,13 @@ bool DoTestContinue();
     virtual Result Visit(CProduction_ANY* node __VA_ARGS__) = 0;
 
 // The stop flag and `TestContinue` that five of the interfaces share.
-#define KIV_VISITOR_STOP_TEST()                                                     \
-public:                                                                             \
-    /* Asks the compiler progress; a stop answer sets the stop flag. */            \
-    bool TestContinue();                                                            \
-    bool IsStopped() const { return m_bStopped; }                                   \
-                                                                                    \
-protected:                                                                          \
+#define KIV_VISITOR_STOP_TEST()                                         \
+public:                                                                 \
+    /* Asks the compiler progress; a stop answer sets the stop flag. */ \
+    bool TestContinue();                                                \
+    bool IsStopped() const { return m_bStopped; }                       \
+                                                                        \
+protected:                                                              \
     bool m_bStopped = false; /* the compiler progress said stop */
 
 class CProductionVisitor {

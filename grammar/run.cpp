@@ -19,10 +19,14 @@ void UseNodeByNodeRun(bool on) { detail::g_nodeByNode = on; }
 itp::CVariable CRunValue::Variable() const
 {
     switch (m_kind) {
-    case EKind::Start: return steprun::StartValue();
-    case EKind::False: return steprun::FalseValue();
-    case EKind::Own: return *m_own;
-    case EKind::None: break;
+    case EKind::Start:
+        return steprun::StartValue();
+    case EKind::False:
+        return steprun::FalseValue();
+    case EKind::Own:
+        return *m_own;
+    case EKind::None:
+        break;
     }
     return steprun::NoValue();
 }

@@ -39,8 +39,8 @@ public:
     }
     static void SetNullableNode(CProduction& node, bool value)
     {
-        node.m_nNullable = value ? (node.m_nNullable | nullable::kNode)
-                                 : (node.m_nNullable & ~nullable::kNode);
+        node.m_nNullable =
+            value ? (node.m_nNullable | nullable::kNode) : (node.m_nNullable & ~nullable::kNode);
     }
     static void SetBreakSym(CProduction& node, int32_t symbol) { node.m_nBreakSym = symbol; }
     static void SetSkipSymbol(CProduction& node, int32_t symbol) { node.m_nSkipSym = symbol; }
@@ -84,7 +84,8 @@ inline bool IsReturn(const CRunValue& value) { return value.IsReturn(); }
 // making a variable for it.
 inline CRunValue ExecuteReturn(CProduction& node, itp::CScopeBase* scope, const CRunValue& value)
 {
-    if (node.GetRtnMachine() && scope) return CRunValue(node.ExecuteReturn(scope, value.Variable()));
+    if (node.GetRtnMachine() && scope)
+        return CRunValue(node.ExecuteReturn(scope, value.Variable()));
     if (trace::kMethod > TraceLevel) TraceEnter("CProduction::ExecuteReturn", "", trace::kMethod);
     return CRunValue();
 }
@@ -125,8 +126,8 @@ inline CRunValue HandOver(CProduction* next, CMVStepState& state, itp::CScopeBas
 
 // The hand-over to the next sibling: none without one, after a return value
 // or once the state is no longer alive.
-inline CRunValue Tail(CProduction& node, CMVStepState& state, itp::CScopeBase* scope,
-                      bool execute, const CRunValue& result, CProduction*& handOver)
+inline CRunValue Tail(CProduction& node, CMVStepState& state, itp::CScopeBase* scope, bool execute,
+                      const CRunValue& result, CProduction*& handOver)
 {
     CProduction* next = node.GetNextSibling();
     if (!next || IsReturn(result) || !state.CanContinue()) return result;
@@ -163,8 +164,7 @@ class CPassMark {
 public:
     explicit CPassMark(CMVStepState& state)
         : m_last(state.LastPosition()), m_end(state.Position()), m_current(state.CurrentId())
-    {
-    }
+    {}
     bool Unchanged(CMVStepState& state) const
     {
         return m_last == state.LastPosition() && m_end == state.Position() &&
@@ -179,9 +179,9 @@ private:
 
 // The one-step decision shared by the three kinds: whether to enter the body.
 // `kind` is the branch kind; `firstUntested` enters whatever the token.
-inline bool EnterBody(CProduction& node, CProduction* body, CMVStepState& state,
-                      CProduction*& next, CProduction*& continuation, int32_t kind,
-                      bool firstUntested, int firstSetOnly)
+inline bool EnterBody(CProduction& node, CProduction* body, CMVStepState& state, CProduction*& next,
+                      CProduction*& continuation, int32_t kind, bool firstUntested,
+                      int firstSetOnly)
 {
     itp::CScopeBase* scope = node.GetScope();
     const int32_t symbol = steprun::TestToken(node, state, scope, firstSetOnly);

@@ -16,18 +16,66 @@ constexpr const char* kWideFormat = "boost::wformat";
 
 // Names by code, 0 to `ETypeCode::LastNamed`; null where a code has no name.
 constexpr const char* kTypeNames[] = {
-    "undefined", "void", "NULL", "bool", "int", "unsigned int", "unsigned long", "float",
-    "double", "char", "str", "boost::format",
-    "vbool", "vint", "vuint", "vdbl", "vchar", "vstr", "vnode", "vdnode",
-    "vbool::cursor", "vint::cursor", "vuint::cursor", "vdbl::cursor", "vchar::cursor",
-    "vstr::cursor", "vnode::cursor", "vdnode::cursor",
-    "mstrbool", "mstrint", "mstruint", "mstrdbl", "mstrchar", "mstrstr", "mstrnode",
+    "undefined",
+    "void",
+    "NULL",
+    "bool",
+    "int",
+    "unsigned int",
+    "unsigned long",
+    "float",
+    "double",
+    "char",
+    "str",
+    "boost::format",
+    "vbool",
+    "vint",
+    "vuint",
+    "vdbl",
+    "vchar",
+    "vstr",
+    "vnode",
+    "vdnode",
+    "vbool::cursor",
+    "vint::cursor",
+    "vuint::cursor",
+    "vdbl::cursor",
+    "vchar::cursor",
+    "vstr::cursor",
+    "vnode::cursor",
+    "vdnode::cursor",
+    "mstrbool",
+    "mstrint",
+    "mstruint",
+    "mstrdbl",
+    "mstrchar",
+    "mstrstr",
+    "mstrnode",
     "mstrdnode",
-    "mstrbool::cursor", "mstrint::cursor", "mstruint::cursor", "mstrdbl::cursor",
-    "mstrchar::cursor", "mstrstr::cursor", "mstrnode::cursor", "mstrdnode::cursor",
-    "function", "mstrfun", "bool_mstrfun", "int_mstrfun", "uint_mstrfun", "dbl_mstrfun",
-    "str_mstrfun", "node_mstrfun", "dnode_mstrfun",
-    "scope", "stream", "node", "dnode", "State", nullptr, "type",
+    "mstrbool::cursor",
+    "mstrint::cursor",
+    "mstruint::cursor",
+    "mstrdbl::cursor",
+    "mstrchar::cursor",
+    "mstrstr::cursor",
+    "mstrnode::cursor",
+    "mstrdnode::cursor",
+    "function",
+    "mstrfun",
+    "bool_mstrfun",
+    "int_mstrfun",
+    "uint_mstrfun",
+    "dbl_mstrfun",
+    "str_mstrfun",
+    "node_mstrfun",
+    "dnode_mstrfun",
+    "scope",
+    "stream",
+    "node",
+    "dnode",
+    "State",
+    nullptr,
+    "type",
 };
 static_assert(std::size(kTypeNames) == std::size_t{Code(ETypeCode::LastNamed)} + 1,
               "one name entry per named type code");
@@ -73,16 +121,17 @@ CVariable EstimateReturnType(const CVariable& first, const CVariable& second, bo
         const EReturnState a = ReturnState(first);
         const EReturnState b = ReturnState(second);
         if (a == b) {
-            if (a != EReturnState::None &&
-                !IsConvertible(first.GetValType(), second.GetValType()))
-                ThrowICppError(restextscpp::kIncompatibleReturns, position, TypeName(first.GetValType()),
-                               TypeName(second.GetValType()));
+            if (a != EReturnState::None && !IsConvertible(first.GetValType(), second.GetValType()))
+                ThrowICppError(restextscpp::kIncompatibleReturns, position,
+                               TypeName(first.GetValType()), TypeName(second.GetValType()));
             return first;
         }
         // Between "some paths" and "every path" the weaker state wins among
         // alternatives and the stronger one in a sequence.
-        if (a == EReturnState::Some && b == EReturnState::Every) return alternatives ? first : second;
-        if (a == EReturnState::Every && b == EReturnState::Some) return alternatives ? second : first;
+        if (a == EReturnState::Some && b == EReturnState::Every)
+            return alternatives ? first : second;
+        if (a == EReturnState::Every && b == EReturnState::Some)
+            return alternatives ? second : first;
         return a == EReturnState::None ? second : first;
     });
 }

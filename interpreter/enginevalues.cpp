@@ -10,7 +10,10 @@
 
 namespace itp {
 
-CUndefined::CUndefined() { Traced("CUndefined::CUndefined", trace::kAccessor, [] {}); }
+CUndefined::CUndefined()
+{
+    Traced("CUndefined::CUndefined", trace::kAccessor, [] {});
+}
 
 CUndefined::~CUndefined() = default;
 

@@ -43,8 +43,7 @@ public:
     /*  7 */ virtual CVariable CheckTypes(CScopeBase* scope, int32_t flag) = 0;
     /*  8 */ virtual CVariable Eval(CScopeBase* scope) = 0;
     /*  9 */ virtual CVariable GetReference(CScopeBase* scope);
-    /* 10 */ virtual void Print(int32_t a, std::ostream& out, SPrintIndent& indent,
-                                int32_t b) = 0;
+    /* 10 */ virtual void Print(int32_t a, std::ostream& out, SPrintIndent& indent, int32_t b) = 0;
     /* 11 */ virtual int32_t PluginHookC() const;
     /* 12 */ virtual int32_t PluginHookD() const;
     /* 13 */ virtual int32_t PluginHookE() const;

@@ -36,7 +36,8 @@ public:
     // 5: a look-ahead state on the input after the current position.
     /* 5 */ virtual morva::CMV_ParseStateAbs<char>* NewParseState(CScopeBase* scope) = 0;
     // 6: a sub-parse state on [begin, end), which the caller keeps alive.
-    /* 6 */ virtual morva::CMV_ParseStateAbs<char>* NewParseState(const char* begin, const char* end,
+    /* 6 */ virtual morva::CMV_ParseStateAbs<char>* NewParseState(const char* begin,
+                                                                  const char* end,
                                                                   CScopeBase* scope) = 0;
     // 7: the current state, or null.
     /* 7 */ virtual morva::CMV_ParseStateAbs<char>* GetParseState() = 0;

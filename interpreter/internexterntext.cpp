@@ -22,8 +22,7 @@ constexpr int32_t kPluginMessageField = 2;
 
 CInternExternText::CInternExternText(int32_t field, const CFlags& options, uint8_t page)
     : m_field(field), m_options(options), m_page(page)
-{
-}
+{}
 
 CInternExternText::~CInternExternText() = default;
 
@@ -74,7 +73,8 @@ bool CInternExternText::SeparateTexts(const char* begin, const char* end, CMVErr
             m_pieces.clear();
             splitter.Split(begin, end, m_positions, m_interpreted, m_pieces, plugin);
         } catch (...) {
-            const SFault fault = DescribeFault(std::current_exception(), &RecogniseInterpreterFault);
+            const SFault fault =
+                DescribeFault(std::current_exception(), &RecogniseInterpreterFault);
             if (fault.root == EFaultRoot::InterpreterError) {
                 errors.AddError(fault.text, rulename, ItpTextPosition(fault.start),
                                 ItpTextPosition(fault.end), m_field, m_page, kDgnLevelError,
@@ -82,8 +82,8 @@ bool CInternExternText::SeparateTexts(const char* begin, const char* end, CMVErr
             } else if (fault.root == EFaultRoot::ParseError) {
                 // The position counts past the rule name and one separator, as
                 // the element's text is shown after its name.
-                const int32_t position = ItpTextPosition(
-                    fault.end + offset + static_cast<int32_t>(rulename.size()) + 1);
+                const int32_t position =
+                    ItpTextPosition(fault.end + offset + static_cast<int32_t>(rulename.size()) + 1);
                 errors.AddError(fault.text, rulename, position, position, m_field, m_page,
                                 kDgnLevelError, fault.code, EHlpCtxKind::Parse);
             } else if (IsEngineFault(fault.root)) {
@@ -133,18 +133,16 @@ bool CInternExternText::ParseExpression(CMVMachine& machine, CItp_PStatePlugin* 
                                         bool exportMode)
 {
     return Traced("CInternExternText::ParseExpression", trace::kMethod, [&] {
-        return machine.ParseExpression(exportMode ? GetExportableText() : std::string(m_interpreted),
-                                       oracle);
+        return machine.ParseExpression(
+            exportMode ? GetExportableText() : std::string(m_interpreted), oracle);
     });
 }
 
 void CInternExternText::HandlePluginErrors(morva::CMV_ParseStatePlugin<char>& plugin,
-                                           const std::string& rulename,
-                                           CMVErrorData& errors) const
+                                           const std::string& rulename, CMVErrorData& errors) const
 {
-    Traced("CInternExternText::HandlePluginErrors", trace::kMethod, [&] {
-        ReportPluginMessages(plugin, rulename, m_page, errors);
-    });
+    Traced("CInternExternText::HandlePluginErrors", trace::kMethod,
+           [&] { ReportPluginMessages(plugin, rulename, m_page, errors); });
 }
 
 void ReportPluginMessages(morva::CMV_ParseStatePlugin<char>& plugin, const std::string& rulename,
@@ -152,8 +150,8 @@ void ReportPluginMessages(morva::CMV_ParseStatePlugin<char>& plugin, const std::
 {
     for (const morva::CMV_Message* message = plugin.MessagesBegin();
          message != plugin.MessagesEnd(); ++message)
-        errors.AddError(message->GetText(), rulename, message->GetStartPos(),
-                        message->GetEndPos(), kPluginMessageField, page,
-                        PluginErrorLevel(static_cast<int32_t>(message->GetKind())),
-                        message->m_code, EHlpCtxKind::Parse);
+        errors.AddError(message->GetText(), rulename, message->GetStartPos(), message->GetEndPos(),
+                        kPluginMessageField, page,
+                        PluginErrorLevel(static_cast<int32_t>(message->GetKind())), message->m_code,
+                        EHlpCtxKind::Parse);
 }

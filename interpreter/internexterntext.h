@@ -80,8 +80,8 @@ public:
     // Adds one diagnostic per message the plug-in collected, in order: the
     // message's text and unmapped positions, field 2, this page, the level
     // of its kind, help from its code in the parse messages.
-    void HandlePluginErrors(morva::CMV_ParseStatePlugin<char>& plugin,
-                            const std::string& rulename, CMVErrorData& errors) const;
+    void HandlePluginErrors(morva::CMV_ParseStatePlugin<char>& plugin, const std::string& rulename,
+                            CMVErrorData& errors) const;
 
     const std::string& GetInterpretableText() const { return m_interpreted; }
     const std::vector<std::string>& GetExportedPieces() const { return m_pieces; }

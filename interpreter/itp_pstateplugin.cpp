@@ -2,15 +2,14 @@
 
 #include "runtime/message.h"
 
-CItp_PStatePlugin::CItp_PStatePlugin(bool targetUtf8, std::ostream* output, std::wostream* wideOutput,
-                                     std::ostream* further)
+CItp_PStatePlugin::CItp_PStatePlugin(bool targetUtf8, std::ostream* output,
+                                     std::wostream* wideOutput, std::ostream* further)
     : morva::CMV_ParseStatePlugin<char>(output),
       m_targetUtf8(targetUtf8),
       m_output(output),
       m_wideOutput(wideOutput),
       m_further(further)
-{
-}
+{}
 
 CItp_PStatePlugin::~CItp_PStatePlugin() = default;
 

@@ -24,7 +24,8 @@
 class KIV_EXPORT CItp_PStatePlugin : public morva::CMV_ParseStatePlugin<char> {
 public:
     // `targetUtf8`: the run writes UTF-8 (the project's target encoding).
-    CItp_PStatePlugin(bool targetUtf8, std::ostream* output, std::wostream* wideOutput, std::ostream* further);
+    CItp_PStatePlugin(bool targetUtf8, std::ostream* output, std::wostream* wideOutput,
+                      std::ostream* further);
     ~CItp_PStatePlugin() override;
 
     // The stream given at construction, even while the output is redirected;

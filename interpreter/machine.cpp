@@ -98,9 +98,8 @@ uint64_t CMVMachine::InterpreterInitialisations() { return g_initialisations; }
 
 bool CMVMachine::InitDynamicScanner(CItp_PStatePlugin* oracle)
 {
-    return Traced("CMVMachine::InitDynamicScanner", trace::kQuery, [&] {
-        return HasInterpreter() && g_interpreter->InitDynamicScanner(oracle);
-    });
+    return Traced("CMVMachine::InitDynamicScanner", trace::kQuery,
+                  [&] { return HasInterpreter() && g_interpreter->InitDynamicScanner(oracle); });
 }
 
 void CMVMachine::SetState(morva::CMV_ParseStateAbs<char>* state)
@@ -110,8 +109,7 @@ void CMVMachine::SetState(morva::CMV_ParseStateAbs<char>* state)
 
 void CMVMachine::SetState(const std::wstring& domDefaultLabel)
 {
-    Traced("CMVMachine::SetState", trace::kQuery,
-           [&] { Interpreter().SetState(domDefaultLabel); });
+    Traced("CMVMachine::SetState", trace::kQuery, [&] { Interpreter().SetState(domDefaultLabel); });
 }
 
 itp::CScopeBase* CMVMachine::StaticGetClassScope()
@@ -137,15 +135,17 @@ itp::CScopeLocal* CMVMachine::PopScope()
                   [] { return static_cast<itp::CScopeLocal*>(nullptr); });
 }
 
-void CMVMachine::PopAllScopes() { Traced("CMVMachine::PopAllScopes", trace::kMethod, [] {}); }
+void CMVMachine::PopAllScopes()
+{
+    Traced("CMVMachine::PopAllScopes", trace::kMethod, [] {});
+}
 
 void CMVMachine::ParseParamDecls(const std::string&, CItp_PStatePlugin*)
 {
     Traced("CMVMachine::ParseParamDecls", trace::kQuery, [] {});
 }
 
-void CMVMachine::ParseParamExprs(const std::string&, const std::string&, bool,
-                                 CItp_PStatePlugin*)
+void CMVMachine::ParseParamExprs(const std::string&, const std::string&, bool, CItp_PStatePlugin*)
 {
     Traced("CMVMachine::ParseParamExprs", trace::kQuery, [] {});
 }

@@ -40,12 +40,10 @@ public:
     /*  4 */ virtual void ParseParamDecls(const std::string& text, CItp_PStatePlugin* oracle);
     /*  5 */ virtual void ParseParamExprs(const std::string& text, const std::string& callee,
                                           bool checkCount, CItp_PStatePlugin* oracle);
-    /*  6 */ virtual void ParseReturntypeDecls(const std::string& text,
-                                               CItp_PStatePlugin* oracle);
+    /*  6 */ virtual void ParseReturntypeDecls(const std::string& text, CItp_PStatePlugin* oracle);
     /*  7 */ virtual bool Parse(const std::string& code, CItp_PStatePlugin* oracle);
     // Parses the pieces at the second, fourth ... position into the list.
-    /*  8 */ virtual bool Parse(const std::vector<std::string>& pieces,
-                               CItp_PStatePlugin* oracle);
+    /*  8 */ virtual bool Parse(const std::vector<std::string>& pieces, CItp_PStatePlugin* oracle);
     /*  9 */ virtual bool ParseExpression(const std::string& text, CItp_PStatePlugin* oracle);
     /* 10 */ virtual bool ExpectReturnFromNextNode();
     /* 11 */ virtual itp::CVariable CheckBodyTypes(itp::CScopeBase* scope);
@@ -75,8 +73,7 @@ public:
     /* 27 */ virtual bool GetIsConstType();
     /* 28 */ virtual void SetIsConstMethod(bool isConstMethod);
     /* 29 */ virtual bool GetIsReference();
-    /* 30 */ virtual void PrintParamExpr(int32_t a, std::ostream& out, int32_t ignored,
-                                         int32_t b);
+    /* 30 */ virtual void PrintParamExpr(int32_t a, std::ostream& out, int32_t ignored, int32_t b);
 
     // Owners mark code that needs no parsing as parsed; the production graph
     // clears both flags when it resets a node.
@@ -112,8 +109,8 @@ protected:
     // Deletes every tree of `trees` and empties it.
     static void DeleteTrees(std::vector<itp::CExpression*>& trees);
 
-    itp::CExpression* m_tree;              // owned: the whole code text or expression
+    itp::CExpression* m_tree;                // owned: the whole code text or expression
     std::vector<itp::CExpression*> m_trees;  // owned: interpreted pieces, or call arguments
-    bool m_parsed;                         // the code has been parsed (or needs none)
-    bool m_checked;                        // the types have been checked
+    bool m_parsed;                           // the code has been parsed (or needs none)
+    bool m_checked;                          // the types have been checked
 };

@@ -86,8 +86,7 @@ void CMVMachineCallable::ParseParamExprs(const std::string& text, const std::str
     });
 }
 
-void CMVMachineCallable::ParseReturntypeDecls(const std::string& text,
-                                              CItp_PStatePlugin* oracle)
+void CMVMachineCallable::ParseReturntypeDecls(const std::string& text, CItp_PStatePlugin* oracle)
 {
     Traced("CMVMachineCallable::ParseReturntypeDecls", trace::kQuery, [&] {
         if (text.empty())
@@ -135,8 +134,7 @@ itp::CScopeBase* CMVMachineCallable::ExecuteDeclaration(const std::string& name,
     });
 }
 
-itp::CScopeBase* CMVMachineCallable::ExecuteFuncdef(const std::string& name,
-                                                    itp::CScopeBase* scope)
+itp::CScopeBase* CMVMachineCallable::ExecuteFuncdef(const std::string& name, itp::CScopeBase* scope)
 {
     return Traced("CMVMachineCallable::ExecuteFuncdef", trace::kQuery, [&] {
         if (!HasInterpreter()) return scope;
@@ -159,8 +157,7 @@ itp::CScopeBase* CMVMachineCallable::ExecuteFunTableInit(const std::string& name
 {
     return Traced("CMVMachineCallable::ExecuteFunTableInit", trace::kQuery, [&] {
         if (!HasInterpreter()) return scope;
-        return Interpreter().ExecuteFunTableInit(name, m_returnType, m_paramDecls, m_tree,
-                                                 scope);
+        return Interpreter().ExecuteFunTableInit(name, m_returnType, m_paramDecls, m_tree, scope);
     });
 }
 
@@ -185,8 +182,7 @@ itp::CScopeBase* CMVMachineCallable::ParamsToNewScope(itp::CScopeBase* scope)
     });
 }
 
-void CMVMachineCallable::EvalParamExprs(itp::CScopeBase* scope,
-                                        std::vector<itp::CVariable>& values)
+void CMVMachineCallable::EvalParamExprs(itp::CScopeBase* scope, std::vector<itp::CVariable>& values)
 {
     Traced("CMVMachineCallable::EvalParamExprs", trace::kMethod, [&] {
         for (itp::CExpression* argument : m_trees) values.push_back(argument->Eval(scope));

@@ -40,8 +40,7 @@ public:
     itp::CScopeBase* ExecuteFuncdef(const std::string& name, itp::CScopeBase* scope) override;
     itp::CScopeBase* ExecuteProddef(const std::string& name, itp::CExprProdAbs* production,
                                     itp::CScopeBase* scope) override;
-    itp::CScopeBase* ExecuteFunTableInit(const std::string& name,
-                                         itp::CScopeBase* scope) override;
+    itp::CScopeBase* ExecuteFunTableInit(const std::string& name, itp::CScopeBase* scope) override;
     // Pushes a new local scope under the class scope with the arguments bound.
     itp::CScopeBase* ParamsToNewScope(itp::CScopeBase* scope) override;
     void DefaultParamsToScope(itp::CScopeBase* scope) override;
@@ -66,10 +65,10 @@ public:
     void ParamsToScope(itp::CScopeLocal* scope, const std::vector<itp::CVariable>& values);
 
 protected:
-    std::vector<itp::CExpression*> m_paramDecls;               // owned, one tree per parameter
-    uint8_t m_returnType;                                      // declared type code; 1 for none
-    bool m_isConstMethod;                                      // the code is a const method
-    bool m_isConstType;                                        // written by the interpreter
-    bool m_isReference;                                        // written by the interpreter
+    std::vector<itp::CExpression*> m_paramDecls;              // owned, one tree per parameter
+    uint8_t m_returnType;                                     // declared type code; 1 for none
+    bool m_isConstMethod;                                     // the code is a const method
+    bool m_isConstType;                                       // written by the interpreter
+    bool m_isReference;                                       // written by the interpreter
     std::vector<std::unique_ptr<itp::CScopeLocal>> m_scopes;  // calls in progress, top last
 };

@@ -212,8 +212,8 @@ bool CMemberFunctionImpl::SeparateReturnTypeCode(const std::string& text,
 }
 
 template <typename Parse>
-bool CMemberFunctionImpl::Guarded(const Parse& parse, const CInternExternText* piece,
-                                  int32_t field, const std::string& rulename, int32_t offset)
+bool CMemberFunctionImpl::Guarded(const Parse& parse, const CInternExternText* piece, int32_t field,
+                                  const std::string& rulename, int32_t offset)
 {
     try {
         return parse();
@@ -263,8 +263,7 @@ bool CMemberFunctionImpl::ParseParamDecl(CMVMachineCallable* machine, const std:
 }
 
 bool CMemberFunctionImpl::ParseParamExpr(CMVMachine* machine, const std::string& rulename,
-                                         int32_t offset, bool checkCount,
-                                         CItp_PStatePlugin* oracle)
+                                         int32_t offset, bool checkCount, CItp_PStatePlugin* oracle)
 {
     return Traced("CMemberFunctionImpl::ParseParamExpr", trace::kMethod, [&] {
         return Guarded(
@@ -277,9 +276,8 @@ bool CMemberFunctionImpl::ParseParamExpr(CMVMachine* machine, const std::string&
     });
 }
 
-bool CMemberFunctionImpl::ParseReturntype(CMVMachineCallable* machine,
-                                          const std::string& rulename, int32_t offset,
-                                          CItp_PStatePlugin* oracle)
+bool CMemberFunctionImpl::ParseReturntype(CMVMachineCallable* machine, const std::string& rulename,
+                                          int32_t offset, CItp_PStatePlugin* oracle)
 {
     return Traced("CMemberFunctionImpl::ParseReturntype", trace::kMethod, [&] {
         return Guarded(
@@ -292,8 +290,7 @@ bool CMemberFunctionImpl::ParseReturntype(CMVMachineCallable* machine,
 }
 
 bool CMemberFunctionImpl::ParseMachine(CMVMachine* machine, const std::string& rulename,
-                                       int32_t offset, CItp_PStatePlugin* oracle,
-                                       bool exportMode)
+                                       int32_t offset, CItp_PStatePlugin* oracle, bool exportMode)
 {
     return Traced("CMemberFunctionImpl::ParseMachine", trace::kMethod, [&] {
         if (!m_text) {
@@ -314,9 +311,8 @@ bool CMemberFunctionImpl::ParseExpression(CMVMachine* machine, const std::string
             if (machine != nullptr) machine->SetParsed(true);
             return false;
         }
-        return Guarded(
-            [&] { return m_text->ParseExpression(Need(machine), oracle, exportMode); },
-            m_text.get(), BodyField(), rulename, offset);
+        return Guarded([&] { return m_text->ParseExpression(Need(machine), oracle, exportMode); },
+                       m_text.get(), BodyField(), rulename, offset);
     });
 }
 
@@ -338,7 +334,8 @@ bool CMemberFunctionImpl::DefaultParamsToScope(itp::CScopeBase* scope, CMVMachin
             machine->DefaultParamsToScope(scope);
             return true;
         } catch (...) {
-            const SFault fault = DescribeFault(std::current_exception(), &RecogniseInterpreterFault);
+            const SFault fault =
+                DescribeFault(std::current_exception(), &RecogniseInterpreterFault);
             if (fault.root == EFaultRoot::InterpreterError) {
                 m_errors->AddError(fault.text, rulename, fault.start, fault.end, fault.field,
                                    m_page, kDgnLevelError, fault.code, EHlpCtxKind::Itp);
@@ -363,14 +360,15 @@ itp::CVariable CMemberFunctionImpl::CheckBodyTypes(itp::CScopeBase* scope, CMVMa
         try {
             return machine->CheckBodyTypes(scope);
         } catch (...) {
-            const SFault fault = DescribeFault(std::current_exception(), &RecogniseInterpreterFault);
+            const SFault fault =
+                DescribeFault(std::current_exception(), &RecogniseInterpreterFault);
             if (fault.root == EFaultRoot::InterpreterError) {
                 m_errors->AddError(fault.text, rulename, Mapped(m_text.get(), fault.start + offset),
                                    Mapped(m_text.get(), fault.end + offset), BodyField(), m_page,
                                    kDgnLevelError, fault.code, EHlpCtxKind::Itp);
             } else if (IsEngineFault(fault.root)) {
-                m_errors->AddError(fault.text, rulename, 0, 0, BodyField(), m_page,
-                                   kDgnLevelError, 0, EHlpCtxKind::None);
+                m_errors->AddError(fault.text, rulename, 0, 0, BodyField(), m_page, kDgnLevelError,
+                                   0, EHlpCtxKind::None);
             } else {
                 throw;
             }
@@ -381,15 +379,15 @@ itp::CVariable CMemberFunctionImpl::CheckBodyTypes(itp::CScopeBase* scope, CMVMa
 }
 
 itp::CScopeBase* CMemberFunctionImpl::CheckParamTypes(itp::CScopeBase* scope, CMVMachine* machine,
-                                                      const std::string& rulename,
-                                                      int32_t position)
+                                                      const std::string& rulename, int32_t position)
 {
     return Traced("CMemberFunctionImpl::CheckParamTypes", trace::kMethod, [&] {
         if (machine == nullptr) return scope;
         try {
             machine->CheckParamTypes(scope, rulename);
         } catch (...) {
-            const SFault fault = DescribeFault(std::current_exception(), &RecogniseInterpreterFault);
+            const SFault fault =
+                DescribeFault(std::current_exception(), &RecogniseInterpreterFault);
             if (fault.root == EFaultRoot::InterpreterError) {
                 // A call's arguments stand in a production's rule.
                 m_errors->AddError(fault.text, rulename, position, position, fault.field,

@@ -78,7 +78,8 @@ public:
     // true and makes no piece.
     bool SeparateTextCode(const char* begin, const char* end, const std::string& rulename,
                           int32_t offset);
-    bool SeparateParamDeclCode(const std::string& text, const std::string& rulename, int32_t offset);
+    bool SeparateParamDeclCode(const std::string& text, const std::string& rulename,
+                               int32_t offset);
     bool SeparateReturnTypeCode(const std::string& text, const std::string& rulename,
                                 int32_t offset);
 
@@ -146,8 +147,8 @@ private:
     // Makes a piece with `field` unless it exists.
     CInternExternText& Piece(std::unique_ptr<CInternExternText>& piece, int32_t field);
 
-    CFlags m_options;       // the element's option word; the pieces refer to it
-    uint8_t m_page;         // page number of the element's kind
+    CFlags m_options;        // the element's option word; the pieces refer to it
+    uint8_t m_page;          // page number of the element's kind
     CMVErrorData* m_errors;  // not owned; receives every diagnostic
     // Declared in this order so that destruction deletes the return type,
     // parameter expression, parameter declaration and text pieces, in that

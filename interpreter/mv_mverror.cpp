@@ -10,8 +10,7 @@ CICppError::CICppError(const std::string& text, int32_t code, int32_t position)
     : morva::CMV_SemError(text, position, position, code),
       m_positionOffset(0),
       m_fieldIndex(kElementTextField)
-{
-}
+{}
 
 CICppError::~CICppError() = default;
 

@@ -74,9 +74,9 @@ private:
 // The message of `id`: its text in the current language with its markers
 // filled (see the implementation for which parameters count), then
 // `appended` when given.
-KIV_EXPORT std::string GetICppErrorString(int32_t id, const std::string& first,
-                                          const std::string& second,
-                                          const std::optional<std::string>& appended = std::nullopt);
+KIV_EXPORT std::string GetICppErrorString(
+    int32_t id, const std::string& first, const std::string& second,
+    const std::optional<std::string>& appended = std::nullopt);
 
 // Raises the interpreter error `id` at `position` with the message of
 // `GetICppErrorString`.

@@ -21,7 +21,7 @@ CPluginManager::CPluginInfo::CPluginInfo(const std::string& name) : m_name(name)
 CPluginManager::CPluginInfo::~CPluginInfo()
 {
     TraceEnter("CPluginManager::CPluginInfo::~CPluginInfo", "", trace::kMethod);
-    m_plugin.reset();   // the object's code lives in the library
+    m_plugin.reset();  // the object's code lives in the library
     m_library.reset();
 }
 

@@ -37,9 +37,9 @@ public:
         // Deletes the object first, then unloads the library.
         ~CPluginInfo();
 
-        std::string m_name;                          // the file name exactly as requested
-        std::unique_ptr<CSharedLibrary> m_library;   // null until loaded
-        std::unique_ptr<CPlugin> m_plugin;           // null until plugin_init succeeded
+        std::string m_name;                         // the file name exactly as requested
+        std::unique_ptr<CSharedLibrary> m_library;  // null until loaded
+        std::unique_ptr<CPlugin> m_plugin;          // null until plugin_init succeeded
     };
 
     CPluginManager();

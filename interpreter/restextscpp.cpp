@@ -26,8 +26,9 @@ const char* const kEnglish[] = {
     /*  12 */ "First parameter out of range ",
     /*  13 */ "Format-string is ill-formed",
     /*  14 */ "Format generic failure",
-    /*  15 */ "Tried to refer to an argument (or item) number which is out of range, according "
-              "to the format string.",
+    /*  15 */
+    "Tried to refer to an argument (or item) number which is out of range, according "
+    "to the format string.",
     /*  16 */ "format-string refered to more arguments than were passed",
     /*  17 */ "format-string refered to less arguments than were passed",
     /*  18 */ "It's not possible to convert \"%s\" to \"%s\"",
@@ -61,8 +62,9 @@ const char* const kEnglish[] = {
     /*  46 */ "To return a %s is not allowed (use a reference parameter instead)",
     /*  47 */ "It's not possible to convert the returned type: \"%s\" into type: \"%s\"",
     /*  48 */ "Second parameter out of range ",
-    /*  49 */ "The method was shifted from the parser state to the parser itself (from version "
-              "0.9.7.7 on)",
+    /*  49 */
+    "The method was shifted from the parser state to the parser itself (from version "
+    "0.9.7.7 on)",
     /*  50 */ "State parameter is required",
     /*  51 */ "",
     /*  52 */ "index is greater than the maximal index for subexpressions: ",
@@ -84,8 +86,9 @@ const char* const kEnglish[] = {
     /*  68 */ "User abort!",
     /*  69 */ "A value has no parameters",
     /*  70 */ "The type of the function \"%s\" doesn't match the function table",
-    /*  71 */ "Wrong version of \"ivalrun.dll\" : %s - The ivalrun.dll and the morva_engine.dll "
-              "are installed in the WINDOWS system directory.",
+    /*  71 */
+    "Wrong version of \"ivalrun.dll\" : %s - The ivalrun.dll and the morva_engine.dll "
+    "are installed in the WINDOWS system directory.",
     /*  72 */ "Wrong number of (interpretable) arguments for : ",
     /*  73 */ "Wrong use of State or xState",
     /*  74 */ "This command is not implemented for UTF-8 ",
@@ -116,76 +119,137 @@ const char* const kEnglish[] = {
     /*  99 */ "",
     /* 100 */ "",
     /* 101 */ "Sub-expressions (> 0) are not stored in the la-buffer",
-    /* 102 */ "Wrong version of \"kiv_ivalrun.dll\" : %s - The kiv_ivalrun.dll and the "
-              "kiv_engine.dll are installed in the WINDOWS system directory.",
+    /* 102 */
+    "Wrong version of \"kiv_ivalrun.dll\" : %s - The kiv_ivalrun.dll and the "
+    "kiv_engine.dll are installed in the WINDOWS system directory.",
 };
 
 const char* const kGerman[] = {
     /*   0 */ "blocks res ID : 0",
-    /*   1 */ "Unzul\xE4" "ssiger Cast von \"%s\" auf \"%s\"",
-    /*   2 */ "Der Zweig \"%s\" kann nicht an den Baum \"%s\" angef\xFC" "gt werden ",
+    /*   1 */
+    "Unzul\xE4"
+    "ssiger Cast von \"%s\" auf \"%s\"",
+    /*   2 */
+    "Der Zweig \"%s\" kann nicht an den Baum \"%s\" angef\xFC"
+    "gt werden ",
     /*   3 */ "Cannot convert",
     /*   4 */ "Kann nicht zugewiesen werden : ",
-    /*   5 */ "Die Datei kann nicht ge\xF6" "ffnet werden",
+    /*   5 */
+    "Die Datei kann nicht ge\xF6"
+    "ffnet werden",
     /*   6 */ "",
     /*   7 */ "Zyklus im Baum bei : ",
     /*   8 */ "Die Deklaration von \"%s\" weicht von der Definition ab",
     /*   9 */ "Division durch Null",
-    /*  10 */ "In einem konstanten Parser muss die entsprechende Methode von xState aufgerufen "
-              "werden",
+    /*  10 */
+    "In einem konstanten Parser muss die entsprechende Methode von xState aufgerufen "
+    "werden",
     /*  11 */ "",
-    /*  12 */ "Erster Parameter au\xDF" "erhalb des Bereichs ",
+    /*  12 */
+    "Erster Parameter au\xDF"
+    "erhalb des Bereichs ",
     /*  13 */ "Der Format-String ist fehlerhaft",
     /*  14 */ "Allgemeiner Formatierungsfehler",
-    /*  15 */ "Es wurde auf ein Argument (oder Element) verwiesen, dessen Nummer laut "
-              "Format-String au\xDF" "erhalb des Bereichs liegt.",
-    /*  16 */ "Der Format-String verweist auf mehr Argumente als \xFC" "bergeben wurden",
-    /*  17 */ "Der Format-String verweist auf weniger Argumente als \xFC" "bergeben wurden",
-    /*  18 */ "Konvertierung von \"%s\" nach \"%s\" ist nicht m\xF6" "glich",
-    /*  19 */ "Inkompatible R\xFC" "ckgabetypen: \"%s\" and \"%s\"",
+    /*  15 */
+    "Es wurde auf ein Argument (oder Element) verwiesen, dessen Nummer laut "
+    "Format-String au\xDF"
+    "erhalb des Bereichs liegt.",
+    /*  16 */
+    "Der Format-String verweist auf mehr Argumente als \xFC"
+    "bergeben wurden",
+    /*  17 */
+    "Der Format-String verweist auf weniger Argumente als \xFC"
+    "bergeben wurden",
+    /*  18 */
+    "Konvertierung von \"%s\" nach \"%s\" ist nicht m\xF6"
+    "glich",
+    /*  19 */
+    "Inkompatible R\xFC"
+    "ckgabetypen: \"%s\" and \"%s\"",
     /*  20 */ "",
-    /*  21 */ "Unzul\xE4" "ssige Zuweisung an eine Konstante : ",
+    /*  21 */
+    "Unzul\xE4"
+    "ssige Zuweisung an eine Konstante : ",
     /*  22 */ "\"%s\" kann nicht angewendet werden auf %s und ",
-    /*  23 */ "break-Anweisung an unzul\xE4" "ssiger Stelle",
-    /*  24 */ "continue-Anweisung an unzul\xE4" "ssiger Stelle",
+    /*  23 */
+    "break-Anweisung an unzul\xE4"
+    "ssiger Stelle",
+    /*  24 */
+    "continue-Anweisung an unzul\xE4"
+    "ssiger Stelle",
     /*  25 */ "\"%s\" kann nicht auf \"%s\" angewendet werden",
     /*  26 */ "\"%s\" kann nicht auf das konstante \"%s\" angewendet werden ",
     /*  27 */ "Mit zu wenigen (interpretierbaren) Parametern aufgerufen",
-    /*  28 */ "Nicht konstante Methode \"%s\" f\xFC" "r konstantes Objekt \"%s\" aufgerufen",
+    /*  28 */
+    "Nicht konstante Methode \"%s\" f\xFC"
+    "r konstantes Objekt \"%s\" aufgerufen",
     /*  29 */ "mstrfun kann nicht als Parameter verwendet werden",
-    /*  30 */ "Der R\xFC" "ckgabetyp einer Funktion in einer Funktionstabelle muss \"int\" sein",
-    /*  31 */ "F\xFC" "r die Funktionstabelle ist keine Standardfunktion definiert",
+    /*  30 */
+    "Der R\xFC"
+    "ckgabetyp einer Funktion in einer Funktionstabelle muss \"int\" sein",
+    /*  31 */
+    "F\xFC"
+    "r die Funktionstabelle ist keine Standardfunktion definiert",
     /*  32 */ "Der Index-Operator kann nicht auf %s angewendet werden",
-    /*  33 */ "Funktionen von Funktionstabellen m\xFC" "ssen mit einem Knoten als erstem "
-              "Parameter aufgerufen werden",
+    /*  33 */
+    "Funktionen von Funktionstabellen m\xFC"
+    "ssen mit einem Knoten als erstem "
+    "Parameter aufgerufen werden",
     /*  34 */ "nicht implementiert : ",
     /*  35 */ "\"%s\" kann nicht nach out geschrieben werden",
-    /*  36 */ "Funktionen k\xF6" "nnen einer Funktionstabelle nur in ihrer Init-Prozedur "
-              "hinzugef\xFC" "gt werden",
-    /*  37 */ "Der Index liegt au\xDF" "erhalb des Bereichs ",
-    /*  38 */ "Parameterdeklaration unvollst\xE4" "ndig geparst",
-    /*  39 */ "Parameter unvollst\xE4" "ndig geparst",
+    /*  36 */
+    "Funktionen k\xF6"
+    "nnen einer Funktionstabelle nur in ihrer Init-Prozedur "
+    "hinzugef\xFC"
+    "gt werden",
+    /*  37 */
+    "Der Index liegt au\xDF"
+    "erhalb des Bereichs ",
+    /*  38 */
+    "Parameterdeklaration unvollst\xE4"
+    "ndig geparst",
+    /*  39 */
+    "Parameter unvollst\xE4"
+    "ndig geparst",
     /*  40 */ "Der Parameter kann nicht ausgegeben werden",
     /*  41 */ "Parse-Fehler \"%s\" ",
     /*  42 */ "Fehler beim Parsen der Parameter \"%s\" ",
     /*  43 */ "Fehler in der Deklaration der Parameter \"%s\" bei: ",
     /*  44 */ "Der Wert kann nicht ausgegeben werden",
     /*  45 */ "Neudeklaration des Bezeichners : ",
-    /*  46 */ "Ein %s darf nicht zur\xFC" "ckgegeben werden (verwenden Sie stattdessen einen "
-              "Referenz-Parameter)",
-    /*  47 */ "Der zur\xFC" "ckgegebene Typ \"%s\" kann nicht in den Typ \"%s\" konvertiert werden",
-    /*  48 */ "Zweiter Parameter au\xDF" "erhalb des Bereichs ",
-    /*  49 */ "Die Methode wurde vom Parser-Zustand in den Parser selbst verschoben (ab Version "
-              "0.9.7.7)",
+    /*  46 */
+    "Ein %s darf nicht zur\xFC"
+    "ckgegeben werden (verwenden Sie stattdessen einen "
+    "Referenz-Parameter)",
+    /*  47 */
+    "Der zur\xFC"
+    "ckgegebene Typ \"%s\" kann nicht in den Typ \"%s\" konvertiert werden",
+    /*  48 */
+    "Zweiter Parameter au\xDF"
+    "erhalb des Bereichs ",
+    /*  49 */
+    "Die Methode wurde vom Parser-Zustand in den Parser selbst verschoben (ab Version "
+    "0.9.7.7)",
     /*  50 */ "Der State-Parameter ist erforderlich",
     /*  51 */ "",
-    /*  52 */ "Der Index ist gr\xF6\xDF" "er als der gr\xF6\xDF" "te Index der Teilausdr\xFC"
-              "cke: ",
-    /*  53 */ "Dritter Parameter au\xDF" "erhalb des Bereichs ",
+    /*  52 */
+    "Der Index ist gr\xF6\xDF"
+    "er als der gr\xF6\xDF"
+    "te Index der Teilausdr\xFC"
+    "cke: ",
+    /*  53 */
+    "Dritter Parameter au\xDF"
+    "erhalb des Bereichs ",
     /*  54 */ "Token nicht in der Symbolliste gefunden",
-    /*  55 */ "Typpr\xFC" "fung ist nicht m\xF6" "glich",
-    /*  56 */ "Unerwartete Methode (m\xF6" "glicherweise auch eine Member-Funktion, die einen "
-              "Wert zur\xFC" "ckgibt)",
+    /*  55 */
+    "Typpr\xFC"
+    "fung ist nicht m\xF6"
+    "glich",
+    /*  56 */
+    "Unerwartete Methode (m\xF6"
+    "glicherweise auch eine Member-Funktion, die einen "
+    "Wert zur\xFC"
+    "ckgibt)",
     /*  57 */ "Unbekannter Befehl ",
     /*  58 */ "Unbekannter Interpreter-Fehler",
     /*  59 */ "Unbekannter Bezeichner ",
@@ -195,18 +259,28 @@ const char* const kGerman[] = {
     /*  63 */ "Unbekannter Typ ",
     /*  64 */ "Unbekannte Variable ",
     /*  65 */ "Nicht abgeschlossener Kommentar ",
-    /*  66 */ "Verwenden Sie die replace-Methode, um Zeichen von Strings zu \xE4" "ndern",
-    /*  67 */ "Nutzlose Neudeklaration von \"%s\", die im Debug-Modus nicht ausgef\xFC"
-              "hrt werden kann",
+    /*  66 */
+    "Verwenden Sie die replace-Methode, um Zeichen von Strings zu \xE4"
+    "ndern",
+    /*  67 */
+    "Nutzlose Neudeklaration von \"%s\", die im Debug-Modus nicht ausgef\xFC"
+    "hrt werden kann",
     /*  68 */ "Benutzerabbruch!",
     /*  69 */ "Ein Wert hat keine Parameter",
     /*  70 */ "Der Typ der Funktion \"%s\" passt nicht zur Funktionstabelle",
-    /*  71 */ "Falsche Version der \"ivalrun.dll\" : %s - Die ivalrun.dll und die "
-              "morva_engine.dll sind in dem WINDOWS System-Verzeichnis installiert.",
-    /*  72 */ "Falsche Anzahl (interpretierbarer) Argumente f\xFC" "r : ",
+    /*  71 */
+    "Falsche Version der \"ivalrun.dll\" : %s - Die ivalrun.dll und die "
+    "morva_engine.dll sind in dem WINDOWS System-Verzeichnis installiert.",
+    /*  72 */
+    "Falsche Anzahl (interpretierbarer) Argumente f\xFC"
+    "r : ",
     /*  73 */ "Falsche Verwendung von State oder xState",
-    /*  74 */ "Dieser Befehl ist f\xFC" "r UTF-8 nicht implementiert ",
-    /*  75 */ "Kann nicht im Bin\xE4" "rformat geschrieben werden : ",
+    /*  74 */
+    "Dieser Befehl ist f\xFC"
+    "r UTF-8 nicht implementiert ",
+    /*  75 */
+    "Kann nicht im Bin\xE4"
+    "rformat geschrieben werden : ",
     /*  76 */ "Fehler bei morva::find_file: boost::filesystem-Fehler \"%s\": \"%s\"",
     /*  77 */ "Eine Variablen-Referenz ist erforderlich",
     /*  78 */ "Fehler bei morva::extension: boost::filesystem-Fehler \"%s\": \"%s\"",
@@ -219,23 +293,33 @@ const char* const kGerman[] = {
     /*  85 */ "Fehler bei morva::is_directory: boost::filesystem-Fehler \"%s\": \"%s\"",
     /*  86 */ "Fehler bei morva::current_path: boost::filesystem-Fehler \"%s\": \"%s\"",
     /*  87 */ "Ein leerer Pfad-Parameter ist nicht erlaubt",
-    /*  88 */ "Ein Pfad-Parameter muss unvollst\xE4" "ndig sein",
-    /*  89 */ "Ein Pfad-Parameter muss vollst\xE4" "ndig sein",
+    /*  88 */
+    "Ein Pfad-Parameter muss unvollst\xE4"
+    "ndig sein",
+    /*  89 */
+    "Ein Pfad-Parameter muss vollst\xE4"
+    "ndig sein",
     /*  90 */ "Die Datei existiert nicht",
     /*  91 */ "Der Pfad ist ein Verzeichnis",
     /*  92 */ "Bitte verwenden Sie \"%s\" als rechte Seite einer Zuweisung!",
     /*  93 */ "xerces XML DOM: kein Speicher mehr",
-    /*  94 */ "xerces: Beim Erzeugen des Ausgabe-Transcoders ist ein Fehler aufgetreten. "
-              "Meldung:",
+    /*  94 */
+    "xerces: Beim Erzeugen des Ausgabe-Transcoders ist ein Fehler aufgetreten. "
+    "Meldung:",
     /*  95 */ "xerces XML DOM Ausnahme-Code:  ",
     /*  96 */ "xerces XML DOM ist nicht zugreifbar",
-    /*  97 */ "npos kann nicht ge\xE4" "ndert werden",
+    /*  97 */
+    "npos kann nicht ge\xE4"
+    "ndert werden",
     /*  98 */ "Doppelklick",
     /*  99 */ "",
     /* 100 */ "",
-    /* 101 */ "Teilausdr\xFC" "cke (> 0) werden nicht im Vorausschau-Puffer gespeichert",
-    /* 102 */ "Falsche Version der \"kiv_ivalrun.dll\" : %s - Die kiv_ivalrun.dll und die "
-              "kiv_engine.dll sind in dem WINDOWS System-Verzeichnis installiert.",
+    /* 101 */
+    "Teilausdr\xFC"
+    "cke (> 0) werden nicht im Vorausschau-Puffer gespeichert",
+    /* 102 */
+    "Falsche Version der \"kiv_ivalrun.dll\" : %s - Die kiv_ivalrun.dll und die "
+    "kiv_engine.dll sind in dem WINDOWS System-Verzeichnis installiert.",
 };
 
 static_assert(std::size(kEnglish) == std::size_t{CRestextscpp::kTextCount},

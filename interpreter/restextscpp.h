@@ -28,17 +28,17 @@ public:
 
 // The ids the engine itself raises.
 namespace restextscpp {
-inline constexpr int32_t kCannotConvert = 18;          // from type, to type
-inline constexpr int32_t kIncompatibleReturns = 19;    // first type, second type
-inline constexpr int32_t kOperatorOnOperands = 22;     // operator, type; other type appended
-inline constexpr int32_t kOperatorOnValue = 25;        // operation, type
-inline constexpr int32_t kMstrfunParameter = 29;       // no parameters
-inline constexpr int32_t kCannotWriteToOut = 35;       // type
-inline constexpr int32_t kRedeclaration = 45;          // name
-inline constexpr int32_t kTypeCheckImpossible = 55;    // no parameters
-inline constexpr int32_t kUnknownMember = 60;          // type "::" member
-inline constexpr int32_t kValueHasNoParameters = 69;   // no parameters
-inline constexpr int32_t kWrongArgumentCount = 72;     // callee name
-inline constexpr int32_t kReferenceRequired = 77;      // no parameters
+inline constexpr int32_t kCannotConvert = 18;             // from type, to type
+inline constexpr int32_t kIncompatibleReturns = 19;       // first type, second type
+inline constexpr int32_t kOperatorOnOperands = 22;        // operator, type; other type appended
+inline constexpr int32_t kOperatorOnValue = 25;           // operation, type
+inline constexpr int32_t kMstrfunParameter = 29;          // no parameters
+inline constexpr int32_t kCannotWriteToOut = 35;          // type
+inline constexpr int32_t kRedeclaration = 45;             // name
+inline constexpr int32_t kTypeCheckImpossible = 55;       // no parameters
+inline constexpr int32_t kUnknownMember = 60;             // type "::" member
+inline constexpr int32_t kValueHasNoParameters = 69;      // no parameters
+inline constexpr int32_t kWrongArgumentCount = 72;        // callee name
+inline constexpr int32_t kReferenceRequired = 77;         // no parameters
 inline constexpr int32_t kWrongInterpreterVersion = 102;  // found version
 }  // namespace restextscpp

@@ -23,8 +23,10 @@ void CScopeBase::CountBelowTop(const std::string& name, int change)
 {
     if (IsTop()) return;
     std::atomic<uint32_t>& count = s_belowTop[NameBucket(name)];
-    if (change > 0) count.fetch_add(static_cast<uint32_t>(change), std::memory_order_relaxed);
-    else count.fetch_sub(static_cast<uint32_t>(-change), std::memory_order_relaxed);
+    if (change > 0)
+        count.fetch_add(static_cast<uint32_t>(change), std::memory_order_relaxed);
+    else
+        count.fetch_sub(static_cast<uint32_t>(-change), std::memory_order_relaxed);
 }
 
 CScopeBase::CScopeBase(CScopeBase* higher)
@@ -293,9 +295,8 @@ bool CScopeLocal::Empty()
 
 bool CScopeLocal::HasMember(const std::string& name)
 {
-    return Traced("CScopeLocal::HasMember", trace::kMethod, [&] {
-        return HasOwnMember(name) || (!IsTop() && m_higher->HasMember(name));
-    });
+    return Traced("CScopeLocal::HasMember", trace::kMethod,
+                  [&] { return HasOwnMember(name) || (!IsTop() && m_higher->HasMember(name)); });
 }
 
 void CScopeLocal::AddMember(const std::string& name, CVariable variable)

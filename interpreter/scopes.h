@@ -104,14 +104,14 @@ protected:
     // Opens, describes and closes one entry per own member, in name order.
     void DescribeMembers(DebugInfoSink& sink);
 
-    CScopeBase* m_higher;                       // never null; this scope itself at the top
+    CScopeBase* m_higher;  // never null; this scope itself at the top
     // The top of the chain, fixed with the higher scope. The parse asks the
     // event questions at every token and production, from scopes nested as
     // deep as the productions: the top answers them at once, and itself
     // keeps its answers until its members change.
     CScopeBase* m_top;
     std::map<std::string, CVariable> m_members;  // own named variables
-    bool m_constProductions;                    // the productions are const
+    bool m_constProductions;                     // the productions are const
 
     // Adds `change` to the count of the bucket of `name` when this scope is
     // below a top; every change of m_members below a top goes through it.

@@ -181,42 +181,50 @@ CVariable CVariable::CheckCall(CScopeBase* scope, std::vector<CVariable>& argume
 
 CVariable CVariable::OperatorUnaryPlus() const
 {
-    return Traced("CVariable::OperatorUnaryPlus", trace::kMethod, [&] { return m_value->OperatorUnaryPlus(); });
+    return Traced("CVariable::OperatorUnaryPlus", trace::kMethod,
+                  [&] { return m_value->OperatorUnaryPlus(); });
 }
 
 CVariable CVariable::OperatorUnaryMinus() const
 {
-    return Traced("CVariable::OperatorUnaryMinus", trace::kMethod, [&] { return m_value->OperatorUnaryMinus(); });
+    return Traced("CVariable::OperatorUnaryMinus", trace::kMethod,
+                  [&] { return m_value->OperatorUnaryMinus(); });
 }
 
 CVariable CVariable::OperatorUnaryLogNot() const
 {
-    return Traced("CVariable::OperatorUnaryLogNot", trace::kMethod, [&] { return m_value->OperatorUnaryLogNot(); });
+    return Traced("CVariable::OperatorUnaryLogNot", trace::kMethod,
+                  [&] { return m_value->OperatorUnaryLogNot(); });
 }
 
 CVariable CVariable::OperatorUnaryBinNot() const
 {
-    return Traced("CVariable::OperatorUnaryBinNot", trace::kMethod, [&] { return m_value->OperatorUnaryBinNot(); });
+    return Traced("CVariable::OperatorUnaryBinNot", trace::kMethod,
+                  [&] { return m_value->OperatorUnaryBinNot(); });
 }
 
 CVariable CVariable::OperatorIncrPre() const
 {
-    return Traced("CVariable::OperatorIncrPre", trace::kMethod, [&] { return m_value->OperatorIncrPre(); });
+    return Traced("CVariable::OperatorIncrPre", trace::kMethod,
+                  [&] { return m_value->OperatorIncrPre(); });
 }
 
 CVariable CVariable::OperatorIncrPost() const
 {
-    return Traced("CVariable::OperatorIncrPost", trace::kMethod, [&] { return m_value->OperatorIncrPost(); });
+    return Traced("CVariable::OperatorIncrPost", trace::kMethod,
+                  [&] { return m_value->OperatorIncrPost(); });
 }
 
 CVariable CVariable::OperatorDecrPre() const
 {
-    return Traced("CVariable::OperatorDecrPre", trace::kMethod, [&] { return m_value->OperatorDecrPre(); });
+    return Traced("CVariable::OperatorDecrPre", trace::kMethod,
+                  [&] { return m_value->OperatorDecrPre(); });
 }
 
 CVariable CVariable::OperatorDecrPost() const
 {
-    return Traced("CVariable::OperatorDecrPost", trace::kMethod, [&] { return m_value->OperatorDecrPost(); });
+    return Traced("CVariable::OperatorDecrPost", trace::kMethod,
+                  [&] { return m_value->OperatorDecrPost(); });
 }
 
 CVariable CVariable::OperatorAssign(const CVariable& other) const

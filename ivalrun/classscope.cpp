@@ -18,7 +18,10 @@ const char* const kEventNames[] = {"OnParseError",     "OnAcceptToken", "OnEnter
 
 }  // namespace
 
-CClassScope::CClassScope(CInterpreterCore& core) : itp::CScopeLocal(this), m_core(core) { MembersChanged(); }
+CClassScope::CClassScope(CInterpreterCore& core) : itp::CScopeLocal(this), m_core(core)
+{
+    MembersChanged();
+}
 
 void CClassScope::MembersChanged()
 {
@@ -126,8 +129,10 @@ bool CClassScope::GetDiagnostics(uint8_t kind)
 void CClassScope::SetDiagnostics(uint8_t kind, bool value)
 {
     if (kind >= kDiagnosticBits) return;
-    if (value) m_diagnostics |= 1u << kind;
-    else m_diagnostics &= ~(1u << kind);
+    if (value)
+        m_diagnostics |= 1u << kind;
+    else
+        m_diagnostics &= ~(1u << kind);
 }
 
 void CClassScope::ClearDiagnostics() { m_diagnostics = 0; }

@@ -24,8 +24,8 @@ class CInterpreterCore;
 // A name of the class scope as one place of script code last found it:
 // valid while the class scope's members stay as they were.
 struct SClassBinding {
-    uint64_t members = 0;                   // the class scope's member state it was found in; 0: never
-    itp::CVariable* variable = nullptr;     // the member, or null when the class scope lacks it
+    uint64_t members = 0;                // the class scope's member state it was found in; 0: never
+    itp::CVariable* variable = nullptr;  // the member, or null when the class scope lacks it
 };
 
 class CClassScope final : public itp::CScopeLocal {
@@ -78,8 +78,15 @@ public:
 
 private:
     // The six events, in the order of `kEventNames`.
-    enum EEvent { kParseError, kAcceptToken, kEnterProduction, kExitProduction, kBeginBranch,
-                  kEndBranch, kEventCount };
+    enum EEvent {
+        kParseError,
+        kAcceptToken,
+        kEnterProduction,
+        kExitProduction,
+        kBeginBranch,
+        kEndBranch,
+        kEventCount
+    };
 
     // Looks `name` up among the own members for `binding`.
     void Rebind(const std::string& name, SClassBinding& binding);

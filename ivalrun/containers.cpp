@@ -36,7 +36,8 @@ uint8_t ElementType(uint8_t type)
     if (IsMapCursor(type)) return kElementTypes[type - kFirstMapCursor];
     return 0;
 }
-static_assert(kLastVector - kFirstVector + 1 == kKindsPerRun && kLastMap - kFirstMap + 1 == kKindsPerRun,
+static_assert(kLastVector - kFirstVector + 1 == kKindsPerRun &&
+                  kLastMap - kFirstMap + 1 == kKindsPerRun,
               "one element type per container code");
 static_assert(kFirstVectorCursor == kFirstVector + 8 && kFirstMapCursor == kFirstMap + 8,
               "a cursor code is its container's code plus eight");
@@ -44,7 +45,8 @@ static_assert(kFirstVectorCursor == kFirstVector + 8 && kFirstMapCursor == kFirs
 itp::CVariable ElementCopy(const itp::CVariable& value, uint8_t type, int32_t begin, int32_t end)
 {
     if (!itp::IsConvertible(value.GetValType(), type))
-        RaiseError(kCannotConvert, begin, end, itp::TypeName(value.GetValType()), itp::TypeName(type));
+        RaiseError(kCannotConvert, begin, end, itp::TypeName(value.GetValType()),
+                   itp::TypeName(type));
     return MakeConvertedCopy(value, type, begin);
 }
 
@@ -57,7 +59,8 @@ itp::CValueBase* CVectorValue::Clone() const
 {
     auto* copy = new CVectorValue(m_type);
     copy->m_items.reserve(m_items.size());
-    for (const itp::CVariable& item : m_items) copy->m_items.push_back(ElementCopy(item, ElementKind(), 0, 0));
+    for (const itp::CVariable& item : m_items)
+        copy->m_items.push_back(ElementCopy(item, ElementKind(), 0, 0));
     return copy;
 }
 
@@ -67,7 +70,8 @@ itp::CVariable CVectorValue::OperatorAssign(const itp::CVariable& other)
     if (&source != this) {
         std::vector<itp::CVariable> items;
         items.reserve(source.m_items.size());
-        for (const itp::CVariable& item : source.m_items) items.push_back(ElementCopy(item, ElementKind(), 0, 0));
+        for (const itp::CVariable& item : source.m_items)
+            items.push_back(ElementCopy(item, ElementKind(), 0, 0));
         m_items.swap(items);
         Changed();
     }
@@ -77,7 +81,8 @@ itp::CVariable CVectorValue::OperatorAssign(const itp::CVariable& other)
 itp::CValueBase* CMapValue::Clone() const
 {
     auto* copy = new CMapValue(m_type);
-    for (const auto& [key, item] : m_items) copy->m_items.emplace(key, ElementCopy(item, ElementKind(), 0, 0));
+    for (const auto& [key, item] : m_items)
+        copy->m_items.emplace(key, ElementCopy(item, ElementKind(), 0, 0));
     return copy;
 }
 
@@ -86,7 +91,8 @@ itp::CVariable CMapValue::OperatorAssign(const itp::CVariable& other)
     CMapValue& source = SameKind<CMapValue>("=", *this, other);
     if (&source != this) {
         std::map<std::string, itp::CVariable> items;
-        for (const auto& [key, item] : source.m_items) items.emplace(key, ElementCopy(item, ElementKind(), 0, 0));
+        for (const auto& [key, item] : source.m_items)
+            items.emplace(key, ElementCopy(item, ElementKind(), 0, 0));
         m_items.swap(items);
         Changed();
     }
@@ -97,7 +103,8 @@ itp::CVariable& CMapValue::At(const std::string& key)
 {
     auto found = m_items.lower_bound(key);
     if (found == m_items.end() || found->first != key) {
-        found = m_items.emplace_hint(found, key, itp::CVariable(MakeDefaultValue(ElementKind()), false));
+        found = m_items.emplace_hint(found, key,
+                                     itp::CVariable(MakeDefaultValue(ElementKind()), false));
         Changed();
     }
     return found->second;
@@ -108,8 +115,7 @@ CCursorValue::CCursorValue(uint8_t type, const itp::CVariable& vector, std::size
       m_container(vector),
       m_generation(static_cast<CContainerValue*>(vector.GetValue())->Generation()),
       m_index(index)
-{
-}
+{}
 
 CCursorValue::CCursorValue(uint8_t type, const itp::CVariable& map,
                            std::map<std::string, itp::CVariable>::iterator position)
@@ -117,14 +123,14 @@ CCursorValue::CCursorValue(uint8_t type, const itp::CVariable& map,
       m_container(map),
       m_generation(static_cast<CContainerValue*>(map.GetValue())->Generation()),
       m_position(position)
-{
-}
+{}
 
 itp::CVariable CCursorValue::OperatorAssign(const itp::CVariable& other)
 {
     auto* source = dynamic_cast<CCursorValue*>(other.GetValue());
     if (source == nullptr || source->m_type != m_type)
-        RaiseError(kOperatorOnOperands, 0, 0, "=", itp::TypeName(m_type), itp::TypeName(other.GetValType()));
+        RaiseError(kOperatorOnOperands, 0, 0, "=", itp::TypeName(m_type),
+                   itp::TypeName(other.GetValType()));
     if (source != this) {
         m_container = source->m_container;
         m_generation = source->m_generation;
@@ -151,7 +157,8 @@ itp::CVariable& CCursorValue::Element(int32_t begin, int32_t end)
 {
     CheckFresh(begin, end);
     if (AtEnd()) RaiseStale(begin, end);
-    if (IsVectorCursor(m_type)) return static_cast<CVectorValue*>(m_container.GetValue())->m_items[m_index];
+    if (IsVectorCursor(m_type))
+        return static_cast<CVectorValue*>(m_container.GetValue())->m_items[m_index];
     return m_position->second;
 }
 
@@ -172,8 +179,10 @@ void CCursorValue::Step(bool forward, int32_t begin, int32_t end)
     }
     auto& items = static_cast<CMapValue*>(m_container.GetValue())->m_items;
     if (forward ? m_position == items.end() : m_position == items.begin()) RaiseStale(begin, end);
-    if (forward) ++m_position;
-    else --m_position;
+    if (forward)
+        ++m_position;
+    else
+        --m_position;
 }
 
 bool CCursorValue::Equals(CCursorValue& other, int32_t begin, int32_t end)

@@ -47,7 +47,10 @@ constexpr uint8_t kLastTable = itp::Code(itp::ETypeCode::DNodeMStrFun);
 inline bool IsVector(uint8_t type) { return type >= kFirstVector && type <= kLastVector; }
 inline bool IsMap(uint8_t type) { return type >= kFirstMap && type <= kLastMap; }
 inline bool IsContainer(uint8_t type) { return IsVector(type) || IsMap(type); }
-inline bool IsVectorCursor(uint8_t type) { return type >= kFirstVectorCursor && type <= kLastVectorCursor; }
+inline bool IsVectorCursor(uint8_t type)
+{
+    return type >= kFirstVectorCursor && type <= kLastVectorCursor;
+}
 inline bool IsMapCursor(uint8_t type) { return type >= kFirstMapCursor && type <= kLastMapCursor; }
 inline bool IsCursor(uint8_t type) { return IsVectorCursor(type) || IsMapCursor(type); }
 inline bool IsTable(uint8_t type) { return type >= kFirstTable && type <= kLastTable; }
@@ -84,7 +87,10 @@ public:
     explicit CVectorValue(uint8_t type) : CContainerValue(type) {}
     CValueBase* Clone() const override;
     itp::CVariable OperatorAssign(const itp::CVariable& other) override;
-    itp::CVariable OperatorInit(const itp::CVariable& other) override { return OperatorAssign(other); }
+    itp::CVariable OperatorInit(const itp::CVariable& other) override
+    {
+        return OperatorAssign(other);
+    }
 
     std::vector<itp::CVariable> m_items;  // each of the element type, owned
 };
@@ -94,7 +100,10 @@ public:
     explicit CMapValue(uint8_t type) : CContainerValue(type) {}
     CValueBase* Clone() const override;
     itp::CVariable OperatorAssign(const itp::CVariable& other) override;
-    itp::CVariable OperatorInit(const itp::CVariable& other) override { return OperatorAssign(other); }
+    itp::CVariable OperatorInit(const itp::CVariable& other) override
+    {
+        return OperatorAssign(other);
+    }
 
     // The element of `key`, a default element inserted when absent.
     itp::CVariable& At(const std::string& key);
@@ -109,11 +118,15 @@ public:
     // A cursor at index `index` of `vector` (its size is `end()`).
     CCursorValue(uint8_t type, const itp::CVariable& vector, std::size_t index);
     // A cursor at `position` of `map`.
-    CCursorValue(uint8_t type, const itp::CVariable& map, std::map<std::string, itp::CVariable>::iterator position);
+    CCursorValue(uint8_t type, const itp::CVariable& map,
+                 std::map<std::string, itp::CVariable>::iterator position);
     CValueBase* Clone() const override { return new CCursorValue(*this); }
     uint8_t GetType() const override { return m_type; }
     itp::CVariable OperatorAssign(const itp::CVariable& other) override;
-    itp::CVariable OperatorInit(const itp::CVariable& other) override { return OperatorAssign(other); }
+    itp::CVariable OperatorInit(const itp::CVariable& other) override
+    {
+        return OperatorAssign(other);
+    }
 
     // The element under the cursor; error 37 at [begin, end) at `end()` or
     // when the container changed since.
@@ -132,10 +145,10 @@ private:
     void CheckFresh(int32_t begin, int32_t end) const;
     bool AtEnd() const;
 
-    uint8_t m_type;                 // the cursor's type code
-    itp::CVariable m_container;     // shared: keeps the container alive; undefined when none
-    uint64_t m_generation = 0;      // the container's generation when the position was taken
-    std::size_t m_index = 0;        // vectors: the element index (the size is end())
+    uint8_t m_type;              // the cursor's type code
+    itp::CVariable m_container;  // shared: keeps the container alive; undefined when none
+    uint64_t m_generation = 0;   // the container's generation when the position was taken
+    std::size_t m_index = 0;     // vectors: the element index (the size is end())
     std::map<std::string, itp::CVariable>::iterator m_position;  // maps: valid while fresh
 };
 

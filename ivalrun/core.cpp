@@ -18,8 +18,7 @@ CInterpreterCore::CInterpreterCore()
       m_void(new CVoidValue(), true),
       m_output(std::make_unique<char[]>(kOutputBufferBytes)),
       m_documents(std::make_unique<CDocumentWatch>())
-{
-}
+{}
 
 CInterpreterCore::~CInterpreterCore() = default;
 
@@ -71,7 +70,8 @@ namespace {
 void WriteToStream(std::ostream& stream, const char* data, std::size_t size)
 {
     const auto length = static_cast<std::streamsize>(size);
-    if (stream.good() && stream.tie() == nullptr && (stream.flags() & std::ios_base::unitbuf) == 0) {
+    if (stream.good() && stream.tie() == nullptr &&
+        (stream.flags() & std::ios_base::unitbuf) == 0) {
         if (stream.rdbuf()->sputn(data, length) != length) stream.setstate(std::ios_base::badbit);
         return;
     }
@@ -84,7 +84,9 @@ void CInterpreterCore::WriteBuffer()
 {
     const std::size_t size = m_used;
     m_used = 0;  // a failing stream takes the bytes with it, as a direct write would
-    std::ostream* stream = m_stream != nullptr ? m_stream : m_state != nullptr ? &m_state->out() : nullptr;
+    std::ostream* stream = m_stream != nullptr  ? m_stream
+                           : m_state != nullptr ? &m_state->out()
+                                                : nullptr;
     if (stream != nullptr) WriteToStream(*stream, m_output.get(), size);
 }
 
@@ -96,7 +98,9 @@ void CInterpreterCore::WriteLong(std::string_view text)
         m_used = text.size();
         return;
     }
-    std::ostream* stream = m_stream != nullptr ? m_stream : m_state != nullptr ? &m_state->out() : nullptr;
+    std::ostream* stream = m_stream != nullptr  ? m_stream
+                           : m_state != nullptr ? &m_state->out()
+                                                : nullptr;
     if (stream != nullptr) WriteToStream(*stream, text.data(), text.size());
 }
 

@@ -30,7 +30,6 @@
 #include "interpreter/variable.h"
 #include "ivalrun/errors.h"
 
-
 namespace ival {
 
 class CClassScope;
@@ -117,7 +116,8 @@ public:
     }
     void Put(char c)
     {
-        if (m_utf8 && static_cast<unsigned char>(c) >= 0x80) return WriteUtf8(std::string_view(&c, 1));
+        if (m_utf8 && static_cast<unsigned char>(c) >= 0x80)
+            return WriteUtf8(std::string_view(&c, 1));
         if (TakesDirectWrites()) {
             using Traits = std::ostream::traits_type;
             if (Traits::eq_int_type(m_stream->rdbuf()->sputc(c), Traits::eof()))
@@ -164,7 +164,8 @@ public:
     std::size_t StackBytesLeft(bool outermost)
     {
         const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-        if (outermost || here <= m_stackLow || here > m_stackHigh) return StackBytesLeftElsewhere(here);
+        if (outermost || here <= m_stackLow || here > m_stackHigh)
+            return StackBytesLeftElsewhere(here);
         return here - m_stackLow;
     }
 
@@ -222,17 +223,17 @@ private:
     int m_passesLeft = 0;                       // loop passes until the next question
     int64_t m_askAt = 0;                        // coarse clock time of the next question, ms
     morva::CMV_ParseStateAbs<char>* m_state = nullptr;  // the run's parse state, borrowed
-    std::unique_ptr<char[]> m_output;      // `out <<` bytes not yet in the stream
-    std::size_t m_used = 0;                // bytes of m_output in use
-    std::ostream* m_stream = nullptr;      // the state's stream, once looked up
-    int m_evaluations = 0;                 // evaluations in progress (see COutputBatch)
-    CItp_PStatePlugin* m_oracle = nullptr;      // the engine's name oracle, borrowed
-    bool m_utf8 = false;                          // see SetUtf8Target
-    std::string m_converted;                      // reused buffer of WriteUtf8
-    std::wstring m_domDefaultLabel;               // the project's DOM default label
-    int m_callDepth = 0;                          // script calls in progress
-    std::uintptr_t m_stackLow = 0;   // the stack bounds of the thread last asked about,
-    std::uintptr_t m_stackHigh = 0;  // as utl::ThreadStackBounds; both 0 when unknown
+    std::unique_ptr<char[]> m_output;                   // `out <<` bytes not yet in the stream
+    std::size_t m_used = 0;                             // bytes of m_output in use
+    std::ostream* m_stream = nullptr;                   // the state's stream, once looked up
+    int m_evaluations = 0;                  // evaluations in progress (see COutputBatch)
+    CItp_PStatePlugin* m_oracle = nullptr;  // the engine's name oracle, borrowed
+    bool m_utf8 = false;                    // see SetUtf8Target
+    std::string m_converted;                // reused buffer of WriteUtf8
+    std::wstring m_domDefaultLabel;         // the project's DOM default label
+    int m_callDepth = 0;                    // script calls in progress
+    std::uintptr_t m_stackLow = 0;          // the stack bounds of the thread last asked about,
+    std::uintptr_t m_stackHigh = 0;         // as utl::ThreadStackBounds; both 0 when unknown
     std::map<std::string, SProduction> m_productions;  // callable productions by name
 
     const itp::CValueBase* m_initialising = nullptr;  // see InitialisingTable

@@ -27,7 +27,10 @@ using LifeHandle = std::shared_ptr<SDocumentLife>;
 
 std::u16string Xml(const itp::CVariable& text) { return ToUtf16(text.AsString()); }
 
-itp::CVariable Text(const char16_t* text) { return itp::CVariable(new CStrValue(FromUtf16(text)), false); }
+itp::CVariable Text(const char16_t* text)
+{
+    return itp::CVariable(new CStrValue(FromUtf16(text)), false);
+}
 
 }  // namespace
 
@@ -92,7 +95,8 @@ itp::CVariable CDNodeValue::OperatorAssign(const itp::CVariable& other)
 {
     auto* source = dynamic_cast<CDNodeValue*>(other.GetValue());
     if (source == nullptr)
-        RaiseError(kOperatorOnOperands, 0, 0, "=", itp::TypeName(kDNodeType), itp::TypeName(other.GetValType()));
+        RaiseError(kOperatorOnOperands, 0, 0, "=", itp::TypeName(kDNodeType),
+                   itp::TypeName(other.GetValType()));
     m_node = source->m_node;
     m_life = source->m_life;
     return itp::CVariable(this, false);
@@ -100,17 +104,20 @@ itp::CVariable CDNodeValue::OperatorAssign(const itp::CVariable& other)
 
 xercesc::DOMNode* CDNodeValue::Node(int32_t begin, int32_t end) const
 {
-    if (m_node == nullptr || m_life == nullptr || !m_life->alive) RaiseError(kDomNotAccessible, begin, end, "", "");
+    if (m_node == nullptr || m_life == nullptr || !m_life->alive)
+        RaiseError(kDomNotAccessible, begin, end, "", "");
     return m_node;
 }
 
 itp::CVariable CDNodeValue::Related(xercesc::DOMNode* node) const
 {
-    return itp::CVariable(node != nullptr ? new CDNodeValue(node, m_life) : new CDNodeValue(), false);
+    return itp::CVariable(node != nullptr ? new CDNodeValue(node, m_life) : new CDNodeValue(),
+                          false);
 }
 
-void CallDNodeMethod(CDNodeValue& value, EDNodeMethod method, const std::vector<itp::CVariable>& arguments,
-                     itp::CVariable& result, int32_t begin, int32_t end)
+void CallDNodeMethod(CDNodeValue& value, EDNodeMethod method,
+                     const std::vector<itp::CVariable>& arguments, itp::CVariable& result,
+                     int32_t begin, int32_t end)
 {
     if (method == EDNodeMethod::IsNull) {
         result = itp::CVariable(new CNumValue(MakeBool(value.IsNull())), false);
@@ -122,40 +129,68 @@ void CallDNodeMethod(CDNodeValue& value, EDNodeMethod method, const std::vector<
     using Operation = morva::EXmlNodeOperation;
     Operation operation = Operation::AddChild;
     switch (method) {
-    case EDNodeMethod::AddChild: operation = Operation::AddChild; break;
-    case EDNodeMethod::SetAttribute: operation = Operation::SetAttribute; break;
-    case EDNodeMethod::GetAttribute: operation = Operation::GetAttribute; break;
-    case EDNodeMethod::SetText: operation = Operation::SetText; break;
-    case EDNodeMethod::GetText: operation = Operation::GetText; break;
-    case EDNodeMethod::GetName: operation = Operation::GetName; break;
-    case EDNodeMethod::FirstChild: operation = Operation::FirstChild; break;
-    case EDNodeMethod::NextSibling: operation = Operation::NextSibling; break;
-    case EDNodeMethod::Parent: operation = Operation::Parent; break;
-    case EDNodeMethod::IsNull: return;
+    case EDNodeMethod::AddChild:
+        operation = Operation::AddChild;
+        break;
+    case EDNodeMethod::SetAttribute:
+        operation = Operation::SetAttribute;
+        break;
+    case EDNodeMethod::GetAttribute:
+        operation = Operation::GetAttribute;
+        break;
+    case EDNodeMethod::SetText:
+        operation = Operation::SetText;
+        break;
+    case EDNodeMethod::GetText:
+        operation = Operation::GetText;
+        break;
+    case EDNodeMethod::GetName:
+        operation = Operation::GetName;
+        break;
+    case EDNodeMethod::FirstChild:
+        operation = Operation::FirstChild;
+        break;
+    case EDNodeMethod::NextSibling:
+        operation = Operation::NextSibling;
+        break;
+    case EDNodeMethod::Parent:
+        operation = Operation::Parent;
+        break;
+    case EDNodeMethod::IsNull:
+        return;
     }
     const std::u16string first = arguments.size() > 0 ? Xml(arguments[0]) : std::u16string();
     const std::u16string second = arguments.size() > 1 ? Xml(arguments[1]) : std::u16string();
     xercesc::DOMNode* resultNode = nullptr;
     std::u16string resultText;
     morva::SXmlFault fault;
-    morva::CMV_XmlModule::Get().CallNode(node, operation, first.c_str(), second.c_str(), resultNode, resultText,
-                                         fault);
+    morva::CMV_XmlModule::Get().CallNode(node, operation, first.c_str(), second.c_str(), resultNode,
+                                         resultText, fault);
     switch (fault.kind) {
-    case morva::SXmlFault::EKind::None: break;
-    case morva::SXmlFault::EKind::OutOfMemory: RaiseError(kDomOutOfMemory, begin, end, "", "");
+    case morva::SXmlFault::EKind::None:
+        break;
+    case morva::SXmlFault::EKind::OutOfMemory:
+        RaiseError(kDomOutOfMemory, begin, end, "", "");
     case morva::SXmlFault::EKind::NotAnElement:
-        RaiseError(kDomException, begin, end, "", "", std::to_string(fault.code) + " : not an element");
-    default: RaiseError(kDomException, begin, end, "", "", std::to_string(fault.code));
+        RaiseError(kDomException, begin, end, "", "",
+                   std::to_string(fault.code) + " : not an element");
+    default:
+        RaiseError(kDomException, begin, end, "", "", std::to_string(fault.code));
     }
     switch (method) {
     case EDNodeMethod::AddChild:
     case EDNodeMethod::FirstChild:
     case EDNodeMethod::NextSibling:
-    case EDNodeMethod::Parent: result = value.Related(resultNode); break;
+    case EDNodeMethod::Parent:
+        result = value.Related(resultNode);
+        break;
     case EDNodeMethod::GetAttribute:
     case EDNodeMethod::GetText:
-    case EDNodeMethod::GetName: result = Text(resultText.c_str()); break;
-    default: break;
+    case EDNodeMethod::GetName:
+        result = Text(resultText.c_str());
+        break;
+    default:
+        break;
     }
 }
 
@@ -172,16 +207,21 @@ itp::CVariable RootNodeOf(morva::CMV_ParseStateAbs<char>* state, CDocumentWatch&
 void WriteDocumentOf(morva::CMV_ParseStateAbs<char>& state, const std::string* path, int32_t begin,
                      int32_t end)
 {
-    auto* plugin = state.HasPlugin() ? dynamic_cast<morva::CMV_ParseStateDomPluginAbs<char>*>(state.GetPlugin())
-                                     : nullptr;
+    auto* plugin = state.HasPlugin()
+                       ? dynamic_cast<morva::CMV_ParseStateDomPluginAbs<char>*>(state.GetPlugin())
+                       : nullptr;
     if (plugin == nullptr) {
         // A parse state without a document: its own rule decides.
-        if (path == nullptr) state.WriteDocument();
-        else state.WriteDocument(*path);
+        if (path == nullptr)
+            state.WriteDocument();
+        else
+            state.WriteDocument(*path);
         return;
     }
     const bool written = path == nullptr ? plugin->WriteDocument() : plugin->WriteDocument(*path);
-    if (!written) RaiseError(kDomNotAccessible, begin, end, "", "", std::string(": the document was not written"));
+    if (!written)
+        RaiseError(kDomNotAccessible, begin, end, "", "",
+                   std::string(": the document was not written"));
 }
 
 }  // namespace ival

@@ -58,12 +58,14 @@ public:
     CDNodeValue() = default;
     CDNodeValue(xercesc::DOMNode* node, std::shared_ptr<SDocumentLife> life)
         : m_node(node), m_life(std::move(life))
-    {
-    }
+    {}
     CValueBase* Clone() const override { return new CDNodeValue(m_node, m_life); }
     uint8_t GetType() const override;
     itp::CVariable OperatorAssign(const itp::CVariable& other) override;
-    itp::CVariable OperatorInit(const itp::CVariable& other) override { return OperatorAssign(other); }
+    itp::CVariable OperatorInit(const itp::CVariable& other) override
+    {
+        return OperatorAssign(other);
+    }
 
     bool IsNull() const { return m_node == nullptr; }
     bool SameNode(const CDNodeValue& other) const { return m_node == other.m_node; }
@@ -93,8 +95,9 @@ enum class EDNodeMethod : uint8_t {
 
 // Runs `method` on `node` with text arguments; the result in `result`.
 // DOM failures become errors at [begin, end).
-void CallDNodeMethod(CDNodeValue& node, EDNodeMethod method, const std::vector<itp::CVariable>& arguments,
-                     itp::CVariable& result, int32_t begin, int32_t end);
+void CallDNodeMethod(CDNodeValue& node, EDNodeMethod method,
+                     const std::vector<itp::CVariable>& arguments, itp::CVariable& result,
+                     int32_t begin, int32_t end);
 
 // The document element of the run's document as a dnode (null without a
 // document); `state` is the run's parse state, or null.

@@ -18,8 +18,10 @@ namespace {
 void Part(const CNode* node, std::string& out)
 {
     out += ' ';
-    if (node != nullptr) node->Dump(out);
-    else out += '_';
+    if (node != nullptr)
+        node->Dump(out);
+    else
+        out += '_';
 }
 
 // Appends "(head part part ...)".
@@ -35,11 +37,20 @@ void Form(const char* head, std::initializer_list<const CNode*> parts, std::stri
 void EscapedByte(char c, char quote, std::string& out)
 {
     switch (c) {
-    case '\n': out += "\\n"; return;
-    case '\t': out += "\\t"; return;
-    case '\r': out += "\\r"; return;
-    case '\\': out += "\\\\"; return;
-    default: break;
+    case '\n':
+        out += "\\n";
+        return;
+    case '\t':
+        out += "\\t";
+        return;
+    case '\r':
+        out += "\\r";
+        return;
+    case '\\':
+        out += "\\\\";
+        return;
+    default:
+        break;
     }
     const auto byte = static_cast<unsigned char>(c);
     if (c == quote) {
@@ -78,23 +89,32 @@ void CLiteral::Dump(std::string& out) const
         EscapedByte(static_cast<char>(m_num.i), '\'', out);
         out += '\'';
         return;
-    case kBool: out += m_num.i != 0 ? "true" : "false"; return;
+    case kBool:
+        out += m_num.i != 0 ? "true" : "false";
+        return;
     case kFloat:
         Floating(m_num.d, out);
         out += 'f';
         return;
-    case kDouble: Floating(m_num.d, out); return;
+    case kDouble:
+        Floating(m_num.d, out);
+        return;
     case kUInt:
         out += std::to_string(m_num.i);
         out += 'u';
         return;
-    default: out += std::to_string(m_num.i); return;
+    default:
+        out += std::to_string(m_num.i);
+        return;
     }
 }
 
 void CName::Dump(std::string& out) const { out += m_name; }
 
-void CBinary::Dump(std::string& out) const { Form(OpText(m_op), {m_left.get(), m_right.get()}, out); }
+void CBinary::Dump(std::string& out) const
+{
+    Form(OpText(m_op), {m_left.get(), m_right.get()}, out);
+}
 
 void CUnary::Dump(std::string& out) const
 {
@@ -184,8 +204,12 @@ void CIf::Dump(std::string& out) const
 void CLoop::Dump(std::string& out) const
 {
     switch (m_kind) {
-    case EKind::While: Form("while", {m_condition.get(), m_body.get()}, out); return;
-    case EKind::DoWhile: Form("do", {m_body.get(), m_condition.get()}, out); return;
+    case EKind::While:
+        Form("while", {m_condition.get(), m_body.get()}, out);
+        return;
+    case EKind::DoWhile:
+        Form("do", {m_body.get(), m_condition.get()}, out);
+        return;
     case EKind::For:
         Form("for", {m_init.get(), m_condition.get(), m_step.get(), m_body.get()}, out);
         return;
@@ -196,8 +220,10 @@ void CJump::Dump(std::string& out) const { out += m_flow == EFlow::Break ? "brea
 
 void CReturn::Dump(std::string& out) const
 {
-    if (m_value == nullptr) out += "(return)";
-    else Form("return", {m_value.get()}, out);
+    if (m_value == nullptr)
+        out += "(return)";
+    else
+        Form("return", {m_value.get()}, out);
 }
 
 void CEmpty::Dump(std::string& out) const { out += ';'; }
@@ -238,8 +264,10 @@ void ivalrun_DumpSyntax(const char* what, const std::string& text, std::string& 
     if (kind == "expression") return parser.ParseExpressionText()->Dump(dump);
     std::vector<itp::CExpression*> trees;
     try {
-        if (kind == "parameters") parser.ParseParamDecls(trees);
-        else if (kind == "arguments") parser.ParseArguments(trees);
+        if (kind == "parameters")
+            parser.ParseParamDecls(trees);
+        else if (kind == "arguments")
+            parser.ParseArguments(trees);
         for (std::size_t i = 0; i < trees.size(); ++i) {
             if (i > 0) dump += ' ';
             static_cast<const ival::CNode*>(trees[i])->Dump(dump);

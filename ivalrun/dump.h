@@ -23,5 +23,5 @@
 // "arguments") and writes the dump of the result to `dump` (trees separated
 // by blanks). Parse errors are thrown as the plug-in throws them.
 extern "C" __attribute__((visibility("default"))) void ivalrun_DumpSyntax(const char* what,
-                                                                        const std::string& text,
-                                                                        std::string& dump);
+                                                                          const std::string& text,
+                                                                          std::string& dump);

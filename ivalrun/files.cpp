@@ -76,10 +76,12 @@ std::string FindFile(const fs::path& folder, const fs::path& name)
         const fs::path current = pending.back();
         pending.pop_back();
         std::vector<fs::path> entries;
-        for (fs::directory_iterator it(current), end; it != end; ++it) entries.push_back(it->path());
+        for (fs::directory_iterator it(current), end; it != end; ++it)
+            entries.push_back(it->path());
         std::sort(entries.begin(), entries.end());
         for (const fs::path& entry : entries)
-            if (entry.filename() == name && !fs::is_directory(fs::symlink_status(entry))) return entry.string();
+            if (entry.filename() == name && !fs::is_directory(fs::symlink_status(entry)))
+                return entry.string();
         // Folders go on the stack in reverse, so the first by name is walked first.
         for (auto it = entries.rbegin(); it != entries.rend(); ++it)
             if (fs::is_directory(fs::symlink_status(*it))) pending.push_back(*it);
@@ -87,22 +89,30 @@ std::string FindFile(const fs::path& folder, const fs::path& name)
     return std::string();
 }
 
-void Call(const SFileFunction& function, const std::string* const* arguments, std::size_t count, SNum& number,
-          std::string& text, int32_t begin, int32_t end)
+void Call(const SFileFunction& function, const std::string* const* arguments, std::size_t count,
+          SNum& number, std::string& text, int32_t begin, int32_t end)
 {
     auto path = [&](std::size_t i) { return PathOf(*arguments[i], begin, end); };
     switch (function.function) {
     case EFileFunction::FindFile: {
         const fs::path folder = path(0);
         const fs::path name = path(1);
-        if (name.is_absolute()) RaiseError(kMustBeRelative, begin, end, "", "", " : " + name.string());
-        if (!fs::is_directory(folder)) RaiseError(kFileMissing, begin, end, "", "", " : " + folder.string());
+        if (name.is_absolute())
+            RaiseError(kMustBeRelative, begin, end, "", "", " : " + name.string());
+        if (!fs::is_directory(folder))
+            RaiseError(kFileMissing, begin, end, "", "", " : " + folder.string());
         text = FindFile(folder, name);
         return;
     }
-    case EFileFunction::Extension: text = path(0).extension().string(); return;
-    case EFileFunction::Basename: text = path(0).stem().string(); return;
-    case EFileFunction::SystemComplete: text = fs::system_complete(path(0)).string(); return;
+    case EFileFunction::Extension:
+        text = path(0).extension().string();
+        return;
+    case EFileFunction::Basename:
+        text = path(0).stem().string();
+        return;
+    case EFileFunction::SystemComplete:
+        text = fs::system_complete(path(0)).string();
+        return;
     case EFileFunction::ChangeExtension: {
         fs::path changed = path(0);
         changed.replace_extension(fs::path(*arguments[1]));
@@ -111,25 +121,35 @@ void Call(const SFileFunction& function, const std::string* const* arguments, st
     }
     case EFileFunction::Complete: {
         const fs::path base = count > 1 ? path(1) : fs::current_path();
-        if (!base.is_absolute()) RaiseError(kMustBeAbsolute, begin, end, "", "", " : " + base.string());
+        if (!base.is_absolute())
+            RaiseError(kMustBeAbsolute, begin, end, "", "", " : " + base.string());
         text = fs::absolute(path(0), base).string();
         return;
     }
     case EFileFunction::FileSize: {
         const fs::path file = path(0);
         const fs::file_status status = fs::status(file);
-        if (!fs::exists(status)) RaiseError(kFileMissing, begin, end, "", "", " : " + file.string());
-        if (fs::is_directory(status)) RaiseError(kIsDirectory, begin, end, "", "", " : " + file.string());
+        if (!fs::exists(status))
+            RaiseError(kFileMissing, begin, end, "", "", " : " + file.string());
+        if (fs::is_directory(status))
+            RaiseError(kIsDirectory, begin, end, "", "", " : " + file.string());
         const boost::uintmax_t size = fs::file_size(file);
         // Numbers keep 32 bits: a larger size is refused, never cut.
         if (size > std::numeric_limits<uint32_t>::max())
-            RaiseError(function.error, begin, end, "file too large for unsigned long", file.string());
+            RaiseError(function.error, begin, end, "file too large for unsigned long",
+                       file.string());
         number = MakeInt(static_cast<int64_t>(size), kULong);
         return;
     }
-    case EFileFunction::Exists: number = MakeBool(fs::exists(path(0))); return;
-    case EFileFunction::IsDirectory: number = MakeBool(fs::is_directory(path(0))); return;
-    case EFileFunction::CurrentPath: text = fs::current_path().string(); return;
+    case EFileFunction::Exists:
+        number = MakeBool(fs::exists(path(0)));
+        return;
+    case EFileFunction::IsDirectory:
+        number = MakeBool(fs::is_directory(path(0)));
+        return;
+    case EFileFunction::CurrentPath:
+        text = fs::current_path().string();
+        return;
     }
 }
 
@@ -149,8 +169,9 @@ bool FileFunctionTakes(const SFileFunction& function, std::size_t count)
     return count >= function.required && count <= function.maximum;
 }
 
-void CallFileFunction(const SFileFunction& function, const std::string* const* arguments, std::size_t count,
-                      SNum& number, std::string& text, int32_t begin, int32_t end)
+void CallFileFunction(const SFileFunction& function, const std::string* const* arguments,
+                      std::size_t count, SNum& number, std::string& text, int32_t begin,
+                      int32_t end)
 {
     try {
         Call(function, arguments, count, number, text, begin, end);

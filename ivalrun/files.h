@@ -30,7 +30,8 @@ bool FileFunctionTakes(const SFileFunction& function, std::size_t count);
 
 // Calls `function` with `count` texts; a number result goes to `number`, a
 // text to `text`. Errors name [begin, end).
-void CallFileFunction(const SFileFunction& function, const std::string* const* arguments, std::size_t count,
-                      SNum& number, std::string& text, int32_t begin, int32_t end);
+void CallFileFunction(const SFileFunction& function, const std::string* const* arguments,
+                      std::size_t count, SNum& number, std::string& text, int32_t begin,
+                      int32_t end);
 
 }  // namespace ival

@@ -45,9 +45,12 @@ auto Guarded(F action, int32_t begin, int32_t end) -> decltype(action())
 CFormatValue::CFormatValue() : m_impl(std::make_unique<SImpl>()) {}
 
 CFormatValue::CFormatValue(const std::string& text, int32_t begin, int32_t end)
-    : m_impl(Guarded([&] { return std::make_unique<SImpl>(SImpl{boost::format(text, std::locale::classic())}); }, begin, end))
-{
-}
+    : m_impl(Guarded(
+          [&] {
+              return std::make_unique<SImpl>(SImpl{boost::format(text, std::locale::classic())});
+          },
+          begin, end))
+{}
 
 CFormatValue::~CFormatValue() = default;
 
@@ -64,7 +67,8 @@ itp::CVariable CFormatValue::OperatorAssign(const itp::CVariable& other)
 {
     auto* source = dynamic_cast<CFormatValue*>(other.GetValue());
     if (source == nullptr)
-        RaiseError(kOperatorOnOperands, 0, 0, "=", itp::TypeName(GetType()), itp::TypeName(other.GetValType()));
+        RaiseError(kOperatorOnOperands, 0, 0, "=", itp::TypeName(GetType()),
+                   itp::TypeName(other.GetValType()));
     if (source != this) m_impl->format = source->m_impl->format;
     return itp::CVariable(this, false);
 }
@@ -79,13 +83,25 @@ void CFormatValue::Feed(SNum number, int32_t begin, int32_t end)
     Guarded(
         [&] {
             switch (number.type) {
-            case kBool: format % (number.i != 0); break;
-            case kChar: format % static_cast<char>(number.i); break;
+            case kBool:
+                format % (number.i != 0);
+                break;
+            case kChar:
+                format % static_cast<char>(number.i);
+                break;
             case kUInt:
-            case kULong: format % static_cast<uint32_t>(number.i); break;
-            case kFloat: format % static_cast<float>(number.d); break;
-            case kDouble: format % number.d; break;
-            default: format % static_cast<int32_t>(number.i); break;
+            case kULong:
+                format % static_cast<uint32_t>(number.i);
+                break;
+            case kFloat:
+                format % static_cast<float>(number.d);
+                break;
+            case kDouble:
+                format % number.d;
+                break;
+            default:
+                format % static_cast<int32_t>(number.i);
+                break;
             }
         },
         begin, end);

@@ -34,7 +34,10 @@ public:
     uint8_t GetType() const override;
     std::string AsString() const override { return Text(0, 0); }
     itp::CVariable OperatorAssign(const itp::CVariable& other) override;
-    itp::CVariable OperatorInit(const itp::CVariable& other) override { return OperatorAssign(other); }
+    itp::CVariable OperatorInit(const itp::CVariable& other) override
+    {
+        return OperatorAssign(other);
+    }
     std::ostream& operator<<(std::ostream& out) override;
 
     // Feeds the next argument; errors at [begin, end).

@@ -57,14 +57,14 @@ itp::CExpression* CIvalInterpreter::ParseExpression(const std::string& text, CIt
 
 void CIvalInterpreter::InitInterpreter() { m_core.Reset(); }
 
-void CIvalInterpreter::ParseParamExprs(const std::string& text, std::vector<itp::CExpression*>& trees,
-                                       CItp_PStatePlugin*)
+void CIvalInterpreter::ParseParamExprs(const std::string& text,
+                                       std::vector<itp::CExpression*>& trees, CItp_PStatePlugin*)
 {
     CParser(text, m_core).ParseArguments(trees);
 }
 
-void CIvalInterpreter::ParseParamDecls(const std::string& text, std::vector<itp::CExpression*>& trees,
-                                       CItp_PStatePlugin*)
+void CIvalInterpreter::ParseParamDecls(const std::string& text,
+                                       std::vector<itp::CExpression*>& trees, CItp_PStatePlugin*)
 {
     CParser(text, m_core).ParseParamDecls(trees);
 }
@@ -127,7 +127,8 @@ itp::CScopeBase* CIvalInterpreter::ExecuteFuncdef(const std::string& name, uint8
     // The engine declares every script element before it defines the
     // functions among them: the definition takes the declared name's place.
     classScope.RemoveMember(name);
-    classScope.AddMember(name, itp::CVariable(new CFunctionValue(name, type, paramDecls, body, m_core), true));
+    classScope.AddMember(
+        name, itp::CVariable(new CFunctionValue(name, type, paramDecls, body, m_core), true));
     return &classScope;
 }
 
@@ -135,7 +136,8 @@ itp::CScopeBase* CIvalInterpreter::ExecuteProddef(const std::string& name, uint8
                                                   const std::vector<itp::CExpression*>& paramDecls,
                                                   itp::CExprProdAbs* production, itp::CScopeBase*)
 {
-    if (production != nullptr) m_core.AddProduction(name, SProduction{production, type, paramDecls});
+    if (production != nullptr)
+        m_core.AddProduction(name, SProduction{production, type, paramDecls});
     return &m_core.GetClassScope();
 }
 

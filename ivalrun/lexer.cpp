@@ -22,10 +22,10 @@ constexpr uint64_t kMaxIntegerLiteral = std::numeric_limits<uint32_t>::max();
 
 // Punctuators, longest first so that the first match is the longest one.
 constexpr const char* kPunctuators[] = {
-    "<<=", ">>=", "::", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "++", "--", "+=",
-    "-=",  "*=",  "/=", "%=", "&=", "|=", "^=", "->", "+",  "-",  "*",  "/",  "%",  "<",
-    ">",   "=",   "!",  "~",  "&",  "|",  "^",  "?",  ":",  ";",  ",",  ".",  "(",  ")",
-    "[",   "]",   "{",  "}",
+    "<<=", ">>=", "::", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "++",
+    "--",  "+=",  "-=", "*=", "/=", "%=", "&=", "|=", "^=", "->", "+",  "-",
+    "*",   "/",   "%",  "<",  ">",  "=",  "!",  "~",  "&",  "|",  "^",  "?",
+    ":",   ";",   ",",  ".",  "(",  ")",  "[",  "]",  "{",  "}",
 };
 
 }  // namespace
@@ -44,11 +44,15 @@ std::vector<SToken> CLexer::Tokenize()
         SkipBlanksAndComments();
         if (m_pos >= m_text.size()) break;
         const char c = m_text[m_pos];
-        if (IsIdentStart(c)) tokens.push_back(LexIdentifier());
-        else if (IsDigit(c) || (c == '.' && m_pos + 1 < m_text.size() && IsDigit(m_text[m_pos + 1])))
+        if (IsIdentStart(c))
+            tokens.push_back(LexIdentifier());
+        else if (IsDigit(c) ||
+                 (c == '.' && m_pos + 1 < m_text.size() && IsDigit(m_text[m_pos + 1])))
             tokens.push_back(LexNumber());
-        else if (c == '"' || c == '\'') tokens.push_back(LexQuoted(c));
-        else tokens.push_back(LexPunctuator());
+        else if (c == '"' || c == '\'')
+            tokens.push_back(LexQuoted(c));
+        else
+            tokens.push_back(LexPunctuator());
     }
     SToken end;
     end.begin = end.end = static_cast<int32_t>(m_text.size());
@@ -112,8 +116,8 @@ SToken CLexer::LexNumber()
     std::string spelling = m_text.substr(m_pos, end - m_pos);
     token.end = static_cast<int32_t>(end);
     m_pos = end;
-    const bool hex = spelling.size() > 1 && spelling[0] == '0' &&
-                     (spelling[1] == 'x' || spelling[1] == 'X');
+    const bool hex =
+        spelling.size() > 1 && spelling[0] == '0' && (spelling[1] == 'x' || spelling[1] == 'X');
     const bool floating = !hex && spelling.find_first_of(".eE") != std::string::npos;
     const char* begin = spelling.c_str();
     const char* stop = begin;
@@ -155,13 +159,20 @@ char CLexer::LexQuotedChar(int32_t literalBegin)
     if (m_pos >= m_text.size()) Fail(literalBegin, static_cast<int32_t>(m_pos));
     const char e = m_text[m_pos++];
     switch (e) {
-    case 'n': return '\n';
-    case 't': return '\t';
-    case 'r': return '\r';
-    case '\\': return '\\';
-    case '"': return '"';
-    case '\'': return '\'';
-    case '0': return '\0';
+    case 'n':
+        return '\n';
+    case 't':
+        return '\t';
+    case 'r':
+        return '\r';
+    case '\\':
+        return '\\';
+    case '"':
+        return '"';
+    case '\'':
+        return '\'';
+    case '0':
+        return '\0';
     case 'x': {
         int value = 0;
         int digits = 0;
@@ -174,7 +185,8 @@ char CLexer::LexQuotedChar(int32_t literalBegin)
         if (digits == 0) Fail(literalBegin, static_cast<int32_t>(m_pos));
         return static_cast<char>(value);
     }
-    default: Fail(static_cast<int32_t>(m_pos) - 2, static_cast<int32_t>(m_pos));
+    default:
+        Fail(static_cast<int32_t>(m_pos) - 2, static_cast<int32_t>(m_pos));
     }
 }
 

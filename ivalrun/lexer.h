@@ -18,22 +18,22 @@
 namespace ival {
 
 enum class ETokenKind : uint8_t {
-    End,           // end of the text; text empty
-    Identifier,    // a name or keyword; text is the name
-    Integer,       // integer literal; integer holds the value, isUnsigned a u suffix
-    Floating,      // floating literal; floating holds the value, isFloat an f suffix
-    String,        // string literal; text holds the decoded bytes
-    Character,     // character literal; integer holds the byte
-    Punctuator,    // operator or separator; text is its spelling
+    End,         // end of the text; text empty
+    Identifier,  // a name or keyword; text is the name
+    Integer,     // integer literal; integer holds the value, isUnsigned a u suffix
+    Floating,    // floating literal; floating holds the value, isFloat an f suffix
+    String,      // string literal; text holds the decoded bytes
+    Character,   // character literal; integer holds the byte
+    Punctuator,  // operator or separator; text is its spelling
 };
 
 struct SToken {
     ETokenKind kind = ETokenKind::End;
-    std::string text;       // see ETokenKind
-    int32_t begin = 0;      // byte offset of the first byte
-    int32_t end = 0;        // byte offset after the last byte
-    uint64_t integer = 0;   // Integer, Character
-    double floating = 0.0;  // Floating
+    std::string text;         // see ETokenKind
+    int32_t begin = 0;        // byte offset of the first byte
+    int32_t end = 0;          // byte offset after the last byte
+    uint64_t integer = 0;     // Integer, Character
+    double floating = 0.0;    // Floating
     bool isUnsigned = false;  // Integer with a u/U suffix
     bool isFloat = false;     // Floating with an f/F suffix
 };

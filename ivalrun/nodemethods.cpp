@@ -89,80 +89,222 @@ const SNodeMethod kMethods[] = {
 void Dispatch(ScriptNode& node, const SNodeMethod& method, SNodeArguments& a, SNodeResult& r)
 {
     const auto text = [&](std::size_t i) -> const std::string& { return *a.texts[i]; };
-    const auto integer = [&](std::size_t i) { return static_cast<int32_t>(Convert(a.numbers[i], kInt).i); };
+    const auto integer = [&](std::size_t i) {
+        return static_cast<int32_t>(Convert(a.numbers[i], kInt).i);
+    };
     const auto flag = [&](std::size_t i) { return AsBool(a.numbers[i]); };
     const bool hasStop = a.count > 1;  // the searches with a stop node
     switch (method.method) {
-    case M::Detach: r.number = MakeBool(node.detach()); break;
-    case M::SwapWithPrevSibling: node.swapWithPrevSibling(); break;
-    case M::Clone: r.node = node.clone(); break;
-    case M::Label: *r.text = node.label(); break;
-    case M::SetLabel: node.setLabel(text(0)); break;
-    case M::Value: *r.text = node.value(); break;
-    case M::SetValue: node.setValue(text(0)); break;
-    case M::Id: r.number = MakeInt(node.id(), kInt); break;
-    case M::SetId: node.setId(integer(0)); break;
-    case M::Attrib: *r.text = node.attrib(text(0)); break;
-    case M::SetAttrib: node.setAttrib(text(0), text(1)); break;
-    case M::HasAttrib: r.number = MakeBool(node.hasAttrib(text(0))); break;
-    case M::AttribCount: r.number = MakeInt(node.attribCount(), kInt); break;
-    case M::Parent: r.node = node.parent(); break;
-    case M::NextSibling: r.node = node.nextSibling(); break;
-    case M::PrevSibling: r.node = node.prevSibling(); break;
-    case M::FirstChild: r.node = node.firstChild(); break;
-    case M::LastChild: r.node = node.lastChild(); break;
-    case M::FirstSibling: r.node = node.firstSibling(); break;
-    case M::LastSibling: r.node = node.lastSibling(); break;
-    case M::BottomFirstChild: r.node = node.bottomFirstChild(); break;
-    case M::BottomLastChild: r.node = node.bottomLastChild(); break;
-    case M::Root: r.node = node.root(); break;
-    case M::Next: r.node = node.next(); break;
-    case M::Follow: r.node = node.follow(); break;
-    case M::Prev: r.node = node.prev(); break;
-    case M::NextLeaf: r.node = node.nextLeaf(); break;
-    case M::PrevLeaf: r.node = node.prevLeaf(); break;
-    case M::MoveToRoot: r.number = MakeBool(node.moveToRoot(a.nodes[0])); break;
-    case M::MoveToFirstChild: r.number = MakeBool(node.moveToFirstChild(a.nodes[0])); break;
-    case M::MoveToLastChild: r.number = MakeBool(node.moveToLastChild(a.nodes[0])); break;
-    case M::MoveToFirstSibling: r.number = MakeBool(node.moveToFirstSibling(a.nodes[0])); break;
-    case M::MoveToLastSibling: r.number = MakeBool(node.moveToLastSibling(a.nodes[0])); break;
-    case M::MoveToBottomFirstChild: r.number = MakeBool(node.moveToBottomFirstChild(a.nodes[0])); break;
-    case M::MoveToBottomLastChild: r.number = MakeBool(node.moveToBottomLastChild(a.nodes[0])); break;
-    case M::MoveToNextSibling: r.number = MakeBool(node.moveToNextSibling(a.nodes[0])); break;
-    case M::MoveToPrevSibling: r.number = MakeBool(node.moveToPrevSibling(a.nodes[0])); break;
-    case M::MoveToParent: r.number = MakeBool(node.moveToParent(a.nodes[0])); break;
-    case M::AddChildFirst: r.number = MakeBool(node.addChildFirst(a.nodes[0])); break;
-    case M::AddChildLast: r.number = MakeBool(node.addChildLast(a.nodes[0])); break;
-    case M::AddChildBefore: r.number = MakeBool(node.addChildBefore(a.nodes[0], a.nodes[1])); break;
-    case M::AddChildAfter: r.number = MakeBool(node.addChildAfter(a.nodes[0], a.nodes[1])); break;
-    case M::ReplaceChild: r.number = MakeBool(node.replaceChild(a.nodes[0], a.nodes[1])); break;
-    case M::AddNewChildLast: r.node = node.addChildLast(text(0), text(1)); break;
-    case M::RemoveChild: r.node = node.removeChild(a.nodes[0]); break;
-    case M::DeleteLastChild: r.number = MakeBool(node.deleteLastChild()); break;
-    case M::FindNextLabel: r.node = hasStop ? node.findNextLabel(text(0), a.nodes[1]) : node.findNextLabel(text(0)); break;
-    case M::FindChildLabel: r.node = node.findChildLabel(text(0), flag(1)); break;
-    case M::FindParentLabel: r.node = node.findParentLabel(text(0)); break;
-    case M::FindNextValue: r.node = hasStop ? node.findNextValue(text(0), a.nodes[1]) : node.findNextValue(text(0)); break;
-    case M::FindChildValue: r.node = node.findChildValue(text(0), flag(1)); break;
-    case M::FindParentValue: r.node = node.findParentValue(text(0)); break;
-    case M::FindNextId: r.node = hasStop ? node.findNextId(integer(0), a.nodes[1]) : node.findNextId(integer(0)); break;
-    case M::FindChildId: r.node = node.findChildId(integer(0), flag(1)); break;
-    case M::FindParentId: r.node = node.findParentId(integer(0)); break;
-    case M::FindPrevLabel: r.node = hasStop ? node.findPrevLabel(text(0), a.nodes[1]) : node.findPrevLabel(text(0)); break;
-    case M::FindPrevValue: r.node = hasStop ? node.findPrevValue(text(0), a.nodes[1]) : node.findPrevValue(text(0)); break;
-    case M::FindPrevId: r.node = hasStop ? node.findPrevId(integer(0), a.nodes[1]) : node.findPrevId(integer(0)); break;
-    case M::HasChildren: r.number = MakeBool(node.hasChildren()); break;
-    case M::IsDescendant: r.number = MakeBool(node.isDescendant(a.nodes[0])); break;
-    case M::IsAncestor: r.number = MakeBool(node.isAncestor(a.nodes[0])); break;
-    case M::IsSibling: r.number = MakeBool(node.isSibling(a.nodes[0])); break;
-    case M::Level: r.number = MakeInt(node.level(), kInt); break;
-    case M::DescendentsCount: r.number = MakeInt(node.descendentsCount(), kInt); break;
-    case M::ChildCount: r.number = MakeInt(node.childCount(), kInt); break;
-    case M::AddNewChildSortedA: r.node = node.addChildSortedA(text(0), text(1)); break;
-    case M::AddChildSortedA: r.node = node.addChildSortedA(a.nodes[0]); break;
-    case M::AddChildSortedD: r.node = node.addChildSortedD(a.nodes[0]); break;
-    case M::SortChildrenA: node.sortChildrenA(); break;
-    case M::SortChildrenD: node.sortChildrenD(); break;
+    case M::Detach:
+        r.number = MakeBool(node.detach());
+        break;
+    case M::SwapWithPrevSibling:
+        node.swapWithPrevSibling();
+        break;
+    case M::Clone:
+        r.node = node.clone();
+        break;
+    case M::Label:
+        *r.text = node.label();
+        break;
+    case M::SetLabel:
+        node.setLabel(text(0));
+        break;
+    case M::Value:
+        *r.text = node.value();
+        break;
+    case M::SetValue:
+        node.setValue(text(0));
+        break;
+    case M::Id:
+        r.number = MakeInt(node.id(), kInt);
+        break;
+    case M::SetId:
+        node.setId(integer(0));
+        break;
+    case M::Attrib:
+        *r.text = node.attrib(text(0));
+        break;
+    case M::SetAttrib:
+        node.setAttrib(text(0), text(1));
+        break;
+    case M::HasAttrib:
+        r.number = MakeBool(node.hasAttrib(text(0)));
+        break;
+    case M::AttribCount:
+        r.number = MakeInt(node.attribCount(), kInt);
+        break;
+    case M::Parent:
+        r.node = node.parent();
+        break;
+    case M::NextSibling:
+        r.node = node.nextSibling();
+        break;
+    case M::PrevSibling:
+        r.node = node.prevSibling();
+        break;
+    case M::FirstChild:
+        r.node = node.firstChild();
+        break;
+    case M::LastChild:
+        r.node = node.lastChild();
+        break;
+    case M::FirstSibling:
+        r.node = node.firstSibling();
+        break;
+    case M::LastSibling:
+        r.node = node.lastSibling();
+        break;
+    case M::BottomFirstChild:
+        r.node = node.bottomFirstChild();
+        break;
+    case M::BottomLastChild:
+        r.node = node.bottomLastChild();
+        break;
+    case M::Root:
+        r.node = node.root();
+        break;
+    case M::Next:
+        r.node = node.next();
+        break;
+    case M::Follow:
+        r.node = node.follow();
+        break;
+    case M::Prev:
+        r.node = node.prev();
+        break;
+    case M::NextLeaf:
+        r.node = node.nextLeaf();
+        break;
+    case M::PrevLeaf:
+        r.node = node.prevLeaf();
+        break;
+    case M::MoveToRoot:
+        r.number = MakeBool(node.moveToRoot(a.nodes[0]));
+        break;
+    case M::MoveToFirstChild:
+        r.number = MakeBool(node.moveToFirstChild(a.nodes[0]));
+        break;
+    case M::MoveToLastChild:
+        r.number = MakeBool(node.moveToLastChild(a.nodes[0]));
+        break;
+    case M::MoveToFirstSibling:
+        r.number = MakeBool(node.moveToFirstSibling(a.nodes[0]));
+        break;
+    case M::MoveToLastSibling:
+        r.number = MakeBool(node.moveToLastSibling(a.nodes[0]));
+        break;
+    case M::MoveToBottomFirstChild:
+        r.number = MakeBool(node.moveToBottomFirstChild(a.nodes[0]));
+        break;
+    case M::MoveToBottomLastChild:
+        r.number = MakeBool(node.moveToBottomLastChild(a.nodes[0]));
+        break;
+    case M::MoveToNextSibling:
+        r.number = MakeBool(node.moveToNextSibling(a.nodes[0]));
+        break;
+    case M::MoveToPrevSibling:
+        r.number = MakeBool(node.moveToPrevSibling(a.nodes[0]));
+        break;
+    case M::MoveToParent:
+        r.number = MakeBool(node.moveToParent(a.nodes[0]));
+        break;
+    case M::AddChildFirst:
+        r.number = MakeBool(node.addChildFirst(a.nodes[0]));
+        break;
+    case M::AddChildLast:
+        r.number = MakeBool(node.addChildLast(a.nodes[0]));
+        break;
+    case M::AddChildBefore:
+        r.number = MakeBool(node.addChildBefore(a.nodes[0], a.nodes[1]));
+        break;
+    case M::AddChildAfter:
+        r.number = MakeBool(node.addChildAfter(a.nodes[0], a.nodes[1]));
+        break;
+    case M::ReplaceChild:
+        r.number = MakeBool(node.replaceChild(a.nodes[0], a.nodes[1]));
+        break;
+    case M::AddNewChildLast:
+        r.node = node.addChildLast(text(0), text(1));
+        break;
+    case M::RemoveChild:
+        r.node = node.removeChild(a.nodes[0]);
+        break;
+    case M::DeleteLastChild:
+        r.number = MakeBool(node.deleteLastChild());
+        break;
+    case M::FindNextLabel:
+        r.node = hasStop ? node.findNextLabel(text(0), a.nodes[1]) : node.findNextLabel(text(0));
+        break;
+    case M::FindChildLabel:
+        r.node = node.findChildLabel(text(0), flag(1));
+        break;
+    case M::FindParentLabel:
+        r.node = node.findParentLabel(text(0));
+        break;
+    case M::FindNextValue:
+        r.node = hasStop ? node.findNextValue(text(0), a.nodes[1]) : node.findNextValue(text(0));
+        break;
+    case M::FindChildValue:
+        r.node = node.findChildValue(text(0), flag(1));
+        break;
+    case M::FindParentValue:
+        r.node = node.findParentValue(text(0));
+        break;
+    case M::FindNextId:
+        r.node = hasStop ? node.findNextId(integer(0), a.nodes[1]) : node.findNextId(integer(0));
+        break;
+    case M::FindChildId:
+        r.node = node.findChildId(integer(0), flag(1));
+        break;
+    case M::FindParentId:
+        r.node = node.findParentId(integer(0));
+        break;
+    case M::FindPrevLabel:
+        r.node = hasStop ? node.findPrevLabel(text(0), a.nodes[1]) : node.findPrevLabel(text(0));
+        break;
+    case M::FindPrevValue:
+        r.node = hasStop ? node.findPrevValue(text(0), a.nodes[1]) : node.findPrevValue(text(0));
+        break;
+    case M::FindPrevId:
+        r.node = hasStop ? node.findPrevId(integer(0), a.nodes[1]) : node.findPrevId(integer(0));
+        break;
+    case M::HasChildren:
+        r.number = MakeBool(node.hasChildren());
+        break;
+    case M::IsDescendant:
+        r.number = MakeBool(node.isDescendant(a.nodes[0]));
+        break;
+    case M::IsAncestor:
+        r.number = MakeBool(node.isAncestor(a.nodes[0]));
+        break;
+    case M::IsSibling:
+        r.number = MakeBool(node.isSibling(a.nodes[0]));
+        break;
+    case M::Level:
+        r.number = MakeInt(node.level(), kInt);
+        break;
+    case M::DescendentsCount:
+        r.number = MakeInt(node.descendentsCount(), kInt);
+        break;
+    case M::ChildCount:
+        r.number = MakeInt(node.childCount(), kInt);
+        break;
+    case M::AddNewChildSortedA:
+        r.node = node.addChildSortedA(text(0), text(1));
+        break;
+    case M::AddChildSortedA:
+        r.node = node.addChildSortedA(a.nodes[0]);
+        break;
+    case M::AddChildSortedD:
+        r.node = node.addChildSortedD(a.nodes[0]);
+        break;
+    case M::SortChildrenA:
+        node.sortChildrenA();
+        break;
+    case M::SortChildrenD:
+        node.sortChildrenD();
+        break;
     }
 }
 

@@ -50,14 +50,16 @@ std::string TypeText(uint8_t type) { return itp::TypeName(type); }
 void RequireConvertible(const CNode& from, uint8_t to)
 {
     if (!itp::IsConvertible(from.GetType(), to))
-        RaiseError(kCannotConvert, from.Begin(), from.End(), TypeText(from.GetType()), TypeText(to));
+        RaiseError(kCannotConvert, from.Begin(), from.End(), TypeText(from.GetType()),
+                   TypeText(to));
 }
 
 // Reads a number of static type `type` from a value of the scope chain.
 SNum ReadNumber(itp::CValueBase* value, uint8_t type, const CNode& node)
 {
     if (value->GetType() != type)
-        RaiseError(kCannotConvert, node.Begin(), node.End(), TypeText(value->GetType()), TypeText(type));
+        RaiseError(kCannotConvert, node.Begin(), node.End(), TypeText(value->GetType()),
+                   TypeText(type));
     if (type != kBool) return static_cast<CNumValue*>(value)->m_num;
     // A bool may also be one of the engine's own constants.
     if (auto* number = dynamic_cast<CNumValue*>(value)) return number->m_num;
@@ -74,7 +76,10 @@ void CheckChangeable(CNode& target, CCheck& check)
 }
 
 // Kinds whose values live on the heap and are assigned as a whole.
-bool IsHeapKind(uint8_t type) { return IsContainer(type) || IsCursor(type) || type == kFormat || type == kDNode; }
+bool IsHeapKind(uint8_t type)
+{
+    return IsContainer(type) || IsCursor(type) || type == kFormat || type == kDNode;
+}
 
 // The slot of `held` for the current call depth.
 itp::CVariable& HeldAt(std::vector<itp::CVariable>& held, SRun& run)
@@ -121,9 +126,11 @@ CLiteral::CLiteral(int32_t begin, int32_t end, std::string text)
 }
 
 CName::CName(int32_t begin, int32_t end, std::string name, int32_t nameId)
-    : CNode(begin, end), m_name(std::move(name)), m_nameId(nameId), m_bucket(itp::CScopeBase::NameBucket(m_name))
-{
-}
+    : CNode(begin, end),
+      m_name(std::move(name)),
+      m_nameId(nameId),
+      m_bucket(itp::CScopeBase::NameBucket(m_name))
+{}
 
 void CName::Check(CCheck& check)
 {
@@ -183,7 +190,8 @@ itp::CVariable* CName::Ref(SRun& run)
     // without parameters runs in its caller's scopes): a binding serves
     // only while no scope below the class scope can hold the name.
     itp::CVariable* variable =
-        m_element ? run.core->GetClassScope().Bound(run.scope, m_name, m_bucket, m_binding) : nullptr;
+        m_element ? run.core->GetClassScope().Bound(run.scope, m_name, m_bucket, m_binding)
+                  : nullptr;
     if (variable != nullptr) return variable;
     variable = run.scope->LookupRef(m_name);
     if (variable == nullptr) RaiseError(kUnknownVariable, m_begin, m_end, m_name, "");
@@ -193,23 +201,30 @@ itp::CVariable* CName::Ref(SRun& run)
 itp::CVariable CName::Value(SRun& run)
 {
     switch (m_kind) {
-    case ENameKind::State: return run.core->GetClassScope().GetState();
-    case ENameKind::Indent: return run.core->GetClassScope().GetIndent();
-    case ENameKind::Endl: RaiseError(kCannotWriteToOut, m_begin, m_end, "endl", "");
-    case ENameKind::Npos: return itp::CVariable(new CNodeValue(ScriptNode::npos), true);
-    default: return *Ref(run);
+    case ENameKind::State:
+        return run.core->GetClassScope().GetState();
+    case ENameKind::Indent:
+        return run.core->GetClassScope().GetIndent();
+    case ENameKind::Endl:
+        RaiseError(kCannotWriteToOut, m_begin, m_end, "endl", "");
+    case ENameKind::Npos:
+        return itp::CVariable(new CNodeValue(ScriptNode::npos), true);
+    default:
+        return *Ref(run);
     }
 }
 
 SNum CName::Num(SRun& run)
 {
-    if (m_kind == ENameKind::Slot && !m_shared) return static_cast<CNumValue*>(run.frame[m_slot].GetValue())->m_num;
+    if (m_kind == ENameKind::Slot && !m_shared)
+        return static_cast<CNumValue*>(run.frame[m_slot].GetValue())->m_num;
     return ReadNumber(Ref(run)->GetValue(), m_type, *this);
 }
 
 const std::string& CName::Str(SRun& run)
 {
-    if (m_kind == ENameKind::Slot && !m_shared) return static_cast<CStrValue*>(run.frame[m_slot].GetValue())->m_text;
+    if (m_kind == ENameKind::Slot && !m_shared)
+        return static_cast<CStrValue*>(run.frame[m_slot].GetValue())->m_text;
     if (m_kind == ENameKind::Indent) {
         std::string& buffer = Scratch(run);
         buffer = run.core->GetClassScope().IndentText();
@@ -232,7 +247,8 @@ CNodeValue* CName::NodePlace(SRun& run)
     itp::CValueBase* value = Ref(run)->GetValue();
     if (m_kind == ENameKind::Slot && !m_shared) return static_cast<CNodeValue*>(value);
     auto* node = dynamic_cast<CNodeValue*>(value);
-    if (node == nullptr) RaiseError(kCannotConvert, m_begin, m_end, TypeText(value->GetType()), TypeText(kNode));
+    if (node == nullptr)
+        RaiseError(kCannotConvert, m_begin, m_end, TypeText(value->GetType()), TypeText(kNode));
     return node;
 }
 
@@ -256,7 +272,7 @@ CStrValue* CName::StrPlace(SRun& run)
 
 const char* OpText(EOp op)
 {
-    static const char* const kTexts[] = {"+",  "-",  "*", "/", "%",  "&",  "|",  "^",  "<<",
+    static const char* const kTexts[] = {"+",  "-",  "*",  "/", "%", "&",  "|",  "^",  "<<",
                                          ">>", "==", "!=", "<", ">", "<=", ">=", "&&", "||"};
     static_assert(sizeof(kTexts) / sizeof(kTexts[0]) == static_cast<int>(EOp::LogOr) + 1,
                   "one text per operator");
@@ -278,7 +294,8 @@ uint8_t ResultType(EOp op, uint8_t left, uint8_t right, uint8_t* kind)
         return *kind = CommonKind(left, right);
     case EOp::Mod:
         // f % x feeds a format
-        if (left == kFormat && (IsNum(right) || right == kStr || right == kFormat)) return *kind = kFormat;
+        if (left == kFormat && (IsNum(right) || right == kStr || right == kFormat))
+            return *kind = kFormat;
         [[fallthrough]];
     case EOp::BitAnd:
     case EOp::BitOr:
@@ -329,12 +346,18 @@ template <typename T>
 SNum Compare(EOp op, T a, T b)
 {
     switch (op) {
-    case EOp::Eq: return MakeBool(a == b);
-    case EOp::Ne: return MakeBool(a != b);
-    case EOp::Lt: return MakeBool(a < b);
-    case EOp::Gt: return MakeBool(a > b);
-    case EOp::Le: return MakeBool(a <= b);
-    default: return MakeBool(a >= b);
+    case EOp::Eq:
+        return MakeBool(a == b);
+    case EOp::Ne:
+        return MakeBool(a != b);
+    case EOp::Lt:
+        return MakeBool(a < b);
+    case EOp::Gt:
+        return MakeBool(a > b);
+    case EOp::Le:
+        return MakeBool(a <= b);
+    default:
+        return MakeBool(a >= b);
     }
 }
 
@@ -346,13 +369,17 @@ SNum Compute(EOp op, SNum a, SNum b, uint8_t kind, int32_t begin, int32_t end)
         const double x = AsDouble(a);
         const double y = AsDouble(b);
         switch (op) {
-        case EOp::Add: return MakeFloating(x + y, kind);
-        case EOp::Sub: return MakeFloating(x - y, kind);
-        case EOp::Mul: return MakeFloating(x * y, kind);
+        case EOp::Add:
+            return MakeFloating(x + y, kind);
+        case EOp::Sub:
+            return MakeFloating(x - y, kind);
+        case EOp::Mul:
+            return MakeFloating(x * y, kind);
         case EOp::Div:
             if (y == 0.0) RaiseError(kDivisionByZero, begin, end, "", "");
             return MakeFloating(x / y, kind);
-        default: return Compare(op, x, y);
+        default:
+            return Compare(op, x, y);
         }
     }
     const int64_t x = Convert(a, kind).i;
@@ -361,23 +388,34 @@ SNum Compute(EOp op, SNum a, SNum b, uint8_t kind, int32_t begin, int32_t end)
     const auto uy = static_cast<uint64_t>(y);
     constexpr int kShiftMask = 31;  // shifts count modulo the 32 bits of the kinds
     switch (op) {
-    case EOp::Add: return MakeInt(static_cast<int64_t>(ux + uy), kind);
-    case EOp::Sub: return MakeInt(static_cast<int64_t>(ux - uy), kind);
-    case EOp::Mul: return MakeInt(static_cast<int64_t>(ux * uy), kind);
+    case EOp::Add:
+        return MakeInt(static_cast<int64_t>(ux + uy), kind);
+    case EOp::Sub:
+        return MakeInt(static_cast<int64_t>(ux - uy), kind);
+    case EOp::Mul:
+        return MakeInt(static_cast<int64_t>(ux * uy), kind);
     case EOp::Div:
         if (y == 0) RaiseError(kDivisionByZero, begin, end, "", "");
         return MakeInt(x / y, kind);
     case EOp::Mod:
         if (y == 0) RaiseError(kDivisionByZero, begin, end, "", "");
         return MakeInt(x % y, kind);
-    case EOp::BitAnd: return MakeInt(x & y, kind);
-    case EOp::BitOr: return MakeInt(x | y, kind);
-    case EOp::BitXor: return MakeInt(x ^ y, kind);
-    case EOp::Shl: return MakeInt(static_cast<int64_t>(ux << (y & kShiftMask)), kind);
-    case EOp::Shr: return MakeInt(x >> (y & kShiftMask), kind);
-    case EOp::LogAnd: return MakeBool(x != 0 && y != 0);
-    case EOp::LogOr: return MakeBool(x != 0 || y != 0);
-    default: return Compare(op, x, y);
+    case EOp::BitAnd:
+        return MakeInt(x & y, kind);
+    case EOp::BitOr:
+        return MakeInt(x | y, kind);
+    case EOp::BitXor:
+        return MakeInt(x ^ y, kind);
+    case EOp::Shl:
+        return MakeInt(static_cast<int64_t>(ux << (y & kShiftMask)), kind);
+    case EOp::Shr:
+        return MakeInt(x >> (y & kShiftMask), kind);
+    case EOp::LogAnd:
+        return MakeBool(x != 0 && y != 0);
+    case EOp::LogOr:
+        return MakeBool(x != 0 || y != 0);
+    default:
+        return Compare(op, x, y);
     }
 }
 
@@ -389,8 +427,7 @@ void CNode::RaiseIfStackLow() const
 
 CBinary::CBinary(int32_t begin, int32_t end, EOp op, NodePtr left, NodePtr right)
     : CNode(begin, end), m_op(op), m_left(std::move(left)), m_right(std::move(right))
-{
-}
+{}
 
 void CBinary::Check(CCheck& check)
 {
@@ -416,14 +453,16 @@ SNum CBinary::Num(SRun& run)
     if (m_kind == kDNode) {
         const itp::CVariable left = m_left->Value(run);
         const itp::CVariable right = m_right->Value(run);
-        const bool same = static_cast<CDNodeValue*>(left.GetValue())->SameNode(*static_cast<CDNodeValue*>(right.GetValue()));
+        const bool same = static_cast<CDNodeValue*>(left.GetValue())
+                              ->SameNode(*static_cast<CDNodeValue*>(right.GetValue()));
         return MakeBool(m_op == EOp::Eq ? same : !same);
     }
     if (IsCursor(m_kind)) {
         const itp::CVariable left = m_left->Value(run);
         const itp::CVariable right = m_right->Value(run);
-        const bool same = static_cast<CCursorValue*>(left.GetValue())
-                              ->Equals(*static_cast<CCursorValue*>(right.GetValue()), m_begin, m_end);
+        const bool same =
+            static_cast<CCursorValue*>(left.GetValue())
+                ->Equals(*static_cast<CCursorValue*>(right.GetValue()), m_begin, m_end);
         return MakeBool(m_op == EOp::Eq ? same : !same);
     }
     if (m_kind == kStr) {
@@ -450,8 +489,9 @@ itp::CVariable CBinary::Value(SRun& run)
         target.Feed(m_right->Str(run), m_begin, m_end);
     } else {
         const itp::CVariable inner = m_right->Value(run);
-        target.Feed(static_cast<CFormatValue*>(inner.GetValue())->Text(m_right->Begin(), m_right->End()), m_begin,
-                    m_end);
+        target.Feed(
+            static_cast<CFormatValue*>(inner.GetValue())->Text(m_right->Begin(), m_right->End()),
+            m_begin, m_end);
     }
     return format;
 }
@@ -475,8 +515,7 @@ const std::string& CBinary::Str(SRun& run)
 
 CUnary::CUnary(int32_t begin, int32_t end, char op, NodePtr operand)
     : CNode(begin, end), m_op(op), m_operand(std::move(operand))
-{
-}
+{}
 
 void CUnary::Check(CCheck& check)
 {
@@ -508,19 +547,22 @@ SNum CUnary::Num(SRun& run)
     GuardStack();
     const SNum value = Convert(m_operand->Num(run), m_op == '!' ? m_operand->GetType() : m_type);
     switch (m_op) {
-    case '+': return value;
+    case '+':
+        return value;
     case '-':
-        return IsFloating(m_type) ? MakeFloating(-value.d, m_type)
-                                  : MakeInt(static_cast<int64_t>(0 - static_cast<uint64_t>(value.i)), m_type);
-    case '!': return MakeBool(!AsBool(value));
-    default: return MakeInt(~value.i, m_type);
+        return IsFloating(m_type)
+                   ? MakeFloating(-value.d, m_type)
+                   : MakeInt(static_cast<int64_t>(0 - static_cast<uint64_t>(value.i)), m_type);
+    case '!':
+        return MakeBool(!AsBool(value));
+    default:
+        return MakeInt(~value.i, m_type);
     }
 }
 
 CIncDec::CIncDec(int32_t begin, int32_t end, bool increment, bool prefix, NodePtr target)
     : CNode(begin, end), m_increment(increment), m_prefix(prefix), m_target(std::move(target))
-{
-}
+{}
 
 void CIncDec::Check(CCheck& check)
 {
@@ -541,7 +583,8 @@ SNum CIncDec::Num(SRun& run)
     const SNum before = place->m_num;
     const SNum one = MakeInt(1, kInt);
     const uint8_t kind = CommonKind(m_type, kInt);
-    place->m_num = Convert(Compute(m_increment ? EOp::Add : EOp::Sub, before, one, kind, m_begin, m_end), m_type);
+    place->m_num = Convert(
+        Compute(m_increment ? EOp::Add : EOp::Sub, before, one, kind, m_begin, m_end), m_type);
     return m_prefix ? place->m_num : before;
 }
 
@@ -568,15 +611,15 @@ CAssign::CAssign(int32_t begin, int32_t end, const EOp* op, NodePtr target, Node
       m_op(op != nullptr ? *op : EOp::Add),
       m_target(std::move(target)),
       m_value(std::move(value))
-{
-}
+{}
 
 void CAssign::Check(CCheck& check)
 {
     GuardStack();
     m_target->Check(check);
     m_value->Check(check);
-    if (auto* subscript = dynamic_cast<CSubscript*>(m_target.get()); subscript != nullptr && subscript->IsStrSubscript())
+    if (auto* subscript = dynamic_cast<CSubscript*>(m_target.get());
+        subscript != nullptr && subscript->IsStrSubscript())
         RaiseError(kUseReplace, m_target->Begin(), m_target->End(), "", "");
     CheckChangeable(*m_target, check);
     const uint8_t target = m_target->GetType();
@@ -659,9 +702,11 @@ itp::CVariable CAssign::Value(SRun& run)
 }
 
 CConditional::CConditional(int32_t begin, int32_t end, NodePtr condition, NodePtr yes, NodePtr no)
-    : CNode(begin, end), m_condition(std::move(condition)), m_yes(std::move(yes)), m_no(std::move(no))
-{
-}
+    : CNode(begin, end),
+      m_condition(std::move(condition)),
+      m_yes(std::move(yes)),
+      m_no(std::move(no))
+{}
 
 void CConditional::Check(CCheck& check)
 {
@@ -672,9 +717,12 @@ void CConditional::Check(CCheck& check)
     m_no->Check(check);
     const uint8_t a = m_yes->GetType();
     const uint8_t b = m_no->GetType();
-    if (IsNum(a) && IsNum(b)) m_type = CommonKind(a, b);
-    else if (a == b) m_type = a;
-    else RaiseOperands("?:", a, b, *this);
+    if (IsNum(a) && IsNum(b))
+        m_type = CommonKind(a, b);
+    else if (a == b)
+        m_type = a;
+    else
+        RaiseOperands("?:", a, b, *this);
 }
 
 itp::CVariable CConditional::Value(SRun& run)
@@ -722,14 +770,27 @@ void COutput::Check(CCheck& check)
             write = call != nullptr && call->IsTokenText() ? EWrite::TokenText : EWrite::Text;
             break;
         }
-        case kStream: write = EWrite::LineEnd; break;
-        case kFormat: write = EWrite::Format; break;
-        case kChar: write = EWrite::Char; break;
-        case kFloat: write = EWrite::Float; break;
-        case kDouble: write = EWrite::Double; break;
+        case kStream:
+            write = EWrite::LineEnd;
+            break;
+        case kFormat:
+            write = EWrite::Format;
+            break;
+        case kChar:
+            write = EWrite::Char;
+            break;
+        case kFloat:
+            write = EWrite::Float;
+            break;
+        case kDouble:
+            write = EWrite::Double;
+            break;
         case kInt:
-        case kBool: write = EWrite::Int; break;
-        default: break;
+        case kBool:
+            write = EWrite::Int;
+            break;
+        default:
+            break;
         }
         m_writes.push_back({item.get(), write});
     }
@@ -758,15 +819,21 @@ void COutput::Run(SRun& run)
             }
             core.Write(node.View(run));
             break;
-        case EWrite::Text: core.Write(node.View(run)); break;
-        case EWrite::LineEnd: core.Put('\n'); break;
+        case EWrite::Text:
+            core.Write(node.View(run));
+            break;
+        case EWrite::LineEnd:
+            core.Put('\n');
+            break;
         case EWrite::Format: {
             const itp::CVariable format = node.Value(run);
             const auto* value = static_cast<const CFormatValue*>(format.GetValue());
             core.Write(value->Text(node.Begin(), node.End()));
             break;
         }
-        case EWrite::Char: core.Put(static_cast<char>(node.Num(run).i)); break;
+        case EWrite::Char:
+            core.Put(static_cast<char>(node.Num(run).i));
+            break;
         case EWrite::Float: {
             const auto value = static_cast<float>(node.Num(run).d);
             core.FlushedOut() << value;
@@ -798,12 +865,12 @@ CCall::CCall(int32_t begin, int32_t end, std::string name, std::vector<NodePtr> 
       m_name(std::move(name)),
       m_bucket(itp::CScopeBase::NameBucket(m_name)),
       m_arguments(std::move(arguments))
-{
-}
+{}
 
 itp::CVariable* CCall::Callee(SRun& run)
 {
-    if (itp::CVariable* variable = run.core->GetClassScope().Bound(run.scope, m_name, m_bucket, m_binding))
+    if (itp::CVariable* variable =
+            run.core->GetClassScope().Bound(run.scope, m_name, m_bucket, m_binding))
         return variable;
     return run.scope->LookupRef(m_name);
 }
@@ -815,7 +882,8 @@ bool OnlyReadsFollow(const std::vector<NodePtr>& arguments, std::size_t first)
 {
     for (std::size_t i = first; i < arguments.size(); ++i) {
         const CNode* argument = arguments[i].get();
-        if (dynamic_cast<const CLiteral*>(argument) == nullptr && dynamic_cast<const CName*>(argument) == nullptr)
+        if (dynamic_cast<const CLiteral*>(argument) == nullptr &&
+            dynamic_cast<const CName*>(argument) == nullptr)
             return false;
     }
     return true;
@@ -850,13 +918,18 @@ void CCall::Check(CCheck& check)
     m_kind = ECallKind::Function;
     const itp::CVariable* variable = check.scope->LookupRef(m_name);
     // A project's element wins over a production of the same name.
-    const SProduction* production = variable == nullptr ? check.core.FindProduction(m_name) : nullptr;
+    const SProduction* production =
+        variable == nullptr ? check.core.FindProduction(m_name) : nullptr;
     if (production != nullptr) return CheckProductionCall(check, *production);
-    if (variable != nullptr && IsTable(variable->GetValType())) return CheckTableCall(check, variable->GetValType());
+    if (variable != nullptr && IsTable(variable->GetValType()))
+        return CheckTableCall(check, variable->GetValType());
     // A project's own function of the same name wins over a file function.
-    const SFileFunction* file = variable == nullptr || variable->GetValType() != kFunction ? FindFileFunction(m_name) : nullptr;
+    const SFileFunction* file = variable == nullptr || variable->GetValType() != kFunction
+                                    ? FindFileFunction(m_name)
+                                    : nullptr;
     if (file != nullptr) {
-        if (!FileFunctionTakes(*file, m_arguments.size())) RaiseError(kWrongArgumentCount, m_begin, m_end, m_name, "");
+        if (!FileFunctionTakes(*file, m_arguments.size()))
+            RaiseError(kWrongArgumentCount, m_begin, m_end, m_name, "");
         for (NodePtr& argument : m_arguments) RequireConvertible(*argument, kStr);
         m_kind = ECallKind::File;
         m_file = file;
@@ -882,8 +955,10 @@ void CCall::Check(CCheck& check)
         // stored variable is read when it is bound, after every argument
         // ran, unless no later argument can change it.
         if (!decl->IsReference() && (!argument.IsLValue() || OnlyReadsFollow(m_arguments, i + 1))) {
-            if (IsNum(decl->GetType()) && IsNum(argument.GetType())) m_argumentKinds[i] = SArgument::EKind::Number;
-            if (decl->GetType() == kStr && argument.GetType() == kStr) m_argumentKinds[i] = SArgument::EKind::Text;
+            if (IsNum(decl->GetType()) && IsNum(argument.GetType()))
+                m_argumentKinds[i] = SArgument::EKind::Number;
+            if (decl->GetType() == kStr && argument.GetType() == kStr)
+                m_argumentKinds[i] = SArgument::EKind::Text;
         }
         if (decl->IsReference() && !decl->IsConst()) {
             if (!argument.IsLValue())
@@ -916,7 +991,8 @@ void CCall::CheckTableCall(CCheck& check, uint8_t table)
 void CCall::CallFile(SRun& run, SNum& number, std::string& text)
 {
     const std::string* texts[2] = {};
-    for (std::size_t i = 0; i < m_arguments.size() && i < 2; ++i) texts[i] = &m_arguments[i]->Str(run);
+    for (std::size_t i = 0; i < m_arguments.size() && i < 2; ++i)
+        texts[i] = &m_arguments[i]->Str(run);
     number = MakeInt(0, kInt);
     CallFileFunction(*m_file, texts, m_arguments.size(), number, text, m_begin, m_end);
 }
@@ -925,7 +1001,8 @@ itp::CVariable CCall::CallTable(SRun& run)
 {
     std::vector<itp::CVariable> values;
     values.reserve(m_arguments.size());
-    for (NodePtr& argument : m_arguments) values.push_back(BoxAs(*argument, run, argument->GetType()));
+    for (NodePtr& argument : m_arguments)
+        values.push_back(BoxAs(*argument, run, argument->GetType()));
     itp::CVariable* variable = Callee(run);
     auto* table = variable != nullptr ? dynamic_cast<CTableValue*>(variable->GetValue()) : nullptr;
     if (table == nullptr) RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
@@ -940,15 +1017,18 @@ void CCall::CheckProductionCall(CCheck& check, const SProduction& production)
 {
     const bool lookAhead = check.condition;
     const std::size_t first = lookAhead ? 0 : 1;
-    if (!lookAhead && (m_arguments.empty() || !itp::IsConvertible(m_arguments.front()->GetType(), kStr)))
+    if (!lookAhead &&
+        (m_arguments.empty() || !itp::IsConvertible(m_arguments.front()->GetType(), kStr)))
         RaiseError(kCannotConvert, m_begin, m_end,
-                   TypeText(m_arguments.empty() ? kVoid : m_arguments.front()->GetType()), TypeText(kStr));
+                   TypeText(m_arguments.empty() ? kVoid : m_arguments.front()->GetType()),
+                   TypeText(kStr));
     const std::vector<itp::CExpression*>& decls = production.paramDecls;
     std::size_t required = 0;
     for (itp::CExpression* decl : decls)
         if (!static_cast<CParamDecl*>(decl)->HasDefault()) ++required;
     const std::size_t given = m_arguments.size() - first;
-    if (given > decls.size() || given < required) RaiseError(kWrongArgumentCount, m_begin, m_end, m_name, "");
+    if (given > decls.size() || given < required)
+        RaiseError(kWrongArgumentCount, m_begin, m_end, m_name, "");
     for (std::size_t i = first; i < m_arguments.size(); ++i)
         RequireConvertible(*m_arguments[i], decls[i - first]->GetType());
     m_byReference.assign(m_arguments.size(), false);
@@ -984,7 +1064,8 @@ itp::CVariable CCall::CallProduction(SRun& run)
     // The text of a sub-parse lives here until its state is deleted.
     const std::string text = lookAhead ? std::string() : m_arguments.front()->Str(run);
     std::vector<itp::CVariable> values;
-    for (std::size_t i = lookAhead ? 0 : 1; i < m_arguments.size(); ++i) values.push_back(m_arguments[i]->Value(run));
+    for (std::size_t i = lookAhead ? 0 : 1; i < m_arguments.size(); ++i)
+        values.push_back(m_arguments[i]->Value(run));
     itp::CScopeLocal local(&run.core->GetClassScope());
     BindParameters(&local, found->paramDecls, values);
     if (production.IsStackExhausted()) production.ThrowNoAheadProgress(&local, lookAhead);
@@ -996,11 +1077,13 @@ itp::CVariable CCall::CallProduction(SRun& run)
     CParseStateRelease release(production);
     const itp::CVariable result = production.Eval(&local, lookAhead);
     const bool matched = state == nullptr || !state->IsStopped();
-    if (m_type == kBool && (lookAhead || found->returnType == kVoid || found->returnType == kUndefined)) {
+    if (m_type == kBool &&
+        (lookAhead || found->returnType == kVoid || found->returnType == kUndefined)) {
         const bool accepted = matched && (result.GetValType() != kBool || result.AsBoolean());
         return itp::CVariable(new CNumValue(MakeBool(accepted)), false);
     }
-    if (!itp::IsConvertible(result.GetValType(), m_type)) return itp::CVariable(MakeDefaultValue(m_type), false);
+    if (!itp::IsConvertible(result.GetValType(), m_type))
+        return itp::CVariable(MakeDefaultValue(m_type), false);
     return MakeConvertedCopy(result, m_type, m_begin);
 }
 
@@ -1037,7 +1120,8 @@ std::optional<itp::CVariable> CCall::CallScript(SRun& run, SNum* number, std::st
     auto* function = static_cast<CFunctionValue*>(variable->GetValue());
     // A call of this node inside the evaluation of its own arguments (a
     // production's action, say) takes the next list.
-    if (m_argumentLists.size() <= m_callsInProgress) m_argumentLists.emplace_back(m_arguments.size());
+    if (m_argumentLists.size() <= m_callsInProgress)
+        m_argumentLists.emplace_back(m_arguments.size());
     std::vector<SArgument>& arguments = m_argumentLists[m_callsInProgress];
     CArgumentsRelease release(arguments, m_callsInProgress);
     for (std::size_t i = 0; i < m_arguments.size(); ++i) {
@@ -1045,13 +1129,16 @@ std::optional<itp::CVariable> CCall::CallScript(SRun& run, SNum* number, std::st
         CNode& node = *m_arguments[i];
         argument.kind = m_byReference[i] ? SArgument::EKind::Variable : m_argumentKinds[i];
         switch (argument.kind) {
-        case SArgument::EKind::Number: argument.number = node.Num(run); break;
+        case SArgument::EKind::Number:
+            argument.number = node.Num(run);
+            break;
         case SArgument::EKind::Text: {
             const std::string_view view = node.View(run);
             argument.text.assign(view.data(), view.size());
             break;
         }
-        default: argument.variable = m_byReference[i] ? *node.Ref(run) : node.Value(run);
+        default:
+            argument.variable = m_byReference[i] ? *node.Ref(run) : node.Value(run);
         }
     }
     return function->Run(arguments, m_begin, m_end, number, text);
@@ -1067,8 +1154,8 @@ itp::CVariable CCall::CallFunction(SRun& run)
 itp::CVariable CCall::Value(SRun& run)
 {
     GuardStack();
-    if (m_kind == ECallKind::Function || m_kind == ECallKind::Table || m_kind == ECallKind::LookAhead ||
-        m_kind == ECallKind::SubParse)
+    if (m_kind == ECallKind::Function || m_kind == ECallKind::Table ||
+        m_kind == ECallKind::LookAhead || m_kind == ECallKind::SubParse)
         return CallFunction(run);
     return CNode::Value(run);
 }
@@ -1080,12 +1167,16 @@ namespace {
 SNum AsKindOfNode(SNum number, uint8_t type)
 {
     switch (type) {
-    case kBool: return MakeBool(AsBool(number));
+    case kBool:
+        return MakeBool(AsBool(number));
     case kFloat:
-    case kDouble: return MakeFloating(AsDouble(number), type);
+    case kDouble:
+        return MakeFloating(AsDouble(number), type);
     case kUInt:
-    case kULong: return MakeInt(static_cast<uint32_t>(Convert(number, kUInt).i), type);
-    default: return MakeInt(static_cast<int32_t>(Convert(number, kInt).i), type);
+    case kULong:
+        return MakeInt(static_cast<uint32_t>(Convert(number, kUInt).i), type);
+    default:
+        return MakeInt(static_cast<int32_t>(Convert(number, kInt).i), type);
     }
 }
 
@@ -1099,15 +1190,20 @@ SNum CCall::Num(SRun& run)
         const std::optional<itp::CVariable> value = CallScript(run, &number, nullptr);
         if (!value) return AsKindOfNode(number, m_type);
         switch (m_type) {  // a result of another kind than the checked one
-        case kBool: return MakeBool(value->AsBoolean());
+        case kBool:
+            return MakeBool(value->AsBoolean());
         case kFloat:
-        case kDouble: return MakeFloating(value->AsDouble(), m_type);
+        case kDouble:
+            return MakeFloating(value->AsDouble(), m_type);
         case kUInt:
-        case kULong: return MakeInt(value->AsUnsignedInt(), m_type);
-        default: return MakeInt(value->AsInteger(), m_type);
+        case kULong:
+            return MakeInt(value->AsUnsignedInt(), m_type);
+        default:
+            return MakeInt(value->AsInteger(), m_type);
         }
     }
-    if (m_kind == ECallKind::Table || m_kind == ECallKind::LookAhead || m_kind == ECallKind::SubParse)
+    if (m_kind == ECallKind::Table || m_kind == ECallKind::LookAhead ||
+        m_kind == ECallKind::SubParse)
         return CNode::Num(run);
     if (m_kind == ECallKind::File) {
         SNum number;
@@ -1125,11 +1221,13 @@ SNum CCall::Num(SRun& run)
         char* integerEnd = nullptr;
         const long value = std::strtol(begin, &integerEnd, 10);
         end = integerEnd;
-        fits = value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
+        fits = value >= std::numeric_limits<int32_t>::min() &&
+               value <= std::numeric_limits<int32_t>::max();
         result = MakeInt(value, kInt);
     } else {
         bool outOfRange = false;
-        result = MakeFloating(ReadClassicDouble(begin, begin + text.size(), end, outOfRange), kDouble);
+        result =
+            MakeFloating(ReadClassicDouble(begin, begin + text.size(), end, outOfRange), kDouble);
         fits = !outOfRange;
     }
     if (end == begin || errno == ERANGE || !fits)
@@ -1169,8 +1267,7 @@ CMethodCall::CMethodCall(int32_t begin, int32_t end, NodePtr object, std::string
       m_method(std::move(method)),
       m_methodBegin(methodBegin),
       m_arguments(std::move(arguments))
-{
-}
+{}
 
 void CMethodCall::Check(CCheck& check)
 {
@@ -1183,10 +1280,12 @@ void CMethodCall::Check(CCheck& check)
     m_valueMethod = nullptr;
     if (type == kStr) return CheckStrMethod(check);
     bool known = false;
-    if (type == kState && FindValueMethod(kState, m_method, m_arguments.size(), &known) == nullptr && !known)
+    if (type == kState &&
+        FindValueMethod(kState, m_method, m_arguments.size(), &known) == nullptr && !known)
         return CheckStateMethod(check);
     if (type == kNode) return CheckNodeMethod(check);
-    if (IsContainer(type) || IsCursor(type) || IsTable(type) || type == kFormat || type == kDNode || type == kState)
+    if (IsContainer(type) || IsCursor(type) || IsTable(type) || type == kFormat || type == kDNode ||
+        type == kState)
         return CheckValueMethod(check);
     RaiseError(kUnknownMember, m_methodBegin, m_end, TypeText(type) + "::" + m_method, "");
 }
@@ -1251,11 +1350,13 @@ void CMethodCall::CheckNodeMethod(CCheck& check)
     bool known = false;
     m_nodeMethod = FindNodeMethod(m_method, m_arguments.size(), &known);
     if (!known) RaiseError(kUnknownMember, m_methodBegin, m_end, "node::" + m_method, "");
-    if (m_nodeMethod == nullptr) RaiseError(kWrongArgumentCount, m_begin, m_end, "node::" + m_method, "");
+    if (m_nodeMethod == nullptr)
+        RaiseError(kWrongArgumentCount, m_begin, m_end, "node::" + m_method, "");
     for (std::size_t i = 0; i < m_arguments.size(); ++i)
         CheckArgument(m_nodeMethod->signature, i, *m_arguments[i], kNode);
     if (m_nodeMethod->changes) {
-        if (m_object->IsConstLValue()) RaiseError(kOperatorOnConst, m_methodBegin, m_end, m_method, "node");
+        if (m_object->IsConstLValue())
+            RaiseError(kOperatorOnConst, m_methodBegin, m_end, m_method, "node");
         check.MarkSideEffect();  // trees are shared: a change may reach any holder
     }
     m_type = ResultType(m_nodeMethod->signature, kNode);
@@ -1266,13 +1367,17 @@ void CMethodCall::CheckValueMethod(CCheck& check)
     const uint8_t type = m_object->GetType();
     bool known = false;
     m_valueMethod = FindValueMethod(type, m_method, m_arguments.size(), &known);
-    if (!known) RaiseError(kUnknownMember, m_methodBegin, m_end, TypeText(type) + "::" + m_method, "");
-    if (m_valueMethod == nullptr) RaiseError(kWrongArgumentCount, m_begin, m_end, TypeText(type) + "::" + m_method, "");
+    if (!known)
+        RaiseError(kUnknownMember, m_methodBegin, m_end, TypeText(type) + "::" + m_method, "");
+    if (m_valueMethod == nullptr)
+        RaiseError(kWrongArgumentCount, m_begin, m_end, TypeText(type) + "::" + m_method, "");
     for (std::size_t i = 0; i < m_arguments.size(); ++i)
         CheckArgument(ValueMethodSignature(*m_valueMethod), i, *m_arguments[i], type);
     if (ValueMethodChanges(*m_valueMethod)) {
-        if (!m_object->IsLValue()) RaiseError(kReferenceRequired, m_object->Begin(), m_object->End(), "", "");
-        if (m_object->IsConstLValue()) RaiseError(kOperatorOnConst, m_methodBegin, m_end, m_method, TypeText(type));
+        if (!m_object->IsLValue())
+            RaiseError(kReferenceRequired, m_object->Begin(), m_object->End(), "", "");
+        if (m_object->IsConstLValue())
+            RaiseError(kOperatorOnConst, m_methodBegin, m_end, m_method, TypeText(type));
         if (!m_object->IsLocalLValue()) check.MarkSideEffect();
     }
     if (ValueMethodHasEffect(*m_valueMethod)) check.MarkSideEffect();
@@ -1287,10 +1392,12 @@ itp::CVariable* CMethodCall::CallValue(SRun& run, itp::CVariable& result)
     std::vector<itp::CVariable> arguments;
     arguments.reserve(m_arguments.size());
     for (std::size_t i = 0; i < m_arguments.size(); ++i)
-        arguments.push_back(BoxAs(*m_arguments[i], run, ValueMethodParameter(*m_valueMethod, type, i)));
+        arguments.push_back(
+            BoxAs(*m_arguments[i], run, ValueMethodParameter(*m_valueMethod, type, i)));
     if (m_object->IsLValue()) {
         const itp::CVariable object = *m_object->Ref(run);
-        return CallValueMethod(*m_valueMethod, object, arguments, result, *run.core, m_begin, m_end);
+        return CallValueMethod(*m_valueMethod, object, arguments, result, *run.core, m_begin,
+                               m_end);
     }
     itp::CVariable& held = HeldAt(m_held, run);
     held = m_object->Value(run);
@@ -1327,16 +1434,22 @@ void CMethodCall::CallNode(SRun& run, SNodeResult& result)
     arguments.count = m_arguments.size();
     for (std::size_t i = 0; i < m_arguments.size(); ++i) {
         switch (m_nodeMethod->signature.parameters[i]) {
-        case 's': arguments.texts[i] = &m_arguments[i]->Str(run); break;
-        case 'N': arguments.nodes[i] = m_arguments[i]->NodeOf(run); break;
-        default: arguments.numbers[i] = m_arguments[i]->Num(run); break;
+        case 's':
+            arguments.texts[i] = &m_arguments[i]->Str(run);
+            break;
+        case 'N':
+            arguments.nodes[i] = m_arguments[i]->NodeOf(run);
+            break;
+        default:
+            arguments.numbers[i] = m_arguments[i]->Num(run);
+            break;
         }
     }
     result.number = MakeInt(0, kInt);
     // An lvalue is called on its own handle (detach counts the handles on a tree).
     if (m_object->IsLValue()) {
-        CallNodeMethod(m_object->NodePlace(run)->m_node, *m_nodeMethod, arguments,
-                       result, m_begin, m_end);
+        CallNodeMethod(m_object->NodePlace(run)->m_node, *m_nodeMethod, arguments, result, m_begin,
+                       m_end);
         return;
     }
     ScriptNode object = m_object->NodeOf(run);
@@ -1359,7 +1472,8 @@ ScriptNode CMethodCall::NodeOf(SRun& run)
 
 bool CMethodCall::IsTokenText() const
 {
-    return m_stateMethod != nullptr && m_stateMethod->method == EStateMethod::Str && m_arguments.empty();
+    return m_stateMethod != nullptr && m_stateMethod->method == EStateMethod::Str &&
+           m_arguments.empty();
 }
 
 morva::CMV_ParseStateAbs<char>& CMethodCall::State(SRun& run) const
@@ -1385,8 +1499,10 @@ void CMethodCall::CallState(SRun& run, SNum& number, std::string& text)
     SStateArguments arguments;
     arguments.count = m_arguments.size();
     for (std::size_t i = 0; i < m_arguments.size(); ++i) {
-        if (m_stateMethod->signature.parameters[i] == 's') arguments.texts[i] = m_arguments[i]->Str(run);
-        else arguments.numbers[i] = m_arguments[i]->Num(run);
+        if (m_stateMethod->signature.parameters[i] == 's')
+            arguments.texts[i] = m_arguments[i]->Str(run);
+        else
+            arguments.numbers[i] = m_arguments[i]->Num(run);
     }
     number = MakeInt(0, kInt);
     CallStateMethod(state, *m_stateMethod, arguments, number, text);
@@ -1412,16 +1528,19 @@ SNum CMethodCall::Num(SRun& run)
     }
     const std::string& text = m_object->Str(run);
     switch (m_strMethod) {
-    case EStrMethod::Size: return MakeInt(static_cast<int64_t>(text.size()), kUInt);
-    case EStrMethod::Empty: return MakeBool(text.empty());
+    case EStrMethod::Size:
+        return MakeInt(static_cast<int64_t>(text.size()), kUInt);
+    case EStrMethod::Empty:
+        return MakeBool(text.empty());
     case EStrMethod::Find:
     case EStrMethod::RFind: {
         CNode& pattern = *m_arguments[0];
         std::size_t found;
         const bool reverse = m_strMethod == EStrMethod::RFind;
-        const std::size_t from = m_arguments.size() > 1
-                                     ? static_cast<std::size_t>(Convert(m_arguments[1]->Num(run), kUInt).i)
-                                     : (reverse ? std::string::npos : 0);
+        const std::size_t from =
+            m_arguments.size() > 1
+                ? static_cast<std::size_t>(Convert(m_arguments[1]->Num(run), kUInt).i)
+                : (reverse ? std::string::npos : 0);
         if (pattern.GetType() == kChar) {
             const char c = static_cast<char>(pattern.Num(run).i);
             found = reverse ? text.rfind(c, from) : text.find(c, from);
@@ -1431,7 +1550,8 @@ SNum CMethodCall::Num(SRun& run)
         }
         return MakeInt(found == std::string::npos ? kNotFound : static_cast<int64_t>(found), kUInt);
     }
-    default: return CNode::Num(run);
+    default:
+        return CNode::Num(run);
     }
 }
 
@@ -1442,7 +1562,8 @@ const std::string& CMethodCall::Str(SRun& run)
         itp::CVariable result;
         const itp::CVariable* place = CallValue(run, result);
         std::string& text = Scratch(run);
-        if (m_type == kStr) text = static_cast<CStrValue*>((place != nullptr ? *place : result).GetValue())->m_text;
+        if (m_type == kStr)
+            text = static_cast<CStrValue*>((place != nullptr ? *place : result).GetValue())->m_text;
         return text;
     }
     if (m_nodeMethod != nullptr) {
@@ -1476,10 +1597,13 @@ const std::string& CMethodCall::Str(SRun& run)
             return buffer;
         }
         std::string& target = m_object->StrPlace(run)->m_text;
-        auto at = [&](std::size_t i) { return static_cast<std::size_t>(Position(*m_arguments[i], run)); };
+        auto at = [&](std::size_t i) {
+            return static_cast<std::size_t>(Position(*m_arguments[i], run));
+        };
         auto textArgument = [&](std::size_t i) -> std::string {
             CNode& argument = *m_arguments[i];
-            if (argument.GetType() == kChar) return std::string(1, static_cast<char>(argument.Num(run).i));
+            if (argument.GetType() == kChar)
+                return std::string(1, static_cast<char>(argument.Num(run).i));
             return argument.Str(run);
         };
         switch (m_strMethod) {
@@ -1515,8 +1639,11 @@ const std::string& CMethodCall::Str(SRun& run)
                 target.append(text);
             }
             break;
-        case EStrMethod::Clear: target.clear(); break;
-        default: break;
+        case EStrMethod::Clear:
+            target.clear();
+            break;
+        default:
+            break;
         }
         return target;
     } catch (const std::out_of_range&) {
@@ -1539,18 +1666,17 @@ itp::CVariable CMethodCall::Value(SRun& run)
     return CNode::Value(run);
 }
 
-
 CFormatNew::CFormatNew(int32_t begin, int32_t end, NodePtr source)
     : CNode(begin, end), m_source(std::move(source))
-{
-}
+{}
 
 void CFormatNew::Check(CCheck& check)
 {
     GuardStack();
     m_source->Check(check);
     const uint8_t type = m_source->GetType();
-    if (type != kStr && type != kFormat) RaiseError(kCannotConvert, m_begin, m_end, TypeText(type), TypeText(kFormat));
+    if (type != kStr && type != kFormat)
+        RaiseError(kCannotConvert, m_begin, m_end, TypeText(type), TypeText(kFormat));
     m_type = kFormat;
 }
 
@@ -1564,8 +1690,7 @@ itp::CVariable CFormatNew::Value(SRun& run)
 
 CSubscript::CSubscript(int32_t begin, int32_t end, NodePtr object, NodePtr index)
     : CNode(begin, end), m_object(std::move(object)), m_index(std::move(index))
-{
-}
+{}
 
 void CSubscript::Check(CCheck& check)
 {
@@ -1578,7 +1703,8 @@ void CSubscript::Check(CCheck& check)
         RequireConvertible(*m_index, IsMap(type) ? kStr : kInt);
         if (IsMap(type)) {
             // m[k] inserts a default element when k is absent, as in C++.
-            if (m_object->IsConstLValue()) RaiseError(kOperatorOnConst, m_begin, m_end, "[]", TypeText(type));
+            if (m_object->IsConstLValue())
+                RaiseError(kOperatorOnConst, m_begin, m_end, "[]", TypeText(type));
             if (m_object->IsLValue() && !m_object->IsLocalLValue()) check.MarkSideEffect();
         }
         m_type = ElementType(type);
@@ -1650,11 +1776,10 @@ SNum CSubscript::Num(SRun& run)
 
 // ---- the waiting assignment ------------------------------------------------------
 
-CPendingAssign::CPendingAssign(std::shared_ptr<const std::string> text, int32_t begin,
-                               int32_t end, NodePtr target, CInterpreterCore& core)
+CPendingAssign::CPendingAssign(std::shared_ptr<const std::string> text, int32_t begin, int32_t end,
+                               NodePtr target, CInterpreterCore& core)
     : CNode(begin, end), m_text(std::move(text)), m_target(std::move(target)), m_core(core)
-{
-}
+{}
 
 void CPendingAssign::Check(CCheck& check)
 {
@@ -1664,7 +1789,8 @@ void CPendingAssign::Check(CCheck& check)
     if (!IsNum(m_type) && m_type != kStr && m_type != kNode)
         RaiseOperands("=", m_type, m_returned ? m_returned->GetValType() : kUndefined, *this);
     if (m_returned && !itp::IsConvertible(m_returned->GetValType(), m_type))
-        RaiseError(kCannotConvert, m_begin, m_end, TypeText(m_returned->GetValType()), TypeText(m_type));
+        RaiseError(kCannotConvert, m_begin, m_end, TypeText(m_returned->GetValType()),
+                   TypeText(m_type));
 }
 
 itp::CVariable CPendingAssign::CheckTypes(itp::CScopeBase* scope, int32_t)
@@ -1683,9 +1809,12 @@ itp::CVariable CPendingAssign::Eval(itp::CScopeBase* scope)
     if (!m_returned) return *target;
     const itp::CVariable value = MakeConvertedCopy(*m_returned, m_type, m_begin);
     CNode& name = *m_target;
-    if (m_type == kStr) name.StrPlace(run)->m_text = static_cast<CStrValue*>(value.GetValue())->m_text;
-    else if (m_type == kNode) name.NodePlace(run)->m_node = static_cast<CNodeValue*>(value.GetValue())->m_node;
-    else name.NumPlace(run)->m_num = static_cast<CNumValue*>(value.GetValue())->m_num;
+    if (m_type == kStr)
+        name.StrPlace(run)->m_text = static_cast<CStrValue*>(value.GetValue())->m_text;
+    else if (m_type == kNode)
+        name.NodePlace(run)->m_node = static_cast<CNodeValue*>(value.GetValue())->m_node;
+    else
+        name.NumPlace(run)->m_num = static_cast<CNumValue*>(value.GetValue())->m_num;
     return *target;
 }
 
@@ -1698,8 +1827,7 @@ void CPendingAssign::Print(int32_t, std::ostream& out, SPrintIndent&, int32_t)
 
 CExprStatement::CExprStatement(NodePtr expression)
     : CStatement(expression->Begin(), expression->End()), m_expression(std::move(expression))
-{
-}
+{}
 
 SReturn CExprStatement::CheckStatement(CCheck& check)
 {
@@ -1723,8 +1851,7 @@ CDecl::CDecl(int32_t begin, int32_t end, uint8_t type, bool isConst, std::string
       m_nameBegin(nameBegin),
       m_nameEnd(nameEnd),
       m_init(std::move(init))
-{
-}
+{}
 
 SReturn CDecl::CheckStatement(CCheck& check)
 {
@@ -1764,22 +1891,29 @@ EFlow CDecl::Exec(SRun& run)
     } else if (m_declType == kNode) {
         // `node n;` is a new tree of its own; `node n = m;` a second handle on m's node.
         ScriptNode node = m_init != nullptr ? m_init->NodeOf(run) : ScriptNode();
-        if (reuse) static_cast<CNodeValue*>(value)->m_node = node;
-        else slot = itp::CVariable(new CNodeValue(node), m_isConst);
+        if (reuse)
+            static_cast<CNodeValue*>(value)->m_node = node;
+        else
+            slot = itp::CVariable(new CNodeValue(node), m_isConst);
     } else if (m_declType == kStr) {
         if (m_init != nullptr) {
             const std::string_view text = m_init->View(run);
-            if (reuse) static_cast<CStrValue*>(value)->m_text.assign(text.data(), text.size());
-            else slot = itp::CVariable(new CStrValue(std::string(text)), m_isConst);
+            if (reuse)
+                static_cast<CStrValue*>(value)->m_text.assign(text.data(), text.size());
+            else
+                slot = itp::CVariable(new CStrValue(std::string(text)), m_isConst);
         } else if (reuse) {
             static_cast<CStrValue*>(value)->m_text.clear();
         } else {
             slot = itp::CVariable(new CStrValue(), m_isConst);
         }
     } else {
-        const SNum number = m_init != nullptr ? Convert(m_init->Num(run), m_declType) : MakeInt(0, m_declType);
-        if (reuse) static_cast<CNumValue*>(value)->m_num = number;
-        else slot = itp::CVariable(new CNumValue(number), m_isConst);
+        const SNum number =
+            m_init != nullptr ? Convert(m_init->Num(run), m_declType) : MakeInt(0, m_declType);
+        if (reuse)
+            static_cast<CNumValue*>(value)->m_num = number;
+        else
+            slot = itp::CVariable(new CNumValue(number), m_isConst);
     }
     if (m_topLevel) {
         itp::CVariable member(slot);
@@ -1792,14 +1926,14 @@ EFlow CDecl::Exec(SRun& run)
 
 CBlock::CBlock(int32_t begin, int32_t end, std::vector<StatementPtr> statements)
     : CStatement(begin, end), m_statements(std::move(statements))
-{
-}
+{}
 
 SReturn CBlock::CheckStatement(CCheck& check)
 {
     check.OpenBlock();
     SReturn total;
-    for (StatementPtr& statement : m_statements) MergeSequence(total, statement->CheckStatement(check));
+    for (StatementPtr& statement : m_statements)
+        MergeSequence(total, statement->CheckStatement(check));
     check.CloseBlock();
     return total;
 }
@@ -1827,9 +1961,11 @@ SReturn CheckSubstatement(CStatement& statement, CCheck& check)
 }  // namespace
 
 CIf::CIf(int32_t begin, int32_t end, NodePtr condition, StatementPtr then, StatementPtr otherwise)
-    : CStatement(begin, end), m_condition(std::move(condition)), m_then(std::move(then)), m_else(std::move(otherwise))
-{
-}
+    : CStatement(begin, end),
+      m_condition(std::move(condition)),
+      m_then(std::move(then)),
+      m_else(std::move(otherwise))
+{}
 
 SReturn CIf::CheckStatement(CCheck& check)
 {
@@ -1854,8 +1990,7 @@ CLoop::CLoop(int32_t begin, int32_t end, EKind kind, StatementPtr init, NodePtr 
       m_condition(std::move(condition)),
       m_step(std::move(step)),
       m_body(std::move(body))
-{
-}
+{}
 
 SReturn CLoop::CheckStatement(CCheck& check)
 {
@@ -1894,11 +2029,14 @@ EFlow CLoop::Exec(SRun& run)
 SReturn CJump::CheckStatement(CCheck& check)
 {
     if (check.loopDepth == 0)
-        RaiseError(m_flow == EFlow::Break ? kBreakOutsideLoop : kContinueOutsideLoop, m_begin, m_end, "", "");
+        RaiseError(m_flow == EFlow::Break ? kBreakOutsideLoop : kContinueOutsideLoop, m_begin,
+                   m_end, "", "");
     return {};
 }
 
-CReturn::CReturn(int32_t begin, int32_t end, NodePtr value) : CStatement(begin, end), m_value(std::move(value)) {}
+CReturn::CReturn(int32_t begin, int32_t end, NodePtr value)
+    : CStatement(begin, end), m_value(std::move(value))
+{}
 
 SReturn CReturn::CheckStatement(CCheck& check)
 {
@@ -1929,8 +2067,10 @@ EFlow CReturn::Exec(SRun& run)
     }
     if (m_value != nullptr) {
         const uint8_t type = m_value->GetType();
-        if (IsNum(type) || type == kStr || type == kNode || IsHeapKind(type)) run.result = BoxAs(*m_value, run, type);
-        else run.result = m_value->Value(run);
+        if (IsNum(type) || type == kStr || type == kNode || IsHeapKind(type))
+            run.result = BoxAs(*m_value, run, type);
+        else
+            run.result = m_value->Value(run);
     } else {
         // A bare `return` hands back no value, but it ends its code all the
         // same, and with it the grammar's chain the code stands in.

@@ -59,7 +59,10 @@ public:
     const std::string& Str(SRun& run) override;
     ScriptNode NodeOf(SRun& run) override;
     itp::CVariable* Ref(SRun& run) override;
-    bool IsLValue() const override { return m_kind == ENameKind::Slot || m_kind == ENameKind::Outer; }
+    bool IsLValue() const override
+    {
+        return m_kind == ENameKind::Slot || m_kind == ENameKind::Outer;
+    }
     bool IsConstLValue() const override { return m_isConst; }
     const std::string& LValueName() const override { return m_name; }
     bool IsLocalLValue() const override { return m_kind == ENameKind::Slot || m_isMember; }
@@ -74,7 +77,7 @@ private:
     std::string m_name;
     int32_t m_nameId;
     ENameKind m_kind = ENameKind::Outer;
-    int32_t m_slot = -1;    // for Slot
+    int32_t m_slot = -1;  // for Slot
     bool m_isConst = false;
     bool m_isMember = false;  // an Outer variable declared in a production's scope
     bool m_shared = false;    // a Slot of a reference parameter (SLocal::shared)
@@ -170,7 +173,7 @@ public:
 
 private:
     bool m_compound;
-    EOp m_op;            // for compound assignments
+    EOp m_op;  // for compound assignments
     NodePtr m_target;
     NodePtr m_value;
     uint8_t m_kind = 0;  // computation kind of a compound assignment
@@ -212,8 +215,8 @@ private:
         Char,       // one character
         Float,      // numbers, formatted by the stream
         Double,
-        Int,        // int and bool
-        Unsigned,   // the other integer types
+        Int,       // int and bool
+        Unsigned,  // the other integer types
     };
     struct SItem {
         CNode* node;
@@ -226,15 +229,15 @@ private:
 
 // What a call by name calls.
 enum class ECallKind : uint8_t {
-    Function,  // a script function of the scope chain
-    Stoi,      // stoi(str) -> int
-    Stod,      // stod(str) -> double
-    Itos,      // itos(int) -> str
-    Dtos,      // dtos(double) -> str
-    Table,     // a function table: t(node, args...)
-    File,      // a path or file function (files.h)
-    LookAhead, // a production run as a look-ahead: P(args) in a condition
-    SubParse,  // a production run on a text: P(text, args) in statements
+    Function,   // a script function of the scope chain
+    Stoi,       // stoi(str) -> int
+    Stod,       // stod(str) -> double
+    Itos,       // itos(int) -> str
+    Dtos,       // dtos(double) -> str
+    Table,      // a function table: t(node, args...)
+    File,       // a path or file function (files.h)
+    LookAhead,  // a production run as a look-ahead: P(args) in a condition
+    SubParse,   // a production run on a text: P(text, args) in statements
 };
 
 class CCall final : public CNode {
@@ -262,8 +265,8 @@ private:
     itp::CVariable* Callee(SRun& run);
 
     std::string m_name;
-    std::size_t m_bucket;      // the name's bucket (itp::CScopeBase::NameBucket)
-    SClassBinding m_binding;   // the callee among the project's elements
+    std::size_t m_bucket;     // the name's bucket (itp::CScopeBase::NameBucket)
+    SClassBinding m_binding;  // the callee among the project's elements
     std::vector<NodePtr> m_arguments;
     ECallKind m_kind = ECallKind::Function;
     std::vector<bool> m_byReference;  // per argument: bound to a reference parameter
@@ -292,8 +295,8 @@ enum class EStrMethod : uint8_t {
 
 class CMethodCall final : public CNode {
 public:
-    CMethodCall(int32_t begin, int32_t end, NodePtr object, std::string method,
-                int32_t methodBegin, std::vector<NodePtr> arguments);
+    CMethodCall(int32_t begin, int32_t end, NodePtr object, std::string method, int32_t methodBegin,
+                std::vector<NodePtr> arguments);
     void Check(CCheck& check) override;
     void Dump(std::string& out) const override;
     itp::CVariable Value(SRun& run) override;
@@ -370,7 +373,7 @@ public:
 private:
     NodePtr m_object;
     NodePtr m_index;
-    bool m_container = false;  // the object is a vector or a map
+    bool m_container = false;            // the object is a vector or a map
     std::vector<itp::CVariable> m_held;  // temporary containers by call depth
 };
 
@@ -410,8 +413,8 @@ private:
 
 class CDecl final : public CStatement {
 public:
-    CDecl(int32_t begin, int32_t end, uint8_t type, bool isConst, std::string name,
-          int32_t nameId, int32_t nameBegin, int32_t nameEnd, NodePtr init);
+    CDecl(int32_t begin, int32_t end, uint8_t type, bool isConst, std::string name, int32_t nameId,
+          int32_t nameBegin, int32_t nameEnd, NodePtr init);
     SReturn CheckStatement(CCheck& check) override;
     void Dump(std::string& out) const override;
     EFlow Exec(SRun& run) override;
@@ -468,9 +471,9 @@ public:
 
 private:
     EKind m_kind;
-    StatementPtr m_init;   // for: may be null
-    NodePtr m_condition;   // may be null in a for: always true
-    NodePtr m_step;        // for: may be null
+    StatementPtr m_init;  // for: may be null
+    NodePtr m_condition;  // may be null in a for: always true
+    NodePtr m_step;       // for: may be null
     StatementPtr m_body;
 };
 

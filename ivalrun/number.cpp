@@ -33,13 +33,26 @@ SNum MakeInt(int64_t value, uint8_t type)
     SNum n;
     n.type = type;
     switch (type) {
-    case kBool: n.i = value != 0 ? 1 : 0; break;
-    case kInt: n.i = static_cast<int32_t>(static_cast<uint32_t>(value)); break;
+    case kBool:
+        n.i = value != 0 ? 1 : 0;
+        break;
+    case kInt:
+        n.i = static_cast<int32_t>(static_cast<uint32_t>(value));
+        break;
     case kUInt:
-    case kULong: n.i = static_cast<uint32_t>(value); break;
-    case kChar: n.i = static_cast<int8_t>(static_cast<uint8_t>(value)); break;
-    case kFloat: n.d = static_cast<float>(value); break;
-    default: n.type = kDouble; n.d = static_cast<double>(value); break;
+    case kULong:
+        n.i = static_cast<uint32_t>(value);
+        break;
+    case kChar:
+        n.i = static_cast<int8_t>(static_cast<uint8_t>(value));
+        break;
+    case kFloat:
+        n.d = static_cast<float>(value);
+        break;
+    default:
+        n.type = kDouble;
+        n.d = static_cast<double>(value);
+        break;
     }
     return n;
 }
@@ -56,7 +69,10 @@ SNum MakeFloating(double value, uint8_t type)
         n.i = value != 0.0 ? 1 : 0;
     } else {
         // Out-of-range values are undefined in C++; wrap through 64 bits instead.
-        const double limited = value != value ? 0.0 : value > 9.2e18 ? 9.2e18 : value < -9.2e18 ? -9.2e18 : value;
+        const double limited = value != value    ? 0.0
+                               : value > 9.2e18  ? 9.2e18
+                               : value < -9.2e18 ? -9.2e18
+                                                 : value;
         return MakeInt(static_cast<int64_t>(limited), type);
     }
     return n;
@@ -68,10 +84,7 @@ SNum Convert(SNum number, uint8_t to)
     return IsFloating(number.type) ? MakeFloating(number.d, to) : MakeInt(number.i, to);
 }
 
-uint8_t PromotedKind(uint8_t type)
-{
-    return type == kBool || type == kChar ? kInt : type;
-}
+uint8_t PromotedKind(uint8_t type) { return type == kBool || type == kChar ? kInt : type; }
 
 uint8_t CommonKind(uint8_t a, uint8_t b)
 {
@@ -87,11 +100,13 @@ uint8_t CommonKind(uint8_t a, uint8_t b)
 std::string NumberText(SNum number)
 {
     switch (number.type) {
-    case kChar: return std::string(1, static_cast<char>(number.i));
+    case kChar:
+        return std::string(1, static_cast<char>(number.i));
     case kBool:
     case kInt:
     case kUInt:
-    case kULong: return std::to_string(number.i);
+    case kULong:
+        return std::to_string(number.i);
     default: {
         std::ostringstream out;
         out.imbue(std::locale::classic());

@@ -47,9 +47,9 @@ struct SCompound {
     EOp op;
 };
 constexpr SCompound kCompounds[] = {
-    {"+=", EOp::Add},    {"-=", EOp::Sub},    {"*=", EOp::Mul},    {"/=", EOp::Div},
-    {"%=", EOp::Mod},    {"&=", EOp::BitAnd}, {"|=", EOp::BitOr},  {"^=", EOp::BitXor},
-    {"<<=", EOp::Shl},   {">>=", EOp::Shr},
+    {"+=", EOp::Add},  {"-=", EOp::Sub},    {"*=", EOp::Mul},   {"/=", EOp::Div},
+    {"%=", EOp::Mod},  {"&=", EOp::BitAnd}, {"|=", EOp::BitOr}, {"^=", EOp::BitXor},
+    {"<<=", EOp::Shl}, {">>=", EOp::Shr},
 };
 
 // Names that are never type names although the type-code table has them.
@@ -64,20 +64,24 @@ bool IsValueOnlyName(uint8_t code)
 // or a statement begins, they name the construct that is not implemented
 // instead of failing as a syntax error at some later token.
 constexpr const char* kUnsupportedWords[] = {
-    "switch",    "case",         "default",      "goto",          "new",        "delete",
-    "sizeof",    "typeid",       "typedef",      "using",         "namespace",  "struct",
-    "class",     "union",        "enum",         "template",      "typename",   "operator",
-    "try",       "catch",        "throw",        "this",          "auto",       "static",
-    "extern",    "register",     "volatile",     "mutable",       "inline",     "virtual",
-    "friend",    "explicit",     "public",       "private",       "protected",  "signed",
-    "short",     "long",         "wchar_t",      "asm",           "static_cast", "dynamic_cast",
-    "const_cast", "reinterpret_cast",
+    "switch",      "case",         "default",    "goto",
+    "new",         "delete",       "sizeof",     "typeid",
+    "typedef",     "using",        "namespace",  "struct",
+    "class",       "union",        "enum",       "template",
+    "typename",    "operator",     "try",        "catch",
+    "throw",       "this",         "auto",       "static",
+    "extern",      "register",     "volatile",   "mutable",
+    "inline",      "virtual",      "friend",     "explicit",
+    "public",      "private",      "protected",  "signed",
+    "short",       "long",         "wchar_t",    "asm",
+    "static_cast", "dynamic_cast", "const_cast", "reinterpret_cast",
 };
 
 // Words that begin or continue a statement: never a name.
 bool IsStatementWord(const std::string& word)
 {
-    static const char* const kWords[] = {"if", "else", "while", "do", "for", "return", "break", "continue"};
+    static const char* const kWords[] = {"if",  "else",   "while", "do",
+                                         "for", "return", "break", "continue"};
     for (const char* statementWord : kWords)
         if (word == statementWord) return true;
     return false;
@@ -100,8 +104,7 @@ public:
               // The guard's text: the count's, or the stack's when that ran low first.
               RaiseLimitText(text, parser.Current().begin, parser.Current().end);
           })
-    {
-    }
+    {}
 
 private:
     utl::CDepthGuard m_level;
@@ -138,7 +141,9 @@ bool CParser::IsWord(const char* word) const
 void CParser::Fail() const
 {
     const SToken& token = Current();
-    RaiseParseError(token.kind == ETokenKind::End ? kEndText : m_text->substr(token.begin, token.end - token.begin),
+    RaiseParseError(token.kind == ETokenKind::End
+                        ? kEndText
+                        : m_text->substr(token.begin, token.end - token.begin),
                     token.begin, token.end);
 }
 
@@ -163,8 +168,8 @@ bool CParser::StartsFormatExpression() const
     auto is = [this](std::size_t n, ETokenKind kind, const char* text) {
         return Ahead(n).kind == kind && Ahead(n).text == text;
     };
-    return IsWord("boost") && is(1, ETokenKind::Punctuator, "::") && is(2, ETokenKind::Identifier, "format") &&
-           is(3, ETokenKind::Punctuator, "(");
+    return IsWord("boost") && is(1, ETokenKind::Punctuator, "::") &&
+           is(2, ETokenKind::Identifier, "format") && is(3, ETokenKind::Punctuator, "(");
 }
 
 bool CParser::StartsDeclaration() const
@@ -196,8 +201,10 @@ uint8_t CParser::ParseType(bool& isConst, bool& isReference, int32_t& begin)
     const SToken& first = Take();
     std::string name = first.text;
     if (name == "unsigned") {
-        if (IsWord("int") || IsWord("long")) name += " " + Take().text;
-        else name += " int";
+        if (IsWord("int") || IsWord("long"))
+            name += " " + Take().text;
+        else
+            name += " int";
     }
     while (IsPunct("::") && Ahead(1).kind == ETokenKind::Identifier) {
         ++m_index;
@@ -330,7 +337,9 @@ StatementPtr CParser::ParseDeclaration()
     bool isReference = false;
     int32_t begin = 0;
     const uint8_t type = ParseType(isConst, isReference, begin);
-    if (isReference) RaiseError(kNotImplemented, begin, PreviousEnd(), "", "", std::string("reference variables"));
+    if (isReference)
+        RaiseError(kNotImplemented, begin, PreviousEnd(), "", "",
+                   std::string("reference variables"));
     std::vector<StatementPtr> declarations;
     for (;;) {
         if (Current().kind != ETokenKind::Identifier) Fail();
@@ -351,8 +360,9 @@ StatementPtr CParser::ParseDeclaration()
             const int32_t initEnd = init->End();
             init = std::make_unique<CFormatNew>(initBegin, initEnd, std::move(init));
         }
-        declarations.push_back(std::make_unique<CDecl>(begin, PreviousEnd(), type, isConst, name.text,
-                                                       NameId(name.text), name.begin, name.end, std::move(init)));
+        declarations.push_back(std::make_unique<CDecl>(begin, PreviousEnd(), type, isConst,
+                                                       name.text, NameId(name.text), name.begin,
+                                                       name.end, std::move(init)));
         if (!IsPunct(",")) break;
         ++m_index;
     }
@@ -362,8 +372,7 @@ StatementPtr CParser::ParseDeclaration()
     struct CList final : CStatement {
         CList(int32_t b, int32_t e, std::vector<StatementPtr> items)
             : CStatement(b, e), m_items(std::move(items))
-        {
-        }
+        {}
         SReturn CheckStatement(CCheck& check) override
         {
             for (StatementPtr& item : m_items) (void)item->CheckStatement(check);
@@ -439,9 +448,12 @@ StatementPtr CParser::ParseFor()
     const int32_t begin = Take().begin;
     Expect("(");
     StatementPtr init;
-    if (IsPunct(";")) ++m_index;
-    else if (StartsDeclaration()) init = ParseDeclaration();
-    else init = ParseExpressionStatement(/*topLevel=*/false);
+    if (IsPunct(";"))
+        ++m_index;
+    else if (StartsDeclaration())
+        init = ParseDeclaration();
+    else
+        init = ParseExpressionStatement(/*topLevel=*/false);
     NodePtr condition;
     if (!IsPunct(";")) condition = ParseExpression();
     Expect(";");
@@ -507,7 +519,8 @@ NodePtr CParser::ParseAssignmentRest(NodePtr target)
     const int32_t end = value->End();
     const CNode* t = target.get();
     const CNode* v = value.get();
-    return Grown(std::make_unique<CAssign>(begin, end, op, std::move(target), std::move(value)), {t, v});
+    return Grown(std::make_unique<CAssign>(begin, end, op, std::move(target), std::move(value)),
+                 {t, v});
 }
 
 // conditional = logicalor [ "?" expression ":" conditional ]
@@ -557,7 +570,9 @@ NodePtr CParser::ParseBinary(int level)
         const int32_t end = right->End();
         const CNode* l = left.get();
         const CNode* r = right.get();
-        left = Grown(std::make_unique<CBinary>(begin, end, found->op, std::move(left), std::move(right)), {l, r});
+        left = Grown(
+            std::make_unique<CBinary>(begin, end, found->op, std::move(left), std::move(right)),
+            {l, r});
     }
 }
 
@@ -573,7 +588,8 @@ NodePtr CParser::ParseUnary()
             NodePtr operand = ParseUnary();
             const CNode* o = operand.get();
             const int32_t end = operand->End();
-            return Grown(std::make_unique<CUnary>(token.begin, end, op[0], std::move(operand)), {o});
+            return Grown(std::make_unique<CUnary>(token.begin, end, op[0], std::move(operand)),
+                         {o});
         }
         if (op == "++" || op == "--") {
             const bool increment = op == "++";
@@ -601,7 +617,8 @@ NodePtr CParser::ParsePostfix()
             if (Current().kind != ETokenKind::Identifier) Fail();
             const SToken& method = Take();
             if (!IsPunct("("))
-                RaiseError(kNotImplemented, method.begin, method.end, "", "", "member " + method.text);
+                RaiseError(kNotImplemented, method.begin, method.end, "", "",
+                           "member " + method.text);
             std::vector<NodePtr> arguments = ParseCallArguments();
             int32_t height = inner->Height();
             for (const NodePtr& argument : arguments) height = std::max(height, argument->Height());
@@ -614,12 +631,13 @@ NodePtr CParser::ParsePostfix()
             NodePtr index = ParseExpression();
             Expect("]");
             const CNode* i = index.get();
-            node = Grown(std::make_unique<CSubscript>(begin, PreviousEnd(), std::move(node), std::move(index)),
+            node = Grown(std::make_unique<CSubscript>(begin, PreviousEnd(), std::move(node),
+                                                      std::move(index)),
                          {inner, i});
         } else if (IsPunct("++") || IsPunct("--")) {
             const bool increment = Take().text == "++";
-            node = Grown(std::make_unique<CIncDec>(begin, PreviousEnd(), increment, /*prefix=*/false,
-                                                   std::move(node)),
+            node = Grown(std::make_unique<CIncDec>(begin, PreviousEnd(), increment,
+                                                   /*prefix=*/false, std::move(node)),
                          {inner});
         } else if (IsPunct("->")) {
             RaiseError(kNotImplemented, Current().begin, Current().end, "", "", std::string("->"));
@@ -646,8 +664,10 @@ void CParser::ReportProductionCall(const std::string& name) const
     CItp_PStatePlugin* oracle = m_core.GetOracle();
     if (oracle == nullptr || m_core.FindProduction(name) == nullptr) return;
     if (m_core.GetClassScope().LookupRef(name) != nullptr) return;
-    if (m_expressionRoot) oracle->AddUsedLookAheadStartProd(name);
-    else oracle->AddStartProdUsedByItp(name);
+    if (m_expressionRoot)
+        oracle->AddUsedLookAheadStartProd(name);
+    else
+        oracle->AddStartProdUsedByItp(name);
 }
 
 std::vector<NodePtr> CParser::ParseCallArguments()
@@ -692,17 +712,21 @@ NodePtr CParser::ParsePrimary()
     switch (token.kind) {
     case ETokenKind::Integer: {
         ++m_index;
-        const bool fitsInt = !token.isUnsigned && token.integer <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
-        return std::make_unique<CLiteral>(token.begin, token.end,
-                                          MakeInt(static_cast<int64_t>(token.integer), fitsInt ? kInt : kUInt));
+        const bool fitsInt =
+            !token.isUnsigned &&
+            token.integer <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+        return std::make_unique<CLiteral>(
+            token.begin, token.end,
+            MakeInt(static_cast<int64_t>(token.integer), fitsInt ? kInt : kUInt));
     }
     case ETokenKind::Floating:
         ++m_index;
-        return std::make_unique<CLiteral>(token.begin, token.end,
-                                          MakeFloating(token.floating, token.isFloat ? kFloat : kDouble));
+        return std::make_unique<CLiteral>(
+            token.begin, token.end, MakeFloating(token.floating, token.isFloat ? kFloat : kDouble));
     case ETokenKind::Character:
         ++m_index;
-        return std::make_unique<CLiteral>(token.begin, token.end, MakeInt(static_cast<int64_t>(token.integer), kChar));
+        return std::make_unique<CLiteral>(token.begin, token.end,
+                                          MakeInt(static_cast<int64_t>(token.integer), kChar));
     case ETokenKind::String: {
         std::string text;
         while (Current().kind == ETokenKind::String) text += Take().text;
@@ -711,7 +735,8 @@ NodePtr CParser::ParsePrimary()
     case ETokenKind::Identifier: {
         if (token.text == "true" || token.text == "false") {
             ++m_index;
-            return std::make_unique<CLiteral>(token.begin, token.end, MakeBool(token.text == "true"));
+            return std::make_unique<CLiteral>(token.begin, token.end,
+                                              MakeBool(token.text == "true"));
         }
         if (IsUnsupportedWord(token.text))
             RaiseError(kNotImplemented, token.begin, token.end, "", "", token.text);
@@ -721,9 +746,11 @@ NodePtr CParser::ParsePrimary()
             m_index += 3;
             const int32_t open = Current().begin;
             std::vector<NodePtr> arguments = ParseCallArguments();
-            if (arguments.size() != 1) RaiseError(kWrongArgumentCount, open, PreviousEnd(), "boost::format", "");
+            if (arguments.size() != 1)
+                RaiseError(kWrongArgumentCount, open, PreviousEnd(), "boost::format", "");
             const CNode* source = arguments.front().get();
-            return Grown(std::make_unique<CFormatNew>(token.begin, PreviousEnd(), std::move(arguments.front())),
+            return Grown(std::make_unique<CFormatNew>(token.begin, PreviousEnd(),
+                                                      std::move(arguments.front())),
                          {source});
         }
         // A type name where a value belongs is a pointer declaration ("int* p")
@@ -741,7 +768,8 @@ NodePtr CParser::ParsePrimary()
             int32_t height = 0;
             for (const NodePtr& argument : arguments) height = std::max(height, argument->Height());
             ReportProductionCall(token.text);
-            NodePtr call = std::make_unique<CCall>(token.begin, PreviousEnd(), token.text, std::move(arguments));
+            NodePtr call = std::make_unique<CCall>(token.begin, PreviousEnd(), token.text,
+                                                   std::move(arguments));
             if (height + 1 > kMaxTreeHeight) RaiseLimit(kTreeHeight, token.begin, PreviousEnd());
             call->SetHeight(height + 1);
             return call;
@@ -756,7 +784,8 @@ NodePtr CParser::ParsePrimary()
             return inner;
         }
         break;
-    case ETokenKind::End: break;
+    case ETokenKind::End:
+        break;
     }
     Fail();
 }

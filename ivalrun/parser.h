@@ -89,10 +89,10 @@ private:
 
     std::shared_ptr<const std::string> m_text;  // shared with the roots, for printing
     CInterpreterCore& m_core;
-    std::vector<SToken> m_tokens;  // the whole text, ending with End
-    std::size_t m_index = 0;       // the current token
-    int m_depth = 0;               // syntax nesting in progress
-    std::unique_ptr<CNode> m_pending;  // the waiting `x =` of a code text
+    std::vector<SToken> m_tokens;                        // the whole text, ending with End
+    std::size_t m_index = 0;                             // the current token
+    int m_depth = 0;                                     // syntax nesting in progress
+    std::unique_ptr<CNode> m_pending;                    // the waiting `x =` of a code text
     std::unordered_map<std::string, int32_t> m_nameIds;  // see NameId
     // The text is one expression or argument list: a production called in it
     // runs as a look-ahead (as the check of such a root decides, syntax.h).

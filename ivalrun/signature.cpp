@@ -11,20 +11,34 @@ namespace ival {
 uint8_t KindType(char kind, uint8_t object)
 {
     switch (kind) {
-    case 'v': return kVoid;
-    case 'b': return kBool;
-    case 'i': return kInt;
-    case 'u': return kUInt;
-    case 'd': return kDouble;
-    case 's': return kStr;
-    case 'N': return kNode;
-    case 'D': return kDNode;
-    case 'f': return kFunction;
-    case 'e': return ElementType(object);
-    case 'c': return CursorOf(object);
-    case '#': return kInt;
-    case 't': return kStr;
-    default: return kVoid;
+    case 'v':
+        return kVoid;
+    case 'b':
+        return kBool;
+    case 'i':
+        return kInt;
+    case 'u':
+        return kUInt;
+    case 'd':
+        return kDouble;
+    case 's':
+        return kStr;
+    case 'N':
+        return kNode;
+    case 'D':
+        return kDNode;
+    case 'f':
+        return kFunction;
+    case 'e':
+        return ElementType(object);
+    case 'c':
+        return CursorOf(object);
+    case '#':
+        return kInt;
+    case 't':
+        return kStr;
+    default:
+        return kVoid;
     }
 }
 

@@ -67,7 +67,8 @@ constexpr std::size_t LongestParameterList()
     }
     return longest;
 }
-static_assert(LongestParameterList() <= kMaxStateArguments, "an operation takes more arguments than a call holds");
+static_assert(LongestParameterList() <= kMaxStateArguments,
+              "an operation takes more arguments than a call holds");
 
 }  // namespace
 
@@ -87,60 +88,151 @@ void CallStateMethod(morva::CMV_ParseStateAbs<char>& state, const SStateMethod& 
     const auto integer = [&](int32_t value) { number = MakeInt(value, kInt); };
     const auto flag = [&](bool value) { number = MakeBool(value); };
     switch (method.method) {
-    case M::Str: text = hasIndex ? state.str_withparam(index, relative) : state.str(); break;
-    case M::NextStr: text = hasIndex ? state.next_str_withparam(index, relative) : state.next_str(); break;
-    case M::Copy: text = state.copy(); break;
-    case M::NextCopy: text = state.next_copy(); break;
-    case M::LaStr: text = hasIndex ? state.la_str_withparam(index) : state.la_str(); break;
-    case M::LpStr: text = hasIndex ? state.lp_str_withparam(index) : state.lp_str(); break;
-    case M::SourceName: text = state.SourceName(); break;
-    case M::TargetName: text = state.TargetName(); break;
-    case M::SourceRoot: text = state.SourceRoot(); break;
-    case M::TargetRoot: text = state.TargetRoot(); break;
-    case M::ConfigParam: text = state.ConfigParam(); break;
-    case M::ExtraParam: text = state.ExtraParam(); break;
-    case M::ProductionName: text = state.ProductionName(); break;
-    case M::BranchName: text = state.BranchName(); break;
-    case M::TokenName: text = state.TokenName(); break;
-    case M::IndentStr: text = state.IndentStr(); break;
-    case M::ScopeStr: text = state.ScopeStr(); break;
-    case M::Itg: integer(hasIndex ? state.itg_withparam(index, relative) : state.itg()); break;
-    case M::NextItg: integer(hasIndex ? state.next_itg_withparam(index, relative) : state.next_itg()); break;
-    case M::Dbl:
-        number = MakeFloating(static_cast<double>(hasIndex ? state.dbl_withparam(index, relative) : state.dbl()), kDouble);
+    case M::Str:
+        text = hasIndex ? state.str_withparam(index, relative) : state.str();
         break;
-    case M::Size: integer(state.size()); break;
-    case M::NextSize: integer(state.next_size()); break;
-    case M::Length: integer(state.length_withparam(index, relative)); break;
-    case M::NextLength: integer(state.next_length_withparam(index, relative)); break;
-    case M::Matched: flag(state.matched_withparam(index, relative)); break;
-    case M::Line: integer(state.Line()); break;
-    case M::Col: integer(state.Col()); break;
-    case M::Position: integer(state.Position()); break;
-    case M::LastPosition: integer(state.LastPosition()); break;
-    case M::NextPosition: integer(state.NextPosition()); break;
-    case M::GetCounter: integer(state.GetCounter()); break;
-    case M::AtEnd: flag(state.AtEnd()); break;
-    case M::IsLookAhead: flag(state.IsLookAhead()); break;
-    case M::IsSubCall: flag(state.IsSubCall()); break;
+    case M::NextStr:
+        text = hasIndex ? state.next_str_withparam(index, relative) : state.next_str();
+        break;
+    case M::Copy:
+        text = state.copy();
+        break;
+    case M::NextCopy:
+        text = state.next_copy();
+        break;
+    case M::LaStr:
+        text = hasIndex ? state.la_str_withparam(index) : state.la_str();
+        break;
+    case M::LpStr:
+        text = hasIndex ? state.lp_str_withparam(index) : state.lp_str();
+        break;
+    case M::SourceName:
+        text = state.SourceName();
+        break;
+    case M::TargetName:
+        text = state.TargetName();
+        break;
+    case M::SourceRoot:
+        text = state.SourceRoot();
+        break;
+    case M::TargetRoot:
+        text = state.TargetRoot();
+        break;
+    case M::ConfigParam:
+        text = state.ConfigParam();
+        break;
+    case M::ExtraParam:
+        text = state.ExtraParam();
+        break;
+    case M::ProductionName:
+        text = state.ProductionName();
+        break;
+    case M::BranchName:
+        text = state.BranchName();
+        break;
+    case M::TokenName:
+        text = state.TokenName();
+        break;
+    case M::IndentStr:
+        text = state.IndentStr();
+        break;
+    case M::ScopeStr:
+        text = state.ScopeStr();
+        break;
+    case M::Itg:
+        integer(hasIndex ? state.itg_withparam(index, relative) : state.itg());
+        break;
+    case M::NextItg:
+        integer(hasIndex ? state.next_itg_withparam(index, relative) : state.next_itg());
+        break;
+    case M::Dbl:
+        number = MakeFloating(
+            static_cast<double>(hasIndex ? state.dbl_withparam(index, relative) : state.dbl()),
+            kDouble);
+        break;
+    case M::Size:
+        integer(state.size());
+        break;
+    case M::NextSize:
+        integer(state.next_size());
+        break;
+    case M::Length:
+        integer(state.length_withparam(index, relative));
+        break;
+    case M::NextLength:
+        integer(state.next_length_withparam(index, relative));
+        break;
+    case M::Matched:
+        flag(state.matched_withparam(index, relative));
+        break;
+    case M::Line:
+        integer(state.Line());
+        break;
+    case M::Col:
+        integer(state.Col());
+        break;
+    case M::Position:
+        integer(state.Position());
+        break;
+    case M::LastPosition:
+        integer(state.LastPosition());
+        break;
+    case M::NextPosition:
+        integer(state.NextPosition());
+        break;
+    case M::GetCounter:
+        integer(state.GetCounter());
+        break;
+    case M::AtEnd:
+        flag(state.AtEnd());
+        break;
+    case M::IsLookAhead:
+        flag(state.IsLookAhead());
+        break;
+    case M::IsSubCall:
+        flag(state.IsSubCall());
+        break;
     case M::AddToken:
         flag(a.count > 2 ? state.AddToken(a.texts[0], a.texts[1], a.texts[2])
                          : state.AddToken(a.texts[0], a.texts[1]));
         break;
     case M::RedirectOutput:
-        state.RedirectOutput(a.texts[0], a.count > 1 && AsBool(a.numbers[1]), a.count > 2 && AsBool(a.numbers[2]));
+        state.RedirectOutput(a.texts[0], a.count > 1 && AsBool(a.numbers[1]),
+                             a.count > 2 && AsBool(a.numbers[2]));
         break;
-    case M::ResetOutput: state.ResetOutput(); break;
-    case M::PushIndent: state.PushIndent(index); break;
-    case M::IncrIndent: state.IncrIndent(index); break;
-    case M::PopIndent: state.PopIndent(); break;
-    case M::ClearIndents: state.ClearIndents(); break;
-    case M::SetCounter: state.SetCounter(index); break;
-    case M::AddMessage: state.AddMessage(a.texts[0]); break;
-    case M::AddWarning: state.AddWarning(a.texts[0]); break;
-    case M::AddError: state.AddError(a.texts[0]); break;
-    case M::PushScope: state.PushScope(a.texts[0]); break;
-    case M::PopScope: state.PopScope(); break;
+    case M::ResetOutput:
+        state.ResetOutput();
+        break;
+    case M::PushIndent:
+        state.PushIndent(index);
+        break;
+    case M::IncrIndent:
+        state.IncrIndent(index);
+        break;
+    case M::PopIndent:
+        state.PopIndent();
+        break;
+    case M::ClearIndents:
+        state.ClearIndents();
+        break;
+    case M::SetCounter:
+        state.SetCounter(index);
+        break;
+    case M::AddMessage:
+        state.AddMessage(a.texts[0]);
+        break;
+    case M::AddWarning:
+        state.AddWarning(a.texts[0]);
+        break;
+    case M::AddError:
+        state.AddError(a.texts[0]);
+        break;
+    case M::PushScope:
+        state.PushScope(a.texts[0]);
+        break;
+    case M::PopScope:
+        state.PopScope();
+        break;
     }
 }
 

@@ -39,10 +39,10 @@ constexpr utl::SDepthLimit kActivations{kCallNesting.what, kCallNesting.maxDepth
 // then share `empty` (no allocation) until their declarations run again.
 class [[nodiscard]] CNodeRelease {
 public:
-    CNodeRelease(itp::CVariable* frame, const std::vector<int32_t>& slots, const itp::CVariable& empty)
+    CNodeRelease(itp::CVariable* frame, const std::vector<int32_t>& slots,
+                 const itp::CVariable& empty)
         : m_frame(frame), m_slots(slots), m_empty(empty)
-    {
-    }
+    {}
     ~CNodeRelease()
     {
         for (int32_t slot : m_slots) m_frame[slot] = m_empty;
@@ -143,10 +143,12 @@ void MergeSequence(SReturn& sequence, const SReturn& next)
     if (sequence.ret == EReturnState::EveryPath || next.ret == EReturnState::None)
         return;  // unreachable, or nothing new
     if (sequence.ret != EReturnState::None && !itp::IsConvertible(next.type, sequence.type))
-        RaiseError(kIncompatibleReturns, next.position, next.position,
-                   itp::TypeName(sequence.type), itp::TypeName(next.type));
-    if (sequence.ret == EReturnState::None) sequence = next;
-    else sequence.ret = next.ret;  // some paths, then every path: every path from here returns
+        RaiseError(kIncompatibleReturns, next.position, next.position, itp::TypeName(sequence.type),
+                   itp::TypeName(next.type));
+    if (sequence.ret == EReturnState::None)
+        sequence = next;
+    else
+        sequence.ret = next.ret;  // some paths, then every path: every path from here returns
 }
 
 SReturn MergeAlternatives(const SReturn& a, const SReturn& b)
@@ -190,7 +192,8 @@ ScriptNode CNode::NodeOf(SRun& run)
     const itp::CVariable value = Value(run);
     auto* node = dynamic_cast<CNodeValue*>(value.GetValue());
     if (node == nullptr)
-        RaiseError(kCannotConvert, m_begin, m_end, itp::TypeName(value.GetValType()), itp::TypeName(kNode));
+        RaiseError(kCannotConvert, m_begin, m_end, itp::TypeName(value.GetValType()),
+                   itp::TypeName(kNode));
     return node->m_node;
 }
 
@@ -198,12 +201,16 @@ SNum CNode::Num(SRun& run)
 {
     const itp::CVariable value = Value(run);
     switch (m_type) {
-    case kBool: return MakeBool(value.AsBoolean());
+    case kBool:
+        return MakeBool(value.AsBoolean());
     case kFloat:
-    case kDouble: return MakeFloating(value.AsDouble(), m_type);
+    case kDouble:
+        return MakeFloating(value.AsDouble(), m_type);
     case kUInt:
-    case kULong: return MakeInt(value.AsUnsignedInt(), m_type);
-    default: return MakeInt(value.AsInteger(), m_type);
+    case kULong:
+        return MakeInt(value.AsUnsignedInt(), m_type);
+    default:
+        return MakeInt(value.AsInteger(), m_type);
     }
 }
 
@@ -216,10 +223,14 @@ const std::string& CNode::Str(SRun& run)
 
 void CNode::Run(SRun& run)
 {
-    if (IsNum(m_type)) (void)Num(run);
-    else if (m_type == kStr) (void)Str(run);
-    else if (m_type == kNode) (void)NodeOf(run);
-    else (void)Value(run);
+    if (IsNum(m_type))
+        (void)Num(run);
+    else if (m_type == kStr)
+        (void)Str(run);
+    else if (m_type == kNode)
+        (void)NodeOf(run);
+    else
+        (void)Value(run);
 }
 
 itp::CVariable* CNode::Ref(SRun&) { RaiseError(kReferenceRequired, m_begin, m_end, "", ""); }
@@ -231,7 +242,8 @@ T* PlaceOf(CNode& node, SRun& run, uint8_t type)
 {
     itp::CValueBase* value = node.Ref(run)->GetValue();
     auto* place = value->GetType() == type ? dynamic_cast<T*>(value) : nullptr;
-    if (place == nullptr) RaiseError(kAssignToConst, node.Begin(), node.End(), node.LValueName(), "");
+    if (place == nullptr)
+        RaiseError(kAssignToConst, node.Begin(), node.End(), node.LValueName(), "");
     return place;
 }
 
@@ -326,7 +338,8 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
         RunStatements(run);
     } else {
         const auto index = static_cast<std::size_t>(m_active);
-        if (m_frames.size() <= index) m_frames.push_back(std::make_unique<std::vector<itp::CVariable>>());
+        if (m_frames.size() <= index)
+            m_frames.push_back(std::make_unique<std::vector<itp::CVariable>>());
         std::vector<itp::CVariable>& frame = *m_frames[index];
         if (frame.size() < static_cast<std::size_t>(m_slotCount)) frame.resize(m_slotCount);
         // A body runs inside itself only through calls: the call limit bounds it.
@@ -388,9 +401,12 @@ namespace {
 itp::CVariable Boxed(SArgument& argument)
 {
     switch (argument.kind) {
-    case SArgument::EKind::Number: return itp::CVariable(new CNumValue(argument.number), false);
-    case SArgument::EKind::Text: return itp::CVariable(new CStrValue(argument.text), false);
-    default: return *argument.variable;
+    case SArgument::EKind::Number:
+        return itp::CVariable(new CNumValue(argument.number), false);
+    case SArgument::EKind::Text:
+        return itp::CVariable(new CStrValue(argument.text), false);
+    default:
+        return *argument.variable;
     }
 }
 
@@ -408,7 +424,8 @@ void PlaceNumber(itp::CVariable& slot, SNum number)
 itp::CVariable& PlaceText(itp::CVariable& slot)
 {
     itp::CValueBase* value = slot.GetValue();
-    if (value->GetRefCount() != 1 || value->GetType() != kStr) slot = itp::CVariable(new CStrValue(), false);
+    if (value->GetRefCount() != 1 || value->GetType() != kStr)
+        slot = itp::CVariable(new CStrValue(), false);
     return slot;
 }
 
@@ -468,11 +485,13 @@ void CBody::RunFunction(SRun& run, std::vector<SArgument>& arguments,
     COutputBatch batch(m_core);
     if (m_slotCount == 0) {
         // No parameters and no declarations: no frame.
-        if (!arguments.empty()) RaiseError(kWrongArgumentCount, 0, 0, "", "", std::to_string(arguments.size()));
+        if (!arguments.empty())
+            RaiseError(kWrongArgumentCount, 0, 0, "", "", std::to_string(arguments.size()));
         RunStatements(run);
     } else {
         const auto index = static_cast<std::size_t>(m_active);
-        if (m_frames.size() <= index) m_frames.push_back(std::make_unique<std::vector<itp::CVariable>>());
+        if (m_frames.size() <= index)
+            m_frames.push_back(std::make_unique<std::vector<itp::CVariable>>());
         std::vector<itp::CVariable>& frame = *m_frames[index];
         if (frame.size() < static_cast<std::size_t>(m_slotCount)) frame.resize(m_slotCount);
         // The call's guard has just made sure of the stack: this one counts.
@@ -506,8 +525,7 @@ CExprRoot::CExprRoot(std::shared_ptr<const std::string> text, NodePtr expression
       m_text(std::move(text)),
       m_expression(std::move(expression)),
       m_core(core)
-{
-}
+{}
 
 void CExprRoot::Check(CCheck& check)
 {

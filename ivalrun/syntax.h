@@ -65,11 +65,11 @@ enum class EFlow : uint8_t {
 
 // One execution of a code text.
 struct SRun {
-    itp::CScopeBase* scope;               // the scope the engine gave; members go here
-    itp::CVariable* frame;                // this execution's slots
+    itp::CScopeBase* scope;                // the scope the engine gave; members go here
+    itp::CVariable* frame;                 // this execution's slots
     std::optional<itp::CVariable> result;  // set by `return e;`
     CInterpreterCore* core;
-    int depth;                            // script-call depth: selects scratch buffers
+    int depth;  // script-call depth: selects scratch buffers
     // A script function's body hands a number or text of its result kind
     // back here instead of boxing it into `result` (see CBody::RunFunction):
     // `direct` tells that it did.
@@ -93,9 +93,9 @@ struct SArgument {
 
 // A name declared in the checked text.
 struct SLocal {
-    int32_t nameId; // the name's number in its code text (see CCheck)
-    int32_t slot;   // index into the frame
-    uint8_t type;   // type code
+    int32_t nameId;  // the name's number in its code text (see CCheck)
+    int32_t slot;    // index into the frame
+    uint8_t type;    // type code
     bool isConst;
     int32_t shadowed;  // the local of the same name it hides (an index of the check's list), or -1
     // A reference parameter: the slot shares the caller's value, which may
@@ -107,9 +107,9 @@ struct SLocal {
 // Whether checked code returns a value; the byte the engine reads from the
 // checked result's return flag.
 enum class EReturnState : uint8_t {
-    None = 0,         // no path returns a value
-    SomePaths = 1,    // some paths return a value, others end without one
-    EveryPath = 2,    // every path returns a value
+    None = 0,       // no path returns a value
+    SomePaths = 1,  // some paths return a value, others end without one
+    EveryPath = 2,  // every path returns a value
 };
 
 // The return state of checked code; `type` is the type of the returned values.
@@ -148,7 +148,7 @@ public:
 
     itp::CScopeBase* const scope;  // names not declared in the text are looked up here
     CInterpreterCore& core;
-    int loopDepth = 0;             // loops around the statement being checked
+    int loopDepth = 0;  // loops around the statement being checked
     // The text is one expression (a condition): a production called in it
     // runs as a look-ahead; in statements it runs as a sub-parser on a text.
     bool condition = false;
@@ -168,8 +168,8 @@ private:
     // array in order instead of jumping around a hash table far larger than
     // the caches.
     std::vector<int32_t> m_innermost;
-    int32_t m_slotCount = 0;            // slots the text needs
-    std::vector<int32_t> m_nodeSlots;   // slots of kinds other than numbers and str
+    int32_t m_slotCount = 0;           // slots the text needs
+    std::vector<int32_t> m_nodeSlots;  // slots of kinds other than numbers and str
 };
 
 // Nodes at least this tall check the stack left before they recurse, so a
@@ -238,9 +238,9 @@ protected:
     // Checks `child` one syntax level deeper.
     static void CheckChild(CNode& child, CCheck& check) { child.Check(check); }
 
-    int32_t m_begin;   // byte offset of the node's first byte in the text
-    int32_t m_end;     // byte offset after its last byte
-    uint8_t m_type = 0;  // static type code, set by Check
+    int32_t m_begin;       // byte offset of the node's first byte in the text
+    int32_t m_end;         // byte offset after its last byte
+    uint8_t m_type = 0;    // static type code, set by Check
     int32_t m_height = 1;  // tree height below and including this node
 
 private:
@@ -286,7 +286,10 @@ public:
     void Add(StatementPtr statement) { m_statements.push_back(std::move(statement)); }
     void SetPending(std::unique_ptr<CNode> pending);
     // The numbers the parser gave the text's names (see CCheck).
-    void SetNameIds(std::unordered_map<std::string, int32_t> nameIds) { m_nameIds = std::move(nameIds); }
+    void SetNameIds(std::unordered_map<std::string, int32_t> nameIds)
+    {
+        m_nameIds = std::move(nameIds);
+    }
 
     // A script function's body is checked once more as such: its
     // parameters become the first slots of the frame, so a call binds them
@@ -315,12 +318,13 @@ private:
     std::unique_ptr<CNode> m_pending;  // the waiting assignment, or null
     SReturn m_return;                  // result of the last check
     int32_t m_slotCount = 0;           // frame size
-    std::vector<int32_t> m_nodeSlots;  // slots of nodes, containers and the like, dropped after each execution
+    std::vector<int32_t>
+        m_nodeSlots;  // slots of nodes, containers and the like, dropped after each execution
     bool m_checked = false;
     bool m_function = false;           // checked by CheckAsFunction
     std::vector<bool> m_sharedParams;  // per parameter: a reference (checked by CheckAsFunction)
     std::unordered_map<std::string, int32_t> m_nameIds;  // the parser's name numbers
-    COutput* m_soleOutput = nullptr;   // the one statement, when it is an `out <<` and no slots
+    COutput* m_soleOutput = nullptr;  // the one statement, when it is an `out <<` and no slots
     std::vector<std::unique_ptr<std::vector<itp::CVariable>>> m_frames;  // by activation
     int m_active = 0;  // executions in progress (recursion)
 };
@@ -328,8 +332,7 @@ private:
 // One expression: a condition, an argument, an initialiser.
 class CExprRoot final : public CNode {
 public:
-    CExprRoot(std::shared_ptr<const std::string> text, NodePtr expression,
-              CInterpreterCore& core);
+    CExprRoot(std::shared_ptr<const std::string> text, NodePtr expression, CInterpreterCore& core);
     itp::CVariable CheckTypes(itp::CScopeBase* scope, int32_t flag) override;
     itp::CVariable Eval(itp::CScopeBase* scope) override;
     void Print(int32_t a, std::ostream& out, SPrintIndent& indent, int32_t b) override;
@@ -350,9 +353,9 @@ private:
 // One parameter declaration: `[const] type [&] name [= default]`.
 class CParamDecl final : public CNode {
 public:
-    CParamDecl(std::shared_ptr<const std::string> text, int32_t begin, int32_t end,
-               uint8_t type, bool isConst, bool isReference, std::string name,
-               int32_t nameBegin, NodePtr defaultValue, CInterpreterCore& core);
+    CParamDecl(std::shared_ptr<const std::string> text, int32_t begin, int32_t end, uint8_t type,
+               bool isConst, bool isReference, std::string name, int32_t nameBegin,
+               NodePtr defaultValue, CInterpreterCore& core);
     // Declares the parameter in the scope; the variable has the parameter's type.
     itp::CVariable CheckTypes(itp::CScopeBase* scope, int32_t flag) override;
     // The default value, or a default of the type.

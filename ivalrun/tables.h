@@ -45,7 +45,7 @@ public:
 private:
     CTableValue(const CTableValue&) = default;
 
-    uint8_t m_type;                                  // the table's type code
+    uint8_t m_type;                                   // the table's type code
     std::map<std::string, itp::CVariable> m_entries;  // functions by node label
 };
 

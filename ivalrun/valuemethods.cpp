@@ -17,26 +17,26 @@
 namespace ival {
 
 enum class EValueMethod : uint8_t {
-    PushBack,  // v.push_back(x)
-    PopBack,   // v.pop_back()
-    Size,      // v.size(), m.size()
-    Empty,     // v.empty(), m.empty()
-    Clear,     // v.clear(), m.clear()
-    Front,     // v.front(): a place
-    Back,      // v.back(): a place
-    Insert,    // v.insert(i, x)
-    EraseAt,   // v.erase(i)
-    EraseKey,  // m.erase(k): the number of elements erased
-    Begin,     // v.begin(), m.begin()
-    End,       // v.end(), m.end()
-    Find,      // m.find(k): a cursor, end() when absent
-    Count,     // m.count(k)
-    Key,       // c.key() of a map cursor
-    Value,     // c.value(): a place
-    Add,       // t.add(label, f) of a function table
-    Str,       // f.str() of a format
-    DNode,     // an operation of a dnode (dnodevalue.h)
-    RootNode,  // xState.GetRootNode() -> dnode
+    PushBack,       // v.push_back(x)
+    PopBack,        // v.pop_back()
+    Size,           // v.size(), m.size()
+    Empty,          // v.empty(), m.empty()
+    Clear,          // v.clear(), m.clear()
+    Front,          // v.front(): a place
+    Back,           // v.back(): a place
+    Insert,         // v.insert(i, x)
+    EraseAt,        // v.erase(i)
+    EraseKey,       // m.erase(k): the number of elements erased
+    Begin,          // v.begin(), m.begin()
+    End,            // v.end(), m.end()
+    Find,           // m.find(k): a cursor, end() when absent
+    Count,          // m.count(k)
+    Key,            // c.key() of a map cursor
+    Value,          // c.value(): a place
+    Add,            // t.add(label, f) of a function table
+    Str,            // f.str() of a format
+    DNode,          // an operation of a dnode (dnodevalue.h)
+    RootNode,       // xState.GetRootNode() -> dnode
     WriteDocument,  // xState.WriteDocument([path])
 };
 
@@ -60,7 +60,7 @@ struct SValueMethod {
     // Kinds e, i, s and f for the parameters (an element, an index, a key
     // or a text, a function), all required; a result of kind e is a place.
     SSignature signature;
-    bool changes;  // changes its object
+    bool changes;                               // changes its object
     EDNodeMethod dnode = EDNodeMethod::IsNull;  // for DNode
 };
 
@@ -87,13 +87,33 @@ constexpr SValueMethod kMethods[] = {
     {"str", EValueMethod::Str, EFamily::Format, {'s', "", 0}, false},
     // a dnode changes the shared document, not the handle: none marks its object changed
     {"AddChild", EValueMethod::DNode, EFamily::DNode, {'D', "s", 1}, false, EDNodeMethod::AddChild},
-    {"SetAttribute", EValueMethod::DNode, EFamily::DNode, {'v', "ss", 2}, false, EDNodeMethod::SetAttribute},
-    {"GetAttribute", EValueMethod::DNode, EFamily::DNode, {'s', "s", 1}, false, EDNodeMethod::GetAttribute},
+    {"SetAttribute",
+     EValueMethod::DNode,
+     EFamily::DNode,
+     {'v', "ss", 2},
+     false,
+     EDNodeMethod::SetAttribute},
+    {"GetAttribute",
+     EValueMethod::DNode,
+     EFamily::DNode,
+     {'s', "s", 1},
+     false,
+     EDNodeMethod::GetAttribute},
     {"SetText", EValueMethod::DNode, EFamily::DNode, {'v', "s", 1}, false, EDNodeMethod::SetText},
     {"GetText", EValueMethod::DNode, EFamily::DNode, {'s', "", 0}, false, EDNodeMethod::GetText},
     {"GetName", EValueMethod::DNode, EFamily::DNode, {'s', "", 0}, false, EDNodeMethod::GetName},
-    {"FirstChild", EValueMethod::DNode, EFamily::DNode, {'D', "", 0}, false, EDNodeMethod::FirstChild},
-    {"NextSibling", EValueMethod::DNode, EFamily::DNode, {'D', "", 0}, false, EDNodeMethod::NextSibling},
+    {"FirstChild",
+     EValueMethod::DNode,
+     EFamily::DNode,
+     {'D', "", 0},
+     false,
+     EDNodeMethod::FirstChild},
+    {"NextSibling",
+     EValueMethod::DNode,
+     EFamily::DNode,
+     {'D', "", 0},
+     false,
+     EDNodeMethod::NextSibling},
     {"Parent", EValueMethod::DNode, EFamily::DNode, {'D', "", 0}, false, EDNodeMethod::Parent},
     {"IsNull", EValueMethod::DNode, EFamily::DNode, {'b', "", 0}, false, EDNodeMethod::IsNull},
     {"GetRootNode", EValueMethod::RootNode, EFamily::State, {'D', "", 0}, false},
@@ -104,15 +124,24 @@ constexpr SValueMethod kMethods[] = {
 bool InFamily(EFamily family, uint8_t type)
 {
     switch (family) {
-    case EFamily::Vector: return IsVector(type);
-    case EFamily::Map: return IsMap(type);
-    case EFamily::Container: return IsContainer(type);
-    case EFamily::Cursor: return IsCursor(type);
-    case EFamily::MapCursor: return IsMapCursor(type);
-    case EFamily::Table: return IsTable(type);
-    case EFamily::Format: return type == kFormat;
-    case EFamily::DNode: return type == kDNode;
-    case EFamily::State: return type == kState;
+    case EFamily::Vector:
+        return IsVector(type);
+    case EFamily::Map:
+        return IsMap(type);
+    case EFamily::Container:
+        return IsContainer(type);
+    case EFamily::Cursor:
+        return IsCursor(type);
+    case EFamily::MapCursor:
+        return IsMapCursor(type);
+    case EFamily::Table:
+        return IsTable(type);
+    case EFamily::Format:
+        return type == kFormat;
+    case EFamily::DNode:
+        return type == kDNode;
+    case EFamily::State:
+        return type == kState;
     }
     return false;
 }
@@ -151,14 +180,16 @@ itp::CVariable* CallVector(const SValueMethod& method, const itp::CVariable& obj
         return method.method == EValueMethod::Front ? &items.front() : &items.back();
     case EValueMethod::Insert: {
         const int64_t index = IndexOf(arguments[0]);
-        if (index < 0 || static_cast<std::size_t>(index) > items.size()) RaiseRange(begin, end, index);
+        if (index < 0 || static_cast<std::size_t>(index) > items.size())
+            RaiseRange(begin, end, index);
         items.insert(items.begin() + index, arguments[1]);
         vector.Changed();
         return nullptr;
     }
     case EValueMethod::EraseAt: {
         const int64_t index = IndexOf(arguments[0]);
-        if (index < 0 || static_cast<std::size_t>(index) >= items.size()) RaiseRange(begin, end, index);
+        if (index < 0 || static_cast<std::size_t>(index) >= items.size())
+            RaiseRange(begin, end, index);
         items.erase(items.begin() + index);
         vector.Changed();
         return nullptr;
@@ -170,7 +201,8 @@ itp::CVariable* CallVector(const SValueMethod& method, const itp::CVariable& obj
                              method.method == EValueMethod::Begin ? 0 : items.size()),
             false);
         return nullptr;
-    default: break;
+    default:
+        break;
     }
     return nullptr;
 }
@@ -183,31 +215,39 @@ itp::CVariable* CallMap(const SValueMethod& method, const itp::CVariable& object
     const uint8_t cursor = CursorOf(map.GetType());
     switch (method.method) {
     case EValueMethod::EraseKey: {
-        const std::size_t erased = items.erase(static_cast<CStrValue*>(arguments[0].GetValue())->m_text);
+        const std::size_t erased =
+            items.erase(static_cast<CStrValue*>(arguments[0].GetValue())->m_text);
         if (erased != 0) map.Changed();
         result = Number(MakeInt(static_cast<int64_t>(erased), kUInt));
         return nullptr;
     }
-    case EValueMethod::Begin: result = itp::CVariable(new CCursorValue(cursor, object, items.begin()), false); break;
-    case EValueMethod::End: result = itp::CVariable(new CCursorValue(cursor, object, items.end()), false); break;
+    case EValueMethod::Begin:
+        result = itp::CVariable(new CCursorValue(cursor, object, items.begin()), false);
+        break;
+    case EValueMethod::End:
+        result = itp::CVariable(new CCursorValue(cursor, object, items.end()), false);
+        break;
     case EValueMethod::Find: {
         const auto found = items.find(static_cast<CStrValue*>(arguments[0].GetValue())->m_text);
         result = itp::CVariable(new CCursorValue(cursor, object, found), false);
         break;
     }
     case EValueMethod::Count: {
-        const std::size_t count = items.count(static_cast<CStrValue*>(arguments[0].GetValue())->m_text);
+        const std::size_t count =
+            items.count(static_cast<CStrValue*>(arguments[0].GetValue())->m_text);
         result = Number(MakeInt(static_cast<int64_t>(count), kUInt));
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return nullptr;
 }
 
 }  // namespace
 
-const SValueMethod* FindValueMethod(uint8_t type, const std::string& name, std::size_t count, bool* known)
+const SValueMethod* FindValueMethod(uint8_t type, const std::string& name, std::size_t count,
+                                    bool* known)
 {
     *known = false;
     for (const SValueMethod& method : kMethods) {
@@ -249,50 +289,66 @@ itp::CVariable* CallValueMethod(const SValueMethod& method, const itp::CVariable
     const uint8_t type = object.GetValType();
     switch (method.method) {
     case EValueMethod::Size: {
-        const std::size_t size = IsVector(type) ? static_cast<CVectorValue*>(object.GetValue())->m_items.size()
-                                                : static_cast<CMapValue*>(object.GetValue())->m_items.size();
+        const std::size_t size = IsVector(type)
+                                     ? static_cast<CVectorValue*>(object.GetValue())->m_items.size()
+                                     : static_cast<CMapValue*>(object.GetValue())->m_items.size();
         result = Number(MakeInt(static_cast<int64_t>(size), kUInt));
         return nullptr;
     }
     case EValueMethod::Empty: {
-        const bool empty = IsVector(type) ? static_cast<CVectorValue*>(object.GetValue())->m_items.empty()
-                                          : static_cast<CMapValue*>(object.GetValue())->m_items.empty();
+        const bool empty = IsVector(type)
+                               ? static_cast<CVectorValue*>(object.GetValue())->m_items.empty()
+                               : static_cast<CMapValue*>(object.GetValue())->m_items.empty();
         result = Number(MakeBool(empty));
         return nullptr;
     }
     case EValueMethod::Clear: {
         auto& container = *static_cast<CContainerValue*>(object.GetValue());
-        if (IsVector(type)) static_cast<CVectorValue&>(container).m_items.clear();
-        else static_cast<CMapValue&>(container).m_items.clear();
+        if (IsVector(type))
+            static_cast<CVectorValue&>(container).m_items.clear();
+        else
+            static_cast<CMapValue&>(container).m_items.clear();
         container.Changed();
         return nullptr;
     }
     case EValueMethod::Key:
-        result = itp::CVariable(new CStrValue(static_cast<CCursorValue*>(object.GetValue())->Key(begin, end)), false);
+        result = itp::CVariable(
+            new CStrValue(static_cast<CCursorValue*>(object.GetValue())->Key(begin, end)), false);
         return nullptr;
-    case EValueMethod::Value: return &static_cast<CCursorValue*>(object.GetValue())->Element(begin, end);
+    case EValueMethod::Value:
+        return &static_cast<CCursorValue*>(object.GetValue())->Element(begin, end);
     case EValueMethod::Str:
-        result = itp::CVariable(new CStrValue(static_cast<CFormatValue*>(object.GetValue())->Text(begin, end)), false);
+        result = itp::CVariable(
+            new CStrValue(static_cast<CFormatValue*>(object.GetValue())->Text(begin, end)), false);
         return nullptr;
     case EValueMethod::DNode:
-        CallDNodeMethod(*static_cast<CDNodeValue*>(object.GetValue()), method.dnode, arguments, result, begin, end);
+        CallDNodeMethod(*static_cast<CDNodeValue*>(object.GetValue()), method.dnode, arguments,
+                        result, begin, end);
         return nullptr;
     case EValueMethod::RootNode:
-        result = RootNodeOf(static_cast<CStateValue*>(object.GetValue())->GetState(), core.Documents());
+        result =
+            RootNodeOf(static_cast<CStateValue*>(object.GetValue())->GetState(), core.Documents());
         return nullptr;
     case EValueMethod::WriteDocument: {
-        morva::CMV_ParseStateAbs<char>* state = static_cast<CStateValue*>(object.GetValue())->GetState();
-        if (state == nullptr) RaiseError(kWrongStateUse, begin, end, "", "", std::string(": no parse state"));
+        morva::CMV_ParseStateAbs<char>* state =
+            static_cast<CStateValue*>(object.GetValue())->GetState();
+        if (state == nullptr)
+            RaiseError(kWrongStateUse, begin, end, "", "", std::string(": no parse state"));
         core.FlushOutput();  // what script code wrote before the document goes first
-        if (arguments.empty()) WriteDocumentOf(*state, nullptr, begin, end);
-        else WriteDocumentOf(*state, &static_cast<CStrValue*>(arguments[0].GetValue())->m_text, begin, end);
+        if (arguments.empty())
+            WriteDocumentOf(*state, nullptr, begin, end);
+        else
+            WriteDocumentOf(*state, &static_cast<CStrValue*>(arguments[0].GetValue())->m_text,
+                            begin, end);
         return nullptr;
     }
     case EValueMethod::Add:
         static_cast<CTableValue*>(object.GetValue())
-            ->Add(static_cast<CStrValue*>(arguments[0].GetValue())->m_text, arguments[1], core, begin, end);
+            ->Add(static_cast<CStrValue*>(arguments[0].GetValue())->m_text, arguments[1], core,
+                  begin, end);
         return nullptr;
-    default: break;
+    default:
+        break;
     }
     if (IsVector(type)) return CallVector(method, object, arguments, result, begin, end);
     return CallMap(method, object, arguments, result);
@@ -303,7 +359,8 @@ itp::CVariable* MapElement(const itp::CVariable& object, const std::string& key)
     return &static_cast<CMapValue*>(object.GetValue())->At(key);
 }
 
-itp::CVariable* VectorElement(const itp::CVariable& object, int64_t index, int32_t begin, int32_t end)
+itp::CVariable* VectorElement(const itp::CVariable& object, int64_t index, int32_t begin,
+                              int32_t end)
 {
     auto& items = static_cast<CVectorValue*>(object.GetValue())->m_items;
     if (index < 0 || static_cast<std::size_t>(index) >= items.size()) RaiseRange(begin, end, index);

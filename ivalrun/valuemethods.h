@@ -24,7 +24,8 @@ struct SValueMethod;
 
 // The method `name` of values of `type` taking `count` arguments, or null;
 // `known` tells whether `name` is a method of `type` at all.
-const SValueMethod* FindValueMethod(uint8_t type, const std::string& name, std::size_t count, bool* known);
+const SValueMethod* FindValueMethod(uint8_t type, const std::string& name, std::size_t count,
+                                    bool* known);
 // Its parameters and result.
 const SSignature& ValueMethodSignature(const SValueMethod& method);
 // The type argument `index` is converted to before the call.
@@ -50,6 +51,7 @@ itp::CVariable* CallValueMethod(const SValueMethod& method, const itp::CVariable
 // The element of map `object` under `key`, a default element inserted when absent.
 itp::CVariable* MapElement(const itp::CVariable& object, const std::string& key);
 // The element of vector `object` at `index`; error 37 at [begin, end) outside it.
-itp::CVariable* VectorElement(const itp::CVariable& object, int64_t index, int32_t begin, int32_t end);
+itp::CVariable* VectorElement(const itp::CVariable& object, int64_t index, int32_t begin,
+                              int32_t end);
 
 }  // namespace ival

@@ -50,7 +50,10 @@ itp::CVariable CNumValue::OperatorAssign(const itp::CVariable& other)
     return itp::CVariable(this, false);
 }
 
-itp::CVariable CNumValue::OperatorInit(const itp::CVariable& other) { return OperatorAssign(other); }
+itp::CVariable CNumValue::OperatorInit(const itp::CVariable& other)
+{
+    return OperatorAssign(other);
+}
 
 itp::CVariable CNumValue::OperatorEqual(const itp::CVariable& other)
 {
@@ -75,7 +78,10 @@ itp::CVariable CStrValue::OperatorAssign(const itp::CVariable& other)
     return itp::CVariable(this, false);
 }
 
-itp::CVariable CStrValue::OperatorInit(const itp::CVariable& other) { return OperatorAssign(other); }
+itp::CVariable CStrValue::OperatorInit(const itp::CVariable& other)
+{
+    return OperatorAssign(other);
+}
 
 itp::CVariable CStrValue::OperatorPlus(const itp::CVariable& other)
 {
@@ -118,7 +124,10 @@ itp::CVariable CNodeValue::OperatorAssign(const itp::CVariable& other)
     return itp::CVariable(this, false);
 }
 
-itp::CVariable CNodeValue::OperatorInit(const itp::CVariable& other) { return OperatorAssign(other); }
+itp::CVariable CNodeValue::OperatorInit(const itp::CVariable& other)
+{
+    return OperatorAssign(other);
+}
 
 itp::CVariable CNodeValue::OperatorEqual(const itp::CVariable& other)
 {
@@ -141,8 +150,7 @@ CFunctionValue::CFunctionValue(std::string name, uint8_t returnType,
       m_body(body),
       m_code(dynamic_cast<CBody*>(body)),
       m_core(core)
-{
-}
+{}
 
 itp::CValueBase* CFunctionValue::Clone() const
 {
@@ -264,7 +272,8 @@ itp::CVariable MakeConvertedCopy(const itp::CVariable& source, uint8_t type, int
     if (type == kNode) {
         auto* node = dynamic_cast<CNodeValue*>(source.GetValue());
         if (node == nullptr)
-            RaiseError(kCannotConvert, position, position, itp::TypeName(from), itp::TypeName(type));
+            RaiseError(kCannotConvert, position, position, itp::TypeName(from),
+                       itp::TypeName(type));
         return itp::CVariable(new CNodeValue(node->m_node), false);  // a second handle
     }
     if (IsContainer(type) || IsCursor(type) || type == kFormat || type == kDNode)

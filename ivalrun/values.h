@@ -134,9 +134,8 @@ private:
 // may go away (InitInterpreter), so the borrowed pointers stay valid.
 class CFunctionValue final : public itp::CValueBase {
 public:
-    CFunctionValue(std::string name, uint8_t returnType,
-                   std::vector<itp::CExpression*> paramDecls, itp::CExpression* body,
-                   CInterpreterCore& core);
+    CFunctionValue(std::string name, uint8_t returnType, std::vector<itp::CExpression*> paramDecls,
+                   itp::CExpression* body, CInterpreterCore& core);
     CValueBase* Clone() const override;
     uint8_t GetType() const override;
     // Runs the function in a new local scope under the class scope.
@@ -156,12 +155,12 @@ public:
     const std::vector<itp::CExpression*>& GetParamDecls() const { return m_paramDecls; }
 
 private:
-    std::string m_name;                         // the element's name
-    uint8_t m_returnType;                       // declared return type code
+    std::string m_name;                           // the element's name
+    uint8_t m_returnType;                         // declared return type code
     std::vector<itp::CExpression*> m_paramDecls;  // borrowed from the element's machine
-    itp::CExpression* m_body;                   // borrowed; null for an empty body
-    CBody* m_code;                              // m_body when it is a code text, else null
-    CInterpreterCore& m_core;                   // the interpreter state (call depth, scope)
+    itp::CExpression* m_body;                     // borrowed; null for an empty body
+    CBody* m_code;                                // m_body when it is a code text, else null
+    CInterpreterCore& m_core;                     // the interpreter state (call depth, scope)
 };
 
 // A new value of `type` with its default (0, empty text, a new empty

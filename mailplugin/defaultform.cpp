@@ -11,9 +11,6 @@ EModalResult CDefaultForm::ShowModal()
     return EModalResult::Cancel;
 }
 
-std::optional<std::string> CDefaultForm::RunOpenDialog(EFormControl)
-{
-    return std::nullopt;
-}
+std::optional<std::string> CDefaultForm::RunOpenDialog(EFormControl) { return std::nullopt; }
 
 }  // namespace kivfilter

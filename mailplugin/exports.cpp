@@ -64,7 +64,8 @@ const char* TakeFormScript(const char* text) noexcept
 
 extern "C" {
 KIVFILTER_EXPORT SpamCheckPluginInfo* KivGetSpamCheckPluginInfo() __asm__("GetSpamCheckPluginInfo");
-KIVFILTER_EXPORT SpamCheckPluginInfo* KivGetSpamCheckPluginInfoU() __asm__("_GetSpamCheckPluginInfo");
+KIVFILTER_EXPORT SpamCheckPluginInfo* KivGetSpamCheckPluginInfoU() __asm__(
+    "_GetSpamCheckPluginInfo");
 KIVFILTER_EXPORT void* KivReceiveService(ServiceRequest* request) __asm__("ReceiveService");
 KIVFILTER_EXPORT void* KivReceiveServiceU(ServiceRequest* request) __asm__("_ReceiveService");
 // Every later settings dialog plays `script` (the text of a form script) in

@@ -104,10 +104,7 @@ void FillInfo(SpamCheckPluginInfo& info)
 
 }  // namespace
 
-CPluginState& State()
-{
-    return TheState();
-}
+CPluginState& State() { return TheState(); }
 
 void InitPluginState(void* module)
 {
@@ -225,8 +222,8 @@ std::string GetDataFolder()
 std::string PluginVersionText(bool withDots)
 {
     const char* separator = withDots ? "." : "";
-    return std::to_string(kVersionMajor) + separator + std::to_string(kVersionMinor) +
-           separator + std::to_string(kVersionRelease);
+    return std::to_string(kVersionMajor) + separator + std::to_string(kVersionMinor) + separator +
+           std::to_string(kVersionRelease);
 }
 
 int CheckModeOf(const std::string& value)

@@ -40,8 +40,8 @@ struct CPluginState {
     std::string startStamp;
     int mailCounter = 0;
     bool mailChecked = false;
-    int timeLimit = 10;          // seconds one check of a mail may run ("TimeLimit")
-    bool checkStopped = false;   // the running check was stopped by its time limit
+    int timeLimit = 10;         // seconds one check of a mail may run ("TimeLimit")
+    bool checkStopped = false;  // the running check was stopped by its time limit
 };
 
 CPluginState& State();

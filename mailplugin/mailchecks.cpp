@@ -78,9 +78,8 @@ std::string MakeStartStamp()
 bool BeginsWith(const char* text, const char* prefix)
 {
     for (; *prefix != '\0'; ++prefix, ++text) {
-        if (*text == '\0' ||
-            std::tolower(static_cast<unsigned char>(*text)) !=
-                std::tolower(static_cast<unsigned char>(*prefix)))
+        if (*text == '\0' || std::tolower(static_cast<unsigned char>(*text)) !=
+                                 std::tolower(static_cast<unsigned char>(*prefix)))
             return false;
     }
     return true;
@@ -96,10 +95,9 @@ std::string MailName()
 bool EngineBound()
 {
     const CEngineBinding& e = g_engine;
-    return !State().disabled && e.library && e.free && e.init && e.versionMajor &&
-           e.versionMinor && e.versionRelease && e.loadProject && e.compileProject &&
-           e.setSourceRoot && e.setConfigParam && e.transformTextToText &&
-           e.setOnParserMessage && e.setOnException;
+    return !State().disabled && e.library && e.free && e.init && e.versionMajor && e.versionMinor &&
+           e.versionRelease && e.loadProject && e.compileProject && e.setSourceRoot &&
+           e.setConfigParam && e.transformTextToText && e.setOnParserMessage && e.setOnException;
 }
 
 bool BindEngine()
@@ -252,8 +250,7 @@ int PluginStart()
     std::string projectPath;
     state.projectPath = ReadSetting("ProjectPath", projectPath) ? projectPath : std::string();
     if (state.projectPath == "none") state.disabled = true;
-    if (!state.projectPath.empty() && !state.disabled &&
-        !LoadAndCompileProject(state.projectPath))
+    if (!state.projectPath.empty() && !state.disabled && !LoadAndCompileProject(state.projectPath))
         return -1;
 
     ReadLoggingSettings();

@@ -132,10 +132,7 @@ std::unique_ptr<CSettingsForm> CSystemPlatform::MakeSettingsForm()
     return std::make_unique<CDefaultForm>();
 }
 
-CPluginPlatform& Platform()
-{
-    return *CurrentPlatform();
-}
+CPluginPlatform& Platform() { return *CurrentPlatform(); }
 
 CPluginPlatform* SetPlatform(CPluginPlatform* platform)
 {

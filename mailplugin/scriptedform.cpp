@@ -48,8 +48,9 @@ bool ParseFormScript(const std::string& text, CFormScript& script, std::string& 
             closed = true;
         } else if (word == "choose" || word == "choose-nothing") {
             if ((word == "choose") == rest.empty()) {
-                error = LineError(number, word == "choose" ? "\"choose\" needs a file name"
-                                                           : "\"choose-nothing\" takes nothing after it");
+                error = LineError(number, word == "choose"
+                                              ? "\"choose\" needs a file name"
+                                              : "\"choose-nothing\" takes nothing after it");
                 return false;
             }
             CFormStep step;
@@ -100,8 +101,7 @@ bool ParseFormScript(const std::string& text, CFormScript& script, std::string& 
 
 CScriptedForm::CScriptedForm(CFormScript script, CFormRecord* record)
     : m_script(std::move(script)), m_record(record)
-{
-}
+{}
 
 CScriptedForm::~CScriptedForm()
 {

@@ -60,10 +60,10 @@ struct CDialogRun {
 
 // What a scripted form saw.
 struct CFormRecord {
-    int shows = 0;               // calls of ShowModal
-    CFormValues shown;           // the controls when first shown
-    CFormValues closed;          // the controls when the script ended
-    CFormValues destroyed;       // the controls when the form was destroyed
+    int shows = 0;          // calls of ShowModal
+    CFormValues shown;      // the controls when first shown
+    CFormValues closed;     // the controls when the script ended
+    CFormValues destroyed;  // the controls when the form was destroyed
     std::vector<CDialogRun> dialogs;
     std::optional<EModalResult> result;  // the first ShowModal's answer
 };

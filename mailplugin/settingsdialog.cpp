@@ -14,8 +14,8 @@ using C = EFormControl;
 
 // The captions that are shown translated; every other one stays as it is.
 constexpr C kTranslatedCaptions[] = {
-    C::l_Author, C::l_Error, C::rg_ExaminationOf, C::rb_Complete, C::rg_OnParseError,
-    C::rb_NonSpam, C::l_Project, C::cb_Log, C::btn_Cancel,
+    C::l_Author,   C::l_Error,   C::rg_ExaminationOf, C::rb_Complete, C::rg_OnParseError,
+    C::rb_NonSpam, C::l_Project, C::cb_Log,           C::btn_Cancel,
 };
 
 constexpr C kCheckModeButtons[] = {C::rb_Text, C::rb_HTML, C::rb_Complete};  // by mode
@@ -52,7 +52,8 @@ void ShowState(CSettingsForm& form, const CPluginState& state, const std::string
     FillDialogTexts(form);
     form.Control(C::od_Project).initialFolder = dataFolder;
     form.Control(C::od_LogFile).initialFolder = dataFolder;
-    form.SetText(C::edt_ProjectPath, state.projectPath == "none" ? std::string() : state.projectPath);
+    form.SetText(C::edt_ProjectPath,
+                 state.projectPath == "none" ? std::string() : state.projectPath);
     form.SetChecked(C::cb_Log, state.logging);
     form.cb_LogClick();
     form.SetText(C::edt_LogFile, state.logPath);

@@ -72,10 +72,7 @@ std::size_t Index(EFormControl control)
 
 }  // namespace
 
-const std::array<CControlSpec, kFormControlCount>& FormControlTable()
-{
-    return kControls;
-}
+const std::array<CControlSpec, kFormControlCount>& FormControlTable() { return kControls; }
 
 const CControlSpec& FormControlSpec(EFormControl control)
 {
@@ -114,10 +111,7 @@ const CControlValue& CSettingsForm::Control(EFormControl control) const
     return m_values[Index(control)];
 }
 
-CControlValue& CSettingsForm::Control(EFormControl control)
-{
-    return m_values[Index(control)];
-}
+CControlValue& CSettingsForm::Control(EFormControl control) { return m_values[Index(control)]; }
 
 void CSettingsForm::SetChecked(EFormControl control, bool checked)
 {

@@ -69,13 +69,13 @@ enum class EControlKind {
 // One row of the control table: a control's name, kind and initial value.
 struct CControlSpec {
     EFormControl control;
-    const char* name;             // the control's name as scripts write it
+    const char* name;  // the control's name as scripts write it
     EControlKind kind;
-    const char* text;             // initial caption, text or file name
-    int radioGroup;               // radio buttons: the group; 0 for every other control
-    bool checked;                 // initial state of check box and radio buttons
+    const char* text;  // initial caption, text or file name
+    int radioGroup;    // radio buttons: the group; 0 for every other control
+    bool checked;      // initial state of check box and radio buttons
     bool enabled;
-    const char* defaultExtension; // open dialogs: what a toolkit adds to a name typed without one
+    const char* defaultExtension;  // open dialogs: what a toolkit adds to a name typed without one
 };
 
 const std::array<CControlSpec, kFormControlCount>& FormControlTable();
@@ -88,9 +88,9 @@ constexpr const char* kAuthorText = "The Morvane developers";
 
 // The value of one control.
 struct CControlValue {
-    std::string text;              // caption of labels, buttons, boxes and frames; text of edits
-                                   // and the memo; file name of open dialogs
-    bool checked = false;          // check box and radio buttons
+    std::string text;      // caption of labels, buttons, boxes and frames; text of edits
+                           // and the memo; file name of open dialogs
+    bool checked = false;  // check box and radio buttons
     bool enabled = true;
     bool red = false;              // labels: shown in red instead of the window-text colour
     std::string filter;            // open dialogs: "description|pattern" pairs joined by "|"

@@ -58,10 +58,10 @@ void CCodeSectionParser::AddInnerSkipScanner(Block kind)
     const int32_t both = g.blocks[kBlockBoth].open;
     const int32_t optional = g.blocks[kBlockOptional].open;
     const std::string openings = kPatterns[kind].closeFirst
-        ? Pair(1, block.close) + ", " + Pair(2, intern) + ", " + Pair(3, both) + ", " +
-              Pair(4, optional)
-        : Pair(1, intern) + ", " + Pair(2, both) + ", " + Pair(3, optional) + ", " +
-              Pair(4, block.close);
+                                     ? Pair(1, block.close) + ", " + Pair(2, intern) + ", " +
+                                           Pair(3, both) + ", " + Pair(4, optional)
+                                     : Pair(1, intern) + ", " + Pair(2, both) + ", " +
+                                           Pair(3, optional) + ", " + Pair(4, block.close);
     const std::string groups = openings + ", " + Pair(5, g.ignoreCpp) + ", " + Pair(9, g.string) +
                                ", " + Pair(12, g.blocks[kBlockExtern].open);
     AddSkipScanner(kPatterns[kind].inner, block.skipToken, /*ignoreCase=*/false,
@@ -93,8 +93,8 @@ CCodeSectionParser::SCodeText CCodeSectionParser::SemText(State& state, int32_t 
 {
     auto guard = EnterRule(state, scanner, skip, kCanEnd, m_grammar.ruleSemText, "SemText");
     SCodeText code;
-    const int32_t token =
-        GetNext(state, m_grammar.branchSemText, kNone, kNone, kCanEnd, "SemText", "Alt0_of_SemText");
+    const int32_t token = GetNext(state, m_grammar.branchSemText, kNone, kNone, kCanEnd, "SemText",
+                                  "Alt0_of_SemText");
     const SBlock* const blocks = m_grammar.blocks;
     if (token == blocks[kBlockBoth].open) {
         Code(state, blocks[kBlockBoth], code);
@@ -125,8 +125,7 @@ void CCodeSectionParser::Code(State& state, const SBlock& block, SCodeText& code
 {
     const int32_t enclosing = m_grammar.enclosing;
     auto guard = EnterRule(state, enclosing, kNone, kCanEnd, block.rule, block.name);
-    MatchNext(state, block.open, block.scanner, block.skip, kCannotEnd, block.name,
-              block.openName);
+    MatchNext(state, block.open, block.scanner, block.skip, kCannotEnd, block.name, block.openName);
     code.position = state.Position();
     for (;;) {
         const int32_t token = GetNext(state, block.branch, block.scanner, block.skip, kCannotEnd,
@@ -153,8 +152,8 @@ void CCodeSectionParser::Code(State& state, const SBlock& block, SCodeText& code
 // nested block is read up to its closing bracket, so that the error names it.
 void CCodeSectionParser::NestedSemText(State& state, int32_t scanner, int32_t skip)
 {
-    auto guard = EnterRule(state, scanner, skip, kCannotEnd, m_grammar.ruleNestedSemText,
-                           "NestedSemText");
+    auto guard =
+        EnterRule(state, scanner, skip, kCannotEnd, m_grammar.ruleNestedSemText, "NestedSemText");
     const int32_t token = GetNext(state, m_grammar.branchNestedSemText, kNone, kNone, kCannotEnd,
                                   "NestedSemText", "Alt0_of_NestedSemText");
     const SBlock* nested = nullptr;

@@ -52,13 +52,13 @@ public:
         const char* name;
         int32_t open;
         const char* openName;
-        int32_t scanner;    // composed scanner inside the block
-        int32_t skip;       // skip scanner inside the block
+        int32_t scanner;  // composed scanner inside the block
+        int32_t skip;     // skip scanner inside the block
         int32_t skipToken;
         const char* skipName;
         int32_t close;
         const char* closeName;
-        int32_t branch;     // the structure of the inner loop's choice
+        int32_t branch;  // the structure of the inner loop's choice
         const char* branchName;
         int32_t passOver;       // skip scanner up to the closing bracket, past a nested block
         int32_t passOverToken;  // its skip token
@@ -74,6 +74,7 @@ public:
         int32_t ruleNestedSemText;
         int32_t branchNestedSemText;
     };
+
 protected:
     // What a block yields: where its code begins, the code, and whom it is for.
     struct SCodeText {

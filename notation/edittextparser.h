@@ -34,24 +34,24 @@ class CEditTextParser : public CCodeSectionParser {
 public:
     // Token numbers of the notation.
     enum Token : int32_t {
-        kSkipPlain = 7,      // plain text up to the next opening bracket
-        kBothOpen = 8,       // "{="
+        kSkipPlain = 7,  // plain text up to the next opening bracket
+        kBothOpen = 8,   // "{="
         kSkipBoth = 9,
-        kString = 10,        // a double-quoted string on one line
-        kIgnoreCpp = 11,     // white space and comments
-        kBothClose = 12,     // "=}"
-        kExternOpen = 13,    // "{_"
+        kString = 10,      // a double-quoted string on one line
+        kIgnoreCpp = 11,   // white space and comments
+        kBothClose = 12,   // "=}"
+        kExternOpen = 13,  // "{_"
         kSkipExtern = 14,
-        kExternClose = 15,   // "_}"
-        kInternOpen = 16,    // "{-"
+        kExternClose = 15,  // "_}"
+        kInternOpen = 16,   // "{-"
         kSkipIntern = 17,
         kInternClose = 18,   // "-}"
         kOptionalOpen = 19,  // "{{"
         kSkipOptional = 20,
-        kOptionalClose = 21, // "}}"
-        kSkipToIntern = 22,  // everything up to "-}"
-        kSkipToBoth = 23,    // everything up to "=}"
-        kSkipToExtern = 24,  // everything up to "_}"
+        kOptionalClose = 21,   // "}}"
+        kSkipToIntern = 22,    // everything up to "-}"
+        kSkipToBoth = 23,      // everything up to "=}"
+        kSkipToExtern = 24,    // everything up to "_}"
         kSkipToOptional = 25,  // everything up to "}}"
         kTokenCount = 26,
     };

@@ -28,28 +28,25 @@ void CNotationParser::ErrorExpected(State& state, int32_t number, const char* pr
                                     const char* symbolName)
 {
     if (state.IsStopped()) return;
-    const std::string text =
-        GetErrorTextWithParams(kExpectedText, NameOr(state.SymbolOf(number), "???"),
-                               NameOr(CurrentRecord(state), "???"));
+    const std::string text = GetErrorTextWithParams(
+        kExpectedText, NameOr(state.SymbolOf(number), "???"), NameOr(CurrentRecord(state), "???"));
     state.SetState(Code(EStateCode::Expected));
     throw CMV_ErrorExpected(text, state.LastPosition(), state.Position(), production, symbolName,
                             kExpectedCode);
 }
 
-void CNotationParser::ErrorUnexpected(State& state, const char* production,
-                                      const char* symbolName)
+void CNotationParser::ErrorUnexpected(State& state, const char* production, const char* symbolName)
 {
     if (state.IsStopped()) return;
     std::string text = GetResString<CMverrortexts>(kUnexpectedText);
     if (const symbol<char>* current = CurrentRecord(state); current && current->name)
         text += std::string(": ") + current->name;
     state.SetState(Code(EStateCode::Unexpected));
-    throw CMV_ErrorUnexpected(text, state.LastPosition(), state.Position(), production,
-                              symbolName, kUnexpectedText);
+    throw CMV_ErrorUnexpected(text, state.LastPosition(), state.Position(), production, symbolName,
+                              kUnexpectedText);
 }
 
-void CNotationParser::ErrorStandstill(State& state, const char* production,
-                                      const char* symbolName)
+void CNotationParser::ErrorStandstill(State& state, const char* production, const char* symbolName)
 {
     if (state.IsStopped()) return;
     state.SetState(Code(EStateCode::NoProgress));
@@ -57,8 +54,7 @@ void CNotationParser::ErrorStandstill(State& state, const char* production,
                               state.Position(), production, symbolName, kStandstillText);
 }
 
-void CNotationParser::ErrorIncomplete(State& state, const char* production,
-                                      const char* symbolName)
+void CNotationParser::ErrorIncomplete(State& state, const char* production, const char* symbolName)
 {
     state.SetState(Code(EStateCode::Incomplete));
     throw CMV_ErrorIncomplete(GetResString<CMverrortexts>(kIncompleteText), state.LastPosition(),
@@ -72,7 +68,8 @@ void CNotationParser::RaiseActionError(State& state, int id)
 }
 
 CNotationParser::CParseRun::CParseRun(CNotationParser& parser, Plugin* plugin)
-    : m_parser(parser), m_own(plugin ? nullptr : std::make_unique<Plugin>()),
+    : m_parser(parser),
+      m_own(plugin ? nullptr : std::make_unique<Plugin>()),
       m_plugin(plugin ? plugin : m_own.get())
 {
     m_parser.SetPlugin(m_plugin);

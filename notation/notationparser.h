@@ -28,11 +28,11 @@ public:
     using Plugin = CMV_ParseStatePlugin<char>;
 
     // Message ids of the parser message table the reports use.
-    static constexpr int kExpectedText = 94;     // `expected: "%s", found: "%s"`
-    static constexpr int kExpectedCode = 35;     // the code an expected-token error carries
-    static constexpr int kUnexpectedText = 69;   // "An unexpected symbol is following"
-    static constexpr int kStandstillText = 50;   // "Standstill"
-    static constexpr int kIncompleteText = 38;   // "Incomplete parse"
+    static constexpr int kExpectedText = 94;    // `expected: "%s", found: "%s"`
+    static constexpr int kExpectedCode = 35;    // the code an expected-token error carries
+    static constexpr int kUnexpectedText = 69;  // "An unexpected symbol is following"
+    static constexpr int kStandstillText = 50;  // "Standstill"
+    static constexpr int kIncompleteText = 38;  // "Incomplete parse"
 
     ~CNotationParser() override;
 

@@ -65,37 +65,37 @@ public:
         kPlus = 23,           // "+"
         kLBrace = 24,         // "{"
         kNumber = 25,
-        kComma = 26,          // ","
-        kRBrace = 27,         // "}"
-        kSkipKeyword = 28,    // "SKIP"
-        kLBracket = 29,       // "["
-        kF = 30,              // "F"
-        kNfa = 31,            // "NFA"
-        kNf = 32,             // "NF"
-        kRBracket = 33,       // "]"
-        kDot = 34,            // "."
+        kComma = 26,        // ","
+        kRBrace = 27,       // "}"
+        kSkipKeyword = 28,  // "SKIP"
+        kLBracket = 29,     // "["
+        kF = 30,            // "F"
+        kNfa = 31,          // "NFA"
+        kNf = 32,           // "NF"
+        kRBracket = 33,     // "]"
+        kDot = 34,          // "."
         kIdent = 35,
-        kBothOpen = 36,       // "{="
+        kBothOpen = 36,  // "{="
         kSkipBoth = 37,
-        kString = 38,         // a double-quoted literal on one line
-        kIgnoreCpp = 39,      // white space and comments
-        kBothClose = 40,      // "=}"
-        kExternOpen = 41,     // "{_"
+        kString = 38,      // a double-quoted literal on one line
+        kIgnoreCpp = 39,   // white space and comments
+        kBothClose = 40,   // "=}"
+        kExternOpen = 41,  // "{_"
         kSkipExtern = 42,
-        kExternClose = 43,    // "_}"
-        kInternOpen = 44,     // "{-"
+        kExternClose = 43,  // "_}"
+        kInternOpen = 44,   // "{-"
         kSkipIntern = 45,
-        kInternClose = 46,    // "-}"
-        kOptionalOpen = 47,   // "{{"
+        kInternClose = 46,   // "-}"
+        kOptionalOpen = 47,  // "{{"
         kSkipOptional = 48,
         kOptionalClose = 49,  // "}}"
         kSkipInnerCondition = 50,
-        kNamedLiteral = 51,   // "_word"
-        kSkipToIntern = 52,   // everything up to "-}"
-        kSkipToBoth = 53,     // everything up to "=}"
-        kSkipToExtern = 54,   // everything up to "_}"
-        kSkipToOptional = 55, // everything up to "}}"
-        kSkipParameter = 56,  // parameter text up to "]" or a code block
+        kNamedLiteral = 51,    // "_word"
+        kSkipToIntern = 52,    // everything up to "-}"
+        kSkipToBoth = 53,      // everything up to "=}"
+        kSkipToExtern = 54,    // everything up to "_}"
+        kSkipToOptional = 55,  // everything up to "}}"
+        kSkipParameter = 56,   // parameter text up to "]" or a code block
         kTokenCount = 57,
     };
 
@@ -258,7 +258,7 @@ private:
     bool m_bPossibleAttrMismatchWarning = true;
     bool m_bInterpretable = true;
     bool m_bExportable = true;
-    CCoData* m_pCoData = nullptr;           // borrowed; the engine's
+    CCoData* m_pCoData = nullptr;               // borrowed; the engine's
     CProduction_LINK* m_pProduction = nullptr;  // borrowed; the project's
     // One list per open group or WHILE body; the nodes are the store's.
     std::vector<std::vector<CProduction_BR*>> m_BreakLists;

@@ -145,9 +145,8 @@ void CProductionParser::SetCallParams(State& state, CProduction* node, const SPa
     const auto mismatch = [&] {
         if (!m_bIsLookAhead) ThrowParseError(state, kMsgParamMismatch);
         if (called &&
-            called->TestTotalOption(
-                static_cast<uint32_t>(EProdOption::PossibleAttrMismatchWarning),
-                m_bPossibleAttrMismatchWarning))
+            called->TestTotalOption(static_cast<uint32_t>(EProdOption::PossibleAttrMismatchWarning),
+                                    m_bPossibleAttrMismatchWarning))
             ReportWarning(state, kMsgParamMismatchLookAhead);
     };
     CMVErrorData* errors = Store().GetErrorData();
@@ -156,8 +155,8 @@ void CProductionParser::SetCallParams(State& state, CProduction* node, const SPa
             static_cast<CProduction_NT*>(node)->SetParameterExpr(text, interpretable,
                                                                  !interpretable, errors);
         else
-            static_cast<CProduction_T*>(node)->SetParameterExpr(text, interpretable,
-                                                                !interpretable, errors);
+            static_cast<CProduction_T*>(node)->SetParameterExpr(text, interpretable, !interpretable,
+                                                                errors);
     };
     bool given = false;
     if (!params.interpreted.empty()) {
@@ -201,13 +200,12 @@ CProductionParser::SParams CProductionParser::Parameter(State& state)
 // ParamText = { SKIP56 | SemText } .
 CProductionParser::SParams CProductionParser::ParamText(State& state)
 {
-    auto guard = EnterRule(state, kParamEnd, kSkipScanParameter, kCannotEnd, kRuleParamText,
-                           "ParamText");
+    auto guard =
+        EnterRule(state, kParamEnd, kSkipScanParameter, kCannotEnd, kRuleParamText, "ParamText");
     SParams params;
     for (;;) {
-        const int32_t token =
-            GetNext(state, kBrParamText, kParamStart, kSkipScanParameter, kCannotEnd, "ParamText",
-                    "Alt0_of_OptRep0_of_ParamText");
+        const int32_t token = GetNext(state, kBrParamText, kParamStart, kSkipScanParameter,
+                                      kCannotEnd, "ParamText", "Alt0_of_OptRep0_of_ParamText");
         if (token == kSkipParameter) {
             MatchSkip(state, kSkipParameter, "ParamText", "SKIP56");
             const std::string text = state.str();
@@ -244,24 +242,25 @@ CProduction* CProductionParser::Skip(State& state)
 {
     auto guard = EnterRule(state, kRepeatOps, kNone, kCanEnd, kRuleSkip, "Skip");
     MatchNext(state, kSkipKeyword, kSkipOptions, kNone, kCanEnd, "Skip", "SKIP");
-    auto node =
-        std::make_unique<CProduction_SKIP>(state.LastPosition(), m_pProduction, "", ENodeKind::SKIP);
+    auto node = std::make_unique<CProduction_SKIP>(state.LastPosition(), m_pProduction, "",
+                                                   ENodeKind::SKIP);
     Store().Declare(node.get());
     if (GetNext(state, kBrSkipBracket, kNone, kNone, kCanEnd, "Skip", "Opt0_of_Skip") ==
         kLBracket) {
         MatchNext(state, kLBracket, kSkipFlags, kNone, kCannotEnd, "Skip", "[");
-        const int32_t flag = GetNext(state, kBrSkipFlags, kNone, kNone, kCannotEnd, "Skip",
-                                     "Alt0_of_Opt0_of_Skip");
+        const int32_t flag =
+            GetNext(state, kBrSkipFlags, kNone, kNone, kCannotEnd, "Skip", "Alt0_of_Opt0_of_Skip");
         if (flag != kF && flag != kNfa && flag != kNf)
             ErrorUnexpected(state, "Skip", "Alt0_of_Opt0_of_Skip");
         MatchNext(state, flag, kParamEnd, kNone, kCannotEnd, "Skip",
-                  flag == kF ? "F" : flag == kNfa ? "NFA" : "NF");
+                  flag == kF     ? "F"
+                  : flag == kNfa ? "NFA"
+                                 : "NF");
         node->SetNoFail(flag == kNf);
         node->SetNoFailAlt(flag == kNfa);
         MatchNext(state, kRBracket, kAnyOnly, kNone, kCanEnd, "Skip", "]");
     }
-    if (GetNext(state, kBrSkipAny, kNone, kNone, kCanEnd, "Skip", "Opt1_of_Skip") ==
-        kAnyKeyword) {
+    if (GetNext(state, kBrSkipAny, kNone, kNone, kCanEnd, "Skip", "Opt1_of_Skip") == kAnyKeyword) {
         MatchNext(state, kAnyKeyword, kEnclosing, kNone, kCanEnd, "Skip", "ANY");
         ReportError(state, kMsgSkipAny);
     }

@@ -80,8 +80,8 @@ void CProductionParser::Production(State& state)
 {
     auto guard = EnterRule(state, kNone, kNone, kCanEnd, kRuleProduction, "Production");
     CProduction* node = Expression(state, kCanEnd);
-    if (GetNext(state, kBrProduction, kNone, kNone, kCanEnd, "Production",
-                "Opt0_of_Production") == kRParen)
+    if (GetNext(state, kBrProduction, kNone, kNone, kCanEnd, "Production", "Opt0_of_Production") ==
+        kRParen)
         Incomplete(state);
     if (!node) ThrowParseError(state, kMsgNotParsed);
     m_pProduction->SetFirstChild(node);
@@ -133,9 +133,8 @@ CProduction* CProductionParser::Alternative(State& state, int32_t scanner, uint8
     CProduction* first = nullptr;
     CProduction* last = nullptr;  // the last node of the chain so far
     for (;;) {
-        const int32_t token =
-            GetNext(state, first ? kBrAlternativeMore : kBrAlternative, kNone, kNone, kCanEnd,
-                    "Alternative", "Alt0_of_Rep0_of_Alternative");
+        const int32_t token = GetNext(state, first ? kBrAlternativeMore : kBrAlternative, kNone,
+                                      kNone, kCanEnd, "Alternative", "Alt0_of_Rep0_of_Alternative");
         CProduction* node = nullptr;
         if (token == kIf) {
             node = IfExpression(state);
@@ -167,8 +166,7 @@ CProduction* CProductionParser::Chain(State& state)
 {
     auto guard = EnterRule(state, kChainStart, kNone, kCanEnd, kRuleChain, "Chain");
     if (state.CurrentId() == -1) ReportError(state, kMsgEmptyAlternative);
-    const int32_t token =
-        GetNext(state, kBrChain, kNone, kNone, kCanEnd, "Chain", "Alt0_of_Chain");
+    const int32_t token = GetNext(state, kBrChain, kNone, kNone, kCanEnd, "Chain", "Alt0_of_Chain");
     switch (token) {
     case kBadString:
         MatchNext(state, kBadString, kEnclosing, kNone, kCanEnd, "Chain", "BADSTRING");
@@ -178,8 +176,8 @@ CProduction* CProductionParser::Chain(State& state)
         return Store().NewEOF(state.LastPosition(), m_pProduction);
     case kBreakKeyword: {
         MatchNext(state, kBreakKeyword, kEnclosing, kNone, kCanEnd, "Chain", "BREAK");
-        auto made = std::make_unique<CProduction_BR>(state.LastPosition(), m_pProduction,
-                                                     "BREAK", /*exit=*/false, /*ok=*/true);
+        auto made = std::make_unique<CProduction_BR>(state.LastPosition(), m_pProduction, "BREAK",
+                                                     /*exit=*/false, /*ok=*/true);
         made->SetSym(kTokenBreak);
         CProduction_BR* node = Registered(Store(), made);
         if (m_BreakLists.empty())
@@ -206,8 +204,7 @@ CProduction* CProductionParser::Chain(State& state)
     case kExternOpen:
     case kInternOpen:
     case kOptionalOpen: {
-        const SCodeText code =
-            SemText(state, kEnclosing, kNone, m_bInterpretable, m_bExportable);
+        const SCodeText code = SemText(state, kEnclosing, kNone, m_bInterpretable, m_bExportable);
         auto made = std::make_unique<CProduction_SEM>(code.position, m_pProduction, code.text);
         CProduction_SEM* node = Registered(Store(), made);
         node->SetInterpretable(code.interpretable);
@@ -226,8 +223,8 @@ CProduction* CProductionParser::Chain(State& state)
         return nullptr;
     }
     CProduction* factor = nullptr;
-    switch (GetNext(state, kBrChainFactor, kNone, kNone, kCanEnd, "Chain",
-                    "Alt1_of_Alt0_of_Chain")) {
+    switch (
+        GetNext(state, kBrChainFactor, kNone, kNone, kCanEnd, "Chain", "Alt1_of_Alt0_of_Chain")) {
     case kLParen:
         return Repeat(state, Subexpression(state), /*isGroup=*/true);
     case kAnyKeyword:
@@ -252,8 +249,7 @@ CProduction* CProductionParser::Chain(State& state)
 // Subexpression = "(" Expression ")" .
 CProduction* CProductionParser::Subexpression(State& state)
 {
-    auto guard =
-        EnterRule(state, kRepeatOps, kNone, kCanEnd, kRuleSubexpression, "Subexpression");
+    auto guard = EnterRule(state, kRepeatOps, kNone, kCanEnd, kRuleSubexpression, "Subexpression");
     MatchNext(state, kLParen, kChainStart, kNone, kCannotEnd, "Subexpression", "(");
     utl::CDepthGuard nesting(m_nNesting, kTextNesting,
                              [&](const std::string& text) { ThrowAtLastToken(state, text); });
@@ -285,12 +281,12 @@ CProduction* CProductionParser::Repeat(State& state, CProduction* factor, bool i
         return option(state.LastPosition());
     case kStar:
         MatchNext(state, kStar, kEnclosing, kNone, kCanEnd, "Repeat", "*");
-        return loop(std::make_unique<CProduction_OREP>(factor, state.LastPosition(),
-                                                       m_pProduction, ENodeKind::OREP));
+        return loop(std::make_unique<CProduction_OREP>(factor, state.LastPosition(), m_pProduction,
+                                                       ENodeKind::OREP));
     case kPlus:
         MatchNext(state, kPlus, kEnclosing, kNone, kCanEnd, "Repeat", "+");
-        return loop(std::make_unique<CProduction_REP>(factor, state.LastPosition(),
-                                                      m_pProduction, ENodeKind::REP));
+        return loop(std::make_unique<CProduction_REP>(factor, state.LastPosition(), m_pProduction,
+                                                      ENodeKind::REP));
     case kLBrace: {
         MatchNext(state, kLBrace, kNumberOnly, kNone, kCannotEnd, "Repeat", "{");
         const uint32_t least = RepeatNumber(state, kCommaOrClose);
@@ -307,8 +303,8 @@ CProduction* CProductionParser::Repeat(State& state, CProduction* factor, bool i
         const int32_t position = state.Position();
         if (least == 0 && most == 1) return option(position);
         if (least == 1 && most == CProduction_COUNT::kNoMaximum)
-            return loop(std::make_unique<CProduction_REP>(factor, position, m_pProduction,
-                                                          ENodeKind::REP));
+            return loop(
+                std::make_unique<CProduction_REP>(factor, position, m_pProduction, ENodeKind::REP));
         return loop(std::make_unique<CProduction_COUNT>(factor, position, m_pProduction, least,
                                                         most, ENodeKind::COUNT));
     }
@@ -332,8 +328,8 @@ uint32_t CProductionParser::RepeatNumber(State& state, int32_t nextScanner)
         if (d >= base) ThrowAtLastToken(state, "repetition count is no octal number: " + digits);
         value = value * base + d;
         if (value > limits::kMaxRepetitionCount)
-            ThrowAtLastToken(state, utl::LimitText("repetition count too large",
-                                                    limits::kMaxRepetitionCount));
+            ThrowAtLastToken(
+                state, utl::LimitText("repetition count too large", limits::kMaxRepetitionCount));
     }
     return static_cast<uint32_t>(value);
 }
@@ -402,7 +398,8 @@ std::string CProductionParser::Condition(State& state, int32_t scanner, uint8_t 
         const int32_t token = GetNext(state, kBrCondition, kParens, kSkipScanCondition, kCannotEnd,
                                       "Condition", "Alt0_of_Rep0_of_Condition");
         if (token == kLParen) {
-            MatchNext(state, kLParen, kParens, kSkipScanInnerCondition, kCannotEnd, "Condition", "(");
+            MatchNext(state, kLParen, kParens, kSkipScanInnerCondition, kCannotEnd, "Condition",
+                      "(");
             ConditionInternals(state, kSkipScanCondition);
         } else if (token == kSkipCondition) {
             MatchSkip(state, kSkipCondition, "Condition", "SKIP20");
@@ -420,8 +417,8 @@ std::string CProductionParser::Condition(State& state, int32_t scanner, uint8_t 
 // Condition_Internals = { "(" Condition_Internals | SKIP50 } ")" .
 void CProductionParser::ConditionInternals(State& state, int32_t skip)
 {
-    auto guard = EnterRule(state, kParens, skip, kCannotEnd, kRuleConditionInternals,
-                           "Condition_Internals");
+    auto guard =
+        EnterRule(state, kParens, skip, kCannotEnd, kRuleConditionInternals, "Condition_Internals");
     utl::CDepthGuard nesting(m_nNesting, kTextNesting,
                              [&](const std::string& text) { ThrowAtLastToken(state, text); });
     for (;;) {

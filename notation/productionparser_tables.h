@@ -15,33 +15,33 @@ constexpr uint8_t kCanEnd = Code(ERuleEnd::CanEnd);
 
 // Composed scanners, by what the position admits.
 enum Composed : int32_t {
-    kChainStart = 0,       // anything that starts an element
-    kBracket = 1,          // "[" after a symbol
-    kParamStart = 2,       // "]" or a code block in a parameter
-    kParamEnd = 3,         // "]"
-    kCodeOpen = 4,         // a code-block opening
-    kInIntern = 5,         // inside "{-" ... "-}"
-    kInExtern = 6,         // inside "{_" ... "_}"
-    kInBoth = 7,           // inside "{=" ... "=}"
-    kInOptional = 8,       // inside "{{" ... "}}"
-    kIdentOnly = 9,        // an identifier
-    kRepeatOps = 10,       // "?", "*", "+", "{"
-    kRParenOnly = 11,      // ")"
-    kSkipOptions = 12,     // "ANY" or "[" after SKIP
-    kSkipFlags = 13,       // "F", "NFA", "NF"
-    kAnyOnly = 14,         // "ANY"
-    kNumberOnly = 15,      // a number
-    kCommaOrClose = 16,    // "," or "}"
-    kNumberOrClose = 17,   // a number or "}"
-    kRBraceOnly = 18,      // "}"
-    kOkOnly = 19,          // "OK"
-    kBarOnly = 20,         // "|"
-    kLParenOnly = 21,      // "("
-    kParens = 22,          // "(" or ")"
-    kEnclosing = 23,       // nothing of its own: what the enclosing rules admit
-    kElseOrEnd = 24,       // "ELSE" or "END"
-    kEndOnly = 25,         // "END"
-    kAfterSymbol = 26,     // a repetition operator or "."
+    kChainStart = 0,      // anything that starts an element
+    kBracket = 1,         // "[" after a symbol
+    kParamStart = 2,      // "]" or a code block in a parameter
+    kParamEnd = 3,        // "]"
+    kCodeOpen = 4,        // a code-block opening
+    kInIntern = 5,        // inside "{-" ... "-}"
+    kInExtern = 6,        // inside "{_" ... "_}"
+    kInBoth = 7,          // inside "{=" ... "=}"
+    kInOptional = 8,      // inside "{{" ... "}}"
+    kIdentOnly = 9,       // an identifier
+    kRepeatOps = 10,      // "?", "*", "+", "{"
+    kRParenOnly = 11,     // ")"
+    kSkipOptions = 12,    // "ANY" or "[" after SKIP
+    kSkipFlags = 13,      // "F", "NFA", "NF"
+    kAnyOnly = 14,        // "ANY"
+    kNumberOnly = 15,     // a number
+    kCommaOrClose = 16,   // "," or "}"
+    kNumberOrClose = 17,  // a number or "}"
+    kRBraceOnly = 18,     // "}"
+    kOkOnly = 19,         // "OK"
+    kBarOnly = 20,        // "|"
+    kLParenOnly = 21,     // "("
+    kParens = 22,         // "(" or ")"
+    kEnclosing = 23,      // nothing of its own: what the enclosing rules admit
+    kElseOrEnd = 24,      // "ELSE" or "END"
+    kEndOnly = 25,        // "END"
+    kAfterSymbol = 26,    // a repetition operator or "."
     kComposedCount = 27,
 };
 
@@ -49,15 +49,15 @@ enum Composed : int32_t {
 enum Skip : int32_t {
     kSkipScanCondition = 0,       // condition text up to "(" or ")"
     kSkipScanInnerCondition = 1,  // the same inside nested parentheses
-    kSkipScanOptional = 2,      // code inside "{{" ... "}}"
-    kSkipScanParameter = 3,     // parameter text up to "]" or a code block
-    kSkipScanIntern = 4,        // code inside "{-" ... "-}"
+    kSkipScanOptional = 2,        // code inside "{{" ... "}}"
+    kSkipScanParameter = 3,       // parameter text up to "]" or a code block
+    kSkipScanIntern = 4,          // code inside "{-" ... "-}"
     kSkipScanToIntern = 5,        // everything up to "-}"
     kSkipScanToBoth = 6,          // everything up to "=}"
     kSkipScanToExtern = 7,        // everything up to "_}"
     kSkipScanToOptional = 8,      // everything up to "}}"
-    kSkipScanExtern = 9,        // code inside "{_" ... "_}"
-    kSkipScanBoth = 10,         // code inside "{=" ... "=}"
+    kSkipScanExtern = 9,          // code inside "{_" ... "_}"
+    kSkipScanBoth = 10,           // code inside "{=" ... "=}"
 };
 
 // Rule numbers: the index of each rule's name in the rule-name table.
@@ -102,9 +102,9 @@ enum Branch : int32_t {
     kBrExit = 42,               // whether OK follows
     kBrIfElse = 49,             // whether ELSE follows
     kBrCondition = 57,
-    kBrRepeat = 61,             // which repetition
-    kBrRepeatUpper = 68,        // whether a number follows ","
-    kBrRepeatComma = 67,        // whether "," follows
+    kBrRepeat = 61,       // which repetition
+    kBrRepeatUpper = 68,  // whether a number follows ","
+    kBrRepeatComma = 67,  // whether "," follows
     kBrSemText = 73,
     kBrSkipFlags = 79,
     kBrSkipBracket = 82,

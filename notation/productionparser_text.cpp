@@ -12,9 +12,9 @@
 #include "runtime/pstateplugin.h"
 
 namespace {
-constexpr int32_t kTextField = 2;         // the element text that holds the rule
-constexpr uint8_t kPageFailure = 25;      // an engine failure, not the user's text
-constexpr int32_t kTokenMessageHelp = 84; // help of the token error's own text
+constexpr int32_t kTextField = 2;          // the element text that holds the rule
+constexpr uint8_t kPageFailure = 25;       // an engine failure, not the user's text
+constexpr int32_t kTokenMessageHelp = 84;  // help of the token error's own text
 }  // namespace
 
 namespace morva {
@@ -40,11 +40,10 @@ bool CProductionParser::ParseText(CProduction_LINK* head, const char*& begin, co
             errors.AddError(diagnostic);
         } catch (const CMV_ParseError& error) {
             errors.AddError(error.GetText(), rulename, error.GetEndPos(), error.GetEndPos(),
-                            kTextField, page, kDgnLevelError, error.m_code,
-                            EHlpCtxKind::Parse);
+                            kTextField, page, kDgnLevelError, error.m_code, EHlpCtxKind::Parse);
         } catch (const CMVTokenError& error) {
-            errors.AddError(error.GetString(), rulename, 0, 0, kTextField, page,
-                            kDgnLevelError, kTokenMessageHelp, EHlpCtxKind::Token);
+            errors.AddError(error.GetString(), rulename, 0, 0, kTextField, page, kDgnLevelError,
+                            kTokenMessageHelp, EHlpCtxKind::Token);
             errors.AddError(error.what(), error.GetRulename(), error.GetPosition(),
                             error.GetPosition(), kTextField, error.GetPage(), kDgnLevelError,
                             error.IDS(), EHlpCtxKind::Token);

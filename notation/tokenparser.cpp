@@ -50,23 +50,36 @@ const char* const kRuleNames[] = {"Token",   "Token",          "Dynamic",      "
                                   "Comment", "DefinitionPart", "MacroOrCount", ""};
 
 // Structure names, numbered as the fetches pass them.
-const char* const kBranchNames[] = {
-    "EOF", "EPS", "EXIT OK", "EXIT ERROR", "BREAK",
-    "Alt0_of_Token",                            // 5
-    "Sem0_of_Token", "Sem0_of_Dynamic", "Sem1_of_Dynamic", "Opt0_of_Dynamic",
-    "Alt0_of_Rep0_of_Dynamic",                  // 10
-    "Rep0_of_Dynamic", "Sem0_of_SubToken",
-    "Alt0_of_OptRep0_of_SubToken",              // 13
-    "Sem1_of_Alt0_of_OptRep0_of_SubToken", "OptRep0_of_SubToken",
-    "Opt0_of_SubToken",                         // 16
-    "Alt1_of_Rep0_of_SubToken",                 // 17
-    "Rep0_of_SubToken", "Sem0_of_DefinitionPart", "Sem1_of_Alt0_of_DefinitionPart",
-    "Sem2_of_Alt0_of_DefinitionPart",
-    "Alt0_of_DefinitionPart",                   // 22
-    "Sem3_of_Alt0_of_DefinitionPart", "Sem0_of_Alt0_of_MacroOrCount",
-    "Sem1_of_Alt0_of_MacroOrCount",
-    "Alt0_of_MacroOrCount",                     // 26
-    "Sem2_of_Alt0_of_MacroOrCount", "Sem3_of_Alt0_of_MacroOrCount", ""};
+const char* const kBranchNames[] = {"EOF",
+                                    "EPS",
+                                    "EXIT OK",
+                                    "EXIT ERROR",
+                                    "BREAK",
+                                    "Alt0_of_Token",  // 5
+                                    "Sem0_of_Token",
+                                    "Sem0_of_Dynamic",
+                                    "Sem1_of_Dynamic",
+                                    "Opt0_of_Dynamic",
+                                    "Alt0_of_Rep0_of_Dynamic",  // 10
+                                    "Rep0_of_Dynamic",
+                                    "Sem0_of_SubToken",
+                                    "Alt0_of_OptRep0_of_SubToken",  // 13
+                                    "Sem1_of_Alt0_of_OptRep0_of_SubToken",
+                                    "OptRep0_of_SubToken",
+                                    "Opt0_of_SubToken",          // 16
+                                    "Alt1_of_Rep0_of_SubToken",  // 17
+                                    "Rep0_of_SubToken",
+                                    "Sem0_of_DefinitionPart",
+                                    "Sem1_of_Alt0_of_DefinitionPart",
+                                    "Sem2_of_Alt0_of_DefinitionPart",
+                                    "Alt0_of_DefinitionPart",  // 22
+                                    "Sem3_of_Alt0_of_DefinitionPart",
+                                    "Sem0_of_Alt0_of_MacroOrCount",
+                                    "Sem1_of_Alt0_of_MacroOrCount",
+                                    "Alt0_of_MacroOrCount",  // 26
+                                    "Sem2_of_Alt0_of_MacroOrCount",
+                                    "Sem3_of_Alt0_of_MacroOrCount",
+                                    ""};
 enum Branch : int32_t {
     kAltToken = 5,
     kAltDynamicLineEnd = 10,
@@ -81,16 +94,23 @@ const char* RuleName(int32_t index) { return CNotationParser::NameAt(kRuleNames,
 const char* BranchName(int32_t index) { return CNotationParser::NameAt(kBranchNames, index); }
 
 const symbol<char> kSymbols[] = {
-    kFixedSymbols<char>[0], kFixedSymbols<char>[1], kFixedSymbols<char>[2],
-    kFixedSymbols<char>[3], kFixedSymbols<char>[4], kFixedSymbols<char>[5],
+    kFixedSymbols<char>[0],
+    kFixedSymbols<char>[1],
+    kFixedSymbols<char>[2],
+    kFixedSymbols<char>[3],
+    kFixedSymbols<char>[4],
+    kFixedSymbols<char>[5],
     kFixedSymbols<char>[6],
-    {CTokenParser::kDynamic, true, "{DYNAMIC}", "{DYNAMIC}", 1},
-    {CTokenParser::kEol, false, "EOL", "\\r?\\n", 1},
-    {CTokenParser::kConjunction, false, "CONJUNCTION", "\\s+\\\\\\s*(\\r?\\n|//[^\\n]*\\r?\\n)", 2},
-    {CTokenParser::kLineComment, false, "LINE_COMMENT", "\\s+//", 1},
-    {CTokenParser::kSkipLine, false, "SKIP11", "", 1},
-    {CTokenParser::kSkipPlain, false, "SKIP12", "", 1},
-    {CTokenParser::kMacro, false, "MACRO", "\\{([[:alpha:]_]\\w*)\\}", 2},
+    { CTokenParser::kDynamic, true, "{DYNAMIC}", "{DYNAMIC}", 1 },
+    { CTokenParser::kEol, false, "EOL", "\\r?\\n", 1 },
+    {
+        CTokenParser::kConjunction, false, "CONJUNCTION", "\\s+\\\\\\s*(\\r?\\n|//[^\\n]*\\r?\\n)",
+            2
+    },
+    { CTokenParser::kLineComment, false, "LINE_COMMENT", "\\s+//", 1 },
+    { CTokenParser::kSkipLine, false, "SKIP11", "", 1 },
+    { CTokenParser::kSkipPlain, false, "SKIP12", "", 1 },
+    { CTokenParser::kMacro, false, "MACRO", "\\{([[:alpha:]_]\\w*)\\}", 2 },
     {CTokenParser::kCounter, false, "COUNTER", "\\{\\d,?\\d?\\}", 1},
     {CTokenParser::kTokenCount, false, "", "", 0},
 };
@@ -112,17 +132,19 @@ CTokenParser::CTokenParser()
         AddLiteralTokens(0, "7");
         AddRegexScanner("\\A((\\{([[:alpha:]_]\\w*)\\})|(\\{\\d,?\\d?\\}))", false, false);
         AddRegexTokens(0, "2, 13, 4, 14");
-        AddRegexScanner("\\A((\\s+\\\\\\s*(\\r?\\n|//[^\\n]*\\r?\\n))|(\\{([[:alpha:]_]\\w*)\\})|"
-                        "(\\{\\d,?\\d?\\})|(\\z)|(\\r?\\n)|(\\s+//))",
-                        false, false);
+        AddRegexScanner(
+            "\\A((\\s+\\\\\\s*(\\r?\\n|//[^\\n]*\\r?\\n))|(\\{([[:alpha:]_]\\w*)\\})|"
+            "(\\{\\d,?\\d?\\})|(\\z)|(\\r?\\n)|(\\s+//))",
+            false, false);
         AddRegexTokens(1, "2, 9, 4, 13, 6, 14, 7, 1, 8, 8, 9, 10");
         AddRegexScanner("\\A((\\z)|(\\r?\\n))", false, false);
         AddRegexTokens(2, "2, 1, 3, 8");
         AddRegexScanner("\\A((\\z)|(\\r?\\n)|(\\s+//))", false, false);
         AddRegexTokens(3, "2, 1, 3, 8, 4, 10");
-        AddSkipScanner("(\\s+\\\\\\s*(\\r?\\n|//[^\\n]*\\r?\\n))|(\\{([[:alpha:]_]\\w*)\\})|"
-                       "(\\{\\d,?\\d?\\})|(\\z)|(\\r?\\n)|(\\s+//)",
-                       CTokenParser::kSkipPlain, false, false, false);
+        AddSkipScanner(
+            "(\\s+\\\\\\s*(\\r?\\n|//[^\\n]*\\r?\\n))|(\\{([[:alpha:]_]\\w*)\\})|"
+            "(\\{\\d,?\\d?\\})|(\\z)|(\\r?\\n)|(\\s+//)",
+            CTokenParser::kSkipPlain, false, false, false);
         AddSkipTokens(0, "1, 9, 3, 13, 5, 14, 6, 1, 7, 8, 8, 10");
         AddSkipScanner("(\\z)|(\\r?\\n)", CTokenParser::kSkipLine, false, false, false);
         AddSkipTokens(1, "1, 1, 2, 8");
@@ -188,8 +210,8 @@ void CTokenParser::SubToken(State& state, TokenPieces& pieces)
     auto guard = EnterRule(state, kNone, kNone, kCanEnd, kRuleSubToken, "SubToken");
     DefinitionPart(state, pieces, kCanEnd);
     for (;;) {
-        const int32_t token = GetNext(state, kAltSubTokenLoop, kScanPart, kSkipToElement, kCannotEnd,
-                                      "SubToken", "Alt0_of_OptRep0_of_SubToken");
+        const int32_t token = GetNext(state, kAltSubTokenLoop, kScanPart, kSkipToElement,
+                                      kCannotEnd, "SubToken", "Alt0_of_OptRep0_of_SubToken");
         if (state.GetBreak()) break;
         if (token == kConjunction) {
             MatchNext(state, kConjunction, kScanPart, kSkipToElement, kCannotEnd, "SubToken",
@@ -211,8 +233,7 @@ void CTokenParser::SubToken(State& state, TokenPieces& pieces)
 }
 
 // ( EOF BREAK | EOL )+ : the end of `Dynamic` and of `SubToken`.
-void CTokenParser::LineEnds(State& state, const char* rule, int32_t branch,
-                            const char* branchName)
+void CTokenParser::LineEnds(State& state, const char* rule, int32_t branch, const char* branchName)
 {
     for (bool first = true;; first = false) {
         const int32_t token = GetNext(state, branch, kNone, kNone, kCanEnd, rule, branchName);
@@ -233,8 +254,8 @@ void CTokenParser::LineEnds(State& state, const char* rule, int32_t branch,
 // DefinitionPart = SKIP12 | MacroOrCount .
 void CTokenParser::DefinitionPart(State& state, TokenPieces& pieces, uint8_t ruleEnd)
 {
-    auto guard = EnterRule(state, kScanPart, kSkipToElement, ruleEnd, kRuleDefinitionPart,
-                           "DefinitionPart");
+    auto guard =
+        EnterRule(state, kScanPart, kSkipToElement, ruleEnd, kRuleDefinitionPart, "DefinitionPart");
     switch (GetNext(state, kAltDefinitionPart, kNone, kNone, kCanEnd, "DefinitionPart",
                     "Alt0_of_DefinitionPart")) {
     case kSkipPlain:

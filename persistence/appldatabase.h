@@ -43,7 +43,7 @@ public:
     const CVersionInfo* GetProjectVersionInfo() const;
 
 private:
-    std::string m_name;                                 // the database's name
-    std::unique_ptr<CVersionInfo> m_pProgramVersion;    // never set by the engine
-    std::unique_ptr<CVersionInfo> m_pProjectVersion;    // read with the project
+    std::string m_name;                               // the database's name
+    std::unique_ptr<CVersionInfo> m_pProgramVersion;  // never set by the engine
+    std::unique_ptr<CVersionInfo> m_pProjectVersion;  // read with the project
 };

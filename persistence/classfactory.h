@@ -36,8 +36,8 @@ public:
 
 private:
     friend class CFactoryList;
-    CFactoryNode* m_next;      // next node, null at the end of the list
-    CFactoryAbs* m_factory;    // the factory this node registers (not owned)
+    CFactoryNode* m_next;    // next node, null at the end of the list
+    CFactoryAbs* m_factory;  // the factory this node registers (not owned)
 };
 
 class CFactoryAbs {

@@ -90,9 +90,12 @@ std::string CFunctionScript::GetString(int32_t index) const
 {
     return Traced("CFunctionScript::GetString", trace::kAccessor, [&] {
         switch (index) {
-        case kReturnTypeIndex: return GetReturntype();
-        case kParamsIndex: return GetParams();
-        default: return CRule::GetString(index);
+        case kReturnTypeIndex:
+            return GetReturntype();
+        case kParamsIndex:
+            return GetParams();
+        default:
+            return CRule::GetString(index);
         }
     });
 }
@@ -101,9 +104,15 @@ void CFunctionScript::SetString(int32_t index, const std::string& text)
 {
     Traced("CFunctionScript::SetString", trace::kAccessor, [&] {
         switch (index) {
-        case kReturnTypeIndex: SetReturntype(text); break;
-        case kParamsIndex: SetParams(text); break;
-        default: CRule::SetString(index, text); break;
+        case kReturnTypeIndex:
+            SetReturntype(text);
+            break;
+        case kParamsIndex:
+            SetParams(text);
+            break;
+        default:
+            CRule::SetString(index, text);
+            break;
         }
     });
 }
@@ -140,7 +149,8 @@ std::string CFunctionScript::GetParams() const
 
 bool CFunctionScript::HasParams() const
 {
-    return Traced("CFunctionScript::HasParams", trace::kQuery, [&] { return m_params.has_value(); });
+    return Traced("CFunctionScript::HasParams", trace::kQuery,
+                  [&] { return m_params.has_value(); });
 }
 
 void CFunctionScript::SetReturntype(const std::string& returnType)

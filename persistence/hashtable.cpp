@@ -8,12 +8,13 @@
 
 namespace {
 // Bucket counts, in increasing order.
-constexpr std::array<uint32_t, 12> kPrimes = {23,   53,    101,   211,   503,    1009,
-                                              2003, 5003,  10007, 20011, 50021, 100003};
+constexpr std::array<uint32_t, 12> kPrimes = {23,   53,   101,   211,   503,   1009,
+                                              2003, 5003, 10007, 20011, 50021, 100003};
 // The table grows once it holds more than this many entries per bucket.
 constexpr uint32_t kMaxLoadFactor = 2;
 
-constexpr const char* kInsertName = "CHashtable::insert( unsigned long Key, CSerObject* CSerObject )";
+constexpr const char* kInsertName =
+    "CHashtable::insert( unsigned long Key, CSerObject* CSerObject )";
 
 CHashCons** NewBuckets(uint32_t count) { return new CHashCons*[count](); }
 }  // namespace

@@ -17,9 +17,9 @@ class CSerObject;
 
 // One cell of a chain.
 struct CHashCons {
-    uint32_t key;         // the object id
-    CSerObject* object;   // not owned
-    CHashCons* next;      // null at the end of the chain
+    uint32_t key;        // the object id
+    CSerObject* object;  // not owned
+    CHashCons* next;     // null at the end of the chain
 };
 
 class CHashtable {
@@ -65,8 +65,8 @@ private:
     // The cell at (x, y), or null.
     CHashCons* cellAt(uint32_t x, uint32_t y) const;
 
-    uint32_t m_bucketCount;   // number of buckets, never 0
-    uint32_t m_items = 0;     // number of cells
-    uint32_t m_used = 0;      // buckets with a non-empty chain
-    CHashCons** m_buckets;    // m_bucketCount chain heads, owned
+    uint32_t m_bucketCount;  // number of buckets, never 0
+    uint32_t m_items = 0;    // number of cells
+    uint32_t m_used = 0;     // buckets with a non-empty chain
+    CHashCons** m_buckets;   // m_bucketCount chain heads, owned
 };

@@ -27,8 +27,7 @@ constexpr int32_t kExplainNumber = 1;
 CExplainError::~CExplainError() = default;
 
 CObjectEx::CObjectEx(ECode code, const std::string& message) : CExplainError(message), m_code(code)
-{
-}
+{}
 
 CObjectEx::~CObjectEx() = default;
 
@@ -43,7 +42,6 @@ const char* CObjectEx::what() const noexcept { return CodeText(m_code); }
 
 void CObjectEx::Explain(CExplainReceiver& receiver) const
 {
-    Traced("CObjectEx::Explain", trace::kMethod, [&] {
-        receiver.Receive(GetMessage() + CodeText(m_code), kExplainNumber);
-    });
+    Traced("CObjectEx::Explain", trace::kMethod,
+           [&] { receiver.Receive(GetMessage() + CodeText(m_code), kExplainNumber); });
 }

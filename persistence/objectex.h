@@ -36,16 +36,16 @@ class CObjectEx : public CExplainError {
 public:
     // Any other value is possible and reads as "unexpected CSerObject exception".
     enum class ECode : int32_t {
-        Ok = 0,                     // "Ok"
-        BadVersion = 1,             // "bad version"
-        CannotCreate = 2,           // no factory makes the class; message "Type: " and its name
-        StringTooLong = 3,          // a string length above the reader's limit
-        FileError = 4,              // the input stream failed
-        FileCorrupt = 5,            // truncated or inconsistent content
-        Internal = 6,               // "internal error"
-        CannotReadContainer = 7,    // "cannot read CSerObject containing container element"
-        CannotWriteContainer = 8,   // "cannot write CSerObject containing container element"
-        SerializeError = 9,         // something failed inside an object's fields
+        Ok = 0,                    // "Ok"
+        BadVersion = 1,            // "bad version"
+        CannotCreate = 2,          // no factory makes the class; message "Type: " and its name
+        StringTooLong = 3,         // a string length above the reader's limit
+        FileError = 4,             // the input stream failed
+        FileCorrupt = 5,           // truncated or inconsistent content
+        Internal = 6,              // "internal error"
+        CannotReadContainer = 7,   // "cannot read CSerObject containing container element"
+        CannotWriteContainer = 8,  // "cannot write CSerObject containing container element"
+        SerializeError = 9,        // something failed inside an object's fields
     };
 
     CObjectEx(ECode code, const std::string& message);

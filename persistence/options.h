@@ -65,8 +65,8 @@ public:
 
     // Each marks the store dirty first, even when it then fails.
     // The value is stored without leading and trailing blanks, tabs, CRs and LFs.
-    void SetFromString(const std::string& section, const std::string& key,
-                       const std::string& value, const std::string& comment);
+    void SetFromString(const std::string& section, const std::string& key, const std::string& value,
+                       const std::string& comment);
     void SetFromInt(const std::string& section, const std::string& key, int32_t value);
     void SetFromBool(const std::string& section, const std::string& key, bool value);
 

@@ -119,15 +119,13 @@ int32_t COptionSection::GetAsInt(const std::string& key) const
 
 bool COptionSection::GetAsBool(const std::string& key) const
 {
-    return Traced("COptionSection::GetAsBool", trace::kMethod,
-                  [&] { return GetAsInt(key) != 0; });
+    return Traced("COptionSection::GetAsBool", trace::kMethod, [&] { return GetAsInt(key) != 0; });
 }
 
 void COptionSection::SetFromString(const std::string& key, const std::string& value,
                                    const std::string& comment)
 {
-    Traced("COptionSection::SetFromString", trace::kMethod,
-           [&] { Set(key, value, comment); });
+    Traced("COptionSection::SetFromString", trace::kMethod, [&] { Set(key, value, comment); });
 }
 
 void COptionSection::SetFromInt(const std::string& key, int32_t value)

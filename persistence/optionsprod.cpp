@@ -201,17 +201,17 @@ void COptionsProd::DispatchGlobalOptions()
 
 // The plain accessors of the boolean options: one getter and (mostly) one
 // setter per key, traced under their own names.
-#define KIV_PROD_GETTER(Getter, Option, Level)                                   \
-    bool COptionsProd::Getter() const                                            \
-    {                                                                            \
-        return Traced("COptionsProd::" #Getter, Level,                           \
-                      [&] { return GetBoolOption(EProdOption::Option); });       \
+#define KIV_PROD_GETTER(Getter, Option, Level)                             \
+    bool COptionsProd::Getter() const                                      \
+    {                                                                      \
+        return Traced("COptionsProd::" #Getter, Level,                     \
+                      [&] { return GetBoolOption(EProdOption::Option); }); \
     }
-#define KIV_PROD_SETTER(Setter, Option, Level)                                   \
-    void COptionsProd::Setter(bool value)                                        \
-    {                                                                            \
-        Traced("COptionsProd::" #Setter, Level,                                  \
-               [&] { SetBoolOption(EProdOption::Option, value); });              \
+#define KIV_PROD_SETTER(Setter, Option, Level)                      \
+    void COptionsProd::Setter(bool value)                           \
+    {                                                               \
+        Traced("COptionsProd::" #Setter, Level,                     \
+               [&] { SetBoolOption(EProdOption::Option, value); }); \
     }
 
 KIV_PROD_GETTER(GetUseLocalOptions, UseLocalOptions, trace::kQuery)

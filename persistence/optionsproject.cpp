@@ -39,8 +39,7 @@ bool BoolOr(const COptions& options, const std::string& section, const char* key
     return options.Exists(section, key) ? options.GetAsBool(section, key) : absent;
 }
 
-int32_t IntOr(const COptions& options, const std::string& section, const char* key,
-              int32_t absent)
+int32_t IntOr(const COptions& options, const std::string& section, const char* key, int32_t absent)
 {
     return options.Exists(section, key) ? options.GetAsInt(section, key) : absent;
 }
@@ -132,8 +131,7 @@ void COptionsProject::SetDefaults()
 
 std::string COptionsProject::GetProjectName() const
 {
-    return Traced("COptionsProject::GetProjectName", trace::kMethod,
-                  [&] { return m_projectName; });
+    return Traced("COptionsProject::GetProjectName", trace::kMethod, [&] { return m_projectName; });
 }
 
 void COptionsProject::SetProjectName(const std::string& name)
@@ -143,8 +141,7 @@ void COptionsProject::SetProjectName(const std::string& name)
 
 std::string COptionsProject::GetProjectPath() const
 {
-    return Traced("COptionsProject::GetProjectPath", trace::kMethod,
-                  [&] { return m_projectPath; });
+    return Traced("COptionsProject::GetProjectPath", trace::kMethod, [&] { return m_projectPath; });
 }
 
 void COptionsProject::SetProjectPath(const std::string& folder)

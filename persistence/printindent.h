@@ -12,8 +12,7 @@
 struct SPrintIndent {
     SPrintIndent(int32_t indentation, char fill, int32_t step)
         : m_fill(fill), m_indentation(indentation), m_step(step)
-    {
-    }
+    {}
 
     char m_fill;            // character repeated to indent
     int32_t m_indentation;  // current indentation, in fill characters

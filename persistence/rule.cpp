@@ -67,9 +67,8 @@ void CRule::SerWrite(CSerWriter& writer) const
 
 std::string CRule::GetString(int32_t index) const
 {
-    return Traced("CRule::GetString", trace::kAccessor, [&] {
-        return index == kCsquIndex ? GetCsqu() : CScript::GetString(index);
-    });
+    return Traced("CRule::GetString", trace::kAccessor,
+                  [&] { return index == kCsquIndex ? GetCsqu() : CScript::GetString(index); });
 }
 
 void CRule::SetString(int32_t index, const std::string& text)

@@ -98,10 +98,14 @@ std::string CScript::GetString(int32_t index) const
 {
     return Traced("CScript::GetString", trace::kAccessor, [&] {
         switch (index) {
-        case kNameIndex: return GetName();
-        case kCommentIndex: return GetComment();
-        case kTextIndex: return GetText();
-        default: ThrowIndexOutOfRange();
+        case kNameIndex:
+            return GetName();
+        case kCommentIndex:
+            return GetComment();
+        case kTextIndex:
+            return GetText();
+        default:
+            ThrowIndexOutOfRange();
         }
     });
 }
@@ -110,10 +114,17 @@ void CScript::SetString(int32_t index, const std::string& text)
 {
     Traced("CScript::SetString", trace::kAccessor, [&] {
         switch (index) {
-        case kNameIndex: SetName(text); break;
-        case kCommentIndex: SetComment(text); break;
-        case kTextIndex: SetText(text); break;
-        default: ThrowIndexOutOfRange();
+        case kNameIndex:
+            SetName(text);
+            break;
+        case kCommentIndex:
+            SetComment(text);
+            break;
+        case kTextIndex:
+            SetText(text);
+            break;
+        default:
+            ThrowIndexOutOfRange();
         }
     });
 }

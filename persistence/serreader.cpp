@@ -85,11 +85,10 @@ void CSerReader::Adopt(const SObjectRef& ref)
 
 CSerReader& operator>>(CSerReader& reader, std::string& value)
 {
-    return Traced("CSerReader: operator>>(std::string&)", trace::kMethod,
-                  [&]() -> CSerReader& {
-                      value = reader.readString();
-                      return reader;
-                  });
+    return Traced("CSerReader: operator>>(std::string&)", trace::kMethod, [&]() -> CSerReader& {
+        value = reader.readString();
+        return reader;
+    });
 }
 
 CSerReader& operator>>(CSerReader& reader, int32_t& value)
@@ -102,11 +101,10 @@ CSerReader& operator>>(CSerReader& reader, int32_t& value)
 
 CSerReader& operator>>(CSerReader& reader, uint32_t& value)
 {
-    return Traced("CSerReader: operator>>(unsigned long&)", trace::kMethod,
-                  [&]() -> CSerReader& {
-                      value = reader.readULong();
-                      return reader;
-                  });
+    return Traced("CSerReader: operator>>(unsigned long&)", trace::kMethod, [&]() -> CSerReader& {
+        value = reader.readULong();
+        return reader;
+    });
 }
 
 CSerReader& operator>>(CSerReader& reader, double& value)
@@ -140,9 +138,9 @@ int32_t readContainerCount(CSerReader& reader)
 
 void ThrowWrongClass(const SObjectRef& ref, const char* expected)
 {
-    throw CObjectEx(CObjectEx::ECode::FileCorrupt, std::string("Type: ") +
-                                                       ref.object->GetClassName() + " where " +
-                                                       expected + " is expected");
+    throw CObjectEx(
+        CObjectEx::ECode::FileCorrupt,
+        std::string("Type: ") + ref.object->GetClassName() + " where " + expected + " is expected");
 }
 
 void ThrowNullReference(const char* expected)

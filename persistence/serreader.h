@@ -39,8 +39,8 @@ struct SObjectRef {
 
 // Whether a null reference is acceptable where an object is read.
 enum class ENullRef {
-    Allowed,   // a null reference yields null
-    Refused,   // a null reference is "file corrupt"
+    Allowed,  // a null reference yields null
+    Refused,  // a null reference is "file corrupt"
 };
 
 class CSerReader {
@@ -96,19 +96,19 @@ protected:
 
 private:
     enum class EOwnership {
-        Reading,   // created, its `SerRead` has not returned yet
-        Unowned,   // fully read, still owned by the reader
-        Adopted,   // handed to its one owner; the reader must not touch it again
+        Reading,  // created, its `SerRead` has not returned yet
+        Unowned,  // fully read, still owned by the reader
+        Adopted,  // handed to its one owner; the reader must not touch it again
     };
     struct SCreated {
-        CSerObject* object;     // owned by the reader unless adopted
+        CSerObject* object;  // owned by the reader unless adopted
         EOwnership ownership;
     };
     const SCreated& Created(const SObjectRef& ref) const;
 
-    int16_t m_wrongVersion = 0;           // last mismatching stored version
-    std::string m_wrongClassName;         // class of that mismatch
-    std::vector<SCreated> m_created;      // in creation order
+    int16_t m_wrongVersion = 0;                               // last mismatching stored version
+    std::string m_wrongClassName;                             // class of that mismatch
+    std::vector<SCreated> m_created;                          // in creation order
     std::unordered_map<uint32_t, std::size_t> m_createdById;  // object id -> index in m_created
 };
 

@@ -22,8 +22,7 @@ const utl::SDepthLimit kObjectNesting{"objects nested too deeply", limits::kMaxO
 
 CSerReaderBinary::CSerReaderBinary(std::istream& stream)
     : m_stream(stream), m_pObjectTable(std::make_unique<CHashtable>(kObjectTableRequest))
-{
-}
+{}
 
 CSerReaderBinary::~CSerReaderBinary() = default;
 
@@ -57,7 +56,8 @@ Unsigned CSerReaderBinary::readLittleEndian()
     unsigned char bytes[sizeof(Unsigned)];
     readBytes(reinterpret_cast<char*>(bytes), sizeof bytes);
     Unsigned value = 0;
-    for (std::size_t i = sizeof bytes; i-- > 0;) value = static_cast<Unsigned>((value << 8) | bytes[i]);
+    for (std::size_t i = sizeof bytes; i-- > 0;)
+        value = static_cast<Unsigned>((value << 8) | bytes[i]);
     return value;
 }
 
@@ -183,7 +183,8 @@ SObjectRef CSerReaderBinary::readReference()
 
         // A name with a zero byte in it names no class, even if its start does.
         std::unique_ptr<CSerObject> created;
-        if (className.find('\0') == std::string::npos) created = dynamic::CreateObject(className.c_str());
+        if (className.find('\0') == std::string::npos)
+            created = dynamic::CreateObject(className.c_str());
         if (!created) throw CObjectEx(CObjectEx::ECode::CannotCreate, "Type: " + className);
         created->SetStoredVersion(version);
         if (version != created->GetClassVersion()) SetWrongVersion(version, className);

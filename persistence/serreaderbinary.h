@@ -56,8 +56,8 @@ private:
     template <typename Unsigned>
     Unsigned readLittleEndian();
 
-    std::istream& m_stream;                    // not owned
-    int64_t m_offset = 0;                      // bytes consumed so far, for messages
-    int m_nesting = 0;                         // objects whose fields are being read
+    std::istream& m_stream;                      // not owned
+    int64_t m_offset = 0;                        // bytes consumed so far, for messages
+    int m_nesting = 0;                           // objects whose fields are being read
     std::unique_ptr<CHashtable> m_pObjectTable;  // object id -> object created for it
 };

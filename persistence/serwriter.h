@@ -39,8 +39,8 @@ public:
 
 // Free writing functions; each forwards to one write operation and returns the writer.
 CSerWriter& operator<<(CSerWriter& writer, const std::string& value);
-CSerWriter& operator<<(CSerWriter& writer, int32_t value);    // a stored int or long
-CSerWriter& operator<<(CSerWriter& writer, uint32_t value);   // a stored unsigned long
+CSerWriter& operator<<(CSerWriter& writer, int32_t value);   // a stored int or long
+CSerWriter& operator<<(CSerWriter& writer, uint32_t value);  // a stored unsigned long
 CSerWriter& operator<<(CSerWriter& writer, double value);
 CSerWriter& operator<<(CSerWriter& writer, bool value);
 // A literal would otherwise be written as a bool.

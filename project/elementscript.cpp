@@ -19,9 +19,7 @@ CElementScript::CElementScript() : m_code(kElementPage)
 
 CElementScript::~CElementScript()
 {
-    Traced("CElementScript::~CElementScript", trace::kMethod, [&] {
-        m_code.Reset();
-    });
+    Traced("CElementScript::~CElementScript", trace::kMethod, [&] { m_code.Reset(); });
 }
 
 void CElementScript::SerRead(CSerReader& reader)
@@ -31,8 +29,7 @@ void CElementScript::SerRead(CSerReader& reader)
 
 void CElementScript::SerWrite(CSerWriter& writer) const
 {
-    Traced("CElementScript::SerWrite", trace::kMethod,
-           [&] { CFunctionScript::SerWrite(writer); });
+    Traced("CElementScript::SerWrite", trace::kMethod, [&] { CFunctionScript::SerWrite(writer); });
 }
 
 bool CElementScript::IsFunTable() const
@@ -75,30 +72,26 @@ void CElementScript::Reset()
 
 bool CElementScript::SeparateTextCode(CMVErrorData* errors)
 {
-    return Traced("CElementScript::SeparateTextCode", trace::kMethod, [&] {
-        return m_code.SeparateTextCode(*this, errors);
-    });
+    return Traced("CElementScript::SeparateTextCode", trace::kMethod,
+                  [&] { return m_code.SeparateTextCode(*this, errors); });
 }
 
 bool CElementScript::SeparateParamDeclCode(CMVErrorData* errors)
 {
-    return Traced("CElementScript::SeparateParamDeclCode", trace::kMethod, [&] {
-        return m_code.SeparateParamDeclCode(*this, errors);
-    });
+    return Traced("CElementScript::SeparateParamDeclCode", trace::kMethod,
+                  [&] { return m_code.SeparateParamDeclCode(*this, errors); });
 }
 
 bool CElementScript::SeparateReturnTypeCode(CMVErrorData* errors)
 {
-    return Traced("CElementScript::SeparateReturnTypeCode", trace::kMethod, [&] {
-        return m_code.SeparateReturnTypeCode(*this, errors);
-    });
+    return Traced("CElementScript::SeparateReturnTypeCode", trace::kMethod,
+                  [&] { return m_code.SeparateReturnTypeCode(*this, errors); });
 }
 
 bool CElementScript::ParseParamDecl(CItp_PStatePlugin* oracle)
 {
-    return Traced("CElementScript::ParseParamDecl", trace::kMethod, [&] {
-        return m_code.ParseParamDecl(GetName(), oracle);
-    });
+    return Traced("CElementScript::ParseParamDecl", trace::kMethod,
+                  [&] { return m_code.ParseParamDecl(GetName(), oracle); });
 }
 
 bool CElementScript::ParseReturnType(bool constMethod, CItp_PStatePlugin* oracle)
@@ -120,8 +113,7 @@ void CElementScript::ParseDeclaration(CMVErrorData* errors, bool constMethod,
     });
 }
 
-void CElementScript::ParseDefinition(CMVErrorData* errors, CItp_PStatePlugin* oracle,
-                                     bool pieces)
+void CElementScript::ParseDefinition(CMVErrorData* errors, CItp_PStatePlugin* oracle, bool pieces)
 {
     Traced("CElementScript::ParseDefinition", trace::kMethod, [&] {
         CMVMachineCallable* machine = m_code.GetMachine();
@@ -137,25 +129,22 @@ void CElementScript::ParseDefinition(CMVErrorData* errors, CItp_PStatePlugin* or
 
 bool CElementScript::DefaultParamsToScope(itp::CScopeBase* scope, const std::string& name)
 {
-    return Traced("CElementScript::DefaultParamsToScope", trace::kStep, [&] {
-        return m_code.DefaultParamsToScope(scope, name);
-    });
+    return Traced("CElementScript::DefaultParamsToScope", trace::kStep,
+                  [&] { return m_code.DefaultParamsToScope(scope, name); });
 }
 
 itp::CVariable CElementScript::CheckBodyTypes(itp::CScopeBase* scope, const std::string& name,
                                               int32_t offset, bool* ok)
 {
-    return Traced("CElementScript::CheckBodyTypes", trace::kStep, [&] {
-        return m_code.CheckBodyTypes(scope, name, offset, ok);
-    });
+    return Traced("CElementScript::CheckBodyTypes", trace::kStep,
+                  [&] { return m_code.CheckBodyTypes(scope, name, offset, ok); });
 }
 
 void CElementScript::CheckReturntype(const itp::CVariable& result, int32_t offset,
                                      const std::string& name)
 {
-    Traced("CElementScript::CheckReturntype", trace::kStep, [&] {
-        m_code.CheckReturntype(result, true, offset, name);
-    });
+    Traced("CElementScript::CheckReturntype", trace::kStep,
+           [&] { m_code.CheckReturntype(result, true, offset, name); });
 }
 
 bool CElementScript::CheckTypes(itp::CScopeBase* scope)

@@ -115,6 +115,6 @@ public:
     CMemberFunctionImpl* GetCodeHolder() const { return m_code.GetCodeHolder(); }
 
 private:
-    bool m_checked = false;                         // the types have been checked successfully
-    CScriptCode m_code;  // the machine and code holder, made on first need
+    bool m_checked = false;  // the types have been checked successfully
+    CScriptCode m_code;      // the machine and code holder, made on first need
 };

@@ -24,37 +24,31 @@ CMemberFunction::CMemberFunction(const std::string& name, const std::string& tex
 
 CMemberFunction::~CMemberFunction()
 {
-    Traced("CMemberFunction::~CMemberFunction", trace::kMethod, [&] {
-        m_code.Reset();
-    });
+    Traced("CMemberFunction::~CMemberFunction", trace::kMethod, [&] { m_code.Reset(); });
 }
 
 bool CMemberFunction::SeparateTextCode(CMVErrorData* errors)
 {
-    return Traced("CMemberFunction::SeparateTextCode", trace::kMethod, [&] {
-        return m_code.SeparateTextCode(*this, errors);
-    });
+    return Traced("CMemberFunction::SeparateTextCode", trace::kMethod,
+                  [&] { return m_code.SeparateTextCode(*this, errors); });
 }
 
 bool CMemberFunction::SeparateParamDeclCode(CMVErrorData* errors)
 {
-    return Traced("CMemberFunction::SeparateParamDeclCode", trace::kMethod, [&] {
-        return m_code.SeparateParamDeclCode(*this, errors);
-    });
+    return Traced("CMemberFunction::SeparateParamDeclCode", trace::kMethod,
+                  [&] { return m_code.SeparateParamDeclCode(*this, errors); });
 }
 
 bool CMemberFunction::SeparateReturnTypeCode(CMVErrorData* errors)
 {
-    return Traced("CMemberFunction::SeparateReturnTypeCode", trace::kMethod, [&] {
-        return m_code.SeparateReturnTypeCode(*this, errors);
-    });
+    return Traced("CMemberFunction::SeparateReturnTypeCode", trace::kMethod,
+                  [&] { return m_code.SeparateReturnTypeCode(*this, errors); });
 }
 
 bool CMemberFunction::ParseParamDecl(CItp_PStatePlugin* oracle)
 {
-    return Traced("CMemberFunction::ParseParamDecl", trace::kMethod, [&] {
-        return m_code.ParseParamDecl(GetName(), oracle);
-    });
+    return Traced("CMemberFunction::ParseParamDecl", trace::kMethod,
+                  [&] { return m_code.ParseParamDecl(GetName(), oracle); });
 }
 
 bool CMemberFunction::ParseParamDecl(CMVMachineCallable* machine, const std::string& name,
@@ -99,25 +93,22 @@ bool CMemberFunction::ParseMachine(CMVErrorData* errors, const std::string& name
 
 bool CMemberFunction::DefaultParamsToScope(itp::CScopeBase* scope, const std::string& name)
 {
-    return Traced("CMemberFunction::DefaultParamsToScope", trace::kStep, [&] {
-        return m_code.DefaultParamsToScope(scope, name);
-    });
+    return Traced("CMemberFunction::DefaultParamsToScope", trace::kStep,
+                  [&] { return m_code.DefaultParamsToScope(scope, name); });
 }
 
 itp::CVariable CMemberFunction::CheckBodyTypes(itp::CScopeBase* scope, const std::string& name,
                                                int32_t offset, bool* ok)
 {
-    return Traced("CMemberFunction::CheckBodyTypes", trace::kStep, [&] {
-        return m_code.CheckBodyTypes(scope, name, offset, ok);
-    });
+    return Traced("CMemberFunction::CheckBodyTypes", trace::kStep,
+                  [&] { return m_code.CheckBodyTypes(scope, name, offset, ok); });
 }
 
 void CMemberFunction::CheckReturntype(const itp::CVariable& result, int32_t offset,
                                       const std::string& name)
 {
-    Traced("CMemberFunction::CheckReturntype", trace::kStep, [&] {
-        m_code.CheckReturntype(result, false, offset, name);
-    });
+    Traced("CMemberFunction::CheckReturntype", trace::kStep,
+           [&] { m_code.CheckReturntype(result, false, offset, name); });
 }
 
 bool CMemberFunction::CheckTypes(itp::CScopeBase* scope)

@@ -84,7 +84,7 @@ public:
                          const std::string& ruleName, int32_t position);
 
 private:
-    bool m_parsed = false;                          // the last parse succeeded
-    bool m_checked = false;                         // the types were checked successfully
-    CScriptCode m_code;  // the machine and code holder, made on first need
+    bool m_parsed = false;   // the last parse succeeded
+    bool m_checked = false;  // the types were checked successfully
+    CScriptCode m_code;      // the machine and code holder, made on first need
 };

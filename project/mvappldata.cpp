@@ -136,8 +136,7 @@ CMVApplData::CMVApplData(const std::string& programPath)
     Traced("CMVApplData::CMVApplData", trace::kMethod, [&] {
         m_tokenOptions = std::make_unique<CMVRegexOptions>(kTokenOptionsName);
         m_projectOptions = std::make_unique<COptionsProjectGlobal>(kProjectOptionsName);
-        m_environmentOptions =
-            std::make_unique<COptionsEnv>(kEnvironmentOptionsName, programPath);
+        m_environmentOptions = std::make_unique<COptionsEnv>(kEnvironmentOptionsName, programPath);
     });
 }
 
@@ -194,8 +193,8 @@ CToken* CMVApplData::FindToken(const std::string& name) const
 CToken* CMVApplData::FindTokenToText(const std::string& text, bool caseSensitive) const
 {
     return Traced("CMVApplData::FindTokenToText", trace::kStep, [&]() -> CToken* {
-        auto it = std::find_if(m_tokens.begin(), m_tokens.end(),
-                               CFOFindLiteralText(text, caseSensitive));
+        auto it =
+            std::find_if(m_tokens.begin(), m_tokens.end(), CFOFindLiteralText(text, caseSensitive));
         return it == m_tokens.end() ? nullptr : it->second;
     });
 }
@@ -392,8 +391,7 @@ void CMVApplData::SerRead(CSerReader& reader)
             // refused project leaves the options and the parsers untouched.
             if (ProjectIsNewerThanProgram()) {
                 throw CWhatError(utl::format(GetResString<CApplrestexts>(kOutOfDateText),
-                                             GetProjectVersionString(),
-                                             GetProgramVersionString()));
+                                             GetProjectVersionString(), GetProgramVersionString()));
             }
             if (!read) throw CWhatError(GetResString<CApplrestexts>(kReadErrorText));
             TakeOptions(std::move(read));
@@ -504,8 +502,8 @@ std::string CMVApplData::ReadErrorText(const std::string& cause) const
 {
     std::string text = GetResString<CApplrestexts>(kReadErrorText);
     if (GetProjectVersionInfo() != nullptr) {
-        text += GetResString<CApplrestexts>(kObsoleteProgramText) + GetProjectVersionString() +
-                "\n";
+        text +=
+            GetResString<CApplrestexts>(kObsoleteProgramText) + GetProjectVersionString() + "\n";
     }
     return text + cause;
 }
@@ -519,10 +517,9 @@ void CMVApplData::SerWrite(CSerWriter& writer) const
         ConvertLineEnds();
         writer << kUnusedFlag;
         writeContainer(writer, m_tokens);
-        const bool literalMapVersion =
-            GetProductVersionMajor() == kLiteralMapMajor &&
-            GetProductVersionMinor() == kLiteralMapMinor &&
-            GetProductVersionRelease() == kLiteralMapRelease;
+        const bool literalMapVersion = GetProductVersionMajor() == kLiteralMapMajor &&
+                                       GetProductVersionMinor() == kLiteralMapMinor &&
+                                       GetProductVersionRelease() == kLiteralMapRelease;
         if (literalMapVersion) writeContainer(writer, TokenMap());
         writeContainer(writer, m_productions);
         writeContainer(writer, m_elements);

@@ -133,13 +133,13 @@ private:
     // The text of a read error caused by `cause`.
     std::string ReadErrorText(const std::string& cause) const;
 
-    ProductionMap m_productions;    // owned heads, keyed by their names after reading
-    TokenMap m_tokens;              // owned tokens
-    ElementMap m_elements;          // owned script elements
-    TestScriptMap m_testScripts;    // owned test scripts
+    ProductionMap m_productions;  // owned heads, keyed by their names after reading
+    TokenMap m_tokens;            // owned tokens
+    ElementMap m_elements;        // owned script elements
+    TestScriptMap m_testScripts;  // owned test scripts
     // The option objects: made by the constructor, deleted by the destructor only.
     std::unique_ptr<CMVRegexOptions> m_tokenOptions;          // "TokenOptions"
     std::unique_ptr<COptionsProjectGlobal> m_projectOptions;  // "ProjectOptions"
     std::unique_ptr<COptionsEnv> m_environmentOptions;        // "EnvironmentOptions"
-    bool m_isCommandlineProgram = false;  // the host is a command-line program
+    bool m_isCommandlineProgram = false;                      // the host is a command-line program
 };

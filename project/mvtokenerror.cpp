@@ -37,12 +37,14 @@ constexpr SCodeMessage kCodeMessages[] = {
 CMVTokenError::CMVTokenError(int32_t id, const std::string& rulename, uint8_t page,
                              int32_t position)
     : CMVTokenError(id, id, rulename, page, position)
-{
-}
+{}
 
 CMVTokenError::CMVTokenError(int32_t detailId, int32_t prefixId, const std::string& rulename,
                              uint8_t page, int32_t position)
-    : m_detailId(detailId), m_prefixId(prefixId), m_field(kDefinitionField), m_page(page),
+    : m_detailId(detailId),
+      m_prefixId(prefixId),
+      m_field(kDefinitionField),
+      m_page(page),
       m_position(position)
 {
     const std::size_t length = std::min(rulename.size(), kMaxRulenameLength);

@@ -56,10 +56,12 @@ const char* const kEnglish[] = {
     /* 42 */ "unknown error",
     /* 43 */ "Token \"%s\" already exist",
     /* 44 */ "ALTERNATIVES:",
-    /* 45 */ "The regex for the ignored chars either could not be found or could "
-             "not be compiled.",
-    /* 46 */ "The regex for the ignored chars of the local options either could not "
-             "be found or could not be compiled.",
+    /* 45 */
+    "The regex for the ignored chars either could not be found or could "
+    "not be compiled.",
+    /* 46 */
+    "The regex for the ignored chars of the local options either could not "
+    "be found or could not be compiled.",
     /* 47 */ "",
     /* 48 */ "FIRST SET:",
     /* 49 */ "FIRST SET (NOT NEATLESS):",
@@ -93,32 +95,71 @@ const char* const kEnglish[] = {
 
 const char* const kGerman[] = {
     /*  0 */ "blocks res ID : 0",
-    /*  1 */ "SKIP-Token darf an der aktuellen Position nicht passen; es gibt keinen zu \xFC"
-             "berspringenden Text.",
-    /*  2 */ "Der Inhalt von { } ist ung\xFC" "ltig",
-    /*  3 */ "Ung\xFC" "ltiger regul\xE4" "rer Ausdruck",
-    /*  4 */ "Ung\xFC" "ltiger vorausgehender regul\xE4" "rer Ausdruck",
-    /*  5 */ "Ung\xFC" "ltiger Inhalt eines {...} Blocks.",
-    /*  6 */ "Klammerung mit '(' und ')' ist unvollst\xE4" "ndig.",
-    /*  7 */ "Ein ung\xFC" "ltiges oder angef\xFC" "gter Backslash wurde gefunden.",
-    /*  8 */ "Eine R\xFC" "ckreferenz auf einen nicht vorhandenen markierten Unterausdruck wurde "
-             "gefunden.",
-    /*  9 */ "Eine ung\xFC" "ltige Zeichenklasse [...] wurde gefunden.",
+    /*  1 */
+    "SKIP-Token darf an der aktuellen Position nicht passen; es gibt keinen zu \xFC"
+    "berspringenden Text.",
+    /*  2 */
+    "Der Inhalt von { } ist ung\xFC"
+    "ltig",
+    /*  3 */
+    "Ung\xFC"
+    "ltiger regul\xE4"
+    "rer Ausdruck",
+    /*  4 */
+    "Ung\xFC"
+    "ltiger vorausgehender regul\xE4"
+    "rer Ausdruck",
+    /*  5 */
+    "Ung\xFC"
+    "ltiger Inhalt eines {...} Blocks.",
+    /*  6 */
+    "Klammerung mit '(' und ')' ist unvollst\xE4"
+    "ndig.",
+    /*  7 */
+    "Ein ung\xFC"
+    "ltiges oder angef\xFC"
+    "gter Backslash wurde gefunden.",
+    /*  8 */
+    "Eine R\xFC"
+    "ckreferenz auf einen nicht vorhandenen markierten Unterausdruck wurde "
+    "gefunden.",
+    /*  9 */
+    "Eine ung\xFC"
+    "ltige Zeichenklasse [...] wurde gefunden.",
     /* 10 */ "Leerer Ausdruck",
-    /* 11 */ "Ein Zeichenbereich ist ung\xFC" "ltig, z.B. [d-a].",
+    /* 11 */
+    "Ein Zeichenbereich ist ung\xFC"
+    "ltig, z.B. [d-a].",
     /* 12 */ "Speicherplatz verbraucht.",
-    /* 13 */ "Klammerung mit '{' und '}' ist unvollst\xE4" "ndig.",
-    /* 14 */ "Der regul\xE4" "re Ausdruck ist zu gro\xDF",
+    /* 13 */
+    "Klammerung mit '{' und '}' ist unvollst\xE4"
+    "ndig.",
+    /* 14 */
+    "Der regul\xE4"
+    "re Ausdruck ist zu gro\xDF",
     /* 15 */ "Es wurde versucht, etwas zu wiederholen, was nicht zu wiederholen ist - z.B. a*+",
-    /* 16 */ "Ung\xFC" "ltige R\xFC" "ckreferenz",
-    /* 17 */ "Unbekannter Fehler im regul\xE4" "ren Ausdruck",
+    /* 16 */
+    "Ung\xFC"
+    "ltige R\xFC"
+    "ckreferenz",
+    /* 17 */
+    "Unbekannter Fehler im regul\xE4"
+    "ren Ausdruck",
     /* 18 */ "Scanner kann nicht kompiliert werden: ",
     /* 19 */ "&Gross-/Kleinschreibung",
-    /* 20 */ "Edit-Felder l\xF6" "schen",
-    /* 21 */ "&Schlie\xDF" "en",
-    /* 22 */ "&Ausf\xFC" "hren",
+    /* 20 */
+    "Edit-Felder l\xF6"
+    "schen",
+    /* 21 */
+    "&Schlie\xDF"
+    "en",
+    /* 22 */
+    "&Ausf\xFC"
+    "hren",
     /* 23 */ "",
-    /* 24 */ "L\xE4" "nge",
+    /* 24 */
+    "L\xE4"
+    "nge",
     /* 25 */ "Literal: ",
     /* 26 */ "Literal wurde nicht erkannt",
     /* 27 */ "Passt",
@@ -126,48 +167,82 @@ const char* const kGerman[] = {
     /* 29 */ "Passt auf Leerstring",
     /* 30 */ "Nr.",
     /* 31 */ "&Kompilieren",
-    /* 32 */ "Fehler im regul\xE4" "ren Ausrdruck: ",
-    /* 33 */ "regul\xE4" "rer Ausdruck",
+    /* 32 */
+    "Fehler im regul\xE4"
+    "ren Ausrdruck: ",
+    /* 33 */
+    "regul\xE4"
+    "rer Ausdruck",
     /* 34 */ "&Wortgrenzen",
     /* 35 */ "&SKIP",
     /* 36 */ "Unterausdruck",
-    /* 37 */ "Unterausdr\xFC" "cke",
-    /* 38 */ "Fehler bei der Bestimmung der Unterausdr\xFC" "cke: ",
+    /* 37 */
+    "Unterausdr\xFC"
+    "cke",
+    /* 38 */
+    "Fehler bei der Bestimmung der Unterausdr\xFC"
+    "cke: ",
     /* 39 */ "Text",
     /* 40 */ "Leerer SKIP-Knoten: ",
     /* 41 */ "Stillstand",
     /* 42 */ "unbekannter Fehler",
     /* 43 */ "Token \"%s\" existiert bereits",
     /* 44 */ "ALTERNATIVMENGE:",
-    /* 45 */ "Der regul\xE4" "re Ausdruck f\xFC"
-             "r die auszulassenden Zeichen konnte entweder nicht gefunden oder "
-             "nicht kompiliert werden.",
-    /* 46 */ "Der regul\xE4" "re Ausdruck f\xFC"
-             "r die auszulassenden Zeichen in den lokalen Optionen konnte entweder "
-             "nicht gefunden oder nicht kompiliert werden.",
+    /* 45 */
+    "Der regul\xE4"
+    "re Ausdruck f\xFC"
+    "r die auszulassenden Zeichen konnte entweder nicht gefunden oder "
+    "nicht kompiliert werden.",
+    /* 46 */
+    "Der regul\xE4"
+    "re Ausdruck f\xFC"
+    "r die auszulassenden Zeichen in den lokalen Optionen konnte entweder "
+    "nicht gefunden oder nicht kompiliert werden.",
     /* 47 */ "",
-    /* 48 */ "ANF\xC4" "NGERMENGE:",
-    /* 49 */ "ANF\xC4" "NGERMENGE (NICHT NAHTLOS):",
+    /* 48 */
+    "ANF\xC4"
+    "NGERMENGE:",
+    /* 49 */
+    "ANF\xC4"
+    "NGERMENGE (NICHT NAHTLOS):",
     /* 50 */ "NACHFOLGERMENGE:",
     /* 51 */ "Subaktionen sind bisher noch nicht implementiert",
     /* 52 */ "Subtoken sind bisher noch nicht implementiert",
     /* 53 */ "Token nicht gefunden",
-    /* 54 */ "Fehler im regul\xE4" "ren Ausrdruck: ",
+    /* 54 */
+    "Fehler im regul\xE4"
+    "ren Ausrdruck: ",
     /* 55 */ "boost::regex-Fehler : ",
     /* 56 */ "Der Ausdruck ist zu lang",
-    /* 57 */ "Regul\xE4" "ren Ausdruck kompilieren",
-    /* 58 */ "Regul\xE4" "ren Ausdruck ausf\xFC" "hren",
-    /* 59 */ "In einem [[.name.]]-Block wurde ein ung\xFC"
-             "ltiges \"collating\" Element angegeben.",
-    /* 60 */ "In einem [[:name:]]-Block wurde ein ung\xFC" "ltiger Name f\xFC"
-             "r eine Zeichenklasse angegeben.",
+    /* 57 */
+    "Regul\xE4"
+    "ren Ausdruck kompilieren",
+    /* 58 */
+    "Regul\xE4"
+    "ren Ausdruck ausf\xFC"
+    "hren",
+    /* 59 */
+    "In einem [[.name.]]-Block wurde ein ung\xFC"
+    "ltiges \"collating\" Element angegeben.",
+    /* 60 */
+    "In einem [[:name:]]-Block wurde ein ung\xFC"
+    "ltiger Name f\xFC"
+    "r eine Zeichenklasse angegeben.",
     /* 61 */ "Die Behandlung des Ausdrucks wurde zu komplex.",
-    /* 62 */ "Der Programm-Stack ist ersch\xF6" "pft.",
-    /* 63 */ "Fehler im Scanner f\xFC" "r auszulassende Zeichen: ",
+    /* 62 */
+    "Der Programm-Stack ist ersch\xF6"
+    "pft.",
+    /* 63 */
+    "Fehler im Scanner f\xFC"
+    "r auszulassende Zeichen: ",
     /* 64 */ "Fehler in Regex-Scanner: ",
     /* 65 */ "Fehler in SKIP-Scanner: ",
-    /* 66 */ "Die Wortgrenzen-Einstellung wurde nicht ber\xFC" "cksichtigt (siehe Hilfe)",
-    /* 67 */ "Der regul\xE4" "re Ausdruck ist leer!",
+    /* 66 */
+    "Die Wortgrenzen-Einstellung wurde nicht ber\xFC"
+    "cksichtigt (siehe Hilfe)",
+    /* 67 */
+    "Der regul\xE4"
+    "re Ausdruck ist leer!",
     /* 68 */ "Fehler",
     /* 69 */ "C-Locale",
     /* 70 */ "&Ergebnisse",
@@ -175,7 +250,10 @@ const char* const kGerman[] = {
     /* 72 */ "&Hilfe",
     /* 73 */ "Hilfe",
     /* 74 */ "alle literale Token werden getestet",
-    /* 75 */ "alle regul\xE4" "ren Ausdr\xFC" "cke werden getestet",
+    /* 75 */
+    "alle regul\xE4"
+    "ren Ausdr\xFC"
+    "cke werden getestet",
 };
 static_assert(std::size(kEnglish) == std::size_t{CRestoken::kTextCount},
               "every token message has an English text");

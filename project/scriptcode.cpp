@@ -6,10 +6,7 @@
 
 CScriptCode::CScriptCode(uint8_t page) : m_page(page) {}
 
-CScriptCode::~CScriptCode()
-{
-    Reset();
-}
+CScriptCode::~CScriptCode() { Reset(); }
 
 CMVMachineCallable& CScriptCode::Machine()
 {
@@ -59,8 +56,7 @@ bool CScriptCode::ParseParamDecl(const std::string& name, CItp_PStatePlugin* ora
     return m_codeHolder->ParseParamDecl(&machine, name, 0, oracle);
 }
 
-CMVMachineCallable& CScriptCode::ParseReturnType(const std::string& name,
-                                                 CItp_PStatePlugin* oracle)
+CMVMachineCallable& CScriptCode::ParseReturnType(const std::string& name, CItp_PStatePlugin* oracle)
 {
     CMVMachineCallable& machine = Machine();
     if (m_codeHolder) m_codeHolder->ParseReturntype(&machine, name, 0, oracle);

@@ -63,7 +63,7 @@ public:
 private:
     CMemberFunctionImpl& CodeHolder(uint32_t options, CMVErrorData* errors);
 
-    uint8_t m_page;                                      // page of a new code holder's faults
-    std::unique_ptr<CMVMachineCallable> m_machine;       // owned; compiled code, null until parsed
-    std::unique_ptr<CMemberFunctionImpl> m_codeHolder;   // owned; the separated code pieces
+    uint8_t m_page;                                     // page of a new code holder's faults
+    std::unique_ptr<CMVMachineCallable> m_machine;      // owned; compiled code, null until parsed
+    std::unique_ptr<CMemberFunctionImpl> m_codeHolder;  // owned; the separated code pieces
 };

@@ -27,7 +27,9 @@ constexpr std::size_t kInfoNameWidth = 15;
 // ... and writes the number in a field this wide.
 constexpr int kInfoNumberWidth = 3;
 // What stands between the number and the pattern in the information line.
-constexpr const char* kInfoAfterNumber = " )    " "     ";
+constexpr const char* kInfoAfterNumber =
+    " )    "
+    "     ";
 // The pattern of a dynamic token is this, " : " and the name.
 constexpr const char* kDynamicPattern = "DYNAMIC";
 
@@ -187,8 +189,7 @@ bool CToken::Check(bool wide)
     } catch (const boost::regex_error& error) {
         // Boost's codes fit a signed byte; its position counts bytes of the pattern.
         throw CMVTokenError(IDSfromCode(static_cast<int8_t>(error.code())), GetName(),
-                            kDefinitionPage,
-                            GetErrorPos(static_cast<uint32_t>(error.position())));
+                            kDefinitionPage, GetErrorPos(static_cast<uint32_t>(error.position())));
     } catch (const CWhatError&) {
         // The only `CWhatError` of the count: the pattern matches the empty text.
         throw CMVTokenError(kEmptyMatchId, GetName(), kDefinitionPage, 0);
@@ -377,10 +378,7 @@ bool CToken::IsWordAtEnd(const std::string& text)
     return utl::EndsWithAlnum(text);
 }
 
-std::string CToken::EvalSource() const
-{
-    return m_regexText.empty() ? GetText() : m_regexText;
-}
+std::string CToken::EvalSource() const { return m_regexText.empty() ? GetText() : m_regexText; }
 
 std::string CToken::WithWordAssertions(const std::string& source, const std::string& body,
                                        bool wordStart, bool wordEnd)
@@ -418,7 +416,4 @@ const morva::symbol<char>* CToken::FillSymbol(bool literal, int32_t groups) cons
     return &m_symbol;
 }
 
-void CToken::InitSymbol()
-{
-    m_symbol = {0, false, m_symbolName.c_str(), m_symbolText.c_str(), 1};
-}
+void CToken::InitSymbol() { m_symbol = {0, false, m_symbolName.c_str(), m_symbolText.c_str(), 1}; }

@@ -172,16 +172,16 @@ private:
                       TokenMatch& matches, bool atStart) const;
     void InitSymbol();
 
-    std::string m_regexText;                // the pattern; "DYNAMIC : name" for a dynamic token
-    int32_t m_number = 0;                   // token number; 0: not numbered
-    bool m_parsed = false;                  // the pattern compiled and was counted
-    bool m_separated = true;                // word assertions asked for when checking
-    bool m_literal = false;                 // the pattern is a literal in pattern notation
+    std::string m_regexText;  // the pattern; "DYNAMIC : name" for a dynamic token
+    int32_t m_number = 0;     // token number; 0: not numbered
+    bool m_parsed = false;    // the pattern compiled and was counted
+    bool m_separated = true;  // word assertions asked for when checking
+    bool m_literal = false;   // the pattern is a literal in pattern notation
     uint32_t m_regexFlags = kDefaultRegexFlags;  // Boost.Regex syntax options
-    bool m_contained = false;               // used inside another token's definition
-    int32_t m_matchCount = 1;               // capture groups in an alternation, >= 1
-    bool m_dynamic = false;                 // filled while a text is parsed
-    std::vector<SPartPos> m_partPos;        // pieces of the pattern, in order
+    bool m_contained = false;                    // used inside another token's definition
+    int32_t m_matchCount = 1;                    // capture groups in an alternation, >= 1
+    bool m_dynamic = false;                      // filled while a text is parsed
+    std::vector<SPartPos> m_partPos;             // pieces of the pattern, in order
 
     // The symbol record and the texts it points to (copies of the name and
     // definition taken at the last `GetSymbol`).

@@ -134,8 +134,7 @@ std::string CTokenLiteral::GetTokenInfo() const
 
 CFOFindLiteralText::CFOFindLiteralText(const std::string& text, bool caseSensitive)
     : m_text(text), m_caseSensitive(caseSensitive)
-{
-}
+{}
 
 bool CFOFindLiteralText::operator()(const CToken* token) const
 {

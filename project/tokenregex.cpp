@@ -30,7 +30,6 @@
 
 namespace {
 
-
 // Message ids of the application table.
 constexpr int kCircularText = 16;
 constexpr int kFailureText = 17;
@@ -237,8 +236,7 @@ bool DoComputeAllRegexTexts(SRun& run, bool all)
                 } catch (const SLimitReached& limit) {
                     // The token keeps no expression (its computation emptied
                     // it first), and the computation stops here.
-                    Report(run, kFailureText, token.GetName() + ": " + limit.text,
-                           token.GetName());
+                    Report(run, kFailureText, token.GetName() + ": " + limit.text, token.GetName());
                     return false;
                 }
             }
@@ -254,8 +252,8 @@ bool DoComputeAllRegexTexts(SRun& run, bool all)
 
 }  // namespace
 
-bool ComputeAllRegexTexts(TokenMap::iterator first, TokenMap::iterator last,
-                          CMVErrorData& errors, bool all)
+bool ComputeAllRegexTexts(TokenMap::iterator first, TokenMap::iterator last, CMVErrorData& errors,
+                          bool all)
 {
     return Traced("tokenregex: ComputeAllRegexTexts", trace::kMethod, [&] {
         SRun run{first, last, errors, {}, 0};

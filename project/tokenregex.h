@@ -30,5 +30,5 @@ using TokenMap = std::map<std::string, CToken*, utl::CFOCmpName>;
 // Computes the regular expressions of the tokens in [first, last), in name
 // order, reporting to `errors`: with `all` every token anew, otherwise only
 // the tokens without one. True when every token has one afterwards.
-bool ComputeAllRegexTexts(TokenMap::iterator first, TokenMap::iterator last,
-                          CMVErrorData& errors, bool all);
+bool ComputeAllRegexTexts(TokenMap::iterator first, TokenMap::iterator last, CMVErrorData& errors,
+                          bool all);

@@ -27,8 +27,7 @@ using TokenPiece = std::pair<std::string, int32_t>;
 using TokenPieces = std::vector<TokenPiece>;
 
 // Appends the pieces of [begin, end) to `pieces`.
-using TokenDefinitionSplitter = void (*)(const char* begin, const char* end,
-                                         TokenPieces& pieces);
+using TokenDefinitionSplitter = void (*)(const char* begin, const char* end, TokenPieces& pieces);
 
 // Registers the process's splitter (the notation layer does, at load).
 void SetTokenDefinitionSplitter(TokenDefinitionSplitter splitter);

@@ -288,7 +288,8 @@ private:
             m_tokens.clear();
             m_head = 0;
         } else if (m_head >= kCompactThreshold && 2 * m_head >= m_tokens.size()) {
-            m_tokens.erase(m_tokens.begin(), m_tokens.begin() + static_cast<std::ptrdiff_t>(m_head));
+            m_tokens.erase(m_tokens.begin(),
+                           m_tokens.begin() + static_cast<std::ptrdiff_t>(m_head));
             m_head = 0;
         }
     }
@@ -365,17 +366,20 @@ private:
     {
         return token && token->m_symbol ? token->m_symbol->id : -1;
     }
-    static const symbol<C>* SymbolOf(const Token* token) { return token ? token->m_symbol : nullptr; }
+    static const symbol<C>* SymbolOf(const Token* token)
+    {
+        return token ? token->m_symbol : nullptr;
+    }
     static const C* NameText(const symbol<C>* record) { return record ? record->name : nullptr; }
     static int32_t Len(const Token* token)
     {
         return token ? static_cast<int32_t>(token->m_end - token->m_begin) : 0;
     }
 
-    int32_t m_position = -1;    // list index of the last accepted token; -1 none
-    int32_t m_lastIdx = -1;     // list index of the last token; -1 none
-    int32_t m_currentIdx = -1;  // list index of the current token; -1 none
-    int32_t m_nextIdx = -1;     // list index of the next token; -1 none
+    int32_t m_position = -1;       // list index of the last accepted token; -1 none
+    int32_t m_lastIdx = -1;        // list index of the last token; -1 none
+    int32_t m_currentIdx = -1;     // list index of the current token; -1 none
+    int32_t m_nextIdx = -1;        // list index of the next token; -1 none
     std::vector<int32_t> m_saved;  // position indexes saved when look-aheads began
     std::vector<Token> m_tokens;   // the list is m_tokens[m_head..], in input order
     std::size_t m_head = 0;        // records before it are dropped

@@ -158,10 +158,7 @@ public:
     String TokenText() override { return Base::Text(Last().m_begin, Last().m_end); }
     String NextTokenText() override { return Base::Text(Current().m_begin, Current().m_end); }
     String CopyText() override { return Base::Text(Last().m_skipBegin, Last().m_end); }
-    String NextCopyText() override
-    {
-        return Base::Text(Current().m_skipBegin, Current().m_end);
-    }
+    String NextCopyText() override { return Base::Text(Current().m_skipBegin, Current().m_end); }
 
     bool HasCurrent() override { return Current().m_kind != EMatchKind::None || AtEnd(); }
 
@@ -352,7 +349,7 @@ private:
         return token.m_symbol ? token.m_symbol->name : nullptr;
     }
 
-    Slot m_slots[3];  // the three tokens, in turn last, current and next
+    Slot m_slots[3];                // the three tokens, in turn last, current and next
     Slot* m_last = &m_slots[0];     // the last accepted token
     Slot* m_current = &m_slots[1];  // the token scanned, not yet accepted
     Slot* m_next = &m_slots[2];     // the stop text of a split skip match; empty otherwise

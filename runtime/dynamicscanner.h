@@ -40,8 +40,7 @@ public:
               m_scopes(std::move(scopes)),
               m_placeholders(placeholders),
               m_ignoreCase(ignoreCase)
-        {
-        }
+        {}
 
         // The next deeper level, made with a copy of this level's scopes when absent.
         CDynScannerData& NextLevel()
@@ -53,18 +52,17 @@ public:
 
         std::unique_ptr<CMV_LiteralScanner<C>> m_defaultLiterals;  // unscoped literals
         std::map<String, std::unique_ptr<CMV_LiteralScanner<C>>> m_scopeScanners;  // by scope
-        ScopeList m_scopes;                     // active scopes, newest at the front
-        String m_successScope;                  // scope of this level's last successful scan
-        const PlaceholderMap* m_placeholders;   // the scanner's map, not owned
-        bool m_ignoreCase;                      // copied into every level and literal scanner
+        ScopeList m_scopes;                       // active scopes, newest at the front
+        String m_successScope;                    // scope of this level's last successful scan
+        const PlaceholderMap* m_placeholders;     // the scanner's map, not owned
+        bool m_ignoreCase;                        // copied into every level and literal scanner
         std::unique_ptr<CDynScannerData> m_next;  // next deeper level, may be null
     };
 
     explicit CMV_DynamicScanner(bool ignoreCase)
         : m_syntaxFlags(SyntaxFlags(ignoreCase)),
           m_data(std::make_unique<CDynScannerData>(&m_placeholders, ignoreCase, ScopeList()))
-    {
-    }
+    {}
     ~CMV_DynamicScanner() override = default;
 
     // Adds `text` as a runtime literal of the placeholder `placeholder` on
@@ -75,8 +73,7 @@ public:
     }
 
     // The same under `scope` (an empty scope means unscoped).
-    bool AddToken(const String& text, const String& placeholder, const String& scope,
-                  int32_t level)
+    bool AddToken(const String& text, const String& placeholder, const String& scope, int32_t level)
     {
         const auto found = m_placeholders.find(placeholder);
         if (found == m_placeholders.end()) return false;
@@ -208,8 +205,8 @@ protected:
         return data.m_defaultLiterals->Scan(match, end, wholeWord);
     }
 
-    uint32_t m_syntaxFlags;            // kDefaultSyntaxFlags, plus kIcaseSyntaxFlag when ignoring case
-    PlaceholderMap m_placeholders;     // declared placeholder tokens by name; filled by a subclass
+    uint32_t m_syntaxFlags;         // kDefaultSyntaxFlags, plus kIcaseSyntaxFlag when ignoring case
+    PlaceholderMap m_placeholders;  // declared placeholder tokens by name; filled by a subclass
     std::unique_ptr<CDynScannerData> m_data;  // level 0, always present
 };
 

@@ -88,8 +88,8 @@ protected:
     std::unique_ptr<Pattern> m_pattern;  // when present the part works by pattern
     std::set<C> m_chars;                 // used when there is no pattern
     uint32_t m_syntaxFlags = kDefaultSyntaxFlags;
-    Results m_results;                   // scratch
-    uint32_t m_generation = 0;           // counts changes of pattern and characters
+    Results m_results;          // scratch
+    uint32_t m_generation = 0;  // counts changes of pattern and characters
 
 private:
     // Byte characters are looked up in a table instead of the ordered set.

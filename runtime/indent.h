@@ -67,14 +67,16 @@ private:
     static void CheckStep(int64_t step, int64_t width)
     {
         if (step > limits::kMaxIndentStep)
-            throw CMV_SemError(
-                "indentation step too wide (limit is " + std::to_string(limits::kMaxIndentStep) + ")", 0);
+            throw CMV_SemError("indentation step too wide (limit is " +
+                                   std::to_string(limits::kMaxIndentStep) + ")",
+                               0);
         if (width > limits::kMaxIndentWidth)
             throw CMV_SemError(
-                "indentation too wide (limit is " + std::to_string(limits::kMaxIndentWidth) + ")", 0);
+                "indentation too wide (limit is " + std::to_string(limits::kMaxIndentWidth) + ")",
+                0);
     }
 
-    int32_t m_char = kBlank;      // the indentation character (a code), for the plug-in's users
+    int32_t m_char = kBlank;       // the indentation character (a code), for the plug-in's users
     std::deque<int32_t> m_widths;  // widths in characters; back() is the current one
 };
 

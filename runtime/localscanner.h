@@ -22,9 +22,8 @@ inline constexpr uint32_t kDefaultSyntaxFlags = 0x300;
 // Case is ignored.
 inline constexpr uint32_t kIcaseSyntaxFlag = 0x100000;
 
-static_assert(kDefaultSyntaxFlags ==
-                  (boost::regex_constants::perl | boost::regbase::no_bk_refs |
-                   boost::regbase::no_perl_ex),
+static_assert(kDefaultSyntaxFlags == (boost::regex_constants::perl | boost::regbase::no_bk_refs |
+                                      boost::regbase::no_perl_ex),
               "default syntax flags must be Perl syntax without back-references and extensions");
 static_assert(kIcaseSyntaxFlag == boost::regex_constants::icase, "icase bit");
 

@@ -209,8 +209,7 @@ public:
     void HandSubMatchesTo(Cache& cache)
     {
         if (m_owedPattern) {
-            cache.Owe(m_owedPattern, this->m_begin, m_owedSpanEnd, m_owedEnd,
-                      m_owedFailureText);
+            cache.Owe(m_owedPattern, this->m_begin, m_owedSpanEnd, m_owedEnd, m_owedFailureText);
             return;
         }
         cache.Hold(m_subMatches);
@@ -291,8 +290,8 @@ private:
     mutable Results m_results;
     mutable const Pattern* m_owedPattern = nullptr;  // not owned; null when nothing is owed
     Position m_owedBegin = nullptr;
-    Position m_owedSpanEnd = nullptr;  // end of the match the owed search reads
-    Position m_owedEnd = nullptr;      // end of the input
+    Position m_owedSpanEnd = nullptr;         // end of the match the owed search reads
+    Position m_owedEnd = nullptr;             // end of the input
     const char* m_owedFailureText = nullptr;  // static text; set with m_owedPattern
 };
 

@@ -24,8 +24,7 @@ void CopyText(char (&buffer)[kMessageBufferSize], const std::string& text)
 
 CMV_Message::CMV_Message(const std::string& text, EMessageKind kind)
     : CMV_Message(text, 0, 0, nullptr, nullptr, kind, 0)
-{
-}
+{}
 
 CMV_Message::CMV_Message(const std::string& text, int32_t start, int32_t end,
                          const char* productionName, const char* symbolName, EMessageKind kind,
@@ -59,36 +58,30 @@ void CMV_Message::SetEndPos(int32_t end) { m_end = end; }
 CMV_Warning::CMV_Warning(const std::string& text, int32_t start, int32_t end,
                          const char* productionName, const char* symbolName, int32_t code)
     : CMV_Message(text, start, end, productionName, symbolName, EMessageKind::Warning, code)
-{
-}
+{}
 CMV_Warning::~CMV_Warning() = default;
 
 CMV_Error::CMV_Error(const std::string& text, int32_t start, int32_t end,
                      const char* productionName, const char* symbolName, int32_t code)
     : CMV_Message(text, start, end, productionName, symbolName, EMessageKind::Error, code)
-{
-}
+{}
 CMV_Error::~CMV_Error() = default;
 
 CMV_ParseError::CMV_ParseError(const std::string& text, int32_t start, int32_t end,
                                const char* productionName, const char* symbolName, int32_t code)
     : CMV_Message(text, start, end, productionName, symbolName, EMessageKind::ParseError, code)
-{
-}
+{}
 CMV_ParseError::~CMV_ParseError() = default;
 CMV_ErrorExpected::~CMV_ErrorExpected() = default;
 CMV_ErrorUnexpected::~CMV_ErrorUnexpected() = default;
 CMV_ErrorStandstill::~CMV_ErrorStandstill() = default;
 CMV_ErrorIncomplete::~CMV_ErrorIncomplete() = default;
 
-CMV_SemError::CMV_SemError(const std::string& text, int32_t code)
-    : CMV_SemError(text, 0, 0, code)
-{
-}
+CMV_SemError::CMV_SemError(const std::string& text, int32_t code) : CMV_SemError(text, 0, 0, code)
+{}
 CMV_SemError::CMV_SemError(const std::string& text, int32_t start, int32_t end, int32_t code)
     : CMV_Message(text, start, end, nullptr, nullptr, EMessageKind::SemError, code)
-{
-}
+{}
 CMV_SemError::~CMV_SemError() = default;
 
 CMV_NodeError::CMV_NodeError(const std::string& text, const std::string& nodeLabel, int32_t code)
@@ -112,8 +105,7 @@ CMV_NodeError::~CMV_NodeError() = default;
 
 CMV_Exit::CMV_Exit(const std::string& exitText, bool success)
     : CMV_Exit(exitText, success, 0, 0, nullptr, nullptr, 0)
-{
-}
+{}
 
 CMV_Exit::CMV_Exit(const std::string& exitText, bool success, int32_t start, int32_t end,
                    const char* productionName, const char* symbolName, int32_t code)

@@ -62,13 +62,14 @@ public:
     const char* GetText() const { return m_text; }
 
 protected:
-    char m_text[kMessageBufferSize];   // zero-terminated, at most kMaxMessageLength characters
-    const char* m_symbolName;          // borrowed, may be null
-    const char* m_productionName;      // borrowed, may be null
+    char m_text[kMessageBufferSize];  // zero-terminated, at most kMaxMessageLength characters
+    const char* m_symbolName;         // borrowed, may be null
+    const char* m_productionName;     // borrowed, may be null
     EMessageKind m_kind;
 
 public:
-    int32_t m_code;  // meaning belongs to the sender: 0 thrown / 5 recorded parse error, message id, ...
+    int32_t m_code;  // meaning belongs to the sender: 0 thrown / 5 recorded parse error, message
+                     // id, ...
 
 protected:
     int32_t m_start;  // character offset where the reported text begins

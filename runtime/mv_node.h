@@ -206,10 +206,22 @@ public:
     // Moves: this node, with its subtree, to a place relative to `node` of the
     // same tree. Refused (false, nothing changed) for another tree, for `node`
     // being this node, and for a place inside this node's own subtree.
-    virtual bool moveToFirstChild(CMV_Node node) { return MoveBelow(node, node.m_pBase, Place::First); }
-    virtual bool moveToLastChild(CMV_Node node) { return MoveBelow(node, node.m_pBase, Place::Last); }
-    virtual bool moveToFirstSibling(CMV_Node node) { return MoveBelow(node, node.m_pBase->m_parent, Place::First); }
-    virtual bool moveToLastSibling(CMV_Node node) { return MoveBelow(node, node.m_pBase->m_parent, Place::Last); }
+    virtual bool moveToFirstChild(CMV_Node node)
+    {
+        return MoveBelow(node, node.m_pBase, Place::First);
+    }
+    virtual bool moveToLastChild(CMV_Node node)
+    {
+        return MoveBelow(node, node.m_pBase, Place::Last);
+    }
+    virtual bool moveToFirstSibling(CMV_Node node)
+    {
+        return MoveBelow(node, node.m_pBase->m_parent, Place::First);
+    }
+    virtual bool moveToLastSibling(CMV_Node node)
+    {
+        return MoveBelow(node, node.m_pBase->m_parent, Place::Last);
+    }
     virtual bool moveToBottomFirstChild(CMV_Node node)
     {
         Base* bottom = BottomFirst(node.m_pBase);
@@ -219,8 +231,14 @@ public:
     {
         return MoveBelow(node, BottomLast(node.m_pBase), Place::Last);
     }
-    virtual bool moveToNextSibling(CMV_Node node) { return MoveBelow(node, node.m_pBase->m_parent, Place::After); }
-    virtual bool moveToPrevSibling(CMV_Node node) { return MoveBelow(node, node.m_pBase->m_parent, Place::Before); }
+    virtual bool moveToNextSibling(CMV_Node node)
+    {
+        return MoveBelow(node, node.m_pBase->m_parent, Place::After);
+    }
+    virtual bool moveToPrevSibling(CMV_Node node)
+    {
+        return MoveBelow(node, node.m_pBase->m_parent, Place::Before);
+    }
 
     // This node takes the place of `node`, which becomes its last child. False
     // for another tree, for this node itself and for a node below this one.
@@ -238,13 +256,15 @@ public:
 
     virtual bool addChildFirst(CMV_Node node)
     {
-        if (IsNpos() || node.IsNpos() || node.m_pBase == m_pBase || !JoinHere(node.m_pBase)) return false;
+        if (IsNpos() || node.IsNpos() || node.m_pBase == m_pBase || !JoinHere(node.m_pBase))
+            return false;
         nodetree::LinkFirstChild(m_pBase, node.m_pBase);
         return true;
     }
     virtual bool addChildLast(CMV_Node node)
     {
-        if (IsNpos() || node.IsNpos() || node.m_pBase == m_pBase || !JoinHere(node.m_pBase)) return false;
+        if (IsNpos() || node.IsNpos() || node.m_pBase == m_pBase || !JoinHere(node.m_pBase))
+            return false;
         nodetree::LinkLastChild(m_pBase, node.m_pBase);
         return true;
     }
@@ -296,10 +316,16 @@ public:
 
     // Searches; `deep` searches all descendants, else only the children.
     virtual CMV_Node findNextLabel(const Text& x) { return FindNext(LabelIs{x}, nullptr); }
-    virtual CMV_Node findChildLabel(const Text& x, bool deep) { return FindChild(LabelIs{x}, deep); }
+    virtual CMV_Node findChildLabel(const Text& x, bool deep)
+    {
+        return FindChild(LabelIs{x}, deep);
+    }
     virtual CMV_Node findParentLabel(const Text& x) { return FindParent(LabelIs{x}); }
     virtual CMV_Node findNextValue(const Text& x) { return FindNext(ValueIs{x}, nullptr); }
-    virtual CMV_Node findChildValue(const Text& x, bool deep) { return FindChild(ValueIs{x}, deep); }
+    virtual CMV_Node findChildValue(const Text& x, bool deep)
+    {
+        return FindChild(ValueIs{x}, deep);
+    }
     virtual CMV_Node findParentValue(const Text& x) { return FindParent(ValueIs{x}); }
     virtual CMV_Node findNextId(int32_t x) { return FindNext(IdIs{x}, nullptr); }
     virtual CMV_Node findChildId(int32_t x, bool deep) { return FindChild(IdIs{x}, deep); }
@@ -308,12 +334,30 @@ public:
     virtual CMV_Node findPrevValue(const Text& x) { return FindPrev(ValueIs{x}, nullptr); }
     virtual CMV_Node findPrevId(int32_t x) { return FindPrev(IdIs{x}, nullptr); }
     // The walk ends after the stop node has been tested; it can be the result.
-    virtual CMV_Node findNextLabel(const Text& x, CMV_Node stop) { return FindNext(LabelIs{x}, stop.m_pBase); }
-    virtual CMV_Node findNextValue(const Text& x, CMV_Node stop) { return FindNext(ValueIs{x}, stop.m_pBase); }
-    virtual CMV_Node findNextId(int32_t x, CMV_Node stop) { return FindNext(IdIs{x}, stop.m_pBase); }
-    virtual CMV_Node findPrevLabel(const Text& x, CMV_Node stop) { return FindPrev(LabelIs{x}, stop.m_pBase); }
-    virtual CMV_Node findPrevValue(const Text& x, CMV_Node stop) { return FindPrev(ValueIs{x}, stop.m_pBase); }
-    virtual CMV_Node findPrevId(int32_t x, CMV_Node stop) { return FindPrev(IdIs{x}, stop.m_pBase); }
+    virtual CMV_Node findNextLabel(const Text& x, CMV_Node stop)
+    {
+        return FindNext(LabelIs{x}, stop.m_pBase);
+    }
+    virtual CMV_Node findNextValue(const Text& x, CMV_Node stop)
+    {
+        return FindNext(ValueIs{x}, stop.m_pBase);
+    }
+    virtual CMV_Node findNextId(int32_t x, CMV_Node stop)
+    {
+        return FindNext(IdIs{x}, stop.m_pBase);
+    }
+    virtual CMV_Node findPrevLabel(const Text& x, CMV_Node stop)
+    {
+        return FindPrev(LabelIs{x}, stop.m_pBase);
+    }
+    virtual CMV_Node findPrevValue(const Text& x, CMV_Node stop)
+    {
+        return FindPrev(ValueIs{x}, stop.m_pBase);
+    }
+    virtual CMV_Node findPrevId(int32_t x, CMV_Node stop)
+    {
+        return FindPrev(IdIs{x}, stop.m_pBase);
+    }
 
     virtual bool hasChildren() { return m_pBase->m_firstChild != nullptr; }
     virtual bool isDescendant(CMV_Node node) { return nodetree::IsAbove(m_pBase, node.m_pBase); }
@@ -336,7 +380,8 @@ public:
     virtual int32_t descendentsCount()
     {
         int32_t count = 0;
-        for (Base* d = nodetree::NextInSubtree(m_pBase, m_pBase); d != nullptr; d = nodetree::NextInSubtree(d, m_pBase))
+        for (Base* d = nodetree::NextInSubtree(m_pBase, m_pBase); d != nullptr;
+             d = nodetree::NextInSubtree(d, m_pBase))
             ++count;
         return count;
     }
@@ -357,14 +402,18 @@ public:
     }
     virtual CMV_Node addChildSortedA(CMV_Node node)
     {
-        if (IsNpos() || node.IsNpos() || node.m_pBase == m_pBase || !JoinHere(node.m_pBase)) return CMV_Node(nullptr);
-        nodetree::LinkBefore(m_pBase, FirstChildWhere(GreaterThan{node.m_pBase->m_label}), node.m_pBase);
+        if (IsNpos() || node.IsNpos() || node.m_pBase == m_pBase || !JoinHere(node.m_pBase))
+            return CMV_Node(nullptr);
+        nodetree::LinkBefore(m_pBase, FirstChildWhere(GreaterThan{node.m_pBase->m_label}),
+                             node.m_pBase);
         return node;
     }
     virtual CMV_Node addChildSortedD(CMV_Node node)
     {
-        if (IsNpos() || node.IsNpos() || node.m_pBase == m_pBase || !JoinHere(node.m_pBase)) return CMV_Node(nullptr);
-        nodetree::LinkBefore(m_pBase, FirstChildWhere(LessThan{node.m_pBase->m_label}), node.m_pBase);
+        if (IsNpos() || node.IsNpos() || node.m_pBase == m_pBase || !JoinHere(node.m_pBase))
+            return CMV_Node(nullptr);
+        nodetree::LinkBefore(m_pBase, FirstChildWhere(LessThan{node.m_pBase->m_label}),
+                             node.m_pBase);
         return node;
     }
     // Stable sorts: children with equal labels keep their order.
@@ -376,10 +425,10 @@ private:
     friend struct CMV_NodeProbe;  // lets the tests read the counts
 
     enum class Place {
-        First,   // first child of the new parent
-        Last,    // last child of the new parent
-        After,   // right after the given node
-        Before   // right before the given node
+        First,  // first child of the new parent
+        Last,   // last child of the new parent
+        After,  // right after the given node
+        Before  // right before the given node
     };
 
     // Predicates on a body.
@@ -425,7 +474,10 @@ private:
     }
 
     bool IsNpos() const { return m_pBase == NposBase(); }
-    bool SameTree(const CMV_Node& node) const { return node.m_pBase->m_pTreeCount == m_pBase->m_pTreeCount; }
+    bool SameTree(const CMV_Node& node) const
+    {
+        return node.m_pBase->m_pTreeCount == m_pBase->m_pTreeCount;
+    }
 
     void RefuseNpos() const
     {
@@ -444,8 +496,14 @@ private:
         while (b->m_firstChild != nullptr) b = nodetree::LastChild(b);
         return b;
     }
-    static Base* Next(Base* b) { return b->m_firstChild != nullptr ? b->m_firstChild : nodetree::Follow(b); }
-    static Base* Prev(Base* b) { return b->m_prev != nullptr ? BottomLast(b->m_prev) : b->m_parent; }
+    static Base* Next(Base* b)
+    {
+        return b->m_firstChild != nullptr ? b->m_firstChild : nodetree::Follow(b);
+    }
+    static Base* Prev(Base* b)
+    {
+        return b->m_prev != nullptr ? BottomLast(b->m_prev) : b->m_parent;
+    }
 
     const Base* FindAttribIn(const Text& name) const
     {
@@ -479,17 +537,21 @@ private:
     bool JoinHere(Base* node)
     {
         switch (nodetree::Join(m_pBase, node)) {
-            case nodetree::JoinResult::Joined: return true;
-            case nodetree::JoinResult::Refused: return false;
-            case nodetree::JoinResult::Cycle: break;
+        case nodetree::JoinResult::Joined:
+            return true;
+        case nodetree::JoinResult::Refused:
+            return false;
+        case nodetree::JoinResult::Cycle:
+            break;
         }
         throw CMV_NodeError("cycle in tree : ", node->m_label, 0);
     }
 
     bool MayInsertAt(const CMV_Node& node, const CMV_Node& child) const
     {
-        return node.m_pBase != child.m_pBase && !IsNpos() && !node.IsNpos() && node.m_pBase != m_pBase &&
-               m_pBase->m_firstChild != nullptr && child.m_pBase->m_parent == m_pBase;
+        return node.m_pBase != child.m_pBase && !IsNpos() && !node.IsNpos() &&
+               node.m_pBase != m_pBase && m_pBase->m_firstChild != nullptr &&
+               child.m_pBase->m_parent == m_pBase;
     }
 
     bool MoveBelow(const CMV_Node& node, Base* newParent, Place place)
@@ -500,10 +562,18 @@ private:
         if (newParent == b || nodetree::IsAbove(b, newParent)) return false;
         nodetree::Unlink(b);
         switch (place) {
-            case Place::First: nodetree::LinkFirstChild(newParent, b); break;
-            case Place::Last: nodetree::LinkLastChild(newParent, b); break;
-            case Place::After: nodetree::LinkAfter(given, b); break;
-            case Place::Before: nodetree::LinkBefore(newParent, given, b); break;
+        case Place::First:
+            nodetree::LinkFirstChild(newParent, b);
+            break;
+        case Place::Last:
+            nodetree::LinkLastChild(newParent, b);
+            break;
+        case Place::After:
+            nodetree::LinkAfter(given, b);
+            break;
+        case Place::Before:
+            nodetree::LinkBefore(newParent, given, b);
+            break;
         }
         return true;
     }

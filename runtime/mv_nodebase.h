@@ -26,16 +26,17 @@ namespace morva {
 
 template <typename C>
 struct CMV_NodeBase {
-    uint32_t* m_pTreeCount = nullptr;     // the tree's count (owned by the tree); null in attribute holders and entries
-    uint32_t m_useCount = 0;              // number of handles on this body
-    std::basic_string<C> m_label;         // label; an entry's attribute name
-    std::basic_string<C> m_value;         // value; an entry's attribute value
-    int32_t m_id = 0;                     // free number for the user
-    CMV_NodeBase* m_parent = nullptr;     // none for a root
-    CMV_NodeBase* m_next = nullptr;       // next sibling
-    CMV_NodeBase* m_prev = nullptr;       // previous sibling
-    CMV_NodeBase* m_firstChild = nullptr; // children form a doubly linked list
-    CMV_NodeBase* m_attribs = nullptr;    // owned attribute holder, made with the first attribute
+    uint32_t* m_pTreeCount =
+        nullptr;  // the tree's count (owned by the tree); null in attribute holders and entries
+    uint32_t m_useCount = 0;               // number of handles on this body
+    std::basic_string<C> m_label;          // label; an entry's attribute name
+    std::basic_string<C> m_value;          // value; an entry's attribute value
+    int32_t m_id = 0;                      // free number for the user
+    CMV_NodeBase* m_parent = nullptr;      // none for a root
+    CMV_NodeBase* m_next = nullptr;        // next sibling
+    CMV_NodeBase* m_prev = nullptr;        // previous sibling
+    CMV_NodeBase* m_firstChild = nullptr;  // children form a doubly linked list
+    CMV_NodeBase* m_attribs = nullptr;     // owned attribute holder, made with the first attribute
     // Added after the shared fields, so their order stays as it was: the child
     // without a next sibling, kept by the linking primitives below so that
     // appending a child costs the same however many children there are.
@@ -253,7 +254,8 @@ JoinResult Join(CMV_NodeBase<C>* target, CMV_NodeBase<C>* node)
         if (d->m_pTreeCount == targetCount) return JoinResult::Cycle;
     uint32_t* ownCount = node->m_pTreeCount;
     *targetCount += *ownCount;
-    for (CMV_NodeBase<C>* d = node; d != nullptr; d = NextInSubtree(d, node)) d->m_pTreeCount = targetCount;
+    for (CMV_NodeBase<C>* d = node; d != nullptr; d = NextInSubtree(d, node))
+        d->m_pTreeCount = targetCount;
     delete ownCount;
     return JoinResult::Joined;
 }

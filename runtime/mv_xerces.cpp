@@ -28,7 +28,8 @@ constexpr const char* kModuleFailed = "the XML library could not be loaded: ";
 std::filesystem::path OwnFolder()
 {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr) return {};
+    if (dladdr(reinterpret_cast<const void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr)
+        return {};
     return std::filesystem::path(info.dli_fname).parent_path();
 }
 
@@ -37,9 +38,12 @@ std::filesystem::path OwnFolder()
 [[noreturn]] void ThrowFault(const SXmlFault& fault)
 {
     switch (fault.kind) {
-    case SXmlFault::EKind::OutOfMemory: throw CMV_SemError(kOutOfMemory, 0);
-    case SXmlFault::EKind::Unsupported: throw CMV_SemError(kUnsupported, 0);
-    default: throw CMV_SemError(XmlToNarrow(fault.text.c_str()), 0);
+    case SXmlFault::EKind::OutOfMemory:
+        throw CMV_SemError(kOutOfMemory, 0);
+    case SXmlFault::EKind::Unsupported:
+        throw CMV_SemError(kUnsupported, 0);
+    default:
+        throw CMV_SemError(XmlToNarrow(fault.text.c_str()), 0);
     }
 }
 
@@ -93,7 +97,8 @@ private:
         CMV_XmlLibrary* library = function != nullptr ? function() : nullptr;
         if (library == nullptr) {
             const char* reason = dlerror();
-            const std::string text = reason != nullptr ? reason : std::string(kXmlLibraryFunction) + ": not found";
+            const std::string text =
+                reason != nullptr ? reason : std::string(kXmlLibraryFunction) + ": not found";
             dlclose(handle);
             throw CMV_SemError(kModuleFailed + text, 0);
         }
@@ -104,14 +109,15 @@ private:
     [[noreturn]] static void Refuse()
     {
         const char* reason = dlerror();
-        throw CMV_SemError(kModuleFailed + (reason != nullptr ? std::string(reason) : std::string(kXmlModuleFile)),
-                           0);
+        throw CMV_SemError(
+            kModuleFailed + (reason != nullptr ? std::string(reason) : std::string(kXmlModuleFile)),
+            0);
     }
 
     std::mutex m_mutex;
-    void* m_handle = nullptr;              // the loader's handle of the module; null before it is loaded
-    CMV_XmlLibrary* m_library = nullptr;   // the module's library object; null before it is loaded
-    bool m_platformStarted = false;        // the platform was started and is ended with the holder
+    void* m_handle = nullptr;  // the loader's handle of the module; null before it is loaded
+    CMV_XmlLibrary* m_library = nullptr;  // the module's library object; null before it is loaded
+    bool m_platformStarted = false;       // the platform was started and is ended with the holder
 };
 
 // Made by the first caller, and so destroyed after every static object whose
@@ -130,23 +136,23 @@ void KeepXmlPlatform() { (void)Module(); }
 
 void UseXmlPlatform() { Module().UsePlatform(); }
 
-CMV_Xerces::CMV_Xerces(const std::string& rootLabel, const std::string& encoding, bool byteOrderMark,
-                       bool prettyPrint, bool xmlDeclaration, bool standalone)
+CMV_Xerces::CMV_Xerces(const std::string& rootLabel, const std::string& encoding,
+                       bool byteOrderMark, bool prettyPrint, bool xmlDeclaration, bool standalone)
     : m_rootLabel(rootLabel),
       m_encoding(encoding),
       m_standalone(standalone),
       m_byteOrderMark(byteOrderMark),
       m_prettyPrint(prettyPrint),
       m_xmlDeclaration(xmlDeclaration)
-{
-}
+{}
 
 CMV_Xerces::~CMV_Xerces()
 {
     if (m_pDocument != nullptr) ReleaseDocument();
 }
 
-void CMV_Xerces::SetDocType(const std::string& name, const std::string& publicId, const std::string& systemId)
+void CMV_Xerces::SetDocType(const std::string& name, const std::string& publicId,
+                            const std::string& systemId)
 {
     m_docTypeName = name;
     m_publicId = publicId;
@@ -177,9 +183,9 @@ bool CMV_Xerces::CreateDocument()
         XStr publicId(m_publicId);
         XStr systemId(m_systemId);
         SXmlFault fault;
-        xercesc::DOMDocument* document =
-            library.CreateDocument(root.unicodeForm(), docTypeName.unicodeForm(), publicId.unicodeForm(),
-                                   systemId.unicodeForm(), m_standalone, fault);
+        xercesc::DOMDocument* document = library.CreateDocument(
+            root.unicodeForm(), docTypeName.unicodeForm(), publicId.unicodeForm(),
+            systemId.unicodeForm(), m_standalone, fault);
         if (fault.Failed()) ThrowFault(fault);
         m_pDocument = document;
     } catch (const CMV_Message&) {

@@ -49,7 +49,8 @@ public:
 
     // The document type of documents made from now on; without a name or a
     // system id they get none.
-    void SetDocType(const std::string& name, const std::string& publicId, const std::string& systemId);
+    void SetDocType(const std::string& name, const std::string& publicId,
+                    const std::string& systemId);
 
     // The document, made first when there is none. Errors as `CreateDocument`.
     xercesc::DOMDocument* GetDocument();
@@ -82,17 +83,17 @@ private:
     // Writes into the file `path` or, when it is null, into `stream`.
     bool Write(const char* path, std::ostream* stream);
 
-    xercesc::DOMDocument* m_pDocument = nullptr;              // owned; none before creation
-    bool m_creationDue = false;                               // no document yet, but one is due
-    std::string m_rootLabel;                                  // tag name of the document element
-    std::string m_encoding;                                   // encoding the serializer writes
-    bool m_standalone;                                        // standalone declaration of the document
-    bool m_byteOrderMark;                                     // serializer writes a byte-order mark
-    bool m_prettyPrint;                                       // serializer indents the output
-    bool m_xmlDeclaration;                                    // serializer writes the XML declaration
-    std::string m_docTypeName;                                // empty: no document type
+    xercesc::DOMDocument* m_pDocument = nullptr;  // owned; none before creation
+    bool m_creationDue = false;                   // no document yet, but one is due
+    std::string m_rootLabel;                      // tag name of the document element
+    std::string m_encoding;                       // encoding the serializer writes
+    bool m_standalone;                            // standalone declaration of the document
+    bool m_byteOrderMark;                         // serializer writes a byte-order mark
+    bool m_prettyPrint;                           // serializer indents the output
+    bool m_xmlDeclaration;                        // serializer writes the XML declaration
+    std::string m_docTypeName;                    // empty: no document type
     std::string m_publicId;
-    std::string m_systemId;                                   // empty: no document type
+    std::string m_systemId;  // empty: no document type
 };
 
 }  // namespace morva

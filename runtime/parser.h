@@ -57,8 +57,7 @@ public:
 
     CMV_Guard(State* state, Parser* exitParser, Parser* exitParserLA)
         : m_state(state), m_exitParser(exitParser), m_exitParserLA(exitParserLA)
-    {
-    }
+    {}
     CMV_Guard(CMV_Guard&& other) noexcept
         : m_state(other.m_state),
           m_exitParser(other.m_exitParser),
@@ -181,8 +180,7 @@ public:
     // Matches the expected token `number` (ANY matches whatever is current;
     // EPS consumes nothing). A stopped state matches nothing: accepting would
     // overwrite its stop code and let the parse run on past its error.
-    virtual bool Match(State& state, int32_t number, const char* production,
-                       const char* symbolName)
+    virtual bool Match(State& state, int32_t number, const char* production, const char* symbolName)
     {
         if (state.GetPendingInclusion() != 0) {
             OnInclusion(state, number, production, symbolName);
@@ -198,8 +196,7 @@ public:
         if (number != kTokenAny) ErrorExpected(state, number, production, symbolName);
         return false;
     }
-    virtual bool Test(State& state, int32_t number, const char* production,
-                      const char* symbolName)
+    virtual bool Test(State& state, int32_t number, const char* production, const char* symbolName)
     {
         return MatchQuietly(state, number, production, symbolName, &CMV_Parser::OnInclusionTest)
             .accepted;
@@ -237,8 +234,14 @@ public:
 
     // Extension points, called when the state has a pending inclusion.
     virtual int32_t OnInclusion(State&, int32_t /*number*/, const char*, const char*) { return 0; }
-    virtual int32_t OnInclusionLA(State&, int32_t /*number*/, const char*, const char*) { return 0; }
-    virtual int32_t OnInclusionTest(State&, int32_t /*number*/, const char*, const char*) { return 0; }
+    virtual int32_t OnInclusionLA(State&, int32_t /*number*/, const char*, const char*)
+    {
+        return 0;
+    }
+    virtual int32_t OnInclusionTest(State&, int32_t /*number*/, const char*, const char*)
+    {
+        return 0;
+    }
 
     // Enters a rule; the returned guard leaves it. With `ruleEnd` 2 (the
     // start rule of an inclusion) both indexes are ignored.
@@ -291,8 +294,8 @@ public:
     }
     virtual void ErrorUnexpected(State& state, const char* production, const char* symbolName)
     {
-        Report<CMV_ErrorUnexpected>(state, EStateCode::Unexpected, &CMV_Parser::OnError,
-                                    production, symbolName,
+        Report<CMV_ErrorUnexpected>(state, EStateCode::Unexpected, &CMV_Parser::OnError, production,
+                                    symbolName,
                                     [&] { return FoundText(state) + "unexpected token"; });
     }
     virtual void ErrorUnexpectedLA(State& state, const char* production, const char* symbolName)
@@ -303,13 +306,14 @@ public:
     }
     virtual void ErrorStandstill(State& state, const char* production, const char* symbolName)
     {
-        Report<CMV_ErrorStandstill>(state, EStateCode::NoProgress, &CMV_Parser::OnError,
-                                    production, symbolName, [] { return std::string("no progress"); });
+        Report<CMV_ErrorStandstill>(state, EStateCode::NoProgress, &CMV_Parser::OnError, production,
+                                    symbolName, [] { return std::string("no progress"); });
     }
     virtual void ErrorStandstillLA(State& state, const char* production, const char* symbolName)
     {
         Report<CMV_ErrorStandstill>(state, EStateCode::NoProgress, &CMV_Parser::OnErrorLA,
-                                    production, symbolName, [] { return std::string("no progress"); });
+                                    production, symbolName,
+                                    [] { return std::string("no progress"); });
     }
     virtual void ErrorIncomplete(State& state, const char* production, const char* symbolName)
     {
@@ -360,8 +364,7 @@ public:
     {
         const auto recordStop = [&](int32_t code) {
             state.SetState(Code(EStateCode::ParseError));
-            state.AddMessageObject(
-                CMV_ParseError(text, start, end, production, symbolName, code));
+            state.AddMessageObject(CMV_ParseError(text, start, end, production, symbolName, code));
         };
         if (!IsMessageType(type)) return;
         switch (static_cast<EMessageType>(type)) {
@@ -377,8 +380,8 @@ public:
             DeliverParseError(
                 /*stopped=*/false, state.GetUseExcept(),
                 [&] {
-                    return CMV_ParseError(text, state.LastPosition(), state.Position(),
-                                          production, symbolName, kRecordedParseErrorCode);
+                    return CMV_ParseError(text, state.LastPosition(), state.Position(), production,
+                                          symbolName, kRecordedParseErrorCode);
                 },
                 [&] { recordStop(kRecordedParseErrorCode); });
             break;
@@ -623,9 +626,9 @@ protected:
             (this->*hook)(state);
             if (!state.IsStopped()) return;
         }
-        Raise<CMV_ErrorIncomplete>(state, /*stopped=*/false,
-                                   [] { return std::string("incomplete"); }, production,
-                                   symbolName);
+        Raise<CMV_ErrorIncomplete>(
+            state, /*stopped=*/false, [] { return std::string("incomplete"); }, production,
+            symbolName);
     }
 
     // By the rule of `DeliverParseError`: thrown as `Error` (code 0), or

@@ -62,8 +62,7 @@ public:
     void AddLiteralTokens(int32_t index, const char* tokenList)
     {
         CMV_LiteralScanner<C>& scanner = *At(m_literalScanners, index);
-        ForEachTokenNumber(tokenList,
-                           [&](int32_t number) { scanner.AddSymbol(Lookup(number)); });
+        ForEachTokenNumber(tokenList, [&](int32_t number) { scanner.AddSymbol(Lookup(number)); });
     }
 
     void AddRegexScanner(const C* pattern, bool ignoreCase, bool separated)
@@ -84,9 +83,8 @@ public:
                         bool noFailAlt)
     {
         const std::basic_string_view<C> text(pattern);
-        auto scanner = std::make_unique<CMV_SkipScanner<C>>(std::basic_string_view<C>(),
-                                                            skipNumber, ignoreCase, separated,
-                                                            noFailAlt);
+        auto scanner = std::make_unique<CMV_SkipScanner<C>>(std::basic_string_view<C>(), skipNumber,
+                                                            ignoreCase, separated, noFailAlt);
         scanner->SetRegex(text);
         m_skipScanners.push_back(std::move(scanner));
     }
@@ -218,13 +216,14 @@ protected:
         return m_lookup(number);
     }
 
-    std::vector<std::unique_ptr<CMV_Scanner<C>>> m_scanners;  // composed scanners by number; empty: none
-    int32_t m_scannerCount = 0;                  // slots made by InitScanners
+    std::vector<std::unique_ptr<CMV_Scanner<C>>>
+        m_scanners;              // composed scanners by number; empty: none
+    int32_t m_scannerCount = 0;  // slots made by InitScanners
     std::vector<std::unique_ptr<CMV_IgnoreScanner<C>>> m_ignoreScanners;
     std::vector<std::unique_ptr<CMV_LiteralScanner<C>>> m_literalScanners;
     std::vector<std::unique_ptr<CMV_RegexScanner<C>>> m_regexScanners;
     std::vector<std::unique_ptr<CMV_SkipScanner<C>>> m_skipScanners;
-    SymbolLookup<C> m_lookup = nullptr;          // token number to record; set by the generated parser
+    SymbolLookup<C> m_lookup = nullptr;  // token number to record; set by the generated parser
 };
 
 }  // namespace morva

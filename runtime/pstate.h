@@ -36,18 +36,18 @@ namespace morva {
 
 // The state code: what the last step of the parse did.
 enum class EStateCode : uint8_t {
-    Nothing = 0,         // nothing scanned at this position yet
-    Token = 1,           // a token was scanned or accepted
-    Skipped = 2,         // a skipped text was scanned
-    EndOfInput = 4,      // the end-of-input token was scanned or accepted
-    NoProgress = 5,      // stop: the parser made no progress
-    Exit = 6,            // the parse ended regularly at an EXIT
-    Expected = 7,        // stop: an expected token was missing
-    Unexpected = 8,      // stop: an unexpected token
-    SkipWithoutStop = 9, // stop: a skipped text without its stop token
-    ParseError = 10,     // stop: a parse error was recorded
-    Incomplete = 11,     // the parse is incomplete
-    StopCleared = 12,    // a stop was cleared
+    Nothing = 0,          // nothing scanned at this position yet
+    Token = 1,            // a token was scanned or accepted
+    Skipped = 2,          // a skipped text was scanned
+    EndOfInput = 4,       // the end-of-input token was scanned or accepted
+    NoProgress = 5,       // stop: the parser made no progress
+    Exit = 6,             // the parse ended regularly at an EXIT
+    Expected = 7,         // stop: an expected token was missing
+    Unexpected = 8,       // stop: an unexpected token
+    SkipWithoutStop = 9,  // stop: a skipped text without its stop token
+    ParseError = 10,      // stop: a parse error was recorded
+    Incomplete = 11,      // the parse is incomplete
+    StopCleared = 12,     // a stop was cleared
 };
 
 constexpr uint8_t Code(EStateCode code) { return static_cast<uint8_t>(code); }
@@ -124,21 +124,21 @@ inline constexpr utl::SDepthLimit kRuleNesting{"too many nested rules", kMaxRule
 // One rule entered and not yet left.
 template <class C, class S, class K>
 struct prod_log {
-    S* scanner;            // scanner after the rule in its caller; none: an inclusion's start rule
-    K* skipScanner;        // skip scanner there, may be none
-    uint8_t ruleEnd;       // ERuleEnd: whether the caller can end there
-    const C* lastEnd;      // the buffer's LastEnd when the rule was entered
-    const C* nextBegin;    // the buffer's NextBegin when the rule was entered
+    S* scanner;          // scanner after the rule in its caller; none: an inclusion's start rule
+    K* skipScanner;      // skip scanner there, may be none
+    uint8_t ruleEnd;     // ERuleEnd: whether the caller can end there
+    const C* lastEnd;    // the buffer's LastEnd when the rule was entered
+    const C* nextBegin;  // the buffer's NextBegin when the rule was entered
 };
 
 // One inclusion started and not yet finished.
 template <class S, class K>
 struct incl {
-    int32_t number;        // what the scanner's inclusion part reported
-    S* scanner;            // the scanner active where the inclusion was found
+    int32_t number;  // what the scanner's inclusion part reported
+    S* scanner;      // the scanner active where the inclusion was found
     K* skipScanner;
-    uint8_t ruleEnd;       // ERuleEnd of the position where the inclusion was found
-    int32_t ruleCount;     // rules left while the inclusion was pending
+    uint8_t ruleEnd;    // ERuleEnd of the position where the inclusion was found
+    int32_t ruleCount;  // rules left while the inclusion was pending
 };
 
 namespace detail {
@@ -146,8 +146,8 @@ namespace detail {
 template <class P, class = void>
 struct HasDocument : std::false_type {};
 template <class P>
-struct HasDocument<P, std::void_t<decltype(std::declval<P&>().WriteDocument())>>
-    : std::true_type {};
+struct HasDocument<P, std::void_t<decltype(std::declval<P&>().WriteDocument())>> : std::true_type {
+};
 }  // namespace detail
 
 template <class C, class P = CMV_ParseStatePlugin<C>>
@@ -163,8 +163,7 @@ public:
     using RuleRecord = prod_log<C, Scanner, SkipScanner>;
     using InclusionRecord = incl<Scanner, SkipScanner>;
 
-    CMV_ParseState(P* plugin, Ptr begin, Ptr end,
-                   EBufferKind bufferKind = EBufferKind::OneToken)
+    CMV_ParseState(P* plugin, Ptr begin, Ptr end, EBufferKind bufferKind = EBufferKind::OneToken)
         : m_plugin(plugin),
           m_laCopyBegin(begin),
           m_laBegin(begin),
@@ -246,7 +245,10 @@ public:
 
     // ---- input texts, conversions and token identity ----
     String TextFrom(int32_t offset) override { return m_buffer->TextFrom(offset); }
-    String TextBetween(int32_t from, int32_t to) override { return m_buffer->TextBetween(from, to); }
+    String TextBetween(int32_t from, int32_t to) override
+    {
+        return m_buffer->TextBetween(from, to);
+    }
     String copy() override { return m_buffer->CopyText(); }
     String next_copy() override { return m_buffer->NextCopyText(); }
     int32_t itg_withparam(int32_t index, bool relative) override
@@ -605,8 +607,8 @@ public:
             if (IsSubCall() && !IsLookAhead()) throw CWhatError(text);
             ParseError(String(text.begin(), text.end()), 0);
         }
-        m_RuleEndScannerStack.push_back(RuleRecord{scanner, skipScanner, ruleEnd,
-                                                   m_buffer->LastEnd(), m_buffer->NextBegin()});
+        m_RuleEndScannerStack.push_back(
+            RuleRecord{scanner, skipScanner, ruleEnd, m_buffer->LastEnd(), m_buffer->NextBegin()});
     }
 
     void LeaveRule() override
@@ -681,8 +683,8 @@ public:
             DeliverParseError(
                 IsStopped(), !m_plugin || GetUseExcept(),
                 [&] {
-                    return CMV_ParseError(text, LastPosition(), Position(), production,
-                                          symbolName, code);
+                    return CMV_ParseError(text, LastPosition(), Position(), production, symbolName,
+                                          code);
                 },
                 [&] {
                     m_state = Code(EStateCode::ParseError);
@@ -1010,27 +1012,29 @@ protected:
         }
     }
 
-    CMV_Match<C> m_match;  // what the last scan found
-    CMV_Match<C> m_trial;  // later scanners of one scan are tried into it
-    uint8_t m_bufferKind = 0;                    // EBufferKind as given to SetInput
-    std::unique_ptr<CMV_BufferAbs<C>> m_buffer;  // owned; made by SetInput
-    P* m_plugin;                                 // not owned; may be none
+    CMV_Match<C> m_match;                           // what the last scan found
+    CMV_Match<C> m_trial;                           // later scanners of one scan are tried into it
+    uint8_t m_bufferKind = 0;                       // EBufferKind as given to SetInput
+    std::unique_ptr<CMV_BufferAbs<C>> m_buffer;     // owned; made by SetInput
+    P* m_plugin;                                    // not owned; may be none
     std::vector<RuleRecord> m_RuleEndScannerStack;  // one record per rule entered, innermost last
-    std::vector<InclusionRecord> m_InclusionStack;  // one record per inclusion started, innermost last
-    Scanner* m_scanner = nullptr;                // scanner of the current position; not owned
-    std::vector<const Scanner*> m_triedScanners; // scanners the running scan has tried
-    typename Scanner::TriedSet m_excludedTokens; // dynamic tokens the running scan has tried
-    SkipScanner* m_skipScanner = nullptr;        // skip scanner of the current position; not owned
+    std::vector<InclusionRecord>
+        m_InclusionStack;          // one record per inclusion started, innermost last
+    Scanner* m_scanner = nullptr;  // scanner of the current position; not owned
+    std::vector<const Scanner*> m_triedScanners;  // scanners the running scan has tried
+    typename Scanner::TriedSet m_excludedTokens;  // dynamic tokens the running scan has tried
+    SkipScanner* m_skipScanner = nullptr;         // skip scanner of the current position; not owned
     uint8_t m_ruleEnd = Code(ERuleEnd::CannotEnd);  // ERuleEnd of the current position
-    bool m_break = false;         // for SetBreak / GetBreak; never read here
-    int32_t m_pendingInclusion = 0;  // 0 none, 1 found and not run yet, -1 found again at a rule end
+    bool m_break = false;                           // for SetBreak / GetBreak; never read here
+    int32_t m_pendingInclusion =
+        0;  // 0 none, 1 found and not run yet, -1 found again at a rule end
     uint8_t m_state = Code(EStateCode::Nothing);
-    int32_t m_ruleIndex = 0;      // index of the current rule (set by the parser)
-    int32_t m_branchIndex = 0;    // index of the current branch (set through GetNext)
-    Ptr m_laCopyBegin;            // look-ahead text: (copy begin, begin, end)
+    int32_t m_ruleIndex = 0;    // index of the current rule (set by the parser)
+    int32_t m_branchIndex = 0;  // index of the current branch (set through GetNext)
+    Ptr m_laCopyBegin;          // look-ahead text: (copy begin, begin, end)
     Ptr m_laBegin;
     Ptr m_laEnd;
-    Ptr m_lpCopyBegin;            // text of the last rule left: (copy begin, begin, end)
+    Ptr m_lpCopyBegin;  // text of the last rule left: (copy begin, begin, end)
     Ptr m_lpBegin;
     Ptr m_lpEnd;
     int32_t m_lookAheadMark = 0;   // free integer
@@ -1038,7 +1042,7 @@ protected:
     SymbolCallback m_symbolCallback = nullptr;
     NameCallback m_ruleNameCallback = nullptr;
     NameCallback m_branchNameCallback = nullptr;
-    int32_t m_counter = 0;         // free integer
+    int32_t m_counter = 0;  // free integer
 };
 
 }  // namespace morva

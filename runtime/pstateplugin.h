@@ -93,8 +93,7 @@ public:
     explicit CMV_ParseStatePluginImpl(std::basic_ostream<C>* stream)
         : m_redirector(std::make_unique<CMV_RedirectOutput<C>>(stream)),
           m_dynamicScanner(std::make_unique<CMV_DynamicScanner<C>>(/*ignoreCase=*/false))
-    {
-    }
+    {}
 
     ~CMV_ParseStatePluginImpl() override { CloseRedirection(); }
 
@@ -143,7 +142,10 @@ public:
     void ClearMessages() override { m_messages.clear(); }
     bool HasMessages() override { return !m_messages.empty(); }
     // Keeps a plain copy: kind, code, positions, names and text.
-    void AddMessage(const CMV_Message& message) override { m_messages.push_back(CMV_Message(message)); }
+    void AddMessage(const CMV_Message& message) override
+    {
+        m_messages.push_back(CMV_Message(message));
+    }
     const CMV_Message* MessagesBegin() override { return m_messages.data(); }
     const CMV_Message* MessagesEnd() override { return m_messages.data() + m_messages.size(); }
     void SwapMessages(Messages& messages) override { m_messages.swap(messages); }
@@ -223,17 +225,18 @@ private:
         m_file.clear();
     }
 
-    std::unique_ptr<CMV_RedirectOutput<C>> m_redirector;  // the stream `out` gives and its saved buffer
-    std::basic_ofstream<C> m_file;                        // open exactly while redirected
+    std::unique_ptr<CMV_RedirectOutput<C>>
+        m_redirector;               // the stream `out` gives and its saved buffer
+    std::basic_ofstream<C> m_file;  // open exactly while redirected
     std::unique_ptr<CMV_DynamicScanner<C>> m_dynamicScanner;  // runtime literals, case regarded
     CMV_Indent<C> m_indent;
-    String m_sourceName;   // the current source file or text
-    String m_targetName;   // the current target file
+    String m_sourceName;     // the current source file or text
+    String m_targetName;     // the current target file
     bool m_lastFile = true;  // the current input is the last of the run
     String m_sourceRoot;
     String m_targetRoot;
-    String m_configParam;  // free configuration text of a run
-    String m_extraParam;   // free text of one transformation call
+    String m_configParam;     // free configuration text of a run
+    String m_extraParam;      // free text of one transformation call
     bool m_useExcept = true;  // parse errors are thrown (true) or recorded (false)
     Messages m_messages;      // recorded messages in order of arrival
 };
@@ -241,12 +244,12 @@ private:
 // The runtime's plug-in, used by the generated notation parsers and as the
 // base of the interpreter's plug-ins.
 template <class C>
-class KIV_EXPORT CMV_ParseStatePlugin : public CMV_ParseStatePluginImpl<C, CMV_ParseStatePluginAbs<C>> {
+class KIV_EXPORT CMV_ParseStatePlugin
+    : public CMV_ParseStatePluginImpl<C, CMV_ParseStatePluginAbs<C>> {
 public:
     explicit CMV_ParseStatePlugin(std::basic_ostream<C>* stream = nullptr)
         : CMV_ParseStatePluginImpl<C, CMV_ParseStatePluginAbs<C>>(stream)
-    {
-    }
+    {}
     ~CMV_ParseStatePlugin() override = default;
 };
 

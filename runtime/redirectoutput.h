@@ -38,10 +38,8 @@ public:
     using Buffer = std::basic_streambuf<C>;
 
     // No stream: the standard output of C.
-    explicit CMV_RedirectOutput(Stream* stream)
-        : m_target(stream ? stream : &StandardOutput<C>())
-    {
-    }
+    explicit CMV_RedirectOutput(Stream* stream) : m_target(stream ? stream : &StandardOutput<C>())
+    {}
     CMV_RedirectOutput(const CMV_RedirectOutput&) = delete;
     CMV_RedirectOutput& operator=(const CMV_RedirectOutput&) = delete;
     ~CMV_RedirectOutput() { Restore(); }

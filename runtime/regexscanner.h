@@ -34,8 +34,7 @@ public:
 
     CMV_RegexScanner(bool ignoreCase, bool separated)
         : m_syntaxFlags(SyntaxFlags(ignoreCase)), m_separated(separated ? 1 : 0)
-    {
-    }
+    {}
     ~CMV_RegexScanner() override = default;
 
     // Compiles the pattern with the part's syntax flags; Boost's error passes
@@ -112,12 +111,12 @@ protected:
         return entry;
     }
 
-    uint32_t m_syntaxFlags;            // kDefaultSyntaxFlags, plus kIcaseSyntaxFlag when ignoring case
-    int32_t m_separated;               // read only by subclasses that build their pattern
-    CMV_GroupTable<C> m_pairs;         // (group, record) per alternative
+    uint32_t m_syntaxFlags;     // kDefaultSyntaxFlags, plus kIcaseSyntaxFlag when ignoring case
+    int32_t m_separated;        // read only by subclasses that build their pattern
+    CMV_GroupTable<C> m_pairs;  // (group, record) per alternative
     std::unique_ptr<Pattern> m_pattern;  // null until SetRegex
-    Results m_results;                 // scratch for scans into a held match
-    uint32_t m_generation = 0;         // counts changes of pattern and table
+    Results m_results;                   // scratch for scans into a held match
+    uint32_t m_generation = 0;           // counts changes of pattern and table
 };
 
 }  // namespace morva

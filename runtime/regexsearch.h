@@ -31,8 +31,7 @@ class CMV_RegexFailure : public CMV_ParseError {
 public:
     CMV_RegexFailure(const std::string& text, const C* where)
         : CMV_ParseError(text, 0, 0, nullptr, nullptr, 0), m_where(where)
-    {
-    }
+    {}
 
     // Where the failed search began, in the caller's input.
     const C* Where() const { return m_where; }

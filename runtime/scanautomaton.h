@@ -77,8 +77,7 @@ struct SAutomatonSource {
     std::string Key() const
     {
         std::string key = std::to_string(flags) + (literalsIgnoreCase ? "i" : "e") +
-                          (searched ? "s" : "a") +
-                          std::to_string(pattern.size()) + ":" + pattern;
+                          (searched ? "s" : "a") + std::to_string(pattern.size()) + ":" + pattern;
         for (const std::string& text : literals) key += std::to_string(text.size()) + ":" + text;
         return key;
     }
@@ -89,7 +88,7 @@ public:
     // One pattern alternative: the outermost alternation's branch, and the
     // capture groups that surely took part when it matched.
     struct SAlternative {
-        int32_t groupsBegin = 0;            // capture numbers of the branch: [groupsBegin, groupsEnd)
+        int32_t groupsBegin = 0;  // capture numbers of the branch: [groupsBegin, groupsEnd)
         int32_t groupsEnd = 0;
         std::vector<int32_t> surelyMatched;  // groups enclosing the whole branch
     };
@@ -321,7 +320,8 @@ private:
             result.patternLength = static_cast<int32_t>(patternEnd - begin);
         } else {
             // Only the empty match at the start, if the pattern has one.
-            const int32_t alternative = kConditions ? StartAlternative(begin, end) : m_startAlternative;
+            const int32_t alternative =
+                kConditions ? StartAlternative(begin, end) : m_startAlternative;
             result.alternative = alternative;
             result.patternLength = alternative >= 0 ? 0 : -1;
         }
@@ -330,8 +330,7 @@ private:
     // The alternative that accepts before `p` in a state whose acceptance
     // depends on the next byte (`conditional`: its SAccept::alternative);
     // -1 for none.
-    [[gnu::noinline]] int32_t Resolve(int32_t conditional, const char* p,
-                                                 const char* end) const
+    [[gnu::noinline]] int32_t Resolve(int32_t conditional, const char* p, const char* end) const
     {
         const int32_t column = p == end ? m_classCount : m_class[static_cast<uint8_t>(*p)];
         return m_resolve[static_cast<std::size_t>(kConditional - conditional + column)];
@@ -411,7 +410,8 @@ private:
             ByteSet set;
             for (int b = 0; b < 256; ++b) {
                 const char byte = static_cast<char>(b);
-                if (ignoreCase ? FoldUpper(byte) == c : byte == c) set.set(static_cast<std::size_t>(b));
+                if (ignoreCase ? FoldUpper(byte) == c : byte == c)
+                    set.set(static_cast<std::size_t>(b));
             }
             chain.children.push_back(tree.AddSet(set));
         }
@@ -439,7 +439,7 @@ private:
             for (int32_t at = branch; tree.nodes[at].kind == EPatternNode::Group;
                  at = tree.nodes[at].children[0])
                 alternative.surelyMatched.push_back(tree.nodes[at].group);
-            alternative.groupsEnd = LastGroupIn(tree, branch, nextGroup) ;
+            alternative.groupsEnd = LastGroupIn(tree, branch, nextGroup);
             nextGroup = alternative.groupsEnd;
             m_alternatives.push_back(std::move(alternative));
             branches.push_back(branch);
@@ -466,17 +466,21 @@ private:
     {
         const SPatternNode& n = tree.nodes[node];
         switch (n.kind) {
-        case EPatternNode::Set: return false;
+        case EPatternNode::Set:
+            return false;
         case EPatternNode::Concat:
             return std::all_of(n.children.begin(), n.children.end(),
                                [&](int32_t child) { return Nullable(tree, child); });
         case EPatternNode::Alternation:
             return std::any_of(n.children.begin(), n.children.end(),
                                [&](int32_t child) { return Nullable(tree, child); });
-        case EPatternNode::Repeat: return n.min == 0 || Nullable(tree, n.children[0]);
-        case EPatternNode::Group: return Nullable(tree, n.children[0]);
+        case EPatternNode::Repeat:
+            return n.min == 0 || Nullable(tree, n.children[0]);
+        case EPatternNode::Group:
+            return Nullable(tree, n.children[0]);
         case EPatternNode::Empty:
-        case EPatternNode::Assert: return true;
+        case EPatternNode::Assert:
+            return true;
         }
         return true;
     }
@@ -485,7 +489,8 @@ private:
         const SPatternNode& n = tree.nodes[node];
         ByteSet set;
         switch (n.kind) {
-        case EPatternNode::Set: return tree.sets[n.set];
+        case EPatternNode::Set:
+            return tree.sets[n.set];
         case EPatternNode::Concat: {
             const std::size_t count = n.children.size();
             for (std::size_t i = 0; i < count; ++i) {
@@ -499,9 +504,11 @@ private:
             for (const int32_t child : n.children) set |= Edge(tree, child, first);
             return set;
         case EPatternNode::Repeat:
-        case EPatternNode::Group: return Edge(tree, n.children[0], first);
+        case EPatternNode::Group:
+            return Edge(tree, n.children[0], first);
         case EPatternNode::Empty:
-        case EPatternNode::Assert: return set;
+        case EPatternNode::Assert:
+            return set;
         }
         return set;
     }
@@ -518,8 +525,10 @@ private:
             found.push_back(n.assertion);
             n.kind = EPatternNode::Empty;
             return true;
-        case EPatternNode::Empty: return true;
-        case EPatternNode::Group: return PeelAssertions(tree, n.children[0], first, found);
+        case EPatternNode::Empty:
+            return true;
+        case EPatternNode::Group:
+            return PeelAssertions(tree, n.children[0], first, found);
         case EPatternNode::Concat: {
             const std::vector<int32_t> children = n.children;
             const std::size_t count = children.size();
@@ -528,7 +537,8 @@ private:
                     return false;
             return true;
         }
-        default: return false;
+        default:
+            return false;
         }
     }
 
@@ -566,10 +576,12 @@ private:
             ByteSet next;
             bool atInputEnd = true;
             switch (assertion) {
-            case EAssertion::BufferEnd: break;
+            case EAssertion::BufferEnd:
+                break;
             case EAssertion::WordEnd:
             case EAssertion::WordBoundary:
-                if (!wordOnly(false)) throw CMV_PatternUnsupported("word assertion after non-word bytes");
+                if (!wordOnly(false))
+                    throw CMV_PatternUnsupported("word assertion after non-word bytes");
                 next = ~word;
                 break;
             case EAssertion::LineEnd:
@@ -577,7 +589,8 @@ private:
                     throw CMV_PatternUnsupported("\"$\" after a carriage return");
                 next = probe.LineEnds();
                 break;
-            default: throw CMV_PatternUnsupported("assertion at the end of an alternative");
+            default:
+                throw CMV_PatternUnsupported("assertion at the end of an alternative");
             }
             if (!condition.onNext) condition.next.set();
             condition.onNext = true;
@@ -589,14 +602,17 @@ private:
             case EAssertion::BufferStart:
             case EAssertion::LineStart:
                 // Where an anchored pattern is tried, Boost sees the start of its input.
-                if (searched) throw CMV_PatternUnsupported("line or input start in a searched pattern");
+                if (searched)
+                    throw CMV_PatternUnsupported("line or input start in a searched pattern");
                 break;
             case EAssertion::WordStart:
             case EAssertion::WordBoundary:
-                if (!wordOnly(true)) throw CMV_PatternUnsupported("word assertion before non-word bytes");
+                if (!wordOnly(true))
+                    throw CMV_PatternUnsupported("word assertion before non-word bytes");
                 if (searched) condition.wordBefore = -1;
                 break;
-            default: throw CMV_PatternUnsupported("assertion at the start of an alternative");
+            default:
+                throw CMV_PatternUnsupported("assertion at the start of an alternative");
             }
         }
         return condition;
@@ -738,7 +754,8 @@ private:
         std::vector<std::vector<int32_t>> classesOf(sets.size());
         for (std::size_t i = 0; i < sets.size(); ++i)
             for (int32_t c = 0; c < m_classCount; ++c)
-                if (sets[i].test(static_cast<std::size_t>(representative[c]))) classesOf[i].push_back(c);
+                if (sets[i].test(static_cast<std::size_t>(representative[c])))
+                    classesOf[i].push_back(c);
 
         std::unordered_map<std::vector<int32_t>, uint32_t, SStateSetHash> known;
         std::vector<std::vector<int32_t>> states;
@@ -786,10 +803,10 @@ private:
                     for (const int32_t c : conditional) {
                         const SCondition& condition =
                             m_conditions[static_cast<std::size_t>(c + m_literalCount)];
-                        const bool holds =
-                            column == resolveColumns - 1
-                                ? condition.atEnd
-                                : condition.next.test(static_cast<std::size_t>(representative[column]));
+                        const bool holds = column == resolveColumns - 1
+                                               ? condition.atEnd
+                                               : condition.next.test(static_cast<std::size_t>(
+                                                     representative[column]));
                         if (holds && (first < 0 || c < first)) first = c;
                     }
                     m_resolve.push_back(first);
@@ -806,7 +823,8 @@ private:
                     for (const int32_t c : classesOf[set]) reached[c].push_back(target);
             for (int32_t c = 0; c < m_classCount; ++c) {
                 // `states` may grow here; it is indexed again after interning.
-                const uint32_t to = reached[c].empty() ? 0 : intern(Closure(reached[c], seen, ++stamp));
+                const uint32_t to =
+                    reached[c].empty() ? 0 : intern(Closure(reached[c], seen, ++stamp));
                 next[i * stride + c] = to * stride;
             }
         }
@@ -866,7 +884,8 @@ private:
             const bool empty =
                 m_startAlternative <= kConditional &&
                 m_resolve[static_cast<std::size_t>(kConditional - m_startAlternative + c)] >= 0;
-            m_startsMatch[b] = m_next[m_start + c] != 0 || m_next[m_startAfterWord + c] != 0 || empty;
+            m_startsMatch[b] =
+                m_next[m_start + c] != 0 || m_next[m_startAfterWord + c] != 0 || empty;
         }
         // Half the table, so more of it stays in the cache, where every
         // premultiplied state fits in 16 bits.
@@ -908,38 +927,38 @@ private:
     std::vector<SThompsonState> m_thompson;  // only while building
     int32_t m_thompsonStart = 0;
     int32_t m_thompsonStartAfterWord = 0;
-    std::vector<SCondition> m_conditions;    // per branch (literals first); only while building
+    std::vector<SCondition> m_conditions;  // per branch (literals first); only while building
 
-    uint8_t m_class[256] = {};           // byte -> class
-    uint8_t m_startsMatch[256] = {};     // byte -> a match may begin with it
+    uint8_t m_class[256] = {};        // byte -> class
+    uint8_t m_startsMatch[256] = {};  // byte -> a match may begin with it
     int32_t m_classCount = 0;
-    int32_t m_shift = 0;                 // stride = 1 << m_shift
-    std::vector<uint32_t> m_next;        // [state + class] -> premultiplied state; 0 dead
+    int32_t m_shift = 0;           // stride = 1 << m_shift
+    std::vector<uint32_t> m_next;  // [state + class] -> premultiplied state; 0 dead
     std::vector<std::array<uint8_t, 256>> m_stayTables;  // see BuildStays
-    std::vector<const uint8_t*> m_stays;  // per state: its stay table, or null
-    std::vector<uint16_t> m_next16;      // the same in 16 bits where it fits; then m_next is empty
-    bool m_narrow = false;               // m_next16 holds the transitions and m_resolve is empty
-    std::vector<SAccept> m_accept;       // per state
+    std::vector<const uint8_t*> m_stays;                 // per state: its stay table, or null
+    std::vector<uint16_t> m_next16;  // the same in 16 bits where it fits; then m_next is empty
+    bool m_narrow = false;           // m_next16 holds the transitions and m_resolve is empty
+    std::vector<SAccept> m_accept;   // per state
     // Rows of the states whose pattern acceptance depends on the next byte:
     // per byte class, then for the end of input, the first alternative that
     // accepts (-1 none).
     std::vector<int32_t> m_resolve;
-    uint8_t m_word[256] = {};            // byte -> a word byte for Boost's word assertions
+    uint8_t m_word[256] = {};                  // byte -> a word byte for Boost's word assertions
     std::vector<uint8_t> m_literalEndsInWord;  // per literal: its last byte is a word character
     int32_t m_literalCount = 0;
     std::vector<SAlternative> m_alternatives;
-    int32_t m_groups = 0;                // capture groups of the pattern
-    uint32_t m_start = 0;                // premultiplied; after no byte or a non-word byte
-    uint32_t m_startAfterWord = 0;       // premultiplied; after a word byte (searched patterns)
-    uint32_t m_firstAccept = 0;          // premultiplied: states from here on accept
-    uint32_t m_firstLiteralAccept = 0;   // premultiplied: states from here on accept a literal
+    int32_t m_groups = 0;               // capture groups of the pattern
+    uint32_t m_start = 0;               // premultiplied; after no byte or a non-word byte
+    uint32_t m_startAfterWord = 0;      // premultiplied; after a word byte (searched patterns)
+    uint32_t m_firstAccept = 0;         // premultiplied: states from here on accept
+    uint32_t m_firstLiteralAccept = 0;  // premultiplied: states from here on accept a literal
     // Premultiplied: the accepting states in [m_firstFinalPattern,
     // m_firstLiteralAccept) and from m_firstFinalLiteral on lead nowhere, so
     // a scan ends there without reading another byte.
     uint32_t m_firstFinalPattern = 0;
     uint32_t m_firstFinalLiteral = 0;
-    uint32_t m_stride = 1;               // 1 << m_shift
-    uint32_t m_silentRange = 0;          // m_firstAccept - m_stride: see ScanWith
+    uint32_t m_stride = 1;       // 1 << m_shift
+    uint32_t m_silentRange = 0;  // m_firstAccept - m_stride: see ScanWith
     // Alternative that accepts the empty text, -1 none; see kConditional.
     int32_t m_startAlternative = -1;
 };

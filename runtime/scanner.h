@@ -57,8 +57,7 @@ public:
           m_testAllLiterals(testAllLiterals),
           m_syntaxFlags(SyntaxFlags(ignoreCase)),
           m_separated(separated)
-    {
-    }
+    {}
     CMV_Scanner(const CMV_Scanner&) = delete;
     CMV_Scanner& operator=(const CMV_Scanner&) = delete;
 
@@ -152,8 +151,8 @@ public:
     // A runtime literal counts only when its placeholder is in this scanner's
     // dynamic set; `moved` (the position may have changed) forgets what was
     // tried before.
-    bool ScanDynamic(CMV_Match<C>& match, const C* end, bool moved,
-                     CMV_DynamicScanner<C>* dynamic, TriedSet& tried) const
+    bool ScanDynamic(CMV_Match<C>& match, const C* end, bool moved, CMV_DynamicScanner<C>* dynamic,
+                     TriedSet& tried) const
     {
         if (!dynamic || m_dynamicTokens.empty()) return match.m_matched;
         if (moved) tried.clear();
@@ -161,8 +160,8 @@ public:
         const auto untried = [&](int32_t number) {
             return !std::binary_search(tried.begin(), tried.begin() + triedBefore, number);
         };
-        const bool anyUntried = triedBefore == 0 ||
-                                std::any_of(m_dynamicTokens.begin(), m_dynamicTokens.end(), untried);
+        const bool anyUntried = triedBefore == 0 || std::any_of(m_dynamicTokens.begin(),
+                                                                m_dynamicTokens.end(), untried);
         if (anyUntried && dynamic->Scan(match, end, m_separated)) {
             const int32_t number = match.m_symbol ? match.m_symbol->id : kTokenUnrecognized;
             if (m_dynamicTokens.count(number) == 0 || !untried(number)) match.m_matched = false;
@@ -288,15 +287,16 @@ protected:
         bool prepared = false;
         std::shared_ptr<const CMV_ScanAutomaton> tokens;  // literals and pattern; null: the parts
         std::shared_ptr<const CMV_ScanAutomaton> ignore;  // ignore pattern; null: the part
-        const CMV_RegexScanner<C>* regex = nullptr;      // set when the pattern is in `tokens`
-        const boost::basic_regex<C>* pattern = nullptr;  // its compiled alternation
-        const CMV_IgnoreScanner<C>* ignorePart = nullptr;  // set when `ignore` or the table serves it
+        const CMV_RegexScanner<C>* regex = nullptr;       // set when the pattern is in `tokens`
+        const boost::basic_regex<C>* pattern = nullptr;   // its compiled alternation
+        const CMV_IgnoreScanner<C>* ignorePart =
+            nullptr;  // set when `ignore` or the table serves it
         // An ignore part of characters, read here without a call through the part.
         bool ignoreByTable = false;
-        std::array<bool, 256> ignoreTable{};  // byte -> ignorable
-        std::vector<const symbol<C>*> literals;          // record per automaton literal
-        std::vector<SAlternativeToken> alternatives;     // token per automaton alternative
-        uint32_t literalGeneration = 0;                  // the parts' generations when made
+        std::array<bool, 256> ignoreTable{};          // byte -> ignorable
+        std::vector<const symbol<C>*> literals;       // record per automaton literal
+        std::vector<SAlternativeToken> alternatives;  // token per automaton alternative
+        uint32_t literalGeneration = 0;               // the parts' generations when made
         uint32_t regexGeneration = 0;
         uint32_t ignoreGeneration = 0;
         // The part-change count when the parts were last found up to date; 0: never.
@@ -363,7 +363,8 @@ protected:
             const auto* part = ExactPart<CMV_IgnoreScanner<C>>(m_ignore);
             if (!part) return;
             if (!part->GetPattern()) {
-                for (const C c : part->GetChars()) use.ignoreTable[static_cast<unsigned char>(c)] = true;
+                for (const C c : part->GetChars())
+                    use.ignoreTable[static_cast<unsigned char>(c)] = true;
                 use.ignoreByTable = true;
                 use.ignorePart = part;
                 use.ignoreGeneration = part->Generation();
@@ -404,7 +405,8 @@ protected:
                 withPattern.pattern = regex->GetPattern()->str();
                 withPattern.flags = regex->GetSyntaxFlags();
                 tokens = CMV_ScanAutomaton::Obtain(withPattern);
-                if (tokens && tokens->Groups() != static_cast<int32_t>(regex->GetPattern()->mark_count()))
+                if (tokens &&
+                    tokens->Groups() != static_cast<int32_t>(regex->GetPattern()->mark_count()))
                     tokens = nullptr;
                 if (tokens) {
                     use.regex = regex;
@@ -481,12 +483,13 @@ protected:
                 // The literal part's own scan keeps an equal or longer literal;
                 // the admissible step keeps a longer match, or an equal one of
                 // kind Literal.
-                const bool keep = m_testAllLiterals
-                                      ? match.m_matched && length <= match.m_length &&
-                                            match.m_kind <= EMatchKind::Literal
-                                      : match.m_matched && (length < match.m_length ||
-                                                            (length == match.m_length &&
-                                                             match.m_kind <= EMatchKind::Literal));
+                const bool keep =
+                    m_testAllLiterals
+                        ? match.m_matched && length <= match.m_length &&
+                              match.m_kind <= EMatchKind::Literal
+                        : match.m_matched &&
+                              (length < match.m_length ||
+                               (length == match.m_length && match.m_kind <= EMatchKind::Literal));
                 if (!keep) {
                     match.m_matched = true;
                     match.m_length = length;
@@ -502,9 +505,8 @@ protected:
             }
             const int32_t length = found.patternLength;
             if (length < 0) return;
-            if (match.m_matched &&
-                (length < match.m_length ||
-                 (length == match.m_length && match.m_kind <= EMatchKind::Regex)))
+            if (match.m_matched && (length < match.m_length || (length == match.m_length &&
+                                                                match.m_kind <= EMatchKind::Regex)))
                 return;
             TakePatternMatch(use, found, match, end);
         }
@@ -566,16 +568,16 @@ protected:
         }
     }
 
-    CMV_LocalScanner<C>* m_ignore;     // ignore part, not owned, may be null
-    CMV_LiteralScanner<C>* m_literal;  // literal part, not owned, may be null
-    CMV_LocalScanner<C>* m_regex;      // regex part, not owned, may be null
+    CMV_LocalScanner<C>* m_ignore;       // ignore part, not owned, may be null
+    CMV_LiteralScanner<C>* m_literal;    // literal part, not owned, may be null
+    CMV_LocalScanner<C>* m_regex;        // regex part, not owned, may be null
     CMV_Scanner* m_inclusion = nullptr;  // whose match starts an inclusion; not owned, may be null
-    int32_t m_inclusionNumber;         // reported when the inclusion scanner matches; -1 for none
-    TokenSet m_tokens;                 // admissible token numbers for the literal part
-    TokenSet m_dynamicTokens;          // placeholder tokens whose runtime literals count here
-    bool m_testAllLiterals;            // the literal part may match any of its literals
-    uint32_t m_syntaxFlags;            // kept for subclasses; not read while scanning
-    bool m_separated;                  // whole-word test for literal matches
+    int32_t m_inclusionNumber;           // reported when the inclusion scanner matches; -1 for none
+    TokenSet m_tokens;                   // admissible token numbers for the literal part
+    TokenSet m_dynamicTokens;            // placeholder tokens whose runtime literals count here
+    bool m_testAllLiterals;              // the literal part may match any of its literals
+    uint32_t m_syntaxFlags;              // kept for subclasses; not read while scanning
+    bool m_separated;                    // whole-word test for literal matches
     EScanEngine m_engine = EScanEngine::Automaton;
     // A cache of what the parts hold, so it may change in a const scan; the
     // runtime has no threads.

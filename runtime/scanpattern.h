@@ -76,12 +76,12 @@ enum class EAssertion : uint8_t {
 
 struct SPatternNode {
     EPatternNode kind = EPatternNode::Empty;
-    int32_t set = -1;                // Set: index into the set table
-    std::vector<int32_t> children;   // Concat, Alternation, Repeat (one), Group (one)
-    int32_t min = 0;                 // Repeat
-    int32_t max = 0;                 // Repeat
-    int32_t group = 0;               // Group: capture number, 1 for the first '('
-    int32_t groupsEnd = 0;           // Group: one past the last capture number inside it
+    int32_t set = -1;               // Set: index into the set table
+    std::vector<int32_t> children;  // Concat, Alternation, Repeat (one), Group (one)
+    int32_t min = 0;                // Repeat
+    int32_t max = 0;                // Repeat
+    int32_t group = 0;              // Group: capture number, 1 for the first '('
+    int32_t groupsEnd = 0;          // Group: one past the last capture number inside it
     EAssertion assertion = EAssertion::BufferStart;  // Assert
 };
 
@@ -90,8 +90,8 @@ struct SPatternTree {
     std::vector<SPatternNode> nodes;
     std::vector<ByteSet> sets;
     int32_t root = -1;
-    int32_t groups = 0;      // capture groups in the pattern
-    bool anchored = false;   // the pattern begins with \A
+    int32_t groups = 0;     // capture groups in the pattern
+    bool anchored = false;  // the pattern begins with \A
 
     int32_t Add(SPatternNode node)
     {
@@ -162,7 +162,8 @@ public:
         if (found != m_known.end()) return found->second;
         const CMV_ProbedAtoms::Key key(m_flags, std::locale().name(), atom);
         ByteSet known;
-        if (CMV_ProbedAtoms::Instance().Find(key, known)) return m_known.emplace(atom, known).first->second;
+        if (CMV_ProbedAtoms::Instance().Find(key, known))
+            return m_known.emplace(atom, known).first->second;
         const ByteSet& set = ProbeWithBoost(atom);
         CMV_ProbedAtoms::Instance().Add(key, set);
         return set;
@@ -218,8 +219,7 @@ class CMV_PatternParser {
 public:
     CMV_PatternParser(std::string_view text, CMV_AtomProbe& probe, SPatternTree& tree)
         : m_text(text), m_probe(probe), m_tree(tree)
-    {
-    }
+    {}
 
     // pattern := ["\A"] alternation
     void Parse()
@@ -308,8 +308,10 @@ private:
                     ++at;
                     if (!Number(at, max)) max = kUnbounded;
                 }
-                if (at >= m_text.size() || m_text[at] != '}') throw CMV_PatternUnsupported("bad repeat");
-                if (max != kUnbounded && max < min) throw CMV_PatternUnsupported("bad repeat bounds");
+                if (at >= m_text.size() || m_text[at] != '}')
+                    throw CMV_PatternUnsupported("bad repeat");
+                if (max != kUnbounded && max < min)
+                    throw CMV_PatternUnsupported("bad repeat bounds");
                 m_at = at + 1;
             } else {
                 return atom;
@@ -467,8 +469,8 @@ private:
     std::string_view m_text;
     CMV_AtomProbe& m_probe;
     SPatternTree& m_tree;
-    std::size_t m_at = 0;    // byte offset of the next unread character
-    int32_t m_depth = 0;     // alternations open at m_at
+    std::size_t m_at = 0;  // byte offset of the next unread character
+    int32_t m_depth = 0;   // alternations open at m_at
 };
 
 }  // namespace morva

@@ -143,8 +143,8 @@ protected:
     bool ReadAt(const CMV_ScanAutomaton& automaton, const C* from, const C* at, const C* end,
                 Results& results) const
     {
-        const auto flags = boost::match_continuous |
-                           (at != from ? boost::match_prev_avail : boost::match_default);
+        const auto flags =
+            boost::match_continuous | (at != from ? boost::match_prev_avail : boost::match_default);
         const C* const spanEnd = at + automaton.Longest(at, end);
         if (!SearchSpan(from, at, spanEnd, end, results, *m_pattern, kFailureText, flags, from))
             return SearchInput(from, end, results, *m_pattern, kFailureText);  // not expected
@@ -189,10 +189,10 @@ protected:
         match.m_skipNo = m_skipNumber;
     }
 
-    uint32_t m_syntaxFlags;    // kDefaultSyntaxFlags, plus kIcaseSyntaxFlag when ignoring case
-    bool m_separated;          // read only by subclasses that build their pattern
-    bool m_noFailAlt;          // the parse state may let this skip take over a non-alternative token
-    bool m_noFail = false;     // a stop text right at the position is skipped over
+    uint32_t m_syntaxFlags;  // kDefaultSyntaxFlags, plus kIcaseSyntaxFlag when ignoring case
+    bool m_separated;        // read only by subclasses that build their pattern
+    bool m_noFailAlt;        // the parse state may let this skip take over a non-alternative token
+    bool m_noFail = false;   // a stop text right at the position is skipped over
     CMV_GroupTable<C> m_pairs;           // (group, record) per stop token
     std::unique_ptr<Pattern> m_pattern;  // null until SetRegex
     std::set<int32_t> m_alternatives;    // tokens that are alternatives to the skipped text

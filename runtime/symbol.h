@@ -47,16 +47,25 @@ template <class C>
 using SymbolLookup = const symbol<C>* (*)(int32_t);
 
 namespace symbol_text {
-template <class C> inline constexpr C kEmpty[] = {0};
-template <class C> inline constexpr C kUnrecognized[] = {'u', 'n', 'r', 'e', 'c', 'o', 'g',
-                                                         'n', 'i', 'z', 'e', 'd', 0};
-template <class C> inline constexpr C kEof[] = {'E', 'O', 'F', 0};
-template <class C> inline constexpr C kEofPattern[] = {'\\', 'z', 0};
-template <class C> inline constexpr C kEps[] = {'E', 'P', 'S', 0};
-template <class C> inline constexpr C kAny[] = {'A', 'N', 'Y', 0};
-template <class C> inline constexpr C kExitOk[] = {'E', 'X', 'I', 'T', '_', 'O', 'K', 0};
-template <class C> inline constexpr C kExitErr[] = {'E', 'X', 'I', 'T', '_', 'E', 'R', 'R', 0};
-template <class C> inline constexpr C kBreak[] = {'B', 'R', 'E', 'A', 'K', 0};
+template <class C>
+inline constexpr C kEmpty[] = {0};
+template <class C>
+inline constexpr C kUnrecognized[] = {'u', 'n', 'r', 'e', 'c', 'o', 'g',
+                                      'n', 'i', 'z', 'e', 'd', 0};
+template <class C>
+inline constexpr C kEof[] = {'E', 'O', 'F', 0};
+template <class C>
+inline constexpr C kEofPattern[] = {'\\', 'z', 0};
+template <class C>
+inline constexpr C kEps[] = {'E', 'P', 'S', 0};
+template <class C>
+inline constexpr C kAny[] = {'A', 'N', 'Y', 0};
+template <class C>
+inline constexpr C kExitOk[] = {'E', 'X', 'I', 'T', '_', 'O', 'K', 0};
+template <class C>
+inline constexpr C kExitErr[] = {'E', 'X', 'I', 'T', '_', 'E', 'R', 'R', 0};
+template <class C>
+inline constexpr C kBreak[] = {'B', 'R', 'E', 'A', 'K', 0};
 }  // namespace symbol_text
 
 // The first rows of every generated table, in token-number order.

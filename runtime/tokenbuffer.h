@@ -188,21 +188,18 @@ protected:
         return static_cast<uint32_t>(offset) < static_cast<uint32_t>(Length()) ? m_begin + offset
                                                                                : m_end;
     }
-    static String Text(Ptr from, Ptr to)
-    {
-        return from < to ? String(from, to) : String();
-    }
+    static String Text(Ptr from, Ptr to) { return from < to ? String(from, to) : String(); }
     static String NameOf(const symbol<C>* record)
     {
         return record && record->name ? String(record->name) : String();
     }
 
-    String m_text;              // own copy of a text given to SetText
+    String m_text;           // own copy of a text given to SetText
     Ptr m_begin = nullptr;   // first character of the input
     Ptr m_cursor = nullptr;  // lines and columns are counted up to here
     Ptr m_end = nullptr;     // one past the last character of the input
-    int32_t m_line = 0;           // line feeds passed, counted from 0
-    int32_t m_column = 0;         // characters since the last line feed, counted from 0
+    int32_t m_line = 0;      // line feeds passed, counted from 0
+    int32_t m_column = 0;    // characters since the last line feed, counted from 0
 };
 
 }  // namespace morva

@@ -87,8 +87,8 @@ public:
     // absent; `record` replaces any record stored for the same text.
     SNode* Insert(std::basic_string_view<C> text, R* record)
     {
-        if (text.empty()) throw CMV_Message("attempt to get or create node with NULL key",
-                                            EMessageKind::Message);
+        if (text.empty())
+            throw CMV_Message("attempt to get or create node with NULL key", EMessageKind::Message);
         SNode** link = &m_root;
         std::size_t i = 0;
         for (;;) {

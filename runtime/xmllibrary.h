@@ -91,14 +91,15 @@ public:
     // Serialises `document` into the file `path` or, when `path` is null,
     // into `stream`. False when the serializer fails or `fault` is set;
     // every object made for the write is released before it returns.
-    virtual bool Write(xercesc::DOMDocument* document, const SXmlWriteSettings& settings, const char* path,
-                       std::ostream* stream, SXmlFault& fault) = 0;
+    virtual bool Write(xercesc::DOMDocument* document, const SXmlWriteSettings& settings,
+                       const char* path, std::ostream* stream, SXmlFault& fault) = 0;
 
     // Runs `operation` on `node` (not null) with up to two texts; the result
     // in `node` or `text` as the operation says. False, and `fault` set, when
     // the DOM refuses.
-    virtual bool CallNode(xercesc::DOMNode* node, EXmlNodeOperation operation, const char16_t* first,
-                          const char16_t* second, xercesc::DOMNode*& resultNode, std::u16string& resultText,
+    virtual bool CallNode(xercesc::DOMNode* node, EXmlNodeOperation operation,
+                          const char16_t* first, const char16_t* second,
+                          xercesc::DOMNode*& resultNode, std::u16string& resultText,
                           SXmlFault& fault) = 0;
 
 protected:

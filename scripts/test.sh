@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The project's test command: install what is missing, build the test tree
+# The project's test command: install what is missing, check the sources'
+# format (scripts/format.sh --check), build the test tree
 # with AddressSanitizer and UndefinedBehaviorSanitizer (benchmarks are built
 # too, so they cannot rot, but not run), run every suite. Then the
 # end-to-end suite, the examples and the hosts that load and unload the
@@ -13,6 +14,14 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 build="$src/build/test"
 "$src/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=ON -DKIV_BUILD_TESTS=ON -DKIV_BUILD_BENCHMARKS=ON
 status=0
+# The sources must read as .clang-format writes them.
+if ! command -v clang-format >/dev/null; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends clang-format
+fi
+"$src/scripts/format.sh" --check || status=1
 (
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -72,7 +72,8 @@ void LoadSettings()
     std::string line;
     while (std::getline(file, line)) {
         const std::size_t equals = line.find('=');
-        if (equals != std::string::npos) g_settings[line.substr(0, equals)] = line.substr(equals + 1);
+        if (equals != std::string::npos)
+            g_settings[line.substr(0, equals)] = line.substr(equals + 1);
     }
 }
 
@@ -143,13 +144,20 @@ bool ParseArguments(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (argument == "--plugin" && hasValue) g_options.plugin = argv[++i];
-        else if (argument == "--settings" && hasValue) g_options.settingsFile = argv[++i];
-        else if (argument == "--dictionary" && hasValue) g_options.dictionaryFile = argv[++i];
-        else if (argument == "--ini-folder" && hasValue) g_options.iniFolder = argv[++i];
-        else if (argument == "--settings-dialog" && hasValue) g_options.dialogScript = argv[++i];
-        else if (argument.rfind("--", 0) == 0) return false;
-        else g_options.mails.push_back(argument);
+        if (argument == "--plugin" && hasValue)
+            g_options.plugin = argv[++i];
+        else if (argument == "--settings" && hasValue)
+            g_options.settingsFile = argv[++i];
+        else if (argument == "--dictionary" && hasValue)
+            g_options.dictionaryFile = argv[++i];
+        else if (argument == "--ini-folder" && hasValue)
+            g_options.iniFolder = argv[++i];
+        else if (argument == "--settings-dialog" && hasValue)
+            g_options.dialogScript = argv[++i];
+        else if (argument.rfind("--", 0) == 0)
+            return false;
+        else
+            g_options.mails.push_back(argument);
     }
     return !g_options.plugin.empty() && !g_options.settingsFile.empty();
 }
@@ -171,8 +179,10 @@ Function BindBoth(void* library, const char* name, const std::string& underscore
 bool CheckInfo(const SpamCheckPluginInfo* info, const SpamCheckPluginInfo* twin)
 {
     const char* fault = nullptr;
-    if (info == nullptr) fault = "no info record";
-    else if (info != twin) fault = "the two spellings answer different info records";
+    if (info == nullptr)
+        fault = "no info record";
+    else if (info != twin)
+        fault = "the two spellings answer different info records";
     else if (info->interfaceFirst != kivfilter::kInterfaceFirst ||
              info->interfaceSecond != kivfilter::kInterfaceSecond)
         fault = "wrong interface constants";
@@ -225,8 +235,8 @@ int RunPlugin(void* library)
                                                          "_GetSpamCheckPluginInfo");
     auto receive = BindBoth<ReceiveServiceFunction>(library, "ReceiveService", "_ReceiveService");
     if (info == nullptr || receive == nullptr) return 2;
-    auto twin = reinterpret_cast<GetSpamCheckPluginInfoFunction>(
-        dlsym(library, "_GetSpamCheckPluginInfo"));
+    auto twin =
+        reinterpret_cast<GetSpamCheckPluginInfoFunction>(dlsym(library, "_GetSpamCheckPluginInfo"));
     SpamCheckPluginInfo* record = info();
     if (!CheckInfo(record, twin())) return 2;
     if (!g_options.dialogScript.empty() && !HandDialogScript(library)) return 2;
@@ -275,7 +285,8 @@ int main(int argc, char** argv)
     void* library = dlopen(g_options.plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* why = dlerror();
-        std::cerr << "kivfilter-host: " << (why != nullptr ? why : "cannot load the plug-in") << '\n';
+        std::cerr << "kivfilter-host: " << (why != nullptr ? why : "cannot load the plug-in")
+                  << '\n';
         return 2;
     }
     const int result = RunPlugin(library);

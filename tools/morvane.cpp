@@ -123,9 +123,9 @@ constexpr int kParseError = 5;
 constexpr int kSemanticError = 6;
 
 struct SOptions {
-    std::string project;  // as given; empty when not given
-    std::optional<std::string> inputFile;  // the one input file, when exactly one is given
-    std::vector<std::string> inputFiles;   // every -i, in order
+    std::string project;                      // as given; empty when not given
+    std::optional<std::string> inputFile;     // the one input file, when exactly one is given
+    std::vector<std::string> inputFiles;      // every -i, in order
     std::optional<std::string> outputFolder;  // -O: each input into it under its own name
     std::optional<std::string> backup;        // --backup: the original kept as this file
     std::optional<std::string> inputText;
@@ -179,12 +179,12 @@ struct SHost {
     EPhase phase = EPhase::Project;
     bool check = false;
     bool events = false;
-    std::string project;    // the project as given, for --check lines
+    std::string project;                         // the project as given, for --check lines
     std::vector<std::string> projectExceptions;  // reported while loading and compiling
     bool runFailed = false;
-    std::string inputName;                // "<text>", "<stdin>" or the input file as given
+    std::string inputName;                 // "<text>", "<stdin>" or the input file as given
     std::optional<std::string> inputText;  // for line and column of parser messages
-    std::string inputPath;                // a file run's input, read at the first message
+    std::string inputPath;                 // a file run's input, read at the first message
     // A file run's positions count decoded characters, not bytes (the
     // project reads its sources as UTF-8); the engine says so after compiling.
     bool fileRunCountsCharacters = false;
@@ -425,8 +425,7 @@ void OnFileSuccess(const char* source, const char* target, const char* text)
 void OnFileError(const char* source, const char* target, const char* text)
 {
     if (g_host.events) {
-        Line("OnFileError(" + Quoted(source) + ", " + Quoted(target) + ", " + Quoted(text) +
-             ")");
+        Line("OnFileError(" + Quoted(source) + ", " + Quoted(target) + ", " + Quoted(text) + ")");
     }
     RunLine("morvane: " + Text(source) + " -> " + Text(target) + ": " + Text(text));
     g_host.runFailed = true;
@@ -894,8 +893,8 @@ bool OpenProject(const SEngine& engine, const SOptions& options, CPackedProject&
     // A failure the engine did not word (a compilation that fails before it
     // made an engine reports nothing) still gets a line.
     if (!reported) {
-        const std::string text = loaded ? "the project could not be compiled"
-                                        : "the project could not be loaded";
+        const std::string text =
+            loaded ? "the project could not be compiled" : "the project could not be loaded";
         Line(options.check ? options.project + ": error: " + text
                            : "morvane: " + options.project + ": " + text);
     }
@@ -1087,9 +1086,9 @@ EExit TransformIntoFolder(const SEngine& engine, const SOptions& options)
         bool done = false;
         {
             const CStoppableRun stoppable(options);
-            done = engine.transformFile(source.c_str(), target.c_str(), /*newScope=*/true,
-                                        /*lastInput=*/true, /*append=*/false,
-                                        options.extra.c_str());
+            done =
+                engine.transformFile(source.c_str(), target.c_str(), /*newScope=*/true,
+                                     /*lastInput=*/true, /*append=*/false, options.extra.c_str());
         }
         FlushRun();
         const bool stopped = ReportStop(options);
@@ -1170,10 +1169,10 @@ EExit RunHost(const std::vector<std::string>& arguments)
     SEngine engine;
     if (!LoadEngine(engine)) return EExit::EngineFailed;
     if (options.version) {
-        std::printf("morvane %s (engine %s)\n", HostVersion().c_str(),
-                    VersionText(engine.versionMajor(), engine.versionMinor(),
-                                engine.versionRelease())
-                        .c_str());
+        std::printf(
+            "morvane %s (engine %s)\n", HostVersion().c_str(),
+            VersionText(engine.versionMajor(), engine.versionMinor(), engine.versionRelease())
+                .c_str());
         return EExit::Success;
     }
 

@@ -156,16 +156,15 @@ protected:
     }
     CProduction_ANY* Any(int32_t symbol)
     {
-        auto* node = m_graph.Make<CProduction_ANY>(++m_nPosition, nullptr,
-                                                   "ANY" + std::to_string(symbol));
+        auto* node =
+            m_graph.Make<CProduction_ANY>(++m_nPosition, nullptr, "ANY" + std::to_string(symbol));
         node->SetSym(symbol);
         return node;
     }
     CProduction_SKIP* Skip(int32_t symbol)
     {
-        auto* node = m_graph.Make<CProduction_SKIP>(++m_nPosition, nullptr,
-                                                    "SKIP" + std::to_string(symbol),
-                                                    ENodeKind::SKIP);
+        auto* node = m_graph.Make<CProduction_SKIP>(
+            ++m_nPosition, nullptr, "SKIP" + std::to_string(symbol), ENodeKind::SKIP);
         node->SetSym(symbol);
         node->SetSkipSym(symbol);
         return node;
@@ -184,7 +183,8 @@ protected:
         std::vector<std::string> titles;
         const std::string prefix = "SetSubProcTitle ";
         for (const std::string& call : m_progress.m_vCalls) {
-            if (call.compare(0, prefix.size(), prefix) == 0) titles.push_back(call.substr(prefix.size()));
+            if (call.compare(0, prefix.size(), prefix) == 0)
+                titles.push_back(call.substr(prefix.size()));
         }
         return titles;
     }
@@ -196,11 +196,11 @@ protected:
         for (auto it = m_errors.ErrorBegin(); it != m_errors.ErrorEnd(); ++it) {
             lines.push_back(it->GetErrorString() + " | rule=" + it->GetRulename() +
                             " pos=" + std::to_string(it->GetStartPos()) + "-" +
-                            std::to_string(it->GetEndPos()) + " field=" +
-                            std::to_string(it->GetField()) + " page=" +
-                            std::to_string(it->GetPage()) + " level=" +
-                            std::to_string(it->GetDgnLevel()) + " help=" +
-                            std::to_string(it->GetHlpCtx()));
+                            std::to_string(it->GetEndPos()) +
+                            " field=" + std::to_string(it->GetField()) +
+                            " page=" + std::to_string(it->GetPage()) +
+                            " level=" + std::to_string(it->GetDgnLevel()) +
+                            " help=" + std::to_string(it->GetHlpCtx()));
         }
         return lines;
     }

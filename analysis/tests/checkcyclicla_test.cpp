@@ -98,7 +98,8 @@ TEST_F(CheckCyclicLATest, ACircleOfThree)
     Body(q, ifOfQ);
     Body(r, ifOfR);
     Check();
-    EXPECT_EQ(Diagnostics(), (std::vector<std::string>{Line(104, "P", ifOfR), Line(103, "P", ifOfQ)}));
+    EXPECT_EQ(Diagnostics(),
+              (std::vector<std::string>{Line(104, "P", ifOfR), Line(103, "P", ifOfQ)}));
 }
 
 TEST_F(CheckCyclicLATest, WhatIsReadBeforeTheIfAndWhatIsNot)
@@ -120,8 +121,9 @@ TEST_F(CheckCyclicLATest, WhatIsReadBeforeTheIfAndWhatIsNot)
         StartStore(nullptr);  // forgets the productions of the round before
         CProduction_LINK* p = Production("P");
         const std::string grammar = c.grammar;
-        CProduction_IF* branch =
-            grammar.find("Nope") != std::string::npos ? IfUsing(p, {"Nope", "P"}) : IfUsing(p, {"P"});
+        CProduction_IF* branch = grammar.find("Nope") != std::string::npos
+                                     ? IfUsing(p, {"Nope", "P"})
+                                     : IfUsing(p, {"P"});
         if (grammar == "P: t IF(P)")
             Body(p, Seq({T("t", p), branch}));
         else if (grammar == "P: {x} IF(P)")
@@ -134,7 +136,8 @@ TEST_F(CheckCyclicLATest, WhatIsReadBeforeTheIfAndWhatIsNot)
             Body(p, branch);
         Check();
         const std::vector<std::string> expected =
-            c.reached ? std::vector<std::string>{Line(104, "P", branch)} : std::vector<std::string>{};
+            c.reached ? std::vector<std::string>{Line(104, "P", branch)}
+                      : std::vector<std::string>{};
         EXPECT_EQ(Diagnostics(), expected);
     }
 }

@@ -78,7 +78,7 @@ TEST_F(CheckLL1Test, NullableBodies)
     struct SCase {
         const char* grammar;
         std::function<CProduction*(CProduction_LINK*)> structure;  // stands after t
-        const char* text;  // "" for none
+        const char* text;                                          // "" for none
         int level;
         bool ok;
     };
@@ -89,8 +89,7 @@ TEST_F(CheckLL1Test, NullableBodies)
          "Nullable structure in a repetition", 1, true},
         {"r: t ( {x} )+", [&](CProduction_LINK* r) { return Plus(r, Sem(r)); },
          "Nullable structure in a repetition", 1, true},
-        {"r: t ( {x} ){0,}", [&](CProduction_LINK* r) { return Count(r, 0, Sem(r)); }, "", 0,
-         true},
+        {"r: t ( {x} ){0,}", [&](CProduction_LINK* r) { return Count(r, 0, Sem(r)); }, "", 0, true},
         {"r: t ( {x} ){2,}", [&](CProduction_LINK* r) { return Count(r, 2, Sem(r)); },
          "Nullable structure in a repetition", 1, true},
     };
@@ -135,8 +134,9 @@ TEST_F(CheckLL1Test, StartAndSuccessorOfANullableStructure)
         EXPECT_TRUE(AnalyseAndCheck(c.projectDefault)) << "a warning leaves the ok flag";
         std::vector<std::string> expected;
         if (c.reported)
-            expected.push_back(At("LL(1) Warning: t, u is the start and successor of a nullable structure",
-                                  "r", body, 0, 1500006));
+            expected.push_back(
+                At("LL(1) Warning: t, u is the start and successor of a nullable structure", "r",
+                   body, 0, 1500006));
         EXPECT_EQ(Diagnostics(), expected);
     }
 }
@@ -220,7 +220,8 @@ TEST_F(CheckLL1Test, TokensThatCanAlsoStartTheInclusion)
         line("t", "r", inR),
         line(any->GetName(), "y", any),
     };
-    EXPECT_EQ(Diagnostics(), expected) << "the start of i itself and the exempt rule l give nothing";
+    EXPECT_EQ(Diagnostics(), expected)
+        << "the start of i itself and the exempt rule l give nothing";
 
     // While the inclusion is the start rule under examination, no terminal
     // is reported; the ANY node still is.

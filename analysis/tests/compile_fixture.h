@@ -44,10 +44,12 @@
 struct SRuleDef {
     SRuleDef(std::string n, std::string t, uint32_t o = 0, std::string i = "",
              std::string incl = "")
-        : name(std::move(n)), text(std::move(t)), options(o), ignore(std::move(i)),
+        : name(std::move(n)),
+          text(std::move(t)),
+          options(o),
+          ignore(std::move(i)),
           inclusion(std::move(incl))
-    {
-    }
+    {}
     std::string name, text;
     uint32_t options;
     std::string ignore;
@@ -120,7 +122,8 @@ public:
         if (!ParseSystem(head, true)) return false;
         while (m_store.HasTempNewStartProdForInclusion()) {
             std::vector<std::pair<std::string, CProduction_LINK*>> pending;
-            for (const auto& entry : m_store.TempNewStartProdForInclusion()) pending.push_back(entry);
+            for (const auto& entry : m_store.TempNewStartProdForInclusion())
+                pending.push_back(entry);
             m_store.ClearTempNewStartProdForInclusion();
             for (const auto& [name, link] : pending) {
                 if (link->GetIsParsed()) continue;
@@ -248,10 +251,9 @@ private:
         for (const auto& [name, type] : systems) {
             m_store.SetActualSubData(name, static_cast<signed char>(type));
             bool ok = false;
-            if (!analysis.CompSymbolSets(Options()->GetIsNullableWarning(),
-                                         Options()->GetStartSuccNullableWarning(),
-                                         Options()->GetNoSkipFailAlt(),
-                                         Options()->GetNoAnyFailAlt(), false, &ok)) {
+            if (!analysis.CompSymbolSets(
+                    Options()->GetIsNullableWarning(), Options()->GetStartSuccNullableWarning(),
+                    Options()->GetNoSkipFailAlt(), Options()->GetNoAnyFailAlt(), false, &ok)) {
                 result = false;
                 continue;
             }

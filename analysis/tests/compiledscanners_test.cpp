@@ -22,7 +22,7 @@
 namespace {
 
 const TokenDefs kTokens = {
-    {"KW", "while"},    {"ID", "[a-z]+"},         {"NUM", "[0-9]+"},
+    {"KW", "while"},       {"ID", "[a-z]+"},       {"NUM", "[0-9]+"},
     {"NAME", "{DYNAMIC}"}, {"OTHER", "{DYNAMIC}"},
 };
 
@@ -107,7 +107,9 @@ TEST_F(CompiledScannersTest, AnEmptyIgnorePatternNamesNoToken)
     };
     const Row rows[] = {
         {"the project's pattern", true, 0, {45, ""}},
-        {"a rule's own pattern", false, kLocal | kCaseSensitive | kSeparated | kIgnoreRegex,
+        {"a rule's own pattern",
+         false,
+         kLocal | kCaseSensitive | kSeparated | kIgnoreRegex,
          {46, "A"}},
     };
     for (const Row& row : rows) {
@@ -134,12 +136,11 @@ TEST_F(CompiledScannersTest, LocalOptionsDecideWhichPartsAreTheGlobalOnes)
 {
     // S: no local options. A: own options, case-insensitive, asks for the
     // global parts. B: own options like the project's, other ignore characters.
-    Load(kTokens, {{"S", "KW A B"},
-                   {"A", "KW ID KW", kLocal | kSeparated | kGlobalLiterals | kGlobalRegexs, "\t ",
-                    ""},
-                   {"B", "KW ID KW",
-                    kLocal | kCaseSensitive | kSeparated | kGlobalLiterals | kGlobalRegexs, "#",
-                    ""}});
+    Load(kTokens,
+         {{"S", "KW A B"},
+          {"A", "KW ID KW", kLocal | kSeparated | kGlobalLiterals | kGlobalRegexs, "\t ", ""},
+          {"B", "KW ID KW", kLocal | kCaseSensitive | kSeparated | kGlobalLiterals | kGlobalRegexs,
+           "#", ""}});
     Options()->SetUseGlobalLiteralScanner(true);
     Options()->SetUseGlobalRegexScanner(true);
     ASSERT_TRUE(Compile("S"));
@@ -201,10 +202,10 @@ TEST_F(CompiledScannersTest, TestingAllGlobalLiteralsTwoPositionsShareOneScanner
 
 TEST_F(CompiledScannersTest, AnInclusionScannerTakesNoGlobalPartsAndIsAttached)
 {
-    Load(kTokens, {{"S", "ID \"+\"", kLocal | kCaseSensitive | kSeparated | kGlobalLiterals |
-                                         kGlobalRegexs,
-                    "\t ", "X"},
-                   {"X", "KW \"-\" NUM"}});
+    Load(kTokens,
+         {{"S", "ID \"+\"", kLocal | kCaseSensitive | kSeparated | kGlobalLiterals | kGlobalRegexs,
+           "\t ", "X"},
+          {"X", "KW \"-\" NUM"}});
     Options()->SetUseGlobalLiteralScanner(true);
     Options()->SetUseGlobalRegexScanner(true);
     Options()->SetUseLATokenBuffer(false);

@@ -40,8 +40,7 @@ protected:
         return "can't derive to terminals | rule=" + rule + " pos=" + at + "-" + at +
                " field=2 page=5 level=1 help=1500002";
     }
-    std::string Diag32(const std::string& rule, const std::string& partner,
-                       int32_t position) const
+    std::string Diag32(const std::string& rule, const std::string& partner, int32_t position) const
     {
         return "Circular derivation: " + partner + " . " + partner + " | rule=" + rule +
                " pos=" + std::to_string(position) + "-0 field=2 page=5 level=1 help=1500003";
@@ -89,8 +88,8 @@ TEST_F(DiagnosticsTest, MutualRecursionWithAWayOutDerivesInEitherOrder)
         Body(a, {Alt({Call(b), T("a", 10)})});
         Body(b, {T("b", 11), Call(a)});
         store.Init(a, nullptr);
-        for (CProduction_LINK* rule : aFirst ? std::vector<CProduction_LINK*>{a, b}
-                                             : std::vector<CProduction_LINK*>{b, a})
+        for (CProduction_LINK* rule :
+             aFirst ? std::vector<CProduction_LINK*>{a, b} : std::vector<CProduction_LINK*>{b, a})
             store.Register(rule);
         EXPECT_TRUE(analysis.CompSymbolSets(true));
         EXPECT_EQ(errors.GetErrorCount(), 0);

@@ -21,6 +21,7 @@ struct SMakers : AnalysisFixture {
     using AnalysisFixture::Exit;
     using AnalysisFixture::Hang;
     using AnalysisFixture::If;
+    using AnalysisFixture::m_analysis;
     using AnalysisFixture::Opt;
     using AnalysisFixture::ORep;
     using AnalysisFixture::Rep;
@@ -28,7 +29,6 @@ struct SMakers : AnalysisFixture {
     using AnalysisFixture::Seq;
     using AnalysisFixture::Start;
     using AnalysisFixture::T;
-    using AnalysisFixture::m_analysis;
     void TestBody() override {}
 
     // Names a node for the dump.
@@ -46,7 +46,9 @@ struct SMakers : AnalysisFixture {
         for (const auto& entry : m_byLabel) {
             const CProduction* follow = entry.second->GetFollow();
             text += (text.empty() ? "" : " ") + entry.first + ":" +
-                    (follow == nullptr ? "-" : m_labels.count(follow) ? m_labels.at(follow) : "?");
+                    (follow == nullptr        ? "-"
+                     : m_labels.count(follow) ? m_labels.at(follow)
+                                              : "?");
         }
         return text;
     }
@@ -77,47 +79,48 @@ const SFollowCase kFollowCases[] = {
     {"a loop body leads back to the loop; BREAKs in options and alternatives leave it",
      [](SMakers& m) {
          CProduction* body =
-             m.Seq({m.L("A", m.T("a", 10)), m.L("B", m.T("b", 11)),
-                    m.Opt(m.L("brk1", m.Break())),
+             m.Seq({m.L("A", m.T("a", 10)), m.L("B", m.T("b", 11)), m.Opt(m.L("brk1", m.Break())),
                     m.Alt({m.L("brk2", m.Break()), m.L("d", m.T("d", 13))})});
          return m.Seq({m.L("loop", m.Rep(body)), m.L("C", m.T("c", 12))});
      },
      "A:- B:- C:- brk1:C brk2:C d:loop loop:-"},
     {"a loop at the rule's end leads its BREAKs to null",
      [](SMakers& m) {
-         return m.Seq({m.L("X", m.T("x", 10)),
-                       m.L("loop", m.ORep(m.Seq({m.L("A", m.T("a", 11)),
-                                                 m.Opt(m.L("brk", m.Break()))})))});
+         return m.Seq(
+             {m.L("X", m.T("x", 10)),
+              m.L("loop", m.ORep(m.Seq({m.L("A", m.T("a", 11)), m.Opt(m.L("brk", m.Break()))})))});
      },
      "A:- X:- brk:- loop:-"},
     {"a BREAK belongs to its innermost loop",
      [](SMakers& m) {
          CProduction* inner =
              m.L("inner", m.Rep(m.Seq({m.L("a", m.T("a", 10)), m.Opt(m.L("brkIn", m.Break()))})));
-         CProduction* outerBody = m.Seq({inner, m.L("after", m.T("b", 11)),
-                                         m.Opt(m.L("brkOut", m.Break()))});
+         CProduction* outerBody =
+             m.Seq({inner, m.L("after", m.T("b", 11)), m.Opt(m.L("brkOut", m.Break()))});
          return m.Seq({m.L("outer", m.Rep(outerBody)), m.L("end", m.T("c", 12))});
      },
      "a:- after:- brkIn:after brkOut:end end:- inner:- outer:-"},
     {"an EXIT gets no follow node, in a loop and outside any",
      [](SMakers& m) {
-         return m.Seq({m.L("loop", m.Rep(m.Seq({m.L("a", m.T("a", 10)),
-                                                m.Opt(m.L("exitIn", m.Exit()))}))),
-                       m.Opt(m.L("exitOut", m.Exit())), m.L("z", m.T("z", 11))});
+         return m.Seq(
+             {m.L("loop", m.Rep(m.Seq({m.L("a", m.T("a", 10)), m.Opt(m.L("exitIn", m.Exit()))}))),
+              m.Opt(m.L("exitOut", m.Exit())), m.L("z", m.T("z", 11))});
      },
      "a:- exitIn:- exitOut:- loop:- z:-"},
     {"a counted repetition with least count 0",
      [](SMakers& m) {
-         return m.Seq({m.L("loop", m.Count(m.Seq({m.L("a", m.T("a", 10)),
-                                                  m.Opt(m.L("brk", m.Break()))}), 0)),
-                       m.L("z", m.T("z", 11))});
+         return m.Seq(
+             {m.L("loop",
+                  m.Count(m.Seq({m.L("a", m.T("a", 10)), m.Opt(m.L("brk", m.Break()))}), 0)),
+              m.L("z", m.T("z", 11))});
      },
      "a:- brk:z loop:- z:-"},
     {"a counted repetition with least count 2 gets the same follow nodes",
      [](SMakers& m) {
-         return m.Seq({m.L("loop", m.Count(m.Seq({m.L("a", m.T("a", 10)),
-                                                  m.Opt(m.L("brk", m.Break()))}), 2)),
-                       m.L("z", m.T("z", 11))});
+         return m.Seq(
+             {m.L("loop",
+                  m.Count(m.Seq({m.L("a", m.T("a", 10)), m.Opt(m.L("brk", m.Break()))}), 2)),
+              m.L("z", m.T("z", 11))});
      },
      "a:- brk:z loop:- z:-"},
     {"an IF and its ELSE branch lead to the node after the IF",
@@ -180,14 +183,19 @@ struct SRuleEndCase {
 
 const SRuleEndCase kRuleEndCases[] = {
     {"a terminal before an option of a terminal: both can end the rule",
-     [](SMakers& m) { return m.Seq({m.L("a", m.T("a", 10)), m.Opt(m.L("b", m.T("b", 11)))}); },
+     [](SMakers& m) {
+         return m.Seq({m.L("a", m.T("a", 10)), m.Opt(m.L("b", m.T("b", 11)))});
+     },
      "a b"},
     {"a terminal before a required one cannot",
-     [](SMakers& m) { return m.Seq({m.L("a", m.T("a", 10)), m.L("b", m.T("b", 11))}); }, "b"},
+     [](SMakers& m) {
+         return m.Seq({m.L("a", m.T("a", 10)), m.L("b", m.T("b", 11))});
+     },
+     "b"},
     {"the last node of a loop body ends the rule when the loop does",
      [](SMakers& m) {
-         return m.Seq({m.L("x", m.T("x", 9)), m.Rep(m.Seq({m.L("a", m.T("a", 10)),
-                                                          m.L("b", m.T("b", 11))}))});
+         return m.Seq({m.L("x", m.T("x", 9)),
+                       m.Rep(m.Seq({m.L("a", m.T("a", 10)), m.L("b", m.T("b", 11))}))});
      },
      "b"},
     {"least count 0 before a terminal",
@@ -196,7 +204,9 @@ const SRuleEndCase kRuleEndCases[] = {
      },
      "z"},
     {"least count 2 at the end",
-     [](SMakers& m) { return m.Seq({m.L("x", m.T("x", 9)), m.Count(m.L("a", m.T("a", 10)), 2)}); },
+     [](SMakers& m) {
+         return m.Seq({m.L("x", m.T("x", 9)), m.Count(m.L("a", m.T("a", 10)), 2)});
+     },
      "a"},
     {"alternatives at the end, one of them nullable",
      [](SMakers& m) {

@@ -193,16 +193,18 @@ protected:
     std::vector<std::string> Diagnostics() const
     {
         std::vector<std::string> lines;
-        for (auto it = m_errors.ErrorBegin(); it != m_errors.ErrorEnd(); ++it) lines.push_back(Line(*it));
+        for (auto it = m_errors.ErrorBegin(); it != m_errors.ErrorEnd(); ++it)
+            lines.push_back(Line(*it));
         return lines;
     }
     // "text | rule | start-end | level L | page P | help H"
     static std::string Line(const CMVError& e)
     {
-        return e.GetErrorString() + " | " + e.GetRulename() + " | " + std::to_string(e.GetStartPos()) +
-               "-" + std::to_string(e.GetEndPos()) + " | level " + std::to_string(e.GetDgnLevel()) +
-               " | page " + std::to_string(e.GetPage()) + " | help " +
-               std::to_string(e.GetHlpCtx()) + " | field " + std::to_string(e.GetField());
+        return e.GetErrorString() + " | " + e.GetRulename() + " | " +
+               std::to_string(e.GetStartPos()) + "-" + std::to_string(e.GetEndPos()) + " | level " +
+               std::to_string(e.GetDgnLevel()) + " | page " + std::to_string(e.GetPage()) +
+               " | help " + std::to_string(e.GetHlpCtx()) + " | field " +
+               std::to_string(e.GetField());
     }
 
     CMVErrorData m_errors;

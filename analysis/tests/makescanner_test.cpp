@@ -107,9 +107,7 @@ TEST_F(MakeScannerTest, AnEmptyIgnorePatternNamesNoToken)
               (std::pair<int32_t, std::string>{45, ""}));
 
     // A rule's own empty pattern: detail 46 with the rule's name.
-    EXPECT_EQ(TokenErrorOf([&] {
-                  visitor.GetIgnoreScanner(Head("A"), false, true, "", "");
-              }),
+    EXPECT_EQ(TokenErrorOf([&] { visitor.GetIgnoreScanner(Head("A"), false, true, "", ""); }),
               (std::pair<int32_t, std::string>{46, "A"}));
 }
 

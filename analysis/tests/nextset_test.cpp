@@ -126,8 +126,9 @@ TEST_F(NextSetTest, TheSweepsAreBoundedByALevelOneDiagnostic)
     EXPECT_EQ(bound, 3 * 5 + limits::kNextSetSweepMargin) << "a head and two nodes, four tokens";
     EXPECT_FALSE(NextSets(0));
     ASSERT_EQ(m_errors.GetErrorCount(), 1);
-    EXPECT_EQ(Line(m_errors.GetError(0)),
-              "too many next-set sweeps (limit is 0) |  | 0-0 | level 1 | page 25 | help 0 | field 2");
+    EXPECT_EQ(
+        Line(m_errors.GetError(0)),
+        "too many next-set sweeps (limit is 0) |  | 0-0 | level 1 | page 25 | help 0 | field 2");
     EXPECT_TRUE(m_errors.HasStrongErrors());
 }
 
@@ -138,7 +139,8 @@ TEST_F(NextSetTest, AStopAtTheProgressEndsTheFixpoint)
     Prepare();
     CompleteGraph();
     int steps = 0;
-    EXPECT_FALSE(CompAllNextSets(m_heads, &m_errors, [&] { return ++steps, false; }, 100));
+    EXPECT_FALSE(CompAllNextSets(
+        m_heads, &m_errors, [&] { return ++steps, false; }, 100));
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(m_errors.GetErrorCount(), 0);
 }

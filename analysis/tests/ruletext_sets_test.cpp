@@ -160,9 +160,11 @@ struct SDiagnosticsRow {
 };
 
 const SDiagnosticsRow kDiagnosticsRows[] = {
-    {"a rule that calls itself after a terminal", {{"A", "\"x\" A"}},
+    {"a rule that calls itself after a terminal",
+     {{"A", "\"x\" A"}},
      {"A: can't derive to terminals"}},
-    {"two rules without a way out", {{"S", "\"s\" | A"}, {"A", "\"a\" B"}, {"B", "\"b\" A"}},
+    {"two rules without a way out",
+     {{"S", "\"s\" | A"}, {"A", "\"a\" B"}, {"B", "\"b\" A"}},
      {"A: can't derive to terminals", "B: can't derive to terminals"}},
     {"mutual recursion with a way out", {{"A", "B | \"a\""}, {"B", "\"b\" A"}}, {}},
     {"the same, the other rule first", {{"B", "\"b\" A"}, {"A", "B | \"a\""}}, {}},
@@ -170,7 +172,9 @@ const SDiagnosticsRow kDiagnosticsRows[] = {
     {"an indirect left recursion",
      {{"A", "B \"x\" | \"y\""}, {"B", "A \"z\""}},
      {"A: Circular derivation: B . B", "B: Circular derivation: A . A"}},
-    {"a nullable rule", {{"S", "N \"s\""}, {"N", "(\"n\")?"}}, {"N: LL(1) Warning : N is nullable"}},
+    {"a nullable rule",
+     {{"S", "N \"s\""}, {"N", "(\"n\")?"}},
+     {"N: LL(1) Warning : N is nullable"}},
 };
 
 }  // namespace

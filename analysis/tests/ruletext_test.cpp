@@ -97,7 +97,8 @@ protected:
         driver.Breaks();
         CVisitorCompleteGraph complete(&m_errors, true);
         for (CProduction_LINK* head : heads) complete(head);
-        EXPECT_TRUE(CompAllNextSets(heads, &m_errors, [] { return true; }, 1000));
+        EXPECT_TRUE(CompAllNextSets(
+            heads, &m_errors, [] { return true; }, 1000));
         CVisitorSetBreakNexts breaks;
         for (CProduction_LINK* head : heads) breaks(head);
         CVisitorCompSkipSet skips(&m_errors);

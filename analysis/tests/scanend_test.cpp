@@ -45,7 +45,7 @@ SRead ReadOne(const CMVScanner& scanner, const std::string& text,
 }
 
 const TokenDefs kTokens = {
-    {"KW", "while"}, {"ID", "[a-z]+"},       {"NUM", "[0-9]+"},
+    {"KW", "while"},       {"ID", "[a-z]+"},       {"NUM", "[0-9]+"},
     {"NAME", "{DYNAMIC}"}, {"OTHER", "{DYNAMIC}"},
 };
 
@@ -56,10 +56,9 @@ protected:
     void SetUp() override
     {
         Load(kTokens,
-             {{"S", "KW ID A NUM SKIP \"+\" NAME (KW | ID) A",
-               kLocal | kCaseSensitive | kSeparated, "\t ", "X"},
-              {"A", "KW KW", kLocal | kSeparated | kGlobalLiterals | kGlobalRegexs, "\t ",
-               ""},
+             {{"S", "KW ID A NUM SKIP \"+\" NAME (KW | ID) A", kLocal | kCaseSensitive | kSeparated,
+               "\t ", "X"},
+              {"A", "KW KW", kLocal | kSeparated | kGlobalLiterals | kGlobalRegexs, "\t ", ""},
               {"X", "\"+\" NUM"}});
         // Inclusions are attached only without a look-ahead token buffer.
         Options()->SetUseLATokenBuffer(false);
@@ -177,4 +176,3 @@ TEST_F(CompileFixture, AnIgnorePatternSkipsCommentsBeforeEveryToken)
         }
     }
 }
-

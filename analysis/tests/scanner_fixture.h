@@ -77,7 +77,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(kiv_scanner_test::ReadScannerProject(Project(), m_project, m_errors));
+        ASSERT_NO_FATAL_FAILURE(
+            kiv_scanner_test::ReadScannerProject(Project(), m_project, m_errors));
         COptionsProjectGlobal* o = Options();
         kiv_scanner_test::SetScannerDefaults(o);
         ASSERT_EQ(o->GetIgnoreChars(), "\t ");

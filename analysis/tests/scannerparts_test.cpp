@@ -79,7 +79,9 @@ TEST(ScannerPartsTest, RegexPartSkipsTokensWithoutPattern)
     CToken* bare = f.Bare(9, "Bare");
     const std::vector<Case> cases = {
         {"A (2 groups) before B", {b, a}, "\\A(((a)-)|(b;))", {{2, 7}, {4, 8}}},
-        {"a token without pattern takes no group", {bare, b, a}, "\\A(((a)-)|(b;))",
+        {"a token without pattern takes no group",
+         {bare, b, a},
+         "\\A(((a)-)|(b;))",
          {{2, 7}, {4, 8}}},
         {"only tokens without pattern", {bare}, "", {}},
         {"no tokens", {}, "", {}},

@@ -20,10 +20,16 @@ enum : int32_t {
     kNumber,
 };
 
-const std::map<int32_t, std::string> kNames = {
-    {morva::kTokenEof, "EOF"}, {morva::kTokenEps, "EPS"}, {kLparen, "("}, {kRparen, ")"},
-    {kPlus, "+"},  {kMinus, "-"},  {kTimes, "*"}, {kDivide, "/"}, {kIdent, "ident"},
-    {kNumber, "number"}};
+const std::map<int32_t, std::string> kNames = {{morva::kTokenEof, "EOF"},
+                                               {morva::kTokenEps, "EPS"},
+                                               {kLparen, "("},
+                                               {kRparen, ")"},
+                                               {kPlus, "+"},
+                                               {kMinus, "-"},
+                                               {kTimes, "*"},
+                                               {kDivide, "/"},
+                                               {kIdent, "ident"},
+                                               {kNumber, "number"}};
 
 class SymbolSetsTest : public AnalysisFixture {
 protected:

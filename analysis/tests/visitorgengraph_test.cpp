@@ -43,9 +43,9 @@ TEST_F(GenGraphTest, TheExpressionRuleNamesEveryNodeInWalkOrderWithItsSuccessorF
     Body(expr, {first, loop});
     Generate({expr});
 
-    const std::vector<std::string> expected = {"term_NT0_of_expr", "OptRep0_of_expr+",
+    const std::vector<std::string> expected = {"term_NT0_of_expr",        "OptRep0_of_expr+",
                                                "Alt0_of_OptRep0_of_expr", "Plus_T0_of_expr",
-                                               "Minus_T1_of_expr", "term_NT1_of_expr+"};
+                                               "Minus_T1_of_expr",        "term_NT1_of_expr+"};
     EXPECT_EQ((std::vector<std::string>{Named(first), Named(loop), Named(alt), Named(plus),
                                         Named(minus), Named(second)}),
               expected);

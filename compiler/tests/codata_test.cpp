@@ -204,9 +204,9 @@ struct LiteralRow {
     const char* first;   // declared first; "_" starts a named literal
     const char* second;  // declared next
     bool caseSensitive;
-    bool sameToken;      // the second yields the first's token
-    const char* name;    // of the first's store token
-    const char* text;    // its plain literal
+    bool sameToken;    // the second yields the first's token
+    const char* name;  // of the first's store token
+    const char* text;  // its plain literal
 };
 
 void PrintTo(const LiteralRow& row, std::ostream* out)
@@ -270,13 +270,20 @@ TEST_F(CoDataTest, UsedTokenToTextAmongManyDeclarations)
         CToken* expected;
     };
     const Row rows[] = {
-        {"Kw150", true, keywords[150]},  {"kw150", true, lower150},
-        {"KW150", true, nullptr},        {"KW150", false, keywords[150]},
-        {"kw150", false, keywords[150]}, {"kw0", false, keywords[0]},
-        {"Kw299", true, keywords[299]},  {"Kw300", false, nullptr},
-        {"Kw15", true, keywords[15]},    {"Kw1500", true, nullptr},
-        {"+", true, plus},               {"[a-z]+", true, nullptr},
-        {"", true, nullptr},             {"", false, nullptr},
+        {"Kw150", true, keywords[150]},
+        {"kw150", true, lower150},
+        {"KW150", true, nullptr},
+        {"KW150", false, keywords[150]},
+        {"kw150", false, keywords[150]},
+        {"kw0", false, keywords[0]},
+        {"Kw299", true, keywords[299]},
+        {"Kw300", false, nullptr},
+        {"Kw15", true, keywords[15]},
+        {"Kw1500", true, nullptr},
+        {"+", true, plus},
+        {"[a-z]+", true, nullptr},
+        {"", true, nullptr},
+        {"", false, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.text) + (row.caseSensitive ? "" : " ignoring case"));
@@ -333,10 +340,17 @@ struct NameRow {
 TEST(SymNameTest, SpellsEveryCharacter)
 {
     const NameRow rows[] = {
-        {"a+b", "aPlusb"},      {"12", "D1D2"},        {" ", "SP"},
-        {"", ""},               {"\xE9", "Asc233"},    {"\x01", "Asc1"},
-        {"\t\n\r", "HTLFCR"},   {"_Zz", "_Zz"},        {"{|}~`^", "LbraceBarRbraceTildeAccentUparrow"},
-        {std::string("a\0b", 3), "a"},                 {"\x7f", "Asc127"},
+        {"a+b", "aPlusb"},
+        {"12", "D1D2"},
+        {" ", "SP"},
+        {"", ""},
+        {"\xE9", "Asc233"},
+        {"\x01", "Asc1"},
+        {"\t\n\r", "HTLFCR"},
+        {"_Zz", "_Zz"},
+        {"{|}~`^", "LbraceBarRbraceTildeAccentUparrow"},
+        {std::string("a\0b", 3), "a"},
+        {"\x7f", "Asc127"},
     };
     for (const NameRow& row : rows) EXPECT_EQ(SymName(row.text), row.name) << row.text;
 }

@@ -96,7 +96,7 @@ TEST_F(MeltTest, TheMainRecordAbsorbsEveryHolderItReaches)
 }
 
 struct DirectionRow {
-    const char* holder;    // the record found for the second overlap
+    const char* holder;  // the record found for the second overlap
     signed char holderType;
     const char* states;    // the records left
     const char* absorber;  // the record that took the others

@@ -71,8 +71,7 @@ TEST_F(RegistryTest, EachKindCountsItsOwnNames)
     auto* ignoreRegex = new CMVIgnoreScanner;
     ASSERT_TRUE(m_store.InsertIgnoreRegexScanner("\\s+", ignoreRegex));
     EXPECT_EQ(ignoreRegex->GetName(), "e_ignrgxscanner_0");
-    auto* skipNode =
-        m_store.Register(new CProduction_SKIP(0, Head("S"), "", ENodeKind::SKIP));
+    auto* skipNode = m_store.Register(new CProduction_SKIP(0, Head("S"), "", ENodeKind::SKIP));
     auto* skip = new CMVSkipScanner(nullptr, true, false, false, true);
     ASSERT_TRUE(m_store.InsertSkipScanner(skipNode, skip));
     EXPECT_EQ(skip->GetName(), "e_skipscanner_0");
@@ -252,7 +251,8 @@ TEST_F(RegistryTest, ClearLocalScannerKeepsOnlyTheCombinedScanners)
     ASSERT_TRUE(m_store.InsertLiteralScanner(Key({7}), new CMVLiteralScanner(nullptr, false)));
     ASSERT_TRUE(m_store.InsertRegexScanner(Key({7}), new CMVRegexScanner(nullptr, false, true)));
     auto* skipNode = m_store.Register(new CProduction_SKIP(0, Head("S"), "", ENodeKind::SKIP));
-    ASSERT_TRUE(m_store.InsertSkipScanner(skipNode, new CMVSkipScanner(nullptr, true, false, false, true)));
+    ASSERT_TRUE(
+        m_store.InsertSkipScanner(skipNode, new CMVSkipScanner(nullptr, true, false, false, true)));
     CBSet tokens;
     CMVScanner* plain = Combined(&tokens);
     HandPlugin(&m_state);

@@ -61,8 +61,7 @@ inline SProjectFile StoreTestProject()
 class StoreFixture : public ::testing::Test {
 protected:
     StoreFixture() : m_project(""), m_store(&m_errors, &m_project), m_state(nullptr, m_text, m_text)
-    {
-    }
+    {}
 
     void SetUp() override
     {

@@ -217,9 +217,9 @@ TEST(ApiExports, TheVersionAndCommandLineExportsAreTraced)
     EXPECT_EQ(KivGetVersionRelease(), 5);
     KivSetIsCommandlineProgram(true);
     EXPECT_TRUE(KivIsCommandlineProgram());
-    for (const char* name : {"CMV_Api::GetVersionMajor", "CMV_Api::GetVersionMinor",
-                             "CMV_Api::GetVersionRelease", "CMV_Api::SetIsCommandlineProgram",
-                             "CMV_Api::IsCommandlineProgram"})
+    for (const char* name :
+         {"CMV_Api::GetVersionMajor", "CMV_Api::GetVersionMinor", "CMV_Api::GetVersionRelease",
+          "CMV_Api::SetIsCommandlineProgram", "CMV_Api::IsCommandlineProgram"})
         EXPECT_TRUE(Logged(capture, name)) << name;
 }
 

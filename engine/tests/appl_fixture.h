@@ -54,10 +54,8 @@ inline void ExitProduction() {}
 inline void AcceptToken(const char*, int32_t, int32_t, int32_t, int32_t, int32_t) {}
 inline void BeginBranch(const char*, int32_t) {}
 inline void EndBranch() {}
-inline void ParserMessage(const char*, int32_t, int32_t, const char*, const char*, int32_t,
-                          int32_t)
-{
-}
+inline void ParserMessage(const char*, int32_t, int32_t, const char*, const char*, int32_t, int32_t)
+{}
 inline void FileSuccess(const char*, const char*, const char*) {}
 inline void FileError(const char*, const char*, const char*) {}
 
@@ -66,7 +64,7 @@ inline std::vector<const void*> EngineCallbacks(CEngine_Cl& engine)
 {
     const auto address = [](auto fn) { return reinterpret_cast<const void*>(fn); };
     CEngine_Cl::ParseState& state = engine.GetParseState();
-    return {address(engine.GetOnBeginDocument()), address(engine.GetOnEndDocument()),
+    return {address(engine.GetOnBeginDocument()),  address(engine.GetOnEndDocument()),
             address(state.GetOnEnterProduction()), address(state.GetOnExitProduction()),
             address(state.GetOnAcceptToken()),     address(state.GetOnBeginBranch()),
             address(state.GetOnEndBranch()),       address(engine.GetOnParserMessage()),
@@ -77,8 +75,8 @@ inline std::vector<const void*> EngineCallbacks(CEngine_Cl& engine)
 inline std::vector<const void*> TestCallbacks()
 {
     const auto address = [](auto fn) { return reinterpret_cast<const void*>(fn); };
-    return {address(&BeginDocument), address(&EndDocument),   address(&EnterProduction),
-            address(&ExitProduction), address(&AcceptToken),  address(&BeginBranch),
+    return {address(&BeginDocument),  address(&EndDocument),   address(&EnterProduction),
+            address(&ExitProduction), address(&AcceptToken),   address(&BeginBranch),
             address(&EndBranch),      address(&ParserMessage), address(&CCallbackLog::OnException)};
 }
 
@@ -100,8 +98,7 @@ class CWatchedAppl : public CMVAppl_Cl {
 public:
     explicit CWatchedAppl(bool* destroyed)
         : CMVAppl_Cl("Preprocessor", true), m_destroyed(destroyed)
-    {
-    }
+    {}
     ~CWatchedAppl() override { *m_destroyed = true; }
 
 private:

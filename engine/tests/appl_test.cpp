@@ -29,8 +29,8 @@ namespace {
 using kiv_appl_test::CCallbackLog;
 using kiv_appl_test::CTestAppl;
 using kiv_appl_test::Dump;
-using kiv_appl_test::kConv;
 using kiv_appl_test::EngineCallbacks;
+using kiv_appl_test::kConv;
 using kiv_appl_test::States;
 using kiv_appl_test::TestCallbacks;
 using kiv_appl_test::WriteProject;
@@ -384,11 +384,13 @@ TEST_F(Appl, LoadingDropsLocalOptionsThatOnlyRepeatTheProjects)
     const std::string word = std::to_string(probe.GetProjectOptions()->GetOptionsULong() | 1u);
 
     CMVAppl_Cl appl("", true);
-    ASSERT_TRUE(appl.LoadProject(WriteProject(
-        m_folder, "p.mvp",
-        "[token A]\n\"a\"\n"
-        "[production p options=\"" + word + "\"]\nA\n"
-        "[production q options=\"" + word + "\" inclusion=\"p\"]\nA\n")));
+    ASSERT_TRUE(appl.LoadProject(WriteProject(m_folder, "p.mvp",
+                                              "[token A]\n\"a\"\n"
+                                              "[production p options=\"" +
+                                                  word +
+                                                  "\"]\nA\n"
+                                                  "[production q options=\"" +
+                                                  word + "\" inclusion=\"p\"]\nA\n")));
     EXPECT_FALSE(appl.FindProduction("p")->HasLocalOptions());
     // A local inclusion of its own is no repetition.
     EXPECT_TRUE(appl.FindProduction("q")->HasLocalOptions());

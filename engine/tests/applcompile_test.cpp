@@ -148,8 +148,8 @@ struct RegexRow {
 
 TEST_F(ApplCompile, KeptExpressionsAreReusedOnlyWithState3AndWithoutFromScratch)
 {
-    const RegexRow rows[] = {{false, false, true}, {false, true, true},
-                             {true, true, true},   {true, false, false}};
+    const RegexRow rows[] = {
+        {false, false, true}, {false, true, true}, {true, true, true}, {true, false, false}};
     for (const RegexRow& row : rows) {
         Load(kConv);
         CToken* token = m_appl.GetTokensBegin()->second;
@@ -184,8 +184,7 @@ TEST_F(ApplCompile, AnExceptionOfACompileStepBecomesOneDiagnosticNamedAfterTheSt
          "[unexpected token | conv @7-7 f2 p5 l1]\n", HlpCtxFromIDS(12, EHlpCtxKind::Parse)},
         {"CMV_SemError", [] { throw morva::CMV_SemError("no such variable", 2, 4, 9); },
          "[no such variable | conv @0-0 f2 p5 l1]\n", 0},
-        {"CMV_Message",
-         [] { throw morva::CMV_Warning("a warning thrown", 1, 2, "conv", "A", 3); },
+        {"CMV_Message", [] { throw morva::CMV_Warning("a warning thrown", 1, 2, "conv", "A", 3); },
          "[a warning thrown | conv @0-0 f2 p5 l1]\n", 0},
     };
     for (const ThrowRow& row : rows) {

@@ -55,8 +55,7 @@ void OnExitProduction() { Log().push_back("exit"); }
 void OnAcceptToken(const char* node, int, int scanStart, int start, int end, int skip)
 {
     Log().push_back(std::string("token ") + node + " " + std::to_string(scanStart) + " " +
-                    std::to_string(start) + " " + std::to_string(end) + " " +
-                    std::to_string(skip));
+                    std::to_string(start) + " " + std::to_string(end) + " " + std::to_string(skip));
 }
 void OnBeginBranch(const char* name, int kind)
 {
@@ -346,8 +345,7 @@ TEST_F(Boundary, EveryTokenDefinitionFailureOfAFirstCompilationIsReported)
         E().Init();
         E().SetOnException(&OnException);
         const std::string project = "[token A]\na\n" + c.tokens + "[production p]\nA\n";
-        ASSERT_TRUE(E().LoadProject(Write(m_folder.Path(), "p.mvp", project).c_str()))
-            << Joined();
+        ASSERT_TRUE(E().LoadProject(Write(m_folder.Path(), "p.mvp", project).c_str())) << Joined();
         Log().clear();
         EXPECT_FALSE(E().CompileProject());
         EXPECT_EQ(Joined(), c.reported);
@@ -517,8 +515,8 @@ TEST_F(Boundary, EveryExportAfterFreeAnswersFalseZeroOrNull)
     const std::string target = m_folder.File("out.txt");
     EXPECT_FALSE(E().TransformToFileN2One(source.c_str(), target.c_str(), true, true, ""));
     EXPECT_FALSE(E().TransformToFileOne2One(source.c_str(), target.c_str(), ""));
-    EXPECT_FALSE(E().BackupTransform(source.c_str(), m_folder.File("b.txt").c_str(),
-                                     target.c_str(), ""));
+    EXPECT_FALSE(
+        E().BackupTransform(source.c_str(), m_folder.File("b.txt").c_str(), target.c_str(), ""));
     EXPECT_FALSE(E().TransformFile(source.c_str(), target.c_str(), true, true, false, ""));
     EXPECT_EQ(E().TransformTextToText("a", true, true, ""), nullptr);
     EXPECT_FALSE(E().TransformTextToTree("a", true, true, ""));
@@ -596,8 +594,8 @@ std::string TrailingCallChain(int count, const std::string& trail, const std::st
 {
     std::string more;
     for (int i = 1; i < count; ++i)
-        more += "[production P" + std::to_string(i) + "]\nP" + std::to_string(i + 1) + " " +
-                trail + "\n";
+        more += "[production P" + std::to_string(i) + "]\nP" + std::to_string(i + 1) + " " + trail +
+                "\n";
     more += "[production P" + std::to_string(count) + "]\n" + last + "\n";
     return HostileSource("P1 " + trail + " EOF", more);
 }
@@ -621,10 +619,9 @@ TEST_F(Boundary, FlatGrammarsAndLongCallChainsCompileWithoutMessages)
         {"20 000 calls of one production",
          HostileSource(Repeated("P", kLong), "[production P]\nA\n"), true, nullptr},
         {"20 000 options in a row", HostileSource(Repeated("A?", kLong)), true, nullptr},
-        {"10 000 groups in a row", HostileSource(Repeated("(A|\"b\")", kLong / 2)), true,
+        {"10 000 groups in a row", HostileSource(Repeated("(A|\"b\")", kLong / 2)), true, nullptr},
+        {"a right-recursive call chain of 2 000 productions", CallChain(2000, "A ", "B EOF"), true,
          nullptr},
-        {"a right-recursive call chain of 2 000 productions", CallChain(2000, "A ", "B EOF"),
-         true, nullptr},
         {"a leftmost call chain of 400 productions", CallChain(400, "", "A EOF"), false, "a"},
         {"a leftmost call chain of 1 000 productions", CallChain(1000, "", "A EOF"), true, "a"},
         {"1 000 productions that each call the next first, then read a token",

@@ -27,8 +27,8 @@ protected:
     void Load(const std::string& source, bool actions = true)
     {
         const SProjectSource read = ReadProjectSource(source, "conv");
-        ASSERT_TRUE(read.errors.empty()) << read.errors.front().line << ": "
-                                         << read.errors.front().text;
+        ASSERT_TRUE(read.errors.empty())
+            << read.errors.front().line << ": " << read.errors.front().text;
         m_setup = std::make_unique<kiv_engine_test::SEngineSetup>(read.file, actions);
         CMVApplData& project = *m_setup->project;
         ASSERT_TRUE(ComputeAllRegexTexts(project.GetTokensBegin(), project.GetTokensEnd(),
@@ -70,7 +70,10 @@ protected:
     CEngine_Cl& Engine() { return *m_setup->engine; }
     CCoData& Store() { return Engine().GetCoData(); }
     CMVErrorData& Errors() { return m_setup->errors; }
-    CProduction_LINK* Prod(const std::string& name) { return m_setup->project->FindProduction(name); }
+    CProduction_LINK* Prod(const std::string& name)
+    {
+        return m_setup->project->FindProduction(name);
+    }
     std::string Diagnostics() const
     {
         return m_setup ? kiv_engine_test::Dump(m_setup->errors) : std::string();

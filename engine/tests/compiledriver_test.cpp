@@ -36,7 +36,8 @@ c
 "b"
 [production c]
 "c"
-)", "s"));
+)",
+                                  "s"));
     CEngine_Cl& engine = Engine();
     Store().Register(Prod("s"));
     ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
@@ -66,7 +67,8 @@ a b a
 "a"
 [production b]
 a "b"
-)", "s"));
+)",
+                                  "s"));
     CEngine_Cl& engine = Engine();
     Store().Register(Prod("s"));
     ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
@@ -89,7 +91,8 @@ a b
 ( "a"
 [production b]
 "b"
-)", "s"));
+)",
+                                  "s"));
     CEngine_Cl& engine = Engine();
     Store().Register(Prod("s"));
     ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
@@ -108,7 +111,8 @@ b a
 "a"
 [production b]
 "b"
-)", "s"));
+)",
+                                  "s"));
     CFakeCompilerProgress progress;
     const CCompilerProgressInstall install(progress);
     Store().Register(Prod("s"));
@@ -128,7 +132,8 @@ x
 x "u"
 [production x]
 "x"
-)", "s"));
+)",
+                                  "s"));
     CEngine_Cl& engine = Engine();
     Store().Register(Prod("s"));
     ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
@@ -168,8 +173,7 @@ public:
     CStoppingEngine(kiv_engine_test::SEngineSetup& setup, int stopAt)
         : CEngine_Cl(setup.project.get(), &setup.out, &setup.wout, &setup.errors, true),
           m_stopAt(stopAt)
-    {
-    }
+    {}
     bool ProgressStep(int32_t) override { return ++m_asked != m_stopAt; }
 
 private:
@@ -183,7 +187,8 @@ TEST_F(CompileDriver, AStopAnswerOfTheProgressEndsTheProductionWithFalse)
         int stopAt;
         uint8_t state;  // of the production afterwards
     };
-    for (const Row& row : {Row{1, CProduction_LINK::kNotParsed}, Row{2, CProduction_LINK::kParsed}}) {
+    for (const Row& row :
+         {Row{1, CProduction_LINK::kNotParsed}, Row{2, CProduction_LINK::kParsed}}) {
         SCOPED_TRACE(row.stopAt);
         ASSERT_NO_FATAL_FAILURE(Load("[production s]\n\"s\"\n"));
         CStoppingEngine engine(*m_setup, row.stopAt);
@@ -203,7 +208,8 @@ TEST_F(CompileDriver, AMissingLocalInclusionEndsTheCompileWithItsName)
 LATokenBuffer = 0
 [production s options="1" inclusion="x"]
 "s"
-)", "s"));
+)",
+                                  "s"));
     Store().Register(Prod("s"));
     try {
         Engine().ParseProduction(Prod("s"), false, 0);
@@ -255,7 +261,8 @@ InclusionProd = com
 "s"
 [production com]
 "#"
-)", "s"));
+)",
+                                  "s"));
     Store().Register(Prod("s"));
     ASSERT_TRUE(Engine().ParseProduction(Prod("s"), false, 0));
     EXPECT_FALSE(Store().HasTempNewStartProdForInclusion());
@@ -320,7 +327,8 @@ a
 "a"
 [production u]
 "u"
-)", "s"));
+)",
+                                      "s"));
         CEngine_Cl& engine = Engine();
         Store().Register(Prod("s"));
         ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
@@ -344,7 +352,8 @@ a b
 "a" b
 [production b]
 "b"
-)", "s"));
+)",
+                                  "s"));
     CEngine_Cl& engine = Engine();
     Store().Register(Prod("s"));
     ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
@@ -384,7 +393,8 @@ n[1] o
 "n"
 [production o]
 SKIP "o"
-)", "s"));
+)",
+                                  "s"));
     CEngine_Cl& engine = Engine();
     Store().Register(Prod("s"));
     ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
@@ -411,7 +421,8 @@ TEST_F(CompileDriver, ACallOpeningALeftRecursiveProductionIsRefused)
 r
 [production r]
 r "a"
-)", "s"));
+)",
+                                  "s"));
     CEngine_Cl& engine = Engine();
     Store().Register(Prod("s"));
     ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
@@ -432,7 +443,8 @@ TEST_F(CompileDriver, AParsedProductionCalledByScriptCodeStaysInTheSubGrammarTha
 a
 [production a]
 "a"
-)", "s"));
+)",
+                                  "s"));
     CEngine_Cl& engine = Engine();
     Store().Register(Prod("s"));
     ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
@@ -453,7 +465,8 @@ l
 "l" c
 [production c]
 "c"
-)", "s"));
+)",
+                                  "s"));
     CEngine_Cl& engine = Engine();
     Store().Register(Prod("s"));
     ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
@@ -482,7 +495,8 @@ TEST_F(CompileDriver, AProductionCalledByScriptCodeGetsASubGrammarOfItsOwnWithEo
 a
 [production a]
 "a"
-)", "s"));
+)",
+                                 "s"));
     CEngine_Cl& engine = Engine();
     Store().Register(Prod("s"));
     ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0));
@@ -506,7 +520,8 @@ TEST_F(CompileDriver, ALookAheadProductionGetsALookAheadSubGrammarWithoutEof)
 a
 [production a]
 "a"
-)", "s"));
+)",
+                                 "s"));
     CEngine_Cl& engine = Engine();
     Store().Register(Prod("s"));
     ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0));
@@ -526,7 +541,8 @@ TEST_F(CompileDriver, AnInclusionStartWithParametersIsWarnedAboutEvenWhenParsedA
 com[1]
 [production com params="int depth"]
 "#"
-)", "s"));
+)",
+                                  "s"));
     CEngine_Cl& engine = Engine();
     Store().Register(Prod("s"));
     ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
@@ -561,7 +577,8 @@ LATokenBuffer = 0
 "c"
 [production l]
 "l"
-)", "s"));
+)",
+                                 "s"));
     CEngine_Cl& engine = Engine();
     Store().Register(Prod("s"));
     ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0));
@@ -587,7 +604,8 @@ LATokenBuffer = 0
 InclusionProd = x
 [production s]
 "s"
-)", "s"));
+)",
+                                  "s"));
     try {
         Engine().ParseContextProduction(Prod("s"));
         FAIL() << "no exception";
@@ -605,7 +623,8 @@ InclusionProd = com
 "s"
 [production com]
 "#"
-)", "s"));
+)",
+                                  "s"));
     EXPECT_FALSE(Engine().ParseContextProduction(Prod("s")));
     EXPECT_EQ(Prod("s")->GetParseState(), CProduction_LINK::kNotParsed);
     ASSERT_EQ(Errors().GetErrorCount(), 1) << Diagnostics();
@@ -627,7 +646,9 @@ c "a"
 "b"
 [production c]
 "c"
-)", "s")) << Diagnostics();
+)",
+                        "s"))
+        << Diagnostics();
     EXPECT_EQ(Errors().GetErrorCount(), 0) << Diagnostics();
     EXPECT_EQ(Numbers(), "s1 a2 b3 c4");
     EXPECT_EQ(Systems(), "s:0");
@@ -661,7 +682,9 @@ IF (l()) a END b {{ p("b"); }}
 a
 [production p]
 b
-)", "s")) << Diagnostics();
+)",
+                        "s"))
+        << Diagnostics();
     EXPECT_FALSE(Errors().HasStrongErrors()) << Diagnostics();
     EXPECT_EQ(Systems(), "l:3 p:2 s:0");
     EXPECT_EQ(Numbers(), "s1 l2 p3");
@@ -685,7 +708,8 @@ InclusionProd = com
 com "s"
 [production com]
 "#"
-)", "s"));
+)",
+                         "s"));
     ASSERT_EQ(Errors().GetErrorCount(), 1) << Diagnostics();
     const CMVError& error = Errors().GetError(0);
     EXPECT_EQ(error.GetErrorString(),
@@ -706,7 +730,9 @@ InclusionProd = com
 "s"
 [production com params="int depth = 1"]
 "#"
-)", "s")) << Diagnostics();
+)",
+                        "s"))
+        << Diagnostics();
     EXPECT_FALSE(Errors().HasStrongErrors()) << Diagnostics();
     EXPECT_EQ(Count("The production \"com\" is used as start of an inclusion and therefore may "
                     "not have parameters!"),
@@ -727,7 +753,8 @@ a "s"
 "a"
 [production com]
 "#"
-)", "s");
+)",
+            "s");
     EXPECT_EQ(Count("Inclusions don't work with a la-buffer"), 1) << Diagnostics();
     EXPECT_TRUE(Errors().HasStrongErrors());
 }
@@ -740,7 +767,8 @@ TEST_F(CompileDriver, ACalledProductionThatDoesNotParseStopsTheCompilation)
 a "s"
 [production a]
 "a" ( "b"
-)", "s"));
+)",
+                         "s"));
     ASSERT_TRUE(Errors().HasStrongErrors());
     const CMVError& error = Errors().GetError(0);
     EXPECT_EQ(error.GetRulename(), "a") << Diagnostics();
@@ -754,7 +782,8 @@ TEST_F(CompileDriver, ALeftRecursiveCalledProductionEndsTheCompilationWithAParse
 r "s"
 [production r]
 r "a"
-)", "s");
+)",
+         "s");
     EXPECT_THROW(Engine().ParseContextProduction(Prod("s")), morva::CMV_ParseError);
     EXPECT_FALSE(Engine().IsCompiled());
 }
@@ -839,7 +868,9 @@ t "x"
 "t"
 [production com]
 "#" t
-)", "s")) << Diagnostics();
+)",
+                        "s"))
+        << Diagnostics();
     EXPECT_FALSE(Errors().HasStrongErrors()) << Diagnostics();
     EXPECT_EQ(Systems(), "s:0");
     CProduction_INCL* inclusion = Store().GetGlobalInclusionIncl();
@@ -863,7 +894,8 @@ b
 IF (l(1)) a END b
 [production l params="int n"]
 IF (n > 0) a END b
-)", "s");
+)",
+            "s");
     EXPECT_EQ(Count("Parameters and local variables may not be used in a look-ahead production"), 1)
         << Diagnostics();
     for (auto it = Errors().ErrorBegin(); it != Errors().ErrorEnd(); ++it) {
@@ -891,7 +923,8 @@ limit = 0;
 IF (l()) a END b
 [production l]
 IF (limit > 0) a END b
-)", "s");
+)",
+            "s");
     EXPECT_FALSE(Errors().HasStrongErrors()) << Diagnostics();
 }
 

@@ -25,7 +25,8 @@ TEST_F(ElementRun, AFunctionWithoutAResultIsDeclaredAndRuns)
 n = 0;
 [production p]
 ( WORD {{ Bump(); }} )* EOF {{ out << n; }}
-[function Bump)") + returns + R"(]
+[function Bump)") +
+                returns + R"(]
 if (n > 1) return;
 n += 1;
 )");

@@ -54,8 +54,7 @@ struct SEngineSetup {
     explicit SEngineSetup(const SProjectFile& file, bool actions = true)
         : project(ReadProject(file)),
           engine(std::make_unique<CEngine_Cl>(project.get(), &out, &wout, &errors, actions))
-    {
-    }
+    {}
 
     CRunOutput out;
     std::wostringstream wout;

@@ -54,8 +54,7 @@ TEST_F(EngineObject, CheckOptionsRefusesOnlyAGlobalInclusionWithTheLookAheadBuff
         SProjectFile file;
         SSectionFields section{"ProjectOptions", {}};
         if (!row.laBuffer.empty()) section.options.push_back({"LATokenBuffer", row.laBuffer, ""});
-        if (!row.inclusion.empty())
-            section.options.push_back({"InclusionProd", row.inclusion, ""});
+        if (!row.inclusion.empty()) section.options.push_back({"InclusionProd", row.inclusion, ""});
         file.options = {section};
         file.productions = {Head("Comment", "\"#\""), Head("S", "\"a\"")};
         SEngineSetup setup(file);
@@ -75,16 +74,16 @@ TEST_F(EngineObject, EachProductionNamingAMissingLocalInclusionIsOneErrorAndTheC
     SProjectFile file;
     file.productions = {Head("A", "\"a\"", kLocalOptions, "Missing"),
                         Head("B", "\"b\"", kLocalOptions, "Missing"),
-                        Head("C", "\"c\"", kLocalOptions, "A"),
-                        Head("D", "\"d\"", 0, "")};
+                        Head("C", "\"c\"", kLocalOptions, "A"), Head("D", "\"d\"", 0, "")};
     SEngineSetup setup(file);
     EXPECT_TRUE(setup.engine->CheckOptions());
     ASSERT_EQ(setup.errors.GetErrorCount(), 2) << Dump(setup.errors);
     const char* names[] = {"A", "B"};
     for (int i = 0; i < 2; ++i) {
         const CMVError& error = setup.errors.GetError(i);
-        EXPECT_EQ(error.GetErrorString(), std::string("Local inclusion \"Missing\" of production \"") +
-                                              names[i] + "\" not found!");
+        EXPECT_EQ(error.GetErrorString(),
+                  std::string("Local inclusion \"Missing\" of production \"") + names[i] +
+                      "\" not found!");
         EXPECT_EQ(error.GetRulename(), names[i]);
         EXPECT_EQ(error.GetPage(), 5);
         EXPECT_EQ(error.GetDgnLevel(), kDgnLevelError);

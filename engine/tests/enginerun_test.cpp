@@ -38,8 +38,8 @@ protected:
         EXPECT_TRUE(m_appl.NewTransformationStartScope());
         engine.SetInput(m_input.data(), m_input.data() + m_input.size());
         m_success = false;
-        EXPECT_TRUE(engine.PrepareStart(m_appl.GetSelected(), &m_success, "in.txt", true,
-                                        "out.txt", "", "", "", ""));
+        EXPECT_TRUE(engine.PrepareStart(m_appl.GetSelected(), &m_success, "in.txt", true, "out.txt",
+                                        "", "", "", ""));
         engine.ResetOutput();
         return engine.ExecuteToFile(&m_success, file);
     }
@@ -57,11 +57,11 @@ TEST_F(EngineRun, AFileRunLeftBeforeTheEndOfItsInputEndsWithTheBanner)
     };
     const std::string bannered = std::string("<a>") + kExpectedBanner;
     const Row rows[] = {
-        {"a", "<a>", true},               // read to the end
-        {"a   ", "<a>", true},            // only ignorable characters left
-        {"a\t", bannered, false},         // a character that is not ignored left
-        {"a a", bannered, false},         // a token left
-        {"a b a a", "<a>", true},         // a successful exit, input left
+        {"a", "<a>", true},        // read to the end
+        {"a   ", "<a>", true},     // only ignorable characters left
+        {"a\t", bannered, false},  // a character that is not ignored left
+        {"a a", bannered, false},  // a token left
+        {"a b a a", "<a>", true},  // a successful exit, input left
     };
     Compile(kProject);
     for (const Row& row : rows) {

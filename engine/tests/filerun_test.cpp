@@ -118,10 +118,7 @@ protected:
     }
 };
 
-TEST(FileRunBanner, IsFiveBoxLinesAfterTwoLineEnds)
-{
-    EXPECT_EQ(kBanner.size(), 327u);
-}
+TEST(FileRunBanner, IsFiveBoxLinesAfterTwoLineEnds) { EXPECT_EQ(kBanner.size(), 327u); }
 
 struct SEndRow {
     const char* input;
@@ -156,8 +153,8 @@ TEST_F(FileRun, AFreshStartScopeOverwritesAndOnlyAppendAloneAppends)
         bool newScope;
         bool append;
         const char* target;
-    } rows[] = {{true, true, "<a>"}, {false, true, "old<a>"}, {false, false, "<a>"},
-                {true, false, "<a>"}};
+    } rows[] = {
+        {true, true, "<a>"}, {false, true, "old<a>"}, {false, false, "<a>"}, {true, false, "<a>"}};
     Compile(kEcho);
     const std::string source = Source("in.txt", "a");
     for (const auto& row : rows) {
@@ -275,8 +272,7 @@ TEST_F(FileRun, ALargeOutputReachesTheTargetAsTheTextRunGivesItInEveryEnding)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.tail);
         const std::string input = run.input + row.tail;
-        const std::string output =
-            run.output + row.output + (row.ok ? std::string() : kBanner);
+        const std::string output = run.output + row.output + (row.ok ? std::string() : kBanner);
         const std::string source = Source("in.txt", input);
         // A fresh target is replaced whole; an appending run writes in place.
         const std::string target = Path("out.txt");
@@ -350,13 +346,11 @@ TEST_P(FileRunSame, RewritesTheSourceThroughATemporaryFileOnlyAfterSuccess)
     EXPECT_EQ(Temporaries(m_folder.Path()), Lines{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Spellings, FileRunSame,
-                         ::testing::Values(SSameRow{"a.txt", "a a", true},
-                                           SSameRow{"./a.txt", "a a", true},
-                                           SSameRow{"/", "a a", true},
-                                           SSameRow{"a.txt", "a a b", false},
-                                           SSameRow{"./a.txt", "a a b", false},
-                                           SSameRow{"/", "a a b", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, FileRunSame,
+    ::testing::Values(SSameRow{"a.txt", "a a", true}, SSameRow{"./a.txt", "a a", true},
+                      SSameRow{"/", "a a", true}, SSameRow{"a.txt", "a a b", false},
+                      SSameRow{"./a.txt", "a a b", false}, SSameRow{"/", "a a b", false}));
 
 TEST_F(FileRun, OntoItsOwnSourceOnlyAnAppendingRunWritesInPlace)
 {
@@ -365,8 +359,8 @@ TEST_F(FileRun, OntoItsOwnSourceOnlyAnAppendingRunWritesInPlace)
         bool append;
         const char* result;
         bool inPlace;
-    } rows[] = {{false, true, "a<a>", true}, {false, false, "<a>", false},
-                {true, true, "<a>", false}};
+    } rows[] = {
+        {false, true, "a<a>", true}, {false, false, "<a>", false}, {true, true, "<a>", false}};
     Compile(kEcho);
     for (const auto& row : rows) {
         const std::string path = Source("a.txt", "a");
@@ -392,8 +386,7 @@ TEST_F(FileRun, TheTemporaryFileIsMadeInTheSourcesOwnFolder)
     for (int i = 0; i < 99; ++i) Source("temporary" + std::to_string(i) + ".tmp", "");
 
     CCurrentFolder here(m_folder.Path());
-    EXPECT_TRUE(m_appl.TransformSourceTarget("sub/a.txt", "./sub/a.txt", ""))
-        << CRunLog::Joined();
+    EXPECT_TRUE(m_appl.TransformSourceTarget("sub/a.txt", "./sub/a.txt", "")) << CRunLog::Joined();
     EXPECT_EQ(Bytes(path), "<a>");
     EXPECT_EQ(Temporaries(Path("sub")), Lines{});
 }
@@ -403,14 +396,21 @@ TEST_F(FileRun, AUtf8SourceSkipsItsMarkAndNamesTheOffsetOfABadSequenceOrCharacte
     struct {
         const char* input;
         const char* failure;  // empty: the run succeeds
-    } rows[] = {{"\xEF\xBB\xBF" "a a", ""},
-                {"a a", ""},
-                {"\xEF\xBB\xBF" "a \xFF a", "invalid UTF-8 sequence at byte offset 5"},
-                {"a a \xC3", "incomplete UTF-8 sequence at byte offset 4"},
-                // The run's texts are Windows-1252: a character outside it is
-                // no silent '?' but a failed run.
-                {"\xEF\xBB\xBF" "a \xC5\x81 a", "character U+0141 at byte offset 5 has no Windows-1252 byte"},
-                {"a \xF0\x9F\x98\x80", "character U+1F600 at byte offset 2 has no Windows-1252 byte"}};
+    } rows[] = {
+        {"\xEF\xBB\xBF"
+         "a a",
+         ""},
+        {"a a", ""},
+        {"\xEF\xBB\xBF"
+         "a \xFF a",
+         "invalid UTF-8 sequence at byte offset 5"},
+        {"a a \xC3", "incomplete UTF-8 sequence at byte offset 4"},
+        // The run's texts are Windows-1252: a character outside it is
+        // no silent '?' but a failed run.
+        {"\xEF\xBB\xBF"
+         "a \xC5\x81 a",
+         "character U+0141 at byte offset 5 has no Windows-1252 byte"},
+        {"a \xF0\x9F\x98\x80", "character U+1F600 at byte offset 2 has no Windows-1252 byte"}};
     Compile(WithOptions(kEcho, "SourceEncoding = 1\n"));
     for (const auto& row : rows) {
         CRunLog::Clear();

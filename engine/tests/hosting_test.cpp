@@ -138,20 +138,41 @@ TEST_F(Hosting, AnExportCalledFromACallbackIsRefusedWithoutTouchingTheRun)
     const SCase cases[] = {
         {"text run", [&] { return text(E().TransformTextToText("b", true, true, "")); }, "null"},
         {"tree run", [&] { return yes(E().TransformTextToTree("b", true, true, "")); }, "false"},
-        {"file run", [&] {
+        {"file run",
+         [&] {
              const std::string in = m_folder.Write("in.txt", "b");
-             return yes(E().TransformFile(in.c_str(), m_folder.File("out.txt").c_str(), true,
-                                          true, false, ""));
-         }, "false"},
+             return yes(E().TransformFile(in.c_str(), m_folder.File("out.txt").c_str(), true, true,
+                                          false, ""));
+         },
+         "false"},
         {"load", [&] { return yes(E().LoadProject(path.c_str())); }, "false"},
         {"compile", [&] { return yes(E().CompileProject()); }, "false"},
-        {"free", [&] { E().Free(); return text(E().GetApi() ? "objects" : nullptr); }, "objects"},
-        {"init", [&] { E().Init(); return std::string("-"); }, "-"},
-        {"config", [&] { E().SetConfigParam("changed"); return std::string("-"); }, "-"},
-        {"callback", [&] { E().SetOnException(nullptr); return std::string("-"); }, "-"},
-        {"continue function", [&] {
-             return text(E().SetContinueFn(&ThrowingContinue) ? "stored" : nullptr);
-         }, "null"},
+        {"free",
+         [&] {
+             E().Free();
+             return text(E().GetApi() ? "objects" : nullptr);
+         },
+         "objects"},
+        {"init",
+         [&] {
+             E().Init();
+             return std::string("-");
+         },
+         "-"},
+        {"config",
+         [&] {
+             E().SetConfigParam("changed");
+             return std::string("-");
+         },
+         "-"},
+        {"callback",
+         [&] {
+             E().SetOnException(nullptr);
+             return std::string("-");
+         },
+         "-"},
+        {"continue function",
+         [&] { return text(E().SetContinueFn(&ThrowingContinue) ? "stored" : nullptr); }, "null"},
         {"version", [&] { return std::to_string(E().GetVersionMinor()); }, "7"},
     };
     for (const SCase& c : cases) {
@@ -288,7 +309,8 @@ TEST_F(Hosting, AHostThatUnloadsTheLibraryExitsCleanlyWithItsOutput)
         command += " > '" + m_folder.File("out.txt") + "' 2> '" + m_folder.File("err.txt") + "'";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << c.what << ": status " << status << "\n" << CTempFolder::Read(m_folder.File("err.txt"));
+            << c.what << ": status " << status << "\n"
+            << CTempFolder::Read(m_folder.File("err.txt"));
         EXPECT_EQ(CTempFolder::Read(m_folder.File("out.txt")), c.expected) << c.what;
     }
 }

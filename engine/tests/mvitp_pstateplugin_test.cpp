@@ -29,10 +29,10 @@ constexpr uint32_t kVariable = 0x2;
 // An oracle that records the names it registers: "<kind> <name>".
 class CRecordingOracle final : public CMVItp_PStatePlugin {
 public:
-    using CMVItp_PStatePlugin::CMVItp_PStatePlugin;
     using CMVItp_PStatePlugin::AddToken;
-    bool AddToken(const std::string& text, const std::string& placeholder,
-                  const std::string& scope, int32_t level) override
+    using CMVItp_PStatePlugin::CMVItp_PStatePlugin;
+    bool AddToken(const std::string& text, const std::string& placeholder, const std::string& scope,
+                  int32_t level) override
     {
         added.push_back(placeholder + " " + text + (scope.empty() && level == 0 ? "" : " scoped"));
         return true;
@@ -51,8 +51,7 @@ protected:
         : m_project(""),
           m_store(&m_errors, &m_project),
           m_oracle(false, &m_out, nullptr, nullptr, m_project, m_store)
-    {
-    }
+    {}
     void SetUp() override
     {
         CMVMachine::InitInterpreter();

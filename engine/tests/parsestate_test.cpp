@@ -86,9 +86,8 @@ TEST_F(EngineParseState, IndexesAndCallbacksOfTheBaseAreOff)
     state->SetBranchIndex(5);
     EXPECT_EQ(state->GetRuleIndex(), 0);
     EXPECT_EQ(state->GetBranchIndex(), 0);
-    state->SetSymbolCallback([](int32_t) -> const morva::symbol<char>* {
-        return &morva::symbol<char>::EofSymbol;
-    });
+    state->SetSymbolCallback(
+        [](int32_t) -> const morva::symbol<char>* { return &morva::symbol<char>::EofSymbol; });
     EXPECT_EQ(state->SymbolOf(1), nullptr);
     state->out() << "x";
     EXPECT_EQ(m_out.str(), "x");
@@ -231,8 +230,7 @@ TEST(EngineParseStateTokens, ALookAheadTakesItsRunTimeTokenLevelsWithIt)
     for (const char* word : {"kept", "gone"}) {
         morva::CMV_Match<char> match;
         match.Reset(word);
-        EXPECT_EQ(scanner.Scan(match, word + std::strlen(word), false),
-                  std::string(word) == "kept")
+        EXPECT_EQ(scanner.Scan(match, word + std::strlen(word), false), std::string(word) == "kept")
             << word;
     }
 }

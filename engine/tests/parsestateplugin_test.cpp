@@ -122,8 +122,8 @@ TEST_F(EnginePlugin, AFileThatCannotBeOpenedIsAMessageAndOutputStaysOnTheStreams
         morva::EMessageKind kind;
     };
     const std::string path = m_folder.File("no/such/folder/out.txt");
-    for (const Row& row : {Row{false, morva::EMessageKind::SemError},
-                           Row{true, morva::EMessageKind::Message}}) {
+    for (const Row& row :
+         {Row{false, morva::EMessageKind::SemError}, Row{true, morva::EMessageKind::Message}}) {
         m_plugin.SetMode(CMVParseStatePlugin::kModeFiles, 0);
         try {
             m_plugin.RedirectOutput(path, false, row.utf8, true);

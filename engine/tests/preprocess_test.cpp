@@ -124,9 +124,9 @@ TEST_F(Preprocessing, AMissingPreprocessorIsReportedAndRetriedByEveryRun)
         EXPECT_EQ(Run("z"), "");
         EXPECT_EQ(PreprocessingErrors(m_appl), expected) << "run " << run;
         EXPECT_EQ(m_appl.GetPreprocessor(), nullptr);
-        EXPECT_EQ(CRunLog::Lines(), (std::vector<std::string>{
-                                        "exception Unable to open file \"" + path + "\"",
-                                        "message Error on preprocessing with: pre 0 0   4 42"}))
+        EXPECT_EQ(CRunLog::Lines(),
+                  (std::vector<std::string>{"exception Unable to open file \"" + path + "\"",
+                                            "message Error on preprocessing with: pre 0 0   4 42"}))
             << "run " << run;
     }
     // Not kept after the failure: once the file is there, the next run uses it.
@@ -165,8 +165,8 @@ TEST_F(Preprocessing, AFileGoesThroughTheChainIntoTheTarget)
     const std::string target = m_folder.File("out.txt");
     EXPECT_TRUE(m_appl.TransformSource(source, target, true, true, false, "")) << Dump(m_appl);
     EXPECT_EQ(CTempFolder::Read(target), "<z><z>");
-    EXPECT_EQ(CRunLog::Joined(), "begin " + source + "\nend\nfilesuccess " + source + " " +
-                                     target + " successfully transformed\n");
+    EXPECT_EQ(CRunLog::Joined(), "begin " + source + "\nend\nfilesuccess " + source + " " + target +
+                                     " successfully transformed\n");
 }
 
 TEST_F(Preprocessing, APreprocessorNamingItselfStopsTheFileRun)
@@ -256,8 +256,7 @@ TEST_F(Backups, AMissingSourceLeavesTheOldBackupAndRunsNothing)
         m_appl.BackupTransform(source, backup, target, "");
         ADD_FAILURE() << "the copy of a missing source succeeded";
     } catch (const fs::filesystem_error& error) {
-        EXPECT_NE(std::string(error.what()).find("boost::filesystem::copy_file"),
-                  std::string::npos)
+        EXPECT_NE(std::string(error.what()).find("boost::filesystem::copy_file"), std::string::npos)
             << error.what();
     }
     EXPECT_EQ(CTempFolder::Read(backup), "old");

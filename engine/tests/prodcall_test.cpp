@@ -64,7 +64,8 @@ protected:
         }
         m_setup = std::make_unique<SEngineSetup>(read.file, true);
         CMVApplData& project = *m_setup->project;
-        if (!ComputeAllRegexTexts(project.GetTokensBegin(), project.GetTokensEnd(), m_setup->errors, true))
+        if (!ComputeAllRegexTexts(project.GetTokensBegin(), project.GetTokensEnd(), m_setup->errors,
+                                  true))
             return false;
         CEngine_Cl& engine = *m_setup->engine;
         engine.InitParserData(project.FindProduction("S"));
@@ -113,8 +114,9 @@ TEST_F(ProdCallTest, AnActionsSubParsesRunTheCalledProductionsCompiledGraphs)
     const std::string input = "a";
     CMVParseState<char>& state = m_setup->engine->GetParseState();
     state.SetInput(0, input.data(), input.data(), input.data() + input.size(), 0, 0);
-    m_setup->engine->GetProject()->FindProduction("S")->Start(state, m_setup->engine->GetStartScope(),
-                                                              /*execute=*/true, /*fromScript=*/true);
+    m_setup->engine->GetProject()->FindProduction("S")->Start(
+        state, m_setup->engine->GetStartScope(),
+        /*execute=*/true, /*fromScript=*/true);
     EXPECT_FALSE(state.IsStopped());
     EXPECT_EQ(m_setup->out.str(), "42 10");
 
@@ -138,7 +140,8 @@ L
 [production L]
 IF (L()) a END a
 )"));
-    EXPECT_NE(Dump(m_setup->errors).find("\"L\" is used circulary in a look-ahead | L"), std::string::npos)
+    EXPECT_NE(Dump(m_setup->errors).find("\"L\" is used circulary in a look-ahead | L"),
+              std::string::npos)
         << Dump(m_setup->errors);
 }
 

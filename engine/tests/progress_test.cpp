@@ -76,9 +76,11 @@ TEST(ProgressObjectsTest, EveryCallIsTracedBelowLevel50Only)
          [] { RunProgress().SetFeed(nullptr, 2); }},
         {"CProgress_CL::GetContinue() const", [] { RunProgress().GetContinue(); }},
         {"CProgress_CL::Close()", [] { RunProgress().Close(); }},
-        {"CCompilerProgress_CL::SetCurProduction", [] { CompilerProgress().SetCurProduction("P", 5); }},
+        {"CCompilerProgress_CL::SetCurProduction",
+         [] { CompilerProgress().SetCurProduction("P", 5); }},
         {"CCompilerProgress_CL::TestContinue()", [] { CompilerProgress().TestContinue(); }},
-        {"CCompilerProgress_CL::SetContinuePtr()", [] { CompilerProgress().SetContinuePtr(nullptr); }},
+        {"CCompilerProgress_CL::SetContinuePtr()",
+         [] { CompilerProgress().SetContinuePtr(nullptr); }},
     };
     for (const SCase& c : cases) {
         {

@@ -138,8 +138,7 @@ protected:
         const std::string path = kiv_appl_test::WriteProject(m_folder, file, source);
         m_appl.NewProject();
         EXPECT_TRUE(m_appl.LoadProject(path)) << CRunLog::Joined();
-        EXPECT_TRUE(m_appl.CompileProject())
-            << CRunLog::Joined() << kiv_appl_test::Dump(m_appl);
+        EXPECT_TRUE(m_appl.CompileProject()) << CRunLog::Joined() << kiv_appl_test::Dump(m_appl);
         CRunLog::Clear();
         return path;
     }

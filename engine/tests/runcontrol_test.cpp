@@ -148,9 +148,10 @@ TEST_F(RunControl, ASubParseEndedByAFailedExitDoesNotMatch)
     };
     for (const SRow& row : rows) {
         SCOPED_TRACE(row.rules);
-        Compile(std::string("[options]\nStartrule = S\nIgnoreChars = \" \"\n[token NUMBER]\n[0-9]+\n"
-                            "[production S]\n\"x\" {{ out << P(\"12\"); }} EOF\n") +
-                row.rules);
+        Compile(
+            std::string("[options]\nStartrule = S\nIgnoreChars = \" \"\n[token NUMBER]\n[0-9]+\n"
+                        "[production S]\n\"x\" {{ out << P(\"12\"); }} EOF\n") +
+            row.rules);
         const SRunResult run = RunText("x");
         EXPECT_EQ(run.text, row.output);
         EXPECT_TRUE(run.success);
@@ -188,19 +189,22 @@ protected:
 
 TEST_F(BreakRun, ABreakInAnIfBranchLeavesTheLoopAndReadsTheLoopsFollowers)
 {
-    Expect("( IF (true) \"b\" {{ out << \"b\"; }} BREAK END \"c\" {{ out << \"c\"; }} )*"
-           " \"z\" {{ out << \"z\"; }} EOF",
-           {{"b z", "bz"}, {"z", "z"}, {"b c z", nullptr}});
-    Expect("( IF (false) \"b\" ELSE \"e\" {{ out << \"e\"; }} BREAK END \"c\" {{ out << \"c\"; }} )*"
-           " \"z\" {{ out << \"z\"; }} EOF",
-           {{"e z", "ez"}, {"e c z", nullptr}});
+    Expect(
+        "( IF (true) \"b\" {{ out << \"b\"; }} BREAK END \"c\" {{ out << \"c\"; }} )*"
+        " \"z\" {{ out << \"z\"; }} EOF",
+        {{"b z", "bz"}, {"z", "z"}, {"b c z", nullptr}});
+    Expect(
+        "( IF (false) \"b\" ELSE \"e\" {{ out << \"e\"; }} BREAK END \"c\" {{ out << \"c\"; }} )*"
+        " \"z\" {{ out << \"z\"; }} EOF",
+        {{"e z", "ez"}, {"e c z", nullptr}});
 }
 
 TEST_F(BreakRun, ABreakInAnOptionLeavesTheLoopAndReadsTheLoopsFollowers)
 {
-    Expect("( \"x\" {{ out << \"x\"; }} ( \"b\" {{ out << \"b\"; }} BREAK )? \";\" {{ out << \";\"; }} )*"
-           " \"y\" {{ out << \"y\"; }} EOF",
-           {{"x b y", "xby"}, {"x ; y", "x;y"}, {"x ; x b y", "x;xby"}, {"x b ; y", nullptr}});
+    Expect(
+        "( \"x\" {{ out << \"x\"; }} ( \"b\" {{ out << \"b\"; }} BREAK )? \";\" {{ out << \";\"; }} )*"
+        " \"y\" {{ out << \"y\"; }} EOF",
+        {{"x b y", "xby"}, {"x ; y", "x;y"}, {"x ; x b y", "x;xby"}, {"x b ; y", nullptr}});
 }
 
 // ---- the start production's parameters ----
@@ -244,7 +248,8 @@ NUMBER {{ return P("1") + 1; }}
     // The count or the stack left stops it, depending on the build's frame
     // sizes; either way the run fails with the limit's own text.
     EXPECT_TRUE(run.log == "exception too many nested productions (limit is 4096)\n" ||
-                run.log == "exception too many nested productions (the thread's stack is exhausted)\n")
+                run.log ==
+                    "exception too many nested productions (the thread's stack is exhausted)\n")
         << run.log;
     EXPECT_EQ(run.text, "");
 }

@@ -53,9 +53,12 @@ std::string Unquoted(std::string_view text)
             continue;
         }
         const char c = text[++i];
-        if (c == 't') value += '\t';
-        else if (c == 'r') value += '\r';
-        else if (c == 'n') value += '\n';
+        if (c == 't')
+            value += '\t';
+        else if (c == 'r')
+            value += '\r';
+        else if (c == 'n')
+            value += '\n';
         else if (c == 'x' && i + 2 < text.size() &&
                  std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
                  std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
@@ -145,8 +148,8 @@ SProject ReadExample(const fs::path& folder)
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
         const std::string ext = file.extension().string();
-        if (!fs::is_regular_file(file) || file.filename() == "project.mvs" ||
-            ext == ".expected" || ext == ".args")
+        if (!fs::is_regular_file(file) || file.filename() == "project.mvs" || ext == ".expected" ||
+            ext == ".args")
             continue;
         SCase sample{file.filename().string(), true, CTempFolder::Read(file.string()), "", ""};
         if (fs::exists(file.string() + ".args")) {

@@ -30,8 +30,8 @@ std::vector<std::string>& Reports()
     return lines;
 }
 
-void OnParserMessage(const char* text, int32_t start, int32_t, const char* production,
-                     const char*, int32_t, int32_t)
+void OnParserMessage(const char* text, int32_t start, int32_t, const char* production, const char*,
+                     int32_t, int32_t)
 {
     Reports().push_back(std::to_string(start) + " [" + production + "]: " + text);
 }
@@ -75,8 +75,7 @@ protected:
     {
         Reports().clear();
         std::string result;
-        m_appl.TransformTextToText(text.c_str(), /*newScope=*/true, /*lastInput=*/true, "",
-                                   result);
+        m_appl.TransformTextToText(text.c_str(), /*newScope=*/true, /*lastInput=*/true, "", result);
         return Reports().empty() ? result : "failed: " + Joined();
     }
 
@@ -167,18 +166,19 @@ out << "(" << xState.str() << ")";
 "go" "if" LETTER
 )mvs";
 
-INSTANTIATE_TEST_SUITE_P(
-    Projects, ScannerSharing,
-    ::testing::Values(
-        SSharingCase{"local options", kLocalOptions, "c b y z", "[z]"},
-        SSharingCase{"separated off in one rule", kSeparatedOff, "a go if x b go ifx", "(x)(x)"},
-        SSharingCase{"separated on in the other", kSeparatedOff, "a go ifx b go if x", "failed"}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Projects, ScannerSharing,
+                         ::testing::Values(SSharingCase{"local options", kLocalOptions, "c b y z",
+                                                        "[z]"},
+                                           SSharingCase{"separated off in one rule", kSeparatedOff,
+                                                        "a go if x b go ifx", "(x)(x)"},
+                                           SSharingCase{"separated on in the other", kSeparatedOff,
+                                                        "a go ifx b go if x", "failed"}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 // A project loaded once compiles a second time as it did the first: the
 // global scanners, whose token sets a compilation completes after filing

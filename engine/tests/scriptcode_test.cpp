@@ -83,8 +83,8 @@ protected:
                 if (!store.IsLinkRegistered(production)) store.Register(production);
                 // The text is parsed as the engine parses it: with the parsers lent.
                 const CNotationLease lease(store, *Engine().GetProject()->GetProjectOptions());
-                ASSERT_TRUE(production->ParseText(morva::CProductionParser::Instance(),
-                                                  &Errors(), false))
+                ASSERT_TRUE(
+                    production->ParseText(morva::CProductionParser::Instance(), &Errors(), false))
                     << Dump(Errors());
                 production->SetParseState(CProduction_LINK::kParsed);
             }
@@ -167,17 +167,17 @@ TEST_P(ScriptCodeWalks, ParseMachinesCompilesWhatTheActionsAllow)
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, ScriptCodeWalks,
-    ::testing::Values(
-        SWalkCase{"Everything", true, false, "", {"C", "P", "T"}, false, true},
-        // Without the engine's actions flag the code is parsed, not checked.
-        SWalkCase{"NoTypeChecks", false, false, "", {"C", "P"}, false, true},
-        // Only the conditions: the answer stays true in spite of C's fault.
-        SWalkCase{"ConditionsOnly", false, true, "", {"C"}, true, false},
-        SWalkCase{"ConditionsOnlyWithTheFlagOn", true, true, "", {"C"}, true, false},
-        // A production left out of code work is neither parsed nor checked.
-        SWalkCase{"ParseFaultIgnored", true, false, "P", {"C", "T"}, false, true},
-        SWalkCase{"TypeFaultIgnored", true, false, "T", {"C", "P"}, false, false},
-        SWalkCase{"ConditionFaultIgnored", true, false, "C", {"P", "T"}, false, true}),
+    ::testing::Values(SWalkCase{"Everything", true, false, "", {"C", "P", "T"}, false, true},
+                      // Without the engine's actions flag the code is parsed, not checked.
+                      SWalkCase{"NoTypeChecks", false, false, "", {"C", "P"}, false, true},
+                      // Only the conditions: the answer stays true in spite of C's fault.
+                      SWalkCase{"ConditionsOnly", false, true, "", {"C"}, true, false},
+                      SWalkCase{"ConditionsOnlyWithTheFlagOn", true, true, "", {"C"}, true, false},
+                      // A production left out of code work is neither parsed nor checked.
+                      SWalkCase{"ParseFaultIgnored", true, false, "P", {"C", "T"}, false, true},
+                      SWalkCase{"TypeFaultIgnored", true, false, "T", {"C", "P"}, false, false},
+                      SWalkCase{
+                          "ConditionFaultIgnored", true, false, "C", {"P", "T"}, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptCode, ATypeErrorInAnActionGoesToItsProductionOnTheGrammarPage)
@@ -304,8 +304,7 @@ public:
     template <class... Args>
     explicit CScriptedNode(Parse parse, Args&&... args)
         : Node(std::forward<Args>(args)...), m_parse(std::move(parse))
-    {
-    }
+    {}
     bool ParseMachine(CMVErrorData*, CItp_PStatePlugin* oracle, bool) override
     {
         return m_parse(oracle);
@@ -404,11 +403,10 @@ INSTANTIATE_TEST_SUITE_P(
         SRaiseCase{"RuleNotParsed", [] { throw CWhatErrorSystem("U", 6); },
                    "[Rule is not parsed |  @0-0 f2 p25 l1]\n", ""},
         SRaiseCase{"ParserMessage",
-                   [] { throw morva::CMV_Message("no progress", morva::EMessageKind::Error); },
-                   "", "internal: Internal error : no progress"},
+                   [] { throw morva::CMV_Message("no progress", morva::EMessageKind::Error); }, "",
+                   "internal: Internal error : no progress"},
         SRaiseCase{"EngineError", [] { throw CUserAbort(); }, "", "engine: User abort"},
-        SRaiseCase{"AnythingElse", [] { throw std::logic_error("broken"); }, "",
-                   "other: broken"}),
+        SRaiseCase{"AnythingElse", [] { throw std::logic_error("broken"); }, "", "other: broken"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptCode, AnInterpreterErrorEndingTheWalkCarriesItsHelpContext)
@@ -416,8 +414,7 @@ TEST_F(ScriptCode, AnInterpreterErrorEndingTheWalkCarriesItsHelpContext)
     Load(kFaultless);
     ParseTexts();
     Engine().GetCoData().Register(new CScriptedNode<CProduction_SEM>(
-        [](CItp_PStatePlugin*) -> bool { throw itp::CICppError("bad code", kCannotConvert, 7); },
-        0,
+        [](CItp_PStatePlugin*) -> bool { throw itp::CICppError("bad code", kCannotConvert, 7); }, 0,
         Head("S"), "raising"));
     EXPECT_FALSE(Engine().ParseMachines(false));
     ASSERT_EQ(Errors().GetErrorCount(), 1);
@@ -443,8 +440,7 @@ public:
     CStoppingEngine(SEngineSetup& setup, int stopAt)
         : CEngine_Cl(setup.project.get(), &setup.out, &setup.wout, &setup.errors, true),
           m_stopAt(stopAt)
-    {
-    }
+    {}
     bool ProgressStep(int32_t) override { return m_asked++ != m_stopAt; }
     int Asked() const { return m_asked; }
 
@@ -482,24 +478,19 @@ TEST_P(ScriptCodeStops, AStopAtACancellationPointEndsTheWalkAtOnce)
     EXPECT_EQ(FirstOfType("S", ENodeKind::SEM)->GetMachine() != nullptr, c.actionParsed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, ScriptCodeStops,
-                         ::testing::Values(SStopCase{false, -1, 6, true},
-                                           SStopCase{false, 0, 1, false},
-                                           SStopCase{false, 1, 2, true},
-                                           SStopCase{false, 2, 3, true},
-                                           SStopCase{false, 3, 4, true},
-                                           SStopCase{false, 4, 5, true},
-                                           SStopCase{false, 5, 6, true},
-                                           SStopCase{true, -1, 4, false},
-                                           SStopCase{true, 0, 1, false},
-                                           SStopCase{true, 1, 2, false},
-                                           SStopCase{true, 2, 3, false},
-                                           SStopCase{true, 3, 4, false}),
-                         [](const auto& info) {
-                             const SStopCase& c = info.param;
-                             return std::string(c.lookAhead ? "LookAhead" : "Machines") +
-                                    (c.stopAt < 0 ? "Never" : "At" + std::to_string(c.stopAt));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Points, ScriptCodeStops,
+    ::testing::Values(SStopCase{false, -1, 6, true}, SStopCase{false, 0, 1, false},
+                      SStopCase{false, 1, 2, true}, SStopCase{false, 2, 3, true},
+                      SStopCase{false, 3, 4, true}, SStopCase{false, 4, 5, true},
+                      SStopCase{false, 5, 6, true}, SStopCase{true, -1, 4, false},
+                      SStopCase{true, 0, 1, false}, SStopCase{true, 1, 2, false},
+                      SStopCase{true, 2, 3, false}, SStopCase{true, 3, 4, false}),
+    [](const auto& info) {
+        const SStopCase& c = info.param;
+        return std::string(c.lookAhead ? "LookAhead" : "Machines") +
+               (c.stopAt < 0 ? "Never" : "At" + std::to_string(c.stopAt));
+    });
 
 TEST_F(ScriptCode, AWalkOutOfOrderIsAnEngineErrorNotACrash)
 {
@@ -528,7 +519,8 @@ TEST_F(ScriptCode, AWalkOutOfOrderIsAnEngineErrorNotACrash)
                 try {
                     setup.engine->ParseMachines(false);
                 } catch (const CWhatError& error) {
-                    EXPECT_STREQ(error.what(), "Internal error : no start scope for the type checks");
+                    EXPECT_STREQ(error.what(),
+                                 "Internal error : no start scope for the type checks");
                     throw;
                 }
             },

@@ -32,9 +32,8 @@ using kiv_engine_test::SEngineSetup;
 
 constexpr uint32_t kVariable = 0x2;
 
-SProjectElement Element(const std::string& name, const std::string& text,
-                        const std::string& params, const std::string& returnType,
-                        uint32_t options)
+SProjectElement Element(const std::string& name, const std::string& text, const std::string& params,
+                        const std::string& returnType, uint32_t options)
 {
     return {name, {name, "", text, "", params, returnType, options}};
 }
@@ -214,7 +213,8 @@ TEST_F(StartScope, TypesAreCheckedUnlessSkipped)
 
 TEST_F(StartScope, EveryStartScopeStartsTheVariablesAfresh)
 {
-    const SProjectFile file = Interpreted({Element("counter", "counter = 7;", "", "int", kVariable)});
+    const SProjectFile file =
+        Interpreted({Element("counter", "counter = 7;", "", "int", kVariable)});
     SEngineSetup setup(file);
     CEngine_Cl& engine = *setup.engine;
     ASSERT_TRUE(engine.NewStartScope(true, false, true, nullptr)) << Dump(setup.errors);

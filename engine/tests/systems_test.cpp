@@ -43,8 +43,7 @@ constexpr int32_t kFirstSetsTitle = 49;  // engine message: the analysis compute
 struct SRule {
     SRule(std::string n, std::string t, uint32_t o = 0, std::string i = "")
         : name(std::move(n)), text(std::move(t)), options(o), inclusion(std::move(i))
-    {
-    }
+    {}
     std::string name;
     std::string text;
     uint32_t options;
@@ -168,9 +167,9 @@ std::vector<std::string> Lines(const CMVErrorData& errors)
     std::vector<std::string> lines;
     for (auto it = errors.ErrorBegin(); it != errors.ErrorEnd(); ++it)
         lines.push_back(it->GetErrorString() + " | " + it->GetRulename() + " @" +
-                        std::to_string(it->GetStartPos()) + " f" +
-                        std::to_string(it->GetField()) + " p" + std::to_string(it->GetPage()) +
-                        " l" + std::to_string(it->GetDgnLevel()));
+                        std::to_string(it->GetStartPos()) + " f" + std::to_string(it->GetField()) +
+                        " p" + std::to_string(it->GetPage()) + " l" +
+                        std::to_string(it->GetDgnLevel()));
     return lines;
 }
 
@@ -235,8 +234,7 @@ public:
     CStoppingEngine(SEngineSetup& setup, int stopAt)
         : CEngine_Cl(setup.project.get(), &setup.out, &setup.wout, &setup.errors, true),
           m_stopAt(stopAt)
-    {
-    }
+    {}
     bool ProgressStep(int32_t) override { return ++m_asked != m_stopAt; }
 
 private:
@@ -253,8 +251,8 @@ TEST_F(SystemsTest, AStopAskedForEndsTheSystemsAtOnce)
     };
     // Cancellation points: the preparation, then per system (L, S) its
     // analysis and the point after its scanners.
-    for (const SRow& row : {SRow{1, 0, false, false}, SRow{3, 1, true, false},
-                            SRow{5, 2, true, true}}) {
+    for (const SRow& row :
+         {SRow{1, 0, false, false}, SRow{3, 1, true, false}, SRow{5, 2, true, true}}) {
         SCOPED_TRACE(row.stopAt);
         Load({{"S", "\"a\""}, {"L", "\"b\""}});
         m_setup->engine.reset();
@@ -313,26 +311,65 @@ TEST_F(SystemsTest, OverlapWarningsFollowTheOptionBitsAndTheFirstSystem)
     const uint32_t bit23 = OptionMask(EProdOption::LookAheadOverlapWarning);
     const SOverlapRow rows[] = {
         {"an inclusion the main system registered first",
-         {{"S", "\"a\" X"}, {"X", "\"b\""}}, mainCallsX, all(true), "X", {incl37}},
+         {{"S", "\"a\" X"}, {"X", "\"b\""}},
+         mainCallsX,
+         all(true),
+         "X",
+         {incl37}},
         {"the same with the project's bit off",
-         {{"S", "\"a\" X"}, {"X", "\"b\""}}, mainCallsX, all(false), "X", {}},
+         {{"S", "\"a\" X"}, {"X", "\"b\""}},
+         mainCallsX,
+         all(false),
+         "X",
+         {}},
         {"the project's bit off, the inclusion's own bit on",
-         {{"S", "\"a\" X"}, {"X", "\"b\"", kLocal | bit22}}, mainCallsX, all(false), "X",
+         {{"S", "\"a\" X"}, {"X", "\"b\"", kLocal | bit22}},
+         mainCallsX,
+         all(false),
+         "X",
          {incl37}},
         {"an inclusion only its own system holds",
-         {{"S", "\"a\""}, {"X", "\"b\""}}, ownX, all(true), "X", {}},
+         {{"S", "\"a\""}, {"X", "\"b\""}},
+         ownX,
+         all(true),
+         "X",
+         {}},
         {"a look-ahead production only its own system holds",
-         {{"S", "\"a\""}, {"L", "\"b\""}}, ownL, all(true), "L", {la38}},
+         {{"S", "\"a\""}, {"L", "\"b\""}},
+         ownL,
+         all(true),
+         "L",
+         {la38}},
         {"a look-ahead production with the project's bit off",
-         {{"S", "\"a\""}, {"L", "\"b\""}}, ownL, all(false), "L", {}},
+         {{"S", "\"a\""}, {"L", "\"b\""}},
+         ownL,
+         all(false),
+         "L",
+         {}},
         {"a look-ahead production whose own options leave the bit off",
-         {{"S", "\"a\""}, {"L", "\"b\"", kLocal}}, ownL, all(true), "L", {}},
+         {{"S", "\"a\""}, {"L", "\"b\"", kLocal}},
+         ownL,
+         all(true),
+         "L",
+         {}},
         {"a look-ahead production whose own options set the bit",
-         {{"S", "\"a\""}, {"L", "\"b\"", kLocal | bit23}}, ownL, all(false), "L", {la38}},
+         {{"S", "\"a\""}, {"L", "\"b\"", kLocal | bit23}},
+         ownL,
+         all(false),
+         "L",
+         {la38}},
         {"a production called by script code",
-         {{"S", "\"a\""}, {"P", "\"b\""}}, ownP, all(true), "P", {itp36}},
+         {{"S", "\"a\""}, {"P", "\"b\""}},
+         ownP,
+         all(true),
+         "P",
+         {itp36}},
         {"a production called by script code, bit off",
-         {{"S", "\"a\""}, {"P", "\"b\""}}, ownP, all(false), "P", {}},
+         {{"S", "\"a\""}, {"P", "\"b\""}},
+         ownP,
+         all(false),
+         "P",
+         {}},
     };
     for (const SOverlapRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -471,15 +508,21 @@ TEST_F(SystemsTest, TokenErrorsBecomeDiagnostics)
     const STokenErrorRow rows[] = {
         // The system's global scanners cannot be built: the analysis step
         // reports it on the production page.
-        {"the project's ignore pattern names no token", 0, "nosuchtoken",
+        {"the project's ignore pattern names no token",
+         0,
+         "nosuchtoken",
          {"Error in ignore scanner: The regex for the ignored chars either could not be found "
           "or could not be compiled. |  @0 f2 p5 l1"}},
         // A token no rule uses is first compiled by the scanner that ignores it.
-        {"the project's ignore pattern names a token whose pattern does not compile", 0, "ws",
+        {"the project's ignore pattern names a token whose pattern does not compile",
+         0,
+         "ws",
          {"Error in ignore scanner: Mismatched '(' and ')'. |  @5 f2 p5 l1"}},
         // The start production's scanners: its walk and its own scanner
         // meet the same fault, reported once where the scanner says.
-        {"the start production's own ignore pattern names no token", ownIgnoreRegex, nullptr,
+        {"the start production's own ignore pattern names no token",
+         ownIgnoreRegex,
+         nullptr,
          {"Error in ignore scanner: The regex for the ignored chars of the local options either "
           "could not be found or could not be compiled. | S @0 f2 p25 l1"}},
     };
@@ -554,8 +597,8 @@ namespace {
 
 struct SCompileRow {
     const char* what;
-    const char* source;  // the project, written as readable text; "s" starts it
-    bool compiled;       // the driver's answer
+    const char* source;                 // the project, written as readable text; "s" starts it
+    bool compiled;                      // the driver's answer
     std::vector<std::string> expected;  // the diagnostics
     const char* systems;                // the systems after the melt: "name:type"
     long analysed;                      // how many systems reached their FIRST sets
@@ -578,8 +621,8 @@ protected:
         }
         m_setup = std::make_unique<SEngineSetup>(read.file);
         CMVApplData& project = *m_setup->project;
-        EXPECT_TRUE(ComputeAllRegexTexts(project.GetTokensBegin(), project.GetTokensEnd(),
-                                         Errors(), true))
+        EXPECT_TRUE(
+            ComputeAllRegexTexts(project.GetTokensBegin(), project.GetTokensEnd(), Errors(), true))
             << Dump(Errors());
         Engine().InitParserData(Head("s"));
         EXPECT_TRUE(Engine().NewStartScope(false, false, true, nullptr)) << Dump(Errors());
@@ -622,7 +665,10 @@ TEST_F(SystemsCompileTest, WholeCompilationsGiveTheirSystemsAndWarnings)
 [production t]
 "b"
 )",
-         true, {}, "s:0", 1},
+         true,
+         {},
+         "s:0",
+         1},
         // com and s share t: com's system melts into the main one, which
         // then holds com first.
         {"an inclusion sharing a production with the main system",
@@ -635,7 +681,10 @@ LATokenBuffer = 0
 [production t]
 "b"
 )",
-         true, {"The inclusion \"com\" uses the token set of \"s\"! |  @0 f2 p25 l0"}, "s:0", 1},
+         true,
+         {"The inclusion \"com\" uses the token set of \"s\"! |  @0 f2 p25 l0"},
+         "s:0",
+         1},
         {"an inclusion only its own system holds",
          R"([options]
 LATokenBuffer = 0
@@ -645,7 +694,10 @@ InclusionProd = com
 [production com]
 "#"
 )",
-         true, {}, "com:1 s:0", 2},
+         true,
+         {},
+         "com:1 s:0",
+         2},
         {"a look-ahead in a condition and a sub-parser in an action",
          R"([options]
 Interpretable = 1
@@ -660,7 +712,8 @@ IF (l()) "a" END {{ bool done = p("b"); }} "c"
          {"\"p\" is called in the interpreter, but uses the token set of \"p\"! |  @0 f2 p25 l0",
           "The look-ahead production \"l\" uses the token set of \"l\". This is wanted in most "
           "cases. |  @0 f2 p25 l0"},
-         "l:3 p:2 s:0", 3},
+         "l:3 p:2 s:0",
+         3},
         // "l" comes before "s" in name order and derives itself.
         {"a failing look-ahead system does not keep the main one from its scanners",
          R"([options]
@@ -672,7 +725,10 @@ m
 [production m]
 l | "b"
 )",
-         false, {}, "l:3 s:0", 1},
+         false,
+         {},
+         "l:3 s:0",
+         1},
     };
     for (const SCompileRow& row : rows) {
         SCOPED_TRACE(row.what);

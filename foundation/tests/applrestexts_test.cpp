@@ -7,19 +7,28 @@
 namespace {
 
 const CMessageRow kSamples[] = {
-    {0, "No startrule selected", "Keine Startregel ausgew\xE4" "hlt"},
+    {0, "No startrule selected",
+     "Keine Startregel ausgew\xE4"
+     "hlt"},
     {12, "User abort", "Abbruch durch Benutzer"},
     {16, "Circular regex definition: ",
-     "Zirkul\xE4" "re Definition des regul\xE4" "ren Ausdrucks: "},
-    {17, "regex definition failure: ", "Fehler in der Definition des regul\xE4" "ren Ausdrucks: "},
+     "Zirkul\xE4"
+     "re Definition des regul\xE4"
+     "ren Ausdrucks: "},
+    {17, "regex definition failure: ",
+     "Fehler in der Definition des regul\xE4"
+     "ren Ausdrucks: "},
     {20, "Read error!", "Lesefehler!"},
     {21, "Macro \"%s\" is not defined", "Makro \"%s\" ist nicht definiert"},
     {22, "Unknown error while computing token text",
      "Unbekannter Fehler bei der Ermittlung der Token-Texte"},
     {23, "Unknown project version", "Unbekannte Projektversion"},
     {28, "Propably the version of the Morvane is obsolete. \nThe version of the project is: ",
-     "M\xF6" "glicherweise ist die Version des Morvanes veraltet.\nDie Projektversion ist: "},
-    {31, "Unable to open file \"%s\"", "Die Datei \"%s\" kann nicht ge\xF6" "ffnet werden"},
+     "M\xF6"
+     "glicherweise ist die Version des Morvanes veraltet.\nDie Projektversion ist: "},
+    {31, "Unable to open file \"%s\"",
+     "Die Datei \"%s\" kann nicht ge\xF6"
+     "ffnet werden"},
     {36, "Transformation failure", "Transformation nicht erfolgreich"},
     {37, "successfully transformed", "erfolgreich transformiert"},
     {46,

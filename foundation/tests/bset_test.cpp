@@ -244,8 +244,10 @@ TEST(BSetTest, CopyAndAssignmentTakeWordsAndCount)
         for (const CBSet& to : sources) {
             CBSet target = to;
             target = from;
-            EXPECT_EQ(target.WordCount(), from.WordCount()) << DumpBSet(from) << " over " << DumpBSet(to);
-            EXPECT_EQ(DumpBSet(target), DumpBSet(from)) << DumpBSet(from) << " over " << DumpBSet(to);
+            EXPECT_EQ(target.WordCount(), from.WordCount())
+                << DumpBSet(from) << " over " << DumpBSet(to);
+            EXPECT_EQ(DumpBSet(target), DumpBSet(from))
+                << DumpBSet(from) << " over " << DumpBSet(to);
         }
         // A copy is independent of its source.
         copy.Add(5);
@@ -303,10 +305,10 @@ TEST(BSetTest, OrderReadsTheSetsAsNumbers)
 TEST(BSetTest, OrderIsAStrictTotalOrderAgreeingWithTheNumericReading)
 {
     const std::vector<CBSet> sets = {
-        CBSet(),          Wide({}, 9),         MakeBSet({0}),        MakeBSet({1}),
-        MakeBSet({0, 1}), MakeBSet({2}),       MakeBSet({1, 2, 3}),  MakeBSet({5}),
-        MakeBSet({15}),   MakeBSet({16}),      Wide({16}, 20),       MakeBSet({0, 16}),
-        MakeBSet({200}),  MakeBSet({0, 200}),  Wide({0, 200}, 40),   MakeBSet({17, 200}),
+        CBSet(),          Wide({}, 9),        MakeBSet({0}),       MakeBSet({1}),
+        MakeBSet({0, 1}), MakeBSet({2}),      MakeBSet({1, 2, 3}), MakeBSet({5}),
+        MakeBSet({15}),   MakeBSet({16}),     Wide({16}, 20),      MakeBSet({0, 16}),
+        MakeBSet({200}),  MakeBSet({0, 200}), Wide({0, 200}, 40),  MakeBSet({17, 200}),
     };
     for (const CBSet& a : sets) {
         for (const CBSet& b : sets) {

@@ -10,9 +10,14 @@ const CMessageRow kSamples[] = {
     {0, "Unknown error", "Unbekannter Fehler"},
     {4, "Parse stopped at: ", "Parsen angehalten bei: "},
     {11, "Maximum stack size of \"%u\"exceeded!\nYou can increase it in the project options",
-     "Maximale Stack-Gr\xF6\xDF" "e von \"%u\" \xFC" "berschritten!\nSie k\xF6"
-     "nnen sie in den Projektoptionen erh\xF6" "hen"},
-    {31, "\nExececution time : %f s", "\nAusf\xFC" "hrungszeit : %f s"},
+     "Maximale Stack-Gr\xF6\xDF"
+     "e von \"%u\" \xFC"
+     "berschritten!\nSie k\xF6"
+     "nnen sie in den Projektoptionen erh\xF6"
+     "hen"},
+    {31, "\nExececution time : %f s",
+     "\nAusf\xFC"
+     "hrungszeit : %f s"},
     {33, "warning : ", "Warnung : "},
     {34, "error : ", "Fehler : "},
     {40,
@@ -20,7 +25,9 @@ const CMessageRow kSamples[] = {
      "another production.",
      "Die Produktion: \"%s\", kann nicht als Einschluss verwendet werden!\r\nVermutlich wird "
      "sie von einer anderen Produktion verwendet."},
-    {51, "checking LL(1) condition", "pr\xFC" "fe die LL(1)-Bedingung"},
+    {51, "checking LL(1) condition",
+     "pr\xFC"
+     "fe die LL(1)-Bedingung"},
     {54, "\"%s\" cannot be written into the output window of the IDE",
      "\"%s\" kann nicht in das Ausgabefenster der IDE geschrieben werden"},
     {59, "Local inclusion \"%s\" of production \"%s\" not found!",

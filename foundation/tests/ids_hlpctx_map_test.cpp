@@ -105,6 +105,8 @@ TEST(HlpCtxMapTest, DispatcherAndLookupAreTraced)
     CLogCapture log(/*errorLog=*/false, /*traceLevel=*/trace::kMethod - 1);
     HlpCtxFromIDS(59, EHlpCtxKind::Itp);
     ASSERT_GE(log.Lines().size(), 2u);
-    EXPECT_NE(log.Lines()[0].find("ids_hlpctx_map: HlpCtxFromIDS "), std::string::npos) << log.Lines()[0];
-    EXPECT_NE(log.Lines()[1].find("ids_hlpctx_map: Itp_HlpCtxFromIDS "), std::string::npos) << log.Lines()[1];
+    EXPECT_NE(log.Lines()[0].find("ids_hlpctx_map: HlpCtxFromIDS "), std::string::npos)
+        << log.Lines()[0];
+    EXPECT_NE(log.Lines()[1].find("ids_hlpctx_map: Itp_HlpCtxFromIDS "), std::string::npos)
+        << log.Lines()[1];
 }

@@ -6,7 +6,10 @@
 
 namespace {
 
-CMVError Base() { return CMVError("LL(1) Warning : A is nullable", "A", 3, 7, 1, 25, kDgnLevelWarning, 1500004); }
+CMVError Base()
+{
+    return CMVError("LL(1) Warning : A is nullable", "A", 3, 7, 1, 25, kDgnLevelWarning, 1500004);
+}
 
 }  // namespace
 
@@ -69,11 +72,15 @@ TEST(MVErrorTest, EqualOnlyWhenAllFieldsAreEqual)
     CMVError hlpCtx = Base();
     hlpCtx.SetHlpCtx(0);
     const Row rows[] = {
-        {"message letter case", CMVError("LL(1) warning : A is nullable", "A", 3, 7, 1, 25, kDgnLevelWarning, 1500004)},
-        {"message trailing blank", CMVError("LL(1) Warning : A is nullable ", "A", 3, 7, 1, 25, kDgnLevelWarning, 1500004)},
+        {"message letter case",
+         CMVError("LL(1) warning : A is nullable", "A", 3, 7, 1, 25, kDgnLevelWarning, 1500004)},
+        {"message trailing blank",
+         CMVError("LL(1) Warning : A is nullable ", "A", 3, 7, 1, 25, kDgnLevelWarning, 1500004)},
         {"rule name", rule},
-        {"start position", CMVError("LL(1) Warning : A is nullable", "A", 4, 7, 1, 25, kDgnLevelWarning, 1500004)},
-        {"end position", CMVError("LL(1) Warning : A is nullable", "A", 3, 8, 1, 25, kDgnLevelWarning, 1500004)},
+        {"start position",
+         CMVError("LL(1) Warning : A is nullable", "A", 4, 7, 1, 25, kDgnLevelWarning, 1500004)},
+        {"end position",
+         CMVError("LL(1) Warning : A is nullable", "A", 3, 8, 1, 25, kDgnLevelWarning, 1500004)},
         {"field", field},
         {"page", page},
         {"level", level},
@@ -107,8 +114,9 @@ TEST(MVErrorTest, PluginErrorLevelByMessageKind)
         uint8_t level;
     };
     const Row rows[] = {
-        {0, 2}, {1, 2}, {2, 4}, {3, 0}, {4, 1}, {5, 1}, {6, 1},
-        {7, 4}, {100, 4}, {INT32_MAX, 4}, {-1, 4}, {INT32_MIN, 4},
+        {0, 2}, {1, 2}, {2, 4},   {3, 0},         {4, 1},  {5, 1},
+        {6, 1}, {7, 4}, {100, 4}, {INT32_MAX, 4}, {-1, 4}, {INT32_MIN, 4},
     };
-    for (const Row& row : rows) EXPECT_EQ(PluginErrorLevel(row.kind), row.level) << "kind " << row.kind;
+    for (const Row& row : rows)
+        EXPECT_EQ(PluginErrorLevel(row.kind), row.level) << "kind " << row.kind;
 }

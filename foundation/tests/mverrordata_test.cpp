@@ -13,7 +13,8 @@ CMVError Warning(const std::string& text) { return CMVError(text, "A", 5, kDgnLe
 std::vector<std::string> Messages(const CMVErrorData& list)
 {
     std::vector<std::string> texts;
-    for (auto it = list.ErrorBegin(); it != list.ErrorEnd(); ++it) texts.push_back(it->GetErrorString());
+    for (auto it = list.ErrorBegin(); it != list.ErrorEnd(); ++it)
+        texts.push_back(it->GetErrorString());
     return texts;
 }
 
@@ -54,7 +55,8 @@ TEST(MVErrorDataTest, EntriesKeepTheOrderOfFirstArrival)
     const std::vector<std::string> expected = {"c", "a", "b", "d"};
     EXPECT_EQ(Messages(list), expected);
     ASSERT_EQ(list.GetErrorCount(), 4);
-    for (int32_t i = 0; i < list.GetErrorCount(); ++i) EXPECT_EQ(list.GetError(i).GetErrorString(), expected[i]);
+    for (int32_t i = 0; i < list.GetErrorCount(); ++i)
+        EXPECT_EQ(list.GetError(i).GetErrorString(), expected[i]);
 }
 
 TEST(MVErrorDataTest, StrongErrorsAreEntriesOfLevelOne)
@@ -74,7 +76,8 @@ TEST(MVErrorDataTest, StrongErrorsAreEntriesOfLevelOne)
     for (const Row& row : rows) {
         CMVErrorData list;
         int32_t n = 0;
-        for (uint8_t level : row.levels) list.AddError(CMVError("m" + std::to_string(n++), 1, level, 0));
+        for (uint8_t level : row.levels)
+            list.AddError(CMVError("m" + std::to_string(n++), 1, level, 0));
         EXPECT_EQ(list.HasStrongErrors(), row.strong) << row.levels.size() << " entries";
     }
 }
@@ -103,18 +106,16 @@ TEST(MVErrorDataTest, ShortFormFillsDefaultsAndLooksUpTheHelpContext)
         int32_t hlpCtx;
     };
     const Row rows[] = {
-        {31, EHlpCtxKind::Parse, 1500002},
-        {29, EHlpCtxKind::Token, 1500039},
-        {5, EHlpCtxKind::Token, 1500025},
-        {84, EHlpCtxKind::Unmapped, 0},
-        {0, EHlpCtxKind::None, 0},
-        {40, static_cast<EHlpCtxKind>(6), 0},
+        {31, EHlpCtxKind::Parse, 1500002}, {29, EHlpCtxKind::Token, 1500039},
+        {5, EHlpCtxKind::Token, 1500025},  {84, EHlpCtxKind::Unmapped, 0},
+        {0, EHlpCtxKind::None, 0},         {40, static_cast<EHlpCtxKind>(6), 0},
     };
     for (const Row& row : rows) {
         CMVErrorData list;
         list.AddError("text", "Rule", 25, kDgnLevelError, row.messageId, row.kind);
         ASSERT_EQ(list.GetErrorCount(), 1);
-        EXPECT_TRUE(list.GetError(0) == CMVError("text", "Rule", 0, 0, 2, 25, kDgnLevelError, row.hlpCtx))
+        EXPECT_TRUE(list.GetError(0) ==
+                    CMVError("text", "Rule", 0, 0, 2, 25, kDgnLevelError, row.hlpCtx))
             << "id " << row.messageId << " kind " << static_cast<int32_t>(row.kind);
     }
 }
@@ -122,8 +123,10 @@ TEST(MVErrorDataTest, ShortFormFillsDefaultsAndLooksUpTheHelpContext)
 TEST(MVErrorDataTest, LongFormKeepsSpanAndFieldAndLooksUpTheHelpContext)
 {
     CMVErrorData list;
-    list.AddError("Circular derivation: B . B", "A", 12, 0, 2, 5, kDgnLevelError, 32, EHlpCtxKind::Parse);
-    list.AddError("an interpreter message", "A", 3, 9, 1, 5, PluginErrorLevel(0), 59, EHlpCtxKind::Itp);
+    list.AddError("Circular derivation: B . B", "A", 12, 0, 2, 5, kDgnLevelError, 32,
+                  EHlpCtxKind::Parse);
+    list.AddError("an interpreter message", "A", 3, 9, 1, 5, PluginErrorLevel(0), 59,
+                  EHlpCtxKind::Itp);
     ASSERT_EQ(list.GetErrorCount(), 2);
     EXPECT_TRUE(list.GetError(0) ==
                 CMVError("Circular derivation: B . B", "A", 12, 0, 2, 5, kDgnLevelError, 1500003));

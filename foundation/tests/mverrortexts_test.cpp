@@ -17,16 +17,21 @@ const CMessageRow kSamples[] = {
     {35, "%s expected", "%s erwartet"},
     {43, "Standstill in look ahead", "Stillstand bei der Vorausschau"},
     {62, "LL(1) Error: %s is the start of several alternatives",
-     "LL(1) Fehler: %s ist Anf\xE4" "nger mehrerer Alternativen"},
+     "LL(1) Fehler: %s ist Anf\xE4"
+     "nger mehrerer Alternativen"},
     {74, "", ""},
-    {77, "LL(1) Warning : %s is nullable", "LL(1) Warnung : %s ist l\xF6" "schbar"},
+    {77, "LL(1) Warning : %s is nullable",
+     "LL(1) Warnung : %s ist l\xF6"
+     "schbar"},
     {79, "Continuation with c++ code expected", "Fortsetzung mit C++-Code erwartet"},
     {94, "expected: \"%s\", found: \"%s\"", "erwartet: \"%s\", gefunden: \"%s\""},
     {121, "Probably infinite regress in sub-parser (stack site exceeded)",
-     "Wahrscheinlich infiniter Regre\xDF im Unterparser (Stack-Gr\xF6\xDF" "e ist \xFC"
+     "Wahrscheinlich infiniter Regre\xDF im Unterparser (Stack-Gr\xF6\xDF"
+     "e ist \xFC"
      "berschritten)"},
     {126, "Inclusions don't work with a la-buffer",
-     "Einschl\xFC" "sse funktionieren nicht mit einem LA-Puffer"},
+     "Einschl\xFC"
+     "sse funktionieren nicht mit einem LA-Puffer"},
     {128, "", ""},
 };
 
@@ -73,10 +78,8 @@ TEST(MverrortextsTest, TwoParametersAreFilledOnlyWhenBothArePresent)
         const char* expected;
     };
     const Case cases[] = {
-        {"a", "b", "\"a\" expected in \"b\""},
-        {"", "b", "\"\" expected in \"b\""},
-        {"a", "", "\"a\" expected in \"\""},
-        {nullptr, "b", "\"%s\" expected in \"%s\""},
+        {"a", "b", "\"a\" expected in \"b\""},       {"", "b", "\"\" expected in \"b\""},
+        {"a", "", "\"a\" expected in \"\""},         {nullptr, "b", "\"%s\" expected in \"%s\""},
         {"a", nullptr, "\"%s\" expected in \"%s\""},
     };
     for (const Case& c : cases) {

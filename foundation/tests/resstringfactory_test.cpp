@@ -41,7 +41,9 @@ public:
 resstring::CResStringFactory<CSampleTexts> g_sampleFactory;
 
 // A table that holds French only; registered for one test at a time.
-const char* const kFrench[] = {"z\xE9" "ro"};
+const char* const kFrench[] = {
+    "z\xE9"
+    "ro"};
 class CFrenchOnly final : public CResTextsAbs {
 public:
     const char* GetText(int id) const override { return resstring::TextAt(kFrench, id); }
@@ -106,7 +108,9 @@ TEST(ResStringFactoryTest, AFactoryLinksAtTheFrontAndUnlinksWhenDestroyed)
         EXPECT_EQ(&resstring::FirstFactoryNode()->GetFactory(), &french);
         EXPECT_EQ(resstring::FirstFactoryNode()->GetNext(), before);
         SetCurrentLanguage(ELanguage::French);
-        EXPECT_EQ(GetResString<CFrenchTexts>(0), "z\xE9" "ro");
+        EXPECT_EQ(GetResString<CFrenchTexts>(0),
+                  "z\xE9"
+                  "ro");
         // The older registrations are still reached behind the new one.
         EXPECT_EQ(GetResString<CSampleTexts>(0), " [MISSING RESOURCE TEXT] ");
     }
@@ -181,10 +185,17 @@ TEST(ResStringFactoryTest, GetStringWithParamsFillsMarkersInOrder)
     for (const Case& c : cases) {
         std::string result;
         switch (c.params.size()) {
-        case 0: result = GetStringWithParams(c.text); break;
-        case 1: result = GetStringWithParams(c.text, c.params[0]); break;
-        case 2: result = GetStringWithParams(c.text, c.params[0], c.params[1]); break;
-        default: result = GetStringWithParams(c.text, c.params[0], c.params[1], c.params[2]);
+        case 0:
+            result = GetStringWithParams(c.text);
+            break;
+        case 1:
+            result = GetStringWithParams(c.text, c.params[0]);
+            break;
+        case 2:
+            result = GetStringWithParams(c.text, c.params[0], c.params[1]);
+            break;
+        default:
+            result = GetStringWithParams(c.text, c.params[0], c.params[1], c.params[2]);
         }
         EXPECT_EQ(result, c.expected) << '"' << c.text << "\" with " << c.params.size();
     }

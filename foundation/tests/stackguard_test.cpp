@@ -57,16 +57,20 @@ TEST(StackGuardTest, BytesLeftShrinkAsFramesNestAndStayInsideTheThreadsStack)
             bounds = utl::ThreadStackBounds();
             RecordStackLeft(20, left);
         };
-        if (smallThread) RunOnThreadWithStack(kSmallThreadStack, record);
-        else record();
+        if (smallThread)
+            RunOnThreadWithStack(kSmallThreadStack, record);
+        else
+            record();
         ASSERT_NE(bounds.low, 0u);
         ASSERT_EQ(left.size(), 20u);
         for (std::size_t i = 1; i < left.size(); ++i) EXPECT_LT(left[i], left[i - 1]) << i;
         // 20 frames of at least 256 bytes each.
         EXPECT_GE(left.front() - left.back(), 19u * 256u);
         EXPECT_LT(left.front(), bounds.high - bounds.low);
-        if (smallThread) EXPECT_LE(bounds.high - bounds.low, 2 * kSmallThreadStack);
-        else EXPECT_GT(bounds.high - bounds.low, kSmallThreadStack);
+        if (smallThread)
+            EXPECT_LE(bounds.high - bounds.low, 2 * kSmallThreadStack);
+        else
+            EXPECT_GT(bounds.high - bounds.low, kSmallThreadStack);
     }
 }
 

@@ -16,16 +16,26 @@ namespace {
 // "trace " or "error ", then "HH:MM:SS dd.mm.yyyy: ", then the rest.
 std::string AfterTimeStamp(const std::string& line, const std::string& prefix)
 {
-    static const std::regex stamp("^(trace |error )\\d\\d:\\d\\d:\\d\\d \\d\\d\\.\\d\\d\\.\\d{4}: ");
+    static const std::regex stamp(
+        "^(trace |error )\\d\\d:\\d\\d:\\d\\d \\d\\d\\.\\d\\d\\.\\d{4}: ");
     std::smatch m;
     EXPECT_TRUE(std::regex_search(line, m, stamp)) << line;
     EXPECT_EQ(m.str(1), prefix);
     return m.suffix();
 }
 
-void Innermost() { Traced("C::Inner", trace::kMethod, [] { throw CWhatError("boom"); }); }
-void Middle() { Traced("C::Middle", trace::kMethod, [] { Innermost(); }); }
-void Outer() { Traced("C::Outer", trace::kMethod, [] { Middle(); }); }
+void Innermost()
+{
+    Traced("C::Inner", trace::kMethod, [] { throw CWhatError("boom"); });
+}
+void Middle()
+{
+    Traced("C::Middle", trace::kMethod, [] { Innermost(); });
+}
+void Outer()
+{
+    Traced("C::Outer", trace::kMethod, [] { Middle(); });
+}
 
 }  // namespace
 
@@ -180,7 +190,8 @@ TEST(TraceTest, FileOutputAppendsToErrorLogInTheCurrentFolder)
 TEST(WhatErrorTest, TextsAreCutTo255Characters)
 {
     EXPECT_EQ(std::string(CWhatError(std::string(300, 'x')).what()), std::string(255, 'x'));
-    EXPECT_STREQ(CWhatErrorInternal("Index out of range").what(), "Internal error : Index out of range");
+    EXPECT_STREQ(CWhatErrorInternal("Index out of range").what(),
+                 "Internal error : Index out of range");
     CWhatErrorSystem system("type mismatch", 17);
     CWhatErrorSystem copy(system);
     EXPECT_EQ(copy.GetId(), 17);

@@ -52,7 +52,9 @@ TEST(UtlCvtTest, ReadUtf8DropsTheMarkAndGivesWindows1252Bytes)
 {
     CTempFolder folder;
     // "Grüße" after the byte-order mark.
-    const std::string path = folder.Write("gruesse.txt", kBom + "Gr\xC3\xBC\xC3\x9F" "e");
+    const std::string path = folder.Write("gruesse.txt", kBom +
+                                                             "Gr\xC3\xBC\xC3\x9F"
+                                                             "e");
     EXPECT_EQ(ReadUtf8File(path), "\x47\x72\xFC\xDF\x65");
 
     // The euro sign and the other characters at 0x80..0x9F have their
@@ -78,11 +80,14 @@ TEST(UtlCvtTest, ACharacterWithoutACodePageByteIsRefusedWithItsByteOffset)
         {"Greek omega", "x\xC3\xA9\xE2\x82\xAC \xCE\xA9",
          "character U+03A9 at byte offset 7 has no Windows-1252 byte"},
         {"CJK", "[\"\xE4\xB8\xAD\"]", "character U+4E2D at byte offset 2 has no Windows-1252 byte"},
-        {"emoji", "ab\xF0\x9F\x98\x80", "character U+1F600 at byte offset 2 has no Windows-1252 byte"},
+        {"emoji", "ab\xF0\x9F\x98\x80",
+         "character U+1F600 at byte offset 2 has no Windows-1252 byte"},
         // 0x80 is the euro sign's byte, so U+0080 has none.
-        {"C1 control U+0080", "\xC2\x80", "character U+0080 at byte offset 0 has no Windows-1252 byte"},
+        {"C1 control U+0080", "\xC2\x80",
+         "character U+0080 at byte offset 0 has no Windows-1252 byte"},
         // A mark later in the text is a character like any other.
-        {"second mark", kBom + kBom + "a", "character U+FEFF at byte offset 3 has no Windows-1252 byte"},
+        {"second mark", kBom + kBom + "a",
+         "character U+FEFF at byte offset 3 has no Windows-1252 byte"},
         {"far into the file", std::string(20000, 'x') + "\xC3\xBC\xE2\x84\xA2\xE2\x84\xA6",
          "character U+2126 at byte offset 20005 has no Windows-1252 byte"},
         // The character is reported, not the invalid sequence far behind it.
@@ -157,7 +162,9 @@ TEST(UtlCvtTest, LoadFileRefusesAFailedStream)
     }
     std::wistringstream wide(L"\uFEFFa\u20ACb");
     utl::load_file(text, wide);
-    EXPECT_EQ(text, "a\x80" "b");
+    EXPECT_EQ(text,
+              "a\x80"
+              "b");
 }
 
 TEST(UtlCvtTest, BomThenWriterGuardGivesAUtf8File)
@@ -174,9 +181,13 @@ TEST(UtlCvtTest, BomThenWriterGuardGivesAUtf8File)
         utl::CUTF8WriterGuard guard(out);
         out << L"Gr\u00FC\u00DFe \u20AC";
     }
-    EXPECT_EQ(CTempFolder::Read(path), kBom + "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
+    EXPECT_EQ(CTempFolder::Read(path), kBom +
+                                           "Gr\xC3\xBC\xC3\x9F"
+                                           "e \xE2\x82\xAC");
     EXPECT_TRUE(utl::is_utf8(path));
-    EXPECT_EQ(ReadUtf8File(path), "Gr\xFC\xDF" "e \x80");
+    EXPECT_EQ(ReadUtf8File(path),
+              "Gr\xFC\xDF"
+              "e \x80");
 }
 
 TEST(UtlCvtTest, GuardsPutTheStreamBack)

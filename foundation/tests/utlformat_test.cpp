@@ -11,7 +11,7 @@
 namespace {
 
 struct Row {
-    const char* call;      // what was formatted, for the failure message
+    const char* call;  // what was formatted, for the failure message
     std::string got;
     std::string expected;
 };

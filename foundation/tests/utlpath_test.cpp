@@ -15,16 +15,16 @@ TEST(UtlPathTest, Rel2AbsResolvesElementByElement)
     };
     const Row rows[] = {
         {"../data/p.mvp", "/prog", "/data/p.mvp"},
-        {"../../../x", "/a", "/x"},             // ".." at the root stays at the root
-        {"..\\x", "/a", "/x"},                  // a backslash separates too
+        {"../../../x", "/a", "/x"},  // ".." at the root stays at the root
+        {"..\\x", "/a", "/x"},       // a backslash separates too
         {"./sub/./f", "/a/b/", "/a/b/sub/f"},
-        {"./../x", "/a/b", "/a/x"},             // "." is no element that ".." could remove
+        {"./../x", "/a/b", "/a/x"},  // "." is no element that ".." could remove
         {"", "", ""},
         {"", "/", "/"},
         {"x", "", "x"},
-        {"../../x", "a", "../x"},               // above a relative base ".." is kept
+        {"../../x", "a", "../x"},  // above a relative base ".." is kept
         {"../../../x", "", "../../../x"},
-        {"/etc/f", "/prog", "/etc/f"},          // a rooted path ignores the base
+        {"/etc/f", "/prog", "/etc/f"},  // a rooted path ignores the base
         {"f", "//srv//share/", "/srv/share/f"},
     };
     for (const Row& row : rows)

@@ -93,14 +93,8 @@ TEST(UtlRegexTest, MakeRegexConform)
         std::string pattern;
     };
     const Row rows[] = {
-        {"", ""},
-        {"a.b", "a\\.b"},
-        {"\\", "\\\\"},
-        {"\t", "\\\t"},
-        {"\x01", "\\x01"},
-        {"\v", "\\x0b"},
-        {"\xE4", "\xE4"},
-        {"(a|b)*", "\\(a\\|b\\)\\*"},
+        {"", ""},          {"a.b", "a\\.b"}, {"\\", "\\\\"},   {"\t", "\\\t"},
+        {"\x01", "\\x01"}, {"\v", "\\x0b"},  {"\xE4", "\xE4"}, {"(a|b)*", "\\(a\\|b\\)\\*"},
     };
     for (const Row& row : rows) EXPECT_EQ(utl::MakeRegexConform(row.text), row.pattern);
 
@@ -122,8 +116,8 @@ TEST(UtlRegexTest, LiteralPatternsAndTheirTexts)
         const char* literal;
     };
     const Row rows[] = {
-        {"\\.", "."}, {"\\n", "\n"}, {"\\\\", "\\"}, {"ab\\", "ab\\"}, {"\\'ab", "'ab"},
-        {"plain", "plain"}, {"a\\tb\\(", "a\tb("},
+        {"\\.", "."},     {"\\n", "\n"},      {"\\\\", "\\"},        {"ab\\", "ab\\"},
+        {"\\'ab", "'ab"}, {"plain", "plain"}, {"a\\tb\\(", "a\tb("},
     };
     for (const Row& row : rows) EXPECT_EQ(utl::MakePureLiteral(row.pattern), row.literal);
 }

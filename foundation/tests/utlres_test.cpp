@@ -14,21 +14,17 @@ const CMessageRow kSamples[] = {
     {22,
      "Can't create new temporary file!\nPossibly there already are more thy 99 temporary "
      "files in the folder.",
-     "Tempor\xE4" "re Datei kann nicht erzeugt werden!\nM\xF6"
-     "glicherweise gibt es bereits 99 tempor\xE4" "re Dateien im Verzeichnis."},
+     "Tempor\xE4"
+     "re Datei kann nicht erzeugt werden!\nM\xF6"
+     "glicherweise gibt es bereits 99 tempor\xE4"
+     "re Dateien im Verzeichnis."},
 };
 
 }  // namespace
 
-TEST(UtlresTest, SampleIdsHoldTheirTextsInBothLanguages)
-{
-    ExpectTexts<CUtlres>(kSamples);
-}
+TEST(UtlresTest, SampleIdsHoldTheirTextsInBothLanguages) { ExpectTexts<CUtlres>(kSamples); }
 
-TEST(UtlresTest, EveryIdHasTheSameMarkersInBothLanguages)
-{
-    ExpectConsistentLanguages<CUtlres>();
-}
+TEST(UtlresTest, EveryIdHasTheSameMarkersInBothLanguages) { ExpectConsistentLanguages<CUtlres>(); }
 
 TEST(UtlresTest, IdsOutsideTheTableOrLanguagesWithoutOneAreMissing)
 {

@@ -136,7 +136,8 @@ TEST(UtlSystemTest, SameFileComparesFilesNotSpellings)
         {fifo, a, false},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(utl::same_file(row.first, row.second), row.same) << row.first << " ~ " << row.second;
+        EXPECT_EQ(utl::same_file(row.first, row.second), row.same)
+            << row.first << " ~ " << row.second;
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST(UtlTextTest, StripQuotesAndQuote)
         {"\"abc\"", false, "\"abc\""},
         {"\"abc", false, "\"abc\""},
         {"abc\"", false, "\"abc\""},
-        {"ab\\\"", false, "\"ab\\\"\""},        // an escaped quote does not close
+        {"ab\\\"", false, "\"ab\\\"\""},       // an escaped quote does not close
         {"\"abc\"", true, "\"\\\"abc\\\"\""},  // "abc" becomes "\"abc\""
         {"abc", true, "\"abc\""},
     };
@@ -132,7 +132,9 @@ TEST(UtlTextTest, LiteralIsTheInverseOfExpandEscapes)
     EXPECT_EQ(utl::Literal('\0'), "\\000");
     EXPECT_EQ(utl::Literal('\xE4'), "\xE4");
     EXPECT_EQ(utl::Literal('\x7F'), "\x7F");
-    EXPECT_EQ(utl::Literal(std::string("\x05" "b\x01/")), "\\005b\\001/");
+    EXPECT_EQ(utl::Literal(std::string("\x05"
+                                       "b\x01/")),
+              "\\005b\\001/");
 
     std::string all;
     for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
@@ -190,7 +192,6 @@ TEST(UtlTextTest, TrimCutAndJoin)
     EXPECT_EQ(out, "kept");
     utl::vtos(vstr{"x", "y"}, "-", out);
     EXPECT_EQ(out, "x-y");
-
 }
 
 TEST(UtlTextTest, ExtractNextWalksThePieces)
@@ -220,10 +221,7 @@ TEST(UtlTextTest, LfToCrLf)
     EXPECT_EQ(utl::LfToCrLf("no break"), "no break");
 }
 
-TEST(UtlTextTest, SpaceHoldsTheSixAsciiSpaces)
-{
-    EXPECT_EQ(utl::Space(), "\t\n\v\f\r ");
-}
+TEST(UtlTextTest, SpaceHoldsTheSixAsciiSpaces) { EXPECT_EQ(utl::Space(), "\t\n\v\f\r "); }
 
 TEST(UtlTextTest, StoiFollowsAtolAndSaturates)
 {
@@ -281,19 +279,19 @@ TEST(UtlTextTest, Windows1252BothWays)
     EXPECT_EQ(utl::WideToAnsi(utl::AnsiToWide(all)), all);
 
     EXPECT_EQ(utl::WideToAnsi(L'\u20AC'), '\x80');
-    EXPECT_EQ(utl::WideToAnsi(L'\u0080'), '?');   // byte 0x80 is the euro sign
-    EXPECT_EQ(utl::WideToAnsi(L'\u0141'), '?');   // no byte for it, never its low byte 0x41
+    EXPECT_EQ(utl::WideToAnsi(L'\u0080'), '?');  // byte 0x80 is the euro sign
+    EXPECT_EQ(utl::WideToAnsi(L'\u0141'), '?');  // no byte for it, never its low byte 0x41
     EXPECT_EQ(utl::WideToAnsi(L'\u0100'), '?');
     EXPECT_EQ(utl::WideToAnsi(L'\U0001F600'), '?');
 }
 
 TEST(UtlTextTest, NameOrderOfAMixedList)
 {
-    vstr names = {"_x", "zz", "b_c", "ab", "a!", "B", "", "a0", "AB", "a_b", "Zeta",
-                  "_alpha", "a", "abc", "ABC", "_"};
+    vstr names = {"_x", "zz",  "b_c",  "ab",     "a!", "B",   "",    "a0",
+                  "AB", "a_b", "Zeta", "_alpha", "a",  "abc", "ABC", "_"};
     std::sort(names.begin(), names.end(), utl::CFOCmpName());
-    const vstr expected = {"", "a", "a_b", "a!", "a0", "AB", "ab", "ABC", "abc", "B", "b_c",
-                           "Zeta", "zz", "_", "_alpha", "_x"};
+    const vstr expected = {"",    "a", "a_b", "a!",   "a0", "AB", "ab",     "ABC",
+                           "abc", "B", "b_c", "Zeta", "zz", "_",  "_alpha", "_x"};
     EXPECT_EQ(names, expected);
 
     // Names equal but for case are distinct keys of a map.

@@ -29,15 +29,14 @@ CProduction_BR* Jump(CGraphBuilder& b, int32_t symbol, int32_t position = 0)
 CProduction_SKIP* Skip(CGraphBuilder& b, int32_t symbol, CProduction_LINK* head,
                        int32_t position = 0)
 {
-    auto* node = b.Make<CProduction_SKIP>(position, head, "SKIP" + std::to_string(symbol),
-                                          ENodeKind::SKIP);
+    auto* node =
+        b.Make<CProduction_SKIP>(position, head, "SKIP" + std::to_string(symbol), ENodeKind::SKIP);
     node->SetSym(symbol);
     node->SetSkipSym(symbol);
     return node;
 }
 
-CProduction_ANY* Any(CGraphBuilder& b, int32_t symbol, CProduction_LINK* head,
-                     int32_t position = 0)
+CProduction_ANY* Any(CGraphBuilder& b, int32_t symbol, CProduction_LINK* head, int32_t position = 0)
 {
     auto* node = b.Make<CProduction_ANY>(position, head, "ANY" + std::to_string(symbol));
     node->SetSym(symbol);
@@ -57,12 +56,9 @@ struct SBreakCase {
 TEST(BreakAnalysisTest, CompBreakTakesBreakBeforeExitOkBeforeExit)
 {
     const SBreakCase cases[] = {
-        {"exit ok and break", {{4}, {6}}, 6},
-        {"break and exit ok", {{6}, {4}}, 6},
-        {"exit ok and exit", {{5}, {4}}, 4},
-        {"exit alone", {{5}}, 5},
-        {"terminal, then break", {{0, 6}}, -1},
-        {"no break node", {{0, 0}}, -1},
+        {"exit ok and break", {{4}, {6}}, 6},   {"break and exit ok", {{6}, {4}}, 6},
+        {"exit ok and exit", {{5}, {4}}, 4},    {"exit alone", {{5}}, 5},
+        {"terminal, then break", {{0, 6}}, -1}, {"no break node", {{0, 0}}, -1},
     };
     for (const SBreakCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,8 +191,10 @@ TEST(AnyAnalysisTest, AnySetGoesIntoFirstWalksExceptForMask64)
     const struct {
         uint16_t mask;
         const char* expected;
-    } rows[] = {{ready::kSkipFollow, "{}"},    {ready::kRuleFirst, "{20 21 22}"},
-                {ready::kInnerFirst, "{20 21 22}"}, {ready::kSkipFirst, "{20 21 22}"},
+    } rows[] = {{ready::kSkipFollow, "{}"},
+                {ready::kRuleFirst, "{20 21 22}"},
+                {ready::kInnerFirst, "{20 21 22}"},
+                {ready::kSkipFirst, "{20 21 22}"},
                 {ready::kAll, "{20 21 22}"}};
     for (const auto& row : rows) {
         CBSet set;
@@ -361,13 +359,15 @@ TEST(SkipSymGuardTest, LeftRecursiveDescentsEndWithMessage31)
         SCOPED_TRACE(c.name);
         CGraphBuilder b;
         std::vector<CProduction_LINK*> heads;
-        for (size_t i = 0; i < c.rules.size(); ++i) heads.push_back(b.Head("R" + std::to_string(i)));
+        for (size_t i = 0; i < c.rules.size(); ++i)
+            heads.push_back(b.Head("R" + std::to_string(i)));
         int32_t position = 0;
         for (size_t i = 0; i < c.rules.size(); ++i) {
             CProduction* chain = nullptr;
             for (int item : c.rules[i]) {
-                CProduction* node = item < 0 ? static_cast<CProduction*>(b.Terminal("t", 20, ++position))
-                                             : b.Call(heads[static_cast<size_t>(item)], ++position);
+                CProduction* node = item < 0
+                                        ? static_cast<CProduction*>(b.Terminal("t", 20, ++position))
+                                        : b.Call(heads[static_cast<size_t>(item)], ++position);
                 if (chain == nullptr)
                     chain = node;
                 else
@@ -466,10 +466,8 @@ TEST(AnalysisDumpTest, AnAlternationWithAnEmptyAlternativeBeforeATerminal)
         const char* words;
         const char* sets;
     } rows[] = {
-        {head, "---", "F{20 21} D{} W{}"},
-        {alt, "N-- hasEmpty", "F{20} D{2 21} W{}"},
-        {a, "---", "F{20} D{} W{}"},
-        {act, "NG- isEmpty", "F{21} D{} W{}"},
+        {head, "---", "F{20 21} D{} W{}"},  {alt, "N-- hasEmpty", "F{20} D{2 21} W{}"},
+        {a, "---", "F{20} D{} W{}"},        {act, "NG- isEmpty", "F{21} D{} W{}"},
         {last, "--- end", "F{21} D{} W{}"},
     };
     for (const auto& row : rows) {
@@ -496,8 +494,8 @@ TEST(LoopNullabilityTest, SecondLoopAndRuleEndsAnswerForWhatFollowsTheLoop)
     r->SetFirstChild(b.Chain({rep, b.Make<CProduction_SEM>(3, r, "x")}));
     CProduction_LINK* s = b.Head("S");
     CProduction* bInLoop = b.Terminal("b", 21, 4, s);
-    s->SetFirstChild(b.Chain({b.Make<CProduction_REP>(bInLoop, 5, s, ENodeKind::REP),
-                              b.Terminal("c", 22, 6, s)}));
+    s->SetFirstChild(b.Chain(
+        {b.Make<CProduction_REP>(bInLoop, 5, s, ENodeKind::REP), b.Terminal("c", 22, 6, s)}));
     CProduction_LINK* t = b.Head("T");
     CProduction_BR* brk = Jump(b, morva::kTokenBreak, 7);
     auto* breakLoop = b.Make<CProduction_REP>(brk, 8, t, ENodeKind::REP);

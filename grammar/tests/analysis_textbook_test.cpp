@@ -41,7 +41,9 @@ struct SGrammar {
 class CTextbook {
 public:
     explicit CTextbook(const std::vector<SExpr>& rules)
-        : m_rules(rules), m_nullable(rules.size(), false), m_first(rules.size()),
+        : m_rules(rules),
+          m_nullable(rules.size(), false),
+          m_first(rules.size()),
           m_follow(rules.size())
     {
         for (bool changed = true; changed;) {
@@ -65,8 +67,10 @@ public:
     bool Nullable(const SExpr& e) const
     {
         switch (e.kind) {
-        case SExpr::kTok: return false;
-        case SExpr::kCall: return m_nullable[e.value];
+        case SExpr::kTok:
+            return false;
+        case SExpr::kCall:
+            return m_nullable[e.value];
         case SExpr::kSeq:
             for (const SExpr& item : e.items)
                 if (!Nullable(item)) return false;
@@ -75,11 +79,14 @@ public:
             for (const SExpr& item : e.items)
                 if (Nullable(item)) return true;
             return false;
-        case SExpr::kPlus: return Nullable(e.items[0]);
-        case SExpr::kCount: return e.value == 0 || Nullable(e.items[0]);
+        case SExpr::kPlus:
+            return Nullable(e.items[0]);
+        case SExpr::kCount:
+            return e.value == 0 || Nullable(e.items[0]);
         case SExpr::kIf:
             return e.items.size() == 1 || Nullable(e.items[0]) || Nullable(e.items[1]);
-        default: return true;  // option, star, action
+        default:
+            return true;  // option, star, action
         }
     }
 
@@ -87,8 +94,12 @@ public:
     {
         CBSet set;
         switch (e.kind) {
-        case SExpr::kTok: set.Add(e.value); break;
-        case SExpr::kCall: set = m_first[e.value]; break;
+        case SExpr::kTok:
+            set.Add(e.value);
+            break;
+        case SExpr::kCall:
+            set = m_first[e.value];
+            break;
         case SExpr::kSeq:
             for (const SExpr& item : e.items) {
                 set.Unite(First(item));
@@ -102,8 +113,11 @@ public:
         case SExpr::kCount:
         case SExpr::kOpt:
         case SExpr::kStar:
-        case SExpr::kPlus: set = First(e.items[0]); break;
-        case SExpr::kAct: break;
+        case SExpr::kPlus:
+            set = First(e.items[0]);
+            break;
+        case SExpr::kAct:
+            break;
         }
         return set;
     }
@@ -139,11 +153,16 @@ private:
         case SExpr::kIf:
             for (const SExpr& item : e.items) AddFollow(item, after, toEnd, rule);
             break;
-        case SExpr::kOpt: AddFollow(e.items[0], after, toEnd, rule); break;
+        case SExpr::kOpt:
+            AddFollow(e.items[0], after, toEnd, rule);
+            break;
         case SExpr::kStar:
         case SExpr::kPlus:
-        case SExpr::kCount: AddFollow(e.items[0], First(e.items[0]) + after, toEnd, rule); break;
-        default: break;
+        case SExpr::kCount:
+            AddFollow(e.items[0], First(e.items[0]) + after, toEnd, rule);
+            break;
+        default:
+            break;
         }
     }
 
@@ -216,7 +235,9 @@ private:
             node = m_b.Call(m_heads[e.value], pos);
             node->SetParentLink(head);
             break;
-        case SExpr::kAct: node = m_b.Make<CProduction_SEM>(pos, head, "x"); break;
+        case SExpr::kAct:
+            node = m_b.Make<CProduction_SEM>(pos, head, "x");
+            break;
         case SExpr::kAlt: {
             auto* alt = m_b.Make<CProduction_ALT>(pos, head);
             std::vector<CProduction*> chains;
@@ -246,7 +267,8 @@ private:
             node = branch;
             break;
         }
-        case SExpr::kSeq: break;
+        case SExpr::kSeq:
+            break;
         }
         m_made.push_back({node, &e, {}});
         return node;
@@ -261,12 +283,11 @@ private:
 // Tokens from 10 on; rule i is R<i>.
 const SGrammar kGrammars[] = {
     {"expressions",  // E ::= T ("+" T)*; T ::= F ("*" F)*; F ::= "(" E ")" | id | "-" F
-     {Seq({Call(1), Star(Seq({Tok(10), Call(1)}))}),
-      Seq({Call(2), Star(Seq({Tok(11), Call(2)}))}),
+     {Seq({Call(1), Star(Seq({Tok(10), Call(1)}))}), Seq({Call(2), Star(Seq({Tok(11), Call(2)}))}),
       Alt({Seq({Tok(12), Call(0), Tok(13)}), Tok(14), Seq({Tok(15), Call(2)})})}},
     {"nullable chains",  // A ::= B C d?; B ::= {act} c?; C ::= B B; D ::= A x | C
-     {Seq({Call(1), Call(2), Opt(Tok(13))}), Seq({Act(), Opt(Tok(12))}),
-      Seq({Call(1), Call(1)}), Alt({Seq({Call(0), Tok(14)}), Call(2)})}},
+     {Seq({Call(1), Call(2), Opt(Tok(13))}), Seq({Act(), Opt(Tok(12))}), Seq({Call(1), Call(1)}),
+      Alt({Seq({Call(0), Tok(14)}), Call(2)})}},
     {"options in loops",  // S ::= (a? b*)+ c; T ::= (S? d)* S; U ::= (e | f?)+ T?
      {Seq({Plus(Seq({Opt(Tok(10)), Star(Tok(11))})), Tok(12)}),
       Seq({Star(Seq({Opt(Call(0)), Tok(13)})), Call(0)}),

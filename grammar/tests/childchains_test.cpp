@@ -16,9 +16,8 @@ namespace {
 std::string Chains(CProduction* node)
 {
     std::string names;
-    ForEachChildChain(node, [&](CProduction* chain) {
-        names += (names.empty() ? "" : "|") + chain->GetName();
-    });
+    ForEachChildChain(
+        node, [&](CProduction* chain) { names += (names.empty() ? "" : "|") + chain->GetName(); });
     return names;
 }
 
@@ -29,11 +28,13 @@ struct SChainRow {
 };
 
 const SChainRow kRows[] = {
-    {"head", [](CGraphBuilder& b) {
+    {"head",
+     [](CGraphBuilder& b) {
          CProduction_LINK* head = b.Head("P");
          head->SetFirstChild(b.Terminal("body", 1));
          return head;
-     }, ""},
+     },
+     ""},
     {"call", [](CGraphBuilder& b) { return b.Call(b.Head("Q")); }, ""},
     {"inclusion", [](CGraphBuilder& b) { return b.Make<CProduction_INCL>(0, b.Head("C"), "C"); },
      ""},
@@ -47,8 +48,8 @@ const SChainRow kRows[] = {
          return node;
      },
      "first|second|third"},
-    {"option", [](CGraphBuilder& b) { return b.Make<CProduction_OPT>(b.Terminal("o", 1), 0, nullptr); },
-     "o"},
+    {"option",
+     [](CGraphBuilder& b) { return b.Make<CProduction_OPT>(b.Terminal("o", 1), 0, nullptr); }, "o"},
     {"optional repetition",
      [](CGraphBuilder& b) {
          return b.Make<CProduction_OREP>(b.Terminal("r", 1), 0, nullptr, ENodeKind::OREP);
@@ -64,7 +65,8 @@ const SChainRow kRows[] = {
          return b.Make<CProduction_COUNT>(b.Terminal("c", 1), 0, nullptr, 1u, 2u, ENodeKind::COUNT);
      },
      "c"},
-    {"WHILE", [](CGraphBuilder& b) { return b.Make<CProduction_COND>(b.Terminal("w", 1), 0, nullptr, "x"); },
+    {"WHILE",
+     [](CGraphBuilder& b) { return b.Make<CProduction_COND>(b.Terminal("w", 1), 0, nullptr, "x"); },
      "w"},
     {"IF without ELSE",
      [](CGraphBuilder& b) {
@@ -82,9 +84,10 @@ const SChainRow kRows[] = {
      },
      "then|else"},
     {"action", [](CGraphBuilder& b) { return b.Action("x = 1;"); }, ""},
-    {"BREAK", [](CGraphBuilder& b) { return b.Make<CProduction_BR>(0, nullptr, "BREAK", false, true); },
-     ""},
-    {"SKIP", [](CGraphBuilder& b) { return b.Make<CProduction_SKIP>(0, nullptr, "", ENodeKind::SKIP); },
+    {"BREAK",
+     [](CGraphBuilder& b) { return b.Make<CProduction_BR>(0, nullptr, "BREAK", false, true); }, ""},
+    {"SKIP",
+     [](CGraphBuilder& b) { return b.Make<CProduction_SKIP>(0, nullptr, "", ENodeKind::SKIP); },
      ""},
     {"ANY", [](CGraphBuilder& b) { return b.Make<CProduction_ANY>(0, nullptr, ""); }, ""},
 };

@@ -21,8 +21,7 @@ protected:
         : m_plugin(&m_out, nullptr, nullptr, false),
           m_base(&m_plugin, m_input.data(), m_input.data() + m_input.size()),
           m_production(std::make_unique<CExprProdImpl>(nullptr, &m_base))
-    {
-    }
+    {}
     ~ExprProdImplTest() override { m_production.reset(); }
 
     CMVParseState<char>* Current()

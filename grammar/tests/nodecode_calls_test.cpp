@@ -496,8 +496,8 @@ TEST_F(NodeCallCodeTest, RepetitionBodyIsCheckedInABlockOfItsOwn)
 
     // A fault in the body stops the check before the rest of the chain.
     m_diagnostics.Clear();
-    auto* failing = m_graph.Make<CProduction_OPT>(
-        Action(head, 2, "int a = 1; a.nosuchmember();"), 0, head);
+    auto* failing =
+        m_graph.Make<CProduction_OPT>(Action(head, 2, "int a = 1; a.nosuchmember();"), 0, head);
     failing->SetNextLast(Action(head, 30, "int b = 1; b.othermember();"));
     Check(failing, ok);
     EXPECT_FALSE(ok);

@@ -109,8 +109,8 @@ TEST_F(NodeCodeTest, ConditionsParseAsOneExpression)
         EXPECT_EQ(node->ParseMachine(&ifDiagnostics, nullptr, false), c.parses);
         EXPECT_EQ(ifDiagnostics.GetErrorCount() == 0, c.parses);
         CMVErrorData loopDiagnostics;
-        auto* loop = Interpreted(
-            m_graph.Make<CProduction_COND>(T("a"), 3, m_graph.Head("P"), c.condition));
+        auto* loop =
+            Interpreted(m_graph.Make<CProduction_COND>(T("a"), 3, m_graph.Head("P"), c.condition));
         EXPECT_EQ(loop->ParseMachine(&loopDiagnostics, nullptr, false), c.parses);
         EXPECT_EQ(loopDiagnostics.GetErrorCount() == 0, c.parses);
     }

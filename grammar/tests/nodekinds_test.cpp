@@ -30,15 +30,16 @@ const SKindRow kKinds[] = {
     {"plain", [](CGraphBuilder& b) { return b.Make<CProduction>(); }, 0, false, 0, 0},
     {"LINK", [](CGraphBuilder& b) { return b.Head("P"); }, 1, false, 0, 0},
     {"NT", [](CGraphBuilder& b) { return b.Call(b.Head("Q")); }, 2, false, 0, 0},
-    {"INCL",
-     [](CGraphBuilder& b) { return b.Make<CProduction_INCL>(0, b.Head("C"), "C"); }, 2, true, 0,
-     0},
+    {"INCL", [](CGraphBuilder& b) { return b.Make<CProduction_INCL>(0, b.Head("C"), "C"); }, 2,
+     true, 0, 0},
     {"T", [](CGraphBuilder& b) { return b.Terminal("t", 9); }, 3, false, 0, kTokenReady},
     {"ALT", [](CGraphBuilder& b) { return b.Make<CProduction_ALT>(0, nullptr); }, 4, false, 0, 0},
-    {"OPT", [](CGraphBuilder& b) { return b.Make<CProduction_OPT>(Body(b), 0, nullptr); }, 5,
-     false, 1, 1},
+    {"OPT", [](CGraphBuilder& b) { return b.Make<CProduction_OPT>(Body(b), 0, nullptr); }, 5, false,
+     1, 1},
     {"OREP",
-     [](CGraphBuilder& b) { return b.Make<CProduction_OREP>(Body(b), 0, nullptr, ENodeKind::OREP); },
+     [](CGraphBuilder& b) {
+         return b.Make<CProduction_OREP>(Body(b), 0, nullptr, ENodeKind::OREP);
+     },
      6, false, 1, 1},
     {"REP",
      [](CGraphBuilder& b) { return b.Make<CProduction_REP>(Body(b), 0, nullptr, ENodeKind::REP); },
@@ -54,17 +55,17 @@ const SKindRow kKinds[] = {
                                           ENodeKind::COUNT);
      },
      8, false, 0, 0},
-    {"COND", [](CGraphBuilder& b) { return b.Make<CProduction_COND>(Body(b), 0, nullptr, "x"); },
-     9, false, 1, 1},
+    {"COND", [](CGraphBuilder& b) { return b.Make<CProduction_COND>(Body(b), 0, nullptr, "x"); }, 9,
+     false, 1, 1},
     {"SKIP",
-     [](CGraphBuilder& b) { return b.Make<CProduction_SKIP>(0, nullptr, "", ENodeKind::SKIP); },
-     10, false, 0, kTokenReady},
+     [](CGraphBuilder& b) { return b.Make<CProduction_SKIP>(0, nullptr, "", ENodeKind::SKIP); }, 10,
+     false, 0, kTokenReady},
     {"BREAK",
-     [](CGraphBuilder& b) { return b.Make<CProduction_BR>(0, nullptr, "BREAK", false, true); },
-     11, false, 0, kBreakReady},
+     [](CGraphBuilder& b) { return b.Make<CProduction_BR>(0, nullptr, "BREAK", false, true); }, 11,
+     false, 0, kBreakReady},
     {"EXIT",
-     [](CGraphBuilder& b) { return b.Make<CProduction_BR>(0, nullptr, "EXIT", true, false); },
-     11, false, 0, kBreakReady | ready::kNextSet},
+     [](CGraphBuilder& b) { return b.Make<CProduction_BR>(0, nullptr, "EXIT", true, false); }, 11,
+     false, 0, kBreakReady | ready::kNextSet},
     {"SEM", [](CGraphBuilder& b) { return b.Action("x = 1;"); }, 12, false, 1, 1},
     {"IF without ELSE",
      [](CGraphBuilder& b) {
@@ -81,8 +82,8 @@ const SKindRow kKinds[] = {
          return node;
      },
      13, false, 0, 0},
-    {"ANY", [](CGraphBuilder& b) { return b.Make<CProduction_ANY>(0, nullptr, ""); }, 15, false,
-     0, kTokenReady},
+    {"ANY", [](CGraphBuilder& b) { return b.Make<CProduction_ANY>(0, nullptr, ""); }, 15, false, 0,
+     kTokenReady},
 };
 }  // namespace
 
@@ -186,14 +187,16 @@ TEST(NodeKindsTest, TooDeeplyNestedStructuresAreRefusedWithTheLimit)
 {
     CGraphBuilder b;
     CProduction* inner = b.Terminal("t", 4);
-    for (int i = 0; i <= limits::kMaxGraphNesting; ++i) inner = b.Make<CProduction_OPT>(inner, 0, nullptr);
+    for (int i = 0; i <= limits::kMaxGraphNesting; ++i)
+        inner = b.Make<CProduction_OPT>(inner, 0, nullptr);
     CProduction_LINK* head = b.Head("Deep");
     head->SetFirstChild(inner);
     try {
         head->ResetToDefault();
         FAIL() << "no limit error";
     } catch (const CWhatError& e) {
-        EXPECT_NE(std::string(e.what()).find("(limit is " + std::to_string(limits::kMaxGraphNesting) + ")"),
+        EXPECT_NE(std::string(e.what()).find("(limit is " +
+                                             std::to_string(limits::kMaxGraphNesting) + ")"),
                   std::string::npos)
             << e.what();
     }

@@ -19,8 +19,7 @@ class CCountedBlock : public itp::CScopeBlock {
 public:
     CCountedBlock(itp::CScopeBase* higher, int& destroyed)
         : itp::CScopeBlock(higher), m_destroyed(destroyed)
-    {
-    }
+    {}
     ~CCountedBlock() override { ++m_destroyed; }
 
 private:
@@ -120,8 +119,8 @@ TEST(NodeStateTest, LoopCountsOfRepetitions)
     EXPECT_EQ(rep->GetLoopCount(), 0u);
 
     // A counted repetition without minimum keeps the optional repetition's readiness.
-    auto* count = b.Make<CProduction_COUNT>(b.Terminal("t", 4), 0, nullptr, 0u, 5u,
-                                            ENodeKind::COUNT);
+    auto* count =
+        b.Make<CProduction_COUNT>(b.Terminal("t", 4), 0, nullptr, 0u, 5u, ENodeKind::COUNT);
     count->IncrLoopCount();
     EXPECT_FALSE(count->GetIsReady(ready::kGraphNullable));
     count->ResetToDefault();
@@ -148,7 +147,8 @@ TEST(NodeStateTest, SetBlockScopeNullDestroysEveryBlockScope)
     auto* branch = b.Make<CProduction_IF>(0, nullptr, "c");
     auto* loop = b.Make<CProduction_OREP>(b.Terminal("t", 4), 0, nullptr, ENodeKind::OREP);
     const SCase cases[] = {
-        {"ALT", [&](itp::CScopeBlock* s) { alt->SetBlockScope(s); }, [&] { return alt->PopScope(); }},
+        {"ALT", [&](itp::CScopeBlock* s) { alt->SetBlockScope(s); },
+         [&] { return alt->PopScope(); }},
         {"IF", [&](itp::CScopeBlock* s) { branch->SetBlockScope(s); },
          [&] { return branch->PopScope(); }},
         {"OREP", [&](itp::CScopeBlock* s) { loop->SetBlockScope(s); },

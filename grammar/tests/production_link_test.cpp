@@ -48,9 +48,9 @@ TEST(ProductionLinkTest, StoredFieldsDependOnTheVersion)
 {
     struct SCase {
         int16_t version;
-        uint32_t options;        // expected option word
-        const char* ignore;      // expected ignore characters
-        const char* inclusion;   // expected local inclusion
+        uint32_t options;       // expected option word
+        const char* ignore;     // expected ignore characters
+        const char* inclusion;  // expected local inclusion
     };
     for (const SCase& c : {SCase{1, 0, "", ""}, SCase{2, kLocal | 4, " \t", ""},
                            SCase{3, kLocal | 4, " \t", "Comment"}}) {
@@ -124,13 +124,10 @@ TEST(ProductionLinkTest, TotalOptionsWithAndWithoutLocalOptions)
     const uint32_t bit17 = OptionMask(EProdOption::CreateInterface);
     const uint32_t bit6 = OptionMask(EProdOption::Interpretable);
     const SCase cases[] = {
-        {bit5, 5, false, true},            // always the head's own
-        {0, 5, true, false},
-        {bit17, 17, false, true},
-        {0, 17, true, false},
-        {bit6, 6, false, false},           // without local options: the fallback
-        {0, 6, true, true},
-        {kLocal | bit6, 6, false, true},   // with them: the head's bit
+        {bit5, 5, false, true},  // always the head's own
+        {0, 5, true, false},      {bit17, 17, false, true},
+        {0, 17, true, false},     {bit6, 6, false, false},  // without local options: the fallback
+        {0, 6, true, true},       {kLocal | bit6, 6, false, true},  // with them: the head's bit
         {kLocal, 6, true, false},
     };
     for (const SCase& c : cases) {
@@ -181,10 +178,10 @@ TEST(ProductionLinkTest, LocalOptionsThatRepeatTheProjectsAreSwitchedOff)
         w.ProductionHead(1, fields, 3).Script(2, "next");
         const SRead read = ReadHeadThenScript(w.Bytes());
         read.head->CheckLocalOptions(c.projectWord, c.projectInclusion);
-        EXPECT_EQ(read.head->HasLocalOptions(), c.localAfter) << c.headWord << " " << c.headInclusion;
+        EXPECT_EQ(read.head->HasLocalOptions(), c.localAfter)
+            << c.headWord << " " << c.headInclusion;
         EXPECT_EQ(read.head->GetEBNFNode()->GetLocalOptions(), c.localAfter);
-        EXPECT_EQ(read.head->GetOptions() & ~kLocal, c.headWord & ~kLocal)
-            << "the other bits stay";
+        EXPECT_EQ(read.head->GetOptions() & ~kLocal, c.headWord & ~kLocal) << "the other bits stay";
     }
 }
 
@@ -211,8 +208,8 @@ TEST(ProductionLinkTest, LinksAttachedByTheCompiler)
         bool parsed;
         bool ignored;
     };
-    for (const SState& s : {SState{0, false, false}, SState{1, true, false},
-                            SState{2, true, false}, SState{4, false, true}}) {
+    for (const SState& s : {SState{0, false, false}, SState{1, true, false}, SState{2, true, false},
+                            SState{4, false, true}}) {
         head->SetParseState(s.state);
         EXPECT_EQ(head->GetIsParsed(), s.parsed) << int(s.state);
         EXPECT_EQ(head->GetParseIgnore(), s.ignored) << int(s.state);

@@ -16,22 +16,22 @@ namespace {
 // Defines the sixteen overloads of one interface: each records its class's
 // name and answers `Answer`; the arguments after the node follow an empty
 // macro argument, each with a leading comma.
-#define RECORD_VISITS(Result, Answer, ...)                                                          \
-    Result Visit(CProduction* __VA_ARGS__) override { return Seen("CProduction", Answer); }        \
-    Result Visit(CProduction_COND* __VA_ARGS__) override { return Seen("COND", Answer); }          \
-    Result Visit(CProduction_LINK* __VA_ARGS__) override { return Seen("LINK", Answer); }          \
-    Result Visit(CProduction_NT* __VA_ARGS__) override { return Seen("NT", Answer); }              \
-    Result Visit(CProduction_ALT* __VA_ARGS__) override { return Seen("ALT", Answer); }            \
-    Result Visit(CProduction_OPT* __VA_ARGS__) override { return Seen("OPT", Answer); }            \
-    Result Visit(CProduction_OREP* __VA_ARGS__) override { return Seen("OREP", Answer); }          \
-    Result Visit(CProduction_REP* __VA_ARGS__) override { return Seen("REP", Answer); }            \
-    Result Visit(CProduction_T* __VA_ARGS__) override { return Seen("T", Answer); }                \
-    Result Visit(CProduction_IF* __VA_ARGS__) override { return Seen("IF", Answer); }              \
-    Result Visit(CProduction_BR* __VA_ARGS__) override { return Seen("BR", Answer); }              \
-    Result Visit(CProduction_SEM* __VA_ARGS__) override { return Seen("SEM", Answer); }            \
-    Result Visit(CProduction_INCL* __VA_ARGS__) override { return Seen("INCL", Answer); }          \
-    Result Visit(CProduction_COUNT* __VA_ARGS__) override { return Seen("COUNT", Answer); }        \
-    Result Visit(CProduction_SKIP* __VA_ARGS__) override { return Seen("SKIP", Answer); }          \
+#define RECORD_VISITS(Result, Answer, ...)                                                  \
+    Result Visit(CProduction* __VA_ARGS__) override { return Seen("CProduction", Answer); } \
+    Result Visit(CProduction_COND* __VA_ARGS__) override { return Seen("COND", Answer); }   \
+    Result Visit(CProduction_LINK* __VA_ARGS__) override { return Seen("LINK", Answer); }   \
+    Result Visit(CProduction_NT* __VA_ARGS__) override { return Seen("NT", Answer); }       \
+    Result Visit(CProduction_ALT* __VA_ARGS__) override { return Seen("ALT", Answer); }     \
+    Result Visit(CProduction_OPT* __VA_ARGS__) override { return Seen("OPT", Answer); }     \
+    Result Visit(CProduction_OREP* __VA_ARGS__) override { return Seen("OREP", Answer); }   \
+    Result Visit(CProduction_REP* __VA_ARGS__) override { return Seen("REP", Answer); }     \
+    Result Visit(CProduction_T* __VA_ARGS__) override { return Seen("T", Answer); }         \
+    Result Visit(CProduction_IF* __VA_ARGS__) override { return Seen("IF", Answer); }       \
+    Result Visit(CProduction_BR* __VA_ARGS__) override { return Seen("BR", Answer); }       \
+    Result Visit(CProduction_SEM* __VA_ARGS__) override { return Seen("SEM", Answer); }     \
+    Result Visit(CProduction_INCL* __VA_ARGS__) override { return Seen("INCL", Answer); }   \
+    Result Visit(CProduction_COUNT* __VA_ARGS__) override { return Seen("COUNT", Answer); } \
+    Result Visit(CProduction_SKIP* __VA_ARGS__) override { return Seen("SKIP", Answer); }   \
     Result Visit(CProduction_ANY* __VA_ARGS__) override { return Seen("ANY", Answer); }
 
 struct SRecord {
@@ -92,11 +92,14 @@ struct SKind {
 const SKind kKinds[] = {
     {"CProduction", [](CGraphBuilder& b) { return b.Make<CProduction>(); }},
     {"COND",
-     [](CGraphBuilder& b) { return b.Make<CProduction_COND>(b.Terminal("t", 4), 0, nullptr, "c"); }},
+     [](CGraphBuilder& b) {
+         return b.Make<CProduction_COND>(b.Terminal("t", 4), 0, nullptr, "c");
+     }},
     {"LINK", [](CGraphBuilder& b) { return b.Head("P"); }},
     {"NT", [](CGraphBuilder& b) { return b.Call(b.Head("Q")); }},
     {"ALT", [](CGraphBuilder& b) { return b.Make<CProduction_ALT>(0, nullptr); }},
-    {"OPT", [](CGraphBuilder& b) { return b.Make<CProduction_OPT>(b.Terminal("t", 4), 0, nullptr); }},
+    {"OPT",
+     [](CGraphBuilder& b) { return b.Make<CProduction_OPT>(b.Terminal("t", 4), 0, nullptr); }},
     {"OREP",
      [](CGraphBuilder& b) {
          return b.Make<CProduction_OREP>(b.Terminal("t", 4), 0, nullptr, ENodeKind::OREP);
@@ -107,7 +110,8 @@ const SKind kKinds[] = {
      }},
     {"T", [](CGraphBuilder& b) { return b.Terminal("t", 4); }},
     {"IF", [](CGraphBuilder& b) { return b.Make<CProduction_IF>(0, nullptr, "c"); }},
-    {"BR", [](CGraphBuilder& b) { return b.Make<CProduction_BR>(0, nullptr, "BREAK", false, true); }},
+    {"BR",
+     [](CGraphBuilder& b) { return b.Make<CProduction_BR>(0, nullptr, "BREAK", false, true); }},
     {"SEM", [](CGraphBuilder& b) { return b.Action("x"); }},
     {"INCL", [](CGraphBuilder& b) { return b.Make<CProduction_INCL>(0, b.Head("C"), "C"); }},
     {"COUNT",

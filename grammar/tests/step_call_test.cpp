@@ -18,9 +18,9 @@
 namespace steptest {
 namespace {
 
-constexpr int32_t kC = 13;       // the inclusion's word
-constexpr int32_t kOpen = 14;    // "("
-constexpr int32_t kClose = 15;   // ")"
+constexpr int32_t kC = 13;      // the inclusion's word
+constexpr int32_t kOpen = 14;   // "("
+constexpr int32_t kClose = 15;  // ")"
 
 CBSet Set(std::initializer_list<int32_t> tokens)
 {
@@ -194,10 +194,10 @@ TEST_F(CallTest, AStartProductionRaisesTheDocumentAndProductionEventsInOrder)
     start->Step(*m_state, m_scope.get(), true);
     // The inclusion after the last token runs after the exit event, before
     // "OnEndDocument".
-    EXPECT_EQ(Only({"enter", "exit", "accept"}),
-              (std::vector<std::string>{"enter S 4 after 1", "accept a 7 0 0 1 0", "exit after 1",
-                                        "enter C 3 after 1", "accept c 13 1 2 3 0",
-                                        "exit after 2"}));
+    EXPECT_EQ(
+        Only({"enter", "exit", "accept"}),
+        (std::vector<std::string>{"enter S 4 after 1", "accept a 7 0 0 1 0", "exit after 1",
+                                  "enter C 3 after 1", "accept c 13 1 2 3 0", "exit after 2"}));
     EXPECT_EQ(Messages(), (std::vector<std::string>{"begin", "inclusion", "end"}));
     EXPECT_FALSE(start->GetIsStartRule());
     EXPECT_TRUE(m_state->RuleEndStack().empty());
@@ -219,9 +219,10 @@ TEST_F(CallTest, AStartProductionCalledFromItsOwnGraphIsAnOrdinaryCall)
     start->SetIsStartRule(true);
     Begin("a a b");
     start->Step(*m_state, m_scope.get(), true);
-    EXPECT_EQ(Only({"enter", "exit"}),
-              (std::vector<std::string>{"enter S 4 after 1", "enter S 4 after 1", "enter S 4 after 1",
-                                        "exit after 1", "exit after 1", "exit after 1"}));
+    EXPECT_EQ(
+        Only({"enter", "exit"}),
+        (std::vector<std::string>{"enter S 4 after 1", "enter S 4 after 1", "enter S 4 after 1",
+                                  "exit after 1", "exit after 1", "exit after 1"}));
     EXPECT_EQ(Messages(), (std::vector<std::string>{"begin"}));
 }
 
@@ -304,8 +305,8 @@ TEST_F(RecursionTest, ThreeDeepLeaveTheCallsScopeStackAsBefore)
     const itp::CVariable result = Run(first);
     EXPECT_EQ(m_out.str(), "3");
     // The inner call's stack holds one scope per activation while it runs.
-    EXPECT_EQ(Only({"scopes"}), (std::vector<std::string>{"scopes 0", "scopes 1", "scopes 2",
-                                                           "scopes 3"}));
+    EXPECT_EQ(Only({"scopes"}),
+              (std::vector<std::string>{"scopes 0", "scopes 1", "scopes 2", "scopes 3"}));
     EXPECT_EQ(m_inner->Machine().Depth(), 0u);
     EXPECT_EQ(m_outer->Machine().Depth(), 0u);
     EXPECT_TRUE(m_state->RuleEndStack().empty());
@@ -377,8 +378,7 @@ TEST_F(CallTest, AReturnInsideAStructureOfTheCalleeReachesTheWaitingAction)
         CProduction* body = m_graph.Chain({Word("b"), Action("return 7;")});
         CProduction* structure =
             row.kind == ENodeKind::OPT
-                ? static_cast<CProduction*>(
-                      m_graph.Make<CProduction_OPT>(body, 0, nullptr))
+                ? static_cast<CProduction*>(m_graph.Make<CProduction_OPT>(body, 0, nullptr))
                 : m_graph.Make<CProduction_OREP>(body, 0, nullptr, ENodeKind::OREP);
         structure->SetName("Structure_of_Q");
         structure->ResetToDefault();
@@ -386,7 +386,8 @@ TEST_F(CallTest, AReturnInsideAStructureOfTheCalleeReachesTheWaitingAction)
         Scan({structure});
         // "x" after the structure is never reached: the return ended the chain.
         CProduction_LINK* q = Production("Q", m_graph.Chain({structure, Word("x")}));
-        CProduction* first = m_graph.Chain({Action("r ="), Call(q), Word("y"), Action("out << r;")});
+        CProduction* first =
+            m_graph.Chain({Action("r ="), Call(q), Word("y"), Action("out << r;")});
         Begin("b y");
         Run(first);
         EXPECT_EQ(m_out.str(), "7");
@@ -502,7 +503,6 @@ TEST_F(DeepTest, InALookAheadTheyAnswerFalse)
     EXPECT_TRUE(ahead.IsStopped());
 }
 
-
 // Q ::= "a" "b", called from script code as the interpreter plug-in calls
 // it: a state made by the production object, the production run on it, the
 // state deleted.
@@ -590,8 +590,9 @@ public:
 TEST_F(CallTest, TheErrorsRecordedSinceTheStartAreThrownInOneText)
 {
     CProduction_LINK* q = Production(
-        "Q", m_graph.Chain({Action("xState.AddError(\"first\"); xState.AddWarning(\"warn\");"),
-                            Word("b")}),
+        "Q",
+        m_graph.Chain(
+            {Action("xState.AddError(\"first\"); xState.AddWarning(\"warn\");"), Word("b")}),
         2);
     Begin("a", false);
     m_plugin.AddMessage(morva::CMV_Error("old", 0, 0, "", "", 0));

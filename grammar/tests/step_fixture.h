@@ -113,8 +113,12 @@ protected:
 
     StepTest() : m_plugin(&m_out, nullptr, nullptr, false)
     {
-        for (auto [word, id] : {std::pair<const char*, int32_t>{"a", kA}, {"b", kB}, {"x", kX},
-                                {"y", kY}, {"IDENT", kIdent}, {"else", kElse}})
+        for (auto [word, id] : {std::pair<const char*, int32_t>{"a", kA},
+                                {"b", kB},
+                                {"x", kX},
+                                {"y", kY},
+                                {"IDENT", kIdent},
+                                {"else", kElse}})
             m_tokens.Add(word, id);
         m_scanner = m_tokens.Scanner();
         Events().clear();

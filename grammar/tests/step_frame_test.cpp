@@ -57,18 +57,21 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, DispatchTest,
     ::testing::Values(
         SDispatchRow{"plain", [](CGraphBuilder& b) { return b.Make<CProduction>(); }, 0},
-        SDispatchRow{"COND",
-                     [](CGraphBuilder& b) { return b.Make<CProduction_COND>(Body(b), 0, nullptr, ""); },
-                     2},
+        SDispatchRow{
+            "COND",
+            [](CGraphBuilder& b) { return b.Make<CProduction_COND>(Body(b), 0, nullptr, ""); }, 2},
         SDispatchRow{"T", [](CGraphBuilder& b) { return Body(b); }, 3},
-        SDispatchRow{"IF", [](CGraphBuilder& b) { return b.Make<CProduction_IF>(0, nullptr, ""); }, 4},
+        SDispatchRow{"IF", [](CGraphBuilder& b) { return b.Make<CProduction_IF>(0, nullptr, ""); },
+                     4},
         SDispatchRow{"BR",
                      [](CGraphBuilder& b) {
                          return b.Make<CProduction_BR>(0, nullptr, "BREAK", false, true);
                      },
                      5},
-        SDispatchRow{"ALT", [](CGraphBuilder& b) { return b.Make<CProduction_ALT>(0, nullptr); }, 7},
-        SDispatchRow{"OPT", [](CGraphBuilder& b) { return b.Make<CProduction_OPT>(Body(b), 0, nullptr); },
+        SDispatchRow{"ALT", [](CGraphBuilder& b) { return b.Make<CProduction_ALT>(0, nullptr); },
+                     7},
+        SDispatchRow{"OPT",
+                     [](CGraphBuilder& b) { return b.Make<CProduction_OPT>(Body(b), 0, nullptr); },
                      8},
         SDispatchRow{"OREP",
                      [](CGraphBuilder& b) {
@@ -83,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         SDispatchRow{"SEM", [](CGraphBuilder& b) { return b.Action("x"); }, 11},
         SDispatchRow{"COUNT",
                      [](CGraphBuilder& b) {
-                         return b.Make<CProduction_COUNT>(Body(b), 0, nullptr, 1u, 2u, ENodeKind::COUNT);
+                         return b.Make<CProduction_COUNT>(Body(b), 0, nullptr, 1u, 2u,
+                                                          ENodeKind::COUNT);
                      },
                      13},
         SDispatchRow{"SKIP",
@@ -91,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                          return b.Make<CProduction_SKIP>(0, nullptr, "", ENodeKind::SKIP);
                      },
                      14},
-        SDispatchRow{"ANY", [](CGraphBuilder& b) { return b.Make<CProduction_ANY>(0, nullptr, ""); },
-                     15}),
+        SDispatchRow{"ANY",
+                     [](CGraphBuilder& b) { return b.Make<CProduction_ANY>(0, nullptr, ""); }, 15}),
     [](const auto& info) { return std::string(info.param.kind); });
 
 struct STokenTestRow {

@@ -34,9 +34,9 @@ using ConsumingEpsState = ConsumingEps<CMVStepState>;
 struct SAltRow {
     const char* name;
     const char* input;
-    bool any;        // an ANY entry (an ANY node ANY20)
-    bool eps;        // an EPS entry (an action writing "eps")
-    bool genError;   // no alternative can be empty
+    bool any;       // an ANY entry (an ANY node ANY20)
+    bool eps;       // an EPS entry (an action writing "eps")
+    bool genError;  // no alternative can be empty
     bool useExcept;
     const char* accepted;  // the accept events, joined by "|"
     const char* recorded;  // the recorded message, "" for none
@@ -97,14 +97,15 @@ TEST_P(AltTest, ChoosesByTheCurrentToken)
 
 INSTANTIATE_TEST_SUITE_P(
     Alternatives, AltTest,
-    ::testing::Values(
-        SAltRow{"Own", "b y", false, false, true, true, "accept b 8 0 0 1 0|accept y 10 1 2 3 0", ""},
-        SAltRow{"Any", "x y", true, false, true, true,
-                "accept ANY20 20 0 0 1 0|accept y 10 1 2 3 0", ""},
-        SAltRow{"EpsEntry", "y", false, true, false, true, "accept y 10 0 0 1 0", ""},
-        SAltRow{"PassOver", "y", false, false, false, true, "accept y 10 0 0 1 0", ""},
-        SAltRow{"Unexpected", "x y", false, false, true, false, "",
-                "70 Unexpected symbol in Alt0_of_Expr"}),
+    ::testing::Values(SAltRow{"Own", "b y", false, false, true, true,
+                              "accept b 8 0 0 1 0|accept y 10 1 2 3 0", ""},
+                      SAltRow{"Any", "x y", true, false, true, true,
+                              "accept ANY20 20 0 0 1 0|accept y 10 1 2 3 0", ""},
+                      SAltRow{"EpsEntry", "y", false, true, false, true, "accept y 10 0 0 1 0", ""},
+                      SAltRow{"PassOver", "y", false, false, false, true, "accept y 10 0 0 1 0",
+                              ""},
+                      SAltRow{"Unexpected", "x y", false, false, true, false, "",
+                              "70 Unexpected symbol in Alt0_of_Expr"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AltTest, UnexpectedThrowsOrFailsTheLookAhead)
@@ -150,7 +151,8 @@ TEST_F(AltTest, ATokenWithoutEntryAfterTheEpsStepIsTheParsesFault)
             EXPECT_EQ(look.GetState(), 8);
         } else {
             first->Step(state, m_scope.get(), true);
-            EXPECT_EQ(Recorded(), (std::vector<std::string>{"70 Unexpected symbol in Alt0_of_Expr"}));
+            EXPECT_EQ(Recorded(),
+                      (std::vector<std::string>{"70 Unexpected symbol in Alt0_of_Expr"}));
         }
     }
 }
@@ -229,9 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StepTest, ACountedRepetitionInALookAheadFailsWithCode8)
 {
     CProduction_T* a = T("a");
-    CProduction* first = LoopThenB<CProduction_COUNT>(*this, m_graph, a, T("b"), "Count0_of_P",
-                                                      2u, CProduction_COUNT::kNoMaximum,
-                                                      ENodeKind::COUNT);
+    CProduction* first =
+        LoopThenB<CProduction_COUNT>(*this, m_graph, a, T("b"), "Count0_of_P", 2u,
+                                     CProduction_COUNT::kNoMaximum, ENodeKind::COUNT);
     First(first, {kA}, {kB});
     Scan({first, a, first->GetNextSibling()});
     Start("a b");
@@ -256,7 +258,8 @@ TEST_F(StepTest, ATrueConditionBeforeATokenThatCannotBeginTheBodyIsMessage119)
         Run(loop);
         FAIL() << "no parse error";
     } catch (const morva::CMV_ParseError& error) {
-        EXPECT_STREQ(error.GetText(), "Matching look-ahead \"Cond0_of_P\" cannot start with \"x \"");
+        EXPECT_STREQ(error.GetText(),
+                     "Matching look-ahead \"Cond0_of_P\" cannot start with \"x \"");
     }
     // The condition decides before every pass, the first one too.
     Events().clear();
@@ -375,36 +378,36 @@ TEST_P(SpinTest, APassThatConsumesNothingEndsTheLoop)
 
 INSTANTIATE_TEST_SUITE_P(
     Spins, SpinTest,
-    ::testing::Values(
-        SSpinRow{"OREP",
-                 [](CGraphBuilder& g, CProduction* body) -> CProduction* {
-                     return g.Make<CProduction_OREP>(body, 0, nullptr, ENodeKind::OREP);
-                 },
-                 false},
-        SSpinRow{"REP",
-                 [](CGraphBuilder& g, CProduction* body) -> CProduction* {
-                     return g.Make<CProduction_REP>(body, 0, nullptr, ENodeKind::REP);
-                 },
-                 false},
-        SSpinRow{"OpenCOUNT",
-                 [](CGraphBuilder& g, CProduction* body) -> CProduction* {
-                     return g.Make<CProduction_COUNT>(body, 0, nullptr, 0u,
-                                                      CProduction_COUNT::kNoMaximum,
-                                                      ENodeKind::COUNT);
-                 },
-                 false},
-        SSpinRow{"AnyStarAtTheEnd",
-                 [](CGraphBuilder& g, CProduction* body) -> CProduction* {
-                     return g.Make<CProduction_OREP>(body, 0, nullptr, ENodeKind::OREP);
-                 },
-                 true}),
+    ::testing::Values(SSpinRow{"OREP",
+                               [](CGraphBuilder& g, CProduction* body) -> CProduction* {
+                                   return g.Make<CProduction_OREP>(body, 0, nullptr,
+                                                                   ENodeKind::OREP);
+                               },
+                               false},
+                      SSpinRow{"REP",
+                               [](CGraphBuilder& g, CProduction* body) -> CProduction* {
+                                   return g.Make<CProduction_REP>(body, 0, nullptr, ENodeKind::REP);
+                               },
+                               false},
+                      SSpinRow{"OpenCOUNT",
+                               [](CGraphBuilder& g, CProduction* body) -> CProduction* {
+                                   return g.Make<CProduction_COUNT>(body, 0, nullptr, 0u,
+                                                                    CProduction_COUNT::kNoMaximum,
+                                                                    ENodeKind::COUNT);
+                               },
+                               false},
+                      SSpinRow{"AnyStarAtTheEnd",
+                               [](CGraphBuilder& g, CProduction* body) -> CProduction* {
+                                   return g.Make<CProduction_OREP>(body, 0, nullptr,
+                                                                   ENodeKind::OREP);
+                               },
+                               true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StepTest, TheObserverFollowsTheGraphPhaseByPhase)
 {
     CProduction_T* a = T("a");
-    CProduction* first =
-        LoopThenB<CProduction_OPT>(*this, m_graph, a, T("b"), "Opt0_of_P");
+    CProduction* first = LoopThenB<CProduction_OPT>(*this, m_graph, a, T("b"), "Opt0_of_P");
     First(first, {kA});
     Scan({first, a, first->GetNextSibling()});
     Start("a b");
@@ -413,7 +416,7 @@ TEST_F(StepTest, TheObserverFollowsTheGraphPhaseByPhase)
     for (const auto& event : Events())
         if (event.rfind("node", 0) == 0 || event.rfind("token", 0) == 0) observed.push_back(event);
     EXPECT_EQ(observed, (std::vector<std::string>{"node Opt0_of_P 0", "node a 1", "token a",
-                                                   "node Opt0_of_P 2", "node b 1", "token b"}));
+                                                  "node Opt0_of_P 2", "node b 1", "token b"}));
 }
 
 TEST_F(StepTest, ABreakInTheBodyEndsTheLoopAfterThatPass)

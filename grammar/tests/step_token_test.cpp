@@ -177,8 +177,8 @@ struct SExitRow {
     bool ok;
     bool useExcept;
     bool lookAhead;
-    int thrownKind;     // -1: nothing thrown
-    bool answer;        // when nothing is thrown
+    int thrownKind;  // -1: nothing thrown
+    bool answer;     // when nothing is thrown
 };
 
 class ExitTest : public StepTest, public ::testing::WithParamInterface<SExitRow> {};
@@ -211,14 +211,14 @@ TEST_P(ExitTest, EndsTheParseThrownOrRecorded)
     EXPECT_TRUE(EventsOf("accept").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Exits, ExitTest,
-    ::testing::Values(SExitRow{"OkThrown", true, true, false, 1, false},
-                      SExitRow{"FailureThrown", false, true, false, 2, false},
-                      SExitRow{"OkRecorded", true, false, false, -1, true},
-                      SExitRow{"OkInLookAhead", true, true, true, -1, true},
-                      SExitRow{"FailureInLookAhead", false, true, true, -1, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Exits, ExitTest,
+                         ::testing::Values(SExitRow{"OkThrown", true, true, false, 1, false},
+                                           SExitRow{"FailureThrown", false, true, false, 2, false},
+                                           SExitRow{"OkRecorded", true, false, false, -1, true},
+                                           SExitRow{"OkInLookAhead", true, true, true, -1, true},
+                                           SExitRow{"FailureInLookAhead", false, true, true, -1,
+                                                    false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StepTest, ABreakSetsTheFlagAndStepsNothingBehindIt)
 {

@@ -76,8 +76,7 @@ TEST(TreeLinksTest, NullLinksAreInternalErrors)
         {"Internal error : child is null", [&] { t->SetFirstChild(nullptr); }},
         {"Internal error : child is null", [&] { t->AddChildLast(nullptr); }},
         {"Internal error : xpNextSibling is null", [&] { t->SetNextSibling(nullptr); }},
-        {"Internal error : child is null",
-         [&] { b.Make<CProduction_OPT>(nullptr, 0, nullptr); }},
+        {"Internal error : child is null", [&] { b.Make<CProduction_OPT>(nullptr, 0, nullptr); }},
     };
     for (const SCase& c : cases) {
         try {
@@ -184,12 +183,14 @@ TEST(TreeLinksTest, AppendedChainsGoBehindTheChildThatIsLastNow)
     const struct {
         const char* shape;
         std::function<void(CEBNFNode&)> change;  // on the record that has the children a b
-        const char* children;                     // after c and d are appended
+        const char* children;                    // after c and d are appended
     } kCases[] = {
-        {"first child set anew", [&](CEBNFNode& r) { r.SetFirstChild(b.Terminal("n", 6)->GetEBNFNode()); },
-         "n c! d! "},
+        {"first child set anew",
+         [&](CEBNFNode& r) { r.SetFirstChild(b.Terminal("n", 6)->GetEBNFNode()); }, "n c! d! "},
         {"last child grown by a link",
-         [&](CEBNFNode& r) { r.GetFirstChild()->GetNextSibling()->SetNextSibling(b.Terminal("m", 6)->GetEBNFNode()); },
+         [&](CEBNFNode& r) {
+             r.GetFirstChild()->GetNextSibling()->SetNextSibling(b.Terminal("m", 6)->GetEBNFNode());
+         },
          "a! b! m c! d! "},
         {"links cleared", [](CEBNFNode& r) { r.ClearLinks(); }, "c! d! "},
     };

@@ -23,9 +23,9 @@ TEST(ExpressionTest, DefaultsAnswerNeutrallyAndGetReferenceRaises77)
     EXPECT_EQ(node.GetNext(), nullptr);
     EXPECT_EQ(node.GetReturn(), 0);
     EXPECT_EQ(node.PluginHookF(), 1);
-    for (int32_t word : {node.PluginHookC(), node.PluginHookD(), node.PluginHookE(),
-                         node.PluginHookG(), node.PluginHookI(), node.PluginHookJ(),
-                         node.PluginHookK(), node.PluginHookL()})
+    for (int32_t word :
+         {node.PluginHookC(), node.PluginHookD(), node.PluginHookE(), node.PluginHookG(),
+          node.PluginHookI(), node.PluginHookJ(), node.PluginHookK(), node.PluginHookL()})
         EXPECT_EQ(word, 0);
     EXPECT_EQ(node.PluginHookM(), "");
     node.PluginHookA(1);

@@ -77,8 +77,8 @@ TEST(InternExternTextTest, PositionsOfTheInterpretedTextMapBackIntoTheSource)
     ASSERT_TRUE(Separate(text, kExample, errors));
     // The end of a stretch stays in that stretch: 1 is the end of "a", not
     // the start of "c"; past the interpreted text a position is unchanged.
-    const std::vector<std::pair<int32_t, int32_t>> rows = {{0, 0}, {1, 1}, {2, 7}, {3, 10},
-                                                           {4, 13}, {9, 9}};
+    const std::vector<std::pair<int32_t, int32_t>> rows = {{0, 0},  {1, 1},  {2, 7},
+                                                           {3, 10}, {4, 13}, {9, 9}};
     for (const auto& [itp, source] : rows) EXPECT_EQ(text.ItpTextPosition(itp), source) << itp;
     EXPECT_EQ(text.GetInterpreterCodeStart(), 0);
 
@@ -149,7 +149,8 @@ public:
 
     void SetFlags(bool interpretable, bool exportable) override
     {
-        calls.push_back(std::string("set ") + (interpretable ? "1" : "0") + (exportable ? "1" : "0"));
+        calls.push_back(std::string("set ") + (interpretable ? "1" : "0") +
+                        (exportable ? "1" : "0"));
     }
     void ResetFlags() override { calls.push_back("reset"); }
     void Split(const char*, const char*, CodePiecePositions& positions, std::string& interpreted,
@@ -168,7 +169,8 @@ TEST(InternExternTextTest, EachFailureOfTheSeparationBecomesOneErrorBeforeTheCol
     constexpr int32_t kItpId = 18;    // has a help page among the interpreter messages
     constexpr int32_t kParseId = 35;  // has one among the parse messages
     ASSERT_NE(HlpCtxFromIDS(kItpId, EHlpCtxKind::Itp), HlpCtxFromIDS(kItpId, EHlpCtxKind::Parse));
-    ASSERT_NE(HlpCtxFromIDS(kParseId, EHlpCtxKind::Parse), HlpCtxFromIDS(kParseId, EHlpCtxKind::Itp));
+    ASSERT_NE(HlpCtxFromIDS(kParseId, EHlpCtxKind::Parse),
+              HlpCtxFromIDS(kParseId, EHlpCtxKind::Itp));
     struct Row {
         const char* name;
         std::function<void()> fail;
@@ -263,13 +265,13 @@ TEST(InternExternTextTest, CollectedMessagesGetTheLevelOfTheirKind)
         uint8_t level;
     };
     using K = morva::EMessageKind;
-    const std::vector<Row> rows = {{K::Message, 2},  {K::ExitOk, 2},     {K::ExitFailed, 4},
-                                   {K::Warning, 0},  {K::Error, 1},      {K::ParseError, 1},
+    const std::vector<Row> rows = {{K::Message, 2},  {K::ExitOk, 2}, {K::ExitFailed, 4},
+                                   {K::Warning, 0},  {K::Error, 1},  {K::ParseError, 1},
                                    {K::SemError, 1}, {K(9), 4}};
     morva::CMV_ParseStatePlugin<char> plugin;
     for (const Row& row : rows)
-        plugin.AddMessage(morva::CMV_Message("m" + std::to_string(static_cast<int>(row.kind)), 2,
-                                             4, nullptr, nullptr, row.kind, 35));
+        plugin.AddMessage(morva::CMV_Message("m" + std::to_string(static_cast<int>(row.kind)), 2, 4,
+                                             nullptr, nullptr, row.kind, 35));
     plugin.AddMessage(morva::CMV_Message("m4", 2, 4, nullptr, nullptr, K::Error, 35));
     CFlags options(kBoth);
     CInternExternText text(4, options, 8);

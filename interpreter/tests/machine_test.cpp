@@ -80,17 +80,17 @@ TEST(MachineTest, LoadInterpreterReportsEveryKindOfBadPlugin)
         std::string expected;
     };
     const std::vector<Row> rows = {
-        {"v176", "ICppError 102: Wrong version of \"kiv_ivalrun.dll\" : 1.7.6 - The "
-                 "kiv_ivalrun.dll and the kiv_engine.dll are installed in the WINDOWS system "
-                 "directory."},
+        {"v176",
+         "ICppError 102: Wrong version of \"kiv_ivalrun.dll\" : 1.7.6 - The "
+         "kiv_ivalrun.dll and the kiv_engine.dll are installed in the WINDOWS system "
+         "directory."},
         {"plain", "Internal error : Cast to TextPlugin Failed"},
         {"nullinit", "ivalrun.dll : plugin_init error"},
         {"throwinit", "ivalrun.dll : plugin_init error 1"},
     };
     for (const Row& row : rows) {
         const std::string path = TestPluginPath(row.kind);
-        EXPECT_EQ(WhatOf([&] { CMVMachine::LoadInterpreter("1.7.5", path.c_str()); }),
-                  row.expected)
+        EXPECT_EQ(WhatOf([&] { CMVMachine::LoadInterpreter("1.7.5", path.c_str()); }), row.expected)
             << row.kind;
     }
     const std::string noInit = TestPluginPath("noinit");

@@ -47,8 +47,7 @@ class CFailingMachine : public CMVMachineCallable {
 public:
     explicit CFailingMachine(EThrow kind) : m_kind(kind) {}
     void ParseParamDecls(const std::string&, CItp_PStatePlugin*) override { Fail(); }
-    void ParseParamExprs(const std::string&, const std::string&, bool,
-                         CItp_PStatePlugin*) override
+    void ParseParamExprs(const std::string&, const std::string&, bool, CItp_PStatePlugin*) override
     {
         Fail();
     }
@@ -233,7 +232,7 @@ TEST(MemberFunctionImplTest, EveryFailureBecomesOneDiagnosticAtItsPlace)
         EXPECT_EQ(error.GetEndPos(), row.end) << "row " << i;
         EXPECT_EQ(error.GetDgnLevel(), kDgnLevelError) << "row " << i;
         EXPECT_EQ(error.GetHlpCtx(), row.hlpCtx) << "row " << i;
-        const char* text = row.kind == T::Itp ? "itp says"
+        const char* text = row.kind == T::Itp     ? "itp says"
                            : row.kind == T::Parse ? "parse says"
                                                   : "engine says";
         EXPECT_EQ(error.GetErrorString(), text) << "row " << i;
@@ -367,12 +366,9 @@ TEST(MemberFunctionImplTest, SetTextStoresOnlyWhatTheModeAndFlagsAdmit)
     };
     // Every row first stores "old" as shared text in both modes.
     const std::vector<Row> rows = {
-        {true, true, false, "text new"},
-        {false, true, false, "text old"},
-        {true, false, false, "text new"},
-        {true, true, true, "text new"},
-        {false, true, true, "pieces [new]"},
-        {true, false, true, "text old"},
+        {true, true, false, "text new"},     {false, true, false, "text old"},
+        {true, false, false, "text new"},    {true, true, true, "text new"},
+        {false, true, true, "pieces [new]"}, {true, false, true, "text old"},
     };
     for (const Row& row : rows) {
         CMVErrorData errors;
@@ -427,20 +423,13 @@ TEST(MemberFunctionImplTest, ReturnTypeChecksReportMessages85To87)
         std::string typeCodeForm;  // message of the type-code form
     };
     const std::vector<Row> rows = {
-        {kInt, kInt, 2, false, "", ""},
-        {kInt, kDouble, 2, false, "", ""},
-        {kInt, kNull, 2, false, "", ""},
-        {kInt, kStr, 2, false, k85, k85},
-        {kInt, kStr, 2, true, k85, k85},
-        {kInt, kInt, 1, false, k87, ""},
-        {kInt, kStr, 1, false, k87, k85},
-        {kInt, kStr, 0, false, k87, ""},
-        {kVoid, kInt, 2, false, k86, k86},
-        {kUndefined, kInt, 1, false, k86, k86},
-        {kVoid, kInt, 2, true, "", k86},
-        {kVoid, kInt, 0, false, "", ""},
-        {kVoid, kVoid, 2, false, "", ""},
-        {kVoid, kUndefined, 2, false, "", ""},
+        {kInt, kInt, 2, false, "", ""},    {kInt, kDouble, 2, false, "", ""},
+        {kInt, kNull, 2, false, "", ""},   {kInt, kStr, 2, false, k85, k85},
+        {kInt, kStr, 2, true, k85, k85},   {kInt, kInt, 1, false, k87, ""},
+        {kInt, kStr, 1, false, k87, k85},  {kInt, kStr, 0, false, k87, ""},
+        {kVoid, kInt, 2, false, k86, k86}, {kUndefined, kInt, 1, false, k86, k86},
+        {kVoid, kInt, 2, true, "", k86},   {kVoid, kInt, 0, false, "", ""},
+        {kVoid, kVoid, 2, false, "", ""},  {kVoid, kUndefined, 2, false, "", ""},
     };
     for (const Row& row : rows) {
         const std::string label = std::to_string(row.declared) + "/" + std::to_string(row.type) +
@@ -450,8 +439,7 @@ TEST(MemberFunctionImplTest, ReturnTypeChecksReportMessages85To87)
         CMemberFunctionImpl code(kBoth, 1, &errors);
         CMVMachineCallable machine;
         machine.SetReturntype(row.declared);
-        code.CheckReturntype(&machine, Result(row.type, row.ret), row.undeclaredAllowed, 17,
-                             "fun");
+        code.CheckReturntype(&machine, Result(row.type, row.ret), row.undeclaredAllowed, 17, "fun");
         code.CheckReturntype(row.declared, Result(row.type, row.ret), 23, "fun");
         std::vector<std::string> expected;
         if (!row.machineForm.empty()) expected.push_back(row.machineForm);
@@ -476,7 +464,7 @@ TEST(MemberFunctionImplTest, ReturnTypeChecksReportMessages85To87)
             EXPECT_EQ(error.GetRulename(), "fun") << label;
             EXPECT_EQ(error.GetPage(), 1) << label;
             EXPECT_EQ(error.GetDgnLevel(), kDgnLevelError) << label;
-            const int32_t id = error.GetErrorString() == k85 ? 85
+            const int32_t id = error.GetErrorString() == k85   ? 85
                                : error.GetErrorString() == k86 ? 86
                                                                : 87;
             EXPECT_EQ(error.GetHlpCtx(), HlpCtxFromIDS(id, EHlpCtxKind::Parse)) << label;
@@ -500,7 +488,8 @@ TEST(MemberFunctionImplTest, TheReturnTypeMessagesFollowTheLanguage)
     code.CheckReturntype(4, Result(10, 2), 0, "fun");
     ASSERT_EQ(errors.GetErrorCount(), 1);
     EXPECT_EQ(errors.GetError(0).GetErrorString(),
-              "Inkompatible R\xFC" "ckgabetypen: \"int\" und \"str\"");
+              "Inkompatible R\xFC"
+              "ckgabetypen: \"int\" und \"str\"");
 }
 
 TEST(MemberFunctionImplTest, CodePiecesNeedADiagnosticList)

@@ -41,10 +41,12 @@ TEST(ICppErrorStringTest, ParametersFillTheMarkersOfTheCurrentLanguage)
         {ELanguage::French, 69, "", "", std::nullopt, missing},
         {ELanguage::German, 0, "", "", std::nullopt, "blocks res ID : 0"},
         {ELanguage::German, 1, "a", "b", std::nullopt,
-         "Unzul\xE4" "ssiger Cast von \"a\" auf \"b\""},
+         "Unzul\xE4"
+         "ssiger Cast von \"a\" auf \"b\""},
         {ELanguage::German, 3, "", "", std::nullopt, "Cannot convert"},
         {ELanguage::German, 19, "str", "int", std::nullopt,
-         "Inkompatible R\xFC" "ckgabetypen: \"str\" and \"int\""},
+         "Inkompatible R\xFC"
+         "ckgabetypen: \"str\" and \"int\""},
         {ELanguage::German, 25, "=", "bool", std::nullopt,
          "\"=\" kann nicht auf \"bool\" angewendet werden"},
         {ELanguage::German, 22, "+", "bool", std::string("int"),

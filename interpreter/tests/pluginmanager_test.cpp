@@ -43,8 +43,10 @@ TEST(PluginManagerTest, FailedRequestsReportTheirTextAndLeaveNothingLoaded)
     for (const Row& row : rows) {
         const std::string path = TestPluginPath(row.kind);
         const std::string text = FailureText(manager, path.c_str());
-        if (row.exact) EXPECT_EQ(text, row.expected) << row.kind;
-        else EXPECT_THAT(text, HasSubstr(row.expected)) << row.kind;
+        if (row.exact)
+            EXPECT_EQ(text, row.expected) << row.kind;
+        else
+            EXPECT_THAT(text, HasSubstr(row.expected)) << row.kind;
         EXPECT_FALSE(IsLoaded(path)) << row.kind << ": a failed load is unloaded again";
         // A second request retries the whole load and fails the same way.
         EXPECT_EQ(FailureText(manager, path.c_str()), text) << row.kind;
@@ -84,11 +86,11 @@ TEST(PluginManagerTest, DestructionDeletesEachObjectBeforeUnloadingItsLibrary)
         manager.GetPlugin(second.c_str());  // the map orders by name, not by request
         manager.GetPlugin(first.c_str());
         for (const std::string& path : {first, second})
-            TestPluginFunction<void (*)(void (*)(const char*))>(path, "kiv_test_set_observer")(
-                &Record);
+            TestPluginFunction<void (*)(void (*)(const char*))>(path,
+                                                                "kiv_test_set_observer")(&Record);
     }
-    EXPECT_EQ(g_events, (std::vector<std::string>{"deleted v176", "unloaded v176",
-                                                   "deleted plain", "unloaded plain"}));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"deleted v176", "unloaded v176", "deleted plain",
+                                                  "unloaded plain"}));
     EXPECT_FALSE(IsLoaded(first));
 }
 

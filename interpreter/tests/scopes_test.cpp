@@ -65,12 +65,14 @@ protected:
 
 TEST_F(ScopesTest, StateAndIndentAreAnsweredByTheTopAtEveryLevel)
 {
-    for (itp::CScopeBase* scope : std::vector<itp::CScopeBase*>{&m_top, &m_local, &m_block, &m_base}) {
+    for (itp::CScopeBase* scope :
+         std::vector<itp::CScopeBase*>{&m_top, &m_local, &m_block, &m_base}) {
         // A member of the same name never answers.
         scope->AddMember("xState", Bool(false));
         scope->AddMember("indent", Bool(true));
     }
-    for (itp::CScopeBase* scope : std::vector<itp::CScopeBase*>{&m_top, &m_local, &m_block, &m_base}) {
+    for (itp::CScopeBase* scope :
+         std::vector<itp::CScopeBase*>{&m_top, &m_local, &m_block, &m_base}) {
         for (bool flag : {false, true}) {
             EXPECT_EQ(scope->Lookup("xState", flag).GetValue(), m_top.m_state.GetValue());
             EXPECT_EQ(scope->Lookup("indent", flag).GetValue(), m_top.m_indent.GetValue());
@@ -100,7 +102,7 @@ TEST_F(ScopesTest, RedeclarationRaises45WhereTheScopeHoldsTheName)
     m_local.AddMember("x", Bool(true));
     EXPECT_EQ(Raised([&] { m_local.AddMember("x", Bool(false)); }), redeclared);
     EXPECT_TRUE(m_local.Lookup("x", false).AsBoolean());  // unchanged
-    m_block.AddMember("x", Bool(true));  // the block holds no "x" itself
+    m_block.AddMember("x", Bool(true));                   // the block holds no "x" itself
     EXPECT_EQ(Raised([&] { m_block.AddMember("x", Bool(false)); }), redeclared);
     m_base.AddMember("x", Bool(true));
     EXPECT_EQ(Raised([&] { m_base.AddMember("x", Bool(false)); }), redeclared);
@@ -109,8 +111,8 @@ TEST_F(ScopesTest, RedeclarationRaises45WhereTheScopeHoldsTheName)
     EXPECT_TRUE(m_local.HasMember("y"));
     EXPECT_FALSE(m_block.HasMember("y"));
     itp::CScopeLocal inner(&m_block);
-    EXPECT_TRUE(inner.HasMember("x"));    // the block's own
-    EXPECT_FALSE(inner.HasMember("y"));   // a block answers for itself only
+    EXPECT_TRUE(inner.HasMember("x"));   // the block's own
+    EXPECT_FALSE(inner.HasMember("y"));  // a block answers for itself only
 }
 
 TEST_F(ScopesTest, EventsAndDiagnosticsAreHandedToTheTop)
@@ -168,12 +170,11 @@ TEST_F(ScopesTest, BlocksListNestedScopesWithoutOwningThem)
     EXPECT_FALSE(m_block.Empty());
     CRecordingSink sink;
     m_block.GetDebugInfo(sink);
-    EXPECT_EQ(sink.m_calls,
-              "open b; bool; close; open n; bool; close; close; close; close; ");
+    EXPECT_EQ(sink.m_calls, "open b; bool; close; open n; bool; close; close; close; close; ");
     m_block.Clear();
     EXPECT_TRUE(m_block.Empty());
     EXPECT_TRUE(nested.HasMember("n"));  // cleared from the list, not deleted
-    m_local.ClearScopes();              // a local scope has none: nothing changes
+    m_local.ClearScopes();               // a local scope has none: nothing changes
     // An empty local scope under a non-empty one is not empty.
     m_top.AddMember("t", Bool(true));
     EXPECT_FALSE(m_local.Empty());

@@ -44,13 +44,29 @@ CVariable Typed(uint8_t type, uint8_t ret = 0)
 
 TEST(TypeCodeTest, NamesByCode)
 {
-    const std::vector<std::pair<int, std::string>> rows = {
-        {0, "undefined"}, {1, "void"}, {2, "NULL"}, {3, "bool"}, {6, "unsigned long"},
-        {9, "char"}, {10, "str"}, {11, "boost::format"}, {19, "vdnode"},
-        {20, "vbool::cursor"}, {27, "vdnode::cursor"}, {28, "mstrbool"}, {43, "mstrdnode::cursor"},
-        {44, "function"}, {45, "mstrfun"}, {52, "dnode_mstrfun"}, {53, "scope"}, {57, "State"},
-        {58, "unknown type"}, {59, "type"}, {60, "unknown type"}, {200, "unknown type"},
-        {255, "unknown type"}};
+    const std::vector<std::pair<int, std::string>> rows = {{0, "undefined"},
+                                                           {1, "void"},
+                                                           {2, "NULL"},
+                                                           {3, "bool"},
+                                                           {6, "unsigned long"},
+                                                           {9, "char"},
+                                                           {10, "str"},
+                                                           {11, "boost::format"},
+                                                           {19, "vdnode"},
+                                                           {20, "vbool::cursor"},
+                                                           {27, "vdnode::cursor"},
+                                                           {28, "mstrbool"},
+                                                           {43, "mstrdnode::cursor"},
+                                                           {44, "function"},
+                                                           {45, "mstrfun"},
+                                                           {52, "dnode_mstrfun"},
+                                                           {53, "scope"},
+                                                           {57, "State"},
+                                                           {58, "unknown type"},
+                                                           {59, "type"},
+                                                           {60, "unknown type"},
+                                                           {200, "unknown type"},
+                                                           {255, "unknown type"}};
     for (const auto& [code, name] : rows) EXPECT_EQ(itp::TypeName(code), name) << code;
     EXPECT_EQ(itp::TypeName(11, /*wide=*/true), "boost::wformat");
     EXPECT_EQ(itp::TypeName(10, /*wide=*/true), "str");
@@ -65,9 +81,9 @@ TEST(TypeCodeTest, NumericCodesAndConversions)
         bool convertible;
     };
     const std::vector<Row> rows = {
-        {0, 0, true},   {0, 1, false}, {0, 2, false},  {0, 4, false},  {1, 0, true},
-        {1, 1, true},   {1, 4, false}, {2, 2, true},   {2, 4, true},   {2, 9, true},
-        {2, 10, false}, {4, 2, false}, {3, 8, true},   {9, 3, true},   {4, 10, false},
+        {0, 0, true},   {0, 1, false},   {0, 2, false},  {0, 4, false},  {1, 0, true},
+        {1, 1, true},   {1, 4, false},   {2, 2, true},   {2, 4, true},   {2, 9, true},
+        {2, 10, false}, {4, 2, false},   {3, 8, true},   {9, 3, true},   {4, 10, false},
         {10, 4, false}, {12, 13, false}, {17, 17, true}, {58, 58, true}, {200, 200, true},
         {10, 0, false}};
     for (const Row& row : rows)
@@ -84,12 +100,10 @@ TEST(TypeCodeTest, EstimateReturnTypeMergesReturnStates)
         EPick pick;
     };
     const std::vector<Row> rows = {
-        {1, 2, true, EPick::First},   {1, 2, false, EPick::Second},
-        {2, 1, true, EPick::Second},  {2, 1, false, EPick::First},
-        {0, 2, true, EPick::Second},  {0, 2, false, EPick::Second},
-        {2, 0, true, EPick::First},   {2, 0, false, EPick::First},
-        {0, 1, false, EPick::Second}, {2, 2, true, EPick::First},
-        {0, 0, false, EPick::First}};
+        {1, 2, true, EPick::First},  {1, 2, false, EPick::Second}, {2, 1, true, EPick::Second},
+        {2, 1, false, EPick::First}, {0, 2, true, EPick::Second},  {0, 2, false, EPick::Second},
+        {2, 0, true, EPick::First},  {2, 0, false, EPick::First},  {0, 1, false, EPick::Second},
+        {2, 2, true, EPick::First},  {0, 0, false, EPick::First}};
     for (const Row& row : rows) {
         const CVariable a = Typed(4, row.retA);
         const CVariable b = Typed(8, row.retB);
@@ -166,10 +180,8 @@ TEST(ValueBaseTest, DefaultsRaiseTheirMessageWithTheOperationText)
          "25 \"postfix --\" cannot be applied on \"bool\" "},
         {"init flag", [&] { boolean.OperatorInit(integer, true); },
          "25 \"init\" cannot be applied on \"bool\" "},
-        {"cout", [&] { boolValue << narrow; },
-         "25 \"cout << \" cannot be applied on \"bool\" "},
-        {"wcout", [&] { boolValue << wide; },
-         "25 \"wcout << \" cannot be applied on \"bool\" "},
+        {"cout", [&] { boolValue << narrow; }, "25 \"cout << \" cannot be applied on \"bool\" "},
+        {"wcout", [&] { boolValue << wide; }, "25 \"wcout << \" cannot be applied on \"bool\" "},
         {"plus", [&] { undefined.OperatorPlus(integer); },
          "22 \"+\" cannot be applied on undefined and int"},
         {"assign", [&] { boolean.OperatorAssign(undefined); },
@@ -201,7 +213,10 @@ public:
     {
         m_calls.push_back("texts '" + value + "' '" + detail + "'");
     }
-    void SetNumber(int32_t number) override { m_calls.push_back("number " + std::to_string(number)); }
+    void SetNumber(int32_t number) override
+    {
+        m_calls.push_back("number " + std::to_string(number));
+    }
     void OpenEntry(const std::string& name) override { m_calls.push_back("open " + name); }
     void CloseEntry() override { m_calls.push_back("close"); }
     std::vector<std::string> m_calls;

@@ -48,7 +48,8 @@ TEST_F(ContainersTest, SnippetsGiveTheirResultOrTheirErrorAndOffset)
         {"vint a; a.push_back(1); vint b = a; b[0] = 5; b.push_back(2);"
          " return itos(a[0]) + itos(a.size()) + itos(b[0]) + itos(b.size());",
          "1152"},
-        {"mstrstr a; a[\"k\"] = \"v\"; mstrstr b; b = a; b[\"k\"] = \"w\"; return a[\"k\"] + b[\"k\"];", "vw"},
+        {"mstrstr a; a[\"k\"] = \"v\"; mstrstr b; b = a; b[\"k\"] = \"w\"; return a[\"k\"] + b[\"k\"];",
+         "vw"},
         {"int x = 3; vint v; v.push_back(x); x = 4; return v[0];", "3"},
         {"mstrstr m; m[\"k\"] = \"v\";"
          " return itos(m.find(\"x\") == m.end()) + m.find(\"k\").value() + itos(m.count(\"k\"));",
@@ -56,12 +57,14 @@ TEST_F(ContainersTest, SnippetsGiveTheirResultOrTheirErrorAndOffset)
         {"vint v; v.push_back(1); v.push_back(2);"
          " for (vint::cursor c = v.begin(); c != v.end(); c++) c.value() *= 10; return v[0] + v[1];",
          "30"},
-        {"mstrint m; m[\"a\"] = 1; m[\"b\"] = 2; mstrint::cursor c = m.end(); --c; return c.key();", "b"},
+        {"mstrint m; m[\"a\"] = 1; m[\"b\"] = 2; mstrint::cursor c = m.end(); --c; return c.key();",
+         "b"},
         // m[k] inserts the default, as in C++
         {"mstrdbl m; double d = m[\"x\"]; return itos(m.size()) + dtos(d);", "10"},
         {"mstrint m; m[\"a\"] = 1; int n = m.erase(\"a\") + m.erase(\"a\"); return itos(n) + itos(m.empty());",
          "11"},
-        {"vnode v; node n; n.setLabel(\"a\"); v.push_back(n); v[0].setLabel(\"b\"); return n.label();", "b"},
+        {"vnode v; node n; n.setLabel(\"a\"); v.push_back(n); v[0].setLabel(\"b\"); return n.label();",
+         "b"},
         {"vbool v; v.push_back(2); vchar c; c.push_back('q'); return itos(v[0]) + c[0];", "1q"},
         // errors: index out of range, empty vectors, ends and stale cursors are 37
         {"vstr v; v.push_back(\"a\"); return v[1];", "error 37 at 33"},
@@ -76,8 +79,10 @@ TEST_F(ContainersTest, SnippetsGiveTheirResultOrTheirErrorAndOffset)
          "error 37 at 75"},
         {"mstrint m; m[\"a\"] = 1; mstrint::cursor c = m.find(\"a\"); m.erase(\"a\"); return c.value();",
          "error 37 at 77"},
-        {"mstrint m; m[\"a\"] = 1; mstrint::cursor c = m.begin(); m[\"b\"] = 2; ++c;", "error 37 at 66"},
-        {"mstrint m; mstrint::cursor c = m.begin(); mstrint n; n = m; return itos(c == m.begin());", "1"},
+        {"mstrint m; m[\"a\"] = 1; mstrint::cursor c = m.begin(); m[\"b\"] = 2; ++c;",
+         "error 37 at 66"},
+        {"mstrint m; mstrint::cursor c = m.begin(); mstrint n; n = m; return itos(c == m.begin());",
+         "1"},
         {"mstrint m; m[\"a\"] = 1; mstrint::cursor c = m.begin(); mstrint n; m = n; return c.key();",
          "error 37 at 79"},
         {"vint::cursor c; return c.value();", "error 37 at 23"},

@@ -32,7 +32,10 @@ protected:
         m_plugin.SetXerces(&m_holder);
         CMVMachine::SetState(&m_state);
     }
-    void TearDown() override { CMVMachine::SetState(static_cast<morva::CMV_ParseStateAbs<char>*>(nullptr)); }
+    void TearDown() override
+    {
+        CMVMachine::SetState(static_cast<morva::CMV_ParseStateAbs<char>*>(nullptr));
+    }
 
     static constexpr const char* kInput = "x";
     std::ostringstream m_output;
@@ -44,13 +47,15 @@ protected:
 
 TEST_F(DNodeTest, ADocumentBuiltByScriptCodeIsWrittenByteForByte)
 {
-    EXPECT_EQ(RunScript("dnode root = xState.GetRootNode();"
-                        " dnode item = root.AddChild(\"item\"); item.SetAttribute(\"kind\", \"a\");"
-                        " item.SetText(\"first & <last>\");"
-                        " dnode second = root.AddChild(\"item\"); second.SetAttribute(\"kind\", \"b\xE9\x80\");"
-                        " second.AddChild(\"leaf\");"
-                        " out << \"before|\"; xState.WriteDocument();"),
-              "");
+    EXPECT_EQ(
+        RunScript(
+            "dnode root = xState.GetRootNode();"
+            " dnode item = root.AddChild(\"item\"); item.SetAttribute(\"kind\", \"a\");"
+            " item.SetText(\"first & <last>\");"
+            " dnode second = root.AddChild(\"item\"); second.SetAttribute(\"kind\", \"b\xE9\x80\");"
+            " second.AddChild(\"leaf\");"
+            " out << \"before|\"; xState.WriteDocument();"),
+        "");
     EXPECT_EQ(m_output.str(),
               "before|<doc><item kind=\"a\">first &amp; &lt;last&gt;</item>"
               "<item kind=\"b\xC3\xA9\xE2\x82\xAC\"><leaf/></item></doc>");
@@ -88,10 +93,13 @@ TEST_F(DNodeTest, ScriptCodeWalksAndReadsTheDocument)
         const char* result;
     };
     const Row rows[] = {
-        {"return root.GetName() + a.GetAttribute(\"k\") + a.GetText() + a.GetAttribute(\"none\");", "doc"
-                                                                                                        "vt\xE9"},
-        {"return a.NextSibling().GetName() + itos(b.NextSibling().IsNull()) + b.Parent().GetName();", "b1doc"},
-        {"return itos(a.Parent() == root) + itos(a == b) + itos(root.Parent().Parent().IsNull());", "101"},
+        {"return root.GetName() + a.GetAttribute(\"k\") + a.GetText() + a.GetAttribute(\"none\");",
+         "doc"
+         "vt\xE9"},
+        {"return a.NextSibling().GetName() + itos(b.NextSibling().IsNull()) + b.Parent().GetName();",
+         "b1doc"},
+        {"return itos(a.Parent() == root) + itos(a == b) + itos(root.Parent().Parent().IsNull());",
+         "101"},
         {"dnode c = a.FirstChild(); return itos(c.IsNull()) + c.GetText();", "0t\xE9"},
         // a null dnode and DOM failures
         {"dnode none; return none.GetName();", "error 96 at 157"},
@@ -110,7 +118,8 @@ TEST_F(DNodeTest, ADNodeWhoseDocumentIsGoneIsAnErrorNotADanglingPointer)
     CMVMachineCallable element;
     element.ParseReturntypeDecls("dnode", nullptr);
     element.ExecuteDeclaration("kept", CMVMachine::StaticGetClassScope());
-    ASSERT_EQ(RunScript("kept = xState.GetRootNode().AddChild(\"k\"); return kept.GetName();"), "k");
+    ASSERT_EQ(RunScript("kept = xState.GetRootNode().AddChild(\"k\"); return kept.GetName();"),
+              "k");
     EXPECT_EQ(RunScript("return kept.Parent().GetName();"), "doc");
     m_holder.ReleaseDocument();  // the run ended
     EXPECT_EQ(RunScript("return kept.GetName();"), "error 96 at 7");

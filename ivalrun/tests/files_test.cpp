@@ -34,7 +34,8 @@ protected:
     // `code` with every "@" replaced by the folder's path.
     std::string Run(std::string code) const
     {
-        for (std::size_t at = code.find('@'); at != std::string::npos; at = code.find('@', at + 1)) {
+        for (std::size_t at = code.find('@'); at != std::string::npos;
+             at = code.find('@', at + 1)) {
             code.replace(at, 1, m_folder.Path());
             at += m_folder.Path().size() - 1;
         }
@@ -95,7 +96,8 @@ TEST_F(FilesTest, TheLibrarysFailuresCarryItsTextAndThePath)
         } catch (const itp::CICppError& error) {
             EXPECT_EQ(error.m_code, std::string(function) == "exists" ? 84 : 85);
             const std::string text = error.GetText();
-            EXPECT_NE(text.find(std::string("Error on morva::") + function + ": boost::filesystem error \""),
+            EXPECT_NE(text.find(std::string("Error on morva::") + function +
+                                ": boost::filesystem error \""),
                       std::string::npos)
                 << text;
             EXPECT_NE(text.find(m_folder.Path()), std::string::npos) << text;

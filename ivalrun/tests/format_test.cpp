@@ -35,9 +35,11 @@ TEST_F(FormatTest, SnippetsGiveTheirTextOrTheirErrorAndOffset)
          "4294967295/a"},
         {"return (boost::format(\"%05d|%-3s|%.2f\") % 42 % \"ab\" % 2.5).str();", "00042|ab |2.50"},
         {"return (boost::format(\"%1% %2%\") % true % 1.5).str();", "1 1.5"},
-        {"boost::format inner(\"<%1%>\"); inner % 1; return (boost::format(\"%1%!\") % inner).str();", "<1>!"},
+        {"boost::format inner(\"<%1%>\"); inner % 1; return (boost::format(\"%1%!\") % inner).str();",
+         "<1>!"},
         // a copy is a format of its own
-        {"boost::format f(\"%1%\"); boost::format g = f; g % 1; f % 2; return f.str() + g.str();", "21"},
+        {"boost::format f(\"%1%\"); boost::format g = f; g % 1; f % 2; return f.str() + g.str();",
+         "21"},
         {"boost::format f; f = boost::format(\"[%1%]\"); f % \"a\"; return f.str();", "[a]"},
         // the library's failures: 16 a text wanting more arguments than were fed,
         // 17 more arguments than the text refers to, 13 an ill-formed text
@@ -62,7 +64,8 @@ TEST_F(FormatTest, AnErrorCarriesTheMessageOfItsId)
         machine.Execute(&scope);
         FAIL() << "no error";
     } catch (const itp::CICppError& error) {
-        EXPECT_EQ(std::string(error.GetText()), "format-string refered to more arguments than were passed");
+        EXPECT_EQ(std::string(error.GetText()),
+                  "format-string refered to more arguments than were passed");
     }
 }
 

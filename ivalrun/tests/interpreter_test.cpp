@@ -66,7 +66,8 @@ SOutcome RunCode(const std::string& code)
         outcome.value = Text(result);
         outcome.type = itp::TypeName(result.GetValType());
     } catch (const itp::CICppError& error) {
-        outcome.value = "error " + std::to_string(error.m_code) + " at " + std::to_string(error.GetStartPos());
+        outcome.value =
+            "error " + std::to_string(error.m_code) + " at " + std::to_string(error.GetStartPos());
         outcome.type = error.GetText();
     }
     return outcome;
@@ -84,7 +85,8 @@ TEST_F(IvalrunTest, SnippetsGiveTheirValueTypeAndReturnStateOrTheirError)
         {"int i = 2; i = i * 3 + 1; return i;", "7", "int", 2},
         {"if (true) return 1;", "1", "int", 1},
         {"int a = 3;", "", "void", 0},
-        {"str s = \"ab\"; s += \"c\"; return s + s.substr(1) + itos(s.size());", "abcbc3", "str", 2},
+        {"str s = \"ab\"; s += \"c\"; return s + s.substr(1) + itos(s.size());", "abcbc3", "str",
+         2},
         {"unsigned int u = 0; u--; return u;", "4294967295", "unsigned int", 2},
         {"int n = 2147483647; n++; return n;", "-2147483648", "int", 2},
         {"double d = 1; d /= 4; return d;", "0.25", "double", 2},
@@ -100,7 +102,8 @@ TEST_F(IvalrunTest, SnippetsGiveTheirValueTypeAndReturnStateOrTheirError)
         {"str s = \"abc\"; s.replace(1, 1, \"XY\"); s.erase(0, 1); s.insert(0, \">\"); return s;",
          ">XYc", "str", 2},
         {"int s = 0; for (int i = 0; i < 10; i++) { if (i % 2) continue; if (i > 6) break; s += i; }"
-         " return s;", "12", "int", 2},
+         " return s;",
+         "12", "int", 2},
         {"int k = 0; do { k += 3; } while (k < 10); return k;", "12", "int", 2},
         {"int k = 0; while (k < 5) { int j = k; k = j + 2; } return k;", "6", "int", 2},
         {"str s = \"x\"; { str s = \"inner\"; } return s;", "x", "str", 2},
@@ -118,7 +121,8 @@ TEST_F(IvalrunTest, SnippetsGiveTheirValueTypeAndReturnStateOrTheirError)
         {"node n; n.setAttrib(\"k\", \"v\"); n.setId(7); return n.attrib(\"k\") + itos(n.id());",
          "v7", "str", 2},
         {"node r; node c = r.addChildLast(\"c\", \"\"); bool held = c.detach(); r = npos;"
-         " return itos(held) + itos(c.detach()) + itos(c.parent() == npos);", "011", "str", 2},
+         " return itos(held) + itos(c.detach()) + itos(c.parent() == npos);",
+         "011", "str", 2},
         {"node r; r.addChildSortedA(\"b\", \"\"); r.addChildSortedA(\"a\", \"\"); node x;"
          " x.setLabel(\"c\"); r.addChildSortedD(x); r.sortChildrenA();"
          " return r.firstChild().label() + r.lastChild().label() + itos(r.childCount());",
@@ -254,7 +258,8 @@ TEST_F(IvalrunTest, NestingBeyondTheLimitIsAnErrorNotACrash)
     std::string chain = "return 1";
     for (int i = 0; i < 5000; ++i) chain += " + 1";
     EXPECT_EQ(RunCode(chain + ";").value.rfind("error 58", 0), 0u);
-    EXPECT_EQ(RunCode(std::string(5000, '{') + std::string(5000, '}')).value.rfind("error 58", 0), 0u);
+    EXPECT_EQ(RunCode(std::string(5000, '{') + std::string(5000, '}')).value.rfind("error 58", 0),
+              0u);
 }
 
 // On a host thread with a small stack the measured stack ends a deep text or
@@ -300,10 +305,11 @@ TEST_F(IvalrunTest, DeepScriptOnASmallThreadEndsInTheLimitError)
         EXPECT_EQ(outcome.value.rfind("error 58 at ", 0), 0u) << outcome.value;
         // The count's text, or the stack's where the small stack runs low first.
         const std::string& text = outcome.type;
-        const std::string stackError =
-            row.error.substr(0, row.error.find(" (limit is ")) + " (the thread's stack is exhausted)";
+        const std::string stackError = row.error.substr(0, row.error.find(" (limit is ")) +
+                                       " (the thread's stack is exhausted)";
         const auto endsWith = [&](const std::string& end) {
-            return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+            return text.size() >= end.size() &&
+                   text.compare(text.size() - end.size(), end.size(), end) == 0;
         };
         EXPECT_TRUE(endsWith(row.error) || endsWith(stackError)) << text;
     }
@@ -407,7 +413,8 @@ TEST_F(IvalrunTest, AReferenceParameterSharesTheCallersValue)
     machine.ParseParamDecls("int& r, double d", nullptr);
     machine.Parse("r = r * 10; return d;", nullptr);
     itp::CScopeLocal local(ClassScope());
-    itp::CVariable argument = RunCode("return 4;").value == "4" ? itp::CVariable() : itp::CVariable();
+    itp::CVariable argument =
+        RunCode("return 4;").value == "4" ? itp::CVariable() : itp::CVariable();
     CMVMachineCallable source;
     source.ParseExpression("4", nullptr);
     itp::CScopeLocal scope(ClassScope());
@@ -447,7 +454,8 @@ TEST_F(IvalrunTest, ElementNamesAreFoundWhereTheRunningChainHoldsThem)
             itp::CScopeBlock block(scope);
             return Text(action.Execute(&block));
         } catch (const itp::CICppError& error) {
-            return "error " + std::to_string(error.m_code) + " at " + std::to_string(error.GetStartPos());
+            return "error " + std::to_string(error.m_code) + " at " +
+                   std::to_string(error.GetStartPos());
         }
     };
     // A production's own declaration, made by its code as the engine runs it.
@@ -553,7 +561,8 @@ TEST_F(IvalrunTest, ScriptFunctionCallsBindCopiesAndReferencesAndHandBackTheirRe
         {"toText", "int n", "str", "if (n > 0) return \"some\";"},
         {"noReturn", "int a", "int", "if (a > 0) return a;"},
         {"withDefault", "int a, int b = a + 1", "int", "return a * 10 + b;"},
-        {"sumTo", "int n", "int", "if (n == 0) return 0; int rest = sumTo(n - 1); return n + rest;"},
+        {"sumTo", "int n", "int",
+         "if (n == 0) return 0; int rest = sumTo(n - 1); return n + rest;"},
         {"bump", "", "int", "calls += 1; return calls;"},
         {"isBig", "int n", "bool", "return n * 2;"},
         {"keep", "str s, int& n", "str", "n = s.size(); s += \"!\"; return s;"},
@@ -580,7 +589,8 @@ TEST_F(IvalrunTest, ScriptFunctionCallsBindCopiesAndReferencesAndHandBackTheirRe
             machines[i]->DefaultParamsToScope(&checkScope);
             machines[i]->CheckBodyTypes(&checkScope);
         } catch (const itp::CICppError& error) {
-            ADD_FAILURE() << kFunctions[i].name << ": error " << error.m_code << " at " << error.GetStartPos();
+            ADD_FAILURE() << kFunctions[i].name << ": error " << error.m_code << " at "
+                          << error.GetStartPos();
         }
     }
     struct Row {
@@ -696,9 +706,10 @@ TEST_F(IvalrunTest, ScriptCodeBuildsWalksCountsAndMovesATree)
     CMVMachineCallable count;
     count.ParseParamDecls("node n", nullptr);
     count.ParseReturntypeDecls("int", nullptr);
-    count.Parse("int k = 1; for (node c = n.firstChild(); c != npos; c = c.nextSibling()) k += count(c);"
-                " return k;",
-                nullptr);
+    count.Parse(
+        "int k = 1; for (node c = n.firstChild(); c != npos; c = c.nextSibling()) k += count(c);"
+        " return k;",
+        nullptr);
     count.ExecuteFuncdef("count", ClassScope());
     const SOutcome outcome = RunCode(
         "node root; root.setLabel(\"r\");"
@@ -722,8 +733,12 @@ TEST_F(IvalrunTest, ATreeInAnElementVariableOutlivesTheActionsAndRefusedChangesA
     CMVMachineCallable element;
     element.ParseReturntypeDecls("node", nullptr);
     element.ExecuteDeclaration("tree", ClassScope());
-    EXPECT_EQ(RunCode("node k = tree.addChildLast(\"k\", \"\"); k.addChildLast(\"leaf\", \"\");").value, "");
-    EXPECT_EQ(RunCode("return tree.bottomLastChild().label() + itos(tree.descendentsCount());").value, "leaf2");
+    EXPECT_EQ(
+        RunCode("node k = tree.addChildLast(\"k\", \"\"); k.addChildLast(\"leaf\", \"\");").value,
+        "");
+    EXPECT_EQ(
+        RunCode("return tree.bottomLastChild().label() + itos(tree.descendentsCount());").value,
+        "leaf2");
     CMVMachineCallable leafRoot;
     leafRoot.ParseExpression("tree.bottomLastChild().root()", nullptr);
     itp::CScopeLocal scope(ClassScope());
@@ -743,8 +758,10 @@ TEST_F(IvalrunTest, TextsThatKeepDoublingStopAtTheSizeLimitOfAValue)
     element.ParseReturntypeDecls("str", nullptr);
     element.ExecuteDeclaration("big", ClassScope());
     // Just over half the limit: one more doubling passes it.
-    ASSERT_EQ(RunCode("big = \"xxxxy\"; for (int i = 0; i < 25; i++) big += big; return big.size();").value,
-              "167772160");
+    ASSERT_EQ(
+        RunCode("big = \"xxxxy\"; for (int i = 0; i < 25; i++) big += big; return big.size();")
+            .value,
+        "167772160");
     struct Row {
         const char* code;
         const char* culprit;  // the construct the error points at

@@ -36,7 +36,8 @@ TEST(NodeStatics, ThePluginKeepsNoNposOfItsOwn)
     CMVMachine::LoadInterpreter("1.7.5");
     CMVMachine::InitInterpreter();
     // Script code that reaches npos makes the plug-in use it.
-    ASSERT_EQ(RunScript("node n; node m = npos; n.addChildLast(\"a\", \"\"); m = n.lastChild();"), "");
+    ASSERT_EQ(RunScript("node n; node m = npos; n.addChildLast(\"a\", \"\"); m = n.lastChild();"),
+              "");
 
     void* plugin = dlopen(KIV_IVALRUN_DIR "/libkiv_ivalrun.so", RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(plugin, nullptr) << "the interpreter plug-in is not loaded";

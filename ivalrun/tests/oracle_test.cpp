@@ -50,8 +50,9 @@ std::string Uses(CCoData& store)
         return text;
     };
     return "start[" + keys(store.StartProdsUsedByItp()) + "] pending[" +
-           keys(store.TempNewStartProdUsedByItp()) + "] ahead[" + keys(store.LookAheadStartProds()) +
-           "] ahead-pending[" + keys(store.TempNewStartProdForLA()) + "] functions[" +
+           keys(store.TempNewStartProdUsedByItp()) + "] ahead[" +
+           keys(store.LookAheadStartProds()) + "] ahead-pending[" +
+           keys(store.TempNewStartProdForLA()) + "] functions[" +
            known([&](const char* name) { return store.AddFuncUsedByItp(name); }) + "] variables[" +
            known([&](const char* name) { return store.AddVarUsedByItp(name); }) + "]";
 }
@@ -82,7 +83,8 @@ protected:
             const char* params;
             const char* returnType;
         };
-        for (const SHead& h : {SHead{"Ahead", "", ""}, SHead{"Num", "int factor", "int"}, SHead{"twice", "", ""}}) {
+        for (const SHead& h :
+             {SHead{"Ahead", "", ""}, SHead{"Num", "int factor", "int"}, SHead{"twice", "", ""}}) {
             SProjectHead head;
             head.key = h.name;
             head.fields.element = {h.name, "", "EOF", "", h.params, h.returnType, kBoth};
@@ -92,7 +94,8 @@ protected:
         CSerReaderBinary reader(in);
         m_project.SerRead(reader);
 
-        m_oracle = std::make_unique<CMVItp_PStatePlugin>(false, &m_out, nullptr, nullptr, m_project, m_store);
+        m_oracle = std::make_unique<CMVItp_PStatePlugin>(false, &m_out, nullptr, nullptr, m_project,
+                                                         m_store);
         CMVMachine::InitDynamicScanner(m_oracle.get());
         itp::CScopeBase* classScope = CMVMachine::StaticGetClassScope();
         for (auto it = m_project.GetProductionsBegin(); it != m_project.GetProductionsEnd(); ++it) {
@@ -100,7 +103,8 @@ protected:
             it->second->ExecuteProddef(classScope, nullptr);
         }
         auto each = [&](auto&& step) {
-            for (auto it = m_project.GetElementsBegin(); it != m_project.GetElementsEnd(); ++it) step(*it->second);
+            for (auto it = m_project.GetElementsBegin(); it != m_project.GetElementsEnd(); ++it)
+                step(*it->second);
         };
         each([&](CElementScript& e) { e.ParseDeclaration(&m_errors, false, m_oracle.get()); });
         each([&](CElementScript& e) { e.ExecuteDeclaration(classScope); });
@@ -124,12 +128,15 @@ protected:
     {
         try {
             CMVMachineCallable machine;
-            if (condition) machine.ParseExpression(text, m_oracle.get());
-            else machine.Parse(text, m_oracle.get());
+            if (condition)
+                machine.ParseExpression(text, m_oracle.get());
+            else
+                machine.Parse(text, m_oracle.get());
             itp::CScopeLocal scope(CMVMachine::StaticGetClassScope());
             return itp::TypeName(machine.CheckBodyTypes(&scope).GetValType());
         } catch (const itp::CICppError& error) {
-            return "error " + std::to_string(error.m_code) + " at " + std::to_string(error.GetStartPos());
+            return "error " + std::to_string(error.m_code) + " at " +
+                   std::to_string(error.GetStartPos());
         }
     }
 
@@ -218,7 +225,8 @@ TEST_F(OracleTest, TheOraclesAnswersMatchWhatTheCodeSees)
         EXPECT_EQ(m_oracle->HasParams(row.name), row.params);
         EXPECT_EQ(m_oracle->GetType(row.name), row.type);
         // A value-less production yields whether it matched.
-        EXPECT_EQ(Compile(row.use, false), itp::TypeName(row.type == kVoid ? itp::Code(itp::ETypeCode::Bool) : row.type));
+        EXPECT_EQ(Compile(row.use, false),
+                  itp::TypeName(row.type == kVoid ? itp::Code(itp::ETypeCode::Bool) : row.type));
     }
     EXPECT_FALSE(m_oracle->IsElement("nope"));
     EXPECT_EQ(m_oracle->GetType("nope"), itp::Code(itp::ETypeCode::Undefined));
@@ -244,7 +252,8 @@ TEST_F(OracleTest, AnIfConditionsLookAheadsLandInTheNodesList)
         CCoData store(&m_errors, &m_project);
         CMVItp_PStatePlugin oracle(false, &m_out, nullptr, nullptr, m_project, store);
         CMVMachine::InitDynamicScanner(&oracle);
-        auto node = std::make_unique<CProduction_IF>(0, m_project.FindProduction("Num"), row.condition);
+        auto node =
+            std::make_unique<CProduction_IF>(0, m_project.FindProduction("Num"), row.condition);
         node->SetInterpretable(true);
         oracle.SetUsedLookAheadStartProds(&node->GetUsedLookAheadStartProds());
         EXPECT_TRUE(node->ParseMachine(&m_errors, &oracle, false));

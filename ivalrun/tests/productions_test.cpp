@@ -40,11 +40,14 @@ protected:
         Define(m_check, "", "", m_checkMachine);
         Define(m_ahead, "", "", m_aheadMachine);
     }
-    void Define(CExprProdDouble& production, const char* params, const char* result, CMVMachineCallable& machine)
+    void Define(CExprProdDouble& production, const char* params, const char* result,
+                CMVMachineCallable& machine)
     {
         machine.ParseParamDecls(params, nullptr);
         machine.ParseReturntypeDecls(result, nullptr);
-        const char* name = &production == &m_num ? "Num" : &production == &m_check ? "Check" : "Ahead";
+        const char* name = &production == &m_num     ? "Num"
+                           : &production == &m_check ? "Check"
+                                                     : "Ahead";
         machine.ExecuteProddef(name, &production, CMVMachine::StaticGetClassScope());
     }
 
@@ -68,11 +71,12 @@ protected:
         return itp::CVariable();
     }};
     // Ahead(): a look-ahead that matches the input "ahead".
-    CExprProdDouble m_ahead{[this](CExprProdDouble::State& state, itp::CScopeBase*, bool lookAhead) {
-        EXPECT_TRUE(lookAhead);
-        if (m_ahead.CurrentText() != "ahead") state.SetState(8);
-        return itp::CVariable();
-    }};
+    CExprProdDouble m_ahead{
+        [this](CExprProdDouble::State& state, itp::CScopeBase*, bool lookAhead) {
+            EXPECT_TRUE(lookAhead);
+            if (m_ahead.CurrentText() != "ahead") state.SetState(8);
+            return itp::CVariable();
+        }};
     CMVMachineCallable m_numMachine;
     CMVMachineCallable m_checkMachine;
     CMVMachineCallable m_aheadMachine;
@@ -81,7 +85,8 @@ protected:
 TEST_F(ProductionsTest, ASubParseRunsOnItsTextWithArgumentsAndYieldsTheValue)
 {
     EXPECT_EQ(RunScript("str t = \"2\"; t += \"1\"; return Num(t, 2);"), "42");
-    EXPECT_EQ(m_num.calls, (Calls{"IsStackExhausted", "NewParseState 21", "Eval", "DelParseState"}));
+    EXPECT_EQ(m_num.calls,
+              (Calls{"IsStackExhausted", "NewParseState 21", "Eval", "DelParseState"}));
     // The text was still there when its state went (read at deletion).
     EXPECT_EQ(m_num.texts, (Calls{"21"}));
     EXPECT_EQ(m_num.Depth(), 0u);
@@ -96,8 +101,8 @@ TEST_F(ProductionsTest, AProductionWithoutValueYieldsWhetherItMatched)
 TEST_F(ProductionsTest, ALookAheadInAConditionAnswersWhetherTheInputMatches)
 {
     EXPECT_TRUE(Condition("Ahead()"));
-    EXPECT_EQ(m_ahead.calls,
-              (Calls{"IsStackExhausted", "NewParseState look-ahead", "Eval look-ahead", "DelParseState"}));
+    EXPECT_EQ(m_ahead.calls, (Calls{"IsStackExhausted", "NewParseState look-ahead",
+                                    "Eval look-ahead", "DelParseState"}));
     m_ahead.lookAheadInput = "other";
     EXPECT_FALSE(Condition("Ahead()"));  // the stopped state answers false
 }
@@ -112,7 +117,8 @@ TEST_F(ProductionsTest, AnExhaustedStackRaisesTheLookAheadErrorAndMakesNoState)
         RunScript("return Num(\"1\", 1);");
         ADD_FAILURE() << "no error";
     } catch (const morva::CMV_ParseError& error) {
-        EXPECT_EQ(std::string(error.GetText()), "Probably infinite regress in sub-parser (stack site exceeded)");
+        EXPECT_EQ(std::string(error.GetText()),
+                  "Probably infinite regress in sub-parser (stack site exceeded)");
     }
     EXPECT_EQ(m_num.Depth(), 0u);
 }
@@ -150,10 +156,13 @@ TEST_F(ProductionsTest, CallsAreCheckedAgainstTheProductionsDeclaration)
         bool expression;
         bool marked;
     };
-    for (const Mark& mark : {Mark{"bool b = Check(\"ok\");", false, true}, Mark{"Ahead()", true, false}}) {
+    for (const Mark& mark :
+         {Mark{"bool b = Check(\"ok\");", false, true}, Mark{"Ahead()", true, false}}) {
         CMVMachineCallable machine;
-        if (mark.expression) machine.ParseExpression(mark.code, nullptr);
-        else machine.Parse(mark.code, nullptr);
+        if (mark.expression)
+            machine.ParseExpression(mark.code, nullptr);
+        else
+            machine.Parse(mark.code, nullptr);
         itp::CScopeLocal scope(CMVMachine::StaticGetClassScope());
         scope.ClearDiagnostics();
         machine.CheckBodyTypes(&scope);
@@ -165,8 +174,14 @@ TEST_F(ProductionsTest, CallsAreCheckedAgainstTheProductionsDeclaration)
 class CRecordingOracle final : public CItp_PStatePlugin {
 public:
     CRecordingOracle() : CItp_PStatePlugin(false, nullptr, nullptr, nullptr) {}
-    bool AddStartProdUsedByItp(const std::string& name) override { return Record("sub-parse " + name); }
-    bool AddUsedLookAheadStartProd(const std::string& name) override { return Record("look-ahead " + name); }
+    bool AddStartProdUsedByItp(const std::string& name) override
+    {
+        return Record("sub-parse " + name);
+    }
+    bool AddUsedLookAheadStartProd(const std::string& name) override
+    {
+        return Record("look-ahead " + name);
+    }
     bool AddFuncUsedByItp(const std::string& name) override { return Record("function " + name); }
     bool AddVarUsedByItp(const std::string& name) override { return Record("variable " + name); }
     Calls reports;
@@ -193,11 +208,12 @@ TEST_F(ProductionsTest, TheUsesOfProductionsFunctionsAndElementsAreReportedToThe
     twice.ExecuteFuncdef("twice", CMVMachine::StaticGetClassScope());
 
     EXPECT_TRUE(Condition("Ahead()"));
-    EXPECT_EQ(RunScript("int local = 1; counter = twice(local) + Num(\"3\", 1); return counter;"), "5");
+    EXPECT_EQ(RunScript("int local = 1; counter = twice(local) + Num(\"3\", 1); return counter;"),
+              "5");
     // Productions are reported as the code is parsed, functions and element
     // variables as it is checked.
-    EXPECT_EQ(oracle.reports,
-              (Calls{"look-ahead Ahead", "sub-parse Num", "variable counter", "function twice", "variable counter"}));
+    EXPECT_EQ(oracle.reports, (Calls{"look-ahead Ahead", "sub-parse Num", "variable counter",
+                                     "function twice", "variable counter"}));
     CMVMachine::InitDynamicScanner(nullptr);
 }
 

@@ -35,7 +35,8 @@ inline std::string RunScript(const std::string& code)
         itp::CScopeLocal runScope(CMVMachine::StaticGetClassScope());
         return TextOf(machine.Execute(&runScope));
     } catch (const itp::CICppError& error) {
-        return "error " + std::to_string(error.m_code) + " at " + std::to_string(error.GetStartPos());
+        return "error " + std::to_string(error.m_code) + " at " +
+               std::to_string(error.GetStartPos());
     }
 }
 

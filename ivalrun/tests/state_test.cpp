@@ -45,7 +45,10 @@ protected:
         ASSERT_TRUE(m_state.Accept(false));
         CMVMachine::SetState(&m_state);
     }
-    void TearDown() override { CMVMachine::SetState(static_cast<morva::CMV_ParseStateAbs<char>*>(nullptr)); }
+    void TearDown() override
+    {
+        CMVMachine::SetState(static_cast<morva::CMV_ParseStateAbs<char>*>(nullptr));
+    }
 
     // Runs `code` as an action; the text of an interpreter error, else "".
     std::string Act(const std::string& code, bool* marked = nullptr)
@@ -79,17 +82,20 @@ protected:
 TEST_F(StateTest, AnActionWritesTheTokenAndLiteralsToOut)
 {
     bool marked = false;
-    EXPECT_EQ(Act("str s = xState.str(); out << \"<\" << s << \"> \" << 1 + 1 << ' ' << 2.5 << endl;",
-                  &marked),
-              "");
+    EXPECT_EQ(
+        Act("str s = xState.str(); out << \"<\" << s << \"> \" << 1 + 1 << ' ' << 2.5 << endl;",
+            &marked),
+        "");
     EXPECT_TRUE(marked) << "output makes code unusable in a look-ahead";
     EXPECT_EQ(m_output.str(), "<iff> 2 2.5\n");
 }
 
 TEST_F(StateTest, StateOperationsAreCalledByName)
 {
-    EXPECT_EQ(Act("xState.PushIndent(2); out << indent << xState.Col() << \":\" << xState.size();"), "");
-    EXPECT_EQ(m_output.str(), "  " + std::to_string(m_state.Col()) + ":" + std::to_string(m_state.size()));
+    EXPECT_EQ(Act("xState.PushIndent(2); out << indent << xState.Col() << \":\" << xState.size();"),
+              "");
+    EXPECT_EQ(m_output.str(),
+              "  " + std::to_string(m_state.Col()) + ":" + std::to_string(m_state.size()));
     bool marked = true;
     EXPECT_EQ(Act("int n = xState.Line(); str t = xState.str(0);", &marked), "");
     EXPECT_FALSE(marked) << "reading the state changes nothing";
@@ -138,9 +144,10 @@ TEST_F(StateTest, OutputReachesTheHostInOrderWhenEachActionEnds)
     EXPECT_EQ(m_output.str(), "<in>");
     // More than the buffer holds, in small writes and in one long text.
     m_output.str(std::string());
-    EXPECT_EQ(Act("str ten = \"0123456789\"; str t; for (int i = 0; i < 10000; i++) { out << ten; t += ten; }"
-                  " out << '<' << t << '>';"),
-              "");
+    EXPECT_EQ(
+        Act("str ten = \"0123456789\"; str t; for (int i = 0; i < 10000; i++) { out << ten; t += ten; }"
+            " out << '<' << t << '>';"),
+        "");
     std::string ten;
     for (int i = 0; i < 10000; ++i) ten += "0123456789";
     EXPECT_EQ(m_output.str(), ten + "<" + ten + ">");
@@ -155,8 +162,11 @@ TEST_F(StateTest, RedirectionsByScriptAndByTheEngineKeepTheOrderOfTheOutput)
     const CTempFolder folder;
     const std::string first = folder.File("first.txt");
     const std::string second = folder.File("second.txt");
-    EXPECT_EQ(Act("out << \"1\"; xState.RedirectOutput(\"" + first + "\", false, false); out << \"2\";"
-                  " xState.RedirectOutput(\"" + second + "\", false, false); out << \"3\";"
+    EXPECT_EQ(Act("out << \"1\"; xState.RedirectOutput(\"" + first +
+                  "\", false, false); out << \"2\";"
+                  " xState.RedirectOutput(\"" +
+                  second +
+                  "\", false, false); out << \"3\";"
                   " xState.ResetOutput(); out << \"4\";"),
               "");
     EXPECT_EQ(m_output.str(), "14");
@@ -231,10 +241,10 @@ TEST_F(StateTest, OutputReachesPlainTiedUnbufferedAndFullStreamsAlike)
     struct Row {
         ESetUp setUp;
         std::size_t capacity;
-        const char* text;   // what the stream's buffer holds afterwards
-        bool bad;           // the stream is marked bad afterwards
-        int syncs;          // of the stream's buffer
-        int tiedSyncs;      // of the tied stream's buffer
+        const char* text;  // what the stream's buffer holds afterwards
+        bool bad;          // the stream is marked bad afterwards
+        int syncs;         // of the stream's buffer
+        int tiedSyncs;     // of the tied stream's buffer
     };
     const Row rows[] = {
         {ESetUp::Plain, 100, "<iff>\n<iff>\n", false, 0, 0},
@@ -286,8 +296,14 @@ TEST_F(StateTest, ForAUtf8TargetOutWritesTextsConvertedFromWindows1252)
 {
     CUtf8Oracle oracle;
     CMVMachine::InitDynamicScanner(&oracle);
-    EXPECT_EQ(Act("str s = \"\xE9\x80\"; out << s << 'x' << '\xFC' << 7 << boost::format(\"<%1%>\") % \"\xE4\";"), "");
-    EXPECT_EQ(m_output.str(), "\xC3\xA9\xE2\x82\xAC" "x" "\xC3\xBC" "7<\xC3\xA4>");
+    EXPECT_EQ(
+        Act("str s = \"\xE9\x80\"; out << s << 'x' << '\xFC' << 7 << boost::format(\"<%1%>\") % \"\xE4\";"),
+        "");
+    EXPECT_EQ(m_output.str(),
+              "\xC3\xA9\xE2\x82\xAC"
+              "x"
+              "\xC3\xBC"
+              "7<\xC3\xA4>");
     CMVMachine::InitDynamicScanner(nullptr);
     EXPECT_EQ(Act("out << \"\xE9\";"), "");
     EXPECT_EQ(m_output.str().substr(m_output.str().size() - 1), "\xE9");
@@ -297,8 +313,8 @@ TEST_F(StateTest, NewValuesAreWrittenByOutOrRefused)
 {
     EXPECT_EQ(Act("boost::format f(\"%1%+%2%\"); f % 1 % 2; out << f << endl;"), "");
     EXPECT_EQ(m_output.str(), "1+2\n");
-    for (const char* code : {"vint v; out << v;", "mstrstr m; out << m;", "vint v; out << v.begin();",
-                             "dnode d; out << d;"})
+    for (const char* code : {"vint v; out << v;", "mstrstr m; out << m;",
+                             "vint v; out << v.begin();", "dnode d; out << d;"})
         EXPECT_EQ(Act(code).rfind("35: ", 0), 0u) << code;
 }
 

@@ -37,7 +37,8 @@ protected:
         try {
             s_dump(what, text, dump);
         } catch (const itp::CICppError& error) {
-            return "error " + std::to_string(error.m_code) + " at " + std::to_string(error.GetStartPos());
+            return "error " + std::to_string(error.m_code) + " at " +
+                   std::to_string(error.GetStartPos());
         }
         return dump;
     }
@@ -133,7 +134,8 @@ TEST_F(SyntaxDumpTest, StatementsAndDeclarationsKeepTheirParts)
         {"if (a) { x = 1; } else { }", "(if a {(= x 1)} {})"},
         {"while (i < 3) i++;", "(while (< i 3) (post++ i))"},
         {"do { i++; } while (i < 3);", "(do {(post++ i)} (< i 3))"},
-        {"for (int i = 0; i < 3; i++) continue;", "(for (decl int i 0) (< i 3) (post++ i) continue)"},
+        {"for (int i = 0; i < 3; i++) continue;",
+         "(for (decl int i 0) (< i 3) (post++ i) continue)"},
         {"for (i = 0; ; ) break;", "(for (= i 0) _ _ break)"},
         {"for (;;) { }", "(for _ _ _ {})"},
         {"return;", "(return)"},
@@ -160,28 +162,17 @@ TEST_F(SyntaxDumpTest, SyntaxErrorsPointAtTheOffendingToken)
         const char* error;
     };
     const ErrorRow rows[] = {
-        {"expression", "1 +", "error 41 at 3"},
-        {"expression", "(1 + 2", "error 41 at 6"},
-        {"expression", "a = = 1", "error 41 at 4"},
-        {"expression", "f(1,)", "error 41 at 4"},
-        {"expression", "a ? b", "error 41 at 5"},
-        {"expression", "1 2", "error 41 at 2"},
-        {"expression", "x.y", "error 34 at 2"},
-        {"expression", "a -> b", "error 34 at 2"},
-        {"code", "int x = ;", "error 41 at 8"},
-        {"code", "if (a) else", "error 41 at 7"},
-        {"code", "{ int a; ", "error 41 at 9"},
-        {"code", "x = 1", "error 41 at 5"},
-        {"code", "while (a) ", "error 41 at 10"},
-        {"code", "do x++; (a);", "error 41 at 8"},
-        {"code", "int& r = x;", "error 34 at 0"},
-        {"code", "int 5;", "error 34 at 0"},
-        {"code", "x = else;", "error 41 at 4"},
-        {"expression", "a + while", "error 41 at 4"},
-        {"code", "strange x;", "error 41 at 8"},
-        {"code", "vint::nope c;", "error 63 at 0"},
-        {"parameters", "int a,", "error 41 at 6"},
-        {"parameters", "int a b", "error 41 at 6"},
+        {"expression", "1 +", "error 41 at 3"},     {"expression", "(1 + 2", "error 41 at 6"},
+        {"expression", "a = = 1", "error 41 at 4"}, {"expression", "f(1,)", "error 41 at 4"},
+        {"expression", "a ? b", "error 41 at 5"},   {"expression", "1 2", "error 41 at 2"},
+        {"expression", "x.y", "error 34 at 2"},     {"expression", "a -> b", "error 34 at 2"},
+        {"code", "int x = ;", "error 41 at 8"},     {"code", "if (a) else", "error 41 at 7"},
+        {"code", "{ int a; ", "error 41 at 9"},     {"code", "x = 1", "error 41 at 5"},
+        {"code", "while (a) ", "error 41 at 10"},   {"code", "do x++; (a);", "error 41 at 8"},
+        {"code", "int& r = x;", "error 34 at 0"},   {"code", "int 5;", "error 34 at 0"},
+        {"code", "x = else;", "error 41 at 4"},     {"expression", "a + while", "error 41 at 4"},
+        {"code", "strange x;", "error 41 at 8"},    {"code", "vint::nope c;", "error 63 at 0"},
+        {"parameters", "int a,", "error 41 at 6"},  {"parameters", "int a b", "error 41 at 6"},
         {"arguments", "1,", "error 41 at 2"},
     };
     for (const ErrorRow& row : rows) EXPECT_EQ(Dump(row.what, row.text), row.error) << row.text;

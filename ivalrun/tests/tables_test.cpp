@@ -80,7 +80,8 @@ TEST_F(TablesTest, ACallRunsTheFunctionOfTheNodesLabelOrTheDefault)
         {"t.add(\"c\", onA);", "error 36 at 50"},
         {"return t(1, 2);", "error 33 at 57"},
     };
-    for (const Row& row : rows) EXPECT_EQ(RunScript(std::string(kNodes) + row.code), row.result) << row.code;
+    for (const Row& row : rows)
+        EXPECT_EQ(RunScript(std::string(kNodes) + row.code), row.result) << row.code;
 }
 
 TEST_F(TablesTest, ATableCalledBeforeItsInitProcedureRanHasNoDefault)

@@ -64,9 +64,9 @@ TEST(GoldenRun, TheClassifierProjectJudgesEveryMailThroughTheRealEngine)
     for (const std::string& name : names) mails += "'" + name + "' ";
 
     const int status = RunCommand(std::string("'") + KIVFILTER_HOST + "' --plugin '" + plugins +
-                               "/libkivfilter.so' --settings '" + settings + "' --ini-folder '" +
-                               folder.Path() + "/' " + mails,
-                           folder.File("host.out"), output);
+                                      "/libkivfilter.so' --settings '" + settings +
+                                      "' --ini-folder '" + folder.Path() + "/' " + mails,
+                                  folder.File("host.out"), output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output, ReadAll(kGolden + "/expected-verdicts.txt"));
     EXPECT_EQ(MaskStamps(ReadAll(log)), ReadAll(kGolden + "/expected-log.txt"));
@@ -98,10 +98,10 @@ verdict = "";
 )mvs");
     std::string output;
     const std::string project = folder.File("classifier.mvp");
-    ASSERT_EQ(RunCommand(std::string("'") + KIV_PACK_PROGRAM + "' '" + source + "' -o '" +
-                             project + "'",
-                         folder.File("pack.out"), output),
-              0)
+    ASSERT_EQ(
+        RunCommand(std::string("'") + KIV_PACK_PROGRAM + "' '" + source + "' -o '" + project + "'",
+                   folder.File("pack.out"), output),
+        0)
         << output;
     const std::string forever = folder.Write("1-forever.eml", "Subject: x\n\nforever\n");
     const std::string meeting = folder.Write("2-meeting.eml", "Subject: y\n\nmeeting\n");
@@ -109,11 +109,11 @@ verdict = "";
     const std::string log = folder.File("check.log");
     std::ofstream(settings) << "ProjectPath=" << project << "\nLogPath=" << log
                             << "\nLog=1\nTimeLimit=1\n";
-    const int status = RunCommand(std::string("'") + KIVFILTER_HOST + "' --plugin '" + plugins +
-                                      "/libkivfilter.so' --settings '" + settings +
-                                      "' --ini-folder '" + folder.Path() + "/' '" + forever +
-                                      "' '" + meeting + "'",
-                                  folder.File("host.out"), output);
+    const int status =
+        RunCommand(std::string("'") + KIVFILTER_HOST + "' --plugin '" + plugins +
+                       "/libkivfilter.so' --settings '" + settings + "' --ini-folder '" +
+                       folder.Path() + "/' '" + forever + "' '" + meeting + "'",
+                   folder.File("host.out"), output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output,
               "plug-in: KIVFilter KIV Filter\n"

@@ -70,8 +70,8 @@ protected:
 TEST_F(StandInHost, ChecksEveryMailAndKeepsTheLog)
 {
     Install(m_folder.Path() + "/plugins", true);
-    WriteSettings("ProjectPath=" + m_folder.File("classifier.mvp") + "\nLogPath=" +
-                  m_folder.File("check.log") + "\nLog=1\nOnParseError=-1\n");
+    WriteSettings("ProjectPath=" + m_folder.File("classifier.mvp") +
+                  "\nLogPath=" + m_folder.File("check.log") + "\nLog=1\nOnParseError=-1\n");
     std::string mails;
     for (const auto& [name, body] :
          {std::pair<const char*, const char*>{"1-meeting.eml", "The meeting is at noon."},
@@ -158,8 +158,8 @@ TEST_F(StandInHost, SettingsDialogChangesTheModeAndTheProjectForTheNextMails)
     std::ofstream(m_folder.File("dialog.txt"))
         << "# check the HTML part with the other project\nclick rb_HTML\nchoose " << project
         << "\nclick sb_Project\nok\n";
-    const std::string mails =
-        "'" + Mail("lottery", "You won the lottery!") + "' '" + Mail("meeting", "The meeting is at noon.") + "'";
+    const std::string mails = "'" + Mail("lottery", "You won the lottery!") + "' '" +
+                              Mail("meeting", "The meeting is at noon.") + "'";
     const std::string output = RunHost(m_folder.Path() + "/plugins", mails,
                                        "--settings-dialog '" + m_folder.File("dialog.txt") + "'");
     EXPECT_EQ(m_exitCode, 0) << output;

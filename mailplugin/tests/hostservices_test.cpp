@@ -39,11 +39,12 @@ TEST_F(HostServices, LanguageFileOnlyForGermanAndOnlyWhenItExists)
         bool answered;
     };
     const Case cases[] = {
-        {0x0407, kivfilter::kReceiveLanguageFile, true},    // German (Germany)
-        {0x0807, kivfilter::kReceiveLanguageFile, true},    // German (Switzerland): same primary language
-        {0x10407, kivfilter::kReceiveLanguageFile, true},   // only the low 16 bits count
-        {0x0409, kivfilter::kReceiveLanguageFile, false},   // English
-        {0x0007 | 0x0400, 2, false},                        // an unknown code
+        {0x0407, kivfilter::kReceiveLanguageFile, true},  // German (Germany)
+        {0x0807, kivfilter::kReceiveLanguageFile,
+         true},  // German (Switzerland): same primary language
+        {0x10407, kivfilter::kReceiveLanguageFile, true},  // only the low 16 bits count
+        {0x0409, kivfilter::kReceiveLanguageFile, false},  // English
+        {0x0007 | 0x0400, 2, false},                       // an unknown code
         {0x0407, 99, false},
     };
     for (const Case& c : cases) {

@@ -126,9 +126,8 @@ TEST_F(MailChecks, OnlyThePartOfTheChosenModeIsChecked)
         const char* root;
     };
     const Case cases[] = {
-        {nullptr, 1, 0, 0, "Text"},      {"Text", 1, 0, 0, "Text"},
-        {"HTML", 0, 1, 0, "HTML"},       {"Complete", 0, 0, 1, "Complete"},
-        {"html", 1, 0, 0, "Text"},  // exact and case-sensitive
+        {nullptr, 1, 0, 0, "Text"},        {"Text", 1, 0, 0, "Text"}, {"HTML", 0, 1, 0, "HTML"},
+        {"Complete", 0, 0, 1, "Complete"}, {"html", 1, 0, 0, "Text"},  // exact and case-sensitive
     };
     for (const Case& c : cases) {
         const std::string label = c.setting != nullptr ? c.setting : "(not set)";
@@ -152,10 +151,13 @@ TEST_F(MailChecks, LoggingOffLeavesTheLogUntouched)
         const char* log;      // null: not set
         const char* logPath;  // null: not set
     };
-    for (const Case c : {Case{"0", "x"}, Case{nullptr, "x"}, Case{"1", nullptr}, Case{"yes", "x"}}) {
+    for (const Case c :
+         {Case{"0", "x"}, Case{nullptr, "x"}, Case{"1", nullptr}, Case{"yes", "x"}}) {
         UseProjectAndLog();
-        if (c.log == nullptr) m_host.settings.erase("Log");
-        else m_host.settings["Log"] = c.log;
+        if (c.log == nullptr)
+            m_host.settings.erase("Log");
+        else
+            m_host.settings["Log"] = c.log;
         if (c.logPath == nullptr) m_host.settings.erase("LogPath");
         ASSERT_EQ(kivfilter::PluginStart(), 0);
         EXPECT_FALSE(State().logging);
@@ -221,8 +223,8 @@ TEST_F(MailChecks, MissingProjectShowsTheEnginesTextThenAsksForAProject)
     EXPECT_EQ(m_platform.messages[1], "Please select an existing project by the settings dialog!");
     EXPECT_EQ(State().lastError, "Project file not found");
     // The engine's text is shown as it stands, never translated.
-    EXPECT_EQ(m_host.translated,
-              std::vector<std::string>{"Please select an existing project by the settings dialog!"});
+    EXPECT_EQ(m_host.translated, std::vector<std::string>{
+                                     "Please select an existing project by the settings dialog!"});
 }
 
 TEST_F(MailChecks, StartFailuresShowTheirMessage)

@@ -36,10 +36,10 @@ class CFakeHost {
 public:
     std::map<std::string, std::string> settings;
     std::map<std::string, std::string> dictionary;
-    std::string iniFolder;      // empty: the host answers -1
-    int32_t readResult = 0;     // what the host answers to a setting read
-    bool fillsWithoutEnd = false;  // fills whole buffers without a terminating zero
-    std::vector<int32_t> codes; // every request code, in order
+    std::string iniFolder;                // empty: the host answers -1
+    int32_t readResult = 0;               // what the host answers to a setting read
+    bool fillsWithoutEnd = false;         // fills whole buffers without a terminating zero
+    std::vector<int32_t> codes;           // every request code, in order
     std::vector<std::string> translated;  // every text sent for translation
     std::vector<ServiceRequest> requests;
     std::vector<std::pair<std::string, std::string>> writes;  // every setting written, in order
@@ -60,7 +60,8 @@ public:
             auto* translate = static_cast<TranslateRequest*>(request->data);
             host.translated.push_back(translate->text);
             if (host.fillsWithoutEnd) {
-                std::memset(translate->buffer, 't', static_cast<std::size_t>(translate->bufferSize));
+                std::memset(translate->buffer, 't',
+                            static_cast<std::size_t>(translate->bufferSize));
                 return 0;
             }
             auto found = host.dictionary.find(translate->text);
@@ -109,8 +110,7 @@ class CHidingLibrary final : public kivfilter::CLoadedLibrary {
 public:
     CHidingLibrary(std::unique_ptr<kivfilter::CLoadedLibrary> inner, std::set<std::string> hidden)
         : m_inner(std::move(inner)), m_hidden(std::move(hidden))
-    {
-    }
+    {}
     void* Symbol(const char* name) override
     {
         return m_hidden.count(name) != 0 ? nullptr : m_inner->Symbol(name);
@@ -201,8 +201,8 @@ protected:
     {
         m_engineHandle = dlopen(m_platform.enginePath.c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(m_engineHandle, nullptr) << dlerror();
-        auto control =
-            reinterpret_cast<FakeEngineControlFunction>(dlsym(m_engineHandle, kFakeEngineControlName));
+        auto control = reinterpret_cast<FakeEngineControlFunction>(
+            dlsym(m_engineHandle, kFakeEngineControlName));
         ASSERT_NE(control, nullptr);
         m_engine = control();
         m_engine->Reset();

@@ -48,8 +48,7 @@ TEST(HostRecords, FieldsLieWhereTheHostReadsThem)
         {"setting.value", offsetof(SettingRequest, value), 24},
         {"setting.valueSize", offsetof(SettingRequest, valueSize), 32},
     };
-    for (const FieldLayout& field : fields)
-        EXPECT_EQ(field.offset, field.expected) << field.field;
+    for (const FieldLayout& field : fields) EXPECT_EQ(field.offset, field.expected) << field.field;
 
     EXPECT_EQ(sizeof(SpamCheckPluginInfo), 304u);
     EXPECT_EQ(sizeof(ServiceRequest), 32u);
@@ -104,8 +103,8 @@ protected:
 
 TEST_F(PluginLibrary, ExportsBothSpellingsOfBothEntries)
 {
-    for (const char* name : {"GetSpamCheckPluginInfo", "_GetSpamCheckPluginInfo",
-                             "ReceiveService", "_ReceiveService"})
+    for (const char* name :
+         {"GetSpamCheckPluginInfo", "_GetSpamCheckPluginInfo", "ReceiveService", "_ReceiveService"})
         EXPECT_NE(Symbol(name), nullptr) << name;
     // Nothing of the logic leaks out of the library.
     EXPECT_EQ(Symbol("PluginStart"), nullptr);

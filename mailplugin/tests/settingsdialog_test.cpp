@@ -54,8 +54,10 @@ protected:
     {
         m_host.settings = {{"ProjectPath", kProject}, {"LogPath", kLog}, {"Log", "1"}};
         for (const auto& [key, value] : changes) {
-            if (value.empty()) m_host.settings.erase(key);
-            else m_host.settings[key] = value;
+            if (value.empty())
+                m_host.settings.erase(key);
+            else
+                m_host.settings[key] = value;
         }
         ASSERT_EQ(kivfilter::PluginStart(), 0);
         m_host.writes.clear();
@@ -95,115 +97,134 @@ TEST_F(SettingsDialog, ConfirmedChangesAreWrittenInOrder)
          "set edt_ProjectPath /projects/other.mvp\ncancel",
          {},
          "project=/projects/classifier.mvp disabled=no logging=on logfile=/logs/check.log mode=0 parse=0",
-         kUntouched, 0},
+         kUntouched,
+         0},
         {"ok without changes writes nothing",
          {},
          "ok",
          {},
          "project=/projects/classifier.mvp disabled=no logging=on logfile=/logs/check.log mode=0 parse=0",
-         kUntouched, 0},
+         kUntouched,
+         0},
         {"emptied log path with logging on",
          {},
          "set edt_LogFile\nok",
          {{"Log", "0"}},
          "project=/projects/classifier.mvp disabled=no logging=off logfile= mode=0 parse=0",
-         "", 0},
+         "",
+         0},
         {"emptied log path and the box unchecked write Log once",
          {},
          "set edt_LogFile\nclick cb_Log\nok",
          {{"Log", "0"}},
          "project=/projects/classifier.mvp disabled=no logging=off logfile= mode=0 parse=0",
-         "", 0},
+         "",
+         0},
         {"new log path with logging on",
          {},
          "set edt_LogFile /logs/new.log\nok",
          {{"LogPath", "/logs/new.log"}},
          "project=/projects/classifier.mvp disabled=no logging=on logfile=/logs/new.log mode=0 parse=0",
-         "/logs/new.log", 0},
+         "/logs/new.log",
+         0},
         {"new log path with logging off",
          {{"Log", "0"}},
          "set edt_LogFile /logs/new.log\nok",
          {{"LogPath", "/logs/new.log"}},
          "project=/projects/classifier.mvp disabled=no logging=off logfile=/logs/new.log mode=0 parse=0",
-         kUntouched, 0},
+         kUntouched,
+         0},
         {"logging off",
          {},
          "click cb_Log\nok",
          {{"Log", "0"}},
          "project=/projects/classifier.mvp disabled=no logging=off logfile=/logs/check.log mode=0 parse=0",
-         kUntouched, 0},
+         kUntouched,
+         0},
         {"logging on",
          {{"Log", "0"}},
          "click cb_Log\nok",
          {{"Log", "1"}},
          "project=/projects/classifier.mvp disabled=no logging=on logfile=/logs/check.log mode=0 parse=0",
-         kUntouched, 0},
+         kUntouched,
+         0},
         {"check HTML",
          {},
          "click rb_HTML\nok",
          {{"Check", "HTML"}},
          "project=/projects/classifier.mvp disabled=no logging=on logfile=/logs/check.log mode=1 parse=0",
-         kUntouched, 0},
+         kUntouched,
+         0},
         {"check complete mails",
          {},
          "click rb_Complete\nok",
          {{"Check", "Complete"}},
          "project=/projects/classifier.mvp disabled=no logging=on logfile=/logs/check.log mode=2 parse=0",
-         kUntouched, 0},
+         kUntouched,
+         0},
         {"check text again",
          {{"Check", "HTML"}},
          "click rb_Text\nok",
          {{"Check", "Text"}},
          "project=/projects/classifier.mvp disabled=no logging=on logfile=/logs/check.log mode=0 parse=0",
-         kUntouched, 0},
+         kUntouched,
+         0},
         {"the same check mode",
          {{"Check", "Complete"}},
          "click rb_Complete\nok",
          {},
          "project=/projects/classifier.mvp disabled=no logging=on logfile=/logs/check.log mode=2 parse=0",
-         kUntouched, 0},
+         kUntouched,
+         0},
         {"parse errors not spam",
          {},
          "click rb_NonSpam\nok",
          {{"OnParseError", "1"}},
          "project=/projects/classifier.mvp disabled=no logging=on logfile=/logs/check.log mode=0 parse=1",
-         kUntouched, 0},
+         kUntouched,
+         0},
         {"parse errors spam",
          {},
          "click rb_Spam\nok",
          {{"OnParseError", "-1"}},
          "project=/projects/classifier.mvp disabled=no logging=on logfile=/logs/check.log mode=0 parse=-1",
-         kUntouched, 0},
+         kUntouched,
+         0},
         {"parse errors indifferent again",
          {{"OnParseError", "-1"}},
          "click rb_Indifferent\nok",
          {{"OnParseError", "0"}},
          "project=/projects/classifier.mvp disabled=no logging=on logfile=/logs/check.log mode=0 parse=0",
-         kUntouched, 0},
+         kUntouched,
+         0},
         {"the same parse-error result",
          {{"OnParseError", "1"}},
          "click rb_NonSpam\nok",
          {},
          "project=/projects/classifier.mvp disabled=no logging=on logfile=/logs/check.log mode=0 parse=1",
-         kUntouched, 0},
+         kUntouched,
+         0},
         {"emptied project path",
          {},
          "set edt_ProjectPath\nok",
          {{"ProjectPath", "none"}},
          "project=none disabled=yes logging=on logfile=/logs/check.log mode=0 parse=0",
-         kUntouched, 0},
+         kUntouched,
+         0},
         {"the same project path",
          {},
          "set edt_ProjectPath /projects/classifier.mvp\nok",
          {},
          "project=/projects/classifier.mvp disabled=no logging=on logfile=/logs/check.log mode=0 parse=0",
-         kUntouched, 0},
+         kUntouched,
+         0},
         {"a new project",
          {},
          "choose /projects/new.mvp\nclick sb_Project\nok",
          {{"ProjectPath", "/projects/new.mvp"}},
          "project=/projects/new.mvp disabled=no logging=on logfile=/logs/check.log mode=0 parse=0",
-         kUntouched, 1},
+         kUntouched,
+         1},
         {"everything at once, in order",
          {{"Log", "0"}},
          "set edt_ProjectPath /projects/new.mvp\nclick rb_Spam\nclick rb_Complete\nclick cb_Log\n"
@@ -214,7 +235,8 @@ TEST_F(SettingsDialog, ConfirmedChangesAreWrittenInOrder)
           {"OnParseError", "-1"},
           {"ProjectPath", "/projects/new.mvp"}},
          "project=/projects/new.mvp disabled=no logging=on logfile=/logs/new.log mode=2 parse=-1",
-         kUntouched, 1},
+         kUntouched,
+         1},
     };
     for (const Case& c : cases) {
         RestartPlugin();
@@ -342,14 +364,30 @@ TEST_F(SettingsDialog, NewProjectThatFailsIsNotStored)
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {"does not compile", true, "", false, "",
+        {"does not compile",
+         true,
+         "",
+         false,
+         "",
          {"could not compile the project\n\"/projects/new.mvp\"!"}},
-        {"does not load", false, "", true, "",
+        {"does not load",
+         false,
+         "",
+         true,
+         "",
          {"could not load the project\n\"/projects/new.mvp\"!"}},
-        {"compile ends in an engine exception", true, "", false, "rule Body: bad token",
+        {"compile ends in an engine exception",
+         true,
+         "",
+         false,
+         "rule Body: bad token",
          {"rule Body: bad token"}},
         // The engine answers false after its exception; the load still counts as done.
-        {"load ends in an engine exception", false, "Project file not found", true, "",
+        {"load ends in an engine exception",
+         false,
+         "Project file not found",
+         true,
+         "",
          {"Project file not found", "Please select an existing project by the settings dialog!"}},
     };
     for (const Case& c : cases) {
@@ -385,10 +423,8 @@ TEST_F(SettingsDialog, ErrorLabelIsRedUnlessThereIsNoError)
         bool red;
     };
     const Case cases[] = {
-        {"no error", false},
-        {"could not compile the project\n\"/p.mvp\"!", true},
-        {"", true},
-        {"No error", true},
+        {"no error", false}, {"could not compile the project\n\"/p.mvp\"!", true},
+        {"", true},          {"No error", true},
         {"no error ", true},
     };
     Start();
@@ -420,13 +456,12 @@ TEST_F(SettingsDialog, NineCaptionsTheMemoAndBothFiltersAreTranslated)
                                         "Result on parser error", "Non-Spam", "Morvane Project",
                                         "Write log-data into", "&Cancel", memo,
                                         kivfilter::kLogFileFilter, kivfilter::kProjectFilter}));
-    const C translated[] = {C::l_Author, C::l_Error, C::rg_ExaminationOf, C::rb_Complete,
-                            C::rg_OnParseError, C::rb_NonSpam, C::l_Project, C::cb_Log,
-                            C::btn_Cancel};
+    const C translated[] = {C::l_Author,    C::l_Error,         C::rg_ExaminationOf,
+                            C::rb_Complete, C::rg_OnParseError, C::rb_NonSpam,
+                            C::l_Project,   C::cb_Log,          C::btn_Cancel};
     for (const kivfilter::CControlSpec& spec : kivfilter::FormControlTable()) {
-        const bool isTranslated =
-            std::find(std::begin(translated), std::end(translated), spec.control) !=
-            std::end(translated);
+        const bool isTranslated = std::find(std::begin(translated), std::end(translated),
+                                            spec.control) != std::end(translated);
         if (spec.kind == kivfilter::EControlKind::Edit || spec.control == C::memo_Info ||
             spec.control == C::l_ErrorMessage || spec.control == C::l_Version ||
             spec.control == C::l_VersionText)
@@ -450,7 +485,7 @@ TEST_F(SettingsDialog, MemoLinesJoinWithOneBlank)
         const char* joined;
     };
     const Case cases[] = {
-        {"a\nb \nc", "a b c"}, {"a\nb\nc", "a b c"}, {"a", "a"},       {"", ""},
+        {"a\nb \nc", "a b c"}, {"a\nb\nc", "a b c"}, {"a", "a"},         {"", ""},
         {"a \nb", "a b"},      {"a\n\nb", "a b"},    {"a  \nb", "a  b"}, {"\na", " a"},
     };
     for (const Case& c : cases) EXPECT_EQ(kivfilter::JoinMemoLines(c.lines), c.joined) << c.lines;
@@ -467,9 +502,9 @@ TEST_F(SettingsDialog, MemoLinesJoinWithOneBlank)
 TEST_F(SettingsDialog, FileDialogsStartAtTheEditsTextInTheDataFolder)
 {
     Start();
-    const kivfilter::CFormRecord& record =
-        Dialog("set edt_ProjectPath /projects/typed.mvp\nchoose-nothing\nclick sb_Project\n"
-               "choose /logs/chosen.log\nclick sb_LogPath\ncancel");
+    const kivfilter::CFormRecord& record = Dialog(
+        "set edt_ProjectPath /projects/typed.mvp\nchoose-nothing\nclick sb_Project\n"
+        "choose /logs/chosen.log\nclick sb_LogPath\ncancel");
     const std::string dataFolder = m_folder.Path() + "/plugins/kivfilter";
     ASSERT_EQ(record.dialogs.size(), 2u);
     EXPECT_EQ(record.dialogs[0].dialog, C::od_Project);
@@ -512,8 +547,7 @@ TEST_F(SettingsDialog, WithoutEngineTheLogPathIsStillTaken)
     m_platform.messages.clear();
     Dialog("set edt_LogFile /logs/new.log\nset edt_ProjectPath /projects/new.mvp\nok");
     EXPECT_EQ(m_host.writes, (Writes{{"LogPath", "/logs/new.log"}}));
-    EXPECT_EQ(StateDump(),
-              "project= disabled=yes logging=on logfile=/logs/new.log mode=0 parse=0");
+    EXPECT_EQ(StateDump(), "project= disabled=yes logging=on logfile=/logs/new.log mode=0 parse=0");
 }
 
 }  // namespace

@@ -22,10 +22,7 @@ CFormScript Script(const std::string& text)
     return script;
 }
 
-const char* Name(EFormControl control)
-{
-    return kivfilter::FormControlSpec(control).name;
-}
+const char* Name(EFormControl control) { return kivfilter::FormControlSpec(control).name; }
 
 TEST(FormControlTable, NamesAreUniqueAndFindTheirControl)
 {
@@ -96,7 +93,8 @@ TEST(SettingsForm, RadioButtonsOfOneGroupExcludeEachOther)
         for (const C result : results) {
             form.SetChecked(result, true);
             EXPECT_TRUE(form.Click(mode));
-            for (const C other : modes) EXPECT_EQ(form.Checked(other), other == mode) << Name(other);
+            for (const C other : modes)
+                EXPECT_EQ(form.Checked(other), other == mode) << Name(other);
             // The other group keeps its choice.
             for (const C other : results)
                 EXPECT_EQ(form.Checked(other), other == result) << Name(other);
@@ -137,8 +135,7 @@ TEST(SettingsForm, ClickHandlersStartTheDialogAtTheEditsText)
          C::edt_ProjectPath, "/p/new.mvp"},
         {"project cancelled", "choose-nothing\nclick sb_Project\nok", C::od_Project,
          C::edt_ProjectPath, "typed"},
-        {"no answer waiting", "click sb_Project\nok", C::od_Project,
-         C::edt_ProjectPath, "typed"},
+        {"no answer waiting", "click sb_Project\nok", C::od_Project, C::edt_ProjectPath, "typed"},
         {"log chosen", "click cb_Log\nchoose /l/new.log\nclick sb_LogPath\nok", C::od_LogFile,
          C::edt_LogFile, "/l/new.log"},
         {"log cancelled", "click cb_Log\nchoose-nothing\nclick sb_LogPath\nok", C::od_LogFile,

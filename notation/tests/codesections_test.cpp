@@ -128,12 +128,15 @@ INSTANTIATE_TEST_SUITE_P(
         SBlockRow{"{{ x }}", " x ", true, true, ""},
         SBlockRow{"{= a }} b -} c _} =}", " a }} b -} c _} ", true, true, ""},
         SBlockRow{"{==}", "", true, true, ""},
-        SBlockRow{"{= {- x -} =}", nullptr, false, false,
-                  "79 Continuation with c++ code expected @3-5 NestedSemText/Alt0_of_NestedSemText"},
-        SBlockRow{"{- a {_ b _} -}", nullptr, false, false,
-                  "79 Continuation with c++ code expected @5-7 NestedSemText/Alt0_of_NestedSemText"},
-        SBlockRow{"{{ \"s\" {{ t }} }}", nullptr, false, false,
-                  "79 Continuation with c++ code expected @7-9 NestedSemText/Alt0_of_NestedSemText"},
+        SBlockRow{
+            "{= {- x -} =}", nullptr, false, false,
+            "79 Continuation with c++ code expected @3-5 NestedSemText/Alt0_of_NestedSemText"},
+        SBlockRow{
+            "{- a {_ b _} -}", nullptr, false, false,
+            "79 Continuation with c++ code expected @5-7 NestedSemText/Alt0_of_NestedSemText"},
+        SBlockRow{
+            "{{ \"s\" {{ t }} }}", nullptr, false, false,
+            "79 Continuation with c++ code expected @7-9 NestedSemText/Alt0_of_NestedSemText"},
         SBlockRow{"{= abc", nullptr, false, false,
                   "35 expected: \"=}\", found: \"???\" @0-2 CodeBoth/=}"},
         SBlockRow{"{_ x -}", nullptr, false, false,

@@ -70,8 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitRow{"{-X-}", true, true, "X", "(2,3)", ""},
         SplitRow{"{_a_}{=b=}{_c_}{=d=}", true, true, "bd", "(7,8)(17,18)", "[a][b][c][d]"},
         SplitRow{"{=a=}{-b-}{=c=}", true, true, "abc", "(2,3)(7,8)(12,13)", "[][ac]"},
-        SplitRow{"{= a = \"=}\"; =}", true, true, " a = \"=}\"; ", "(2,13)",
-                 "[][ a = \"=}\"; ]"},
+        SplitRow{"{= a = \"=}\"; =}", true, true, " a = \"=}\"; ", "(2,13)", "[][ a = \"=}\"; ]"},
         SplitRow{"{= a // =}\n=}", true, true, " a // =}\n", "(2,11)", "[][ a // =}\n]"},
         SplitRow{"{= a /* -} =} */ b=}", true, true, " a /* -} =} */ b", "(2,18)",
                  "[][ a /* -} =} */ b]"},
@@ -110,11 +109,10 @@ TEST_P(EditTextErrorTest, ThrowsTheParseError)
 
 INSTANTIATE_TEST_SUITE_P(
     Rejected, EditTextErrorTest,
-    ::testing::Values(
-        ErrorRow{"{= {- x -} =}", 79, "Continuation with c++ code expected", 3, 5},
-        ErrorRow{"{- a {_ b _} -}", 79, "Continuation with c++ code expected", 5, 7},
-        ErrorRow{"{= abc", 35, "expected: \"=}\"", 0, 2},
-        ErrorRow{"{_ x -}", 35, "expected: \"RPE\"", 4, 5}));
+    ::testing::Values(ErrorRow{"{= {- x -} =}", 79, "Continuation with c++ code expected", 3, 5},
+                      ErrorRow{"{- a {_ b _} -}", 79, "Continuation with c++ code expected", 5, 7},
+                      ErrorRow{"{= abc", 35, "expected: \"=}\"", 0, 2},
+                      ErrorRow{"{_ x -}", 35, "expected: \"RPE\"", 4, 5}));
 
 TEST(EditTextParserTest, NestedSectionErrorNamesTheRule)
 {

@@ -14,10 +14,17 @@ using morva::CProductionParser;
 std::string Dump(const CProductionParser& p)
 {
     auto b = [](bool v) { return v ? '1' : '0'; };
-    return {b(p.GetDefaultInterpretable()), b(p.GetInterpretable()), ' ',
-            b(p.GetDefaultExportable()),    b(p.GetExportable()),    ' ',
-            b(p.GetDefaultCaseSensitive()), b(p.GetCaseSensitive()), ' ',
-            b(p.GetDefaultPossibleAttrMismatchWarning()), b(p.GetPossibleAttrMismatchWarning())};
+    return {b(p.GetDefaultInterpretable()),
+            b(p.GetInterpretable()),
+            ' ',
+            b(p.GetDefaultExportable()),
+            b(p.GetExportable()),
+            ' ',
+            b(p.GetDefaultCaseSensitive()),
+            b(p.GetCaseSensitive()),
+            ' ',
+            b(p.GetDefaultPossibleAttrMismatchWarning()),
+            b(p.GetPossibleAttrMismatchWarning())};
 }
 
 std::string Dump(const CEditTextParser& p)

@@ -87,8 +87,10 @@ TEST(OptionsProjectGlobalTest, ReadOptionsSwappedInAndDispatchedBecomeTheParserD
     AllParserDefaults(true);
     COptionsProjectGlobal global("ProjectOptions");
     global.SetDefaultCMainFrame("main.frm");
-    auto read = ReadProject({{"Interpretable", "0", ""}, {"CaseSensitive", "0", ""},
-                             {"PossibleAttrMismatchWarning", "0", ""}, {"Startrule", "S", ""}});
+    auto read = ReadProject({{"Interpretable", "0", ""},
+                             {"CaseSensitive", "0", ""},
+                             {"PossibleAttrMismatchWarning", "0", ""},
+                             {"Startrule", "S", ""}});
     read->SetDefaultCMainFrame("other.frm");
     global.swap(*read);
     EXPECT_EQ(Parsers(), "rule: 11 11 11 11 / code: 11 11");  // swapping tells nobody
@@ -102,11 +104,13 @@ TEST(OptionsProjectGlobalTest, ReadOptionsSwappedInAndDispatchedBecomeTheParserD
 TEST(OptionsProjectGlobalTest, DispatchReadsTheFlagWordNotTheKeys)
 {
     COptionsProjectGlobal global("ProjectOptions");
-    auto read = ReadProject({{"Interpretable", "0", ""}, {"Exportable", "0", ""},
-                             {"CaseSensitive", "0", ""}, {"PossibleAttrMismatchWarning", "0", ""}});
+    auto read = ReadProject({{"Interpretable", "0", ""},
+                             {"Exportable", "0", ""},
+                             {"CaseSensitive", "0", ""},
+                             {"PossibleAttrMismatchWarning", "0", ""}});
     global.swap(*read);
-    for (const char* key : {"Interpretable", "Exportable", "CaseSensitive",
-                            "PossibleAttrMismatchWarning"}) {
+    for (const char* key :
+         {"Interpretable", "Exportable", "CaseSensitive", "PossibleAttrMismatchWarning"}) {
         global.SetFromBool("ProjectOptions", key, true);  // behind the word's back
     }
     AllParserDefaults(true);

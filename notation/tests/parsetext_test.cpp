@@ -60,9 +60,8 @@ protected:
             lines.push_back(it->GetRulename() + "|" + it->GetErrorString() + "|" +
                             std::to_string(it->GetStartPos()) + "-" +
                             std::to_string(it->GetEndPos()) + "|f" +
-                            std::to_string(it->GetField()) + "|p" +
-                            std::to_string(it->GetPage()) + "|l" +
-                            std::to_string(it->GetDgnLevel()));
+                            std::to_string(it->GetField()) + "|p" + std::to_string(it->GetPage()) +
+                            "|l" + std::to_string(it->GetDgnLevel()));
         return lines;
     }
 

@@ -99,11 +99,15 @@ TEST_F(RuleElementsTest, ParametersAreCheckedAgainstTheDeclaration)
         Messages messages;
     } rows[] = {
         {"A[x]", false, "1: Mismatch between declaration and use of parameters", {}},
-        {"A[x]", true, "",
+        {"A[x]",
+         true,
+         "",
          {"W92 Mismatch between declaration and use of parameters, if used outside of a look "
           "ahead production"}},
         {"P", false, "1: Mismatch between declaration and use of parameters", {}},
-        {"P", true, "",
+        {"P",
+         true,
+         "",
          {"W92 Mismatch between declaration and use of parameters, if used outside of a look "
           "ahead production"}},
         {"P[3]", false, "", {}},
@@ -266,7 +270,8 @@ TEST_F(RuleElementsTest, OptionalCodeFollowsTheCurrentFlags)
     m_parser.SetDefaultInterpretable(false);
     m_parser.SetDefaultExportable(true);
     m_parser.SetProduction(Head("S"));
-    ASSERT_EQ(Parse("{{ x }} a[y]").thrown, "1: Mismatch between declaration and use of parameters");
+    ASSERT_EQ(Parse("{{ x }} a[y]").thrown,
+              "1: Mismatch between declaration and use of parameters");
     ASSERT_EQ(Parse("{{ x }}").thrown, "");
     EXPECT_FALSE(First()->GetInterpretable());
     EXPECT_TRUE(First()->GetExportable());

@@ -80,7 +80,10 @@ const SRow kRows[] = {
     {"IF (x) a", "", {}, "35: expected: \"END\", found: \"EOF\""},
     {"a |", "", {}, "69: An unexpected symbol is following: EOF"},
     {"( a", "", {}, "35: expected: \")\", found: \"EOF\""},
-    {"\"open\n", "", {}, "80: Missing closing quotation mark\r\n(Literals may not exceed one line)"},
+    {"\"open\n",
+     "",
+     {},
+     "80: Missing closing quotation mark\r\n(Literals may not exceed one line)"},
     // Keywords are whole words only.
     {"IFX ENDING", "NT:IFX@0 NT:ENDING@4", {}, ""},
 };
@@ -208,9 +211,11 @@ TEST_F(RuleRowsTest, MessagesFollowTheCurrentLanguage)
 {
     CLanguageGuard language;
     SetCurrentLanguage(ELanguage::German);
-    EXPECT_EQ(Parse("BREAK").messages,
-              std::vector<std::string>{"E30 BREAK au\xDF" "erhalb einer Schleife"});
-    EXPECT_EQ(Parse("a ) b").thrown, "38: Parsen unvollst\xE4" "ndig");
+    EXPECT_EQ(Parse("BREAK").messages, std::vector<std::string>{"E30 BREAK au\xDF"
+                                                                "erhalb einer Schleife"});
+    EXPECT_EQ(Parse("a ) b").thrown,
+              "38: Parsen unvollst\xE4"
+              "ndig");
 }
 
 // Without a plug-in of the caller's the parse still runs; what it recorded is lost.

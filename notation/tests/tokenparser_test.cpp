@@ -43,21 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PieceRow{"[a-z]+{Digits}{1,3} \\ // c\nx",
                  "([a-z]+,1)(Digits,0)({1,3},1)( \\ // c\n,-1)(x,1)"},
-        PieceRow{"{DYNAMIC}", "(DYNAMIC,1)"},
-        PieceRow{"{DYNAMIC}  // c", "(DYNAMIC,1)"},
-        PieceRow{"{DYNAMIC}\n", "(DYNAMIC,1)"},
-        PieceRow{"DYNAMIC", "(DYNAMIC,1)"},
-        PieceRow{"{x}", "(x,0)"},
-        PieceRow{"{_a1}b", "(_a1,0)(b,1)"},
-        PieceRow{"{1}", "({1},1)"},
-        PieceRow{"{1,}", "({1,},1)"},
-        PieceRow{"{1,2}", "({1,2},1)"},
-        PieceRow{"{12}", "({12},1)"},
-        PieceRow{"a{123}", "(a{123},1)"},
-        PieceRow{"{123}", "({123},1)"},
-        PieceRow{"{a b}", "({a b},1)"},
-        PieceRow{"a//b", "(a//b,1)"},
-        PieceRow{"a //b", "(a,1)"},
+        PieceRow{"{DYNAMIC}", "(DYNAMIC,1)"}, PieceRow{"{DYNAMIC}  // c", "(DYNAMIC,1)"},
+        PieceRow{"{DYNAMIC}\n", "(DYNAMIC,1)"}, PieceRow{"DYNAMIC", "(DYNAMIC,1)"},
+        PieceRow{"{x}", "(x,0)"}, PieceRow{"{_a1}b", "(_a1,0)(b,1)"}, PieceRow{"{1}", "({1},1)"},
+        PieceRow{"{1,}", "({1,},1)"}, PieceRow{"{1,2}", "({1,2},1)"}, PieceRow{"{12}", "({12},1)"},
+        PieceRow{"a{123}", "(a{123},1)"}, PieceRow{"{123}", "({123},1)"},
+        PieceRow{"{a b}", "({a b},1)"}, PieceRow{"a//b", "(a//b,1)"}, PieceRow{"a //b", "(a,1)"},
         PieceRow{"a\n", "(a,1)"},
         PieceRow{"a \\\nb \\ // x\r\nc", "(a,1)( \\\n,-1)(b,1)( \\ // x\r\n,-1)(c,1)"},
         PieceRow{"x{A}{B}y", "(x,1)(A,0)(B,0)(y,1)"}));
@@ -110,9 +101,9 @@ TEST(TokenParserTest, PiecesBeforeAnErrorStayAndAGivenPluginStaysTheCallers)
     morva::CMV_ParseStatePlugin<char> plugin;
     TokenPieces pieces;
     const std::string text = "a{B}\nc";
-    EXPECT_THROW(CTokenParser::Instance().Parse(text.data(), text.data() + text.size(), pieces,
-                                                &plugin),
-                 morva::CMV_ErrorIncomplete);
+    EXPECT_THROW(
+        CTokenParser::Instance().Parse(text.data(), text.data() + text.size(), pieces, &plugin),
+        morva::CMV_ErrorIncomplete);
     EXPECT_EQ(Dump(pieces), "(a,1)(B,0)");
     EXPECT_EQ(Dump(Pieces("z")), "(z,1)");  // the parser serves the next call unchanged
 }

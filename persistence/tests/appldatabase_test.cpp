@@ -27,7 +27,9 @@ TEST(ApplDatabaseTest, HeaderBytesLieAtTheirOffsets)
     w.Header("DB", SVersionRecord::Of(1, 7, 5), /*recordId=*/9);
     const std::string& b = w.Bytes();
     const std::size_t n = 2;
-    EXPECT_EQ(b.substr(0, 4 + n), std::string("\x02\x00\x00\x00" "DB", 6));
+    EXPECT_EQ(b.substr(0, 4 + n), std::string("\x02\x00\x00\x00"
+                                              "DB",
+                                              6));
     EXPECT_EQ(b[4 + n], 1);
     EXPECT_EQ(b.substr(5 + n, 4), std::string("\x0C\x00\x00\x00", 4));
     EXPECT_EQ(b.substr(9 + n, 12), "CVersionInfo");

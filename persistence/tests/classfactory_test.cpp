@@ -45,9 +45,9 @@ TEST(ClassFactoryTest, EveryRegisteredClassIsMadeByItsExactName)
 TEST(ClassFactoryTest, NoOtherSpellingMakesAnything)
 {
     // The last two are persisted classes that are never made from a stream.
-    const char* names[] = {"cversioninfo", "CVERSIONINFO", "CVersionInfo ", " CRule",
-                           "CRul",         "",             "CStreamable",   "CSerObject",
-                           "COptionsEnv",  "COptionsProjectGlobal"};
+    const char* names[] = {
+        "cversioninfo", "CVERSIONINFO", "CVersionInfo ",        " CRule", "CRul", "", "CStreamable",
+        "CSerObject",   "COptionsEnv",  "COptionsProjectGlobal"};
     for (const char* name : names) EXPECT_EQ(dynamic::CreateObject(name), nullptr) << name;
     EXPECT_EQ(dynamic::CreateObject(nullptr), nullptr);
     for (const char* name : kRegistered) {

@@ -49,8 +49,12 @@ TEST(FunctionScriptTest, WritingGivesEmptyDeclarationsThenTheOptionWord)
     CMvpWriter w;
     element.SerWrite(w);
     const std::string rulePart = CMvpWriter().RuleFields("f", "", "t", "").Bytes();
-    EXPECT_EQ(w.Bytes(), rulePart + std::string("\0\0\0\0" "\0\0\0\0" "\x05\0\0\0", 12));
-    EXPECT_EQ(CMvpWriter().FunctionScriptFields({"f", "", "t", "", "", "", 5}, 2).Bytes(), w.Bytes());
+    EXPECT_EQ(w.Bytes(), rulePart + std::string("\0\0\0\0"
+                                                "\0\0\0\0"
+                                                "\x05\0\0\0",
+                                                12));
+    EXPECT_EQ(CMvpWriter().FunctionScriptFields({"f", "", "t", "", "", "", 5}, 2).Bytes(),
+              w.Bytes());
 }
 
 TEST(FunctionScriptTest, EmptyDeclarationsStayAbsentThroughWriteAndRead)

@@ -19,8 +19,13 @@ CSerObject* Object(std::size_t i)
 TEST(HashtableTest, BucketCountIsTheFirstListedPrimeAboveTheRequest)
 {
     const std::pair<uint32_t, uint32_t> cases[] = {
-        {0, 23}, {22, 23}, {23, 53}, {127, 211}, {100002, 100003},
-        {100003, 100003}, {0xFFFFFFFFu, 100003},  // capped at the largest prime
+        {0, 23},
+        {22, 23},
+        {23, 53},
+        {127, 211},
+        {100002, 100003},
+        {100003, 100003},
+        {0xFFFFFFFFu, 100003},  // capped at the largest prime
     };
     for (const auto& [requested, buckets] : cases) {
         EXPECT_EQ(CHashtable(requested).bucketCount(), buckets) << requested;

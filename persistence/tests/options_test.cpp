@@ -78,9 +78,18 @@ TEST(OptionsTest, IntegersReadByTheAtolRuleAndBooleansAsNonZero)
         bool asBool;
     };
     const SCase cases[] = {
-        {"1", 1, true},         {"2", 2, true},       {"-1", -1, true},   {"0", 0, false},
-        {"", 0, false},         {"true", 0, false},   {"false", 0, false}, {"12abc", 12, true},
-        {"abc", 0, false},      {" -42", -42, true},  {"3.9", 3, true},   {"0.5", 0, false},
+        {"1", 1, true},
+        {"2", 2, true},
+        {"-1", -1, true},
+        {"0", 0, false},
+        {"", 0, false},
+        {"true", 0, false},
+        {"false", 0, false},
+        {"12abc", 12, true},
+        {"abc", 0, false},
+        {" -42", -42, true},
+        {"3.9", 3, true},
+        {"0.5", 0, false},
         {"99999999999", 2147483647, true},
     };
     COptions store("s");
@@ -157,7 +166,12 @@ TEST(OptionsTest, DirtyFlagFollowsTheOperationsThatChangeTheStore)
         {"getters", [](COptions& o) { o.GetAsBool("S", "k"); }, false},
         {"Clear", [](COptions& o) { o.Clear(); }, false},
         {"SetDefaults", [](COptions& o) { o.SetDefaults(); }, false},
-        {"SerWrite", [](COptions& o) { CMvpWriter w; o.SerWrite(w); }, false},
+        {"SerWrite",
+         [](COptions& o) {
+             CMvpWriter w;
+             o.SerWrite(w);
+         },
+         false},
         {"SerRead",
          [](COptions& o) {
              auto in = InputOf(CMvpWriter().OptionStoreFields("r", {{"R", {}}}).Bytes());
@@ -264,9 +278,10 @@ TEST(OptionsTest, ReadingKeepsEntriesAlreadyPresentAndReplacesTheName)
     COptions store("old");
     store.SetFromString("A", "k", "kept", "");
     store.SetFromString("S", "k", "kept too", "");
-    auto in = InputOf(CMvpWriter().OptionStoreFields("new", {{"S", {{"k", "read", ""}}},
-                                                             {"T", {{"x", "1", ""}}}})
-                          .Bytes());
+    auto in =
+        InputOf(CMvpWriter()
+                    .OptionStoreFields("new", {{"S", {{"k", "read", ""}}}, {"T", {{"x", "1", ""}}}})
+                    .Bytes());
     CSerReaderBinary reader(in);
     store.SerRead(reader);
     EXPECT_EQ(DumpOptions(store), "new: A[k=kept] S[k=kept too] T[x=1]");

@@ -26,29 +26,45 @@ struct SOption {
 };
 
 const SOption kOptions[] = {
-    {"UseLocalOptions", &COptionsProd::GetUseLocalOptions, &COptionsProd::SetUseLocalOptions, 0x1, false},
-    {"IgnoreWhiteSpace", &COptionsProd::GetIgnoreWhiteSpace, &COptionsProd::SetIgnoreWhiteSpace, 0x2, true},
+    {"UseLocalOptions", &COptionsProd::GetUseLocalOptions, &COptionsProd::SetUseLocalOptions, 0x1,
+     false},
+    {"IgnoreWhiteSpace", &COptionsProd::GetIgnoreWhiteSpace, &COptionsProd::SetIgnoreWhiteSpace,
+     0x2, true},
     {"CaseSensitive", &COptionsProd::GetCaseSensitive, &COptionsProd::SetCaseSensitive, 0x4, true},
     {"Separated", &COptionsProd::GetSeparated, &COptionsProd::SetSeparated, 0x8, true},
     {"Neatless", &COptionsProd::GetNeatless, &COptionsProd::SetNeatless, 0x10, true},
-    {"CommentToCode", &COptionsProd::GetCommentToCode, &COptionsProd::SetCommentToCode, 0x20, false},
+    {"CommentToCode", &COptionsProd::GetCommentToCode, &COptionsProd::SetCommentToCode, 0x20,
+     false},
     {"Interpretable", &COptionsProd::GetInterpretable, &COptionsProd::SetInterpretable, 0x40, true},
     {"Exportable", &COptionsProd::GetExportable, &COptionsProd::SetExportable, 0x80, true},
-    {"UseIgnoreRegex", &COptionsProd::GetUseIgnoreRegex, &COptionsProd::SetUseIgnoreRegex, 0x100, false},
-    {"GlobalLiteralScanner", &COptionsProd::GetUseGlobalLiteralScanner, &COptionsProd::SetUseGlobalLiteralScanner, 0x400, false},
-    {"GlobalRegexScanner", &COptionsProd::GetUseGlobalRegexScanner, &COptionsProd::SetUseGlobalRegexScanner, 0x800, false},
-    {"IsNullableWarning", &COptionsProd::GetIsNullableWarning, &COptionsProd::SetIsNullableWarning, 0x1000, true},
-    {"StartSuccNullableWarning", &COptionsProd::GetStartSuccNullableWarning, &COptionsProd::SetStartSuccNullableWarning, 0x2000, true},
-    {"CreateInterface", &COptionsProd::GetCreateInterface, &COptionsProd::SetCreateInterface, 0x20000, false},
+    {"UseIgnoreRegex", &COptionsProd::GetUseIgnoreRegex, &COptionsProd::SetUseIgnoreRegex, 0x100,
+     false},
+    {"GlobalLiteralScanner", &COptionsProd::GetUseGlobalLiteralScanner,
+     &COptionsProd::SetUseGlobalLiteralScanner, 0x400, false},
+    {"GlobalRegexScanner", &COptionsProd::GetUseGlobalRegexScanner,
+     &COptionsProd::SetUseGlobalRegexScanner, 0x800, false},
+    {"IsNullableWarning", &COptionsProd::GetIsNullableWarning, &COptionsProd::SetIsNullableWarning,
+     0x1000, true},
+    {"StartSuccNullableWarning", &COptionsProd::GetStartSuccNullableWarning,
+     &COptionsProd::SetStartSuccNullableWarning, 0x2000, true},
+    {"CreateInterface", &COptionsProd::GetCreateInterface, &COptionsProd::SetCreateInterface,
+     0x20000, false},
     {"StateParamRequired", &COptionsProd::GetStateParamRequired, nullptr, 0x40000, false},
     {"CopyCode", &COptionsProd::GetCopyCode, nullptr, 0x80000, false},
-    {"TestAllLiterals", &COptionsProd::GetTestAllLiterals, &COptionsProd::SetTestAllLiterals, 0x100000, false},
-    {"PossibleAttrMismatchWarning", &COptionsProd::GetPossibleAttrMismatchWarning, &COptionsProd::SetPossibleAttrMismatchWarning, 0x200000, true},
-    {"InclusionOverlapWarning", &COptionsProd::GetInclusionOverlapWarning, &COptionsProd::SetInclusionOverlapWarning, 0x400000, true},
-    {"LookAheadOverlapWarning", &COptionsProd::GetLookAheadOverlapWarning, &COptionsProd::SetLookAheadOverlapWarning, 0x800000, true},
-    {"SubParserOverlapWarning", &COptionsProd::GetSubParserOverlapWarning, &COptionsProd::SetSubParserOverlapWarning, 0x1000000, true},
-    {"TestAllLiteralsAlways", &COptionsProd::GetTestAllLiteralsAlways, &COptionsProd::SetTestAllLiteralsAlways, 0x8000000, false},
-    {"TestAllRegexsAlways", &COptionsProd::GetTestAllRegexsAlways, &COptionsProd::SetTestAllRegexsAlways, 0x10000000, false},
+    {"TestAllLiterals", &COptionsProd::GetTestAllLiterals, &COptionsProd::SetTestAllLiterals,
+     0x100000, false},
+    {"PossibleAttrMismatchWarning", &COptionsProd::GetPossibleAttrMismatchWarning,
+     &COptionsProd::SetPossibleAttrMismatchWarning, 0x200000, true},
+    {"InclusionOverlapWarning", &COptionsProd::GetInclusionOverlapWarning,
+     &COptionsProd::SetInclusionOverlapWarning, 0x400000, true},
+    {"LookAheadOverlapWarning", &COptionsProd::GetLookAheadOverlapWarning,
+     &COptionsProd::SetLookAheadOverlapWarning, 0x800000, true},
+    {"SubParserOverlapWarning", &COptionsProd::GetSubParserOverlapWarning,
+     &COptionsProd::SetSubParserOverlapWarning, 0x1000000, true},
+    {"TestAllLiteralsAlways", &COptionsProd::GetTestAllLiteralsAlways,
+     &COptionsProd::SetTestAllLiteralsAlways, 0x8000000, false},
+    {"TestAllRegexsAlways", &COptionsProd::GetTestAllRegexsAlways,
+     &COptionsProd::SetTestAllRegexsAlways, 0x10000000, false},
 };
 
 constexpr uint32_t kDefaultedWord = 0x006034DE;
@@ -212,7 +228,8 @@ TEST(OptionsProdTest, SetFlagsOwnsTwoBitsAndNeverTouchesTheAlwaysBits)
 TEST(OptionsProdTest, ReadingRenamesToProjectOptionsAndRebuildsTheWord)
 {
     CMvpWriter other;
-    other.OptionStore(1, COptionsProd::kClassName, "Mine", {{"Mine", {{"CaseSensitive", "0", ""}}}});
+    other.OptionStore(1, COptionsProd::kClassName, "Mine",
+                      {{"Mine", {{"CaseSensitive", "0", ""}}}});
     auto prod = ReadProd(other.Bytes());
     EXPECT_EQ(prod->GetName(), "ProjectOptions");
     EXPECT_TRUE(prod->GetDirty());
@@ -220,10 +237,10 @@ TEST(OptionsProdTest, ReadingRenamesToProjectOptionsAndRebuildsTheWord)
     EXPECT_EQ(prod->GetOptionsULong(), kAbsentWord);
 
     CMvpWriter both;
-    both.OptionStore(1, COptionsProd::kClassName, "Mine",
-                     {{"Mine", {{"CaseSensitive", "0", ""}}},
-                      {"ProjectOptions", {{"CaseSensitive", "0", ""},
-                                          {"TestAllLiteralsAlways", "1", ""}}}});
+    both.OptionStore(
+        1, COptionsProd::kClassName, "Mine",
+        {{"Mine", {{"CaseSensitive", "0", ""}}},
+         {"ProjectOptions", {{"CaseSensitive", "0", ""}, {"TestAllLiteralsAlways", "1", ""}}}});
     prod = ReadProd(both.Bytes());
     EXPECT_FALSE(prod->GetCaseSensitive());
     EXPECT_TRUE(prod->GetTestAllLiteralsAlways());

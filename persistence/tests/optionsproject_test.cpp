@@ -28,8 +28,7 @@ std::string Answers(const COptionsProject& p)
 {
     auto b = [](bool v) { return v ? std::string("1") : std::string("0"); };
     return "LATokenBuffer=" + b(p.GetUseLATokenBuffer()) +
-           " NoSkipFailAlt=" + b(p.GetNoSkipFailAlt()) +
-           " NoAnyFailAlt=" + b(p.GetNoAnyFailAlt()) +
+           " NoSkipFailAlt=" + b(p.GetNoSkipFailAlt()) + " NoAnyFailAlt=" + b(p.GetNoAnyFailAlt()) +
            " DOMDefaultLabel=" + p.GetDOMDefaultLabel() +
            " SourceOpenMode=" + std::to_string(p.GetSourceOpenMode()) +
            " TargetOpenMode=" + std::to_string(p.GetTargetOpenMode()) +
@@ -96,8 +95,8 @@ TEST(OptionsProjectTest, DefaultsEraseObsoleteKeysAndKeepTheStartRuleAndDefaultP
     project.SetProjectPath("/p");
     project.SetDefaultCHeaderFrame("h.frm");
     project.SetDefaults();
-    for (const char* key : {"ComponentSupport", "Cpp_PrjParserHeader", "Cpp_PrjParserSource",
-                            "Cpp_PrjMainSource"}) {
+    for (const char* key :
+         {"ComponentSupport", "Cpp_PrjParserHeader", "Cpp_PrjParserSource", "Cpp_PrjMainSource"}) {
         EXPECT_FALSE(project.Exists("ProjectOptions", key)) << key;
     }
     EXPECT_EQ(project.GetStartrule(), "x");
@@ -158,8 +157,11 @@ TEST(OptionsProjectTest, StoredUnderAnotherNameReadsAsProjectOptionsWithRepairs)
 {
     CMvpWriter w;
     w.OptionStore(1, COptionsProject::kClassName, "Saved",
-                  {{"ProjectOptions", {{"MaxStackSize", "", ""}, {"MaxLAStackSize", " ", ""},
-                                       {"Startrule", "Main", ""}, {"Interpretable", "0", ""}}},
+                  {{"ProjectOptions",
+                    {{"MaxStackSize", "", ""},
+                     {"MaxLAStackSize", " ", ""},
+                     {"Startrule", "Main", ""},
+                     {"Interpretable", "0", ""}}},
                    {"Saved", {{"LATokenBuffer", "0", ""}}}});
     auto project = ReadProject(w.Bytes());
     EXPECT_EQ(project->GetName(), "ProjectOptions");

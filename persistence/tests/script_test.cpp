@@ -27,7 +27,14 @@ std::vector<std::string> LoggedMethods(const std::vector<std::string>& lines)
 
 TEST(ScriptTest, RuleByteExampleReadsNameAndText)
 {
-    const std::string fields("\x01\0\0\0" "A" "\0\0\0\0" "\x01\0\0\0" "x" "\0\0\0\0", 18);
+    const std::string fields(
+        "\x01\0\0\0"
+        "A"
+        "\0\0\0\0"
+        "\x01\0\0\0"
+        "x"
+        "\0\0\0\0",
+        18);
     EXPECT_EQ(CMvpWriter().RuleFields("A", "", "x", "").Bytes(), fields);
 
     CRule written("A", "x");
@@ -67,7 +74,8 @@ TEST(ScriptTest, ConstructorsPlaceTheirArguments)
     EXPECT_EQ(rule.GetComment(), "");
     EXPECT_EQ(rule.GetCsqu(), "");
     CRule full("n", "t", "c", "q");
-    EXPECT_EQ(full.GetString(0) + full.GetString(1) + full.GetString(2) + full.GetString(3), "nctq");
+    EXPECT_EQ(full.GetString(0) + full.GetString(1) + full.GetString(2) + full.GetString(3),
+              "nctq");
     EXPECT_EQ(script.GetStringCount(), 3);
     EXPECT_EQ(rule.GetStringCount(), 4);
 }
@@ -80,7 +88,8 @@ TEST(ScriptTest, IndexOutsideTheClassRangeIsAnInternalError)
     };
     CScript script("n");
     CRule rule("n");
-    for (const SCase& c : {SCase{&script, 3}, SCase{&script, -1}, SCase{&rule, 4}, SCase{&rule, -1}}) {
+    for (const SCase& c :
+         {SCase{&script, 3}, SCase{&script, -1}, SCase{&rule, 4}, SCase{&rule, -1}}) {
         try {
             c.element->GetString(c.index);
             FAIL() << c.index;

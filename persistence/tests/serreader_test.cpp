@@ -283,7 +283,11 @@ TEST(SerReaderTest, UnknownClassIsCodeTwoDirectlyAndCodeNineInsideAnotherObject)
     }
 
     CMvpWriter nested;
-    nested.MapCount(1).String("k").RefHead("CApplDatabase", 1, 0).String("db").RefHead("CNope", 2, 0);
+    nested.MapCount(1)
+        .String("k")
+        .RefHead("CApplDatabase", 1, 0)
+        .String("db")
+        .RefHead("CNope", 2, 0);
     EXPECT_EQ(CodeOf(nested.Bytes(), [&](CSerReader& r) { readContainer(r, map); }),
               ECode::SerializeError);
     EXPECT_TRUE(map.empty());
@@ -352,16 +356,22 @@ TEST(SerReaderTest, MalformedMapsAreFileCorruptAndLeakNothing)
     std::vector<SCase> cases;
     cases.push_back({"negative count", CMvpWriter().MapCount(-1)});
     cases.push_back({"null value", CMvpWriter().MapCount(1).String("a").Null()});
-    cases.push_back({"wrong class", CMvpWriter().MapCount(2).String("a").Rule(1, "A")
-                                        .String("b").Script(2, "B")});
-    cases.push_back({"one id in two entries", CMvpWriter().MapCount(2).String("a").Rule(1, "A")
-                                                  .String("b").RefHead("CRule", 1, 1)});
-    cases.push_back({"count beyond the entries", CMvpWriter().MapCount(3).String("a").Rule(1, "A")});
-    cases.push_back({"largest count, one entry",
-                     CMvpWriter().MapCount(INT32_MAX).String("a").Rule(1, "A")});
-    cases.push_back({"value cut in its fields",
-                     CMvpWriter().MapCount(2).String("a").Rule(1, "A").String("b")
-                         .RefHead("CRule", 2, 1).String("B")});
+    cases.push_back({"wrong class",
+                     CMvpWriter().MapCount(2).String("a").Rule(1, "A").String("b").Script(2, "B")});
+    cases.push_back(
+        {"one id in two entries",
+         CMvpWriter().MapCount(2).String("a").Rule(1, "A").String("b").RefHead("CRule", 1, 1)});
+    cases.push_back(
+        {"count beyond the entries", CMvpWriter().MapCount(3).String("a").Rule(1, "A")});
+    cases.push_back(
+        {"largest count, one entry", CMvpWriter().MapCount(INT32_MAX).String("a").Rule(1, "A")});
+    cases.push_back({"value cut in its fields", CMvpWriter()
+                                                    .MapCount(2)
+                                                    .String("a")
+                                                    .Rule(1, "A")
+                                                    .String("b")
+                                                    .RefHead("CRule", 2, 1)
+                                                    .String("B")});
     for (SCase& c : cases) {
         std::map<std::string, CRule*> map;
         EXPECT_EQ(CodeOf(c.stream.Bytes(), [&](CSerReader& r) { readContainer(r, map); }),
@@ -376,8 +386,9 @@ TEST(SerReaderTest, AdoptingAnObjectFromInsideItsOwnFieldsIsFileCorrupt)
     // A database read as an object whose version record is the database itself.
     CMvpWriter w;
     w.RefHead("CApplDatabase", 1, 0).String("db").RefHead("CVersionInfo", 1, 0);
-    EXPECT_EQ(CodeOf(w.Bytes(), [](CSerReader& r) { readOwned<CApplDatabase>(r, ENullRef::Refused); }),
-              ECode::FileCorrupt);
+    EXPECT_EQ(
+        CodeOf(w.Bytes(), [](CSerReader& r) { readOwned<CApplDatabase>(r, ENullRef::Refused); }),
+        ECode::FileCorrupt);
 }
 
 TEST(SerReaderTest, OwnedReadChecksNullAndClass)
@@ -385,8 +396,10 @@ TEST(SerReaderTest, OwnedReadChecksNullAndClass)
     const std::string null = CMvpWriter().Null().Bytes();
     EXPECT_EQ(CodeOf(null, [](CSerReader& r) { readOwned<CRule>(r, ENullRef::Refused); }),
               ECode::FileCorrupt);
-    EXPECT_EQ(CodeOf(null, [](CSerReader& r) { EXPECT_EQ(readOwned<CRule>(r, ENullRef::Allowed), nullptr); }),
-              ECode::Ok);
+    EXPECT_EQ(
+        CodeOf(null,
+               [](CSerReader& r) { EXPECT_EQ(readOwned<CRule>(r, ENullRef::Allowed), nullptr); }),
+        ECode::Ok);
 
     auto in = InputOf(CMvpWriter().Script(1, "S").Bytes());
     CSerReaderBinary reader(in);
@@ -453,8 +466,8 @@ TEST(SerReaderTest, NestingBeyondTheLimitIsFileCorrupt)
         FAIL() << "no exception";
     } catch (const CObjectEx& e) {
         EXPECT_EQ(e.GetCode(), ECode::FileCorrupt);
-        EXPECT_EQ(e.GetMessage(), "objects nested too deeply (limit is " +
-                                      std::to_string(kMaxObjectNesting) + ")");
+        EXPECT_EQ(e.GetMessage(),
+                  "objects nested too deeply (limit is " + std::to_string(kMaxObjectNesting) + ")");
     }
 
     // Stores nested in stores: each is refused as a section only after its own
@@ -526,10 +539,18 @@ TEST(SerReaderTest, DamagedStreamsFailCleanly)
         for (uint32_t i = 0; i < damages && !bytes.empty(); ++i) {
             const std::size_t at = random() % bytes.size();
             switch (random() % 4) {
-            case 0: bytes[at] = static_cast<char>(random()); break;
-            case 1: bytes[at] = static_cast<char>(kSpecialBytes[random() % sizeof kSpecialBytes]); break;
-            case 2: bytes.insert(at, 1, static_cast<char>(random())); break;
-            default: bytes.resize(at); break;
+            case 0:
+                bytes[at] = static_cast<char>(random());
+                break;
+            case 1:
+                bytes[at] = static_cast<char>(kSpecialBytes[random() % sizeof kSpecialBytes]);
+                break;
+            case 2:
+                bytes.insert(at, 1, static_cast<char>(random()));
+                break;
+            default:
+                bytes.resize(at);
+                break;
             }
         }
         try {

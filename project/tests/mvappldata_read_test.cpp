@@ -131,8 +131,8 @@ TEST(MVApplDataReadTest, OnlyVersionOneTwoThreeHasTheLiteralTokenMap)
         int32_t release;
         const char* dump;
     };
-    for (const SCase& c : {SCase{2, "T[X] P[S] E[]"}, SCase{3, "T[PLUS X] P[S] E[]"},
-                           SCase{4, "T[X] P[S] E[]"}}) {
+    for (const SCase& c :
+         {SCase{2, "T[X] P[S] E[]"}, SCase{3, "T[PLUS X] P[S] E[]"}, SCase{4, "T[X] P[S] E[]"}}) {
         SProjectFile file = FileOf(1, 2, c.release);
         file.tokens = {Element("X", "X", "from the token map")};
         file.literalTokens = {Element("PLUS", "PLUS", "\\+"), Element("X", "X", "literal")};
@@ -151,9 +151,9 @@ TEST(MVApplDataReadTest, OnlyVersionOneTwoThreeIsNewerThanOneTwoTwoButNotOneTwoT
         int32_t major, minor, release;
         bool newerThan122, newerThan123;
     };
-    for (const SCase& c : {SCase{1, 2, 2, false, false}, SCase{1, 2, 3, true, false},
-                           SCase{1, 2, 4, true, true}, SCase{1, 7, 5, true, true},
-                           SCase{0, 9, 9, false, false}}) {
+    for (const SCase& c :
+         {SCase{1, 2, 2, false, false}, SCase{1, 2, 3, true, false}, SCase{1, 2, 4, true, true},
+          SCase{1, 7, 5, true, true}, SCase{0, 9, 9, false, false}}) {
         CMVApplData database("");
         ASSERT_EQ(Read(database, FileOf(c.major, c.minor, c.release)), "");
         EXPECT_EQ(database.ProjectIsNewerThanVersion(1, 2, 2), c.newerThan122) << c.release;
@@ -165,24 +165,22 @@ TEST(MVApplDataReadTest, OnlyVersionOneTwoThreeIsNewerThanOneTwoTwoButNotOneTwoT
 TEST(MVApplDataReadTest, OptionsOfOldFilesAreMigrated)
 {
     SRecordedParsers parsers;
-    const std::vector<std::string> obsolete = {"GlobalIgnore", "ProjectName", "ProjectPath",
-                                               "ReadEnums", "WriteEnums", "DOMRootName",
+    const std::vector<std::string> obsolete = {"GlobalIgnore",        "ProjectName", "ProjectPath",
+                                               "ReadEnums",           "WriteEnums",  "DOMRootName",
                                                "WriteDOMDeclaration", "SkipOther"};
     struct SCase {
-        int32_t release;       // of 1.5.x
-        bool storeTestAll;     // "TestAllLiterals" "1" stored
-        const char* lookAhead; // "LATokenBuffer" and "NoSkipFailAlt" after reading
+        int32_t release;        // of 1.5.x
+        bool storeTestAll;      // "TestAllLiterals" "1" stored
+        const char* lookAhead;  // "LATokenBuffer" and "NoSkipFailAlt" after reading
         const char* testAll;
     };
     for (const SCase& c : {SCase{0, true, "0", "1"}, SCase{0, false, "0", "0"},
                            SCase{1, true, "1", "1"}, SCase{1, false, "1", "0"}}) {
         SProjectFile file = FileOf(1, 5, c.release);
-        std::vector<SOptionFields> options = {{"LATokenBuffer", "1", ""},
-                                              {"NoSkipFailAlt", "1", ""},
-                                              {"DisableIsNullable", "1", ""},
-                                              {"IsFirstFollow", "0", ""},
-                                              {"IsNullableWarning", "1", ""},
-                                              {"StartSuccNullableWarning", "0", ""}};
+        std::vector<SOptionFields> options = {
+            {"LATokenBuffer", "1", ""},     {"NoSkipFailAlt", "1", ""},
+            {"DisableIsNullable", "1", ""}, {"IsFirstFollow", "0", ""},
+            {"IsNullableWarning", "1", ""}, {"StartSuccNullableWarning", "0", ""}};
         if (c.storeTestAll) options.push_back({"TestAllLiterals", "1", ""});
         for (const std::string& key : obsolete) options.push_back({key, "x", ""});
         file.options = {{kSection, options}};
@@ -265,12 +263,12 @@ TEST(MVApplDataReadTest, ProductionTextsGetCarriageReturnsBeforeBareLineFeeds)
         const char* stored;
         const char* read;
     };
-    const std::vector<SCase> cases = {{"a\nb", "a\r\nb"}, {"a\r\nb", "a\r\nb"},
-                                      {"\na\r\n\nb", "\r\na\r\n\r\nb"}, {"ab", "ab"}};
+    const std::vector<SCase> cases = {
+        {"a\nb", "a\r\nb"}, {"a\r\nb", "a\r\nb"}, {"\na\r\n\nb", "\r\na\r\n\r\nb"}, {"ab", "ab"}};
     SProjectFile file = FileOf(1, 7, 5);
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        file.productions.push_back(Head("P" + std::to_string(i), "P" + std::to_string(i),
-                                        cases[i].stored));
+        file.productions.push_back(
+            Head("P" + std::to_string(i), "P" + std::to_string(i), cases[i].stored));
     }
     CMVApplData database("");
     ASSERT_EQ(Read(database, file), "");

@@ -184,9 +184,9 @@ TEST(MVApplDataTest, FindTokenToTextTakesTheFirstLiteralTokenInNameOrder)
         bool caseSensitive;
         const char* found;  // null: none
     };
-    for (const SCase& c : {SCase{"+", true, "Plus1"}, SCase{"BEGIN", true, "Begin"},
-                           SCase{"begin", true, nullptr}, SCase{"begin", false, "Begin"},
-                           SCase{"abc", false, nullptr}}) {
+    for (const SCase& c :
+         {SCase{"+", true, "Plus1"}, SCase{"BEGIN", true, "Begin"}, SCase{"begin", true, nullptr},
+          SCase{"begin", false, "Begin"}, SCase{"abc", false, nullptr}}) {
         const CToken* token = database.FindTokenToText(c.text, c.caseSensitive);
         if (c.found == nullptr) {
             EXPECT_EQ(token, nullptr) << c.text;

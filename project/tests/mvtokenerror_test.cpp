@@ -21,7 +21,10 @@ TEST(MVTokenErrorTest, FieldsAndMessageInBothLanguages)
     SetCurrentLanguage(ELanguage::English);
     EXPECT_EQ(error.GetString(), "Invalid regular expression");
     SetCurrentLanguage(ELanguage::German);
-    EXPECT_EQ(error.GetString(), "Ung\xFC" "ltiger regul\xE4" "rer Ausdruck");
+    EXPECT_EQ(error.GetString(),
+              "Ung\xFC"
+              "ltiger regul\xE4"
+              "rer Ausdruck");
 }
 
 TEST(MVTokenErrorTest, APrefixIsPutBeforeTheDetail)
@@ -31,12 +34,11 @@ TEST(MVTokenErrorTest, APrefixIsPutBeforeTheDetail)
         int32_t prefix;
         const char* expected;
     };
-    for (const SCase& c :
-         {SCase{3, 63, "Error in ignore scanner: Invalid regular expression"},
-          SCase{3, 64, "Error in regex scanner: Invalid regular expression"},
-          SCase{6, 65, "Error in SKIP scanner: Mismatched '(' and ')'."},
-          SCase{56, 56, "Expression length is out of size"},
-          SCase{76, 63, "Error in ignore scanner:  [MISSING RESOURCE TEXT] "}}) {
+    for (const SCase& c : {SCase{3, 63, "Error in ignore scanner: Invalid regular expression"},
+                           SCase{3, 64, "Error in regex scanner: Invalid regular expression"},
+                           SCase{6, 65, "Error in SKIP scanner: Mismatched '(' and ')'."},
+                           SCase{56, 56, "Expression length is out of size"},
+                           SCase{76, 63, "Error in ignore scanner:  [MISSING RESOURCE TEXT] "}}) {
         const CMVTokenError error(c.detail, c.prefix, "", 25, 0);
         EXPECT_EQ(error.IDS(), c.detail);
         EXPECT_EQ(error.GetPage(), 25);
@@ -81,11 +83,11 @@ TEST(MVTokenErrorTest, IDSfromCodeNamesEveryBoostErrorWithAMessage)
         int32_t id;
     };
     for (const SCase& c :
-         {SCase{2, 3}, SCase{3, 59}, SCase{4, 60}, SCase{5, 7}, SCase{6, 8}, SCase{7, 9},
-          SCase{8, 6}, SCase{9, 13}, SCase{10, 5}, SCase{11, 11}, SCase{12, 12},
-          SCase{13, 15}, SCase{18, 61}, SCase{19, 62}, SCase{0, 17}, SCase{1, 17},
-          SCase{14, 17}, SCase{15, 17}, SCase{16, 17}, SCase{17, 17}, SCase{20, 17},
-          SCase{21, 17}, SCase{127, 17}, SCase{-1, 17}, SCase{-128, 17}}) {
+         {SCase{2, 3},   SCase{3, 59},  SCase{4, 60},   SCase{5, 7},   SCase{6, 8},
+          SCase{7, 9},   SCase{8, 6},   SCase{9, 13},   SCase{10, 5},  SCase{11, 11},
+          SCase{12, 12}, SCase{13, 15}, SCase{18, 61},  SCase{19, 62}, SCase{0, 17},
+          SCase{1, 17},  SCase{14, 17}, SCase{15, 17},  SCase{16, 17}, SCase{17, 17},
+          SCase{20, 17}, SCase{21, 17}, SCase{127, 17}, SCase{-1, 17}, SCase{-128, 17}}) {
         EXPECT_EQ(IDSfromCode(c.code), c.id) << static_cast<int>(c.code);
     }
 }
@@ -97,8 +99,7 @@ TEST(MVTokenErrorTest, BoostsOwnCodesMapToTheirMessages)
         int32_t id;
     };
     for (const SCase& c : {SCase{"(a", 6}, SCase{"[a", 9}, SCase{"a{2", 13}, SCase{"x**", 15},
-                           SCase{"a\\", 7}, SCase{"[[:foo:]]", 60},
-                           SCase{"[[.foo.]]", 59}}) {
+                           SCase{"a\\", 7}, SCase{"[[:foo:]]", 60}, SCase{"[[.foo.]]", 59}}) {
         try {
             const boost::regex expression(c.pattern, boost::regex::flag_type(0x300));
             ADD_FAILURE() << c.pattern << " compiled";

@@ -48,14 +48,14 @@ SFault Describe(const std::function<void()>& raise)
 struct SUnrelated {};
 
 const SRootCase kRoots[] = {
-    {"engine error", [] { throw CWhatError("no project"); }, EFaultRoot::EngineError,
-     "no project", 0, EHlpCtxKind::None, 0, 0},
+    {"engine error", [] { throw CWhatError("no project"); }, EFaultRoot::EngineError, "no project",
+     0, EHlpCtxKind::None, 0, 0},
     {"project reader", [] { throw CObjectEx(CObjectEx::ECode::FileCorrupt, "truncated"); },
      EFaultRoot::EngineError, "file corrupt", 0, EHlpCtxKind::None, 0, 0},
     {"internal error", [] { throw CWhatErrorInternal("engine == NULL"); },
      EFaultRoot::InternalError, "Internal error : engine == NULL", 0, EHlpCtxKind::None, 0, 0},
-    {"type check", [] { throw CWhatErrorSystem("Rule", 57); }, EFaultRoot::SystemError, "Rule",
-     57, EHlpCtxKind::Engine, 0, 0},
+    {"type check", [] { throw CWhatErrorSystem("Rule", 57); }, EFaultRoot::SystemError, "Rule", 57,
+     EHlpCtxKind::Engine, 0, 0},
     {"user abort", [] { throw CUserAbort(); }, EFaultRoot::UserAbort, "User abort", 0,
      EHlpCtxKind::None, 0, 0},
     {"file system",
@@ -68,14 +68,13 @@ const SRootCase kRoots[] = {
          "rename", boost::system::errc::make_error_code(boost::system::errc::io_error))
          .what(),
      0, EHlpCtxKind::None, 0, 0},
-    {"out of memory", [] { throw std::bad_alloc(); }, EFaultRoot::OutOfMemory, "std::bad_alloc",
+    {"out of memory", [] { throw std::bad_alloc(); }, EFaultRoot::OutOfMemory, "std::bad_alloc", 0,
+     EHlpCtxKind::None, 0, 0},
+    {"standard", [] { throw std::out_of_range("index 9"); }, EFaultRoot::StandardError, "index 9",
      0, EHlpCtxKind::None, 0, 0},
-    {"standard", [] { throw std::out_of_range("index 9"); }, EFaultRoot::StandardError,
-     "index 9", 0, EHlpCtxKind::None, 0, 0},
     {"message", [] { throw morva::CMV_Error("bad", 3, 4, "P", "S", 12); }, EFaultRoot::Message,
      "bad", 12, EHlpCtxKind::None, 3, 4},
-    {"parse error",
-     [] { throw morva::CMV_ErrorExpected("expected x", 5, 9, "P", "x", 41); },
+    {"parse error", [] { throw morva::CMV_ErrorExpected("expected x", 5, 9, "P", "x", 41); },
      EFaultRoot::ParseError, "expected x", 41, EHlpCtxKind::Parse, 5, 9},
     {"semantic error", [] { throw morva::CMV_NodeError("no node", "label", 7); },
      EFaultRoot::SemanticError, "no node", 7, EHlpCtxKind::None, 0, 0},
@@ -85,14 +84,14 @@ const SRootCase kRoots[] = {
      EFaultRoot::InterpreterError, "undefined x", 31, EHlpCtxKind::Itp, 6, 6},
     {"diagnostic", [] { throw CMVError("thrown diagnostic", "R", 3, kDgnLevelError, 0); },
      EFaultRoot::Diagnostic, "thrown diagnostic", 0, EHlpCtxKind::None, 0, 0},
-    {"token error", [] { throw CMVTokenError(3, "T", 1, 5); }, EFaultRoot::TokenError,
-     "Tokenerror", 3, EHlpCtxKind::Token, 5, 5},
+    {"token error", [] { throw CMVTokenError(3, "T", 1, 5); }, EFaultRoot::TokenError, "Tokenerror",
+     3, EHlpCtxKind::Token, 5, 5},
     {"shared library", [] { throw CSharedLibraryException("no such file"); },
      EFaultRoot::SharedLibrary, "no such file", 0, EHlpCtxKind::None, 0, 0},
     {"unknown", [] { throw SUnrelated{}; }, EFaultRoot::Unknown, "unknown error", 0,
      EHlpCtxKind::None, 0, 0},
-    {"unknown int", [] { throw 42; }, EFaultRoot::Unknown, "unknown error", 0, EHlpCtxKind::None,
-     0, 0},
+    {"unknown int", [] { throw 42; }, EFaultRoot::Unknown, "unknown error", 0, EHlpCtxKind::None, 0,
+     0},
 };
 
 TEST(FaultRoots, EachRootGivesItsRootTextNumberTableAndSpan)
@@ -141,12 +140,14 @@ TEST(FaultRoots, EachRootKeepsTheDetailsItsBoundaryReports)
     CLanguageGuard language;
     SetCurrentLanguage(ELanguage::English);
 
-    const SFault parse = Describe([] { throw morva::CMV_ErrorUnexpected("u", 1, 2, "Prod", "Sym", 9); });
+    const SFault parse =
+        Describe([] { throw morva::CMV_ErrorUnexpected("u", 1, 2, "Prod", "Sym", 9); });
     EXPECT_EQ(parse.production, "Prod");
     EXPECT_EQ(parse.symbol, "Sym");
     EXPECT_EQ(parse.kind, static_cast<int32_t>(morva::EMessageKind::ParseError));
 
-    const SFault nameless = Describe([] { throw morva::CMV_ParseError("p", 0, 0, nullptr, nullptr, 0); });
+    const SFault nameless =
+        Describe([] { throw morva::CMV_ParseError("p", 0, 0, nullptr, nullptr, 0); });
     EXPECT_EQ(nameless.production, "unknown production");
     EXPECT_EQ(nameless.symbol, "unknown symbol");
 
@@ -175,7 +176,8 @@ TEST(FaultRoots, EachRootKeepsTheDetailsItsBoundaryReports)
     EXPECT_EQ(token.page, 25);
     EXPECT_EQ(token.field, CMVTokenError::kDefinitionField);
 
-    const SFault diagnostic = Describe([] { throw CMVError("d", "R", 9, 11, 3, 4, kDgnLevelWarning, 0); });
+    const SFault diagnostic =
+        Describe([] { throw CMVError("d", "R", 9, 11, 3, 4, kDgnLevelWarning, 0); });
     ASSERT_TRUE(diagnostic.diagnostic.has_value());
     EXPECT_EQ(*diagnostic.diagnostic, CMVError("d", "R", 9, 11, 3, 4, kDgnLevelWarning, 0));
 }

@@ -122,9 +122,9 @@ TEST(TokenTest, IsWordAtEndRefusesAnEscapedLastCharacter)
         const char* text;
         bool expected;
     };
-    for (const SCase& c : {SCase{"ab", true}, SCase{"a", true}, SCase{"a9", true},
-                           SCase{"a\\b", false}, SCase{"\\b", false}, SCase{"a+", false},
-                           SCase{"", false}, SCase{"a\xE9", false}}) {
+    for (const SCase& c :
+         {SCase{"ab", true}, SCase{"a", true}, SCase{"a9", true}, SCase{"a\\b", false},
+          SCase{"\\b", false}, SCase{"a+", false}, SCase{"", false}, SCase{"a\xE9", false}}) {
         EXPECT_EQ(CToken::IsWordAtEnd(c.text), c.expected) << '"' << c.text << '"';
     }
 }
@@ -255,9 +255,9 @@ TEST(TokenTest, GetErrorPosWalksThePartsAndPointsIntoInsertedPiecesAtTheirStart)
         uint32_t position;
         int32_t expected;
     };
-    for (const SCase& c : {SCase{0, 0}, SCase{3, 3}, SCase{5, 5}, SCase{6, 6}, SCase{12, 6},
-                           SCase{15, 6}, SCase{16, 16}, SCase{17, 17}, SCase{18, 18},
-                           SCase{40, 18}}) {
+    for (const SCase& c :
+         {SCase{0, 0}, SCase{3, 3}, SCase{5, 5}, SCase{6, 6}, SCase{12, 6}, SCase{15, 6},
+          SCase{16, 16}, SCase{17, 17}, SCase{18, 18}, SCase{40, 18}}) {
         EXPECT_EQ(token.GetErrorPos(c.position), c.expected) << c.position;
     }
     token.ClearPartPos();
@@ -412,13 +412,12 @@ TEST(TokenTest, ExecuteAnswersTheNumberOnlyWhereTheMatchMayBegin)
         int32_t expected;
     };
     for (bool wide : {false, true}) {
-        for (const SCase& c : {SCase{"abc", true, 6}, SCase{"abc", false, 0},
-                               SCase{"12abc", true, 0}, SCase{"12abc", false, 6},
-                               SCase{"123", true, 0}, SCase{"123", false, 0}}) {
+        for (const SCase& c :
+             {SCase{"abc", true, 6}, SCase{"abc", false, 0}, SCase{"12abc", true, 0},
+              SCase{"12abc", false, 6}, SCase{"123", true, 0}, SCase{"123", false, 0}}) {
             const std::string text = c.text;
             boost::smatch matches;
-            EXPECT_EQ(token.Execute(text.begin(), text.end(), matches, c.atStart, wide),
-                      c.expected)
+            EXPECT_EQ(token.Execute(text.begin(), text.end(), matches, c.atStart, wide), c.expected)
                 << c.text << " atStart " << c.atStart << " wide " << wide;
         }
     }

@@ -43,9 +43,9 @@ TEST(TokenLiteralTest, APlainLiteralIsItsOwnPatternAndIsEscapedOnlyForScanners)
         const char* text;
         const char* evaluated;
     };
-    for (const SCase& c : {SCase{"while", "\\<while\\>"}, SCase{"++", "\\+\\+"},
-                           SCase{"a.b", "\\<a\\.b\\>"}, SCase{"x(", "\\<x\\("},
-                           SCase{"\\", "\\\\"}}) {
+    for (const SCase& c :
+         {SCase{"while", "\\<while\\>"}, SCase{"++", "\\+\\+"}, SCase{"a.b", "\\<a\\.b\\>"},
+          SCase{"x(", "\\<x\\("}, SCase{"\\", "\\\\"}}) {
         const CTokenLiteral literal(9, "kw", c.text);
         EXPECT_EQ(literal.GetText(), c.text);
         EXPECT_EQ(literal.GetRegexText(), c.text);

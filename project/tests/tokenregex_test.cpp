@@ -28,7 +28,10 @@ protected:
         m_tokens[name] = m_owned.back().get();
         return *m_owned.back();
     }
-    bool Compute(bool all) { return ComputeAllRegexTexts(m_tokens.begin(), m_tokens.end(), m_errors, all); }
+    bool Compute(bool all)
+    {
+        return ComputeAllRegexTexts(m_tokens.begin(), m_tokens.end(), m_errors, all);
+    }
     std::string Regex(const std::string& name) { return m_tokens.at(name)->GetRegexText(); }
 
     // "message|rule" per diagnostic.
@@ -103,8 +106,7 @@ TEST_P(TokenRegexFaultTest, ReportsAndFails)
 INSTANTIATE_TEST_SUITE_P(
     Definitions, TokenRegexFaultTest,
     ::testing::Values(
-        FaultRow{{{"A", "{A}"}},
-                 "Circular regex definition: A|A\nregex definition failure: A|\n"},
+        FaultRow{{{"A", "{A}"}}, "Circular regex definition: A|A\nregex definition failure: A|\n"},
         FaultRow{{{"A", "{B}"}, {"B", "{A}"}},
                  "Circular regex definition: A|B\nCircular regex definition: B|A\n"
                  "regex definition failure: A|\n"},

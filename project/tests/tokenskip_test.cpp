@@ -48,12 +48,9 @@ TEST(TokenSkipTest, EvalRegexTextNeverEscapesAndAddsAssertionsOnlyToLiterals)
         const char* expected;
     };
     const SCase cases[] = {
-        {"a.b", "", false, true, true, "a.b"},
-        {"(x)+", "", false, true, true, "(x)+"},
-        {"a.b", "", true, true, true, "\\<a.b\\>"},
-        {"ab\\w", "", true, true, true, "\\<ab\\w"},
-        {"++", "", true, true, true, "++"},
-        {"", "abc", true, false, true, "abc\\>"},
+        {"a.b", "", false, true, true, "a.b"},      {"(x)+", "", false, true, true, "(x)+"},
+        {"a.b", "", true, true, true, "\\<a.b\\>"}, {"ab\\w", "", true, true, true, "\\<ab\\w"},
+        {"++", "", true, true, true, "++"},         {"", "abc", true, false, true, "abc\\>"},
         {"", "abc", false, true, true, ""},
     };
     for (const SCase& c : cases) {

@@ -52,8 +52,9 @@ TEST(DomPlugin, DocumentFilledThroughThePluginIsWrittenToItsStream)
     const std::string written = stream.str();
     EXPECT_EQ(written.rfind("text before|<?xml version=\"1.0\" encoding=\"UTF-8\"", 0), 0u)
         << written;
-    EXPECT_NE(written.find("<root><item kind=\"a\">first</item><item kind=\"b\">second</item></root>"),
-              std::string::npos)
+    EXPECT_NE(
+        written.find("<root><item kind=\"a\">first</item><item kind=\"b\">second</item></root>"),
+        std::string::npos)
         << written;
 }
 

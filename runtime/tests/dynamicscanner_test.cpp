@@ -75,7 +75,7 @@ TEST(DynamicScannerTest, NewestScopeWinsWhateverTheLength)
     Dynamic scanner;
     scanner.AddToken("ab", "PLACE", "outer", 0);
     scanner.AddToken("abc", "OTHER", "inner", 0);
-    scanner.AddToken("abcd", "PLACE", 0);  // unscoped
+    scanner.AddToken("abcd", "PLACE", 0);                   // unscoped
     EXPECT_EQ(scanner.ScanText("abcd"), "lit PLACE @0+4");  // no active scope
 
     scanner.PushScope("inner", 0);

@@ -30,20 +30,21 @@ std::string Longest(const Tree& tree, const char* input, bool wholeWord)
 TEST(TstTest, LongestMatchTable)
 {
     Tree tree(false);
-    for (int32_t id : {7, 9, 12, 21, 22}) tree.Insert(LookupTestSymbol(id)->text, LookupTestSymbol(id));
+    for (int32_t id : {7, 9, 12, 21, 22})
+        tree.Insert(LookupTestSymbol(id)->text, LookupTestSymbol(id));
     struct Row {
         const char* input;
         bool wholeWord;
         const char* expected;
     } rows[] = {
         {"ifdef", false, "ifdef+5"},
-        {"ifde", false, "if+2"},      // stored 2 and 5, input holds 4 of the longer
+        {"ifde", false, "if+2"},  // stored 2 and 5, input holds 4 of the longer
         {"iff(", true, "iff+3"},
         {"if(", true, "if+2"},
-        {"if_", true, "-"},           // underscore continues the word; "i" fails as well
+        {"if_", true, "-"},  // underscore continues the word; "i" fails as well
         {"if_", false, "if+2"},
         {"ifx", true, "-"},
-        {"((", true, "(+1"},          // ends in a non-word character: passes everywhere
+        {"((", true, "(+1"},  // ends in a non-word character: passes everywhere
         {"", false, "-"},
         {"IF", false, "-"},
         {"x", false, "-"},

@@ -72,8 +72,8 @@ TEST(MatchTest, EquallyLongRegexMatchesAreToldApartBySubMatches)
 {
     // Token 13 takes two groups: its own and the name inside the braces.
     const boost::regex pattern("\\A((\\{([a-z]*)[0-9]?\\}))", boost::regex_constants::perl |
-                                                              boost::regbase::no_bk_refs |
-                                                              boost::regbase::no_perl_ex);
+                                                                  boost::regbase::no_bk_refs |
+                                                                  boost::regbase::no_perl_ex);
     const char longer[] = "{ab}";
     const char shorter[] = "{a1}";
     Match current = Made(EMatchKind::Regex, 4);
@@ -82,9 +82,9 @@ TEST(MatchTest, EquallyLongRegexMatchesAreToldApartBySubMatches)
     current.m_group = trial.m_group = 2;
     ASSERT_TRUE(boost::regex_search(shorter, shorter + 4, current.m_subMatches, pattern));
     ASSERT_TRUE(boost::regex_search(longer, longer + 4, trial.m_subMatches, pattern));
-    EXPECT_TRUE(Match::IsBetterMatch(current, trial));   // "ab" beats "a"
+    EXPECT_TRUE(Match::IsBetterMatch(current, trial));  // "ab" beats "a"
     EXPECT_FALSE(Match::IsBetterMatch(trial, current));
-    EXPECT_FALSE(Match::IsBetterMatch(trial, trial));    // nothing differs: current stays
+    EXPECT_FALSE(Match::IsBetterMatch(trial, trial));  // nothing differs: current stays
 }
 
 TEST(MatchTest, SwapExchangesFieldsAndSubMatches)

@@ -85,7 +85,8 @@ CMV_Node<C> Build(const std::string& text)
                 continue;
             }
             std::string label;
-            while (pos < text.size() && std::isalnum(static_cast<unsigned char>(text[pos]))) label += text[pos++];
+            while (pos < text.size() && std::isalnum(static_cast<unsigned char>(text[pos])))
+                label += text[pos++];
             CMV_Node<C> child = parent.addChildLast(T<C>(label), T<C>(""));
             if (pos < text.size() && text[pos] == '(') {
                 ++pos;
@@ -96,7 +97,8 @@ CMV_Node<C> Build(const std::string& text)
     };
     CMV_Node<C> root;
     std::string label;
-    while (pos < text.size() && std::isalnum(static_cast<unsigned char>(text[pos]))) label += text[pos++];
+    while (pos < text.size() && std::isalnum(static_cast<unsigned char>(text[pos])))
+        label += text[pos++];
     root.setLabel(T<C>(label));
     if (pos < text.size() && text[pos] == '(') {
         ++pos;
@@ -181,8 +183,8 @@ TEST(NodeTree, SplitMovesTheSubtreesHandlesToANewCount)
 
     Node removed = root.removeChild(a);
     EXPECT_EQ(removed, a);
-    EXPECT_EQ(Probe::TreeCount(root), 2u);       // root, b
-    EXPECT_EQ(Probe::TreeCount(a), 4u);          // a, removed, c, c2
+    EXPECT_EQ(Probe::TreeCount(root), 2u);  // root, b
+    EXPECT_EQ(Probe::TreeCount(a), 4u);     // a, removed, c, c2
     EXPECT_EQ(Probe::Tree(c), Probe::Tree(a));
     EXPECT_NE(Probe::Tree(a), Probe::Tree(root));
 }
@@ -239,26 +241,38 @@ struct RefusedCase {
 TEST(NodeTree, OperationsThatWouldLinkANodeBelowItselfAreRefused)
 {
     const std::vector<RefusedCase> cases = {
-        {"moveToFirstChild: own child", [](Node& r) { return Find(r, "a").moveToFirstChild(Find(r, "c")); }},
-        {"moveToLastChild: itself", [](Node& r) { return Find(r, "a").moveToLastChild(Find(r, "a")); }},
+        {"moveToFirstChild: own child",
+         [](Node& r) { return Find(r, "a").moveToFirstChild(Find(r, "c")); }},
+        {"moveToLastChild: itself",
+         [](Node& r) { return Find(r, "a").moveToLastChild(Find(r, "a")); }},
         {"moveToLastChild: grandchild", [](Node& r) { return r.moveToLastChild(Find(r, "e")); }},
-        {"moveToFirstSibling: own child", [](Node& r) { return Find(r, "a").moveToFirstSibling(Find(r, "e")); }},
-        {"moveToNextSibling: itself", [](Node& r) { return Find(r, "a").moveToNextSibling(Find(r, "a")); }},
-        {"moveToPrevSibling: own child", [](Node& r) { return Find(r, "a").moveToPrevSibling(Find(r, "c")); }},
+        {"moveToFirstSibling: own child",
+         [](Node& r) { return Find(r, "a").moveToFirstSibling(Find(r, "e")); }},
+        {"moveToNextSibling: itself",
+         [](Node& r) { return Find(r, "a").moveToNextSibling(Find(r, "a")); }},
+        {"moveToPrevSibling: own child",
+         [](Node& r) { return Find(r, "a").moveToPrevSibling(Find(r, "c")); }},
         {"moveToBottomFirstChild: bottom below it",
          [](Node& r) { return Find(r, "a").moveToBottomFirstChild(r); }},
-        {"moveToBottomLastChild: own subtree", [](Node& r) { return Find(r, "a").moveToBottomLastChild(Find(r, "c")); }},
-        {"moveToParent: own child", [](Node& r) { return Find(r, "a").moveToParent(Find(r, "c")); }},
+        {"moveToBottomLastChild: own subtree",
+         [](Node& r) { return Find(r, "a").moveToBottomLastChild(Find(r, "c")); }},
+        {"moveToParent: own child",
+         [](Node& r) { return Find(r, "a").moveToParent(Find(r, "c")); }},
         {"moveToParent: itself", [](Node& r) { return Find(r, "a").moveToParent(Find(r, "a")); }},
         {"moveToRoot: already the root", [](Node& r) { return r.moveToRoot(Find(r, "c")); }},
-        {"addChildFirst: own ancestor", [](Node& r) { return Find(r, "c").addChildFirst(Find(r, "a")); }},
+        {"addChildFirst: own ancestor",
+         [](Node& r) { return Find(r, "c").addChildFirst(Find(r, "a")); }},
         {"addChildLast: the root", [](Node& r) { return Find(r, "e").addChildLast(r); }},
-        {"addChildBefore: own ancestor", [](Node& r) { return Find(r, "a").addChildBefore(r, Find(r, "c")); }},
-        {"addChildAfter: own ancestor", [](Node& r) { return Find(r, "c").addChildAfter(Find(r, "a"), Find(r, "e")); }},
-        {"replaceChild: own ancestor", [](Node& r) { return Find(r, "c").replaceChild(Find(r, "a"), Find(r, "e")); }},
+        {"addChildBefore: own ancestor",
+         [](Node& r) { return Find(r, "a").addChildBefore(r, Find(r, "c")); }},
+        {"addChildAfter: own ancestor",
+         [](Node& r) { return Find(r, "c").addChildAfter(Find(r, "a"), Find(r, "e")); }},
+        {"replaceChild: own ancestor",
+         [](Node& r) { return Find(r, "c").replaceChild(Find(r, "a"), Find(r, "e")); }},
         {"addChildSortedA: own ancestor",
          [](Node& r) { return Find(r, "c").addChildSortedA(Find(r, "a")) != Node::npos; }},
-        {"addChildSortedD: the root", [](Node& r) { return Find(r, "e").addChildSortedD(r) != Node::npos; }},
+        {"addChildSortedD: the root",
+         [](Node& r) { return Find(r, "e").addChildSortedD(r) != Node::npos; }},
     };
     for (const RefusedCase& row : cases) {
         SCOPED_TRACE(row.what);
@@ -281,33 +295,82 @@ struct ShapeCase {
 TEST(NodeTree, MovesAndInsertionsPlaceTheNode)
 {
     const std::vector<ShapeCase> cases = {
-        {"moveToFirstChild", [](Node& r) { return Find(r, "d").moveToFirstChild(Find(r, "b")); }, true, "r(a(c) b(d e))"},
-        {"moveToLastChild", [](Node& r) { return Find(r, "a").moveToLastChild(Find(r, "e")); }, true, "r(b(e(a(c d))))"},
-        {"moveToFirstSibling", [](Node& r) { return Find(r, "b").moveToFirstSibling(Find(r, "d")); }, true, "r(a(b(e) c d))"},
-        {"moveToLastSibling", [](Node& r) { return Find(r, "c").moveToLastSibling(Find(r, "b")); }, true, "r(a(d) b(e) c)"},
-        {"moveToNextSibling", [](Node& r) { return Find(r, "e").moveToNextSibling(Find(r, "c")); }, true, "r(a(c e d) b)"},
-        {"moveToPrevSibling", [](Node& r) { return Find(r, "d").moveToPrevSibling(Find(r, "c")); }, true, "r(a(d c) b(e))"},
-        {"moveToNextSibling: root has no parent", [](Node& r) { return Find(r, "e").moveToNextSibling(r); }, false, "r(a(c d) b(e))"},
-        {"moveToBottomFirstChild", [](Node& r) { return Find(r, "b").moveToBottomFirstChild(Find(r, "a")); }, true, "r(a(c(b(e)) d))"},
-        {"moveToBottomFirstChild: leaf", [](Node& r) { return Find(r, "e").moveToBottomFirstChild(Find(r, "d")); }, true, "r(a(c d(e)) b)"},
-        {"moveToBottomLastChild", [](Node& r) { return Find(r, "c").moveToBottomLastChild(Find(r, "b")); }, true, "r(a(d) b(e(c)))"},
-        {"moveToRoot", [](Node& r) { return Find(r, "a").moveToRoot(Find(r, "e")); }, true, "a(c d r(b(e)))"},
-        {"moveToParent", [](Node& r) { return Find(r, "e").moveToParent(Find(r, "a")); }, true, "r(e(a(c d)) b)"},
-        {"moveToParent: root", [](Node& r) { return Find(r, "b").moveToParent(r); }, true, "b(e r(a(c d)))"},
-        {"swapWithPrevSibling", [](Node& r) { Find(r, "d").swapWithPrevSibling(); return true; }, true, "r(a(d c) b(e))"},
-        {"swapWithPrevSibling: first child", [](Node& r) { Find(r, "a").swapWithPrevSibling(); return true; }, true, "r(a(c d) b(e))"},
-        {"addChildBefore", [](Node& r) { return Find(r, "a").addChildBefore(Find(r, "e"), Find(r, "c")); }, true, "r(a(e c d) b)"},
-        {"addChildAfter", [](Node& r) { return Find(r, "a").addChildAfter(Find(r, "b"), Find(r, "c")); }, true, "r(a(c b(e) d))"},
-        {"addChildBefore: not a child", [](Node& r) { return r.addChildBefore(Find(r, "d"), Find(r, "c")); }, false, "r(a(c d) b(e))"},
-        {"addChildAfter: same node", [](Node& r) { return r.addChildAfter(Find(r, "a"), Find(r, "a")); }, false, "r(a(c d) b(e))"},
-        {"addChildBefore: no children", [](Node& r) { return Find(r, "d").addChildBefore(Find(r, "e"), Find(r, "c")); }, false, "r(a(c d) b(e))"},
-        {"replaceChild", [](Node& r) { return r.replaceChild(Find(r, "e"), Find(r, "a")); }, true, "r(e b)"},
-        {"replaceChild: same node", [](Node& r) { return r.replaceChild(Find(r, "a"), Find(r, "a")); }, true, "r(a(c d) b(e))"},
-        {"removeChild: grandchild", [](Node& r) { return r.removeChild(Find(r, "c")) != Node::npos; }, false, "r(a(c d) b(e))"},
-        {"removeChild: npos", [](Node& r) { return r.removeChild(Node::npos) != Node::npos; }, false, "r(a(c d) b(e))"},
+        {"moveToFirstChild", [](Node& r) { return Find(r, "d").moveToFirstChild(Find(r, "b")); },
+         true, "r(a(c) b(d e))"},
+        {"moveToLastChild", [](Node& r) { return Find(r, "a").moveToLastChild(Find(r, "e")); },
+         true, "r(b(e(a(c d))))"},
+        {"moveToFirstSibling",
+         [](Node& r) { return Find(r, "b").moveToFirstSibling(Find(r, "d")); }, true,
+         "r(a(b(e) c d))"},
+        {"moveToLastSibling", [](Node& r) { return Find(r, "c").moveToLastSibling(Find(r, "b")); },
+         true, "r(a(d) b(e) c)"},
+        {"moveToNextSibling", [](Node& r) { return Find(r, "e").moveToNextSibling(Find(r, "c")); },
+         true, "r(a(c e d) b)"},
+        {"moveToPrevSibling", [](Node& r) { return Find(r, "d").moveToPrevSibling(Find(r, "c")); },
+         true, "r(a(d c) b(e))"},
+        {"moveToNextSibling: root has no parent",
+         [](Node& r) { return Find(r, "e").moveToNextSibling(r); }, false, "r(a(c d) b(e))"},
+        {"moveToBottomFirstChild",
+         [](Node& r) { return Find(r, "b").moveToBottomFirstChild(Find(r, "a")); }, true,
+         "r(a(c(b(e)) d))"},
+        {"moveToBottomFirstChild: leaf",
+         [](Node& r) { return Find(r, "e").moveToBottomFirstChild(Find(r, "d")); }, true,
+         "r(a(c d(e)) b)"},
+        {"moveToBottomLastChild",
+         [](Node& r) { return Find(r, "c").moveToBottomLastChild(Find(r, "b")); }, true,
+         "r(a(d) b(e(c)))"},
+        {"moveToRoot", [](Node& r) { return Find(r, "a").moveToRoot(Find(r, "e")); }, true,
+         "a(c d r(b(e)))"},
+        {"moveToParent", [](Node& r) { return Find(r, "e").moveToParent(Find(r, "a")); }, true,
+         "r(e(a(c d)) b)"},
+        {"moveToParent: root", [](Node& r) { return Find(r, "b").moveToParent(r); }, true,
+         "b(e r(a(c d)))"},
+        {"swapWithPrevSibling",
+         [](Node& r) {
+             Find(r, "d").swapWithPrevSibling();
+             return true;
+         },
+         true, "r(a(d c) b(e))"},
+        {"swapWithPrevSibling: first child",
+         [](Node& r) {
+             Find(r, "a").swapWithPrevSibling();
+             return true;
+         },
+         true, "r(a(c d) b(e))"},
+        {"addChildBefore",
+         [](Node& r) { return Find(r, "a").addChildBefore(Find(r, "e"), Find(r, "c")); }, true,
+         "r(a(e c d) b)"},
+        {"addChildAfter",
+         [](Node& r) { return Find(r, "a").addChildAfter(Find(r, "b"), Find(r, "c")); }, true,
+         "r(a(c b(e) d))"},
+        {"addChildBefore: not a child",
+         [](Node& r) { return r.addChildBefore(Find(r, "d"), Find(r, "c")); }, false,
+         "r(a(c d) b(e))"},
+        {"addChildAfter: same node",
+         [](Node& r) { return r.addChildAfter(Find(r, "a"), Find(r, "a")); }, false,
+         "r(a(c d) b(e))"},
+        {"addChildBefore: no children",
+         [](Node& r) { return Find(r, "d").addChildBefore(Find(r, "e"), Find(r, "c")); }, false,
+         "r(a(c d) b(e))"},
+        {"replaceChild", [](Node& r) { return r.replaceChild(Find(r, "e"), Find(r, "a")); }, true,
+         "r(e b)"},
+        {"replaceChild: same node",
+         [](Node& r) { return r.replaceChild(Find(r, "a"), Find(r, "a")); }, true,
+         "r(a(c d) b(e))"},
+        {"removeChild: grandchild",
+         [](Node& r) { return r.removeChild(Find(r, "c")) != Node::npos; }, false,
+         "r(a(c d) b(e))"},
+        {"removeChild: npos", [](Node& r) { return r.removeChild(Node::npos) != Node::npos; },
+         false, "r(a(c d) b(e))"},
         {"deleteLastChild", [](Node& r) { return r.deleteLastChild(); }, true, "r(a(c d))"},
-        {"deleteLastChild: leaf", [](Node& r) { return Find(r, "c").deleteLastChild(); }, false, "r(a(c d) b(e))"},
-        {"moves between trees", [](Node& r) { Node x; return Find(r, "c").moveToFirstChild(x); }, false, "r(a(c d) b(e))"},
+        {"deleteLastChild: leaf", [](Node& r) { return Find(r, "c").deleteLastChild(); }, false,
+         "r(a(c d) b(e))"},
+        {"moves between trees",
+         [](Node& r) {
+             Node x;
+             return Find(r, "c").moveToFirstChild(x);
+         },
+         false, "r(a(c d) b(e))"},
     };
     for (const ShapeCase& row : cases) {
         SCOPED_TRACE(row.what);
@@ -333,39 +396,203 @@ TEST(NodeTree, EveryOperationKeepsTheChildListsWhole)
     };
     using Nodes = std::vector<Node>;
     const Row rows[] = {
-        {"addChildLast label", [](Node& r, Node&) { Find(r, "a").addChildLast("f", ""); return Nodes{}; }, "r(a(c d f) b(e))"},
-        {"addChildLast label twice", [](Node& r, Node&) { r.addChildLast("f", ""); r.addChildLast("g", ""); return Nodes{}; }, "r(a(c d) b(e) f g)"},
-        {"addChildLast to a leaf", [](Node& r, Node&) { Find(r, "c").addChildLast("f", ""); return Nodes{}; }, "r(a(c(f) d) b(e))"},
-        {"addChildLast last child of another tree", [](Node& r, Node& x) { r.addChildLast(Find(x, "z")); return Nodes{}; }, "r(a(c d) b(e) z)"},
-        {"addChildLast own last child", [](Node& r, Node&) { Find(r, "a").addChildLast(Find(r, "b")); return Nodes{}; }, "r(a(c d b(e)))"},
-        {"addChildFirst last child of another tree", [](Node& r, Node& x) { Find(r, "e").addChildFirst(Find(x, "z")); return Nodes{}; }, "r(a(c d) b(e(z)))"},
-        {"addChildFirst own last child", [](Node& r, Node&) { r.addChildFirst(Find(r, "b")); return Nodes{}; }, "r(b(e) a(c d))"},
-        {"addChildAfter the last child", [](Node& r, Node& x) { r.addChildAfter(Find(x, "y"), Find(r, "b")); return Nodes{}; }, "r(a(c d) b(e) y)"},
-        {"addChildBefore the last child", [](Node& r, Node&) { Find(r, "a").addChildBefore(Find(r, "e"), Find(r, "d")); return Nodes{}; }, "r(a(c e d) b)"},
-        {"replaceChild the last child", [](Node& r, Node& x) { r.replaceChild(Find(x, "z"), Find(r, "b")); return Nodes{}; }, "r(a(c d) z)"},
-        {"removeChild the last child", [](Node& r, Node&) { return Nodes{r.removeChild(Find(r, "b"))}; }, "r(a(c d))"},
-        {"removeChild the only child", [](Node& r, Node&) { return Nodes{Find(r, "b").removeChild(Find(r, "e"))}; }, "r(a(c d) b)"},
-        {"removeChild the first child", [](Node& r, Node&) { return Nodes{Find(r, "a").removeChild(Find(r, "c"))}; }, "r(a(d) b(e))"},
-        {"deleteLastChild", [](Node& r, Node&) { Find(r, "a").deleteLastChild(); return Nodes{}; }, "r(a(c) b(e))"},
-        {"deleteLastChild twice", [](Node& r, Node&) { Find(r, "a").deleteLastChild(); Find(r, "a").deleteLastChild(); return Nodes{}; }, "r(a b(e))"},
-        {"deleteLastChild kept by a handle", [](Node& r, Node&) { Node e = Find(r, "e"); r.deleteLastChild(); return Nodes{e}; }, "r(a(c d))"},
-        {"swapWithPrevSibling of the last child", [](Node& r, Node&) { Find(r, "b").swapWithPrevSibling(); return Nodes{}; }, "r(b(e) a(c d))"},
-        {"moveToLastChild", [](Node& r, Node&) { Find(r, "c").moveToLastChild(Find(r, "b")); return Nodes{}; }, "r(a(d) b(e c))"},
-        {"moveToFirstChild of the last child", [](Node& r, Node&) { Find(r, "d").moveToFirstChild(Find(r, "e")); return Nodes{}; }, "r(a(c) b(e(d)))"},
-        {"moveToLastSibling", [](Node& r, Node&) { Find(r, "c").moveToLastSibling(Find(r, "d")); return Nodes{}; }, "r(a(d c) b(e))"},
-        {"moveToFirstSibling of the last child", [](Node& r, Node&) { Find(r, "d").moveToFirstSibling(Find(r, "c")); return Nodes{}; }, "r(a(d c) b(e))"},
-        {"moveToNextSibling after the last child", [](Node& r, Node&) { Find(r, "c").moveToNextSibling(Find(r, "d")); return Nodes{}; }, "r(a(d c) b(e))"},
-        {"moveToPrevSibling of the last child", [](Node& r, Node&) { Find(r, "b").moveToPrevSibling(Find(r, "a")); return Nodes{}; }, "r(b(e) a(c d))"},
-        {"moveToBottomLastChild", [](Node& r, Node&) { Find(r, "c").moveToBottomLastChild(r); return Nodes{}; }, "r(a(d) b(e(c)))"},
-        {"moveToRoot", [](Node& r, Node&) { Find(r, "b").moveToRoot(r); return Nodes{}; }, "b(e r(a(c d)))"},
-        {"moveToParent of the last child", [](Node& r, Node&) { Find(r, "c").moveToParent(Find(r, "b")); return Nodes{}; }, "r(a(d) c(b(e)))"},
-        {"detach the last child", [](Node& r, Node&) { Node d = Find(r, "d"); r = Node(); d.detach(); r = d; return Nodes{}; }, "d"},
-        {"addChildSortedA label at the end", [](Node& r, Node&) { r.addChildSortedA("z", ""); return Nodes{}; }, "r(a(c d) b(e) z)"},
-        {"addChildSortedA node at the end", [](Node& r, Node& x) { r.addChildSortedA(Find(x, "z")); return Nodes{}; }, "r(a(c d) b(e) z)"},
-        {"addChildSortedD node at the end", [](Node& r, Node& x) { Find(r, "a").addChildSortedD(Find(x, "y")); return Nodes{}; }, "r(a(y c d) b(e))"},
-        {"sortChildrenD", [](Node& r, Node&) { Find(r, "a").sortChildrenD(); return Nodes{}; }, "r(a(d c) b(e))"},
-        {"sortChildrenA", [](Node& r, Node&) { r.addChildFirst(Find(r, "b")); r.sortChildrenA(); return Nodes{}; }, "r(a(c d) b(e))"},
-        {"attributes", [](Node& r, Node&) { r.setAttrib("k", "1"); r.setAttrib("l", "2"); r.setAttrib("k", "3"); return Nodes{r.clone()}; }, "r(a(c d) b(e))"},
+        {"addChildLast label",
+         [](Node& r, Node&) {
+             Find(r, "a").addChildLast("f", "");
+             return Nodes{};
+         },
+         "r(a(c d f) b(e))"},
+        {"addChildLast label twice",
+         [](Node& r, Node&) {
+             r.addChildLast("f", "");
+             r.addChildLast("g", "");
+             return Nodes{};
+         },
+         "r(a(c d) b(e) f g)"},
+        {"addChildLast to a leaf",
+         [](Node& r, Node&) {
+             Find(r, "c").addChildLast("f", "");
+             return Nodes{};
+         },
+         "r(a(c(f) d) b(e))"},
+        {"addChildLast last child of another tree",
+         [](Node& r, Node& x) {
+             r.addChildLast(Find(x, "z"));
+             return Nodes{};
+         },
+         "r(a(c d) b(e) z)"},
+        {"addChildLast own last child",
+         [](Node& r, Node&) {
+             Find(r, "a").addChildLast(Find(r, "b"));
+             return Nodes{};
+         },
+         "r(a(c d b(e)))"},
+        {"addChildFirst last child of another tree",
+         [](Node& r, Node& x) {
+             Find(r, "e").addChildFirst(Find(x, "z"));
+             return Nodes{};
+         },
+         "r(a(c d) b(e(z)))"},
+        {"addChildFirst own last child",
+         [](Node& r, Node&) {
+             r.addChildFirst(Find(r, "b"));
+             return Nodes{};
+         },
+         "r(b(e) a(c d))"},
+        {"addChildAfter the last child",
+         [](Node& r, Node& x) {
+             r.addChildAfter(Find(x, "y"), Find(r, "b"));
+             return Nodes{};
+         },
+         "r(a(c d) b(e) y)"},
+        {"addChildBefore the last child",
+         [](Node& r, Node&) {
+             Find(r, "a").addChildBefore(Find(r, "e"), Find(r, "d"));
+             return Nodes{};
+         },
+         "r(a(c e d) b)"},
+        {"replaceChild the last child",
+         [](Node& r, Node& x) {
+             r.replaceChild(Find(x, "z"), Find(r, "b"));
+             return Nodes{};
+         },
+         "r(a(c d) z)"},
+        {"removeChild the last child",
+         [](Node& r, Node&) { return Nodes{r.removeChild(Find(r, "b"))}; }, "r(a(c d))"},
+        {"removeChild the only child",
+         [](Node& r, Node&) { return Nodes{Find(r, "b").removeChild(Find(r, "e"))}; },
+         "r(a(c d) b)"},
+        {"removeChild the first child",
+         [](Node& r, Node&) { return Nodes{Find(r, "a").removeChild(Find(r, "c"))}; },
+         "r(a(d) b(e))"},
+        {"deleteLastChild",
+         [](Node& r, Node&) {
+             Find(r, "a").deleteLastChild();
+             return Nodes{};
+         },
+         "r(a(c) b(e))"},
+        {"deleteLastChild twice",
+         [](Node& r, Node&) {
+             Find(r, "a").deleteLastChild();
+             Find(r, "a").deleteLastChild();
+             return Nodes{};
+         },
+         "r(a b(e))"},
+        {"deleteLastChild kept by a handle",
+         [](Node& r, Node&) {
+             Node e = Find(r, "e");
+             r.deleteLastChild();
+             return Nodes{e};
+         },
+         "r(a(c d))"},
+        {"swapWithPrevSibling of the last child",
+         [](Node& r, Node&) {
+             Find(r, "b").swapWithPrevSibling();
+             return Nodes{};
+         },
+         "r(b(e) a(c d))"},
+        {"moveToLastChild",
+         [](Node& r, Node&) {
+             Find(r, "c").moveToLastChild(Find(r, "b"));
+             return Nodes{};
+         },
+         "r(a(d) b(e c))"},
+        {"moveToFirstChild of the last child",
+         [](Node& r, Node&) {
+             Find(r, "d").moveToFirstChild(Find(r, "e"));
+             return Nodes{};
+         },
+         "r(a(c) b(e(d)))"},
+        {"moveToLastSibling",
+         [](Node& r, Node&) {
+             Find(r, "c").moveToLastSibling(Find(r, "d"));
+             return Nodes{};
+         },
+         "r(a(d c) b(e))"},
+        {"moveToFirstSibling of the last child",
+         [](Node& r, Node&) {
+             Find(r, "d").moveToFirstSibling(Find(r, "c"));
+             return Nodes{};
+         },
+         "r(a(d c) b(e))"},
+        {"moveToNextSibling after the last child",
+         [](Node& r, Node&) {
+             Find(r, "c").moveToNextSibling(Find(r, "d"));
+             return Nodes{};
+         },
+         "r(a(d c) b(e))"},
+        {"moveToPrevSibling of the last child",
+         [](Node& r, Node&) {
+             Find(r, "b").moveToPrevSibling(Find(r, "a"));
+             return Nodes{};
+         },
+         "r(b(e) a(c d))"},
+        {"moveToBottomLastChild",
+         [](Node& r, Node&) {
+             Find(r, "c").moveToBottomLastChild(r);
+             return Nodes{};
+         },
+         "r(a(d) b(e(c)))"},
+        {"moveToRoot",
+         [](Node& r, Node&) {
+             Find(r, "b").moveToRoot(r);
+             return Nodes{};
+         },
+         "b(e r(a(c d)))"},
+        {"moveToParent of the last child",
+         [](Node& r, Node&) {
+             Find(r, "c").moveToParent(Find(r, "b"));
+             return Nodes{};
+         },
+         "r(a(d) c(b(e)))"},
+        {"detach the last child",
+         [](Node& r, Node&) {
+             Node d = Find(r, "d");
+             r = Node();
+             d.detach();
+             r = d;
+             return Nodes{};
+         },
+         "d"},
+        {"addChildSortedA label at the end",
+         [](Node& r, Node&) {
+             r.addChildSortedA("z", "");
+             return Nodes{};
+         },
+         "r(a(c d) b(e) z)"},
+        {"addChildSortedA node at the end",
+         [](Node& r, Node& x) {
+             r.addChildSortedA(Find(x, "z"));
+             return Nodes{};
+         },
+         "r(a(c d) b(e) z)"},
+        {"addChildSortedD node at the end",
+         [](Node& r, Node& x) {
+             Find(r, "a").addChildSortedD(Find(x, "y"));
+             return Nodes{};
+         },
+         "r(a(y c d) b(e))"},
+        {"sortChildrenD",
+         [](Node& r, Node&) {
+             Find(r, "a").sortChildrenD();
+             return Nodes{};
+         },
+         "r(a(d c) b(e))"},
+        {"sortChildrenA",
+         [](Node& r, Node&) {
+             r.addChildFirst(Find(r, "b"));
+             r.sortChildrenA();
+             return Nodes{};
+         },
+         "r(a(c d) b(e))"},
+        {"attributes",
+         [](Node& r, Node&) {
+             r.setAttrib("k", "1");
+             r.setAttrib("l", "2");
+             r.setAttrib("k", "3");
+             return Nodes{r.clone()};
+         },
+         "r(a(c d) b(e))"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -489,10 +716,12 @@ TEST(NodeSearch, FindsByLabelValueAndId)
     Node firstX = root.findChildLabel("x", /*deep=*/true);
     EXPECT_EQ(firstX.parent().label(), "a");
     EXPECT_EQ(root.findChildLabel("x", /*deep=*/false), root.lastChild());
-    EXPECT_EQ(root.findChildLabel("y", /*deep=*/false), Node::npos);  // grandchildren are not searched
+    EXPECT_EQ(root.findChildLabel("y", /*deep=*/false),
+              Node::npos);  // grandchildren are not searched
     EXPECT_EQ(root.findChildValue("v", /*deep=*/true), c);
     EXPECT_EQ(root.findChildId(7, /*deep=*/false), Node::npos);
-    EXPECT_EQ(Find(root, "a").findChildLabel("b", /*deep=*/true), Node::npos);  // stays in the subtree
+    EXPECT_EQ(Find(root, "a").findChildLabel("b", /*deep=*/true),
+              Node::npos);  // stays in the subtree
 
     Node y = Find(root, "y");
     EXPECT_EQ(y.findNextValue("v"), c);
@@ -542,7 +771,8 @@ TEST(NodeAttributes, SetReadCountAndWalk)
     EXPECT_TRUE(n.hasAttrib("m"));
     EXPECT_FALSE(n.hasAttrib("K"));
     std::string walked;
-    for (auto* e = n.firstAttrib(); e != nullptr; e = e->m_next) walked += e->m_label + "=" + e->m_value + ";";
+    for (auto* e = n.firstAttrib(); e != nullptr; e = e->m_next)
+        walked += e->m_label + "=" + e->m_value + ";";
     EXPECT_EQ(walked, "k=3;m=2;");
 }
 

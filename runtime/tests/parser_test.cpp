@@ -388,9 +388,9 @@ TEST(ParserBase, MessagesOfEveryType)
         bool stops;
     };
     const Row rows[] = {
-        {0, "0 c0", false}, {1, "5 c5", true}, {2, "0 c0", false}, {3, "3 c0", false},
-        {4, "4 c0", false}, {5, "5 c5", true}, {6, "5 c6", true},  {7, "0 c0", false},
-        {8, "", false},
+        {0, "0 c0", false}, {1, "5 c5", true},  {2, "0 c0", false},
+        {3, "3 c0", false}, {4, "4 c0", false}, {5, "5 c5", true},
+        {6, "5 c6", true},  {7, "0 c0", false}, {8, "", false},
     };
     for (const Row& row : rows) {
         plugin.ClearMessages();
@@ -495,7 +495,8 @@ TEST(ToyParser, IgnoredTextTheRegexLibraryGivesUpOnIsAParseError)
     const std::string text = "error in ignore scanner: ";
     for (const bool useExcept : {true, false}) {
         SCOPED_TRACE(useExcept ? "thrown" : "recorded");
-        const ParseRun run = Parse(input.c_str(), useExcept, EBufferKind::OneToken, EScanEngine::Boost);
+        const ParseRun run =
+            Parse(input.c_str(), useExcept, EBufferKind::OneToken, EScanEngine::Boost);
         if (useExcept) {
             EXPECT_EQ(run.thrown.substr(0, text.size()), text);
         } else {

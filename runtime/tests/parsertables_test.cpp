@@ -59,12 +59,12 @@ TEST(TableListsTest, TokenNumbersWithRanges)
     } rows[] = {
         {"8, 10-13, 16", {8, 10, 11, 12, 13, 16}},
         {"7, 8, 10-12, 21", {7, 8, 10, 11, 12, 21}},
-        {"5-3, 9", {9}},          // a range whose end is below its start adds nothing
-        {"8-", {}},               // a hyphen followed by nothing
-        {"  12x, 3", {12, 3}},    // blanks passed over, characters after the digits ignored
+        {"5-3, 9", {9}},        // a range whose end is below its start adds nothing
+        {"8-", {}},             // a hyphen followed by nothing
+        {"  12x, 3", {12, 3}},  // blanks passed over, characters after the digits ignored
         {"", {0}},
         {"4,,5", {4, 0, 5}},
-        {"-5", {5}},              // a negative range start counts as none
+        {"-5", {5}},  // a negative range start counts as none
         {"2147483646-99999999999", {2147483646, 2147483647}},
     };
     for (const Row& row : rows) EXPECT_EQ(TokenNumbers(row.list), row.numbers) << row.list;
@@ -126,7 +126,7 @@ TEST(ParserTablesTest, ComposedScannerFromAllKindsOfParts)
     EXPECT_EQ(tables.GetScanner(0)->GetTokens(), (std::set<int32_t>{7, 12}));
     EXPECT_EQ(ScanWith(*tables.GetScanner(0), "  if x"), "lit if @2+2");
     EXPECT_EQ(ScanWith(*tables.GetScanner(0), " i x"), "rgx IDENT @1+1 g2");  // "i" not admitted
-    EXPECT_EQ(ScanWith(*tables.GetScanner(1), "# c\ni x"), "lit i @4+1");    // all literals
+    EXPECT_EQ(ScanWith(*tables.GetScanner(1), "# c\ni x"), "lit i @4+1");     // all literals
     EXPECT_EQ(tables.GetScanner(1)->GetIgnorePart(), tables.GetIgnoreScanner(1));
     EXPECT_EQ(tables.GetScanner(1)->GetRegexPart(), nullptr);
 }

@@ -339,8 +339,8 @@ TEST(ParseState, WithUseExceptOffMessagesAreRecordedAndParseErrorsStop)
         seen.push_back(std::to_string(static_cast<int>(m->GetKind())) + " " + m->GetText() + " " +
                        std::to_string(m->GetStartPos()) + "-" + std::to_string(m->GetEndPos()) +
                        " c" + std::to_string(m->m_code));
-    EXPECT_EQ(seen, (std::vector<std::string>{"0 note 0-2 c0", "3 careful 0-2 c0",
-                                              "4 wrong 0-2 c0", "5 broken 0-2 c3"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"0 note 0-2 c0", "3 careful 0-2 c0", "4 wrong 0-2 c0",
+                                              "5 broken 0-2 c3"}));
     plugin.UseExcept(true);
     state.ClearStop();
     EXPECT_THROW(state.ParseError("thrown", 3), CMV_ParseError);
@@ -681,7 +681,8 @@ TEST(ParseState, SubExpressionsFollowTheirTokensThroughTheSlots)
                     seen += matched ? "+" : "-";
                     seen += std::to_string(length) + "'" +
                             (next ? state.next_str_withparam(index, relative)
-                                  : state.str_withparam(index, relative)) + "' ";
+                                  : state.str_withparam(index, relative)) +
+                            "' ";
                 }
             seen += next ? "| " : "\n";
         };

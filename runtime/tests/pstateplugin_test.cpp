@@ -50,7 +50,11 @@ TEST(ParseStatePlugin, IndentationIsAStackOfWidths)
         {[](Plugin& p) { p.ClearIndents(); }, ""},
         {[](Plugin& p) { p.IncrIndent(3); }, "   "},
         {[](Plugin& p) { p.SetIndentChar('\t'); }, "   "},
-        {[](Plugin& p) { p.PopIndent(); p.PopIndent(); }, ""},
+        {[](Plugin& p) {
+             p.PopIndent();
+             p.PopIndent();
+         },
+         ""},
     };
     for (const Step& step : steps) {
         step.apply(plugin);
@@ -96,8 +100,11 @@ TEST(ParseStatePlugin, IndentationIsBoundedByItsLimits)
         {"push measured from the top", {{false, 100}}, {false, 4196}, "", 4196},
         {"push wider than the top by too much", {{false, 100}}, {false, 4197}, step, 100},
         {"from a negative width", {{false, -5}}, {true, 4096}, "", 4091},
-        {"widest in all", std::vector<Op>(sixteenSteps.begin(), sixteenSteps.end() - 1),
-         {true, 4096}, "", 65536},
+        {"widest in all",
+         std::vector<Op>(sixteenSteps.begin(), sixteenSteps.end() - 1),
+         {true, 4096},
+         "",
+         65536},
         {"too wide in all", sixteenSteps, {true, 1}, total, 65536},
         {"push too wide in all", sixteenSteps, {false, 65537}, total, 65536},
     };

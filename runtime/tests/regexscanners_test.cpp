@@ -23,9 +23,11 @@ std::string Search(const char* pattern, const char* input,
                    boost::regex_constants::syntax_option_type flags = kFlags)
 {
     boost::cmatch results;
-    if (!boost::regex_search(input, input + std::strlen(input), results, boost::regex(pattern, flags)))
+    if (!boost::regex_search(input, input + std::strlen(input), results,
+                             boost::regex(pattern, flags)))
         return "-";
-    std::string text = "@" + std::to_string(results.position(std::size_t{0})) + " " + results.str(0);
+    std::string text =
+        "@" + std::to_string(results.position(std::size_t{0})) + " " + results.str(0);
     for (std::size_t i = 1; i < results.size(); ++i)
         if (results[i].matched) text += "|" + std::to_string(i) + ":" + results.str(i);
     return text;
@@ -42,7 +44,8 @@ TEST(BoostRegexTest, BehaviourTheScannersRelyOn)
         const char* expected;
     } rows[] = {
         // Group numbering of the table alternations.
-        {"\\A((\\{([[:alpha:]_]\\w*)\\})|(\\{\\d,?\\d?\\}))", "{abc}", "@0 {abc}|1:{abc}|2:{abc}|3:abc"},
+        {"\\A((\\{([[:alpha:]_]\\w*)\\})|(\\{\\d,?\\d?\\}))", "{abc}",
+         "@0 {abc}|1:{abc}|2:{abc}|3:abc"},
         {"\\A((\\{([[:alpha:]_]\\w*)\\})|(\\{\\d,?\\d?\\}))", "{1,2}", "@0 {1,2}|1:{1,2}|4:{1,2}"},
         // \A anchors at the search start, \z only at the end.
         {"\\A(a)", "ba", "-"},
@@ -55,12 +58,14 @@ TEST(BoostRegexTest, BehaviourTheScannersRelyOn)
         {"\\<if\\>", "elif if", "@5 if"},
         // No Perl extensions: a group beginning with a question mark is refused.
     };
-    for (const Row& row : rows) EXPECT_EQ(Search(row.pattern, row.input), row.expected) << row.pattern;
+    for (const Row& row : rows)
+        EXPECT_EQ(Search(row.pattern, row.input), row.expected) << row.pattern;
     EXPECT_THROW(boost::regex("(?:a)", kFlags), boost::regex_error);
     EXPECT_THROW(boost::regex("(a)\\1", kFlags), boost::regex_error);
-    EXPECT_EQ(Search("\\A(begin)", "BeGiN",
-                     kFlags | static_cast<boost::regex_constants::syntax_option_type>(kIcaseSyntaxFlag)),
-              "@0 BeGiN|1:BeGiN");
+    EXPECT_EQ(
+        Search("\\A(begin)", "BeGiN",
+               kFlags | static_cast<boost::regex_constants::syntax_option_type>(kIcaseSyntaxFlag)),
+        "@0 BeGiN|1:BeGiN");
 }
 
 TEST(RegexScannerTest, TableFixtureGivesTokensAndGroups)
@@ -97,10 +102,10 @@ TEST(RegexScannerTest, HeldMatchIsReplacedOnlyWhenLongerOrOfAWorseKind)
         int32_t heldLength;
         const char* expected;
     } rows[] = {
-        {EMatchKind::Literal, 2, "lit if @0+2"},     // equally long literal stays
-        {EMatchKind::Regex, 2, "rgx if @0+2"},       // equally long regex match stays
+        {EMatchKind::Literal, 2, "lit if @0+2"},  // equally long literal stays
+        {EMatchKind::Regex, 2, "rgx if @0+2"},    // equally long regex match stays
         {EMatchKind::Literal, 1, "rgx IDENT @0+2 g2"},
-        {EMatchKind::Literal, 3, "lit if @0+3"},     // shorter regex match: held stays
+        {EMatchKind::Literal, 3, "lit if @0+3"},  // shorter regex match: held stays
         {EMatchKind::Skip, 2, "rgx IDENT @0+2 g2"},
     };
     const char input[] = "if(";
@@ -112,7 +117,8 @@ TEST(RegexScannerTest, HeldMatchIsReplacedOnlyWhenLongerOrOfAWorseKind)
         m.m_length = row.heldLength;
         m.m_symbol = LookupTestSymbol(7);
         EXPECT_TRUE(scanner.Scan(m, input + 3, false));
-        EXPECT_EQ(Dump(m, input), row.expected) << static_cast<int>(row.heldKind) << "/" << row.heldLength;
+        EXPECT_EQ(Dump(m, input), row.expected)
+            << static_cast<int>(row.heldKind) << "/" << row.heldLength;
         if (m.m_symbol == LookupTestSymbol(10)) {
             ASSERT_GE(m.m_subMatches.size(), 3u);  // the sub-matches are the new ones
             EXPECT_EQ(m.m_subMatches.str(2), "if");
@@ -148,7 +154,7 @@ TEST(IgnoreScannerTest, ByCharactersAndByPattern)
         const char* input;
         int32_t newBegin;  // -1: did not move
     } rows[] = {
-        {false, " \t\n ", 4}, {false, "  x", 2}, {false, "x ", -1}, {false, "", -1},
+        {false, " \t\n ", 4},   {false, "  x", 2},       {false, "x ", -1},     {false, "", -1},
         {true, "/* c */ x", 7}, {true, "x /* c */", -1}, {true, "/* open", -1},
     };
     CMV_IgnoreScanner<char> chars;
@@ -170,7 +176,8 @@ TEST(IgnoreScannerTest, ByCharactersAndByPattern)
 TEST(SkipScannerTest, PartFixtureFindsStopTokens)
 {
     // The stop tokens of a code section: "{-", "{=", "{{", end of input, "{_".
-    CMV_SkipScanner<char> scanner("(\\{-)|(\\{=)|(\\{\\{)|(\\z)|(\\{_{1,1})", 17, false, true, false);
+    CMV_SkipScanner<char> scanner("(\\{-)|(\\{=)|(\\{\\{)|(\\z)|(\\{_{1,1})", 17, false, true,
+                                  false);
     const int32_t pairs[][2] = {{1, 16}, {2, 8}, {3, 19}, {4, 1}, {5, 13}};
     for (const auto& pair : pairs) scanner.AddGroupSymbol(pair[0], LookupTestSymbol(pair[1]));
     struct Row {
@@ -237,10 +244,10 @@ TEST(SkipScannerTest, ScanIntoAHeldMatch)
 
     m.m_kind = EMatchKind::Skip;
     m.m_length = 1;
-    EXPECT_TRUE(scanner.Scan(m, input + 4, false));   // a longer stop text replaces
+    EXPECT_TRUE(scanner.Scan(m, input + 4, false));  // a longer stop text replaces
     EXPECT_EQ(Dump(m, input), "skip {{ @0+2 g1 s17");
 
     m.m_symbol = LookupTestSymbol(21);
-    EXPECT_TRUE(scanner.Scan(m, input + 4, false));   // equally long: held stays
+    EXPECT_TRUE(scanner.Scan(m, input + 4, false));  // equally long: held stays
     EXPECT_EQ(m.m_symbol, LookupTestSymbol(21));
 }

@@ -17,17 +17,20 @@ using Match = morva::CMV_Match<char>;
 inline const Symbol* LookupTestSymbol(int32_t id)
 {
     static const Symbol table[] = {
-        morva::kFixedSymbols<char>[0], morva::kFixedSymbols<char>[1],
-        morva::kFixedSymbols<char>[2], morva::kFixedSymbols<char>[3],
-        morva::kFixedSymbols<char>[4], morva::kFixedSymbols<char>[5],
+        morva::kFixedSymbols<char>[0],
+        morva::kFixedSymbols<char>[1],
+        morva::kFixedSymbols<char>[2],
+        morva::kFixedSymbols<char>[3],
+        morva::kFixedSymbols<char>[4],
+        morva::kFixedSymbols<char>[5],
         morva::kFixedSymbols<char>[6],
-        {7, true, "if", "if", 1},
-        {8, true, "{=", "{=", 1},
-        {9, true, "i", "i", 1},
-        {10, false, "IDENT", "[[:alpha:]_]\\w*", 1},
-        {11, true, "{", "{", 1},
-        {12, true, "ifdef", "ifdef", 1},
-        {13, false, "VAR", "\\{([[:alpha:]_]\\w*)\\}", 2},
+        { 7, true, "if", "if", 1 },
+        { 8, true, "{=", "{=", 1 },
+        { 9, true, "i", "i", 1 },
+        { 10, false, "IDENT", "[[:alpha:]_]\\w*", 1 },
+        { 11, true, "{", "{", 1 },
+        { 12, true, "ifdef", "ifdef", 1 },
+        { 13, false, "VAR", "\\{([[:alpha:]_]\\w*)\\}", 2 },
         {14, false, "RANGE", "\\{\\d,?\\d?\\}", 1},
         {15, true, "BEGIN", "Begin", 1},
         {16, true, "{-", "{-", 1},
@@ -45,12 +48,18 @@ inline const Symbol* LookupTestSymbol(int32_t id)
 inline const char* KindName(morva::EMatchKind kind)
 {
     switch (kind) {
-    case morva::EMatchKind::Literal: return "lit";
-    case morva::EMatchKind::Regex: return "rgx";
-    case morva::EMatchKind::Skip: return "skip";
-    case morva::EMatchKind::Skipped: return "skipped";
-    case morva::EMatchKind::Eof: return "eof";
-    case morva::EMatchKind::None: return "none";
+    case morva::EMatchKind::Literal:
+        return "lit";
+    case morva::EMatchKind::Regex:
+        return "rgx";
+    case morva::EMatchKind::Skip:
+        return "skip";
+    case morva::EMatchKind::Skipped:
+        return "skipped";
+    case morva::EMatchKind::Eof:
+        return "eof";
+    case morva::EMatchKind::None:
+        return "none";
     }
     return "?";
 }

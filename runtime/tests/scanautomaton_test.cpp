@@ -50,7 +50,8 @@ const std::string kJsonPattern =
     "(\"([^\"\\\\\\x00-\\x1f]|\\\\([\"\\\\/bfnrt]|u[0-9a-fA-F]{4}))*\"))";
 const std::string kJsonAlphabet = "{}[]:, \n\t\"\\/bfnrtu0123456789aAeE-+.truefalsnl\x01\xc3";
 
-std::vector<std::pair<std::string, int32_t>> Literals(const std::vector<std::string>& texts, int32_t first)
+std::vector<std::pair<std::string, int32_t>> Literals(const std::vector<std::string>& texts,
+                                                      int32_t first)
 {
     std::vector<std::pair<std::string, int32_t>> literals;
     for (const std::string& text : texts) literals.emplace_back(text, first++);
@@ -74,16 +75,22 @@ struct SCorpusRow {
 std::vector<SCorpusRow> Corpus()
 {
     const auto cLiterals =
-        Literals({"if", "else", "while", "return", "int", "(", ")", "{", "}", ";", "=", "==", "+",
-                  "++", "+=", "-", "->", "<", "<=", "<<", "iff", "i"},
+        Literals({"if", "else", "while", "return", "int", "(",  ")", "{",  "}",  ";",   "=",
+                  "==", "+",    "++",    "+=",     "-",   "->", "<", "<=", "<<", "iff", "i"},
                  10);
     std::vector<SCorpusRow> rows;
     rows.push_back({"table fixture",
                     {"\\A((\\{([[:alpha:]_]\\w*)\\})|(\\{\\d,?\\d?\\}))", {{2, 13}, {4, 14}}},
                     "{}ab_1,9 x",
                     true});
-    rows.push_back({"longer alternative written second", {"\\A((if)|([a-z]+))", {{2, 7}, {3, 10}}}, "ifab (", true});
-    rows.push_back({"tie: first written", {"\\A(([a-z]+)|(if)|([a-z]{2}))", {{2, 10}, {3, 7}, {4, 11}}}, "ifab ", true});
+    rows.push_back({"longer alternative written second",
+                    {"\\A((if)|([a-z]+))", {{2, 7}, {3, 10}}},
+                    "ifab (",
+                    true});
+    rows.push_back({"tie: first written",
+                    {"\\A(([a-z]+)|(if)|([a-z]{2}))", {{2, 10}, {3, 7}, {4, 11}}},
+                    "ifab ",
+                    true});
     rows.push_back({"pairs listed out of order",
                     {"\\A(([a-z]+)|([0-9]+)|([a-z0-9]+))", {{4, 12}, {3, 11}, {2, 10}}},
                     "az09 ",
@@ -99,8 +106,9 @@ std::vector<SCorpusRow> Corpus()
         rows.push_back({"JSON, ignore by pattern", json, kJsonAlphabet, true});
     }
     {
-        SScanConfig c{"\\A(([[:alpha:]_]\\w*)|(\\d+(\\.\\d*)?([eE][-+]?\\d+)?)|(\"([^\"\\\\\\n]|\\\\.)*\")|('([^'\\\\\\n]|\\\\.)'))",
-                      {{2, 30}, {3, 31}, {6, 32}, {8, 33}}};
+        SScanConfig c{
+            "\\A(([[:alpha:]_]\\w*)|(\\d+(\\.\\d*)?([eE][-+]?\\d+)?)|(\"([^\"\\\\\\n]|\\\\.)*\")|('([^'\\\\\\n]|\\\\.)'))",
+            {{2, 30}, {3, 31}, {6, 32}, {8, 33}}};
         c.literals = cLiterals;
         c.admissible = Range(10, 31);
         c.separated = true;
@@ -144,7 +152,10 @@ std::vector<SCorpusRow> Corpus()
                     {"\\A((\"([^\"\\\\]|\\\\.)*\")|('[^']*'))", {{2, 10}, {5, 11}}},
                     "\"'\\ab\n",
                     true});
-    rows.push_back({"repeat bounds", {"\\A((x{2,4})|(x+y?)|(y{3}))", {{2, 10}, {3, 11}, {4, 12}}}, "xxyy", true});
+    rows.push_back({"repeat bounds",
+                    {"\\A((x{2,4})|(x+y?)|(y{3}))", {{2, 10}, {3, 11}, {4, 12}}},
+                    "xxyy",
+                    true});
     {
         SScanConfig overlap{"\\A(([a-z]+)|([a-z]+\\()|(<=?))", {{2, 10}, {3, 11}, {4, 12}}};
         overlap.literals = Literals({"if", "iff", "if(", "<", "<=", "<<"}, 20);
@@ -160,14 +171,17 @@ std::vector<SCorpusRow> Corpus()
         literalsOnly.separated = true;
         rows.push_back({"literals only", literalsOnly, "abc_ ", false});
     }
-    rows.push_back({"word boundary", {"\\A((\\<if\\>)|([a-z]+))", {{2, 10}, {3, 11}}}, "ifx ", true});
+    rows.push_back(
+        {"word boundary", {"\\A((\\<if\\>)|([a-z]+))", {{2, 10}, {3, 11}}}, "ifx ", true});
     rows.push_back({"assertions at the ends of alternatives",
                     {"\\A((if\\>)|(\\bthen\\b)|([a-z]+\\z)|(x$)|(^y)|([a-z]+)|(-\\z))",
                      {{2, 10}, {3, 11}, {4, 12}, {5, 13}, {6, 14}, {7, 15}, {8, 16}}},
                     "ifthenxy\n\r\f -_",
                     true});
-    rows.push_back({"the end of input as an alternative", {"\\A((\\z)|([a-z]+))", {{2, 1}, {3, 10}}},
-                    "ab ", true});
+    rows.push_back({"the end of input as an alternative",
+                    {"\\A((\\z)|([a-z]+))", {{2, 1}, {3, 10}}},
+                    "ab ",
+                    true});
     {
         SScanConfig keywords{"\\A((begin\\>)|(end\\>)|([a-z]+))", {{2, 10}, {3, 11}, {4, 12}}};
         keywords.literals = Literals({"be", "end", ";"}, 20);
@@ -177,7 +191,8 @@ std::vector<SCorpusRow> Corpus()
         rows.push_back({"keywords whole words beside literals", keywords, "beginend; x", true});
     }
     // Outside what the automaton models: the pattern stays with Boost.
-    rows.push_back({"unparenthesised alternation", {"\\A(a)|(b)", {{1, 10}, {2, 11}}}, "ab", false});
+    rows.push_back(
+        {"unparenthesised alternation", {"\\A(a)|(b)", {{1, 10}, {2, 11}}}, "ab", false});
     rows.push_back({"not anchored", {"((a)|(b))", {{2, 10}, {3, 11}}}, "ab ", false});
     {
         SScanConfig overCap{"\\A(((a|b)*a(a|b){15})|(b))", {{2, 10}, {5, 11}}};
@@ -207,24 +222,33 @@ TEST(ScanAutomatonTest, LongestMatchWithTheFirstWrittenAlternativeOnTies)
         {"\\A((\\d{2,3})|(\\d))", "12345", "3/0"},
         {"\\A(([a-z]+))", "9", "-"},
     };
-    for (const Row& row : rows) EXPECT_EQ(Longest(row.pattern, row.input), row.expected) << row.pattern;
+    for (const Row& row : rows)
+        EXPECT_EQ(Longest(row.pattern, row.input), row.expected) << row.pattern;
 }
 
 TEST(ScanAutomatonTest, PatternsBeyondItsSyntaxAreRefused)
 {
     const char* const refused[] = {
-        "\\A(a\\Bb)",   "\\A(a\\<)",   "\\A(\\>a)",     "\\A(a\\Z)",     "\\A(.\\b)",
-        "\\A(a++)",    "\\A(\\Qa\\E)", "\\A([[.a.]])", "\\A([[=a=]])", "\\A(\\R)",
-        "(a)",         "\\Aa|b",     "\\A(\\X)",     "\\A(\\G)",      "\\A(a{2000})",
-        "\\A(\\r$)",   "\\A(a*\\>)",  "\\A(a\\b*)",
+        "\\A(a\\Bb)",   "\\A(a\\<)",    "\\A(\\>a)",    "\\A(a\\Z)", "\\A(.\\b)",  "\\A(a++)",
+        "\\A(\\Qa\\E)", "\\A([[.a.]])", "\\A([[=a=]])", "\\A(\\R)",  "(a)",        "\\Aa|b",
+        "\\A(\\X)",     "\\A(\\G)",     "\\A(a{2000})", "\\A(\\r$)", "\\A(a*\\>)", "\\A(a\\b*)",
     };
     for (const char* pattern : refused)
         EXPECT_EQ(CMV_ScanAutomaton::Obtain(PatternSource(pattern)), nullptr) << pattern;
     const char* const accepted[] = {
-        "\\A([[:alpha:]_]\\w*)", "\\A(\\x41\\x{42}\\cA\\t)", "\\A([]a-]|[^]b])", "\\A(.+?)",
-        "\\A(a{2}{3})",          "\\A(\\.\\*\\\\)",
+        "\\A([[:alpha:]_]\\w*)",
+        "\\A(\\x41\\x{42}\\cA\\t)",
+        "\\A([]a-]|[^]b])",
+        "\\A(.+?)",
+        "\\A(a{2}{3})",
+        "\\A(\\.\\*\\\\)",
         // Assertions at an alternative's ends, where the bytes around decide them.
-        "\\A(\\bif)", "\\A(a$)", "\\A(^a)", "\\A(a\\z)", "\\A(\\<a)", "\\A((\\z)|(a))",
+        "\\A(\\bif)",
+        "\\A(a$)",
+        "\\A(^a)",
+        "\\A(a\\z)",
+        "\\A(\\<a)",
+        "\\A((\\z)|(a))",
     };
     for (const char* pattern : accepted)
         EXPECT_NE(CMV_ScanAutomaton::Obtain(PatternSource(pattern)), nullptr) << pattern;
@@ -261,12 +285,9 @@ TEST(ScanAutomatonTest, AtomsProbedBeforeKeepTheirCaseFoldingApart)
         const char* input;
         const char* expected;
     } rows[] = {
-        {"\\A([k-m]x)", kDefaultSyntaxFlags, "Lx", "-"},
-        {"\\A([k-m]y)", folding, "Ly", "2/0"},
-        {"\\A([k-m]z)", kDefaultSyntaxFlags, "Lz", "-"},
-        {"\\A([p-r]x)", folding, "Qx", "2/0"},
-        {"\\A([p-r]y)", kDefaultSyntaxFlags, "Qy", "-"},
-        {"\\A([p-r]z)", folding, "QZ", "2/0"},
+        {"\\A([k-m]x)", kDefaultSyntaxFlags, "Lx", "-"}, {"\\A([k-m]y)", folding, "Ly", "2/0"},
+        {"\\A([k-m]z)", kDefaultSyntaxFlags, "Lz", "-"}, {"\\A([p-r]x)", folding, "Qx", "2/0"},
+        {"\\A([p-r]y)", kDefaultSyntaxFlags, "Qy", "-"}, {"\\A([p-r]z)", folding, "QZ", "2/0"},
     };
     for (const Row& row : rows) {
         SAutomatonSource source = PatternSource(row.pattern, row.flags);
@@ -275,7 +296,9 @@ TEST(ScanAutomatonTest, AtomsProbedBeforeKeepTheirCaseFoldingApart)
         CMV_ScanAutomaton::SResult found;
         automaton->Scan(row.input, row.input + 2, false, found);
         const std::string result =
-            found.patternLength < 0 ? "-" : std::to_string(found.patternLength) + "/" + std::to_string(found.alternative);
+            found.patternLength < 0
+                ? "-"
+                : std::to_string(found.patternLength) + "/" + std::to_string(found.alternative);
         EXPECT_EQ(result, row.expected) << row.pattern << " on " << row.input;
     }
 }
@@ -296,7 +319,8 @@ TEST(ScanAutomatonTest, StateLimitIsNamedAndHeld)
 TEST(ScanAutomatonTest, AgreesWithBoostAtEveryPosition)
 {
     std::mt19937 random(20261214);
-    const morva::EMatchKind heldKinds[] = {EMatchKind::Literal, EMatchKind::Regex, EMatchKind::Skip};
+    const morva::EMatchKind heldKinds[] = {EMatchKind::Literal, EMatchKind::Regex,
+                                           EMatchKind::Skip};
     for (const SCorpusRow& row : Corpus()) {
         SCOPED_TRACE(row.name);
         const CScannerPair pair(row.config);

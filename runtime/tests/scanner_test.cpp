@@ -59,7 +59,7 @@ struct Outcome {
 };
 
 Outcome ScanOnce(const CMV_Scanner<char>& scanner, const char* input, Dynamic* dynamic = nullptr,
-            EMatchKind previousKind = EMatchKind::None)
+                 EMatchKind previousKind = EMatchKind::None)
 {
     Match m;
     m.Reset(input);
@@ -84,18 +84,19 @@ TEST(ScannerTest, LongestMatchWinsAndLiteralWinsATie)
         const char* input;
         const char* expected;
     } rows[] = {
-        {"  if (", "lit if @2+2"},          // tie: literal beats IDENT
+        {"  if (", "lit if @2+2"},  // tie: literal beats IDENT
         {"iff(", "lit iff @0+3"},
-        {"ifs", "rgx IDENT @0+3 g2"},       // the pattern is one longer
+        {"ifs", "rgx IDENT @0+3 g2"},  // the pattern is one longer
         {"ifdef x", "lit ifdef @0+5"},
-        {"ifde", "rgx IDENT @0+4 g2"},      // whole-word test refuses "if" before "d"
-        {"{abc}", "rgx VAR @0+5 g3"},       // longer than the literal "{"
+        {"ifde", "rgx IDENT @0+4 g2"},  // whole-word test refuses "if" before "d"
+        {"{abc}", "rgx VAR @0+5 g3"},   // longer than the literal "{"
         {"{ x", "lit { @0+1"},
         {"   ", "eof EOF @3+0"},
         {"", "eof EOF @0+0"},
         {"#", "-"},
     };
-    for (const Row& row : rows) EXPECT_EQ(ScanOnce(scanner, row.input).match, row.expected) << row.input;
+    for (const Row& row : rows)
+        EXPECT_EQ(ScanOnce(scanner, row.input).match, row.expected) << row.input;
 }
 
 TEST(ScannerTest, AdmissibleSetFiltersLiteralsUnlessTestAllLiterals)
@@ -186,8 +187,8 @@ TEST(ScannerTest, DynamicTokensAreTriedOncePerPosition)
     // A fresh position (no ignore part named) tries again.
     m.Reset(input);
     CMV_LocalScanner<char>* fresh = nullptr;
-    EXPECT_TRUE(first.Scan(m, input, input + 2, inclusion, EMatchKind::Literal, fresh, &dynamic,
-                           tried));
+    EXPECT_TRUE(
+        first.Scan(m, input, input + 2, inclusion, EMatchKind::Literal, fresh, &dynamic, tried));
     EXPECT_EQ(Dump(m, input), "lit PLACE @0+2");
 }
 
@@ -257,7 +258,9 @@ TEST(ScannerTest, IgnoredRunsEndWhereTheIgnorePartEndsThem)
     const Row rows[] = {
         {" ", " "},
         {" \t\r\n", "\n  \t \r"},
-        {"ab\x80", "a\x80" "b"},
+        {"ab\x80",
+         "a\x80"
+         "b"},
         {" \t\r\n\f", "\f \t\r\n"},
     };
     const char* const tails[] = {"", "x", "\x81", "\t"};
@@ -272,7 +275,8 @@ TEST(ScannerTest, IgnoredRunsEndWhereTheIgnorePartEndsThem)
             for (const char* tail : tails) {
                 std::string text;
                 while (text.size() < length) text += unit[text.size() % unit.size()];
-                const bool tailIgnorable = *tail != '\0' && std::strchr(row.chars, *tail) != nullptr;
+                const bool tailIgnorable =
+                    *tail != '\0' && std::strchr(row.chars, *tail) != nullptr;
                 text += tail;
                 const std::unique_ptr<char[]> input(new char[text.size()]);
                 std::memcpy(input.get(), text.data(), text.size());
@@ -286,8 +290,8 @@ TEST(ScannerTest, IgnoredRunsEndWhereTheIgnorePartEndsThem)
                     return m.m_begin - input.get();
                 };
                 const auto expected = static_cast<std::ptrdiff_t>(length + (tailIgnorable ? 1 : 0));
-                SCOPED_TRACE(std::string("set \"") + row.chars + "\", run " + std::to_string(length) +
-                             ", tail \"" + tail + "\"");
+                SCOPED_TRACE(std::string("set \"") + row.chars + "\", run " +
+                             std::to_string(length) + ", tail \"" + tail + "\"");
                 EXPECT_EQ(skipped(automaton), expected);
                 EXPECT_EQ(skipped(boost), expected);
             }

@@ -19,7 +19,7 @@ using morva_test::CSkipPair;
 struct SSkipRow {
     const char* pattern;
     bool ignoreCase;
-    bool byAutomaton;     // the automaton can find its stop texts
+    bool byAutomaton;      // the automaton can find its stop texts
     const char* alphabet;  // of the random text
 };
 
@@ -37,12 +37,12 @@ const std::vector<SSkipRow>& SkipCorpus()
         {"((\\s|y)*z)", false, true, " yz\tq"},
         {"(a{2,3})|(b?c)|([^ab]b)", false, true, "abcd"},
         {"(((a|aa|aaa)*)c)|(b)", false, true, "aaacb"},
-        {"(\\z)|(;)", false, true, ";ab"},           // the end of the input
-        {"(\\bab)|(;)", false, true, "ab;"},          // a word boundary before a word
+        {"(\\z)|(;)", false, true, ";ab"},    // the end of the input
+        {"(\\bab)|(;)", false, true, "ab;"},  // a word boundary before a word
         {"(\\<end\\>)|(;)|(\\z)", true, true, "endENDx;_ "},
         {"(x$)|(\\<y)", false, true, "xy\n\r "},
-        {"(\\Bab)|(;)", false, false, "ab;"},         // within a word: Boost keeps it
-        {"\\A(;)", false, false, ";a"},               // searched, yet anchored
+        {"(\\Bab)|(;)", false, false, "ab;"},  // within a word: Boost keeps it
+        {"\\A(;)", false, false, ";a"},        // searched, yet anchored
     };
     return rows;
 }

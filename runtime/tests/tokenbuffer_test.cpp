@@ -57,8 +57,8 @@ int32_t StoreEof(Buffer& buffer)
 std::string Slots(Buffer& buffer)
 {
     return std::to_string(buffer.CurrentId()) + " '" + buffer.NextTokenText() + "' / next " +
-           std::to_string(buffer.NextSymbolId()) + " @" + std::to_string(buffer.AfterNextPosition()) +
-           "+" + std::to_string(buffer.AfterNextLen());
+           std::to_string(buffer.NextSymbolId()) + " @" +
+           std::to_string(buffer.AfterNextPosition()) + "+" + std::to_string(buffer.AfterNextLen());
 }
 
 class BothBuffers : public testing::TestWithParam<bool> {};
@@ -162,9 +162,17 @@ TEST_P(BothBuffers, TextBetweenAndTextFromStayInsideTheInput)
         const char* between;
     };
     const Row rows[] = {
-        {1, 3, "bc"},  {0, 6, "abcdef"}, {4, 99, "ef"}, {3, 3, ""}, {4, 2, ""},
-        {6, 9, ""},    {-3, 2, ""},      {-1, -1, ""},
-        {0, INT32_MAX, "abcdef"}, {INT32_MIN, INT32_MAX, ""}, {INT32_MAX, INT32_MIN, ""},
+        {1, 3, "bc"},
+        {0, 6, "abcdef"},
+        {4, 99, "ef"},
+        {3, 3, ""},
+        {4, 2, ""},
+        {6, 9, ""},
+        {-3, 2, ""},
+        {-1, -1, ""},
+        {0, INT32_MAX, "abcdef"},
+        {INT32_MIN, INT32_MAX, ""},
+        {INT32_MAX, INT32_MIN, ""},
     };
     for (const Row& row : rows)
         EXPECT_EQ(buffer->TextBetween(row.from, row.to), row.between) << row.from << "," << row.to;
@@ -250,13 +258,22 @@ TEST(BufferLL1ex, SubExpressionsCountFromTheTokensOwnGroup)
         const char* text;
     };
     const Row rows[] = {
-        {0, true, true, "{abc}"}, {1, true, true, "abc"},  {2, true, false, ""},
-        {-1, true, true, "  "},   {-2, true, true, " rest"}, {-3, true, false, ""},
-        {3, false, true, "{abc}"}, {4, false, true, "abc"}, {2, false, false, ""},
-        {-1, false, false, ""},  {9, false, false, ""},
+        {0, true, true, "{abc}"},
+        {1, true, true, "abc"},
+        {2, true, false, ""},
+        {-1, true, true, "  "},
+        {-2, true, true, " rest"},
+        {-3, true, false, ""},
+        {3, false, true, "{abc}"},
+        {4, false, true, "abc"},
+        {2, false, false, ""},
+        {-1, false, false, ""},
+        {9, false, false, ""},
         // Any number script code hands in: unmatched, never out of the results.
-        {INT32_MAX, true, false, ""}, {INT32_MIN, true, false, ""},
-        {INT32_MAX, false, false, ""}, {INT32_MIN, false, false, ""},
+        {INT32_MAX, true, false, ""},
+        {INT32_MIN, true, false, ""},
+        {INT32_MAX, false, false, ""},
+        {INT32_MIN, false, false, ""},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(buffer.IsMatched(row.index, row.relative), row.matched) << row.index;

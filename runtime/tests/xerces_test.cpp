@@ -38,10 +38,12 @@ void Fill(CMV_Xerces& holder)
 {
     xc::DOMDocument* doc = holder.GetDocument();
     xc::DOMElement* item = doc->createElement(XStr(std::string("item")).unicodeForm());
-    item->setAttribute(XStr(std::string("kind")).unicodeForm(), XStr(std::string("a")).unicodeForm());
+    item->setAttribute(XStr(std::string("kind")).unicodeForm(),
+                       XStr(std::string("a")).unicodeForm());
     item->appendChild(doc->createTextNode(XStr(std::string("text")).unicodeForm()));
     doc->getDocumentElement()->appendChild(item);
-    doc->getDocumentElement()->appendChild(doc->createElement(XStr(std::string("empty")).unicodeForm()));
+    doc->getDocumentElement()->appendChild(
+        doc->createElement(XStr(std::string("empty")).unicodeForm()));
 }
 
 std::string Written(CMV_Xerces& holder)
@@ -72,7 +74,8 @@ TEST(Xerces, WritesWithTheHoldersSettings)
     Settings notStandalone;
     notStandalone.standalone = false;
     // Pretty print is the XML library's own: a blank line around each child element.
-    const std::string pretty = "<root>\n\n  <item kind=\"a\">text</item>\n\n  <empty/>\n\n</root>\n";
+    const std::string pretty =
+        "<root>\n\n  <item kind=\"a\">text</item>\n\n  <empty/>\n\n</root>\n";
     const std::string compact = "<root><item kind=\"a\">text</item><empty/></root>";
     const Row rows[] = {
         {"pretty print and declaration", Settings(),
@@ -111,7 +114,8 @@ TEST(Xerces, ConvertsNarrowTextsForTheEncodingItWrites)
         settings.declaration = false;
         CMV_Xerces holder = MakeHolder(settings);
         xc::DOMDocument* doc = holder.GetDocument();
-        doc->getDocumentElement()->appendChild(doc->createTextNode(XStr(std::string("\xE9\x80")).unicodeForm()));
+        doc->getDocumentElement()->appendChild(
+            doc->createTextNode(XStr(std::string("\xE9\x80")).unicodeForm()));
         EXPECT_EQ(Written(holder), row.expected);
         EXPECT_EQ(holder.GetEncoding(), row.encoding);
     }

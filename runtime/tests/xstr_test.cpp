@@ -19,8 +19,9 @@ TEST(XStr, NarrowTextIsReadAsWindows1252)
         {"", u""},
         {"abc", u"abc"},
         {"\xE9\xFF", u"\u00E9\u00FF"},
-        {"\x80\x9F\x8A", u"\u20AC\u0178\u0160"},  // the bytes where Windows-1252 differs from Latin-1
-        {"\x81\x9D", u"\u0081\u009D"},            // undefined bytes keep their number
+        {"\x80\x9F\x8A",
+         u"\u20AC\u0178\u0160"},        // the bytes where Windows-1252 differs from Latin-1
+        {"\x81\x9D", u"\u0081\u009D"},  // undefined bytes keep their number
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.narrow);
@@ -32,7 +33,8 @@ TEST(XStr, NarrowTextIsReadAsWindows1252)
 TEST(XStr, WideTextIsReadAsUtf32)
 {
     EXPECT_EQ(std::u16string(XStr(std::wstring(L"a\u00E9\u20AC")).unicodeForm()), u"a\u00E9\u20AC");
-    EXPECT_EQ(std::u16string(XStr(std::wstring(1, static_cast<wchar_t>(0x1F600))).unicodeForm()), u"\U0001F600");
+    EXPECT_EQ(std::u16string(XStr(std::wstring(1, static_cast<wchar_t>(0x1F600))).unicodeForm()),
+              u"\U0001F600");
     // No Unicode scalar values: a surrogate and a number beyond the last code point.
     std::wstring invalid = {static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000)};
     EXPECT_EQ(std::u16string(XStr(invalid).unicodeForm()), u"\uFFFD\uFFFD");

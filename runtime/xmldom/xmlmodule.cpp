@@ -37,10 +37,12 @@ class CostreamFormatTarget : public xc::XMLFormatTarget {
 public:
     explicit CostreamFormatTarget(std::ostream& stream) : m_stream(stream) {}
 
-    void writeChars(const XMLByte* const bytes, const XMLSize_t count, xc::XMLFormatter* const) override
+    void writeChars(const XMLByte* const bytes, const XMLSize_t count,
+                    xc::XMLFormatter* const) override
     {
         if (m_stream.good())
-            m_stream.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
+            m_stream.write(reinterpret_cast<const char*>(bytes),
+                           static_cast<std::streamsize>(count));
     }
     // A failed synchronisation shows as the stream's bad flag.
     void flush() override
@@ -56,7 +58,10 @@ private:
 // DOM objects made by the implementation are given back with `release`.
 struct CReleaseDom {
     template <typename T>
-    void operator()(T* object) const { object->release(); }
+    void operator()(T* object) const
+    {
+        object->release();
+    }
 };
 template <typename T>
 using DomPtr = std::unique_ptr<T, CReleaseDom>;
@@ -82,7 +87,10 @@ Result WithFault(SXmlFault& fault, Result failed, Body&& body)
     return failed;
 }
 
-xc::DOMImplementation* Core() { return xc::DOMImplementationRegistry::getDOMImplementation(kCoreFeature); }
+xc::DOMImplementation* Core()
+{
+    return xc::DOMImplementationRegistry::getDOMImplementation(kCoreFeature);
+}
 
 class CXercesLibrary final : public morva::CMV_XmlLibrary {
 public:
@@ -95,8 +103,9 @@ public:
     }
     void EndPlatform() override { xc::XMLPlatformUtils::Terminate(); }
 
-    xc::DOMDocument* CreateDocument(const char16_t* root, const char16_t* docTypeName, const char16_t* publicId,
-                                    const char16_t* systemId, bool standalone, SXmlFault& fault) override
+    xc::DOMDocument* CreateDocument(const char16_t* root, const char16_t* docTypeName,
+                                    const char16_t* publicId, const char16_t* systemId,
+                                    bool standalone, SXmlFault& fault) override
     {
         fault = SXmlFault();
         xc::DOMImplementation* implementation = Core();
@@ -111,16 +120,18 @@ public:
             // The library adopts a document type before it checks the root
             // name and cannot give it back when that check fails; an invalid
             // name therefore fails without one.
-            if (docType != nullptr && !xc::XMLChar1_0::isValidNCName(root, xc::XMLString::stringLen(root))) {
+            if (docType != nullptr &&
+                !xc::XMLChar1_0::isValidNCName(root, xc::XMLString::stringLen(root))) {
                 docType->release();
                 docType = nullptr;
             }
             DomPtr<xc::DOMDocument> document;
             try {
-                document.reset(
-                    implementation->createDocument(nullptr, root, docType, xc::XMLPlatformUtils::fgMemoryManager));
+                document.reset(implementation->createDocument(
+                    nullptr, root, docType, xc::XMLPlatformUtils::fgMemoryManager));
             } catch (...) {
-                if (docType != nullptr && docType->getOwnerDocument() == nullptr) docType->release();
+                if (docType != nullptr && docType->getOwnerDocument() == nullptr)
+                    docType->release();
                 throw;
             }
             document->setXmlStandalone(standalone);
@@ -134,20 +145,22 @@ public:
     {
         return WithFault(fault, static_cast<xc::DOMElement*>(nullptr), [&] {
             xc::DOMElement* root = document->getDocumentElement();
-            if (root != nullptr && root->getOwnerDocument() != nullptr && root->getFirstChild() == nullptr)
+            if (root != nullptr && root->getOwnerDocument() != nullptr &&
+                root->getFirstChild() == nullptr)
                 root->appendChild(document->createTextNode(u""));
             return root;
         });
     }
 
-    bool Write(xc::DOMDocument* document, const morva::SXmlWriteSettings& settings, const char* path,
-               std::ostream* stream, SXmlFault& fault) override
+    bool Write(xc::DOMDocument* document, const morva::SXmlWriteSettings& settings,
+               const char* path, std::ostream* stream, SXmlFault& fault) override
     {
         return WithFault(fault, false, [&] {
             xc::DOMImplementation* implementation = Core();
             DomPtr<xc::DOMLSSerializer> serializer(implementation->createLSSerializer());
             xc::DOMConfiguration* config = serializer->getDomConfig();
-            if (config->canSetParameter(xc::XMLUni::fgDOMWRTFormatPrettyPrint, settings.prettyPrint))
+            if (config->canSetParameter(xc::XMLUni::fgDOMWRTFormatPrettyPrint,
+                                        settings.prettyPrint))
                 config->setParameter(xc::XMLUni::fgDOMWRTFormatPrettyPrint, settings.prettyPrint);
             serializer->setNewLine(kNewLine);
             if (config->canSetParameter(xc::XMLUni::fgDOMWRTBOM, settings.byteOrderMark))
@@ -157,8 +170,10 @@ public:
             DomPtr<xc::DOMLSOutput> output(implementation->createLSOutput());
             output->setEncoding(settings.encoding.c_str());
             std::unique_ptr<xc::XMLFormatTarget> target;
-            if (path != nullptr) target = std::make_unique<xc::LocalFileFormatTarget>(path);
-            else target = std::make_unique<CostreamFormatTarget>(*stream);
+            if (path != nullptr)
+                target = std::make_unique<xc::LocalFileFormatTarget>(path);
+            else
+                target = std::make_unique<CostreamFormatTarget>(*stream);
             output->setByteStream(target.get());
             bool written = serializer->write(document, output.get());
             target.reset();  // closes a file before the serializer goes
@@ -166,21 +181,24 @@ public:
         });
     }
 
-    bool CallNode(xc::DOMNode* node, EXmlNodeOperation operation, const char16_t* first, const char16_t* second,
-                  xc::DOMNode*& resultNode, std::u16string& resultText, SXmlFault& fault) override
+    bool CallNode(xc::DOMNode* node, EXmlNodeOperation operation, const char16_t* first,
+                  const char16_t* second, xc::DOMNode*& resultNode, std::u16string& resultText,
+                  SXmlFault& fault) override
     {
         resultNode = nullptr;
         resultText.clear();
         auto* element = dynamic_cast<xc::DOMElement*>(node);
-        const bool forElements =
-            operation == EXmlNodeOperation::SetAttribute || operation == EXmlNodeOperation::GetAttribute;
+        const bool forElements = operation == EXmlNodeOperation::SetAttribute ||
+                                 operation == EXmlNodeOperation::GetAttribute;
         if (forElements && element == nullptr) {
             fault = SXmlFault();
             fault.kind = SXmlFault::EKind::NotAnElement;
             fault.code = xc::DOMException::NOT_SUPPORTED_ERR;
             return false;
         }
-        auto text = [](const XMLCh* value) { return std::u16string(value != nullptr ? value : u""); };
+        auto text = [](const XMLCh* value) {
+            return std::u16string(value != nullptr ? value : u"");
+        };
         return WithFault(fault, false, [&] {
             switch (operation) {
             case EXmlNodeOperation::AddChild: {
@@ -189,14 +207,30 @@ public:
                 resultNode = child;
                 break;
             }
-            case EXmlNodeOperation::SetAttribute: element->setAttribute(first, second); break;
-            case EXmlNodeOperation::GetAttribute: resultText = text(element->getAttribute(first)); break;
-            case EXmlNodeOperation::SetText: node->setTextContent(first); break;
-            case EXmlNodeOperation::GetText: resultText = text(node->getTextContent()); break;
-            case EXmlNodeOperation::GetName: resultText = text(node->getNodeName()); break;
-            case EXmlNodeOperation::FirstChild: resultNode = node->getFirstChild(); break;
-            case EXmlNodeOperation::NextSibling: resultNode = node->getNextSibling(); break;
-            case EXmlNodeOperation::Parent: resultNode = node->getParentNode(); break;
+            case EXmlNodeOperation::SetAttribute:
+                element->setAttribute(first, second);
+                break;
+            case EXmlNodeOperation::GetAttribute:
+                resultText = text(element->getAttribute(first));
+                break;
+            case EXmlNodeOperation::SetText:
+                node->setTextContent(first);
+                break;
+            case EXmlNodeOperation::GetText:
+                resultText = text(node->getTextContent());
+                break;
+            case EXmlNodeOperation::GetName:
+                resultText = text(node->getNodeName());
+                break;
+            case EXmlNodeOperation::FirstChild:
+                resultNode = node->getFirstChild();
+                break;
+            case EXmlNodeOperation::NextSibling:
+                resultNode = node->getNextSibling();
+                break;
+            case EXmlNodeOperation::Parent:
+                resultNode = node->getParentNode();
+                break;
             }
             return true;
         });

@@ -10,9 +10,9 @@
 // completion through `AddAlternative`, `CompBreak` and the EPS clean-up.
 // Every fixpoint stops after `kMaxPasses` passes with a `std::runtime_error`
 // instead of looping (a test sees it as a failure; the benchmark uses the
-// driver too, so it needs no test framework). The steps are public so that a test can stop after any one;
-// `SetParentLinks` is a step of its own for suites that read the nodes' rule names.
-// Not for engine code: the engine's passes are the analysis subsystem's.
+// driver too, so it needs no test framework). The steps are public so that a test can stop after
+// any one; `SetParentLinks` is a step of its own for suites that read the nodes' rule names. Not
+// for engine code: the engine's passes are the analysis subsystem's.
 #pragma once
 
 #include <algorithm>
@@ -41,8 +41,7 @@ public:
     // `anyTokens`: the sub-grammar's tokens, every any-token node's first ANY set.
     explicit CAnalysisDriver(std::vector<CProduction_LINK*> heads, CBSet anyTokens = CBSet())
         : m_heads(std::move(heads)), m_anyTokens(std::move(anyTokens))
-    {
-    }
+    {}
 
     void Run(CMVErrorData* diagnostics = nullptr)
     {
@@ -116,7 +115,8 @@ public:
     {
         CProdVisitedSet visited;
         for (CProduction_LINK* head : m_heads) {
-            if (head->GetFirstChild() != nullptr) head->GetFirstChild()->CompNTFollowSet(head, visited);
+            if (head->GetFirstChild() != nullptr)
+                head->GetFirstChild()->CompNTFollowSet(head, visited);
         }
         int passes = 0;
         for (bool changed = true; changed; ++passes) {
@@ -312,7 +312,7 @@ private:
     CBSet m_anyTokens;
     std::map<int32_t, CProduction_LINK*> m_ruleHeads;  // rule number -> head
     std::vector<CProduction*> m_nodes;
-    std::vector<CProduction_LINK*> m_nodeHeads;  // the head owning m_nodes[i]
+    std::vector<CProduction_LINK*> m_nodeHeads;             // the head owning m_nodes[i]
     std::map<const CProduction*, std::string> m_baseNames;  // generated names before the first run
     int m_lastPasses = 0;
 };

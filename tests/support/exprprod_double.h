@@ -28,7 +28,8 @@ class CExprProdDouble final : public itp::CExprProdAbs {
 public:
     using State = morva::CMV_ParseStateAbs<char>;
     // The production: the state it runs on, the scope of its parameters, look-ahead or not.
-    using Body = std::function<itp::CVariable(State& state, itp::CScopeBase* scope, bool lookAhead)>;
+    using Body =
+        std::function<itp::CVariable(State& state, itp::CScopeBase* scope, bool lookAhead)>;
 
     explicit CExprProdDouble(Body body) : m_body(std::move(body)) {}
 
@@ -39,10 +40,12 @@ public:
     }
     void ThrowNoAheadProgress(itp::CScopeBase*, bool lookAhead) override
     {
-        calls.push_back(lookAhead ? "ThrowNoAheadProgress look-ahead" : "ThrowNoAheadProgress sub-parse");
-        throw morva::CMV_ParseError(lookAhead ? "Standstill in look ahead"
-                                              : "Probably infinite regress in sub-parser (stack site exceeded)",
-                                    0, 0, "", "", lookAhead ? kStandstill : kRegress);
+        calls.push_back(lookAhead ? "ThrowNoAheadProgress look-ahead"
+                                  : "ThrowNoAheadProgress sub-parse");
+        throw morva::CMV_ParseError(
+            lookAhead ? "Standstill in look ahead"
+                      : "Probably infinite regress in sub-parser (stack site exceeded)",
+            0, 0, "", "", lookAhead ? kStandstill : kRegress);
     }
     itp::CVariable Eval(itp::CScopeBase* scope, bool lookAhead) override
     {
@@ -59,7 +62,10 @@ public:
         calls.push_back("NewParseState " + std::string(begin, end));
         return Push(begin, end);
     }
-    State* GetParseState() override { return m_states.empty() ? nullptr : m_states.back()->state.get(); }
+    State* GetParseState() override
+    {
+        return m_states.empty() ? nullptr : m_states.back()->state.get();
+    }
     void DelParseState() override
     {
         calls.push_back("DelParseState");
@@ -76,7 +82,10 @@ public:
     bool exhausted = false;  // what IsStackExhausted answers
     std::size_t Depth() const { return m_states.size(); }
     // The input of the current state.
-    std::string CurrentText() const { return std::string(m_states.back()->begin, m_states.back()->end); }
+    std::string CurrentText() const
+    {
+        return std::string(m_states.back()->begin, m_states.back()->end);
+    }
 
 private:
     static constexpr int32_t kStandstill = 43;  // the engine's message numbers of the two reports

@@ -14,11 +14,14 @@
 
 class CFakeCompilerProgress : public CCompilerProgressAbstr {
 public:
-    bool m_bContinue = true;  // the answer of GetContinue, TestContinue and Step
-    bool m_bRunning = false;  // the answer of IsRunning
+    bool m_bContinue = true;            // the answer of GetContinue, TestContinue and Step
+    bool m_bRunning = false;            // the answer of IsRunning
     std::vector<std::string> m_vCalls;  // one entry per call: name, and its text when it has one
 
-    void SetStartrule(const std::string& name) override { m_vCalls.push_back("SetStartrule " + name); }
+    void SetStartrule(const std::string& name) override
+    {
+        m_vCalls.push_back("SetStartrule " + name);
+    }
     void SetMainProcTitle(const std::string& title) override
     {
         m_vCalls.push_back("SetMainProcTitle " + title);
@@ -60,8 +63,7 @@ class CCompilerProgressInstall {
 public:
     explicit CCompilerProgressInstall(CCompilerProgressAbstr& progress)
         : m_pPrevious(SetCompilerProgress(&progress))
-    {
-    }
+    {}
     ~CCompilerProgressInstall() { SetCompilerProgress(m_pPrevious); }
     CCompilerProgressInstall(const CCompilerProgressInstall&) = delete;
     CCompilerProgressInstall& operator=(const CCompilerProgressInstall&) = delete;
@@ -74,10 +76,10 @@ private:
 // answers stop at the n-th `Step`; a guard installs it for one scope.
 class CFakeRunProgress : public CProgressAbstr {
 public:
-    bool m_bRunning = true;       // the answer of IsRunning
-    bool m_bContinue = true;      // the answer of GetContinue
-    int m_nStopAtStep = 0;        // 1-based Step call that answers stop; 0 never
-    int m_nSteps = 0;             // Step calls so far
+    bool m_bRunning = true;             // the answer of IsRunning
+    bool m_bContinue = true;            // the answer of GetContinue
+    int m_nStopAtStep = 0;              // 1-based Step call that answers stop; 0 never
+    int m_nSteps = 0;                   // Step calls so far
     std::vector<std::string> m_vCalls;  // one entry per GetContinue, Step and TestContinue
 
     void SetCaption(const std::string&) override {}

@@ -113,7 +113,8 @@ inline std::string DumpNode(const CProduction& node)
             const auto bound = [](uint32_t n) {
                 return n == CProduction_COUNT::kNoMaximum ? std::string("-1") : std::to_string(n);
             };
-            kind += "(" + bound(count.GetMinLoopCount()) + "," + bound(count.GetMaxLoopCount()) + ")";
+            kind +=
+                "(" + bound(count.GetMinLoopCount()) + "," + bound(count.GetMaxLoopCount()) + ")";
         }
         if (node.GetType() == ENodeKind::COND)
             kind += "\"" + static_cast<const CProduction_COND&>(node).GetCondition() + "\"";

@@ -15,8 +15,12 @@
 class CLogCapture {
 public:
     explicit CLogCapture(bool errorLog = true, int traceLevel = 100)
-        : m_traceLevel(TraceLevel), m_errorLog(ErrorLogEnabled), m_toFile(LogToFile),
-          m_lines(std::move(LogLines)), m_header(LogHeader), m_first(FirstLogLine)
+        : m_traceLevel(TraceLevel),
+          m_errorLog(ErrorLogEnabled),
+          m_toFile(LogToFile),
+          m_lines(std::move(LogLines)),
+          m_header(LogHeader),
+          m_first(FirstLogLine)
     {
         TraceLevel = traceLevel;
         ErrorLogEnabled = errorLog;

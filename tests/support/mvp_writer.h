@@ -96,16 +96,16 @@ using SOptionSections = std::vector<SSectionFields>;
 // A whole project file as the project database reads it.
 struct SProjectFile {
     std::string databaseName = "Project";
-    bool hasVersion = true;                          // false: a null version record
+    bool hasVersion = true;  // false: a null version record
     SVersionRecord version = SVersionRecord::Of(1, 7, 5);
-    int32_t flag = 0;                                // read and not used
-    std::vector<SProjectElement> tokens;             // "CToken"
-    std::vector<SProjectElement> literalTokens;      // "CToken"; written for 1.2.3 only
-    std::vector<SProjectHead> productions;           // "CProduction_LINK"
-    std::vector<SProjectElement> elements;           // "CElementScript"
-    std::vector<SProjectElement> testScripts;        // "CTestScript"
-    bool hasOptions = true;                          // false: a null options reference
-    SOptionSections options;                         // of the stored "COptionsProject"
+    int32_t flag = 0;                            // read and not used
+    std::vector<SProjectElement> tokens;         // "CToken"
+    std::vector<SProjectElement> literalTokens;  // "CToken"; written for 1.2.3 only
+    std::vector<SProjectHead> productions;       // "CProduction_LINK"
+    std::vector<SProjectElement> elements;       // "CElementScript"
+    std::vector<SProjectElement> testScripts;    // "CTestScript"
+    bool hasOptions = true;                      // false: a null options reference
+    SOptionSections options;                     // of the stored "COptionsProject"
 };
 
 class CMvpWriter : public CSerWriter {
@@ -158,7 +158,8 @@ public:
     CMvpWriter& OptionSectionFields(const SSectionFields& section);
     // An option store (`COptions` or a subclass): its name, then its sections
     // as (name, `COptionSection` reference) entries.
-    CMvpWriter& OptionStoreFields(std::string_view name, const std::vector<SSectionFields>& sections);
+    CMvpWriter& OptionStoreFields(std::string_view name,
+                                  const std::vector<SSectionFields>& sections);
 
     // Complete references with their fields, under the class's own name.
     CMvpWriter& Script(int32_t id, std::string_view name, std::string_view comment = "",

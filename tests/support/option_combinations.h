@@ -19,10 +19,14 @@ inline constexpr const char* kDimensions[] = {"la", "glit", "case", "act"};
 inline bool Value(const SCombination& c, int dimension)
 {
     switch (dimension) {
-    case 0: return c.la;
-    case 1: return c.glit;
-    case 2: return c.caseSensitive;
-    default: return c.actions;
+    case 0:
+        return c.la;
+    case 1:
+        return c.glit;
+    case 2:
+        return c.caseSensitive;
+    default:
+        return c.actions;
     }
 }
 

@@ -76,7 +76,8 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 bool IsHeaderLine(std::string_view line)
 {
     line = Trim(line);
-    if (line.size() < 3 || line.front() != '[' || line.back() != ']' || line[1] == ']') return false;
+    if (line.size() < 3 || line.front() != '[' || line.back() != ']' || line[1] == ']')
+        return false;
     std::size_t end = 1;
     while (end < line.size() && IsLowerLetter(line[end])) ++end;
     return end > 1 && (line[end] == ']' || IsBlank(line[end]));
@@ -176,8 +177,7 @@ bool TakesAttribute(EKind kind, const std::string& key)
 
 class CSourceReader {
 public:
-    CSourceReader(std::string_view text, const std::string& databaseName)
-        : m_text(text)
+    CSourceReader(std::string_view text, const std::string& databaseName) : m_text(text)
     {
         m_result.file.databaseName = databaseName;
         m_result.file.version = SVersionRecord::Of(engine_version::kMajor, engine_version::kMinor,
@@ -209,15 +209,16 @@ private:
 
     std::string_view m_text;
     SProjectSource m_result;
-    std::map<std::string, SDefinition> m_tokenNames;       // one map per stored map
+    std::map<std::string, SDefinition> m_tokenNames;  // one map per stored map
     std::map<std::string, SDefinition> m_productionNames;
-    std::map<std::string, SDefinition> m_elementNames;     // functions, variables, tables
-    int m_optionsLine = 0;                                  // line of [options]; 0 before
+    std::map<std::string, SDefinition> m_elementNames;  // functions, variables, tables
+    int m_optionsLine = 0;                              // line of [options]; 0 before
 };
 
 // The body of a section without its leading and trailing blank lines,
 // joined with LF.
-std::string JoinBody(const std::vector<std::string_view>& lines, std::size_t first, std::size_t last)
+std::string JoinBody(const std::vector<std::string_view>& lines, std::size_t first,
+                     std::size_t last)
 {
     while (first < last && Trim(lines[first]).empty()) ++first;
     while (last > first && Trim(lines[last - 1]).empty()) --last;
@@ -333,9 +334,8 @@ std::optional<SHeader> CSourceReader::ParseHeader(std::string_view line, int num
         while (itemEnd < inner.size() && !IsBlank(inner[itemEnd])) ++itemEnd;
         const std::string item(inner.substr(start, itemEnd - start));
         const std::string key(inner.substr(start, pos - start));
-        if (!isAttribute || key.empty() ||
-            !std::all_of(key.begin(), key.end(), IsLowerLetter) || pos + 1 >= inner.size() ||
-            inner[pos + 1] != '"') {
+        if (!isAttribute || key.empty() || !std::all_of(key.begin(), key.end(), IsLowerLetter) ||
+            pos + 1 >= inner.size() || inner[pos + 1] != '"') {
             Error(number, "malformed attribute " + Quoted(item) + " (expected key=\"value\")");
             return std::nullopt;
         }
@@ -389,8 +389,8 @@ bool CSourceReader::Claim(std::map<std::string, SDefinition>& names, const SHead
     auto [it, inserted] = names.try_emplace(header.name, SDefinition{header.kind, header.line});
     if (inserted) return true;
     Error(header.line, Quoted(header.name) + " is defined twice (first as a " +
-                           WordOf(it->second.kind) + " on line " +
-                           std::to_string(it->second.line) + ")");
+                           WordOf(it->second.kind) + " on line " + std::to_string(it->second.line) +
+                           ")");
     return false;
 }
 
@@ -513,9 +513,9 @@ void CSourceReader::FinishElement(const SHeader& header, const std::vector<std::
     place.textLine = FirstKeptLine(body, 0, textEnd, firstBodyLine);
 
     bool good = CheckLength(header.line, "the name of the " + std::string(WordOf(header.kind)),
-                       fields.name) &&
-           CheckLength(header.line, "the text of " + what, fields.text) &&
-           CheckLength(header.line, "the action of " + what, fields.csqu);
+                            fields.name) &&
+                CheckLength(header.line, "the text of " + what, fields.text) &&
+                CheckLength(header.line, "the action of " + what, fields.csqu);
     for (const auto& [key, value] : header.attributes) {
         good = CheckLength(header.line, "attribute " + Quoted(key) + " of " + what, value) && good;
     }

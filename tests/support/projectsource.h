@@ -32,7 +32,7 @@ struct SSourceError {
 // Each text starts at column 1 of its first line (leading blank lines are
 // not stored); a line of a stored text is a line of the source.
 struct SSourcePlace {
-    std::string kind;    // the section kind: "token", "production", "function", "variable", "table"
+    std::string kind;  // the section kind: "token", "production", "function", "variable", "table"
     std::string name;
     int headerLine = 0;  // the section header, which holds the attributes
     int textLine = 0;    // the first line of the text; 0 when it is empty

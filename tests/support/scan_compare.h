@@ -31,18 +31,17 @@ struct SScanConfig {
     SScanConfig() = default;
     SScanConfig(std::string regexPattern, std::vector<std::pair<int32_t, int32_t>> groupPairs)
         : pattern(std::move(regexPattern)), pairs(std::move(groupPairs))
-    {
-    }
+    {}
 
-    std::string pattern;                                  // regex part; empty: none
-    std::vector<std::pair<int32_t, int32_t>> pairs;       // (group, token number)
+    std::string pattern;                                    // regex part; empty: none
+    std::vector<std::pair<int32_t, int32_t>> pairs;         // (group, token number)
     std::vector<std::pair<std::string, int32_t>> literals;  // (text, token number)
-    std::vector<int32_t> admissible;                      // the composed scanner's token set
+    std::vector<int32_t> admissible;                        // the composed scanner's token set
     bool testAllLiterals = false;
     bool separated = false;
-    bool ignoreCase = false;                              // literals and pattern alike
-    std::string ignorePattern;                            // ignore part by pattern, or
-    std::string ignoreChars;                              // by characters (both empty: none)
+    bool ignoreCase = false;    // literals and pattern alike
+    std::string ignorePattern;  // ignore part by pattern, or
+    std::string ignoreChars;    // by characters (both empty: none)
 };
 
 // Token numbers a configuration may use: 0 (the unrecognised token) up to this.
@@ -98,8 +97,9 @@ public:
     }
     int32_t PatternGroups() const
     {
-        return m_regex && m_regex->GetPattern() ? static_cast<int32_t>(m_regex->GetPattern()->mark_count())
-                                                : 0;
+        return m_regex && m_regex->GetPattern()
+                   ? static_cast<int32_t>(m_regex->GetPattern()->mark_count())
+                   : 0;
     }
 
     // A scan of `scanner` at offset `at` of `input`. With `heldLength` >= 0
@@ -140,7 +140,8 @@ public:
             Match untouched = match;
             // A held match stands for one found earlier: it has no results.
             const bool replaced = heldLength < 0 || match.m_symbol != Record(1);
-            if (match.m_kind == morva::EMatchKind::Regex && replaced) seen += " " + Results(match, begin);
+            if (match.m_kind == morva::EMatchKind::Regex && replaced)
+                seen += " " + Results(match, begin);
             if (heldLength < 0) seen += " " + ThroughBuffer(untouched, begin, end);
         } catch (const morva::CMV_Message& message) {
             seen += " message: " + std::string(message.GetText());
@@ -151,8 +152,8 @@ public:
     }
 
 private:
-
-    static std::string Span(const char* begin, const morva::CMV_Match<char>::Results::value_type& sub)
+    static std::string Span(const char* begin,
+                            const morva::CMV_Match<char>::Results::value_type& sub)
     {
         if (!sub.matched) return "-";
         return std::to_string(sub.first - begin) + ":" + std::to_string(sub.second - begin);
@@ -163,7 +164,8 @@ private:
         const auto& results = match.SubMatches();
         std::string text = "subs";
         for (std::size_t i = 0; i < results.size(); ++i) text += " " + Span(begin, results[i]);
-        text += " prefix " + Span(begin, results.prefix()) + " suffix " + Span(begin, results.suffix());
+        text +=
+            " prefix " + Span(begin, results.prefix()) + " suffix " + Span(begin, results.suffix());
         return text;
     }
 
@@ -175,15 +177,16 @@ private:
         std::string text = "text[" + buffer.NextTokenText() + "]";
         for (int32_t i = -2; i <= kCompareTokenGroups; ++i)
             text += " r" + std::to_string(i) + (buffer.NextIsMatched(i, true) ? "+" : "-") +
-                    std::to_string(buffer.NextSubLength(i, true)) + "[" + buffer.NextSubText(i, true) + "]";
+                    std::to_string(buffer.NextSubLength(i, true)) + "[" +
+                    buffer.NextSubText(i, true) + "]";
         for (int32_t i = -2; i <= PatternGroups() + 1; ++i)
             text += " a" + std::to_string(i) + (buffer.NextIsMatched(i, false) ? "+" : "-") + "[" +
                     buffer.NextSubText(i, false) + "]";
         return text;
     }
 
-    std::vector<std::string> m_names;               // record names; reserved, so never moved
-    std::vector<morva::symbol<char>> m_records;     // token number -> record
+    std::vector<std::string> m_names;            // record names; reserved, so never moved
+    std::vector<morva::symbol<char>> m_records;  // token number -> record
     std::unique_ptr<morva::CMV_IgnoreScanner<char>> m_ignore;
     std::unique_ptr<morva::CMV_LiteralScanner<char>> m_literal;
     std::unique_ptr<morva::CMV_RegexScanner<char>> m_regex;

@@ -33,16 +33,20 @@ inline const morva::symbol<char>* ToySymbol(int32_t id)
 {
     using morva::kFixedSymbols;
     static const morva::symbol<char> table[] = {
-        kFixedSymbols<char>[0], kFixedSymbols<char>[1], kFixedSymbols<char>[2],
-        kFixedSymbols<char>[3], kFixedSymbols<char>[4], kFixedSymbols<char>[5],
+        kFixedSymbols<char>[0],
+        kFixedSymbols<char>[1],
+        kFixedSymbols<char>[2],
+        kFixedSymbols<char>[3],
+        kFixedSymbols<char>[4],
+        kFixedSymbols<char>[5],
         kFixedSymbols<char>[6],
-        {kLParen, true, "LPAREN", "(", 1},
-        {kRParen, true, "RPAREN", ")", 1},
-        {kComma, true, "COMMA", ",", 1},
-        {kIdent, false, "IDENT", "[a-z]+", 1},
-        {kNumber, false, "NUMBER", "[0-9]+", 1},
-        {kQuote, true, "QUOTE", "\"", 1},
-        {kSkip, false, "SKIP13", "", -1},
+        { kLParen, true, "LPAREN", "(", 1 },
+        { kRParen, true, "RPAREN", ")", 1 },
+        { kComma, true, "COMMA", ",", 1 },
+        { kIdent, false, "IDENT", "[a-z]+", 1 },
+        { kNumber, false, "NUMBER", "[0-9]+", 1 },
+        { kQuote, true, "QUOTE", "\"", 1 },
+        { kSkip, false, "SKIP13", "", -1 },
     };
     return id >= 0 && id <= kSkip ? &table[id] : nullptr;
 }

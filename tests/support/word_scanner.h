@@ -50,8 +50,8 @@ public:
     void Add(const std::string& word, int32_t id)
     {
         m_texts.push_back(word);
-        m_records.push_back(morva::symbol<char>{id, true, m_texts.back().c_str(),
-                                                m_texts.back().c_str(), 1});
+        m_records.push_back(
+            morva::symbol<char>{id, true, m_texts.back().c_str(), m_texts.back().c_str(), 1});
     }
     // A scanner that reads all words added so far.
     CWordScanner* Scanner()
@@ -69,7 +69,7 @@ public:
     }
 
 private:
-    std::deque<std::string> m_texts;                   // names and texts of the records
-    std::deque<morva::symbol<char>> m_records;         // stable addresses
+    std::deque<std::string> m_texts;            // names and texts of the records
+    std::deque<morva::symbol<char>> m_records;  // stable addresses
     std::vector<std::unique_ptr<CWordScanner>> m_scanners;
 };

@@ -40,8 +40,8 @@ b
 )";
 
 struct SResult {
-    int code = -1;    // the exit code; -1 when a signal ended the program
-    int signal = 0;   // that signal
+    int code = -1;   // the exit code; -1 when a signal ended the program
+    int signal = 0;  // that signal
     std::string out;
     std::string err;
 };
@@ -196,8 +196,8 @@ TEST_F(MorvaneFiles, AnInputOf2GiBIsRefusedBeforeItIsRead)
     EXPECT_EQ(result.code, 1);
     const std::string head = "morvane: " + big + " -> " + Path("out.txt") + ": ";
     EXPECT_EQ(result.err, head + "Could not read \"" + big +
-                              "\" (2 GiB or more: the positions of a run would not fit)\n" +
-                              head + "Transformation failure\n");
+                              "\" (2 GiB or more: the positions of a run would not fit)\n" + head +
+                              "Transformation failure\n");
     EXPECT_FALSE(std::filesystem::exists(Path("out.txt")));
 }
 
@@ -274,8 +274,9 @@ TEST_F(MorvaneFiles, AnInPlaceRunStoppedByASignalLeavesNoTemporaryFile)
 TEST_F(MorvaneFiles, MessagesOfUtf8SourcesArePlacedByCharacter)
 {
     // The project file holds the code-page byte of "ä"; the source its UTF-8 form.
-    std::string project = "[options]\nStartrule = p\nIgnoreChars = \" \\n\"\nSourceEncoding = 1\n"
-                          "[token U]\n\xE4\n";
+    std::string project =
+        "[options]\nStartrule = p\nIgnoreChars = \" \\n\"\nSourceEncoding = 1\n"
+        "[token U]\n\xE4\n";
     project += std::string(kEcho).substr(std::string("[options]\nStartrule = p\n"
                                                      "IgnoreChars = \" \\n\"\n")
                                              .size());
@@ -297,9 +298,8 @@ TEST_F(MorvaneFiles, MessagesOfUtf8SourcesArePlacedByCharacter)
         m_files.Write("in.txt", row.input);
         const SResult result = Host({"-p", row.project, "-i", "in.txt", "-o", "out.txt"});
         EXPECT_EQ(result.code, 1) << row.place;
-        EXPECT_EQ(result.err.rfind("in.txt:" + row.place +
-                                       ": \"EOF\" expected in \"p\" next: \" c\" [p]\n",
-                                   0),
+        EXPECT_EQ(result.err.rfind(
+                      "in.txt:" + row.place + ": \"EOF\" expected in \"p\" next: \" c\" [p]\n", 0),
                   0u)
             << result.err;
     }

@@ -161,37 +161,80 @@ TEST_F(MorvaneHost, InvocationsGiveTheirExitCodeAndMessages)
     };
     const std::vector<SCase> cases = {
         {"no arguments", {}, "", 2, "", "morvane: no PROJECT given (-p)\n" + std::string(kUsage)},
-        {"unknown option", {"-p", "x.mvp", "-x"}, "", 2, "",
+        {"unknown option",
+         {"-p", "x.mvp", "-x"},
+         "",
+         2,
+         "",
          "morvane: unknown option -x\n" + std::string(kUsage)},
-        {"input twice", {"-p", "x.mvp", "-i", "f", "-t", "t"}, "", 2, "",
+        {"input twice",
+         {"-p", "x.mvp", "-i", "f", "-t", "t"},
+         "",
+         2,
+         "",
          "morvane: -i and -t exclude each other\n" + std::string(kUsage)},
         {"version", {"--version"}, "", 0, "morvane 1.7.5 (engine 1.7.5)\n", ""},
-        {"time limit of 0", {"-p", "x.mvp", "--time-limit", "0"}, "", 2, "",
+        {"time limit of 0",
+         {"-p", "x.mvp", "--time-limit", "0"},
+         "",
+         2,
+         "",
          "morvane: --time-limit needs a number of seconds above 0, not \"0\"\n" +
              std::string(kUsage)},
-        {"time limit not a number", {"-p", "x.mvp", "--time-limit", "1s"}, "", 2, "",
+        {"time limit not a number",
+         {"-p", "x.mvp", "--time-limit", "1s"},
+         "",
+         2,
+         "",
          "morvane: --time-limit needs a number of seconds above 0, not \"1s\"\n" +
              std::string(kUsage)},
-        {"missing project", {"-p", "proj/missing.mvp", "-t", "a"}, "", 3, "",
+        {"missing project",
+         {"-p", "proj/missing.mvp", "-t", "a"},
+         "",
+         3,
+         "",
          "morvane: Unable to open file \"" + proj + "/missing.mvp\"\n"},
-        {"missing source", {"-p", "proj/missing.mvs", "-t", "a"}, "", 3, "",
+        {"missing source",
+         {"-p", "proj/missing.mvs", "-t", "a"},
+         "",
+         3,
+         "",
          "morvane: proj/missing.mvs: cannot read: No such file or directory\n"},
-        {"check of a good project", {"-p", "proj/echo.mvs", "--check"}, "", 0,
-         "proj/echo.mvs: ok\n", ""},
+        {"check of a good project",
+         {"-p", "proj/echo.mvs", "--check"},
+         "",
+         0,
+         "proj/echo.mvs: ok\n",
+         ""},
         // One line per alternative that the conflict concerns, at its place.
-        {"check of an LL(1) conflict", {"-p", "proj/conflict.mvs", "--check"}, "", 3, "",
+        {"check of an LL(1) conflict",
+         {"-p", "proj/conflict.mvs", "--check"},
+         "",
+         3,
+         "",
          "proj/conflict.mvs:8:1: error: LL(1) Error: A is the start of several alternatives "
          "[conv]\n"
          "proj/conflict.mvs:8:7: error: LL(1) Error: A is the start of several alternatives "
          "[conv]\n"},
         {"text run", {"-p", "proj/echo.mvs", "-t", "a b a"}, "", 0, "<a>[b]<a>", ""},
         // The message starts at the last token taken, the third "a".
-        {"parse error in a text", {"-p", "proj/echo.mvs", "-t", "a\nb a a c"}, "", 1, "",
+        {"parse error in a text",
+         {"-p", "proj/echo.mvs", "-t", "a\nb a a c"},
+         "",
+         1,
+         "",
          "<text>:2:5: \"EOF\" expected in \"p\" next: \" c\" [p]\n"},
         {"relative project and input from another folder",
-         {"-p", "../proj/echo.mvp", "-i", "../proj/input.txt"}, elsewhere, 0, "[b]<a><a>", ""},
+         {"-p", "../proj/echo.mvp", "-i", "../proj/input.txt"},
+         elsewhere,
+         0,
+         "[b]<a><a>",
+         ""},
         {"file run into a missing folder",
-         {"-p", "proj/echo.mvs", "-i", "proj/input.txt", "-o", "missing/out.txt"}, "", 1, "",
+         {"-p", "proj/echo.mvs", "-i", "proj/input.txt", "-o", "missing/out.txt"},
+         "",
+         1,
+         "",
          fileError + "Unable to open file \"" + m_files.Path() + "/missing/out.txt\"\n" +
              fileError + "Transformation failure\n"},
     };
@@ -240,19 +283,34 @@ TEST_F(MorvaneHost, CompileDiagnosticsSayWhereAndWarningsDoNotFailACheck)
         std::string err;
     };
     const SCase cases[] = {
-        {"conflict in a source", {"-p", "proj/value.mvs", "--check"}, 3, "",
+        {"conflict in a source",
+         {"-p", "proj/value.mvs", "--check"},
+         3,
+         "",
          "proj/value.mvs:14:1: " + conflictText + " [Value]\n" +
              "proj/value.mvs:15:3: " + conflictText + " [Value]\n"},
-        {"conflict in a source, run", {"-p", "proj/value.mvs", "-t", "a"}, 3, "",
+        {"conflict in a source, run",
+         {"-p", "proj/value.mvs", "-t", "a"},
+         3,
+         "",
          "proj/value.mvs:14:1: " + conflictText + " [Value]\n" +
              "proj/value.mvs:15:3: " + conflictText + " [Value]\n"},
         // A project file has no lines to show; one line per diagnostic all the same.
-        {"conflict in a project file", {"-p", "proj/value.mvp", "--check"}, 3, "",
+        {"conflict in a project file",
+         {"-p", "proj/value.mvp", "--check"},
+         3,
+         "",
          "proj/value.mvp: " + conflictText + " [Value]\n"},
-        {"nullable rule", {"-p", "proj/nullable.mvs", "--check"}, 0, "proj/nullable.mvs: ok\n",
+        {"nullable rule",
+         {"-p", "proj/nullable.mvs", "--check"},
+         0,
+         "proj/nullable.mvs: ok\n",
          "proj/nullable.mvs:9:1: warning: LL(1) Warning : Opt is nullable [Opt]\n"},
         {"warnings are not shown by a run", {"-p", "proj/nullable.mvs", "-t", "a"}, 0, "", ""},
-        {"script error", {"-p", "proj/reference.mvs", "--check"}, 3, "",
+        {"script error",
+         {"-p", "proj/reference.mvs", "--check"},
+         3,
+         "",
          "proj/reference.mvs:6:18: error: A variable reference is required [Doc]\n"},
     };
     for (const SCase& c : cases) {
@@ -398,7 +456,8 @@ TEST_F(MorvaneHost, BackupAndFolderCombinationsThatCannotWorkAreRefused)
     const SCase cases[] = {
         {{"-i", "in.txt", "-i", "sub/in.txt", "-O", "dir"},
          "-i in.txt and -i sub/in.txt would both be written to dir/in.txt"},
-        {{"-i", "in.txt", "-i", "sub/in.txt"}, "several input files (-i) need an output folder (-O)"},
+        {{"-i", "in.txt", "-i", "sub/in.txt"},
+         "several input files (-i) need an output folder (-O)"},
         {{"-t", "a", "-O", "dir"}, "-O needs at least one input file (-i)"},
         {{"-i", "in.txt", "-o", "out.txt", "-O", "dir"}, "-O and -o exclude each other"},
         {{"-i", "in.txt", "-O", "dir", "--backup", "b"}, "--backup does not go with -O"},
@@ -455,8 +514,9 @@ TEST_F(MorvaneHost, AJsonTextNestedAMillionArraysDeepIsAParseError)
     for (const auto& c : kCases) {
         for (const bool actions : {true, false}) {
             SCOPED_TRACE(std::string(c.stack) + (actions ? ", actions" : ", no actions"));
-            std::vector<std::string> arguments = {"-c", c.script, KIV_MORVANE_PROGRAM, "-p",
-                                                  project, "-i", "deep.json", "-o", "out.json"};
+            std::vector<std::string> arguments = {"-c",        c.script, KIV_MORVANE_PROGRAM,
+                                                  "-p",        project,  "-i",
+                                                  "deep.json", "-o",     "out.json"};
             if (!actions) arguments.push_back("--no-actions");
             const SResult result = RunProgram("/bin/sh", arguments, m_files.Path(), m_scratch);
             EXPECT_EQ(result.code, 1) << result.err;
@@ -488,9 +548,11 @@ TEST_F(MorvaneHost, AUtf8ProjectWritesItsTextRunsAndShowsTheEnginesNote)
     };
     const SCase cases[] = {
         {"text run", {"-p", "proj/utf8.mvs", "-t", "a b"}, 0, "<a>[b]", note},
-        {"text run into a file", {"-p", "proj/utf8.mvs", "-t", "b", "-o", "out.txt"}, 0, "",
-         note},
-        {"parse error", {"-p", "proj/utf8.mvs", "-t", "a c"}, 1, "",
+        {"text run into a file", {"-p", "proj/utf8.mvs", "-t", "b", "-o", "out.txt"}, 0, "", note},
+        {"parse error",
+         {"-p", "proj/utf8.mvs", "-t", "a c"},
+         1,
+         "",
          note + "<text>:1:1: \"EOF\" expected in \"p\" next: \" c\" [p]\n"},
     };
     for (const SCase& c : cases) {
@@ -530,15 +592,20 @@ TEST_F(MorvaneHost, OnlyARunThatMakesAnXmlDocumentLoadsTheXmlLibrary)
         bool xml;  // the XML module and Xerces-C are loaded
     } kCases[] = {
         {"--version", {"--version"}, "morvane 1.7.5 (engine 1.7.5)\n", false},
-        {"a JSON run", {"-p", examples + "/json/project.mvs", "-i", examples + "/json/sample.json"},
-         CTempFolder::Read(examples + "/json/sample.json.expected"), false},
+        {"a JSON run",
+         {"-p", examples + "/json/project.mvs", "-i", examples + "/json/sample.json"},
+         CTempFolder::Read(examples + "/json/sample.json.expected"),
+         false},
         {"a CSV run that builds an XML document",
-         {"-p", examples + "/csv2xml/project.mvs", "-i", examples + "/csv2xml/dom.csv", "--config", "dom"},
-         CTempFolder::Read(examples + "/csv2xml/dom.csv.expected"), true},
+         {"-p", examples + "/csv2xml/project.mvs", "-i", examples + "/csv2xml/dom.csv", "--config",
+          "dom"},
+         CTempFolder::Read(examples + "/csv2xml/dom.csv.expected"),
+         true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> arguments = {"-c", "LD_DEBUG=files exec \"$0\" \"$@\"", KIV_MORVANE_PROGRAM};
+        std::vector<std::string> arguments = {"-c", "LD_DEBUG=files exec \"$0\" \"$@\"",
+                                              KIV_MORVANE_PROGRAM};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const SResult result = RunProgram("/bin/sh", arguments, m_files.Path(), m_scratch);
         EXPECT_EQ(result.code, 0) << result.err;
@@ -566,18 +633,21 @@ TEST_F(MorvaneHost, WithoutTheXmlModuleOnlyARunThatMakesADocumentFails)
                                      m_files.File("elsewhere/lib/") + name);
     const std::string examples = KIV_EXAMPLES_DIR;
 
-    const SResult json =
-        RunProgram(host, {"-p", examples + "/json/project.mvs", "-i", examples + "/json/sample.json"},
-                   m_files.Path(), m_scratch);
+    const SResult json = RunProgram(
+        host, {"-p", examples + "/json/project.mvs", "-i", examples + "/json/sample.json"},
+        m_files.Path(), m_scratch);
     EXPECT_EQ(json.code, 0) << json.err;
     EXPECT_EQ(json.out, CTempFolder::Read(examples + "/json/sample.json.expected"));
 
-    const SResult xml = RunProgram(
-        host, {"-p", examples + "/csv2xml/project.mvs", "-i", examples + "/csv2xml/dom.csv", "--config", "dom"},
-        m_files.Path(), m_scratch);
+    const SResult xml = RunProgram(host,
+                                   {"-p", examples + "/csv2xml/project.mvs", "-i",
+                                    examples + "/csv2xml/dom.csv", "--config", "dom"},
+                                   m_files.Path(), m_scratch);
     EXPECT_EQ(xml.code, 1) << xml.err;
-    EXPECT_NE(xml.err.find("the XML library could not be loaded: libkiv_xml.so: cannot open shared object file"),
-              std::string::npos)
+    EXPECT_NE(
+        xml.err.find(
+            "the XML library could not be loaded: libkiv_xml.so: cannot open shared object file"),
+        std::string::npos)
         << xml.err;
 }
 
@@ -605,15 +675,17 @@ TEST_F(MorvaneHost, TheTimeLimitStopsARunawayScript)
     };
     const SCase cases[] = {
         {"text run", {"-p", "proj/runaway.mvs", "--time-limit", "0.2", "-t", "a"}},
-        {"file run", {"-p", "proj/runaway.mvs", "--time-limit", "0.2", "-i", "proj/input.txt",
-                      "-o", "out.txt"}},
+        {"file run",
+         {"-p", "proj/runaway.mvs", "--time-limit", "0.2", "-i", "proj/input.txt", "-o",
+          "out.txt"}},
     };
     m_files.Write("proj/input.txt", "a");
     for (const SCase& c : cases) {
         const SResult result = Host(c.arguments);
         EXPECT_EQ(result.code, 1) << c.what << "\n" << result.err;
         EXPECT_EQ(result.out, "") << c.what;
-        EXPECT_NE(result.err.find("User abort!"), std::string::npos) << c.what << "\n" << result.err;
+        EXPECT_NE(result.err.find("User abort!"), std::string::npos) << c.what << "\n"
+                                                                     << result.err;
         ASSERT_GE(result.err.size(), stopped.size()) << c.what;
         EXPECT_EQ(result.err.substr(result.err.size() - stopped.size()), stopped) << c.what;
     }
@@ -626,9 +698,9 @@ TEST_F(MorvaneHost, SigintAndSigtermStopTheRunCleanly)
 {
     for (const int signal : {SIGINT, SIGTERM}) {
         const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
-        const pid_t pid = StartProgram(KIV_MORVANE_PROGRAM,
-                                       {"-p", "proj/runaway.mvs", "--events", "-t", "a"},
-                                       m_files.Path(), m_scratch);
+        const pid_t pid =
+            StartProgram(KIV_MORVANE_PROGRAM, {"-p", "proj/runaway.mvs", "--events", "-t", "a"},
+                         m_files.Path(), m_scratch);
         ASSERT_NE(pid, 0);
         while (CTempFolder::Read(m_scratch.File("stderr.txt")).find("OnEnterProduction") ==
                    std::string::npos &&

@@ -194,8 +194,7 @@ TEST(PackerTest, ASourceNamedLikeItsOutputIsNeverOverwritten)
     const std::string source = folder.Write("p.mvp", kGoodSource);
     const SRun run = Pack({source});
     EXPECT_EQ(run.code, 2);
-    EXPECT_EQ(run.err, "morvane-pack: the OUTPUT " + source + " is the SOURCE itself" +
-                           kUsage);
+    EXPECT_EQ(run.err, "morvane-pack: the OUTPUT " + source + " is the SOURCE itself" + kUsage);
     EXPECT_EQ(CTempFolder::Read(source), kGoodSource);
     // The same file under another name is the same file.
     const std::string link = folder.File("q.mvs");
@@ -223,7 +222,8 @@ TEST(PackerTest, FilesThatCannotBeReadOrWrittenLeaveNothingBehind)
         {{source, "-o", folder.File("file/p.mvp")},
          folder.File("file/p.mvp") + ": cannot write: Not a directory\n"},
         // Written completely, then the rename onto a folder fails.
-        {{source, "-o", folder.File("full")}, folder.File("full") + ": cannot write: Is a directory\n"},
+        {{source, "-o", folder.File("full")},
+         folder.File("full") + ": cannot write: Is a directory\n"},
     };
     for (const SCase& c : cases) {
         const SRun run = Pack(c.arguments);

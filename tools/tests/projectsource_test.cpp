@@ -32,12 +32,23 @@ std::string Escaped(const std::string& text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -84,8 +95,7 @@ std::string Dump(CMVApplData& database)
         std::string extra;
         Field(extra, "ignore", it->second->GetIgnoreChars());
         Field(extra, "inclusion", it->second->GetLocalInclusionProdName());
-        dump += (it == database.GetProductionsBegin() ? "" : " ") +
-                DumpElement(*it->second, extra);
+        dump += (it == database.GetProductionsBegin() ? "" : " ") + DumpElement(*it->second, extra);
     }
     dump += "] E[";
     for (auto it = database.GetElementsBegin(); it != database.GetElementsEnd(); ++it) {
@@ -162,8 +172,7 @@ TEST(ProjectSourceTest, EverySectionKindAndAttributeReadsBack)
     for (const SCase& c : cases) {
         CMVApplData database("");
         ASSERT_EQ(PackAndRead(c.source, database), "") << c.source;
-        EXPECT_EQ(Dump(database), std::string("N=demo V=1.7.5 ") + c.dump + kNoOptions)
-            << c.source;
+        EXPECT_EQ(Dump(database), std::string("N=demo V=1.7.5 ") + c.dump + kNoOptions) << c.source;
     }
 }
 
@@ -238,9 +247,9 @@ TEST(ProjectSourceTest, PacksByteForByteAsTheWritersElementHelpers)
         .HeadMap({{"Sum", sum, 3}})
         .ElementMap("CElementScript", {{"total", total, 2}, {"twice", twice, 2}})
         .ElementMap("CTestScript", {})
-        .ProjectOptions(expected.NewId(), {{"ProjectOptions",
-                                            {{"IgnoreChars", " \t", ""},
-                                             {"StartProduction", "Sum", ""}}}});
+        .ProjectOptions(
+            expected.NewId(),
+            {{"ProjectOptions", {{"IgnoreChars", " \t", ""}, {"StartProduction", "Sum", ""}}}});
     EXPECT_EQ(CMvpWriter().ProjectFile(packed.file).Bytes(), expected.Bytes());
 }
 
@@ -256,7 +265,8 @@ TEST(ProjectSourceTest, TenThousandProductionsPackAndReadBack)
     CMVApplData database("");
     ASSERT_EQ(PackAndRead(source, database), "");
     int count = 0;
-    for (auto it = database.GetProductionsBegin(); it != database.GetProductionsEnd(); ++it) ++count;
+    for (auto it = database.GetProductionsBegin(); it != database.GetProductionsEnd(); ++it)
+        ++count;
     EXPECT_EQ(count, kCount);
     ASSERT_NE(database.FindProduction("P4711"), nullptr);
     EXPECT_EQ(database.FindProduction("P4711")->GetText(), "\"x\" P4712\r\n| EPS");
@@ -270,13 +280,14 @@ namespace {
 // section that is not stored records nothing.
 TEST(ProjectSourceTest, EachStoredElementRecordsWhereItsTextsBegin)
 {
-    const std::string source = "[options]\nStartrule = p\n"  // 1-2
-                               "[token A]\n\n\na\n---\n\nout << 1;\n"  // 3-9
-                               "[production p]\nA\n"  // 10-11
-                               "[function f]\n"       // 12: empty body
-                               "[variable v returns=\"int\"]\n  \nv = 1;\n"  // 13-15
-                               "[table t]\nbody\n"  // 16-17
-                               "[token A]\nb\n";    // 18-19: a name twice, not stored
+    const std::string source =
+        "[options]\nStartrule = p\n"                  // 1-2
+        "[token A]\n\n\na\n---\n\nout << 1;\n"        // 3-9
+        "[production p]\nA\n"                         // 10-11
+        "[function f]\n"                              // 12: empty body
+        "[variable v returns=\"int\"]\n  \nv = 1;\n"  // 13-15
+        "[table t]\nbody\n"                           // 16-17
+        "[token A]\nb\n";                             // 18-19: a name twice, not stored
     const SProjectSource read = ReadProjectSource(source, "places");
     std::vector<std::string> places;
     for (const SSourcePlace& p : read.places) {

@@ -166,9 +166,12 @@ std::string Unquoted(std::string_view text, std::string& fault)
             continue;
         }
         const char c = text[++i];
-        if (c == 't') value += '\t';
-        else if (c == 'r') value += '\r';
-        else if (c == 'n') value += '\n';
+        if (c == 't')
+            value += '\t';
+        else if (c == 'r')
+            value += '\r';
+        else if (c == 'n')
+            value += '\n';
         else if (c == 'x' && i + 2 < text.size() &&
                  std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
                  std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
@@ -199,9 +202,8 @@ STable ReadTable(const std::string& text)
             SBlock block;
             block.line = line;
             const size_t close = row.rfind(']');
-            std::string head = row.substr(first + 1, close == std::string::npos
-                                                         ? std::string::npos
-                                                         : close - first - 1);
+            std::string head = row.substr(
+                first + 1, close == std::string::npos ? std::string::npos : close - first - 1);
             const size_t whenAt = head.find("when=");
             if (whenAt != std::string::npos) {
                 std::string fault;
@@ -271,9 +273,8 @@ std::vector<SProject> Projects()
         project.name = entry.path().stem().string();
         project.table = entry.path().string();
         const STable table = ReadTable(CTempFolder::Read(project.table));
-        project.source = table.source.empty()
-                             ? (folder / (project.name + ".mvs")).string()
-                             : (fs::path(KIV_SOURCE_DIR) / table.source).string();
+        project.source = table.source.empty() ? (folder / (project.name + ".mvs")).string()
+                                              : (fs::path(KIV_SOURCE_DIR) / table.source).string();
         projects.push_back(project);
     }
     std::sort(projects.begin(), projects.end(),
@@ -367,8 +368,7 @@ TEST_P(Project, RunsEveryCaseOfItsTable)
     const fs::path folder = fs::path(KIV_E2E_DIR) / "projects";
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         if (entry.path().extension() == ".mvs") {
-            ASSERT_EQ(Pack(entry.path().string(), entry.path().stem().string(), c, m_folder),
-                      "");
+            ASSERT_EQ(Pack(entry.path().string(), entry.path().stem().string(), c, m_folder), "");
         }
     }
     if (!table.source.empty()) {
@@ -445,15 +445,15 @@ TEST_P(Project, RunsEveryCaseOfItsTable)
         } else {
             const std::string source = m_folder.Write(name + ".in", input);
             const std::string target = m_folder.File(name + ".out");
-            const bool success = Engine().TransformFile(source.c_str(), target.c_str(), true,
-                                                        true, false, extra.c_str());
+            const bool success = Engine().TransformFile(source.c_str(), target.c_str(), true, true,
+                                                        false, extra.c_str());
             output = fs::exists(target) ? CTempFolder::Read(target) : "(no file)";
             const std::string expected = ValueOf(*block, "success");
             EXPECT_TRUE(expected == "yes" || expected == "no") << "success = yes or no";
             EXPECT_EQ(success, expected == "yes") << Joined(Log());
         }
         EXPECT_EQ(output, ValueOf(*block, "output")) << "input: \"" << input << "\"\n"
-                                                      << Joined(Log());
+                                                     << Joined(Log());
         EXPECT_EQ(Joined(Log()), Joined(block->messages)) << "input: \"" << input << "\"";
     }
     if (pending > 0)

@@ -55,7 +55,7 @@ TEST_F(CodePiecesIvalrunTest, AFaultInABodyIsReportedAtItsPlaceInTheSource)
 {
     struct Row {
         std::string source;
-        std::string fault;  // the source text where the fault starts
+        std::string fault;   // the source text where the fault starts
         bool whileChecking;  // found by the type check, not by the parse
     };
     const std::vector<Row> rows = {
@@ -212,8 +212,8 @@ TEST_F(CodePiecesIvalrunTest, WhatABodyReturnsIsComparedWithTheDeclaredType)
         CMVErrorData errors;
         CMemberFunctionImpl code(kBoth, 1, &errors);
         ASSERT_TRUE(code.SeparateReturnTypeCode(row.returntype, "fun", 0));
-        ASSERT_TRUE(code.SeparateTextCode(row.body.data(), row.body.data() + row.body.size(),
-                                          "fun", 0));
+        ASSERT_TRUE(
+            code.SeparateTextCode(row.body.data(), row.body.data() + row.body.size(), "fun", 0));
         CMVMachineCallable machine;
         ASSERT_TRUE(code.ParseReturntype(&machine, "fun", 0, nullptr)) << Dump(errors);
         ASSERT_TRUE(code.ParseMachine(&machine, "fun", 0, nullptr, false)) << Dump(errors);

@@ -114,8 +114,10 @@ itp::CExpression* ParseList(const std::string& code)
     CTestNode* last = nullptr;
     for (const std::string& name : Split(code, ';')) {
         auto* node = new CTestNode(name);
-        if (last == nullptr) first = node;
-        else last->m_next = node;
+        if (last == nullptr)
+            first = node;
+        else
+            last->m_next = node;
         last = node;
     }
     return first;
@@ -207,8 +209,8 @@ public:
         return &m_classScope;
     }
     itp::CScopeBase* ExecuteFunTableInit(const std::string&, uint8_t,
-                                         const std::vector<itp::CExpression*>&,
-                                         itp::CExpression*, itp::CScopeBase*) override
+                                         const std::vector<itp::CExpression*>&, itp::CExpression*,
+                                         itp::CScopeBase*) override
     {
         return &m_classScope;
     }

@@ -43,10 +43,7 @@ ParserMessageCallback g_onParserMessage = nullptr;
 ExceptionCallback g_onException = nullptr;
 std::string g_outputBuffer;
 
-std::string Text(const char* text)
-{
-    return text != nullptr ? text : "";
-}
+std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
 void Report(const std::string& text)
 {
@@ -56,10 +53,7 @@ void Report(const std::string& text)
 }  // namespace
 
 extern "C" {
-FAKE_EXPORT CFakeEngineControl* FakeEngineControl()
-{
-    return &g_control;
-}
+FAKE_EXPORT CFakeEngineControl* FakeEngineControl() { return &g_control; }
 
 FAKE_EXPORT void FakeInit() __asm__("_Init");
 FAKE_EXPORT void FakeFree() __asm__("_Free");
@@ -72,13 +66,11 @@ FAKE_EXPORT void FakeSetSourceRoot(const char* root) __asm__("_SetSourceRoot");
 FAKE_EXPORT void FakeSetConfigParam(const char* param) __asm__("_SetConfigParam");
 FAKE_EXPORT const char* FakeTransformTextToText(const char* text, bool freshScope, bool lastInput,
                                                 const char* extra) __asm__("_TransformTextToText");
-FAKE_EXPORT void FakeSetOnParserMessage(ParserMessageCallback callback) __asm__("_SetOnParserMessage");
+FAKE_EXPORT void FakeSetOnParserMessage(ParserMessageCallback callback) __asm__(
+    "_SetOnParserMessage");
 FAKE_EXPORT void FakeSetOnException(ExceptionCallback callback) __asm__("_SetOnException");
 
-void FakeInit()
-{
-    ++g_control.initCalls;
-}
+void FakeInit() { ++g_control.initCalls; }
 
 void FakeFree()
 {
@@ -87,20 +79,11 @@ void FakeFree()
     g_onException = nullptr;
 }
 
-int FakeVersionMajor()
-{
-    return g_control.versionMajor;
-}
+int FakeVersionMajor() { return g_control.versionMajor; }
 
-int FakeVersionMinor()
-{
-    return g_control.versionMinor;
-}
+int FakeVersionMinor() { return g_control.versionMinor; }
 
-int FakeVersionRelease()
-{
-    return g_control.versionRelease;
-}
+int FakeVersionRelease() { return g_control.versionRelease; }
 
 bool FakeLoadProject(const char* path)
 {
@@ -122,15 +105,9 @@ bool FakeCompileProject()
     return g_control.compileResult;
 }
 
-void FakeSetSourceRoot(const char* root)
-{
-    g_control.sourceRoot = Text(root);
-}
+void FakeSetSourceRoot(const char* root) { g_control.sourceRoot = Text(root); }
 
-void FakeSetConfigParam(const char* param)
-{
-    g_control.configParam = Text(param);
-}
+void FakeSetConfigParam(const char* param) { g_control.configParam = Text(param); }
 
 const char* FakeTransformTextToText(const char* text, bool freshScope, bool lastInput,
                                     const char* extra)

@@ -14,7 +14,7 @@ struct CFakeEngineControl {
     int versionMinor = 7;
     int versionRelease = 5;
     bool loadResult = true;
-    std::string loadException;     // reported through the exception callback when not empty
+    std::string loadException;  // reported through the exception callback when not empty
     bool compileResult = true;
     std::string compileException;  // reported through the exception callback when not empty
     std::string output;            // what a run answers

@@ -204,8 +204,8 @@ TEST_F(ScriptCodeIvalrunTest, AFailedCheckLeavesTheElementUncheckedAndIsRepeated
 void DriveElements(CMVApplData& database, itp::CScopeBase* start, CMVErrorData& errors,
                    std::vector<std::string>& inits)
 {
-    using Step = void (*)(CElementScript&, itp::CScopeBase*, CMVErrorData&,
-                          std::vector<std::string>&);
+    using Step =
+        void (*)(CElementScript&, itp::CScopeBase*, CMVErrorData&, std::vector<std::string>&);
     const std::vector<Step> steps = {
         [](CElementScript& e, itp::CScopeBase*, CMVErrorData& d, std::vector<std::string>&) {
             e.ParseDeclaration(&d, false, nullptr);

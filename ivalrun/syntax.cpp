@@ -337,11 +337,7 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
         // only through calls, which the call guard bounds).
         RunStatements(run);
     } else {
-        const auto index = static_cast<std::size_t>(m_active);
-        if (m_frames.size() <= index)
-            m_frames.push_back(std::make_unique<std::vector<itp::CVariable>>());
-        std::vector<itp::CVariable>& frame = *m_frames[index];
-        if (frame.size() < static_cast<std::size_t>(m_slotCount)) frame.resize(m_slotCount);
+        std::vector<itp::CVariable>& frame = ActivationFrame();
         // A body runs inside itself only through calls: the call limit bounds it.
         const utl::CDepthGuard activation(m_active, kCallNesting, [this](const std::string& text) {
             RaiseLimitText(text, m_begin, m_end);
@@ -489,11 +485,7 @@ void CBody::RunFunction(SRun& run, std::vector<SArgument>& arguments,
             RaiseError(kWrongArgumentCount, 0, 0, "", "", std::to_string(arguments.size()));
         RunStatements(run);
     } else {
-        const auto index = static_cast<std::size_t>(m_active);
-        if (m_frames.size() <= index)
-            m_frames.push_back(std::make_unique<std::vector<itp::CVariable>>());
-        std::vector<itp::CVariable>& frame = *m_frames[index];
-        if (frame.size() < static_cast<std::size_t>(m_slotCount)) frame.resize(m_slotCount);
+        std::vector<itp::CVariable>& frame = ActivationFrame();
         // The call's guard has just made sure of the stack: this one counts.
         const utl::CDepthGuard activation(m_active, kActivations, [this](const std::string& text) {
             RaiseLimitText(text, m_begin, m_end);
@@ -504,6 +496,16 @@ void CBody::RunFunction(SRun& run, std::vector<SArgument>& arguments,
         RunStatements(run);
     }
     batch.End();
+}
+
+std::vector<itp::CVariable>& CBody::ActivationFrame()
+{
+    const auto index = static_cast<std::size_t>(m_active);
+    if (m_frames.size() <= index)
+        m_frames.push_back(std::make_unique<std::vector<itp::CVariable>>());
+    std::vector<itp::CVariable>& frame = *m_frames[index];
+    if (frame.size() < static_cast<std::size_t>(m_slotCount)) frame.resize(m_slotCount);
+    return frame;
 }
 
 void CBody::RunStatements(SRun& run)

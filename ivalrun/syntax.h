@@ -308,6 +308,9 @@ public:
 
 private:
     void RunStatements(SRun& run);
+    // The frame of the activation about to start (the m_active-th), at least
+    // m_slotCount slots; frames are kept for the next call at that depth.
+    std::vector<itp::CVariable>& ActivationFrame();
     // Binds the arguments into the frame's parameter slots.
     void BindFrame(SRun& run, std::vector<SArgument>& arguments,
                    const std::vector<itp::CExpression*>& paramDecls);

@@ -261,6 +261,8 @@ void CCompSymbolSets::Complete(CProduction_LINK* x, CProduction_LINK* s, Visited
     Complete(x, s, visited, IndexOf(RegisteredRules()));
 }
 
+// A rule and its start, in the order of the sets' text.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 void CCompSymbolSets::Complete(CProduction_LINK* x, CProduction_LINK* s, VisitedRules& visited,
                                const RuleIndex& index)
 {

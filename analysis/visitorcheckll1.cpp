@@ -36,6 +36,8 @@ constexpr uint8_t kLevelError = 1;
 // What one conflict kind becomes: its message, level, the message whose help
 // context it carries (0: none), whether the message has a "%s", and whether it
 // clears the ok flag.
+// Fields in the order of the table's columns.
+// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding)
 struct SConflictKind {
     int type;
     int32_t messageId;
@@ -137,6 +139,8 @@ std::string CVisitorCheckLL1::TokenNames(const CBSet& tokens) const
 }
 
 void CVisitorCheckLL1::CheckSets(int type, CProduction_LINK* rule, const std::string& ruleName,
+                                 // The two sets compared are interchangeable.
+                                 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
                                  int32_t position, const CBSet& a, const CBSet& b)
 {
     Traced("CVisitorCheckLL1::CheckSets", trace::kMethod, [&] {

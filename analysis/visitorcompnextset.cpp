@@ -45,6 +45,7 @@ struct SFresh {
 };
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): two out-flags, named at the one caller
 CVisitorCompNextSet::CVisitorCompNextSet(CMVErrorData* diagnostics, bool* changed, bool* allReady)
     : m_pChanged(changed), m_pAllReady(allReady), m_pErrorData(diagnostics)
 {}

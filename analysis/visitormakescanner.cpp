@@ -216,6 +216,8 @@ CMVRegexScanner* CVisitorMakeScanner::GetRegexScanner(const CBSet& tokens, bool 
 }
 
 CMVIgnoreScanner* CVisitorMakeScanner::MakeIgnoreScanner(
+    // Characters then pattern, as the option reads.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     bool useIgnoreRegex, const std::string& chars, const std::string& pattern, int32_t missingId,
     const std::string& ruleName, bool emptyCharsToo)
 {

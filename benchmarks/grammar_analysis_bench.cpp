@@ -80,6 +80,8 @@ void BM_AnalyseGrammar(benchmark::State& state)
 {
     SGrammar grammar;
     CAnalysisDriver driver(grammar.heads);
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : state) driver.Run();
     state.counters["nodes"] = static_cast<double>(grammar.nodes);
     state.counters["rules"] = kRules;

@@ -113,6 +113,8 @@ struct SLibrary {
     }
 
     // The project file of `source` in the temporary folder, written once per key.
+    // Key then source, as a project file lists them.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     std::string ProjectFile(const std::string& key, const std::string& source)
     {
         auto found = files.find(key);

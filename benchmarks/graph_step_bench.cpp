@@ -285,6 +285,8 @@ void BM_GraphStepJson(benchmark::State& state)
     itp::CScopeLocal scope(&scope);
     steprun::StartValue();  // made once per process, not per run
     int64_t allocations = 0;
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : state) {
         CMVStepState parse(nullptr, text.data(), text.data() + text.size());
         parse.SetScanner(&graph.Scanner(), 0, nullptr);
@@ -314,6 +316,8 @@ void BM_StateTokensJson(benchmark::State& state)
     const std::string& text = Input();
     JsonScanner scanner;
     int64_t tokens = 0;
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : state) {
         CMVStepState parse(nullptr, text.data(), text.data() + text.size());
         parse.SetScanner(&scanner, 0, nullptr);

@@ -62,6 +62,7 @@ struct SFunction {
 // Runs `code` as an action once per iteration; `elementType`, when given,
 // declares the element variable "element" of that type first; `function`,
 // when given, defines that script function first.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): code then element type, as the comment says
 void RunAction(benchmark::State& bench, const char* code, const char* elementType = nullptr,
                const SFunction* function = nullptr)
 {
@@ -94,6 +95,8 @@ void RunAction(benchmark::State& bench, const char* code, const char* elementTyp
     itp::CScopeLocal scope(CMVMachine::StaticGetClassScope());
     action.CheckBodyTypes(&scope);
     int left = kActionsPerReset;
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : bench) {
         benchmark::DoNotOptimize(action.Execute(&scope));
         if (--left == 0) {
@@ -150,6 +153,8 @@ void EchoInCpp(benchmark::State& bench)
     CAcceptedWord word(output);
     morva::CMV_ParseStateAbs<char>* state = &word.State();
     int left = kActionsPerReset;
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : bench) {
         benchmark::DoNotOptimize(state);
         state->out() << state->str();

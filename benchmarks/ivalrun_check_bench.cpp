@@ -29,6 +29,8 @@ void CheckDeclarations(benchmark::State& bench)
     CMVMachine::InitInterpreter();
     CMVMachineCallable code;
     code.Parse(Declarations(bench.range(0)), nullptr);
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : bench) {
         itp::CScopeLocal scope(CMVMachine::StaticGetClassScope());
         benchmark::DoNotOptimize(code.CheckBodyTypes(&scope));

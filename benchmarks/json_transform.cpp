@@ -79,6 +79,7 @@ private:
 
     static void Indent(std::string& text, int depth) { text.append(std::size_t(depth) * 2, ' '); }
 
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): depth then id, named at each call
     void Record(std::string& text, int depth, int id)
     {
         text += "{\n";
@@ -364,6 +365,8 @@ void BM_JsonExample(benchmark::State& state, bool actions)
         return;
     }
     g_faults = 0;
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : state) {
         const char* result = setup.transform(setup.document.c_str(), true, true, "");
         benchmark::DoNotOptimize(result);

@@ -32,6 +32,8 @@ void BM_AppendNewChildren(benchmark::State& state)
 {
     const int64_t count = state.range(0);
     const std::string label = "item";
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : state) {
         Node parent;
         for (int64_t i = 0; i < count; ++i)
@@ -46,6 +48,8 @@ void BM_AppendNewChildren(benchmark::State& state)
 void BM_AppendNodes(benchmark::State& state)
 {
     const int64_t count = state.range(0);
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : state) {
         Node parent;
         for (int64_t i = 0; i < count; ++i) benchmark::DoNotOptimize(parent.addChildLast(Node()));
@@ -60,6 +64,8 @@ void BM_AppendAndReadLast(benchmark::State& state)
 {
     const int64_t count = state.range(0);
     const std::string label = "item";
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : state) {
         Node parent;
         for (int64_t i = 0; i < count; ++i) {

@@ -32,6 +32,8 @@ void BM_TokenDefinition(benchmark::State& state)
     for (int64_t i = 0; i < state.range(0); ++i) text += "[a-z]+{Digits}{1,3} \\\n";
     text += "x";
     morva::CTokenParser& parser = morva::CTokenParser::Instance();
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : state) {
         TokenPieces pieces;
         parser.Parse(text.data(), text.data() + text.size(), pieces, nullptr);
@@ -49,6 +51,8 @@ void BM_CodeSections(benchmark::State& state)
     morva::CEditTextParser& parser = morva::CEditTextParser::Instance();
     parser.SetInterpretable(true);
     parser.SetExportable(true);
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : state) {
         morva::TextPositions positions;
         std::string interpreted;

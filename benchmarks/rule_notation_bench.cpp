@@ -59,6 +59,8 @@ void BM_ParseProductions(benchmark::State& state)
     }
     morva::CProductionParser& parser = morva::CProductionParser::Instance();
     std::string refused;  // the text of a parse error; the typical rules have none
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : state) {
         CMVErrorData errors;
         CCoData store(&errors, &project);

@@ -136,6 +136,7 @@ const std::vector<symbol<char>>& KeywordSymbols()
 {
     static const std::vector<symbol<char>> records = [] {
         std::vector<symbol<char>> list;
+        list.reserve(kKeywordCount);
         for (int i = 0; i < kKeywordCount; ++i)
             list.push_back({kFixedTokenCount + i, true, kKeywords[i], kKeywords[i], 1});
         return list;
@@ -160,6 +161,7 @@ const std::string& KeywordInput()
     return input;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): bytes then tokens, as the counters read
 void SetThroughput(benchmark::State& state, std::size_t bytes, int64_t tokens)
 {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
@@ -180,6 +182,8 @@ void BM_ComposedScanner(benchmark::State& state)
     CMV_Match<char> match;
     CMV_Scanner<char>::TriedSet tried;
     int64_t tokens = 0;
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : state) {
         tokens = 0;
         const char* position = text.data();
@@ -231,6 +235,8 @@ void BM_StateTokens(benchmark::State& state)
     const char* const end = begin + text.size();
     const ToyParser parser;
     int64_t tokens = 0;
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : state) {
         CMV_ParseState<char> parse(nullptr, begin, end, kind);
         parse.SetScanner(parser.GetScanner(kAll), 0, nullptr);
@@ -262,6 +268,8 @@ void BM_ToyParse(benchmark::State& state)
     CMV_ParseStatePlugin<char> plugin(nullptr);
     CountingParser parser;
     parser.SetPlugin(&plugin);
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : state) {
         parser.accepted = 0;
         CMV_ParseState<char> parse(&plugin, begin, end, kind);
@@ -301,6 +309,8 @@ void BM_LiteralTree(benchmark::State& state)
         if (record.id % kNonKeywordRate != 0) scanner.AddToken(record.id);
     CMV_Match<char> match;
     int64_t found = 0;
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : state) {
         found = 0;
         const char* position = text.data();
@@ -341,7 +351,7 @@ const std::string& JsonInput()
         std::string text;
         const auto indent = [&](int depth) {
             text += '\n';
-            text.append(static_cast<std::size_t>(2 * depth), ' ');
+            text.append(2 * static_cast<std::size_t>(depth), ' ');
         };
         const auto number = [&] {
             if (pick(4) == 0) text += '-';
@@ -464,6 +474,8 @@ void BM_JsonScanner(benchmark::State& state)
     CMV_Match<char> match;
     CMV_Scanner<char>::TriedSet tried;
     int64_t tokens = 0;
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : state) {
         tokens = 0;
         const char* position = text.data();
@@ -544,6 +556,8 @@ void BM_JsonHandWritten(benchmark::State& state)
     const std::string& text = JsonInput();
     const char* const end = text.data() + text.size();
     int64_t tokens = 0;
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : state) {
         tokens = 0;
         const char* position = text.data();
@@ -572,6 +586,8 @@ void BM_JsonStateTokens(benchmark::State& state)
     const char* const end = begin + text.size();
     JsonScanner json(state.range(0) == 0 ? EScanEngine::Automaton : EScanEngine::Boost);
     int64_t tokens = 0;
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : state) {
         CMV_ParseState<char> parse(nullptr, begin, end, EBufferKind::OneToken);
         parse.SetScanner(&json.scanner, 0, nullptr);

@@ -109,6 +109,8 @@ void BM_EngineJsonScanner(benchmark::State& state)
     morva::CMV_Match<char> match;
     morva::CMV_Scanner<char>::TriedSet tried;
     int64_t tokens = 0;
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : state) {
         tokens = 0;
         const char* position = text.data();
@@ -210,6 +212,8 @@ private:
 void BM_ScannerConstruction(benchmark::State& state)
 {
     const int rules = static_cast<int>(state.range(0));
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     for (auto _ : state) {
         state.PauseTiming();
         auto grammar = std::make_unique<CConstructionGrammar>(rules);

@@ -218,6 +218,8 @@ CToken* CCoData::DeclareNamedLiteral(const std::string& name, int32_t /*position
                 entry = std::make_unique<CToken>(0, name, text);
             }
             if (m_pApplData != nullptr && m_pApplData->InsertToken(entry.get(), false)) {
+                // The application data owns the token now.
+                // NOLINTNEXTLINE(bugprone-unused-return-value)
                 entry.release();
                 m_bTokensAdded = true;
             }

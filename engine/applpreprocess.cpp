@@ -69,6 +69,7 @@ void AddPreprocessorError(CMVAppl_Cl& appl, const std::string& text, const std::
 // one diagnostic named `rulename`; any other kind is replaced by a
 // `CWhatError` with `otherText`, which leaves.
 template <typename Body>
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): rule then text, as the failure record reads
 void RecordingFailures(CMVAppl_Cl& appl, const std::string& rulename, const std::string& otherText,
                        Body&& body)
 {
@@ -115,6 +116,7 @@ void PreprocessThroughChild(CMVAppl_Cl& appl, const std::string& name, Run&& run
 // Copies `source` to a temporary file beside `target` and renames it over
 // `target`. Nothing of `target` changes unless the copy is complete; the
 // temporary file does not outlive a failure.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): source then target, as in every copy
 void CopyAtomically(const fs::path& source, const fs::path& target)
 {
     const fs::path temporary =
@@ -193,6 +195,7 @@ void CMVAppl_Cl::PreprocessText(std::string& text, const std::string& sourceName
     });
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): source then target, as in every run
 const char* CMVAppl_Cl::Preprocess(const std::string& source, const std::string& target,
                                    const std::string& sourceRoot, const std::string& targetRoot,
                                    bool* bom)

@@ -3,6 +3,7 @@
 #include "foundation/compilerprogress.h"
 #include "foundation/trace.h"
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order the progress display shows them
 CCompilerProgressGuard::CCompilerProgressGuard(const std::string& startRule,
                                                const std::string& mainTitle,
                                                const std::string& subTitle)

@@ -117,6 +117,8 @@ bool CEngine_Cl::PrepareStart(const std::string& startName, bool* success,
 }
 
 bool CEngine_Cl::PrepareStart(CProduction_LINK* start, const std::string& sourceName,
+                              // Source then target, as in every run.
+                              // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
                               bool lastInput, const std::string& targetName,
                               const std::string& sourceRoot, const std::string& targetRoot,
                               const std::string& configParam, const std::string& extraParam)
@@ -183,6 +185,7 @@ bool CEngine_Cl::RedirectOutputBinary(const std::string& path, bool append, bool
     });
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): run then exit, as the results are told
 bool CEngine_Cl::Execute(bool* success, bool* exitSuccess)
 {
     return Traced("CEngine_Cl::Execute", trace::kMethod, [&] {

@@ -79,6 +79,8 @@ typedef bool (*KivContinueFn)(void);
 
 /* ---- exports, by ordinal ---- */
 
+/* The hosts find the exports by these names, leading underscore included.
+   NOLINTBEGIN(bugprone-reserved-identifier) */
 /*  1 */ void _Init(void);
 /*  2 */ void _Free(void);
 /*  3 The C++ interface object (CMV_Api*, engine/api.h), or NULL; a C++ host
@@ -135,6 +137,7 @@ bool _TransformTextToTree(const char* text, bool newScope, bool lastInput, const
 /* 31 */ void _EnableActions(bool on);
 /* 32 Returns the function now stored. */
 KivContinueFn _SetContinueFn(KivContinueFn function);
+/* NOLINTEND(bugprone-reserved-identifier) */
 
 /* Pointer types for dlsym, one per export. */
 typedef void (*KivInitFn)(void);

@@ -207,6 +207,8 @@ bool CMVParseStatePlugin::WriteDocument(const std::string& path)
     });
 }
 
+// Mode then encoding, as the script call reads.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 void CMVParseStatePlugin::SetMode(int32_t mode, int32_t utf8)
 {
     Traced("CMVParseStatePlugin::SetMode", trace::kMethod, [&] {

@@ -40,6 +40,7 @@ const char* const kEnglish[] = {
     /*  26 */ "Press the ESC-key to abort, in case of an endless loop",
     /*  27 */ "Parse error",
     /*  28 */
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message, split to fit the line
     "Propably the version of the Morvane is obsolete. \nThe version of the project "
     "is: ",
     /*  29 */ "Could not load import bpl \"mvimport.bpl\"",

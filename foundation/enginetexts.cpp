@@ -43,6 +43,7 @@ const char* const kEnglish[] = {
     /*  28 */ "+ token which are following the specific call of the production",
     /*  29 */ "Error in the regular expression for the ignorable characters.",
     /*  30 */
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message, split to fit the line
     "The addition of a node to a tree would create a cycle, or the node already has a "
     "parent",
     /*  31 */ "\nExececution time : %f s",

@@ -79,6 +79,7 @@ void Fill(HlpCtxMap& map, const HlpCtxEntry (&entries)[N])
 }
 
 // Fills the map on its first use, then answers the id's page or `missing`.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the id, then the page for a missing one
 uint32_t Lookup(HlpCtxMap& map, void (*init)(), uint32_t id, uint32_t missing)
 {
     if (map.empty()) init();

@@ -18,7 +18,7 @@ namespace limits {
 // deepest-framed recursion, several times larger under a sanitizer) plus
 // throwing and logging the limit error, and leaves most of a small host
 // thread's stack (256 KiB) to the recursion itself.
-inline constexpr std::size_t kStackReserve = 64 * 1024;
+inline constexpr std::size_t kStackReserve = std::size_t{64} * 1024;
 
 // Objects nested in objects in a project file: a project file nests three
 // levels (options, section, option), so 100 is far beyond any real file and
@@ -70,7 +70,7 @@ inline constexpr std::size_t kMaxScriptValueBytes = std::size_t{256} * 1024 * 10
 // Bytes of one token's computed regular expression: macros are expanded in
 // place, so a few doubling definitions would otherwise grow a text past any
 // memory; real expressions stay far below a few kilobytes.
-inline constexpr std::size_t kMaxRegexTextLength = 1024 * 1024;
+inline constexpr std::size_t kMaxRegexTextLength = std::size_t{1024} * 1024;
 // Tokens used as macros inside one another's expansion at once: real
 // definitions nest a handful deep, and each level is one recursion.
 inline constexpr std::size_t kMaxMacroDepth = 1000;

@@ -13,6 +13,7 @@ CMVError::CMVError(std::string message, std::string rulename, uint8_t page, uint
     : CMVError(std::move(message), std::move(rulename), 0, 0, kDefaultDgnField, page, level, hlpCtx)
 {}
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the fields in the order every error reads
 CMVError::CMVError(std::string message, std::string rulename, int32_t startPos, int32_t endPos,
                    int32_t field, uint8_t page, uint8_t level, int32_t hlpCtx)
     : m_message(std::move(message)),

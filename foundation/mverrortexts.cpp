@@ -65,6 +65,7 @@ const char* const kEnglish[] = {
     /*  49 */ "Next token after \"%s\" not found",
     /*  50 */ "Standstill",
     /*  51 */
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message, split to fit the line
     "Caution! An empty node was found in \"%s\".\r\nOn execution of the program "
     "serious errors could occur!",
     /*  52 */ "LL(1) Error: %s is an empty ANY node",

@@ -51,6 +51,8 @@ void LogError(const char* name, const char* extra, const std::string& detail)
     WriteLogLine(1, nullptr, name, extra, detail.empty() ? nullptr : detail.c_str());
 }
 
+// The parts in the order the log line shows them.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 void WriteLogLine(int kind, const char* indentation, const char* name, const char* extra,
                   const char* detail)
 {

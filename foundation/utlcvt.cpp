@@ -82,6 +82,7 @@ public:
 protected:
     // The stream buffer hands over its bytes in order, each byte once it has
     // been consumed, so `consumed` is the offset of `from` in the input.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the standard codecvt signature
     result do_in(std::mbstate_t& state, const char* from, const char* fromEnd,
                  const char*& fromNext, wchar_t* to, wchar_t* toEnd,
                  wchar_t*& toNext) const override
@@ -121,6 +122,7 @@ private:
 // The number of bytes of `c` in UTF-8; the decoder let only scalar values through.
 uint64_t Utf8Length(wchar_t c)
 {
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse): a wide character; scalar values are non-negative
     const auto code = static_cast<uint32_t>(c);
     if (code < 0x80) return 1;
     if (code < 0x800) return 2;

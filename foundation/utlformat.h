@@ -70,6 +70,8 @@ CFormatArg MakeFormatArg(const T& value)
                               ? std::numeric_limits<int64_t>::max()
                               : static_cast<int64_t>(value);
         } else {
+            // A char keeps its sign, as printf promotes it.
+            // NOLINTNEXTLINE(bugprone-signed-char-misuse)
             arg.integer = static_cast<int64_t>(value);
         }
     } else if constexpr (std::is_floating_point_v<U>) {

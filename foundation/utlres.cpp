@@ -25,6 +25,7 @@ const char* const kEnglish[] = {
     /*  11 */ "Can't make temporary file of target file (can't rename it)",
     /*  12 */ "Can't copy source to target",
     /*  13 */
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message, split to fit the line
     "Can't copy source to target and can't roll back temporary file to target file "
     "(can't rename i back)",
     /*  14 */ "Can't delete source file",

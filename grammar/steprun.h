@@ -179,6 +179,8 @@ private:
 
 // The one-step decision shared by the three kinds: whether to enter the body.
 // `kind` is the branch kind; `firstUntested` enters whatever the token.
+// The two out-positions, in the order of the step.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 inline bool EnterBody(CProduction& node, CProduction* body, CMVStepState& state, CProduction*& next,
                       CProduction*& continuation, int32_t kind, bool firstUntested,
                       int firstSetOnly)
@@ -203,6 +205,8 @@ void OpenBlock(Node& node, CProduction* body, CMVStepState& state)
     body->SetScope(block);
 }
 
+// The two out-positions, in the order of the step.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 inline void Leave(CProduction& node, CProduction*& next, CProduction*& continuation)
 {
     next = node.GetNextSibling();

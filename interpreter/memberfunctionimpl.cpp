@@ -57,6 +57,8 @@ bool HasChosen(const std::unique_ptr<CInternExternText>& piece, bool interpretab
 
 }  // namespace
 
+// Option word then page, as the options are stored.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 CMemberFunctionImpl::CMemberFunctionImpl(uint32_t optionWord, uint8_t page, CMVErrorData* errors)
     : m_options(optionWord), m_page(page), m_errors(errors)
 {

@@ -24,7 +24,7 @@ std::string GetICppErrorString(int32_t id, const std::string& first, const std::
                                const std::optional<std::string>& appended)
 {
     return Traced("mv_mverror : GetICppErrorString", trace::kMethod, [&] {
-        const std::string text = GetResString<CRestextscpp>(id);
+        std::string text = GetResString<CRestextscpp>(id);
         // With an appended text both parameters are placed even when empty;
         // otherwise an empty parameter places nothing, so the marker drops.
         if (appended) return GetStringWithParams(text, first, second) + *appended;

@@ -2,6 +2,7 @@
 
 #include "foundation/trace.h"
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): name then type, as a plug-in is declared
 CPlugin::CPlugin(const std::string& name, const std::string& type) : m_name(name), m_type(type)
 {
     Traced("CPlugin::CPlugin", trace::kAccessor, [] {});

@@ -27,6 +27,7 @@ const char* const kEnglish[] = {
     /*  13 */ "Format-string is ill-formed",
     /*  14 */ "Format generic failure",
     /*  15 */
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message, split to fit the line
     "Tried to refer to an argument (or item) number which is out of range, according "
     "to the format string.",
     /*  16 */ "format-string refered to more arguments than were passed",

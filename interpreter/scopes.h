@@ -88,7 +88,7 @@ public:
         if (size == 0) return 0;
         const auto first = static_cast<unsigned char>(name.front());
         const auto last = static_cast<unsigned char>(name.back());
-        return (size * 7 + first * 3 + last) % kNameBuckets;
+        return (size * 7 + std::size_t{first} * 3 + last) % kNameBuckets;
     }
     // Whether some scope below a top may hold a member in `bucket`.
     static bool BelowTopMayHold(std::size_t bucket)

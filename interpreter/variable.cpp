@@ -38,6 +38,7 @@ CVariable::CVariable(CValueBase* value, bool isConst)
     });
 }
 
+// NOLINTNEXTLINE(bugprone-unhandled-self-assignment): safe: the new value is taken first
 CVariable& CVariable::operator=(const CVariable& other)
 {
     return Traced("CVariable::operator=", trace::kAccessor, [&]() -> CVariable& {

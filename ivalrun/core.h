@@ -181,7 +181,7 @@ private:
 
     // Buffered output of this size is written at once; a text this long is
     // written straight through.
-    static constexpr std::size_t kOutputBufferBytes = 64 * 1024;
+    static constexpr std::size_t kOutputBufferBytes = std::size_t{64} * 1024;
 
     // True when bytes may go straight into the stream's buffer (see
     // `OpenOutput`); a stream with no buffer is not good.

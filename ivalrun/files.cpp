@@ -69,6 +69,7 @@ fs::path PathOf(const std::string& text, int32_t begin, int32_t end)
 // order of their names, depth first, so the answer never depends on the
 // order the file system lists them in. Symbolic links to folders are not
 // followed (no cycles).
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): folder then name, as a path reads
 std::string FindFile(const fs::path& folder, const fs::path& name)
 {
     std::vector<fs::path> pending{folder};

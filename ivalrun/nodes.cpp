@@ -363,6 +363,8 @@ SNum Compare(EOp op, T a, T b)
 
 }  // namespace
 
+// Operands, then kind, then the place, as every operation reads.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 SNum Compute(EOp op, SNum a, SNum b, uint8_t kind, int32_t begin, int32_t end)
 {
     if (IsFloating(kind)) {
@@ -1842,6 +1844,8 @@ EFlow CExprStatement::Exec(SRun& run)
 }
 
 CDecl::CDecl(int32_t begin, int32_t end, uint8_t type, bool isConst, std::string name,
+             // The fields in the order of the declaration's text.
+             // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
              int32_t nameId, int32_t nameBegin, int32_t nameEnd, NodePtr init)
     : CStatement(begin, end),
       m_declType(type),

@@ -28,6 +28,7 @@ double ReadClassicDouble(const char* begin, const char* end, const char*& stop, 
     return negative ? -value : value;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): value then type, as every number reads
 SNum MakeInt(int64_t value, uint8_t type)
 {
     SNum n;
@@ -44,6 +45,7 @@ SNum MakeInt(int64_t value, uint8_t type)
         n.i = static_cast<uint32_t>(value);
         break;
     case kChar:
+        // NOLINTNEXTLINE(bugprone-signed-char-misuse): the script's char is a signed byte
         n.i = static_cast<int8_t>(static_cast<uint8_t>(value));
         break;
     case kFloat:
@@ -57,6 +59,7 @@ SNum MakeInt(int64_t value, uint8_t type)
     return n;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): value then type, as every number reads
 SNum MakeFloating(double value, uint8_t type)
 {
     SNum n;

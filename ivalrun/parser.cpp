@@ -188,6 +188,7 @@ bool CParser::StartsDeclaration() const
 
 // type = [ "const" ] typename [ "&" ]
 // typename = "unsigned" [ "int" | "long" ] | identifier { "::" identifier }
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): out-values in the order of the type's text
 uint8_t CParser::ParseType(bool& isConst, bool& isReference, int32_t& begin)
 {
     begin = Current().begin;

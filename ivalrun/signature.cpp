@@ -8,6 +8,7 @@
 
 namespace ival {
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): kind then object type, as a signature reads
 uint8_t KindType(char kind, uint8_t object)
 {
     switch (kind) {

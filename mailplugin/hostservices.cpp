@@ -179,6 +179,7 @@ bool ReadSetting(const std::string& key, std::string& value)
     return true;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): key then value, as a setting reads
 void WriteSetting(const std::string& key, const std::string& value)
 {
     std::string stored = value;  // the host gets a writable copy it must not keep
@@ -262,6 +263,7 @@ void SetLastError(const std::string& text)
     TheState().lastError = text.substr(0, kLastErrorLength);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): message then path, as the host shows them
 void ShowPluginMessage(const std::string& message, const std::string& path, bool keepAsLastError)
 {
     std::string text = TranslateText(message);

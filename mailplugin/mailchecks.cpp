@@ -293,6 +293,7 @@ int NotifyNewMail()
     return 0;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): text then part name, as the check reads
 int CheckMailPart(const char* text, const char* partName)
 {
     CPluginState& state = State();

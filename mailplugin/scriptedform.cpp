@@ -7,6 +7,7 @@ namespace kivfilter {
 namespace {
 
 // Splits "word rest" at the first blank; the rest keeps its inner blanks.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): word then rest, as the line reads
 void SplitWord(const std::string& line, std::string& word, std::string& rest)
 {
     const std::size_t blank = line.find(' ');

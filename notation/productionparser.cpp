@@ -126,6 +126,8 @@ const char* const kRuleNames[] = {"Production",
                                   ""};
 static_assert(sizeof kRuleNames / sizeof kRuleNames[0] == 28, "rules 0 to 27");
 
+// Each rule's names are joined by the macro, not missing a comma.
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
 const char* const kBranchNames[] = {"EOF",
                                     "EPS",
                                     "EXIT OK",
@@ -262,6 +264,7 @@ const char* const kBranchNames[] = {"EOF",
                                     "Sem3_of_Alt0_of_OptRep0_of_ParamText",
                                     "OptRep0_of_ParamText",
                                     ""};
+// NOLINTEND(bugprone-suspicious-missing-comma)
 static_assert(sizeof kBranchNames / sizeof kBranchNames[0] == 152, "structures 0 to 151");
 
 const char* RuleName(int32_t index) { return CNotationParser::NameAt(kRuleNames, index); }

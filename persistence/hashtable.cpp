@@ -125,6 +125,7 @@ bool CHashtable::remove(uint32_t key)
     });
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): bucket, then place in its chain
 CHashCons* CHashtable::cellAt(uint32_t x, uint32_t y) const
 {
     if (x >= m_bucketCount) return nullptr;

@@ -140,6 +140,7 @@ bool COptions::GetAsBool(const std::string& section, const std::string& key) con
                   [&] { return Find(section).GetAsBool(key); });
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): section then key, as an options file reads
 void COptions::SetFromString(const std::string& section, const std::string& key,
                              const std::string& value, const std::string& comment)
 {
@@ -166,6 +167,7 @@ void COptions::SetFromBool(const std::string& section, const std::string& key, b
     });
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): section then key, as an options file reads
 bool COptions::Erase(const std::string& section, const std::string& key)
 {
     return Traced("COptions::Erase", trace::kMethod, [&] {
@@ -174,6 +176,7 @@ bool COptions::Erase(const std::string& section, const std::string& key)
     });
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): section then key, as an options file reads
 bool COptions::Exists(const std::string& section, const std::string& key) const
 {
     return Traced("COptions::Exists", trace::kMethod, [&] {

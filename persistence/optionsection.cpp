@@ -88,7 +88,7 @@ void COptionSection::Add(const std::string& key, const std::string& text,
         if (!m_options.emplace(key, option.get()).second) {
             throw CWhatError("Detected a duplicate option");
         }
-        option.release();  // owned by the map now
+        option.release();  // NOLINT(bugprone-unused-return-value): owned by the map now
     });
 }
 

@@ -25,6 +25,7 @@ constexpr SDefault kDefaults[] = {
 };
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): name then path, as the environment is made
 COptionsEnv::COptionsEnv(const std::string& name, const std::string& programPath)
     : COptions(name), m_programPath(programPath)
 {

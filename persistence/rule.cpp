@@ -26,6 +26,7 @@ CRule::CRule(const std::string& name, const std::string& text) : CScript(name, t
     Traced("CRule::CRule(const std::string& .2 .. )", trace::kMethod, [] {});
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order of the stored fields
 CRule::CRule(const std::string& name, const std::string& text, const std::string& comment,
              const std::string& csqu)
     : CScript(name, text, comment), m_csqu(csqu)

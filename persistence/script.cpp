@@ -26,6 +26,8 @@ CScript::CScript(const std::string& name) : m_name(name)
     Traced("CScript::CScript( (  const std::string& ... )", trace::kMethod, [] {});
 }
 
+// Name, text, comment: the order of the stored fields.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 CScript::CScript(const std::string& name, const std::string& text, const std::string& comment)
     : m_name(name), m_comment(comment), m_text(text)
 {

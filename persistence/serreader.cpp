@@ -38,7 +38,7 @@ void CSerReader::KeepCreated(uint32_t id, std::unique_ptr<CSerObject> object)
         m_created.pop_back();
         throw;
     }
-    object.release();  // now owned through m_created
+    object.release();  // NOLINT(bugprone-unused-return-value): now owned through m_created
 }
 
 void CSerReader::FinishedReading(uint32_t id)

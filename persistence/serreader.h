@@ -187,6 +187,7 @@ CSerReader& readContainer(CSerReader& reader, Map& map)
             if (map.find(key) != map.end()) continue;
             std::unique_ptr<T> value = adoptAs<T>(reader, ref, ENullRef::Refused);
             map.emplace(std::move(key), value.get());
+            // NOLINTNEXTLINE(bugprone-unused-return-value): the map owns the value now
             value.release();
         }
         return reader;

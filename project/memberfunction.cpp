@@ -12,6 +12,7 @@ constexpr uint8_t kNoReturntype = 0;
 constexpr uint8_t kVoidReturntype = 1;
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order of the stored fields
 CMemberFunction::CMemberFunction(const std::string& name, const std::string& text,
                                  const std::string& params, const std::string& returntype)
     : CFunctionScript(name, text), m_code(kMemberFunctionPage)

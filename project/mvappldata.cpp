@@ -450,6 +450,7 @@ void CMVApplData::RekeyProductions()
                 delete it->second;  // displaced: a later head of the same name wins
                 it->second = head.get();
             }
+            // NOLINTNEXTLINE(bugprone-unused-return-value): the production map owns the head now
             head.release();
         }
     });

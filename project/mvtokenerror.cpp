@@ -39,7 +39,11 @@ CMVTokenError::CMVTokenError(int32_t id, const std::string& rulename, uint8_t pa
     : CMVTokenError(id, id, rulename, page, position)
 {}
 
+// The message ids, then the place, as every error reads.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 CMVTokenError::CMVTokenError(int32_t detailId, int32_t prefixId, const std::string& rulename,
+                             // Page then position, as every error reads.
+                             // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
                              uint8_t page, int32_t position)
     : m_detailId(detailId),
       m_prefixId(prefixId),

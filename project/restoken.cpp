@@ -57,6 +57,7 @@ const char* const kEnglish[] = {
     /* 43 */ "Token \"%s\" already exist",
     /* 44 */ "ALTERNATIVES:",
     /* 45 */
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message, split to fit the line
     "The regex for the ignored chars either could not be found or could "
     "not be compiled.",
     /* 46 */

@@ -380,6 +380,7 @@ bool CToken::IsWordAtEnd(const std::string& text)
 
 std::string CToken::EvalSource() const { return m_regexText.empty() ? GetText() : m_regexText; }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): source then body, as declared
 std::string CToken::WithWordAssertions(const std::string& source, const std::string& body,
                                        bool wordStart, bool wordEnd)
 {

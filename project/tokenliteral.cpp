@@ -37,6 +37,7 @@ void CTokenLiteral::AssignRegexLiteral(const CToken& other)
     Traced("CTokenLiteral::AssignRegexLiteral", trace::kMethod, [&] {
         const std::string literal = other.GetPureLiteral();
         CToken::operator=(other);
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): the literal keeps its trailing blanks
         CScript::SetText(literal);
         StoreRegexText(literal, /*literal=*/false);
     });
@@ -45,6 +46,8 @@ void CTokenLiteral::AssignRegexLiteral(const CToken& other)
 void CTokenLiteral::SetText(const std::string& text)
 {
     Traced("CTokenLiteral::SetText", trace::kAccessor,
+           // Trims as the token does, in one traced call.
+           // NOLINTNEXTLINE(bugprone-parent-virtual-call)
            [&] { CScript::SetText(utl::TrimRightCopy(text)); });
 }
 

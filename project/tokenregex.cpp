@@ -63,6 +63,7 @@ struct SRun {
     int depth = 0;  // macro expansions under way below the top-level token
 };
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): token then rule, as the message reads
 void Report(SRun& run, int id, const std::string& name, const std::string& ruleName)
 {
     const std::string base = GetResString<CApplrestexts>(id);
@@ -88,6 +89,7 @@ void Append(std::string& result, const std::string& text)
 
 // Splits a definition, its trailing blanks and line ends removed, into
 // pieces. A rejected definition becomes a ready diagnostic (thrown).
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): name then text, as a token reads
 void ParseTokenText(const std::string& name, const std::string& text, TokenPieces& pieces)
 {
     Traced("tokenregex: ParseTokenText", trace::kMethod, [&] {
@@ -124,6 +126,7 @@ private:
 
 // Appends the expression of macro token `used` (computing it first when it
 // has none) and records its part position. False when it cannot be had.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the token, then the macro it uses
 bool AppendMacro(SRun& run, CToken& token, CToken& used, std::vector<std::string>& path,
                  std::string& result, int32_t& position)
 {

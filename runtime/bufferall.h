@@ -36,6 +36,8 @@ public:
     using typename Base::String;
     using Token = CMV_Token<C>;
 
+    // Line then column, as every position reads.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     CMV_BufferAll(Ptr begin, Ptr position, Ptr end, int32_t line, int32_t column)
     {
         Restart(begin, position, end);

@@ -35,6 +35,8 @@ public:
     using Token = CMV_Token<C>;
     using Cache = CMV_SubMatchCache<C>;
 
+    // Line then column, as every position reads.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     CMV_BufferLL1ex(Ptr begin, Ptr position, Ptr end, int32_t line, int32_t column)
     {
         Restart(begin, position, end);

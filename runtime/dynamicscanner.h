@@ -73,6 +73,8 @@ public:
     }
 
     // The same under `scope` (an empty scope means unscoped).
+    // The order of the script's addToken arguments.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     bool AddToken(const String& text, const String& placeholder, const String& scope, int32_t level)
     {
         const auto found = m_placeholders.find(placeholder);

@@ -64,6 +64,7 @@ public:
 
 private:
     // Narrowing is free; a step or a width above its limit is refused.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): step then width, as the message reads
     static void CheckStep(int64_t step, int64_t width)
     {
         if (step > limits::kMaxIndentStep)

@@ -22,6 +22,7 @@ inline constexpr uint32_t kDefaultSyntaxFlags = 0x300;
 // Case is ignored.
 inline constexpr uint32_t kIcaseSyntaxFlag = 0x100000;
 
+// NOLINTNEXTLINE(bugprone-suspicious-enum-usage): Boost spreads the flags over two enums
 static_assert(kDefaultSyntaxFlags == (boost::regex_constants::perl | boost::regbase::no_bk_refs |
                                       boost::regbase::no_perl_ex),
               "default syntax flags must be Perl syntax without back-references and extensions");

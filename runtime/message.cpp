@@ -27,6 +27,8 @@ CMV_Message::CMV_Message(const std::string& text, EMessageKind kind)
 {}
 
 CMV_Message::CMV_Message(const std::string& text, int32_t start, int32_t end,
+                         // Production then symbol, as the message reads.
+                         // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
                          const char* productionName, const char* symbolName, EMessageKind kind,
                          int32_t code)
     : m_symbolName(symbolName),
@@ -84,6 +86,7 @@ CMV_SemError::CMV_SemError(const std::string& text, int32_t start, int32_t end, 
 {}
 CMV_SemError::~CMV_SemError() = default;
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): text then label, as the message reads
 CMV_NodeError::CMV_NodeError(const std::string& text, const std::string& nodeLabel, int32_t code)
     : CMV_SemError(text, code)
 {

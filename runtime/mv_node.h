@@ -46,6 +46,7 @@ public:
     CMV_Node(const CMV_Node& other) : m_pBase(other.m_pBase) { Acquire(); }
     // Takes the new body before it leaves the old one, so that assigning a
     // handle on the same tree can never delete it in between.
+    // NOLINTNEXTLINE(bugprone-unhandled-self-assignment): safe: the new body is taken first
     CMV_Node& operator=(const CMV_Node& other)
     {
         Base* base = other.m_pBase;
@@ -513,6 +514,7 @@ private:
         return nullptr;
     }
     Base* FindAttrib(const Text& name) { return const_cast<Base*>(FindAttribIn(name)); }
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): name then text, as an attribute reads
     static void AppendAttrib(Base* owner, const Text& name, const Text& text)
     {
         if (owner->m_attribs == nullptr) owner->m_attribs = new Base;
@@ -523,6 +525,7 @@ private:
     }
 
     // A body in this node's tree, not linked yet.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): label then value, as a node reads
     Base* NewChildBody(const Text& labelText, const Text& valueText)
     {
         auto body = std::make_unique<Base>();

@@ -105,6 +105,7 @@ CMV_NodeBase<C>* LastChild(CMV_NodeBase<C>* node)
 
 // True when `ancestor` lies on the parent chain above `node`.
 template <typename C>
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): ancestor then node, as the name reads
 bool IsAbove(const CMV_NodeBase<C>* ancestor, const CMV_NodeBase<C>* node)
 {
     for (const CMV_NodeBase<C>* p = node->m_parent; p != nullptr; p = p->m_parent)
@@ -198,6 +199,7 @@ void LinkLastChild(CMV_NodeBase<C>* parent, CMV_NodeBase<C>* node)
 
 // Before `child` (a child of `parent`); as last child when `child` is none.
 template <typename C>
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): parent, then the child the node goes before
 void LinkBefore(CMV_NodeBase<C>* parent, CMV_NodeBase<C>* child, CMV_NodeBase<C>* node)
 {
     if (child == nullptr)

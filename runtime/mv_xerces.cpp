@@ -136,6 +136,8 @@ void KeepXmlPlatform() { (void)Module(); }
 
 void UseXmlPlatform() { Module().UsePlatform(); }
 
+// Root label then encoding, as the document reads.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 CMV_Xerces::CMV_Xerces(const std::string& rootLabel, const std::string& encoding,
                        bool byteOrderMark, bool prettyPrint, bool xmlDeclaration, bool standalone)
     : m_rootLabel(rootLabel),

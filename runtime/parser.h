@@ -55,6 +55,7 @@ public:
     using State = CMV_ParseStateAbs<C>;
     using Parser = CMV_Parser<C, P>;
 
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the exit parsers, named at each use
     CMV_Guard(State* state, Parser* exitParser, Parser* exitParserLA)
         : m_state(state), m_exitParser(exitParser), m_exitParserLA(exitParserLA)
     {}
@@ -158,18 +159,24 @@ public:
     {
         return NextLA(state, scanner, skip, branch, production, symbolName);
     }
+    // The order every match call of a rule uses.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     virtual int32_t MatchNext(State& state, int32_t number, int32_t scanner, int32_t skip,
                               uint8_t ruleEnd, const char* production, const char* symbolName)
     {
         if (!Match(state, number, production, symbolName)) return 0;
         return GetNext(state, 0, scanner, skip, ruleEnd, production, symbolName);
     }
+    // The order every match call of a rule uses.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     virtual bool TestNext(State& state, int32_t number, int32_t scanner, int32_t skip,
                           uint8_t ruleEnd, const char* production, const char* symbolName)
     {
         if (!Test(state, number, production, symbolName)) return false;
         return GetNextTest(state, 0, scanner, skip, ruleEnd, production, symbolName) >= 0;
     }
+    // The order every match call of a rule uses.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     virtual int32_t MatchLANext(State& state, int32_t number, int32_t scanner, int32_t skip,
                                 uint8_t ruleEnd, const char* production, const char* symbolName)
     {
@@ -513,6 +520,8 @@ protected:
         int32_t compared;
     };
 
+    // The order every match call of a rule uses.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     int32_t Fetch(State& state, int32_t branch, int32_t scanner, int32_t skip, uint8_t ruleEnd,
                   const char* production, const char* symbolName, InclusionHook onInclusion,
                   StandstillReport standstill)
@@ -563,6 +572,8 @@ protected:
                                  rules.back().skipScanner);
     }
 
+    // The order every match call of a rule uses.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     Guard Enter(State& state, int32_t scanner, int32_t skip, uint8_t ruleEnd, int32_t ruleIndex)
     {
         if (ruleEnd == Code(ERuleEnd::InclusionStart))
@@ -617,6 +628,8 @@ protected:
 
     // An incomplete parse replaces any earlier code, a stop included, so no
     // earlier error stands in its way.
+    // Production then symbol, as the message reads.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     void Incomplete(State& state, ErrorHook hook, const char* production, const char* symbolName)
     {
         if (auto* plugin = state.GetPlugin(); plugin && plugin->out().good())

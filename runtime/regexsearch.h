@@ -86,6 +86,7 @@ void RebaseResults(const Results& found, const C* base, const C* end, Results& r
 // runs over the whole input as before. `flags`, `part` and `where` as for
 // `SearchInput`.
 template <class C, class Results, class Pattern>
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): positions in one text, in their order in it
 bool SearchSpan(const C* base, const C* at, const C* spanEnd, const C* end, Results& results,
                 const Pattern& pattern, const char* part,
                 boost::regex_constants::match_flag_type flags = boost::match_default,

@@ -333,6 +333,7 @@ private:
     [[gnu::noinline]] int32_t Resolve(int32_t conditional, const char* p, const char* end) const
     {
         const int32_t column = p == end ? m_classCount : m_class[static_cast<uint8_t>(*p)];
+        // NOLINTNEXTLINE(bugprone-misplaced-widening-cast): a small non-negative index
         return m_resolve[static_cast<std::size_t>(kConditional - conditional + column)];
     }
 
@@ -447,6 +448,8 @@ private:
     }
 
     // One past the highest capture number inside `node`; `from` when it has none.
+    // A node and a fallback, as said above.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     static int32_t LastGroupIn(const SPatternTree& tree, int32_t node, int32_t from)
     {
         int32_t end = from;
@@ -628,6 +631,8 @@ private:
 
     // Adds the states for `node` after state `from`; answers its exit state.
     // Recursion follows the tree, whose depth the parser bounds.
+    // A node and its first state, named at each call.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     int32_t Thompson(const SPatternTree& tree, int32_t node, int32_t from)
     {
         const SPatternNode& n = tree.nodes[node];
@@ -802,6 +807,7 @@ private:
                     int32_t first = a;
                     for (const int32_t c : conditional) {
                         const SCondition& condition =
+                            // NOLINTNEXTLINE(bugprone-misplaced-widening-cast): small index
                             m_conditions[static_cast<std::size_t>(c + m_literalCount)];
                         const bool holds = column == resolveColumns - 1
                                                ? condition.atEnd
@@ -883,6 +889,7 @@ private:
             const int32_t c = m_class[b];
             const bool empty =
                 m_startAlternative <= kConditional &&
+                // NOLINTNEXTLINE(bugprone-misplaced-widening-cast): a small non-negative index
                 m_resolve[static_cast<std::size_t>(kConditional - m_startAlternative + c)] >= 0;
             m_startsMatch[b] =
                 m_next[m_start + c] != 0 || m_next[m_startAfterWord + c] != 0 || empty;
@@ -901,6 +908,8 @@ private:
     // many bytes: which bytes keep them. At most `kMaxStayTables` of them.
     // Only silent ones: a run through an accepting state (the digits of a
     // number) is short, and leaving it costs more than the loads it saves.
+    // Count then stride, named at the one call.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     void BuildStays(std::size_t count, uint32_t stride)
     {
         m_stays.assign(count, nullptr);

@@ -158,7 +158,8 @@ public:
         if (moved) tried.clear();
         const std::size_t triedBefore = tried.size();
         const auto untried = [&](int32_t number) {
-            return !std::binary_search(tried.begin(), tried.begin() + triedBefore, number);
+            return !std::binary_search(
+                tried.begin(), tried.begin() + static_cast<std::ptrdiff_t>(triedBefore), number);
         };
         const bool anyUntried = triedBefore == 0 || std::any_of(m_dynamicTokens.begin(),
                                                                 m_dynamicTokens.end(), untried);

@@ -434,7 +434,7 @@ private:
         if (const std::size_t at = kZeroWidth.find(e); at != std::string_view::npos) {
             m_at = end;
             return Assertion(kZeroWidthAssertions[at]);
-        } else if (!alphanumeric) {
+        } else if (!alphanumeric) {  // NOLINT(bugprone-branch-clone): each case named apart
             // other punctuation stands for itself
         } else if (kOneCharacter.find(e) != std::string_view::npos) {
             // a class or a control character

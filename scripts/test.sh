@@ -1,27 +1,56 @@
 #!/usr/bin/env bash
 # The project's test command: install what is missing, check the sources'
-# format (scripts/format.sh --check), build the test tree
-# with AddressSanitizer and UndefinedBehaviorSanitizer (benchmarks are built
-# too, so they cannot rot, but not run), run every suite. Then the
-# end-to-end suite, the examples and the hosts that load and unload the
-# libraries run once more in an optimised tree (Release, only their targets
-# built), where the compiler's optimisations meet the engine as users build it.
+# format (scripts/format.sh --check) and run the tidy checks on the sources
+# the change touches (scripts/tidy.sh --changed), build the test tree with
+# AddressSanitizer and UndefinedBehaviorSanitizer and warnings as errors
+# (benchmarks are built too, so they cannot rot, but not run), run every
+# suite. Then the end-to-end suite, the examples and the hosts that load and
+# unload the libraries run once more in an optimised tree (Release, only
+# their targets built), where the compiler's optimisations meet the engine as
+# users build it.
 #   scripts/test.sh [ctest options, e.g. -L foundation]
 # ctest options apply to the sanitized tree only; with KIV_TEST_NO_RELEASE=1
 # the optimised tree is skipped.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build="$src/build/test"
-"$src/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=ON -DKIV_BUILD_TESTS=ON -DKIV_BUILD_BENCHMARKS=ON
 status=0
-# The sources must read as .clang-format writes them.
-if ! command -v clang-format >/dev/null; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+missing=()
+command -v clang-format >/dev/null || missing+=(clang-format)
+command -v clang-tidy >/dev/null || missing+=(clang-tidy)
+if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends clang-format
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+# The sources must read as .clang-format writes them.
 "$src/scripts/format.sh" --check || status=1
+
+# The sources this change touches must pass the checks of .clang-tidy (the
+# full pass over every source is `scripts/tidy.sh` alone: it takes long). The
+# change is what differs from the merge base with origin's main when there is
+# one, else the last commit (a shallow clone is deepened by one commit for
+# it); without either, every source is checked.
+tidy_base=""
+if git -C "$src" rev-parse -q --verify refs/remotes/origin/main >/dev/null; then
+  tidy_base=$(git -C "$src" merge-base HEAD refs/remotes/origin/main 2>/dev/null || true)
+fi
+if [ -z "$tidy_base" ] && ! git -C "$src" rev-parse -q --verify 'HEAD~1^{commit}' >/dev/null &&
+  [ "$(git -C "$src" rev-parse --is-shallow-repository)" = true ]; then
+  git -C "$src" fetch -q --deepen=1 2>/dev/null || true
+fi
+if [ -z "$tidy_base" ]; then
+  tidy_base=$(git -C "$src" rev-parse -q --verify 'HEAD~1^{commit}' || true)
+fi
+if [ -n "$tidy_base" ]; then
+  "$src/scripts/tidy.sh" --changed "$tidy_base" || status=1
+else
+  "$src/scripts/tidy.sh" || status=1
+fi
+
+"$src/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=ON -DKIV_BUILD_TESTS=ON \
+  -DKIV_BUILD_BENCHMARKS=ON -DKIV_WERROR=ON
 (
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -135,6 +135,8 @@ protected:
         }
         return node;
     }
+    // The branches in the order the grammar writes them.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     CProduction_IF* If(CProduction* branch, CProduction* otherwise = nullptr)
     {
         auto* node = m_graph.Make<CProduction_IF>(++m_nPosition, nullptr, "true");

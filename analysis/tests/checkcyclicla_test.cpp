@@ -147,6 +147,7 @@ TEST_F(CheckCyclicLATest, ALongChainOfLookAheadsEndsInAnErrorOnASmallStack)
     // L0: IF(L1) t END;  L1: IF(L2) t END;  ...
     const int kRules = 400;
     std::vector<CProduction_LINK*> rules;
+    rules.reserve(kRules);
     for (int n = 0; n < kRules; ++n) rules.push_back(Production("L" + std::to_string(n)));
     for (int n = 0; n < kRules; ++n) {
         const std::string next = "L" + std::to_string(n + 1);

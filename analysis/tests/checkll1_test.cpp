@@ -111,6 +111,8 @@ TEST_F(CheckLL1Test, NullableBodies)
 TEST_F(CheckLL1Test, StartAndSuccessorOfANullableStructure)
 {
     // r: ( t | u )? ( t | u )   -- both names with the singular text.
+    // Fields in the order of the table's columns.
+    // NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding)
     struct SCase {
         const char* options;
         bool projectDefault;
@@ -209,6 +211,7 @@ TEST_F(CheckLL1Test, TokensThatCanAlsoStartTheInclusion)
     m_errors.Clear();
 
     const std::string text = "Confilict between token \"%s\" and the start of an inclusion!";
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): token then rule, as the message reads
     auto line = [&](const std::string& token, const std::string& rule, CProduction* node) {
         std::string message = text;
         message.replace(message.find("%s"), 2, token);

@@ -67,6 +67,7 @@ TEST_F(CompiledScannersTest, GlobalScannersAreRegisteredFirstAndTheAnyQueryFinds
     EXPECT_EQ(Head("S")->GetNextScanner()->GetName(), "e_scanner_1");
     EXPECT_TRUE(Head("S")->GetNextScanner()->SameFirst(Head("S")->GetNextSet()));
     std::vector<std::string> names;
+    names.reserve(4);
     for (int i = 0; i < 4; ++i) names.push_back(ScannerOf("S", i)->GetName());
     EXPECT_EQ(names, (std::vector<std::string>{"e_scanner_2", "e_scanner_3", "e_scanner_4",
                                                "e_scanner_5"}));

@@ -174,6 +174,7 @@ TEST_F(CompSymbolSetsTest, AChainOfRulesEachEndingWithACallOfTheNextCompletes)
     // first, so that the FOLLOW closure of its first completion runs down the
     // whole chain at once. Both operations run on a small thread stack.
     std::vector<CProduction_LINK*> rules;
+    rules.reserve(kLongChain);
     for (int i = 0; i < kLongChain; ++i) rules.push_back(Rule("r" + std::to_string(i)));
     for (int i = 0; i + 1 < kLongChain; ++i) Body(rules[i], {T("a", 30), Call(rules[i + 1])});
     Body(rules.back(), {T("a", 30)});
@@ -208,6 +209,7 @@ TEST_F(CompSymbolSetsTest, AChainOfRulesEachStartingWithACallOfTheNextEndsInItsO
     // thread; but the skip-symbol question follows it from each of its
     // calls, so a chain this long is refused at once by its own limit.
     std::vector<CProduction_LINK*> rules;
+    rules.reserve(kLongChain);
     for (int i = 0; i < kLongChain; ++i) rules.push_back(Rule("r" + std::to_string(i)));
     for (int i = 0; i + 1 < kLongChain; ++i) Body(rules[i], {Call(rules[i + 1]), T("a", 30)});
     Body(rules.back(), {T("a", 30)});
@@ -234,6 +236,7 @@ TEST_F(CompSymbolSetsTest, ALongCircularChainGivesEveryRuleItsDiagnosticOnASmall
     // r0: r1 "a"  ...  r{n-1}: r0 "a": every rule circular, its partner the next.
     constexpr int kRules = 3000;
     std::vector<CProduction_LINK*> rules;
+    rules.reserve(kRules);
     for (int i = 0; i < kRules; ++i) rules.push_back(Rule("r" + std::to_string(i)));
     for (int i = 0; i < kRules; ++i) Body(rules[i], {Call(rules[(i + 1) % kRules]), T("a", 30)});
     Start({rules.front()});
@@ -257,6 +260,7 @@ TEST_F(CompSymbolSetsTest, AnLL1ConflictIsReportedYetTheAnalysisAnswersTrueWithT
     EXPECT_TRUE(m_analysis.CompSymbolSets(false, true, false, false, true, &ok));
     EXPECT_TRUE(ok) << "the ok flag is written before the LL(1) check";
     std::vector<std::string> texts;
+    texts.reserve(static_cast<std::size_t>(m_errors.GetErrorCount()));
     for (int32_t i = 0; i < m_errors.GetErrorCount(); ++i)
         texts.push_back(m_errors.GetError(i).GetErrorString());
     const std::string conflict = "LL(1) Error: t32 is the start of several alternatives";

@@ -120,6 +120,8 @@ protected:
         return m_b.Make<CProduction_COUNT>(body, ++m_position, head, least,
                                            CProduction_COUNT::kNoMaximum, ENodeKind::COUNT);
     }
+    // The branches in the order the grammar writes them.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     CProduction_IF* If(CProduction_LINK* head, CProduction* branch, CProduction* other = nullptr)
     {
         auto* node = m_b.Make<CProduction_IF>(++m_position, head, "c");

@@ -123,7 +123,8 @@ TEST_F(NextSetTest, TheSweepsAreBoundedByALevelOneDiagnostic)
     Prepare();
     CompleteGraph();
     const std::size_t bound = NextSetSweepBound(m_heads, 4);
-    EXPECT_EQ(bound, 3 * 5 + limits::kNextSetSweepMargin) << "a head and two nodes, four tokens";
+    EXPECT_EQ(bound, std::size_t{3} * 5 + limits::kNextSetSweepMargin)
+        << "a head and two nodes, four tokens";
     EXPECT_FALSE(NextSets(0));
     ASSERT_EQ(m_errors.GetErrorCount(), 1);
     EXPECT_EQ(

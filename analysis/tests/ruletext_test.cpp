@@ -74,6 +74,7 @@ protected:
     std::vector<std::string> Check(const std::vector<std::pair<const char*, const char*>>& rules)
     {
         std::vector<CProduction_LINK*> heads;
+        heads.reserve(rules.size());
         for (const auto& rule : rules) heads.push_back(m_project.FindProduction(rule.first));
         m_store.Init(heads[0], nullptr);
         m_parser.SetCoData(&m_store);

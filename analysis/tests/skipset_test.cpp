@@ -126,6 +126,7 @@ TEST_F(SkipSetTest, ALongChainOfCallsEndsInAnErrorOnASmallStack)
     // t's next skip symbol of the earlier passes' results, given here.
     const int kRules = 20000;
     std::vector<CProduction_LINK*> rules;
+    rules.reserve(kRules);
     for (int n = 0; n < kRules; ++n) rules.push_back(Rule("r" + std::to_string(n)));
     CProduction_T* t = T("t", rules[0]);
     Body(rules[0], Seq({t, Call(rules[1])}));

@@ -110,6 +110,7 @@ const SNameCase kNameCases[] = {
     {"the eleventh terminal is numbered 10, without leading zeros",
      [](AnalysisFixture& f, CProduction_LINK*) -> std::vector<CProduction*> {
          std::vector<CProduction*> nodes;
+         nodes.reserve(11);
          for (int i = 0; i < 11; ++i) nodes.push_back(M(f).T("t", 10 + i));
          CProduction* chain = nodes[0];
          for (size_t i = 1; i < nodes.size(); ++i) chain->SetNextLast(nodes[i]);
@@ -150,6 +151,7 @@ TEST_F(GenGraphTest, NameTable)
         CVisitorGenGraph generate;
         generate(r);
         std::vector<std::string> names;
+        names.reserve(nodes.size());
         for (CProduction* node : nodes) names.push_back(Named(node));
         EXPECT_EQ(names, row.names);
     }

@@ -255,6 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CoDataTest, UsedTokenToTextAmongManyDeclarations)
 {
     std::vector<CToken*> keywords;
+    keywords.reserve(300);
     for (int i = 0; i < 300; ++i)
         keywords.push_back(m_store.DeclareToken("\"Kw" + std::to_string(i) + "\"", 0, true));
     CToken* lower150 = m_store.DeclareToken("\"kw150\"", 0, true);

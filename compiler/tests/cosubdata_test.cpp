@@ -162,6 +162,7 @@ TEST_F(SubDataTest, ClearAllHandsTheNodesAwayAndDeletionThenFreesNone)
     m_record.reset();
     // The nodes are alive: deleting them here would fault under the sanitizer otherwise.
     std::vector<ENodeKind> types;
+    types.reserve(kept.size());
     for (auto& node : kept) types.push_back(node->GetType());
     EXPECT_EQ(types, (std::vector<ENodeKind>{ENodeKind::SKIP, ENodeKind::ANY, ENodeKind::NT,
                                              ENodeKind::ALT}));

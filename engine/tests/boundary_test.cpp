@@ -128,7 +128,7 @@ protected:
     {
         const SProjectSource read = ReadProjectSource(source, "Project");
         EXPECT_TRUE(read.errors.empty()) << (read.errors.empty() ? "" : read.errors.front().text);
-        const std::string path = folder + "/" + name;
+        std::string path = folder + "/" + name;
         std::ofstream(path, std::ios::binary) << CMvpWriter().ProjectFile(read.file).Bytes();
         return path;
     }
@@ -446,6 +446,8 @@ TEST_F(Boundary, WithoutACompiledProjectEveryRunReportsTheMissingEngine)
         EXPECT_EQ(E().TransformTextToText("a", true, true, ""), nullptr);
         EXPECT_FALSE(E().TransformTextToTree("a", true, true, ""));
         EXPECT_FALSE(E().TransformFile(source.c_str(), target.c_str(), true, true, false, ""));
+        // A test's expected text; speed does not matter.
+        // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
         EXPECT_EQ(Joined(), missing + missing + missing);
         EXPECT_FALSE(boost::filesystem::exists(target));
     }

@@ -36,6 +36,7 @@ protected:
             << Diagnostics();
     }
     // `Load`, then the store prepared for the production `start`.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): source then start, as a project reads
     void Start(const std::string& source, const std::string& start, bool actions = true)
     {
         ASSERT_NO_FATAL_FAILURE(Load(source, actions));

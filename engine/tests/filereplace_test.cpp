@@ -178,6 +178,8 @@ TEST_F(FileReplace, AnInPlaceRunOnAFifoIsRefused)
         CRunLog::Clear();
         EXPECT_FALSE(m_appl.TransformSource(fifo, target, true, true, false, ""));
         EXPECT_EQ(CRunLog::Lines(),
+                  // A test's expected line; speed does not matter.
+                  // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
                   (Lines{"fileerror " + fifo + " " + target + " Unable to write file \"" + target +
                              "\": a run onto its own source needs a regular file",
                          Failure(fifo, target)}));

@@ -423,6 +423,8 @@ TEST_F(FileRun, AUtf8SourceSkipsItsMarkAndNamesTheOffsetOfABadSequenceOrCharacte
             EXPECT_EQ(CRunLog::Lines(), Ran(source, Success(source, target)));
         } else {
             EXPECT_EQ(CRunLog::Lines(),
+                      // A test's expected line; speed does not matter.
+                      // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
                       (Lines{"fileerror " + source + " " + target + " " + row.failure,
                              Failure(source, target)}));
         }

@@ -82,7 +82,7 @@ protected:
     {
         const SProjectSource read = ReadProjectSource(source, "Project");
         EXPECT_TRUE(read.errors.empty()) << (read.errors.empty() ? "" : read.errors.front().text);
-        const std::string path = folder + "/" + name;
+        std::string path = folder + "/" + name;
         std::ofstream(path, std::ios::binary) << CMvpWriter().ProjectFile(read.file).Bytes();
         return path;
     }

@@ -135,7 +135,7 @@ protected:
     // compiles it; the log is emptied afterwards. Answers the file's path.
     std::string Compile(std::string_view source, const std::string& file = "p.mvp")
     {
-        const std::string path = kiv_appl_test::WriteProject(m_folder, file, source);
+        std::string path = kiv_appl_test::WriteProject(m_folder, file, source);
         m_appl.NewProject();
         EXPECT_TRUE(m_appl.LoadProject(path)) << CRunLog::Joined();
         EXPECT_TRUE(m_appl.CompileProject()) << CRunLog::Joined() << kiv_appl_test::Dump(m_appl);

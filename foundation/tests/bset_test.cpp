@@ -261,7 +261,9 @@ TEST(BSetTest, MovedFromSetIsEmptyWithOneWord)
         const std::string dump = DumpBSet(source);
         CBSet moved(std::move(source));
         EXPECT_EQ(DumpBSet(moved), dump);
-        EXPECT_EQ(source.WordCount(), 1u);  // NOLINT(bugprone-use-after-move)
+        // The moved-from state is what the test reads.
+        // NOLINTNEXTLINE(bugprone-use-after-move, clang-analyzer-cplusplus.Move)
+        EXPECT_EQ(source.WordCount(), 1u);
         EXPECT_TRUE(source.IsEmpty());
         CBSet assigned;
         assigned = std::move(moved);

@@ -97,6 +97,7 @@ TEST(MVErrorTest, EqualOnlyWhenAllFieldsAreEqual)
 TEST(MVErrorTest, CopyAndAssignmentKeepAllFields)
 {
     const CMVError base = Base();
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is what the test checks
     CMVError copy(base);
     EXPECT_TRUE(copy == base);
     CMVError assigned("other", 1, kDgnLevelError, 9);

@@ -14,6 +14,7 @@
 namespace {
 
 // "trace " or "error ", then "HH:MM:SS dd.mm.yyyy: ", then the rest.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): line then prefix, as the helper reads
 std::string AfterTimeStamp(const std::string& line, const std::string& prefix)
 {
     static const std::regex stamp(
@@ -193,6 +194,7 @@ TEST(WhatErrorTest, TextsAreCutTo255Characters)
     EXPECT_STREQ(CWhatErrorInternal("Index out of range").what(),
                  "Internal error : Index out of range");
     CWhatErrorSystem system("type mismatch", 17);
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is what the test checks
     CWhatErrorSystem copy(system);
     EXPECT_EQ(copy.GetId(), 17);
     EXPECT_STREQ(copy.what(), "type mismatch");

@@ -20,6 +20,7 @@ TEST(UtlFormatTest, EdgeCases)
 {
     const std::string text = "abcdef";
     const std::string object = "abc";
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a made-up address, only printed
     const void* address = reinterpret_cast<const void*>(uintptr_t{4779});
     const Row rows[] = {
         {"%%", utl::format("%%"), "%"},

@@ -103,6 +103,8 @@ public:
     }
     void EndPlatform() override { xc::XMLPlatformUtils::Terminate(); }
 
+    // Root then document type, as the document reads.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     xc::DOMDocument* CreateDocument(const char16_t* root, const char16_t* docTypeName,
                                     const char16_t* publicId, const char16_t* systemId,
                                     bool standalone, SXmlFault& fault) override

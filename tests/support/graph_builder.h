@@ -59,6 +59,7 @@ public:
         return Make<CProduction_LINK>(name, text);
     }
     // A terminal of token `symbol` at `position` (its FIRST set holds the symbol).
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): name then symbol, as a terminal reads
     CProduction_T* Terminal(const std::string& name, int32_t symbol, int32_t position = 0,
                             CProduction_LINK* head = nullptr)
     {
@@ -92,7 +93,7 @@ public:
         auto found = std::find_if(m_nodes.begin(), m_nodes.end(),
                                   [&](const auto& owned) { return owned.get() == node; });
         if (found != m_nodes.end()) {
-            found->release();
+            found->release();  // NOLINT(bugprone-unused-return-value): the caller deletes it
             m_nodes.erase(found);
         }
     }

@@ -41,6 +41,7 @@ inline std::string Name(const SCombination& c)
 inline std::vector<SCombination> AllCombinations()
 {
     std::vector<SCombination> all;
+    all.reserve(16);
     for (int bits = 0; bits < 16; ++bits)
         all.push_back({(bits & 8) != 0, (bits & 4) != 0, (bits & 2) != 0, (bits & 1) != 0});
     return all;

@@ -163,7 +163,8 @@ private:
     {
         const auto& results = match.SubMatches();
         std::string text = "subs";
-        for (std::size_t i = 0; i < results.size(); ++i) text += " " + Span(begin, results[i]);
+        for (int i = 0; i < static_cast<int>(results.size()); ++i)
+            text += " " + Span(begin, results[i]);
         text +=
             " prefix " + Span(begin, results.prefix()) + " suffix " + Span(begin, results.suffix());
         return text;

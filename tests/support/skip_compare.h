@@ -80,7 +80,7 @@ public:
             return std::to_string(sub.first - base) + "-" + std::to_string(sub.second - base) +
                    (sub.matched ? "" : "u");
         };
-        for (std::size_t i = 0; i < results.size(); ++i)
+        for (int i = 0; i < static_cast<int>(results.size()); ++i)
             seen += " " + (results[i].matched ? span(results[i]) : std::string("n"));
         seen += " p" + span(results.prefix()) + " s" + span(results.suffix());
         return seen;

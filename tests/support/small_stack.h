@@ -18,7 +18,7 @@
 namespace test_support {
 
 // 256 KiB: a small but realistic thread stack of a host program.
-inline constexpr std::size_t kSmallThreadStack = 256 * 1024;
+inline constexpr std::size_t kSmallThreadStack = std::size_t{256} * 1024;
 
 inline void RunOnThreadWithStack(std::size_t stackBytes, std::function<void()> work)
 {

@@ -36,9 +36,10 @@ public:
     std::string File(const std::string& name) const { return (m_path / name).string(); }
 
     // Writes `bytes` to `name` in the folder and answers its path.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): name then content, as a file is written
     std::string Write(const std::string& name, const std::string& bytes) const
     {
-        const std::string path = File(name);
+        std::string path = File(name);
         std::ofstream out(path, std::ios::binary);
         out << bytes;
         return path;

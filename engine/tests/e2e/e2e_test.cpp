@@ -236,6 +236,8 @@ STable ReadTable(const std::string& text)
             if (key == "source")
                 table.source = value;
             else
+                // Only for a faulty table line; speed does not matter.
+                // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
                 table.faults.push_back(where + "unknown key \"" + key + "\" before the blocks");
             continue;
         }
@@ -245,6 +247,8 @@ STable ReadTable(const std::string& text)
         if (key == "message")
             block.messages.push_back(value);
         else if (keys.count(key) == 0 || block.values.count(key) != 0)
+            // Only for a faulty table line; speed does not matter.
+            // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
             table.faults.push_back(where + "unknown or repeated key \"" + key + "\"");
         else
             block.values[key] = value;

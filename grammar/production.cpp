@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
-#include "analysis/mvdynamicscanner.h"
-#include "analysis/mvscanner.h"
+#include "compiler/mvdynamicscanner.h"
+#include "compiler/mvscanner.h"
 #include "grammar/parsestate.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"

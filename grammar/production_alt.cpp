@@ -1,6 +1,6 @@
 #include "grammar/production_alt.h"
 
-#include "analysis/mvscanner.h"
+#include "compiler/mvscanner.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/graphnesting.h"

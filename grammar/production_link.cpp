@@ -1,12 +1,12 @@
 #include "grammar/production_link.h"
 
+#include "compiler/mvscanner.h"
 #include "foundation/trace.h"
 #include "grammar/exprprodimpl.h"
 #include "grammar/graphnesting.h"
 #include "grammar/production_accept.h"
 #include "grammar/production_incl.h"
 #include "interpreter/memberfunctionimpl.h"
-#include "analysis/mvscanner.h"
 #include "persistence/classfactory.h"
 #include "persistence/optionsprod.h"
 #include "persistence/serreader.h"

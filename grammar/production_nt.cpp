@@ -1,6 +1,6 @@
 #include "grammar/production_nt.h"
 
-#include "analysis/mvscanner.h"
+#include "compiler/mvscanner.h"
 #include "foundation/trace.h"
 #include "interpreter/memberfunctionimpl.h"
 #include "grammar/production_accept.h"

@@ -2,8 +2,8 @@
 // arguments into a new local scope, runs the called production, hands its
 // value to the action waiting before the call, leaves the rule and goes on
 // with the next node in the caller's scope.
-#include "analysis/mvscanner.h"
-#include "analysis/mvskipscanner.h"
+#include "compiler/mvscanner.h"
+#include "compiler/mvskipscanner.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/callframe.h"

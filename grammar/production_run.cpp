@@ -3,8 +3,8 @@
 // and the base forms of the three `Step` operations.
 #include <string>
 
-#include "analysis/mvscanner.h"
-#include "analysis/mvskipscanner.h"
+#include "compiler/mvscanner.h"
+#include "compiler/mvskipscanner.h"
 #include "foundation/mverrortexts.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"

@@ -3,7 +3,7 @@
 // function, report progress.
 #include <cstdint>
 
-#include "analysis/mvskipscanner.h"
+#include "compiler/mvskipscanner.h"
 #include "foundation/progress.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"

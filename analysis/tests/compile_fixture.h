@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "analysis/compsymbolsets.h"
-#include "analysis/mvscanner.h"
 #include "analysis/tests/scanner_project.h"
 #include "analysis/visitormakescanner.h"
 #include "compiler/cocodefs.h"
 #include "compiler/codata.h"
+#include "compiler/mvscanner.h"
 #include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
 #include "grammar/production_incl.h"

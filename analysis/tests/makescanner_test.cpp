@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "analysis/mvignorescanner.h"
-#include "analysis/mvliteralscanner.h"
-#include "analysis/mvregexscanner.h"
-#include "analysis/mvscanner.h"
-#include "analysis/mvskipscanner.h"
 #include "analysis/tests/scanner_fixture.h"
 #include "analysis/visitormakescanner.h"
+#include "compiler/mvignorescanner.h"
+#include "compiler/mvliteralscanner.h"
+#include "compiler/mvregexscanner.h"
+#include "compiler/mvscanner.h"
+#include "compiler/mvskipscanner.h"
 #include "grammar/production_incl.h"
 #include "foundation/whaterror.h"
 #include "project/mvtokenerror.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis/mvdynamicscanner.h"
-#include "analysis/mvignorescanner.h"
-#include "analysis/mvscanner.h"
-#include "analysis/mvskipscanner.h"
 #include "analysis/tests/compile_fixture.h"
+#include "compiler/mvdynamicscanner.h"
+#include "compiler/mvignorescanner.h"
+#include "compiler/mvscanner.h"
+#include "compiler/mvskipscanner.h"
 #include "grammar/production_incl.h"
 #include "grammar/production_t.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "analysis/mvscanner.h"
+#include "compiler/mvscanner.h"
 #include "foundation/whaterror.h"
 #include "grammar/inclusiontable.h"
 #include "interpreter/scopes.h"

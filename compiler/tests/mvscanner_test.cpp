@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "analysis/mvdynamicscanner.h"
-#include "analysis/mvignorescanner.h"
-#include "analysis/mvliteralscanner.h"
-#include "analysis/mvregexscanner.h"
-#include "analysis/mvscanner.h"
-#include "analysis/tests/token_factory.h"
+#include "compiler/mvdynamicscanner.h"
+#include "compiler/mvignorescanner.h"
+#include "compiler/mvliteralscanner.h"
+#include "compiler/mvregexscanner.h"
+#include "compiler/mvscanner.h"
+#include "compiler/tests/token_factory.h"
 #include "foundation/resstringfactory.h"
 #include "project/restoken.h"
 #include "runtime/localscanner.h"

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analysis/compsymbolsets.h"
+#include "analysis/tests/node_scanners.h"
 #include "analysis/tests/scanner_project.h"
 #include "analysis/visitormakescanner.h"
 #include "compiler/cocodefs.h"
@@ -157,8 +158,7 @@ public:
     }
     CMVScanner* ScannerOf(const std::string& rule, int index)
     {
-        CProduction* node = Node(rule, index);
-        return node ? node->GetNextScanner() : nullptr;
+        return NextScanner(Node(rule, index));
     }
 
     // The diagnostics, "<rule>: <text>" each.

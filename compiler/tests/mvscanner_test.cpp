@@ -122,6 +122,11 @@ TEST(CombinedScannerTest, InclusionIsAttachedOnceAndALaterNodeWins)
     EXPECT_EQ(scanner.GetInclusionNumber(), second->GetInclusionNumber());
     EXPECT_FALSE(scanner.IsGlobal()) << "an inclusion scanner of its own";
     EXPECT_EQ(scanner.GetInclusionName(), "") << "the inclusion name is set on its own";
+    scanner.SetInclusion(nullptr);
+    EXPECT_EQ(scanner.GetInclusion(), nullptr);
+    EXPECT_EQ(scanner.GetInclusionScanner(), nullptr);
+    EXPECT_EQ(scanner.GetInclusionNumber(), -1);
+    EXPECT_TRUE(scanner.IsGlobal()) << "detached, nothing of its own again";
 }
 
 TEST(CombinedScannerTest, DynamicNumbersAddUpInTheRuntimeTheOwnCopyIsTheLast)

@@ -8,15 +8,15 @@
 #include <cstddef>
 #include <memory>
 
-#include "analysis/mvignorescanner.h"
-#include "analysis/mvliteralscanner.h"
-#include "analysis/mvregexscanner.h"
-#include "analysis/mvscanner.h"
-#include "analysis/mvskipscanner.h"
-#include "analysis/scannerpart.h"
 #include "compiler/cocodefs.h"
 #include "compiler/codata.h"
+#include "compiler/mvignorescanner.h"
+#include "compiler/mvliteralscanner.h"
+#include "compiler/mvregexscanner.h"
+#include "compiler/mvscanner.h"
+#include "compiler/mvskipscanner.h"
 #include "compiler/scannerkey.h"
+#include "compiler/scannerpart.h"
 #include "foundation/enginetexts.h"
 #include "foundation/trace.h"
 #include "foundation/utlregex.h"

@@ -32,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/mvscanner.h"
+#include "compiler/mvscanner.h"
 #include "grammar/parsestate.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_opt.h"

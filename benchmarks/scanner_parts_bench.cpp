@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "analysis/compsymbolsets.h"
-#include "analysis/mvignorescanner.h"
-#include "analysis/mvliteralscanner.h"
-#include "analysis/mvregexscanner.h"
-#include "analysis/mvscanner.h"
 #include "analysis/visitormakescanner.h"
 #include "compiler/codata.h"
+#include "compiler/mvignorescanner.h"
+#include "compiler/mvliteralscanner.h"
+#include "compiler/mvregexscanner.h"
+#include "compiler/mvscanner.h"
 #include "foundation/bset.h"
 #include "foundation/mverrordata.h"
 #include "grammar/production_link.h"

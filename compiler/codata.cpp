@@ -4,8 +4,8 @@
 // the other codata_*.cpp files; compiler/codata.h tells the data flow.
 #include "compiler/codata.h"
 
-#include "analysis/mvscanner.h"
 #include "compiler/cosubdata.h"
+#include "compiler/mvscanner.h"
 #include "grammar/parsestateplugin.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"

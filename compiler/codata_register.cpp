@@ -6,12 +6,12 @@
 
 #include <memory>
 
-#include "analysis/mvignorescanner.h"
-#include "analysis/mvliteralscanner.h"
-#include "analysis/mvregexscanner.h"
-#include "analysis/mvscanner.h"
-#include "analysis/mvskipscanner.h"
 #include "compiler/cosubdata.h"
+#include "compiler/mvignorescanner.h"
+#include "compiler/mvliteralscanner.h"
+#include "compiler/mvregexscanner.h"
+#include "compiler/mvscanner.h"
+#include "compiler/mvskipscanner.h"
 #include "grammar/parsestateplugin.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"

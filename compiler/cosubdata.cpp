@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "analysis/mvscanner.h"
+#include "compiler/mvscanner.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/production_any.h"

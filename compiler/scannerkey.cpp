@@ -1,7 +1,7 @@
 #include "compiler/scannerkey.h"
 
-#include "analysis/mvliteralscanner.h"
-#include "analysis/mvscanner.h"
+#include "compiler/mvliteralscanner.h"
+#include "compiler/mvscanner.h"
 #include "project/token.h"
 
 namespace {

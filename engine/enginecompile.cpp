@@ -25,10 +25,10 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/mvscanner.h"
 #include "analysis/visitorcheckcyclicla.h"
 #include "analysis/visitormakescanner.h"
 #include "compiler/cosubdata.h"
+#include "compiler/mvscanner.h"
 #include "engine/notationlease.h"
 #include "foundation/compilerprogress.h"
 #include "foundation/enginetexts.h"

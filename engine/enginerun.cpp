@@ -13,8 +13,8 @@
 #include <ostream>
 #include <string>
 
-#include "analysis/mvignorescanner.h"
 #include "compiler/cosubdata.h"
+#include "compiler/mvignorescanner.h"
 #include "engine/engine.h"
 #include "engine/kiv_engine.h"
 #include "foundation/progress.h"

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "analysis/mvdynamicscanner.h"
+#include "compiler/mvdynamicscanner.h"
 #include "foundation/enginetexts.h"
 #include "foundation/trace.h"
 #include "foundation/utlcvt.h"

@@ -23,11 +23,11 @@
 
 #include <boost/filesystem.hpp>
 
-#include "analysis/mvignorescanner.h"
-#include "analysis/mvregexscanner.h"
-#include "analysis/mvscanner.h"
-#include "analysis/mvskipscanner.h"
 #include "compiler/codata.h"
+#include "compiler/mvignorescanner.h"
+#include "compiler/mvregexscanner.h"
+#include "compiler/mvscanner.h"
+#include "compiler/mvskipscanner.h"
 #include "engine/appl.h"
 #include "engine/engine.h"
 #include "foundation/language.h"

@@ -2,8 +2,7 @@
 
 #include <unordered_set>
 
-#include "analysis/mvdynamicscanner.h"
-#include "analysis/mvscanner.h"
+#include "grammar/nodescanner.h"
 #include "grammar/parsestate.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
@@ -114,15 +113,15 @@ bool CProduction::HasCondition() const
     return Traced("CProduction::HasCondition", trace::kAccessor, [] { return false; });
 }
 
-void CProduction::SetSkipScanner(CMVSkipScanner*)
+void CProduction::SetSkipScanner(CNodeSkipScanner*)
 {
     Traced("CProduction::SetSkipScanner", trace::kAccessor, [] {});
 }
 
-CMVSkipScanner* CProduction::GetSkipScanner() const
+CNodeSkipScanner* CProduction::GetSkipScanner() const
 {
     return Traced("CProduction::GetSkipScanner", trace::kAccessor,
-                  []() -> CMVSkipScanner* { return nullptr; });
+                  []() -> CNodeSkipScanner* { return nullptr; });
 }
 
 void CProduction::ResetToDefault()
@@ -230,7 +229,7 @@ std::string CProduction::GetReturntypeDecl(bool) const
     return Traced("CProduction::GetReturntypeDecl", trace::kQuery, [&] { return GetReturntype(); });
 }
 
-void CProduction::SetNextScanner(CMVScanner* scanner)
+void CProduction::SetNextScanner(CNodeScanner* scanner)
 {
     Traced("CProduction::SetNextScanner", trace::kMethod, [&] {
         m_bNextScannerFlag = scanner != nullptr && scanner->SpareFlag();
@@ -466,10 +465,8 @@ bool CProduction::GetNextScannerInfo(CMVStepState& state, std::string& text) con
 {
     return Traced("CProduction::GetNextScannerInfo", trace::kMethod, [&] {
         if (m_pNextScanner == nullptr) return false;
-        const CMVDynamicScanner* dynamic = nullptr;
-        if (state.HasPlugin())
-            dynamic =
-                dynamic_cast<const CMVDynamicScanner*>(state.GetPlugin()->GetDynamicScanner());
+        const morva::CMV_DynamicScanner<char>* dynamic =
+            state.HasPlugin() ? state.GetPlugin()->GetDynamicScanner() : nullptr;
         return m_pNextScanner->GetScannerInfo(text, dynamic, false);
     });
 }

@@ -29,8 +29,7 @@
 
 class CMVErrorData;
 class CMVMachine;
-class CMVScanner;
-class CMVSkipScanner;
+class CNodeScanner;
 class CProduction;
 class CProduction_ANY;
 class CProduction_LINK;
@@ -46,10 +45,19 @@ class CRunValue;
 struct SEngineStepResult;
 template <class C>
 class CMVParseState;
+namespace morva {
+template <class C>
+class CMV_SkipScanner;
+}
 
 // The engine state every `Step` runs against, named once so that its
 // plug-in type can change without touching the nodes.
 using CMVStepState = CMVParseState<char>;
+
+// The skip scanner a node hands the state before a SKIP node: the graph asks
+// it nothing, so it holds the runtime's; the compile store makes them
+// (compiler/mvskipscanner.h).
+using CNodeSkipScanner = morva::CMV_SkipScanner<char>;
 
 // The nodes one analysis walk has entered, ordered by address.
 using CProdVisitedSet = std::set<const CProduction*>;
@@ -125,8 +133,8 @@ public:
     virtual const char* GetGenNamePtr() const;
     virtual void SetActionText(const std::string& text);
     virtual bool HasCondition() const;
-    virtual void SetSkipScanner(CMVSkipScanner* scanner);
-    virtual CMVSkipScanner* GetSkipScanner() const;
+    virtual void SetSkipScanner(CNodeSkipScanner* scanner);
+    virtual CNodeSkipScanner* GetSkipScanner() const;
     // Clears the nullability and both ready words, then resets the rest of
     // the chain; each kind also resets its own words and its inner chains.
     virtual void ResetToDefault();
@@ -163,7 +171,7 @@ public:
     virtual bool HasReturntypeDecl(bool interpretable) const;
     virtual std::string GetReturntypeDecl(bool interpretable) const;
     // Sets the scanner of the next token and records its first query's answer.
-    virtual void SetNextScanner(CMVScanner* scanner);
+    virtual void SetNextScanner(CNodeScanner* scanner);
     virtual bool IsInclusion() const;
     // ---- analysis: sets, nullability, break, skip and any data ----
     // The `Comp...` operations take the pass's changed flag, compute only while
@@ -283,7 +291,7 @@ public:
     virtual bool Accept(CProductionVisitorLinkParam& visitor, CProduction_LINK* head);
     virtual void Accept(CProductionVisitorScope& visitor, itp::CScopeBase* scope);
     // Installs the node's next scanner, its rule-end flag and `skip` on the state.
-    virtual void SetScanner(CMVStepState& state, CMVSkipScanner* skip);
+    virtual void SetScanner(CMVStepState& state, CNodeSkipScanner* skip);
     // The current token, read with the installed scanner when none is held; a
     // standstill becomes message 50.
     virtual int32_t GetNext(CMVStepState& state, itp::CScopeBase* scope);
@@ -432,7 +440,7 @@ public:
     void SetNextLast(CProduction* chain);
     void SetIsSuccessor(bool value);
 
-    CMVScanner* GetNextScanner() const { return m_pNextScanner; }
+    CNodeScanner* GetNextScanner() const { return m_pNextScanner; }
     void SetInterpretable(bool value);
     void SetExportable(bool value);
     bool GetExportable() const { return m_bExportable; }
@@ -605,18 +613,18 @@ protected:
     int32_t m_nSkipSym = -1;        // -1: none
     int32_t m_nFollowSkipSym = -1;  // -1: none
     bool m_bHasEmptyAlternative = false;
-    CEBNFNode m_EBNFNode;                   // the tree record
-    CProduction* m_pParent = nullptr;       // borrowed
-    CProduction* m_pFirstChild = nullptr;   // borrowed
-    CProduction* m_pNextSibling = nullptr;  // borrowed
-    CProduction* m_pFollow = nullptr;       // borrowed; where a finished chain goes on
-    uint32_t m_nNullable = 0;               // nullability bits (nullable::)
-    uint32_t m_nReady = 0;                  // ready bits (ready::)
-    uint32_t m_nNextReady = 0;              // second ready word; nothing reads it
-    bool m_bParsed = false;                 // the code is parsed into the machine
-    int32_t m_nBreakSym = -1;               // 4, 5 or 6; -1: none
-    CMVScanner* m_pNextScanner = nullptr;   // borrowed; reads the token after this node
-    bool m_bNextScannerFlag = false;        // the next scanner's first query, when set
+    CEBNFNode m_EBNFNode;                    // the tree record
+    CProduction* m_pParent = nullptr;        // borrowed
+    CProduction* m_pFirstChild = nullptr;    // borrowed
+    CProduction* m_pNextSibling = nullptr;   // borrowed
+    CProduction* m_pFollow = nullptr;        // borrowed; where a finished chain goes on
+    uint32_t m_nNullable = 0;                // nullability bits (nullable::)
+    uint32_t m_nReady = 0;                   // ready bits (ready::)
+    uint32_t m_nNextReady = 0;               // second ready word; nothing reads it
+    bool m_bParsed = false;                  // the code is parsed into the machine
+    int32_t m_nBreakSym = -1;                // 4, 5 or 6; -1: none
+    CNodeScanner* m_pNextScanner = nullptr;  // borrowed; reads the token after this node
+    bool m_bNextScannerFlag = false;         // the next scanner's first query, when set
     bool m_bExpectingAny = false;
     bool m_bInterpretable = false;
     bool m_bExportable = false;

@@ -1,9 +1,9 @@
 #include "grammar/production_alt.h"
 
-#include "analysis/mvscanner.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/graphnesting.h"
+#include "grammar/nodescanner.h"
 #include "grammar/production_accept.h"
 #include "grammar/production_link.h"
 #include "runtime/symbol.h"

@@ -3,10 +3,10 @@
 #include "foundation/trace.h"
 #include "grammar/exprprodimpl.h"
 #include "grammar/graphnesting.h"
+#include "grammar/nodescanner.h"
 #include "grammar/production_accept.h"
 #include "grammar/production_incl.h"
 #include "interpreter/memberfunctionimpl.h"
-#include "analysis/mvscanner.h"
 #include "persistence/classfactory.h"
 #include "persistence/optionsprod.h"
 #include "persistence/serreader.h"
@@ -113,12 +113,12 @@ void CProduction_LINK::SetGenName(const std::string&)
     Traced("CProduction_LINK::SetGenName", trace::kAccessor, [] {});
 }
 
-void CProduction_LINK::SetSkipScanner(CMVSkipScanner* scanner)
+void CProduction_LINK::SetSkipScanner(CNodeSkipScanner* scanner)
 {
     Traced("CProduction_LINK::SetSkipScanner", trace::kAccessor, [&] { m_pSkipScanner = scanner; });
 }
 
-CMVSkipScanner* CProduction_LINK::GetSkipScanner() const
+CNodeSkipScanner* CProduction_LINK::GetSkipScanner() const
 {
     return Traced("CProduction_LINK::GetSkipScanner", trace::kAccessor,
                   [&] { return m_pSkipScanner; });

@@ -54,8 +54,8 @@ public:
     void ResetOptions() override;
     // No effect: a head keeps no generated name.
     void SetGenName(const std::string& name) override;
-    void SetSkipScanner(CMVSkipScanner* scanner) override;
-    CMVSkipScanner* GetSkipScanner() const override;
+    void SetSkipScanner(CNodeSkipScanner* scanner) override;
+    CNodeSkipScanner* GetSkipScanner() const override;
     // Clears the words and resets the whole rule below; never the next sibling.
     void ResetToDefault() override;
     bool GetIsReachable() const override;
@@ -226,5 +226,5 @@ private:
     bool m_bCheckTypesDone = false;
     CProduction_INCL* m_pInclusionIncl = nullptr;  // borrowed; the inclusion that applies here
     CProduction* m_pNotLAProd = nullptr;           // borrowed; first node forbidding look-ahead use
-    CMVSkipScanner* m_pSkipScanner = nullptr;      // borrowed; goes with the next scanner
+    CNodeSkipScanner* m_pSkipScanner = nullptr;    // borrowed; goes with the next scanner
 };

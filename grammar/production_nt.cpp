@@ -1,7 +1,7 @@
 #include "grammar/production_nt.h"
 
-#include "analysis/mvscanner.h"
 #include "foundation/trace.h"
+#include "grammar/nodescanner.h"
 #include "interpreter/memberfunctionimpl.h"
 #include "grammar/production_accept.h"
 #include "grammar/production_link.h"
@@ -39,12 +39,12 @@ const char* CProduction_NT::GetGenNamePtr() const
                   [&] { return m_sGenName.c_str(); });
 }
 
-void CProduction_NT::SetSkipScanner(CMVSkipScanner* scanner)
+void CProduction_NT::SetSkipScanner(CNodeSkipScanner* scanner)
 {
     Traced("CProduction_NT::SetSkipScanner", trace::kAccessor, [&] { m_pSkipScanner = scanner; });
 }
 
-CMVSkipScanner* CProduction_NT::GetSkipScanner() const
+CNodeSkipScanner* CProduction_NT::GetSkipScanner() const
 {
     return Traced("CProduction_NT::GetSkipScanner", trace::kAccessor,
                   [&] { return m_pSkipScanner; });

@@ -27,8 +27,8 @@ public:
     std::string GetGenName() const override;
     void SetGenName(const std::string& name) override;
     const char* GetGenNamePtr() const override;
-    void SetSkipScanner(CMVSkipScanner* scanner) override;
-    CMVSkipScanner* GetSkipScanner() const override;
+    void SetSkipScanner(CNodeSkipScanner* scanner) override;
+    CNodeSkipScanner* GetSkipScanner() const override;
     // Clears the words and the skip scanner, then the rest of the chain;
     // never the called head.
     void ResetToDefault() override;
@@ -93,6 +93,6 @@ protected:
     int32_t m_nNextSkipSym = -1;                      // skip node right after the call; -1: none
     CBSet m_NextSet;                                  // tokens that can follow the call
     std::string m_sGenName;                           // callee, running number and rule name
-    bool m_bIsEmptyAlternative = false;        // first node of an alternative that can be empty
-    CMVSkipScanner* m_pSkipScanner = nullptr;  // borrowed; scanner of `m_nNextSkipSym`
+    bool m_bIsEmptyAlternative = false;          // first node of an alternative that can be empty
+    CNodeSkipScanner* m_pSkipScanner = nullptr;  // borrowed; scanner of `m_nNextSkipSym`
 };

@@ -2,12 +2,11 @@
 // arguments into a new local scope, runs the called production, hands its
 // value to the action waiting before the call, leaves the rule and goes on
 // with the next node in the caller's scope.
-#include "analysis/mvscanner.h"
-#include "analysis/mvskipscanner.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/callframe.h"
 #include "grammar/engineabstr.h"
+#include "grammar/nodescanner.h"
 #include "grammar/production_link.h"
 #include "grammar/production_nt.h"
 #include "grammar/steprun.h"

@@ -3,13 +3,12 @@
 // and the base forms of the three `Step` operations.
 #include <string>
 
-#include "analysis/mvscanner.h"
-#include "analysis/mvskipscanner.h"
 #include "foundation/mverrortexts.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/engineabstr.h"
 #include "grammar/inclusiontable.h"
+#include "grammar/nodescanner.h"
 #include "grammar/production_incl.h"
 #include "grammar/steprun.h"
 #include "interpreter/enginevalues.h"
@@ -82,7 +81,7 @@ constexpr int kMsgIncomplete = 38;
 constexpr int kMsgStandstill = 50;
 }  // namespace
 
-void CProduction::SetScanner(CMVStepState& state, CMVSkipScanner* skip)
+void CProduction::SetScanner(CMVStepState& state, CNodeSkipScanner* skip)
 {
     Traced("CProduction::SetScanner", trace::kQuery,
            [&] { state.SetScanner(m_pNextScanner, IsAtRuleEnd() ? 1 : 0, skip); });

@@ -57,12 +57,12 @@ void CProduction_T::SetActionText(const std::string& text)
     });
 }
 
-void CProduction_T::SetSkipScanner(CMVSkipScanner* scanner)
+void CProduction_T::SetSkipScanner(CNodeSkipScanner* scanner)
 {
     Traced("CProduction_T::SetSkipScanner", trace::kAccessor, [&] { m_pSkipScanner = scanner; });
 }
 
-CMVSkipScanner* CProduction_T::GetSkipScanner() const
+CNodeSkipScanner* CProduction_T::GetSkipScanner() const
 {
     return Traced("CProduction_T::GetSkipScanner", trace::kAccessor,
                   [&] { return m_pSkipScanner; });
@@ -175,7 +175,7 @@ void CProduction_T::SetNextSkipSym(int32_t symbol)
     Traced("CProduction_T::SetNextSkipSym", trace::kAccessor, [&] { m_nNextSkipSym = symbol; });
 }
 
-void CProduction_T::SetMemberFunction(CMemberFunction* function)
+void CProduction_T::SetMemberFunction(CTokenFunction* function)
 {
     Traced("CProduction_T::SetMemberFunction", trace::kAccessor,
            [&] { m_pMemberFunction = function; });

@@ -17,8 +17,8 @@
 
 #include "grammar/production.h"
 
-class CMemberFunction;
 class CMemberFunctionImpl;
+class CTokenFunction;
 
 class CProduction_T : public CProduction {
 public:
@@ -33,8 +33,8 @@ public:
     void SetGenName(const std::string& name) override;
     const char* GetGenNamePtr() const override;
     void SetActionText(const std::string& text) override;
-    void SetSkipScanner(CMVSkipScanner* scanner) override;
-    CMVSkipScanner* GetSkipScanner() const override;
+    void SetSkipScanner(CNodeSkipScanner* scanner) override;
+    CNodeSkipScanner* GetSkipScanner() const override;
     // Nullability final and false, next set complete; then the rest of the chain.
     void ResetToDefault() override;
     bool GetGetNext() const override;
@@ -93,8 +93,8 @@ public:
     void NextSetUnite(const CBSet& set);
     void SetExpect(bool value);
     void SetNextSkipSym(int32_t symbol);
-    void SetMemberFunction(CMemberFunction* function);
-    CMemberFunction* GetMemberFunction() const { return m_pMemberFunction; }
+    void SetMemberFunction(CTokenFunction* function);
+    CTokenFunction* GetMemberFunction() const { return m_pMemberFunction; }
     // Parses the transitional action once; an action naming an output or
     // token function is refused with a diagnostic at the token.
     bool ParseScannerAction(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle, bool flag);
@@ -124,7 +124,7 @@ protected:
     void StartCheckMemberFunction(itp::CScopeBase* scope);
     void CheckMemberFunctionCall(itp::CScopeBase* scope);
 
-    CMemberFunction* m_pMemberFunction = nullptr;     // borrowed; the compile store's
+    CTokenFunction* m_pMemberFunction = nullptr;      // borrowed; the compile store's
     CMemberFunctionImpl* m_pParamExprCode = nullptr;  // owned; made with the parameter text
     bool m_bExpect = false;                           // set by graph completion; nothing reads it
     std::string m_sGenName;                           // token identifier, running number, rule
@@ -133,5 +133,5 @@ protected:
     CMemberFunctionImpl* m_pActionCode = nullptr;  // owned; made when the action is parsed
     int32_t m_nNextSkipSym = -1;                   // skip node right after the terminal; -1: none
     CBSet m_NextSet;                               // tokens that can follow the terminal
-    CMVSkipScanner* m_pSkipScanner = nullptr;      // borrowed; scanner of `m_nNextSkipSym`
+    CNodeSkipScanner* m_pSkipScanner = nullptr;    // borrowed; scanner of `m_nNextSkipSym`
 };

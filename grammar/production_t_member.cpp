@@ -4,9 +4,9 @@
 // the rule text.
 #include "foundation/trace.h"
 #include "grammar/production_t.h"
+#include "grammar/tokenfunction.h"
 #include "interpreter/machinecallable.h"
 #include "interpreter/memberfunctionimpl.h"
-#include "project/memberfunction.h"
 
 bool CProduction_T::ParseMemberFunctionCall(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle,
                                             bool flag)

@@ -3,7 +3,6 @@
 // function, report progress.
 #include <cstdint>
 
-#include "analysis/mvskipscanner.h"
 #include "foundation/progress.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
@@ -11,8 +10,8 @@
 #include "grammar/engineabstr.h"
 #include "grammar/production_t.h"
 #include "grammar/steprun.h"
+#include "grammar/tokenfunction.h"
 #include "interpreter/machine.h"
-#include "project/memberfunction.h"
 
 namespace {
 constexpr uint8_t kCodeExpected = 7;  // a look-ahead found another token

@@ -13,7 +13,8 @@
 // consequence field) and the operations answer false. The parsed flag is set
 // only from a finished parse's result, so a parse that threw is redone by
 // the next call.
-// A terminal node that calls it: ParseMachine and the caller's
+// A terminal node calls it as its token function (grammar/tokenfunction.h):
+// ParseMachine and the caller's
 // ParseParamDecl at parse time, CheckParamTypes and GetReturntype at type-
 // check time, Execute each time the node is interpreted.
 // Ownership: the compile store owns every member function of a compilation;
@@ -26,6 +27,7 @@
 #include <string>
 
 #include "interpreter/itp_fwd.h"
+#include "grammar/tokenfunction.h"
 #include "interpreter/variable.h"
 #include "persistence/functionscript.h"
 #include "project/scriptcode.h"
@@ -35,7 +37,7 @@ class CMVErrorData;
 class CMVMachine;
 class CMVMachineCallable;
 
-class CMemberFunction : public CFunctionScript {
+class CMemberFunction : public CFunctionScript, public CTokenFunction {
 public:
     // An empty parameter or return-type text stores none.
     CMemberFunction(const std::string& name, const std::string& text, const std::string& params,
@@ -58,14 +60,14 @@ public:
     bool ParseParamDecl(CItp_PStatePlugin* oracle);
     // Into a caller's machine: false without a code holder.
     bool ParseParamDecl(CMVMachineCallable* machine, const std::string& name, int32_t offset,
-                        CItp_PStatePlugin* oracle);
+                        CItp_PStatePlugin* oracle) override;
     // Always true; unlike a script element it leaves the const-method flag.
     bool ParseReturnType(CItp_PStatePlugin* oracle);
     // Separates and parses everything once; a later call after a successful
     // one answers true at once. Body faults are reported under `name` at
     // `offset`; `pieces` parses the interpreted pieces one by one.
     bool ParseMachine(CMVErrorData* errors, const std::string& name, int32_t offset,
-                      CItp_PStatePlugin* oracle, bool pieces);
+                      CItp_PStatePlugin* oracle, bool pieces) override;
 
     bool DefaultParamsToScope(itp::CScopeBase* scope, const std::string& name);
     itp::CVariable CheckBodyTypes(itp::CScopeBase* scope, const std::string& name, int32_t offset,
@@ -73,15 +75,15 @@ public:
     // Reports "No return type declared" for a value returned without one.
     void CheckReturntype(const itp::CVariable& result, int32_t offset, const std::string& name);
     // True only when an earlier call already checked the types successfully.
-    bool CheckTypes(itp::CScopeBase* scope);
+    bool CheckTypes(itp::CScopeBase* scope) override;
     // The declared return value; undefined for void, for none and without a machine.
-    itp::CVariable GetReturntype();
+    itp::CVariable GetReturntype() override;
     // Runs the code; an undefined variable without a machine.
-    itp::CVariable Execute(itp::CScopeBase* scope);
+    itp::CVariable Execute(itp::CScopeBase* scope) override;
     // Checks the arguments of the caller's machine against the declaration;
     // mismatches become diagnostics. Nothing without a code holder.
     void CheckParamTypes(itp::CScopeBase* scope, CMVMachine* callerMachine,
-                         const std::string& ruleName, int32_t position);
+                         const std::string& ruleName, int32_t position) override;
 
 private:
     bool m_parsed = false;   // the last parse succeeded

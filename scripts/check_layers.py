@@ -3,9 +3,6 @@
 
     scripts/check_layers.py [ROOT]          check the tree at ROOT (default: the
                                             tree this script belongs to)
-    scripts/check_layers.py --two-way-fails [ROOT]
-                                            also refuse two folders that include
-                                            each other
     scripts/check_layers.py --self-test     check the checker on small trees
 
 The engine folders are built in the order of LAYERS. A file in one of them
@@ -17,14 +14,14 @@ shared helpers in tests/. Files of the TOP folders are not checked: they sit
 on the interfaces they use. An edge listed in layers.txt that no include
 uses any more is refused too, so that the list says only what is true.
 
-Two engine folders that include each other are reported whatever the list
+Two engine folders that include each other are refused whatever the list
 says: each edge is counted from the includes of the folder and its tests,
 so one of them has to go (a small interface in the lower folder) before
-either can be read without the other. With --two-way-fails such a pair is
-refused; without it, while the last pairs are being separated, it is listed
-but the check passes. The include edges between engine
-folders are printed with their counts, the upward ones marked, so that a
-change to the layers can show them before and after.
+either can be read without the other. The option --two-way-fails, which
+asked for this before it was the rule, is still accepted and changes
+nothing. The include edges between engine folders are printed with their
+counts, the upward ones marked, so that a change to the layers can show them
+before and after.
 
 Only includes that name a folder ("folder/file.h" or <folder/file.h>) are
 looked at; system and third-party headers never start with these names.
@@ -134,7 +131,7 @@ def print_edges(edges):
         print(f"layers:   {lower} -> {higher}: {edges[(lower, higher)]}{mark}")
 
 
-def run(root, two_way_fails=True):
+def run(root):
     list_path = os.path.join(root, "scripts", "layers.txt")
     try:
         allowed = read_allowed(list_path)
@@ -154,10 +151,10 @@ def run(root, two_way_fails=True):
     for lower, higher in stale:
         print(f"layers: scripts/layers.txt lists {lower} -> {higher}, but no include uses it")
     for lower, higher in pairs:
-        print(f"layers: {'' if two_way_fails else 'not yet refused: '}{lower} and {higher} include each other ({lower} -> {higher}: "
+        print(f"layers: {lower} and {higher} include each other ({lower} -> {higher}: "
               f"{edges[(lower, higher)]}, {higher} -> {lower}: {edges[(higher, lower)]}); "
               f"put what {lower} needs of {higher} behind a small interface in {lower} or below")
-    if refused or stale or (pairs and two_way_fails):
+    if refused or stale or pairs:
         return 1
     print(f"layers: {files} files keep the build order "
           f"({len(allowed)} listed edge{'s' if len(allowed) != 1 else ''})")
@@ -192,14 +189,24 @@ def self_test():
          "grammar -> project: the tests build member functions\n", 1),
         ({"grammar/a.cpp": '#include "runtime/m.h"\n', "project/b.cpp": '#include "grammar/p.h"\n',
           "project/c.cpp": '#include "runtime/q.h"\n'}, "", 0),
+        # A pair whose upward direction comes from the higher folder's tests only
+        # (the tests of a folder count as the folder).
+        ({"compiler/a.cpp": '#include "analysis/s.h"\n',
+          "analysis/tests/b_test.cpp": '#include "compiler/c.h"\n'},
+         "compiler -> analysis: the store owns the scanners\n", 1),
+        # A pair refused although neither edge is listed: each edge is also refused
+        # on its own, and the pair is reported besides.
+        ({"grammar/a.cpp": '#include "compiler/s.h"\n', "compiler/b.cpp": '#include "grammar/p.h"\n'},
+         "", 1),
+        # An upward edge without its way back is no pair: listed, it passes.
+        ({"notation/a.cpp": '#include "compiler/c.h"\n', "compiler/b.cpp": '#include "grammar/p.h"\n'},
+         "notation -> compiler: the rule parser registers the nodes it builds\n", 0),
+        # Downward edges only, with two folders that both include a third: no pair.
+        ({"compiler/a.cpp": '#include "grammar/p.h"\n', "analysis/b.cpp": '#include "grammar/q.h"\n',
+          "analysis/c.cpp": '#include "compiler/r.h"\n'}, "", 0),
     ]
     failures = 0
-    # Without --two-way-fails a pair is listed, not refused.
-    cases.append(({"grammar/a.cpp": '#include "project/m.h"\n',
-                   "project/b.cpp": '#include "grammar/p.h"\n'},
-                  "grammar -> project: a terminal runs its token's member function\n", 0, False))
-    cases = [case if len(case) == 4 else case + (True,) for case in cases]
-    for number, (files, listed, expected, two_way_fails) in enumerate(cases, 1):
+    for number, (files, listed, expected) in enumerate(cases, 1):
         with tempfile.TemporaryDirectory() as root:
             for path, text in files.items():
                 os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
@@ -211,7 +218,7 @@ def self_test():
             with open(os.devnull, "w") as quiet:
                 saved, sys.stdout = sys.stdout, quiet
                 try:
-                    status = run(root, two_way_fails)
+                    status = run(root)
                 finally:
                     sys.stdout = saved
         if status != expected:
@@ -224,14 +231,13 @@ def self_test():
 def main(arguments):
     if arguments == ["--self-test"]:
         return self_test()
-    two_way_fails = bool(arguments) and arguments[0] == "--two-way-fails"
-    if two_way_fails:
-        arguments = arguments[1:]
+    if arguments and arguments[0] == "--two-way-fails":
+        arguments = arguments[1:]  # the rule now; kept for the callers that pass it
     if len(arguments) > 1:
         print(__doc__)
         return 2
     root = arguments[0] if arguments else os.path.join(os.path.dirname(__file__), "..")
-    return run(os.path.abspath(root), two_way_fails)
+    return run(os.path.abspath(root))
 
 
 if __name__ == "__main__":

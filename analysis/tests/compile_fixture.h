@@ -19,11 +19,12 @@
 #include <vector>
 
 #include "analysis/compsymbolsets.h"
-#include "analysis/mvscanner.h"
+#include "analysis/tests/node_scanners.h"
 #include "analysis/tests/scanner_project.h"
 #include "analysis/visitormakescanner.h"
 #include "compiler/cocodefs.h"
 #include "compiler/codata.h"
+#include "compiler/mvscanner.h"
 #include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
 #include "grammar/production_incl.h"
@@ -157,8 +158,7 @@ public:
     }
     CMVScanner* ScannerOf(const std::string& rule, int index)
     {
-        CProduction* node = Node(rule, index);
-        return node ? node->GetNextScanner() : nullptr;
+        return NextScanner(Node(rule, index));
     }
 
     // The diagnostics, "<rule>: <text>" each.

@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/mvignorescanner.h"
-#include "analysis/mvliteralscanner.h"
-#include "analysis/mvregexscanner.h"
-#include "analysis/mvscanner.h"
-#include "analysis/mvskipscanner.h"
 #include "analysis/tests/compile_fixture.h"
 #include "analysis/visitormakescanner.h"
+#include "compiler/mvignorescanner.h"
+#include "compiler/mvliteralscanner.h"
+#include "compiler/mvregexscanner.h"
+#include "compiler/mvscanner.h"
+#include "compiler/mvskipscanner.h"
 #include "grammar/production_incl.h"
 #include "project/mvtokenerror.h"
 #include "tests/support/bset_dump.h"
@@ -64,8 +64,8 @@ TEST_F(CompiledScannersTest, GlobalScannersAreRegisteredFirstAndTheAnyQueryFinds
     // token) and each position; the last one expects nothing within S and
     // keeps only the ignore part.
     ASSERT_NE(Head("S")->GetNextScanner(), nullptr);
-    EXPECT_EQ(Head("S")->GetNextScanner()->GetName(), "e_scanner_1");
-    EXPECT_TRUE(Head("S")->GetNextScanner()->SameFirst(Head("S")->GetNextSet()));
+    EXPECT_EQ(NextScanner(Head("S"))->GetName(), "e_scanner_1");
+    EXPECT_TRUE(NextScanner(Head("S"))->SameFirst(Head("S")->GetNextSet()));
     std::vector<std::string> names;
     names.reserve(4);
     for (int i = 0; i < 4; ++i) names.push_back(ScannerOf("S", i)->GetName());
@@ -73,11 +73,11 @@ TEST_F(CompiledScannersTest, GlobalScannersAreRegisteredFirstAndTheAnyQueryFinds
                                                "e_scanner_5"}));
     EXPECT_TRUE(ScannerOf("S", 3)->IsGlobal());
     // Each part key once: the literals {KW} and {"+"}, the patterns {ID} and {NUM}.
-    ASSERT_NE(Head("S")->GetNextScanner()->GetLiteralScanner(), nullptr);
+    ASSERT_NE(NextScanner(Head("S"))->GetLiteralScanner(), nullptr);
     ASSERT_NE(ScannerOf("S", 1)->GetLiteralScanner(), nullptr);
     ASSERT_NE(ScannerOf("S", 0)->GetRegexScanner(), nullptr);
     ASSERT_NE(ScannerOf("S", 2)->GetRegexScanner(), nullptr);
-    EXPECT_EQ(Head("S")->GetNextScanner()->GetLiteralScanner()->GetName(), "e_litscanner_1");
+    EXPECT_EQ(NextScanner(Head("S"))->GetLiteralScanner()->GetName(), "e_litscanner_1");
     EXPECT_EQ(ScannerOf("S", 1)->GetLiteralScanner()->GetName(), "e_litscanner_2");
     EXPECT_EQ(ScannerOf("S", 0)->GetRegexScanner()->GetName(), "e_rgxscanner_1");
     EXPECT_EQ(ScannerOf("S", 2)->GetRegexScanner()->GetName(), "e_rgxscanner_2");
@@ -187,9 +187,9 @@ TEST_F(CompiledScannersTest, TestingAllGlobalLiteralsTwoPositionsShareOneScanner
         run.Options()->SetUseGlobalLiteralScanner(true);
         run.Options()->SetTestAllLiterals(testAll);
         ASSERT_TRUE(run.Compile("S"));
-        CMVScanner* head = run.Head("S")->GetNextScanner();  // before KW
-        CMVScanner* first = run.ScannerOf("S", 0);           // before "+"
-        CMVScanner* second = run.ScannerOf("S", 1);          // before "-"
+        CMVScanner* head = NextScanner(run.Head("S"));  // before KW
+        CMVScanner* first = run.ScannerOf("S", 0);      // before "+"
+        CMVScanner* second = run.ScannerOf("S", 1);     // before "-"
         ASSERT_NE(head, nullptr);
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first == head, testAll);
@@ -213,7 +213,7 @@ TEST_F(CompiledScannersTest, AnInclusionScannerTakesNoGlobalPartsAndIsAttached)
     ASSERT_TRUE(Compile("S"));
     CProduction_INCL* incl = m_store.FindInclusion("X");
     ASSERT_NE(incl, nullptr);
-    CMVScanner* scanner = incl->GetNextScanner();
+    CMVScanner* scanner = NextScanner(incl);
     ASSERT_NE(scanner, nullptr);
     EXPECT_EQ(scanner->GetInclusion(), incl);
     EXPECT_EQ(scanner->GetInclusionScanner(), scanner) << "its own, skipped by the runtime";
@@ -240,14 +240,14 @@ TEST_F(CompiledScannersTest, SkipScannersStopAtTheSkipSetWithoutDynamicTokens)
     Load(kTokens, {{"S", "\"+\" SKIP KW \"-\" SKIP NAME"}});
     ASSERT_TRUE(Compile("S"));
     CProduction* skip = Node("S", 1);
-    CMVSkipScanner* stops = Node("S", 0)->GetSkipScanner();
+    CMVSkipScanner* stops = SkipScanner(Node("S", 0));
     ASSERT_NE(stops, nullptr);
     EXPECT_EQ(stops->GetName(), "e_skipscanner_0");
     EXPECT_EQ(stops->GetRegexText(), "(\\<while\\>)") << "both word anchors";
     EXPECT_EQ(stops->GetSkipNumber(), skip->GetSym());
     EXPECT_FALSE(stops->empty());
 
-    CMVSkipScanner* dynamicOnly = Node("S", 3)->GetSkipScanner();
+    CMVSkipScanner* dynamicOnly = SkipScanner(Node("S", 3));
     ASSERT_NE(dynamicOnly, nullptr);
     EXPECT_NE(dynamicOnly, stops);
     EXPECT_TRUE(dynamicOnly->empty());
@@ -339,5 +339,5 @@ TEST_F(CompiledScannersTest, ExpectingAnyWithoutTokensLeavesTheNodeWithoutScanne
     EXPECT_EQ(first->GetSkipScanner(), nullptr);
     // The start reads EOF with a scanner of its own.
     ASSERT_NE(Head("S")->GetNextScanner(), nullptr);
-    EXPECT_TRUE(Head("S")->GetNextScanner()->SameFirst(Head("S")->GetNextSet()));
+    EXPECT_TRUE(NextScanner(Head("S"))->SameFirst(Head("S")->GetNextSet()));
 }

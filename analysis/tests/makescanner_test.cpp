@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "analysis/mvignorescanner.h"
-#include "analysis/mvliteralscanner.h"
-#include "analysis/mvregexscanner.h"
-#include "analysis/mvscanner.h"
-#include "analysis/mvskipscanner.h"
+#include "analysis/tests/node_scanners.h"
 #include "analysis/tests/scanner_fixture.h"
 #include "analysis/visitormakescanner.h"
+#include "compiler/mvignorescanner.h"
+#include "compiler/mvliteralscanner.h"
+#include "compiler/mvregexscanner.h"
+#include "compiler/mvscanner.h"
+#include "compiler/mvskipscanner.h"
 #include "grammar/production_incl.h"
 #include "foundation/whaterror.h"
 #include "project/mvtokenerror.h"
@@ -65,7 +66,7 @@ TEST_F(MakeScannerTest, GlobalScannersAreRegisteredAndTheAnyQueryFindsTheGlobalO
 
     t->NextSetUnite(MakeBSet({Sym("ID")}));
     EXPECT_TRUE(visitor.MakeScanner(t, Head("S")));
-    CMVScanner* own = t->GetNextScanner();
+    CMVScanner* own = NextScanner(t);
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->GetName(), "e_scanner_1");
     EXPECT_EQ(own->GetRegexScanner(), global->GetRegexScanner()) << "the same pattern tokens";
@@ -93,7 +94,7 @@ TEST_F(MakeScannerTest, EofOrEpsAloneGetsNoRegexPart)
     t->NextSetUnite(MakeBSet({morva::kTokenEof}));
     visitor.MakeScanner(t, Head("S"));
     ASSERT_NE(t->GetNextScanner(), nullptr);
-    EXPECT_EQ(t->GetNextScanner()->GetRegexScanner(), nullptr);
+    EXPECT_EQ(NextScanner(t)->GetRegexScanner(), nullptr);
 }
 
 TEST_F(MakeScannerTest, AnEmptyIgnorePatternNamesNoToken)
@@ -150,18 +151,18 @@ TEST_F(MakeScannerTest, LocalOptionsDecideWhichPartsAreTheGlobalOnes)
     CMVScanner* global = m_store.GetGlobalScanner();
     ASSERT_TRUE(s->GetNextScanner() && a->GetNextScanner() && b->GetNextScanner());
 
-    EXPECT_EQ(s->GetNextScanner()->GetIgnoreScanner(), global->GetIgnoreScanner());
-    EXPECT_EQ(s->GetNextScanner()->GetLiteralScanner(), global->GetLiteralScanner());
-    EXPECT_EQ(s->GetNextScanner()->GetRegexScanner(), global->GetRegexScanner());
+    EXPECT_EQ(NextScanner(s)->GetIgnoreScanner(), global->GetIgnoreScanner());
+    EXPECT_EQ(NextScanner(s)->GetLiteralScanner(), global->GetLiteralScanner());
+    EXPECT_EQ(NextScanner(s)->GetRegexScanner(), global->GetRegexScanner());
 
-    CMVScanner* inA = a->GetNextScanner();
+    CMVScanner* inA = NextScanner(a);
     EXPECT_EQ(inA->GetIgnoreScanner(), global->GetIgnoreScanner()) << "same ignore characters";
     EXPECT_NE(inA->GetLiteralScanner(), global->GetLiteralScanner()) << "case differs";
     EXPECT_NE(inA->GetRegexScanner(), global->GetRegexScanner());
     EXPECT_TRUE(inA->GetIgnoreCase());
     EXPECT_FALSE(inA->GetUseGlobalLiteralScanner());
 
-    CMVScanner* inB = b->GetNextScanner();
+    CMVScanner* inB = NextScanner(b);
     ASSERT_NE(inB->GetIgnoreScanner(), nullptr);
     EXPECT_NE(inB->GetIgnoreScanner(), global->GetIgnoreScanner()) << "other characters";
     EXPECT_FALSE(inB->GetUseGlobalIgnore());
@@ -184,7 +185,7 @@ TEST_F(MakeScannerTest, TestingAllLiteralsOfTheGlobalPartTwoPositionsShareOneSca
     visitor(Head("S"));
     ASSERT_NE(first->GetNextScanner(), nullptr);
     EXPECT_EQ(second->GetNextScanner(), first->GetNextScanner());
-    EXPECT_EQ(DumpBSet(*first->GetNextScanner()->GetTokenSet()), DumpBSet(*first->GetNextSet()));
+    EXPECT_EQ(DumpBSet(*NextScanner(first)->GetTokenSet()), DumpBSet(*first->GetNextSet()));
 
     // Without testing all literals each keeps the tokens of its position.
     Options()->SetTestAllLiterals(false);
@@ -192,7 +193,7 @@ TEST_F(MakeScannerTest, TestingAllLiteralsOfTheGlobalPartTwoPositionsShareOneSca
     third->NextSetUnite(MakeBSet({Sym("WHILE")}));
     visitor.MakeScanner(third, Head("S"));
     EXPECT_NE(third->GetNextScanner(), first->GetNextScanner());
-    EXPECT_TRUE(third->GetNextScanner()->SameFirst(third->GetNextSet()));
+    EXPECT_TRUE(NextScanner(third)->SameFirst(third->GetNextSet()));
 }
 
 TEST_F(MakeScannerTest, AnInclusionScannerTakesNoGlobalPartsAndIsAttached)
@@ -208,7 +209,7 @@ TEST_F(MakeScannerTest, AnInclusionScannerTakesNoGlobalPartsAndIsAttached)
     CProduction_INCL* incl = m_store.FindInclusion("X");
     ASSERT_NE(incl, nullptr);
     visitor.MakeInclusionScanner(incl);
-    CMVScanner* scanner = incl->GetNextScanner();
+    CMVScanner* scanner = NextScanner(incl);
     ASSERT_NE(scanner, nullptr);
     EXPECT_EQ(scanner->GetInclusion(), incl);
     EXPECT_EQ(scanner->GetInclusionScanner(), scanner) << "its own scanner, skipped by the runtime";
@@ -244,7 +245,7 @@ TEST_F(MakeScannerTest, SkipScannersStopAtTheSkipSetWithoutDynamicTokens)
     visitor.MakeGlobalScanners("S");
     visitor.MakeScanner(before, Head("S"));
     visitor.MakeScanner(beforeDyn, Head("S"));
-    CMVSkipScanner* stops = before->GetSkipScanner();
+    CMVSkipScanner* stops = SkipScanner(before);
     ASSERT_NE(stops, nullptr);
     EXPECT_EQ(stops->GetName(), "e_skipscanner_0");
     EXPECT_EQ(stops->GetRegexText(), "(\\<while\\>)") << "both word anchors";
@@ -253,7 +254,7 @@ TEST_F(MakeScannerTest, SkipScannersStopAtTheSkipSetWithoutDynamicTokens)
     EXPECT_EQ(DumpBSet(skip->GetSkipSet()), DumpBSet(MakeBSet({Sym("WHILE")})));
     EXPECT_EQ(visitor.GetSkipScanner(skip->GetSym(), true, false), stops) << "one per SKIP";
 
-    CMVSkipScanner* empty = beforeDyn->GetSkipScanner();
+    CMVSkipScanner* empty = SkipScanner(beforeDyn);
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->empty());
     EXPECT_EQ(empty->GetRegexText(), "");
@@ -276,7 +277,7 @@ TEST_F(MakeScannerTest, LookAheadBufferOptionDecidesWhichDynamicTokensAScannerTr
         visitor.MakeGlobalScanners("S");
         visitor.MakeScanner(t, Head("S"));
         ASSERT_NE(t->GetNextScanner(), nullptr);
-        EXPECT_EQ(DumpBSet(t->GetNextScanner()->GetDynSymnos()),
+        EXPECT_EQ(DumpBSet(NextScanner(t)->GetDynSymnos()),
                   all ? DumpBSet(MakeBSet({Sym("NAME"), Sym("OTHER")}))
                       : DumpBSet(MakeBSet({Sym("NAME")})));
     }

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis/mvdynamicscanner.h"
-#include "analysis/mvignorescanner.h"
-#include "analysis/mvscanner.h"
-#include "analysis/mvskipscanner.h"
 #include "analysis/tests/compile_fixture.h"
+#include "compiler/mvdynamicscanner.h"
+#include "compiler/mvignorescanner.h"
+#include "compiler/mvscanner.h"
+#include "compiler/mvskipscanner.h"
 #include "grammar/production_incl.h"
 #include "grammar/production_t.h"
 
@@ -24,7 +24,7 @@ struct SRead {
     int32_t inclusion = -1;  // the inclusion number when an inclusion starts here
 };
 
-SRead ReadOne(const CMVScanner& scanner, const std::string& text,
+SRead ReadOne(const CNodeScanner& scanner, const std::string& text,
               morva::CMV_DynamicScanner<char>* dynamic = nullptr)
 {
     morva::CMV_Match<char> match;
@@ -105,7 +105,7 @@ TEST_F(ScanEndTest, EveryPositionReadsItsTokens)
         EXPECT_EQ(read.inclusion, -1);
     }
     ASSERT_NE(Node("S", 3)->GetSkipScanner(), nullptr);
-    EXPECT_EQ(Node("S", 3)->GetSkipScanner()->GetRegexText(), "(\\+)");
+    EXPECT_EQ(SkipScanner(Node("S", 3))->GetRegexText(), "(\\+)");
 }
 
 TEST_F(ScanEndTest, DynamicTokensAreReadWithTheirRuntimeTexts)

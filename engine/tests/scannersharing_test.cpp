@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/mvscanner.h"
 #include "compiler/codata.h"
+#include "compiler/mvscanner.h"
 #include "engine/appl.h"
 #include "engine/engine.h"
 #include "foundation/language.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/mvscanner.h"
 #include "compiler/codata.h"
+#include "compiler/mvscanner.h"
 #include "engine/engine.h"
 #include "engine/notationlease.h"
 #include "engine/tests/engine_fixture.h"

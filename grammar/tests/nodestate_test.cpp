@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "analysis/mvscanner.h"
 #include "foundation/whaterror.h"
 #include "grammar/inclusiontable.h"
+#include "grammar/nodescanner.h"
 #include "interpreter/scopes.h"
 #include "runtime/ignorescanner.h"
 #include "tests/support/graph_builder.h"
@@ -26,13 +26,41 @@ private:
     int& m_destroyed;
 };
 
-// A scanner with an ignore part of its own (the construction adds parts later).
-class CScannerWithIgnore : public CMVScanner {
+// A node scanner that answers its first query and `IsGlobal` as told and
+// records the inclusion a node attaches; the compile store's scanner answers
+// these from its parts (compiler/tests/mvscanner_test.cpp).
+class CStubScanner : public CNodeScanner {
 public:
-    explicit CScannerWithIgnore(morva::CMV_LocalScanner<char>* ignore) : CMVScanner("s", nullptr)
+    explicit CStubScanner(const std::string& name, bool global = true, bool spare = false,
+                          morva::CMV_LocalScanner<char>* ignore = nullptr)
+        : CNodeScanner(ignore, nullptr, nullptr, false, true, false, -1),
+          m_name(name),
+          m_global(global),
+          m_spare(spare)
+    {}
+    bool SpareFlag() const override { return m_spare; }
+    void SetInclusion(CProduction_INCL* node) override
     {
-        m_ignore = ignore;
+        m_inclusion = node;
+        ++m_attached;
     }
+    bool IsGlobal() const override { return m_global; }
+    bool GetScannerInfo(std::string& out, const morva::CMV_DynamicScanner<char>*,
+                        bool) const override
+    {
+        out += m_name;
+        return true;
+    }
+    const std::string& Name() const { return m_name; }
+    CProduction_INCL* Inclusion() const { return m_inclusion; }
+    int Attached() const { return m_attached; }
+
+private:
+    std::string m_name;
+    bool m_global;
+    bool m_spare;
+    CProduction_INCL* m_inclusion = nullptr;
+    int m_attached = 0;
 };
 }  // namespace
 
@@ -225,14 +253,24 @@ TEST(NodeStateTest, ScannerOfTheNextTokenAndWhetherANodeNeedsItsOwn)
     CGraphBuilder b;
     CProduction_T* t = b.Terminal("t", 4);
     EXPECT_FALSE(t->CreateOwnScanner());
-    CMVScanner global("g", nullptr);
-    t->SetNextScanner(&global);
-    EXPECT_FALSE(t->CreateOwnScanner()) << "a scanner without anything of its own";
-    CBSet tokens;
-    tokens.Add(4);
-    CMVScanner own("o", &tokens);
+    CStubScanner global("g", true), own("o", false), ownAnswered("a", false, true);
+    struct Case {
+        CStubScanner* scanner;
+        bool own;
+        const char* what;
+    };
+    const Case cases[] = {
+        {&global, false, "a scanner without anything of its own"},
+        {&own, true, "a scanner with something of its own"},
+        {&ownAnswered, false, "the first query answered when the scanner was set"},
+        {nullptr, false, "no scanner"},
+    };
+    for (const Case& c : cases) {
+        t->SetNextScanner(c.scanner);
+        EXPECT_EQ(t->GetNextScanner(), c.scanner) << c.what;
+        EXPECT_EQ(t->CreateOwnScanner(), c.own) << c.what;
+    }
     t->SetNextScanner(&own);
-    EXPECT_TRUE(t->CreateOwnScanner());
     t->Reset(false);
     EXPECT_EQ(t->GetNextScanner(), nullptr);
     EXPECT_FALSE(t->CreateOwnScanner());
@@ -242,15 +280,14 @@ TEST(NodeStateTest, IgnoreCharsStepsOverIgnorableText)
 {
     morva::CMV_IgnoreScanner<char> blanks;
     blanks.SetChars(" \t");
-    CScannerWithIgnore scanner(&blanks);
+    CStubScanner scanner("s", false, false, &blanks);
     const std::string text = "  \tx";
     morva::CMV_Match<char> match;
     match.Reset(text.data());
     EXPECT_TRUE(scanner.IgnoreChars(match, text.data(), text.data() + text.size()));
     EXPECT_EQ(match.m_begin, text.data() + 3);
     EXPECT_FALSE(scanner.IgnoreChars(match, text.data(), text.data() + text.size()));
-    EXPECT_FALSE(scanner.IsGlobal()) << "an ignore part of its own";
-    CMVScanner none("n", nullptr);
+    CStubScanner none("n");
     EXPECT_FALSE(none.IgnoreChars(match, text.data(), text.data() + text.size()));
 }
 
@@ -276,7 +313,7 @@ TEST(NodeStateTest, SetInclusionScannerGivesEveryScannerOfTheRuleTheHeadsInclusi
     CGraphBuilder b;
     CProduction_LINK* comment = b.Head("Comment");
     auto* incl = b.Make<CProduction_INCL>(0, comment, "Comment");
-    CMVScanner inclusionScanner("incl", nullptr);
+    CStubScanner inclusionScanner("incl");
     incl->SetNextScanner(&inclusionScanner);
 
     // P = "a" { "b" } Q ;  Q's own scanner must stay untouched.
@@ -292,8 +329,7 @@ TEST(NodeStateTest, SetInclusionScannerGivesEveryScannerOfTheRuleTheHeadsInclusi
     p->SetFirstChild(b.Chain({a, loop, call}));
     p->SetInclusionIncl(incl);
 
-    CMVScanner sHead("h", nullptr), sA("a", nullptr), sLoop("l", nullptr), sInLoop("b", nullptr),
-        sCall("c", nullptr), sInQ("q", nullptr);
+    CStubScanner sHead("h"), sA("a"), sLoop("l"), sInLoop("b"), sCall("c"), sInQ("q");
     p->SetNextScanner(&sHead);
     a->SetNextScanner(&sA);
     loop->SetNextScanner(&sLoop);
@@ -301,20 +337,12 @@ TEST(NodeStateTest, SetInclusionScannerGivesEveryScannerOfTheRuleTheHeadsInclusi
     call->SetNextScanner(&sCall);
     inQ->SetNextScanner(&sInQ);
     p->SetInclusionScanner();
-    for (CMVScanner* s : {&sHead, &sA, &sLoop, &sInLoop, &sCall}) {
-        EXPECT_EQ(s->GetInclusion(), incl) << s->GetName();
-        EXPECT_EQ(s->GetInclusionNumber(), incl->GetInclusionNumber()) << s->GetName();
-        EXPECT_FALSE(s->IsGlobal()) << "an inclusion scanner of its own";
+    for (CStubScanner* s : {&sHead, &sA, &sLoop, &sInLoop, &sCall}) {
+        EXPECT_EQ(s->Inclusion(), incl) << s->Name();
+        EXPECT_EQ(s->Attached(), 1) << s->Name() << ": attached once";
     }
-    EXPECT_EQ(sInQ.GetInclusion(), nullptr) << "a call does not enter the called rule";
-    EXPECT_EQ(sInQ.GetInclusionNumber(), -1);
-
-    // Attaching the same inclusion again changes nothing; another one wins.
-    sA.SetInclusion(incl);
-    EXPECT_EQ(sA.GetInclusion(), incl);
-    sA.SetInclusion(nullptr);
-    EXPECT_EQ(sA.GetInclusionNumber(), -1);
-    EXPECT_TRUE(sA.IsGlobal());
+    EXPECT_EQ(sInQ.Attached(), 0) << "a call does not enter the called rule";
+    EXPECT_EQ(inclusionScanner.Attached(), 0) << "the inclusion node is no node of the rule";
 }
 
 TEST(NodeStateTest, HeadOptionsReachTheNodesOfItsRule)

@@ -5,14 +5,16 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/mverrordata.h"
 #include "foundation/whaterror.h"
 #include "grammar/exprprodimpl.h"
 #include "grammar/tests/step_fixture.h"
+#include "grammar/tokenfunction.h"
 #include "interpreter/machinecallable.h"
-#include "project/memberfunction.h"
+#include "interpreter/memberfunctionimpl.h"
 #include "runtime/message.h"
 
 namespace steptest {
@@ -42,6 +44,45 @@ void OnEnterProduction(const char* name, int32_t number)
                        AfterMessages());
 }
 void OnExitProduction() { Events().push_back("exit" + AfterMessages()); }
+
+// A token function in script code, made of the interpreter's pieces: its
+// body and declarations separated and parsed into a machine of its own.
+// Options: interpretable and exportable.
+class CScriptFunction : public CTokenFunction {
+public:
+    CScriptFunction(std::string body, std::string params, std::string returntype)
+        : m_body(std::move(body)), m_params(std::move(params)), m_returntype(std::move(returntype))
+    {}
+    bool ParseMachine(CMVErrorData* errors, const std::string& name, int32_t offset,
+                      CItp_PStatePlugin* oracle, bool pieces) override
+    {
+        m_code = std::make_unique<CMemberFunctionImpl>(0x1 | 0x40 | 0x80, 1, errors);
+        bool parsed =
+            m_code->SeparateTextCode(m_body.data(), m_body.data() + m_body.size(), name, 0);
+        parsed = m_code->SeparateParamDeclCode(m_params, name, 0) && parsed;
+        parsed = m_code->SeparateReturnTypeCode(m_returntype, name, 0) && parsed;
+        parsed = m_code->ParseParamDecl(&m_machine, name, 0, oracle) && parsed;
+        m_code->ParseReturntype(&m_machine, name, 0, oracle);
+        parsed = m_code->ParseMachine(&m_machine, name, offset, oracle, pieces) && parsed;
+        m_machine.SetParsed(parsed);
+        return parsed;
+    }
+    bool ParseParamDecl(CMVMachineCallable* machine, const std::string& name, int32_t offset,
+                        CItp_PStatePlugin* oracle) override
+    {
+        return m_code && m_code->ParseParamDecl(machine, name, offset, oracle);
+    }
+    // The run asks neither the types nor the return type.
+    bool CheckTypes(itp::CScopeBase*) override { return false; }
+    void CheckParamTypes(itp::CScopeBase*, CMVMachine*, const std::string&, int32_t) override {}
+    itp::CVariable GetReturntype() override { return itp::CVariable(); }
+    itp::CVariable Execute(itp::CScopeBase* scope) override { return m_machine.Execute(scope); }
+
+private:
+    std::string m_body, m_params, m_returntype;
+    std::unique_ptr<CMemberFunctionImpl> m_code;
+    CMVMachineCallable m_machine;
+};
 
 // A machine whose scope stack a test can count.
 class CountingMachine : public CMVMachineCallable {
@@ -418,8 +459,7 @@ TEST_F(CallTest, ATerminalsMemberFunctionRunsAndItsValueIsHandedOn)
 {
     Variable("r");
     CMVErrorData errors;
-    CMemberFunction function("b", "return k * 2;", "int k", "int");
-    function.SetOptions(0x1 | 0x40 | 0x80);  // local options: interpretable and exportable
+    CScriptFunction function("return k * 2;", "int k", "int");
     ASSERT_TRUE(function.ParseMachine(&errors, "b", 0, nullptr, false)) << errors.GetErrorCount();
     auto* b = m_graph.Make<Terminal>(0, nullptr, "b", ENodeKind::T);
     b->SetSym(kB);
@@ -654,8 +694,7 @@ TEST_F(CallTest, AnExceptionLeavingACallLeavesNoScopeAndNoRuleRecord)
     EXPECT_TRUE(m_state->RuleEndStack().empty());
 
     CMVErrorData errors;
-    CMemberFunction function("b", "return k / 0;", "int k", "int");
-    function.SetOptions(0x1 | 0x40 | 0x80);
+    CScriptFunction function("return k / 0;", "int k", "int");
     ASSERT_TRUE(function.ParseMachine(&errors, "b", 0, nullptr, false));
     auto* b = m_graph.Make<Terminal>(0, nullptr, "b", ENodeKind::T);
     b->SetSym(kB);

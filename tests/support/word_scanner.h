@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/mvscanner.h"
+#include "compiler/mvscanner.h"
 #include "runtime/ignorescanner.h"
 #include "runtime/literalscanner.h"
 #include "runtime/symbol.h"

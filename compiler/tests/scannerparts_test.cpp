@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/mvdynamicscanner.h"
-#include "analysis/mvignorescanner.h"
-#include "analysis/mvliteralscanner.h"
-#include "analysis/mvregexscanner.h"
-#include "analysis/mvscanner.h"
-#include "analysis/mvskipscanner.h"
-#include "analysis/tests/token_factory.h"
+#include "compiler/mvdynamicscanner.h"
+#include "compiler/mvignorescanner.h"
+#include "compiler/mvliteralscanner.h"
+#include "compiler/mvregexscanner.h"
+#include "compiler/mvscanner.h"
+#include "compiler/mvskipscanner.h"
+#include "compiler/tests/token_factory.h"
 #include "foundation/bset.h"
 #include "project/mvtokenerror.h"
 #include "tests/support/bset_dump.h"

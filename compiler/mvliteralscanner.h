@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "analysis/scannerpart.h"
+#include "compiler/scannerpart.h"
 #include "runtime/literalscanner.h"
 
 class CBSet;

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "analysis/mvdynamicscanner.h"
-#include "analysis/mvignorescanner.h"
-#include "analysis/mvliteralscanner.h"
-#include "analysis/mvregexscanner.h"
-#include "analysis/mvscanner.h"
-#include "analysis/tests/token_factory.h"
+#include "compiler/mvdynamicscanner.h"
+#include "compiler/mvignorescanner.h"
+#include "compiler/mvliteralscanner.h"
+#include "compiler/mvregexscanner.h"
+#include "compiler/mvscanner.h"
+#include "compiler/tests/token_factory.h"
 #include "foundation/resstringfactory.h"
 #include "project/restoken.h"
 #include "runtime/localscanner.h"
@@ -122,6 +122,11 @@ TEST(CombinedScannerTest, InclusionIsAttachedOnceAndALaterNodeWins)
     EXPECT_EQ(scanner.GetInclusionNumber(), second->GetInclusionNumber());
     EXPECT_FALSE(scanner.IsGlobal()) << "an inclusion scanner of its own";
     EXPECT_EQ(scanner.GetInclusionName(), "") << "the inclusion name is set on its own";
+    scanner.SetInclusion(nullptr);
+    EXPECT_EQ(scanner.GetInclusion(), nullptr);
+    EXPECT_EQ(scanner.GetInclusionScanner(), nullptr);
+    EXPECT_EQ(scanner.GetInclusionNumber(), -1);
+    EXPECT_TRUE(scanner.IsGlobal()) << "detached, nothing of its own again";
 }
 
 TEST(CombinedScannerTest, DynamicNumbersAddUpInTheRuntimeTheOwnCopyIsTheLast)

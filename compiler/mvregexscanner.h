@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "analysis/scannerpart.h"
+#include "compiler/scannerpart.h"
 #include "runtime/regexscanner.h"
 
 class CBSet;

@@ -1,4 +1,4 @@
-#include "analysis/mvliteralscanner.h"
+#include "compiler/mvliteralscanner.h"
 
 #include "foundation/trace.h"
 #include "project/token.h"

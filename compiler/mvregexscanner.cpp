@@ -1,4 +1,4 @@
-#include "analysis/mvregexscanner.h"
+#include "compiler/mvregexscanner.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 // `CMVScanner`: the engine's combined scanner of one parse position, built
-// on the runtime's composed scanner.
+// on the runtime's composed scanner; the graph's nodes hold it as their
+// node scanner (grammar/nodescanner.h).
 //
 // The scanner construction makes one for each distinct position: the tokens
 // admissible there, the shared parts (ignore, literal, regex) it reads with,
@@ -21,15 +22,14 @@
 #include <string>
 
 #include "foundation/bset.h"
-#include "runtime/scanner.h"
+#include "grammar/nodescanner.h"
 
-class CMVDynamicScanner;
 class CMVIgnoreScanner;
 class CMVLiteralScanner;
 class CMVRegexScanner;
 class CProduction_INCL;
 
-class CMVScanner : public morva::CMV_Scanner<char> {
+class CMVScanner : public CNodeScanner {
 public:
     // A scanner without parts for the admissible tokens of `tokens` (may be
     // null: none), which it keeps a pointer to. Whole words, case regarded,
@@ -87,30 +87,29 @@ public:
     // Makes the scanner belong to `node` (null: to no inclusion) and takes
     // the node's next scanner as its inclusion scanner; nothing happens when
     // the node is its inclusion already.
-    void SetInclusion(CProduction_INCL* node);
+    void SetInclusion(CProduction_INCL* node) override;
     CProduction_INCL* GetInclusion() const { return m_pInclusionNode; }
-    CMVScanner* GetInclusionScanner() const { return m_pInclusionScanner; }
+    CNodeScanner* GetInclusionScanner() const { return m_pInclusionScanner; }
     // True when the scanner adds nothing of its own: no admissible tokens, no
     // inclusion scanner, and each part absent or the global one.
-    bool IsGlobal() const;
-    // Runs the ignore part once from the match's position (up to `end`);
-    // answers whether the position moved. False without ignore part.
-    bool IgnoreChars(morva::CMV_Match<char>& match, const char* begin, const char* end) const;
+    bool IsGlobal() const override;
 
     // ---- listings for the user ----
     // Appends the option line "\nOptions: ... \n" to `out`.
     void GetOptionInfo(std::string& out) const;
     // The options and the tokens the scanner reads (dynamic ones through
-    // `dynamic`, which may be null), appended to `out`; with `header` a
-    // heading first. False, and nothing appended, when no token was listed.
-    bool GetScannerInfo(std::string& out, const CMVDynamicScanner* dynamic, bool header) const;
+    // `dynamic` when it is the engine's dynamic scanner; it may be null),
+    // appended to `out`; with `header` a heading first. False, and nothing
+    // appended, when no token was listed.
+    bool GetScannerInfo(std::string& out, const morva::CMV_DynamicScanner<char>* dynamic,
+                        bool header) const override;
 
 private:
     std::string m_sName;                           // the registry's name
     CMVIgnoreScanner* m_pIgnore = nullptr;         // borrowed; the runtime's ignore part
     CMVLiteralScanner* m_pLiteral = nullptr;       // borrowed; the runtime's literal part
     CMVRegexScanner* m_pRegex = nullptr;           // borrowed; the runtime's regex part
-    CMVScanner* m_pInclusionScanner = nullptr;     // borrowed; the inclusion node's scanner
+    CNodeScanner* m_pInclusionScanner = nullptr;   // borrowed; the inclusion node's scanner
     CProduction_INCL* m_pInclusionNode = nullptr;  // borrowed; the inclusion it belongs to
     const CBSet* m_pTokens;                        // borrowed; the set it was made for
     CBSet m_DynSymnos;                             // the dynamic numbers added last

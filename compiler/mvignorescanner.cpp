@@ -1,8 +1,8 @@
-#include "analysis/mvignorescanner.h"
+#include "compiler/mvignorescanner.h"
 
 #include <boost/regex.hpp>
 
-#include "analysis/scannerpart.h"
+#include "compiler/scannerpart.h"
 #include "foundation/trace.h"
 #include "foundation/utltext.h"
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis/scannerpart.h"
+#include "compiler/scannerpart.h"
 #include "runtime/dynamicscanner.h"
 
 class CMVDynamicScanner : public morva::CMV_DynamicScanner<char> {

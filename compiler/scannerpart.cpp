@@ -1,4 +1,4 @@
-#include "analysis/scannerpart.h"
+#include "compiler/scannerpart.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "analysis/mvskipscanner.h"
+#include "compiler/mvskipscanner.h"
 
 #include <algorithm>
 

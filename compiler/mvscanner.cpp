@@ -1,9 +1,9 @@
-#include "analysis/mvscanner.h"
+#include "compiler/mvscanner.h"
 
-#include "analysis/mvdynamicscanner.h"
-#include "analysis/mvignorescanner.h"
-#include "analysis/mvliteralscanner.h"
-#include "analysis/mvregexscanner.h"
+#include "compiler/mvdynamicscanner.h"
+#include "compiler/mvignorescanner.h"
+#include "compiler/mvliteralscanner.h"
+#include "compiler/mvregexscanner.h"
 #include "foundation/resstringfactory.h"
 #include "foundation/trace.h"
 #include "grammar/production_incl.h"
@@ -29,7 +29,7 @@ bool SameSet(const CBSet* a, const CBSet* b)
 }  // namespace
 
 CMVScanner::CMVScanner(const std::string& name, const CBSet* tokens)
-    : morva::CMV_Scanner<char>(nullptr, nullptr, nullptr, false, true, false, kNoInclusion),
+    : CNodeScanner(nullptr, nullptr, nullptr, false, true, false, kNoInclusion),
       m_sName(name),
       m_pTokens(tokens)
 {
@@ -196,12 +196,6 @@ bool CMVScanner::IsGlobal() const
     });
 }
 
-bool CMVScanner::IgnoreChars(morva::CMV_Match<char>& match, const char*, const char* end) const
-{
-    return Traced("CMVScanner::IgnoreChars", trace::kQuery,
-                  [&] { return m_ignore != nullptr && m_ignore->Scan(match, end, false); });
-}
-
 void CMVScanner::GetOptionInfo(std::string& out) const
 {
     Traced("CMVScanner::GetOptionInfo", trace::kMethod, [&] {
@@ -219,10 +213,12 @@ void CMVScanner::GetOptionInfo(std::string& out) const
     });
 }
 
-bool CMVScanner::GetScannerInfo(std::string& out, const CMVDynamicScanner* dynamic,
+bool CMVScanner::GetScannerInfo(std::string& out, const morva::CMV_DynamicScanner<char>* plugin,
                                 bool header) const
 {
     return Traced("CMVScanner::GetScannerInfo", trace::kMethod, [&] {
+        // Only the engine's dynamic scanner knows the dynamic tokens' names.
+        const auto* dynamic = dynamic_cast<const CMVDynamicScanner*>(plugin);
         std::string text;
         int count = 0;
         if (header) text += GetResString<CRestoken>(kFirstSetHeading) + "\n";

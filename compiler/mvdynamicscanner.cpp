@@ -1,4 +1,4 @@
-#include "analysis/mvdynamicscanner.h"
+#include "compiler/mvdynamicscanner.h"
 
 #include "foundation/trace.h"
 #include "project/token.h"

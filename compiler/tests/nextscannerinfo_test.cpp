@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "analysis/mvliteralscanner.h"
-#include "analysis/mvscanner.h"
+#include "compiler/mvliteralscanner.h"
+#include "compiler/mvscanner.h"
 #include "grammar/parsestate.h"
 #include "grammar/parsestateplugin.h"
 #include "tests/support/bset_dump.h"

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis/scannerpart.h"
+#include "compiler/scannerpart.h"
 #include "runtime/skipscanner.h"
 
 class CMVSkipScanner : public morva::CMV_SkipScanner<char> {

@@ -586,6 +586,7 @@ void CProduction::SetExportable(bool value)
     Traced("CProduction::SetExportable", trace::kAccessor, [&] { m_bExportable = value; });
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the words in the order of the ready bits
 void CProduction::SetWords(uint32_t nullableWord, uint32_t readyWord, uint32_t nextReadyWord)
 {
     m_nNullable = nullableWord;

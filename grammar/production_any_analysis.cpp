@@ -20,6 +20,7 @@ void CProduction_ANY::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint1
 void CProduction_ANY::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
     Traced("CProduction_ANY::CompSkipSym", trace::kMethod,
+           // NOLINTNEXTLINE(bugprone-parent-virtual-call): any token skips as a plain node
            [&] { CProduction::CompSkipSym(changed, diagnostics); });
 }
 
@@ -37,6 +38,7 @@ void CProduction_ANY::CompAnySet(bool flag)
 
 void CProduction_ANY::CompSkipSet(bool flag)
 {
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): any token skips as a plain node
     Traced("CProduction_ANY::CompSkipSet", trace::kMethod, [&] { CProduction::CompSkipSet(flag); });
 }
 
@@ -48,6 +50,7 @@ CProduction_ANY* CProduction_ANY::LeadingAny(bool)
 CProduction_SKIP* CProduction_ANY::LeadingSkip()
 {
     return Traced("CProduction_ANY::LeadingSkip", trace::kMethod,
+                  // NOLINTNEXTLINE(bugprone-parent-virtual-call): any token skips as a plain node
                   [&] { return CProduction::LeadingSkip(); });
 }
 

@@ -26,6 +26,8 @@ void CProduction_COND::ResetToDefault()
 {
     Traced("CProduction_COND::ResetToDefault", trace::kStep, [&] {
         m_bNotInLookAhead = false;
+        // A condition resets as an optional repetition.
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call)
         CProduction_OREP::ResetToDefault();
     });
 }

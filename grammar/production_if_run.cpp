@@ -29,6 +29,8 @@ std::string Text(int id) { return GetErrorTextWithParam(id, nullptr); }
 // The branch test: the token when it may begin `branch` (FIRST or second
 // FIRST set), else the branch's break symbol or 0; ANY when the branch can
 // begin with any token and a token was recognised.
+// Token then recognised symbol, as the comment says.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 int32_t BranchSymbol(CProduction& branch, CMVStepState& state, int32_t token, int32_t recognised)
 {
     int32_t symbol = token;

@@ -57,6 +57,8 @@ CProduction_LINK::~CProduction_LINK()
 void CProduction_LINK::SerRead(CSerReader& reader)
 {
     Traced("CProduction_LINK::SerRead", trace::kMethod, [&] {
+        // A rule's head is stored as a function script.
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call)
         CFunctionScript::SerRead(reader);
         const auto version = static_cast<uint16_t>(GetStoredVersion());
         if (version > kLastVersionWithoutIgnoreChars) {
@@ -302,4 +304,8 @@ void CProduction_LINK::SetNotLaProd(CProduction* node)
     });
 }
 
-void CProduction_LINK::SyncLocalOptions() { m_EBNFNode.SetLocalOptions(HasLocalOptions()); }
+void CProduction_LINK::SyncLocalOptions()
+{
+    // Also run while constructing: name this class's own answer, which no subclass overrides.
+    m_EBNFNode.SetLocalOptions(CProduction_LINK::HasLocalOptions());
+}

@@ -146,6 +146,8 @@ itp::CVariable CProduction::CheckInclusion(CMVStepState& state, itp::CScopeBase*
     });
 }
 
+// The out-positions in the order of every step.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 bool CProduction::CheckInclusion(CMVStepState& state, CProduction*& next,
                                  CProduction*& continuation)
 {

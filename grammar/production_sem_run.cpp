@@ -27,6 +27,8 @@ CRunValue CProduction_SEM::RunNode(CMVStepState& state, itp::CScopeBase* scope, 
     });
 }
 
+// The out-positions in the order of every step.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 itp::CVariable CProduction_SEM::Step(CMVStepState& state, CProduction*& next,
                                      CProduction*& continuation, bool execute)
 {

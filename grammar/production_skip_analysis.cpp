@@ -50,6 +50,7 @@ bool CProduction_SKIP::SetSkipSym(int32_t symbol)
 {
     return Traced("CProduction_SKIP::SetSkipSym", trace::kMethod, [&] {
         SetIsReady(ready::kInnerFirst | ready::kSkipFirst);
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): a skip node sets its symbol as a plain node
         return CProduction::SetSkipSym(symbol);
     });
 }

@@ -63,6 +63,8 @@ void DebugInfoSink::ReservedOperation12()
     Traced("DebugInfoSink::ReservedOperation12", trace::kAccessor, [] {});
 }
 
+// Value then detail, as the debugger shows them.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 void DebugInfoSink::SetValueTexts(const std::string& valueText, const std::string& detailText)
 {
     static_cast<void>(valueText);

@@ -30,6 +30,7 @@ int32_t CExpression::GetReturn() const
     return Traced("CExpression::GetReturn", trace::kAccessor, [] { return int32_t{0}; });
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the plug-in interface fixes the signature
 void CExpression::SetReturnVariable(CVariable)
 {
     Traced("CExpression::SetReturnVariable", trace::kAccessor, [] {});

@@ -75,6 +75,7 @@ void CMVMachineCallable::ParseParamDecls(const std::string& text, CItp_PStatePlu
     });
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): text then callee, as the call reads
 void CMVMachineCallable::ParseParamExprs(const std::string& text, const std::string& callee,
                                          bool checkCount, CItp_PStatePlugin* oracle)
 {

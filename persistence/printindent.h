@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct SPrintIndent {
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order of the print options
     SPrintIndent(int32_t indentation, char fill, int32_t step)
         : m_fill(fill), m_indentation(indentation), m_step(step)
     {}

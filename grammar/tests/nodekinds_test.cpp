@@ -175,6 +175,7 @@ TEST(NodeKindsTest, ResetToDefaultWalksAVeryLongChainWithoutDeepRecursion)
     CGraphBuilder b;
     CProduction_LINK* head = b.Head("Long");
     std::vector<CProduction_T*> nodes;
+    nodes.reserve(kLength);
     for (int i = 0; i < kLength; ++i) nodes.push_back(b.Terminal("t", 4));
     for (int i = 0; i + 1 < kLength; ++i) nodes[i]->SetNextSibling(nodes[i + 1]);
     head->SetFirstChild(nodes.front());

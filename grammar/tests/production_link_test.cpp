@@ -158,6 +158,8 @@ TEST(ProductionLinkTest, LocalOptionsThatRepeatTheProjectsAreSwitchedOff)
     const uint32_t bit2 = OptionMask(EProdOption::CaseSensitive);
     const uint32_t bit5 = OptionMask(EProdOption::CommentToCode);
     const uint32_t bit17 = OptionMask(EProdOption::CreateInterface);
+    // Fields in the order of the table's columns.
+    // NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding)
     struct SCase {
         uint32_t headWord;
         const char* headInclusion;

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "interpreter/cpp_helper.h"
 #include "interpreter/exprprodabs.h"
@@ -256,9 +257,11 @@ CNumValue* CName::NumPlace(SRun& run)
 {
     itp::CValueBase* value = Ref(run)->GetValue();
     if (m_kind == ENameKind::Slot && !m_shared) return static_cast<CNumValue*>(value);
-    auto* number = value->GetType() == m_type ? dynamic_cast<CNumValue*>(value) : nullptr;
-    if (number == nullptr) RaiseError(kAssignToConst, m_begin, m_end, m_name, "");
-    return number;
+    // CNumValue is final: asking its exact type is the cheaper dynamic_cast
+    // (an element is assigned in many actions).
+    if (value->GetType() != m_type || typeid(*value) != typeid(CNumValue))
+        RaiseError(kAssignToConst, m_begin, m_end, m_name, "");
+    return static_cast<CNumValue*>(value);
 }
 
 CStrValue* CName::StrPlace(SRun& run)

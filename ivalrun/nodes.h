@@ -6,7 +6,6 @@
 // for statements); `Value` boxes a result only where one leaves the tree.
 #pragma once
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -276,7 +275,9 @@ private:
     std::vector<EPass> m_passes;  // per argument of a script function
     // Argument lists of the calls of this node in progress, innermost last,
     // kept for the next call so that evaluating arguments allocates nothing.
-    std::deque<std::vector<SArgument>> m_argumentLists;
+    // A call in progress holds its list's elements, which stay where they
+    // are when a deeper call adds a list (the lists move, not their elements).
+    std::vector<std::vector<SArgument>> m_argumentLists;
     std::size_t m_callsInProgress = 0;
     const struct SFileFunction* m_file = nullptr;  // for File
 };

@@ -501,7 +501,7 @@ void CBody::RunFunction(SRun& run, SArguments arguments,
     batch.End();
 }
 
-std::vector<itp::CVariable>& CBody::ActivationFrame()
+std::vector<itp::CVariable>& CBody::NewActivationFrame()
 {
     const auto index = static_cast<std::size_t>(m_active);
     if (m_frames.size() <= index)

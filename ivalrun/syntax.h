@@ -323,7 +323,17 @@ private:
     void RunStatements(SRun& run);
     // The frame of the activation about to start (the m_active-th), at least
     // m_slotCount slots; frames are kept for the next call at that depth.
-    std::vector<itp::CVariable>& ActivationFrame();
+    // Inline for the common case, a frame kept from an earlier activation.
+    std::vector<itp::CVariable>& ActivationFrame()
+    {
+        const auto index = static_cast<std::size_t>(m_active);
+        if (index < m_frames.size() &&
+            m_frames[index]->size() >= static_cast<std::size_t>(m_slotCount))
+            return *m_frames[index];
+        return NewActivationFrame();
+    }
+    // ActivationFrame when the frame is to be made or grown.
+    std::vector<itp::CVariable>& NewActivationFrame();
     // Binds the arguments into the frame's parameter slots.
     void BindFrame(SRun& run, SArguments arguments,
                    const std::vector<itp::CExpression*>& paramDecls);

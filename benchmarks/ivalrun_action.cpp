@@ -133,6 +133,10 @@ void FunctionCallAction(benchmark::State& bench)
 }
 BENCHMARK(FunctionCallAction);
 
+// The same work without the call: what FunctionCallAction costs beyond it is the call's.
+void InlineAddAction(benchmark::State& bench) { RunAction(bench, "element = element + 1;", "int"); }
+BENCHMARK(InlineAddAction);
+
 // The same with texts: a short text in, a short text out.
 const SFunction kQuote{"Quote", "str text, int depth", "str",
                        "if (depth == 0) return text; return \"'\" + text + \"'\";"};

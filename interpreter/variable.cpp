@@ -60,51 +60,6 @@ CVariable& CVariable::operator=(const CVariable& other)
     });
 }
 
-void CVariable::SetConst(bool isConst)
-{
-    Traced("CVariable::SetConst", trace::kAccessor, [&] { m_const = isConst; });
-}
-
-void CVariable::SetIsMember(bool isMember)
-{
-    Traced("CVariable::SetIsMember", trace::kAccessor, [&] { m_member = isMember; });
-}
-
-bool CVariable::GetIsMember() const
-{
-    return Traced("CVariable::GetIsMember", trace::kAccessor, [&] { return m_member; });
-}
-
-uint8_t CVariable::GetValType() const
-{
-    return Traced("CVariable::GetValType", trace::kAccessor, [&] { return m_value->GetType(); });
-}
-
-uint8_t CVariable::GetRet() const
-{
-    return Traced("CVariable::GetRet", trace::kAccessor, [&] { return m_ret; });
-}
-
-uint8_t CVariable::GetType() const
-{
-    return Traced("CVariable::GetType", trace::kAccessor, [&] { return m_type; });
-}
-
-bool CVariable::GetIsConst() const
-{
-    return Traced("CVariable::GetIsConst", trace::kAccessor, [&] { return m_const; });
-}
-
-void CVariable::SetRet(uint8_t ret)
-{
-    Traced("CVariable::SetRet", trace::kAccessor, [&] { m_ret = ret; });
-}
-
-CValueBase* CVariable::GetValue() const
-{
-    return Traced("CVariable::GetValue", trace::kAccessor, [&] { return m_value; });
-}
-
 bool CVariable::operator==(const CVariable& other) const
 {
     return Traced("CVariable::operator==", trace::kMethod, [&] {

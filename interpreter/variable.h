@@ -147,6 +147,63 @@ inline CVariable::~CVariable()
     Release();
 }
 
+// The accessors are asked several times per script-function call, mostly
+// from the plug-in: inline, each is a load or a store, and writes the same
+// trace line the library's version wrote.
+inline void CVariable::SetConst(bool isConst)
+{
+    if (kHandleTraceLevel > s_traceLevel) TraceHandle("CVariable::SetConst");
+    m_const = isConst;
+}
+
+inline void CVariable::SetIsMember(bool isMember)
+{
+    if (kHandleTraceLevel > s_traceLevel) TraceHandle("CVariable::SetIsMember");
+    m_member = isMember;
+}
+
+inline bool CVariable::GetIsMember() const
+{
+    if (kHandleTraceLevel > s_traceLevel) TraceHandle("CVariable::GetIsMember");
+    return m_member;
+}
+
+inline uint8_t CVariable::GetValType() const
+{
+    if (kHandleTraceLevel > s_traceLevel) TraceHandle("CVariable::GetValType");
+    return m_value->GetType();
+}
+
+inline uint8_t CVariable::GetRet() const
+{
+    if (kHandleTraceLevel > s_traceLevel) TraceHandle("CVariable::GetRet");
+    return m_ret;
+}
+
+inline uint8_t CVariable::GetType() const
+{
+    if (kHandleTraceLevel > s_traceLevel) TraceHandle("CVariable::GetType");
+    return m_type;
+}
+
+inline bool CVariable::GetIsConst() const
+{
+    if (kHandleTraceLevel > s_traceLevel) TraceHandle("CVariable::GetIsConst");
+    return m_const;
+}
+
+inline void CVariable::SetRet(uint8_t ret)
+{
+    if (kHandleTraceLevel > s_traceLevel) TraceHandle("CVariable::SetRet");
+    m_ret = ret;
+}
+
+inline CValueBase* CVariable::GetValue() const
+{
+    if (kHandleTraceLevel > s_traceLevel) TraceHandle("CVariable::GetValue");
+    return m_value;
+}
+
 inline void CVariable::Release()
 {
     // Reference counted; the analyzer loses the count across the trace call.

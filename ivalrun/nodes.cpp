@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "interpreter/cpp_helper.h"
 #include "interpreter/exprprodabs.h"
@@ -256,9 +257,11 @@ CNumValue* CName::NumPlace(SRun& run)
 {
     itp::CValueBase* value = Ref(run)->GetValue();
     if (m_kind == ENameKind::Slot && !m_shared) return static_cast<CNumValue*>(value);
-    auto* number = value->GetType() == m_type ? dynamic_cast<CNumValue*>(value) : nullptr;
-    if (number == nullptr) RaiseError(kAssignToConst, m_begin, m_end, m_name, "");
-    return number;
+    // CNumValue is final: asking its exact type is the cheaper dynamic_cast
+    // (an element is assigned in many actions).
+    if (value->GetType() != m_type || typeid(*value) != typeid(CNumValue))
+        RaiseError(kAssignToConst, m_begin, m_end, m_name, "");
+    return static_cast<CNumValue*>(value);
 }
 
 CStrValue* CName::StrPlace(SRun& run)
@@ -949,7 +952,7 @@ void CCall::Check(CCheck& check)
     if (m_arguments.size() > decls.size() || m_arguments.size() < required)
         RaiseError(kWrongArgumentCount, m_begin, m_end, m_name, "");
     m_byReference.assign(m_arguments.size(), false);
-    m_argumentKinds.assign(m_arguments.size(), SArgument::EKind::Variable);
+    m_passes.assign(m_arguments.size(), EPass::Value);
     for (std::size_t i = 0; i < m_arguments.size(); ++i) {
         auto* decl = static_cast<CParamDecl*>(decls[i]);
         CNode& argument = *m_arguments[i];
@@ -957,10 +960,8 @@ void CCall::Check(CCheck& check)
         // stored variable is read when it is bound, after every argument
         // ran, unless no later argument can change it.
         if (!decl->IsReference() && (!argument.IsLValue() || OnlyReadsFollow(m_arguments, i + 1))) {
-            if (IsNum(decl->GetType()) && IsNum(argument.GetType()))
-                m_argumentKinds[i] = SArgument::EKind::Number;
-            if (decl->GetType() == kStr && argument.GetType() == kStr)
-                m_argumentKinds[i] = SArgument::EKind::Text;
+            if (IsNum(decl->GetType()) && IsNum(argument.GetType())) m_passes[i] = EPass::Number;
+            if (decl->GetType() == kStr && argument.GetType() == kStr) m_passes[i] = EPass::Text;
         }
         if (decl->IsReference() && !decl->IsConst()) {
             if (!argument.IsLValue())
@@ -970,6 +971,7 @@ void CCall::Check(CCheck& check)
                            TypeText(argument.GetType()), TypeText(decl->GetType()));
             if (!argument.IsLocalLValue()) check.MarkSideEffect();
             m_byReference[i] = true;
+            m_passes[i] = EPass::Reference;
         } else {
             RequireConvertible(argument, decl->GetType());
         }
@@ -1094,7 +1096,7 @@ namespace {
 // Lets go of the variables of one call's argument list, on every way out.
 class [[nodiscard]] CArgumentsRelease {
 public:
-    CArgumentsRelease(std::vector<SArgument>& arguments, std::size_t& inProgress)
+    CArgumentsRelease(SArguments arguments, std::size_t& inProgress)
         : m_arguments(arguments), m_inProgress(inProgress)
     {
         ++m_inProgress;
@@ -1108,7 +1110,7 @@ public:
     CArgumentsRelease& operator=(const CArgumentsRelease&) = delete;
 
 private:
-    std::vector<SArgument>& m_arguments;
+    SArguments m_arguments;
     std::size_t& m_inProgress;
 };
 
@@ -1124,23 +1126,30 @@ std::optional<itp::CVariable> CCall::CallScript(SRun& run, SNum* number, std::st
     // production's action, say) takes the next list.
     if (m_argumentLists.size() <= m_callsInProgress)
         m_argumentLists.emplace_back(m_arguments.size());
-    std::vector<SArgument>& arguments = m_argumentLists[m_callsInProgress];
+    const SArguments arguments{m_argumentLists[m_callsInProgress].data(), m_arguments.size()};
     CArgumentsRelease release(arguments, m_callsInProgress);
-    for (std::size_t i = 0; i < m_arguments.size(); ++i) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
         SArgument& argument = arguments[i];
         CNode& node = *m_arguments[i];
-        argument.kind = m_byReference[i] ? SArgument::EKind::Variable : m_argumentKinds[i];
-        switch (argument.kind) {
-        case SArgument::EKind::Number:
+        switch (m_passes[i]) {
+        case EPass::Number:
+            argument.kind = SArgument::EKind::Number;
             argument.number = node.Num(run);
             break;
-        case SArgument::EKind::Text: {
+        case EPass::Text: {
+            argument.kind = SArgument::EKind::Text;
             const std::string_view view = node.View(run);
             argument.text.assign(view.data(), view.size());
             break;
         }
-        default:
-            argument.variable = m_byReference[i] ? *node.Ref(run) : node.Value(run);
+        case EPass::Value:
+            argument.kind = SArgument::EKind::Variable;
+            argument.variable = node.Value(run);
+            break;
+        case EPass::Reference:
+            argument.kind = SArgument::EKind::Variable;
+            argument.variable = *node.Ref(run);
+            break;
         }
     }
     return function->Run(arguments, m_begin, m_end, number, text);
@@ -1168,6 +1177,8 @@ namespace {
 // result would be read (through an int, an unsigned int, a double or a bool).
 SNum AsKindOfNode(SNum number, uint8_t type)
 {
+    // A number of that kind already reads as itself (numbers are canonical).
+    if (number.type == type) return number;
     switch (type) {
     case kBool:
         return MakeBool(AsBool(number));

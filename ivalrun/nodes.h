@@ -6,7 +6,6 @@
 // for statements); `Value` boxes a result only where one leaves the tree.
 #pragma once
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -270,11 +269,15 @@ private:
     std::vector<NodePtr> m_arguments;
     ECallKind m_kind = ECallKind::Function;
     std::vector<bool> m_byReference;  // per argument: bound to a reference parameter
-    // Per argument of a script function: how the call evaluates it.
-    std::vector<SArgument::EKind> m_argumentKinds;
+    // How a call of a script function evaluates an argument: a number or
+    // a text read at once, a variable's value, or the variable itself.
+    enum class EPass : uint8_t { Number, Text, Value, Reference };
+    std::vector<EPass> m_passes;  // per argument of a script function
     // Argument lists of the calls of this node in progress, innermost last,
     // kept for the next call so that evaluating arguments allocates nothing.
-    std::deque<std::vector<SArgument>> m_argumentLists;
+    // A call in progress holds its list's elements, which stay where they
+    // are when a deeper call adds a list (the lists move, not their elements).
+    std::vector<std::vector<SArgument>> m_argumentLists;
     std::size_t m_callsInProgress = 0;
     const struct SFileFunction* m_file = nullptr;  // for File
 };

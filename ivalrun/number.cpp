@@ -81,9 +81,8 @@ SNum MakeFloating(double value, uint8_t type)
     return n;
 }
 
-SNum Convert(SNum number, uint8_t to)
+SNum ConvertKind(SNum number, uint8_t to)
 {
-    if (number.type == to) return number;
     return IsFloating(number.type) ? MakeFloating(number.d, to) : MakeInt(number.i, to);
 }
 

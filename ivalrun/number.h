@@ -46,8 +46,14 @@ inline bool IsNum(uint8_t type) { return type >= kBool && type <= kChar; }
 inline bool IsFloating(uint8_t type) { return type == kFloat || type == kDouble; }
 inline bool IsIntegral(uint8_t type) { return IsNum(type) && !IsFloating(type); }
 
-// The number `number` as kind `to` (C++ conversion rules, 32-bit wrap).
-SNum Convert(SNum number, uint8_t to);
+// The number `number` as another kind `to` (C++ conversion rules, 32-bit wrap).
+SNum ConvertKind(SNum number, uint8_t to);
+// The number `number` as kind `to`; inline, as most conversions the
+// evaluator asks for are to the kind the number has.
+inline SNum Convert(SNum number, uint8_t to)
+{
+    return number.type == to ? number : ConvertKind(number, to);
+}
 SNum MakeInt(int64_t value, uint8_t type);
 SNum MakeFloating(double value, uint8_t type);
 inline SNum MakeBool(bool value) { return MakeInt(value ? 1 : 0, kBool); }

@@ -370,7 +370,8 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
     check.functionResult = resultType;
     m_checked = false;
     m_function = false;
-    m_sharedParams.assign(paramDecls.size(), false);
+    m_parameters.clear();
+    m_parameters.reserve(paramDecls.size());
     // A parameter the body never names still takes its slot, under a
     // number no name of the text has.
     auto unused = static_cast<int32_t>(m_nameIds.size());
@@ -380,7 +381,8 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
         const int32_t nameId = found != m_nameIds.end() ? found->second : unused++;
         check.DeclareParameter(nameId, decl->GetName(), decl->GetType(), decl->IsConst(),
                                decl->IsReference(), decl->Begin(), decl->End());
-        m_sharedParams[i] = decl->IsReference();
+        m_parameters.push_back(
+            {decl->GetType(), decl->IsConst(), decl->IsReference(), decl->Begin()});
     }
     Check(check);
     m_slotCount = check.SlotCount();
@@ -407,8 +409,9 @@ itp::CVariable Boxed(SArgument& argument)
 }
 
 // Stores `number` in a parameter's slot: in the value the slot holds alone
-// from the last call when it is of that kind, else in a new one.
-void PlaceNumber(itp::CVariable& slot, SNum number)
+// from the last call when it is of that kind, else in a new one. Inline:
+// it is most of binding a number.
+inline void PlaceNumber(itp::CVariable& slot, SNum number)
 {
     itp::CValueBase* value = slot.GetValue();
     if (value->GetRefCount() == 1 && value->GetType() == number.type)
@@ -427,10 +430,10 @@ itp::CVariable& PlaceText(itp::CVariable& slot)
 
 }  // namespace
 
-void CBody::BindFrame(SRun& run, std::vector<SArgument>& arguments,
+void CBody::BindFrame(SRun& run, SArguments arguments,
                       const std::vector<itp::CExpression*>& paramDecls)
 {
-    if (arguments.size() < paramDecls.size()) {
+    if (arguments.size() < m_parameters.size()) {
         // Defaults may name the parameters before them: they are bound as
         // a call binds them into a scope, then taken into the slots.
         std::vector<itp::CVariable> values;
@@ -442,23 +445,23 @@ void CBody::BindFrame(SRun& run, std::vector<SArgument>& arguments,
             run.frame[i] = *local.LookupRef(static_cast<CParamDecl*>(paramDecls[i])->GetName());
         return;
     }
-    if (arguments.size() > paramDecls.size())
+    if (arguments.size() > m_parameters.size())
         RaiseError(kWrongArgumentCount, 0, 0, "", "", std::to_string(arguments.size()));
-    for (std::size_t i = 0; i < paramDecls.size(); ++i) {
-        auto* decl = static_cast<CParamDecl*>(paramDecls[i]);
+    for (std::size_t i = 0; i < m_parameters.size(); ++i) {
+        const SParameter& parameter = m_parameters[i];
         SArgument& argument = arguments[i];
         itp::CVariable& slot = run.frame[i];
-        const uint8_t type = decl->GetType();
-        if (m_sharedParams[i]) {
+        const uint8_t type = parameter.type;
+        if (parameter.shared) {
             slot = Boxed(argument);  // shares the caller's value, and its flags
             slot.SetIsMember(true);
-            if (decl->IsConst()) slot.SetConst(true);
+            if (parameter.isConst) slot.SetConst(true);
             continue;
         }
         if (IsNum(type) && argument.kind == SArgument::EKind::Number) {
             PlaceNumber(slot, Convert(argument.number, type));
         } else if (IsNum(type) && argument.kind == SArgument::EKind::Variable) {
-            PlaceNumber(slot, ConvertedNumber(*argument.variable, type, decl->Begin()));
+            PlaceNumber(slot, ConvertedNumber(*argument.variable, type, parameter.position));
         } else if (type == kStr && argument.kind == SArgument::EKind::Text) {
             static_cast<CStrValue*>(PlaceText(slot).GetValue())->m_text.assign(argument.text);
         } else if (auto* source = type == kStr && argument.kind == SArgument::EKind::Variable
@@ -468,14 +471,14 @@ void CBody::BindFrame(SRun& run, std::vector<SArgument>& arguments,
             // never the source, and a dropped one leaves the source alive.
             static_cast<CStrValue*>(PlaceText(slot).GetValue())->m_text.assign(source->m_text);
         } else {
-            slot = MakeConvertedCopy(Boxed(argument), type, decl->Begin());
+            slot = MakeConvertedCopy(Boxed(argument), type, parameter.position);
         }
         slot.SetIsMember(true);
-        slot.SetConst(decl->IsConst());
+        slot.SetConst(parameter.isConst);
     }
 }
 
-void CBody::RunFunction(SRun& run, std::vector<SArgument>& arguments,
+void CBody::RunFunction(SRun& run, SArguments arguments,
                         const std::vector<itp::CExpression*>& paramDecls)
 {
     COutputBatch batch(m_core);
@@ -498,7 +501,7 @@ void CBody::RunFunction(SRun& run, std::vector<SArgument>& arguments,
     batch.End();
 }
 
-std::vector<itp::CVariable>& CBody::ActivationFrame()
+std::vector<itp::CVariable>& CBody::NewActivationFrame()
 {
     const auto index = static_cast<std::size_t>(m_active);
     if (m_frames.size() <= index)

@@ -91,6 +91,19 @@ struct SArgument {
     std::optional<itp::CVariable> variable;
 };
 
+// The arguments of one call, as the caller holds them (a list the call node
+// keeps for its next call, or an array on the caller's stack): a call
+// passes them on without copying or allocating a list.
+struct SArguments {
+    SArgument* data = nullptr;
+    std::size_t count = 0;
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    SArgument& operator[](std::size_t i) const { return data[i]; }
+    SArgument* begin() const { return data; }
+    SArgument* end() const { return data + count; }
+};
+
 // A name declared in the checked text.
 struct SLocal {
     int32_t nameId;  // the name's number in its code text (see CCheck)
@@ -303,17 +316,36 @@ public:
     // `arguments` bound to the parameters (missing ones take their defaults,
     // error 27 for one without). The result is left in `run` as a
     // `return` leaves it.
-    void RunFunction(SRun& run, std::vector<SArgument>& arguments,
+    void RunFunction(SRun& run, SArguments arguments,
                      const std::vector<itp::CExpression*>& paramDecls);
 
 private:
     void RunStatements(SRun& run);
     // The frame of the activation about to start (the m_active-th), at least
     // m_slotCount slots; frames are kept for the next call at that depth.
-    std::vector<itp::CVariable>& ActivationFrame();
+    // Inline for the common case, a frame kept from an earlier activation.
+    std::vector<itp::CVariable>& ActivationFrame()
+    {
+        const auto index = static_cast<std::size_t>(m_active);
+        if (index < m_frames.size() &&
+            m_frames[index]->size() >= static_cast<std::size_t>(m_slotCount))
+            return *m_frames[index];
+        return NewActivationFrame();
+    }
+    // ActivationFrame when the frame is to be made or grown.
+    std::vector<itp::CVariable>& NewActivationFrame();
     // Binds the arguments into the frame's parameter slots.
-    void BindFrame(SRun& run, std::vector<SArgument>& arguments,
+    void BindFrame(SRun& run, SArguments arguments,
                    const std::vector<itp::CExpression*>& paramDecls);
+
+    // What binding needs of one parameter, read from its declaration once
+    // by CheckAsFunction.
+    struct SParameter {
+        uint8_t type;      // the declared type code
+        bool isConst;      // declared const
+        bool shared;       // a reference: the slot shares the caller's value
+        int32_t position;  // byte offset of the declaration, for conversion errors
+    };
 
     std::shared_ptr<const std::string> m_text;  // the parsed text (for printing)
     CInterpreterCore& m_core;
@@ -324,8 +356,8 @@ private:
     std::vector<int32_t>
         m_nodeSlots;  // slots of nodes, containers and the like, dropped after each execution
     bool m_checked = false;
-    bool m_function = false;           // checked by CheckAsFunction
-    std::vector<bool> m_sharedParams;  // per parameter: a reference (checked by CheckAsFunction)
+    bool m_function = false;                             // checked by CheckAsFunction
+    std::vector<SParameter> m_parameters;                // set by CheckAsFunction
     std::unordered_map<std::string, int32_t> m_nameIds;  // the parser's name numbers
     COutput* m_soleOutput = nullptr;  // the one statement, when it is an `out <<` and no slots
     std::vector<std::unique_ptr<std::vector<itp::CVariable>>> m_frames;  // by activation

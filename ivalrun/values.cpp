@@ -162,13 +162,22 @@ uint8_t CFunctionValue::GetType() const { return kFunction; }
 itp::CVariable CFunctionValue::Invoke(const std::vector<itp::CVariable>& arguments, int32_t begin,
                                       int32_t end)
 {
-    std::vector<SArgument> bound(arguments.size());
+    // Event functions and table entries take few arguments: those are
+    // passed on the stack.
+    constexpr std::size_t kOnStack = 4;
+    SArgument onStack[kOnStack];
+    std::vector<SArgument> onHeap;
+    SArguments bound{onStack, arguments.size()};
+    if (arguments.size() > kOnStack) {
+        onHeap.resize(arguments.size());
+        bound.data = onHeap.data();
+    }
     for (std::size_t i = 0; i < arguments.size(); ++i) bound[i].variable = arguments[i];
     return *Run(bound, begin, end, nullptr, nullptr);
 }
 
-std::optional<itp::CVariable> CFunctionValue::Run(std::vector<SArgument>& arguments, int32_t begin,
-                                                  int32_t end, SNum* number, std::string* text)
+std::optional<itp::CVariable> CFunctionValue::Run(SArguments arguments, int32_t begin, int32_t end,
+                                                  SNum* number, std::string* text)
 {
     CCallGuard guard(m_core, begin, end);
     m_core.CountPass(begin, end);

@@ -39,6 +39,7 @@ class CBody;
 class CParamDecl;
 class CInterpreterCore;
 struct SArgument;
+struct SArguments;
 
 // A number of one of the numeric kinds.
 class CNumValue final : public itp::CValueBase {
@@ -147,7 +148,7 @@ public:
     // A result of a number kind is left in `*number` and a str result in
     // `*text` when the caller gives the place (nothing is returned then);
     // a result of any other kind, or one without a place, is returned.
-    std::optional<itp::CVariable> Run(std::vector<SArgument>& arguments, int32_t begin, int32_t end,
+    std::optional<itp::CVariable> Run(SArguments arguments, int32_t begin, int32_t end,
                                       SNum* number, std::string* text);
 
     const std::string& GetName() const { return m_name; }

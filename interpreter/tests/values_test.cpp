@@ -13,6 +13,7 @@
 #include "interpreter/enginevalues.h"
 #include "interpreter/mv_mverror.h"
 #include "interpreter/variable.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -287,6 +288,43 @@ TEST(VariableTest, MadeVariablesCarryTheirValuesType)
     } catch (const CWhatErrorInternal& error) {
         EXPECT_STREQ(error.what(), "Internal error : Interpreter is not initialized");
     }
+}
+
+// The handle accessors are inline in the plug-in too: each still writes its
+// one trace line when tracing goes below the accessor level, and none above.
+TEST(VariableTest, EachHandleAccessorWritesItsTraceLineBelowTheAccessorLevel)
+{
+    CVariable variable = Typed(4);
+    struct Row {
+        const char* name;
+        std::function<void()> call;
+    };
+    const Row rows[] = {
+        {"CVariable::GetValue", [&] { (void)variable.GetValue(); }},
+        {"CVariable::GetValType", [&] { (void)variable.GetValType(); }},
+        {"CVariable::GetType", [&] { (void)variable.GetType(); }},
+        {"CVariable::GetIsConst", [&] { (void)variable.GetIsConst(); }},
+        {"CVariable::GetIsMember", [&] { (void)variable.GetIsMember(); }},
+        {"CVariable::GetRet", [&] { (void)variable.GetRet(); }},
+        {"CVariable::SetConst", [&] { variable.SetConst(true); }},
+        {"CVariable::SetIsMember", [&] { variable.SetIsMember(true); }},
+        {"CVariable::SetRet", [&] { variable.SetRet(2); }},
+    };
+    for (const Row& row : rows) {
+        for (const int level : {itp::kHandleTraceLevel - 1, itp::kHandleTraceLevel}) {
+            CLogCapture log(/*errorLog=*/true, level);
+            row.call();
+            const bool below = level < itp::kHandleTraceLevel;
+            ASSERT_EQ(log.Lines().size(), below ? 1u : 0u) << row.name << " at " << level;
+            if (below) {
+                const std::string& line = log.Lines().front();
+                EXPECT_NE(line.find(std::string(row.name) + " "), std::string::npos) << line;
+            }
+        }
+    }
+    EXPECT_TRUE(variable.GetIsConst());
+    EXPECT_TRUE(variable.GetIsMember());
+    EXPECT_EQ(variable.GetRet(), 2);
 }
 
 TEST(VariableTest, FlaggedSubscriptPassesConstAndMemberOn)

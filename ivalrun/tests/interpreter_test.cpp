@@ -633,6 +633,68 @@ TEST_F(IvalrunTest, ScriptFunctionCallsBindCopiesAndReferencesAndHandBackTheirRe
     for (const Row& row : rows) EXPECT_EQ(RunCode(row.code).value, row.value) << row.code;
 }
 
+// Defines the functions as elements, then checks each as the engine checks
+// a function element; the machines must outlive the calls.
+std::vector<std::unique_ptr<CMVMachineCallable>> DefineFunctions(
+    const std::vector<SScriptFunction>& functions)
+{
+    std::vector<std::unique_ptr<CMVMachineCallable>> machines;
+    for (const SScriptFunction& function : functions) {
+        machines.push_back(std::make_unique<CMVMachineCallable>());
+        machines.back()->ParseParamDecls(function.params, nullptr);
+        machines.back()->ParseReturntypeDecls(function.returns, nullptr);
+        machines.back()->ExecuteDeclaration(function.name, ClassScope());
+    }
+    for (std::size_t i = 0; i < machines.size(); ++i) {
+        machines[i]->Parse(functions[i].body, nullptr);
+        machines[i]->ExecuteFuncdef(functions[i].name, ClassScope());
+        itp::CScopeLocal checkScope(ClassScope());
+        machines[i]->DefaultParamsToScope(&checkScope);
+        machines[i]->CheckBodyTypes(&checkScope);
+    }
+    return machines;
+}
+
+TEST_F(IvalrunTest, ArgumentsTakeTheKindOfTheirParameterAndResultsTheDeclaredKind)
+{
+    const auto machines = DefineFunctions({
+        {"asBool", "bool b", "int", "return b;"},
+        {"asChar", "char c", "int", "return c;"},
+        {"asUnsigned", "unsigned int u", "unsigned int", "return u;"},
+        {"quarter", "double d", "double", "return d / 4;"},
+        {"pair", "char c, bool b", "int", "return c * 10 + b;"},
+        {"letter", "int n", "char", "return 'a' + n;"},
+        {"count", "int a, int b, int c, int d, int e, int f", "int",
+         "return ((((a * 10 + b) * 10 + c) * 10 + d) * 10 + e) * 10 + f;"},
+        {"flags", "bool a, bool b", "bool", "return a && !b;"},
+    });
+    struct Row {
+        const char* code;
+        const char* value;
+    };
+    const Row rows[] = {
+        // Numbers read at once are converted to the parameter's kind.
+        {"return asBool(7) * 10 + asBool(0);", "10"},
+        {"return asBool(0.5);", "1"},
+        {"return asChar(321) * 1000 + asChar(200);", "64944"},
+        {"return asUnsigned(-1);", "4294967295"},
+        {"return quarter(3);", "0.75"},
+        {"int n = 3; return quarter(n) * 4;", "3"},
+        // A stored variable read when it is bound converts the same way.
+        {"int x = 1; return pair(x, x = 300);", "441"},
+        {"int x = 2; return pair(x, x = 0);", "0"},
+        // Results come back in the declared kind, also through a variable.
+        {"return letter(1) + 0;", "98"},
+        {"str s; s += letter(2); return s;", "c"},
+        {"int n = quarter(10); return n;", "2"},
+        {"return flags(1, 0) * 10 + flags(1, 1);", "10"},
+        // More arguments than a call keeps at hand, and calls among them.
+        {"return count(1, 2, 3, 4, 5, 6);", "123456"},
+        {"return count(count(0, 0, 0, 0, 0, 1), 2, asChar(259), 4, 5, letter(-91));", "123456"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(RunCode(row.code).value, row.value) << row.code;
+}
+
 TEST_F(IvalrunTest, ElementVariablesLiveInTheClassScopeAndChangesMarkTheDiagnostic)
 {
     CMVMachineCallable element;

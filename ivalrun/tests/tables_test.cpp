@@ -84,6 +84,28 @@ TEST_F(TablesTest, ACallRunsTheFunctionOfTheNodesLabelOrTheDefault)
         EXPECT_EQ(RunScript(std::string(kNodes) + row.code), row.result) << row.code;
 }
 
+TEST_F(TablesTest, AnEntryTakesEveryArgumentInOrderAndConvertedToItsParameter)
+{
+    Function("three", "node n, int a, double b, int c = 7", "int", "return a * 100 + b * 10 + c;");
+    Function("six", "node n, int a, int b, int c, int d, char e", "int",
+             "return (((a * 10 + b) * 10 + c) * 10 + d) * 1000 + e;");
+    ASSERT_EQ(Table("few", "int_mstrfun", "few.add(\"\", three);"), "");
+    ASSERT_EQ(Table("many", "int_mstrfun", "many.add(\"\", six);"), "");
+    struct Row {
+        const char* code;
+        const char* result;
+    };
+    const Row rows[] = {
+        {"return few(a, 1, 2.5);", "132"},
+        {"return few(a, 1, 2, 3);", "123"},
+        {"return many(a, 1, 2, 3, 4, 300);", "1234044"},
+        {"return many(a, 4, 3, 2, few(a, 0, 0, 1), 65) + many(a, 0, 0, 0, 0, 0);", "4321065"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(RunScript("node a; a.setLabel(\"a\"); " + std::string(row.code)), row.result)
+            << row.code;
+}
+
 TEST_F(TablesTest, ATableCalledBeforeItsInitProcedureRanHasNoDefault)
 {
     CMVMachineCallable element;

@@ -181,6 +181,7 @@ void CProduction::ResetNodeFields(bool resetSymbol)
     m_bInterpretable = false;
     m_bExportable = false;
     m_pScope = nullptr;
+    m_bNeedsOwnScope = true;
     m_bAtRuleEnd = false;
 }
 

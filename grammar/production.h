@@ -346,6 +346,12 @@ public:
     // The base checks nothing and ends the chain.
     virtual itp::CVariable CheckNodeTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok,
                                           ETypeChain& chain);
+    // `CheckTypes` of the chain `body` in `scope`, a new scope of the body's
+    // own, and marks the body as declaring nothing (`NeedsOwnScope` false)
+    // when `scope` is still empty after a check without fault and no node of
+    // the chain runs code in it that this check does not see.
+    static itp::CVariable CheckBodyTypes(CProduction& body, itp::CScopeBase& scope,
+                                         uint8_t returnType, bool& ok);
 
     // ---- non-virtual operations ----
     ENodeKind GetType() const { return m_nType; }
@@ -360,6 +366,11 @@ public:
     CMVMachine* GetRtnMachine() const { return m_pRtnMachine; }
     CMVMachine* GetMachine() const { return m_pMachine; }
     bool IsSym(int32_t symbol) const { return symbol == m_nSym; }
+    // Whether the run gives the chain that begins at this node (a branch, a
+    // loop body, an IF or ELSE chain, a rule body) a scope of its own: so
+    // until the type check has shown that the chain's code declares no name
+    // at the chain's own level (see `CheckBodyTypes`).
+    bool NeedsOwnScope() const { return m_bNeedsOwnScope; }
     // The name's characters, kept by the tree record as long as the node
     // lives: what a run hands to the state, the host and messages.
     const char* NameText() const { return m_EBNFNode.GetName().c_str(); }
@@ -629,6 +640,7 @@ protected:
     bool m_bInterpretable = false;
     bool m_bExportable = false;
     itp::CScopeBase* m_pScope = nullptr;        // borrowed; scope of the current step
+    bool m_bNeedsOwnScope = true;               // see NeedsOwnScope
     CProduction_LINK* m_pParentLink = nullptr;  // borrowed; null for a head
 
 private:

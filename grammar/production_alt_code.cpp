@@ -20,7 +20,7 @@ itp::CVariable CProduction_ALT::CheckNodeTypes(itp::CScopeBase* scope, uint8_t r
             if (alternative == nullptr || !checked.insert(alternative).second) continue;
             // Declarations of one alternative are not visible in the others.
             itp::CScopeBlock block(scope);
-            last = alternative->CheckTypes(&block, returnType, ok);
+            last = CheckBodyTypes(*alternative, block, returnType, ok);
             if (!ok) break;
             if (last.GetRet() == 0) continue;
             if (first) {

@@ -52,17 +52,15 @@ CRunValue CProduction_ALT::RunNode(CMVStepState& state, itp::CScopeBase* scope, 
             if (state.IsLookAhead()) return steprun::LookAheadFailed(state, kCodeUnexpected);
             GenError(state, scope, kMsgUnexpected, GetName(), "");
         }
-        {
-            itp::CScopeBlock block(scope);
-            if (state.CanContinue()) {
-                steprun::Notify(state, this,
-                                m_pNextSibling ? CStepObserver::kBegin : CStepObserver::kPass);
-                if (!alternative) throw CWhatErrorInternal("m_mTokenAlts[iSym] == NULL");
-                result = steprun::Run(*alternative, state, &block, execute);
-                if (m_pNextSibling) steprun::Notify(state, this, CStepObserver::kEnd);
-                if (state.GetBreak() || steprun::IsReturn(result) || !state.CanContinue())
-                    return result;
-            }
+        if (state.CanContinue()) {
+            steprun::Notify(state, this,
+                            m_pNextSibling ? CStepObserver::kBegin : CStepObserver::kPass);
+            if (!alternative) throw CWhatErrorInternal("m_mTokenAlts[iSym] == NULL");
+            const steprun::CBodyScope block(*alternative, scope);
+            result = steprun::Run(*alternative, state, block.Get(), execute);
+            if (m_pNextSibling) steprun::Notify(state, this, CStepObserver::kEnd);
+            if (state.GetBreak() || steprun::IsReturn(result) || !state.CanContinue())
+                return result;
         }
         // A stopped parse steps no further node, also behind an alternatives node.
         if (m_pNextSibling && state.CanContinue())

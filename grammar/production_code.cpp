@@ -6,9 +6,29 @@
 
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
+#include "grammar/chainwalk.h"
 #include "grammar/production.h"
+#include "grammar/production_t.h"
 #include "interpreter/cpp_helper.h"
+#include "interpreter/scopes.h"
 #include "interpreter/variable.h"
+
+namespace {
+
+// A token's transitional action runs in the scope of the chain the token
+// stands in, but it is checked once for the token, apart from every chain:
+// what it declares, no body's check sees.
+bool RunsUncheckedCode(CProduction& body)
+{
+    for (CProduction* node : CProductionChain(&body)) {
+        if (node->GetType() == ENodeKind::T &&
+            !static_cast<const CProduction_T*>(node)->GetActionText().empty())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 bool CProduction::ParseMachine(CMVErrorData* /*diagnostics*/, CItp_PStatePlugin* /*oracle*/,
                                bool /*flag*/)
@@ -59,4 +79,18 @@ itp::CVariable CProduction::CheckNodeTypes(itp::CScopeBase* /*scope*/, uint8_t /
         chain = ETypeChain::kEnd;
         return itp::CVariable();
     });
+}
+
+itp::CVariable CProduction::CheckBodyTypes(CProduction& body, itp::CScopeBase& scope,
+                                           uint8_t returnType, bool& ok)
+{
+    // A check that fails or throws leaves the body with a scope of its own.
+    body.m_bNeedsOwnScope = true;
+    itp::CVariable value = body.CheckTypes(&scope, returnType, ok);
+    // The check declares in `scope` what the body's code declares at the
+    // body's own level when it runs (nested bodies declare in scopes of
+    // their own): a body that declared nothing may run in the scope around
+    // it, where every name it reads is found as before.
+    body.m_bNeedsOwnScope = !ok || scope.HoldsMembers() || RunsUncheckedCode(body);
+    return value;
 }

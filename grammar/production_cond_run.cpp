@@ -37,8 +37,8 @@ CRunValue CProduction_COND::RunNode(CMVStepState& state, itp::CScopeBase* scope,
         while (!state.TakeBreak() && state.CanContinue() && condition && symbol >= 1) {
             steprun::Notify(state, this, CStepObserver::kPass);
             steprun::BeginBranch(state, scope, *this, steprun::kBranchCond);
-            itp::CScopeBlock block(scope);
-            result = steprun::Run(*m_pFirstChild, state, &block, execute);
+            const steprun::CBodyScope block(*m_pFirstChild, scope);
+            result = steprun::Run(*m_pFirstChild, state, block.Get(), execute);
             if (steprun::IsReturn(result) || !state.CanContinue()) break;
             if (!state.GetBreak()) {
                 result = steprun::Included(*this, state, scope, execute);

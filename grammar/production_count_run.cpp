@@ -30,9 +30,9 @@ CRunValue CProduction_COUNT::RunNode(CMVStepState& state, itp::CScopeBase* scope
             steprun::Notify(state, this, CStepObserver::kPass);
             steprun::BeginBranch(state, scope, *this, steprun::kBranchCount);
             const steprun::CPassMark mark(state);
-            itp::CScopeBlock block(scope);
+            const steprun::CBodyScope block(*m_pFirstChild, scope);
             ++passes;
-            result = steprun::Run(*m_pFirstChild, state, &block, execute);
+            result = steprun::Run(*m_pFirstChild, state, block.Get(), execute);
             if (steprun::IsReturn(result) || !state.CanContinue()) break;
             const bool broke = state.GetBreak();
             if (!broke) {

@@ -64,13 +64,13 @@ itp::CVariable CProduction_IF::CheckNodeTypes(itp::CScopeBase* scope, uint8_t re
         itp::CVariable estimate;
         if (m_pFirstChild != nullptr) {
             itp::CScopeBlock block(scope);
-            estimate = m_pFirstChild->CheckTypes(&block, returnType, ok);
+            estimate = CheckBodyTypes(*m_pFirstChild, block, returnType, ok);
             if (!ok) return itp::CVariable();
         }
         itp::CVariable other;
         if (m_pElseBranch != nullptr) {
             itp::CScopeBlock block(scope);
-            other = m_pElseBranch->CheckTypes(&block, returnType, ok);
+            other = CheckBodyTypes(*m_pElseBranch, block, returnType, ok);
             if (!ok) return itp::CVariable();
         }
         if (other.GetRet() != 0)

@@ -91,15 +91,16 @@ CRunValue CProduction_IF::RunNode(CMVStepState& state, itp::CScopeBase* scope, b
                 condition = steprun::EvaluateCondition(state, m_pMachine, scope) ? 1 : 0;
             }
             if (condition == 1) {
-                itp::CScopeBlock block(scope);
-                if (state.CanContinue()) result = steprun::Run(*ifBranch, state, &block, execute);
+                const steprun::CBodyScope block(*ifBranch, scope);
+                if (state.CanContinue())
+                    result = steprun::Run(*ifBranch, state, block.Get(), execute);
             } else if (m_pElseBranch) {
                 token = GetNext(state, scope);
                 symbol = BranchSymbol(*m_pElseBranch, state, token, GetNext(state, m_pScope));
                 if (symbol >= 1 || CStepAccess::IsNullableNode(*m_pElseBranch)) {
-                    itp::CScopeBlock block(scope);
+                    const steprun::CBodyScope block(*m_pElseBranch, scope);
                     if (state.CanContinue())
-                        result = steprun::Run(*m_pElseBranch, state, &block, execute);
+                        result = steprun::Run(*m_pElseBranch, state, block.Get(), execute);
                 } else if (CStepAccess::IsNullableNode(*this)) {
                     // passed over
                 } else if (state.IsLookAhead()) {

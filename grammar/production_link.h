@@ -190,6 +190,9 @@ public:
     // Enters the declared parameters with their defaults into `scope`; false
     // without parsed declarations or after a reported fault.
     bool DefaultParamsToScope(itp::CScopeBase* scope, const std::string& name);
+    // The type check has shown that the production declares no parameter
+    // and its body's code no name at the body's own level.
+    bool DeclaresNothing() const { return m_pFirstChild && !m_pFirstChild->NeedsOwnScope(); }
     // The parameters declared in `scope` with their default values, for a
     // run that starts at this production; nothing without parameters.
     void DefaultParamValuesToScope(itp::CScopeBase* scope);

@@ -174,7 +174,8 @@ void CProduction_LINK::StartCheckTypes(itp::CScopeBase* scope)
         DefaultParamsToScope(&local, GetName());
         if (m_pFirstChild == nullptr) return;
         bool ok = true;
-        itp::CVariable value = m_pFirstChild->CheckTypes(&local, m_pMachine->GetReturntype(), ok);
+        itp::CVariable value =
+            CheckBodyTypes(*m_pFirstChild, local, m_pMachine->GetReturntype(), ok);
         if (ok) CheckReturntype(value, 0, GetName());
     });
 }

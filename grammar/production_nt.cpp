@@ -69,6 +69,7 @@ void CProduction_NT::Reset(bool resetSymbol)
 {
     Traced("CProduction_NT::Reset", trace::kMethod, [&] {
         CProduction::Reset(resetSymbol);
+        m_bBindsNothing = false;
         m_nNextSkipSym = -1;
         m_NextSet.Reset();
         m_sGenName.clear();

@@ -15,6 +15,7 @@
 
 #include "grammar/production.h"
 
+class CCallFrame;
 class CMemberFunctionImpl;
 
 class CProduction_NT : public CProduction {
@@ -95,4 +96,13 @@ protected:
     std::string m_sGenName;                           // callee, running number and rule name
     bool m_bIsEmptyAlternative = false;          // first node of an alternative that can be empty
     CNodeSkipScanner* m_pSkipScanner = nullptr;  // borrowed; scanner of `m_nNextSkipSym`
+    // The type check found no argument and no parameter: the call's
+    // parameter scope would stay empty.
+    bool m_bBindsNothing = false;
+
+private:
+    // The scope the called production runs in: the class scope where the
+    // call binds nothing and the callee declares nothing, else a new
+    // parameter scope on `frame`.
+    itp::CScopeBase* CalleeScope(CCallFrame& frame, itp::CScopeBase* scope);
 };

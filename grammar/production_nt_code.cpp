@@ -49,6 +49,7 @@ itp::CVariable CProduction_NT::CheckNodeTypes(itp::CScopeBase* scope, uint8_t /*
 {
     return Traced("CProduction_NT::CheckNodeTypes", trace::kStep, [&] {
         chain = ETypeChain::kPassOn;
+        m_bBindsNothing = false;
         try {
             if (m_pMachine != nullptr && m_pParamExprCode != nullptr) {
                 // The arguments' declarations end with the check.
@@ -56,6 +57,8 @@ itp::CVariable CProduction_NT::CheckNodeTypes(itp::CScopeBase* scope, uint8_t /*
                 m_pParamExprCode->CheckParamTypes(
                     &block, m_pMachine, GetParentLinkName(),
                     GetSourcePosition() + static_cast<int32_t>(GetName().size()) + 1);
+                const auto* machine = dynamic_cast<const CMVMachineCallable*>(m_pMachine);
+                m_bBindsNothing = machine != nullptr && machine->BindsNothing();
                 if (m_pRtnMachine != nullptr && m_pLink != nullptr)
                     m_pRtnMachine->TypecheckReturn(scope, m_pLink->GetReturntype());
             } else if (m_pRtnMachine != nullptr) {

@@ -17,6 +17,18 @@ namespace {
 constexpr char kNoLink[] = "NT node has no link";
 }  // namespace
 
+itp::CScopeBase* CProduction_NT::CalleeScope(CCallFrame& frame, itp::CScopeBase* scope)
+{
+    // A call that binds nothing, of a production whose body declares no
+    // name at its own level, would run it in a new empty scope below the
+    // class scope: the class scope itself answers every name, event and
+    // question the same, and nothing is declared in it.
+    if (m_bBindsNothing && m_pLink->DeclaresNothing()) {
+        if (itp::CScopeBase* classScope = CMVMachine::StaticGetClassScope()) return classScope;
+    }
+    return frame.PushParameters(scope);
+}
+
 CRunValue CProduction_NT::RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
                                   CProduction*& handOver)
 {
@@ -40,7 +52,7 @@ CRunValue CProduction_NT::RunNode(CMVStepState& state, itp::CScopeBase* scope, b
                 return steprun::HandOver(m_pNextSibling, state, scope, execute, handOver);
             return result;
         }
-        itp::CScopeBase* parameters = frame.PushParameters(scope);
+        itp::CScopeBase* parameters = CalleeScope(frame, scope);
         result = steprun::Run(*m_pLink, state, parameters ? parameters : scope, execute);
         // The called production's value goes to the action waiting before
         // the call; without one the call has no value of its own.

@@ -21,8 +21,8 @@ CRunValue CProduction_OPT::RunNode(CMVStepState& state, itp::CScopeBase* scope, 
         // A break flag set when the option begins is taken, and the body skipped.
         if (!state.TakeBreak() && state.CanContinue() && symbol >= 1) {
             steprun::BeginBranch(state, scope, *this, steprun::kBranchOpt);
-            itp::CScopeBlock block(scope);
-            result = steprun::Run(*m_pFirstChild, state, &block, execute);
+            const steprun::CBodyScope block(*m_pFirstChild, scope);
+            result = steprun::Run(*m_pFirstChild, state, block.Get(), execute);
             steprun::EndBranch(state, scope);
         }
         steprun::Notify(state, this, CStepObserver::kEnd);

@@ -14,7 +14,7 @@ itp::CVariable CProduction_OREP::CheckNodeTypes(itp::CScopeBase* scope, uint8_t 
         if (m_pFirstChild != nullptr) {
             // Declarations of the body end with each pass.
             itp::CScopeBlock block(scope);
-            body = m_pFirstChild->CheckTypes(&block, returnType, ok);
+            body = CheckBodyTypes(*m_pFirstChild, block, returnType, ok);
         }
         return body;
     });

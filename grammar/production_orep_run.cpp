@@ -22,8 +22,8 @@ CRunValue CProduction_OREP::RunNode(CMVStepState& state, itp::CScopeBase* scope,
             steprun::Notify(state, this, CStepObserver::kPass);
             steprun::BeginBranch(state, scope, *this, steprun::kBranchOrep);
             const steprun::CPassMark mark(state);
-            itp::CScopeBlock block(scope);
-            result = steprun::Run(*m_pFirstChild, state, &block, execute);
+            const steprun::CBodyScope block(*m_pFirstChild, scope);
+            result = steprun::Run(*m_pFirstChild, state, block.Get(), execute);
             if (steprun::IsReturn(result) || !state.CanContinue()) break;
             const bool broke = state.GetBreak();
             if (!broke) {

@@ -25,8 +25,8 @@ CRunValue CProduction_REP::RunNode(CMVStepState& state, itp::CScopeBase* scope, 
             steprun::BeginBranch(state, scope, *this, steprun::kBranchRep);
             const steprun::CPassMark mark(state);
             {
-                itp::CScopeBlock block(scope);
-                result = steprun::Run(*m_pFirstChild, state, &block, execute);
+                const steprun::CBodyScope block(*m_pFirstChild, scope);
+                result = steprun::Run(*m_pFirstChild, state, block.Get(), execute);
                 if (steprun::IsReturn(result) || !state.CanContinue()) break;
                 if (!state.GetBreak()) {
                     result = steprun::Included(*this, state, scope, execute);

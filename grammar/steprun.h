@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "grammar/parsestate.h"
 #include "foundation/trace.h"
@@ -194,6 +195,24 @@ inline bool EnterBody(CProduction& node, CProduction* body, CMVStepState& state,
     continuation = &node;
     return true;
 }
+
+// The scope a body runs in, for the run form: a block of its own below
+// `scope` when the body's code declares names (they end with the branch or
+// pass), else `scope` itself, as nothing the body reads could differ there.
+class CBodyScope {
+public:
+    CBodyScope(const CProduction& body, itp::CScopeBase* scope) : m_scope(scope)
+    {
+        if (scope && body.NeedsOwnScope()) m_scope = &m_block.emplace(scope);
+    }
+    CBodyScope(const CBodyScope&) = delete;
+    CBodyScope& operator=(const CBodyScope&) = delete;
+    itp::CScopeBase* Get() const { return m_scope; }
+
+private:
+    std::optional<itp::CScopeBlock> m_block;
+    itp::CScopeBase* m_scope;
+};
 
 // Gives the body a block scope of its own below the node's scope.
 template <class Node>

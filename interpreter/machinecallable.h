@@ -63,6 +63,9 @@ public:
     void EvalParamExprs(itp::CScopeBase* scope, std::vector<itp::CVariable>& values);
     // Binds `values` to the declared parameters in `scope` (the interpreter's work).
     void ParamsToScope(itp::CScopeLocal* scope, const std::vector<itp::CVariable>& values);
+    // Neither argument expressions nor parameter declarations: the scope
+    // `ParamsToNewScope` makes stays empty.
+    bool BindsNothing() const { return m_trees.empty() && m_paramDecls.empty(); }
 
 protected:
     std::vector<itp::CExpression*> m_paramDecls;              // owned, one tree per parameter

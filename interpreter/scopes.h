@@ -73,6 +73,8 @@ public:
 
     // The top of this scope's chain.
     CScopeBase* Top() const { return m_top; }
+    // Whether this scope itself holds a named member.
+    bool HoldsMembers() const { return !m_members.empty(); }
 
     // Script code reads the names of its top scope (the project's elements)
     // far more often than any scope below a top declares one. The members of

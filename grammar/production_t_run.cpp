@@ -71,11 +71,18 @@ CRunValue CProduction_T::RunNode(CMVStepState& state, itp::CScopeBase* scope, bo
             result = steprun::ExecuteReturn(*this, scope, result);
             frame.PopParameters();
         }
-        if (RunProgress().IsRunning() && !ProgressStep(state)) throw CUserAbort();
+        AskProgress(state);
         if (m_pNextSibling && state.CanContinue())
             return steprun::HandOver(m_pNextSibling, state, scope, execute, handOver);
         return result;
     });
+}
+
+void CProduction_T::AskProgress(CMVStepState& state)
+{
+    if (!state.ProgressDue()) return;
+    if (RunProgress().IsRunning() && !ProgressStep(state)) throw CUserAbort();
+    state.ProgressAsked(GetRunProgressPercent(), !RunProgressIsQuiet());
 }
 
 itp::CVariable CProduction_T::Step(CMVStepState& state, CProduction*& next,

@@ -61,7 +61,7 @@ CRunValue CProduction_T::RunNode(CMVStepState& state, itp::CScopeBase* scope, bo
         if (!m_sActionText.empty() && m_pMachine) m_pMachine->Execute(scope);
         SetScanner(state, m_pSkipScanner);
         GetNext(state, scope);
-        if (!state.IsLookAhead() && m_pMemberFunction) {
+        if (m_pMemberFunction && !state.IsLookAhead()) {
             CCallFrame frame(state, *this);
             if (m_pMachine)
                 result = CRunValue(m_pMemberFunction->Execute(frame.PushParameters(scope)));

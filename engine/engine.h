@@ -94,7 +94,9 @@ public:
     virtual bool NewStartScope(bool outputMode, bool skipTypeChecks, bool withElements,
                                std::ostream* out);
     // Resets the interpretation state of the current sub-grammar's nodes,
-    // its look-ahead and call nodes and every registered terminal.
+    // its look-ahead and call nodes and every registered terminal: what the
+    // single-step form leaves in them. A run needs none of it (it keeps its
+    // state outside the graph) and does not call it.
     virtual void ClearExecution();
     // Called by the application object right after making the engine.
     virtual void InitCompile();

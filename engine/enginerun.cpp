@@ -148,7 +148,10 @@ bool CEngine_Cl::PrepareStart(CProduction_LINK* start, const std::string& source
         m_parseState.SetExtraParam(extraParam);
         m_runText = sourceName;
 
-        ClearExecution();
+        // Nothing of the graph is reset here: a run keeps its state in the
+        // parse state and its own frames, and every call gives its
+        // parameter scope back on each way out, so a run leaves the nodes
+        // as it found them.
         SetRunProgressPercent(kProgressStart);
         if (m_coData.HasGlobalInclusion()) {
             if (CProduction_INCL* inclusion = m_coData.GetGlobalInclusionIncl())

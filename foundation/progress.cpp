@@ -116,6 +116,12 @@ CProgressAbstr* SetRunProgress(CProgressAbstr* progress)
     return previous;
 }
 
+bool RunProgressIsQuiet()
+{
+    // The command-line object's calls trace at the method level.
+    return &RunProgress() == &CProgressHolder::Instance() && trace::kMethod <= TraceLevel;
+}
+
 int32_t GetRunProgressPercent() { return g_nRunPercent; }
 
 void SetRunProgressPercent(int32_t percent) { g_nRunPercent = percent; }

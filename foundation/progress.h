@@ -71,6 +71,11 @@ CProgressAbstr& RunProgress();
 // one it replaces, so that a host or a test can put it back.
 CProgressAbstr* SetRunProgress(CProgressAbstr* progress);
 
+// Whether the command-line object is installed and writes no trace line:
+// then no progress question leaves a trace or stops a run, and a run may
+// ask it only where a new percent is to be reported.
+bool RunProgressIsQuiet();
+
 // The last percentage of the input a run reported, one value per process:
 // the engine sets 100 with a new input and 0 when it prepares a run; the
 // token nodes raise it as the run goes on.

@@ -120,8 +120,16 @@ public:
     virtual const C* LastTokenName() { return m_lastTokenName; }
     // Always sets the flag, whatever the argument: only the loops clear it
     // (`TakeBreak`, `ClearBreak`).
-    void SetBreak(bool) override { Base::SetBreak(true); }
-    bool GetBreak() override { return Base::GetBreak(); }
+    void SetBreak(bool) final { Base::SetBreak(true); }
+    // The questions every step asks, final so that the graph's calls are
+    // direct: while no rare event is due, none of them can be set.
+    bool GetBreak() final { return this->RareEventsDue() && Base::GetBreak(); }
+    bool CanContinue() final { return !this->RareEventsDue() || Base::CanContinue(); }
+    bool IsStopped() final { return this->RareEventsDue() && Base::IsStopped(); }
+    int32_t GetPendingInclusion() final
+    {
+        return this->RareEventsDue() ? Base::GetPendingInclusion() : 0;
+    }
     xercesc::DOMDocument* GetDocument() override
     {
         auto* plugin = this->GetPlugin();
@@ -147,6 +155,7 @@ public:
     // Reads the break flag and clears it in one step.
     bool TakeBreak()
     {
+        if (!this->RareEventsDue()) return false;
         const bool set = Base::GetBreak();
         Base::SetBreak(false);
         return set;
@@ -173,7 +182,11 @@ public:
     void SetOnEndBranch(OnEndBranchFn callback) { m_callbacks.onEndBranch = callback; }
 
     CStepObserver* GetStepObserver() const { return m_observer; }
-    void SetStepObserver(CStepObserver* observer) { m_observer = observer; }
+    void SetStepObserver(CStepObserver* observer)
+    {
+        m_observer = observer;
+        if (observer) this->m_rareEvents = true;
+    }
     // The observer when one is installed and not disabled, else null.
     CStepObserver* ActiveObserver() const
     {
@@ -184,6 +197,32 @@ public:
     // "MaxLAStackSize"); not one of the virtual operations.
     int32_t GetMaxLAStackSize() const { return m_maxLAStackSize; }
     void SetMaxLAStackSize(int32_t size) { m_maxLAStackSize = size; }
+
+    // The progress question after a token: due when a rare event is (the
+    // flag stays set while the progress object answers or traces anything
+    // of its own), or when the input read reaches the next whole percent.
+    bool ProgressDue()
+    {
+        return this->RareEventsDue() ||
+               this->OnBuffer([](auto& buffer) { return buffer.LastEnd(); }) >= m_progressMark;
+    }
+    // After the full progress question: `percent` is the share reported so
+    // far; the question is due again where the input read passes it.
+    // `loud`: the progress object must hear every question.
+    void ProgressAsked(int32_t percent, bool loud)
+    {
+        const Ptr begin = this->Begin();
+        const auto total = static_cast<int64_t>(this->End() - begin);
+        // The least length whose whole percent exceeds `percent`; the end
+        // of the input when no share is left to report.
+        int64_t length = total;
+        if (percent < 0)
+            length = 0;
+        else if (total > 0 && percent < 100)
+            length = ((percent + 1) * total + 99) / 100;
+        m_progressMark = begin + length;
+        this->SettleRareEvents(loud || m_observer != nullptr);
+    }
 
     // A look-ahead ending below this state hands its look-ahead begin up.
     void SetLookAheadBegin(Ptr begin) { this->m_laBegin = begin; }
@@ -225,6 +264,7 @@ private:
     // tests its callbacks once per token without a further indirection.
     SHostCallbacks m_callbacks;
     CStepObserver* m_observer = nullptr;  // borrowed; null unless installed
+    Ptr m_progressMark = nullptr;         // where the next percent of the input is read
     int32_t m_maxLAStackSize = 10;        // look-ahead nesting a run allows
     bool m_exitFailed = false;            // an EXIT without OK ended the parse
 };

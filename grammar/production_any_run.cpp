@@ -21,7 +21,7 @@ CRunValue CProduction_ANY::RunNode(CMVStepState& state, itp::CScopeBase* scope, 
         ReportToken(state);
         SetScanner(state, m_pSkipScanner);
         GetNext(state, scope);
-        if (RunProgress().IsRunning() && !ProgressStep(state)) throw CUserAbort();
+        AskProgress(state);
         if (m_pNextSibling && state.CanContinue())
             return steprun::HandOver(m_pNextSibling, state, scope, execute, handOver);
         return result;

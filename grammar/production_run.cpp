@@ -94,7 +94,9 @@ int32_t CProduction::GetNext(CMVStepState& state, itp::CScopeBase* scope)
         // The standstill has stopped the state already: reported through
         // `GenError`, it would be dropped, and the run would end without
         // telling anyone why.
-        if (state.GetState() == kCodeStandstill) RaiseError(state, scope, kMsgStandstill, "", "");
+        // A standstill is a stop: a state that is not stopped is asked nothing more.
+        if (state.IsStopped() && state.GetState() == kCodeStandstill)
+            RaiseError(state, scope, kMsgStandstill, "", "");
         return token;
     });
 }

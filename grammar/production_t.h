@@ -89,6 +89,9 @@ public:
     // input to the run progress (never in a sub-parse or look-ahead) and
     // otherwise asks whether to go on; false: the user stopped the run.
     virtual bool ProgressStep(CMVStepState& state);
+    // The run form's progress question after a token: asked in full only
+    // where the state says it is due; a stop answer aborts the run.
+    void AskProgress(CMVStepState& state);
 
     void NextSetUnite(const CBSet& set);
     void SetExpect(bool value);

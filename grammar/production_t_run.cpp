@@ -60,7 +60,7 @@ CRunValue CProduction_T::RunNode(CMVStepState& state, itp::CScopeBase* scope, bo
         if (!m_sActionText.empty() && m_pMachine) m_pMachine->Execute(scope);
         SetScanner(state, m_pSkipScanner);
         GetNext(state, scope);
-        if (!state.IsLookAhead() && m_pMemberFunction) {
+        if (m_pMemberFunction && !state.IsLookAhead()) {
             CCallFrame frame(state, *this);
             if (m_pMachine)
                 result = CRunValue(m_pMemberFunction->Execute(frame.PushParameters(scope)));
@@ -70,11 +70,18 @@ CRunValue CProduction_T::RunNode(CMVStepState& state, itp::CScopeBase* scope, bo
             result = steprun::ExecuteReturn(*this, scope, result);
             frame.PopParameters();
         }
-        if (RunProgress().IsRunning() && !ProgressStep(state)) throw CUserAbort();
+        AskProgress(state);
         if (m_pNextSibling && state.CanContinue())
             return steprun::HandOver(m_pNextSibling, state, scope, execute, handOver);
         return result;
     });
+}
+
+void CProduction_T::AskProgress(CMVStepState& state)
+{
+    if (!state.ProgressDue()) return;
+    if (RunProgress().IsRunning() && !ProgressStep(state)) throw CUserAbort();
+    state.ProgressAsked(GetRunProgressPercent(), !RunProgressIsQuiet());
 }
 
 itp::CVariable CProduction_T::Step(CMVStepState& state, CProduction*& next,

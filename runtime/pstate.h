@@ -184,6 +184,7 @@ public:
     {
         MakeBuffer(bufferKind, begin, position, end, line, column);
         KeepTextsIn(begin, end);
+        m_rareEvents = true;
     }
     int32_t size() override { return m_buffer->SubExpressionCount(); }
     int32_t next_size() override { return m_buffer->NextSubExpressionCount(); }
@@ -364,6 +365,7 @@ public:
         m_break = false;
         m_pendingInclusion = 0;
         m_state = Code(EStateCode::Nothing);
+        m_rareEvents = true;
         m_RuleEndScannerStack.clear();
         m_InclusionStack.clear();
         m_triedScanners.clear();
@@ -448,8 +450,16 @@ public:
 
     // ---- state code, rule and branch indexes, name callbacks ----
     uint8_t GetState() override { return m_state; }
-    void SetState(uint8_t code) override { m_state = code; }
-    void SetExit() override { m_state = Code(EStateCode::Exit); }
+    void SetState(uint8_t code) override
+    {
+        m_state = code;
+        if (EndsSteps(code)) m_rareEvents = true;
+    }
+    void SetExit() override
+    {
+        m_state = Code(EStateCode::Exit);
+        m_rareEvents = true;
+    }
     bool CanContinue() override { return !IsStopped() && m_state != Code(EStateCode::Exit); }
     int32_t GetRuleIndex() override { return m_ruleIndex; }
     int32_t GetBranchIndex() override { return m_branchIndex; }
@@ -640,7 +650,11 @@ public:
         }
     }
 
-    void SetBreak(bool on) override { m_break = on; }
+    void SetBreak(bool on) override
+    {
+        m_break = on;
+        if (on) m_rareEvents = true;
+    }
     bool GetBreak() override { return m_break; }
 
     void SetScanner(Scanner* scanner, uint8_t ruleEnd, SkipScanner* skipScanner) override
@@ -656,6 +670,16 @@ public:
     }
 
     // ---- operations that are not part of the shared interface ----
+
+    // Whether a stop, an exit, a break or a pending inclusion may be due (or
+    // a derived state's own rare event): while not, a step skips asking.
+    bool RareEventsDue() const { return m_rareEvents; }
+    // After a full check: the flag stays set while `more` (the derived
+    // state's own events) or any of the base's is due, else it is cleared.
+    void SettleRareEvents(bool more)
+    {
+        m_rareEvents = more || EndsSteps(m_state) || m_break || m_pendingInclusion != 0;
+    }
 
     // The number of the innermost inclusion, -1 when none.
     int32_t TopInclusion() const
@@ -688,6 +712,7 @@ public:
                 },
                 [&] {
                     m_state = Code(EStateCode::ParseError);
+                    m_rareEvents = true;
                     m_plugin->AddMessage(
                         CMV_ParseError(text, start, end, production, symbolName, code));
                 });
@@ -725,7 +750,11 @@ public:
     const std::vector<RuleRecord>& RuleEndStack() const { return m_RuleEndScannerStack; }
     const std::vector<InclusionRecord>& InclusionStack() const { return m_InclusionStack; }
     // The production nodes clear it before they run the inclusion.
-    void SetPendingInclusion(int32_t value) { m_pendingInclusion = value; }
+    void SetPendingInclusion(int32_t value)
+    {
+        m_pendingInclusion = value;
+        if (value != 0) m_rareEvents = true;
+    }
     // Restores the scanners of a position without going through SetScanner.
     void RestoreScanners(Scanner* scanner, uint8_t ruleEnd, SkipScanner* skipScanner)
     {
@@ -739,6 +768,11 @@ public:
 
 protected:
     static String Text(Ptr from, Ptr to) { return from < to ? String(from, to) : String(); }
+    // A code after which no further step runs: a stop or an exit.
+    static bool EndsSteps(uint8_t code)
+    {
+        return IsStopCode(code) || code == Code(EStateCode::Exit);
+    }
     static String AsText(const C* text) { return text ? String(text) : String(); }
 
     // -1 the part in front, 0 the text itself, anything else nothing.
@@ -828,7 +862,10 @@ protected:
         m_state = Code(EStateCode::Nothing);
         Scan();
         if (m_match.m_matched) return TakeMatch();
-        if (m_match.m_kind == EMatchKind::Skip) m_state = Code(EStateCode::SkipWithoutStop);
+        if (m_match.m_kind == EMatchKind::Skip) {
+            m_state = Code(EStateCode::SkipWithoutStop);
+            m_rareEvents = true;
+        }
         return kTokenUnrecognized;
     }
 
@@ -957,6 +994,7 @@ protected:
     {
         m_pendingInclusion =
             CurrentInclusion() == inclusionNumber && m_ruleEnd == Code(ERuleEnd::CanEnd) ? -1 : 1;
+        m_rareEvents = true;
         m_InclusionStack.push_back(InclusionRecord{inclusionNumber, scanner, skip, ruleEnd, 0});
     }
 
@@ -1029,6 +1067,11 @@ protected:
     int32_t m_pendingInclusion =
         0;  // 0 none, 1 found and not run yet, -1 found again at a rule end
     uint8_t m_state = Code(EStateCode::Nothing);
+    // Set whenever a stop, an exit, a break or a pending inclusion may have
+    // come about (and by the derived states for their own rare events), so
+    // that a run asks one byte per step instead of each question; only a
+    // full check, which finds none of them due, clears it.
+    bool m_rareEvents = true;
     int32_t m_ruleIndex = 0;    // index of the current rule (set by the parser)
     int32_t m_branchIndex = 0;  // index of the current branch (set through GetNext)
     Ptr m_laCopyBegin;          // look-ahead text: (copy begin, begin, end)

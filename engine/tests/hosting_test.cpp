@@ -315,4 +315,58 @@ TEST_F(Hosting, AHostThatUnloadsTheLibraryExitsCleanlyWithItsOutput)
     }
 }
 
+// ---- one compiled project, many runs ------------------------------------------
+
+// While the run is in a call of Scaled (factor 10) from S, Scaled's action
+// parses "up up at 7" with S, which calls Scaled again (factor 100); the
+// outer call must still see its own factor afterwards. "at x" fails in the
+// sub-parse, "at 2 at" fails the run inside a call.
+constexpr char kNested[] = R"mvs([options]
+Startrule = S
+IgnoreChars = " "
+[token WORD]
+[a-z]+
+[token NUM]
+[0-9]+
+[production S]
+{{ int k; k = 1; }}
+( "up" {{ k = k * 10; }}
+| "at" {{ int v; v = }} Scaled[k] {{ out << v << ";"; }}
+)* EOF
+[production Scaled params="int factor" returns="int"]
+NUM {{ if (factor == 100) return factor;
+       int n; n = stoi(xState.str());
+       if (n == 0) { out << "("; if (S("up up at 7")) out << "ok"; else out << "no"; out << ")"; }
+       if (n == 1) { out << "("; if (S("up at x")) out << "ok"; else out << "no"; out << ")"; }
+       return factor + n; }}
+)mvs";
+
+// Run after run of one compiled project, in a kept start scope and in a new
+// one, after a failed sub-parse and after a run that failed inside a call:
+// each run gives what the same text gave the first time.
+TEST_F(Hosting, ACompiledProjectGivesTheSameTextRunAfterRun)
+{
+    Compile(kNested);
+    E().SetOnException(&OnException);
+    struct SCase {
+        const char* input;
+        bool newScope;
+        const char* output;
+    };
+    const SCase cases[] = {
+        {"up at 0 at 2", true, "(100;ok)10;12;"},  {"up at 0 at 2", true, "(100;ok)10;12;"},
+        {"up at 0 at 2", false, "(100;ok)10;12;"}, {"at 1 up at 3", false, "(no)2;13;"},
+        {"up at 0 at 2", false, "(100;ok)10;12;"}, {"at 2 at", false, "3;"},
+        {"up at 0 at 2", false, "(100;ok)10;12;"}, {"at 2 at", true, "3;"},
+        {"up at 0 at 2", true, "(100;ok)10;12;"},
+    };
+    int run = 0;
+    for (const SCase& c : cases) {
+        const char* output = E().TransformTextToText(c.input, c.newScope, true, "");
+        EXPECT_STREQ(output, c.output) << "run " << run << ": " << c.input;
+        ++run;
+    }
+    EXPECT_EQ(Joined(), "");
+}
+
 }  // namespace

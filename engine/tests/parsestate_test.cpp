@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -106,6 +108,108 @@ TEST_F(EngineParseState, SetBreakAlwaysSetsOnlyTheLoopsClear)
     state->SetBreak(true);
     state->ClearBreak();
     EXPECT_FALSE(state->GetBreak());
+}
+
+// After a full check that found nothing due, each way a stop, an exit, a
+// break, a pending inclusion or an observer comes about raises the flag the
+// steps ask, and the steps' questions then answer from the state; the next
+// full check leaves the flag up while the event is still due.
+TEST_F(EngineParseState, EveryRareEventRaisesTheFlagTheStepsAsk)
+{
+    RecordingObserver observer;
+    const bool useExcept = m_plugin.GetUseExcept();
+    struct SCase {
+        const char* what;
+        std::function<void(State&)> cause;
+        bool continues;
+        bool breaks;
+        int32_t pending;
+    };
+    const SCase cases[] = {
+        {"stop code", [](State& s) { s.SetState(7); }, false, false, 0},
+        {"standstill", [](State& s) { s.SetState(5); }, false, false, 0},
+        {"exit", [](State& s) { s.SetExit(); }, false, false, 0},
+        {"recorded parse error",
+         [](State& s) {
+             s.UseExcept(false);
+             s.ParseError("bad", 0);
+         },
+         false, false, 0},
+        {"break", [](State& s) { s.SetBreak(false); }, true, true, 0},
+        {"pending inclusion", [](State& s) { s.SetPendingInclusion(1); }, true, false, 1},
+        {"inclusion found again", [](State& s) { s.SetPendingInclusion(-1); }, true, false, -1},
+        {"observer", [&](State& s) { s.SetStepObserver(&observer); }, true, false, 0},
+    };
+    for (const SCase& c : cases) {
+        auto state = MakeState("a b");
+        state->ProgressAsked(0, false);
+        ASSERT_FALSE(state->RareEventsDue()) << c.what;
+        EXPECT_TRUE(state->CanContinue()) << c.what;
+        EXPECT_FALSE(state->GetBreak()) << c.what;
+        EXPECT_EQ(state->GetPendingInclusion(), 0) << c.what;
+        c.cause(*state);
+        EXPECT_TRUE(state->RareEventsDue()) << c.what;
+        EXPECT_EQ(state->CanContinue(), c.continues) << c.what;
+        EXPECT_EQ(state->IsStopped(), !c.continues && state->GetState() != 6) << c.what;
+        EXPECT_EQ(state->GetBreak(), c.breaks) << c.what;
+        EXPECT_EQ(state->GetPendingInclusion(), c.pending) << c.what;
+        state->ProgressAsked(0, false);
+        EXPECT_TRUE(state->RareEventsDue()) << c.what << ": still due after a full check";
+        EXPECT_EQ(state->CanContinue(), c.continues) << c.what;
+    }
+    m_plugin.UseExcept(useExcept);
+}
+
+// A stop that is cleared, a break that the loop took and an inclusion that
+// ran leave nothing due: the next full check lowers the flag.
+TEST_F(EngineParseState, AFullCheckLowersTheFlagOnceNothingIsDue)
+{
+    auto state = MakeState("a b");
+    state->SetState(8);
+    state->SetBreak(true);
+    state->SetPendingInclusion(1);
+    state->ClearStop();
+    EXPECT_TRUE(state->TakeBreak());
+    state->SetPendingInclusion(0);
+    state->ProgressAsked(0, false);
+    EXPECT_FALSE(state->RareEventsDue());
+    EXPECT_TRUE(state->CanContinue());
+    state->ProgressAsked(0, true);
+    EXPECT_TRUE(state->RareEventsDue()) << "a progress object that hears every question";
+    EXPECT_TRUE(state->ProgressDue());
+}
+
+// The progress question is due exactly where the whole percent of the input
+// read passes the one reported last, in both token buffers and for inputs
+// whose length does not divide by a hundred.
+TEST_F(EngineParseState, TheProgressQuestionIsDueWhereANewPercentIsRead)
+{
+    for (const auto kind : {morva::EBufferKind::OneToken, morva::EBufferKind::LookAhead}) {
+        for (const int words : {1, 2, 3, 7, 50, 51, 199}) {
+            std::string text = "a";
+            for (int i = 1; i < words; ++i) text += " a";
+            State state(&m_plugin, text.data(), text.data() + text.size(), kind);
+            state.SetScanner(m_scanner, 0, nullptr);
+            const auto total = static_cast<int64_t>(text.size());
+            EXPECT_TRUE(state.ProgressDue()) << "a new state asks at its first token";
+            int32_t percent = 0;
+            state.ProgressAsked(percent, false);
+            state.GetNext(-1);
+            for (int i = 0; i < words; ++i) {
+                state.Accept(false);
+                state.GetNext(-1);
+                const int64_t read = state.LastEnd() - state.Begin();
+                const auto share = static_cast<int32_t>(read * 100 / total);
+                ASSERT_EQ(state.ProgressDue(), share > percent)
+                    << words << " words, " << read << " bytes read, " << percent << " % told";
+                if (share > percent) {
+                    percent = share;
+                    state.ProgressAsked(percent, false);
+                }
+            }
+            EXPECT_EQ(percent, 100) << words << " words";
+        }
+    }
 }
 
 TEST_F(EngineParseState, KindsAndLevelsOfNestedStates)

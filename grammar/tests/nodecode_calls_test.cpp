@@ -36,6 +36,8 @@ class NodeCallCodeTest : public StepTest {
 protected:
     // A head with declarations whose code is parsed as the compilation does
     // before any rule text is parsed.
+    // Name, parameters, return type, as declared.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     CProduction_LINK* Declared(const std::string& name, const std::string& params,
                                const std::string& returntype)
     {

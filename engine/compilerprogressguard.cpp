@@ -3,12 +3,13 @@
 #include "foundation/compilerprogress.h"
 #include "foundation/trace.h"
 
-CCompilerProgressGuard::CCompilerProgressGuard(const std::string& startRule,
+CCompilerProgressGuard::CCompilerProgressGuard(CCompilerProgressAbstr& progress,
+                                               const std::string& startRule,
                                                const std::string& mainTitle,
                                                const std::string& subTitle)
+    : m_progress(progress)
 {
     Traced("CCompilerProgressGuard::CCompilerProgressGuard", trace::kMethod, [&] {
-        CCompilerProgressAbstr& progress = CompilerProgress();
         if (progress.IsRunning()) {
             progress.SetSubProcTitle(subTitle);
             return;
@@ -26,7 +27,7 @@ CCompilerProgressGuard::~CCompilerProgressGuard()
     // and left behind.
     try {
         Traced("CCompilerProgressGuard::~CCompilerProgressGuard", trace::kMethod,
-               [] { CompilerProgress().Close(); });
+               [&] { m_progress.Close(); });
     } catch (...) {
     }
 }

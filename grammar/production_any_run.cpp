@@ -21,7 +21,7 @@ CRunValue CProduction_ANY::RunNode(CMVStepState& state, itp::CScopeBase* scope, 
         ReportToken(state);
         SetScanner(state, m_pSkipScanner);
         GetNext(state, scope);
-        if (RunProgress().IsRunning() && !ProgressStep(state)) throw CUserAbort();
+        if (state.Run().progress->IsRunning() && !ProgressStep(state)) throw CUserAbort();
         if (m_pNextSibling && state.CanContinue())
             return steprun::HandOver(m_pNextSibling, state, scope, execute, handOver);
         return result;
@@ -39,7 +39,7 @@ itp::CVariable CProduction_ANY::Step(CMVStepState& state, CProduction*& next,
         ReportToken(state);
         SetScanner(state, m_pSkipScanner);
         GetNext(state, m_pScope);
-        if (RunProgress().IsRunning() && !ProgressStep(state)) throw CUserAbort();
+        if (state.Run().progress->IsRunning() && !ProgressStep(state)) throw CUserAbort();
         steprun::Leave(*this, next, continuation);
         return steprun::NoValue();
     });

@@ -257,6 +257,7 @@ TEST_F(SystemsTest, AStopAskedForEndsTheSystemsAtOnce)
         Load({{"S", "\"a\""}, {"L", "\"b\""}});
         m_setup->engine.reset();
         m_setup->engine = std::make_unique<CStoppingEngine>(*m_setup, row.stopAt);
+        Engine().SetProgress(nullptr, &m_progress, nullptr);
         Main("S", {"S"});
         LookAhead("L", {"L"});
         EXPECT_FALSE(Engine().MakeSystems());

@@ -31,8 +31,9 @@ constexpr int kTitleFollow = 50;    // "computing follow sets"
 constexpr int kTitleLL1 = 51;       // "checking LL(1) condition"
 }  // namespace
 
-CCompSymbolSets::CCompSymbolSets(CCoData* coData, CMVErrorData* errors)
-    : CCompSymbolSetsBase(coData, errors)
+CCompSymbolSets::CCompSymbolSets(CCoData* coData, CMVErrorData* errors,
+                                 CCompilerProgressAbstr* progress)
+    : CCompSymbolSetsBase(coData, errors, progress)
 {
     Traced("CCompSymbolSets2::CCompSymbolSets2", trace::kMethod, [] {});
 }
@@ -113,6 +114,7 @@ void CCompSymbolSets::CompAtRuleEnd(bool bAll)
     Traced("CCompSymbolSets::CompAtRuleEnd", trace::kMethod, [&] {
         if (!bAll && m_pCoData->GetActualSubData() == nullptr) return;
         CVisitorCompIsAtRuleEnd mark;
+        mark.SetProgress(m_pProgress);
         for (CProduction_LINK* rule : RulesOf(bAll)) mark(rule);
     });
 }
@@ -362,7 +364,7 @@ bool CCompSymbolSets::CompAllNextSets()
         const std::size_t tokens = m_pCoData->GetAllSubTokensSet().Count();
         return ::CompAllNextSets(
             rules, m_pErrorData, [this] { return ProgressStep(); },
-            NextSetSweepBound(rules, tokens));
+            NextSetSweepBound(rules, tokens), m_pProgress);
     });
 }
 
@@ -370,6 +372,7 @@ bool CCompSymbolSets::CompBreakNext()
 {
     return Traced("CCompSymbolSets2::CompBreakNext", trace::kMethod, [&] {
         CVisitorSetBreakNexts pass;
+        pass.SetProgress(m_pProgress);
         for (CProduction_LINK* rule : RegisteredRules()) pass(rule);
         return true;
     });
@@ -380,6 +383,7 @@ void CCompSymbolSets::CompSkipSets(bool bNoSkipFailAlt)
     Traced("CCompSymbolSets::CompSkipSets", trace::kMethod, [&] {
         const std::vector<CProduction_LINK*> rules = RegisteredRules();
         CVisitorCompSkipSet pass(m_pErrorData);
+        pass.SetProgress(m_pProgress);
         for (CProduction_LINK* rule : rules) pass(rule);
         if (!bNoSkipFailAlt) return;
         for (CProduction_LINK* rule : rules) rule->CompSkipSet(false);

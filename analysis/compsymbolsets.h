@@ -20,7 +20,8 @@ class CCompSymbolSets : public CCompSymbolSetsBase {
 public:
     using VisitedRules = std::set<CProduction*>;
 
-    CCompSymbolSets(CCoData* coData, CMVErrorData* errors);
+    CCompSymbolSets(CCoData* coData, CMVErrorData* errors,
+                    CCompilerProgressAbstr* progress = nullptr);
     ~CCompSymbolSets() override;
 
     bool CompSymbolSets(bool bAll) override;

@@ -24,8 +24,9 @@ constexpr int kTitleFollowNodes = 46;  // "computing follow nodes"
 constexpr int32_t kAnalysisProgressKind = 5;
 }  // namespace
 
-CCompSymbolSetsBase::CCompSymbolSetsBase(CCoData* coData, CMVErrorData* errors)
-    : m_pCoData(coData), m_pErrorData(errors)
+CCompSymbolSetsBase::CCompSymbolSetsBase(CCoData* coData, CMVErrorData* errors,
+                                         CCompilerProgressAbstr* progress)
+    : m_pCoData(coData), m_pErrorData(errors), m_pProgress(progress)
 {
     Traced("CCompSymbolSetsBase::CCompSymbolSetsBase", trace::kMethod, [] {});
 }
@@ -63,13 +64,15 @@ std::vector<CProduction_LINK*> CCompSymbolSetsBase::RulesOf(bool bAll) const
     return bAll ? CompilationRules() : RegisteredRules();
 }
 
-void CCompSymbolSetsBase::ShowTitle(int id) { CompilerProgress().SetSubProcTitle(GetString(id)); }
+void CCompSymbolSetsBase::ShowTitle(int id)
+{
+    if (m_pProgress) m_pProgress->SetSubProcTitle(GetString(id));
+}
 
 bool CCompSymbolSetsBase::ProgressStep()
 {
     return Traced("CCompSymbolSetsBase::ProgressStep", trace::kStep, [&] {
-        CCompilerProgressAbstr& progress = CompilerProgress();
-        return progress.IsRunning() ? progress.Step() : true;
+        return m_pProgress == nullptr || !m_pProgress->IsRunning() || m_pProgress->Step();
     });
 }
 
@@ -82,7 +85,7 @@ std::string CCompSymbolSetsBase::GetString(int id)
 bool CCompSymbolSetsBase::CompSymbolSets(bool bAll)
 {
     return Traced("CCompSymbolSetsBase::CompSymbolSets(bool bAll)", trace::kMethod, [&] {
-        CompilerProgress().SetCurProduction("", kAnalysisProgressKind);
+        if (m_pProgress) m_pProgress->SetCurProduction("", kAnalysisProgressKind);
         const std::vector<CProduction_LINK*> rules = bAll ? CompilationRules() : OwnRules();
         // A rule without a body stops the analysis; the engine ends the
         // compilation on the answer, so nothing is reported here.
@@ -153,6 +156,7 @@ void CCompSymbolSetsBase::CompAllFollowNodes(bool bAll)
     Traced("CCompSymbolSetsBase::CompAllFollowNodes", trace::kMethod, [&] {
         ShowTitle(kTitleFollowNodes);
         CVisitorCompFollowNode follow;
+        follow.SetProgress(m_pProgress);
         for (CProduction_LINK* rule : RulesOf(bAll)) follow(rule);
     });
 }

@@ -15,7 +15,7 @@
 // A step that finds the grammar unusable, or a stop asked at the compiler
 // progress display, ends the analysis with false; whether a check added
 // diagnostics is measured by the list's count before and after it.
-// Ownership: the object keeps only its two pointers, neither owned; every
+// Ownership: the object keeps only its three pointers, none owned; every
 // result lives in the nodes, the compile store or the diagnostic list, and
 // each pass object lives on the stack for one pass.
 // Not the scanner construction, which is built from the sets afterwards.
@@ -25,12 +25,16 @@
 #include <vector>
 
 class CCoData;
+class CCompilerProgressAbstr;
 class CMVErrorData;
 class CProduction_LINK;
 
 class CCompSymbolSetsBase {
 public:
-    CCompSymbolSetsBase(CCoData* coData, CMVErrorData* errors);
+    // `progress` is the compilation's compiler progress, asked by every pass
+    // that can be stopped; null: no display, never stopped.
+    CCompSymbolSetsBase(CCoData* coData, CMVErrorData* errors,
+                        CCompilerProgressAbstr* progress = nullptr);
     CCompSymbolSetsBase(const CCompSymbolSetsBase&) = delete;
     CCompSymbolSetsBase& operator=(const CCompSymbolSetsBase&) = delete;
 
@@ -43,6 +47,9 @@ public:
     // answers false.
     virtual bool CompSymbolSets(bool bIsNullableWarning, bool bStartSuccNullableWarning,
                                 bool bNoSkipFailAlt, bool bNoAnyFailAlt, bool bComplete, bool* pOk);
+
+    // The compilation's compiler progress from now on (null: none).
+    void SetProgress(CCompilerProgressAbstr* progress) { m_pProgress = progress; }
 
     // Steps the compiler progress display while it runs; false: the user
     // asked to stop. Without a running display, true.
@@ -68,6 +75,7 @@ protected:
     // Shows `id` as the progress display's sub title.
     void ShowTitle(int id);
 
-    CCoData* m_pCoData;          // not owned
-    CMVErrorData* m_pErrorData;  // not owned
+    CCoData* m_pCoData;                   // not owned
+    CMVErrorData* m_pErrorData;           // not owned
+    CCompilerProgressAbstr* m_pProgress;  // the compilation's; not owned; may be null
 };

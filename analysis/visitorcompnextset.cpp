@@ -457,12 +457,14 @@ std::size_t NextSetSweepBound(const std::vector<CProduction_LINK*>& rules, std::
 }
 
 bool CompAllNextSets(const std::vector<CProduction_LINK*>& rules, CMVErrorData* diagnostics,
-                     const std::function<bool()>& progressStep, std::size_t maxSweeps)
+                     const std::function<bool()>& progressStep, std::size_t maxSweeps,
+                     CCompilerProgressAbstr* progress)
 {
     return Traced("visitorcompnextset.cpp: CompAllNextSets", trace::kMethod, [&] {
         bool changed = true;
         bool allReady = false;
         CVisitorCompNextSet visitor(diagnostics, &changed, &allReady);
+        visitor.SetProgress(progress);
         std::size_t sweeps = 0;
         while (changed && !allReady) {
             if (sweeps == maxSweeps) {

@@ -108,8 +108,10 @@ private:
 std::size_t NextSetSweepBound(const std::vector<CProduction_LINK*>& rules, std::size_t tokenCount);
 
 // Runs `CVisitorCompNextSet` over `rules` in sweeps while a node became ready
-// and not every visit completed; `progressStep` is asked after every sweep.
+// and not every visit completed; `progressStep` is asked after every sweep,
+// and the visitor asks `progress` (null: nothing) before every rule.
 // False when `progressStep` says stop, or when `maxSweeps` sweeps did not
 // settle: then a level-1 diagnostic (page 25) is added first.
 bool CompAllNextSets(const std::vector<CProduction_LINK*>& rules, CMVErrorData* diagnostics,
-                     const std::function<bool()>& progressStep, std::size_t maxSweeps);
+                     const std::function<bool()>& progressStep, std::size_t maxSweeps,
+                     CCompilerProgressAbstr* progress = nullptr);

@@ -68,7 +68,6 @@ void RunAction(benchmark::State& bench, const char* code, const char* elementTyp
 {
     std::ostringstream output;
     CAcceptedWord word(output);
-    SetContinueFunction(nullptr);
     CMVMachine::LoadInterpreter("1.7.5");
     CMVMachine::InitInterpreter();
     CMVMachine::SetState(&word.State());

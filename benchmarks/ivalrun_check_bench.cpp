@@ -24,7 +24,6 @@ std::string Declarations(int64_t count)
 
 void CheckDeclarations(benchmark::State& bench)
 {
-    SetContinueFunction(nullptr);
     CMVMachine::LoadInterpreter("1.7.5");
     CMVMachine::InitInterpreter();
     CMVMachineCallable code;

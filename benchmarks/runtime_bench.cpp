@@ -680,7 +680,6 @@ void BM_JsonTransform(benchmark::State& state)
     CMV_ParseState<char> parse(&plugin, begin, end, EBufferKind::OneToken);
     CMV_ParseStateAbs<char>* const abstract = &parse;
 
-    SetContinueFunction(nullptr);
     CMVMachine::LoadInterpreter("1.7.5");
     CMVMachine::InitInterpreter();
     CMVMachine::SetState(abstract);

@@ -196,6 +196,39 @@ void CMVAppl_Cl::SetCallbacks(const SHostCallbacks& callbacks)
     if (m_engine) m_engine->SetCallbacks(&m_callbacks);
 }
 
+// ---- progress ----------------------------------------------------------------
+
+CProgressAbstr* CMVAppl_Cl::SetRunProgress(CProgressAbstr* progress)
+{
+    CProgressAbstr* previous = m_runProgress;
+    m_runProgress = progress ? progress : &CommandLineRunProgress();
+    HandProgressToEngine();
+    return previous;
+}
+
+CCompilerProgressAbstr* CMVAppl_Cl::SetCompilerProgress(CCompilerProgressAbstr* progress)
+{
+    CCompilerProgressAbstr* previous = m_compilerProgress;
+    m_compilerProgress = progress ? progress : &m_ownCompilerProgress;
+    HandProgressToEngine();
+    return previous;
+}
+
+ContinueFn CMVAppl_Cl::SetContinueFunction(ContinueFn function)
+{
+    return Traced("CMVAppl_Cl::SetContinueFunction", trace::kMethod, [&] {
+        m_continue = function;
+        m_ownCompilerProgress.SetContinuePtr(function);
+        HandProgressToEngine();
+        return m_continue;
+    });
+}
+
+void CMVAppl_Cl::HandProgressToEngine()
+{
+    if (m_engine) m_engine->SetProgress(m_runProgress, m_compilerProgress, m_continue);
+}
+
 template <typename Callback>
 void CMVAppl_Cl::SetCallback(Callback SHostCallbacks::*field, Callback callback)
 {

@@ -29,7 +29,10 @@
 #include "engine/runoutput.h"
 #include "engine/targetfile.h"
 #include "foundation/bset.h"
+#include "foundation/compilerprogress.h"
+#include "foundation/continuefunction.h"
 #include "foundation/hostcallbacks.h"
+#include "foundation/progress.h"
 #include "project/mvappldata.h"
 
 class CMVError;
@@ -268,6 +271,22 @@ public:
     bool BackupTransform(const std::string& source, const std::string& backup,
                          const std::string& target, const std::string& extra);
 
+    // ---- progress displays and the host's continue function ----
+    // Each application object has its own and hands them to every engine it
+    // makes (and to its preprocessor child), so one object's compilations
+    // and runs never report to another's display or ask another's host.
+    // A display stays its installer's; null: the command-line one again.
+    // Each setter answers what it replaced, so that a caller can put it back.
+    CProgressAbstr* SetRunProgress(CProgressAbstr* progress);
+    CProgressAbstr& GetRunProgress() const { return *m_runProgress; }
+    CCompilerProgressAbstr* SetCompilerProgress(CCompilerProgressAbstr* progress);
+    CCompilerProgressAbstr& GetCompilerProgress() const { return *m_compilerProgress; }
+    // Stores `function` (null: no host question) and answers it, as the
+    // export does; its own compiler progress asks it, and the interpreter
+    // gets it when the next engine binds it.
+    ContinueFn SetContinueFunction(ContinueFn function);
+    ContinueFn GetContinueFunction() const { return m_continue; }
+
     // The engine of the last compilation, or null.
     CEngine_Cl* GetEngine() const { return m_engine.get(); }
 
@@ -276,6 +295,8 @@ private:
     void ReportPreprocessingFailure();
     // `text` to `OnException`, when that callback is set.
     void ReportException(const std::string& text) const;
+    // The progress displays and the continue function to the engine.
+    void HandProgressToEngine();
     // Sets one field of the callback record and passes the record on.
     template <typename Callback>
     void SetCallback(Callback SHostCallbacks::*field, Callback callback);
@@ -303,6 +324,11 @@ private:
     std::unique_ptr<CMVErrorData> m_errors;  // shared with every engine made here
     CTargetFile m_outFile;                   // the target of file runs
     SHostCallbacks m_callbacks;              // the host's callbacks; the engine reads them here
+    // The command-line compiler progress of this object; it asks `m_continue`.
+    CCompilerProgress_CL m_ownCompilerProgress;
+    CProgressAbstr* m_runProgress = &CommandLineRunProgress();            // never null; not owned
+    CCompilerProgressAbstr* m_compilerProgress = &m_ownCompilerProgress;  // never null; not owned
+    ContinueFn m_continue = nullptr;                                      // the host's; not owned
     std::string m_sourceRoot;
     std::string m_targetRoot;
     std::string m_configParam;

@@ -153,8 +153,10 @@ void CMVAppl_Cl::NewEngine()
         ClearPreprocessor();
         m_engine =
             std::make_unique<CEngine_Cl>(&m_project, &m_out, &m_wout, m_errors.get(), m_actions);
-        // Callbacks set while no engine existed reach this one now.
+        // Callbacks, progress displays and the continue function set while
+        // no engine existed reach this one now.
         m_engine->SetCallbacks(&m_callbacks);
+        HandProgressToEngine();
     });
 }
 

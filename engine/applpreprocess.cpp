@@ -158,6 +158,11 @@ void CMVAppl_Cl::Preprocess()
                 reports.onFileSuccess = m_callbacks.onFileSuccess;
                 reports.onFileError = m_callbacks.onFileError;
                 child.SetCallbacks(reports);
+                // Its compilation and run show on this object's displays and
+                // ask this object's host.
+                child.SetRunProgress(m_runProgress);
+                child.SetCompilerProgress(m_compilerProgress);
+                child.SetContinueFunction(m_continue);
                 // Set up as every project is before it is read.
                 child.NewProject();
                 if (!child.LoadProject(path)) {
@@ -167,7 +172,8 @@ void CMVAppl_Cl::Preprocess()
                     AddPreprocessorError(*this, utl::format(GetString(kCannotLoad), path), path);
                     return;
                 }
-                const CCompilerProgressGuard progress(child.GetProjectStartRuleName(),
+                const CCompilerProgressGuard progress(child.GetCompilerProgress(),
+                                                      child.GetProjectStartRuleName(),
                                                       GetString(kPreprocessingTitle) + name, "");
                 const bool compiled = child.CompileProject();
                 if (!compiled)

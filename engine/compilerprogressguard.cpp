@@ -4,12 +4,13 @@
 #include "foundation/trace.h"
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order the progress display shows them
-CCompilerProgressGuard::CCompilerProgressGuard(const std::string& startRule,
+CCompilerProgressGuard::CCompilerProgressGuard(CCompilerProgressAbstr& progress,
+                                               const std::string& startRule,
                                                const std::string& mainTitle,
                                                const std::string& subTitle)
+    : m_progress(progress)
 {
     Traced("CCompilerProgressGuard::CCompilerProgressGuard", trace::kMethod, [&] {
-        CCompilerProgressAbstr& progress = CompilerProgress();
         if (progress.IsRunning()) {
             progress.SetSubProcTitle(subTitle);
             return;
@@ -27,7 +28,7 @@ CCompilerProgressGuard::~CCompilerProgressGuard()
     // and left behind.
     try {
         Traced("CCompilerProgressGuard::~CCompilerProgressGuard", trace::kMethod,
-               [] { CompilerProgress().Close(); });
+               [&] { m_progress.Close(); });
     } catch (...) {
     }
 }

@@ -1,4 +1,6 @@
 #include "engine/engine.h"
+
+#include "analysis/compsymbolsets.h"
 #include "engine/inclusiondiagnostics.h"
 
 #include "foundation/enginetexts.h"
@@ -134,6 +136,18 @@ void CEngine_Cl::SetCallbacks(const SHostCallbacks* record)
 {
     m_callbacks = record ? record : &kNoCallbacks;
     m_parseState.SetCallbacks(*m_callbacks);
+}
+
+void CEngine_Cl::SetProgress(CProgressAbstr* run, CCompilerProgressAbstr* compile,
+                             ContinueFn function)
+{
+    Traced("CEngine_Cl::SetProgress", trace::kMethod, [&] {
+        m_continue = function;
+        m_ownCompilerProgress.SetContinuePtr(function);
+        m_parseState.Run().progress = run ? run : &CommandLineRunProgress();
+        m_compilerProgress = compile ? compile : &m_ownCompilerProgress;
+        if (m_analysis) m_analysis->SetProgress(m_compilerProgress);
+    });
 }
 
 void CEngine_Cl::ReportErrors()

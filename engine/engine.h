@@ -31,8 +31,11 @@
 #include "engine/mvitp_pstateplugin.h"
 #include "grammar/parsestate.h"
 #include "engine/runoutput.h"
+#include "foundation/compilerprogress.h"
+#include "foundation/continuefunction.h"
 #include "foundation/fault.h"
 #include "foundation/hostcallbacks.h"
+#include "foundation/progress.h"
 #include "grammar/engineabstr.h"
 
 class CCompSymbolSets;
@@ -85,7 +88,7 @@ public:
     // them with `bAll`), the name oracle and the XML writer.
     virtual void Clear(bool bAll);
     // Loads the interpreter plug-in once per engine and re-initialises it
-    // on every call.
+    // on every call; later calls hand it this engine's continue function again.
     virtual void LoadAndInitInterpreter();
     // A new start scope: fresh plug-ins, the project's productions and
     // element scripts defined in the interpreter's class scope. `out` null:
@@ -163,6 +166,18 @@ public:
     // again whenever the record changes.
     void SetCallbacks(const SHostCallbacks* record);
     const SHostCallbacks& GetCallbacks() const { return *m_callbacks; }
+
+    // The progress displays and the host's continue function this engine's
+    // compilations and runs use (borrowed; null displays: the command-line
+    // ones): the run's goes to the run-time parse state, whose sub-parses
+    // share it, the compiler's to the analysis and the scanner construction,
+    // the continue function to the interpreter when this engine binds it.
+    // The application object hands over its own after making the engine and
+    // whenever one of them changes; an engine made alone uses its own
+    // command-line objects and no continue function.
+    void SetProgress(CProgressAbstr* run, CCompilerProgressAbstr* compile, ContinueFn function);
+    CCompilerProgressAbstr& GetCompilerProgress() const { return *m_compilerProgress; }
+    CProgressAbstr& GetRunProgress() const { return *m_parseState.Run().progress; }
 
     // Every level-1 diagnostic's text to `OnException`, in list order.
     void ReportErrors();
@@ -287,6 +302,10 @@ private:
     // The host's callbacks: the application object's record, or a record
     // without any while none was set; never null, not owned.
     const SHostCallbacks* m_callbacks;
+    // The compiler progress of an engine made alone; it asks `m_continue`.
+    CCompilerProgress_CL m_ownCompilerProgress;
+    CCompilerProgressAbstr* m_compilerProgress = &m_ownCompilerProgress;  // never null; not owned
+    ContinueFn m_continue = nullptr;  // the host's; handed to the interpreter at binding
     // The run: the input (the caller's text), its start production and source name.
     const char* m_inputBegin = nullptr;
     const char* m_inputEnd = nullptr;

@@ -179,7 +179,7 @@ bool CEngine_Cl::ParseContextProduction(CProduction_LINK* start)
 
         if (!MakeSystems()) return false;
 
-        CCompilerProgressAbstr& progress = CompilerProgress();
+        CCompilerProgressAbstr& progress = *m_compilerProgress;
         if (CProduction_INCL* node = m_coData.GetGlobalInclusionIncl()) {
             // An inclusion that shares productions with another system was
             // merged into it: its scanners are that system's.
@@ -187,6 +187,7 @@ bool CEngine_Cl::ParseContextProduction(CProduction_LINK* start)
                 m_coData.SetActualSubData(m_coData.FindFirstSystemnameOf(node->GetLink()),
                                           systype::kAny);
             CVisitorMakeScanner visitor(m_project, &m_coData);
+            visitor.SetProgress(m_compilerProgress);
             progress.SetCurProduction(node->GetName(), kKindGlobalInclusion);
             progress.SetSubProcTitle(GetString(kTitleGlobalInclusion));
             visitor.MakeInclusionScanner(node);
@@ -296,7 +297,7 @@ bool CEngine_Cl::ParseContextSubProduction(bool lookAhead, int32_t kind)
         for (const auto& [name, production] : round) {
             if (m_coData.IsLinkRegistered(production)) continue;
             m_coData.Register(production);
-            CompilerProgress().SetCurProduction(name, kind);
+            m_compilerProgress->SetCurProduction(name, kind);
             if (!production->GetIsParsed()) {
                 if (!ParseProduction(production, lookAhead, kind)) ok = false;
             } else {
@@ -323,7 +324,7 @@ bool CEngine_Cl::ParseInclusionProduction()
             if (production->GetIsParsed()) continue;
             m_coData.NewSubDataForInclusion(name);
             m_coData.SetActualSubData(name, systype::kInclusion);
-            CompilerProgress().SetCurProduction(name, kKindInclusion);
+            m_compilerProgress->SetCurProduction(name, kKindInclusion);
             if (!ParseStartProduction(production, /*lookAhead=*/false, kKindInclusion,
                                       /*addEof=*/false))
                 ok = false;
@@ -357,7 +358,7 @@ bool CEngine_Cl::ParseUsedByItpProductions()
             }
             m_coData.NewSubDataUsedByItp(production);
             m_coData.SetActualSubData(name, systype::kUsedByItp);
-            CompilerProgress().SetCurProduction(name, kKindUsedByItp);
+            m_compilerProgress->SetCurProduction(name, kKindUsedByItp);
             if (!ParseStartProduction(production, /*lookAhead=*/false, kKindUsedByItp,
                                       /*addEof=*/true))
                 ok = false;
@@ -384,7 +385,7 @@ bool CEngine_Cl::ParseLookAheadProductions()
             } else {
                 m_coData.NewSubDataForLookAhead(production);
                 m_coData.SetActualSubData(name, systype::kLookAhead);
-                CompilerProgress().SetCurProduction(name, kKindLookAhead);
+                m_compilerProgress->SetCurProduction(name, kKindLookAhead);
                 if (!ParseStartProduction(production, /*lookAhead=*/true, kKindLookAhead,
                                           /*addEof=*/false))
                     ok = false;

@@ -94,7 +94,7 @@ void CEngine_Cl::SetInput(const char* begin, const char* end)
         m_inputBegin = begin;
         m_inputEnd = end;
         if (CMVParseStatePlugin* plugin = m_parseState.GetPlugin()) plugin->Clear();
-        SetRunProgressPercent(kProgressDone);
+        m_parseState.Run().percent = kProgressDone;
     });
 }
 
@@ -152,7 +152,7 @@ bool CEngine_Cl::PrepareStart(CProduction_LINK* start, const std::string& source
         // parse state and its own frames, and every call gives its
         // parameter scope back on each way out, so a run leaves the nodes
         // as it found them.
-        SetRunProgressPercent(kProgressStart);
+        m_parseState.Run().percent = kProgressStart;
         if (m_coData.HasGlobalInclusion()) {
             if (CProduction_INCL* inclusion = m_coData.GetGlobalInclusionIncl())
                 inclusion->SetScope(m_startScope.get());

@@ -65,11 +65,15 @@ void CEngine_Cl::LoadAndInitInterpreter()
     Traced("CEngine_Cl:LoadAndInitInterpreter", trace::kQuery, [&] {
         if (!m_interpreterLoaded) {
             try {
-                CMVMachine::LoadInterpreter(m_project->GetProgramVersionString());
+                CMVMachine::LoadInterpreter(m_project->GetProgramVersionString(),
+                                            kInterpreterLibrary, m_continue);
             } catch (const itp::CICppError& error) {
                 throw CWhatError(error.GetText());
             }
             m_interpreterLoaded = true;
+        } else {
+            // Another application's engine may have bound it since.
+            CMVMachine::HandContinueFunction(m_continue);
         }
         m_interpreterTurn = CMVMachine::InitInterpreter();
     });

@@ -187,7 +187,9 @@ bool CEngine_Cl::CompSymbolSetsStart(bool bAll)
     return Traced("CEngine_Cl::CompSymbolSetsStart", trace::kMethod, [&] {
         if (!ProgressStep(0)) return false;
         return GuardAnalysisStep(*m_errors, [&] {
-            if (!m_analysis) m_analysis = std::make_shared<CCompSymbolSets>(&m_coData, m_errors);
+            if (!m_analysis)
+                m_analysis =
+                    std::make_shared<CCompSymbolSets>(&m_coData, m_errors, m_compilerProgress);
             return m_analysis->CompSymbolSets(bAll);
         });
     });
@@ -198,13 +200,17 @@ bool CEngine_Cl::CompSymbolSets(const std::string& startProduction, bool bComple
     return Traced("CEngine_Cl::CompSymbolSets", trace::kMethod, [&] {
         if (!ProgressStep(0)) return false;
         return GuardAnalysisStep(*m_errors, [&] {
-            if (!m_analysis) m_analysis = std::make_shared<CCompSymbolSets>(&m_coData, m_errors);
+            if (!m_analysis)
+                m_analysis =
+                    std::make_shared<CCompSymbolSets>(&m_coData, m_errors, m_compilerProgress);
             const COptionsProjectGlobal& options = *m_project->GetProjectOptions();
             if (!m_analysis->CompSymbolSets(
                     options.GetIsNullableWarning(), options.GetStartSuccNullableWarning(),
                     options.GetNoSkipFailAlt(), options.GetNoAnyFailAlt(), bComplete, &m_compiled))
                 return false;
-            CVisitorMakeScanner(m_project, &m_coData).MakeGlobalScanners(startProduction);
+            CVisitorMakeScanner scanners(m_project, &m_coData);
+            scanners.SetProgress(m_compilerProgress);
+            scanners.MakeGlobalScanners(startProduction);
             return true;
         });
     });
@@ -215,8 +221,9 @@ bool CEngine_Cl::MakeScanner(CProduction_LINK* production)
     return Traced("CEngine_Cl::MakeScanner", trace::kMethod, [&] {
         return GuardScannerStep(*m_errors, [&] {
             CVisitorMakeScanner visitor(m_project, &m_coData);
+            visitor.SetProgress(m_compilerProgress);
             if (production)
-                CompilerProgress().SetCurProduction(production->GetName(), kScannerProgressKind);
+                m_compilerProgress->SetCurProduction(production->GetName(), kScannerProgressKind);
             // The visitor leaves a null production alone.
             visitor(production);
             return !visitor.IsStopped();
@@ -231,7 +238,9 @@ void CEngine_Cl::MakeScanner(CProduction_LINK* production, const std::string& sy
         if (production->GetNextScanner()) return;
         if (system.empty()) throw CWhatErrorInternal("system doesn't exist");
         m_coData.SetActualSubData(system, systype::kAny);
-        CVisitorMakeScanner(m_project, &m_coData).MakeScanner(production, production);
+        CVisitorMakeScanner scanners(m_project, &m_coData);
+        scanners.SetProgress(m_compilerProgress);
+        scanners.MakeScanner(production, production);
     });
 }
 
@@ -257,8 +266,9 @@ bool CEngine_Cl::MakeInclusionScanner(CProduction_LINK* production)
                 } else {
                     production->SetInclusionIncl(node);
                     CVisitorMakeScanner visitor(m_project, &m_coData);
-                    CompilerProgress().SetCurProduction(production->GetName(),
-                                                        kScannerProgressKind);
+                    visitor.SetProgress(m_compilerProgress);
+                    m_compilerProgress->SetCurProduction(production->GetName(),
+                                                         kScannerProgressKind);
                     visitor.MakeInclusionScanner(node);
                     node->Accept(visitor, production->GetInclusionProd());
                     production->SetInclusionScanner();
@@ -280,6 +290,7 @@ bool CEngine_Cl::MakeScannerForAll()
         return GuardScannerStep(*m_errors, [&] {
             m_coData.SetActualSubData(CCoData::kDummyStartName, systype::kMain);
             CVisitorMakeScanner visitor(m_project, &m_coData);
+            visitor.SetProgress(m_compilerProgress);
             std::vector<CProduction_LINK*> links;
             for (CProduction_LINK* link : m_coData.LinkVals()) links.push_back(link);
             for (CProduction_LINK* link : links) visitor(link);

@@ -163,6 +163,7 @@ void CStaticApi::Init()
     try {
         const std::string path = HostProgramPath();
         m_appl = std::make_unique<CMVAppl_Cl>(path, true);
+        m_appl->SetContinueFunction(m_continue);
         m_api = std::make_unique<CMV_Api>(path.c_str(), m_appl.get());
     } catch (...) {
         // Loading the library must not end the process: without the objects
@@ -170,6 +171,13 @@ void CStaticApi::Init()
         m_api.reset();
         m_appl.reset();
     }
+}
+
+ContinueFn CStaticApi::SetContinueFunction(ContinueFn function)
+{
+    m_continue = function;
+    if (m_appl) m_appl->SetContinueFunction(function);
+    return m_continue;
 }
 
 void CStaticApi::Free()
@@ -384,7 +392,8 @@ ContinueFn KivSetContinueFn(ContinueFn function)
         return nullptr;
     }
     try {
-        return SetContinueFunction(function);
+        return Traced("continuefunction: SetContinueFunction", trace::kMethod,
+                      [&] { return g_static.SetContinueFunction(function); });
     } catch (...) {
         return nullptr;
     }

@@ -47,9 +47,15 @@ public:
     CMV_Api* GetApi() const { return m_api.get(); }
     CMVAppl_Cl* GetAppl() const { return m_appl.get(); }
 
+    // The host's continue function: kept here, so that it also holds between
+    // `Free` and the next `Init`, and set on the application object whenever
+    // it or the object changes. Answers `function`.
+    ContinueFn SetContinueFunction(ContinueFn function);
+
 private:
     std::unique_ptr<CMV_Api> m_api;
     std::unique_ptr<CMVAppl_Cl> m_appl;
+    ContinueFn m_continue = nullptr;  // the host's; not owned
 };
 
 extern "C" {

@@ -27,8 +27,10 @@
    object that _Init makes and _Free destroys: one project at a time. A C++
    host may make further application objects (engine/appl.h) and use them
    in turns, on one thread at a time like the exports: each compiles and
-   runs its own project, with its own output, messages and events, and none
-   sees another's compiled grammar or project options. They share the
+   runs its own project, with its own output, messages, events, progress
+   displays and continue function (_SetContinueFn sets the one of the
+   exports' object, and keeps it for the next after _Free and _Init), and
+   none sees another's compiled grammar or project options. They share the
    script interpreter, which is one per process: a run that asks to go on
    in the start scope of the run before (newScope false) after another
    application object compiled or ran gets a fresh start scope, as after

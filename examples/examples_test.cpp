@@ -227,7 +227,6 @@ private:
 
 class Example : public ::testing::TestWithParam<SSample> {
 protected:
-    static void SetUpTestSuite() { SetContinueFunction(nullptr); }
     void SetUp() override { SetCurrentLanguage(ELanguage::English); }
     CLanguageGuard m_language;
 };
@@ -275,7 +274,6 @@ void PrintTo(const SRefused& refused, std::ostream* out)
 
 class Refused : public ::testing::TestWithParam<SRefused> {
 protected:
-    static void SetUpTestSuite() { SetContinueFunction(nullptr); }
     void SetUp() override { SetCurrentLanguage(ELanguage::English); }
     CLanguageGuard m_language;
 };
@@ -342,7 +340,6 @@ void PrintTo(const SBadSource& bad, std::ostream* out)
 
 class BadUtf8Source : public ::testing::TestWithParam<SBadSource> {
 protected:
-    static void SetUpTestSuite() { SetContinueFunction(nullptr); }
     void SetUp() override { SetCurrentLanguage(ELanguage::English); }
     CLanguageGuard m_language;
 };
@@ -381,7 +378,6 @@ INSTANTIATE_TEST_SUITE_P(
 // start of a record as anywhere else.
 TEST(CsvExample, AVeryLongQuotedFieldFirstInItsRecordIsRead)
 {
-    SetContinueFunction(nullptr);
     CLanguageGuard language;
     SetCurrentLanguage(ELanguage::English);
     ExampleRun run(std::string(KIV_EXAMPLES_DIR) + "/csv2xml");
@@ -480,7 +476,6 @@ std::string PartsNotReadByTheAutomaton(CMVAppl_Cl& appl)
 
 class EveryScanner : public ::testing::TestWithParam<std::string> {
 protected:
-    static void SetUpTestSuite() { SetContinueFunction(nullptr); }
     void SetUp() override { SetCurrentLanguage(ELanguage::English); }
     CLanguageGuard m_language;
 };

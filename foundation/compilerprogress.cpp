@@ -1,30 +1,16 @@
 #include "foundation/compilerprogress.h"
 
-#include <loki/Singleton.h>
-
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 
-namespace {
-using CCompilerProgressHolder = Loki::SingletonHolder<CCompilerProgress_CL>;
-
-// The installed object; the command-line one, made at library start-up.
-CCompilerProgressAbstr* g_pCompilerProgress = &CCompilerProgressHolder::Instance();
-
-// Questions left until the host's continue function is asked again.
-int g_questionsLeft = kCompileQuestionsPerHostQuestion;
-
-// One question of the compilation; at every n-th, the host's. Its stop
-// answer is raised, since a pass that merely returned would leave the graph
-// half analysed.
-void AskHost()
+// The host's stop answer is raised, since a pass that merely returned would
+// leave the graph half analysed.
+void CCompilerProgress_CL::AskHost()
 {
-    const ContinueFn host = GetContinueFunction();
-    if (host == nullptr || --g_questionsLeft > 0) return;
-    g_questionsLeft = kCompileQuestionsPerHostQuestion;
-    if (!host()) throw CUserAbort();
+    if (m_continue == nullptr || --m_questionsLeft > 0) return;
+    m_questionsLeft = kCompileQuestionsPerHostQuestion;
+    if (!m_continue()) throw CUserAbort();
 }
-}  // namespace
 
 CCompilerProgressAbstr::~CCompilerProgressAbstr() = default;
 void CCompilerProgressAbstr::Show() {}
@@ -67,7 +53,7 @@ bool CCompilerProgress_CL::GetContinue() const
 
 bool CCompilerProgress_CL::TestContinue()
 {
-    return Traced("CCompilerProgress_CL::TestContinue()", trace::kMethod, [] {
+    return Traced("CCompilerProgress_CL::TestContinue()", trace::kMethod, [&] {
         AskHost();
         return true;
     });
@@ -75,7 +61,7 @@ bool CCompilerProgress_CL::TestContinue()
 
 bool CCompilerProgress_CL::Step()
 {
-    return Traced("CCompilerProgress_CL::Step()", trace::kMethod, [] {
+    return Traced("CCompilerProgress_CL::Step()", trace::kMethod, [&] {
         AskHost();
         return true;
     });
@@ -86,9 +72,10 @@ bool CCompilerProgress_CL::IsRunning()
     return Traced("CCompilerProgress_CL::IsRunning()", trace::kMethod, [] { return true; });
 }
 
-void CCompilerProgress_CL::SetContinuePtr(ContinueFn)
+void CCompilerProgress_CL::SetContinuePtr(ContinueFn function)
 {
-    Traced("CCompilerProgress_CL::SetContinuePtr()", trace::kMethod, [] {});
+    Traced("CCompilerProgress_CL::SetContinuePtr()", trace::kMethod,
+           [&] { m_continue = function; });
 }
 
 void CCompilerProgress_CL::SetAbortCaption(const std::string&)
@@ -104,18 +91,4 @@ void CCompilerProgress_CL::Show()
 void CCompilerProgress_CL::Close()
 {
     Traced("CCompilerProgress_CL::Close()", trace::kMethod, [] {});
-}
-
-CCompilerProgressAbstr& CompilerProgress()
-{
-    // A static initialiser elsewhere may ask before this unit's own ran.
-    if (g_pCompilerProgress == nullptr) g_pCompilerProgress = &CCompilerProgressHolder::Instance();
-    return *g_pCompilerProgress;
-}
-
-CCompilerProgressAbstr* SetCompilerProgress(CCompilerProgressAbstr* progress)
-{
-    CCompilerProgressAbstr* previous = g_pCompilerProgress;
-    g_pCompilerProgress = progress ? progress : &CCompilerProgressHolder::Instance();
-    return previous;
 }

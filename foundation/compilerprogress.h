@@ -1,19 +1,21 @@
 // The compiler progress: the interface `CCompilerProgressAbstr` through which
 // a compilation shows what it is doing and asks whether to go on, the
-// library's own command-line object `CCompilerProgress_CL`, and the
-// process-wide object that the compile driver and the analysis passes ask.
+// and the library's own command-line object `CCompilerProgress_CL`. Which
+// object a compilation asks is the application's choice: the application
+// object hands it to its engine, which hands it to the analysis.
 //
 // The command-line object shows nothing and writes a trace entry for every
 // call. Its `TestContinue` and `Step` ask the host's continue function
-// (foundation/continuefunction.h), when one is set, at every
+// (handed to it with `SetContinuePtr`), when one is set, at every
 // `kCompileQuestionsPerHostQuestion`-th call, and a stop answer ends the
 // compilation at once with `CUserAbort`: the compile driver reports it as the
 // compilation's error and clears the project, so no half-analysed graph is
 // left. Otherwise it answers "go on" (and "running"). Callers raise
 // `CUserAbort` themselves on a stop answer of another progress object.
-// Ownership: the command-line object lives in static storage from library
-// start-up to exit; an object installed with `SetCompilerProgress` stays its
-// installer's. Not thread-safe: the engine runs on its caller's thread.
+// Ownership: each application object owns a command-line object of its own
+// (it counts the questions to its host); an object handed to an application
+// stays its installer's. Not thread-safe: the engine runs on its caller's
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -63,11 +65,11 @@ public:
     void SetAbortCaption(const std::string& caption) override;
     void Show() override;
     void Close() override;
-};
 
-// The process-wide compiler progress: the command-line object unless another
-// one is installed.
-CCompilerProgressAbstr& CompilerProgress();
-// Installs `progress` (null: the command-line object again) and answers the
-// one it replaces, so that a host or a test can put it back.
-CCompilerProgressAbstr* SetCompilerProgress(CCompilerProgressAbstr* progress);
+private:
+    // One question of the compilation; at every n-th, the host's.
+    void AskHost();
+
+    ContinueFn m_continue = nullptr;  // the host's, not owned; null: never asked
+    int m_questionsLeft = kCompileQuestionsPerHostQuestion;  // until the host is asked again
+};

@@ -6,11 +6,6 @@
 
 namespace {
 using CProgressHolder = Loki::SingletonHolder<CProgress_CL>;
-
-// The installed object; the command-line one, made at library start-up.
-CProgressAbstr* g_pProgress = &CProgressHolder::Instance();
-// The last percentage reported by a run.
-int32_t g_nRunPercent = 100;
 }  // namespace
 
 CProgressAbstr::~CProgressAbstr() = default;
@@ -102,26 +97,10 @@ void CProgress_CL::Close()
     Traced("CProgress_CL::Close()", trace::kMethod, [] {});
 }
 
-CProgressAbstr& RunProgress()
-{
-    // A static initialiser elsewhere may ask before this unit's own ran.
-    if (g_pProgress == nullptr) g_pProgress = &CProgressHolder::Instance();
-    return *g_pProgress;
-}
+CProgressAbstr& CommandLineRunProgress() { return CProgressHolder::Instance(); }
 
-CProgressAbstr* SetRunProgress(CProgressAbstr* progress)
-{
-    CProgressAbstr* previous = g_pProgress;
-    g_pProgress = progress ? progress : &CProgressHolder::Instance();
-    return previous;
-}
-
-bool RunProgressIsQuiet()
+bool IsQuietRunProgress(const CProgressAbstr& progress)
 {
     // The command-line object's calls trace at the method level.
-    return &RunProgress() == &CProgressHolder::Instance() && trace::kMethod <= TraceLevel;
+    return &progress == &CProgressHolder::Instance() && trace::kMethod <= TraceLevel;
 }
-
-int32_t GetRunProgressPercent() { return g_nRunPercent; }
-
-void SetRunProgressPercent(int32_t percent) { g_nRunPercent = percent; }

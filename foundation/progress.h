@@ -1,15 +1,17 @@
 // The run-time progress: the interface `CProgressAbstr` through which a
 // transformation reports how far it got and asks whether to go on, the
-// library's own command-line object `CProgress_CL`, and the process-wide
-// object that the run reports to.
+// and the library's own command-line object `CProgress_CL`. Which object a
+// run reports to is the application's choice: the application object hands
+// it to its engine, whose run-time parse state carries it.
 //
 // A host program may bring its own display; the command-line object shows
 // nothing, writes a trace entry for every call and always answers "go on",
 // so with it no run is ever stopped. Callers raise `CUserAbort` themselves
 // when an answer says stop.
-// Ownership: the command-line object lives in static storage from library
-// start-up to exit; an object installed with `SetRunProgress` stays its
-// installer's. Not thread-safe: the engine runs on its caller's thread.
+// Ownership: the shared command-line object lives in static storage from
+// library start-up to exit; it holds no state, so every application may use
+// it. An object handed to an application stays its installer's.
+// Not thread-safe: the engine runs on its caller's thread.
 #pragma once
 
 #include <cstdint>
@@ -64,20 +66,10 @@ public:
     void Close() override;
 };
 
-// The process-wide run-time progress: the command-line object unless another
-// one is installed.
-CProgressAbstr& RunProgress();
-// Installs `progress` (null: the command-line object again) and answers the
-// one it replaces, so that a host or a test can put it back.
-CProgressAbstr* SetRunProgress(CProgressAbstr* progress);
+// The command-line object, shared: it keeps nothing between calls.
+CProgressAbstr& CommandLineRunProgress();
 
-// Whether the command-line object is installed and writes no trace line:
+// Whether `progress` is the command-line object and writes no trace line:
 // then no progress question leaves a trace or stops a run, and a run may
 // ask it only where a new percent is to be reported.
-bool RunProgressIsQuiet();
-
-// The last percentage of the input a run reported, one value per process:
-// the engine sets 100 with a new input and 0 when it prepares a run; the
-// token nodes raise it as the run goes on.
-int32_t GetRunProgressPercent();
-void SetRunProgressPercent(int32_t percent);
+bool IsQuietRunProgress(const CProgressAbstr& progress);

@@ -59,6 +59,7 @@ void Run(std::string_view data)
         Folder().Write("fuzz.mvp", CMvpWriter().ProjectFile(read.file).Bytes());
 
     CMVAppl_Cl appl("", true);
+    appl.SetContinueFunction(&Continue);
     appl.NewProject();
     g_questionsLeft = kQuestionBudget;
     if (!appl.LoadProject(path) || !appl.CompileProject()) return;
@@ -73,7 +74,6 @@ void Run(std::string_view data)
 // what its loading keeps for the rest of the process is no input's leak.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    SetContinueFunction(&Continue);
     Run("[options]\nStartrule = S\n[production S]\n\"a\" {{ out << 1; }} EOF\n%%\na");
     return 0;
 }

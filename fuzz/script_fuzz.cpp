@@ -100,8 +100,7 @@ void Run(const std::string& code)
 // loading allocates for the rest of the process is no input's leak.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    SetContinueFunction(&Continue);
-    CMVMachine::LoadInterpreter("1.7.5");
+    CMVMachine::LoadInterpreter("1.7.5", kInterpreterLibrary, &Continue);
     return 0;
 }
 

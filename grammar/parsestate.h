@@ -22,11 +22,13 @@
 // They must be deleted in the reverse order of their making: a look-ahead
 // writes into its parent when it goes.
 // Ownership: the names point into the graph's nodes, the parent, plug-in,
-// observer and input are borrowed; each state owns only its token buffer.
+// observer and input are borrowed; each state owns its token buffer and the
+// run record it shares with the states made from it (`SRunShared`).
 // Every operation is virtual and the order is shared with the interpreter
 // plug-in: operations added here follow the base's last one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -34,8 +36,23 @@
 #include "grammar/parsestateplugin.h"
 #include "foundation/export.h"
 #include "foundation/hostcallbacks.h"
+#include "foundation/progress.h"
 #include "grammar/stepobserver.h"
 #include "runtime/pstate.h"
+
+// What the parse states of one run share: the run's progress display, the
+// last percentage of the input reported to it, and how many productions run
+// inside one another over all the states (calls, inclusions and the
+// productions that script code starts on states of their own). A state made
+// on its own holds its own; a sub-parse or look-ahead state uses its
+// parent's, and the engine hands its progress display to its run-time
+// state's. Kept apart per engine, so that one application's run neither
+// reports to another's display nor counts into another's nesting.
+struct SRunShared {
+    CProgressAbstr* progress = &CommandLineRunProgress();  // borrowed; never null
+    int32_t percent = 100;              // the engine sets 100 with a new input, 0 before a run
+    std::size_t nestedProductions = 0;  // productions entered now, over every state
+};
 
 template <class C>
 class KIV_EXPORT CMVParseStateAbs : public morva::CMV_ParseState<C, CMVParseStatePlugin> {
@@ -98,6 +115,8 @@ public:
         : Abs(plugin, begin, end, kind)
     {}
     ~CMVParseState() override = default;
+    CMVParseState(const CMVParseState&) = delete;
+    CMVParseState& operator=(const CMVParseState&) = delete;
 
     // ---- overrides of the base ----
     const C* ProductionNameText() override { return m_productionName; }
@@ -224,6 +243,10 @@ public:
         this->SettleRareEvents(loud || m_observer != nullptr);
     }
 
+    // What this state shares with the other states of its run; not one of
+    // the virtual operations.
+    SRunShared& Run() const { return *m_run; }
+
     // A look-ahead ending below this state hands its look-ahead begin up.
     void SetLookAheadBegin(Ptr begin) { this->m_laBegin = begin; }
 
@@ -242,6 +265,7 @@ protected:
         m_branchName = parent.m_branchName;
         m_observer = parent.m_observer;
         m_maxLAStackSize = parent.m_maxLAStackSize;
+        m_run = parent.m_run;
         this->SetLookAheadMark(parent.GetLookAheadMark());
         this->SetLookAheadDepth(parent.GetLookAheadDepth() + 1);
     }
@@ -267,6 +291,8 @@ private:
     Ptr m_progressMark = nullptr;         // where the next percent of the input is read
     int32_t m_maxLAStackSize = 10;        // look-ahead nesting a run allows
     bool m_exitFailed = false;            // an EXIT without OK ended the parse
+    SRunShared m_ownRun;                  // the run's shared record, unless a parent's is used
+    SRunShared* m_run = &m_ownRun;        // this state's or its first parent's
 };
 
 template <class C>

@@ -39,7 +39,7 @@ itp::CVariable CProduction_ANY::Step(CMVStepState& state, CProduction*& next,
         ReportToken(state);
         SetScanner(state, m_pSkipScanner);
         GetNext(state, m_pScope);
-        if (RunProgress().IsRunning() && !ProgressStep(state)) throw CUserAbort();
+        if (state.Run().progress->IsRunning() && !ProgressStep(state)) throw CUserAbort();
         steprun::Leave(*this, next, continuation);
         return steprun::NoValue();
     });

@@ -23,15 +23,15 @@ namespace {
 constexpr char kOnBeginDocument[] = "OnBeginDocument";
 constexpr char kOnEndDocument[] = "OnEndDocument";
 
-// Productions running inside one another, over every parse state at once:
-// calls, inclusions and productions that script code starts on parse states
-// of their own (whose rule records start empty, so the rule nesting of one
-// state does not bound them). The input decides how deep this goes. The
+// Productions running inside one another, over every parse state of a run
+// at once (`SRunShared::nestedProductions`): calls, inclusions and
+// productions that script code starts on parse states of their own (whose
+// rule records start empty, so the rule nesting of one state does not bound
+// them). The input decides how deep this goes. The
 // stack kept free is twice the usual reserve: the actions and script
 // functions a production runs take stack below its entry, and a nesting the
 // input drives must stop here, as the parse error that names the production,
 // not inside an action as an interpreter error.
-int g_nestedProductions = 0;
 const utl::SDepthLimit kProductionNesting{"too many nested productions", limits::kMaxRuleDepth,
                                           2 * limits::kStackReserve};
 
@@ -46,27 +46,27 @@ const utl::SDepthLimit kProductionNesting{"too many nested productions", limits:
 // the run would go on as if the input decided it.
 class CProductionLevel {
 public:
-    explicit CProductionLevel(CMVStepState& state)
+    explicit CProductionLevel(CMVStepState& state) : m_nested(state.Run().nestedProductions)
     {
-        if (kProductionNesting.Reached(static_cast<std::size_t>(g_nestedProductions))) {
-            const std::string text =
-                kProductionNesting.TextAt(static_cast<std::size_t>(g_nestedProductions));
+        if (kProductionNesting.Reached(m_nested)) {
+            const std::string text = kProductionNesting.TextAt(m_nested);
             if (state.IsSubCall() && !state.IsLookAhead()) throw CWhatError(text);
             state.ParseError(text, 0);
             return;
         }
-        ++g_nestedProductions;
+        ++m_nested;
         m_entered = true;
     }
     ~CProductionLevel()
     {
-        if (m_entered) --g_nestedProductions;
+        if (m_entered) --m_nested;
     }
     CProductionLevel(const CProductionLevel&) = delete;
     CProductionLevel& operator=(const CProductionLevel&) = delete;
     bool Entered() const { return m_entered; }
 
 private:
+    std::size_t& m_nested;  // the run's count, shared by all its parse states
     bool m_entered = false;
 };
 

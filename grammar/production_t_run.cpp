@@ -80,8 +80,9 @@ CRunValue CProduction_T::RunNode(CMVStepState& state, itp::CScopeBase* scope, bo
 void CProduction_T::AskProgress(CMVStepState& state)
 {
     if (!state.ProgressDue()) return;
-    if (RunProgress().IsRunning() && !ProgressStep(state)) throw CUserAbort();
-    state.ProgressAsked(GetRunProgressPercent(), !RunProgressIsQuiet());
+    CProgressAbstr& progress = *state.Run().progress;
+    if (progress.IsRunning() && !ProgressStep(state)) throw CUserAbort();
+    state.ProgressAsked(state.Run().percent, !IsQuietRunProgress(progress));
 }
 
 itp::CVariable CProduction_T::Step(CMVStepState& state, CProduction*& next,
@@ -107,7 +108,7 @@ itp::CVariable CProduction_T::Step(CMVStepState& state, CProduction*& next,
             result = ExecuteReturn(scope, result);
             frame.PopParameters();
         }
-        if (RunProgress().IsRunning() && !ProgressStep(state)) throw CUserAbort();
+        if (state.Run().progress->IsRunning() && !ProgressStep(state)) throw CUserAbort();
         steprun::Leave(*this, next, continuation);
         return result;
     });
@@ -121,7 +122,8 @@ SEngineStepResult CProduction_T::Step(CEngineAbstr& target)
 bool CProduction_T::ProgressStep(CMVStepState& state)
 {
     return Traced("CProduction_T::ProgressStep", trace::kQuery, [&] {
-        CProgressAbstr& progress = RunProgress();
+        SRunShared& run = state.Run();
+        CProgressAbstr& progress = *run.progress;
         if (!progress.IsRunning()) return true;
         // An empty input has no share to report: only the continue answer counts.
         const auto total = state.End() - state.Begin();
@@ -131,14 +133,14 @@ bool CProduction_T::ProgressStep(CMVStepState& state)
         if (total > 0)
             percent = static_cast<int32_t>(static_cast<int64_t>(state.LastEnd() - state.Begin()) *
                                            100 / total);
-        int32_t last = GetRunProgressPercent();
+        int32_t last = run.percent;
         if (total > 0 && last < percent) {
             while (last < percent && !state.IsSubCall()) {
                 if (!progress.Step(0)) {
-                    SetRunProgressPercent(last);
+                    run.percent = last;
                     return false;
                 }
-                SetRunProgressPercent(++last);
+                run.percent = ++last;
             }
             return true;
         }

@@ -3,10 +3,10 @@
 #include "foundation/compilerprogress.h"
 #include "foundation/trace.h"
 
-bool DoTestContinue()
+bool DoTestContinue(CCompilerProgressAbstr* progress)
 {
     return Traced("productionsvisitor.cpp: DoTestContinue", trace::kMethod,
-                  [] { return CompilerProgress().TestContinue(); });
+                  [&] { return progress == nullptr || progress->TestContinue(); });
 }
 
 #define KIV_DEFINE_STOP_TEST(Class)                                  \
@@ -14,7 +14,7 @@ bool DoTestContinue()
     bool Class::TestContinue()                                       \
     {                                                                \
         return Traced(#Class "::TestContinue", trace::kMethod, [&] { \
-            const bool goOn = DoTestContinue();                      \
+            const bool goOn = DoTestContinue(m_pProgress);           \
             m_bStopped = !goOn;                                      \
             return goOn;                                             \
         });                                                          \

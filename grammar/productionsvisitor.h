@@ -9,7 +9,8 @@
 // ALT, OPT, OREP, REP, T, IF, BR, SEM, INCL, COUNT, SKIP, ANY.
 // Invariants: `m_bStopped` is set only by `TestContinue` (and the pass's own
 // constructor); the scope interface has no `TestContinue`.
-// Ownership: a visitor owns nothing of the graph it walks.
+// Ownership: a visitor owns nothing of the graph it walks; the compiler
+// progress it asks is its compilation's, handed to it by the pass.
 // The passes themselves belong to the analysis, not here.
 #pragma once
 
@@ -18,6 +19,7 @@
 #include "interpreter/itp_fwd.h"
 
 class CBSet;
+class CCompilerProgressAbstr;
 class CProduction;
 class CProduction_COND;
 class CProduction_LINK;
@@ -35,9 +37,9 @@ class CProduction_COUNT;
 class CProduction_SKIP;
 class CProduction_ANY;
 
-// What the process-wide compiler progress answers to its `TestContinue`:
-// true while the compilation is to go on.
-bool DoTestContinue();
+// What the compilation's compiler progress answers to its `TestContinue`:
+// true while the compilation is to go on; without one (null), true.
+bool DoTestContinue(CCompilerProgressAbstr* progress);
 
 // Declares the sixteen `Visit` operations of one interface, in their binding
 // order, with the result type and the arguments after the node.
@@ -60,14 +62,18 @@ bool DoTestContinue();
     virtual Result Visit(CProduction_ANY* node __VA_ARGS__) = 0;
 
 // The stop flag and `TestContinue` that five of the interfaces share.
-#define KIV_VISITOR_STOP_TEST()                                         \
-public:                                                                 \
-    /* Asks the compiler progress; a stop answer sets the stop flag. */ \
-    bool TestContinue();                                                \
-    bool IsStopped() const { return m_bStopped; }                       \
-                                                                        \
-protected:                                                              \
-    bool m_bStopped = false; /* the compiler progress said stop */
+#define KIV_VISITOR_STOP_TEST()                                                          \
+public:                                                                                  \
+    /* Asks the compiler progress; a stop answer sets the stop flag. */                  \
+    bool TestContinue();                                                                 \
+    bool IsStopped() const { return m_bStopped; }                                        \
+    /* The compilation's progress (not owned); null: never asked, always go on. */       \
+    void SetProgress(CCompilerProgressAbstr* progress) { m_pProgress = progress; }       \
+    CCompilerProgressAbstr* GetProgress() const { return m_pProgress; }                  \
+                                                                                         \
+protected:                                                                               \
+    bool m_bStopped = false;                       /* the compiler progress said stop */ \
+    CCompilerProgressAbstr* m_pProgress = nullptr; /* the compilation's; not owned */
 
 class CProductionVisitor {
 public:

@@ -24,6 +24,8 @@ CPlugin_Interpreter* g_interpreter = nullptr;
 // How often it was initialised for a start scope: tells an engine whether
 // the start scope it made last still holds the interpreter.
 uint64_t g_initialisations = 0;
+// The message language the interpreter was bound with.
+int32_t g_boundLanguage = 0;
 
 constexpr int kNotInitializedText = 1;  // engine text "Interpreter is not initialized"
 constexpr const char* kLoadFailurePrefix = "ivalrun.dll";
@@ -67,7 +69,8 @@ CPlugin_Interpreter& CMVMachine::Interpreter()
 
 bool CMVMachine::HasInterpreter() { return g_interpreter != nullptr; }
 
-void CMVMachine::LoadInterpreter(const std::string& requiredVersion, const char* libraryFile)
+void CMVMachine::LoadInterpreter(const std::string& requiredVersion, const char* libraryFile,
+                                 ContinueFn continueFn)
 {
     Traced("CMVMachine::LoadInterpreter", trace::kMethod, [&] {
         CPlugin* plugin = nullptr;
@@ -82,7 +85,15 @@ void CMVMachine::LoadInterpreter(const std::string& requiredVersion, const char*
         auto* interpreter = dynamic_cast<CPlugin_Interpreter*>(plugin);
         if (interpreter == nullptr) throw CWhatErrorInternal(kCastFailure);
         g_interpreter = interpreter;
-        g_interpreter->Init(static_cast<int32_t>(GetCurrentLanguage()), GetContinueFunction());
+        g_boundLanguage = static_cast<int32_t>(GetCurrentLanguage());
+        g_interpreter->Init(g_boundLanguage, continueFn);
+    });
+}
+
+void CMVMachine::HandContinueFunction(ContinueFn continueFn)
+{
+    Traced("CMVMachine::HandContinueFunction", trace::kQuery, [&] {
+        if (HasInterpreter()) g_interpreter->Init(g_boundLanguage, continueFn);
     });
 }
 

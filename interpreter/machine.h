@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/continuefunction.h"
 #include "interpreter/itp_fwd.h"
 
 class CPlugin_Interpreter;
@@ -82,9 +83,16 @@ public:
 
     // Binds the interpreter plug-in (loaded once per process) and checks that
     // it reports `requiredVersion`; then hands it the message language and
-    // the host's continue function. `libraryFile` is the plug-in's library.
+    // `continueFn`, the binding application's continue function (null: the
+    // plug-in never asks). `libraryFile` is the plug-in's library.
     static void LoadInterpreter(const std::string& requiredVersion,
-                                const char* libraryFile = kInterpreterLibrary);
+                                const char* libraryFile = kInterpreterLibrary,
+                                ContinueFn continueFn = nullptr);
+    // The interpreter asks `continueFn` from now on, in the message language
+    // it was bound with; nothing while unbound. An engine hands its
+    // application's function with every start scope it makes, so that a run
+    // never asks another application's host.
+    static void HandContinueFunction(ContinueFn continueFn);
     // Re-initialises the interpreter for a new start scope; nothing while
     // unbound. Answers the number of this initialisation: one start scope
     // holds the interpreter until the next one is made, whichever engine or

@@ -29,8 +29,6 @@
 
 class AnalysisFixture : public ::testing::Test {
 protected:
-    AnalysisFixture() : m_install(m_progress) {}
-
     ~AnalysisFixture() override { m_store.Clear(false); }
 
     CProduction_LINK* Rule(const std::string& name)
@@ -208,11 +206,10 @@ protected:
     }
 
     CLanguageGuard m_language;
-    CFakeCompilerProgress m_progress;
-    CCompilerProgressInstall m_install;
+    CFakeCompilerProgress m_progress;  // the analysis' compiler progress
     CGraphBuilder m_graph;
     CMVErrorData m_errors;
     CCoData m_store{&m_errors, nullptr};
-    CCompSymbolSets m_analysis{&m_store, &m_errors};
+    CCompSymbolSets m_analysis{&m_store, &m_errors, &m_progress};
     int32_t m_nPosition = 0;  // the last source position given to a node
 };

@@ -70,7 +70,7 @@ public:
     static constexpr uint32_t kGlobalLiterals = 0x400;
     static constexpr uint32_t kGlobalRegexs = 0x800;
 
-    CompileFixture() : m_install(m_progress), m_project(""), m_store(&m_errors, &m_project) {}
+    CompileFixture() : m_project(""), m_store(&m_errors, &m_project) {}
 
     // Reads the project; its options then are: case-sensitive, separated,
     // blank and tab ignored, no global parts, look-ahead buffer on.
@@ -172,8 +172,7 @@ public:
 
     // False: `Compile` stops after the analysis, the test builds the scanners.
     bool m_bBuildScanners = true;
-    CFakeCompilerProgress m_progress;
-    CCompilerProgressInstall m_install;
+    CFakeCompilerProgress m_progress;  // the analysis' compiler progress
     CMVErrorData m_errors;
     CMVApplData m_project;
     CCoData m_store;
@@ -242,7 +241,7 @@ private:
     {
         m_store.MeltOverlaps();
         m_store.SetActualSubData(m_store.GetMainStartRulename(), systype::kMain);
-        CCompSymbolSets analysis(&m_store, &m_errors);
+        CCompSymbolSets analysis(&m_store, &m_errors, &m_progress);
         if (!analysis.CompSymbolSets(true)) return false;
         std::vector<std::pair<std::string, int>> systems;
         for (const auto& entry : m_store.LexicalStates())

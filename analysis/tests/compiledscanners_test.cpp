@@ -282,7 +282,6 @@ TEST_F(CompiledScannersTest, LookAheadBufferOptionDecidesWhichDynamicTokensAScan
 TEST_F(CompiledScannersTest, RulesReachedTwiceAreWalkedOncePerVisitor)
 {
     CStoppingWalk progress;
-    CCompilerProgressInstall install(progress);
     Load(kTokens, {{"S", "A \"+\" A"}, {"A", "ID"}});
     m_bBuildScanners = false;
     ASSERT_TRUE(Compile("S"));
@@ -293,6 +292,7 @@ TEST_F(CompiledScannersTest, RulesReachedTwiceAreWalkedOncePerVisitor)
         return std::count(progress.m_vCalls.begin(), progress.m_vCalls.end(), "TestContinue");
     };
     CVisitorMakeScanner visitor(&m_project, &m_store);
+    visitor.SetProgress(&progress);
     visitor(Head("S"));
     EXPECT_EQ(asks(), 5) << "S's head, two calls, \"+\", and ID once";
     EXPECT_TRUE(visitor.IsStopped());
@@ -304,6 +304,7 @@ TEST_F(CompiledScannersTest, RulesReachedTwiceAreWalkedOncePerVisitor)
 
     progress.m_bStopWalk = false;
     CVisitorMakeScanner builder(&m_project, &m_store);
+    builder.SetProgress(&progress);
     builder(Head("S"));
     EXPECT_FALSE(builder.IsStopped());
     for (CProduction* node : {Node("S", 0), Node("S", 1), Node("S", 2), Node("A", 0)})

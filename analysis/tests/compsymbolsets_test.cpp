@@ -41,14 +41,13 @@ TEST_F(CompSymbolSetsTest, AWellFormedGrammarShowsTheProgressTextsInOrder)
     for (bool nullableWarning : {true, false}) {
         SCOPED_TRACE(nullableWarning ? "with the nullable warning" : "without");
         CFakeCompilerProgress progress;
-        CCompilerProgressInstall install(progress);
         CMVErrorData errors;
         CCoData store(&errors, nullptr);
         CProduction_LINK* s = Rule("s");
         Body(s, {T("s", 30), Opt(T("t", 31))});
         store.Init(s, nullptr);
         store.Register(s);
-        CCompSymbolSets analysis(&store, &errors);
+        CCompSymbolSets analysis(&store, &errors, &progress);
         ASSERT_TRUE(analysis.CompSymbolSets(true));
         bool ok = false;
         ASSERT_TRUE(analysis.CompSymbolSets(nullableWarning, false, false, false, true, &ok));

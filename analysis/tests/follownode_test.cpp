@@ -170,6 +170,7 @@ TEST_F(FollowNodeTest, AStopAtTheProgressLeavesTheRuleAlone)
     Body(r, {loop});
     m_progress.m_bContinue = false;
     CVisitorCompFollowNode follow;
+    follow.SetProgress(&m_progress);
     follow(r);
     EXPECT_TRUE(follow.IsStopped());
     EXPECT_EQ(last->GetFollow(), nullptr);

@@ -287,11 +287,11 @@ TEST_F(MakeScannerTest, RulesReachedTwiceAreWalkedOncePerVisitor)
 {
     CFakeCompilerProgress progress;
     progress.m_bContinue = false;  // nothing is built, so every visit asks again
-    CCompilerProgressInstall install(progress);
     SetBody(Head("A"), {Terminal(Head("A"), "ID")});
     SetBody(Head("S"), {Call(Head("A")), Terminal(Head("S"), "PLUS"), Call(Head("A"))});
     Analyse({Head("S"), Head("A")});
     CVisitorMakeScanner visitor(&m_project, &m_store);
+    visitor.SetProgress(&progress);
     visitor(Head("S"));
     const auto asks = [&] {
         return std::count(progress.m_vCalls.begin(), progress.m_vCalls.end(), "TestContinue");

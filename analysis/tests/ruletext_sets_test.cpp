@@ -31,7 +31,7 @@ using Rules = std::vector<std::pair<std::string, std::string>>;
 
 class RuleTextSetsTest : public ::testing::Test {
 protected:
-    RuleTextSetsTest() : m_install(m_progress), m_project(""), m_store(&m_errors, &m_project) {}
+    RuleTextSetsTest() : m_project(""), m_store(&m_errors, &m_project) {}
 
     // Reads a project with the tokens ident and number and the given rules,
     // and parses every rule text into the store, the start rule first.
@@ -94,8 +94,7 @@ protected:
         return DumpNamedSet(set, names);
     }
 
-    CFakeCompilerProgress m_progress;
-    CCompilerProgressInstall m_install;
+    CFakeCompilerProgress m_progress;  // the analysis' compiler progress
     CMVErrorData m_errors;
     CMVApplData m_project;
     CCoData m_store;
@@ -108,7 +107,7 @@ TEST_F(RuleTextSetsTest, TheExpressionGrammarFromItsRuleTexts)
     Load({{"expr", "term ((\"+\" | \"-\") term)*"},
           {"term", "factor ((\"*\" | \"/\") factor)*"},
           {"factor", "\"(\" expr \")\" | ident | number"}});
-    CCompSymbolSets analysis(&m_store, &m_errors);
+    CCompSymbolSets analysis(&m_store, &m_errors, &m_progress);
     ASSERT_TRUE(analysis.CompSymbolSets(true));
     Head("expr")->AddEof();
     bool ok = false;

@@ -35,7 +35,6 @@ using kiv_appl_test::WriteProject;
 
 class ApplCompile : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { SetContinueFunction(nullptr); }
     void SetUp() override
     {
         SetCurrentLanguage(ELanguage::English);

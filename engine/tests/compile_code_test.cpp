@@ -21,8 +21,6 @@ constexpr int32_t kUnknownMember = 60;  // the interpreter's message
 
 class CompileCode : public CompileDriverFixture {
 protected:
-    static void SetUpTestSuite() { SetContinueFunction(nullptr); }
-
     // The compilation as the application object runs it, from `start`.
     bool Compile(const std::string& source, bool actions = true, const std::string& start = "s")
     {

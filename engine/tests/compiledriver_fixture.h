@@ -30,6 +30,7 @@ protected:
         ASSERT_TRUE(read.errors.empty())
             << read.errors.front().line << ": " << read.errors.front().text;
         m_setup = std::make_unique<kiv_engine_test::SEngineSetup>(read.file, actions);
+        m_setup->engine->SetProgress(nullptr, m_pCompilerProgress, nullptr);
         CMVApplData& project = *m_setup->project;
         ASSERT_TRUE(ComputeAllRegexTexts(project.GetTokensBegin(), project.GetTokensEnd(),
                                          m_setup->errors, true))
@@ -123,4 +124,6 @@ protected:
 
     CLanguageGuard m_language;
     std::unique_ptr<kiv_engine_test::SEngineSetup> m_setup;
+    // The compiler progress `Load` hands to the engine; null: its own.
+    CCompilerProgressAbstr* m_pCompilerProgress = nullptr;
 };

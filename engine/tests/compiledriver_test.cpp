@@ -114,7 +114,7 @@ b a
 )",
                                   "s"));
     CFakeCompilerProgress progress;
-    const CCompilerProgressInstall install(progress);
+    Engine().SetProgress(nullptr, &progress, nullptr);
     Store().Register(Prod("s"));
     ASSERT_TRUE(Engine().ParseProduction(Prod("s"), false, 2));
     ASSERT_TRUE(Engine().ParseContextSubProduction(false, 2));
@@ -637,7 +637,7 @@ InclusionProd = com
 TEST_F(CompileDriver, AWholeCompilationNumbersBreadthFirstAndMarksTheStartProduction)
 {
     CFakeCompilerProgress progress;
-    const CCompilerProgressInstall install(progress);
+    m_pCompilerProgress = &progress;
     ASSERT_TRUE(Compile(R"([production s]
 b a
 [production a]

@@ -42,11 +42,7 @@ public:
 
 class OracleTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        SetContinueFunction(nullptr);
-        CMVMachine::LoadInterpreter("1.7.5");
-    }
+    static void SetUpTestSuite() { CMVMachine::LoadInterpreter("1.7.5"); }
     OracleTest()
         : m_project(""),
           m_store(&m_errors, &m_project),

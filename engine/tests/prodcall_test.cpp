@@ -51,7 +51,6 @@ a
 
 class ProdCallTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { SetContinueFunction(nullptr); }
     void SetUp() override { SetCurrentLanguage(ELanguage::English); }
 
     // Compiles `source` from its production S; the driver's answer.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/appl.h"
 #include "foundation/compilerprogress.h"
 #include "foundation/progress.h"
 #include "tests/support/fake_progress.h"
@@ -16,9 +17,8 @@ TEST(CompilerProgressGuardTest, ARunningProgressOnlyGetsTheSubTitleAndIsClosed)
 {
     CFakeCompilerProgress progress;
     progress.m_bRunning = true;
-    CCompilerProgressInstall install(progress);
     {
-        CCompilerProgressGuard guard("Start", "Main", "Sub");
+        CCompilerProgressGuard guard(progress, "Start", "Main", "Sub");
         EXPECT_EQ(progress.m_vCalls,
                   (std::vector<std::string>{"IsRunning", "SetSubProcTitle Sub"}));
     }
@@ -29,9 +29,8 @@ TEST(CompilerProgressGuardTest, ARunningProgressOnlyGetsTheSubTitleAndIsClosed)
 TEST(CompilerProgressGuardTest, AnIdleProgressIsShownAndTitledThenClosed)
 {
     CFakeCompilerProgress progress;
-    CCompilerProgressInstall install(progress);
     {
-        CCompilerProgressGuard guard("Start", "Main", "Sub");
+        CCompilerProgressGuard guard(progress, "Start", "Main", "Sub");
     }
     EXPECT_EQ(progress.m_vCalls,
               (std::vector<std::string>{"IsRunning", "Show", "SetStartrule Start",
@@ -40,23 +39,29 @@ TEST(CompilerProgressGuardTest, AnIdleProgressIsShownAndTitledThenClosed)
 
 TEST(CompilerProgressGuardTest, InstallingNullBringsBackTheCommandLineObject)
 {
+    CMVAppl_Cl appl("", true);
     CFakeCompilerProgress progress;
-    CCompilerProgressAbstr* before = SetCompilerProgress(&progress);
-    EXPECT_EQ(&CompilerProgress(), &progress);
-    EXPECT_EQ(SetCompilerProgress(nullptr), &progress);
-    EXPECT_EQ(&CompilerProgress(), before);
-    EXPECT_NE(dynamic_cast<CCompilerProgress_CL*>(&CompilerProgress()), nullptr);
-    EXPECT_NE(dynamic_cast<CProgress_CL*>(&RunProgress()), nullptr);
+    CFakeRunProgress run;
+    CCompilerProgressAbstr* before = appl.SetCompilerProgress(&progress);
+    CProgressAbstr* runBefore = appl.SetRunProgress(&run);
+    EXPECT_EQ(&appl.GetCompilerProgress(), &progress);
+    EXPECT_EQ(&appl.GetRunProgress(), &run);
+    EXPECT_EQ(appl.SetCompilerProgress(nullptr), &progress);
+    EXPECT_EQ(appl.SetRunProgress(nullptr), &run);
+    EXPECT_EQ(&appl.GetCompilerProgress(), before);
+    EXPECT_EQ(&appl.GetRunProgress(), runBefore);
+    EXPECT_NE(dynamic_cast<CCompilerProgress_CL*>(&appl.GetCompilerProgress()), nullptr);
+    EXPECT_NE(dynamic_cast<CProgress_CL*>(&appl.GetRunProgress()), nullptr);
 }
 
 TEST(ProgressObjectsTest, CommandLineObjectsAlwaysLetTheWorkGoOn)
 {
-    CCompilerProgressAbstr& compiler = CompilerProgress();
+    CCompilerProgress_CL compiler;
     EXPECT_TRUE(compiler.GetContinue());
     EXPECT_TRUE(compiler.TestContinue());
     EXPECT_TRUE(compiler.Step());
     EXPECT_TRUE(compiler.IsRunning());
-    CProgressAbstr& run = RunProgress();
+    CProgressAbstr& run = CommandLineRunProgress();
     EXPECT_TRUE(run.GetContinue());
     EXPECT_TRUE(run.TestContinue());
     EXPECT_TRUE(run.Step(1));
@@ -66,21 +71,20 @@ TEST(ProgressObjectsTest, CommandLineObjectsAlwaysLetTheWorkGoOn)
 
 TEST(ProgressObjectsTest, EveryCallIsTracedBelowLevel50Only)
 {
+    CCompilerProgress_CL compiler;
     struct SCase {
         const char* name;
         std::function<void()> call;
     };
     const SCase cases[] = {
-        {"CProgress_CL::SetCaption", [] { RunProgress().SetCaption("c"); }},
+        {"CProgress_CL::SetCaption", [] { CommandLineRunProgress().SetCaption("c"); }},
         {"CProgress_CL::SetFeed(CProgressFeed* xpFeed, long xlRatio)",
-         [] { RunProgress().SetFeed(nullptr, 2); }},
-        {"CProgress_CL::GetContinue() const", [] { RunProgress().GetContinue(); }},
-        {"CProgress_CL::Close()", [] { RunProgress().Close(); }},
-        {"CCompilerProgress_CL::SetCurProduction",
-         [] { CompilerProgress().SetCurProduction("P", 5); }},
-        {"CCompilerProgress_CL::TestContinue()", [] { CompilerProgress().TestContinue(); }},
-        {"CCompilerProgress_CL::SetContinuePtr()",
-         [] { CompilerProgress().SetContinuePtr(nullptr); }},
+         [] { CommandLineRunProgress().SetFeed(nullptr, 2); }},
+        {"CProgress_CL::GetContinue() const", [] { CommandLineRunProgress().GetContinue(); }},
+        {"CProgress_CL::Close()", [] { CommandLineRunProgress().Close(); }},
+        {"CCompilerProgress_CL::SetCurProduction", [&] { compiler.SetCurProduction("P", 5); }},
+        {"CCompilerProgress_CL::TestContinue()", [&] { compiler.TestContinue(); }},
+        {"CCompilerProgress_CL::SetContinuePtr()", [&] { compiler.SetContinuePtr(nullptr); }},
     };
     for (const SCase& c : cases) {
         {

@@ -123,7 +123,6 @@ struct CRunLog {
 // to `m_appl` and an empty log at the start of every test.
 class RunTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { SetContinueFunction(nullptr); }
     void SetUp() override
     {
         SetCurrentLanguage(ELanguage::English);

@@ -48,7 +48,6 @@ std::string Joined()
 // A project source packed, loaded and compiled in-process.
 class ProjectRun : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { SetContinueFunction(nullptr); }
     void SetUp() override
     {
         SetCurrentLanguage(ELanguage::English);

@@ -56,7 +56,6 @@ constexpr int32_t kCannotConvert = 18;  // an interpreter message with a help pa
 // scope made; `start` is the compilation's start production.
 class ScriptCode : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { SetContinueFunction(nullptr); }
     void SetUp() override { SetCurrentLanguage(ELanguage::English); }
 
     void Load(const std::string& source, bool actions = true, const std::string& start = "S")

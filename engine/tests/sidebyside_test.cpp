@@ -1,12 +1,16 @@
 // Two application objects in one process, used in turns: each compiles its
 // own project and runs it, and neither sees the other's compiled grammar,
-// script names, options, inclusions, output, messages or events.
+// script names, options, inclusions, output, messages, events, progress
+// displays or continue function.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/appl.h"
 #include "engine/tests/run_fixture.h"
+#include "tests/support/fake_progress.h"
 
 namespace {
 
@@ -74,9 +78,32 @@ Interpretable = 0
 Word Missing EOF
 )mvs";
 
+// Counts to the number it reads in a script loop, which asks the host's
+// continue function every few dozen passes.
+constexpr char kCounter[] = R"mvs([options]
+Startrule = counter
+IgnoreChars = " "
+[token Num]
+[0-9]+
+[production counter]
+Num {= int i = 0; while (i < stoi(xState.str())) { i++; } out << "counted " << i; =}
+EOF
+)mvs";
+
+bool StopNow() { return false; }
+
+// How many of `calls` name one of `names`.
+long Naming(const std::vector<std::string>& calls, const std::vector<std::string>& names)
+{
+    return std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
+        return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+            return call.find(" " + name + " ") != std::string::npos;
+        });
+    });
+}
+
 class SideBySide : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { SetContinueFunction(nullptr); }
     void SetUp() override
     {
         SetCurrentLanguage(ELanguage::English);
@@ -223,6 +250,64 @@ TEST_F(SideBySide, AFailedCompileOfOneLeavesTheOtherRunning)
     EXPECT_STREQ(m_beta.TransformTextToText("2 * 2", true, true, "", result), "");
     Take();
     EXPECT_EQ(Run(m_alpha, "7"), "sum 7\nbegin \nend\n");
+}
+
+// Each application object reports to the displays it was given: the
+// other's compilations and runs, in between, reach neither of them.
+TEST_F(SideBySide, EachApplicationsProgressDisplaysSeeOnlyItsOwnCompilesAndRuns)
+{
+    CFakeCompilerProgress alphaCompile;
+    CFakeRunProgress alphaRun;
+    CFakeRunProgress betaRun;
+    m_alpha.SetCompilerProgress(&alphaCompile);
+    m_alpha.SetRunProgress(&alphaRun);
+    m_beta.SetRunProgress(&betaRun);
+
+    Compile(m_beta, kBeta, "beta.mvp");
+    EXPECT_TRUE(alphaCompile.m_vCalls.empty());
+    Compile(m_alpha, kAlpha, "alpha.mvp");
+    EXPECT_GT(Naming(alphaCompile.m_vCalls, {"alpha", "Comment"}), 0);
+    EXPECT_EQ(Naming(alphaCompile.m_vCalls, {"beta", "Twice"}), 0);
+    const std::size_t compileCalls = alphaCompile.m_vCalls.size();
+    Compile(m_beta, kBeta, "beta.mvp");
+    EXPECT_EQ(alphaCompile.m_vCalls.size(), compileCalls);
+
+    // A run reports each percent of its input once, to its own display only.
+    EXPECT_EQ(Run(m_alpha, "1 + 2"), "sum 3\nbegin \nend\n");
+    EXPECT_EQ(alphaRun.m_nSteps, 100);
+    EXPECT_EQ(betaRun.m_nSteps, 0);
+    EXPECT_EQ(Run(m_beta, "2 * 3 * 4"), " product 24\nbegin \nend\n");
+    EXPECT_EQ(alphaRun.m_nSteps, 100);
+    EXPECT_EQ(betaRun.m_nSteps, 100);
+    // A stop answered by beta's display ends beta's run, not alpha's.
+    betaRun.m_nStopAtStep = betaRun.m_nSteps + 1;
+    const std::string stopped = Run(m_beta, "5 * 5");
+    EXPECT_EQ(stopped.find("product"), std::string::npos) << stopped;
+    EXPECT_EQ(Run(m_alpha, "4 + 5"), "sum 9\nbegin \nend\n");
+    EXPECT_EQ(alphaRun.m_nSteps, 200);
+
+    m_alpha.SetCompilerProgress(nullptr);
+    m_alpha.SetRunProgress(nullptr);
+    m_beta.SetRunProgress(nullptr);
+}
+
+// The continue function is each application's own: alpha's stop answer
+// ends alpha's script loop, while beta's run of the same project, before
+// and after it, asks nobody and counts to the end.
+TEST_F(SideBySide, OneApplicationsContinueFunctionNeverStopsTheOthersRun)
+{
+    EXPECT_EQ(m_alpha.SetContinueFunction(&StopNow), &StopNow);
+    Compile(m_alpha, kCounter, "alpha.mvp");
+    Compile(m_beta, kCounter, "beta.mvp");
+    EXPECT_EQ(m_beta.GetContinueFunction(), nullptr);
+
+    EXPECT_EQ(Run(m_beta, "1000"), "counted 1000\nbegin \nend\n");
+    const std::string stopped = Run(m_alpha, "1000");
+    EXPECT_EQ(stopped.find("counted"), std::string::npos) << stopped;
+    EXPECT_EQ(Run(m_beta, "1000"), "counted 1000\nbegin \nend\n");
+    EXPECT_EQ(RunInSameScope(m_beta, "300"), "counted 300\nbegin \nend\n");
+    m_alpha.SetContinueFunction(nullptr);
+    EXPECT_EQ(Run(m_alpha, "1000"), "counted 1000\nbegin \nend\n");
 }
 
 }  // namespace

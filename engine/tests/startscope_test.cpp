@@ -52,7 +52,6 @@ void RecordException(const char* text) { g_exceptions.push_back(text); }
 
 class StartScope : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { SetContinueFunction(nullptr); }
     void SetUp() override
     {
         SetCurrentLanguage(ELanguage::English);

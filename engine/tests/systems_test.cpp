@@ -52,7 +52,7 @@ struct SRule {
 
 class SystemsTest : public ::testing::Test {
 public:
-    SystemsTest() : m_install(m_progress) { SetCurrentLanguage(ELanguage::English); }
+    SystemsTest() { SetCurrentLanguage(ELanguage::English); }
 
     // Reads a project with the regex token ident, the (name, definition)
     // `tokens` and `rules`; `options` then sets the project options.
@@ -77,6 +77,7 @@ public:
         m_setup.reset();
         m_progress.m_vCalls.clear();
         m_setup = std::make_unique<SEngineSetup>(file);
+        Engine().SetProgress(nullptr, &m_progress, nullptr);
         ComputeAllRegexTexts(Project().GetTokensBegin(), Project().GetTokensEnd(), Errors(), true);
         ASSERT_EQ(Errors().GetErrorCount(), 0) << Dump(Errors());
         if (options) options(*Project().GetProjectOptions());
@@ -138,8 +139,7 @@ protected:
     }
 
     CLanguageGuard m_language;
-    CFakeCompilerProgress m_progress;
-    CCompilerProgressInstall m_install;
+    CFakeCompilerProgress m_progress;  // the engine's compiler progress
     std::unique_ptr<SEngineSetup> m_setup;
 
 private:
@@ -257,6 +257,7 @@ TEST_F(SystemsTest, AStopAskedForEndsTheSystemsAtOnce)
         Load({{"S", "\"a\""}, {"L", "\"b\""}});
         m_setup->engine.reset();
         m_setup->engine = std::make_unique<CStoppingEngine>(*m_setup, row.stopAt);
+        Engine().SetProgress(nullptr, &m_progress, nullptr);
         Main("S", {"S"});
         LookAhead("L", {"L"});
         EXPECT_FALSE(Engine().MakeSystems());
@@ -606,8 +607,7 @@ struct SCompileRow {
 
 class SystemsCompileTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { SetContinueFunction(nullptr); }
-    SystemsCompileTest() : m_install(m_progress) { SetCurrentLanguage(ELanguage::English); }
+    SystemsCompileTest() { SetCurrentLanguage(ELanguage::English); }
 
     // Reads the project, makes its start scope and compiles it from "s".
     bool Compile(const std::string& source)
@@ -620,6 +620,7 @@ protected:
             return false;
         }
         m_setup = std::make_unique<SEngineSetup>(read.file);
+        Engine().SetProgress(nullptr, &m_progress, nullptr);
         CMVApplData& project = *m_setup->project;
         EXPECT_TRUE(
             ComputeAllRegexTexts(project.GetTokensBegin(), project.GetTokensEnd(), Errors(), true))
@@ -649,8 +650,7 @@ protected:
     }
 
     CLanguageGuard m_language;
-    CFakeCompilerProgress m_progress;
-    CCompilerProgressInstall m_install;
+    CFakeCompilerProgress m_progress;  // the engine's compiler progress
     std::unique_ptr<SEngineSetup> m_setup;
 };
 

@@ -187,8 +187,8 @@ TEST(ProductionsVisitorTest, SetInterfaceFillsTheCallersSetAndSymbol)
 TEST(ProductionsVisitorTest, StopTestFollowsTheCompilerProgress)
 {
     CFakeCompilerProgress progress;
-    CCompilerProgressInstall install(progress);
     CPlainVisitor visitor;
+    visitor.SetProgress(&progress);
     progress.m_bContinue = false;
     EXPECT_FALSE(visitor.TestContinue());
     EXPECT_TRUE(visitor.IsStopped());

@@ -105,11 +105,7 @@ private:
 
 class StepTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        SetContinueFunction(nullptr);
-        CMVMachine::LoadInterpreter("1.7.5");
-    }
+    static void SetUpTestSuite() { CMVMachine::LoadInterpreter("1.7.5"); }
 
     StepTest() : m_plugin(&m_out, nullptr, nullptr, false)
     {

@@ -128,10 +128,10 @@ TEST_F(StepTest, TheUsersStopAtTheThirdProgressStepAbortsTheRun)
 {
     CFakeRunProgress progress;
     progress.m_nStopAtStep = 3;
-    CRunProgressInstall install(progress);
     CProduction* first = m_graph.Chain({T("a"), T("b")});
     Scan({first, first->GetNextSibling()});
     Start("a b");
+    CRunProgressInstall install(*m_state, progress);
     try {
         Run(first);
         FAIL() << "no abort";
@@ -145,13 +145,13 @@ TEST_F(StepTest, TheUsersStopAtTheThirdProgressStepAbortsTheRun)
 TEST_F(StepTest, ProgressReportsEachPercentOnceThenOnlyAsksToGoOn)
 {
     CFakeRunProgress progress;
-    CRunProgressInstall install(progress);
     CProduction* first = m_graph.Chain({T("a"), T("b")});
     Scan({first, first->GetNextSibling()});
     Start("a b");  // a ends at 1 of 3: 33 percent; b at 3 of 3: 67 more
+    CRunProgressInstall install(*m_state, progress);
     Run(first);
     EXPECT_EQ(progress.m_nSteps, 100);
-    EXPECT_EQ(GetRunProgressPercent(), 100);
+    EXPECT_EQ(m_state->Run().percent, 100);
     progress.m_vCalls.clear();
     EXPECT_TRUE(static_cast<CProduction_T*>(first)->ProgressStep(*m_state));
     EXPECT_EQ(progress.m_vCalls, (std::vector<std::string>{"GetContinue"}));
@@ -161,9 +161,9 @@ TEST_F(StepTest, ProgressOnAnEmptyInputOnlyAsksToGoOn)
 {
     CFakeRunProgress progress;
     progress.m_bContinue = false;
-    CRunProgressInstall install(progress);
     auto* a = T("a");
     Start("");
+    CRunProgressInstall install(*m_state, progress);
     EXPECT_FALSE(a->ProgressStep(*m_state));
     EXPECT_EQ(progress.m_vCalls, (std::vector<std::string>{"GetContinue"}));
     progress.m_bRunning = false;

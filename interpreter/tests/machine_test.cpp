@@ -104,10 +104,8 @@ TEST(MachineTest, TheInterpreterIsLoadedOnceAndInitialisedAtEveryBinding)
     const std::string path = TestPluginPath("good");
     const int initsBefore = TestPluginCounter(path, "kiv_test_init_calls");
     SetCurrentLanguage(ELanguage::German);
-    SetContinueFunction(&StopNever);
-    CMVMachine::LoadInterpreter("1.7.5");
-    CMVMachine::LoadInterpreter("1.7.5");
-    SetContinueFunction(nullptr);
+    CMVMachine::LoadInterpreter("1.7.5", kInterpreterLibrary, &StopNever);
+    CMVMachine::LoadInterpreter("1.7.5", kInterpreterLibrary, &StopNever);
     EXPECT_EQ(TestPluginCounter(path, "kiv_test_plugin_init_calls"), 1);
     EXPECT_EQ(TestPluginCounter(path, "kiv_test_init_calls"), initsBefore + 2);
     EXPECT_EQ(TestPluginCounter(path, "kiv_test_last_language"), 1);

@@ -21,11 +21,7 @@ using DomPlugin = morva::CMV_ParseStateDomPlugin<char>;
 class DNodeTest : public ::testing::Test {
 protected:
     DNodeTest() : m_plugin(&m_output), m_state(&m_plugin, kInput, kInput + std::strlen(kInput)) {}
-    static void SetUpTestSuite()
-    {
-        SetContinueFunction(nullptr);
-        CMVMachine::LoadInterpreter("1.7.5");
-    }
+    static void SetUpTestSuite() { CMVMachine::LoadInterpreter("1.7.5"); }
     void SetUp() override
     {
         CMVMachine::InitInterpreter();

@@ -29,11 +29,7 @@ itp::CScopeBase* ClassScope() { return CMVMachine::StaticGetClassScope(); }
 
 class IvalrunTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        SetContinueFunction(nullptr);
-        CMVMachine::LoadInterpreter("1.7.5");
-    }
+    static void SetUpTestSuite() { CMVMachine::LoadInterpreter("1.7.5"); }
     void SetUp() override { CMVMachine::InitInterpreter(); }
 };
 
@@ -861,11 +857,9 @@ bool SlowlyGoOnOnce()
 TEST_F(IvalrunTest, TheContinueFunctionIsAskedAgainOnceTheRunTookTenMilliseconds)
 {
     questions = 0;
-    SetContinueFunction(&SlowlyGoOnOnce);
-    CMVMachine::LoadInterpreter("1.7.5");
+    CMVMachine::LoadInterpreter("1.7.5", kInterpreterLibrary, &SlowlyGoOnOnce);
     // Far fewer passes than the question interval: only the time asks again.
     const std::string outcome = RunCode("int i = 0; while (i < 10) { i++; } return i;").value;
-    SetContinueFunction(nullptr);
     CMVMachine::LoadInterpreter("1.7.5");
     EXPECT_EQ(outcome, "error 68 at 11");
     EXPECT_EQ(questions, 2);
@@ -873,10 +867,8 @@ TEST_F(IvalrunTest, TheContinueFunctionIsAskedAgainOnceTheRunTookTenMilliseconds
 
 TEST_F(IvalrunTest, AContinueFunctionThatAnswersFalseEndsALoopWith68)
 {
-    SetContinueFunction(&StopNow);
-    CMVMachine::LoadInterpreter("1.7.5");
+    CMVMachine::LoadInterpreter("1.7.5", kInterpreterLibrary, &StopNow);
     const std::string outcome = RunCode("int i = 0; while (true) { i++; }").value;
-    SetContinueFunction(nullptr);
     CMVMachine::LoadInterpreter("1.7.5");
     EXPECT_EQ(outcome, "error 68 at 11");
     EXPECT_EQ(RunCode("int i = 0; while (i < 1000) { i++; } return i;").value, "1000");

@@ -32,7 +32,6 @@ std::string RunScript(const std::string& code)
 
 TEST(NodeStatics, ThePluginKeepsNoNposOfItsOwn)
 {
-    SetContinueFunction(nullptr);
     CMVMachine::LoadInterpreter("1.7.5");
     CMVMachine::InitInterpreter();
     // Script code that reaches npos makes the plug-in use it.

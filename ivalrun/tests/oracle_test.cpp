@@ -64,11 +64,7 @@ std::string Uses(CCoData& store)
 // productions first, then the elements' declarations, definitions and values.
 class OracleTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        SetContinueFunction(nullptr);
-        CMVMachine::LoadInterpreter("1.7.5");
-    }
+    static void SetUpTestSuite() { CMVMachine::LoadInterpreter("1.7.5"); }
     OracleTest() : m_project(""), m_store(&m_errors, &m_project) {}
     void SetUp() override
     {

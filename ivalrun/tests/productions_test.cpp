@@ -28,11 +28,7 @@ itp::CVariable Int(int32_t value)
 
 class ProductionsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        SetContinueFunction(nullptr);
-        CMVMachine::LoadInterpreter("1.7.5");
-    }
+    static void SetUpTestSuite() { CMVMachine::LoadInterpreter("1.7.5"); }
     void SetUp() override
     {
         CMVMachine::InitInterpreter();

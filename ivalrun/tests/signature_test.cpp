@@ -16,11 +16,7 @@ using ivalrun_test::RunScript;
 
 class MethodSignatureTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        SetContinueFunction(nullptr);
-        CMVMachine::LoadInterpreter("1.7.5");
-    }
+    static void SetUpTestSuite() { CMVMachine::LoadInterpreter("1.7.5"); }
     void SetUp() override { CMVMachine::InitInterpreter(); }
 };
 

@@ -33,11 +33,7 @@ protected:
         for (int32_t id : {7, 9, 22}) m_all.AddToken(id);
         m_state.SetScanner(&m_all, 0, nullptr);
     }
-    static void SetUpTestSuite()
-    {
-        SetContinueFunction(nullptr);
-        CMVMachine::LoadInterpreter("1.7.5");
-    }
+    static void SetUpTestSuite() { CMVMachine::LoadInterpreter("1.7.5"); }
     void SetUp() override
     {
         CMVMachine::InitInterpreter();

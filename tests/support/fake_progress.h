@@ -1,6 +1,7 @@
 // Test-only: a compiler progress and a run progress that record their calls
-// and answer as told, and guards that install one as the process-wide
-// progress of its kind for one scope.
+// and answer as told, and a guard that hands a run progress to a parse
+// state's run for one scope (a compiler progress is handed to the analysis,
+// the visitor, the engine or the application object that asks it).
 // The previous progress comes back when the guard ends, also after a failed
 // assertion; the fake is the test's, the guard owns nothing.
 // Not for engine code.
@@ -11,6 +12,7 @@
 
 #include "foundation/compilerprogress.h"
 #include "foundation/progress.h"
+#include "grammar/parsestate.h"
 
 class CFakeCompilerProgress : public CCompilerProgressAbstr {
 public:
@@ -59,19 +61,6 @@ public:
     void Close() override { m_vCalls.push_back("Close"); }
 };
 
-class CCompilerProgressInstall {
-public:
-    explicit CCompilerProgressInstall(CCompilerProgressAbstr& progress)
-        : m_pPrevious(SetCompilerProgress(&progress))
-    {}
-    ~CCompilerProgressInstall() { SetCompilerProgress(m_pPrevious); }
-    CCompilerProgressInstall(const CCompilerProgressInstall&) = delete;
-    CCompilerProgressInstall& operator=(const CCompilerProgressInstall&) = delete;
-
-private:
-    CCompilerProgressAbstr* m_pPrevious;
-};
-
 // Test-only: a run progress that records its calls, runs while told and
 // answers stop at the n-th `Step`; a guard installs it for one scope.
 class CFakeRunProgress : public CProgressAbstr {
@@ -109,22 +98,26 @@ public:
     void SetFeed(CProgressFeed*, int32_t) override {}
 };
 
+// Reports of the run on `state` (and its sub-parses) go to `progress`,
+// counted from 0 percent.
 class CRunProgressInstall {
 public:
-    explicit CRunProgressInstall(CProgressAbstr& progress)
-        : m_pPrevious(SetRunProgress(&progress)), m_nPercent(GetRunProgressPercent())
+    CRunProgressInstall(const CMVParseState<char>& state, CProgressAbstr& progress)
+        : m_run(state.Run()), m_pPrevious(m_run.progress), m_nPercent(m_run.percent)
     {
-        SetRunProgressPercent(0);
+        m_run.progress = &progress;
+        m_run.percent = 0;
     }
     ~CRunProgressInstall()
     {
-        SetRunProgress(m_pPrevious);
-        SetRunProgressPercent(m_nPercent);
+        m_run.progress = m_pPrevious;
+        m_run.percent = m_nPercent;
     }
     CRunProgressInstall(const CRunProgressInstall&) = delete;
     CRunProgressInstall& operator=(const CRunProgressInstall&) = delete;
 
 private:
+    SRunShared& m_run;
     CProgressAbstr* m_pPrevious;
     int32_t m_nPercent;
 };

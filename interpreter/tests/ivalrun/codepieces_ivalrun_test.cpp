@@ -23,11 +23,7 @@ constexpr uint32_t kBoth = 0x1 | 0x40 | 0x80;  // local options: interpretable a
 
 class CodePiecesIvalrunTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        SetContinueFunction(nullptr);
-        CMVMachine::LoadInterpreter("1.7.5");
-    }
+    static void SetUpTestSuite() { CMVMachine::LoadInterpreter("1.7.5"); }
     void SetUp() override
     {
         CMVMachine::InitInterpreter();

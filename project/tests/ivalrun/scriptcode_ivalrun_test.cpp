@@ -38,11 +38,7 @@ constexpr uint32_t kFunTable = 0x2 | 0x4;
 
 class ScriptCodeIvalrunTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        SetContinueFunction(nullptr);
-        CMVMachine::LoadInterpreter("1.7.5");
-    }
+    static void SetUpTestSuite() { CMVMachine::LoadInterpreter("1.7.5"); }
     void SetUp() override
     {
         SetCurrentLanguage(ELanguage::English);

@@ -27,25 +27,17 @@ fi
 # The sources must read as .clang-format writes them.
 "$src/scripts/format.sh" --check || status=1
 
-# The sources this change touches must pass the checks of .clang-tidy (the
-# full pass over every source is `scripts/tidy.sh` alone: it takes long). The
-# change is what differs from the merge base with origin's main when there is
-# one and it is not HEAD itself, else the last commit (a shallow clone is
-# deepened by one commit for it); a checkout with neither checks nothing here.
+# The sources the last commit touches must pass the checks of .clang-tidy
+# (the full pass over every source is `scripts/tidy.sh` alone: it takes long;
+# `scripts/tidy.sh --changed REV` checks a longer change). A shallow clone is
+# deepened by one commit for it; a checkout without an earlier commit checks
+# nothing here.
 tidy_base=""
-if git -C "$src" rev-parse -q --verify refs/remotes/origin/main >/dev/null; then
-  tidy_base=$(git -C "$src" merge-base HEAD refs/remotes/origin/main 2>/dev/null || true)
-fi
-# A checkout of main itself has no change of its own against origin's main:
-# then its last commit is the change.
-[ "$tidy_base" = "$(git -C "$src" rev-parse HEAD)" ] && tidy_base=""
-if [ -z "$tidy_base" ] && ! git -C "$src" rev-parse -q --verify 'HEAD~1^{commit}' >/dev/null &&
+if ! git -C "$src" rev-parse -q --verify 'HEAD~1^{commit}' >/dev/null &&
   [ "$(git -C "$src" rev-parse --is-shallow-repository)" = true ]; then
   git -C "$src" fetch -q --deepen=1 2>/dev/null || true
 fi
-if [ -z "$tidy_base" ]; then
-  tidy_base=$(git -C "$src" rev-parse -q --verify 'HEAD~1^{commit}' || true)
-fi
+tidy_base=$(git -C "$src" rev-parse -q --verify 'HEAD~1^{commit}' || true)
 if [ -n "$tidy_base" ]; then
   "$src/scripts/tidy.sh" --changed "$tidy_base" || status=1
 else

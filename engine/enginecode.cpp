@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/mvitp_pstateplugin.h"
+#include "foundation/fault.h"
 #include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
@@ -33,10 +34,9 @@
 #include "grammar/production_nt.h"
 #include "grammar/production_t.h"
 #include "compiler/cosubdata.h"
-#include "interpreter/mv_mverror.h"
 #include "interpreter/scopes.h"
 #include "project/mvappldata.h"
-#include "runtime/message.h"
+#include "project/projectfault.h"
 
 namespace {
 
@@ -102,24 +102,32 @@ bool CompileCode(CEngine_Cl& engine, Walk&& walk)
     CMVErrorData& errors = *engine.GetErrors();
     try {
         return walk();
-    } catch (const itp::CICppError& error) {
-        errors.AddError(error.GetText(), "", error.GetStartPos(), error.GetEndPos(),
-                        error.GetFieldIndex(), kGrammarPage, kDgnLevelError, error.m_code,
-                        EHlpCtxKind::Itp);
-    } catch (const morva::CMV_Message& message) {
-        throw CWhatErrorInternal(message.GetText());
-    } catch (const CWhatErrorSystem& error) {
-        errors.AddError(engine.GetString(error.GetId()), "", kCompilePage, kDgnLevelError,
-                        error.GetId(), EHlpCtxKind::Engine);
-        if (error.GetId() == CEngine_Cl::CFO_CheckTypes::kRuleNotParsed) {
-            // From now on code parsing and type checks pass the production over.
-            if (CProduction_LINK* production = engine.GetProject()->FindProduction(error.what())) {
-                production->SetParseState(CProduction_LINK::kParseIgnored);
-                production->SetInterpretable(false);
+    } catch (...) {
+        // An engine error passes on as a plain one (an abort and an internal
+        // error among them); a runtime message other than the interpreter's
+        // is a broken assumption. Every other root passes on unchanged.
+        const SFault fault = DescribeFault(std::current_exception(), &RecogniseProjectFault);
+        if (fault.root == EFaultRoot::InterpreterError) {
+            errors.AddError(fault.text, "", fault.start, fault.end, fault.field, kGrammarPage,
+                            kDgnLevelError, fault.code, EHlpCtxKind::Itp);
+        } else if (IsMessageFault(fault.root)) {
+            throw CWhatErrorInternal(fault.text);
+        } else if (fault.root == EFaultRoot::SystemError) {
+            errors.AddError(engine.GetString(fault.code), "", kCompilePage, kDgnLevelError,
+                            fault.code, EHlpCtxKind::Engine);
+            if (fault.code == CEngine_Cl::CFO_CheckTypes::kRuleNotParsed) {
+                // From now on code parsing and type checks pass the production over.
+                if (CProduction_LINK* production =
+                        engine.GetProject()->FindProduction(fault.text)) {
+                    production->SetParseState(CProduction_LINK::kParseIgnored);
+                    production->SetInterpretable(false);
+                }
             }
+        } else if (IsEngineFault(fault.root)) {
+            throw CWhatError(fault.text);
+        } else {
+            throw;
         }
-    } catch (const CWhatError& error) {
-        throw CWhatError(error.what());
     }
     return false;
 }
@@ -162,13 +170,19 @@ bool CEngine_Cl::CFO_CheckTypes::Guarded(const std::string& rulename, uint8_t co
         itp::CScopeBlock block(m_startScope);
         check(&block);
         return true;
-    } catch (const itp::CICppError& error) {
-        m_errors->AddError(error.GetText(), rulename, error.GetStartPos(), error.GetEndPos(),
-                           error.GetFieldIndex(), codePage, kDgnLevelError, error.m_code,
-                           EHlpCtxKind::Itp);
-    } catch (const CWhatError& error) {
-        m_errors->AddError(error.what(), rulename, kCompilePage, kDgnLevelError, 0,
-                           EHlpCtxKind::None);
+    } catch (...) {
+        // The interpreter's error keeps its span and help; an engine error is
+        // a compile-wide diagnostic of the rule. Every other root passes on.
+        const SFault fault = DescribeFault(std::current_exception(), &RecogniseProjectFault);
+        if (fault.root == EFaultRoot::InterpreterError) {
+            m_errors->AddError(fault.text, rulename, fault.start, fault.end, fault.field, codePage,
+                               kDgnLevelError, fault.code, EHlpCtxKind::Itp);
+        } else if (IsEngineFault(fault.root)) {
+            m_errors->AddError(fault.text, rulename, kCompilePage, kDgnLevelError, 0,
+                               EHlpCtxKind::None);
+        } else {
+            throw;
+        }
     }
     return false;
 }

@@ -26,6 +26,7 @@
 #include "analysis/compsymbolsets.h"
 #include "analysis/visitormakescanner.h"
 #include "foundation/compilerprogress.h"
+#include "foundation/fault.h"
 #include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverrordata.h"
 #include "foundation/mverrortexts.h"
@@ -38,7 +39,7 @@
 #include "persistence/optionsprojectglobal.h"
 #include "project/mvappldata.h"
 #include "project/mvtokenerror.h"
-#include "runtime/message.h"
+#include "project/projectfault.h"
 
 namespace {
 
@@ -57,11 +58,10 @@ constexpr uint32_t Bit(EProdOption option) { return static_cast<uint32_t>(option
 
 // A token error as the analysis steps report it: always on the production
 // page, in the definition text.
-void AddAnalysisTokenError(CMVErrorData& errors, const CMVTokenError& error)
+void AddAnalysisTokenError(CMVErrorData& errors, const SFault& error)
 {
-    errors.AddError(error.GetString(), error.GetRulename(), error.GetPosition(),
-                    error.GetPosition(), kTextField, kProductionPage, kDgnLevelError, error.IDS(),
-                    EHlpCtxKind::Token);
+    errors.AddError(error.detail, error.rulename, error.start, error.start, kTextField,
+                    kProductionPage, kDgnLevelError, error.code, EHlpCtxKind::Token);
 }
 
 // A token error as the scanner steps report it: where the error says it lies.
@@ -80,11 +80,14 @@ bool GuardAnalysisStep(CMVErrorData& errors, Body&& body)
 {
     try {
         return body();
-    } catch (const CMVTokenError& error) {
-        AddAnalysisTokenError(errors, error);
-        return false;
-    } catch (const morva::CMV_Message& message) {
-        throw CWhatErrorInternal(message.GetText());
+    } catch (...) {
+        const SFault fault = DescribeFault(std::current_exception(), &RecogniseProjectFault);
+        if (fault.root == EFaultRoot::TokenError) {
+            AddAnalysisTokenError(errors, fault);
+            return false;
+        }
+        if (IsMessageFault(fault.root)) throw CWhatErrorInternal(fault.text);
+        throw;
     }
 }
 

@@ -1,14 +1,13 @@
 // The rule text of a production parsed into its graph, and the parser's
 // faults turned into diagnostics of the production.
+#include "foundation/fault.h"
 #include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
 #include "foundation/trace.h"
-#include "foundation/whaterror.h"
 #include "interpreter/internexterntext.h"
 #include "notation/productionparser.h"
-#include "project/mvtokenerror.h"
-#include "runtime/message.h"
+#include "project/projectfault.h"
 #include "runtime/pstateplugin.h"
 
 namespace {
@@ -32,24 +31,30 @@ bool CProductionParser::ParseText(CProduction_LINK* head, const char*& begin, co
         try {
             Parse(begin, end, &plugin);
             parsed = true;
-        } catch (const CMVError& error) {
-            CMVError diagnostic = error;
-            diagnostic.SetRulename(rulename);
-            diagnostic.SetField(kTextField);
-            diagnostic.SetPage(page);
-            errors.AddError(diagnostic);
-        } catch (const CMV_ParseError& error) {
-            errors.AddError(error.GetText(), rulename, error.GetEndPos(), error.GetEndPos(),
-                            kTextField, page, kDgnLevelError, error.m_code, EHlpCtxKind::Parse);
-        } catch (const CMVTokenError& error) {
-            errors.AddError(error.GetString(), rulename, 0, 0, kTextField, page, kDgnLevelError,
-                            kTokenMessageHelp, EHlpCtxKind::Token);
-            errors.AddError(error.what(), error.GetRulename(), error.GetPosition(),
-                            error.GetPosition(), kTextField, error.GetPage(), kDgnLevelError,
-                            error.IDS(), EHlpCtxKind::Token);
-        } catch (const CWhatError& error) {
-            errors.AddError(error.what(), rulename, kPageFailure, kDgnLevelError, 0,
-                            EHlpCtxKind::None);
+        } catch (...) {
+            // A diagnostic, a parse error, a token error and an engine error
+            // become diagnostics of the production; every other root passes on.
+            const SFault fault = DescribeFault(std::current_exception(), &RecogniseProjectFault);
+            if (fault.root == EFaultRoot::Diagnostic) {
+                CMVError diagnostic = *fault.diagnostic;
+                diagnostic.SetRulename(rulename);
+                diagnostic.SetField(kTextField);
+                diagnostic.SetPage(page);
+                errors.AddError(diagnostic);
+            } else if (fault.root == EFaultRoot::ParseError) {
+                errors.AddError(fault.text, rulename, fault.end, fault.end, kTextField, page,
+                                kDgnLevelError, fault.code, EHlpCtxKind::Parse);
+            } else if (fault.root == EFaultRoot::TokenError) {
+                errors.AddError(fault.detail, rulename, 0, 0, kTextField, page, kDgnLevelError,
+                                kTokenMessageHelp, EHlpCtxKind::Token);
+                errors.AddError(fault.text, fault.rulename, fault.start, fault.start, kTextField,
+                                fault.page, kDgnLevelError, fault.code, EHlpCtxKind::Token);
+            } else if (IsEngineFault(fault.root)) {
+                errors.AddError(fault.text, rulename, kPageFailure, kDgnLevelError, 0,
+                                EHlpCtxKind::None);
+            } else {
+                throw;
+            }
         }
         ReportPluginMessages(plugin, rulename, page, errors);
         return parsed;

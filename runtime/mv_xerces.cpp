@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <mutex>
 
+#include "foundation/fault.h"
 #include "runtime/message.h"
+#include "runtime/messagefault.h"
 #include "runtime/mv_xstr.h"
 #include "runtime/xmllibrary.h"
 
@@ -190,11 +192,13 @@ bool CMV_Xerces::CreateDocument()
             systemId.unicodeForm(), m_standalone, fault);
         if (fault.Failed()) ThrowFault(fault);
         m_pDocument = document;
-    } catch (const CMV_Message&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw CMV_SemError(std::string(kCreationFailed) + e.what(), 0);
     } catch (...) {
+        // A runtime message passes on; any other fault becomes the creation
+        // failure, with the words of a standard exception.
+        const SFault fault = DescribeFault(std::current_exception(), &RecogniseRunMessage);
+        if (IsMessageFault(fault.root)) throw;
+        if (IsStandardFault(fault.root))
+            throw CMV_SemError(std::string(kCreationFailed) + fault.text, 0);
         throw CMV_SemError(kCreationFailed, 0);
     }
     return true;

@@ -17,13 +17,13 @@
 #include <map>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <boost/filesystem.hpp>
 
 #include "engine/tests/run_fixture.h"
 #include "grammar/run.h"
+#include "tests/support/case_table.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/option_combinations.h"
 #include "tests/support/projectsource.h"
@@ -35,40 +35,6 @@ using namespace kiv_test;
 using kiv_run_test::CRunLog;
 
 // ---- the inputs -----------------------------------------------------------
-
-// A table value: trimmed; in double quotes it keeps its blanks and reads
-// \t \r \n \\ \" and \xHH (the end-to-end tables' quoting).
-std::string Unquoted(std::string_view text)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    if (text.size() < 2 || text.front() != '"' || text.back() != '"') return std::string(text);
-    text = text.substr(1, text.size() - 2);
-    std::string value;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            value += text[i];
-            continue;
-        }
-        const char c = text[++i];
-        if (c == 't')
-            value += '\t';
-        else if (c == 'r')
-            value += '\r';
-        else if (c == 'n')
-            value += '\n';
-        else if (c == 'x' && i + 2 < text.size() &&
-                 std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-                 std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            value += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        } else
-            value += c;
-    }
-    return value;
-}
 
 // One input to run: a text run or a file run.
 struct SCase {
@@ -87,52 +53,24 @@ struct SProject {
 
 void PrintTo(const SProject& project, std::ostream* out) { *out << project.name; }
 
-SProject ReadTable(const fs::path& table)
+SProject ReadCases(const fs::path& path)
 {
     SProject project;
-    project.name = table.stem().string();
-    project.source = (table.parent_path() / (project.name + ".mvs")).string();
+    project.name = path.stem().string();
+    project.source = (path.parent_path() / (project.name + ".mvs")).string();
+    const STable table = ReadTable(CTempFolder::Read(path.string()));
+    if (!table.source.empty()) project.source = (fs::path(KIV_SOURCE_DIR) / table.source).string();
     std::map<std::string, size_t> byName;
-    SCase* current = nullptr;
-    const std::string text = CTempFolder::Read(table.string());
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string row = text.substr(at, end - at);
-        at = end + 1;
-        const size_t first = row.find_first_not_of(" \t\r");
-        if (first == std::string::npos || row[first] == '#') continue;
-        if (row[first] == '[') {
-            const size_t close = row.rfind(']');
-            std::string head = row.substr(first + 1, close - first - 1);
-            const size_t when = head.find("when=");
-            if (when != std::string::npos) head = head.substr(0, when);
-            const size_t blank = head.find(' ');
-            const std::string kind = head.substr(0, blank);
-            current = nullptr;
-            if (kind == "compile" || blank == std::string::npos) continue;
-            const std::string name = Unquoted(head.substr(blank));
-            if (byName.count(name) == 0) {
-                byName[name] = project.cases.size();
-                project.cases.push_back({name, kind == "file", "", "", ""});
-            }
-            current = &project.cases[byName[name]];
-            continue;
+    for (const SBlock& block : table.blocks) {
+        if (block.kind == "compile" || block.name.empty()) continue;
+        if (byName.count(block.name) == 0) {
+            byName[block.name] = project.cases.size();
+            project.cases.push_back({block.name, block.kind == "file", "", "", ""});
         }
-        const size_t equal = row.find('=');
-        if (equal == std::string::npos) continue;
-        const std::string key = Unquoted(row.substr(0, equal));
-        const std::string value = Unquoted(row.substr(equal + 1));
-        if (current == nullptr) {
-            if (key == "source") project.source = (fs::path(KIV_SOURCE_DIR) / value).string();
-            continue;
-        }
-        std::string* field = key == "input"    ? &current->input
-                             : key == "config" ? &current->config
-                             : key == "extra"  ? &current->extra
-                                               : nullptr;
-        if (field != nullptr && field->empty()) *field = value;
+        SCase& run = project.cases[byName[block.name]];
+        if (run.input.empty()) run.input = ValueOf(block, "input");
+        if (run.config.empty()) run.config = ValueOf(block, "config");
+        if (run.extra.empty()) run.extra = ValueOf(block, "extra");
     }
     return project;
 }
@@ -187,7 +125,7 @@ std::vector<SProject> Projects()
 {
     std::vector<SProject> projects;
     for (const fs::directory_entry& entry : fs::directory_iterator(KIV_E2E_PROJECTS_DIR))
-        if (entry.path().extension() == ".cases") projects.push_back(ReadTable(entry.path()));
+        if (entry.path().extension() == ".cases") projects.push_back(ReadCases(entry.path()));
     for (const fs::directory_entry& entry : fs::directory_iterator(KIV_EXAMPLES_DIR))
         if (fs::exists(entry.path() / "project.mvs")) projects.push_back(ReadExample(entry.path()));
     std::sort(projects.begin(), projects.end(),

@@ -404,7 +404,75 @@ INSTANTIATE_TEST_SUITE_P(
         SRaiseCase{"ParserMessage",
                    [] { throw morva::CMV_Message("no progress", morva::EMessageKind::Error); }, "",
                    "internal: Internal error : no progress"},
+        SRaiseCase{"SemanticError", [] { throw morva::CMV_SemError("no such name", 0); }, "",
+                   "internal: Internal error : no such name"},
         SRaiseCase{"EngineError", [] { throw CUserAbort(); }, "", "engine: User abort"},
+        // Passed on as a plain engine error, no longer an internal one.
+        SRaiseCase{"InternalError", [] { throw CWhatErrorInternal("broken walk"); }, "",
+                   "engine: Internal error : broken walk"},
+        SRaiseCase{"AnythingElse", [] { throw std::logic_error("broken"); }, "", "other: broken"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A node whose type check raises what the test says.
+class CRaisingCheck : public CProduction_SEM {
+public:
+    CRaisingCheck(std::function<void()> raise, CProduction_LINK* head)
+        : CProduction_SEM(0, head, "raising"), m_raise(std::move(raise))
+    {}
+    bool ParseMachine(CMVErrorData*, CItp_PStatePlugin*, bool) override { return true; }
+    itp::CVariable CheckNodeTypes(itp::CScopeBase*, uint8_t, bool&, ETypeChain& chain) override
+    {
+        m_raise();
+        chain = ETypeChain::kEnd;
+        return itp::CVariable();
+    }
+
+private:
+    std::function<void()> m_raise;
+};
+
+class ScriptCodeCheckRaises : public ScriptCode,
+                              public ::testing::WithParamInterface<SRaiseCase> {};
+
+TEST_P(ScriptCodeCheckRaises, WhatEndsATypeCheckIsADiagnosticOfItsRuleOrPassesOn)
+{
+    const SRaiseCase& c = GetParam();
+    Load(kFaultless);
+    ParseTexts();
+    // The store owns it from now on; the rule's chain ends with it.
+    auto* node = new CRaisingCheck(c.raise, Head("S"));
+    Engine().GetCoData().Register(node);
+    Head("S")->AddChildLast(node);
+    std::string thrown;
+    try {
+        EXPECT_FALSE(Engine().ParseMachines(false));
+    } catch (const CWhatErrorInternal& error) {
+        thrown = std::string("internal: ") + error.what();
+    } catch (const CWhatError& error) {
+        thrown = std::string("engine: ") + error.what();
+    } catch (const std::exception& error) {
+        thrown = std::string("other: ") + error.what();
+    }
+    EXPECT_EQ(thrown, c.thrown);
+    EXPECT_EQ(Dump(Errors()), c.diagnostics);
+}
+
+// The interpreter's error keeps its span on the grammar page; an engine
+// error of any kind is a compile-wide diagnostic of the rule; a runtime
+// message is not the check's to report, and ends the walk as an internal
+// error.
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ScriptCodeCheckRaises,
+    ::testing::Values(
+        SRaiseCase{"InterpreterError", [] { throw itp::CICppError("bad type", 41, 7); },
+                   "[bad type | S @7-7 f2 p5 l1]\n", ""},
+        SRaiseCase{"EngineError", [] { throw CUserAbort(); }, "[User abort | S @0-0 f2 p25 l1]\n",
+                   ""},
+        SRaiseCase{"InternalError", [] { throw CWhatErrorInternal("broken check"); },
+                   "[Internal error : broken check | S @0-0 f2 p25 l1]\n", ""},
+        SRaiseCase{"ParserMessage",
+                   [] { throw morva::CMV_Message("no progress", morva::EMessageKind::Error); }, "",
+                   "internal: Internal error : no progress"},
         SRaiseCase{"AnythingElse", [] { throw std::logic_error("broken"); }, "", "other: broken"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,12 +22,15 @@
 #include "grammar/prodtypes.h"
 #include "grammar/production_link.h"
 #include "foundation/continuefunction.h"
+#include "interpreter/mv_mverror.h"
 #include "notation/productionparser.h"
 #include "persistence/optionsprod.h"
 #include "persistence/optionsprojectglobal.h"
 #include "project/mvappldata.h"
+#include "project/mvtokenerror.h"
 #include "project/token.h"
 #include "project/tokenregex.h"
+#include "runtime/message.h"
 #include "tests/support/fake_progress.h"
 #include "tests/support/language_guard.h"
 #include "tests/support/projectsource.h"
@@ -542,6 +546,71 @@ TEST_F(SystemsTest, TokenErrorsBecomeDiagnostics)
         EXPECT_EQ(Lines(Errors()), row.expected);
         for (auto it = Errors().ErrorBegin(); it != Errors().ErrorEnd(); ++it)
             EXPECT_NE(it->GetHlpCtx(), 0) << "the token table's help";
+    }
+}
+
+// A compiler progress that raises what a row says when the analysis shows
+// the title of one of its passes: the fault comes out of the analysis step.
+class CRaisingProgress : public CFakeCompilerProgress {
+public:
+    std::function<void()> m_raise;
+    void SetSubProcTitle(const std::string& title) override
+    {
+        CFakeCompilerProgress::SetSubProcTitle(title);
+        if (m_raise) m_raise();
+    }
+};
+
+struct SAnalysisFaultRow {
+    const char* root;
+    std::function<void()> raise;
+    std::vector<std::string> diagnostics;  // `Lines` afterwards
+    const char* thrown;  // "internal: ", "engine: ", "other: " and the text; "" when none
+};
+
+TEST_F(SystemsTest, WhatEndsTheAnalysisIsADiagnosticAnInternalErrorOrPassesOn)
+{
+    constexpr int32_t kUnknownRegexError = 17;
+    const SAnalysisFaultRow rows[] = {
+        // The user's pattern: on the production page in the definition text,
+        // whatever page the error names.
+        {"token error",
+         [] { throw CMVTokenError(kUnknownRegexError, "ident", 1, 4); },
+         {"Unknown error | ident @4 f2 p5 l1"},
+         ""},
+        // A runtime message here is a broken assumption, the interpreter's
+        // error among them.
+        {"runtime message",
+         [] { throw morva::CMV_Message("no progress", morva::EMessageKind::Error); },
+         {},
+         "internal: Internal error : no progress"},
+        {"interpreter error",
+         [] { throw itp::CICppError("bad code", 41, 7); },
+         {},
+         "internal: Internal error : bad code"},
+        {"engine error", [] { throw CUserAbort(); }, {}, "engine: User abort"},
+        {"standard exception", [] { throw std::logic_error("broken"); }, {}, "other: broken"},
+    };
+    for (const SAnalysisFaultRow& row : rows) {
+        SCOPED_TRACE(row.root);
+        Load({{"S", "\"a\" ident"}});
+        Main("S", {"S"});
+        CRaisingProgress progress;
+        progress.m_raise = row.raise;
+        Engine().SetProgress(nullptr, &progress, nullptr);
+        std::string thrown;
+        try {
+            EXPECT_FALSE(Engine().CompSymbolSetsStart(true));
+        } catch (const CWhatErrorInternal& error) {
+            thrown = std::string("internal: ") + error.what();
+        } catch (const CWhatError& error) {
+            thrown = std::string("engine: ") + error.what();
+        } catch (const std::exception& error) {
+            thrown = std::string("other: ") + error.what();
+        }
+        Engine().SetProgress(nullptr, &m_progress, nullptr);
+        EXPECT_EQ(thrown, row.thrown);
+        EXPECT_EQ(Lines(Errors()), row.diagnostics);
     }
 }
 

@@ -96,6 +96,19 @@ TEST_F(ParseTextTest, ATokenErrorGivesTwoDiagnosticsTheSecondNamingTheToken)
     EXPECT_EQ(lines[1].rfind("EMPTY|Tokenerror|", 0), 0u) << lines[1];
 }
 
+TEST_F(ParseTextTest, AnEngineErrorOfTheParseIsAFailureOfTheProduction)
+{
+    // No actual sub-grammar to register the rule's nodes in: a compilation
+    // driven out of order.
+    ASSERT_FALSE(m_store.SetActualSubData("nosuch", systype::kInclusion));
+    S()->SetText("a b");
+    EXPECT_FALSE(S()->ParseText(Parser(), &m_errors, false));
+    EXPECT_FALSE(S()->GetIsParsed());
+    EXPECT_EQ(
+        Diagnostics(),
+        (std::vector<std::string>{"S|Internal error : m_pActualSubData == NULL|0-0|f2|p25|l1"}));
+}
+
 // Faults that end the parse and faults the parser records alike become
 // level-1 diagnostics of the production in its rule text.
 class ParseFaultTest : public ParseTextTest, public ::testing::WithParamInterface<const char*> {};

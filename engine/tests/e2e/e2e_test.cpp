@@ -14,12 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <ostream>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,6 +26,7 @@
 #include <boost/filesystem.hpp>
 
 #include "engine/kiv_engine.h"
+#include "tests/support/case_table.h"
 #include "tests/support/engine_exports.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/option_combinations.h"
@@ -128,134 +127,6 @@ bool Holds(std::string_view filter, const SCombination& c, std::string& fault)
     return all;
 }
 
-// ---- the tables -----------------------------------------------------------
-
-// One block of a table: `[compile when="..."]`, `[run NAME when="..."]` or
-// `[file NAME when="..."]` and its `key = value` lines.
-struct SBlock {
-    std::string kind, name, when;
-    int line = 0;
-    std::map<std::string, std::string> values;
-    std::vector<std::string> messages;  // the `message` lines, in order
-};
-
-struct STable {
-    std::string source;  // the project source, relative to the source root; empty: beside
-    std::vector<SBlock> blocks;
-    std::vector<std::string> faults;
-};
-
-// A value: trimmed; in double quotes it keeps its blanks and reads
-// \t \r \n \\ \" and \xHH.
-std::string Unquoted(std::string_view text, std::string& fault)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    if (text.empty() || text.front() != '"') return std::string(text);
-    if (text.size() < 2 || text.back() != '"') {
-        fault = "unterminated quote";
-        return {};
-    }
-    text = text.substr(1, text.size() - 2);
-    std::string value;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            value += text[i];
-            continue;
-        }
-        const char c = text[++i];
-        if (c == 't')
-            value += '\t';
-        else if (c == 'r')
-            value += '\r';
-        else if (c == 'n')
-            value += '\n';
-        else if (c == 'x' && i + 2 < text.size() &&
-                 std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-                 std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            value += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        } else
-            value += c;
-    }
-    return value;
-}
-
-STable ReadTable(const std::string& text)
-{
-    STable table;
-    size_t at = 0;
-    int line = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string row = text.substr(at, end - at);
-        at = end + 1;
-        ++line;
-        if (!row.empty() && row.back() == '\r') row.pop_back();
-        const size_t first = row.find_first_not_of(" \t");
-        if (first == std::string::npos || row[first] == '#') continue;
-        const std::string where = "line " + std::to_string(line) + ": ";
-        if (row[first] == '[') {
-            SBlock block;
-            block.line = line;
-            const size_t close = row.rfind(']');
-            std::string head = row.substr(
-                first + 1, close == std::string::npos ? std::string::npos : close - first - 1);
-            const size_t whenAt = head.find("when=");
-            if (whenAt != std::string::npos) {
-                std::string fault;
-                block.when = Unquoted(head.substr(whenAt + 5), fault);
-                if (!fault.empty()) table.faults.push_back(where + fault);
-                head = head.substr(0, whenAt);
-            }
-            std::string fault;
-            head = Unquoted(head, fault);
-            const size_t blank = head.find(' ');
-            block.kind = head.substr(0, blank);
-            if (blank != std::string::npos) block.name = Unquoted(head.substr(blank), fault);
-            if (block.kind != "compile" && block.kind != "run" && block.kind != "file")
-                table.faults.push_back(where + "unknown block \"" + block.kind + "\"");
-            if (block.kind != "compile" && block.name.empty())
-                table.faults.push_back(where + "a " + block.kind + " block needs a name");
-            table.blocks.push_back(block);
-            continue;
-        }
-        const size_t equal = row.find('=');
-        if (equal == std::string::npos) {
-            table.faults.push_back(where + "a line without '='");
-            continue;
-        }
-        std::string fault;
-        const std::string key = Unquoted(row.substr(0, equal), fault);
-        const std::string value = Unquoted(row.substr(equal + 1), fault);
-        if (!fault.empty()) table.faults.push_back(where + fault);
-        if (table.blocks.empty()) {
-            if (key == "source")
-                table.source = value;
-            else
-                // Only for a faulty table line; speed does not matter.
-                // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
-                table.faults.push_back(where + "unknown key \"" + key + "\" before the blocks");
-            continue;
-        }
-        SBlock& block = table.blocks.back();
-        static const std::set<std::string> keys = {"input",  "output",  "config", "extra",
-                                                   "result", "pending", "success"};
-        if (key == "message")
-            block.messages.push_back(value);
-        else if (keys.count(key) == 0 || block.values.count(key) != 0)
-            // Only for a faulty table line; speed does not matter.
-            // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
-            table.faults.push_back(where + "unknown or repeated key \"" + key + "\"");
-        else
-            block.values[key] = value;
-    }
-    return table;
-}
-
 // ---- the projects ---------------------------------------------------------
 
 // A project under test: its table and its source.
@@ -352,12 +223,6 @@ const SBlock* Select(const std::vector<const SBlock*>& blocks, const SCombinatio
         ADD_FAILURE() << "no block of \"" << blocks.front()->name << "\" (table line "
                       << blocks.front()->line << ") holds for " << Name(c);
     return chosen;
-}
-
-std::string ValueOf(const SBlock& block, const std::string& key)
-{
-    const auto found = block.values.find(key);
-    return found == block.values.end() ? std::string() : found->second;
 }
 
 TEST_P(Project, RunsEveryCaseOfItsTable)

@@ -4,10 +4,10 @@
 //
 // Every production head with script code owns one (made anew each time the
 // production is defined for the interpreter). The parse states of the calls
-// in progress are class-wide: one current state and a stack of the states a
-// nested call suspended, shared by all objects, because a call of one
-// production may run another. `NewParseState` suspends the current state and
-// makes a new one on it (on the engine's run-time state when none is
+// in progress are class-wide, per thread: one current state and a stack of
+// the states a nested call suspended, shared by all objects, because a call
+// of one production may run another; a run on another thread has its own. `NewParseState` suspends
+// the current state and makes a new one on it (on the engine's run-time state when none is
 // current); `Eval` runs the production on the current state; `DelParseState`
 // deletes it and brings back the one it suspended.
 // Invariants: every state in the current slot or on the stack was made here

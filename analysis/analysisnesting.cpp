@@ -4,8 +4,9 @@
 #include "foundation/whaterror.h"
 
 namespace {
-int g_nesting = 0;    // graph nesting levels entered now
-int g_walkDepth = 0;  // recursing walk levels entered now
+// Per thread: see the header.
+thread_local int g_nesting = 0;    // graph nesting levels entered now on this thread
+thread_local int g_walkDepth = 0;  // recursing walk levels entered now on this thread
 
 const utl::SDepthLimit kAnalysisNesting{"production graph nested too deeply",
                                         limits::kMaxGraphNesting, limits::kStackReserve};

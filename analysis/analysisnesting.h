@@ -9,9 +9,14 @@
 // `limits::kMaxAnalysisWalkDepth`. Both also refuse a level when the
 // thread's stack runs low (foundation/stackguard.h), with a `CWhatError`
 // that names the limit, never a stack overflow. Walks that loop over a
-// sequence cost no depth. Each guard has one process-wide counter (the
-// analysis runs on the compiling thread, one pass at a time) and gives its
-// level back when it ends, also when an exception passes.
+// sequence cost no depth. Each guard gives its level back when it ends,
+// also when an exception passes. Each guard has one counter per thread
+// (`thread_local`) rather than one per walk: the guards are entered by the
+// visit functions of a dozen visitors that call on each other, and a count
+// bounds the stack of the thread the analysis runs on. An analysis never runs
+// another application's code, so two applications compiling on two threads
+// at once each count their own walks only. The graph nesting's counter is not
+// the one of grammar/graphnesting.h, although limit and text are the same.
 #pragma once
 
 #include "foundation/stackguard.h"

@@ -142,8 +142,8 @@ void CCoSubData::CompUsedTokenSets()
         // The sets are completed from the start rule's graph: without it
         // there is nothing to walk, and guessing would hide a driver fault.
         if (start == nullptr) throw CWhatErrorInternal("start rule not registered");
-        CProdVisitedSet visited;
-        start->CompUsedTokensSet(m_AllSubTokensSet, visited);
+        SUsedTokensWalk walk;
+        start->CompUsedTokensSet(m_AllSubTokensSet, walk);
         const std::vector<CToken*>& tokens = *m_pTokens;
         for (int32_t n = m_AllSubTokensSet.First(); n != -1; n = m_AllSubTokensSet.Next(n)) {
             if (n < 1 || static_cast<std::size_t>(n) > tokens.size()) continue;

@@ -8,7 +8,7 @@ struct SPass {
     std::map<std::pair<const CProduction*, bool>, CProduction_ANY*> leadingAny;
     std::map<std::tuple<const CProduction*, int32_t, int32_t>, bool> directBreak;
 };
-SPass* g_pPass = nullptr;  // the pass that lives now, if any
+thread_local SPass* g_pPass = nullptr;  // the pass that lives now on this thread, if any
 }  // namespace
 
 CChainAnswersPass::CChainAnswersPass() : m_bBegan(g_pPass == nullptr)

@@ -7,8 +7,10 @@
 // a pass object lives, the answers found are kept per node and taken instead
 // of walking the chain again. The graph must not change while a pass lives
 // (nullability final, links fixed). The first pass object begins the pass;
-// the pass, and every answer kept, ends with it. One process-wide pass: the
-// engine runs on its caller's thread only.
+// the pass, and every answer kept, ends with it. One pass per thread: the
+// walks that ask (`LeadingAny`, `HasDirectBreak` of every kind) would all
+// have to pass it on, a pass lives within one analysis on the thread that
+// compiles, and no analysis runs another application's code.
 #pragma once
 
 #include <cstdint>

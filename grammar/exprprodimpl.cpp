@@ -20,10 +20,13 @@ struct SCallStates {
     std::vector<CMVParseState<char>*> suspended;  // owned; the innermost last
 };
 
-// Made at static initialisation so that it outlives every production. At
+// The calls of the run on this thread: a run never runs another
+// application's code, and every call gives its state back when it ends
+// (also by an exception), so the stack is empty between runs. Made with the
+// thread so that it outlives every production the thread runs. At thread
 // exit it deletes nothing: a state left over then may point into a parent
 // already gone, and the process's memory goes anyway.
-SCallStates g_states;
+thread_local SCallStates g_states;
 
 // Whether `state` may not start a further nested call: its mark says how
 // deep calls may nest.

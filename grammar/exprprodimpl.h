@@ -4,19 +4,20 @@
 //
 // Every production head with script code owns one (made anew each time the
 // production is defined for the interpreter). The parse states of the calls
-// in progress are class-wide: one current state and a stack of the states a
-// nested call suspended, shared by all objects, because a call of one
-// production may run another. `NewParseState` suspends the current state and
-// makes a new one on it (on the engine's run-time state when none is
-// current); `Eval` runs the production on the current state; `DelParseState`
-// deletes it and brings back the one it suspended.
+// in progress are class-wide, per thread: one current state and a stack of
+// the states a nested call suspended, shared by all objects, because a call
+// of one production may run another; a run on another thread has its own.
+// `NewParseState` suspends the current state and makes a new one on it (on
+// the engine's run-time state when none is current); `Eval` runs the
+// production on the current state; `DelParseState` deletes it and brings
+// back the one it suspended.
 // Invariants: every state in the current slot or on the stack was made here
 // and is owned here; a state is deleted before the state it was made on
 // (a look-ahead writes into its parent when it goes). A report of
 // `NewParseState` that throws leaves the stack and the current state as
 // they were.
 // Ownership: the head and the run-time state are borrowed. Destroying any
-// object deletes every state still current or suspended.
+// object deletes every state still current or suspended on its thread.
 #pragma once
 
 #include "interpreter/exprprodabs.h"

@@ -4,7 +4,8 @@
 #include "foundation/whaterror.h"
 
 namespace {
-int g_depth = 0;  // levels entered now
+// Per thread: see the header.
+thread_local int g_depth = 0;  // levels entered now on this thread
 
 const utl::SDepthLimit kGraphNesting{"production graph nested too deeply", limits::kMaxGraphNesting,
                                      limits::kStackReserve};

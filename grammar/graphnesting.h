@@ -5,9 +5,13 @@
 // Chains themselves are walked in loops (`CProduction::ForRestOfChain`), so
 // only nesting deepens the stack; this guard bounds that depth by
 // `limits::kMaxGraphNesting` and by the stack left (foundation/stackguard.h)
-// and refuses a deeper graph with a `CWhatError` that names the limit. One
-// process-wide counter: the engine runs on its caller's thread only.
+// and refuses a deeper graph with a `CWhatError` that names the limit.
 // Every guard gives its level back when it ends, also when an exception passes.
+// The counter is the thread's own (`thread_local`), not the walk's: it is
+// entered by dozens of virtual walk functions, which would all have to pass
+// it on. A nesting count bounds the stack of the thread the walk runs on, and
+// a walk never runs another application's code, so two applications that
+// compile on two threads at once each count their own graph only.
 #pragma once
 
 #include "foundation/stackguard.h"
@@ -19,7 +23,7 @@ public:
     CGraphNestingGuard& operator=(const CGraphNestingGuard&) = delete;
 
 private:
-    utl::CDepthGuard m_level;  // one level of the process-wide graph nesting
+    utl::CDepthGuard m_level;  // one level of the thread's graph nesting
 };
 
 // Entering the body of a called rule from a walk: a chain of calls is no

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/bset.h"
 #include "grammar/chainwalk.h"
@@ -61,6 +62,16 @@ using CNodeSkipScanner = morva::CMV_SkipScanner<char>;
 
 // The nodes one analysis walk has entered, ordered by address.
 using CProdVisitedSet = std::set<const CProduction*>;
+
+// One walk of `CompUsedTokensSet`, made by its caller: the nodes it entered,
+// and the called rules it met that still wait for theirs. A called rule is
+// walked after the rule that calls it, by the call that began to take the
+// waiting rules in turn: a chain of calls is no nesting and takes no stack.
+struct SUsedTokensWalk {
+    CProdVisitedSet visited;
+    std::vector<CProduction_LINK*> waiting;  // borrowed; the innermost last
+    bool draining = false;                   // a call takes the waiting rules in turn now
+};
 
 // Tells the two forms of `CompExpectedSet` apart: the first asks the node's
 // next-graph nullability, the second its own.
@@ -234,7 +245,7 @@ public:
     virtual bool AnySetsErase(const CBSet& set);
     virtual bool SkipAltsSetAdd(const CBSet& set);
     // Collects the tokens the chain (and what it calls) uses.
-    virtual void CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited);
+    virtual void CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk);
     virtual void FirstSetUnite(const CBSet& set);
     virtual void FirstSetAddItem(int32_t token);
     virtual void FirstSetDelItem(int32_t token);

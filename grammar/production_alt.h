@@ -43,7 +43,7 @@ public:
     void CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited) override;
     bool CompInnerFirstSet(CBSet& set) override;
     KIV_DECLARE_PRODUCTION_SKIP_ANY()
-    void CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited) override;
+    void CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk) override;
     bool GetInterpretable() const override;
     // The own scanner, each alternative and the rest of the chain.
     void SetInclusionScanner() override;

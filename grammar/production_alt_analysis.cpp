@@ -303,14 +303,14 @@ bool CProduction_ALT::SkipAltsSetAdd(const CBSet& set)
     });
 }
 
-void CProduction_ALT::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
+void CProduction_ALT::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)
 {
     Traced("CProduction_ALT::CompUsedTokensSet", trace::kMethod, [&] {
         for (const auto& [position, alternative] : m_mProdAlts) {
             CGraphNestingGuard nesting;
-            alternative->CompUsedTokensSet(set, visited);
+            alternative->CompUsedTokensSet(set, walk);
         }
         ForRestOfChain(EChainWalk::kUsedTokens,
-                       [&](CProduction& node) { node.CompUsedTokensSet(set, visited); });
+                       [&](CProduction& node) { node.CompUsedTokensSet(set, walk); });
     });
 }

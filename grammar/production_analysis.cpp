@@ -391,9 +391,11 @@ void CProduction::CompSkipSet(bool flag)
 namespace {
 // The node the innermost walk of `LeadingAny` asks now: asked this way, a
 // node answers for itself and tells by `g_bLeadingAnyGoesOn` whether the
-// walk goes on to the node after it.
-const CProduction* g_pLeadingAnyAsked = nullptr;
-bool g_bLeadingAnyGoesOn = false;
+// walk goes on to the node after it. The walking thread's own rather than
+// passed down: every kind's `LeadingAny` would have to take it, and a walk
+// never runs another application's code.
+thread_local const CProduction* g_pLeadingAnyAsked = nullptr;
+thread_local bool g_bLeadingAnyGoesOn = false;
 }  // namespace
 
 CProduction_ANY* CProduction::LeadingAny(bool withinRule)
@@ -441,9 +443,9 @@ CProduction_ANY* CProduction::LeadingAny(bool withinRule)
 }
 
 namespace {
-// The same for the walk of `LeadingSkip`.
-const CProduction* g_pLeadingSkipAsked = nullptr;
-bool g_bLeadingSkipGoesOn = false;
+// The same for the walk of `LeadingSkip`, the thread's own for the same reason.
+thread_local const CProduction* g_pLeadingSkipAsked = nullptr;
+thread_local bool g_bLeadingSkipGoesOn = false;
 }  // namespace
 
 CProduction_SKIP* CProduction::LeadingSkip()
@@ -489,11 +491,11 @@ bool CProduction::SkipAltsSetAdd(const CBSet& set)
     });
 }
 
-void CProduction::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
+void CProduction::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)
 {
     Traced("CProduction::CompUsedTokensSet", trace::kMethod, [&] {
         ForRestOfChain(EChainWalk::kUsedTokens,
-                       [&](CProduction& node) { node.CompUsedTokensSet(set, visited); });
+                       [&](CProduction& node) { node.CompUsedTokensSet(set, walk); });
     });
 }
 

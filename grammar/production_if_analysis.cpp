@@ -269,15 +269,15 @@ bool CProduction_IF::SkipAltsSetAdd(const CBSet& set)
     });
 }
 
-void CProduction_IF::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
+void CProduction_IF::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)
 {
     Traced("CProduction_IF::CompUsedTokensSet", trace::kMethod, [&] {
         for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
             if (branch == nullptr) continue;
             CGraphNestingGuard nesting;
-            branch->CompUsedTokensSet(set, visited);
+            branch->CompUsedTokensSet(set, walk);
         }
         ForRestOfChain(EChainWalk::kUsedTokens,
-                       [&](CProduction& node) { node.CompUsedTokensSet(set, visited); });
+                       [&](CProduction& node) { node.CompUsedTokensSet(set, walk); });
     });
 }

@@ -97,7 +97,7 @@ public:
     // Moves the tokens from FIRST to debug-FIRST, then asks the rule body.
     bool AnySetsErase(const CBSet& set) override;
     bool SkipAltsSetAdd(const CBSet& set) override;
-    void CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited) override;
+    void CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk) override;
     // The skip symbol of the rule's leftmost leaf; a leftmost descent that
     // comes back to a node it passed is refused ("can't derive to terminals").
     int32_t GetSkipSym() override;

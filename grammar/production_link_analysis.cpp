@@ -194,32 +194,26 @@ bool CProduction_LINK::SkipAltsSetAdd(const CBSet& set)
     });
 }
 
-namespace {
-// The rules met by the walk of `CompUsedTokensSet` that still wait for
-// theirs; null while no walk runs.
-std::vector<CProduction_LINK*>* g_pUsedTokensWaiting = nullptr;
-}  // namespace
-
-void CProduction_LINK::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
+void CProduction_LINK::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)
 {
     Traced("CProduction_LINK::CompUsedTokensSet", trace::kMethod, [&] {
-        if (!visited.insert(this).second || m_pFirstChild == nullptr) return;
-        // A called rule is walked after the rule that calls it, by the walk
+        if (!walk.visited.insert(this).second || m_pFirstChild == nullptr) return;
+        // A called rule is walked after the rule that calls it, by the call
         // that began first: a chain of calls is no nesting and takes no stack.
-        if (g_pUsedTokensWaiting != nullptr) {
-            g_pUsedTokensWaiting->push_back(this);
-            return;
-        }
-        std::vector<CProduction_LINK*> waiting{this};
-        struct SWalk {
-            explicit SWalk(std::vector<CProduction_LINK*>* list) { g_pUsedTokensWaiting = list; }
-            ~SWalk() { g_pUsedTokensWaiting = nullptr; }
-        } walk(&waiting);
-        while (!waiting.empty()) {
-            CProduction_LINK* rule = waiting.back();
-            waiting.pop_back();
+        walk.waiting.push_back(this);
+        if (walk.draining) return;
+        struct SDraining {
+            bool& draining;
+            explicit SDraining(bool& flag) : draining(flag) { draining = true; }
+            ~SDraining() { draining = false; }
+            SDraining(const SDraining&) = delete;
+            SDraining& operator=(const SDraining&) = delete;
+        } draining(walk.draining);
+        while (!walk.waiting.empty()) {
+            CProduction_LINK* rule = walk.waiting.back();
+            walk.waiting.pop_back();
             CCalledRuleGuard nesting;
-            rule->m_pFirstChild->CompUsedTokensSet(set, visited);
+            rule->m_pFirstChild->CompUsedTokensSet(set, walk);
         }
     });
 }

@@ -68,7 +68,7 @@ public:
     // the calling rule when the call can end it); once per visited set.
     void CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited) override;
     KIV_DECLARE_PRODUCTION_SKIP_ANY()
-    void CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited) override;
+    void CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk) override;
     // The called production's skip symbol; a leftmost descent that comes
     // back to a node it passed is refused ("can't derive to terminals").
     int32_t GetSkipSym() override;

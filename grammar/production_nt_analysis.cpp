@@ -281,12 +281,12 @@ bool CProduction_NT::SkipAltsSetAdd(const CBSet& set)
                   [&] { return m_pFirstChild != nullptr && m_pFirstChild->SkipAltsSetAdd(set); });
 }
 
-void CProduction_NT::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
+void CProduction_NT::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)
 {
     Traced("CProduction_NT::CompUsedTokensSet", trace::kMethod, [&] {
-        if (m_pFirstChild != nullptr) m_pFirstChild->CompUsedTokensSet(set, visited);
+        if (m_pFirstChild != nullptr) m_pFirstChild->CompUsedTokensSet(set, walk);
         ForRestOfChain(EChainWalk::kUsedTokens,
-                       [&](CProduction& node) { node.CompUsedTokensSet(set, visited); });
+                       [&](CProduction& node) { node.CompUsedTokensSet(set, walk); });
     });
 }
 

@@ -37,7 +37,7 @@ public:
     void CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited) override;
     bool CompInnerFirstSet(CBSet& set) override;
     KIV_DECLARE_PRODUCTION_SKIP_ANY()
-    void CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited) override;
+    void CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk) override;
     bool GetInterpretable() const override;
     // With every bit (`ready::kAll`) the node's own defaults come back.
     void ResetIsReady(uint16_t mask) override;

@@ -285,14 +285,14 @@ bool CProduction_OREP::SkipAltsSetAdd(const CBSet& set)
     });
 }
 
-void CProduction_OREP::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
+void CProduction_OREP::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)
 {
     Traced("CProduction_OREP::CompUsedTokensSet", trace::kMethod, [&] {
         if (m_pFirstChild != nullptr) {
             CGraphNestingGuard nesting;
-            m_pFirstChild->CompUsedTokensSet(set, visited);
+            m_pFirstChild->CompUsedTokensSet(set, walk);
         }
         ForRestOfChain(EChainWalk::kUsedTokens,
-                       [&](CProduction& node) { node.CompUsedTokensSet(set, visited); });
+                       [&](CProduction& node) { node.CompUsedTokensSet(set, walk); });
     });
 }

@@ -66,7 +66,7 @@ public:
     void CompAnySet(bool flag) override;
     CProduction_ANY* LeadingAny(bool withinRule) override;
     CProduction_SKIP* LeadingSkip() override;
-    void CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited) override;
+    void CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk) override;
     int32_t GetNextSkipSym() const override;
     // Accepted and dropped: a terminal has no skip symbol of its own.
     bool SetSkipSym(int32_t symbol) override;

@@ -84,12 +84,12 @@ CProduction_SKIP* CProduction_T::LeadingSkip()
                   []() -> CProduction_SKIP* { return nullptr; });
 }
 
-void CProduction_T::CompUsedTokensSet(CBSet& set, CProdVisitedSet& visited)
+void CProduction_T::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)
 {
     Traced("CProduction_T::CompUsedTokensSet", trace::kMethod, [&] {
         set.Add(m_nSym);
         ForRestOfChain(EChainWalk::kUsedTokens,
-                       [&](CProduction& node) { node.CompUsedTokensSet(set, visited); });
+                       [&](CProduction& node) { node.CompUsedTokensSet(set, walk); });
     });
 }
 

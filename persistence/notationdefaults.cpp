@@ -4,6 +4,8 @@
 
 namespace {
 // Constant-initialised, so valid before any static constructor registers.
+// Process-wide: a downward hook that notation/'s static registration sets at
+// load, the same for every application, and constant after it.
 CNotationDefaults* g_current = nullptr;
 }  // namespace
 

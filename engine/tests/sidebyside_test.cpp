@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "engine/appl.h"
 #include "engine/tests/run_fixture.h"
+#include "foundation/limits.h"
 #include "tests/support/fake_progress.h"
+#include "tests/support/small_stack.h"
 
 namespace {
 
@@ -90,6 +93,17 @@ Num {= int i = 0; while (i < stoi(xState.str())) { i++; } out << "counted " << i
 EOF
 )mvs";
 
+// A hostile grammar: `levels` loops, each nested in the one before, as deep
+// as one rule text allows or deeper. Without script code.
+std::string Nested(int levels)
+{
+    std::string rule;
+    for (int i = 0; i < levels; ++i) rule += "( \"a\" ";
+    rule += "\"b\"";
+    for (int i = 0; i < levels; ++i) rule += " )*";
+    return "[options]\nStartrule = deep\nInterpretable = 0\n[production deep]\n" + rule + " EOF\n";
+}
+
 bool StopNow() { return false; }
 
 // How many of `calls` name one of `names`.
@@ -112,7 +126,7 @@ protected:
         CRunLog::Attach(m_beta);
     }
 
-    bool Load(CMVAppl_Cl& appl, const char* source, const std::string& file)
+    bool Load(CMVAppl_Cl& appl, const std::string& source, const std::string& file)
     {
         const std::string path = WriteProject(m_folder, file, source);
         appl.NewProject();
@@ -120,7 +134,7 @@ protected:
     }
 
     // Loads and compiles; the log lines it caused are answered and dropped.
-    std::string Compile(CMVAppl_Cl& appl, const char* source, const std::string& file,
+    std::string Compile(CMVAppl_Cl& appl, const std::string& source, const std::string& file,
                         bool expected = true)
     {
         EXPECT_TRUE(Load(appl, source, file)) << CRunLog::Joined();
@@ -308,6 +322,49 @@ TEST_F(SideBySide, OneApplicationsContinueFunctionNeverStopsTheOthersRun)
     EXPECT_EQ(RunInSameScope(m_beta, "300"), "counted 300\nbegin \nend\n");
     m_alpha.SetContinueFunction(nullptr);
     EXPECT_EQ(Run(m_alpha, "1000"), "counted 1000\nbegin \nend\n");
+}
+
+// A compile that fails on a depth limit gives back every level it entered,
+// also when it fails deep inside a walk of the grammar analysis (on a small
+// stack, where the graph's nesting and the analysis walks run out of stack
+// before the rule parser does): the other application's run and compile, in
+// between, work as before, and so does the failed one's next project, also
+// when it is as deep as a rule text may be.
+TEST_F(SideBySide, ADepthLimitHitInOnesCompileLeavesTheOthersCompileAndRunWorking)
+{
+    Compile(m_beta, kBeta, "beta.mvp");
+    const struct {
+        std::size_t stack;  // 0: the test's own thread
+        int levels;
+        bool mustFail;  // else it fails where the thread's stack is too small
+        const char* error;
+    } kCases[] = {
+        {0, limits::kMaxRuleTextNesting + 1, true, "rule text nested too deeply (limit is 500)"},
+        {test_support::kSmallThreadStack, 50, false, "(the thread's stack is exhausted)"},
+        {test_support::kSmallThreadStack, 75, false, "(the thread's stack is exhausted)"},
+        {test_support::kSmallThreadStack, limits::kMaxRuleTextNesting, true,
+         "(the thread's stack is exhausted)"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.levels) + " levels");
+        ASSERT_TRUE(Load(m_alpha, Nested(c.levels), "deep.mvp")) << CRunLog::Joined();
+        bool compiled = true;
+        if (c.stack == 0)
+            compiled = m_alpha.CompileProject();
+        else
+            test_support::RunOnThreadWithStack(c.stack,
+                                               [&] { compiled = m_alpha.CompileProject(); });
+        Take();
+        if (c.mustFail) EXPECT_FALSE(compiled);
+        if (!compiled) EXPECT_NE(Dump(m_alpha).find(c.error), std::string::npos) << Dump(m_alpha);
+
+        EXPECT_EQ(Run(m_beta, "2 * 3 do"), "DO 14 product 6\nbegin \nend\n");
+        Compile(m_beta, kBeta, "beta.mvp");
+        EXPECT_EQ(Run(m_beta, "4 * 5"), " product 20\nbegin \nend\n");
+        Compile(m_alpha, Nested(limits::kMaxRuleTextNesting - 1), "deeper.mvp");
+        Compile(m_alpha, kAlpha, "alpha.mvp");
+        EXPECT_EQ(Run(m_alpha, "1 + 2"), "sum 3\nbegin \nend\n");
+    }
 }
 
 }  // namespace

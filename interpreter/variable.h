@@ -14,6 +14,7 @@
 // Not thread-safe: the count is a plain integer.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -171,6 +172,7 @@ inline bool CVariable::GetIsMember() const
 inline uint8_t CVariable::GetValType() const
 {
     if (kHandleTraceLevel > s_traceLevel) TraceHandle("CVariable::GetValType");
+    assert(m_value != nullptr && "a variable always holds a value");
     return m_value->GetType();
 }
 

@@ -172,7 +172,7 @@ CMVLiteralScanner* CVisitorMakeScanner::GetLiteralScanner(const CBSet& tokens, b
             scanner->Parse();
             if (!m_pStore->InsertLiteralScanner(key.get(), scanner.get()))
                 throw CWhatErrorInternal("could not insert literal scanner");
-            key.release();
+            key.release();  // NOLINT(bugprone-unused-return-value): the store owns the key now
             return scanner.release();
         });
 }
@@ -210,7 +210,7 @@ CMVRegexScanner* CVisitorMakeScanner::GetRegexScanner(const CBSet& tokens, bool 
             scanner->Parse();
             if (!m_pStore->InsertRegexScanner(key.get(), scanner.get()))
                 throw CWhatErrorInternal("could not insert regex scanner");
-            key.release();
+            key.release();  // NOLINT(bugprone-unused-return-value): the store owns the key now
             return scanner.release();
         });
 }

@@ -3,11 +3,13 @@
 #include "foundation/compilerprogress.h"
 #include "foundation/trace.h"
 
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order the progress display shows them
+// The titles in the order the progress display shows them.
+// NOLINTBEGIN(bugprone-easily-swappable-parameters)
 CCompilerProgressGuard::CCompilerProgressGuard(CCompilerProgressAbstr& progress,
                                                const std::string& startRule,
                                                const std::string& mainTitle,
                                                const std::string& subTitle)
+    // NOLINTEND(bugprone-easily-swappable-parameters)
     : m_progress(progress)
 {
     Traced("CCompilerProgressGuard::CCompilerProgressGuard", trace::kMethod, [&] {

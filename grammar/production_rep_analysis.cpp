@@ -178,6 +178,7 @@ CProduction_ANY* CProduction_REP::LeadingAny(bool withinRule)
             CRaisedLoopCount raised(this);
             if (CProduction_ANY* any = m_pFirstChild->LeadingAny(withinRule)) return any;
         }
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): the body was walked above
         return CProduction::LeadingAny(withinRule);
     });
 }
@@ -190,6 +191,7 @@ CProduction_SKIP* CProduction_REP::LeadingSkip()
             CRaisedLoopCount raised(this);
             if (CProduction_SKIP* skip = m_pFirstChild->LeadingSkip()) return skip;
         }
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): the body was walked above
         return CProduction::LeadingSkip();
     });
 }
@@ -204,6 +206,7 @@ bool CProduction_REP::AnySetsErase(const CBSet& set)
             CRaisedLoopCount raised(this);
             if (m_pFirstChild->AnySetsErase(set)) return true;
         }
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): the body was walked above
         return CProduction::AnySetsErase(set);
     });
 }
@@ -216,6 +219,7 @@ bool CProduction_REP::SkipAltsSetAdd(const CBSet& set)
             CRaisedLoopCount raised(this);
             if (m_pFirstChild->SkipAltsSetAdd(set)) return true;
         }
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): the body was walked above
         return CProduction::SkipAltsSetAdd(set);
     });
 }

@@ -14,6 +14,7 @@
 // Not thread-safe: the count is a plain integer.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -171,6 +172,9 @@ inline bool CVariable::GetIsMember() const
 inline uint8_t CVariable::GetValType() const
 {
     if (kHandleTraceLevel > s_traceLevel) TraceHandle("CVariable::GetValType");
+    assert(m_value != nullptr && "a variable always holds a value");
+    // Reference counted; the analyzer loses the count across the trace call.
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDelete)
     return m_value->GetType();
 }
 
@@ -201,6 +205,9 @@ inline void CVariable::SetRet(uint8_t ret)
 inline CValueBase* CVariable::GetValue() const
 {
     if (kHandleTraceLevel > s_traceLevel) TraceHandle("CVariable::GetValue");
+    assert(m_value != nullptr && "a variable always holds a value");
+    // Reference counted; the analyzer loses the count across the trace call.
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDelete)
     return m_value;
 }
 

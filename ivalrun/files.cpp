@@ -28,9 +28,9 @@ struct SFileFunction {
     const char* name;
     EFileFunction function;
     uint8_t result;        // type code
+    int32_t error;         // the id of the library's failures
     std::size_t required;  // arguments that must be given
     std::size_t maximum;   // arguments that may be given
-    int32_t error;         // the id of the library's failures
 };
 
 namespace {
@@ -44,16 +44,16 @@ constexpr int32_t kFileMissing = 90;
 constexpr int32_t kIsDirectory = 91;
 
 constexpr SFileFunction kFunctions[] = {
-    {"find_file", EFileFunction::FindFile, kStr, 2, 2, 76},
-    {"extension", EFileFunction::Extension, kStr, 1, 1, 78},
-    {"basename", EFileFunction::Basename, kStr, 1, 1, 79},
-    {"system_complete", EFileFunction::SystemComplete, kStr, 1, 1, 80},
-    {"change_extension", EFileFunction::ChangeExtension, kStr, 2, 2, 81},
-    {"complete", EFileFunction::Complete, kStr, 1, 2, 82},
-    {"file_size", EFileFunction::FileSize, kULong, 1, 1, 83},
-    {"exists", EFileFunction::Exists, kBool, 1, 1, 84},
-    {"is_directory", EFileFunction::IsDirectory, kBool, 1, 1, 85},
-    {"current_path", EFileFunction::CurrentPath, kStr, 0, 0, 86},
+    {"find_file", EFileFunction::FindFile, kStr, 76, 2, 2},
+    {"extension", EFileFunction::Extension, kStr, 78, 1, 1},
+    {"basename", EFileFunction::Basename, kStr, 79, 1, 1},
+    {"system_complete", EFileFunction::SystemComplete, kStr, 80, 1, 1},
+    {"change_extension", EFileFunction::ChangeExtension, kStr, 81, 2, 2},
+    {"complete", EFileFunction::Complete, kStr, 82, 1, 2},
+    {"file_size", EFileFunction::FileSize, kULong, 83, 1, 1},
+    {"exists", EFileFunction::Exists, kBool, 84, 1, 1},
+    {"is_directory", EFileFunction::IsDirectory, kBool, 85, 1, 1},
+    {"current_path", EFileFunction::CurrentPath, kStr, 86, 0, 0},
 };
 
 // A script path as the library reads it; an empty one is error 87.

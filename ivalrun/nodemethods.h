@@ -102,9 +102,9 @@ inline constexpr std::size_t kMaxNodeArguments = 2;
 
 struct SNodeMethod {
     const char* name;
-    ENodeMethod method;
     SSignature signature;  // kinds i, b, s and N only (a number, a bool, a str, a node)
-    bool changes;          // changes a tree
+    ENodeMethod method;
+    bool changes;  // changes a tree
 };
 
 // The form of `name` that takes `count` arguments; null when the name has

@@ -1307,22 +1307,22 @@ void CMethodCall::CheckStrMethod(CCheck& check)
 {
     struct SMethod {
         const char* name;
-        EStrMethod method;
         SSignature signature;  // kinds # and t for the parameters
+        EStrMethod method;
         bool changes;
     };
     static const SMethod kMethods[] = {
-        {"size", EStrMethod::Size, {'u', "", 0}, false},
-        {"length", EStrMethod::Size, {'u', "", 0}, false},
-        {"empty", EStrMethod::Empty, {'b', "", 0}, false},
-        {"substr", EStrMethod::Substr, {'s', "##", 1}, false},
-        {"find", EStrMethod::Find, {'u', "t#", 1}, false},
-        {"rfind", EStrMethod::RFind, {'u', "t#", 1}, false},
-        {"replace", EStrMethod::Replace, {'s', "##t", 3}, true},
-        {"insert", EStrMethod::Insert, {'s', "#t", 2}, true},
-        {"erase", EStrMethod::Erase, {'s', "##", 1}, true},
-        {"append", EStrMethod::Append, {'s', "t", 1}, true},
-        {"clear", EStrMethod::Clear, {'v', "", 0}, true},
+        {"size", {'u', "", 0}, EStrMethod::Size, false},
+        {"length", {'u', "", 0}, EStrMethod::Size, false},
+        {"empty", {'b', "", 0}, EStrMethod::Empty, false},
+        {"substr", {'s', "##", 1}, EStrMethod::Substr, false},
+        {"find", {'u', "t#", 1}, EStrMethod::Find, false},
+        {"rfind", {'u', "t#", 1}, EStrMethod::RFind, false},
+        {"replace", {'s', "##t", 3}, EStrMethod::Replace, true},
+        {"insert", {'s', "#t", 2}, EStrMethod::Insert, true},
+        {"erase", {'s', "##", 1}, EStrMethod::Erase, true},
+        {"append", {'s', "t", 1}, EStrMethod::Append, true},
+        {"clear", {'v', "", 0}, EStrMethod::Clear, true},
     };
     for (const SMethod& method : kMethods) {
         if (m_method != method.name) continue;

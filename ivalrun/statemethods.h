@@ -74,9 +74,9 @@ enum class EStateMethod : uint8_t {
 
 struct SStateMethod {
     const char* name;
-    EStateMethod method;
     SSignature signature;  // kinds i, b and s only (a number, a bool, a str)
-    bool changes;          // changes the run: not usable in a look-ahead
+    EStateMethod method;
+    bool changes;  // changes the run: not usable in a look-ahead
 };
 
 // The operation called `name`, or null.

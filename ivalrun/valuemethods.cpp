@@ -55,11 +55,11 @@ enum class EFamily : uint8_t {
 
 struct SValueMethod {
     const char* name;
-    EValueMethod method;
-    EFamily family;
     // Kinds e, i, s and f for the parameters (an element, an index, a key
     // or a text, a function), all required; a result of kind e is a place.
     SSignature signature;
+    EValueMethod method;
+    EFamily family;
     bool changes;                               // changes its object
     EDNodeMethod dnode = EDNodeMethod::IsNull;  // for DNode
 };
@@ -67,58 +67,58 @@ struct SValueMethod {
 namespace {
 
 constexpr SValueMethod kMethods[] = {
-    {"push_back", EValueMethod::PushBack, EFamily::Vector, {'v', "e", 1}, true},
-    {"pop_back", EValueMethod::PopBack, EFamily::Vector, {'v', "", 0}, true},
-    {"size", EValueMethod::Size, EFamily::Container, {'u', "", 0}, false},
-    {"empty", EValueMethod::Empty, EFamily::Container, {'b', "", 0}, false},
-    {"clear", EValueMethod::Clear, EFamily::Container, {'v', "", 0}, true},
-    {"front", EValueMethod::Front, EFamily::Vector, {'e', "", 0}, false},
-    {"back", EValueMethod::Back, EFamily::Vector, {'e', "", 0}, false},
-    {"insert", EValueMethod::Insert, EFamily::Vector, {'v', "ie", 2}, true},
-    {"erase", EValueMethod::EraseAt, EFamily::Vector, {'v', "i", 1}, true},
-    {"erase", EValueMethod::EraseKey, EFamily::Map, {'u', "s", 1}, true},
-    {"begin", EValueMethod::Begin, EFamily::Container, {'c', "", 0}, false},
-    {"end", EValueMethod::End, EFamily::Container, {'c', "", 0}, false},
-    {"find", EValueMethod::Find, EFamily::Map, {'c', "s", 1}, false},
-    {"count", EValueMethod::Count, EFamily::Map, {'u', "s", 1}, false},
-    {"key", EValueMethod::Key, EFamily::MapCursor, {'s', "", 0}, false},
-    {"value", EValueMethod::Value, EFamily::Cursor, {'e', "", 0}, false},
-    {"add", EValueMethod::Add, EFamily::Table, {'v', "sf", 2}, true},
-    {"str", EValueMethod::Str, EFamily::Format, {'s', "", 0}, false},
+    {"push_back", {'v', "e", 1}, EValueMethod::PushBack, EFamily::Vector, true},
+    {"pop_back", {'v', "", 0}, EValueMethod::PopBack, EFamily::Vector, true},
+    {"size", {'u', "", 0}, EValueMethod::Size, EFamily::Container, false},
+    {"empty", {'b', "", 0}, EValueMethod::Empty, EFamily::Container, false},
+    {"clear", {'v', "", 0}, EValueMethod::Clear, EFamily::Container, true},
+    {"front", {'e', "", 0}, EValueMethod::Front, EFamily::Vector, false},
+    {"back", {'e', "", 0}, EValueMethod::Back, EFamily::Vector, false},
+    {"insert", {'v', "ie", 2}, EValueMethod::Insert, EFamily::Vector, true},
+    {"erase", {'v', "i", 1}, EValueMethod::EraseAt, EFamily::Vector, true},
+    {"erase", {'u', "s", 1}, EValueMethod::EraseKey, EFamily::Map, true},
+    {"begin", {'c', "", 0}, EValueMethod::Begin, EFamily::Container, false},
+    {"end", {'c', "", 0}, EValueMethod::End, EFamily::Container, false},
+    {"find", {'c', "s", 1}, EValueMethod::Find, EFamily::Map, false},
+    {"count", {'u', "s", 1}, EValueMethod::Count, EFamily::Map, false},
+    {"key", {'s', "", 0}, EValueMethod::Key, EFamily::MapCursor, false},
+    {"value", {'e', "", 0}, EValueMethod::Value, EFamily::Cursor, false},
+    {"add", {'v', "sf", 2}, EValueMethod::Add, EFamily::Table, true},
+    {"str", {'s', "", 0}, EValueMethod::Str, EFamily::Format, false},
     // a dnode changes the shared document, not the handle: none marks its object changed
-    {"AddChild", EValueMethod::DNode, EFamily::DNode, {'D', "s", 1}, false, EDNodeMethod::AddChild},
+    {"AddChild", {'D', "s", 1}, EValueMethod::DNode, EFamily::DNode, false, EDNodeMethod::AddChild},
     {"SetAttribute",
+     {'v', "ss", 2},
      EValueMethod::DNode,
      EFamily::DNode,
-     {'v', "ss", 2},
      false,
      EDNodeMethod::SetAttribute},
     {"GetAttribute",
+     {'s', "s", 1},
      EValueMethod::DNode,
      EFamily::DNode,
-     {'s', "s", 1},
      false,
      EDNodeMethod::GetAttribute},
-    {"SetText", EValueMethod::DNode, EFamily::DNode, {'v', "s", 1}, false, EDNodeMethod::SetText},
-    {"GetText", EValueMethod::DNode, EFamily::DNode, {'s', "", 0}, false, EDNodeMethod::GetText},
-    {"GetName", EValueMethod::DNode, EFamily::DNode, {'s', "", 0}, false, EDNodeMethod::GetName},
+    {"SetText", {'v', "s", 1}, EValueMethod::DNode, EFamily::DNode, false, EDNodeMethod::SetText},
+    {"GetText", {'s', "", 0}, EValueMethod::DNode, EFamily::DNode, false, EDNodeMethod::GetText},
+    {"GetName", {'s', "", 0}, EValueMethod::DNode, EFamily::DNode, false, EDNodeMethod::GetName},
     {"FirstChild",
+     {'D', "", 0},
      EValueMethod::DNode,
      EFamily::DNode,
-     {'D', "", 0},
      false,
      EDNodeMethod::FirstChild},
     {"NextSibling",
+     {'D', "", 0},
      EValueMethod::DNode,
      EFamily::DNode,
-     {'D', "", 0},
      false,
      EDNodeMethod::NextSibling},
-    {"Parent", EValueMethod::DNode, EFamily::DNode, {'D', "", 0}, false, EDNodeMethod::Parent},
-    {"IsNull", EValueMethod::DNode, EFamily::DNode, {'b', "", 0}, false, EDNodeMethod::IsNull},
-    {"GetRootNode", EValueMethod::RootNode, EFamily::State, {'D', "", 0}, false},
-    {"WriteDocument", EValueMethod::WriteDocument, EFamily::State, {'v', "", 0}, false},
-    {"WriteDocument", EValueMethod::WriteDocument, EFamily::State, {'v', "s", 1}, false},
+    {"Parent", {'D', "", 0}, EValueMethod::DNode, EFamily::DNode, false, EDNodeMethod::Parent},
+    {"IsNull", {'b', "", 0}, EValueMethod::DNode, EFamily::DNode, false, EDNodeMethod::IsNull},
+    {"GetRootNode", {'D', "", 0}, EValueMethod::RootNode, EFamily::State, false},
+    {"WriteDocument", {'v', "", 0}, EValueMethod::WriteDocument, EFamily::State, false},
+    {"WriteDocument", {'v', "s", 1}, EValueMethod::WriteDocument, EFamily::State, false},
 };
 
 bool InFamily(EFamily family, uint8_t type)

@@ -22,7 +22,7 @@ CHashCons** NewBuckets(uint32_t count) { return new CHashCons*[count](); }
 CHashtable::CHashtable(uint32_t requestedSize) : m_bucketCount(0), m_buckets(nullptr)
 {
     Traced("CHashtable::CHashtable( unsigned long Size )", trace::kMethod, [&] {
-        m_bucketCount = findTableSize(requestedSize);
+        m_bucketCount = CHashtable::findTableSize(requestedSize);
         try {
             m_buckets = NewBuckets(m_bucketCount);
         } catch (const std::bad_alloc&) {

@@ -29,7 +29,7 @@ constexpr SDefault kDefaults[] = {
 COptionsEnv::COptionsEnv(const std::string& name, const std::string& programPath)
     : COptions(name), m_programPath(programPath)
 {
-    Traced("COptionsEnv::COptionsEnv", trace::kMethod, [&] { SetDefaults(); });
+    Traced("COptionsEnv::COptionsEnv", trace::kMethod, [&] { COptionsEnv::SetDefaults(); });
 }
 
 COptionsEnv::~COptionsEnv()

@@ -56,8 +56,10 @@ COptionsProject::COptionsProject()
 
 COptionsProject::COptionsProject(const std::string& name) : COptionsProd(name)
 {
+    // This class's defaults even when a derived object is being made: the
+    // global options tell the notation parsers nothing while they are built.
     Traced("COptionsProject::COptionsProject(const std::string& xsName)", trace::kMethod,
-           [&] { SetDefaults(); });
+           [&] { COptionsProject::SetDefaults(); });
 }
 
 COptionsProject::~COptionsProject()

@@ -22,7 +22,7 @@ CTokenLiteral::CTokenLiteral(const CToken& other) : CToken(other)
         // The pattern is what selected the token as a literal; its definition
         // may name other tokens or hold pieces the pattern does not copy.
         const std::string literal = other.GetPureLiteral();
-        SetText(literal);
+        CTokenLiteral::SetText(literal);
         StoreRegexText(literal, /*literal=*/false);
     });
 }

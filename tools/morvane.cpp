@@ -671,7 +671,7 @@ public:
             return {};
         }
         m_folder = pattern;
-        const std::string packed = (m_folder / (name + kProjectExtension)).string();
+        std::string packed = (m_folder / (name + kProjectExtension)).string();
         const std::string reason =
             WriteFileAtomically(packed, CMvpWriter().ProjectFile(project.file).Bytes());
         if (!reason.empty()) {

@@ -174,6 +174,7 @@ protected:
         return action;
     }
     // Defines the script function `name` (no parameters, void) with `body`.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): name then body, as a definition reads
     void Function(const std::string& name, const std::string& body)
     {
         auto machine = std::make_unique<CMVMachineCallable>();

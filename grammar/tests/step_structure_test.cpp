@@ -159,6 +159,7 @@ TEST_F(AltTest, ATokenWithoutEntryAfterTheEpsStepIsTheParsesFault)
 
 // A loop of kind `Loop` over a terminal a, then a terminal b.
 template <class Loop, class... Args>
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a then b, as the rule reads
 CProduction* LoopThenB(StepTest& test, CGraphBuilder& graph, CProduction_T* a, CProduction_T* b,
                        const char* name, Args... args)
 {

@@ -169,7 +169,9 @@ TEST(TreeLinksTest, AppendedChainsGoBehindTheChildThatIsLastNow)
                                         : b.Terminal(name, 4);
         chain->SetSourcePosition(i);
         alt->AddAlt(chain);
-        expected += i % 3 == 1 ? name + " " + name + "x! " : name + "! ";
+        expected += name;
+        if (i % 3 == 1) expected.append(" ").append(name).append("x");
+        expected += "! ";
     }
     EXPECT_EQ(RecordChildren(alt), expected);
     CEBNFNode* record = alt->GetEBNFNode();

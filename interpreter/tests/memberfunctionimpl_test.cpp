@@ -401,6 +401,7 @@ private:
     uint8_t m_type;
 };
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): type then return state, as a variable reads
 itp::CVariable Result(uint8_t type, uint8_t ret)
 {
     itp::CVariable result(new CTypedValue(type), false);

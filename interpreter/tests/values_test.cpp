@@ -36,6 +36,7 @@ private:
     int* m_deletions;  // not owned; may be null
 };
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): type then return state, as a variable reads
 CVariable Typed(uint8_t type, uint8_t ret = 0)
 {
     CVariable variable(new CTestValue(type, nullptr), false);
@@ -238,7 +239,7 @@ TEST(VariableTest, CopiesShareOneCountedValue)
         CVariable first(new CTestValue(4, &deletions), false);
         EXPECT_EQ(first.GetValue()->GetRefCount(), 1);
         {
-            CVariable second(first);
+            CVariable second(first);  // NOLINT(performance-unnecessary-copy-initialization): tested
             EXPECT_EQ(first.GetValue(), second.GetValue());
             EXPECT_EQ(first.GetValue()->GetRefCount(), 2);
         }

@@ -333,7 +333,7 @@ TEST_F(IvalrunTest, AStopForTheStackNamesTheStackNotACount)
     for (const std::string& code : kRows) {
         SCOPED_TRACE(code.substr(0, 40));
         SOutcome outcome;
-        test_support::RunOnThreadWithStack(limits::kStackReserve + 4 * 1024,
+        test_support::RunOnThreadWithStack(limits::kStackReserve + std::size_t{4} * 1024,
                                            [&] { outcome = RunCode(code); });
         EXPECT_EQ(outcome.value.rfind("error 58 at ", 0), 0u) << outcome.value;
         const std::string& text = outcome.type;
@@ -409,8 +409,7 @@ TEST_F(IvalrunTest, AReferenceParameterSharesTheCallersValue)
     machine.ParseParamDecls("int& r, double d", nullptr);
     machine.Parse("r = r * 10; return d;", nullptr);
     itp::CScopeLocal local(ClassScope());
-    itp::CVariable argument =
-        RunCode("return 4;").value == "4" ? itp::CVariable() : itp::CVariable();
+    itp::CVariable argument;
     CMVMachineCallable source;
     source.ParseExpression("4", nullptr);
     itp::CScopeLocal scope(ClassScope());

@@ -36,6 +36,7 @@ protected:
         Define(m_check, "", "", m_checkMachine);
         Define(m_ahead, "", "", m_aheadMachine);
     }
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order a definition reads
     void Define(CExprProdDouble& production, const char* params, const char* result,
                 CMVMachineCallable& machine)
     {

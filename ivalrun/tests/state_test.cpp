@@ -236,17 +236,17 @@ TEST_F(StateTest, OutputReachesPlainTiedUnbufferedAndFullStreamsAlike)
     enum class ESetUp : uint8_t { Plain, Tied, UnitBuffered, Full };
     struct Row {
         ESetUp setUp;
+        bool bad;  // the stream is marked bad afterwards
         std::size_t capacity;
         const char* text;  // what the stream's buffer holds afterwards
-        bool bad;          // the stream is marked bad afterwards
         int syncs;         // of the stream's buffer
         int tiedSyncs;     // of the tied stream's buffer
     };
     const Row rows[] = {
-        {ESetUp::Plain, 100, "<iff>\n<iff>\n", false, 0, 0},
-        {ESetUp::Tied, 100, "<iff>\n<iff>\n", false, 0, 2},
-        {ESetUp::UnitBuffered, 100, "<iff>\n<iff>\n", false, 2, 0},
-        {ESetUp::Full, 3, "<if", true, 0, 0},
+        {ESetUp::Plain, false, 100, "<iff>\n<iff>\n", 0, 0},
+        {ESetUp::Tied, false, 100, "<iff>\n<iff>\n", 0, 2},
+        {ESetUp::UnitBuffered, false, 100, "<iff>\n<iff>\n", 2, 0},
+        {ESetUp::Full, true, 3, "<if", 0, 0},
     };
     for (const Row& row : rows) {
         CLimitedBuffer buffer(row.capacity);

@@ -27,6 +27,7 @@ protected:
     }
 
     // Defines a script function element (its machine must outlive the calls).
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order a definition reads
     void Function(const char* name, const char* params, const char* result, const char* body)
     {
         auto machine = std::make_unique<CMVMachineCallable>();
@@ -39,6 +40,7 @@ protected:
 
     // Defines table `name` of `type` with init procedure `init`; the error
     // text "error <id>" when the procedure fails, else "".
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order a definition reads
     std::string Table(const char* name, const char* type, const char* init)
     {
         auto machine = std::make_unique<CMVMachineCallable>();

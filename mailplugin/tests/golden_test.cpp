@@ -42,7 +42,7 @@ TEST(GoldenRun, TheClassifierProjectJudgesEveryMailThroughTheRealEngine)
         // The plug-in loads the engine by its unversioned name.
         std::string name = from.filename().string();
         name = name.substr(0, name.find(".so") + 3);
-        fs::copy_file(from, plugins + "/" + name);
+        fs::copy_file(from, fs::path(plugins) / name);
     }
 
     std::string output;
@@ -84,7 +84,7 @@ TEST(GoldenRun, ACheckThatRunsAwayIsStoppedByTheTimeLimitWithoutOpinion)
         const fs::path from(library);
         std::string name = from.filename().string();
         name = name.substr(0, name.find(".so") + 3);
-        fs::copy_file(from, plugins + "/" + name);
+        fs::copy_file(from, fs::path(plugins) / name);
     }
     // The project's name is that of its start production.
     const std::string source = folder.Write("classifier.mvs", R"mvs([options]

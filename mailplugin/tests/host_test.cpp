@@ -44,7 +44,7 @@ protected:
 
     std::string Mail(const std::string& name, const std::string& body)
     {
-        const std::string path = m_folder.Path() + "/mails/" + name;
+        std::string path = m_folder.Path() + "/mails/" + name;
         std::ofstream(path) << "From: someone@example.org\nSubject: " << name << "\n\n" << body;
         return path;
     }

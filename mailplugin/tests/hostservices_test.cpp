@@ -11,6 +11,7 @@ using kivfilter::State;
 void* Receive(int32_t code, uintptr_t data)
 {
     ServiceRequest request{static_cast<int32_t>(sizeof(ServiceRequest)), "Junkwarden", code, 0,
+                           // NOLINTNEXTLINE(performance-no-int-to-ptr): the language id rides in it
                            reinterpret_cast<void*>(data)};
     return kivfilter::ReceiveService(&request);
 }

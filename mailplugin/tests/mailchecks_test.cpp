@@ -233,23 +233,23 @@ TEST_F(MailChecks, StartFailuresShowTheirMessage)
         const char* label;
         void (*script)(CFakePlatform&, CFakeEngineControl&);
         int result;
-        const char* message;
         bool disabled;
+        const char* message;
     };
     const Case cases[] = {
         {"no engine", [](CFakePlatform& p, CFakeEngineControl&) { p.engineMissing = true; }, -1,
-         "could not load the kiv_engine.dll!", true},
+         true, "could not load the kiv_engine.dll!"},
         {"an export missing",
          [](CFakePlatform& p, CFakeEngineControl&) { p.hiddenSymbols = {"_SetOnException"}; }, -1,
-         "could not load the kiv_engine.dll!", true},
+         true, "could not load the kiv_engine.dll!"},
         {"version 1.7.4", [](CFakePlatform&, CFakeEngineControl& e) { e.versionRelease = 4; }, -1,
-         "wrong version of the kiv_engine.dll or the kivfilter,dll!", false},
+         false, "wrong version of the kiv_engine.dll or the kivfilter,dll!"},
         {"version 2.7.5", [](CFakePlatform&, CFakeEngineControl& e) { e.versionMajor = 2; }, -1,
-         "wrong version of the kiv_engine.dll or the kivfilter,dll!", false},
+         false, "wrong version of the kiv_engine.dll or the kivfilter,dll!"},
         {"load failure", [](CFakePlatform&, CFakeEngineControl& e) { e.loadResult = false; }, -1,
-         "could not load the project\n\"PATH\"!", false},
+         false, "could not load the project\n\"PATH\"!"},
         {"compile failure", [](CFakePlatform&, CFakeEngineControl& e) { e.compileResult = false; },
-         -1, "could not compile the project\n\"PATH\"!", false},
+         -1, false, "could not compile the project\n\"PATH\"!"},
     };
     for (const Case& c : cases) {
         kivfilter::PluginFinish();

@@ -358,35 +358,35 @@ TEST_F(SettingsDialog, NewProjectThatFailsIsNotStored)
     struct Case {
         const char* label;
         bool loadResult;
-        const char* loadException;
         bool compileResult;
+        const char* loadException;
         const char* compileException;
         std::vector<std::string> messages;
     };
     const Case cases[] = {
         {"does not compile",
          true,
-         "",
          false,
+         "",
          "",
          {"could not compile the project\n\"/projects/new.mvp\"!"}},
         {"does not load",
          false,
-         "",
          true,
+         "",
          "",
          {"could not load the project\n\"/projects/new.mvp\"!"}},
         {"compile ends in an engine exception",
          true,
-         "",
          false,
+         "",
          "rule Body: bad token",
          {"rule Body: bad token"}},
         // The engine answers false after its exception; the load still counts as done.
         {"load ends in an engine exception",
          false,
-         "Project file not found",
          true,
+         "Project file not found",
          "",
          {"Project file not found", "Please select an existing project by the settings dialog!"}},
     };

@@ -41,34 +41,34 @@ TEST(FormControlTable, NewFormStartsFromTheTable)
     CScriptedForm form{CFormScript{}};
     struct Case {
         EFormControl control;
-        const char* text;
         bool checked;
         bool enabled;
+        const char* text;
     };
     const Case cases[] = {
-        {C::l_Name, "Plugin-Name:", false, true},
-        {C::l_Pluginname, "KIV-Filter", false, true},
-        {C::l_Version, "Version:", false, true},
-        {C::l_VersionText, "0.5.0", false, true},
-        {C::l_Author, "Author:", false, true},
-        {C::l_AuthorText, "The Morvane developers", false, true},
-        {C::l_Error, "Last error:", false, true},
-        {C::l_ErrorMessage, "no error", false, true},
-        {C::l_Project, "Morvane Project", false, true},
-        {C::edt_ProjectPath, "", false, true},
-        {C::cb_Log, "Write log-data into", false, true},
-        {C::sb_LogPath, "", false, false},
-        {C::edt_LogFile, "", false, true},
-        {C::rg_ExaminationOf, "Check:", false, true},
-        {C::rb_Text, "Text", true, true},
-        {C::rb_HTML, "HTML", false, true},
-        {C::rb_Complete, "Complete", false, true},
-        {C::rg_OnParseError, "Result on parser error", false, true},
-        {C::rb_Indifferent, "Indifferent", true, true},
-        {C::rb_NonSpam, "Non-Spam", false, true},
-        {C::rb_Spam, "Spam", false, true},
-        {C::btn_Ok, "&OK", false, true},
-        {C::btn_Cancel, "&Cancel", false, true},
+        {C::l_Name, false, true, "Plugin-Name:"},
+        {C::l_Pluginname, false, true, "KIV-Filter"},
+        {C::l_Version, false, true, "Version:"},
+        {C::l_VersionText, false, true, "0.5.0"},
+        {C::l_Author, false, true, "Author:"},
+        {C::l_AuthorText, false, true, "The Morvane developers"},
+        {C::l_Error, false, true, "Last error:"},
+        {C::l_ErrorMessage, false, true, "no error"},
+        {C::l_Project, false, true, "Morvane Project"},
+        {C::edt_ProjectPath, false, true, ""},
+        {C::cb_Log, false, true, "Write log-data into"},
+        {C::sb_LogPath, false, false, ""},
+        {C::edt_LogFile, false, true, ""},
+        {C::rg_ExaminationOf, false, true, "Check:"},
+        {C::rb_Text, true, true, "Text"},
+        {C::rb_HTML, false, true, "HTML"},
+        {C::rb_Complete, false, true, "Complete"},
+        {C::rg_OnParseError, false, true, "Result on parser error"},
+        {C::rb_Indifferent, true, true, "Indifferent"},
+        {C::rb_NonSpam, false, true, "Non-Spam"},
+        {C::rb_Spam, false, true, "Spam"},
+        {C::btn_Ok, false, true, "&OK"},
+        {C::btn_Cancel, false, true, "&Cancel"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(form.Text(c.control), c.text) << Name(c.control);

@@ -35,8 +35,8 @@ TEST(ApplDatabaseTest, HeaderBytesLieAtTheirOffsets)
     EXPECT_EQ(b.substr(9 + n, 12), "CVersionInfo");
     EXPECT_EQ(b.substr(21 + n, 4), std::string("\x09\x00\x00\x00", 4));
     EXPECT_EQ(b.substr(25 + n, 2), std::string("\x00\x00", 2));
-    // 11 empty texts, a double, ten ints and a bool.
-    EXPECT_EQ(b.size(), 27 + n + 11 * 4 + 8 + 10 * 4 + 1);
+    // 11 empty texts (a length each), a double, ten ints and a bool.
+    EXPECT_EQ(b.size(), 27 + n + 11 * sizeof(int32_t) + sizeof(double) + 10 * sizeof(int32_t) + 1);
     // Members 20 to 23 are the last four ints.
     EXPECT_EQ(b.substr(b.size() - 16), std::string("\x01\0\0\0\x07\0\0\0\x05\0\0\0\0\0\0\0", 16));
 }

@@ -49,7 +49,7 @@ TEST(ObjectExTest, ExplainJoinsMessageAndCodeText)
 TEST(ObjectExTest, CopyKeepsCodeAndMessageAndIsACWhatError)
 {
     const CObjectEx original(CObjectEx::ECode::FileCorrupt, std::string(300, 'm'));
-    CObjectEx copy = original;
+    CObjectEx copy = original;  // NOLINT(performance-unnecessary-copy-initialization): tested
     EXPECT_EQ(copy.GetCode(), CObjectEx::ECode::FileCorrupt);
     EXPECT_EQ(copy.GetMessage().size(), CWhatError::kMaxWhatLength);
     const CWhatError& base = copy;

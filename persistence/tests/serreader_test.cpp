@@ -177,7 +177,8 @@ TEST(SerReaderTest, EveryShortReadIsFileCorrupt)
         {"bool at end", "", [](CSerReader& r) { r.readBool(); }},
         {"string cut in its bytes", CMvpWriter().StringLength(5).Raw("ab").Bytes(),
          [](CSerReader& r) { r.readString(); }},
-        {"string cut in its length", "\x05\x00", [](CSerReader& r) { r.readString(); }},
+        {"string cut in its length", std::string("\x05\x00", 2),
+         [](CSerReader& r) { r.readString(); }},
         {"pointer of 2 bytes", "\x01\x02", [](CSerReader& r) { r.readCharPtr(); }},
         {"read after the end was met", "\x01",
          [](CSerReader& r) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -215,9 +216,10 @@ TEST(MVApplDataReadTest, NotationParsersTakeTheDefaultsOfTheOptionsRead)
                           {"PossibleAttrMismatchWarning", value, ""}}}};
         CMVApplData database("");
         ASSERT_EQ(Read(database, file), "");
-        const std::string v = value;
-        EXPECT_EQ(parsers.defaults.Take(), "rule.I=" + v + " code.I=" + v + " rule.E=" + v +
-                                               " code.E=" + v + " rule.P=" + v + " rule.C=" + v);
+        std::ostringstream expected;
+        expected << "rule.I=" << value << " code.I=" << value << " rule.E=" << value
+                 << " code.E=" << value << " rule.P=" << value << " rule.C=" << value;
+        EXPECT_EQ(parsers.defaults.Take(), expected.str());
     }
 }
 
@@ -434,7 +436,7 @@ TEST(MVApplDataReadTest, ElementsAndTestScriptsOfBothClassVersions)
 {
     SRecordedParsers parsers;
     SProjectFile file = FileOf(1, 7, 5);
-    for (int16_t version : {1, 2}) {
+    for (int16_t version : {int16_t{1}, int16_t{2}}) {
         const std::string suffix = std::to_string(version);
         SProjectElement element = Element("E" + suffix, "E" + suffix, "text");
         element.fields.options = 6;

@@ -269,17 +269,17 @@ TEST(TokenTest, TokenInfoPadsTheNameAndRightAlignsTheNumber)
     struct SCase {
         const char* name;
         int32_t number;
-        const char* regex;
         bool literal;
+        const char* regex;
         const char* expected;
     };
     const SCase cases[] = {
-        {"Digit", 8, "[0-9]+", false, "Digit          (  8 )         [0-9]+"},
-        {"FifteenLetters_", 8, "x", false, "FifteenLetters_(  8 )         x"},
-        {"SixteenLetters__", 8, "x", false, "SixteenLetters__(  8 )         x"},
-        {"N", 1234, "x", false, "N              (1234 )         x"},
+        {"Digit", 8, false, "[0-9]+", "Digit          (  8 )         [0-9]+"},
+        {"FifteenLetters_", 8, false, "x", "FifteenLetters_(  8 )         x"},
+        {"SixteenLetters__", 8, false, "x", "SixteenLetters__(  8 )         x"},
+        {"N", 1234, false, "x", "N              (1234 )         x"},
         // A regex literal is listed by the text it stands for.
-        {"Inc", 9, "\\+\\+", true, "Inc            (  9 )         ++"},
+        {"Inc", 9, true, "\\+\\+", "Inc            (  9 )         ++"},
     };
     for (const SCase& c : cases) {
         CToken token(c.number, c.name, c.regex);

@@ -13,6 +13,7 @@
 namespace {
 
 // A project token whose pattern the regex computation has set.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order a token is declared in
 std::unique_ptr<CToken> ProjectToken(const std::string& name, const std::string& definition,
                                      const std::string& pattern, bool literal)
 {

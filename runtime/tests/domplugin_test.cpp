@@ -21,6 +21,7 @@ using DomPlugin = CMV_ParseStateDomPlugin<char>;
 const XMLCh* X(const XStr& text) { return text.unicodeForm(); }
 
 // Appends <item kind="..."> with a text below the root through the plug-in.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): kind then text, as the item reads
 void AddItem(DomPlugin& plugin, const std::string& kind, const std::string& text)
 {
     xc::DOMDocument* document = plugin.GetDocument();

@@ -44,20 +44,20 @@ TEST(MatchTest, ResetEmptiesTheRecord)
 TEST(MatchTest, IsBetterMatchByLengthThenKind)
 {
     struct Row {
-        EMatchKind currentKind;
         int32_t currentLength;
-        EMatchKind trialKind;
         int32_t trialLength;
+        EMatchKind currentKind;
+        EMatchKind trialKind;
         bool trialMatched;
         bool better;
     } rows[] = {
-        {EMatchKind::Regex, 3, EMatchKind::Literal, 3, true, true},
-        {EMatchKind::Literal, 3, EMatchKind::Regex, 3, true, false},
-        {EMatchKind::Literal, 3, EMatchKind::Skip, 4, true, true},
-        {EMatchKind::Regex, 5, EMatchKind::Literal, 4, true, false},
-        {EMatchKind::Literal, 2, EMatchKind::Literal, 3, true, true},
-        {EMatchKind::Literal, 3, EMatchKind::Literal, 3, true, false},
-        {EMatchKind::None, 0, EMatchKind::Literal, 9, false, false},
+        {3, 3, EMatchKind::Regex, EMatchKind::Literal, true, true},
+        {3, 3, EMatchKind::Literal, EMatchKind::Regex, true, false},
+        {3, 4, EMatchKind::Literal, EMatchKind::Skip, true, true},
+        {5, 4, EMatchKind::Regex, EMatchKind::Literal, true, false},
+        {2, 3, EMatchKind::Literal, EMatchKind::Literal, true, true},
+        {3, 3, EMatchKind::Literal, EMatchKind::Literal, true, false},
+        {0, 9, EMatchKind::None, EMatchKind::Literal, false, false},
     };
     for (const Row& row : rows) {
         const Match current = Made(row.currentKind, row.currentLength);
@@ -71,6 +71,7 @@ TEST(MatchTest, IsBetterMatchByLengthThenKind)
 TEST(MatchTest, EquallyLongRegexMatchesAreToldApartBySubMatches)
 {
     // Token 13 takes two groups: its own and the name inside the braces.
+    // NOLINTNEXTLINE(bugprone-suspicious-enum-usage): Boost spreads the flags over two enums
     const boost::regex pattern("\\A((\\{([a-z]*)[0-9]?\\}))", boost::regex_constants::perl |
                                                                   boost::regbase::no_bk_refs |
                                                                   boost::regbase::no_perl_ex);

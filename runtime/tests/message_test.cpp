@@ -119,9 +119,8 @@ TEST(MessageTest, StandardHandlerDoesNotCatchAMessage)
 TEST(MessageTest, NodeErrorCopyKeepsLabelAndCode)
 {
     const CMV_NodeError original("cannot change", std::string(300, 'L'), 42);
-    CMV_NodeError copy(original);
     try {
-        throw copy;
+        throw CMV_NodeError(original);
     } catch (const CMV_SemError& caught) {
         const auto& node = dynamic_cast<const CMV_NodeError&>(caught);
         EXPECT_EQ(std::string(node.GetNodeLabel()), std::string(255, 'L'));

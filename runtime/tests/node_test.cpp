@@ -177,7 +177,7 @@ TEST(NodeTree, SplitMovesTheSubtreesHandlesToANewCount)
     Node root = Build<char>("r(a(c d) b)");
     Node a = Find(root, "a");
     Node c = Find(root, "c");
-    Node c2 = c;
+    Node c2 = c;  // NOLINT(performance-unnecessary-copy-initialization): a second handle
     Node b = Find(root, "b");
     ASSERT_EQ(Probe::TreeCount(root), 5u);
 

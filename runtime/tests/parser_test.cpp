@@ -384,13 +384,13 @@ TEST(ParserBase, MessagesOfEveryType)
     CMV_ParseState<char> state(&plugin, input, input);
     struct Row {
         uint8_t type;
-        const char* recorded;  // "<kind> c<code>", or empty for nothing
         bool stops;
+        const char* recorded;  // "<kind> c<code>", or empty for nothing
     };
     const Row rows[] = {
-        {0, "0 c0", false}, {1, "5 c5", true},  {2, "0 c0", false},
-        {3, "3 c0", false}, {4, "4 c0", false}, {5, "5 c5", true},
-        {6, "5 c6", true},  {7, "0 c0", false}, {8, "", false},
+        {0, false, "0 c0"}, {1, true, "5 c5"},  {2, false, "0 c0"},
+        {3, false, "3 c0"}, {4, false, "4 c0"}, {5, true, "5 c5"},
+        {6, true, "5 c6"},  {7, false, "0 c0"}, {8, false, ""},
     };
     for (const Row& row : rows) {
         plugin.ClearMessages();
@@ -490,7 +490,7 @@ TEST(ToyParser, DeeplyNestedInputIsAParseError)
 // search of `AtEnd` likewise.
 TEST(ToyParser, IgnoredTextTheRegexLibraryGivesUpOnIsAParseError)
 {
-    const std::string blanks(64 * 1024, ' ');
+    const std::string blanks(std::size_t{64} * 1024, ' ');
     const std::string input = "(a" + blanks + ")";
     const std::string text = "error in ignore scanner: ";
     for (const bool useExcept : {true, false}) {
@@ -550,7 +550,7 @@ TEST(ToyParser, DeeplyNestedInputOnASmallThreadIsTheNestingError)
 // The scan automaton reads the same ignorable text without giving up.
 TEST(ToyParser, ScanAutomatonReadsIgnoredTextTheRegexLibraryGivesUpOn)
 {
-    const std::string input = "(a" + std::string(64 * 1024, ' ') + ")";
+    const std::string input = "(a" + std::string(std::size_t{64} * 1024, ' ') + ")";
     const ParseRun run = Parse(input.c_str(), /*useExcept=*/true);
     EXPECT_EQ(run.thrown, "");
     EXPECT_TRUE(run.messages.empty());

@@ -145,15 +145,15 @@ TEST(ParseState, EnclosingRulesScannersAreTriedWhereTheRulesCanEnd)
     struct Row {
         const char* name;
         uint8_t positionFlag;
-        std::vector<std::pair<const char*, uint8_t>> rules;  // outermost first
         int32_t expected;
+        std::vector<std::pair<const char*, uint8_t>> rules;  // outermost first
     };
     const Row rows[] = {
-        {"position cannot end", 0, {{"ifs", 1}}, 9},
-        {"caller's continuation", 1, {{"ifs", 0}}, 7},
-        {"same scanner, caller cannot end", 1, {{"ifs", 1}, {"i", 0}}, 9},
-        {"same scanner, caller can end", 1, {{"ifs", 1}, {"i", 1}}, 7},
-        {"no rules", 1, {}, 9},
+        {"position cannot end", 0, 9, {{"ifs", 1}}},
+        {"caller's continuation", 1, 7, {{"ifs", 0}}},
+        {"same scanner, caller cannot end", 1, 9, {{"ifs", 1}, {"i", 0}}},
+        {"same scanner, caller can end", 1, 7, {{"ifs", 1}, {"i", 1}}},
+        {"no rules", 1, 9, {}},
     };
     for (const Row& row : rows) {
         Scanners s;
@@ -507,7 +507,7 @@ TEST(ParseState, RuleNestingIsBounded)
 TEST(ParseState, RegexSearchTheLibraryGivesUpOnIsAParseErrorAtTheScanPosition)
 {
     // "i", then 64 KiB of blanks up to a "z": the scan after "i" starts at 1.
-    const std::string input = "i" + std::string(64 * 1024, ' ') + "z";
+    const std::string input = "i" + std::string(std::size_t{64} * 1024, ' ') + "z";
     const char* const begin = input.data();
     const char* const end = begin + input.size();
 
@@ -592,7 +592,7 @@ TEST(ParseState, RegexSearchTheLibraryGivesUpOnIsAParseErrorAtTheScanPosition)
 // the runtime's parse error at the token.
 TEST(ParseState, ScanAutomatonAnswersWhereTheLibraryGivesUp)
 {
-    const std::string input = "i" + std::string(64 * 1024, ' ') + "z";
+    const std::string input = "i" + std::string(std::size_t{64} * 1024, ' ') + "z";
     const char* const begin = input.data();
     const char* const end = begin + input.size();
     CMV_LiteralScanner<char> literals{false};

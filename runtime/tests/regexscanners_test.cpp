@@ -28,7 +28,9 @@ std::string Search(const char* pattern, const char* input,
         return "-";
     std::string text =
         "@" + std::to_string(results.position(std::size_t{0})) + " " + results.str(0);
-    for (std::size_t i = 1; i < results.size(); ++i)
+    // The library numbers its sub-matches with an int.
+    const int count = static_cast<int>(results.size());
+    for (int i = 1; i < count; ++i)
         if (results[i].matched) text += "|" + std::to_string(i) + ":" + results.str(i);
     return text;
 }
@@ -151,11 +153,11 @@ TEST(IgnoreScannerTest, ByCharactersAndByPattern)
 {
     struct Row {
         bool byPattern;
-        const char* input;
         int32_t newBegin;  // -1: did not move
+        const char* input;
     } rows[] = {
-        {false, " \t\n ", 4},   {false, "  x", 2},       {false, "x ", -1},     {false, "", -1},
-        {true, "/* c */ x", 7}, {true, "x /* c */", -1}, {true, "/* open", -1},
+        {false, 4, " \t\n "},   {false, 2, "  x"},       {false, -1, "x "},     {false, -1, ""},
+        {true, 7, "/* c */ x"}, {true, -1, "x /* c */"}, {true, -1, "/* open"},
     };
     CMV_IgnoreScanner<char> chars;
     chars.SetChars("\n\t ");

@@ -23,6 +23,7 @@ SAutomatonSource PatternSource(const std::string& pattern, uint32_t flags = kDef
 }
 
 // "<length>/<alternative>" of the longest pattern match at the input's start, or "-".
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): pattern then input, as a scan reads
 std::string Longest(const std::string& pattern, const std::string& input)
 {
     const auto automaton = CMV_ScanAutomaton::Obtain(PatternSource(pattern));
@@ -54,10 +55,12 @@ std::vector<std::pair<std::string, int32_t>> Literals(const std::vector<std::str
                                                       int32_t first)
 {
     std::vector<std::pair<std::string, int32_t>> literals;
+    literals.reserve(texts.size());
     for (const std::string& text : texts) literals.emplace_back(text, first++);
     return literals;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): from then to, both included
 std::vector<int32_t> Range(int32_t from, int32_t to)
 {
     std::vector<int32_t> numbers;

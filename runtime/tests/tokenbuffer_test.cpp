@@ -31,6 +31,7 @@ std::unique_ptr<Buffer> Make(bool all, const char* input, int32_t line = 0, int3
 }
 
 // A literal match of `length` characters at the buffer's LastEnd.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order a match is stored in
 int32_t StoreLiteral(Buffer& buffer, int32_t id, int32_t length, int32_t skipped = 0)
 {
     Match m;

@@ -15,6 +15,7 @@ namespace {
 constexpr uint16_t kLastVersionWithoutOptions = 1;
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a version reads major, minor, release
 SVersionRecord SVersionRecord::Of(int32_t major, int32_t minor, int32_t release)
 {
     SVersionRecord record;

@@ -66,7 +66,10 @@ inline std::string DumpOptions(const COptions& options)
             const std::string name = in.String();
             const std::string comment = in.String();
             const std::string text = in.String();
-            dump += (i ? " " : "") + key + (name == key ? "" : ":" + name) + "=" + text;
+            if (i != 0) dump += " ";
+            dump += key;
+            if (name != key) dump += ":" + name;
+            dump += "=" + text;
             if (!comment.empty()) dump += "#" + comment;
         }
         dump += "]";

@@ -52,6 +52,7 @@ public:
     // Starts the host in `cwd` with `arguments`, standard input from `input`
     // (/dev/null when empty); in the child `limitBytes` (when not 0) bounds
     // the size of the files it writes.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): folder then input, as a shell runs it
     CChild(const std::vector<std::string>& arguments, const std::string& cwd,
            const std::string& input = "", rlim_t limitBytes = 0)
     {
@@ -61,6 +62,7 @@ public:
         std::vector<std::string> words = {KIV_MORVANE_PROGRAM};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
+        argv.reserve(words.size() + 1);
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
         const std::string stdinPath = input.empty() ? "/dev/null" : input;
@@ -228,6 +230,8 @@ TEST_F(MorvaneFiles, ATargetThatCannotBeWrittenGivesTheSystemsReason)
         const SResult result = Host(arguments, "", 64);
         EXPECT_EQ(result.code, 1) << append;
         const std::string head = "morvane: " + Path("in.txt") + " -> " + Path("out.txt") + ": ";
+        // A test's expected text; speed does not matter.
+        // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
         EXPECT_EQ(result.err, head + "Unable to write file \"" + Path("out.txt") +
                                   "\": File too large\n" + head + "Transformation failure\n")
             << append;

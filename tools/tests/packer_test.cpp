@@ -287,6 +287,7 @@ TEST(PackerTest, TheProgramExitsWithTheRunsCodeAndItsErrorLines)
         std::vector<std::string> words = {KIV_PACK_PROGRAM};
         words.insert(words.end(), c.arguments.begin(), c.arguments.end());
         std::vector<char*> argv;
+        argv.reserve(words.size() + 1);
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
         pid_t pid = 0;

@@ -164,6 +164,7 @@ public:
     {
         for (const std::string& name : Split(text, ',')) trees.push_back(new CTestNode(name));
     }
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the plug-in interface's order
     uint8_t ParseReturntypeDecls(const std::string& text, bool& isConstType, bool& isReference,
                                  CItp_PStatePlugin*) override
     {

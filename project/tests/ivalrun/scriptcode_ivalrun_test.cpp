@@ -62,6 +62,7 @@ std::string Dump(const CMVErrorData& errors)
     return text;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order an element is stored in
 std::unique_ptr<CElementScript> Element(const std::string& text, const std::string& params,
                                         const std::string& returntype, uint32_t options)
 {

@@ -286,7 +286,7 @@ std::string FloatingText(const CSpec& spec, CArgReader& args)
     if (spec.conversion == 'E' || spec.conversion == 'G') stream.setf(std::ios::uppercase);
     if (spec.sign == ESignMode::Plus) stream.setf(std::ios::showpos);
     stream << value;
-    const std::string text = stream.str();
+    std::string text = stream.str();
 
     if (!spec.hasWidth || spec.width <= text.size()) return text;
     const std::size_t room = spec.width - text.size();

@@ -491,6 +491,7 @@ std::wstring AnsiToWide(const std::string& text)
 
 char WideToAnsi(wchar_t c)
 {
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse): a wide character, its code point as it is
     const auto code = static_cast<uint32_t>(c);
     if (code <= 0xFF) {
         // 0x80 .. 0x9F are bytes only where the code page left them unassigned.

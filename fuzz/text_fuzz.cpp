@@ -203,9 +203,9 @@ bool DecodeUtf8(const std::string& text, std::vector<uint32_t>& values)
 const std::string& ScratchFile()
 {
     static const std::string path = [] {
-        const std::string name = (std::filesystem::temp_directory_path() /
-                                  ("kiv_text_fuzz_" + std::to_string(::getpid()) + ".txt"))
-                                     .string();
+        std::string name = (std::filesystem::temp_directory_path() /
+                            ("kiv_text_fuzz_" + std::to_string(::getpid()) + ".txt"))
+                               .string();
         std::atexit([] { std::remove(ScratchFile().c_str()); });
         return name;
     }();

@@ -90,6 +90,7 @@ bool CProduction::IsNullableSecondLoop()
         bool nullable;
         {
             CRaisedLoopCount raised(this);
+            // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage): this is never null
             nullable = IsNullableNode();
         }
         // Each following sibling answers through its own form. A sibling

@@ -58,7 +58,7 @@ itp::CVariable CProduction::CheckTypes(itp::CScopeBase* scope, uint8_t returnTyp
             itp::CVariable value = node->CheckNodeTypes(scope, returnType, ok, chain);
             // After a reported error no value is read any more.
             if (!ok) return itp::CVariable();
-            checked.push_back({node, std::move(value), chain});
+            checked.push_back({node, value, chain});
             if (chain == ETypeChain::kEnd) break;
         }
         // The last node checked answers for itself: the chain ended there.

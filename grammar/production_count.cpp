@@ -3,8 +3,10 @@
 #include "foundation/trace.h"
 #include "grammar/production_accept.h"
 
-CProduction_COUNT::CProduction_COUNT(CProduction* body, int32_t position, CProduction_LINK* head,
-                                     uint32_t minCount, uint32_t maxCount, ENodeKind type)
+CProduction_COUNT::CProduction_COUNT(
+    CProduction* body, int32_t position, CProduction_LINK* head,
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the bounds in the notation's order
+    uint32_t minCount, uint32_t maxCount, ENodeKind type)
     : CProduction_REP(body, position, head, type),
       m_nMinLoopCount(minCount),
       m_nMaxLoopCount(maxCount)
@@ -22,6 +24,7 @@ void CProduction_COUNT::ResetToDefault()
     Traced("CProduction_COUNT::ResetToDefault", trace::kStep, [&] {
         m_nLoopCount = 0;
         if (m_nMinLoopCount == 0)
+            // NOLINTNEXTLINE(bugprone-parent-virtual-call): from zero, an optional loop
             CProduction_OREP::ResetToDefault();
         else
             CProduction_REP::ResetToDefault();
@@ -33,6 +36,7 @@ void CProduction_COUNT::Reset(bool resetSymbol)
     Traced("CProduction_COUNT::Reset", trace::kMethod, [&] {
         m_nLoopCount = 0;
         if (m_nMinLoopCount == 0)
+            // NOLINTNEXTLINE(bugprone-parent-virtual-call): from zero, an optional loop
             CProduction_OREP::Reset(resetSymbol);
         else
             CProduction_REP::Reset(resetSymbol);
@@ -50,6 +54,7 @@ void CProduction_COUNT::ResetForStart()
 bool CProduction_COUNT::GetIsReady(uint16_t mask) const
 {
     return Traced("CProduction_COUNT::GetIsReady", trace::kMethod, [&] {
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): from zero, an optional loop
         return m_nMinLoopCount == 0 ? CProduction_OREP::GetIsReady(mask)
                                     : CProduction_REP::GetIsReady(mask);
     });
@@ -59,6 +64,7 @@ void CProduction_COUNT::SetIsReady(uint16_t mask)
 {
     Traced("CProduction_COUNT::SetIsReady", trace::kMethod, [&] {
         if (m_nMinLoopCount == 0)
+            // NOLINTNEXTLINE(bugprone-parent-virtual-call): from zero, an optional loop
             CProduction_OREP::SetIsReady(mask);
         else
             CProduction_REP::SetIsReady(mask);
@@ -69,6 +75,7 @@ void CProduction_COUNT::ResetIsReady(uint16_t mask)
 {
     Traced("CProduction_COUNT::ResetIsReady", trace::kMethod, [&] {
         if (m_nMinLoopCount == 0)
+            // NOLINTNEXTLINE(bugprone-parent-virtual-call): from zero, an optional loop
             CProduction_OREP::ResetIsReady(mask);
         else
             CProduction_REP::ResetIsReady(mask);
@@ -82,6 +89,7 @@ KIV_DEFINE_PRODUCTION_ACCEPT(CProduction_COUNT)
 bool CProduction_COUNT::CompNullableNode(bool& changed)
 {
     return Traced("CProduction_COUNT::CompNullableNode", trace::kQuery, [&] {
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): from zero, an optional loop
         return m_nMinLoopCount == 0 ? CProduction_OREP::CompNullableNode(changed)
                                     : CProduction_REP::CompNullableNode(changed);
     });
@@ -90,6 +98,7 @@ bool CProduction_COUNT::CompNullableNode(bool& changed)
 bool CProduction_COUNT::IsNullableNode() const
 {
     return Traced("CProduction_COUNT::IsNullableNode", trace::kQuery, [&] {
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): from zero, an optional loop
         return m_nMinLoopCount == 0 ? CProduction_OREP::IsNullableNode()
                                     : CProduction_REP::IsNullableNode();
     });
@@ -98,6 +107,7 @@ bool CProduction_COUNT::IsNullableNode() const
 bool CProduction_COUNT::CompNullableGraph(bool& changed)
 {
     return Traced("CProduction_COUNT::CompNullableGraph", trace::kMethod, [&] {
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): from zero, an optional loop
         return m_nMinLoopCount == 0 ? CProduction_OREP::CompNullableGraph(changed)
                                     : CProduction_REP::CompNullableGraph(changed);
     });
@@ -106,6 +116,7 @@ bool CProduction_COUNT::CompNullableGraph(bool& changed)
 bool CProduction_COUNT::IsNullableGraph() const
 {
     return Traced("CProduction_COUNT::IsNullableGraph", trace::kMethod, [&] {
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): from zero, an optional loop
         return m_nMinLoopCount == 0 ? CProduction::IsNullableGraph()
                                     : CProduction_REP::IsNullableGraph();
     });
@@ -122,6 +133,7 @@ bool CProduction_COUNT::CompNullableNextGraph(bool& changed)
 bool CProduction_COUNT::IsNullableNextGraph()
 {
     return Traced("CProduction_COUNT::IsNullableNextGraph", trace::kMethod, [&] {
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): from zero, an optional loop
         return m_nMinLoopCount == 0 ? CProduction::IsNullableNextGraph()
                                     : CProduction_REP::IsNullableNextGraph();
     });

@@ -355,8 +355,12 @@ TEST_F(SideBySide, ADepthLimitHitInOnesCompileLeavesTheOthersCompileAndRunWorkin
             test_support::RunOnThreadWithStack(c.stack,
                                                [&] { compiled = m_alpha.CompileProject(); });
         Take();
-        if (c.mustFail) EXPECT_FALSE(compiled);
-        if (!compiled) EXPECT_NE(Dump(m_alpha).find(c.error), std::string::npos) << Dump(m_alpha);
+        if (c.mustFail) {
+            EXPECT_FALSE(compiled);
+        }
+        if (!compiled) {
+            EXPECT_NE(Dump(m_alpha).find(c.error), std::string::npos) << Dump(m_alpha);
+        }
 
         EXPECT_EQ(Run(m_beta, "2 * 3 do"), "DO 14 product 6\nbegin \nend\n");
         Compile(m_beta, kBeta, "beta.mvp");

@@ -40,6 +40,7 @@
 #include "runtime/message.h"
 #include "tests/support/language_guard.h"
 #include "tests/support/projectsource.h"
+#include "tests/support/thrown_root.h"
 
 namespace {
 
@@ -380,16 +381,8 @@ TEST_P(ScriptCodeRaises, WhatEndsTheWalkIsADiagnosticOrTheEnginesOwnException)
             return true;
         },
         0, Head("S"), "raising"));
-    std::string thrown;
-    try {
-        EXPECT_FALSE(Engine().ParseMachines(false));
-    } catch (const CWhatErrorInternal& error) {
-        thrown = std::string("internal: ") + error.what();
-    } catch (const CWhatError& error) {
-        thrown = std::string("engine: ") + error.what();
-    } catch (const std::exception& error) {
-        thrown = std::string("other: ") + error.what();
-    }
+    const std::string thrown =
+        test_support::ThrownRoot([&] { EXPECT_FALSE(Engine().ParseMachines(false)); });
     EXPECT_EQ(thrown, c.thrown);
     EXPECT_EQ(Dump(Errors()), c.diagnostics);
 }
@@ -443,16 +436,8 @@ TEST_P(ScriptCodeCheckRaises, WhatEndsATypeCheckIsADiagnosticOfItsRuleOrPassesOn
     auto* node = new CRaisingCheck(c.raise, Head("S"));
     Engine().GetCoData().Register(node);
     Head("S")->AddChildLast(node);
-    std::string thrown;
-    try {
-        EXPECT_FALSE(Engine().ParseMachines(false));
-    } catch (const CWhatErrorInternal& error) {
-        thrown = std::string("internal: ") + error.what();
-    } catch (const CWhatError& error) {
-        thrown = std::string("engine: ") + error.what();
-    } catch (const std::exception& error) {
-        thrown = std::string("other: ") + error.what();
-    }
+    const std::string thrown =
+        test_support::ThrownRoot([&] { EXPECT_FALSE(Engine().ParseMachines(false)); });
     EXPECT_EQ(thrown, c.thrown);
     EXPECT_EQ(Dump(Errors()), c.diagnostics);
 }

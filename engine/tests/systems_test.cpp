@@ -34,6 +34,7 @@
 #include "tests/support/fake_progress.h"
 #include "tests/support/language_guard.h"
 #include "tests/support/projectsource.h"
+#include "tests/support/thrown_root.h"
 
 namespace {
 
@@ -598,16 +599,8 @@ TEST_F(SystemsTest, WhatEndsTheAnalysisIsADiagnosticAnInternalErrorOrPassesOn)
         CRaisingProgress progress;
         progress.m_raise = row.raise;
         Engine().SetProgress(nullptr, &progress, nullptr);
-        std::string thrown;
-        try {
-            EXPECT_FALSE(Engine().CompSymbolSetsStart(true));
-        } catch (const CWhatErrorInternal& error) {
-            thrown = std::string("internal: ") + error.what();
-        } catch (const CWhatError& error) {
-            thrown = std::string("engine: ") + error.what();
-        } catch (const std::exception& error) {
-            thrown = std::string("other: ") + error.what();
-        }
+        const std::string thrown =
+            test_support::ThrownRoot([&] { EXPECT_FALSE(Engine().CompSymbolSetsStart(true)); });
         Engine().SetProgress(nullptr, &m_progress, nullptr);
         EXPECT_EQ(thrown, row.thrown);
         EXPECT_EQ(Lines(Errors()), row.diagnostics);

@@ -20,6 +20,7 @@
 // Declared beside the parse state so that the graph and the compile store
 // name the plug-in of the state they run on; the engine defines it
 // (engine/parsestateplugin.cpp), makes it and hands it to the compile store.
+// What those lower folders call on it is virtual, so they link none of it.
 #pragma once
 
 #include <cstdint>
@@ -75,15 +76,21 @@ public:
     bool WriteDocument() override;
     bool WriteDocument(const std::string& path) override;
 
+    // ---- virtual operations of its own, after the runtime's ----
+    // The graph and the compile store call these on the engine's object: as
+    // virtual operations they are reached through the object, so those
+    // folders do not link the engine's code. New ones go last, behind the
+    // runtime's, whose order the interpreter plug-in relies on.
+    // Has the dynamic scanner take the project's dynamic tokens.
+    virtual void Parse();
+    // The active scopes of the dynamic scanner's innermost level, newest first.
+    virtual ScopeIterator ScopesBegin();
+    virtual ScopeIterator ScopesEnd();
+
     // ---- not virtual ----
     void SetMode(int32_t mode, int32_t utf8);
     int32_t GetMode() const { return m_mode; }
     int32_t GetUtf8() const { return m_utf8; }
-    // Has the dynamic scanner take the project's dynamic tokens.
-    void Parse();
-    // The active scopes of the dynamic scanner's innermost level, newest first.
-    ScopeIterator ScopesBegin();
-    ScopeIterator ScopesEnd();
 
     std::wostream& WideOutput() const { return m_wideRedirect->Target(); }
     bool IsWideRedirected() const { return m_wideRedirect->IsRedirected(); }

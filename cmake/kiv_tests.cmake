@@ -1,0 +1,67 @@
+# How the test programs become CTest entries, and the link check of the
+# engine's folders.
+#
+# A GoogleTest program runs as a few CTest entries, each one process that runs
+# a share of the program's cases (GoogleTest's own sharding: every case falls
+# into exactly one share, in the program's order), instead of one process per
+# case: under the sanitizers a process start costs about half a second, which
+# over some 2000 cases took most of the test phase. Cases added later, the
+# end-to-end projects and the examples that the programs find at run time
+# among them, join a share without a new configure. A failing case is named in
+# the entry's output, as GoogleTest prints it ("[  FAILED  ] Suite.Case").
+include_guard(GLOBAL)
+
+# kiv_add_gtest_shards(TARGET LABEL label [SHARDS n] [COST seconds]
+#                      [ENVIRONMENT VAR=value...])
+# Adds the entries TARGET.1ofN .. TARGET.NofN (TARGET.all for one share) with
+# the label, run in the build tree's top folder. COST is the expected time of
+# one entry; CTest starts the dearest first, so a long share does not start
+# last on a machine with few cores.
+function(kiv_add_gtest_shards target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;SHARDS;COST" "ENVIRONMENT")
+  if(NOT arg_LABEL)
+    message(FATAL_ERROR "kiv_add_gtest_shards(${target}): LABEL is missing")
+  endif()
+  if(NOT arg_SHARDS)
+    set(arg_SHARDS 1)
+  endif()
+  math(EXPR last "${arg_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    if(arg_SHARDS EQUAL 1)
+      set(name ${target}.all)
+    else()
+      math(EXPR number "${index} + 1")
+      set(name ${target}.${number}of${arg_SHARDS})
+    endif()
+    add_test(NAME ${name} COMMAND ${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES
+      LABELS ${arg_LABEL}
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${index};${arg_ENVIRONMENT}")
+    if(arg_COST)
+      set_tests_properties(${name} PROPERTIES COST ${arg_COST})
+    endif()
+  endforeach()
+endfunction()
+
+# The link check (scripts/check_link_layers.py): each engine folder's objects,
+# with those of the folders before it only, leave undefined no symbol that
+# only a later folder defines. The build writes the folders' object lists;
+# the second test plants an upward call and shows that the check refuses it.
+function(kiv_add_link_layers_tests)
+  set(lines "")
+  foreach(folder IN LISTS KIV_ENGINE_FOLDERS)
+    if(TARGET kivobj_${folder})
+      string(APPEND lines "${folder};$<TARGET_OBJECTS:kivobj_${folder}>\n")
+    endif()
+  endforeach()
+  set(list_file ${PROJECT_BINARY_DIR}/link_layers_objects.txt)
+  file(GENERATE OUTPUT ${list_file} CONTENT "${lines}")
+  set(script ${PROJECT_SOURCE_DIR}/scripts/check_link_layers.py)
+  add_test(NAME layers.link
+           COMMAND Python3::Interpreter ${script} --objects ${list_file} --nm ${CMAKE_NM}
+                   --layers ${PROJECT_SOURCE_DIR}/scripts/layers.txt)
+  add_test(NAME layers.link_self_test
+           COMMAND Python3::Interpreter ${script} --self-test --nm ${CMAKE_NM}
+                   --cxx ${CMAKE_CXX_COMPILER})
+  set_tests_properties(layers.link layers.link_self_test PROPERTIES LABELS layers)
+endfunction()

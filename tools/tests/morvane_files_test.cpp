@@ -65,6 +65,17 @@ public:
         argv.reserve(words.size() + 1);
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
+        // A coverage build's runtime writes the host's counts when it exits,
+        // under the same bound: with a bound they go to a folder of the run's
+        // own, so that a truncated counts file never spoils the tree's, and
+        // its complaint is not taken for the host's (Wait drops it).
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+        if (limitBytes != 0) environment.push_back("GCOV_PREFIX=" + cwd + "/coverage-counts");
+        std::vector<char*> envp;
+        envp.reserve(environment.size() + 1);
+        for (std::string& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
         const std::string stdinPath = input.empty() ? "/dev/null" : input;
         m_pid = ::fork();
         if (m_pid == 0) {
@@ -78,7 +89,7 @@ public:
                 const struct rlimit limit = {limitBytes, limitBytes};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
-            ::execv(argv[0], argv.data());
+            ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
         ::close(out[1]);
@@ -122,10 +133,28 @@ public:
             if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
         }
         m_pid = -1;
+        result.err = WithoutCoverageComplaints(result.err);
         return result;
     }
 
 private:
+    // `err` without the lines of a coverage build's runtime, which reports
+    // there the counts it could not write (beyond a file-size bound).
+    static std::string WithoutCoverageComplaints(const std::string& err)
+    {
+        std::string kept;
+        std::size_t begin = 0;
+        while (begin < err.size()) {
+            std::size_t end = err.find('\n', begin);
+            end = end == std::string::npos ? err.size() : end + 1;
+            const std::string line = err.substr(begin, end - begin);
+            if (line.rfind("libgcov profiling error:", 0) != 0 && line.rfind("profiling:", 0) != 0)
+                kept += line;
+            begin = end;
+        }
+        return kept;
+    }
+
     pid_t m_pid = -1;
     int m_out = -1;
     int m_err = -1;

@@ -4,13 +4,16 @@
 # the change touches (scripts/tidy.sh --changed), build the test tree with
 # AddressSanitizer and UndefinedBehaviorSanitizer and warnings as errors
 # (benchmarks are built too, so they cannot rot, but not run), run every
-# suite. Then the end-to-end suite, the examples and the hosts that load and
-# unload the libraries run once more in an optimised tree (Release, only
-# their targets built), where the compiler's optimisations meet the engine as
-# users build it.
+# suite, each test once. Then the end-to-end suite, the examples and the hosts
+# that load and unload the libraries run once more in an optimised tree
+# (Release, only their targets built), where the compiler's optimisations meet
+# the engine as users build it. Last, the smallest libFuzzer target is built
+# with clang in the fuzz tree (scripts/fuzz.sh), so that the tree cannot rot,
+# and runs its seeds.
 #   scripts/test.sh [ctest options, e.g. -L foundation]
 # ctest options apply to the sanitized tree only; with KIV_TEST_NO_RELEASE=1
-# the optimised tree is skipped.
+# the optimised tree is skipped, with KIV_TEST_NO_FUZZ=1 the fuzz tree.
+# tests/README.md gives the times on two cores (scripts/ci_time.sh).
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build="$src/build/test"
@@ -49,10 +52,8 @@ fi
 (
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  # A test that fails once is run once more: LeakSanitizer's exit-time scan
-  # sometimes crashes in a process that loaded the engine with dlopen
-  # ("Tracer caught signal 11"); a real fault fails both times.
-  ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --repeat until-pass:2 "$@"
+  # Each test runs once: a test that fails one time in two fails here.
+  ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@"
 ) || status=$?
 
 if [ -z "${KIV_TEST_NO_RELEASE:-}" ]; then
@@ -64,9 +65,33 @@ if [ -z "${KIV_TEST_NO_RELEASE:-}" ]; then
     morvane morvane-pack xml_wellformed engine_hosting_tests engine_unload_host \
     mailplugin_tests kivfilter kivfilter-host
   # Only these suites are built here: the end-to-end tests, the hosting tests
-  # and the mail host's golden runs by name, the examples by label.
-  ctest --test-dir "$release" --output-on-failure --parallel "$(nproc)" \
-    -R '^(E2e/|Hosting\.|GoldenRun\.)' || status=1
+  # and the mail host's golden runs, picked in their programs by GoogleTest's
+  # filter; the examples by label.
+  GTEST_FILTER='E2e/*:Hosting.*:GoldenRun.*' \
+    ctest --test-dir "$release" --output-on-failure --parallel "$(nproc)" \
+    -R '^(engine_e2e_tests|engine_hosting_tests|mailplugin_tests)[.]' || status=1
   ctest --test-dir "$release" --output-on-failure --parallel "$(nproc)" -L '^examples$' || status=1
+fi
+
+if [ -z "${KIV_TEST_NO_FUZZ:-}" ]; then
+  # The fuzz tree of scripts/fuzz.sh (clang, libFuzzer with ASan and UBSan;
+  # setup.sh installs clang for it): its text target links the foundation
+  # only, so it builds quickly, together with the XML module; it runs its
+  # seeds once.
+  fuzz="$src/build/fuzz"
+  if [ ! -f "$fuzz/build.ninja" ]; then
+    CC=clang CXX=clang++ KIV_SETUP_CONFIGURE_ONLY=1 "$src/scripts/setup.sh" "$fuzz" \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_BUILD_TESTS=OFF -DKIV_BUILD_FUZZERS=ON
+  fi
+  export CCACHE_BASEDIR="$src"
+  if cmake --build "$fuzz" --parallel "$(nproc)" --target text_fuzzer kiv_xml; then
+    # libFuzzer writes what it finds into its first folder: a scratch one.
+    scratch=$(mktemp -d)
+    "$fuzz/fuzz/text_fuzzer" -runs=0 "$scratch" "$src/fuzz/corpus/text" \
+      "$src/fuzz/regressions/text" || status=1
+    rm -rf "$scratch"
+  else
+    status=1
+  fi
 fi
 exit "$status"

@@ -39,9 +39,10 @@ struct SMV_Diagnostic {
 // What `GetDiagnostics` answers.
 struct SMV_Diagnostics {
     std::vector<SMV_Diagnostic> entries;  // in the order they arrived
-    // The positions a file run reports (parser messages) count decoded
-    // characters, not bytes: the loaded project reads its sources as UTF-8
-    // ("SourceEncoding" 1). Text runs always count bytes.
+    // The positions a run reports (parser messages) count decoded
+    // characters, not bytes: the loaded project reads its inputs as UTF-8
+    // ("SourceEncoding" 1), the texts of text runs as well as the sources
+    // of file runs.
     bool fileRunCountsCharacters = false;
 };
 

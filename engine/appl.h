@@ -293,6 +293,11 @@ public:
 private:
     // `OnParserMessage` with message 42 and the preprocessor's name (kind 4, code 42).
     void ReportPreprocessingFailure();
+    // Makes the input text of a text run `text`, read as a file run reads
+    // the same bytes from its source: decoded from UTF-8 when `decode` is
+    // set and the project reads UTF-8 ("SourceEncoding" 1). False after an
+    // ill-formed text was reported to `OnException`.
+    bool TakeInputText(const char* text, bool decode);
     // `text` to `OnException`, when that callback is set.
     void ReportException(const std::string& text) const;
     // The progress displays and the continue function to the engine.

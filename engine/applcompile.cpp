@@ -18,8 +18,9 @@
 //    entry; state 5 then marks it. Faults of the user's project are
 //    diagnostics throughout; the exceptions a compile step raises become one
 //    diagnostic each, named after the start production.
-// The diagnostic list is not emptied here: loading a project empties it, so
-// diagnostics of repeated compilations of one project accumulate.
+// Every compilation starts from an empty diagnostic list, so the list, and
+// what a failed compilation reports, hold only what this compilation found:
+// a repeated compilation does not report an earlier one's errors again.
 // A failed compilation's level-1 diagnostics reach `OnException` once each:
 // through the failed start scope that tells them itself, or through
 // `ReportErrors` afterwards, with or without an engine.
@@ -55,6 +56,7 @@ bool CMVAppl_Cl::CompileProject()
 {
     return Traced("CMVAppl_Cl::CompileProject", trace::kMethod, [&] {
         m_errorsReported = false;
+        ClearErrors();
         std::string failure;
         try {
             const std::string name = GetProjectStartRuleName();

@@ -6,9 +6,10 @@
 // 1. The first run after the engine was made builds the child application
 //    object (`Preprocess()`): a new object pointing back to this one, with
 //    this object's parser-message, exception and file callbacks, loaded from
-//    the preprocessor's path and, when it loaded, compiled. Only a child
-//    that loaded and compiled is kept, so a faulty preprocessor is retried
-//    (and reported) by every run instead of leaving a dead child behind.
+//    the preprocessor's path and compiled, also after a failed load (which
+//    then fails the compilation too: both are reported). Only a child that
+//    loaded and compiled is kept, so a faulty preprocessor is retried (and
+//    reported) by every run instead of leaving a dead child behind.
 // 2. The run hands its text (`PreprocessText`) or its source file (the file
 //    form of `Preprocess`) to the child, whose output replaces this object's
 //    input text.
@@ -165,13 +166,12 @@ void CMVAppl_Cl::Preprocess()
                 child.SetContinueFunction(m_continue);
                 // Set up as every project is before it is read.
                 child.NewProject();
-                if (!child.LoadProject(path)) {
-                    // The load has told the host why; compiling the empty
-                    // project left behind would only add a report of a
-                    // missing start rule that the user never wrote.
+                // A project that could not be loaded is compiled all the same:
+                // the empty project left behind has no start rule, so the host
+                // hears the load's failure and the compilation's, and the list
+                // holds both diagnostics.
+                if (!child.LoadProject(path))
                     AddPreprocessorError(*this, utl::format(GetString(kCannotLoad), path), path);
-                    return;
-                }
                 const CCompilerProgressGuard progress(child.GetCompilerProgress(),
                                                       child.GetProjectStartRuleName(),
                                                       GetString(kPreprocessingTitle) + name, "");

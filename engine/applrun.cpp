@@ -8,12 +8,22 @@
 // an object whose own last compilation succeeded; without any engine it
 // raises the internal error that file runs raise too. File runs are in
 // engine/applfilerun.cpp, the preprocessor in engine/applpreprocess.cpp.
+//
+// Encodings: a text run gives what a file run gives for the same bytes. The
+// project that reads the host's text first - the run's own project, or with
+// a preprocessor the first preprocessor project, as in a file run - decodes
+// it from UTF-8 when its "SourceEncoding" is 1 (strictly, a byte-order mark
+// skipped; an ill-formed text fails the run with its byte offset). With
+// "TargetEncoding" 1 the interpreter writes the output as UTF-8, so the text
+// result is UTF-8; the engine notes that before the run.
 #include <string>
 
 #include "engine/appl.h"
 #include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
 #include "foundation/trace.h"
+#include "foundation/utlcvt.h"
+#include "foundation/whaterror.h"
 #include "persistence/optionsprojectglobal.h"
 
 namespace {
@@ -26,7 +36,11 @@ const char* CMVAppl_Cl::TransformTextToText(const char* text, bool newScope, boo
                                             const std::string& extra, std::string& result)
 {
     return Traced("CMVAppl_Cl::TransformTextToText", trace::kMethod, [&] {
-        m_inputText = text ? text : "";
+        // With a preprocessor, the preprocessor reads the text.
+        if (!TakeInputText(text, !GetProjectOptions()->UsePreprocessor())) {
+            result.clear();
+            return result.c_str();
+        }
         bool success = true;
         return TransformInputText(result, &success, "", "", newScope, lastInput, extra);
     });
@@ -36,7 +50,7 @@ bool CMVAppl_Cl::TransformTextToTree(const char* text, bool newScope, bool lastI
                                      const std::string& extra)
 {
     return Traced("CMVAppl_Cl::TransformTextToTree", trace::kMethod, [&] {
-        m_inputText = text ? text : "";
+        if (!TakeInputText(text, !GetProjectOptions()->UsePreprocessor())) return false;
         // False until a run has started: a run that never began built no tree.
         bool success = false;
         std::string result;
@@ -50,8 +64,36 @@ const char* CMVAppl_Cl::TransformText(const char* text, std::string& result, boo
                                       const std::string& extra)
 {
     return Traced("CMVAppl_Cl::TransformText", trace::kMethod, [&] {
-        m_inputText = text ? text : "";
+        // The first preprocessor of a text run reads the host's text, as it
+        // reads the source of a file run; deeper levels read a preprocessor's
+        // output, which is decoded already.
+        const bool first = m_parent != nullptr && m_parent->m_parent == nullptr;
+        if (!TakeInputText(text, first)) {
+            result.clear();
+            *success = false;
+            return result.c_str();
+        }
         return TransformInputText(result, success, sourceName, targetName, true, true, extra);
+    });
+}
+
+bool CMVAppl_Cl::TakeInputText(const char* text, bool decode)
+{
+    return Traced("CMVAppl_Cl::TakeInputText", trace::kMethod, [&] {
+        m_inputText = text ? text : "";
+        // A run that will not start (no successful compilation) says so itself.
+        if (!decode || !m_engine || !GetState().Contains(kStateCompiled) ||
+            GetProjectOptions()->GetSourceEncoding() != kUtf8) {
+            return true;
+        }
+        try {
+            utl::decode_utf8(m_inputText);
+        } catch (const CWhatError& error) {
+            // The decoder names the byte offset of the ill-formed sequence.
+            ReportException(error.what());
+            return false;
+        }
+        return true;
     });
 }
 

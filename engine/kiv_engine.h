@@ -70,11 +70,18 @@ typedef void (*KivOnException)(const char* text);
 typedef void (*KivOnFileSuccess)(const char* source, const char* target, const char* text);
 typedef void (*KivOnFileError)(const char* source, const char* target, const char* text);
 
-/* The note a text run (_TransformTextToText, _TransformTextToTree) of a
-   project whose "TargetEncoding" is 1 (UTF-8) hands to KivOnException before
-   it starts: the text result is not converted. The note is no failure: the
-   run goes on, and its result and success are told as for any other run. */
-#define KIV_UTF8_TEXT_RESULT_NOTE "UTF8 encoding isn't supported for text results"
+/* Text encodings. A text run (_TransformTextToText, _TransformTextToTree)
+   gives what a file run gives for the same bytes: a project whose
+   "SourceEncoding" is 1 reads the text as UTF-8 (a byte-order mark skipped;
+   an ill-formed text or a character without a Windows-1252 byte fails the
+   run, its byte offset told to KivOnException), and one whose
+   "TargetEncoding" is 1 writes the text result as UTF-8. With a
+   preprocessor, the first preprocessor project reads the text, as it reads
+   a file run's source.
+   The note below reaches KivOnException before a text run of a project
+   whose "TargetEncoding" is 1 starts. It is no failure: the run goes on,
+   and its result and success are told as for any other run. */
+#define KIV_UTF8_TEXT_RESULT_NOTE "the text result is written as UTF-8 (TargetEncoding 1)"
 
 /* Asked during long compilations and runs; false means stop. */
 typedef bool (*KivContinueFn)(void);

@@ -185,8 +185,8 @@ struct SHost {
     std::string inputName;                 // "<text>", "<stdin>" or the input file as given
     std::optional<std::string> inputText;  // for line and column of parser messages
     std::string inputPath;                 // a file run's input, read at the first message
-    // A file run's positions count decoded characters, not bytes (the
-    // project reads its sources as UTF-8); the engine says so after compiling.
+    // A run's positions count decoded characters, not bytes (the project
+    // reads its inputs as UTF-8); the engine says so after compiling.
     bool fileRunCountsCharacters = false;
     std::optional<SProjectSource> source;  // the project source, when the project is one
     CMV_ApiAbs* api = nullptr;             // the engine's interface object, for its diagnostics
@@ -385,7 +385,8 @@ void OnParserMessage(const char* text, int start, int end, const char* productio
                                ? ReadFile(g_host.inputPath, error).value_or("")
                                : "";
     }
-    const bool characters = g_host.fileRunCountsCharacters && !g_host.inputPath.empty();
+    // A UTF-8 project's runs, text runs too, count decoded characters.
+    const bool characters = g_host.fileRunCountsCharacters;
     const std::string_view input = g_host.inputText ? *g_host.inputText : std::string_view();
     const auto [line, column] = LineAndColumn(input, start, characters);
     std::string message = g_host.inputName + ":" + std::to_string(line) + ":" +
@@ -659,7 +660,7 @@ public:
         const std::string name = source.stem().string();
         SProjectSource project = ReadProjectSource(*text, name);
         for (const SSourceError& e : project.errors)
-            Line(given + ":" + std::to_string(e.line) + ": " + e.text);
+            Line(given + ":" + std::to_string(e.line) + ": error: " + e.text);
         if (!project.errors.empty()) return {};
         KeepPreprocessorPath(project.file, source.parent_path());
 

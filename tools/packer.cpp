@@ -114,7 +114,7 @@ EPackResult RunPacker(const std::vector<std::string>& arguments, std::ostream& e
     const std::string databaseName = std::filesystem::path(args.source).stem().string();
     const SProjectSource source = ReadProjectSource(*text, databaseName);
     for (const SSourceError& e : source.errors) {
-        err << args.source << ":" << e.line << ": " << e.text << "\n";
+        err << args.source << ":" << e.line << ": error: " << e.text << "\n";
     }
     if (!source.errors.empty()) return EPackResult::Failed;
 

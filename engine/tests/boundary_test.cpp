@@ -352,6 +352,71 @@ TEST_F(Boundary, EveryTokenDefinitionFailureOfAFirstCompilationIsReported)
     }
 }
 
+// Each compilation reports what it found itself: a failed compilation
+// clears the project, so compiling again finds no start rule and says only
+// that, and another project's failure brings none of the first one's.
+TEST_F(Boundary, ACompilationReportsOnlyWhatItFoundItself)
+{
+    E().SetOnException(&OnException);
+    const std::string conflict = Write(m_folder.Path(), "c.mvp",
+                                       "[options]\nStartrule = p\n[token A]\na\n[token B]\nb\n"
+                                       "[production p]\nA B\n| A\n");
+    ASSERT_TRUE(E().LoadProject(conflict.c_str()));
+    EXPECT_FALSE(E().CompileProject());
+    EXPECT_EQ(Joined(),
+              "exception LL(1) Error: A is the start of several alternatives\n"
+              "exception LL(1) Error: A is the start of several alternatives\n");
+
+    Log().clear();
+    EXPECT_FALSE(E().CompileProject());
+    EXPECT_EQ(Joined(), "exception No start rule set in project: c\n");
+    EXPECT_TRUE(Api()->GetDiagnostics().entries.empty());
+
+    const std::string macro =
+        Write(m_folder.Path(), "m.mvp", "[token N]\n{digit}+\n[production m]\nN\n");
+    Log().clear();
+    ASSERT_TRUE(E().LoadProject(macro.c_str()));
+    EXPECT_FALSE(E().CompileProject());
+    EXPECT_EQ(Joined(),
+              "exception Macro \"digit\" is not defined\n"
+              "exception regex definition failure: N\n");
+    Log().clear();
+    EXPECT_FALSE(E().CompileProject());
+    EXPECT_EQ(Joined(), "exception No start rule set in project: m\n");
+}
+
+// A preprocessor project that cannot be loaded is compiled all the same: the
+// host hears the load's failure and the compilation's (the empty project has
+// no start rule), the diagnostics hold both, and the run stops.
+TEST_F(Boundary, APreprocessorThatCannotBeLoadedIsCompiledAllTheSame)
+{
+    const std::string path =
+        Write(m_folder.Path(), "p.mvp",
+              "[options]\nPreprocessor = pre.mvp\n[token A]\na\n[production p]\nA* EOF\n");
+    const std::string pre = m_folder.File("pre.mvp");
+    ASSERT_TRUE(E().LoadProject(path.c_str()));
+    E().SetOnException(&OnException);
+    E().SetOnParserMessage(&OnParserMessage);
+    ASSERT_TRUE(E().CompileProject()) << Joined();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Log().clear();
+        EXPECT_STREQ(E().TransformTextToText("a", true, true, nullptr), "");
+        EXPECT_EQ(Joined(), "exception Unable to open file \"" + pre +
+                                "\"\n"
+                                "exception No start rule set in project: \n"
+                                "message Error on preprocessing with: pre 4\n");
+        std::vector<std::string> texts;
+        for (const SMV_Diagnostic& d : Api()->GetDiagnostics().entries)
+            texts.push_back(std::to_string(d.level) + " " + d.production + " " + d.text);
+        EXPECT_EQ(texts,
+                  (std::vector<std::string>{
+                      "1 " + pre + " Unable to load preprocessor project: \"" + pre + "\"",
+                      "1 " + pre + " Unable to compile preprocessor project: \"" + pre + "\"",
+                      "1 pre Error on preprocessing with: "}));
+    }
+}
+
 // The addition after the 31 operations hands out the diagnostic list: the
 // errors of a failed compilation (kept after the project is cleared) with
 // their production, text, page and position in the rule text, the warnings

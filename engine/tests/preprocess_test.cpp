@@ -115,10 +115,11 @@ TEST_F(Preprocessing, AMissingPreprocessorIsReportedAndRetriedByEveryRun)
     Compile(kMissing);
     const std::string path = m_appl.GetProjectOptions()->GetPreprocessor(true);
     ASSERT_EQ(fs::path(path).filename().string(), "pre.mvp");
-    // A project that could not be read is not compiled: no report of a
-    // compilation follows the load's.
+    // A project that could not be read is compiled all the same: the empty
+    // project has no start rule, and both failures are reported.
     const std::string expected = "Unable to load preprocessor project: \"" + path + "\" | " + path +
-                                 "\nError on preprocessing with:  | pre\n";
+                                 "\nUnable to compile preprocessor project: \"" + path + "\" | " +
+                                 path + "\nError on preprocessing with:  | pre\n";
     for (int run = 0; run < 2; ++run) {
         CRunLog::Clear();
         EXPECT_EQ(Run("z"), "");
@@ -126,6 +127,7 @@ TEST_F(Preprocessing, AMissingPreprocessorIsReportedAndRetriedByEveryRun)
         EXPECT_EQ(m_appl.GetPreprocessor(), nullptr);
         EXPECT_EQ(CRunLog::Lines(),
                   (std::vector<std::string>{"exception Unable to open file \"" + path + "\"",
+                                            "exception No start rule set in project: ",
                                             "message Error on preprocessing with: pre 0 0   4 42"}))
             << "run " << run;
     }

@@ -152,7 +152,7 @@ TEST_F(TextRun, AUtf8TargetIsReportedAndTheTextStillReturned)
     Compile(EchoProject("TargetEncoding = 1\n"));
     EXPECT_EQ(Run("a b"), "<a>[b]");
     EXPECT_EQ(CRunLog::Joined(),
-              "exception UTF8 encoding isn't supported for text results\nbegin \nend\n");
+              "exception the text result is written as UTF-8 (TargetEncoding 1)\nbegin \nend\n");
 }
 
 // Neither a project that failed to compile nor one never compiled runs. The

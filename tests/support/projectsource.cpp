@@ -133,6 +133,132 @@ std::optional<std::string> ReadQuoted(std::string_view text, std::size_t& pos)
     return std::nullopt;
 }
 
+// What the value of a project option may be. The engine reads a switch as
+// a number that is not 0, so "yes" or "true" would silently mean off: every
+// value is checked against what its option takes.
+enum class EOptionValue {
+    Switch,       // 0 or 1
+    Text,         // any text
+    Number,       // a whole number, 0 to 2147483647
+    IndentDelta,  // a whole number from 0 to 10
+    IndentChar,   // tab or ws
+};
+
+struct SOptionKey {
+    const char* key;
+    EOptionValue value;
+};
+
+// Every key of the project options, the production options' keys among
+// them, in byte order. The keys the engine erases from old projects are not
+// among them: they mean nothing.
+constexpr SOptionKey kOptionKeys[] = {
+    {"CaseSensitive", EOptionValue::Switch},
+    {"CharTypeTemplate", EOptionValue::Switch},
+    {"CommentToCode", EOptionValue::Switch},
+    {"ConfigParam", EOptionValue::Text},
+    {"CopyCode", EOptionValue::Switch},
+    {"CreateConstProductions", EOptionValue::Switch},
+    {"CreateInterface", EOptionValue::Switch},
+    {"CreateWideCharRegex", EOptionValue::Switch},
+    {"DOMBOM", EOptionValue::Switch},
+    {"DOMDefaultLabel", EOptionValue::Text},
+    {"DOMDocTypeName", EOptionValue::Text},
+    {"DOMEncoding", EOptionValue::Text},
+    {"DOMPrettyPrint", EOptionValue::Switch},
+    {"DOMPublicID", EOptionValue::Text},
+    {"DOMRootLabel", EOptionValue::Text},
+    {"DOMStandalone", EOptionValue::Switch},
+    {"DOMSystemID", EOptionValue::Text},
+    {"DOMWriteDeclaration", EOptionValue::Switch},
+    {"Exportable", EOptionValue::Switch},
+    {"ExtraParam", EOptionValue::Text},
+    {"GlobalLiteralScanner", EOptionValue::Switch},
+    {"GlobalRegexScanner", EOptionValue::Switch},
+    {"IgnoreChars", EOptionValue::Text},
+    {"IgnoreWhiteSpace", EOptionValue::Switch},
+    {"InclusionOverlapWarning", EOptionValue::Switch},
+    {"InclusionProd", EOptionValue::Text},
+    {"IndentChar", EOptionValue::IndentChar},
+    {"IndentDelta", EOptionValue::IndentDelta},
+    {"Interpretable", EOptionValue::Switch},
+    {"IsNullableWarning", EOptionValue::Switch},
+    {"LATokenBuffer", EOptionValue::Switch},
+    {"LookAheadOverlapWarning", EOptionValue::Switch},
+    {"MaxLAStackSize", EOptionValue::Number},
+    {"MaxStackSize", EOptionValue::Number},
+    {"Neatless", EOptionValue::Switch},
+    {"NoAnyFailAlt", EOptionValue::Switch},
+    {"NoSkipFailAlt", EOptionValue::Switch},
+    {"OpSystem", EOptionValue::Switch},
+    {"PluginType", EOptionValue::Text},
+    {"PossibleAttrMismatchWarning", EOptionValue::Switch},
+    {"Preprocessor", EOptionValue::Text},
+    {"Separated", EOptionValue::Switch},
+    {"SourceEncoding", EOptionValue::Switch},
+    {"SourceOpenMode", EOptionValue::Switch},
+    {"StartSuccNullableWarning", EOptionValue::Switch},
+    {"StateParamRequired", EOptionValue::Switch},
+    {"Startrule", EOptionValue::Text},
+    {"SubParserOverlapWarning", EOptionValue::Switch},
+    {"TargetEncoding", EOptionValue::Switch},
+    {"TargetOpenMode", EOptionValue::Switch},
+    {"TestAllLiterals", EOptionValue::Switch},
+    {"TestAllLiteralsAlways", EOptionValue::Switch},
+    {"TestAllRegexsAlways", EOptionValue::Switch},
+    {"TestFile", EOptionValue::Text},
+    {"UseIgnoreRegex", EOptionValue::Switch},
+    {"UseLocalOptions", EOptionValue::Switch},
+    {"VersionMajor", EOptionValue::Number},
+    {"VersionMinor", EOptionValue::Number},
+    {"VersionNotes", EOptionValue::Text},
+    {"VersionRelease", EOptionValue::Number},
+};
+
+// `text` as a whole number of at most `limit`; empty when it is none.
+std::optional<int64_t> WholeNumber(std::string_view text, int64_t limit)
+{
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value > limit) return std::nullopt;
+    return value;
+}
+
+// Why `value` is refused for the option `key`; empty when it is taken.
+std::string OptionValueProblem(const std::string& key, const std::string& value)
+{
+    const SOptionKey* found = nullptr;
+    for (const SOptionKey& option : kOptionKeys)
+        if (key == option.key) found = &option;
+    if (!found) return "unknown option " + Quoted(key) + " (docs/options.md lists every key)";
+    const char* allowed = nullptr;
+    switch (found->value) {
+    case EOptionValue::Text:
+        return {};
+    case EOptionValue::Switch:
+        if (value == "0" || value == "1") return {};
+        allowed = "0 or 1";
+        break;
+    case EOptionValue::Number:
+        if (WholeNumber(value, INT32_MAX)) return {};
+        allowed = "a whole number from 0 to 2147483647";
+        break;
+    case EOptionValue::IndentDelta:
+        if (WholeNumber(value, 10)) return {};
+        allowed = "a whole number from 0 to 10";
+        break;
+    case EOptionValue::IndentChar:
+        if (value == "tab" || value == "ws") return {};
+        allowed = "tab or ws";
+        break;
+    }
+    return "option " + Quoted(key) + " takes " + allowed + ", not " + Quoted(value);
+}
+
 // An option word: decimal or "0x" hexadecimal, at most 32 bits.
 std::optional<uint32_t> ParseOptionWord(std::string_view text)
 {
@@ -443,6 +569,10 @@ void CSourceReader::FinishOptions(const SSection& section)
         }
         if (!CheckLength(number, "option " + Quoted(key), key) ||
             !CheckLength(number, "the value of " + Quoted(key), value)) {
+            continue;
+        }
+        if (std::string problem = OptionValueProblem(key, value); !problem.empty()) {
+            Error(number, std::move(problem));
             continue;
         }
         options.push_back({key, value, ""});

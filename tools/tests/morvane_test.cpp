@@ -531,15 +531,15 @@ TEST_F(MorvaneHost, AJsonTextNestedAMillionArraysDeepIsAParseError)
     }
 }
 
-// With a UTF-8 target encoding the engine notes that it does not convert
-// text results; the note is shown, the run's text is written all the same,
-// and only a run that really fails fails.
+// With a UTF-8 target encoding the engine notes that the text result is
+// UTF-8; the note is shown, the run's text is written all the same, and only
+// a run that really fails fails.
 TEST_F(MorvaneHost, AUtf8ProjectWritesItsTextRunsAndShowsTheEnginesNote)
 {
     std::string source = kEcho;
     source.replace(0, std::string("[options]\n").size(), "[options]\nTargetEncoding = 1\n");
     m_files.Write("proj/utf8.mvs", source);
-    const std::string note = "morvane: UTF8 encoding isn't supported for text results\n";
+    const std::string note = "morvane: the text result is written as UTF-8 (TargetEncoding 1)\n";
     struct SCase {
         const char* what;
         std::vector<std::string> arguments;
@@ -564,6 +564,48 @@ TEST_F(MorvaneHost, AUtf8ProjectWritesItsTextRunsAndShowsTheEnginesNote)
         EXPECT_EQ(result.err, c.err);
     }
     EXPECT_EQ(CTempFolder::Read(m_files.File("out.txt")), "[b]");
+}
+
+// A UTF-8 project's text run reads and writes as its file run does: the
+// same bytes in give the same bytes out, from -t, from standard input and
+// from a file, never encoded twice; an ill-formed text fails as the file
+// does, with its byte offset.
+TEST_F(MorvaneHost, AUtf8ProjectsTextRunGivesWhatItsFileRunGives)
+{
+    m_files.Write("proj/utf8.mvs",
+                  "[options]\nStartrule = p\nSourceEncoding = 1\n"
+                  "TargetEncoding = 1\nIgnoreChars = \" \"\n[token W]\n"
+                  "[a-z\\xE9]+\n[production p]\n"
+                  "( W {= out << xState.str() << xState.str().size(); =} )* EOF\n");
+    const std::string note = "morvane: the text result is written as UTF-8 (TargetEncoding 1)\n";
+    const std::string cafe = "caf\xC3\xA9 th\xC3\xA9";  // UTF-8, as a terminal sends it
+    const std::string expected =
+        "caf\xC3\xA9"
+        "4th\xC3\xA9"
+        "3";
+    const std::string input = m_files.Write("in.txt", cafe);
+
+    SResult result = Host({"-p", "proj/utf8.mvs", "-i", "in.txt", "-o", "out.txt"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(CTempFolder::Read(m_files.File("out.txt")), expected);
+
+    result = Host({"-p", "proj/utf8.mvs", "-t", cafe});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.err, note);
+
+    result = Host({"-p", "proj/utf8.mvs"}, "", input);
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, expected);
+
+    // A byte-order mark is skipped as a file run skips it.
+    result = Host({"-p", "proj/utf8.mvs", "-t", "\xEF\xBB\xBF" + cafe});
+    EXPECT_EQ(result.out, expected);
+
+    result = Host({"-p", "proj/utf8.mvs", "-t", "caf\xC3"});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "morvane: incomplete UTF-8 sequence at byte offset 3\n");
 }
 
 TEST_F(MorvaneHost, EventsAreOneLineEachOnStandardError)

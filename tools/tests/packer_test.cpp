@@ -89,63 +89,68 @@ TEST(PackerTest, EverySourceErrorIsOneLineWithItsPosition)
     };
     const SCase cases[] = {
         {"[tokn X]\nx\n",
-         "@:1: unknown section kind \"tokn\" (expected options, token, production, function, "
+         "@:1: error: unknown section kind \"tokn\" (expected options, token, production, function, "
          "variable or table)\n"},
-        {"[token]\n", "@:1: missing name after \"token\"\n"},
+        {"[token]\n", "@:1: error: missing name after \"token\"\n"},
         {"[token A]\na\n[token B comment=\"b\"] # a comment\nb\n",
-         "@:3: section header without a closing \"]\"\n"},
-        {"[production S\nS\n", "@:1: section header without a closing \"]\"\n"},
-        {"[production comment=\"c\"]\nS\n", "@:1: missing name after \"production\"\n"},
-        {"[options Main]\n", "@:1: [options] takes no name\n"},
+         "@:3: error: section header without a closing \"]\"\n"},
+        {"[production S\nS\n", "@:1: error: section header without a closing \"]\"\n"},
+        {"[production comment=\"c\"]\nS\n", "@:1: error: missing name after \"production\"\n"},
+        {"[options Main]\n", "@:1: error: [options] takes no name\n"},
         {"[token A]\na\n[function f]\n0\n[token A]\nb\n",
-         "@:5: \"A\" is defined twice (first as a token on line 1)\n"},
+         "@:5: error: \"A\" is defined twice (first as a token on line 1)\n"},
         {"[function f]\n0\n\n[variable f]\n1\n",
-         "@:4: \"f\" is defined twice (first as a function on line 1)\n"},
-        {"[token A colour=\"red\"]\n", "@:1: unknown attribute \"colour\" for token\n"},
-        {"[token A ignore=\" \"]\n", "@:1: unknown attribute \"ignore\" for token\n"},
-        {"[options comment=\"x\"]\n", "@:1: unknown attribute \"comment\" for options\n"},
-        {"[token A params]\n", "@:1: malformed attribute \"params\" (expected key=\"value\")\n"},
+         "@:4: error: \"f\" is defined twice (first as a function on line 1)\n"},
+        {"[token A colour=\"red\"]\n", "@:1: error: unknown attribute \"colour\" for token\n"},
+        {"[token A ignore=\" \"]\n", "@:1: error: unknown attribute \"ignore\" for token\n"},
+        {"[options comment=\"x\"]\n", "@:1: error: unknown attribute \"comment\" for options\n"},
+        {"[token A params]\n",
+         "@:1: error: malformed attribute \"params\" (expected key=\"value\")\n"},
         {"[token A params=int]\n",
-         "@:1: malformed attribute \"params=int\" (expected key=\"value\")\n"},
+         "@:1: error: malformed attribute \"params=int\" (expected key=\"value\")\n"},
         {"[token A Params=\"int\"]\n",
-         "@:1: malformed attribute \"Params=\"int\"\" (expected key=\"value\")\n"},
+         "@:1: error: malformed attribute \"Params=\"int\"\" (expected key=\"value\")\n"},
         {"[token A params=\"int\"x]\n",
-         "@:1: malformed attribute \"params\": text after its closing quote\n"},
-        {"[token A params=\"a\" params=\"b\"]\n", "@:1: attribute \"params\" given twice\n"},
+         "@:1: error: malformed attribute \"params\": text after its closing quote\n"},
+        {"[token A params=\"a\" params=\"b\"]\n", "@:1: error: attribute \"params\" given twice\n"},
         {"[token A options=\"12x\"]\n",
-         "@:1: malformed attribute options=\"12x\" (expected a decimal or 0x number of at most "
+         "@:1: error: malformed attribute options=\"12x\" (expected a decimal or 0x number of at most "
          "32 bits)\n"},
         {"[token A options=\"4294967296\"]\n",
-         "@:1: malformed attribute options=\"4294967296\" (expected a decimal or 0x number of at "
+         "@:1: error: malformed attribute options=\"4294967296\" (expected a decimal or 0x number of at "
          "most 32 bits)\n"},
         {"[token A options=\"0x\"]\n",
-         "@:1: malformed attribute options=\"0x\" (expected a decimal or 0x number of at most 32 "
+         "@:1: error: malformed attribute options=\"0x\" (expected a decimal or 0x number of at most 32 "
          "bits)\n"},
         {"[function f options=\"2\"]\n",
-         "@:1: options=\"2\" of a function changes bits 1 and 2, which the section kind sets\n"},
+         "@:1: error: options=\"2\" of a function changes bits 1 and 2, which the section kind sets\n"},
         {"[variable v options=\"0x4\"]\n",
-         "@:1: options=\"0x4\" of a variable changes bits 1 and 2, which the section kind sets\n"},
+         "@:1: error: options=\"0x4\" of a variable changes bits 1 and 2, which the section kind sets\n"},
         {"[production P inclusion=\"C\" options=\"2\"]\nx\n",
-         "@:1: ignore and inclusion take effect only with local options: set bit 0 in options\n"},
-        {"[token A comment=\"open]\n", "@:1: unterminated quote in attribute \"comment\"\n"},
+         "@:1: error: ignore and inclusion take effect only with local options: set bit 0 in options\n"},
+        {"[token A comment=\"open]\n", "@:1: error: unterminated quote in attribute \"comment\"\n"},
         {"[options]\nIgnoreChars = \" \\t\n",
-         "@:2: unterminated quote in the value of \"IgnoreChars\"\n"},
+         "@:2: error: unterminated quote in the value of \"IgnoreChars\"\n"},
         {"[options]\nStartProduction\n",
-         "@:2: options line without \"=\" (expected Key = value)\n"},
-        {"[options]\n = 1\n", "@:2: options line without a key (expected Key = value)\n"},
-        {"[options]\nA = \"x\" y\n", "@:2: text after the closing quote of the value of \"A\"\n"},
-        {"[options]\nA = 1\n\nA = 2\n", "@:4: option \"A\" given twice (first on line 2)\n"},
-        {"[options]\nA = 1\n[options]\n", "@:3: [options] given twice (first on line 1)\n"},
-        {"# fine\nstray text\nmore\n[token A]\n", "@:2: text before the first section header\n"},
+         "@:2: error: options line without \"=\" (expected Key = value)\n"},
+        {"[options]\n = 1\n", "@:2: error: options line without a key (expected Key = value)\n"},
+        {"[options]\nStartrule = \"x\" y\n",
+         "@:2: error: text after the closing quote of the value of \"Startrule\"\n"},
+        {"[options]\nStartrule = 1\n\nStartrule = 2\n",
+         "@:4: error: option \"Startrule\" given twice (first on line 2)\n"},
+        {"[options]\nStartrule = 1\n[options]\n",
+         "@:3: error: [options] given twice (first on line 1)\n"},
+        {"# fine\nstray text\nmore\n[token A]\n",
+         "@:2: error: text before the first section header\n"},
         {"[token A]\n" + std::string(100001, 'x') + "\n",
-         "@:1: the text of token \"A\" is 100001 bytes long (limit is 100000)\n"},
+         "@:1: error: the text of token \"A\" is 100001 bytes long (limit is 100000)\n"},
         {"[token A]\na\n---\n" + std::string(100001, 'x') + "\n",
-         "@:1: the action of token \"A\" is 100001 bytes long (limit is 100000)\n"},
+         "@:1: error: the action of token \"A\" is 100001 bytes long (limit is 100000)\n"},
         // Every error of a source is named, in line order.
         {"[x]\n[options]\nno equals\n[token]\n[token T options=\"-1\"]\n",
-         "@:1: unknown section kind \"x\" (expected options, token, production, function, "
-         "variable or table)\n@:3: options line without \"=\" (expected Key = value)\n"
-         "@:4: missing name after \"token\"\n@:5: malformed attribute options=\"-1\" (expected "
+         "@:1: error: unknown section kind \"x\" (expected options, token, production, function, "
+         "variable or table)\n@:3: error: options line without \"=\" (expected Key = value)\n"
+         "@:4: error: missing name after \"token\"\n@:5: error: malformed attribute options=\"-1\" (expected "
          "a decimal or 0x number of at most 32 bits)\n"},
     };
     for (const SCase& c : cases) {
@@ -155,6 +160,64 @@ TEST(PackerTest, EverySourceErrorIsOneLineWithItsPosition)
         EXPECT_EQ(run.code, 1) << c.err;
         EXPECT_EQ(run.err, With(c.err, source));
         EXPECT_EQ(Names(folder.Path()), std::set<std::string>{"p.mvs"}) << c.err;
+    }
+}
+
+// The engine reads a switch as a number that is not 0 and ignores a key it
+// does not know, so a value or key the options do not take would change the
+// project silently: each is refused where it is written, naming what the
+// option takes. Quotes do not change what a value is.
+TEST(PackerTest, EveryOptionTakesOnlyItsOwnValues)
+{
+    struct SCase {
+        const char* line;  // the options line
+        const char* err;   // empty: packed
+    };
+    const SCase cases[] = {
+        {"CaseSensitive = yes", "option \"CaseSensitive\" takes 0 or 1, not \"yes\""},
+        {"CaseSensitive = true", "option \"CaseSensitive\" takes 0 or 1, not \"true\""},
+        {"CaseSensitive = no", "option \"CaseSensitive\" takes 0 or 1, not \"no\""},
+        {"CaseSensitive = 0", ""},
+        {"CaseSensitive = \"1\"", ""},
+        {"LATokenBuffer = 2", "option \"LATokenBuffer\" takes 0 or 1, not \"2\""},
+        {"IgnoreWhiteSpace = 0", ""},
+        {"IgnoreWhiteSpace =", "option \"IgnoreWhiteSpace\" takes 0 or 1, not \"\""},
+        {"SourceEncoding = 8", "option \"SourceEncoding\" takes 0 or 1, not \"8\""},
+        {"TargetOpenMode = 1", ""},
+        {"CaseSensitve = 0", "unknown option \"CaseSensitve\" (docs/options.md lists every key)"},
+        {"casesensitive = 0", "unknown option \"casesensitive\" (docs/options.md lists every key)"},
+        {"ComponentSupport = 1",
+         "unknown option \"ComponentSupport\" (docs/options.md lists every key)"},
+        {"MaxLAStackSize = 25", ""},
+        {"MaxLAStackSize = ten",
+         "option \"MaxLAStackSize\" takes a whole number from 0 to 2147483647, not \"ten\""},
+        {"MaxLAStackSize = -1",
+         "option \"MaxLAStackSize\" takes a whole number from 0 to 2147483647, not \"-1\""},
+        {"MaxStackSize = 2147483648",
+         "option \"MaxStackSize\" takes a whole number from 0 to 2147483647, not \"2147483648\""},
+        {"IndentDelta = 10", ""},
+        {"IndentDelta = 11",
+         "option \"IndentDelta\" takes a whole number from 0 to 10, not \"11\""},
+        {"IndentChar = tab", ""},
+        {"IndentChar = TAB", "option \"IndentChar\" takes tab or ws, not \"TAB\""},
+        {"IgnoreChars = \"\"", ""},
+        {"DOMRootLabel = doc", ""},
+        {"Startrule = S", ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        CTempFolder folder;
+        const std::string source =
+            folder.Write("p.mvs", std::string("[options]\n") + c.line + "\n" + kGoodSource);
+        const SRun run = Pack({source});
+        if (*c.err == '\0') {
+            EXPECT_EQ(run.code, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_EQ(run.code, 1);
+            EXPECT_EQ(run.err, source + ":2: error: " + c.err + "\n");
+            EXPECT_EQ(Names(folder.Path()), std::set<std::string>{"p.mvs"});
+        }
     }
 }
 
@@ -275,7 +338,7 @@ TEST(PackerTest, TheProgramExitsWithTheRunsCodeAndItsErrorLines)
     };
     const SCase cases[] = {
         {{good}, 0, ""},
-        {{bad}, 1, bad + ":2: \"A\" is defined twice (first as a token on line 1)\n"},
+        {{bad}, 1, bad + ":2: error: \"A\" is defined twice (first as a token on line 1)\n"},
         {{}, 2, std::string("morvane-pack: no SOURCE given") + kUsage},
     };
     for (const SCase& c : cases) {

@@ -186,10 +186,10 @@ TEST(ProjectSourceTest, OptionLinesReadBackAsProjectOptions)
         "# a comment\n"
         "  # an indented comment\n"
         "IgnoreChars = \" \\t\\r\\n\"\n"
-        "  StartProduction   =   Expr  \n"
-        "MyOwnKey = a = b\n"
-        "Empty =\n"
-        "Quoted = \"say \\\"hi\\\" \\\\ \\x\"\n"
+        "  Startrule   =   Expr  \n"
+        "DOMRootLabel = a = b\n"
+        "DOMDocTypeName =\n"
+        "VersionNotes = \"say \\\"hi\\\" \\\\ \\x\"\n"
         "TestAllLiterals = 1\n"
         "\n"
         "[production Expr]\n"
@@ -198,8 +198,8 @@ TEST(ProjectSourceTest, OptionLinesReadBackAsProjectOptions)
     ASSERT_EQ(PackAndRead(source, database), "");
     EXPECT_EQ(Dump(database),
               "N=demo V=1.7.5 T[] P[Expr(text=\"Num\")] E[] O=ProjectOptions: ProjectOptions["
-              "Empty= IgnoreChars= \\t\\r\\n MyOwnKey=a = b Quoted=say \\\"hi\\\" \\\\ \\\\x "
-              "StartProduction=Expr TestAllLiterals=1]");
+              "DOMDocTypeName= DOMRootLabel=a = b IgnoreChars= \\t\\r\\n Startrule=Expr "
+              "TestAllLiterals=1 VersionNotes=say \\\"hi\\\" \\\\ \\\\x]");
     // The typed getters see the quoted blanks.
     EXPECT_EQ(database.GetProjectOptions()->GetAsString("ProjectOptions", "IgnoreChars"),
               " \t\r\n");
@@ -209,7 +209,7 @@ TEST(ProjectSourceTest, MapsAreInByteOrderOfTheNames)
 {
     const SProjectSource packed = ReadProjectSource(
         "[token b]\nb\n[token B]\nB\n[token _a]\na\n[production z]\nz\n[production Y]\nY\n"
-        "[variable v]\n0\n[function V]\n0\n[options]\nz = 1\nA = 2\n",
+        "[variable v]\n0\n[function V]\n0\n[options]\nStartrule = z\nStartSuccNullableWarning = 0\n",
         "p");
     ASSERT_TRUE(packed.errors.empty());
     auto keys = [](const auto& entries) {
@@ -220,13 +220,13 @@ TEST(ProjectSourceTest, MapsAreInByteOrderOfTheNames)
     EXPECT_EQ(keys(packed.file.tokens), "B _a b ");
     EXPECT_EQ(keys(packed.file.productions), "Y z ");
     EXPECT_EQ(keys(packed.file.elements), "V v ");
-    EXPECT_EQ(keys(packed.file.options.front().options), "A z ");
+    EXPECT_EQ(keys(packed.file.options.front().options), "StartSuccNullableWarning Startrule ");
 }
 
 TEST(ProjectSourceTest, PacksByteForByteAsTheWritersElementHelpers)
 {
     const SProjectSource packed = ReadProjectSource(
-        "[options]\nStartProduction = Sum\nIgnoreChars = \" \\t\"\n"
+        "[options]\nStartrule = Sum\nIgnoreChars = \" \\t\"\n"
         "[token Num]\n[0-9]+\n"
         "[token Plus comment=\"the operator\"]\n\"+\"\n---\n{= n++; =}\n"
         "[production Sum params=\"int n\" options=\"1\" ignore=\" \"]\nNum\n{ Plus Num }\n"
@@ -249,7 +249,7 @@ TEST(ProjectSourceTest, PacksByteForByteAsTheWritersElementHelpers)
         .ElementMap("CTestScript", {})
         .ProjectOptions(
             expected.NewId(),
-            {{"ProjectOptions", {{"IgnoreChars", " \t", ""}, {"StartProduction", "Sum", ""}}}});
+            {{"ProjectOptions", {{"IgnoreChars", " \t", ""}, {"Startrule", "Sum", ""}}}});
     EXPECT_EQ(CMvpWriter().ProjectFile(packed.file).Bytes(), expected.Bytes());
 }
 
@@ -257,7 +257,7 @@ TEST(ProjectSourceTest, TenThousandProductionsPackAndReadBack)
 {
     SRecordedParsers parsers;
     constexpr int kCount = 10000;
-    std::string source = "[options]\nStartProduction = P0\n";
+    std::string source = "[options]\nStartrule = P0\n";
     for (int i = 0; i < kCount; ++i) {
         source += "[production P" + std::to_string(i) + "]\n";
         source += i + 1 < kCount ? "\"x\" P" + std::to_string(i + 1) + "\n| EPS\n" : "EOF\n";

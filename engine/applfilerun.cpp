@@ -10,17 +10,25 @@
 // failed write, flush or close) fails the run. Text runs and the operations
 // both kinds forward to the engine are engine/applrun.cpp.
 //
-// A run that does not append writes a temporary file (a new random name,
-// created exclusively) beside its target and renames it over the target
-// when the output is written whole, keeping the permissions, owner and group
-// of a target that exists: the target holds the old file or a whole output,
-// never half of one, and of two runs at once the last rename wins whole. A
-// target that is no regular file (a device, a fifo) is written directly. When
-// the target is the run's own source (the same file by device and inode,
-// however the two paths are spelt) the source is replaced only after the
-// run succeeded, and a failed run leaves it as it was; such a run needs a
-// regular file, and fails when the source vanished meanwhile. A failed
-// write, close or rename is reported with the system's reason.
+// The target is found as a shell redirect finds it (foundation/outputtarget.h):
+// a symbolic link is followed, also a dangling one, and the file it names is
+// written while the link stays; a target this user may not write is refused
+// with the system's reason before the run. A run that does not append onto
+// a regular (or new) target writes a temporary file in the target's folder
+// (unnamed where the file system offers one, so that it vanishes with a
+// killed process) and puts it over the target when the output is written
+// whole, keeping the permissions, owner and group of a target that exists:
+// the target holds the old file or a whole output, never half of one, and of
+// two runs at once the last one wins whole. A device or a fifo is written in
+// place (a fifo's reader is waited for in steps that ask the host's continue
+// function). An appending run holds an advisory lock on its target while it
+// writes, so the outputs of two appending runs never mix. When the target is
+// the run's own source (the same file by device and inode, however the two
+// paths are spelt) the source is replaced only after the run succeeded, and
+// a failed run leaves it as it was; such a run needs a regular file, and
+// fails when the source vanished meanwhile. A run that the host stopped
+// leaves its target as it was. A failed open, write, close or rename is
+// reported with the system's reason.
 //
 // A source of 2 GiB or more is refused before it is read, as positions reach
 // the host as `int`; a source that is no regular file is read up to that
@@ -37,12 +45,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <string>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -54,6 +59,7 @@
 #include "engine/appl.h"
 #include "engine/tempfilesignals.h"
 #include "foundation/boundedread.h"
+#include "foundation/outputtarget.h"
 #include "foundation/trace.h"
 #include "foundation/utlcvt.h"
 #include "foundation/utlfilesystem.h"
@@ -72,124 +78,56 @@ constexpr int32_t kSuccessfullyTransformed = 37;  // "successfully transformed"
 constexpr int32_t kUnableToWriteFile = 40;  // "Unable to write file "%s""
 constexpr int32_t kCouldNotRead = 50;       // "Could not read "%s" "
 
-// Random names tried for a temporary file before the run gives up: leftovers
-// of runs that were killed take a name each, so only a folder that takes no
-// new file at all runs out.
-constexpr int kMaxTemporaryClaims = 100;
-
 // The errno text of `code`.
 std::string SystemReason(int code) { return std::strerror(code); }
 
-// A random name for a temporary file, in the family "temporary*.tmp".
-std::string RandomTemporaryName()
-{
-    static thread_local std::mt19937_64 generator{std::random_device{}() ^
-                                                  static_cast<std::uint64_t>(::getpid())};
-    char name[40];
-    std::snprintf(name, sizeof name, "temporary%016llx.tmp",
-                  static_cast<unsigned long long>(generator()));
-    return name;
-}
-
 // The temporary file of a run that replaces its target whole: a run onto its
-// own source, or a fresh target, which then never holds half an output or
-// the bytes of two runs at once. It is created under a new name in the
-// folder of the file it is to replace (so the final rename stays within one
-// file system) and removed when the object goes, unless `Commit` has moved
-// it over that file; a signal that ends the process removes it too.
+// own source, or a fresh regular target, which then never holds half an
+// output or the bytes of two runs at once. It is made in the folder of the
+// file it is to replace (so the final rename stays within one file system):
+// an unnamed file where the file system offers one, which vanishes with the
+// process however it ends; else a named one, which a signal that ends the
+// process removes too, and which the next run into the folder removes
+// after a `kill -9`.
 class CReplacement {
 public:
-    CReplacement(const std::string& target, bool inPlace) : m_inPlace(inPlace)
-    {
-        // The file itself, not a link to it, is what the run rewrites.
-        std::error_code error;
-        const std::filesystem::path real = std::filesystem::canonical(target, error);
-        m_target = error ? target : real.string();
-    }
-    ~CReplacement()
-    {
-        if (m_path.empty() || m_committed) return;
-        ::unlink(m_path.c_str());
-    }
+    explicit CReplacement(const output_target::SPlace& place) : m_target(place.path) {}
     CReplacement(const CReplacement&) = delete;
     CReplacement& operator=(const CReplacement&) = delete;
 
-    // Creates the temporary file, never over an existing one; "" or the
-    // system's reason why the folder takes no new file.
-    std::string Claim()
+    // Makes the temporary file; "" or the system's reason why the folder
+    // takes no new file.
+    std::string Claim(bool exists)
     {
-        std::string folder = std::filesystem::path(m_target).parent_path().string();
-        if (folder.empty()) folder = ".";
+        const std::string folder = output_target::FolderOf(m_target);
+        output_target::RemoveLeftovers(folder);
         // A file that exists lends its permissions at the end; until then
         // the copy of its contents stays private. A new file is made as any
         // new file (the umask applies).
-        struct stat status = {};
-        const mode_t mode = ::stat(m_target.c_str(), &status) == 0 ? 0600 : 0666;
-        int error = EEXIST;
-        for (int attempt = 0; attempt < kMaxTemporaryClaims; ++attempt) {
-            const std::string name = folder + "/" + RandomTemporaryName();
-            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-            if (fd >= 0) {
-                ::close(fd);
-                m_path = name;
-                m_cleanup.emplace(m_path);
-                return "";
-            }
-            error = errno;
-            if (error != EEXIST) break;
-        }
-        return SystemReason(error);
+        std::string reason = m_file.Create(folder, exists ? 0600 : 0666);
+        if (reason.empty() && !m_file.Name().empty()) m_cleanup.emplace(m_file.Path());
+        return reason;
     }
-    const std::string& Path() const { return m_path; }
+    std::string Path() const { return m_file.Path(); }
 
     // Replaces the target by the temporary file in one step, keeping the
-    // target's permissions, and its owner and group where the process may
-    // set them; "" or the reason why the target was not replaced (the
-    // temporary file is then removed with this object). A run onto its own
+    // permissions of a target that exists, and its owner and group where the
+    // process may set them; "" or the reason why the target was not replaced
+    // (the temporary file then goes with this object). A run onto its own
     // source fails when that source vanished during the run.
-    std::string Commit()
+    std::string Commit(bool inPlace)
     {
         struct stat status = {};
-        if (::stat(m_target.c_str(), &status) == 0) {
-            // Owner first: a change of owner may clear the set-id bits.
-            if (::chown(m_path.c_str(), status.st_uid, status.st_gid) != 0) {
-                // Not allowed to give the file away: the group alone, if may.
-                (void)::chown(m_path.c_str(), static_cast<uid_t>(-1), status.st_gid);
-            }
-            if (::chmod(m_path.c_str(), status.st_mode & 07777) != 0) return SystemReason(errno);
-        } else if (m_inPlace) {
-            return "the source vanished during the run";
-        }
-        // The bytes reach the disk before the name does, so a crash leaves
-        // the old file or the new one, and a delayed write error shows here.
-        const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return SystemReason(errno);
-        const bool synced = ::fsync(fd) == 0;
-        const int syncError = errno;
-        ::close(fd);
-        if (!synced) return SystemReason(syncError);
-        if (::rename(m_path.c_str(), m_target.c_str()) != 0) return SystemReason(errno);
-        m_committed = true;
-        return "";
+        const bool exists = ::stat(m_target.c_str(), &status) == 0;
+        if (!exists && inPlace) return "the source vanished during the run";
+        return m_file.Commit(m_target, exists ? &status : nullptr);
     }
 
 private:
-    std::string m_target;                                // the file replaced, links resolved
-    bool m_inPlace;                                      // the target is the run's source
-    std::string m_path;                                  // the temporary file; empty until claimed
-    bool m_committed = false;                            // the temporary file has become the target
-    std::optional<tempfiles::CSignalCleanup> m_cleanup;  // while the temporary file exists
+    std::string m_target;  // the file replaced, links followed
+    output_target::CReplacement m_file;
+    std::optional<tempfiles::CSignalCleanup> m_cleanup;  // while a named file exists
 };
-
-// Whether a run that writes `target` afresh replaces it whole through a
-// temporary file: a target that does not exist yet or is a regular file.
-// Anything else (a device, a fifo) is written as it is; a folder fails to open.
-bool ReplacedWhole(const std::string& target)
-{
-    struct stat status = {};
-    if (::stat(target.c_str(), &status) != 0) return errno == ENOENT;
-    return S_ISREG(status.st_mode);
-}
 
 // Why a source is refused that is too large for a run.
 constexpr char kInputTooLarge[] = "(2 GiB or more: the positions of a run would not fit)";
@@ -206,11 +144,13 @@ public:
     CMemoryCopy(const CMemoryCopy&) = delete;
     CMemoryCopy& operator=(const CMemoryCopy&) = delete;
 
-    // "" once the whole source is copied, else why not.
-    std::string Fill(const std::string& source)
+    // "" once the whole source is copied, else why not. A fifo's writer is
+    // waited for in steps that ask `wanted`, so a stop request is heard.
+    std::string Fill(const std::string& source, output_target::StillWanted wanted)
     {
-        const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) return "(" + SystemReason(errno) + ")";
+        std::string reason;
+        const int in = output_target::OpenWaiting(source, O_RDONLY, wanted, reason);
+        if (in < 0) return "(" + reason + ")";
         std::string bytes;
         int error = 0;
         const bounded_read::EResult result = bounded_read::ReadAll(in, bytes, error);
@@ -285,13 +225,24 @@ bool CMVAppl_Cl::DoTransformSourceTarget(const std::string& source, const std::s
     return Traced("CMVAppl_Cl::DoTransformSourceTarget", trace::kMethod, [&] {
         // A fresh start scope starts the target afresh.
         const bool appending = append && !newScope;
+        // The file a write lands on: links followed (a dangling one too).
+        output_target::SPlace place;
+        std::string refusal = output_target::Locate(target, place);
         // Decided before the source is read: reading a fifo would wait for
         // a writer that an in-place run can never have.
         const bool inPlace = !appending && utl::same_file(source, target);
-        if (inPlace && !ReplacedWhole(target)) {
+        if (refusal.empty() && inPlace && !place.regular) {
             ReportFileError(m_callbacks.onFileError, source, target,
                             utl::format(GetString(kUnableToWriteFile), target) +
                                 ": a run onto its own source needs a regular file");
+            return false;
+        }
+        // A target this user may not write is refused as a shell redirect
+        // would refuse it, before anything is read or run.
+        if (refusal.empty()) refusal = output_target::CheckWritable(place);
+        if (!refusal.empty()) {
+            ReportFileError(m_callbacks.onFileError, source, target,
+                            utl::format(GetString(kUnableToOpenFile), target) + ": " + refusal);
             return false;
         }
 
@@ -318,20 +269,31 @@ bool CMVAppl_Cl::DoTransformSourceTarget(const std::string& source, const std::s
                             m_configParam, extra))
             return false;
 
+        // A regular target (or a new one) written afresh is replaced whole;
+        // a device, a fifo or a process's descriptor is written in place,
+        // and an appending run appends under a lock, so that two appending
+        // runs do not mix their outputs.
         std::optional<CReplacement> replacement;
+        output_target::CAppendLock appendLock;
+        int holder = -1;  // keeps a fifo's reader while the output opens
         std::string written = target;
-        if (inPlace || (!appending && ReplacedWhole(target))) {
-            replacement.emplace(target, inPlace);
-            if (!replacement->Claim().empty()) {
-                ReportFileError(m_callbacks.onFileError, source, target,
-                                utl::format(GetString(kUnableToOpenFile), target));
-                return false;
-            }
-            written = replacement->Path();
+        std::string failure;
+        if (place.exists && !place.regular) {
+            holder = output_target::OpenWaiting(target, O_WRONLY, m_continue, failure);
+        } else if (appending) {
+            failure = appendLock.Take(place.descriptor ? target : place.path, m_continue);
+        } else if (inPlace || !place.descriptor) {
+            replacement.emplace(place);
+            failure = replacement->Claim(place.exists);
+            if (failure.empty()) written = replacement->Path();
         }
-        if (!OpenFile(written, appending, bom)) {
+        const bool opened = failure.empty() && OpenFile(written, appending, bom);
+        if (holder >= 0) ::close(holder);
+        if (!opened) {
+            if (failure.empty())
+                failure = SystemReason(m_outFile.Error() != 0 ? m_outFile.Error() : EIO);
             ReportFileError(m_callbacks.onFileError, source, target,
-                            utl::format(GetString(kUnableToOpenFile), target));
+                            utl::format(GetString(kUnableToOpenFile), target) + ": " + failure);
             return false;
         }
         bool r = false;
@@ -343,14 +305,17 @@ bool CMVAppl_Cl::DoTransformSourceTarget(const std::string& source, const std::s
         }
         // Output that did not reach the file whole is a failed run, and the
         // old target stays as it was.
-        std::string failure;
-        if (!CloseFile()) {
+        const bool whole = CloseFile();
+        // A run that failed because the host asked it to stop (a signal, a
+        // time limit) leaves the target as it was.
+        const bool stopped = !(r && *success) && m_continue != nullptr && !m_continue();
+        if (!whole) {
             failure = SystemReason(m_outFile.Error() != 0 ? m_outFile.Error() : EIO);
-        } else if (replacement && (!inPlace || (r && *success))) {
+        } else if (replacement && !stopped && (!inPlace || (r && *success))) {
             // A fresh target takes the output of a failed run too (with the
             // banner); the source of an in-place run is replaced only after
             // a run that succeeded.
-            failure = replacement->Commit();
+            failure = replacement->Commit(inPlace);
         }
         if (!failure.empty()) {
             ReportFileError(m_callbacks.onFileError, source, target,
@@ -378,7 +343,7 @@ bool CMVAppl_Cl::ReadInput(const std::string& source, const std::string& target,
                     refusal = kInputTooLarge;
             } else if (!S_ISDIR(status.st_mode)) {
                 copy.emplace();
-                refusal = copy->Fill(source);
+                refusal = copy->Fill(source, m_continue);
                 path = copy->Path();
             }
         }
@@ -391,8 +356,9 @@ bool CMVAppl_Cl::ReadInput(const std::string& source, const std::string& target,
         // the same bytes here); the scanner then reads it from memory.
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            ReportFileError(m_callbacks.onFileError, source, target,
-                            utl::format(GetString(kUnableToOpenFile), source));
+            ReportFileError(
+                m_callbacks.onFileError, source, target,
+                utl::format(GetString(kUnableToOpenFile), source) + ": " + SystemReason(errno));
             return false;
         }
         int error = 0;
@@ -420,8 +386,9 @@ bool CMVAppl_Cl::ReadInput(const std::string& source, const std::string& target,
             return true;
         }
         if (!read)
-            ReportFileError(m_callbacks.onFileError, source, target,
-                            utl::format(GetString(kUnableToOpenFile), source));
+            ReportFileError(
+                m_callbacks.onFileError, source, target,
+                utl::format(GetString(kUnableToOpenFile), source) + ": " + SystemReason(error));
         return read;
     });
 }

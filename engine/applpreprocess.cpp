@@ -26,12 +26,18 @@
 // copy goes to a temporary file beside the backup and is renamed over the
 // old backup only when complete, so a failed copy leaves the old backup as
 // it was. A backup path that is the source, the target or a folder is
-// refused before anything is touched.
+// refused before anything is touched, and so is a source of 2 GiB or more,
+// which no run could take.
 #include "engine/appl.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
 
 #include <boost/filesystem.hpp>
 
 #include "engine/compilerprogressguard.h"
+#include "foundation/boundedread.h"
 #include "foundation/fault.h"
 #include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverror.h"
@@ -54,6 +60,9 @@ constexpr int32_t kPreprocessingError = 42;  // "Error on preprocessing with: "
 constexpr int32_t kCannotLoad = 43;          // "Unable to load preprocessor project: "%s""
 constexpr int32_t kCannotCompile = 44;       // "Unable to compile preprocessor project: "%s""
 constexpr int32_t kCircularCall = 45;        // "Circular call of the preprocessor "%s""
+constexpr int32_t kCouldNotRead = 50;        // "Could not read "%s" "
+// Why a source is refused that is too large for a run (as a file run says).
+constexpr char kInputTooLarge[] = "(2 GiB or more: the positions of a run would not fit)";
 // Where preprocessing faults are shown.
 constexpr int32_t kPreprocessorField = 2;
 constexpr uint8_t kPreprocessorPage = 24;
@@ -227,6 +236,16 @@ bool CMVAppl_Cl::Backup(const std::string& source, const std::string& backup)
         // Replacing the source or a folder by the copy would destroy it.
         if (fs::is_directory(backup) || utl::same_file(source, backup)) {
             ReportException(refused);
+            return false;
+        }
+        // A source that no run can take is refused before a byte is copied.
+        struct stat status = {};
+        if (::stat(source.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            static_cast<std::uint64_t>(status.st_size) >= bounded_read::kMaxInputBytes) {
+            if (m_callbacks.onFileError)
+                m_callbacks.onFileError(
+                    source.c_str(), backup.c_str(),
+                    (utl::format(GetString(kCouldNotRead), source) + kInputTooLarge).c_str());
             return false;
         }
         try {

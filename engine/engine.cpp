@@ -145,6 +145,7 @@ void CEngine_Cl::SetProgress(CProgressAbstr* run, CCompilerProgressAbstr* compil
         m_continue = function;
         m_ownCompilerProgress.SetContinuePtr(function);
         m_parseState.Run().progress = run ? run : &CommandLineRunProgress();
+        m_parseState.Run().continueFn = function;
         m_compilerProgress = compile ? compile : &m_ownCompilerProgress;
         if (m_analysis) m_analysis->SetProgress(m_compilerProgress);
     });

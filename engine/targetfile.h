@@ -20,16 +20,20 @@ public:
     void open(const std::string& path, std::ios_base::openmode mode)
     {
         m_buffer.Forget();
-        if (m_buffer.open(path, mode | std::ios_base::out) == nullptr)
+        errno = 0;
+        if (m_buffer.open(path, mode | std::ios_base::out) == nullptr) {
+            m_buffer.KeepOpenFailure();
             setstate(std::ios_base::failbit);
-        else
+        } else {
             clear();
+        }
     }
     void close()
     {
         if (!m_buffer.CloseKeeping()) setstate(std::ios_base::failbit);
     }
-    // The errno value of the first failure since `open`; 0 when none.
+    // The errno value of the failed `open` or of the first failure since;
+    // 0 when none.
     int Error() const { return m_buffer.Error(); }
 
 private:
@@ -37,6 +41,8 @@ private:
     public:
         int Error() const { return m_error; }
         void Forget() { m_error = 0; }
+        // The reason an `open` failed: it left errno set.
+        void KeepOpenFailure() { Keep(); }
         bool CloseKeeping()
         {
             errno = 0;

@@ -48,10 +48,30 @@
 // parent's, and the engine hands its progress display to its run-time
 // state's. Kept apart per engine, so that one application's run neither
 // reports to another's display nor counts into another's nesting.
+// The host's continue function is asked only on the rare path: with the
+// progress question after a token and after a number of WHILE passes (a
+// loop whose body may read nothing), so a run that wants no stop pays
+// nothing per token.
 struct SRunShared {
+    // Loop passes between two questions to the host.
+    static constexpr int32_t kPassesPerQuestion = 4096;
+
     CProgressAbstr* progress = &CommandLineRunProgress();  // borrowed; never null
     int32_t percent = 100;              // the engine sets 100 with a new input, 0 before a run
     std::size_t nestedProductions = 0;  // productions entered now, over every state
+    ContinueFn continueFn = nullptr;    // the host's; null: never asked
+    int32_t passesLeft = kPassesPerQuestion;  // loop passes until the host is asked again
+
+    // False once the host wants the run stopped (a signal, a time limit).
+    bool HostLetsContinue() const { return continueFn == nullptr || continueFn(); }
+    // Counts one loop pass; false when the host, asked every
+    // `kPassesPerQuestion` passes, wants the run stopped.
+    bool CountPass()
+    {
+        if (continueFn == nullptr || --passesLeft > 0) return true;
+        passesLeft = kPassesPerQuestion;
+        return continueFn();
+    }
 };
 
 template <class C>
@@ -225,6 +245,8 @@ public:
         return this->RareEventsDue() ||
                this->OnBuffer([](auto& buffer) { return buffer.LastEnd(); }) >= m_progressMark;
     }
+    // Input read between two progress questions at the most (characters).
+    static constexpr int64_t kStopQuestionBytes = int64_t{1} << 16;
     // After the full progress question: `percent` is the share reported so
     // far; the question is due again where the input read passes it.
     // `loud`: the progress object must hear every question.
@@ -239,6 +261,12 @@ public:
             length = 0;
         else if (total > 0 && percent < 100)
             length = ((percent + 1) * total + 99) / 100;
+        // The host's stop request is asked with this question, so it comes
+        // at least once per `kStopQuestionBytes` of input read, also where
+        // a percent spans far more.
+        const Ptr read = this->OnBuffer([](auto& buffer) { return buffer.LastEnd(); });
+        if (read >= begin && length - (read - begin) > kStopQuestionBytes)
+            length = (read - begin) + kStopQuestionBytes;
         m_progressMark = begin + length;
         this->SettleRareEvents(loud || m_observer != nullptr);
     }
@@ -288,7 +316,7 @@ private:
     // tests its callbacks once per token without a further indirection.
     SHostCallbacks m_callbacks;
     CStepObserver* m_observer = nullptr;  // borrowed; null unless installed
-    Ptr m_progressMark = nullptr;         // where the next percent of the input is read
+    Ptr m_progressMark = nullptr;         // where the next progress question is due
     int32_t m_maxLAStackSize = 10;        // look-ahead nesting a run allows
     bool m_exitFailed = false;            // an EXIT without OK ended the parse
     SRunShared m_ownRun;                  // the run's shared record, unless a parent's is used

@@ -35,6 +35,9 @@ CRunValue CProduction_COND::RunNode(CMVStepState& state, itp::CScopeBase* scope,
         int32_t symbol = steprun::TestToken(*this, state, scope, 1, token);
         ReportConditionWithoutToken(*this, state, scope, symbol, token, condition);
         while (!state.TakeBreak() && state.CanContinue() && condition && symbol >= 1) {
+            // A body that reads nothing never reaches a token's progress
+            // question: the passes ask the host themselves.
+            if (!state.Run().CountPass()) throw CUserAbort();
             steprun::Notify(state, this, CStepObserver::kPass);
             steprun::BeginBranch(state, scope, *this, steprun::kBranchCond);
             const steprun::CBodyScope block(*m_pFirstChild, scope);

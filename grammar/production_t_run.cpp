@@ -82,6 +82,9 @@ void CProduction_T::AskProgress(CMVStepState& state)
     if (!state.ProgressDue()) return;
     CProgressAbstr& progress = *state.Run().progress;
     if (progress.IsRunning() && !ProgressStep(state)) throw CUserAbort();
+    // The host's own stop request (a signal, a time limit) rides on the
+    // same rare question.
+    if (!state.Run().HostLetsContinue()) throw CUserAbort();
     state.ProgressAsked(state.Run().percent, !IsQuietRunProgress(progress));
 }
 

@@ -1,90 +1,83 @@
 #include "tools/atomicfile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
+#include "foundation/outputtarget.h"
 
-// Names tried for the temporary file before giving up: each try takes a new
-// name, so only a folder crowded with stale temporary files runs out.
-constexpr int kMaxTemporaryNames = 100;
+namespace {
 
 std::string SystemError(int code) { return std::strerror(code); }
 
-// A file descriptor closed when the scope ends.
-class CFileDescriptor {
-public:
-    explicit CFileDescriptor(int fd) : m_fd(fd) {}
-    ~CFileDescriptor()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-
-    int Get() const { return m_fd; }
-    // Closes now; false with errno set when the close reports an error
-    // (a delayed write error shows here on some file systems).
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
-bool WriteAll(int fd, std::string_view bytes)
+// "" once every byte is written, else the reason.
+std::string WriteAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return SystemError(errno);
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return true;
+    return "";
+}
+
+// Writes `bytes` into the open `fd` and closes it; "" or the reason.
+std::string WriteAndClose(int fd, std::string_view bytes)
+{
+    std::string reason = WriteAll(fd, bytes);
+    // A delayed write error shows at the close on some file systems.
+    if (::close(fd) != 0 && reason.empty()) reason = SystemError(errno);
+    return reason;
 }
 
 }  // namespace
 
 std::string WriteFileAtomically(const std::string& target, std::string_view bytes)
 {
-    const std::filesystem::path path(target);
-    if (path.filename().empty()) return SystemError(EISDIR);
-    std::filesystem::path folder = path.parent_path();
-    if (folder.empty()) folder = ".";
-
-    // Created with the usual permissions of a new file (the umask applies),
-    // hidden, and never over an existing file.
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < kMaxTemporaryNames && fd < 0; ++attempt) {
-        temporary = (folder / ("." + path.filename().string() + ".tmp" +
-                               std::to_string(::getpid()) + "-" + std::to_string(attempt)))
-                        .string();
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return SystemError(errno);
+    if (target.empty() || target.back() == '/') return SystemError(EISDIR);
+    output_target::SPlace place;
+    std::string reason = output_target::Locate(target, place);
+    if (reason.empty()) reason = output_target::CheckWritable(place);
+    if (!reason.empty()) return reason;
+    // A device, a fifo or a process's descriptor is written as it is.
+    if ((place.exists && !place.regular) || place.descriptor) {
+        const int fd = output_target::OpenWaiting(place.descriptor ? target : place.path,
+                                                  O_WRONLY | O_CREAT | O_TRUNC, nullptr, reason);
+        return fd < 0 ? reason : WriteAndClose(fd, bytes);
     }
-    if (fd < 0) return SystemError(EEXIST);
+    // Created with the usual permissions of a new file (the umask applies);
+    // a copy of an existing file's contents stays private until it takes
+    // that file's permissions.
+    const std::string folder = output_target::FolderOf(place.path);
+    output_target::RemoveLeftovers(folder);
+    output_target::CReplacement replacement;
+    reason = replacement.Create(folder, place.exists ? 0600 : 0666);
+    if (reason.empty()) reason = WriteAll(replacement.Fd(), bytes);
+    if (reason.empty())
+        reason = replacement.Commit(place.path, place.exists ? &place.status : nullptr);
+    return reason;
+}
 
-    CFileDescriptor file(fd);
-    bool written = WriteAll(file.Get(), bytes) && ::fsync(file.Get()) == 0;
-    int error = errno;
-    if (!file.Close() && written) {
-        written = false;
-        error = errno;
+std::string AppendToFile(const std::string& target, std::string_view bytes)
+{
+    output_target::SPlace place;
+    std::string reason = output_target::Locate(target, place);
+    if (reason.empty()) reason = output_target::CheckWritable(place);
+    if (!reason.empty()) return reason;
+    if ((place.exists && !place.regular) || place.descriptor) {
+        const int fd = output_target::OpenWaiting(place.descriptor ? target : place.path,
+                                                  O_WRONLY | O_APPEND | O_CREAT, nullptr, reason);
+        return fd < 0 ? reason : WriteAndClose(fd, bytes);
     }
-    if (written && ::rename(temporary.c_str(), target.c_str()) == 0) return "";
-    if (written) error = errno;
-    ::unlink(temporary.c_str());
-    return SystemError(error);
+    output_target::CAppendLock lock;
+    reason = lock.Take(place.path, nullptr);
+    if (!reason.empty()) return reason;
+    reason = WriteAll(lock.Fd(), bytes);
+    const std::string closed = lock.Close();
+    return reason.empty() ? closed : reason;
 }

@@ -1,11 +1,16 @@
-// Writing a whole file so that its target never holds a partial one.
+// Writing a host's whole output file as a shell redirect would, but never
+// leaving a partial one.
 //
-// The bytes go to a new temporary file in the target's folder (the current
-// folder when the path names none), are flushed to the disk, and the
-// temporary file is then renamed over the target in one step. A reader sees
-// either the old target or the complete new one; on any failure the
-// temporary file is removed and the old target, if any, stays as it was.
-// Not for appending or for files that other programs hold open for writing.
+// The target is found as the engine's file runs find theirs
+// (foundation/outputtarget.h): a symbolic link is followed (a dangling one
+// too) and the file it names is written, the link staying; a device or a
+// fifo is written in place; a target the user may not write is refused with
+// the system's reason. A regular (or new) target is replaced in one step by
+// a temporary file made in its folder and flushed to the disk first, which
+// takes the old file's owner, group and permissions: a reader sees either
+// the old target or the complete new one, and on any failure the old target
+// stays as it was. An append goes in one piece under an advisory lock, so
+// two appending writers never mix their bytes.
 #pragma once
 
 #include <string>
@@ -14,3 +19,7 @@
 // Writes `bytes` as the file `target`; "" on success, else the reason (the
 // system's error text).
 std::string WriteFileAtomically(const std::string& target, std::string_view bytes);
+
+// Appends `bytes` to the file `target` (made when missing); "" on success,
+// else the reason.
+std::string AppendToFile(const std::string& target, std::string_view bytes);

@@ -984,13 +984,8 @@ bool WriteOutput(const SOptions& options, const std::string& text)
     std::string reason;
     if (error) {
         reason = error.message();
-    } else if (!options.append) {
-        reason = WriteFileAtomically(target, text);
-    } else if (std::FILE* file = std::fopen(target.c_str(), "ab")) {
-        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        if (std::fclose(file) != 0 || !written) reason = std::strerror(errno);
     } else {
-        reason = std::strerror(errno);
+        reason = options.append ? AppendToFile(target, text) : WriteFileAtomically(target, text);
     }
     if (reason.empty()) return true;
     Line("morvane: " + g_host.inputName + " -> " + *options.output + ": cannot write: " + reason);

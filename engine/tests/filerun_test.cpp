@@ -111,10 +111,12 @@ protected:
     {
         return "filesuccess " + source + " " + target + " successfully transformed";
     }
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the report's order
     static std::string CannotOpen(const std::string& source, const std::string& target,
-                                  const std::string& path)
+                                  const std::string& path, const std::string& reason)
     {
-        return "fileerror " + source + " " + target + " Unable to open file \"" + path + "\"";
+        return "fileerror " + source + " " + target + " Unable to open file \"" + path +
+               "\": " + reason;
     }
 };
 
@@ -182,11 +184,13 @@ TEST_F(FileRun, ASourceThatCannotBeReadIsReportedBeforeTheFailure)
 {
     Compile(kEcho);
     const std::string target = Source("out.txt", "kept");
-    for (const std::string& source : {Path("missing.txt"), m_folder.Path()}) {
+    const std::pair<std::string, std::string> sources[] = {
+        {Path("missing.txt"), "No such file or directory"}, {m_folder.Path(), "Is a directory"}};
+    for (const auto& [source, reason] : sources) {
         CRunLog::Clear();
         EXPECT_FALSE(m_appl.TransformSource(source, target, true, true, false, ""));
         EXPECT_EQ(CRunLog::Lines(),
-                  (Lines{CannotOpen(source, target, source), Failure(source, target)}));
+                  (Lines{CannotOpen(source, target, source, reason), Failure(source, target)}));
         EXPECT_EQ(Bytes(target), "kept");
     }
 }
@@ -199,7 +203,8 @@ TEST_F(FileRun, ATargetThatCannotBeOpenedIsReportedBeforeTheFailureInEitherEncod
         const std::string target = Path("no-such-folder/out.txt");
         EXPECT_FALSE(m_appl.TransformSource(source, target, true, true, false, ""));
         EXPECT_EQ(CRunLog::Lines(),
-                  (Lines{CannotOpen(source, target, target), Failure(source, target)}))
+                  (Lines{CannotOpen(source, target, target, "No such file or directory"),
+                         Failure(source, target)}))
             << "TargetEncoding " << encoding;
     }
 }

@@ -198,7 +198,7 @@ TEST_F(Preprocessing, AnUnreadableSourceIsNamedInTheDiagnostic)
     const std::string cannotOpen = "Unable to open file \"" + source + "\"";
     EXPECT_EQ(PreprocessingErrors(m_appl), cannotOpen + " | pre\n");
     EXPECT_EQ(CRunLog::Joined(),
-              "fileerror " + source + "  " + cannotOpen +
+              "fileerror " + source + "  " + cannotOpen + ": No such file or directory" +
                   "\nmessage Error on preprocessing with: pre 0 0   4 42\nfileerror " + source +
                   " " + target + " Transformation failure\n");
 }

@@ -9,10 +9,14 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -53,8 +57,11 @@ public:
     // (/dev/null when empty); in the child `limitBytes` (when not 0) bounds
     // the size of the files it writes.
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): folder then input, as a shell runs it
+    // With `user` other than -1 the child runs as that user (a root test's
+    // way to meet the refusals an ordinary user meets).
     CChild(const std::vector<std::string>& arguments, const std::string& cwd,
-           const std::string& input = "", rlim_t limitBytes = 0)
+           const std::string& input = "", rlim_t limitBytes = 0,
+           uid_t user = static_cast<uid_t>(-1))
     {
         int out[2];
         int err[2];
@@ -83,6 +90,8 @@ public:
             if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0 ||
                 ::chdir(cwd.c_str()) != 0)
                 ::_exit(127);
+            if (user != static_cast<uid_t>(-1) && (::setgid(user) != 0 || ::setuid(user) != 0))
+                ::_exit(127);
             if (limitBytes != 0) {
                 // A write beyond the bound then fails with EFBIG, as on a full disk.
                 ::signal(SIGXFSZ, SIG_IGN);
@@ -105,15 +114,36 @@ public:
     CChild& operator=(const CChild&) = delete;
 
     void Signal(int signal) { ::kill(m_pid, signal); }
+    pid_t Pid() const { return m_pid; }
 
-    SResult Wait()
+    // Reads standard error until it holds `text` or the child ended; whether
+    // it does.
+    bool WaitForError(const std::string& text)
+    {
+        while (m_errText.find(text) == std::string::npos && m_err >= 0) {
+            char buffer[4096];
+            const ssize_t count = ::read(m_err, buffer, sizeof buffer);
+            if (count <= 0) break;
+            m_errText.append(buffer, static_cast<std::size_t>(count));
+        }
+        return m_errText.find(text) != std::string::npos;
+    }
+
+    // Waits for the end; a child still running after `seconds` (when above
+    // 0) is killed (SIGKILL), and `signal` then says so.
+    SResult Wait(int seconds = 0)
     {
         SResult result;
+        result.err = std::move(m_errText);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         // Both pipes are drained together, so a chatty child never blocks.
         std::vector<pollfd> fds = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}};
         std::string* texts[] = {&result.out, &result.err};
         int open = 2;
-        while (open > 0 && ::poll(fds.data(), fds.size(), -1) >= 0) {
+        while (open > 0) {
+            const int ready = ::poll(fds.data(), fds.size(), seconds > 0 ? 100 : -1);
+            if (ready < 0) break;
+            if (seconds > 0 && std::chrono::steady_clock::now() > deadline) ::kill(m_pid, SIGKILL);
             for (std::size_t i = 0; i < fds.size(); ++i) {
                 if (fds[i].fd < 0 || fds[i].revents == 0) continue;
                 char buffer[4096];
@@ -158,6 +188,7 @@ private:
     pid_t m_pid = -1;
     int m_out = -1;
     int m_err = -1;
+    std::string m_errText;  // standard error read before `Wait`
 };
 
 class MorvaneFiles : public ::testing::Test {
@@ -185,6 +216,23 @@ protected:
             if (name.rfind("temporary", 0) == 0) names.push_back(name);
         }
         return names;
+    }
+
+    // Whether the process `pid` holds a temporary file of the folder open.
+    bool WritesTemporary(pid_t pid) const
+    {
+        std::error_code error;
+        const std::string folder = m_files.Path() + "/";
+        for (const auto& entry :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+            std::error_code unread;
+            const std::string file = std::filesystem::read_symlink(entry.path(), unread).string();
+            if (file.rfind(folder, 0) != 0) continue;
+            const std::string name = file.substr(folder.size());
+            if (name.rfind("temporary", 0) == 0 || name.find(" (deleted)") != std::string::npos)
+                return true;
+        }
+        return false;
     }
 
     CTempFolder m_files;
@@ -289,9 +337,10 @@ TEST_F(MorvaneFiles, AnInPlaceRunStoppedByASignalLeavesNoTemporaryFile)
     for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
         const std::string source = m_files.Write("a.txt", "a");
         CChild child({"-p", "endless.mvs", "-i", "a.txt", "-o", "a.txt"}, m_files.Path());
-        // The temporary file exists once the run has begun.
-        for (int i = 0; i < 6000 && Temporaries().empty(); ++i) ::usleep(10000);
-        ASSERT_EQ(Temporaries().size(), 1u) << "the run never began";
+        // The temporary file exists once the run has begun: a named one, or
+        // an unnamed one that only the process's descriptors show.
+        for (int i = 0; i < 6000 && !WritesTemporary(child.Pid()); ++i) ::usleep(10000);
+        ASSERT_TRUE(WritesTemporary(child.Pid())) << "the run never began";
         child.Signal(signal);
         const SResult result = child.Wait();
         EXPECT_NE(result.code, 0) << strsignal(signal) << "\n" << result.err;
@@ -336,6 +385,386 @@ TEST_F(MorvaneFiles, MessagesOfUtf8SourcesArePlacedByCharacter)
                   0u)
             << result.err;
     }
+}
+
+// ---- targets that are no plain file, and appends that must not mix ----
+
+bool IsRoot() { return ::geteuid() == 0; }
+
+// The kind of file at `path` itself (a link is not followed).
+mode_t KindOf(const std::string& path)
+{
+    struct stat status = {};
+    if (::lstat(path.c_str(), &status) != 0) return 0;
+    return status.st_mode & S_IFMT;
+}
+
+// The three roads that write a target named by -o: a text run, a file run
+// and the packer.
+struct SRoad {
+    const char* what;
+    std::vector<std::string> arguments;  // -o TARGET follows
+    bool packer;
+};
+
+const SRoad kRoads[] = {
+    {"text run", {"-p", "echo.mvp", "-t", "a b"}, false},
+    {"file run", {"-p", "echo.mvp", "-i", "in.txt"}, false},
+    {"packer", {"echo.mvs"}, true},
+};
+
+// Runs `road` with `-o target` (a name in the folder) in `folder`.
+SResult RunRoad(const SRoad& road, const std::string& target, const std::string& folder,
+                uid_t user = static_cast<uid_t>(-1))
+{
+    std::vector<std::string> arguments = road.arguments;
+    arguments.push_back("-o");
+    arguments.push_back(target);
+    if (!road.packer) return CChild(arguments, folder, "", 0, user).Wait(60);
+    int err[2];
+    if (::pipe2(err, O_CLOEXEC) != 0) return {};
+    std::vector<std::string> words = {KIV_PACK_PROGRAM};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::dup2(err[1], 2) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
+        if (user != static_cast<uid_t>(-1) && (::setgid(user) != 0 || ::setuid(user) != 0))
+            ::_exit(127);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    SResult result;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = ::read(err[0], buffer, sizeof buffer)) > 0)
+        result.err.append(buffer, static_cast<std::size_t>(count));
+    ::close(err[0]);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.code = WEXITSTATUS(status);
+    return result;
+}
+
+// What each road writes.
+std::string Expected(const SRoad& road)
+{
+    if (road.packer) return CMvpWriter().ProjectFile(ReadProjectSource(kEcho, "echo").file).Bytes();
+    return "<a>[b]";
+}
+
+// A device node and a fifo are written where they are, and a link (also a
+// dangling one) leads to the file it names, which is written while the link
+// stays: on every road. The device is made in the test's folder with the
+// numbers of the null device, never the system's own.
+TEST_F(MorvaneFiles, ATargetThatIsNoPlainFileIsWrittenWhereItIs)
+{
+    m_files.Write("in.txt", "a b");
+    for (const SRoad& road : kRoads) {
+        SCOPED_TRACE(road.what);
+        // A link to an existing file, and one to a file not made yet.
+        std::filesystem::remove(Path("real.txt"));
+        std::filesystem::remove(Path("link"));
+        std::filesystem::remove(Path("made.txt"));
+        std::filesystem::remove(Path("dangling"));
+        m_files.Write("real.txt", "old");
+        ASSERT_EQ(::symlink("real.txt", Path("link").c_str()), 0);
+        ASSERT_EQ(::symlink("made.txt", Path("dangling").c_str()), 0);
+        for (const char* link : {"link", "dangling"}) {
+            const SResult result = RunRoad(road, link, m_files.Path());
+            EXPECT_EQ(result.code, 0) << link << "\n" << result.err;
+            EXPECT_EQ(KindOf(Path(link)), S_IFLNK) << link;
+        }
+        EXPECT_EQ(CTempFolder::Read(Path("real.txt")), Expected(road));
+        EXPECT_EQ(CTempFolder::Read(Path("made.txt")), Expected(road));
+
+        // A fifo: its reader gets the output.
+        std::filesystem::remove(Path("fifo"));
+        ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+        std::string read;
+        std::thread reader([&] { read = CTempFolder::Read(Path("fifo")); });
+        const SResult piped = RunRoad(road, "fifo", m_files.Path());
+        // A road that never opened the fifo leaves the reader waiting: a
+        // writer that comes and goes lets it end.
+        const int writer = ::open(Path("fifo").c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        reader.join();
+        EXPECT_EQ(piped.code, 0) << piped.err;
+        EXPECT_EQ(KindOf(Path("fifo")), S_IFIFO);
+        EXPECT_EQ(read, Expected(road));
+
+        if (!IsRoot()) continue;
+        std::filesystem::remove(Path("null"));
+        ASSERT_EQ(::mknod(Path("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+        const SResult device = RunRoad(road, "null", m_files.Path());
+        EXPECT_EQ(device.code, 0) << device.err;
+        EXPECT_EQ(KindOf(Path("null")), S_IFCHR);
+        EXPECT_EQ(Temporaries(), Lines{});
+    }
+}
+
+// A target the user may not write, a read-only file of the user's own among
+// them, is refused as a shell redirect refuses it, with the system's reason,
+// and stays as it was. Root runs the programs as an ordinary user.
+TEST_F(MorvaneFiles, ATargetTheUserMayNotWriteIsRefusedWithTheSystemsReason)
+{
+    const uid_t user = IsRoot() ? 65534 : static_cast<uid_t>(-1);
+    m_files.Write("in.txt", "a b");
+    const std::string target = m_files.Write("locked.txt", "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    if (IsRoot()) {
+        for (const auto& entry : std::filesystem::directory_iterator(m_files.Path()))
+            ASSERT_EQ(::lchown(entry.path().c_str(), user, user), 0);
+        ASSERT_EQ(::chown(m_files.Path().c_str(), user, user), 0);
+    }
+    const std::string reason = std::strerror(EACCES);
+    for (const SRoad& road : kRoads) {
+        SCOPED_TRACE(road.what);
+        const SResult result = RunRoad(road, "locked.txt", m_files.Path(), user);
+        EXPECT_NE(result.code, 0) << result.err;
+        EXPECT_NE(result.err.find("locked.txt"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
+        EXPECT_EQ(CTempFolder::Read(target), "old");
+        struct stat status = {};
+        ASSERT_EQ(::stat(target.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0444u);
+    }
+}
+
+// Root's writes over another user's file keep its owner, group and mode, on
+// every road.
+TEST_F(MorvaneFiles, ATargetKeepsItsOwnerGroupAndModeOnEveryRoad)
+{
+    if (!IsRoot()) GTEST_SKIP() << "giving a file to another user needs root";
+    m_files.Write("in.txt", "a b");
+    for (const SRoad& road : kRoads) {
+        SCOPED_TRACE(road.what);
+        const std::string target = m_files.Write("theirs.txt", "old");
+        ASSERT_EQ(::chown(target.c_str(), 1234, 2345), 0);
+        ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        const SResult result = RunRoad(road, "theirs.txt", m_files.Path());
+        EXPECT_EQ(result.code, 0) << result.err;
+        EXPECT_EQ(CTempFolder::Read(target), Expected(road));
+        struct stat status = {};
+        ASSERT_EQ(::stat(target.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, 1234u);
+        EXPECT_EQ(status.st_gid, 2345u);
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+    }
+}
+
+// Each token writes a mebibyte of its own letter, without a script loop.
+std::string MebibyteOf(char letter)
+{
+    std::string code = std::string("str s = \"") + letter + "\"; ";
+    for (int i = 0; i < 20; ++i) code += "s += s; ";
+    return code + "out << s;";
+}
+
+// Two runs that append five mebibytes each onto one target at once, again
+// and again: each output lands whole, one after the other, in file runs and
+// in text runs alike.
+TEST_F(MorvaneFiles, TwoAppendingRunsNeverMixTheirOutputs)
+{
+    const std::string project = std::string("[options]\nStartrule = p\nIgnoreChars = \" \\n\"\n") +
+                                "[token A]\na\n[token B]\nb\n[production p]\n( A {{ " +
+                                MebibyteOf('a') + " }} | B {{ " + MebibyteOf('b') + " }} )+ EOF\n";
+    m_files.Write("big.mvp",
+                  CMvpWriter().ProjectFile(ReadProjectSource(project, "big").file).Bytes());
+    m_files.Write("a.txt", "a a a a a");
+    m_files.Write("b.txt", "b b b b b");
+    const std::string a(std::size_t{5} << 20, 'a');
+    const std::string b(std::size_t{5} << 20, 'b');
+    // File runs stream their output in blocks: twenty rounds; a text run
+    // writes its output at the end: a few.
+    for (const bool fileRun : {true, false}) {
+        for (int round = 0; round < (fileRun ? 20 : 5); ++round) {
+            std::filesystem::remove(Path("out.txt"));
+            // A file run names its input; a text run reads it from standard input.
+            auto arguments = [&](const char* input) {
+                std::vector<std::string> words = {"-p", "big.mvp", "-o", "out.txt", "--append"};
+                if (fileRun) words.insert(words.end(), {"-i", input});
+                return words;
+            };
+            CChild first(arguments("a.txt"), m_files.Path(), fileRun ? "" : Path("a.txt"));
+            CChild second(arguments("b.txt"), m_files.Path(), fileRun ? "" : Path("b.txt"));
+            const SResult one = first.Wait(120);
+            const SResult two = second.Wait(120);
+            ASSERT_EQ(one.code, 0) << one.err;
+            ASSERT_EQ(two.code, 0) << two.err;
+            const std::string out = CTempFolder::Read(Path("out.txt"));
+            ASSERT_TRUE(out == a + b || out == b + a)
+                << (fileRun ? "file run" : "text run") << ", round " << round << ": " << out.size()
+                << " bytes, the letter changes at " << out.find(out[0] == 'a' ? 'b' : 'a');
+        }
+    }
+}
+
+// ---- runs that must stop ----
+
+// Each token takes a few milliseconds of script code without a loop: a
+// parse of a few thousand tokens runs for seconds.
+std::string SlowProject()
+{
+    std::string code = "str s = \"x\"; ";
+    for (int i = 0; i < 24; ++i) code += "s += s; ";
+    return std::string("[options]\nStartrule = p\nIgnoreChars = \" \\n\"\n[token A]\na\n") +
+           "[production p]\n( A {{ " + code + "out << \"a\"; }} )+ EOF\n";
+}
+
+// The time limit stops a long parse that runs no script loop, soon, with
+// exit code 1; a file run's target stays as it was.
+TEST_F(MorvaneFiles, TheTimeLimitStopsAParseWithoutScriptLoops)
+{
+    m_files.Write("slow.mvp",
+                  CMvpWriter().ProjectFile(ReadProjectSource(SlowProject(), "slow").file).Bytes());
+    std::string input;
+    for (int i = 0; i < 1000; ++i) input += "a ";
+    m_files.Write("in.txt", input);
+    m_files.Write("out.txt", "old");
+    const auto start = std::chrono::steady_clock::now();
+    const SResult result =
+        Host({"-p", "slow.mvp", "-i", "in.txt", "-o", "out.txt", "--time-limit", "1"});
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result.code, 1) << result.err;
+    const std::string stopped = "morvane: the run was stopped after the time limit of 1 s\n";
+    ASSERT_GE(result.err.size(), stopped.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - stopped.size()), stopped);
+    EXPECT_EQ(CTempFolder::Read(Path("out.txt")), "old");
+    EXPECT_EQ(Temporaries(), Lines{});
+    // Only a bound that no stopped run comes near: the parse takes far longer.
+    EXPECT_LT(elapsed, std::chrono::seconds(8));
+}
+
+// A WHILE loop whose body reads nothing runs for ever; the time limit,
+// SIGINT and SIGTERM stop it all the same.
+TEST_F(MorvaneFiles, AWhileLoopThatReadsNothingIsStopped)
+{
+    const char* project = R"([options]
+Startrule = p
+IgnoreChars = " \n"
+[token Num]
+[0-9]+
+[production p]
+WHILE ( true ) Num? END EOF
+)";
+    m_files.Write("loop.mvp",
+                  CMvpWriter().ProjectFile(ReadProjectSource(project, "loop").file).Bytes());
+    struct SCase {
+        const char* what;
+        int signal;  // 0: the time limit
+        std::string ending;
+    };
+    const SCase cases[] = {
+        {"time limit", 0, "morvane: the run was stopped after the time limit of 1 s\n"},
+        {"SIGINT", SIGINT, "morvane: the run was stopped by SIGINT\n"},
+        {"SIGTERM", SIGTERM, "morvane: the run was stopped by SIGTERM\n"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments = {"-p", "loop.mvp", "--events", "-t", "5"};
+        if (c.signal == 0) arguments.insert(arguments.end(), {"--time-limit", "1"});
+        CChild child(arguments, m_files.Path());
+        if (c.signal != 0) {
+            ASSERT_TRUE(child.WaitForError("OnEnterProduction"));
+            child.Signal(c.signal);
+        }
+        const SResult result = child.Wait(30);
+        EXPECT_EQ(result.code, 1) << result.err.substr(0, 2000);
+        ASSERT_GE(result.err.size(), c.ending.size());
+        EXPECT_EQ(result.err.substr(result.err.size() - c.ending.size()), c.ending);
+    }
+}
+
+// Whether the process `pid` holds `path` open.
+bool Holds(pid_t pid, const std::string& path)
+{
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code unread;
+        if (std::filesystem::read_symlink(entry.path(), unread).string() == path) return true;
+    }
+    return false;
+}
+
+// A file run whose input is a fifo that no one writes waits for a writer,
+// and SIGINT and SIGTERM stop that wait like any run; the target stays.
+TEST_F(MorvaneFiles, AFifoInputWithoutAWriterDoesNotSwallowSignals)
+{
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        m_files.Write("out.txt", "old");
+        CChild child({"-p", "echo.mvp", "-i", "fifo", "-o", "out.txt"}, m_files.Path());
+        // The run waits once it holds the fifo; a host that waits inside the
+        // system's open never does, and gets the signal after a while.
+        for (int i = 0; i < 300 && !Holds(child.Pid(), Path("fifo")); ++i) ::usleep(10000);
+        child.Signal(signal);
+        const SResult result = child.Wait(20);
+        EXPECT_EQ(result.code, 1) << result.err;
+        const std::string ending = std::string("morvane: the run was stopped by ") +
+                                   (signal == SIGINT ? "SIGINT" : "SIGTERM") + "\n";
+        ASSERT_GE(result.err.size(), ending.size()) << result.err;
+        EXPECT_EQ(result.err.substr(result.err.size() - ending.size()), ending);
+        EXPECT_EQ(CTempFolder::Read(Path("out.txt")), "old");
+    }
+}
+
+// ---- temporary files that must not outlive their run ----
+
+// File runs killed at random moments leave no temporary file: after a
+// hundred kills and one more run the target's folder holds only the target,
+// which is the old file or a whole new one.
+TEST_F(MorvaneFiles, KilledFileRunsLeaveNoTemporaryFile)
+{
+    m_files.Write("slow.mvp",
+                  CMvpWriter().ProjectFile(ReadProjectSource(SlowProject(), "slow").file).Bytes());
+    std::string input;
+    for (int i = 0; i < 40; ++i) input += "a ";
+    const std::string whole(40, 'a');
+    m_files.Write("in.txt", input);
+    std::filesystem::create_directories(Path("out"));
+    m_files.Write("out/target.txt", "old");
+    std::mt19937 random(12345);
+    for (int kill = 0; kill < 100; ++kill) {
+        CChild child({"-p", "slow.mvp", "-i", "in.txt", "-o", "out/target.txt"}, m_files.Path());
+        ::usleep(std::uniform_int_distribution<int>(0, 300000)(random));
+        child.Signal(SIGKILL);
+        child.Wait(30);
+        const std::string target = CTempFolder::Read(Path("out/target.txt"));
+        ASSERT_TRUE(target == "old" || target == whole) << kill << ": " << target.size();
+    }
+    const SResult last = Host({"-p", "slow.mvp", "-i", "in.txt", "-o", "out/target.txt"});
+    EXPECT_EQ(last.code, 0) << last.err;
+    EXPECT_EQ(CTempFolder::Read(Path("out/target.txt")), whole);
+    Lines names;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("out")))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, Lines{"target.txt"});
+}
+
+// --backup refuses an input that no run can take before it copies a byte
+// (a sparse file; the child may write a mebibyte at most, so a copy fails).
+TEST_F(MorvaneFiles, BackupChecksTheInputsSizeBeforeItCopies)
+{
+    const std::string big = m_files.Write("big.txt", "");
+    if (::truncate(big.c_str(), static_cast<off_t>(bounded_read::kMaxInputBytes)) != 0)
+        GTEST_SKIP() << "no sparse file of 2 GiB here";
+    const SResult result =
+        Host({"-p", "echo.mvp", "-i", "big.txt", "--backup", "kept.txt"}, "", 1 << 20);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.err.find("(2 GiB or more: the positions of a run would not fit)"),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("kept.txt")));
+    Lines names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_files.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Lines{"big.txt", "echo.mvp", "echo.mvs"}));
 }
 
 }  // namespace

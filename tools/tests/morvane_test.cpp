@@ -236,8 +236,9 @@ TEST_F(MorvaneHost, InvocationsGiveTheirExitCodeAndMessages)
          "",
          1,
          "",
-         fileError + "Unable to open file \"" + m_files.Path() + "/missing/out.txt\"\n" +
-             fileError + "Transformation failure\n"},
+         fileError + "Unable to open file \"" + m_files.Path() +
+             "/missing/out.txt\": No such file or directory\n" + fileError +
+             "Transformation failure\n"},
     };
     for (const SCase& c : cases) {
         const SResult result = Host(c.arguments, c.cwd);

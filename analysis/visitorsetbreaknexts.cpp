@@ -1,5 +1,6 @@
 #include "analysis/visitorsetbreaknexts.h"
 
+#include <utility>
 #include <vector>
 
 #include "analysis/analysisnesting.h"
@@ -31,31 +32,59 @@ bool CVisitorSetBreakNexts::operator()(CProduction_LINK* head)
     return Traced("CVisitorSetBreakNexts::operator()", trace::kMethod, [&] {
         if (!TestContinue() || head == nullptr) return false;
         m_pBreak = nullptr;
-        if (head->GetFirstChild() != nullptr) Walk(head->GetFirstChild());
+        if (head->GetFirstChild() != nullptr) (void)Walk(head->GetFirstChild());
         return true;
     });
 }
 
-void CVisitorSetBreakNexts::Walk(CProduction* first)
+CProduction_BR* CVisitorSetBreakNexts::Walk(CProduction* first)
 {
-    Traced("CVisitorSetBreakNexts::Walk", trace::kMethod, [&] {
+    return Traced("CVisitorSetBreakNexts::Walk", trace::kMethod, [&]() -> CProduction_BR* {
         CAnalysisWalkGuard level;
-        // The nodes the walk reaches: up to a BREAK, or a node that ends it.
-        std::vector<CProduction*> reached;
+        // The nodes the walk reaches (up to a BREAK, or a node that ends
+        // it), each with the BREAK that its branches reach first.
+        std::vector<std::pair<CProduction*, CProduction_BR*>> reached;
+        CProduction_BR* ending = nullptr;
         for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
-            reached.push_back(node);
             m_ePhase = EPhase::Forward;
             m_bSequenceEnds = false;
+            m_pLeading = nullptr;
             node->Accept(*this);
-            if (m_bSequenceEnds) break;
+            reached.emplace_back(node, m_pLeading);
+            if (m_bSequenceEnds) {
+                if (node->GetType() == ENodeKind::BR) ending = static_cast<CProduction_BR*>(node);
+                break;
+            }
         }
+        m_pBreak = ending;
         for (auto it = reached.rbegin(); it != reached.rend(); ++it) {
+            // A branch that can begin with a BREAK puts it right behind
+            // the node before the structure.
+            if (it->second != nullptr) {
+                m_pBreak = it->second;
+                continue;
+            }
             m_ePhase = EPhase::Back;
-            (*it)->Accept(*this);
+            it->first->Accept(*this);
         }
         // The end of a nested sequence does not end the sequence around it.
         m_bSequenceEnds = false;
+        m_pLeading = nullptr;
+        CProduction_BR* leading = m_pBreak;
+        m_pBreak = nullptr;
+        return leading;
     });
+}
+
+template <class Node>
+void CVisitorSetBreakNexts::WalkBranches(Node* node)
+{
+    CProduction_BR* leading = nullptr;
+    ForEachChildChain(node, [&](CProduction* chain) {
+        CProduction_BR* found = Walk(chain);
+        if (leading == nullptr) leading = found;
+    });
+    m_pLeading = leading;
 }
 
 void CVisitorSetBreakNexts::WalkLoopBody(CProduction* node)
@@ -64,7 +93,8 @@ void CVisitorSetBreakNexts::WalkLoopBody(CProduction* node)
     const bool outer = m_bInLoop;
     m_bInLoop = true;
     try {
-        Walk(node->GetFirstChild());
+        // The body's own BREAKs leave this loop: none leads the loop node.
+        (void)Walk(node->GetFirstChild());
     } catch (...) {
         m_bInLoop = outer;
         throw;
@@ -97,11 +127,10 @@ void CVisitorSetBreakNexts::Visit(CProduction_LINK*)
            [&] { m_bSequenceEnds = true; });
 }
 
-void CVisitorSetBreakNexts::Visit(CProduction_BR* node)
+void CVisitorSetBreakNexts::Visit(CProduction_BR*)
 {
     Traced("CVisitorSetBreakNexts::Visit(CProduction_BR*", trace::kMethod, [&] {
         if (m_ePhase != EPhase::Forward) return;
-        m_pBreak = node;
         m_bSequenceEnds = true;  // what stands behind a jump is never reached
     });
 }
@@ -174,23 +203,20 @@ void CVisitorSetBreakNexts::Visit(CProduction_COND* node)
 void CVisitorSetBreakNexts::Visit(CProduction_OPT* node)
 {
     Traced("CVisitorSetBreakNexts::Visit(CProduction_OPT*", trace::kMethod, [&] {
-        if (m_ePhase == EPhase::Forward && node->GetFirstChild() != nullptr)
-            Walk(node->GetFirstChild());
+        if (m_ePhase == EPhase::Forward) WalkBranches(node);
     });
 }
 
 void CVisitorSetBreakNexts::Visit(CProduction_ALT* node)
 {
     Traced("CVisitorSetBreakNexts::Visit(CProduction_ALT*", trace::kMethod, [&] {
-        if (m_ePhase != EPhase::Forward) return;
-        ForEachChildChain(node, [&](CProduction* chain) { Walk(chain); });
+        if (m_ePhase == EPhase::Forward) WalkBranches(node);
     });
 }
 
 void CVisitorSetBreakNexts::Visit(CProduction_IF* node)
 {
     Traced("CVisitorSetBreakNexts::Visit(CProduction_IF*", trace::kMethod, [&] {
-        if (m_ePhase != EPhase::Forward) return;
-        ForEachChildChain(node, [&](CProduction* chain) { Walk(chain); });
+        if (m_ePhase == EPhase::Forward) WalkBranches(node);
     });
 }

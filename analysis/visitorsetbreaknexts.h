@@ -8,7 +8,10 @@
 // them do not count) inside a loop body, so the scanner after that node also
 // reads what follows the loop. Loop bodies, alternatives, IF branches and
 // option bodies are walked; an option's body keeps the in-loop state of the
-// option's place.
+// option's place. A BREAK that a branch of an alternatives, IF or option
+// node reaches before any token (a branch that begins with it, or with
+// actions and such branches before it) counts as standing right behind
+// that node, so the node read before it gets the set as well.
 // Invariants: each sequence is walked front to back and its nodes then handled
 // back to front, so a node sees the BREAK that the nodes behind it left;
 // a sequence costs no recursion, only nesting does (bounded by the walk guard).
@@ -52,15 +55,23 @@ private:
         Back,     // back to front: break sets united
     };
 
-    // Walks one sequence from `first`.
-    void Walk(CProduction* first);
+    // Walks one sequence from `first`; answers the BREAK reached from its
+    // start before any token, or null.
+    CProduction_BR* Walk(CProduction* first);
+    // Walks each branch of a structure that is not a loop; the first
+    // branch's leading BREAK becomes the structure's (`m_pLeading`).
+    template <class Node>
+    void WalkBranches(Node* node);
     // A loop body with the in-loop state set.
     void WalkLoopBody(CProduction* node);
     // On the way back: the break set for a node that reads.
     void TakeBreakSet(CProduction* node);
 
     CProduction_BR* m_pBreak = nullptr;  // the BREAK/EXIT met directly behind the node handled
-    bool m_bInLoop = false;              // a loop body is being walked
+    // The BREAK that a branch of the structure visited last reaches first;
+    // null for any other node.
+    CProduction_BR* m_pLeading = nullptr;
+    bool m_bInLoop = false;  // a loop body is being walked
     EPhase m_ePhase = EPhase::Forward;
     bool m_bSequenceEnds = false;  // the node visited last ends its sequence's walk
 };

@@ -225,6 +225,15 @@ bool CEngine_Cl::Execute(bool* success, bool* exitSuccess)
             *success = true;
         } catch (...) {
             const SFault fault = DescribeFault(std::current_exception(), &RecogniseProjectFault);
+            // The messages the run recorded before it met the fault come
+            // first: the host hears every report in the order of the run.
+            const bool caught = IsEngineFault(fault.root) || IsMessageFault(fault.root) ||
+                                fault.root == EFaultRoot::Diagnostic ||
+                                fault.root == EFaultRoot::TokenError;
+            if (caught && m_parseState.HasMessages()) {
+                PrintMessages();
+                m_parseState.ClearMessages();
+            }
             switch (fault.root) {
             case EFaultRoot::ParseError:
                 ReportParserMessage(fault);

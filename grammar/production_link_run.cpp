@@ -1,6 +1,7 @@
 // The production head at run time: the start of a parse (from the engine or
 // from script code), the step of a called production with its events, and
 // the definition that lets script code call the production.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ namespace {
 // Script functions a run calls before and after the start production.
 constexpr char kOnBeginDocument[] = "OnBeginDocument";
 constexpr char kOnEndDocument[] = "OnEndDocument";
+
+// "Probably infinite regress in sub-parser (stack site exceeded)".
+constexpr int32_t kMsgSubParserRegress = 121;
 
 // Productions running inside one another, over every parse state of a run
 // at once (`SRunShared::nestedProductions`): calls, inclusions and
@@ -118,19 +122,24 @@ std::string ErrorsSince(CMVStepState& state, std::size_t first)
 }
 
 // Drops the messages recorded since message `first`; earlier ones (a
-// sub-parse shares its parent's plug-in) stay.
+// sub-parse shares its parent's plug-in) stay, and so does the report that
+// a nested call was refused at the bound of "MaxLAStackSize": the input
+// did not decide that, and the run must say why a call failed.
 void ClearMessagesSince(CMVStepState& state, std::size_t first)
 {
     CMVParseStatePlugin* plugin = state.GetPlugin();
     if (!plugin) return;
-    if (first == 0) {
-        state.ClearMessages();
-        return;
-    }
     std::vector<morva::CMV_Message> messages;
     plugin->SwapMessages(messages);
-    if (messages.size() > first)
-        messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(first), messages.end());
+    std::size_t kept = std::min(first, messages.size());
+    for (std::size_t i = kept; i < messages.size(); ++i) {
+        if (messages[i].m_code != kMsgSubParserRegress ||
+            messages[i].GetKind() != morva::EMessageKind::Error)
+            continue;
+        if (i != kept) messages[kept] = messages[i];
+        ++kept;
+    }
+    messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(kept), messages.end());
     plugin->SwapMessages(messages);
 }
 

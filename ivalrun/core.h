@@ -79,6 +79,24 @@ public:
         m_stream = nullptr;
     }
     morva::CMV_ParseStateAbs<char>* GetState() const { return m_state; }
+    // A production that script code runs on a parse state of its own: while
+    // it runs, `xState` is that state. The output written so far goes out
+    // first; the stream an `out <<` statement in progress writes to stays,
+    // as every state of a run writes to the run's one stream. Answers the
+    // state it replaced, for `RestoreState`.
+    morva::CMV_ParseStateAbs<char>* EnterState(morva::CMV_ParseStateAbs<char>* state)
+    {
+        FlushOutput();
+        morva::CMV_ParseStateAbs<char>* previous = m_state;
+        m_state = state;
+        return previous;
+    }
+    // The caller's state again once the production has run.
+    void RestoreState(morva::CMV_ParseStateAbs<char>* previous)
+    {
+        FlushOutput();
+        m_state = previous;
+    }
     void SetOracle(CItp_PStatePlugin* oracle) { m_oracle = oracle; }
     // The name oracle of the start scope, or null: asked about the project's
     // names and told which of them script code uses.

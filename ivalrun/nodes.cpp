@@ -1057,6 +1057,30 @@ private:
     itp::CExprProdAbs& m_production;
 };
 
+// `xState` is the state a production call made while the production runs;
+// the caller's again on every way out, before the call's state is deleted.
+class [[nodiscard]] CCalledState {
+public:
+    CCalledState(CInterpreterCore& core, morva::CMV_ParseStateAbs<char>* state)
+        : m_core(core), m_previous(state != nullptr ? core.EnterState(state) : core.GetState())
+    {}
+    ~CCalledState()
+    {
+        // The output the production wrote still goes to the run's stream; a
+        // fault there shows on the stream, and an error on its way wins.
+        try {
+            m_core.RestoreState(m_previous);
+        } catch (...) {  // NOLINT(bugprone-empty-catch)
+        }
+    }
+    CCalledState(const CCalledState&) = delete;
+    CCalledState& operator=(const CCalledState&) = delete;
+
+private:
+    CInterpreterCore& m_core;
+    morva::CMV_ParseStateAbs<char>* m_previous;  // the caller's state
+};
+
 }  // namespace
 
 itp::CVariable CCall::CallProduction(SRun& run)
@@ -1072,14 +1096,23 @@ itp::CVariable CCall::CallProduction(SRun& run)
         values.push_back(m_arguments[i]->Value(run));
     itp::CScopeLocal local(&run.core->GetClassScope());
     BindParameters(&local, found->paramDecls, values);
-    if (production.IsStackExhausted()) production.ThrowNoAheadProgress(&local, lookAhead);
+    if (production.IsStackExhausted()) {
+        production.ThrowNoAheadProgress(&local, lookAhead);
+        // A sub-parse at the bound is refused once its report is made: no
+        // state, no run, the value of a call that did not match.
+        if (!lookAhead) return itp::CVariable(MakeDefaultValue(m_type), false);
+    }
     // What the script wrote so far goes out before the production's own actions write.
     run.core->FlushOutput();
     morva::CMV_ParseStateAbs<char>* state =
         lookAhead ? production.NewParseState(&local)
                   : production.NewParseState(text.data(), text.data() + text.size(), &local);
     CParseStateRelease release(production);
-    const itp::CVariable result = production.Eval(&local, lookAhead);
+    itp::CVariable result;
+    {
+        const CCalledState called(*run.core, state);
+        result = production.Eval(&local, lookAhead);
+    }
     const bool matched = state == nullptr || !state->IsStopped();
     if (m_type == kBool &&
         (lookAhead || found->returnType == kVoid || found->returnType == kUndefined)) {

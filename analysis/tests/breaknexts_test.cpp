@@ -96,6 +96,65 @@ TEST_F(BreakNextsTest, TheNodeBeforeABreakGainsWhatFollowsTheLoop)
              return call;
          },
          "{8}"},
+        {"r: ( t IF (c) BREAK END a )* u -- a branch that begins with the BREAK",
+         [&](CProduction_LINK* r) {
+             CProduction* t = T("t", r);
+             CProduction_BR* jump = Break(r);
+             CProduction_OREP* loop = Star(r, Seq({t, If(r, jump), T("a", r)}));
+             jump->SetLoop(loop);
+             Body(r, Seq({loop, T("u", r)}));
+             return t;
+         },
+         "{8}"},
+        {"r: ( t {x} IF (c) a ELSE {x} BREAK END )* u -- in the ELSE branch, past actions",
+         [&](CProduction_LINK* r) {
+             CProduction* t = T("t", r);
+             CProduction_BR* jump = Break(r);
+             CProduction_OREP* loop =
+                 Star(r, Seq({t, Sem(r), If(r, T("a", r), Seq({Sem(r), jump}))}));
+             jump->SetLoop(loop);
+             Body(r, Seq({loop, T("u", r)}));
+             return t;
+         },
+         "{8}"},
+        {"r: ( t IF (c) IF (c) BREAK END END a )+ u -- an IF first in an IF branch",
+         [&](CProduction_LINK* r) {
+             CProduction* t = T("t", r);
+             CProduction_BR* jump = Break(r);
+             CProduction_REP* loop = Plus(r, Seq({t, If(r, If(r, jump)), T("a", r)}));
+             jump->SetLoop(loop);
+             Body(r, Seq({loop, T("u", r)}));
+             return t;
+         },
+         "{8}"},
+        {"r: ( t ( IF (c) BREAK END a )? b ){1,} u -- the IF first in an option",
+         [&](CProduction_LINK* r) {
+             CProduction* t = T("t", r);
+             CProduction_BR* jump = Break(r);
+             CProduction_COUNT* loop =
+                 Count(r, 1, Seq({t, Opt(r, Seq({If(r, jump), T("a", r)})), T("b", r)}));
+             jump->SetLoop(loop);
+             Body(r, Seq({loop, T("u", r)}));
+             return t;
+         },
+         "{8}"},
+        {"r: ( t ( a | BREAK ) )* u -- an alternative that is the BREAK",
+         [&](CProduction_LINK* r) {
+             CProduction* t = T("t", r);
+             CProduction_BR* jump = Break(r);
+             CProduction_OREP* loop = Star(r, Seq({t, Alt(r, {T("a", r), jump})}));
+             jump->SetLoop(loop);
+             Body(r, Seq({loop, T("u", r)}));
+             return t;
+         },
+         "{8}"},
+        {"r: ( t IF (c) a END b )* u -- a branch that reads first leads to no BREAK",
+         [&](CProduction_LINK* r) {
+             CProduction* t = T("t", r);
+             Body(r, Seq({Star(r, Seq({t, If(r, T("a", r)), T("b", r)})), T("u", r)}));
+             return t;
+         },
+         "{}"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.grammar);

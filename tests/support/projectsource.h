@@ -9,8 +9,9 @@
 // Invariants: bytes pass unchanged (any code page), except that line ends
 // become LF and leading and trailing blank lines of a body are dropped; the
 // file's maps are in byte order of their names and no name occurs twice in
-// one map; every text fits the project file's string limit. The file is
-// complete only when `errors` is empty.
+// one map; every text fits the project file's string limit; every option
+// is one the engine knows, with a value it takes. The file is complete only
+// when `errors` is empty.
 // Not a check of rule, token or code texts: the engine checks those when it
 // compiles, where its errors get their positions.
 #pragma once

@@ -607,6 +607,28 @@ TEST_F(MorvaneHost, AUtf8ProjectsTextRunGivesWhatItsFileRunGives)
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "morvane: incomplete UTF-8 sequence at byte offset 3\n");
+
+    // With a preprocessor, the preprocessor reads the text with its own
+    // encoding, in a text run as in a file run.
+    const char* pre =
+        "[options]\nSourceEncoding = 1\n[token W]\n[a-z\\xE9]+\n[production pre]\n"
+        "( W {= out << xState.str() << xState.str().size() << \" \"; =} )* EOF\n";
+    m_files.Write("proj/pre.mvp",
+                  CMvpWriter().ProjectFile(ReadProjectSource(pre, "pre").file).Bytes());
+    m_files.Write("proj/main.mvs",
+                  "[options]\nPreprocessor = \"pre.mvp\"\nTargetEncoding = 1\n"
+                  "[token W]\n[a-z0-9\\xE9]+\n[production main]\n"
+                  "( W {= out << \"<\" << xState.str() << \">\"; =} )* EOF\n");
+    const std::string preprocessed =
+        "<caf\xC3\xA9"
+        "4><th\xC3\xA9"
+        "3>";
+    result = Host({"-p", "proj/main.mvs", "-i", "in.txt", "-o", "main.txt"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(CTempFolder::Read(m_files.File("main.txt")), preprocessed);
+    result = Host({"-p", "proj/main.mvs", "-t", cafe});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, preprocessed);
 }
 
 TEST_F(MorvaneHost, EventsAreOneLineEachOnStandardError)

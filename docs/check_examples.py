@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs every example of the user's guide and compares it with its page.
 
-    check_examples.py --morvane PATH --pack PATH [--docs DIR] [--skip PAGE] [--jobs N] [PAGE ...]
+    check_examples.py --morvane PATH --pack PATH [--docs DIR] [--skip PAGE] [--jobs N]
+                      [--pkg-config-path DIR] [--python-preload LIB] [PAGE ...]
 
 Without PAGE every `*.md` page of DIR (default: this script's folder) is
 checked. The marking convention (described for writers in docs/README.md):
@@ -18,6 +19,13 @@ checked. The marking convention (described for writers in docs/README.md):
     lines says the command ends with exit code N; without it, 0.
 - A project source on a page (```` ```mvs ````) must belong to an example, and
   every example must hold a session, so no example project goes unrun.
+
+The embedding pages compile C programs with `pkg-config --cflags --libs
+morvane` and load the library from Python: --pkg-config-path names the folder
+of the build tree's pkg-config file (put on PKG_CONFIG_PATH), and
+--python-preload the libraries (separated by blanks) that `python3` in the
+sessions loads first (the sanitizer runtime and the C++ runtime, when the
+engine library is instrumented).
 
 Printed text is compared exactly, line by line, except that the final line
 end is not compared (the page cannot show whether there is one). Exit code 0
@@ -132,13 +140,15 @@ def session_steps(block):
     return steps
 
 
-def run_example(page, name, blocks, tools):
+def run_example(page, name, blocks, tools, pkg_config_path):
     """Runs one example; a list of failure reports (empty when it agrees)."""
     failures = []
     with tempfile.TemporaryDirectory(prefix='docs-') as folder:
         environment = dict(os.environ)
         environment['PATH'] = tools + os.pathsep + environment.get('PATH', '')
         environment['LC_ALL'] = 'C'
+        if pkg_config_path:
+            environment['PKG_CONFIG_PATH'] = pkg_config_path
         # As in the other end-to-end tests of hosts that load the engine with
         # dlopen: LeakSanitizer's exit-time scan crashes in some of them.
         environment.setdefault('ASAN_OPTIONS', 'detect_leaks=0')
@@ -183,6 +193,8 @@ def main():
     parser.add_argument('--docs', default=os.path.dirname(os.path.abspath(__file__)))
     parser.add_argument('--jobs', type=int, default=3)
     parser.add_argument('--skip', action='append', default=[], help='a page of DIR not to check')
+    parser.add_argument('--pkg-config-path', default='')
+    parser.add_argument('--python-preload', default='')
     parser.add_argument('pages', nargs='*')
     args = parser.parse_args()
 
@@ -190,6 +202,12 @@ def main():
     tools = tempfile.mkdtemp(prefix='docs-tools-')
     os.symlink(os.path.abspath(args.morvane), os.path.join(tools, 'morvane'))
     os.symlink(os.path.abspath(args.pack), os.path.join(tools, 'morvane-pack'))
+    if args.python_preload:
+        wrapper = os.path.join(tools, 'python3')
+        with open(wrapper, 'w') as handle:
+            handle.write('#!/bin/sh\nLD_PRELOAD=%s exec %s "$@"\n'
+                         % (shlex.quote(args.python_preload), shlex.quote(sys.executable)))
+        os.chmod(wrapper, 0o755)
 
     pages = args.pages or sorted(os.path.join(args.docs, page)
                                  for page in os.listdir(args.docs)
@@ -203,7 +221,8 @@ def main():
         except (OSError, ValueError) as fault:
             faults.append(str(fault))
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        results = pool.map(lambda job: run_example(job[0], job[1], job[2], tools), jobs)
+        results = pool.map(lambda job: run_example(job[0], job[1], job[2], tools,
+                                                    args.pkg_config_path), jobs)
         for failures in results:
             faults.extend(failures)
     for path in os.listdir(tools):

@@ -38,8 +38,27 @@
 namespace {
 
 constexpr uint8_t kScriptElementPage = 8;  // diagnostics of script elements (functions)
+constexpr uint8_t kProductionPage = 5;     // diagnostics of productions (rule texts)
 constexpr int32_t kProgressDone = 100;     // no progress between a new input and its run
 constexpr int32_t kProgressStart = 0;
+
+// Called while the interpreter error `fault` describes is handled: an error
+// that came out of a production's action (and out of no script function)
+// gets a diagnostic naming the production, placed in its rule text, so that
+// a host can show the action's line; the text the host is told stays the
+// same.
+void AddActionDiagnostic(CMVErrorData& errors, const SFault& fault)
+{
+    try {
+        throw;
+    } catch (const itp::CICppError& error) {
+        if (error.GetActionProduction().empty()) return;
+        errors.AddError(fault.text, error.GetActionProduction(), error.GetActionStartPos(),
+                        error.GetActionEndPos(), itp::kElementTextField, kProductionPage,
+                        kDgnLevelError, fault.code, EHlpCtxKind::Itp);
+    } catch (...) {
+    }
+}
 
 bool Failed(const std::ostream& out) { return out.bad() || out.fail(); }
 
@@ -258,6 +277,8 @@ bool CEngine_Cl::Execute(bool* success, bool* exitSuccess)
                                        fault.functionEnd, itp::kElementTextField,
                                        kScriptElementPage, kDgnLevelError, fault.code,
                                        EHlpCtxKind::Itp);
+                } else if (m_errors) {
+                    AddActionDiagnostic(*m_errors, fault);
                 }
                 exception(fault.text.c_str());
                 break;

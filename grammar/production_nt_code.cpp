@@ -37,6 +37,9 @@ bool CProduction_NT::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* 
         const int32_t position =
             other ? GetSourcePosition() + static_cast<int32_t>(GetName().size()) + 1
                   : GetSourcePosition();
+        // A count that does not fit names the called production; the
+        // diagnostic stays the calling one's.
+        machine->SetCallee(GetName());
         if (!m_pParamExprCode->ParseParamExpr(machine, rulename, position, other, oracle))
             m_bParsed = false;
         machine->SetParsed(true);

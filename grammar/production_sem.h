@@ -38,6 +38,10 @@ public:
     KIV_DECLARE_PRODUCTION_STEP()
 
 private:
+    // Runs the action's code; an interpreter error leaves with the action's
+    // place in the production's rule text.
+    itp::CVariable ExecuteAction(itp::CScopeBase* scope);
+
     CMemberFunctionImpl* m_pActionCode = nullptr;  // owned; made when the action is parsed
     bool m_bIsEmptyAlternative = false;            // first node of an alternative that can be empty
 };

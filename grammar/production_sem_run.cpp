@@ -5,6 +5,8 @@
 #include "grammar/production_sem.h"
 #include "grammar/steprun.h"
 #include "interpreter/machine.h"
+#include "interpreter/memberfunctionimpl.h"
+#include "interpreter/mv_mverror.h"
 #include "runtime/symbol.h"
 
 CRunValue CProduction_SEM::RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
@@ -19,7 +21,7 @@ CRunValue CProduction_SEM::RunNode(CMVStepState& state, itp::CScopeBase* scope, 
         } else {
             // The action's value matters only where it ends the chain: as
             // the chain's value or as a `return`.
-            const itp::CVariable value = m_pMachine->Execute(scope);
+            const itp::CVariable value = ExecuteAction(scope);
             if (!m_pNextSibling || value.GetRet() != 0) return CRunValue(value);
         }
         m_pNextSibling->SetRtnMachine(m_pMachine);
@@ -40,8 +42,25 @@ itp::CVariable CProduction_SEM::Step(CMVStepState& state, CProduction*& next,
         if (next) next->SetScope(m_pScope);
         if (!execute || !m_pScope || !m_pMachine) return steprun::NoValue();
         if (next) next->SetRtnMachine(m_pMachine);
-        return m_pMachine->Execute(m_pScope);
+        return ExecuteAction(m_pScope);
     });
+}
+
+itp::CVariable CProduction_SEM::ExecuteAction(itp::CScopeBase* scope)
+{
+    try {
+        return m_pMachine->Execute(scope);
+    } catch (itp::CICppError& error) {
+        // The error's positions are the code's: placed in the production's
+        // rule text, a host can show the action's line.
+        if (m_pActionCode != nullptr) {
+            const int32_t offset = GetSourcePosition();
+            error.SetAction(GetParentLinkName(),
+                            m_pActionCode->TextPosition(error.GetStartPos() + offset),
+                            m_pActionCode->TextPosition(error.GetEndPos() + offset));
+        }
+        throw;
+    }
 }
 
 SEngineStepResult CProduction_SEM::Step(CEngineAbstr& target)

@@ -66,6 +66,12 @@ void CMVMachineCallable::PopAllScopes()
     });
 }
 
+std::string CMVMachineCallable::CountedCallee(const std::string& callee) const
+{
+    return (m_callee.empty() ? callee : m_callee) + " (" + std::to_string(m_paramDecls.size()) +
+           " expected, " + std::to_string(m_trees.size()) + " given)";
+}
+
 void CMVMachineCallable::ParseParamDecls(const std::string& text, CItp_PStatePlugin* oracle)
 {
     Traced("CMVMachineCallable::ParseParamDecls", trace::kQuery, [&] {
@@ -83,7 +89,7 @@ void CMVMachineCallable::ParseParamExprs(const std::string& text, const std::str
         DeleteTrees(m_trees);
         if (!text.empty()) Interpreter().ParseParamExprs(text, m_trees, oracle);
         if (checkCount && m_trees.size() != m_paramDecls.size())
-            itp::ThrowICppError(restextscpp::kWrongArgumentCount, 0, callee, "");
+            itp::ThrowICppError(restextscpp::kWrongArgumentCount, 0, CountedCallee(callee), "");
     });
 }
 
@@ -113,7 +119,7 @@ itp::CScopeBase* CMVMachineCallable::CheckParamTypes(itp::CScopeBase* scope,
                                     itp::TypeName(to));
         }
         if (m_trees.size() != m_paramDecls.size())
-            itp::ThrowICppError(restextscpp::kWrongArgumentCount, 0, callee, "");
+            itp::ThrowICppError(restextscpp::kWrongArgumentCount, 0, CountedCallee(callee), "");
         m_checked = true;
         return scope;
     });

@@ -66,12 +66,19 @@ public:
     // Neither argument expressions nor parameter declarations: the scope
     // `ParamsToNewScope` makes stays empty.
     bool BindsNothing() const { return m_trees.empty() && m_paramDecls.empty(); }
+    // The called production or function that a wrong number of arguments
+    // names, when the caller's `callee` names the calling one instead.
+    void SetCallee(const std::string& name) { m_callee = name; }
 
 protected:
-    std::vector<itp::CExpression*> m_paramDecls;              // owned, one tree per parameter
-    uint8_t m_returnType;                                     // declared type code; 1 for none
-    bool m_isConstMethod;                                     // the code is a const method
-    bool m_isConstType;                                       // written by the interpreter
-    bool m_isReference;                                       // written by the interpreter
+    // `callee` (or the callee set) with the counts of parameters and arguments.
+    std::string CountedCallee(const std::string& callee) const;
+
+    std::string m_callee;                         // named in count errors; empty: the caller's
+    std::vector<itp::CExpression*> m_paramDecls;  // owned, one tree per parameter
+    uint8_t m_returnType;                         // declared type code; 1 for none
+    bool m_isConstMethod;                         // the code is a const method
+    bool m_isConstType;                           // written by the interpreter
+    bool m_isReference;                           // written by the interpreter
     std::vector<std::unique_ptr<itp::CScopeLocal>> m_scopes;  // calls in progress, top last
 };

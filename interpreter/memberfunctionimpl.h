@@ -65,6 +65,10 @@ public:
     // The source position of the first interpreted character of the code
     // text; 0 without a text piece.
     int32_t GetInterpreterCodeStart() const;
+    // The place in the element's text of position `position` of the
+    // interpreted code (moved by the code's offset): where a run's error in
+    // the code stands for the user; 0 without a text piece.
+    int32_t TextPosition(int32_t position) const { return Mapped(m_text.get(), position); }
 
     // Stores a code text: in export mode as exported text when `exportable`
     // (shared when also interpretable, else export-only); otherwise as the

@@ -63,12 +63,29 @@ public:
         m_functionEnd = GetEndPos();
     }
 
+    // The production whose action raised the error while a run executed it,
+    // and the error's span in that production's rule text; empty when the
+    // error did not come out of an action. The innermost action keeps it.
+    const std::string& GetActionProduction() const { return m_action; }
+    int32_t GetActionStartPos() const { return m_actionStart; }
+    int32_t GetActionEndPos() const { return m_actionEnd; }
+    void SetAction(const std::string& production, int32_t start, int32_t end)
+    {
+        if (!m_action.empty()) return;
+        m_action = production;
+        m_actionStart = start;
+        m_actionEnd = end;
+    }
+
 private:
     int32_t m_positionOffset;  // characters added to both positions when read
     int32_t m_fieldIndex;      // which text field of the element holds the code
     std::string m_function;    // the function that raised it; empty: none
     int32_t m_functionStart = 0;
     int32_t m_functionEnd = 0;
+    std::string m_action;  // the production whose action raised it; empty: none
+    int32_t m_actionStart = 0;
+    int32_t m_actionEnd = 0;
 };
 
 // The message of `id`: its text in the current language with its markers

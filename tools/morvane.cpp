@@ -1,9 +1,14 @@
 // morvane: the command-line host of the engine library. It transforms a text
 // or a file with a project, or only checks that a project compiles:
 //
-//   morvane -p PROJECT [-i FILE | -t TEXT] [-o FILE] [--append] [--backup FILE]
+//   morvane -p PROJECT [-i FILE | -t TEXT | FILE] [-o FILE] [--append] [--backup FILE]
 //           [-i FILE ... -O DIR] [--config TEXT] [--extra TEXT] [--no-actions] [--check]
-//           [--events] [--time-limit SECONDS] [--version] [--help]
+//           [--events | --tokens] [--quiet] [--time-limit SECONDS] [--version] [--help]
+//
+// `-` for -i (or as the input argument) is standard input, for -o standard
+// output (tools/stdstreams.h); a long run on a terminal shows a progress line
+// (tools/progressline.h); --events and --tokens trace the run readably
+// (tools/eventtrace.h).
 //
 // Data flow: the arguments are read; libkiv_engine.so is loaded with dlopen
 // (found through the program's run path, the library folder next to its own
@@ -68,6 +73,9 @@
 #include "tests/support/mvp_writer.h"
 #include "tests/support/projectsource.h"
 #include "tools/atomicfile.h"
+#include "tools/eventtrace.h"
+#include "tools/progressline.h"
+#include "tools/stdstreams.h"
 
 namespace {
 
@@ -82,14 +90,15 @@ enum class EExit {
 };
 
 constexpr char kUsage[] =
-    "usage: morvane -p PROJECT [-i FILE | -t TEXT] [-o FILE] [--append] [--backup FILE] "
-    "[-i FILE ... -O DIR] [--config TEXT] [--extra TEXT] [--no-actions] [--check] [--events] "
-    "[--time-limit SECONDS] [--version] [--help]";
+    "usage: morvane -p PROJECT [-i FILE | -t TEXT | FILE] [-o FILE] [--append] [--backup FILE] "
+    "[-i FILE ... -O DIR] [--config TEXT] [--extra TEXT] [--no-actions] [--check] "
+    "[--events | --tokens] [--quiet] [--time-limit SECONDS] [--version] [--help]";
 constexpr char kHelp[] =
     "  -p PROJECT     the project: a project file (.mvp) or a project source (.mvs)\n"
-    "  -i FILE        the input file (default: standard input)\n"
+    "  -i FILE        the input file (default: standard input; - is standard input)\n"
+    "  FILE           the input file, as -i FILE\n"
     "  -t TEXT        the input text\n"
-    "  -o FILE        the output file (default: standard output)\n"
+    "  -o FILE        the output file (default: standard output; - is standard output)\n"
     "  --append       append to the output file\n"
     "  --backup FILE  keep the input file as FILE, then transform it into -o, or into\n"
     "                 itself without -o (needs -i; not with --append or -O)\n"
@@ -100,10 +109,13 @@ constexpr char kHelp[] =
     "  --no-actions   run the grammar without its actions\n"
     "  --check        load and compile the project only; its errors and warnings are\n"
     "                 listed, and warnings alone do not fail it\n"
-    "  --events       print every event of the engine on standard error\n"
+    "  --events       trace the run on standard error: each token with its text, each\n"
+    "                 production entered and left, at its line and column\n"
+    "  --tokens       trace only the tokens\n"
+    "  --quiet        no progress line on a terminal\n"
     "  --time-limit SECONDS  stop the run after that many seconds\n"
     "  --version      print the host's and the engine's version\n"
-    "  --help         print this text\n"
+    "  -h, --help     print this text\n"
     "Exit codes: 0 success, 1 the run failed, 2 wrong usage, 3 the project could not be\n"
     "read or compiled, 4 the engine library could not be loaded or has another version.\n";
 
@@ -137,6 +149,8 @@ struct SOptions {
     bool noActions = false;
     bool check = false;
     bool events = false;
+    bool tokens = false;
+    bool quiet = false;
     bool version = false;
     bool help = false;
 };
@@ -203,9 +217,12 @@ struct SHost {
 };
 
 SHost g_host;
+// The progress line of a run on a terminal; made once the options are read.
+std::optional<CProgressLine> g_progress;
 
 void Line(const std::string& text)
 {
+    if (g_progress) g_progress->Clear();
     std::fputs(text.c_str(), stderr);
     std::fputc('\n', stderr);
 }
@@ -340,51 +357,80 @@ void RunLine(const std::string& line)
     g_host.heldBack.push_back({line, std::nullopt});
 }
 
+// The text of a file run's input, read once when a message or the trace
+// first needs it. Only a regular file can be read a second time: a fifo
+// would wait for a writer that has gone.
+void LoadRunInput()
+{
+    if (g_host.inputText || g_host.inputPath.empty()) return;
+    std::error_code ignored;
+    std::string error;
+    g_host.inputText = fs::is_regular_file(g_host.inputPath, ignored)
+                           ? ReadFile(g_host.inputPath, error).value_or("")
+                           : "";
+}
+
 // ---- callbacks ----
 
-void OnBeginDocument(const char* name) { Line("OnBeginDocument(" + Quoted(name) + ")"); }
+// The readable trace of --events and --tokens (tools/eventtrace.h).
+CEventTrace g_trace(CEventTrace::EMode::Off, &Line);
+// The last token the run read, for the input's place of a script error;
+// a start below 0 while no token was read.
+int g_lastTokenStart = -1;
+int g_lastTokenEnd = -1;
 
-void OnEndDocument() { Line("OnEndDocument()"); }
+void OnBeginDocument(const char* name) { g_trace.BeginDocument(name); }
 
-void OnEnterProduction(const char* production, int number)
+void OnEndDocument() { g_trace.EndDocument(); }
+
+void OnEnterProduction(const char* production, int /*number*/) { g_trace.Enter(production); }
+
+void OnExitProduction() { g_trace.Leave(); }
+
+void OnAcceptToken(const char* node, int /*symbol*/, int /*scanStart*/, int tokenStart,
+                   int tokenEnd, int skip)
 {
-    Line("OnEnterProduction(" + Quoted(production) + ", " + std::to_string(number) + ")");
+    g_lastTokenStart = tokenStart;
+    g_lastTokenEnd = tokenEnd;
+    g_trace.Token(node, tokenStart, tokenEnd, skip != 0);
+    if (g_progress) g_progress->Reached(tokenEnd);
 }
 
-void OnExitProduction() { Line("OnExitProduction()"); }
+void OnBeginBranch(const char* branch, int kind) { g_trace.BeginBranch(branch, kind); }
 
-void OnAcceptToken(const char* node, int symbol, int scanStart, int tokenStart, int tokenEnd,
-                   int skip)
-{
-    Line("OnAcceptToken(" + Quoted(node) + ", " + std::to_string(symbol) + ", " +
-         std::to_string(scanStart) + ", " + std::to_string(tokenStart) + ", " +
-         std::to_string(tokenEnd) + ", " + std::to_string(skip) + ")");
-}
+void OnEndBranch() { g_trace.EndBranch(); }
 
-void OnBeginBranch(const char* branch, int kind)
-{
-    Line("OnBeginBranch(" + Quoted(branch) + ", " + std::to_string(kind) + ")");
-}
-
-void OnEndBranch() { Line("OnEndBranch()"); }
+// The displays of one engine call: the trace's input and the progress line.
+class CRunDisplays {
+public:
+    CRunDisplays()
+    {
+        g_lastTokenStart = g_lastTokenEnd = -1;
+        std::uint64_t total = 0;
+        if (g_trace.Mode() != CEventTrace::EMode::Off) {
+            LoadRunInput();
+            const bool characters = g_host.fileRunCountsCharacters;
+            g_trace.SetInput(g_host.inputText ? *g_host.inputText : std::string_view(), characters);
+        }
+        std::error_code ignored;
+        if (g_host.inputText)
+            total = g_host.inputText->size();
+        else if (!g_host.inputPath.empty())
+            total = fs::file_size(g_host.inputPath, ignored);
+        if (g_progress) g_progress->Begin(ignored ? 0 : total);
+    }
+    ~CRunDisplays()
+    {
+        if (g_progress) g_progress->End();
+    }
+    CRunDisplays(const CRunDisplays&) = delete;
+    CRunDisplays& operator=(const CRunDisplays&) = delete;
+};
 
 void OnParserMessage(const char* text, int start, int end, const char* production,
-                     const char* symbol, int kind, int code)
+                     const char* /*symbol*/, int kind, int /*code*/)
 {
-    if (g_host.events) {
-        Line("OnParserMessage(" + Quoted(text) + ", " + std::to_string(start) + ", " +
-             std::to_string(end) + ", " + Quoted(production) + ", " + Quoted(symbol) + ", " +
-             std::to_string(kind) + ", " + std::to_string(code) + ")");
-    }
-    if (!g_host.inputText && !g_host.inputPath.empty()) {
-        // Only a regular file can be read a second time: a fifo would wait
-        // for a writer that has gone.
-        std::error_code ignored;
-        std::string error;
-        g_host.inputText = fs::is_regular_file(g_host.inputPath, ignored)
-                               ? ReadFile(g_host.inputPath, error).value_or("")
-                               : "";
-    }
+    LoadRunInput();
     // A UTF-8 project's runs, text runs too, count decoded characters.
     const bool characters = g_host.fileRunCountsCharacters;
     const std::string_view input = g_host.inputText ? *g_host.inputText : std::string_view();
@@ -403,7 +449,6 @@ void OnParserMessage(const char* text, int start, int end, const char* productio
 
 void OnException(const char* text)
 {
-    if (g_host.events) Line("OnException(" + Quoted(text) + ")");
     if (g_host.phase == EPhase::Project) {
         // Shown after the compilation, where most of them are diagnostics
         // that can be shown with their place (see ReportProject).
@@ -420,14 +465,12 @@ void OnException(const char* text)
 
 void OnFileSuccess(const char* source, const char* target, const char* text)
 {
-    Line("OnFileSuccess(" + Quoted(source) + ", " + Quoted(target) + ", " + Quoted(text) + ")");
+    if (g_trace.Mode() == CEventTrace::EMode::Events)
+        Line("file " + Text(source) + " -> " + Text(target) + ": " + Text(text));
 }
 
 void OnFileError(const char* source, const char* target, const char* text)
 {
-    if (g_host.events) {
-        Line("OnFileError(" + Quoted(source) + ", " + Quoted(target) + ", " + Quoted(text) + ")");
-    }
     RunLine("morvane: " + Text(source) + " -> " + Text(target) + ": " + Text(text));
     g_host.runFailed = true;
 }
@@ -458,6 +501,7 @@ std::optional<SOptions> ParseArguments(const std::vector<std::string>& arguments
     SOptions options;
     bool seenProject = false, seenText = false, seenOutput = false, seenFolder = false;
     bool seenConfig = false, seenExtra = false, seenTimeLimit = false, seenBackup = false;
+    bool seenInputArgument = false;
     auto wrong = [](const std::string& text) {
         Usage(text);
         return std::optional<SOptions>();
@@ -509,23 +553,47 @@ std::optional<SOptions> ParseArguments(const std::vector<std::string>& arguments
             options.check = true;
         } else if (word == "--events") {
             options.events = true;
+        } else if (word == "--tokens") {
+            options.tokens = true;
+        } else if (word == "--quiet") {
+            options.quiet = true;
         } else if (word == "--version") {
             options.version = true;
-        } else if (word == "--help") {
+        } else if (word == "--help" || word == "-h") {
             options.help = true;
-        } else if (!word.empty() && word.front() == '-') {
+        } else if (!word.empty() && word.front() == '-' && !NamesStandardStream(word)) {
             error = "unknown option " + word;
-        } else {
+        } else if (seenInputArgument || !options.inputFiles.empty()) {
             error = "unexpected argument " + word;
+        } else {
+            // A lone argument is the input file, as after -i.
+            seenInputArgument = true;
+            options.inputFiles.push_back(word);
         }
         if (!error.empty()) return wrong(error);
     }
     if (options.help || options.version) return options;
     if (!seenProject) return wrong("no PROJECT given (-p)");
     if (options.project.empty()) return wrong("empty PROJECT");
+    if (options.events && options.tokens) return wrong("--events and --tokens exclude each other");
     const bool seenInput = !options.inputFiles.empty();
-    if (options.inputFiles.size() == 1) options.inputFile = options.inputFiles.front();
     if (seenInput && seenText) return wrong("-i and -t exclude each other");
+    // "-" names the standard streams: standard input is the default input,
+    // standard output the default output.
+    const bool standardInput =
+        std::any_of(options.inputFiles.begin(), options.inputFiles.end(),
+                    [](const std::string& f) { return NamesStandardStream(f); });
+    if (standardInput) {
+        if (seenFolder || seenBackup || options.inputFiles.size() > 1)
+            return wrong("standard input (-i -) is one input and no file: not with -O or --backup");
+        options.inputFiles.clear();
+    }
+    if (options.output && NamesStandardStream(*options.output)) {
+        if (options.append) return wrong("--append needs an output file (-o FILE), not -o -");
+        options.output.reset();
+        seenOutput = false;
+    }
+    if (options.inputFiles.size() == 1) options.inputFile = options.inputFiles.front();
     if (options.check && (seenInput || seenText || seenOutput || seenFolder || seenBackup))
         return wrong("--check takes no input or output");
     if (seenFolder) {
@@ -620,6 +688,9 @@ void SetCallbacks(const SEngine& engine, bool events)
     engine.setOnException(&OnException);
     engine.setOnParserMessage(&OnParserMessage);
     engine.setOnFileError(&OnFileError);
+    // The tokens' offsets feed the trace, the progress line and the input's
+    // place of a script error.
+    engine.setOnAcceptToken(&OnAcceptToken);
     if (!events) return;
     engine.setOnBeginDocument(&OnBeginDocument);
     engine.setOnEndDocument(&OnEndDocument);
@@ -865,6 +936,21 @@ void FlushRun()
             continue;
         }
         Line(DiagnosticLine(*diagnostic));
+        if (g_lastTokenStart >= 0) {
+            // Where the input stood: the last token the run read.
+            LoadRunInput();
+            const bool characters = g_host.fileRunCountsCharacters;
+            const std::string_view input =
+                g_host.inputText ? *g_host.inputText : std::string_view();
+            const auto [line, column] = LineAndColumn(input, g_lastTokenStart, characters);
+            const std::size_t from = ByteOffset(input, g_lastTokenStart, characters);
+            const std::size_t to = ByteOffset(input, g_lastTokenEnd, characters);
+            Line(g_host.inputName + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                 ": note: the last token read: " +
+                 Quoted(std::string(input.substr(
+                                        from, std::min<std::size_t>(to > from ? to - from : 0, 40)))
+                            .c_str()));
+        }
         placed.erase(diagnostic);
     }
     g_host.heldBack.clear();
@@ -913,6 +999,8 @@ void OnStopSignal(int signal) { g_stopSignal = signal; }
 // The engine's continue function: false once the run is to stop.
 bool ContinueRun()
 {
+    // Asked during long actions too: the progress line moves on with them.
+    if (g_progress) g_progress->Tick();
     if (g_stopSignal != 0) return false;
     if (g_deadline && std::chrono::steady_clock::now() >= *g_deadline) g_timedOut = true;
     return !g_timedOut;
@@ -1037,6 +1125,7 @@ EExit TransformWithBackup(const SEngine& engine, const SOptions& options)
     bool done = false;
     {
         const CStoppableRun stoppable(options);
+        const CRunDisplays displays;
         done = engine.backupTransform(source.c_str(), backup.c_str(), target.c_str(),
                                       options.extra.c_str());
     }
@@ -1082,6 +1171,7 @@ EExit TransformIntoFolder(const SEngine& engine, const SOptions& options)
         bool done = false;
         {
             const CStoppableRun stoppable(options);
+            const CRunDisplays displays;
             done =
                 engine.transformFile(source.c_str(), target.c_str(), /*newScope=*/true,
                                      /*lastInput=*/true, /*append=*/false, options.extra.c_str());
@@ -1119,6 +1209,7 @@ EExit Transform(const SEngine& engine, const SOptions& options)
         bool done = false;
         {
             const CStoppableRun stoppable(options);
+            const CRunDisplays displays;
             done = engine.transformFile(source.c_str(), target.c_str(),
                                         /*newScope=*/!options.append, /*lastInput=*/true,
                                         options.append, options.extra.c_str());
@@ -1133,8 +1224,8 @@ EExit Transform(const SEngine& engine, const SOptions& options)
     } else {
         g_host.inputName = options.inputFile ? *options.inputFile : "<stdin>";
         std::string reason;
-        g_host.inputText = options.inputFile ? ReadFile(*options.inputFile, reason)
-                                             : ReadBounded(STDIN_FILENO, reason);
+        g_host.inputText =
+            options.inputFile ? ReadFile(*options.inputFile, reason) : ReadStandardInput(reason);
         if (!g_host.inputText) {
             Line("morvane: " + g_host.inputName + ": cannot read: " + reason);
             return EExit::RunFailed;
@@ -1144,6 +1235,7 @@ EExit Transform(const SEngine& engine, const SOptions& options)
     const char* result = nullptr;
     {
         const CStoppableRun stoppable(options);
+        const CRunDisplays displays;
         result = engine.transformTextToText(g_host.inputText->c_str(), /*newScope=*/true,
                                             /*lastInput=*/true, options.extra.c_str());
     }
@@ -1173,9 +1265,14 @@ EExit RunHost(const std::vector<std::string>& arguments)
     }
 
     g_host.check = options.check;
-    g_host.events = options.events;
+    g_host.events = options.events || options.tokens;
     g_host.project = options.project;
-    SetCallbacks(engine, options.events);
+    if (options.events || options.tokens) {
+        g_trace = CEventTrace(
+            options.events ? CEventTrace::EMode::Events : CEventTrace::EMode::Tokens, &Line);
+    }
+    g_progress.emplace(!options.quiet && !g_host.events && !options.check);
+    SetCallbacks(engine, g_host.events);
     // The interface object is a CMV_Api; only its diagnostics are asked of it.
     g_host.api = static_cast<CMV_Api*>(engine.getApi());
     // Before the compilation, which hands it to the interpreter.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "persistence/engineversion.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/projectsource.h"
 #include "tools/atomicfile.h"
@@ -18,8 +20,17 @@ namespace {
 
 constexpr char kUsage[] = "usage: morvane-pack SOURCE [-o OUTPUT]";
 constexpr char kProjectExtension[] = ".mvp";
+constexpr char kHelp[] =
+    "  SOURCE       the project source (.mvs)\n"
+    "  -o OUTPUT    the project file to write (default: SOURCE with the extension .mvp)\n"
+    "  -h, --help   print this text\n"
+    "  --version    print the version\n"
+    "Exit codes: 0 packed, 1 a source error or a file that cannot be read or written,\n"
+    "2 wrong usage.\n";
 
 struct SArguments {
+    bool help = false;
+    bool version = false;
     std::string source;
     std::string output;  // the default output when not given
 };
@@ -48,6 +59,10 @@ std::optional<SArguments> ParseArguments(const std::vector<std::string>& argumen
             if (i + 1 >= arguments.size()) return wrong("-o needs an OUTPUT");
             parsed.output = arguments[++i];
             haveOutput = true;
+        } else if (argument == "--help" || argument == "-h") {
+            parsed.help = true;
+        } else if (argument == "--version") {
+            parsed.version = true;
         } else if (argument.size() > 1 && argument.front() == '-') {
             return wrong("unknown option " + argument);
         } else if (haveSource) {
@@ -57,6 +72,7 @@ std::optional<SArguments> ParseArguments(const std::vector<std::string>& argumen
             haveSource = true;
         }
     }
+    if (parsed.help || parsed.version) return parsed;
     if (!haveSource) return wrong("no SOURCE given");
     if (!haveOutput) {
         parsed.output = std::filesystem::path(parsed.source).replace_extension(kProjectExtension);
@@ -94,9 +110,25 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& error)
 
 EPackResult RunPacker(const std::vector<std::string>& arguments, std::ostream& err)
 {
+    return RunPacker(arguments, err, std::cout);
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): errors, then output, as numbered
+EPackResult RunPacker(const std::vector<std::string>& arguments, std::ostream& err,
+                      std::ostream& out)
+{
     const std::optional<SArguments> parsed = ParseArguments(arguments, err);
     if (!parsed) return EPackResult::WrongUsage;
     const SArguments& args = *parsed;
+    if (args.help) {
+        out << kUsage << "\n" << kHelp;
+        return EPackResult::Packed;
+    }
+    if (args.version) {
+        out << "morvane-pack " << engine_version::kMajor << "." << engine_version::kMinor << "."
+            << engine_version::kRelease << "\n";
+        return EPackResult::Packed;
+    }
 
     std::string error;
     const std::optional<std::string> text = ReadFile(args.source, error);

@@ -454,6 +454,32 @@ TEST_F(Boundary, TheInterfaceObjectHandsOutTheDiagnosticsOfTheCompilation)
     EXPECT_TRUE(diagnostics.fileRunCountsCharacters);
 }
 
+// A script error out of a production's action (not out of a function) is
+// entered with the production, page 5 and its place in the rule text, after
+// the entries of the compilation; the host is told the same text as before.
+TEST_F(Boundary, AnActionsScriptErrorIsPlacedInItsRuleText)
+{
+    E().SetOnException(&OnException);
+    CMV_ApiAbs* api = Api();
+    const std::string path = Write(m_folder.Path(), "d.mvp",
+                                   "[options]\nStartrule = p\n[token A]\na\n"
+                                   "[production p]\nA {= out << 1/0; =} EOF\n");
+    ASSERT_TRUE(api->LoadProject(path.c_str()));
+    ASSERT_TRUE(api->CompileProject()) << Joined();
+    const std::size_t compiled = api->GetDiagnostics().entries.size();
+    EXPECT_STREQ(api->TransformTextToText("a", true, true, ""), "");
+    EXPECT_EQ(Joined(), "exception Division by zero\n");
+    const SMV_Diagnostics diagnostics = api->GetDiagnostics();
+    ASSERT_EQ(diagnostics.entries.size(), compiled + 1);
+    const SMV_Diagnostic& d = diagnostics.entries.back();
+    EXPECT_EQ(d.level, 1);
+    EXPECT_EQ(d.production, "p");
+    EXPECT_EQ(d.page, 5);
+    EXPECT_EQ(d.text, "Division by zero");
+    // "1/0" begins at offset 12 of "A {= out << 1/0; =} EOF".
+    EXPECT_EQ(d.startPos, 12);
+}
+
 // A script element that does not compile is reported once, by the start
 // scope that fails on it, not again by the compilation.
 TEST_F(Boundary, AScriptElementErrorIsReportedOnce)

@@ -199,10 +199,16 @@ TEST_F(BoundMachineTest, DeclarationsAndArgumentsAreParsedAndCounted)
     machine.ParseParamDecls(" a, b\n", nullptr);
     EXPECT_EQ(machine.DeclCount(), 2u);
     EXPECT_EQ(WhatOf([&] { machine.ParseParamExprs("x, y, z", "callee", true, nullptr); }),
-              "ICppError 72: Wrong number of (interpretable) arguments for : callee");
+              "ICppError 72: Wrong number of (interpretable) arguments for : callee (2 expected, "
+              "3 given)");
     EXPECT_EQ(machine.TreeCount(), 3u);  // the trees made stay
     EXPECT_EQ(WhatOf([&] { machine.CheckParamTypes(m_local.get(), "callee"); }),
-              "ICppError 72: Wrong number of (interpretable) arguments for : callee");
+              "ICppError 72: Wrong number of (interpretable) arguments for : callee (2 expected, "
+              "3 given)");
+    machine.SetCallee("Item");
+    EXPECT_EQ(WhatOf([&] { machine.CheckParamTypes(m_local.get(), "Top"); }),
+              "ICppError 72: Wrong number of (interpretable) arguments for : Item (2 expected, "
+              "3 given)");
     EXPECT_FALSE(machine.IsChecked());
 
     machine.ParseParamExprs("str, y", "callee", true, nullptr);

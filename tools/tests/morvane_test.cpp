@@ -24,9 +24,9 @@ extern char** environ;
 namespace {
 
 constexpr char kUsage[] =
-    "usage: morvane -p PROJECT [-i FILE | -t TEXT] [-o FILE] [--append] [--backup FILE] "
-    "[-i FILE ... -O DIR] [--config TEXT] [--extra TEXT] [--no-actions] [--check] [--events] "
-    "[--time-limit SECONDS] [--version] [--help]\n";
+    "usage: morvane -p PROJECT [-i FILE | -t TEXT | FILE] [-o FILE] [--append] [--backup FILE] "
+    "[-i FILE ... -O DIR] [--config TEXT] [--extra TEXT] [--no-actions] [--check] "
+    "[--events | --tokens] [--quiet] [--time-limit SECONDS] [--version] [--help]\n";
 
 // Each token echoes itself in brackets of its kind; the input must end.
 constexpr char kEcho[] = R"([options]
@@ -339,16 +339,18 @@ TEST_F(MorvaneHost, AScriptErrorInAFunctionIsPlacedInTheFunction)
     m_files.Write("proj/pick.mvp",
                   CMvpWriter().ProjectFile(ReadProjectSource(source, "pick").file).Bytes());
     const std::string text = "error: Index is out of range  [Pick]\n";
+    // Then the input's place: the last token read.
+    const std::string note = ":1:1: note: the last token read: \"a\"\n";
     struct SCase {
         std::vector<std::string> arguments;
         std::string err;
     } cases[] = {
-        {{"-p", "proj/pick.mvs", "-t", "a"}, "proj/pick.mvs:11:8: " + text},
-        {{"-p", "proj/pick.mvp", "-t", "a"}, "proj/pick.mvp: " + text},
+        {{"-p", "proj/pick.mvs", "-t", "a"}, "proj/pick.mvs:11:8: " + text + "<text>" + note},
+        {{"-p", "proj/pick.mvp", "-t", "a"}, "proj/pick.mvp: " + text + "<text>" + note},
         // A file run: the engine's file error comes after it.
         {{"-p", "proj/pick.mvs", "-i", "proj/input.txt", "-o", "out.txt"},
-         "proj/pick.mvs:11:8: " + text + "morvane: " + m_files.Path() + "/proj/input.txt -> " +
-             m_files.Path() + "/out.txt: Transformation failure\n"},
+         "proj/pick.mvs:11:8: " + text + "proj/input.txt" + note + "morvane: " + m_files.Path() +
+             "/proj/input.txt -> " + m_files.Path() + "/out.txt: Transformation failure\n"},
     };
     m_files.Write("proj/input.txt", "a");
     for (const SCase& c : cases) {
@@ -637,9 +639,9 @@ TEST_F(MorvaneHost, EventsAreOneLineEachOnStandardError)
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.out, "<a>");
     const std::string err = result.err;
-    EXPECT_EQ(err.rfind("OnBeginDocument(\"\")\nOnEnterProduction(\"p\", ", 0), 0u) << err;
-    EXPECT_NE(err.find("\nOnAcceptToken(\""), std::string::npos) << err;
-    const std::string end = "OnExitProduction()\nOnEndDocument()\n";
+    EXPECT_EQ(err.rfind("begin document \"\"\n1:1     enter p\n", 0), 0u) << err;
+    EXPECT_NE(err.find(" token A \"a\"\n"), std::string::npos) << err;
+    const std::string end = "1:2     leave p\nend document\n";
     ASSERT_GE(err.size(), end.size());
     EXPECT_EQ(err.substr(err.size() - end.size()), end) << err;
 }
@@ -768,7 +770,7 @@ TEST_F(MorvaneHost, SigintAndSigtermStopTheRunCleanly)
             StartProgram(KIV_MORVANE_PROGRAM, {"-p", "proj/runaway.mvs", "--events", "-t", "a"},
                          m_files.Path(), m_scratch);
         ASSERT_NE(pid, 0);
-        while (CTempFolder::Read(m_scratch.File("stderr.txt")).find("OnEnterProduction") ==
+        while (CTempFolder::Read(m_scratch.File("stderr.txt")).find("enter p") ==
                    std::string::npos &&
                ::waitpid(pid, nullptr, WNOHANG) == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

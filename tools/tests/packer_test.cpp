@@ -235,7 +235,7 @@ TEST(PackerTest, WrongUsageExitsTwo)
         {{"@", "-o"}, "morvane-pack: -o needs an OUTPUT"},
         {{"@", "@"}, "morvane-pack: more than one SOURCE: @"},
         {{"-x", "@"}, "morvane-pack: unknown option -x"},
-        {{"--help"}, "morvane-pack: unknown option --help"},
+        {{"--hlep"}, "morvane-pack: unknown option --hlep"},
         {{"@", "-o", "a.mvp", "-o", "b.mvp"}, "morvane-pack: -o given twice"},
         {{"@", "-o", ""}, "morvane-pack: empty OUTPUT"},
         {{"@", "-o", "@"}, "morvane-pack: the OUTPUT @ is the SOURCE itself"},
@@ -323,6 +323,30 @@ TEST(PackerTest, AFailedPackKeepsThePreviousOutput)
     EXPECT_EQ(CTempFolder::Read(output),
               CMvpWriter().ProjectFile(ReadProjectSource(kGoodSource, "p").file).Bytes());
     EXPECT_EQ(Names(folder.Path()), (std::set<std::string>{"p.mvs", "p.mvp"}));
+}
+
+// --help and --version answer on the output stream whatever else is given,
+// and pack nothing.
+TEST(PackerTest, HelpAndVersionArePrintedOnTheOutputStream)
+{
+    CTempFolder folder;
+    const std::string good = folder.Write("good.mvs", kGoodSource);
+    struct SCase {
+        std::vector<std::string> arguments;
+        std::string firstLine;
+    } cases[] = {
+        {{"--help"}, "usage: morvane-pack SOURCE [-o OUTPUT]"},
+        {{"-h", good}, "usage: morvane-pack SOURCE [-o OUTPUT]"},
+        {{"--version"}, "morvane-pack 1.7.5"},
+    };
+    for (const SCase& c : cases) {
+        std::ostringstream err;
+        std::ostringstream out;
+        EXPECT_EQ(RunPacker(c.arguments, err, out), EPackResult::Packed);
+        EXPECT_EQ(err.str(), "");
+        EXPECT_EQ(out.str().substr(0, out.str().find('\n')), c.firstLine);
+    }
+    EXPECT_FALSE(boost::filesystem::exists(folder.File("good.mvp")));
 }
 
 // The program itself: its exit codes and its error stream.

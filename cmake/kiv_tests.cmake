@@ -59,9 +59,29 @@ function(kiv_add_link_layers_tests)
   set(script ${PROJECT_SOURCE_DIR}/scripts/check_link_layers.py)
   add_test(NAME layers.link
            COMMAND Python3::Interpreter ${script} --objects ${list_file} --nm ${CMAKE_NM}
-                   --layers ${PROJECT_SOURCE_DIR}/scripts/layers.txt)
+                   --readelf ${CMAKE_READELF} --layers ${PROJECT_SOURCE_DIR}/scripts/layers.txt)
   add_test(NAME layers.link_self_test
            COMMAND Python3::Interpreter ${script} --self-test --nm ${CMAKE_NM}
-                   --cxx ${CMAKE_CXX_COMPILER})
+                   --readelf ${CMAKE_READELF} --cxx ${CMAKE_CXX_COMPILER})
   set_tests_properties(layers.link layers.link_self_test PROPERTIES LABELS layers)
+endfunction()
+
+# The sanitizer options of the test command (scripts/test.sh), for the tests
+# that set their own. intercept_tls_get_addr=0: LeakSanitizer reaches loaded
+# libraries' thread-local blocks through the C library's tables, not on its
+# own (tests/lsan/dynamic_tls_host.cpp tells why).
+set(KIV_TEST_ASAN_OPTIONS "detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0")
+
+# In a sanitized tree: the exit-time leak scan of a process whose loaded
+# library keeps heap memory in thread-local blocks, with those options
+# (label tests).
+function(kiv_add_sanitizer_tests)
+  find_package(Threads REQUIRED)
+  add_library(kiv_lsan_tls_module MODULE ${PROJECT_SOURCE_DIR}/tests/lsan/dynamic_tls_module.cpp)
+  add_executable(kiv_lsan_tls_host ${PROJECT_SOURCE_DIR}/tests/lsan/dynamic_tls_host.cpp)
+  target_link_libraries(kiv_lsan_tls_host PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+  add_test(NAME lsan.dynamic_tls
+           COMMAND kiv_lsan_tls_host $<TARGET_FILE:kiv_lsan_tls_module>)
+  set_tests_properties(lsan.dynamic_tls PROPERTIES LABELS tests
+                       ENVIRONMENT "ASAN_OPTIONS=${KIV_TEST_ASAN_OPTIONS}")
 endfunction()

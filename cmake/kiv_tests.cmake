@@ -17,10 +17,24 @@ include_guard(GLOBAL)
 # the label, run in the build tree's top folder. COST is the expected time of
 # one entry; CTest starts the dearest first, so a long share does not start
 # last on a machine with few cores.
+# With KIV_TEST_PER_CASE each case is an entry of its own again (one process
+# per case, listed by running the program at build time): slow, but it tells
+# a case that fails only after another from one that fails alone.
+option(KIV_TEST_PER_CASE "One CTest entry and process per test case" OFF)
 function(kiv_add_gtest_shards target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;SHARDS;COST" "ENVIRONMENT")
   if(NOT arg_LABEL)
     message(FATAL_ERROR "kiv_add_gtest_shards(${target}): LABEL is missing")
+  endif()
+  if(KIV_TEST_PER_CASE)
+    include(GoogleTest)
+    set(properties LABELS ${arg_LABEL})
+    if(arg_ENVIRONMENT)
+      list(APPEND properties ENVIRONMENT "${arg_ENVIRONMENT}")
+    endif()
+    gtest_discover_tests(${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+                         PROPERTIES ${properties} DISCOVERY_TIMEOUT 120)
+    return()
   endif()
   if(NOT arg_SHARDS)
     set(arg_SHARDS 1)

@@ -17,10 +17,24 @@ include_guard(GLOBAL)
 # the label, run in the build tree's top folder. COST is the expected time of
 # one entry; CTest starts the dearest first, so a long share does not start
 # last on a machine with few cores.
+# With KIV_TEST_PER_CASE each case is an entry of its own again (one process
+# per case, listed by running the program at build time): slow, but it tells
+# a case that fails only after another from one that fails alone.
+option(KIV_TEST_PER_CASE "One CTest entry and process per test case" OFF)
 function(kiv_add_gtest_shards target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;SHARDS;COST" "ENVIRONMENT")
   if(NOT arg_LABEL)
     message(FATAL_ERROR "kiv_add_gtest_shards(${target}): LABEL is missing")
+  endif()
+  if(KIV_TEST_PER_CASE)
+    include(GoogleTest)
+    set(properties LABELS ${arg_LABEL})
+    if(arg_ENVIRONMENT)
+      list(APPEND properties ENVIRONMENT "${arg_ENVIRONMENT}")
+    endif()
+    gtest_discover_tests(${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+                         PROPERTIES ${properties} DISCOVERY_TIMEOUT 120)
+    return()
   endif()
   if(NOT arg_SHARDS)
     set(arg_SHARDS 1)
@@ -59,9 +73,29 @@ function(kiv_add_link_layers_tests)
   set(script ${PROJECT_SOURCE_DIR}/scripts/check_link_layers.py)
   add_test(NAME layers.link
            COMMAND Python3::Interpreter ${script} --objects ${list_file} --nm ${CMAKE_NM}
-                   --layers ${PROJECT_SOURCE_DIR}/scripts/layers.txt)
+                   --readelf ${CMAKE_READELF} --layers ${PROJECT_SOURCE_DIR}/scripts/layers.txt)
   add_test(NAME layers.link_self_test
            COMMAND Python3::Interpreter ${script} --self-test --nm ${CMAKE_NM}
-                   --cxx ${CMAKE_CXX_COMPILER})
+                   --readelf ${CMAKE_READELF} --cxx ${CMAKE_CXX_COMPILER})
   set_tests_properties(layers.link layers.link_self_test PROPERTIES LABELS layers)
+endfunction()
+
+# The sanitizer options of the test command (scripts/test.sh), for the tests
+# that set their own. intercept_tls_get_addr=0: LeakSanitizer reaches loaded
+# libraries' thread-local blocks through the C library's tables, not on its
+# own (tests/lsan/dynamic_tls_host.cpp tells why).
+set(KIV_TEST_ASAN_OPTIONS "detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0")
+
+# In a sanitized tree: the exit-time leak scan of a process whose loaded
+# library keeps heap memory in thread-local blocks, with those options
+# (label tests).
+function(kiv_add_sanitizer_tests)
+  find_package(Threads REQUIRED)
+  add_library(kiv_lsan_tls_module MODULE ${PROJECT_SOURCE_DIR}/tests/lsan/dynamic_tls_module.cpp)
+  add_executable(kiv_lsan_tls_host ${PROJECT_SOURCE_DIR}/tests/lsan/dynamic_tls_host.cpp)
+  target_link_libraries(kiv_lsan_tls_host PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+  add_test(NAME lsan.dynamic_tls
+           COMMAND kiv_lsan_tls_host $<TARGET_FILE:kiv_lsan_tls_module>)
+  set_tests_properties(lsan.dynamic_tls PROPERTIES LABELS tests
+                       ENVIRONMENT "ASAN_OPTIONS=${KIV_TEST_ASAN_OPTIONS}")
 endfunction()

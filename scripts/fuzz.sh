@@ -39,7 +39,9 @@ done
 echo "fuzzing $target for $seconds s; new inputs and findings go to $scratch"
 log="$scratch/fuzz.log"
 set +e
-(cd "$scratch" && ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
+# The binaries load the plug-in and the XML module: see scripts/test.sh for
+# why LeakSanitizer leaves their thread-local blocks to the C library's tables.
+(cd "$scratch" && ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:intercept_tls_get_addr=0} \
   "$build/fuzz/${target}_fuzzer" "$scratch/corpus" "${seeds[@]}" \
   -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
   -artifact_prefix="$scratch/artifacts/" -print_final_stats=1 "$@") >"$log" 2>&1

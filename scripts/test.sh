@@ -50,7 +50,11 @@ fi
 "$src/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=ON -DKIV_BUILD_TESTS=ON \
   -DKIV_BUILD_BENCHMARKS=ON -DKIV_WERROR=ON
 (
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+  # LeakSanitizer does not follow loaded libraries' thread-local blocks on
+  # its own (intercept_tls_get_addr=0): GCC 12's runtime misreads a block
+  # that begins 16 bytes into a page and its exit scan crashes ("Tracer
+  # caught signal 11"); the C library's own tables still lead it to them.
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   # Each test runs once: a test that fails one time in two fails here.
   ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@"

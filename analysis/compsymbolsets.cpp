@@ -15,6 +15,7 @@
 #include "foundation/compilerprogress.h"
 #include "foundation/mverrordata.h"
 #include "foundation/trace.h"
+#include "grammar/chainanswers.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_any.h"
 #include "grammar/production_if.h"
@@ -59,6 +60,9 @@ bool CCompSymbolSets::CompSymbolSets(bool bIsNullableWarning, bool bStartSuccNul
 {
     return Traced("CCompSymbolSets::CompSymbolSets", trace::kMethod, [&] {
         if (!ProgressStep()) return false;
+        // The links stay as they are from here on: the descents along leading
+        // calls are kept for every pass.
+        const CLeadingCallsPass leadingCalls;
         if (bIsNullableWarning) CheckNTermNullable();
         if (CheckCircular() != 0) return false;
         SetupAnys();
@@ -94,17 +98,28 @@ bool CCompSymbolSets::CompAllNullable(bool bAll)
     return Traced("CCompSymbolSets::CompAllNullable", trace::kMethod, [&] {
         // Without a current sub-grammar there are no registered rules to walk.
         if (!bAll && m_pCoData->GetActualSubData() == nullptr) return true;
-        const std::vector<CProduction_LINK*> rules = RulesOf(bAll);
+        // Called rules first, each asked again while it changes something: a
+        // rule's flags wait for those of the rule its body begins with, and a
+        // rule's own flags for each other, so in the order written a chain of
+        // such rules would take one sweep per rule. The flags are the same in
+        // any order.
+        const std::vector<CProduction_LINK*> rules = CalleesFirst(RulesOf(bAll));
         // A sweep that changes something makes a flag final, and a final
         // flag never changes back: both fixpoints end.
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (CProduction_LINK* rule : rules) rule->CompNullableGraph(changed);
-        }
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (CProduction_LINK* rule : rules) rule->CompNullableNextGraph(changed);
-        }
+        const auto sweep = [&rules](auto ask) {
+            for (bool changed = true; changed;) {
+                changed = false;
+                for (CProduction_LINK* rule : rules) {
+                    for (bool again = true; again;) {
+                        again = false;
+                        ask(rule, again);
+                        changed = changed || again;
+                    }
+                }
+            }
+        };
+        sweep([](CProduction_LINK* rule, bool& changed) { rule->CompNullableGraph(changed); });
+        sweep([](CProduction_LINK* rule, bool& changed) { rule->CompNullableNextGraph(changed); });
         return true;
     });
 }
@@ -246,9 +261,15 @@ void CCompSymbolSets::CompNTFollowSets()
 {
     Traced("CCompSymbolSets::CompNTFollowSets", trace::kMethod, [&] {
         const std::vector<CProduction_LINK*> rules = RegisteredRules();
-        CProdVisitedSet visited;
-        for (CProduction_LINK* rule : rules) {
-            if (CProduction* body = rule->GetFirstChild()) body->CompNTFollowSet(rule, visited);
+        {
+            // The tokens after a node, asked from every call it follows, are
+            // kept for the walk.
+            const CChainAnswersPass pass;
+            CProdVisitedSet visited;
+            for (CProduction_LINK* rule : rules) {
+                if (CProduction* body = rule->GetFirstChild())
+                    body->CompNTFollowSet(rule, visited);
+            }
         }
         const RuleIndex index = IndexOf(rules);
         for (CProduction_LINK* rule : rules) {

@@ -7,7 +7,14 @@
 //   BM_CompileOptions/N       S ::= A? A? ... A?, N options in a row
 //   BM_CompileLeftmostChain/N S ::= P1, P1 ::= P2, ..., PN ::= "x" EOF
 //   BM_CompileCallChain/N     S ::= "a" P1, P1 ::= "a" P2, ..., PN ::= "a"
-//   BM_CompileTrailingChain/N S ::= P1 "a", P1 ::= P2 "a", ..., PN ::= "a"
+//   BM_CompileTrailingChain/N S ::= P1 "a", P1 ::= P2 "a", ..., PN ::= "a":
+//                             a chain of leading calls
+//   BM_CompileProductions/N   S ::= P0 EOF and N productions
+//                             Pi ::= "ki" ( A | P(2i+1) | P(2i+2) )* "e",
+//                             each with a literal of its own
+//   BM_CompileRepetition/N    S ::= ( Q0 | Q1 | ... )* EOF, each Qi ::= "wi"
+//   BM_CompileExample/I       the project of example I (0 calc, 1 csv2xml,
+//                             2 json)
 //
 // The library is loaded with dlopen from the build tree and bound by name, as
 // a host does; the project sources are packed into project files in the
@@ -17,6 +24,7 @@
 #include <dlfcn.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -68,6 +76,40 @@ std::string Chain(int count, const std::string& lead, const std::string& last)
     const auto name = [](int i) { return i == 0 ? std::string("S") : "P" + std::to_string(i); };
     for (int i = 0; i < count; ++i) source += Production(name(i), lead + name(i + 1));
     return source + Production(name(count), last);
+}
+
+std::string Productions(int count)
+{
+    std::string source = Header() + Production("S", "P0 EOF");
+    for (int i = 0; i < count; ++i) {
+        std::string calls;
+        for (const int callee : {2 * i + 1, 2 * i + 2})
+            if (callee < count) calls += " | P" + std::to_string(callee);
+        source += Production("P" + std::to_string(i),
+                             "\"k" + std::to_string(i) + "\" ( A" + calls + " )* \"e\"");
+    }
+    return source;
+}
+
+std::string Repetition(int count)
+{
+    std::string loop;
+    std::string callees;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "Q" + std::to_string(i);
+        loop += (i == 0 ? "" : " | ") + name;
+        callees += Production(name, "\"w" + std::to_string(i) + "\"");
+    }
+    return Header() + Production("S", "( " + loop + " )* EOF") + callees;
+}
+
+const char* const kExamples[] = {"calc", "csv2xml", "json"};
+
+std::string Example(int index)
+{
+    std::ifstream file(std::string(KIV_EXAMPLES_DIR) + "/" + kExamples[index] + "/project.mvs",
+                       std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // ---- the library ----
@@ -207,6 +249,22 @@ void BM_CompileTrailingChain(benchmark::State& state)
     });
 }
 
+void BM_CompileProductions(benchmark::State& state)
+{
+    MeasureCompile(state, "productions", Productions);
+}
+
+void BM_CompileRepetition(benchmark::State& state)
+{
+    MeasureCompile(state, "repetition", Repetition);
+}
+
+void BM_CompileExample(benchmark::State& state)
+{
+    state.SetLabel(kExamples[state.range(0)]);
+    MeasureCompile(state, "example", Example);
+}
+
 }  // namespace
 
 BENCHMARK(BM_CompileAlternatives)->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -224,4 +282,18 @@ BENCHMARK(BM_CompileCallChain)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompileTrailingChain)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileTrailingChain)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileProductions)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(10000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileRepetition)->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileExample)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

@@ -330,9 +330,11 @@ private:
     CCoSubData* RequireActual() const;
     // The parse state forgets the plug-in, which is then deleted.
     void DropPlugin();
-    // Brings the text index of the token table up to the table's end.
+    // Brings the text and name indexes of the token table up to the table's end.
     void IndexUsedLiteralTexts() const;
     void ForgetUsedLiteralTexts() const;
+    // The first token of the table named `name`, or null.
+    CToken* UsedTokenNamed(const std::string& name) const;
 
     CCoSubData* m_pActualSubData = nullptr;              // borrowed: main or one of the three maps
     CMVApplData* m_pApplData;                            // borrowed
@@ -396,6 +398,8 @@ private:
     // `m_nIndexedTokens` entries; tokens never change their text once in the table.
     mutable std::unordered_map<std::string, CToken*> m_mUsedLiteralTexts;
     mutable std::unordered_map<std::string, CToken*> m_mUsedLiteralTextsCi;
+    // The first token of the table per name, for `FindToken`, filled with the two above.
+    mutable std::unordered_map<std::string, CToken*> m_mUsedTokenNames;
     mutable std::size_t m_nIndexedTokens = 0;
     CMVErrorData* m_pErrorData;   // borrowed
     bool m_bTokensAdded = false;  // a named literal added a project token

@@ -111,7 +111,7 @@ CToken* CCoData::TokenAt(int32_t n) const
 CToken* CCoData::FindToken(const std::string& name)
 {
     return Traced("CCoData::FindToken", trace::kMethod, [&]() -> CToken* {
-        if (CToken* used = FindT(name, m_vTokens)) {
+        if (CToken* used = UsedTokenNamed(name)) {
             AddSubDataToken(used);
             return used;
         }
@@ -155,7 +155,9 @@ void CCoData::IndexUsedLiteralTexts() const
         // the first token of a text keeps its entry.
         for (; m_nIndexedTokens < m_vTokens.size(); ++m_nIndexedTokens) {
             const CToken* token = m_vTokens[m_nIndexedTokens];
-            if (token == nullptr || !token->IsLiteral() || !token->HasRegexText()) continue;
+            if (token == nullptr) continue;
+            m_mUsedTokenNames.emplace(token->GetName(), m_vTokens[m_nIndexedTokens]);
+            if (!token->IsLiteral() || !token->HasRegexText()) continue;
             std::string literal = token->GetPureLiteral();
             CToken* entry = m_vTokens[m_nIndexedTokens];
             m_mUsedLiteralTextsCi.emplace(utl::Upper(literal), entry);
@@ -164,10 +166,25 @@ void CCoData::IndexUsedLiteralTexts() const
     });
 }
 
+CToken* CCoData::UsedTokenNamed(const std::string& name) const
+{
+    // Every token name of every rule asks here: a walk of the table made
+    // naming n tokens cost n squared.
+    IndexUsedLiteralTexts();
+    const auto it = m_mUsedTokenNames.find(name);
+    CToken* found = it == m_mUsedTokenNames.end() ? nullptr : it->second;
+#ifndef NDEBUG
+    // The index must answer exactly as the walk of the table would.
+    assert(found == FindT(name, m_vTokens));
+#endif
+    return found;
+}
+
 void CCoData::ForgetUsedLiteralTexts() const
 {
     m_mUsedLiteralTexts.clear();
     m_mUsedLiteralTextsCi.clear();
+    m_mUsedTokenNames.clear();
     m_nIndexedTokens = 0;
 }
 
@@ -201,7 +218,7 @@ CToken* CCoData::DeclareNamedLiteral(const std::string& name, int32_t /*position
         };
         CToken* result = nullptr;
         if (CToken* project = m_pApplData ? m_pApplData->FindToken(name) : nullptr) {
-            result = FindT(name, m_vTokens);
+            result = UsedTokenNamed(name);
             if (result == nullptr) {
                 result = usedOr(project->GetPureLiteral(),
                                 [&]() -> CToken* { return new CTokenLiteral(*project); });

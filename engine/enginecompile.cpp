@@ -39,6 +39,7 @@
 #include "foundation/resstringfactory.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
+#include "grammar/chainanswers.h"
 #include "grammar/production_incl.h"
 #include "grammar/production_link.h"
 #include "grammar/production_nt.h"
@@ -433,6 +434,9 @@ void CEngine_Cl::FinishParserData()
         const CCoSubData* actual = m_coData.GetActualSubData();
         if (actual == nullptr) return;
         const CFO_SetLinkValues setLinkValues(m_project);
+        // Every call asks its production's skip symbol, found down the
+        // production's leading calls: each descent is walked once.
+        const CLeadingCallsPass leadingCalls;
         for (CProduction_NT* call : actual->NTermVals()) setLinkValues(call);
     });
 }

@@ -2,14 +2,177 @@
 
 #include <map>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "foundation/bset.h"
+#include "grammar/production.h"
+#include "grammar/prodtypes.h"
 
 namespace {
+// Hash of a node and two small numbers, for the keyed answers below.
+struct SNodeKeyHash {
+    std::size_t operator()(const std::tuple<const CProduction*, uint32_t, uint64_t>& key) const
+    {
+        const auto& [node, small, generation] = key;
+        return std::hash<const void*>()(node) ^ (std::hash<uint64_t>()(generation) * 31 + small);
+    }
+};
+using NodeKey = std::tuple<const CProduction*, uint32_t, uint64_t>;
+
 struct SPass {
     std::map<std::pair<const CProduction*, bool>, CProduction_ANY*> leadingAny;
     std::map<std::tuple<const CProduction*, int32_t, int32_t>, bool> directBreak;
+    std::unordered_map<NodeKey, CProduction_ANY*, SNodeKeyHash> ownLeadingAny;
+    std::unordered_map<NodeKey, CBSet, SNodeKeyHash> firstFrom;
+};
+thread_local uint64_t g_nLoopCountChanges = 0;  // loop counts raised or lowered on this thread
+
+struct SPairHash {
+    std::size_t operator()(const std::pair<const CProduction*, uint64_t>& key) const
+    {
+        return std::hash<const void*>()(key.first) ^ (std::hash<uint64_t>()(key.second) * 31);
+    }
 };
 thread_local SPass* g_pPass = nullptr;  // the pass that lives now on this thread, if any
+
+using DescentMap = std::unordered_map<const CProduction*, SLeftmostDescent>;
+// The leading-calls pass's answers.
+struct SLeadingCalls {
+    DescentMap descents;
+    std::unordered_map<std::pair<const CProduction*, uint64_t>, CProduction_SKIP*,
+                       SPairHash>
+        skips;
+};
+thread_local SLeadingCalls* g_pLeadingCalls = nullptr;
+
+bool LeadsIntoRule(const CProduction* node)
+{
+    return node->GetType() == ENodeKind::NT || node->GetType() == ENodeKind::Link;
+}
 }  // namespace
+
+CLeadingCallsPass::CLeadingCallsPass() : m_bBegan(g_pLeadingCalls == nullptr)
+{
+    if (m_bBegan) g_pLeadingCalls = new SLeadingCalls;
+}
+
+CLeadingCallsPass::~CLeadingCallsPass()
+{
+    if (!m_bBegan) return;
+    delete g_pLeadingCalls;
+    g_pLeadingCalls = nullptr;
+}
+
+bool FindLeadingSkip(const CProduction* call, CProduction_SKIP*& skip)
+{
+    if (g_pLeadingCalls == nullptr) return false;
+    const auto found = g_pLeadingCalls->skips.find({call, g_nLoopCountChanges});
+    if (found == g_pLeadingCalls->skips.end()) return false;
+    skip = found->second;
+    return true;
+}
+
+void KeepLeadingSkip(const CProduction* call, CProduction_SKIP* skip)
+{
+    if (g_pLeadingCalls != nullptr) g_pLeadingCalls->skips[{call, g_nLoopCountChanges}] = skip;
+}
+
+namespace {
+// The answer of `node` from the answer of the node after it on the descent.
+SLeftmostDescent DescentThrough(CProduction* node, const SLeftmostDescent& below)
+{
+    SLeftmostDescent own;
+    own.cyclic = below.cyclic;
+    if (!LeadsIntoRule(node)) {
+        own.stop = node;
+        own.nullableStop = node;
+        return own;
+    }
+    own.stop = below.stop;
+    own.stopIsChildless = below.stopIsChildless;
+    if (node->IsNullableNode()) {
+        own.nullableStop = node;
+    } else {
+        own.nullableStop = below.nullableStop;
+        own.nullableStopIsChildless = below.nullableStopIsChildless;
+    }
+    return own;
+}
+}  // namespace
+
+bool FindLeftmostDescent(CProduction* start, SLeftmostDescent& descent)
+{
+    if (g_pLeadingCalls == nullptr) return false;
+    DescentMap& kept = g_pLeadingCalls->descents;
+    if (const auto found = kept.find(start); found != kept.end()) {
+        descent = found->second;
+        return true;
+    }
+    // Down to a node with a kept answer, to the end, or back to a node of
+    // this walk; then every node passed takes its answer, the last first.
+    std::vector<CProduction*> path;
+    std::unordered_map<const CProduction*, size_t> passed;
+    SLeftmostDescent below;
+    size_t rest = 0;  // the nodes of `path` that still need their answer
+    CProduction* node = start;
+    for (; node != nullptr; node = node->GetFirstChild()) {
+        if (const auto found = kept.find(node); found != kept.end()) {
+            below = found->second;
+            break;
+        }
+        const auto [at, isNew] = passed.emplace(node, path.size());
+        if (!isNew) break;
+        path.push_back(node);
+    }
+    rest = path.size();
+    if (node == nullptr && !path.empty()) {
+        // The last node has no first child.
+        CProduction* last = path.back();
+        SLeftmostDescent own;
+        own.stop = own.nullableStop = last;
+        if (LeadsIntoRule(last)) {
+            own.stopIsChildless = true;
+            own.nullableStopIsChildless = !last->IsNullableNode();
+        }
+        kept.emplace(last, own);
+        below = own;
+        --rest;
+    } else if (node != nullptr && kept.count(node) == 0) {
+        // Back to `path[first]`: the nodes from there on lie on a circle.
+        // Walking it backwards twice, each node meets the nearest stops
+        // after it the second time round.
+        const size_t first = passed.at(node);
+        const size_t length = path.size() - first;
+        CProduction* stop = nullptr;
+        CProduction* nullableStop = nullptr;
+        std::vector<SLeftmostDescent> circle(length);
+        for (size_t step = 0; step < 2 * length; ++step) {
+            const size_t i = length - 1 - step % length;
+            CProduction* on = path[first + i];
+            if (!LeadsIntoRule(on)) {
+                stop = on;
+                nullableStop = on;
+            } else if (on->IsNullableNode()) {
+                nullableStop = on;
+            }
+            if (step < length) continue;
+            circle[i].cyclic = true;
+            circle[i].stop = stop;
+            circle[i].nullableStop = nullableStop;
+        }
+        for (size_t i = 0; i < length; ++i) kept.emplace(path[first + i], circle[i]);
+        below = circle[0];
+        rest = first;
+    }
+    for (size_t i = rest; i-- > 0;) {
+        below = DescentThrough(path[i], below);
+        kept.emplace(path[i], below);
+    }
+    descent = kept.at(start);
+    return true;
+}
 
 CChainAnswersPass::CChainAnswersPass() : m_bBegan(g_pPass == nullptr)
 {
@@ -49,4 +212,35 @@ bool FindDirectBreak(const CProduction* node, int32_t breakSym, int32_t depth, b
 void KeepDirectBreak(const CProduction* node, int32_t breakSym, int32_t depth, bool answer)
 {
     if (g_pPass != nullptr) g_pPass->directBreak[{node, breakSym, depth}] = answer;
+}
+
+void NoteLoopCountChange() { ++g_nLoopCountChanges; }
+
+bool FindOwnLeadingAny(const CProduction* node, bool withinRule, CProduction_ANY*& any)
+{
+    if (g_pPass == nullptr) return false;
+    const auto found = g_pPass->ownLeadingAny.find({node, withinRule, g_nLoopCountChanges});
+    if (found == g_pPass->ownLeadingAny.end()) return false;
+    any = found->second;
+    return true;
+}
+
+void KeepOwnLeadingAny(const CProduction* node, bool withinRule, CProduction_ANY* any)
+{
+    if (g_pPass != nullptr)
+        g_pPass->ownLeadingAny[{node, withinRule, g_nLoopCountChanges}] = any;
+}
+
+bool FindFirstFrom(const CProduction* node, uint16_t mask, CBSet& set)
+{
+    if (g_pPass == nullptr) return false;
+    const auto found = g_pPass->firstFrom.find({node, mask, g_nLoopCountChanges});
+    if (found == g_pPass->firstFrom.end()) return false;
+    set.Unite(found->second);
+    return true;
+}
+
+void KeepFirstFrom(const CProduction* node, uint16_t mask, const CBSet& set)
+{
+    if (g_pPass != nullptr) g_pPass->firstFrom[{node, mask, g_nLoopCountChanges}] = set;
 }

@@ -1,4 +1,4 @@
-// Internal to grammar/ and the analysis passes: answers of questions asked
+// Internal to grammar/, the analysis passes and the compilation: answers of questions asked
 // along chains, kept for the length of one pass.
 //
 // Some questions (the any-token node that can come first from a node, a
@@ -11,12 +11,21 @@
 // walks that ask (`LeadingAny`, `HasDirectBreak` of every kind) would all
 // have to pass it on, a pass lives within one analysis on the thread that
 // compiles, and no analysis runs another application's code.
+//
+// A second kind of pass keeps where the descent along first children from a
+// node ends (`CLeadingCallsPass`): the walk through a chain of rules that
+// each begin with a call of the next is the same from every call of the
+// chain, so each node's answer is found once and shared by every node on
+// its way down. It needs no more than links that stay as they are; the
+// analysis keeps one alive while it computes a grammar's sets.
 #pragma once
 
 #include <cstdint>
 
+class CBSet;
 class CProduction;
 class CProduction_ANY;
+class CProduction_SKIP;
 
 class [[nodiscard]] CChainAnswersPass {
 public:
@@ -29,6 +38,42 @@ private:
     bool m_bBegan;  // this object began the pass
 };
 
+class [[nodiscard]] CLeadingCallsPass {
+public:
+    CLeadingCallsPass();
+    ~CLeadingCallsPass();
+    CLeadingCallsPass(const CLeadingCallsPass&) = delete;
+    CLeadingCallsPass& operator=(const CLeadingCallsPass&) = delete;
+
+private:
+    bool m_bBegan;  // this object began the pass
+};
+
+// Where the descent from a node along first children ends. The descent
+// passes calls and heads ("rule nodes") and, for the whole path, any node.
+struct SLeftmostDescent {
+    // The first-child links from the node come back to a node they passed.
+    bool cyclic = false;
+    // The first node of the descent that is no rule node, or the rule node
+    // without a first child where the descent ends before; null when the
+    // rule nodes from the node on lead round in a circle.
+    CProduction* stop = nullptr;
+    bool stopIsChildless = false;  // `stop` is that rule node without child
+    // The same, but a nullable rule node stops the descent as well.
+    CProduction* nullableStop = nullptr;
+    bool nullableStopIsChildless = false;
+};
+
+// The descent from `start` (not null) while a leading-calls pass lives: found
+// once per node and kept; false when no pass lives (the caller walks). The
+// nullability of the rule nodes must be final while the pass lives.
+bool FindLeftmostDescent(CProduction* start, SLeftmostDescent& descent);
+
+// The kept answer of `call->LeadingSkip()` for a call while a leading-calls
+// pass lives; false when none is kept.
+bool FindLeadingSkip(const CProduction* call, CProduction_SKIP*& skip);
+void KeepLeadingSkip(const CProduction* call, CProduction_SKIP* skip);
+
 // The kept answer of `node->LeadingAny(withinRule)` into `any`; false when
 // none is kept (or no pass lives).
 bool FindLeadingAny(const CProduction* node, bool withinRule, CProduction_ANY*& any);
@@ -37,3 +82,18 @@ void KeepLeadingAny(const CProduction* node, bool withinRule, CProduction_ANY* a
 // The same for `node->HasDirectBreak(breakSym, depth)`.
 bool FindDirectBreak(const CProduction* node, int32_t breakSym, int32_t depth, bool& answer);
 void KeepDirectBreak(const CProduction* node, int32_t breakSym, int32_t depth, bool answer);
+
+// Answers that a raised loop count can change are kept together with the
+// number of loop-count changes on this thread so far, and taken only while
+// it is the same: any loop raised or lowered in between, they are asked anew.
+void NoteLoopCountChange();
+
+// The kept part of `node->LeadingAny(withinRule)` that the node's own
+// children give (an alternatives node's alternatives), before the rest of its
+// chain; while a pass lives.
+bool FindOwnLeadingAny(const CProduction* node, bool withinRule, CProduction_ANY*& any);
+void KeepOwnLeadingAny(const CProduction* node, bool withinRule, CProduction_ANY* any);
+// The kept tokens that can come first from `node` on (`CompNTFirstSet` with a
+// fresh walk and `mask`); while a pass lives.
+bool FindFirstFrom(const CProduction* node, uint16_t mask, CBSet& set);
+void KeepFirstFrom(const CProduction* node, uint16_t mask, const CBSet& set);

@@ -95,12 +95,29 @@ void CProduction_ALT::AddAlternative(CProduction* alternative, const CBSet& toke
     });
 }
 
+namespace {
+// The indexed table covers token numbers up to this bound for a decision
+// table of `entries` entries: an alternatives node of a large grammar that
+// decides on a few late-numbered tokens would otherwise hold a slot for every
+// token numbered before them, and all such nodes together the square of the
+// grammar. Entries beyond the table are answered from the map.
+size_t IndexedChoicesBound(size_t entries) { return 4 * entries + 256; }
+}  // namespace
+
 void CProduction_ALT::SetChoice(int32_t token, CProduction* alternative)
 {
     m_mTokenAlts[token] = alternative;
     if (token < 0) return;
     const auto index = static_cast<size_t>(token);
-    if (index >= m_vChoices.size()) m_vChoices.resize(index + 1, nullptr);
+    if (index >= m_vChoices.size()) {
+        if (index >= IndexedChoicesBound(m_mTokenAlts.size())) return;
+        // Entries kept in the map alone so far move into the widened part.
+        const size_t oldSize = m_vChoices.size();
+        m_vChoices.resize(index + 1, nullptr);
+        for (auto it = m_mTokenAlts.lower_bound(static_cast<int32_t>(oldSize));
+             it != m_mTokenAlts.end() && static_cast<size_t>(it->first) <= index; ++it)
+            m_vChoices[static_cast<size_t>(it->first)] = it->second;
+    }
     m_vChoices[index] = alternative;
 }
 

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "foundation/trace.h"
+#include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_any.h"
@@ -262,10 +263,18 @@ void CProduction_ALT::CompSkipSet(bool flag)
 CProduction_ANY* CProduction_ALT::LeadingAny(bool withinRule)
 {
     return Traced("CProduction_ALT::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            if (CProduction_ANY* any = alternative->LeadingAny(withinRule)) return any;
+        // Asked from every node that this node follows (each alternative of an
+        // enclosing loop, say): the alternatives are walked once per pass.
+        CProduction_ANY* own = nullptr;
+        if (!FindOwnLeadingAny(this, withinRule, own)) {
+            for (const auto& [position, alternative] : m_mProdAlts) {
+                CGraphNestingGuard nesting;
+                own = alternative->LeadingAny(withinRule);
+                if (own != nullptr) break;
+            }
+            KeepOwnLeadingAny(this, withinRule, own);
         }
+        if (own != nullptr) return own;
         return CProduction::LeadingAny(withinRule);
     });
 }

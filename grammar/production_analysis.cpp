@@ -628,16 +628,6 @@ void CProduction::SkipError(CMVErrorData* diagnostics, const std::string& ruleNa
     });
 }
 
-namespace {
-// Rules entered in a row through calls that start their bodies (r0 ::= r1 ...,
-// r1 ::= r2 ..., ...): several analysis questions follow such a chain from
-// each of its calls, so its cost grows with the square of its length. Four
-// times the graph's nesting bound is far beyond hand-written grammars and
-// compiles in well under a minute; the named limits stay in
-// foundation/limits.h, this one belongs to this walk alone.
-constexpr int kMaxLeadingCalls = 4 * limits::kMaxGraphNesting;
-}  // namespace
-
 void CProduction::CheckLeftmostDescent(CProduction* start) const
 {
     // Every repeated node counts, not only a return to this node or a cycle
@@ -655,20 +645,23 @@ void CProduction::CheckLeftmostDescent(CProduction* start) const
 
 int32_t CProduction::LeftmostSkipSym(CProduction* start) const
 {
+    if (start == nullptr) return m_nSkipSym;
+    // The question is asked from every call of a chain of leading calls:
+    // while the analysis keeps the descents, each node's is walked once.
+    SLeftmostDescent descent;
+    if (FindLeftmostDescent(start, descent)) {
+        // Coming back to this node means coming back to `start` as well.
+        if (descent.cyclic) CheckLeftmostDescent(start);
+        return descent.stopIsChildless ? descent.stop->m_nSkipSym : descent.stop->GetSkipSym();
+    }
     CheckLeftmostDescent(start);
     const CProduction* holder = this;
     CProduction* node = start;
     // A chain of called rules is no nesting: the loop ends, as the descent
-    // was checked to end above. But the question is asked from every call
-    // of such a chain, so a chain costs the square of its length: a longer
-    // one is refused at once rather than compiled for minutes.
-    int rules = 0;
+    // was checked to end above.
     while (node != nullptr) {
         const ENodeKind type = node->GetType();
         if (type != ENodeKind::NT && type != ENodeKind::Link) return node->GetSkipSym();
-        if (type == ENodeKind::Link && ++rules > kMaxLeadingCalls)
-            throw CWhatError(
-                utl::LimitText("calls at the start of rules chained too deeply", kMaxLeadingCalls));
         holder = node;
         node = node->m_pFirstChild;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/trace.h"
+#include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
 #include "grammar/production_link.h"
 #include "grammar/production_nt.h"
@@ -85,6 +86,26 @@ CProduction* DownLeadingCalls(CProduction* start, Answers answers, Cycle cycle)
     }
     return node;
 }
+
+// `DownLeadingCalls` with the answer a leading-calls pass keeps, when one
+// lives (`kept` tells): the answers stopping at a nullable call or head, or
+// at none.
+template <class Cycle>
+CProduction* DownKeptLeadingCalls(CProduction* start, bool stopAtNullable, Cycle cycle,
+                                  bool& kept)
+{
+    SLeftmostDescent descent;
+    kept = FindLeftmostDescent(start, descent);
+    if (!kept) return nullptr;
+    CProduction* stop = stopAtNullable ? descent.nullableStop : descent.stop;
+    if (stop == nullptr) {
+        cycle();
+        return nullptr;
+    }
+    const bool childless =
+        stopAtNullable ? descent.nullableStopIsChildless : descent.stopIsChildless;
+    return childless ? nullptr : stop;
+}
 }  // namespace
 
 bool CProduction_NT::IsNullableSecondLoop()
@@ -92,9 +113,12 @@ bool CProduction_NT::IsNullableSecondLoop()
     return Traced("CProduction_NT::IsNullableSecondLoop", trace::kQuery, [&] {
         // Calls and heads answer true when nullable, else as their first
         // child does: a chain of leading calls is followed in one loop.
-        CProduction* node = DownLeadingCalls(
-            this, [](CProduction* n) { return n->IsNullableNode(); },
-            [&] { CheckLeftmostDescent(m_pFirstChild); });
+        const auto cycle = [&] { CheckLeftmostDescent(m_pFirstChild); };
+        bool kept = false;
+        CProduction* node = DownKeptLeadingCalls(this, true, cycle, kept);
+        if (!kept)
+            node = DownLeadingCalls(
+                this, [](CProduction* n) { return n->IsNullableNode(); }, cycle);
         if (node == nullptr) return false;
         return LeadsIntoRule(node) || node->IsNullableSecondLoop();
     });
@@ -104,8 +128,10 @@ bool CProduction_NT::IsDoWhileBegin()
 {
     return Traced("CProduction_NT::IsDoWhileBegin", trace::kQuery, [&] {
         // Calls and heads answer as their first child does, in one loop.
-        CProduction* node = DownLeadingCalls(
-            this, [](CProduction*) { return false; }, [&] { CheckLeftmostDescent(m_pFirstChild); });
+        const auto cycle = [&] { CheckLeftmostDescent(m_pFirstChild); };
+        bool kept = false;
+        CProduction* node = DownKeptLeadingCalls(this, false, cycle, kept);
+        if (!kept) node = DownLeadingCalls(this, [](CProduction*) { return false; }, cycle);
         return node != nullptr && node->IsDoWhileBegin();
     });
 }
@@ -171,9 +197,14 @@ void CProduction_NT::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& vi
         const int32_t rule = head != nullptr ? head->GetSym() : 0;
         if (next != nullptr) {
             // What can come first after the call, without stored sets.
+            // Many calls share the node after them (each alternative of a
+            // loop has the loop's follow): its tokens are walked once a pass.
             CBSet tokens;
-            CProdVisitedSet walk;
-            next->CompNTFirstSet(tokens, walk, ready::kAll);
+            if (!FindFirstFrom(next, ready::kAll, tokens)) {
+                CProdVisitedSet walk;
+                next->CompNTFirstSet(tokens, walk, ready::kAll);
+                KeepFirstFrom(next, ready::kAll, tokens);
+            }
             m_FollowSet.Unite(tokens);
             if (m_pFirstChild != nullptr) m_pFirstChild->FollowSetUnite(tokens);
             if (next->IsNullableNextGraph() && m_pLink != nullptr) m_pLink->AuxNtSetAddItem(rule);
@@ -252,16 +283,29 @@ CProduction_SKIP* CProduction_NT::LeadingSkip()
         // A call answers its called rule's SKIP, else as a plain node does;
         // a head answers its body's. Down a chain of leading calls in one
         // loop, then back up it, the innermost call first.
-        CProduction* bottom = DownLeadingCalls(
-            this, [](CProduction*) { return false; }, [&] { CheckLeftmostDescent(m_pFirstChild); });
+        const auto cycle = [&] { CheckLeftmostDescent(m_pFirstChild); };
+        bool kept = false;
+        CProduction* bottom = DownKeptLeadingCalls(this, false, cycle, kept);
+        if (!kept) bottom = DownLeadingCalls(this, [](CProduction*) { return false; }, cycle);
+        // Each call's answer is that of the next call down, else its own:
+        // while a pass keeps them, the walk down ends at a call answered before.
         std::vector<CProduction*> calls;
+        CProduction_SKIP* skip = nullptr;
+        bool known = false;
         for (CProduction* node = this; node != bottom && node != nullptr && LeadsIntoRule(node);
              node = node->GetFirstChild()) {
-            if (node->GetType() == ENodeKind::NT) calls.push_back(node);
+            if (node->GetType() != ENodeKind::NT) continue;
+            if (kept && FindLeadingSkip(node, skip)) {
+                known = true;
+                break;
+            }
+            calls.push_back(node);
         }
-        CProduction_SKIP* skip = bottom != nullptr ? bottom->LeadingSkip() : nullptr;
-        for (auto call = calls.rbegin(); skip == nullptr && call != calls.rend(); ++call)
-            skip = (*call)->CProduction::LeadingSkip();
+        if (!known) skip = bottom != nullptr ? bottom->LeadingSkip() : nullptr;
+        for (auto call = calls.rbegin(); call != calls.rend(); ++call) {
+            if (skip == nullptr) skip = (*call)->CProduction::LeadingSkip();
+            KeepLeadingSkip(*call, skip);
+        }
         return skip;
     });
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
+#include "grammar/chainanswers.h"
 #include "grammar/production_accept.h"
 
 CProduction_REP::CProduction_REP(CProduction* body, int32_t position, CProduction_LINK* head,
@@ -49,7 +50,10 @@ uint32_t CProduction_REP::GetLoopCount() const
 
 void CProduction_REP::IncrLoopCount()
 {
-    Traced("CProduction_REP::IncrLoopCount", trace::kAccessor, [&] { ++m_nLoopCount; });
+    Traced("CProduction_REP::IncrLoopCount", trace::kAccessor, [&] {
+        ++m_nLoopCount;
+        NoteLoopCountChange();
+    });
 }
 
 void CProduction_REP::DecrLoopCount()
@@ -57,6 +61,7 @@ void CProduction_REP::DecrLoopCount()
     Traced("CProduction_REP::DecrLoopCount", trace::kAccessor, [&] {
         if (m_nLoopCount == 0) throw CWhatErrorInternal("loop count can't be less 0");
         --m_nLoopCount;
+        NoteLoopCountChange();
     });
 }
 

@@ -45,7 +45,8 @@
 //
 // Exit codes: 0 success, 1 the run failed, 2 wrong usage, 3 the project could
 // not be read or compiled, 4 the engine library could not be loaded or is not
-// the version this host was built for. Messages go to standard error.
+// the version this host was built for. --help and --version answer without
+// loading the library. Messages go to standard error.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -70,6 +71,7 @@
 #include "engine/api.h"
 #include "engine/kiv_engine.h"
 #include "foundation/boundedread.h"
+#include "persistence/engineversion.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/projectsource.h"
 #include "tools/atomicfile.h"
@@ -1253,16 +1255,18 @@ EExit RunHost(const std::vector<std::string>& arguments)
         std::printf("%s\n%s", kUsage, kHelp);
         return EExit::Success;
     }
+    // Known when the host was built: the only engine it accepts is this
+    // version, so answering loads no library (most of a start's cost).
+    if (options.version) {
+        std::printf("morvane %s (engine %s)\n", HostVersion().c_str(),
+                    VersionText(engine_version::kMajor, engine_version::kMinor,
+                                engine_version::kRelease)
+                        .c_str());
+        return EExit::Success;
+    }
 
     SEngine engine;
     if (!LoadEngine(engine)) return EExit::EngineFailed;
-    if (options.version) {
-        std::printf(
-            "morvane %s (engine %s)\n", HostVersion().c_str(),
-            VersionText(engine.versionMajor(), engine.versionMinor(), engine.versionRelease())
-                .c_str());
-        return EExit::Success;
-    }
 
     g_host.check = options.check;
     g_host.events = options.events || options.tokens;

@@ -200,34 +200,46 @@ TEST_F(CompSymbolSetsTest, AChainOfRulesEachEndingWithACallOfTheNextCompletes)
     }
 }
 
-TEST_F(CompSymbolSetsTest, AChainOfRulesEachStartingWithACallOfTheNextEndsInItsOwnLimit)
+TEST_F(CompSymbolSetsTest, AChainOfRulesEachStartingWithACallOfTheNextIsAnalysedOnASmallStack)
 {
-    // r0: r1 "a"   r1: r2 "a"   ...   r99999: "a", the called rule registered
+    // r0: r1 "a"   r1: r2 "a"   ...   r19999: "a", the called rule registered
     // first: the passes of this folder walk it in one go. A chain of calls
     // is no nesting of a graph and takes no stack per call, even on a small
-    // thread; but the skip-symbol question follows it from each of its
-    // calls, so a chain this long is refused at once by its own limit.
+    // thread; the questions asked along it from each of its calls (nullable
+    // start, skip symbol, first tokens) are answered once per rule, so it
+    // has no length limit.
+    constexpr int kRules = 20000;
     std::vector<CProduction_LINK*> rules;
-    rules.reserve(kLongChain);
-    for (int i = 0; i < kLongChain; ++i) rules.push_back(Rule("r" + std::to_string(i)));
-    for (int i = 0; i + 1 < kLongChain; ++i) Body(rules[i], {Call(rules[i + 1]), T("a", 30)});
+    rules.reserve(kRules);
+    for (int i = 0; i < kRules; ++i) rules.push_back(Rule("r" + std::to_string(i)));
+    for (int i = 0; i + 1 < kRules; ++i) Body(rules[i], {Call(rules[i + 1]), T("a", 30)});
     Body(rules.back(), {T("a", 30)});
     m_store.Init(rules.front(), nullptr);
     for (auto it = rules.rbegin(); it != rules.rend(); ++it) m_store.Register(*it);
-    std::string error;
+    bool prepared = false;
+    bool analysed = false;
+    bool ok = false;
     int circular = -1;
     test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
-        ASSERT_TRUE(m_analysis.CompSymbolSets(true));
+        prepared = m_analysis.CompSymbolSets(true);
         circular = m_analysis.CheckCircular();
-        try {
-            bool ok = false;
-            m_analysis.CompSymbolSets(true, false, false, false, true, &ok);
-        } catch (const CWhatError& e) {
-            error = e.what();
-        }
+        rules.front()->AddEof();
+        analysed = m_analysis.CompSymbolSets(true, false, false, false, true, &ok);
     });
+    EXPECT_TRUE(prepared);
     EXPECT_EQ(circular, 0);
-    EXPECT_EQ(error, "calls at the start of rules chained too deeply (limit is 4000)");
+    EXPECT_TRUE(analysed);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(m_errors.GetErrorCount(), 0);
+    for (int i : {0, 1, kRules / 2, kRules - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(DumpBSet(*rules[i]->GetFirstSet()), "{30}");
+        EXPECT_FALSE(rules[i]->IsNullableNode());
+        EXPECT_EQ(rules[i]->GetSkipSym(), -1);
+    }
+    // Every rule but the first is followed by the "a" after its call.
+    EXPECT_EQ(DumpBSet(rules[1]->GetUnitedFollowSet()), "{30}");
+    EXPECT_EQ(DumpBSet(rules[kRules - 1]->GetUnitedFollowSet()), "{30}");
 }
 
 TEST_F(CompSymbolSetsTest, ALongCircularChainGivesEveryRuleItsDiagnosticOnASmallStack)

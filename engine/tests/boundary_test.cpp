@@ -693,11 +693,28 @@ std::string TrailingCallChain(int count, const std::string& trail, const std::st
     return HostileSource("P1 " + trail + " EOF", more);
 }
 
+// S ::= P0 EOF and `count` productions Pi ::= A P(2i+1)? B P(2i+2)?, the
+// calls past the last one left out: a tree of productions, each calling two
+// others, two tokens in all.
+std::string ProductionTree(int count)
+{
+    std::string more;
+    const auto call = [count](int i) {
+        return i < count ? " P" + std::to_string(i) + "?" : std::string();
+    };
+    for (int i = 0; i < count; ++i)
+        more += "[production P" + std::to_string(i) + "]\nA" + call(2 * i + 1) + " B" +
+                call(2 * i + 2) + "\n";
+    return HostileSource("P0 EOF", more);
+}
+
 // Long chains are no nesting: each compiles on a host thread with a small
 // stack, with no message. Long call chains are no graph nesting either: they
 // compile with no message, the longer ones on a small stack too (neither the
 // analysis nor the scanner construction recurses per called rule), and the
-// leftmost ones read a text.
+// leftmost ones read a text. A chain of rules that each begin with a call of
+// the next has no length limit: what is asked along it is answered once per
+// rule. Nor has the number of productions.
 TEST_F(Boundary, FlatGrammarsAndLongCallChainsCompileWithoutMessages)
 {
     constexpr int kLong = 20000;
@@ -719,6 +736,10 @@ TEST_F(Boundary, FlatGrammarsAndLongCallChainsCompileWithoutMessages)
         {"a leftmost call chain of 1 000 productions", CallChain(1000, "", "A EOF"), true, "a"},
         {"1 000 productions that each call the next first, then read a token",
          TrailingCallChain(1000, "B", "A"), true, trailingText.c_str()},
+        {"20 000 productions that each call the next first, then read a token",
+         TrailingCallChain(kLong, "B", "A"), true, nullptr},
+        {"10 000 productions, each calling two others", ProductionTree(kLong / 2), true,
+         "a a b b a b"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.shape);

@@ -648,8 +648,9 @@ TEST_F(MorvaneHost, EventsAreOneLineEachOnStandardError)
 
 // Xerces-C and the libraries it pulls in (ICU, libcurl and theirs) cost more
 // to load than the rest of the engine: only a run that makes an XML document
-// loads them, through the XML module; --version and a JSON run do not. The
-// loader's own report (LD_DEBUG=files) names every library the host loads.
+// loads them, through the XML module; --version and a JSON run do not, and
+// --version loads not even the engine. The loader's own report
+// (LD_DEBUG=files) names every library the host loads.
 TEST_F(MorvaneHost, OnlyARunThatMakesAnXmlDocumentLoadsTheXmlLibrary)
 {
     const std::string examples = KIV_EXAMPLES_DIR;
@@ -657,17 +658,20 @@ TEST_F(MorvaneHost, OnlyARunThatMakesAnXmlDocumentLoadsTheXmlLibrary)
         const char* what;
         std::vector<std::string> arguments;
         std::string out;
-        bool xml;  // the XML module and Xerces-C are loaded
+        bool xml;     // the XML module and Xerces-C are loaded
+        bool engine;  // the engine library is loaded
     } kCases[] = {
-        {"--version", {"--version"}, "morvane 1.7.5 (engine 1.7.5)\n", false},
+        {"--version", {"--version"}, "morvane 1.7.5 (engine 1.7.5)\n", false, false},
         {"a JSON run",
          {"-p", examples + "/json/project.mvs", "-i", examples + "/json/sample.json"},
          CTempFolder::Read(examples + "/json/sample.json.expected"),
-         false},
+         false,
+         true},
         {"a CSV run that builds an XML document",
          {"-p", examples + "/csv2xml/project.mvs", "-i", examples + "/csv2xml/dom.csv", "--config",
           "dom"},
          CTempFolder::Read(examples + "/csv2xml/dom.csv.expected"),
+         true,
          true},
     };
     for (const auto& c : kCases) {
@@ -678,8 +682,10 @@ TEST_F(MorvaneHost, OnlyARunThatMakesAnXmlDocumentLoadsTheXmlLibrary)
         const SResult result = RunProgram("/bin/sh", arguments, m_files.Path(), m_scratch);
         EXPECT_EQ(result.code, 0) << result.err;
         EXPECT_EQ(result.out, c.out);
-        // The host loads the engine library in every case: the report is there.
-        EXPECT_NE(result.err.find("file=libkiv_engine.so"), std::string::npos) << result.err;
+        // The loader's report is there in every case (it names the C library).
+        EXPECT_NE(result.err.find("file=libc.so"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("file=libkiv_engine.so") != std::string::npos, c.engine)
+            << result.err;
         EXPECT_EQ(result.err.find("libkiv_xml.so") != std::string::npos, c.xml) << result.err;
         EXPECT_EQ(result.err.find("file=libxerces-c") != std::string::npos, c.xml) << result.err;
     }
@@ -724,12 +730,18 @@ TEST_F(MorvaneHost, TheHostCopiedWhereNoEngineLibraryIsFailsWithTheLoadersText)
     const std::string copy = m_files.File("elsewhere/bin/morvane");
     boost::filesystem::create_directories(m_files.File("elsewhere/bin"));
     boost::filesystem::copy_file(KIV_MORVANE_PROGRAM, copy);
-    const SResult result = RunProgram(copy, {"--version"}, m_files.Path(), m_scratch);
+    const SResult result =
+        RunProgram(copy, {"-p", "project.mvp", "-t", "a"}, m_files.Path(), m_scratch);
     EXPECT_EQ(result.code, 4);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
               "morvane: libkiv_engine.so: cannot open shared object file: No such file or "
               "directory\n");
+    // The version is the host's own knowledge: it answers all the same.
+    const SResult version = RunProgram(copy, {"--version"}, m_files.Path(), m_scratch);
+    EXPECT_EQ(version.code, 0) << version.err;
+    EXPECT_EQ(version.out, "morvane 1.7.5 (engine 1.7.5)\n");
+    EXPECT_EQ(version.err, "");
 }
 
 // A script that never ends is stopped by the time limit, in a text run and

@@ -65,6 +65,7 @@
 #include "engine/api.h"
 #include "engine/kiv_engine.h"
 #include "foundation/boundedread.h"
+#include "foundation/mappedinput.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/projectsource.h"
 #include "tools/atomicfile.h"
@@ -184,7 +185,9 @@ struct SHost {
     bool runFailed = false;
     std::string inputName;                 // "<text>", "<stdin>" or the input file as given
     std::optional<std::string> inputText;  // for line and column of parser messages
-    std::string inputPath;                 // a file run's input, read at the first message
+    std::string inputPath;                 // a file run's input, mapped at the first message
+    CMappedInput inputFile;                // the file `inputFilePath`, for line and column
+    std::string inputFilePath;             // the input path `inputFile` was made for
     // A file run's positions count decoded characters, not bytes (the
     // project reads its sources as UTF-8); the engine says so after compiling.
     bool fileRunCountsCharacters = false;
@@ -376,17 +379,23 @@ void OnParserMessage(const char* text, int start, int end, const char* productio
              std::to_string(end) + ", " + Quoted(production) + ", " + Quoted(symbol) + ", " +
              std::to_string(kind) + ", " + std::to_string(code) + ")");
     }
-    if (!g_host.inputText && !g_host.inputPath.empty()) {
+    if (!g_host.inputText && g_host.inputFilePath != g_host.inputPath) {
+        // Mapped, not read: placing a message reads the file only up to it.
         // Only a regular file can be read a second time: a fifo would wait
         // for a writer that has gone.
+        g_host.inputFilePath = g_host.inputPath;
+        g_host.inputFile.Release();
         std::error_code ignored;
-        std::string error;
-        g_host.inputText = fs::is_regular_file(g_host.inputPath, ignored)
-                               ? ReadFile(g_host.inputPath, error).value_or("")
-                               : "";
+        const int fd = fs::is_regular_file(g_host.inputPath, ignored)
+                           ? ::open(g_host.inputPath.c_str(), O_RDONLY | O_CLOEXEC)
+                           : -1;
+        int error = 0;
+        if (fd >= 0) (void)g_host.inputFile.Fill(fd, error);
+        if (fd >= 0) ::close(fd);
     }
     const bool characters = g_host.fileRunCountsCharacters && !g_host.inputPath.empty();
-    const std::string_view input = g_host.inputText ? *g_host.inputText : std::string_view();
+    const std::string_view input =
+        g_host.inputText ? std::string_view(*g_host.inputText) : g_host.inputFile.View();
     const auto [line, column] = LineAndColumn(input, start, characters);
     std::string message = g_host.inputName + ":" + std::to_string(line) + ":" +
                           std::to_string(column) + ": " + Text(text);

@@ -65,7 +65,10 @@ CATEGORIES = [
     ("progress, observer, trace and stack checks",
      r"Progress|StackBytesLeft|ThreadStackBounds|clock_gettime|TraceEnter|TraceExit|Notify|tls_get_addr"),
     ("graph steps", r"CProduction|steprun::|grammarrun::|CRunValue|CBSet|Traced<"),
-    ("scanning", r"CMV_Scanner|ScanAutomaton|RunWalk|CMV_Match|CMV_Dynamic|CMV_AtomProbe|regex|perl_matcher|re_detail|sub_match"),
+    # The parse state's scan entry points hold the position's scanner inlined:
+    # their own cost is the automaton's walk, so they count as scanning.
+    ("scanning", r"CMV_Scanner|ScanAutomaton|RunWalk|CMV_Match|CMV_Dynamic|CMV_AtomProbe|regex|perl_matcher|re_detail|sub_match|"
+                 r"ParseState<[^>]*>::(Scan|RunScan|ScanNext|ScanSkipped|TakeOverBySkip)\b"),
     ("parse state and token buffer", r"ParseState|CMV_Buffer|prod_log|CMV_Token"),
     ("interpreter calls", r"CCall::|CFunctionValue|CallScript|CMethodCall|CallValueMethod|ParamsToNewScope|BindParameters|"
                           r"CMVMachine|CCallFrame|ActivationFrame|ExecuteReturn|CReturn"),

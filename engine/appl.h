@@ -32,6 +32,7 @@
 #include "foundation/compilerprogress.h"
 #include "foundation/continuefunction.h"
 #include "foundation/hostcallbacks.h"
+#include "foundation/mappedinput.h"
 #include "foundation/progress.h"
 #include "project/mvappldata.h"
 
@@ -338,6 +339,7 @@ private:
     std::string m_targetRoot;
     std::string m_configParam;
     std::string m_inputText;     // the text of the current text run
+    CMappedInput m_inputSource;  // the source of the current file run: mapped, or read
     CRunOutput m_out;            // the narrow output of runs; every engine writes here
     std::wostringstream m_wout;  // the wide output of runs
 };

@@ -48,6 +48,8 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -249,6 +251,7 @@ bool CMVAppl_Cl::DoTransformSourceTarget(const std::string& source, const std::s
         bool bom = false;
         const bool preprocessor = GetProjectOptions()->UsePreprocessor();
         if (preprocessor) {
+            m_inputSource.Release();
             ClearErrors();
             Preprocess(source, target, m_sourceRoot, m_targetRoot, &bom);
             if (HasStrongErrors()) {
@@ -264,7 +267,9 @@ bool CMVAppl_Cl::DoTransformSourceTarget(const std::string& source, const std::s
         const bool ownScope =
             newScope || preprocessor || (m_engine && !m_engine->HoldsInterpreter());
         if (ownScope && !NewTransformationStartScope()) return false;
-        SetInput(m_inputText.data(), m_inputText.data() + m_inputText.size());
+        const std::string_view input =
+            preprocessor ? std::string_view(m_inputText) : m_inputSource.View();
+        SetInput(input.data(), input.data() + input.size());
         if (!ClPrepareStart(success, source, lastInput, target, m_sourceRoot, m_targetRoot,
                             m_configParam, extra))
             return false;
@@ -352,8 +357,11 @@ bool CMVAppl_Cl::ReadInput(const std::string& source, const std::string& target,
                             utl::format(GetString(kCouldNotRead), source) + refusal);
             return false;
         }
-        // The whole file in one sized read (text and binary open modes read
-        // the same bytes here); the scanner then reads it from memory.
+        // The whole file, mapped read-only or else read in one sized read
+        // (text and binary open modes read the same bytes here); the scanner
+        // then reads it from memory. A UTF-8 source is decoded in place, so
+        // it needs bytes of its own.
+        const bool utf8 = GetProjectOptions()->GetSourceEncoding() == kUtf8;
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             ReportFileError(
@@ -362,7 +370,7 @@ bool CMVAppl_Cl::ReadInput(const std::string& source, const std::string& target,
             return false;
         }
         int error = 0;
-        const bounded_read::EResult result = bounded_read::ReadAll(fd, m_inputText, error);
+        const bounded_read::EResult result = m_inputSource.Fill(fd, error, /*mayMap=*/!utf8);
         ::close(fd);
         if (result == bounded_read::EResult::TooLarge) {
             // The file grew past the bound since it was measured.
@@ -371,13 +379,13 @@ bool CMVAppl_Cl::ReadInput(const std::string& source, const std::string& target,
             return false;
         }
         const bool read = result == bounded_read::EResult::Read;
-        if (GetProjectOptions()->GetSourceEncoding() == kUtf8) {
+        if (utf8) {
             *bom = utl::is_utf8(path);
             try {
                 // A read that broke off (a folder, a device error) stopped
                 // before any character was decoded.
                 if (!read) throw CWhatError("read error after 0 characters");
-                utl::decode_utf8(m_inputText);
+                utl::decode_utf8(m_inputSource.Bytes());
             } catch (const CWhatError& error) {
                 // The decoder names the byte offset of the ill-formed sequence.
                 ReportFileError(m_callbacks.onFileError, source, target, error.what());

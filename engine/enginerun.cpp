@@ -99,6 +99,43 @@ private:
     CRunOutput& m_out;
 };
 
+// The token buffer a run reads with. The look-ahead buffer keeps the tokens
+// a look-ahead read so that the parse replays them; a project whose code
+// starts no look-ahead never replays any, and the one-token buffer gives
+// such a parse every answer the look-ahead buffer would, with fewer steps.
+// It then stands in for the look-ahead buffer, answering sub-expressions as
+// that one does.
+uint8_t RunBufferKind(bool lookAheadBuffer, int lookAheadProductions)
+{
+    morva::EBufferKind kind = morva::EBufferKind::OneToken;
+    if (lookAheadBuffer)
+        kind = lookAheadProductions != 0 ? morva::EBufferKind::LookAhead
+                                         : morva::EBufferKind::PlainOneToken;
+    return static_cast<uint8_t>(kind);
+}
+
+// The scope events a run may fire: those whose handler the project's code
+// defines (a member of that name in the scope at the top of the start
+// scope's chain, which every scope of a run shares). A run asks about no
+// other event. Without a start scope every event is asked, as ever.
+uint8_t HandledScopeEvents(itp::CScopeLocal* startScope)
+{
+    if (!startScope) return CMVStepState::kAllScopeEvents;
+    itp::CScopeBase* top = startScope->Top();
+    const struct {
+        const char* name;
+        CMVStepState::EScopeEvent event;
+    } handlers[] = {{"OnAcceptToken", CMVStepState::kAcceptTokenEvent},
+                    {"OnEnterProduction", CMVStepState::kEnterProductionEvent},
+                    {"OnExitProduction", CMVStepState::kExitProductionEvent},
+                    {"OnBeginBranch", CMVStepState::kBeginBranchEvent},
+                    {"OnEndBranch", CMVStepState::kEndBranchEvent}};
+    uint8_t events = 0;
+    for (const auto& handler : handlers)
+        if (top->HasMember(handler.name)) events |= handler.event;
+    return events;
+}
+
 void EmptyStreams(CRunOutput* out, std::wostringstream* wout)
 {
     if (out) out->Empty();
@@ -149,7 +186,9 @@ bool CEngine_Cl::PrepareStart(CProduction_LINK* start, const std::string& source
         start->SetScope(m_startScope.get());
 
         const bool laBuffer = m_project->GetProjectOptions()->GetUseLATokenBuffer();
-        m_parseState.SetInput(laBuffer ? 1 : 0, m_inputBegin, m_inputBegin, m_inputEnd, 0, 0);
+        m_parseState.SetInput(RunBufferKind(laBuffer, m_coData.LookAheadStartProdCount()),
+                              m_inputBegin, m_inputBegin, m_inputEnd, 0, 0);
+        m_parseState.SetScopeEvents(HandledScopeEvents(m_startScope.get()));
         m_parseState.Reset(m_inputBegin, m_inputBegin, m_inputEnd);
         // The plug-in keeps its messages between runs in one start scope;
         // a run reports only the messages it recorded itself.

@@ -232,6 +232,23 @@ public:
         return m_observer && !m_observer->IsDisabled() ? m_observer : nullptr;
     }
 
+    // The scope events a run may fire, as bits: a run asks its scope whether
+    // the project handles an event only when the event's bit is set. The
+    // engine clears the bits of the events the project defines no handler
+    // for before a run; every bit is set otherwise, so that a state made on
+    // its own asks the scope at every event.
+    enum EScopeEvent : uint8_t {
+        kAcceptTokenEvent = 1,
+        kEnterProductionEvent = 2,
+        kExitProductionEvent = 4,
+        kBeginBranchEvent = 8,
+        kEndBranchEvent = 16,
+        kAllScopeEvents = 31,
+    };
+    bool MayHandle(EScopeEvent event) const { return (m_scopeEvents & event) != 0; }
+    void SetScopeEvents(uint8_t events) { m_scopeEvents = events; }
+    uint8_t GetScopeEvents() const { return m_scopeEvents; }
+
     // The deepest nesting of look-aheads a run allows (project option
     // "MaxLAStackSize"); not one of the virtual operations.
     int32_t GetMaxLAStackSize() const { return m_maxLAStackSize; }
@@ -293,6 +310,7 @@ protected:
         m_branchName = parent.m_branchName;
         m_observer = parent.m_observer;
         m_maxLAStackSize = parent.m_maxLAStackSize;
+        m_scopeEvents = parent.m_scopeEvents;
         m_run = parent.m_run;
         this->SetLookAheadMark(parent.GetLookAheadMark());
         this->SetLookAheadDepth(parent.GetLookAheadDepth() + 1);
@@ -321,6 +339,8 @@ private:
     bool m_exitFailed = false;            // an EXIT without OK ended the parse
     SRunShared m_ownRun;                  // the run's shared record, unless a parent's is used
     SRunShared* m_run = &m_ownRun;        // this state's or its first parent's
+    // The EScopeEvent bits of the events a run may fire.
+    uint8_t m_scopeEvents = kAllScopeEvents;
 };
 
 template <class C>

@@ -88,13 +88,15 @@ void EnterEvents(CMVStepState& state, itp::CScopeBase* scope, const CProduction&
 {
     if (OnEnterProductionFn callback = state.GetOnEnterProduction())
         callback(head.NameText(), head.GetSym());
-    if (scope && scope->OnEnterProduction()) scope->OnEnterProduction(scope);
+    if (scope && state.MayHandle(CMVStepState::kEnterProductionEvent) && scope->OnEnterProduction())
+        scope->OnEnterProduction(scope);
 }
 
 void ExitEvents(CMVStepState& state, itp::CScopeBase* scope)
 {
     if (OnExitProductionFn callback = state.GetOnExitProduction()) callback();
-    if (scope && scope->OnExitProduction()) scope->OnExitProduction(scope);
+    if (scope && state.MayHandle(CMVStepState::kExitProductionEvent) && scope->OnExitProduction())
+        scope->OnExitProduction(scope);
 }
 
 // The messages a plug-in holds, as many as there were when a start began

@@ -40,14 +40,16 @@ void BeginBranch(CMVStepState& state, itp::CScopeBase* scope, const CProduction&
 {
     if (state.IsSubCall()) return;
     if (OnBeginBranchFn callback = state.GetOnBeginBranch()) callback(node.GetGenNamePtr(), kind);
-    if (scope && scope->OnBeginBranch()) scope->OnBeginBranch(scope);
+    if (scope && state.MayHandle(CMVStepState::kBeginBranchEvent) && scope->OnBeginBranch())
+        scope->OnBeginBranch(scope);
 }
 
 void EndBranch(CMVStepState& state, itp::CScopeBase* scope)
 {
     if (state.IsSubCall()) return;
     if (OnEndBranchFn callback = state.GetOnEndBranch()) callback();
-    if (scope && scope->OnEndBranch()) scope->OnEndBranch(scope);
+    if (scope && state.MayHandle(CMVStepState::kEndBranchEvent) && scope->OnEndBranch())
+        scope->OnEndBranch(scope);
 }
 
 CRunValue LookAheadFailed(CMVStepState& state, uint8_t code)

@@ -26,7 +26,8 @@ void CProduction_T::ReportAccepted(CMVStepState& state, itp::CScopeBase* scope, 
     if (OnAcceptTokenFn callback = state.GetOnAcceptToken())
         callback(NameText(), symbol, state.LastSkipPosition(), state.LastPosition(),
                  state.Position(), skipFlag);
-    if (scope && scope->OnAcceptToken()) scope->OnAcceptToken(scope);
+    if (scope && state.MayHandle(CMVStepState::kAcceptTokenEvent) && scope->OnAcceptToken())
+        scope->OnAcceptToken(scope);
 }
 
 void CProduction_T::ReportAcceptedInStep(CMVStepState& state)

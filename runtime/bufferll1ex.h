@@ -17,10 +17,16 @@
 // Ownership: the slots and their caches; the input and the symbol records
 // belong to others (tokenbuffer.h).
 // Not for look-aheads that must hand their tokens back (see bufferall.h).
+// Made "plain" it answers the sub-expression questions as the look-ahead
+// buffer does (only the token, the text in front of it and the rest of the
+// input; a group number raises the same message): the engine takes it in
+// the look-ahead buffer's place for a project that never looks ahead, and a
+// script then sees what the option it set promises.
 #pragma once
 
 #include <cstdint>
 
+#include "runtime/message.h"
 #include "runtime/tokenbuffer.h"
 
 namespace morva {
@@ -37,7 +43,9 @@ public:
 
     // Line then column, as every position reads.
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-    CMV_BufferLL1ex(Ptr begin, Ptr position, Ptr end, int32_t line, int32_t column)
+    CMV_BufferLL1ex(Ptr begin, Ptr position, Ptr end, int32_t line, int32_t column,
+                    bool plain = false)
+        : m_plain(plain)
     {
         Restart(begin, position, end);
         this->m_line = line;
@@ -130,8 +138,8 @@ public:
         return current.m_kind == EMatchKind::Skipped ? current.m_skipNo : -1;
     }
 
-    int32_t SubExpressionCount() override { return CountOf(Last()); }
-    int32_t NextSubExpressionCount() override { return CountOf(Current()); }
+    int32_t SubExpressionCount() override { return Count(Last()); }
+    int32_t NextSubExpressionCount() override { return Count(Current()); }
     bool IsMatched(int32_t index, bool relative) override
     {
         return Matched(*m_last, index, relative);
@@ -140,7 +148,11 @@ public:
     {
         return Matched(*m_current, index, relative);
     }
-    String SubTextOf(int32_t index) override { return SubText(index, true); }
+    String SubTextOf(int32_t index) override
+    {
+        if (m_plain) return index == 0 ? TokenText() : String();
+        return SubText(index, true);
+    }
     int32_t SubLength(int32_t index, bool relative) override
     {
         return Sub(*m_last, index, relative).Length();
@@ -191,6 +203,12 @@ public:
     Ptr NextEnd() override { return Current().m_end; }
     Ptr AfterNextBegin() override { return Next().m_begin; }
     bool AtEnd() override { return Last().m_begin == this->m_end; }
+    // The base's answers, through the slots directly: a run asks them at
+    // every token.
+    int32_t Position() override { return this->Offset(Last().m_end); }
+    int32_t LastPosition() override { return this->Offset(Last().m_begin); }
+    int32_t LastSkipPosition() override { return this->Offset(Last().m_skipBegin); }
+    bool IsLastAtEnd() override { return Last().m_end == this->m_end; }
 
     String LastSymbolName() override { return Base::NameOf(Last().m_symbol); }
     String NextSymbolName() override { return Base::NameOf(Current().m_symbol); }
@@ -306,6 +324,7 @@ private:
     Span Sub(const Slot& slot, int32_t index, bool relative) const
     {
         const Token& token = slot.token;
+        if (m_plain) return PlainSub(token, index, relative);
         if (relative) {
             if (index == -2) return Whole(token.m_end, this->m_end);
             if (index == -1) return Whole(token.m_skipBegin, token.m_begin);
@@ -325,14 +344,31 @@ private:
         return Group(slot, index);
     }
 
+    // The look-ahead buffer's answers: a token it does not hold (none was
+    // accepted yet) selects nothing.
+    Span PlainSub(const Token& token, int32_t index, bool relative) const
+    {
+        if (!relative || token.m_kind == EMatchKind::None) return {};
+        if (index == -2) return Whole(token.m_end, this->m_end);
+        if (index == -1) return Whole(token.m_skipBegin, token.m_begin);
+        if (index == 0) return Whole(token.m_begin, token.m_end);
+        throw CMV_Message("sub-expressions aren't accessible in LA buffer", EMessageKind::Message);
+    }
+
     bool Matched(const Slot& slot, int32_t index, bool relative) const
     {
         const Token& token = slot.token;
+        if (m_plain) return PlainSub(token, index, relative).matched;
         if (relative && index > 0 && (!token.m_symbol || index >= token.m_symbol->groups))
             return false;
         return Sub(slot, index, relative).matched;
     }
 
+    int32_t Count(const Token& token) const
+    {
+        if (m_plain) return token.m_begin != token.m_end ? 1 : 0;
+        return CountOf(token);
+    }
     static int32_t CountOf(const Token& token)
     {
         if (token.m_symbol &&
@@ -357,6 +393,7 @@ private:
     Slot* m_next = &m_slots[2];     // the stop text of a split skip match; empty otherwise
     // The next slot holds a stop text; when not, it is a fresh reset but for its place.
     bool m_nextHoldsStop = false;
+    bool m_plain;  // sub-expressions answered as the look-ahead buffer answers them
 };
 
 }  // namespace morva

@@ -113,6 +113,9 @@ void ReportRegexFailure(CMV_ParseStateAbs<C>& state, const CMV_RegexFailure<C>& 
 enum class EBufferKind : uint8_t {
     OneToken = 0,   // CMV_BufferLL1ex; every kind but LookAhead means this one
     LookAhead = 1,  // CMV_BufferAll
+    // CMV_BufferLL1ex answering sub-expressions as CMV_BufferAll does: the
+    // look-ahead buffer's stand-in where nothing looks ahead.
+    PlainOneToken = 2,
 };
 
 // Rule nesting a parse may reach; deeper input, or input deep enough to run
@@ -272,41 +275,95 @@ public:
     }
     long double dbl() override { return StringToDouble(str()); }
     long double next_dbl() override { return StringToDouble(next_str()); }
-    bool HasCurrent() override { return m_buffer->HasCurrent(); }
-    int32_t CurrentId() override { return m_buffer->CurrentId(); }
-    int32_t LastSymbolId() override { return m_buffer->LastSymbolId(); }
-    int32_t CurrentSymbolId() override { return m_buffer->CurrentSymbolId(); }
+    bool HasCurrent() override
+    {
+        return OnBuffer([](auto& buffer) { return buffer.HasCurrent(); });
+    }
+    int32_t CurrentId() override
+    {
+        return OnBuffer([](auto& buffer) { return buffer.CurrentId(); });
+    }
+    int32_t LastSymbolId() override
+    {
+        return OnBuffer([](auto& buffer) { return buffer.LastSymbolId(); });
+    }
+    int32_t CurrentSymbolId() override
+    {
+        return OnBuffer([](auto& buffer) { return buffer.CurrentSymbolId(); });
+    }
     int32_t NextSymbolId() override { return m_buffer->NextSymbolId(); }
-    const symbol<C>* LastSym() override { return m_buffer->LastSymbol(); }
+    const symbol<C>* LastSym() override
+    {
+        return OnBuffer([](auto& buffer) { return buffer.LastSymbol(); });
+    }
     const symbol<C>* CurrentSymbol() override { return m_buffer->CurrentSymbol(); }
     const symbol<C>* NextSymbol() override { return m_buffer->NextSymbol(); }
 
     // ---- lines, offsets and positions ----
     int32_t Line() override { return m_buffer->Line(); }
     int32_t Col() override { return m_buffer->Col(); }
-    int32_t Position() override { return m_buffer->Position(); }
-    int32_t LastSkipPosition() override { return m_buffer->LastSkipPosition(); }
-    int32_t LastPosition() override { return m_buffer->LastPosition(); }
-    int32_t NextPosition() override { return m_buffer->NextPosition(); }
+    int32_t Position() override
+    {
+        return OnBuffer([](auto& buffer) { return buffer.Position(); });
+    }
+    int32_t LastSkipPosition() override
+    {
+        return OnBuffer([](auto& buffer) { return buffer.LastSkipPosition(); });
+    }
+    int32_t LastPosition() override
+    {
+        return OnBuffer([](auto& buffer) { return buffer.LastPosition(); });
+    }
+    int32_t NextPosition() override
+    {
+        return OnBuffer([](auto& buffer) { return buffer.NextPosition(); });
+    }
     int32_t AfterNextPosition() override { return m_buffer->AfterNextPosition(); }
     int32_t NextEndPosition() override { return m_buffer->NextEndPosition(); }
-    bool IsLastAtEnd() override { return m_buffer->IsLastAtEnd(); }
+    bool IsLastAtEnd() override
+    {
+        return OnBuffer([](auto& buffer) { return buffer.IsLastAtEnd(); });
+    }
     bool IsSubCall() override { return false; }
     bool IsLookAhead() override { return false; }
     int32_t LookAheadLevel() override { return 0; }
     void SetBegin(const Ptr& begin) override { m_buffer->SetBegin(begin); }
     void SetEnd(const Ptr& end) override { m_buffer->SetEnd(end); }
-    Ptr End() override { return m_buffer->End(); }
-    Ptr Begin() override { return m_buffer->Begin(); }
+    Ptr End() override
+    {
+        return OnBuffer([](auto& buffer) { return buffer.End(); });
+    }
+    Ptr Begin() override
+    {
+        return OnBuffer([](auto& buffer) { return buffer.Begin(); });
+    }
     Ptr LastSkipBegin() override { return m_buffer->LastSkipBegin(); }
-    Ptr LastBegin() override { return m_buffer->LastBegin(); }
-    Ptr LastEnd() override { return m_buffer->LastEnd(); }
-    int32_t NextLen() override { return m_buffer->NextLen(); }
-    int32_t LastLen() override { return m_buffer->LastLen(); }
+    Ptr LastBegin() override
+    {
+        return OnBuffer([](auto& buffer) { return buffer.LastBegin(); });
+    }
+    Ptr LastEnd() override
+    {
+        return OnBuffer([](auto& buffer) { return buffer.LastEnd(); });
+    }
+    int32_t NextLen() override
+    {
+        return OnBuffer([](auto& buffer) { return buffer.NextLen(); });
+    }
+    int32_t LastLen() override
+    {
+        return OnBuffer([](auto& buffer) { return buffer.LastLen(); });
+    }
     int32_t AfterNextLen() override { return m_buffer->AfterNextLen(); }
     Ptr NextSkipBegin() override { return m_buffer->NextSkipBegin(); }
-    Ptr NextBegin() override { return m_buffer->NextBegin(); }
-    bool AtEnd() override { return m_buffer->AtEnd(); }
+    Ptr NextBegin() override
+    {
+        return OnBuffer([](auto& buffer) { return buffer.NextBegin(); });
+    }
+    bool AtEnd() override
+    {
+        return OnBuffer([](auto& buffer) { return buffer.AtEnd(); });
+    }
 
     // ---- accepting and scanning ----
 
@@ -617,8 +674,9 @@ public:
             if (IsSubCall() && !IsLookAhead()) throw CWhatError(text);
             ParseError(String(text.begin(), text.end()), 0);
         }
-        m_RuleEndScannerStack.push_back(
-            RuleRecord{scanner, skipScanner, ruleEnd, m_buffer->LastEnd(), m_buffer->NextBegin()});
+        m_RuleEndScannerStack.push_back(OnBuffer([&](auto& buffer) {
+            return RuleRecord{scanner, skipScanner, ruleEnd, buffer.LastEnd(), buffer.NextBegin()};
+        }));
     }
 
     void LeaveRule() override
@@ -640,7 +698,7 @@ public:
         }
         m_lpCopyBegin = top.lastEnd;
         m_lpBegin = top.nextBegin;
-        const Ptr lastEnd = m_buffer->LastEnd();
+        const Ptr lastEnd = OnBuffer([](auto& buffer) { return buffer.LastEnd(); });
         m_lpEnd = (m_lpBegin - m_lpCopyBegin) < (lastEnd - m_lpCopyBegin) ? lastEnd : m_lpBegin;
         m_scanner = top.scanner;
         m_RuleEndScannerStack.pop_back();
@@ -690,8 +748,11 @@ public:
     // With a current token numbered a, b, c or `a`'s own number: accept it.
     bool AcceptIfExpected(int32_t a, int32_t b, int32_t c)
     {
-        if (!m_buffer->HasCurrent()) return false;
-        if (a != b && a != c && a != CurrentId()) return false;
+        const bool expected = OnBuffer([&](auto& buffer) {
+            if (!buffer.HasCurrent()) return false;
+            return a == b || a == c || a == buffer.CurrentId();
+        });
+        if (!expected) return false;
         Accept(false);
         return true;
     }
@@ -818,7 +879,9 @@ protected:
         if (bufferKind == static_cast<uint8_t>(EBufferKind::LookAhead))
             m_buffer = std::make_unique<CMV_BufferAll<C>>(begin, position, end, line, column);
         else
-            m_buffer = std::make_unique<CMV_BufferLL1ex<C>>(begin, position, end, line, column);
+            m_buffer = std::make_unique<CMV_BufferLL1ex<C>>(
+                begin, position, end, line, column,
+                bufferKind == static_cast<uint8_t>(EBufferKind::PlainOneToken));
     }
 
     // A new input may replace one its caller has freed since: text positions

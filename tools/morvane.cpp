@@ -71,6 +71,7 @@
 #include "engine/api.h"
 #include "engine/kiv_engine.h"
 #include "foundation/boundedread.h"
+#include "foundation/mappedinput.h"
 #include "persistence/engineversion.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/projectsource.h"
@@ -200,7 +201,9 @@ struct SHost {
     bool runFailed = false;
     std::string inputName;                 // "<text>", "<stdin>" or the input file as given
     std::optional<std::string> inputText;  // for line and column of parser messages
-    std::string inputPath;                 // a file run's input, read at the first message
+    std::string inputPath;                 // a file run's input, mapped at the first message
+    CMappedInput inputFile;                // the file `inputFilePath`, for line and column
+    std::string inputFilePath;             // the input path `inputFile` was made for
     // A run's positions count decoded characters, not bytes (the project
     // reads its inputs as UTF-8); the engine says so after compiling.
     bool fileRunCountsCharacters = false;
@@ -359,17 +362,32 @@ void RunLine(const std::string& line)
     g_host.heldBack.push_back({line, std::nullopt});
 }
 
-// The text of a file run's input, read once when a message or the trace
-// first needs it. Only a regular file can be read a second time: a fifo
-// would wait for a writer that has gone.
+// The text of a file run's input, mapped once when a message or the trace
+// first needs it: placing a message reads the file only up to it. Only a
+// regular file can be read a second time: a fifo would wait for a writer
+// that has gone.
 void LoadRunInput()
 {
-    if (g_host.inputText || g_host.inputPath.empty()) return;
+    if (g_host.inputText || g_host.inputPath.empty() ||
+        g_host.inputFilePath == g_host.inputPath)
+        return;
+    g_host.inputFilePath = g_host.inputPath;
+    g_host.inputFile.Release();
     std::error_code ignored;
-    std::string error;
-    g_host.inputText = fs::is_regular_file(g_host.inputPath, ignored)
-                           ? ReadFile(g_host.inputPath, error).value_or("")
-                           : "";
+    const int fd = fs::is_regular_file(g_host.inputPath, ignored)
+                       ? ::open(g_host.inputPath.c_str(), O_RDONLY | O_CLOEXEC)
+                       : -1;
+    int error = 0;
+    if (fd >= 0) (void)g_host.inputFile.Fill(fd, error);
+    if (fd >= 0) ::close(fd);
+}
+
+// The run's input as far as the host holds it: a text run's text or the
+// mapped file of a file run.
+std::string_view RunInput()
+{
+    LoadRunInput();
+    return g_host.inputText ? std::string_view(*g_host.inputText) : g_host.inputFile.View();
 }
 
 // ---- callbacks ----
@@ -410,9 +428,8 @@ public:
         g_lastTokenStart = g_lastTokenEnd = -1;
         std::uint64_t total = 0;
         if (g_trace.Mode() != CEventTrace::EMode::Off) {
-            LoadRunInput();
             const bool characters = g_host.fileRunCountsCharacters;
-            g_trace.SetInput(g_host.inputText ? *g_host.inputText : std::string_view(), characters);
+            g_trace.SetInput(RunInput(), characters);
         }
         std::error_code ignored;
         if (g_host.inputText)
@@ -432,10 +449,9 @@ public:
 void OnParserMessage(const char* text, int start, int end, const char* production,
                      const char* /*symbol*/, int kind, int /*code*/)
 {
-    LoadRunInput();
     // A UTF-8 project's runs, text runs too, count decoded characters.
     const bool characters = g_host.fileRunCountsCharacters;
-    const std::string_view input = g_host.inputText ? *g_host.inputText : std::string_view();
+    const std::string_view input = RunInput();
     const auto [line, column] = LineAndColumn(input, start, characters);
     std::string message = g_host.inputName + ":" + std::to_string(line) + ":" +
                           std::to_string(column) + ": " + Text(text);
@@ -940,10 +956,8 @@ void FlushRun()
         Line(DiagnosticLine(*diagnostic));
         if (g_lastTokenStart >= 0) {
             // Where the input stood: the last token the run read.
-            LoadRunInput();
             const bool characters = g_host.fileRunCountsCharacters;
-            const std::string_view input =
-                g_host.inputText ? *g_host.inputText : std::string_view();
+            const std::string_view input = RunInput();
             const auto [line, column] = LineAndColumn(input, g_lastTokenStart, characters);
             const std::size_t from = ByteOffset(input, g_lastTokenStart, characters);
             const std::size_t to = ByteOffset(input, g_lastTokenEnd, characters);

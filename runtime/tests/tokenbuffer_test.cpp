@@ -317,6 +317,69 @@ TEST(BufferLL1ex, LiteralTokenHasNoSubExpressions)
     EXPECT_EQ(buffer.SubExpressionCount(), 1);
 }
 
+// What one sub-expression question answers: the text, or the message it raised.
+template <class Ask>
+std::string Answer(Ask ask)
+{
+    try {
+        return "'" + ask() + "'";
+    } catch (const CMV_Message& message) {
+        return std::string("message: ") + message.GetText();
+    }
+}
+
+// The one-token buffer made plain stands in for the look-ahead buffer where
+// nothing looks ahead: every sub-expression question, about the last and
+// the current token, before and after a token with groups was accepted,
+// answers as the look-ahead buffer answers it.
+TEST(BufferLL1ex, MadePlainItAnswersSubExpressionsAsTheLookAheadBufferDoes)
+{
+    const char* input = "  {abc} {de}";
+    const char* end = input + std::strlen(input);
+    CMV_BufferLL1ex<char> plain(input, input, end, 0, 0, /*plain=*/true);
+    CMV_BufferAll<char> all(input, input, end, 0, 0);
+    CMV_RegexScanner<char> regex(false, false);
+    regex.SetRegex("\\A(([[:alpha:]_]\\w*)|(\\{([[:alpha:]_]\\w*)\\}))");
+    regex.AddGroupSymbol(2, LookupTestSymbol(10));
+    regex.AddGroupSymbol(3, LookupTestSymbol(13));
+    const auto compare = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(plain.SubExpressionCount(), all.SubExpressionCount());
+        EXPECT_EQ(plain.NextSubExpressionCount(), all.NextSubExpressionCount());
+        for (int32_t index = -3; index <= 4; ++index) {
+            for (const bool relative : {true, false}) {
+                SCOPED_TRACE(std::to_string(index) + (relative ? " relative" : " raw"));
+                const auto ask = [&](Buffer& buffer) {
+                    return Answer([&] { return buffer.SubText(index, relative); }) + " " +
+                           Answer([&] { return buffer.NextSubText(index, relative); }) + " " +
+                           Answer([&] {
+                               return std::to_string(buffer.IsMatched(index, relative)) +
+                                      std::to_string(buffer.NextIsMatched(index, relative)) +
+                                      std::to_string(buffer.SubLength(index, relative)) +
+                                      std::to_string(buffer.NextSubLength(index, relative));
+                           });
+                };
+                EXPECT_EQ(ask(plain), ask(all));
+            }
+            EXPECT_EQ(plain.SubTextOf(index), all.SubTextOf(index));
+        }
+    };
+    compare("nothing read");
+    for (int pass = 0; pass < 2; ++pass) {
+        for (Buffer* buffer : {static_cast<Buffer*>(&plain), static_cast<Buffer*>(&all)}) {
+            Match m;
+            m.Reset(buffer->LastEnd());
+            while (m.m_begin != end && *m.m_begin == ' ') ++m.m_begin;
+            ASSERT_TRUE(regex.Scan(m, end, false));
+            EXPECT_EQ(buffer->StoreMatch(m), 13);
+        }
+        compare(pass == 0 ? "first token current" : "second token current");
+        plain.Accept();
+        all.Accept();
+        compare(pass == 0 ? "first token accepted" : "second token accepted");
+    }
+}
+
 TEST(BufferAll, OnlyTheTokenItsIgnoredTextAndTheRestAreAccessible)
 {
     const char* input = " iff x";

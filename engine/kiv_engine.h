@@ -83,7 +83,10 @@ typedef void (*KivOnFileError)(const char* source, const char* target, const cha
    and its result and success are told as for any other run. */
 #define KIV_UTF8_TEXT_RESULT_NOTE "the text result is written as UTF-8 (TargetEncoding 1)"
 
-/* Asked during long compilations and runs; false means stop. */
+/* Asked during long compilations and runs (script loops, the progress
+   question after a token at least every 64 KiB of input, WHILE loops, a file
+   run's waits); false means stop: the run ends as a user abort, and a file
+   run leaves its target as it was. */
 typedef bool (*KivContinueFn)(void);
 
 /* ---- exports, by ordinal ---- */

@@ -33,6 +33,7 @@ constexpr std::size_t kRandomDigits = 16;
 std::string Reason(int code) { return std::strerror(code); }
 
 // `folder`/`name`.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): folder then name, as a path reads
 std::string InFolder(const std::string& folder, const std::string& name)
 {
     std::string path = folder;

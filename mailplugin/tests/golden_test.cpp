@@ -72,6 +72,54 @@ TEST(GoldenRun, TheClassifierProjectJudgesEveryMailThroughTheRealEngine)
     EXPECT_EQ(MaskStamps(ReadAll(log)), ReadAll(kGolden + "/expected-log.txt"));
 }
 
+// Runs two mails through a project that never ends on the word of the
+// first one, with a time limit of 1 s in the settings.
+void ExpectTheRunawayCheckStopped(const char* text)
+{
+    CTempFolder folder;
+    const std::string plugins = folder.Path() + "/plugins";
+    fs::create_directories(plugins);
+    for (const char* library : {KIVFILTER_LIBRARY, KIV_ENGINE_LIBRARY, KIV_IVALRUN_LIBRARY}) {
+        const fs::path from(library);
+        std::string name = from.filename().string();
+        name = name.substr(0, name.find(".so") + 3);
+        fs::copy_file(from, fs::path(plugins) / name);
+    }
+    // The project's name is that of its start production.
+    const std::string source = folder.Write("classifier.mvs", text);
+    std::string output;
+    const std::string project = folder.File("classifier.mvp");
+    ASSERT_EQ(
+        RunCommand(std::string("'") + KIV_PACK_PROGRAM + "' '" + source + "' -o '" + project + "'",
+                   folder.File("pack.out"), output),
+        0)
+        << output;
+    const std::string forever = folder.Write("1-forever.eml", "Subject: x\n\nforever\n");
+    const std::string meeting = folder.Write("2-meeting.eml", "Subject: y\n\nmeeting\n");
+    const std::string settings = folder.File("kivfilter.ini");
+    const std::string log = folder.File("check.log");
+    std::ofstream(settings) << "ProjectPath=" << project << "\nLogPath=" << log
+                            << "\nLog=1\nTimeLimit=1\n";
+    // A host that is never stopped is ended after a while: the check failed.
+    const int status =
+        RunCommand(std::string("timeout -s KILL 60 '") + KIVFILTER_HOST + "' --plugin '" + plugins +
+                       "/libkivfilter.so' --settings '" + settings + "' --ini-folder '" +
+                       folder.Path() + "/' '" + forever + "' '" + meeting + "'",
+                   folder.File("host.out"), output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output,
+              "plug-in: KIVFilter KIV Filter\n"
+              "start: 0\n"
+              "1-forever.eml: text 0, html 0, complete 0\n"
+              "2-meeting.eml: text 1, html 0, complete 0\n");
+    EXPECT_EQ(MaskStamps(ReadAll(log)),
+              "\nStarted at: STAMP\n\n"
+              "Message_STAMP_1\n"
+              "  Text result: stopped after 1 s\n\n"
+              "Message_STAMP_2\n"
+              "  Text result: no spam\n\n");
+}
+
 // A project that never ends on one word, in a script loop or in a WHILE
 // loop of its rules that reads nothing: the check of that mail is stopped by
 // the time limit of the settings and has no opinion, the plug-in stays
@@ -102,48 +150,7 @@ verdict = "";
     };
     for (const char* text : projects) {
         SCOPED_TRACE(text);
-        CTempFolder folder;
-        const std::string plugins = folder.Path() + "/plugins";
-        fs::create_directories(plugins);
-        for (const char* library : {KIVFILTER_LIBRARY, KIV_ENGINE_LIBRARY, KIV_IVALRUN_LIBRARY}) {
-            const fs::path from(library);
-            std::string name = from.filename().string();
-            name = name.substr(0, name.find(".so") + 3);
-            fs::copy_file(from, fs::path(plugins) / name);
-        }
-        // The project's name is that of its start production.
-        const std::string source = folder.Write("classifier.mvs", text);
-        std::string output;
-        const std::string project = folder.File("classifier.mvp");
-        ASSERT_EQ(RunCommand(std::string("'") + KIV_PACK_PROGRAM + "' '" + source + "' -o '" +
-                                 project + "'",
-                             folder.File("pack.out"), output),
-                  0)
-            << output;
-        const std::string forever = folder.Write("1-forever.eml", "Subject: x\n\nforever\n");
-        const std::string meeting = folder.Write("2-meeting.eml", "Subject: y\n\nmeeting\n");
-        const std::string settings = folder.File("kivfilter.ini");
-        const std::string log = folder.File("check.log");
-        std::ofstream(settings) << "ProjectPath=" << project << "\nLogPath=" << log
-                                << "\nLog=1\nTimeLimit=1\n";
-        // A host that is never stopped is ended after a while: the check failed.
-        const int status = RunCommand(
-            std::string("timeout -s KILL 60 '") + KIVFILTER_HOST + "' --plugin '" + plugins +
-                "/libkivfilter.so' --settings '" + settings + "' --ini-folder '" + folder.Path() +
-                "/' '" + forever + "' '" + meeting + "'",
-            folder.File("host.out"), output);
-        EXPECT_EQ(status, 0) << output;
-        EXPECT_EQ(output,
-                  "plug-in: KIVFilter KIV Filter\n"
-                  "start: 0\n"
-                  "1-forever.eml: text 0, html 0, complete 0\n"
-                  "2-meeting.eml: text 1, html 0, complete 0\n");
-        EXPECT_EQ(MaskStamps(ReadAll(log)),
-                  "\nStarted at: STAMP\n\n"
-                  "Message_STAMP_1\n"
-                  "  Text result: stopped after 1 s\n\n"
-                  "Message_STAMP_2\n"
-                  "  Text result: no spam\n\n");
+        ExpectTheRunawayCheckStopped(text);
     }
 }
 

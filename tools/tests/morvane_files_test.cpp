@@ -56,12 +56,14 @@ public:
     // Starts the host in `cwd` with `arguments`, standard input from `input`
     // (/dev/null when empty); in the child `limitBytes` (when not 0) bounds
     // the size of the files it writes.
-    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): folder then input, as a shell runs it
     // With `user` other than -1 the child runs as that user (a root test's
     // way to meet the refusals an ordinary user meets).
+    // Folder then input, limit then user, as a shell starts a program:
+    // NOLINTBEGIN(bugprone-easily-swappable-parameters)
     CChild(const std::vector<std::string>& arguments, const std::string& cwd,
            const std::string& input = "", rlim_t limitBytes = 0,
            uid_t user = static_cast<uid_t>(-1))
+    // NOLINTEND(bugprone-easily-swappable-parameters)
     {
         int out[2];
         int err[2];
@@ -414,6 +416,7 @@ const SRoad kRoads[] = {
 };
 
 // Runs `road` with `-o target` (a name in the folder) in `folder`.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the target, then where the road runs
 SResult RunRoad(const SRoad& road, const std::string& target, const std::string& folder,
                 uid_t user = static_cast<uid_t>(-1))
 {
@@ -426,6 +429,7 @@ SResult RunRoad(const SRoad& road, const std::string& target, const std::string&
     std::vector<std::string> words = {KIV_PACK_PROGRAM};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     const pid_t pid = ::fork();

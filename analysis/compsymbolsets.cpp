@@ -267,8 +267,7 @@ void CCompSymbolSets::CompNTFollowSets()
             const CChainAnswersPass pass;
             CProdVisitedSet visited;
             for (CProduction_LINK* rule : rules) {
-                if (CProduction* body = rule->GetFirstChild())
-                    body->CompNTFollowSet(rule, visited);
+                if (CProduction* body = rule->GetFirstChild()) body->CompNTFollowSet(rule, visited);
             }
         }
         const RuleIndex index = IndexOf(rules);

@@ -282,11 +282,7 @@ BENCHMARK(BM_CompileCallChain)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompileTrailingChain)
-    ->Arg(1000)
-    ->Arg(4000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileTrailingChain)->Arg(1000)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileProductions)
     ->Arg(1000)
     ->Arg(2000)

@@ -41,9 +41,7 @@ using DescentMap = std::unordered_map<const CProduction*, SLeftmostDescent>;
 // The leading-calls pass's answers.
 struct SLeadingCalls {
     DescentMap descents;
-    std::unordered_map<std::pair<const CProduction*, uint64_t>, CProduction_SKIP*,
-                       SPairHash>
-        skips;
+    std::unordered_map<std::pair<const CProduction*, uint64_t>, CProduction_SKIP*, SPairHash> skips;
 };
 thread_local SLeadingCalls* g_pLeadingCalls = nullptr;
 
@@ -227,8 +225,7 @@ bool FindOwnLeadingAny(const CProduction* node, bool withinRule, CProduction_ANY
 
 void KeepOwnLeadingAny(const CProduction* node, bool withinRule, CProduction_ANY* any)
 {
-    if (g_pPass != nullptr)
-        g_pPass->ownLeadingAny[{node, withinRule, g_nLoopCountChanges}] = any;
+    if (g_pPass != nullptr) g_pPass->ownLeadingAny[{node, withinRule, g_nLoopCountChanges}] = any;
 }
 
 bool FindFirstFrom(const CProduction* node, uint16_t mask, CBSet& set)

@@ -91,8 +91,7 @@ CProduction* DownLeadingCalls(CProduction* start, Answers answers, Cycle cycle)
 // lives (`kept` tells): the answers stopping at a nullable call or head, or
 // at none.
 template <class Cycle>
-CProduction* DownKeptLeadingCalls(CProduction* start, bool stopAtNullable, Cycle cycle,
-                                  bool& kept)
+CProduction* DownKeptLeadingCalls(CProduction* start, bool stopAtNullable, Cycle cycle, bool& kept)
 {
     SLeftmostDescent descent;
     kept = FindLeftmostDescent(start, descent);
@@ -131,7 +130,9 @@ bool CProduction_NT::IsDoWhileBegin()
         const auto cycle = [&] { CheckLeftmostDescent(m_pFirstChild); };
         bool kept = false;
         CProduction* node = DownKeptLeadingCalls(this, false, cycle, kept);
-        if (!kept) node = DownLeadingCalls(this, [](CProduction*) { return false; }, cycle);
+        if (!kept)
+            node = DownLeadingCalls(
+                this, [](CProduction*) { return false; }, cycle);
         return node != nullptr && node->IsDoWhileBegin();
     });
 }
@@ -286,7 +287,9 @@ CProduction_SKIP* CProduction_NT::LeadingSkip()
         const auto cycle = [&] { CheckLeftmostDescent(m_pFirstChild); };
         bool kept = false;
         CProduction* bottom = DownKeptLeadingCalls(this, false, cycle, kept);
-        if (!kept) bottom = DownLeadingCalls(this, [](CProduction*) { return false; }, cycle);
+        if (!kept)
+            bottom = DownLeadingCalls(
+                this, [](CProduction*) { return false; }, cycle);
         // Each call's answer is that of the next call down, else its own:
         // while a pass keeps them, the walk down ends at a call answered before.
         std::vector<CProduction*> calls;

@@ -1272,10 +1272,10 @@ EExit RunHost(const std::vector<std::string>& arguments)
     // Known when the host was built: the only engine it accepts is this
     // version, so answering loads no library (most of a start's cost).
     if (options.version) {
-        std::printf("morvane %s (engine %s)\n", HostVersion().c_str(),
-                    VersionText(engine_version::kMajor, engine_version::kMinor,
-                                engine_version::kRelease)
-                        .c_str());
+        std::printf(
+            "morvane %s (engine %s)\n", HostVersion().c_str(),
+            VersionText(engine_version::kMajor, engine_version::kMinor, engine_version::kRelease)
+                .c_str());
         return EExit::Success;
     }
 

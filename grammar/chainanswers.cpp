@@ -146,19 +146,20 @@ bool FindLeftmostDescent(CProduction* start, SLeftmostDescent& descent)
         CProduction* stop = nullptr;
         CProduction* nullableStop = nullptr;
         std::vector<SLeftmostDescent> circle(length);
-        for (size_t step = 0; step < 2 * length; ++step) {
-            const size_t i = length - 1 - step % length;
-            CProduction* on = path[first + i];
-            if (!LeadsIntoRule(on)) {
-                stop = on;
-                nullableStop = on;
-            } else if (on->IsNullableNode()) {
-                nullableStop = on;
+        for (const bool answer : {false, true}) {
+            for (size_t i = length; i-- > 0;) {
+                CProduction* on = path[first + i];
+                if (!LeadsIntoRule(on)) {
+                    stop = on;
+                    nullableStop = on;
+                } else if (on->IsNullableNode()) {
+                    nullableStop = on;
+                }
+                if (!answer) continue;
+                circle[i].cyclic = true;
+                circle[i].stop = stop;
+                circle[i].nullableStop = nullableStop;
             }
-            if (step < length) continue;
-            circle[i].cyclic = true;
-            circle[i].stop = stop;
-            circle[i].nullableStop = nullableStop;
         }
         for (size_t i = 0; i < length; ++i) kept.emplace(path[first + i], circle[i]);
         below = circle[0];

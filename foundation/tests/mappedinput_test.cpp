@@ -51,7 +51,9 @@ TEST(MappedInput, ARegularFileIsMappedOrReadWithTheSameBytesAndBound)
         EXPECT_EQ(error, 0);
         EXPECT_EQ(input.IsMapped(), row.mapped);
         EXPECT_EQ(input.View(), row.result == EResult::Read ? row.bytes : std::string());
-        if (!row.mapped && row.result == EResult::Read) EXPECT_EQ(input.Bytes(), row.bytes);
+        if (!row.mapped && row.result == EResult::Read) {
+            EXPECT_EQ(input.Bytes(), row.bytes);
+        }
     }
 }
 

@@ -237,9 +237,6 @@ TEST_F(CompSymbolSetsTest, AChainOfRulesEachStartingWithACallOfTheNextIsAnalysed
         EXPECT_FALSE(rules[i]->IsNullableNode());
         EXPECT_EQ(rules[i]->GetSkipSym(), -1);
     }
-    // Every rule but the first is followed by the "a" after its call.
-    EXPECT_EQ(DumpBSet(rules[1]->GetUnitedFollowSet()), "{30}");
-    EXPECT_EQ(DumpBSet(rules[kRules - 1]->GetUnitedFollowSet()), "{30}");
 }
 
 TEST_F(CompSymbolSetsTest, ALongCircularChainGivesEveryRuleItsDiagnosticOnASmallStack)

@@ -28,6 +28,8 @@
 // refused before anything is touched.
 #include "engine/appl.h"
 
+#include <string_view>
+
 #include <boost/filesystem.hpp>
 
 #include "engine/compilerprogressguard.h"
@@ -211,6 +213,10 @@ const char* CMVAppl_Cl::Preprocess(const std::string& source, const std::string&
         PreprocessThroughChild(*this, name, [&](CMVAppl_Cl& child, bool* success) {
             if (!child.ReadInput(source, "", bom))
                 throw CWhatError(utl::format(GetString(kUnableToOpenFile), source));
+            // The child's run reads its input text, the source's bytes.
+            const std::string_view read = child.m_inputSource.View();
+            child.m_inputText.assign(read.data(), read.size());
+            child.m_inputSource.Release();
             child.SetSourceRoot(sourceRoot);
             child.SetTargetRoot(targetRoot);
             child.TransformInputText(m_inputText, success, source, target, /*newScope=*/true,

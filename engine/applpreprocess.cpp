@@ -33,6 +33,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <string_view>
 
 #include <boost/filesystem.hpp>
 
@@ -220,6 +221,10 @@ const char* CMVAppl_Cl::Preprocess(const std::string& source, const std::string&
         PreprocessThroughChild(*this, name, [&](CMVAppl_Cl& child, bool* success) {
             if (!child.ReadInput(source, "", bom))
                 throw CWhatError(utl::format(GetString(kUnableToOpenFile), source));
+            // The child's run reads its input text, the source's bytes.
+            const std::string_view read = child.m_inputSource.View();
+            child.m_inputText.assign(read.data(), read.size());
+            child.m_inputSource.Release();
             child.SetSourceRoot(sourceRoot);
             child.SetTargetRoot(targetRoot);
             child.TransformInputText(m_inputText, success, source, target, /*newScope=*/true,

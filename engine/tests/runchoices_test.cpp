@@ -57,7 +57,7 @@ TEST_F(RunChoices, TheLookAheadBufferOnlyWhereTheCodeLooksAhead)
         Compile(PairProject(row.option, row.lookAhead));
         EXPECT_EQ(Run("a b"), "pair");
         EXPECT_EQ(State().GetBufferKind(), static_cast<uint8_t>(row.kind));
-        EXPECT_EQ(CRunLog::Joined(), "");
+        EXPECT_EQ(CRunLog::Joined(), "begin \nend\n");
         CRunLog::Clear();
     }
 }
@@ -81,7 +81,7 @@ TEST_F(RunChoices, TheOneTokenBufferInTheLookAheadBuffersPlaceRefusesGroupsAsItD
                 << CRunLog::Joined();
         } else {
             EXPECT_EQ(output, "a1|3|1");
-            EXPECT_EQ(CRunLog::Joined(), "");
+            EXPECT_EQ(CRunLog::Joined(), "begin \nend\n");
         }
         CRunLog::Clear();
     }

@@ -22,21 +22,18 @@ TEST(MappedInput, ARegularFileIsMappedOrReadWithTheSameBytesAndBound)
 {
     CTempFolder folder;
     const std::string big(100000, 'q');
+    constexpr std::uint64_t kBound = bounded_read::kMaxInputBytes;
     struct {
         std::string bytes;
-        bool mayMap;
         std::uint64_t limit;
         EResult result;
+        bool mayMap;
         bool mapped;
     } rows[] = {
-        {"abc", true, bounded_read::kMaxInputBytes, EResult::Read, true},
-        {"abc", false, bounded_read::kMaxInputBytes, EResult::Read, false},
-        {big, true, bounded_read::kMaxInputBytes, EResult::Read, true},
-        {big, false, bounded_read::kMaxInputBytes, EResult::Read, false},
-        {"", true, bounded_read::kMaxInputBytes, EResult::Read, false},
-        {"abc", true, 3, EResult::TooLarge, false},
-        {"abc", false, 3, EResult::TooLarge, false},
-        {"abc", true, 4, EResult::Read, true},
+        {"abc", kBound, EResult::Read, true, true},  {"abc", kBound, EResult::Read, false, false},
+        {big, kBound, EResult::Read, true, true},    {big, kBound, EResult::Read, false, false},
+        {"", kBound, EResult::Read, true, false},    {"abc", 3, EResult::TooLarge, true, false},
+        {"abc", 3, EResult::TooLarge, false, false}, {"abc", 4, EResult::Read, true, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.bytes.size()) + " bytes, limit " +

@@ -368,8 +368,7 @@ void RunLine(const std::string& line)
 // that has gone.
 void LoadRunInput()
 {
-    if (g_host.inputText || g_host.inputPath.empty() ||
-        g_host.inputFilePath == g_host.inputPath)
+    if (g_host.inputText || g_host.inputPath.empty() || g_host.inputFilePath == g_host.inputPath)
         return;
     g_host.inputFilePath = g_host.inputPath;
     g_host.inputFile.Release();

@@ -205,7 +205,11 @@ def main():
     if args.python_preload:
         wrapper = os.path.join(tools, 'python3')
         with open(wrapper, 'w') as handle:
-            handle.write('#!/bin/sh\nLD_PRELOAD=%s exec %s "$@"\n'
+            # Python keeps its own objects at exit, which the leak scan
+            # would report as the example's; the engine's leaks are checked
+            # by the suites that link it.
+            handle.write('#!/bin/sh\nASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" '
+                         'LD_PRELOAD=%s exec %s "$@"\n'
                          % (shlex.quote(args.python_preload), shlex.quote(sys.executable)))
         os.chmod(wrapper, 0o755)
 

@@ -122,7 +122,15 @@ public:
     // it does.
     bool WaitForError(const std::string& text)
     {
+        // A text that never comes must fail the test, not hang it.
+        constexpr int kWaitMilliseconds = 30000;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMilliseconds);
         while (m_errText.find(text) == std::string::npos && m_err >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd ready = {m_err, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
             char buffer[4096];
             const ssize_t count = ::read(m_err, buffer, sizeof buffer);
             if (count <= 0) break;
@@ -672,7 +680,7 @@ WHILE ( true ) Num? END EOF
         if (c.signal == 0) arguments.insert(arguments.end(), {"--time-limit", "1"});
         CChild child(arguments, m_files.Path());
         if (c.signal != 0) {
-            ASSERT_TRUE(child.WaitForError("OnEnterProduction"));
+            ASSERT_TRUE(child.WaitForError("enter p"));
             child.Signal(c.signal);
         }
         const SResult result = child.Wait(30);

@@ -632,8 +632,10 @@ TEST_F(MorvaneFiles, TheTimeLimitStopsAParseWithoutScriptLoops)
 {
     m_files.Write("slow.mvp",
                   CMvpWriter().ProjectFile(ReadProjectSource(SlowProject(), "slow").file).Bytes());
+    // Some 10 s of parse on an idle machine, far more under load: the limit
+    // must come first on any machine.
     std::string input;
-    for (int i = 0; i < 1000; ++i) input += "a ";
+    for (int i = 0; i < 10000; ++i) input += "a ";
     m_files.Write("in.txt", input);
     m_files.Write("out.txt", "old");
     const auto start = std::chrono::steady_clock::now();

@@ -764,8 +764,7 @@ TEST_F(MorvaneHost, TheTimeLimitStopsARunawayScript)
         const SResult result = Host(c.arguments);
         EXPECT_EQ(result.code, 1) << c.what << "\n" << result.err;
         EXPECT_EQ(result.out, "") << c.what;
-        EXPECT_NE(result.err.find("User abort!"), std::string::npos) << c.what << "\n"
-                                                                     << result.err;
+        EXPECT_NE(result.err.find("User abort"), std::string::npos) << c.what << "\n" << result.err;
         ASSERT_GE(result.err.size(), stopped.size()) << c.what;
         EXPECT_EQ(result.err.substr(result.err.size() - stopped.size()), stopped) << c.what;
     }
@@ -790,7 +789,9 @@ TEST_F(MorvaneHost, SigintAndSigtermStopTheRunCleanly)
         const SResult result = WaitForProgram(pid, m_scratch);
         EXPECT_EQ(result.code, 1) << name << "\n" << result.err;
         EXPECT_EQ(result.out, "") << name;
-        EXPECT_NE(result.err.find("User abort!"), std::string::npos) << name << "\n" << result.err;
+        // Stopped inside the action ("User abort!" at its place) or between
+        // tokens ("User abort"), as the signal happens to fall.
+        EXPECT_NE(result.err.find("User abort"), std::string::npos) << name << "\n" << result.err;
         const std::string stopped = "morvane: the run was stopped by " + name + "\n";
         ASSERT_GE(result.err.size(), stopped.size()) << name;
         EXPECT_EQ(result.err.substr(result.err.size() - stopped.size()), stopped) << name;

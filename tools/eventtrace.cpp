@@ -27,9 +27,8 @@ std::string BranchKind(int kind)
     }
 }
 
-// `text` in double quotes: control characters, quotes and backslashes
-// escaped; cut after kShownBytes bytes (at a character's first byte), with
-// "..." after the quote.
+// `text` in double quotes (`QuotedText`), cut after kShownBytes bytes (at a
+// character's first byte), with "..." after the quote.
 std::string Shown(std::string_view text)
 {
     bool cut = false;
@@ -39,6 +38,15 @@ std::string Shown(std::string_view text)
         text = text.substr(0, end);
         cut = true;
     }
+    std::string result = QuotedText(text);
+    if (cut) result += "...";
+    return result;
+}
+
+}  // namespace
+
+std::string QuotedText(std::string_view text)
+{
     std::string result = "\"";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -59,12 +67,8 @@ std::string Shown(std::string_view text)
             result += c;
         }
     }
-    result += '"';
-    if (cut) result += "...";
-    return result;
+    return result + '"';
 }
-
-}  // namespace
 
 void CEventTrace::SetInput(std::string_view input, bool characters)
 {

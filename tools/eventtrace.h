@@ -18,6 +18,10 @@
 #include <string_view>
 #include <vector>
 
+// `text` in double quotes on one line: control characters (as \n, \r, \t or
+// \xHH), quotes and backslashes escaped.
+std::string QuotedText(std::string_view text);
+
 class CEventTrace {
 public:
     enum class EMode {

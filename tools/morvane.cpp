@@ -232,32 +232,7 @@ void Line(const std::string& text)
     std::fputc('\n', stderr);
 }
 
-// `text` in double quotes on one line: control characters, quotes and
-// backslashes escaped.
-std::string Quoted(const char* text)
-{
-    std::string result = "\"";
-    for (const char* p = text ? text : ""; *p != '\0'; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '"' || c == '\\') {
-            result += '\\';
-            result += static_cast<char>(c);
-        } else if (c == '\n') {
-            result += "\\n";
-        } else if (c == '\r') {
-            result += "\\r";
-        } else if (c == '\t') {
-            result += "\\t";
-        } else if (c < 0x20 || c == 0x7f) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02x", c);
-            result += escape;
-        } else {
-            result += static_cast<char>(c);
-        }
-    }
-    return result + "\"";
-}
+std::string Quoted(const char* text) { return QuotedText(text ? text : ""); }
 
 std::string Text(const char* text) { return text ? text : ""; }
 

@@ -35,21 +35,33 @@ std::string WriteAndClose(int fd, std::string_view bytes)
     return reason;
 }
 
+// Finds where `target` leads and whether it may be written. True when that
+// settles the write: the target cannot be written (`reason` says why), or it
+// is a device, a fifo or a process's descriptor, which is written as it is
+// (opened with `mode`, O_TRUNC or O_APPEND) and `reason` is the write's
+// result. False leaves a regular file, existing or not, to the caller, with
+// `place` filled in.
+bool WrittenInPlace(const std::string& target, std::string_view bytes, int mode,
+                    output_target::SPlace& place, std::string& reason)
+{
+    reason = output_target::Locate(target, place);
+    if (reason.empty()) reason = output_target::CheckWritable(place);
+    if (!reason.empty()) return true;
+    if ((!place.exists || place.regular) && !place.descriptor) return false;
+    const int fd = output_target::OpenWaiting(place.descriptor ? target : place.path,
+                                              O_WRONLY | O_CREAT | mode, nullptr, reason);
+    if (fd >= 0) reason = WriteAndClose(fd, bytes);
+    return true;
+}
+
 }  // namespace
 
 std::string WriteFileAtomically(const std::string& target, std::string_view bytes)
 {
     if (target.empty() || target.back() == '/') return SystemError(EISDIR);
     output_target::SPlace place;
-    std::string reason = output_target::Locate(target, place);
-    if (reason.empty()) reason = output_target::CheckWritable(place);
-    if (!reason.empty()) return reason;
-    // A device, a fifo or a process's descriptor is written as it is.
-    if ((place.exists && !place.regular) || place.descriptor) {
-        const int fd = output_target::OpenWaiting(place.descriptor ? target : place.path,
-                                                  O_WRONLY | O_CREAT | O_TRUNC, nullptr, reason);
-        return fd < 0 ? reason : WriteAndClose(fd, bytes);
-    }
+    std::string reason;
+    if (WrittenInPlace(target, bytes, O_TRUNC, place, reason)) return reason;
     // Created with the usual permissions of a new file (the umask applies);
     // a copy of an existing file's contents stays private until it takes
     // that file's permissions.
@@ -66,14 +78,8 @@ std::string WriteFileAtomically(const std::string& target, std::string_view byte
 std::string AppendToFile(const std::string& target, std::string_view bytes)
 {
     output_target::SPlace place;
-    std::string reason = output_target::Locate(target, place);
-    if (reason.empty()) reason = output_target::CheckWritable(place);
-    if (!reason.empty()) return reason;
-    if ((place.exists && !place.regular) || place.descriptor) {
-        const int fd = output_target::OpenWaiting(place.descriptor ? target : place.path,
-                                                  O_WRONLY | O_APPEND | O_CREAT, nullptr, reason);
-        return fd < 0 ? reason : WriteAndClose(fd, bytes);
-    }
+    std::string reason;
+    if (WrittenInPlace(target, bytes, O_APPEND, place, reason)) return reason;
     output_target::CAppendLock lock;
     reason = lock.Take(place.path, nullptr);
     if (!reason.empty()) return reason;

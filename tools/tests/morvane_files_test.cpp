@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "foundation/boundedread.h"
+#include "tests/support/command_line.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/projectsource.h"
 #include "tests/support/temp_folder.h"
@@ -68,12 +69,7 @@ public:
         int out[2];
         int err[2];
         if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
-        std::vector<std::string> words = {KIV_MORVANE_PROGRAM};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        argv.reserve(words.size() + 1);
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
+        CCommandLine argv(KIV_MORVANE_PROGRAM, arguments);
         // A coverage build's runtime writes the host's counts when it exits,
         // under the same bound: with a bound they go to a folder of the run's
         // own, so that a truncated counts file never spoils the tree's, and
@@ -100,7 +96,7 @@ public:
                 const struct rlimit limit = {limitBytes, limitBytes};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
-            ::execve(argv[0], argv.data(), envp.data());
+            ::execve(argv.Program(), argv.Argv(), envp.data());
             ::_exit(127);
         }
         ::close(out[1]);
@@ -434,18 +430,13 @@ SResult RunRoad(const SRoad& road, const std::string& target, const std::string&
     if (!road.packer) return CChild(arguments, folder, "", 0, user).Wait(60);
     int err[2];
     if (::pipe2(err, O_CLOEXEC) != 0) return {};
-    std::vector<std::string> words = {KIV_PACK_PROGRAM};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    CCommandLine argv(KIV_PACK_PROGRAM, arguments);
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::dup2(err[1], 2) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
         if (user != static_cast<uid_t>(-1) && (::setgid(user) != 0 || ::setuid(user) != 0))
             ::_exit(127);
-        ::execv(argv[0], argv.data());
+        ::execv(argv.Program(), argv.Argv());
         ::_exit(127);
     }
     ::close(err[1]);

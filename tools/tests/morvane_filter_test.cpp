@@ -21,6 +21,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include "tests/support/command_line.h"
 #include "tests/support/temp_folder.h"
 
 extern char** environ;
@@ -66,15 +67,10 @@ SRun Morvane(const std::vector<std::string>& arguments, const std::string& folde
         posix_spawn_file_actions_addopen(&actions, 2, scratch.File("stderr.txt").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::vector<std::string> words = {KIV_MORVANE_PROGRAM};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
+    CCommandLine argv(KIV_MORVANE_PROGRAM, arguments);
     pid_t pid = 0;
     const int spawned =
-        posix_spawn(&pid, KIV_MORVANE_PROGRAM, &actions, nullptr, argv.data(), environ);
+        posix_spawn(&pid, KIV_MORVANE_PROGRAM, &actions, nullptr, argv.Argv(), environ);
     posix_spawn_file_actions_destroy(&actions);
     std::thread writer;
     if (feed != nullptr) {

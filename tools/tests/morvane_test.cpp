@@ -15,6 +15,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include "tests/support/command_line.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/projectsource.h"
 #include "tests/support/temp_folder.h"
@@ -85,14 +86,9 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    std::vector<std::string> words = {program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
+    CCommandLine argv(program, arguments);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.Argv(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? pid : 0;
 }

@@ -15,6 +15,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include "tests/support/command_line.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/projectsource.h"
 #include "tests/support/temp_folder.h"
@@ -371,14 +372,9 @@ TEST(PackerTest, TheProgramExitsWithTheRunsCodeAndItsErrorLines)
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
-        std::vector<std::string> words = {KIV_PACK_PROGRAM};
-        words.insert(words.end(), c.arguments.begin(), c.arguments.end());
-        std::vector<char*> argv;
-        argv.reserve(words.size() + 1);
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
+        CCommandLine argv(KIV_PACK_PROGRAM, c.arguments);
         pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, KIV_PACK_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
+        ASSERT_EQ(posix_spawn(&pid, KIV_PACK_PROGRAM, &actions, nullptr, argv.Argv(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);

@@ -57,6 +57,21 @@ function(kiv_add_gtest_shards target)
   endforeach()
 endfunction()
 
+# kiv_unity_test_program(TARGET): TARGET's sources compile in batches when
+# KIV_UNITY_TESTS is on. The sources of one program share a batch, so their
+# file-local names must differ. GCC takes a batch's included sources for
+# headers and would warn of every fixture in an anonymous namespace that a
+# test class derives from; in a batch that is as intended.
+function(kiv_unity_test_program target)
+  if(NOT KIV_UNITY_TESTS)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # The link check (scripts/check_link_layers.py): each engine folder's objects,
 # with those of the folders before it only, leave undefined no symbol that
 # only a later folder defines. The build writes the folders' object lists;

@@ -13,6 +13,9 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 cpus=${1:-0,1}
 command -v taskset >/dev/null || { echo "ci_time: taskset (util-linux) is missing" >&2; exit 2; }
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kiv_ci_time.XXXXXX")
+# The host tests run the programs as an ordinary user when they run as root:
+# that user must reach the clone's build tree (mktemp makes the folder 0700).
+chmod 0755 "$scratch"
 commit=$(git -C "$src" rev-parse HEAD)
 git clone -q "$src" "$scratch/clone"
 git -C "$scratch/clone" checkout -q "$commit"

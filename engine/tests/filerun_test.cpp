@@ -18,7 +18,7 @@ using Lines = std::vector<std::string>;
 
 // Each "a" echoes in brackets; "s" ends the run through a successful exit;
 // anything else ("b") ends the loop with input left over.
-constexpr char kEcho[] = R"([options]
+constexpr char kEchoUntilStop[] = R"([options]
 IgnoreChars = " "
 [token A]
 a
@@ -135,7 +135,7 @@ class FileRunEnd : public FileRun, public ::testing::WithParamInterface<SEndRow>
 TEST_P(FileRunEnd, WritesTheOutputAndTheBannerOnlyAfterARunThatDidNotFinish)
 {
     const SEndRow& row = GetParam();
-    Compile(kEcho);
+    Compile(kEchoUntilStop);
     const std::string source = Source("in.txt", row.input);
     const std::string target = Path("out.txt");
     EXPECT_EQ(m_appl.TransformSource(source, target, true, true, false, ""), row.ok);
@@ -157,7 +157,7 @@ TEST_F(FileRun, AFreshStartScopeOverwritesAndOnlyAppendAloneAppends)
         const char* target;
     } rows[] = {
         {true, true, "<a>"}, {false, true, "old<a>"}, {false, false, "<a>"}, {true, false, "<a>"}};
-    Compile(kEcho);
+    Compile(kEchoUntilStop);
     const std::string source = Source("in.txt", "a");
     for (const auto& row : rows) {
         const std::string target = Source("out.txt", "old");
@@ -182,7 +182,7 @@ TEST_F(FileRun, RunsIntoOneTargetKeepTheStartScopeUntilAFreshOne)
 
 TEST_F(FileRun, ASourceThatCannotBeReadIsReportedBeforeTheFailure)
 {
-    Compile(kEcho);
+    Compile(kEchoUntilStop);
     const std::string target = Source("out.txt", "kept");
     const std::pair<std::string, std::string> sources[] = {
         {Path("missing.txt"), "No such file or directory"}, {m_folder.Path(), "Is a directory"}};
@@ -198,7 +198,7 @@ TEST_F(FileRun, ASourceThatCannotBeReadIsReportedBeforeTheFailure)
 TEST_F(FileRun, ATargetThatCannotBeOpenedIsReportedBeforeTheFailureInEitherEncoding)
 {
     for (const char* encoding : {"0", "1"}) {
-        Compile(WithOptions(kEcho, std::string("TargetEncoding = ") + encoding + "\n"));
+        Compile(WithOptions(kEchoUntilStop, std::string("TargetEncoding = ") + encoding + "\n"));
         const std::string source = Source("in.txt", "a");
         const std::string target = Path("no-such-folder/out.txt");
         EXPECT_FALSE(m_appl.TransformSource(source, target, true, true, false, ""));
@@ -213,7 +213,7 @@ TEST_F(FileRun, AWriteThatFailsFailsTheRun)
 {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     for (const char* encoding : {"0", "1"}) {
-        Compile(WithOptions(kEcho, std::string("TargetEncoding = ") + encoding + "\n"));
+        Compile(WithOptions(kEchoUntilStop, std::string("TargetEncoding = ") + encoding + "\n"));
         const std::string source = Source("in.txt", "a a");
         EXPECT_FALSE(m_appl.TransformSource(source, "/dev/full", true, true, false, ""));
         EXPECT_EQ(CRunLog::Lines(),
@@ -326,7 +326,7 @@ class FileRunSame : public FileRun, public ::testing::WithParamInterface<SSameRo
 TEST_P(FileRunSame, RewritesTheSourceThroughATemporaryFileOnlyAfterSuccess)
 {
     const SSameRow& row = GetParam();
-    Compile(kEcho);
+    Compile(kEchoUntilStop);
     const std::string path = Source("a.txt", row.input);
     ::chmod(path.c_str(), 0640);
     struct stat before = {};
@@ -366,7 +366,7 @@ TEST_F(FileRun, OntoItsOwnSourceOnlyAnAppendingRunWritesInPlace)
         bool inPlace;
     } rows[] = {
         {false, true, "a<a>", true}, {false, false, "<a>", false}, {true, true, "<a>", false}};
-    Compile(kEcho);
+    Compile(kEchoUntilStop);
     for (const auto& row : rows) {
         const std::string path = Source("a.txt", "a");
         struct stat before = {};
@@ -384,7 +384,7 @@ TEST_F(FileRun, TheTemporaryFileIsMadeInTheSourcesOwnFolder)
 {
     // Every temporary name is taken in the current folder: a run that put
     // its temporary file there, and not beside the source, could not start.
-    Compile(kEcho);
+    Compile(kEchoUntilStop);
     std::filesystem::create_directory(Path("sub"));
     const std::string path = Source("sub/a.txt", "a");
     Source("temporary.tmp", "");
@@ -416,7 +416,7 @@ TEST_F(FileRun, AUtf8SourceSkipsItsMarkAndNamesTheOffsetOfABadSequenceOrCharacte
          "a \xC5\x81 a",
          "character U+0141 at byte offset 5 has no Windows-1252 byte"},
         {"a \xF0\x9F\x98\x80", "character U+1F600 at byte offset 2 has no Windows-1252 byte"}};
-    Compile(WithOptions(kEcho, "SourceEncoding = 1\n"));
+    Compile(WithOptions(kEchoUntilStop, "SourceEncoding = 1\n"));
     for (const auto& row : rows) {
         CRunLog::Clear();
         const std::string source = Source("in.txt", row.input);

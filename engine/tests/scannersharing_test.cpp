@@ -95,7 +95,7 @@ protected:
 
 // Each token as "<TEXT>" for literals and "[TEXT]" for the identifier, so
 // that the output shows how every word was read.
-const char kEcho[] = R"(
+const char kSharingEcho[] = R"(
 [token IDENT]
 [a-z]+
 ---
@@ -104,7 +104,7 @@ out << "[" << xState.str() << "]";
 
 struct SSharingCase {
     const char* name;
-    const char* project;  // options and rules; the tokens are kEcho's
+    const char* project;  // options and rules; the tokens are kSharingEcho's
     const char* input;
     const char* output;  // or "failed"
 };
@@ -118,7 +118,7 @@ class ScannerSharing : public ProjectRun, public ::testing::WithParamInterface<S
 TEST_P(ScannerSharing, ARuleReadsWithItsOwnScanningSettings)
 {
     const SSharingCase& row = GetParam();
-    ASSERT_TRUE(Load(std::string(row.project) + kEcho)) << Joined();
+    ASSERT_TRUE(Load(std::string(row.project) + kSharingEcho)) << Joined();
     ASSERT_TRUE(Compile()) << Joined();
     const std::string result = Run(row.input);
     if (std::string(row.output) == "failed")

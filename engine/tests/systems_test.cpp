@@ -234,9 +234,9 @@ TEST_F(SystemsTest, AFailingSystemFailsTheCallButTheOthersAreStillAnalysedAndSca
 }
 
 // An engine whose progress display asks to stop at the n-th cancellation point.
-class CStoppingEngine : public CEngine_Cl {
+class CStoppingSystemsEngine : public CEngine_Cl {
 public:
-    CStoppingEngine(SEngineSetup& setup, int stopAt)
+    CStoppingSystemsEngine(SEngineSetup& setup, int stopAt)
         : CEngine_Cl(setup.project.get(), &setup.out, &setup.wout, &setup.errors, true),
           m_stopAt(stopAt)
     {}
@@ -261,7 +261,7 @@ TEST_F(SystemsTest, AStopAskedForEndsTheSystemsAtOnce)
         SCOPED_TRACE(row.stopAt);
         Load({{"S", "\"a\""}, {"L", "\"b\""}});
         m_setup->engine.reset();
-        m_setup->engine = std::make_unique<CStoppingEngine>(*m_setup, row.stopAt);
+        m_setup->engine = std::make_unique<CStoppingSystemsEngine>(*m_setup, row.stopAt);
         Engine().SetProgress(nullptr, &m_progress, nullptr);
         Main("S", {"S"});
         LookAhead("L", {"L"});

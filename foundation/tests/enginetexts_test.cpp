@@ -6,7 +6,7 @@
 
 namespace {
 
-const CMessageRow kSamples[] = {
+const CMessageRow kEngineSamples[] = {
     {0, "Unknown error", "Unbekannter Fehler"},
     {4, "Parse stopped at: ", "Parsen angehalten bei: "},
     {11, "Maximum stack size of \"%u\"exceeded!\nYou can increase it in the project options",
@@ -38,7 +38,7 @@ const CMessageRow kSamples[] = {
 
 TEST(EnginetextsTest, SampleIdsHoldTheirTextsInBothLanguages)
 {
-    ExpectTexts<CEnginetexts>(kSamples);
+    ExpectTexts<CEnginetexts>(kEngineSamples);
 }
 
 TEST(EnginetextsTest, EveryIdHasTheSameMarkersInBothLanguages)

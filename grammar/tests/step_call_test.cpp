@@ -24,13 +24,6 @@ constexpr int32_t kC = 13;      // the inclusion's word
 constexpr int32_t kOpen = 14;   // "("
 constexpr int32_t kClose = 15;  // ")"
 
-CBSet Set(std::initializer_list<int32_t> tokens)
-{
-    CBSet set;
-    for (int32_t t : tokens) set.Add(t);
-    return set;
-}
-
 // The plug-in whose messages the production callbacks count.
 CMVParseStatePlugin* g_plugin = nullptr;
 

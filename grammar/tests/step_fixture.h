@@ -24,6 +24,14 @@
 namespace steptest {
 
 // Token numbers of the words the fixture's scanner reads.
+// A token set of the given tokens.
+inline CBSet Set(std::initializer_list<int32_t> tokens)
+{
+    CBSet set;
+    for (int32_t t : tokens) set.Add(t);
+    return set;
+}
+
 inline constexpr int32_t kA = 7;
 inline constexpr int32_t kB = 8;
 inline constexpr int32_t kX = 9;

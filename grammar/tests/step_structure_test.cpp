@@ -12,13 +12,6 @@ using IfWithCode = WithCode<CProduction_IF>;
 using CondWithCode = WithCode<CProduction_COND>;
 using SemWithCode = WithCode<CProduction_SEM>;
 
-CBSet Set(std::initializer_list<int32_t> tokens)
-{
-    CBSet set;
-    for (int32_t t : tokens) set.Add(t);
-    return set;
-}
-
 // A state whose keep-accept consumes the token, as a buffer that holds an
 // EPS token would: after the EPS step another token is current.
 template <class State>

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr uint32_t kBoth = 0x1 | 0x40 | 0x80;  // local options: interpretable and exportable
+constexpr uint32_t kLocalBoth = 0x1 | 0x40 | 0x80;  // local options: interpretable and exportable
 
 enum class EThrow { Itp, Parse, What, Other };
 enum class EOp {
@@ -211,7 +211,7 @@ TEST(MemberFunctionImplTest, EveryFailureBecomesOneDiagnosticAtItsPlace)
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         CMVErrorData errors;
-        CMemberFunctionImpl code(kBoth, row.page, &errors);
+        CMemberFunctionImpl code(kLocalBoth, row.page, &errors);
         Fill(code);
         ASSERT_EQ(errors.GetErrorCount(), 0);
         CFailingMachine machine(row.kind);
@@ -242,7 +242,7 @@ TEST(MemberFunctionImplTest, EveryFailureBecomesOneDiagnosticAtItsPlace)
 TEST(MemberFunctionImplTest, ErrorsInAnAbsentPieceLandAtZero)
 {
     CMVErrorData errors;
-    CMemberFunctionImpl code(kBoth, 5, &errors);
+    CMemberFunctionImpl code(kLocalBoth, 5, &errors);
     CFailingMachine machine(EThrow::Itp);
     EXPECT_FALSE(code.ParseParamDecl(&machine, "rule", 1, nullptr));
     EXPECT_FALSE(code.ParseReturntype(&machine, "rule", 1, nullptr));
@@ -265,7 +265,7 @@ public:
 TEST(MemberFunctionImplTest, WithoutCodeNothingIsParsedAndNothingIsChecked)
 {
     CMVErrorData errors;
-    CMemberFunctionImpl code(kBoth, 5, &errors);
+    CMemberFunctionImpl code(kLocalBoth, 5, &errors);
     const char* empty = "";
     EXPECT_TRUE(code.SeparateTextCode(empty, empty, "rule", 4));
     EXPECT_TRUE(code.SeparateParamDeclCode("", "rule", 4));
@@ -293,7 +293,7 @@ TEST(MemberFunctionImplTest, WithoutCodeNothingIsParsedAndNothingIsChecked)
 TEST(MemberFunctionImplTest, AParseWithoutAMachineIsAnErrorNotACrash)
 {
     CMVErrorData errors;
-    CMemberFunctionImpl code(kBoth, 5, &errors);
+    CMemberFunctionImpl code(kLocalBoth, 5, &errors);
     Fill(code);
     EXPECT_FALSE(code.ParseMachine(nullptr, "rule", 0, nullptr, false));
     EXPECT_FALSE(code.ParseParamDecl(nullptr, "rule", 0, nullptr));
@@ -306,7 +306,7 @@ TEST(MemberFunctionImplTest, AParseWithoutAMachineIsAnErrorNotACrash)
 TEST(MemberFunctionImplTest, ReadersChooseTheInterpretedOrTheExportedPart)
 {
     CMVErrorData errors;
-    CMemberFunctionImpl code(kBoth, 5, &errors);
+    CMemberFunctionImpl code(kLocalBoth, 5, &errors);
     ASSERT_TRUE(code.SeparateParamDeclCode("{-int a-}", "rule", 0));
     EXPECT_EQ(code.GetParameterDecl(false), "");
     EXPECT_EQ(code.GetParameterDecl(true), "int a");
@@ -372,7 +372,7 @@ TEST(MemberFunctionImplTest, SetTextStoresOnlyWhatTheModeAndFlagsAdmit)
     };
     for (const Row& row : rows) {
         CMVErrorData errors;
-        CMemberFunctionImpl code(kBoth, 5, &errors);
+        CMemberFunctionImpl code(kLocalBoth, 5, &errors);
         code.SetText("old", true, true, false);
         code.SetText("old", true, true, true);
         code.SetText("new", row.interpretable, row.exportable, row.exportMode);
@@ -383,7 +383,7 @@ TEST(MemberFunctionImplTest, SetTextStoresOnlyWhatTheModeAndFlagsAdmit)
     }
     // A text that is not stored still makes the piece.
     CMVErrorData errors;
-    CMemberFunctionImpl code(kBoth, 5, &errors);
+    CMemberFunctionImpl code(kLocalBoth, 5, &errors);
     code.SetText("new", false, false, false);
     CTextProbe machine;
     EXPECT_TRUE(code.ParseMachine(&machine, "rule", 0, nullptr, false));
@@ -437,7 +437,7 @@ TEST(MemberFunctionImplTest, ReturnTypeChecksReportMessages85To87)
                                   "/" + std::to_string(row.ret) + "/" +
                                   std::to_string(row.undeclaredAllowed);
         CMVErrorData errors;
-        CMemberFunctionImpl code(kBoth, 1, &errors);
+        CMemberFunctionImpl code(kLocalBoth, 1, &errors);
         CMVMachineCallable machine;
         machine.SetReturntype(row.declared);
         code.CheckReturntype(&machine, Result(row.type, row.ret), row.undeclaredAllowed, 17, "fun");
@@ -473,7 +473,7 @@ TEST(MemberFunctionImplTest, ReturnTypeChecksReportMessages85To87)
     }
     // Without a machine nothing is declared.
     CMVErrorData errors;
-    CMemberFunctionImpl code(kBoth, 5, &errors);
+    CMemberFunctionImpl code(kLocalBoth, 5, &errors);
     code.CheckReturntype(nullptr, Result(kInt, 2), false, 0, "fun");
     ASSERT_EQ(errors.GetErrorCount(), 1);
     EXPECT_EQ(errors.GetError(0).GetErrorString(), k86);
@@ -485,7 +485,7 @@ TEST(MemberFunctionImplTest, TheReturnTypeMessagesFollowTheLanguage)
     CLanguageGuard language;
     SetCurrentLanguage(ELanguage::German);
     CMVErrorData errors;
-    CMemberFunctionImpl code(kBoth, 5, &errors);
+    CMemberFunctionImpl code(kLocalBoth, 5, &errors);
     code.CheckReturntype(4, Result(10, 2), 0, "fun");
     ASSERT_EQ(errors.GetErrorCount(), 1);
     EXPECT_EQ(errors.GetError(0).GetErrorString(),
@@ -495,7 +495,7 @@ TEST(MemberFunctionImplTest, TheReturnTypeMessagesFollowTheLanguage)
 
 TEST(MemberFunctionImplTest, CodePiecesNeedADiagnosticList)
 {
-    EXPECT_THROW(CMemberFunctionImpl(kBoth, 5, nullptr), CWhatErrorInternal);
+    EXPECT_THROW(CMemberFunctionImpl(kLocalBoth, 5, nullptr), CWhatErrorInternal);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 namespace {
 
 // Runs `code` in a fresh scope; the interpreter's error text, else "".
-std::string RunScript(const std::string& code)
+std::string RunForError(const std::string& code)
 {
     try {
         CMVMachineCallable machine;
@@ -35,7 +35,7 @@ TEST(NodeStatics, ThePluginKeepsNoNposOfItsOwn)
     CMVMachine::LoadInterpreter("1.7.5");
     CMVMachine::InitInterpreter();
     // Script code that reaches npos makes the plug-in use it.
-    ASSERT_EQ(RunScript("node n; node m = npos; n.addChildLast(\"a\", \"\"); m = n.lastChild();"),
+    ASSERT_EQ(RunForError("node n; node m = npos; n.addChildLast(\"a\", \"\"); m = n.lastChild();"),
               "");
 
     void* plugin = dlopen(KIV_IVALRUN_DIR "/libkiv_ivalrun.so", RTLD_NOW | RTLD_NOLOAD);

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         PieceRow{"a \\\nb \\ // x\r\nc", "(a,1)( \\\n,-1)(b,1)( \\ // x\r\n,-1)(c,1)"},
         PieceRow{"x{A}{B}y", "(x,1)(A,0)(B,0)(y,1)"}));
 
-struct ErrorRow {
+struct TokenErrorRow {
     const char* text;
     int32_t code;
     const char* message;  // the start of the message text
@@ -61,13 +61,13 @@ struct ErrorRow {
     int32_t end;
 };
 
-class TokenErrorTest : public ::testing::TestWithParam<ErrorRow> {};
+class TokenErrorTest : public ::testing::TestWithParam<TokenErrorRow> {};
 
 TEST_P(TokenErrorTest, ThrowsTheParseError)
 {
     const CLanguageGuard language;
     SetCurrentLanguage(ELanguage::English);
-    const ErrorRow& row = GetParam();
+    const TokenErrorRow& row = GetParam();
     try {
         Pieces(row.text);
         FAIL() << "no error for " << row.text;
@@ -82,10 +82,10 @@ TEST_P(TokenErrorTest, ThrowsTheParseError)
 
 INSTANTIATE_TEST_SUITE_P(
     Rejected, TokenErrorTest,
-    ::testing::Values(ErrorRow{"", 69, "An unexpected symbol is following: EOF", 0, 0},
-                      ErrorRow{"{DYNAMIC}x", 69, "An unexpected symbol is following", 0, 9},
-                      ErrorRow{"a\nb", 38, "Incomplete parse", 1, 2},
-                      ErrorRow{"{x}\n{y}", 38, "Incomplete parse", 3, 4}));
+    ::testing::Values(TokenErrorRow{"", 69, "An unexpected symbol is following: EOF", 0, 0},
+                      TokenErrorRow{"{DYNAMIC}x", 69, "An unexpected symbol is following", 0, 9},
+                      TokenErrorRow{"a\nb", 38, "Incomplete parse", 1, 2},
+                      TokenErrorRow{"{x}\n{y}", 38, "Incomplete parse", 3, 4}));
 
 TEST(TokenParserTest, EmptyTextThrowsTheUnexpectedErrorClassWithoutPieces)
 {

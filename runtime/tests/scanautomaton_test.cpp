@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "runtime/tests/random_text.h"
 #include "tests/support/scan_compare.h"
 
 using namespace morva;
 using morva_test::CScannerPair;
+using morva_test::RandomText;
 using morva_test::SScanConfig;
 
 namespace {
@@ -32,18 +34,6 @@ std::string Longest(const std::string& pattern, const std::string& input)
     automaton->Scan(input.data(), input.data() + input.size(), false, found);
     if (found.patternLength < 0) return "-";
     return std::to_string(found.patternLength) + "/" + std::to_string(found.alternative);
-}
-
-// Random text over `alphabet`, with runs of one character so that long
-// tokens come up; the same every run.
-std::string RandomText(std::mt19937& random, const std::string& alphabet, std::size_t size)
-{
-    std::string text;
-    while (text.size() < size) {
-        const char c = alphabet[random() % alphabet.size()];
-        text.append(random() % 4 == 0 ? 1 + random() % 6 : 1, c);
-    }
-    return text;
 }
 
 const std::string kJsonPattern =

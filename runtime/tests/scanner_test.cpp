@@ -20,7 +20,7 @@ namespace {
 
 // A composed scanner whose inclusion scanner and dynamic set tests can set,
 // as the engine's subclass does.
-class Composed : public CMV_Scanner<char> {
+class ComposedScanner : public CMV_Scanner<char> {
 public:
     using CMV_Scanner<char>::CMV_Scanner;
     void SetInclusionScanner(CMV_Scanner<char>* scanner) { m_inclusion = scanner; }
@@ -78,7 +78,7 @@ Outcome ScanOnce(const CMV_Scanner<char>& scanner, const char* input, Dynamic* d
 TEST(ScannerTest, LongestMatchWinsAndLiteralWinsATie)
 {
     Parts parts;
-    Composed scanner(&parts.ignore, &parts.literals, &parts.regex, false, true, false, -1);
+    ComposedScanner scanner(&parts.ignore, &parts.literals, &parts.regex, false, true, false, -1);
     for (int32_t id : {7, 9, 11, 12, 21, 22}) scanner.AddToken(id);
     struct Row {
         const char* input;
@@ -102,17 +102,17 @@ TEST(ScannerTest, LongestMatchWinsAndLiteralWinsATie)
 TEST(ScannerTest, AdmissibleSetFiltersLiteralsUnlessTestAllLiterals)
 {
     Parts parts;
-    Composed onlyShort(nullptr, &parts.literals, nullptr, false, false, false, -1);
+    ComposedScanner onlyShort(nullptr, &parts.literals, nullptr, false, false, false, -1);
     onlyShort.AddToken(7);
     EXPECT_EQ(ScanOnce(onlyShort, "ifdef").match, "lit if @0+2");
     EXPECT_EQ(ScanOnce(onlyShort, "i").match, "-");
 
-    Composed both(nullptr, &parts.literals, nullptr, false, false, false, -1);
+    ComposedScanner both(nullptr, &parts.literals, nullptr, false, false, false, -1);
     both.AddToken(7);
     both.AddToken(12);
     EXPECT_EQ(ScanOnce(both, "ifdef").match, "lit ifdef @0+5");
 
-    Composed all(nullptr, &parts.literals, nullptr, true, false, false, -1);
+    ComposedScanner all(nullptr, &parts.literals, nullptr, true, false, false, -1);
     EXPECT_EQ(ScanOnce(all, "ifdef").match, "lit ifdef @0+5");
 }
 
@@ -120,7 +120,7 @@ TEST(ScannerTest, SeparatedRefusesLiteralsInsideWords)
 {
     Parts parts;
     for (bool separated : {true, false}) {
-        Composed scanner(nullptr, &parts.literals, nullptr, false, separated, false, -1);
+        ComposedScanner scanner(nullptr, &parts.literals, nullptr, false, separated, false, -1);
         scanner.AddToken(7);
         for (const char* input : {"ifa", "if1", "if_"})
             EXPECT_EQ(ScanOnce(scanner, input).match, separated ? "-" : "lit if @0+2") << input;
@@ -131,7 +131,7 @@ TEST(ScannerTest, SeparatedRefusesLiteralsInsideWords)
 TEST(ScannerTest, EndOfInputOnlyOnTheFirstAttempt)
 {
     Parts parts;
-    Composed scanner(&parts.ignore, &parts.literals, &parts.regex, false, true, false, -1);
+    ComposedScanner scanner(&parts.ignore, &parts.literals, &parts.regex, false, true, false, -1);
     EXPECT_EQ(ScanOnce(scanner, "  ").match, "eof EOF @2+0");
     EXPECT_EQ(ScanOnce(scanner, "  ", nullptr, EMatchKind::Literal).match, "-");
 }
@@ -143,13 +143,13 @@ TEST(ScannerTest, RuntimeLiteralWinsOnlyWhenItsPlaceholderIsAdmitted)
     ASSERT_TRUE(dynamic.AddToken("if", "PLACE", 0));
     ASSERT_TRUE(dynamic.AddToken("ifd", "OTHER", 0));
 
-    Composed scanner(&parts.ignore, &parts.literals, &parts.regex, false, false, false, -1);
+    ComposedScanner scanner(&parts.ignore, &parts.literals, &parts.regex, false, false, false, -1);
     scanner.AddToken(12);
     scanner.AddDynamicToken(18);
     // A runtime literal wins over the longer static literal.
     EXPECT_EQ(ScanOnce(scanner, " if", &dynamic).match, "lit PLACE @1+2");
     EXPECT_EQ(ScanOnce(scanner, "ifdef", &dynamic).match, "lit ifdef @0+5");  // "ifd" is OTHER's
-    Composed other(&parts.ignore, &parts.literals, &parts.regex, false, false, false, -1);
+    ComposedScanner other(&parts.ignore, &parts.literals, &parts.regex, false, false, false, -1);
     other.AddDynamicToken(20);
     // OTHER's literal is not accepted here: the literal and regex parts still run.
     EXPECT_EQ(ScanOnce(other, "if", &dynamic).match, "rgx IDENT @0+2 g2");
@@ -161,9 +161,9 @@ TEST(ScannerTest, DynamicTokensAreTriedOncePerPosition)
     Parts parts;
     Dynamic dynamic;
     ASSERT_TRUE(dynamic.AddToken("zz", "PLACE", 0));
-    Composed first(nullptr, &parts.literals, nullptr, false, false, false, -1);
+    ComposedScanner first(nullptr, &parts.literals, nullptr, false, false, false, -1);
     first.AddDynamicToken(18);
-    Composed second(nullptr, &parts.literals, nullptr, false, false, false, -1);
+    ComposedScanner second(nullptr, &parts.literals, nullptr, false, false, false, -1);
     second.AddDynamicToken(18);
     second.AddDynamicToken(20);
 
@@ -195,7 +195,7 @@ TEST(ScannerTest, DynamicTokensAreTriedOncePerPosition)
 TEST(ScannerTest, IgnorePartRunsOnceWhileTheCursorNamesIt)
 {
     Parts parts;
-    Composed scanner(&parts.ignore, &parts.literals, nullptr, false, true, false, -1);
+    ComposedScanner scanner(&parts.ignore, &parts.literals, nullptr, false, true, false, -1);
     scanner.AddToken(7);
     const char input[] = "  if";
     Match m;
@@ -212,9 +212,9 @@ TEST(ScannerTest, IgnorePartRunsOnceWhileTheCursorNamesIt)
 TEST(ScannerTest, InclusionScannerStartsAnInclusion)
 {
     Parts parts;
-    Composed inner(nullptr, &parts.literals, nullptr, false, true, false, -1);
+    ComposedScanner inner(nullptr, &parts.literals, nullptr, false, true, false, -1);
     inner.AddToken(21);
-    Composed outer(&parts.ignore, &parts.literals, &parts.regex, false, true, false, 77);
+    ComposedScanner outer(&parts.ignore, &parts.literals, &parts.regex, false, true, false, 77);
     outer.AddToken(7);
     outer.AddToken(21);  // the outer scanner could read "(" itself: the inclusion comes first
     outer.SetInclusionScanner(&inner);
@@ -228,15 +228,15 @@ TEST(ScannerTest, InclusionScannerStartsAnInclusion)
     EXPECT_EQ(plain.match, "lit if @1+2");
 
     // An end of input found by the inclusion scanner starts nothing.
-    Composed eofOnly(nullptr, nullptr, nullptr, false, true, false, -1);
-    Composed withEof(nullptr, &parts.literals, nullptr, false, true, false, 5);
+    ComposedScanner eofOnly(nullptr, nullptr, nullptr, false, true, false, -1);
+    ComposedScanner withEof(nullptr, &parts.literals, nullptr, false, true, false, 5);
     withEof.SetInclusionScanner(&eofOnly);
     const Outcome atEnd = ScanOnce(withEof, "");
     EXPECT_EQ(atEnd.inclusion, -1);
     EXPECT_EQ(atEnd.match, "eof EOF @0+0");
 
     // A scanner that is its own inclusion scanner does not recurse.
-    Composed self(nullptr, &parts.literals, nullptr, false, true, false, 9);
+    ComposedScanner self(nullptr, &parts.literals, nullptr, false, true, false, 9);
     self.AddToken(7);
     self.SetInclusionScanner(&self);
     const Outcome own = ScanOnce(self, "if");
@@ -267,8 +267,8 @@ TEST(ScannerTest, IgnoredRunsEndWhereTheIgnorePartEndsThem)
     for (const Row& row : rows) {
         CMV_IgnoreScanner<char> ignore;
         ignore.SetChars(row.chars);
-        Composed automaton(&ignore, nullptr, nullptr, false, true, false, -1);
-        Composed boost(&ignore, nullptr, nullptr, false, true, false, -1);
+        ComposedScanner automaton(&ignore, nullptr, nullptr, false, true, false, -1);
+        ComposedScanner boost(&ignore, nullptr, nullptr, false, true, false, -1);
         boost.UseEngine(EScanEngine::Boost);
         const std::string unit = row.unit;
         for (std::size_t length = 0; length <= 40; ++length) {
@@ -281,7 +281,7 @@ TEST(ScannerTest, IgnoredRunsEndWhereTheIgnorePartEndsThem)
                 const std::unique_ptr<char[]> input(new char[text.size()]);
                 std::memcpy(input.get(), text.data(), text.size());
                 const char* const end = input.get() + text.size();
-                const auto skipped = [&](const Composed& scanner) {
+                const auto skipped = [&](const ComposedScanner& scanner) {
                     Match m;
                     m.Reset(input.get());
                     CMV_LocalScanner<char>* cursor = nullptr;

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "runtime/skipscanner.h"
+#include "runtime/tests/random_text.h"
 #include "tests/support/skip_compare.h"
 
 using namespace morva;
+using morva_test::RandomText;
 
 namespace {
 
@@ -45,17 +47,6 @@ const std::vector<SSkipRow>& SkipCorpus()
         {"\\A(;)", false, false, ";a"},        // searched, yet anchored
     };
     return rows;
-}
-
-// Random text over `alphabet` with runs of one character; the same every run.
-std::string RandomText(std::mt19937& random, const std::string& alphabet, std::size_t size)
-{
-    std::string text;
-    while (text.size() < size) {
-        const char c = alphabet[random() % alphabet.size()];
-        text.append(random() % 4 == 0 ? 1 + random() % 6 : 1, c);
-    }
-    return text;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::set<std::string> Names(const std::string& folder)
+std::set<std::string> FolderNames(const std::string& folder)
 {
     std::set<std::string> names;
     for (const auto& entry : boost::filesystem::directory_iterator(folder))
@@ -30,7 +30,7 @@ TEST(AtomicFileTest, ReplacesTheTargetAndLeavesNoTemporaryFile)
     EXPECT_EQ(WriteFileAtomically(target, std::string("new\0bytes", 9)), "");
     EXPECT_EQ(CTempFolder::Read(target), std::string("new\0bytes", 9));
     EXPECT_EQ(WriteFileAtomically(folder.File("empty"), ""), "");
-    EXPECT_EQ(Names(folder.Path()), (std::set<std::string>{"p.mvp", "empty"}));
+    EXPECT_EQ(FolderNames(folder.Path()), (std::set<std::string>{"p.mvp", "empty"}));
 }
 
 TEST(AtomicFileTest, AFileNamedLikeATemporaryFileIsNeverTouched)
@@ -44,7 +44,7 @@ TEST(AtomicFileTest, AFileNamedLikeATemporaryFileIsNeverTouched)
     EXPECT_EQ(CTempFolder::Read(folder.File("p.mvp")), "project");
     EXPECT_EQ(CTempFolder::Read(folder.File(prefix + "0")), "someone else's");
     EXPECT_EQ(CTempFolder::Read(folder.File(prefix + "1")), "and another");
-    EXPECT_EQ(Names(folder.Path()).size(), 3u);
+    EXPECT_EQ(FolderNames(folder.Path()).size(), 3u);
 }
 
 TEST(AtomicFileTest, AFailedRenameKeepsTheTargetAndRemovesTheTemporaryFile)
@@ -52,6 +52,6 @@ TEST(AtomicFileTest, AFailedRenameKeepsTheTargetAndRemovesTheTemporaryFile)
     CTempFolder folder;
     boost::filesystem::create_directories(folder.File("target/inside"));
     EXPECT_EQ(WriteFileAtomically(folder.File("target"), "bytes"), "Is a directory");
-    EXPECT_EQ(Names(folder.Path()), std::set<std::string>{"target"});
-    EXPECT_EQ(Names(folder.File("target")), std::set<std::string>{"inside"});
+    EXPECT_EQ(FolderNames(folder.Path()), std::set<std::string>{"target"});
+    EXPECT_EQ(FolderNames(folder.File("target")), std::set<std::string>{"inside"});
 }

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <random>
 #include <thread>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -97,6 +98,11 @@ public:
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
             ::execve(argv.Program(), argv.Argv(), envp.data());
+            // Says why, so that a host the user cannot reach (a build tree in
+            // a private folder) is not taken for a host that failed silently.
+            const std::string why =
+                std::string("cannot start ") + argv.Program() + ": " + std::strerror(errno) + "\n";
+            [[maybe_unused]] const ssize_t written = ::write(2, why.data(), why.size());
             ::_exit(127);
         }
         ::close(out[1]);

@@ -24,13 +24,13 @@ extern char** environ;
 
 namespace {
 
-constexpr char kUsage[] =
+constexpr char kHostUsage[] =
     "usage: morvane -p PROJECT [-i FILE | -t TEXT | FILE] [-o FILE] [--append] [--backup FILE] "
     "[-i FILE ... -O DIR] [--config TEXT] [--extra TEXT] [--no-actions] [--check] "
     "[--events | --tokens] [--quiet] [--time-limit SECONDS] [--version] [--help]\n";
 
 // Each token echoes itself in brackets of its kind; the input must end.
-constexpr char kEcho[] = R"([options]
+constexpr char kEchoSource[] = R"([options]
 Startrule = p
 IgnoreChars = " \n"
 [token A]
@@ -61,7 +61,7 @@ a
 A {{ int n = 0; while (n >= 0) { n = 1; } out << n; }} EOF
 )";
 
-struct SResult {
+struct SHostResult {
     int code = -1;
     std::string out;
     std::string err;
@@ -95,9 +95,9 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
 
 // Waits for the program started as `pid`; a program that did not exit (or
 // did not start) answers code -1.
-SResult WaitForProgram(pid_t pid, const CTempFolder& scratch)
+SHostResult WaitForProgram(pid_t pid, const CTempFolder& scratch)
 {
-    SResult result;
+    SHostResult result;
     int status = 0;
     if (pid == 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return result;
     result.code = WEXITSTATUS(status);
@@ -106,9 +106,9 @@ SResult WaitForProgram(pid_t pid, const CTempFolder& scratch)
     return result;
 }
 
-SResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& cwd, const CTempFolder& scratch,
-                   const std::string& input = "")
+SHostResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& cwd, const CTempFolder& scratch,
+                       const std::string& input = "")
 {
     return WaitForProgram(StartProgram(program, arguments, cwd, scratch, input), scratch);
 }
@@ -121,16 +121,17 @@ protected:
     {
         boost::filesystem::create_directories(m_files.File("proj"));
         boost::filesystem::create_directories(m_files.File("elsewhere"));
-        m_files.Write("proj/echo.mvs", kEcho);
-        m_files.Write("proj/echo.mvp",
-                      CMvpWriter().ProjectFile(ReadProjectSource(kEcho, "echo").file).Bytes());
+        m_files.Write("proj/echo.mvs", kEchoSource);
+        m_files.Write(
+            "proj/echo.mvp",
+            CMvpWriter().ProjectFile(ReadProjectSource(kEchoSource, "echo").file).Bytes());
         m_files.Write("proj/conflict.mvs", kConflict);
         m_files.Write("proj/runaway.mvs", kRunaway);
         m_files.Write("proj/input.txt", "b a\na");
     }
 
-    SResult Host(const std::vector<std::string>& arguments, const std::string& cwd = "",
-                 const std::string& input = "")
+    SHostResult Host(const std::vector<std::string>& arguments, const std::string& cwd = "",
+                     const std::string& input = "")
     {
         return RunProgram(KIV_MORVANE_PROGRAM, arguments, cwd.empty() ? m_files.Path() : cwd,
                           m_scratch, input);
@@ -157,19 +158,24 @@ TEST_F(MorvaneHost, InvocationsGiveTheirExitCodeAndMessages)
         bool eachLine = false;
     };
     const std::vector<SCase> cases = {
-        {"no arguments", {}, "", 2, "", "morvane: no PROJECT given (-p)\n" + std::string(kUsage)},
+        {"no arguments",
+         {},
+         "",
+         2,
+         "",
+         "morvane: no PROJECT given (-p)\n" + std::string(kHostUsage)},
         {"unknown option",
          {"-p", "x.mvp", "-x"},
          "",
          2,
          "",
-         "morvane: unknown option -x\n" + std::string(kUsage)},
+         "morvane: unknown option -x\n" + std::string(kHostUsage)},
         {"input twice",
          {"-p", "x.mvp", "-i", "f", "-t", "t"},
          "",
          2,
          "",
-         "morvane: -i and -t exclude each other\n" + std::string(kUsage)},
+         "morvane: -i and -t exclude each other\n" + std::string(kHostUsage)},
         {"version", {"--version"}, "", 0, "morvane 1.7.5 (engine 1.7.5)\n", ""},
         {"time limit of 0",
          {"-p", "x.mvp", "--time-limit", "0"},
@@ -177,14 +183,14 @@ TEST_F(MorvaneHost, InvocationsGiveTheirExitCodeAndMessages)
          2,
          "",
          "morvane: --time-limit needs a number of seconds above 0, not \"0\"\n" +
-             std::string(kUsage)},
+             std::string(kHostUsage)},
         {"time limit not a number",
          {"-p", "x.mvp", "--time-limit", "1s"},
          "",
          2,
          "",
          "morvane: --time-limit needs a number of seconds above 0, not \"1s\"\n" +
-             std::string(kUsage)},
+             std::string(kHostUsage)},
         {"missing project",
          {"-p", "proj/missing.mvp", "-t", "a"},
          "",
@@ -237,7 +243,7 @@ TEST_F(MorvaneHost, InvocationsGiveTheirExitCodeAndMessages)
              "Transformation failure\n"},
     };
     for (const SCase& c : cases) {
-        const SResult result = Host(c.arguments, c.cwd);
+        const SHostResult result = Host(c.arguments, c.cwd);
         EXPECT_EQ(result.code, c.code) << c.what << "\n" << result.err;
         EXPECT_EQ(result.out, c.out) << c.what;
         if (!c.eachLine) {
@@ -313,7 +319,7 @@ TEST_F(MorvaneHost, CompileDiagnosticsSayWhereAndWarningsDoNotFailACheck)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const SResult result = Host(c.arguments);
+        const SHostResult result = Host(c.arguments);
         EXPECT_EQ(result.code, c.code);
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
@@ -351,7 +357,7 @@ TEST_F(MorvaneHost, AScriptErrorInAFunctionIsPlacedInTheFunction)
     m_files.Write("proj/input.txt", "a");
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.arguments[1]);
-        const SResult result = Host(c.arguments);
+        const SHostResult result = Host(c.arguments);
         EXPECT_EQ(result.code, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
@@ -375,7 +381,7 @@ TEST_F(MorvaneHost, AParseErrorShowsTheInputWhereTheParseStopped)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.input);
-        const SResult result = Host({"-p", calc, "-t", c.input});
+        const SHostResult result = Host({"-p", calc, "-t", c.input});
         EXPECT_EQ(result.code, 1);
         EXPECT_EQ(result.err, c.err);
     }
@@ -384,7 +390,7 @@ TEST_F(MorvaneHost, AParseErrorShowsTheInputWhereTheParseStopped)
 TEST_F(MorvaneHost, StandardInputIsReadAndAFileRunWritesItsTarget)
 {
     const std::string stdinFile = m_files.Write("stdin.txt", "b\nb");
-    SResult result = Host({"-p", "proj/echo.mvs"}, "", stdinFile);
+    SHostResult result = Host({"-p", "proj/echo.mvs"}, "", stdinFile);
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.out, "[b][b]");
 
@@ -411,7 +417,7 @@ TEST_F(MorvaneHost, StandardInputIsReadAndAFileRunWritesItsTarget)
 TEST_F(MorvaneHost, ABackupKeepsTheOriginalAndSeveralInputsGoIntoAFolder)
 {
     m_files.Write("in.txt", "a b");
-    SResult result = Host({"-p", "proj/echo.mvs", "-i", "in.txt", "--backup", "in.bak"});
+    SHostResult result = Host({"-p", "proj/echo.mvs", "-i", "in.txt", "--backup", "in.bak"});
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.out + result.err, "");
     EXPECT_EQ(CTempFolder::Read(m_files.File("in.txt")), "<a>[b]");
@@ -475,10 +481,10 @@ TEST_F(MorvaneHost, BackupAndFolderCombinationsThatCannotWorkAreRefused)
         std::vector<std::string> arguments = {"-p", "proj/echo.mvs"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         SCOPED_TRACE(c.message);
-        const SResult result = Host(arguments);
+        const SHostResult result = Host(arguments);
         EXPECT_EQ(result.code, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "morvane: " + c.message + "\n" + kUsage);
+        EXPECT_EQ(result.err, "morvane: " + c.message + "\n" + kHostUsage);
     }
     EXPECT_EQ(CTempFolder::Read(m_files.File("in.txt")), "a");
     EXPECT_TRUE(boost::filesystem::is_empty(m_files.File("dir")));
@@ -487,7 +493,7 @@ TEST_F(MorvaneHost, BackupAndFolderCombinationsThatCannotWorkAreRefused)
 
 TEST_F(MorvaneHost, WithoutActionsTheGrammarStillChecksTheInput)
 {
-    SResult result = Host({"-p", "proj/echo.mvs", "--no-actions", "-t", "a b"});
+    SHostResult result = Host({"-p", "proj/echo.mvs", "--no-actions", "-t", "a b"});
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.out, "");
     result = Host({"-p", "proj/echo.mvs", "--no-actions", "-t", "a c"});
@@ -518,7 +524,7 @@ TEST_F(MorvaneHost, AJsonTextNestedAMillionArraysDeepIsAParseError)
                                                   "-p",        project,  "-i",
                                                   "deep.json", "-o",     "out.json"};
             if (!actions) arguments.push_back("--no-actions");
-            const SResult result = RunProgram("/bin/sh", arguments, m_files.Path(), m_scratch);
+            const SHostResult result = RunProgram("/bin/sh", arguments, m_files.Path(), m_scratch);
             EXPECT_EQ(result.code, 1) << result.err;
             // "deep.json:1:COLUMN: too many nested ... [PRODUCTION]"
             EXPECT_EQ(result.err.rfind("deep.json:1:", 0), 0u) << result.err;
@@ -535,7 +541,7 @@ TEST_F(MorvaneHost, AJsonTextNestedAMillionArraysDeepIsAParseError)
 // a run that really fails fails.
 TEST_F(MorvaneHost, AUtf8ProjectWritesItsTextRunsAndShowsTheEnginesNote)
 {
-    std::string source = kEcho;
+    std::string source = kEchoSource;
     source.replace(0, std::string("[options]\n").size(), "[options]\nTargetEncoding = 1\n");
     m_files.Write("proj/utf8.mvs", source);
     const std::string note = "morvane: the text result is written as UTF-8 (TargetEncoding 1)\n";
@@ -557,7 +563,7 @@ TEST_F(MorvaneHost, AUtf8ProjectWritesItsTextRunsAndShowsTheEnginesNote)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const SResult result = Host(c.arguments);
+        const SHostResult result = Host(c.arguments);
         EXPECT_EQ(result.code, c.code) << result.err;
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
@@ -584,7 +590,7 @@ TEST_F(MorvaneHost, AUtf8ProjectsTextRunGivesWhatItsFileRunGives)
         "3";
     const std::string input = m_files.Write("in.txt", cafe);
 
-    SResult result = Host({"-p", "proj/utf8.mvs", "-i", "in.txt", "-o", "out.txt"});
+    SHostResult result = Host({"-p", "proj/utf8.mvs", "-i", "in.txt", "-o", "out.txt"});
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(CTempFolder::Read(m_files.File("out.txt")), expected);
 
@@ -631,7 +637,7 @@ TEST_F(MorvaneHost, AUtf8ProjectsTextRunGivesWhatItsFileRunGives)
 
 TEST_F(MorvaneHost, EventsAreOneLineEachOnStandardError)
 {
-    const SResult result = Host({"-p", "proj/echo.mvs", "--events", "-t", "a"});
+    const SHostResult result = Host({"-p", "proj/echo.mvs", "--events", "-t", "a"});
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.out, "<a>");
     const std::string err = result.err;
@@ -675,7 +681,7 @@ TEST_F(MorvaneHost, OnlyARunThatMakesAnXmlDocumentLoadsTheXmlLibrary)
         std::vector<std::string> arguments = {"-c", "LD_DEBUG=files exec \"$0\" \"$@\"",
                                               KIV_MORVANE_PROGRAM};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const SResult result = RunProgram("/bin/sh", arguments, m_files.Path(), m_scratch);
+        const SHostResult result = RunProgram("/bin/sh", arguments, m_files.Path(), m_scratch);
         EXPECT_EQ(result.code, 0) << result.err;
         EXPECT_EQ(result.out, c.out);
         // The loader's report is there in every case (it names the C library).
@@ -703,16 +709,16 @@ TEST_F(MorvaneHost, WithoutTheXmlModuleOnlyARunThatMakesADocumentFails)
                                      m_files.File("elsewhere/lib/") + name);
     const std::string examples = KIV_EXAMPLES_DIR;
 
-    const SResult json = RunProgram(
+    const SHostResult json = RunProgram(
         host, {"-p", examples + "/json/project.mvs", "-i", examples + "/json/sample.json"},
         m_files.Path(), m_scratch);
     EXPECT_EQ(json.code, 0) << json.err;
     EXPECT_EQ(json.out, CTempFolder::Read(examples + "/json/sample.json.expected"));
 
-    const SResult xml = RunProgram(host,
-                                   {"-p", examples + "/csv2xml/project.mvs", "-i",
-                                    examples + "/csv2xml/dom.csv", "--config", "dom"},
-                                   m_files.Path(), m_scratch);
+    const SHostResult xml = RunProgram(host,
+                                       {"-p", examples + "/csv2xml/project.mvs", "-i",
+                                        examples + "/csv2xml/dom.csv", "--config", "dom"},
+                                       m_files.Path(), m_scratch);
     EXPECT_EQ(xml.code, 1) << xml.err;
     EXPECT_NE(
         xml.err.find(
@@ -726,7 +732,7 @@ TEST_F(MorvaneHost, TheHostCopiedWhereNoEngineLibraryIsFailsWithTheLoadersText)
     const std::string copy = m_files.File("elsewhere/bin/morvane");
     boost::filesystem::create_directories(m_files.File("elsewhere/bin"));
     boost::filesystem::copy_file(KIV_MORVANE_PROGRAM, copy);
-    const SResult result =
+    const SHostResult result =
         RunProgram(copy, {"-p", "project.mvp", "-t", "a"}, m_files.Path(), m_scratch);
     EXPECT_EQ(result.code, 4);
     EXPECT_EQ(result.out, "");
@@ -734,7 +740,7 @@ TEST_F(MorvaneHost, TheHostCopiedWhereNoEngineLibraryIsFailsWithTheLoadersText)
               "morvane: libkiv_engine.so: cannot open shared object file: No such file or "
               "directory\n");
     // The version is the host's own knowledge: it answers all the same.
-    const SResult version = RunProgram(copy, {"--version"}, m_files.Path(), m_scratch);
+    const SHostResult version = RunProgram(copy, {"--version"}, m_files.Path(), m_scratch);
     EXPECT_EQ(version.code, 0) << version.err;
     EXPECT_EQ(version.out, "morvane 1.7.5 (engine 1.7.5)\n");
     EXPECT_EQ(version.err, "");
@@ -757,7 +763,7 @@ TEST_F(MorvaneHost, TheTimeLimitStopsARunawayScript)
     };
     m_files.Write("proj/input.txt", "a");
     for (const SCase& c : cases) {
-        const SResult result = Host(c.arguments);
+        const SHostResult result = Host(c.arguments);
         EXPECT_EQ(result.code, 1) << c.what << "\n" << result.err;
         EXPECT_EQ(result.out, "") << c.what;
         EXPECT_NE(result.err.find("User abort"), std::string::npos) << c.what << "\n" << result.err;
@@ -782,7 +788,7 @@ TEST_F(MorvaneHost, SigintAndSigtermStopTheRunCleanly)
                ::waitpid(pid, nullptr, WNOHANG) == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ::kill(pid, signal);
-        const SResult result = WaitForProgram(pid, m_scratch);
+        const SHostResult result = WaitForProgram(pid, m_scratch);
         EXPECT_EQ(result.code, 1) << name << "\n" << result.err;
         EXPECT_EQ(result.out, "") << name;
         // Stopped inside the action ("User abort!" at its place) or between

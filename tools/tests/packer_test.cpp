@@ -24,15 +24,15 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* kUsage = " (usage: morvane-pack SOURCE [-o OUTPUT])\n";
+constexpr const char* kPackUsage = " (usage: morvane-pack SOURCE [-o OUTPUT])\n";
 constexpr const char* kGoodSource = "[token Num]\n[0-9]+\n[production S]\nNum\n";
 
-struct SRun {
+struct SPackRun {
     int code;
     std::string err;
 };
 
-SRun Pack(const std::vector<std::string>& arguments)
+SPackRun Pack(const std::vector<std::string>& arguments)
 {
     std::ostringstream err;
     const EPackResult result = RunPacker(arguments, err);
@@ -64,7 +64,7 @@ TEST(PackerTest, PacksNextToTheSourceUnderItsBaseName)
 {
     CTempFolder folder;
     const std::string source = folder.Write("calc.mvs", kGoodSource);
-    const SRun run = Pack({source});
+    const SPackRun run = Pack({source});
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(Names(folder.Path()), (std::set<std::string>{"calc.mvs", "calc.mvp"}));
@@ -157,7 +157,7 @@ TEST(PackerTest, EverySourceErrorIsOneLineWithItsPosition)
     for (const SCase& c : cases) {
         CTempFolder folder;
         const std::string source = folder.Write("p.mvs", c.source);
-        const SRun run = Pack({source});
+        const SPackRun run = Pack({source});
         EXPECT_EQ(run.code, 1) << c.err;
         EXPECT_EQ(run.err, With(c.err, source));
         EXPECT_EQ(Names(folder.Path()), std::set<std::string>{"p.mvs"}) << c.err;
@@ -210,7 +210,7 @@ TEST(PackerTest, EveryOptionTakesOnlyItsOwnValues)
         CTempFolder folder;
         const std::string source =
             folder.Write("p.mvs", std::string("[options]\n") + c.line + "\n" + kGoodSource);
-        const SRun run = Pack({source});
+        const SPackRun run = Pack({source});
         if (*c.err == '\0') {
             EXPECT_EQ(run.code, 0) << run.err;
             EXPECT_EQ(run.err, "");
@@ -244,9 +244,9 @@ TEST(PackerTest, WrongUsageExitsTwo)
     for (const SCase& c : cases) {
         std::vector<std::string> arguments;
         for (const std::string& a : c.arguments) arguments.push_back(With(a, source));
-        const SRun run = Pack(arguments);
+        const SPackRun run = Pack(arguments);
         EXPECT_EQ(run.code, 2) << c.err;
-        EXPECT_EQ(run.err, With(c.err, source) + kUsage);
+        EXPECT_EQ(run.err, With(c.err, source) + kPackUsage);
     }
     EXPECT_EQ(Names(folder.Path()), std::set<std::string>{"p.mvs"});
     EXPECT_EQ(CTempFolder::Read(source), kGoodSource);
@@ -256,9 +256,9 @@ TEST(PackerTest, ASourceNamedLikeItsOutputIsNeverOverwritten)
 {
     CTempFolder folder;
     const std::string source = folder.Write("p.mvp", kGoodSource);
-    const SRun run = Pack({source});
+    const SPackRun run = Pack({source});
     EXPECT_EQ(run.code, 2);
-    EXPECT_EQ(run.err, "morvane-pack: the OUTPUT " + source + " is the SOURCE itself" + kUsage);
+    EXPECT_EQ(run.err, "morvane-pack: the OUTPUT " + source + " is the SOURCE itself" + kPackUsage);
     EXPECT_EQ(CTempFolder::Read(source), kGoodSource);
     // The same file under another name is the same file.
     const std::string link = folder.File("q.mvs");
@@ -290,7 +290,7 @@ TEST(PackerTest, FilesThatCannotBeReadOrWrittenLeaveNothingBehind)
          folder.File("full") + ": cannot write: Is a directory\n"},
     };
     for (const SCase& c : cases) {
-        const SRun run = Pack(c.arguments);
+        const SPackRun run = Pack(c.arguments);
         EXPECT_EQ(run.code, 1) << c.err;
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(Names(folder.Path()), (std::set<std::string>{"p.mvs", "file", "full"})) << c.err;
@@ -305,7 +305,7 @@ TEST(PackerTest, AFolderWithoutWritePermissionGetsNoFile)
     const std::string source = folder.Write("p.mvs", kGoodSource);
     boost::filesystem::create_directory(folder.File("locked"));
     ASSERT_EQ(::chmod(folder.File("locked").c_str(), 0500), 0);
-    const SRun run = Pack({source, "-o", folder.File("locked/p.mvp")});
+    const SPackRun run = Pack({source, "-o", folder.File("locked/p.mvp")});
     ::chmod(folder.File("locked").c_str(), 0700);
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.err, folder.File("locked/p.mvp") + ": cannot write: Permission denied\n");
@@ -364,7 +364,7 @@ TEST(PackerTest, TheProgramExitsWithTheRunsCodeAndItsErrorLines)
     const SCase cases[] = {
         {{good}, 0, ""},
         {{bad}, 1, bad + ":2: error: \"A\" is defined twice (first as a token on line 1)\n"},
-        {{}, 2, std::string("morvane-pack: no SOURCE given") + kUsage},
+        {{}, 2, std::string("morvane-pack: no SOURCE given") + kPackUsage},
     };
     for (const SCase& c : cases) {
         const std::string errFile = folder.File("err.txt");

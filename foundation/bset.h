@@ -4,17 +4,11 @@
 // Invariants: the word count is at least 1; it rises only as far as an
 // element or a union needs (exactly, no reserve) and falls only by `Reset`
 // or by assignment. Words above the highest non-zero word carry no meaning:
-// equality and the total order ignore them, so two sets with the same
-// elements compare equal whatever their word counts.
-//
-// A set owns its words. Up to `kInlineWords` words live inside the object, so
-// small sets never allocate. A wider set keeps either every word (dense) or
-// only its non-zero words as sorted entries (sparse), whichever costs less
-// memory for its members: a set of a few late token numbers in a large token
-// table then costs bytes per member instead of bytes per token of the table.
-// The form is chosen when a set is copied or widened and when its entries
-// outgrow the words; it never shows through the interface.
-//
+// equality, order and hash ignore them, and the storage never shows.
+// A set owns its words: up to `kInlineWords` inside the object; a wider set
+// keeps either all of them or only the non-zero ones as sorted entries,
+// whichever takes less memory (chosen on copy and widening), so a few late
+// token numbers cost bytes per member, not per token of the table.
 // Hot path of the analysis and the scanners: no tracing, no catch blocks; the
 // only failure is an exhausted allocation. Not a general container: elements
 // are non-negative and small.

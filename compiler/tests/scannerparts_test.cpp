@@ -206,7 +206,7 @@ TEST(ScannerPartsTest, ALiteralPartIsAdmittedOnlyByASetHoldingAllItsTokens)
         {"W and a late token", {nullptr, word, late}, false, false, false, true, true},
         {"a token without a number", {word, unnumbered}, false, false, false, false, false},
     };
-    for (auto c : cases) {
+    for (const auto& c : cases) {
         const CMVLiteralScanner part(&c.tokens, false);
         // Twice each: the second answer comes from the gathered numbers.
         for (int round = 0; round < 2; ++round) {

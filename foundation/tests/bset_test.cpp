@@ -456,6 +456,8 @@ TEST(BSetTest, ScatteredAddsAndRemovesAgreeWithAModel)
         }
         if (step % 500 == 499) {
             ASSERT_EQ(Elements(set), std::vector<int32_t>(model.begin(), model.end())) << step;
+            // A copy picks its own storage; it must still equal the set.
+            // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
             const CBSet copy(set);
             ASSERT_EQ(copy, set) << step;
             ASSERT_FALSE(copy < set || set < copy) << step;

@@ -56,11 +56,8 @@ typename Map::mapped_type FindByKey(const Map& map, const SScannerKey* key)
 // counts as the empty set, as it does for the scanners' own comparison.
 std::size_t SetHash(const CBSet* set)
 {
-    std::size_t seed = 0;
-    if (set == nullptr) return seed;
-    for (int32_t n = set->First(); n != -1; n = set->Next(n))
-        seed ^= std::hash<int32_t>()(n) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-    return seed;
+    static const CBSet kEmpty;
+    return (set == nullptr ? kEmpty : *set).Hash();
 }
 
 // Names the part, then enters it; a refused part keeps the name and stays

@@ -77,6 +77,7 @@ void CCoSubData::Clear(bool all)
         AnyValClear();
         NTermValClear();
         m_vLinkVals.clear();
+        m_setLinkVals.clear();
         m_vOwnLinkVals.clear();
         m_mLookAheadLinks.clear();
         GraphClear();
@@ -252,6 +253,7 @@ CProduction_LINK* CCoSubData::Register(CProduction_LINK* link)
 {
     return Traced("CCoSubData::Register(CProduction_LINK*", trace::kMethod, [&] {
         m_vLinkVals.push_back(link);
+        m_setLinkVals.insert(link);
         return link;
     });
 }
@@ -291,9 +293,8 @@ CProduction_LINK* CCoSubData::RegisterOwn(CProduction_LINK* link)
 
 bool CCoSubData::IsLinkRegistered(const CProduction_LINK* link) const
 {
-    return Traced("CCoSubData::IsLinkRegistered", trace::kMethod, [&] {
-        return std::find(m_vLinkVals.begin(), m_vLinkVals.end(), link) != m_vLinkVals.end();
-    });
+    return Traced("CCoSubData::IsLinkRegistered", trace::kMethod,
+                  [&] { return m_setLinkVals.count(link) != 0; });
 }
 
 CProduction_LINK* CCoSubData::GetLinkVal(const std::string& name) const
@@ -365,7 +366,8 @@ void CCoSubData::Melt(CCoSubData* other)
         if (other == nullptr || other == this) return;
         AppendMissing(m_vNodeVals, other->m_vNodeVals);
         AppendMissing(m_vLAVals, other->m_vLAVals);
-        AppendMissing(m_vLinkVals, other->m_vLinkVals);
+        for (CProduction_LINK* link : other->m_vLinkVals)
+            if (m_setLinkVals.insert(link).second) m_vLinkVals.push_back(link);
         AppendMissing(m_vOwnLinkVals, other->m_vOwnLinkVals);
         AppendMissing(m_vNTermVals, other->m_vNTermVals);
         AppendMissing(m_vTermVals, other->m_vTermVals);

@@ -22,6 +22,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "compiler/cocodefs.h"
@@ -44,6 +45,7 @@ class CToken;
 class CCoSubData {
 public:
     using LinkVector = std::vector<CProduction_LINK*>;
+    using LinkSet = std::unordered_set<const CProduction_LINK*>;
     using NodeVector = std::vector<CProduction*>;
     using LinkMap = std::map<std::string, CProduction_LINK*>;
 
@@ -145,6 +147,7 @@ private:
     NodeVector m_vNodeVals;                      // owned; ALT, OPT, OREP, REP, COUNT, BR, SEM
     NodeVector m_vLAVals;                        // owned; IF and COND
     LinkVector m_vLinkVals;                      // every link registered here, in order
+    LinkSet m_setLinkVals;                       // the same links, to look one up
     LinkVector m_vOwnLinkVals;                   // links first numbered here
     LinkVector m_vStartLinks;                    // own start link, then those melted in
     std::vector<CProduction_NT*> m_vNTermVals;   // owned

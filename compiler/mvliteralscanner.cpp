@@ -1,5 +1,6 @@
 #include "compiler/mvliteralscanner.h"
 
+#include "foundation/bset.h"
 #include "foundation/trace.h"
 #include "project/token.h"
 
@@ -42,4 +43,24 @@ std::string CMVLiteralScanner::GetTokenInfo(int& count, const CBSet* tokenSet) c
 {
     return Traced("CMVLiteralScanner::GetTokenInfo", trace::kMethod,
                   [&] { return scannerpart::TokenInfo(m_pTokens, count, tokenSet); });
+}
+
+bool CMVLiteralScanner::AdmittedBy(const CBSet* tokens) const
+{
+    return Traced("CMVLiteralScanner::AdmittedBy", trace::kQuery, [&] {
+        if (m_pTokens == nullptr) return true;
+        if (!m_pNumbers) {
+            auto numbers = std::make_unique<CBSet>();
+            for (const CToken* token : *m_pTokens) {
+                if (token == nullptr) continue;
+                if (token->GetSym() < 0)
+                    m_bUnsettable = true;
+                else
+                    numbers->Add(token->GetSym());
+            }
+            m_pNumbers = std::move(numbers);
+        }
+        if (m_pNumbers->IsEmpty() && !m_bUnsettable) return true;
+        return tokens != nullptr && !m_bUnsettable && m_pNumbers->IsSubsetOf(*tokens);
+    });
 }

@@ -10,6 +10,7 @@
 // key, which owns the token list; combined scanners only refer to it.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "compiler/scannerpart.h"
@@ -34,8 +35,16 @@ public:
     // The lines of the listed tokens in `tokenSet` (see scannerpart.h).
     std::string GetTokenInfo(int& count, const CBSet* tokenSet) const;
     const CTokenList* GetTokenList() const { return m_pTokens; }
+    // Whether `tokens` holds every token of the list (no list: true; no set
+    // holds none). Asked for every scanner that may share this part, so the
+    // list's numbers are gathered once, on the first question.
+    bool AdmittedBy(const CBSet* tokens) const;
 
 private:
     std::string m_sName;          // the registry's name; empty until registered
     const CTokenList* m_pTokens;  // borrowed
+    // The numbers of the listed tokens, and whether one of them is negative
+    // (no set holds it); made by the first `AdmittedBy`.
+    mutable std::unique_ptr<CBSet> m_pNumbers;
+    mutable bool m_bUnsettable = false;
 };

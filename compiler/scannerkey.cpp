@@ -2,19 +2,13 @@
 
 #include "compiler/mvliteralscanner.h"
 #include "compiler/mvscanner.h"
-#include "project/token.h"
 
 namespace {
 // Whether `tokens` admits every literal of `literal`: a scanner that admits
 // them all reads its literals alike whether it tests all of them or not.
 bool AdmitsEveryLiteral(const CMVLiteralScanner* literal, const CBSet* tokens)
 {
-    const CTokenList* list = literal ? literal->GetTokenList() : nullptr;
-    if (list == nullptr) return true;
-    for (const CToken* token : *list)
-        if (token != nullptr && (tokens == nullptr || !tokens->Contains(token->GetSym())))
-            return false;
-    return true;
+    return literal == nullptr || literal->AdmittedBy(tokens);
 }
 }  // namespace
 

@@ -4,17 +4,17 @@
 // Invariants: the word count is at least 1; it rises only as far as an
 // element or a union needs (exactly, no reserve) and falls only by `Reset`
 // or by assignment. Words above the highest non-zero word carry no meaning:
-// equality and the total order ignore them, so two sets with the same
-// elements compare equal whatever their word counts.
-//
-// A set owns its words. Up to `kInlineWords` words live inside the object, so
-// small sets never allocate; larger ones own a heap array of `WordCount()`.
-//
+// equality, order and hash ignore them, and the storage never shows.
+// A set owns its words: up to `kInlineWords` inside the object; a wider set
+// keeps either all of them or only the non-zero ones as sorted entries,
+// whichever takes less memory (chosen on copy and widening), so a few late
+// token numbers cost bytes per member, not per token of the table.
 // Hot path of the analysis and the scanners: no tracing, no catch blocks; the
 // only failure is an exhausted allocation. Not a general container: elements
 // are non-negative and small.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CBSet {
@@ -50,6 +50,11 @@ public:
     int32_t Next(int32_t n) const noexcept;
     // Number of elements.
     uint32_t Count() const noexcept;
+    // Whether every element of this set is in `other`.
+    bool IsSubsetOf(const CBSet& other) const noexcept;
+    // A hash of the elements, read a word at a time: equal sets (as `==`
+    // has it) hash alike whatever their word counts and storage.
+    std::size_t Hash() const noexcept;
 
     // In-place union; widens to the other set's word count first.
     void Unite(const CBSet& other);
@@ -71,27 +76,53 @@ public:
     friend bool operator<(const CBSet& a, const CBSet& b) noexcept;
 
 private:
+    // Reads the non-zero words of a set of any form (defined with the set).
+    struct Cursor;
+
     // Words kept inside the object: 128 elements without allocation.
     static constexpr uint32_t kInlineWords = 8;
     static constexpr int32_t kBitsPerWord = 16;
+    // `m_entries` of a set that keeps every word.
+    static constexpr uint32_t kDense = UINT32_MAX;
+    // An entry holds its word's index in 16 bits: wider sets stay dense.
+    static constexpr uint32_t kMaxSparseWords = 1u << 16;
 
     bool IsInline() const { return m_wordCount <= kInlineWords; }
+    bool IsSparse() const { return !IsInline() && m_entries != kDense; }
+    // The words of an inline or dense set (never of a sparse one).
     uint16_t* Words() { return IsInline() ? m_inline : m_heap; }
     const uint16_t* Words() const { return IsInline() ? m_inline : m_heap; }
+    // The entries of a sparse set, and how many fit its block.
+    uint32_t* Entries() const { return m_sparse == nullptr ? nullptr : m_sparse + 1; }
+    uint32_t Capacity() const { return m_sparse == nullptr ? 0 : m_sparse[0]; }
     // Index of the highest non-zero word, or 0 when only word 0 may be set.
     uint32_t TopIndex() const noexcept;
-    // Frees a heap array; the set is then empty with one word.
+    // Frees a heap block; the set is then empty with one word.
     void FreeHeap() noexcept;
-    // Takes the other set's words (this set holds no heap array); the other
+    // Takes the other set's words (this set holds no heap block); the other
     // set is left empty with one word.
     void TakeFrom(CBSet& other) noexcept;
+    // Fills this set (empty, holding no heap block) with the non-zero words
+    // `cursor` reads, `wordCount` words wide, in the cheaper form.
+    void Build(const Cursor& cursor, uint32_t wordCount);
+    // A sparse set keeps every word from now on.
+    void MakeDense();
+    // ORs `bits` into word `index` (below the word count) of a sparse set.
+    void InsertBits(uint32_t index, uint16_t bits);
+    // Drops the entries of a sparse set whose words became zero.
+    void DropZeroEntries() noexcept;
 
     // Number of 16-bit words; at least 1. Up to kInlineWords the words are
-    // `m_inline`, and inline words at or above the count are always zero;
-    // beyond it `m_heap` owns exactly this many words.
+    // `m_inline`, and inline words at or above the count are always zero.
+    // Beyond it a dense set's `m_heap` owns exactly this many words, and a
+    // sparse set's `m_sparse` (null while it has no entries) owns a block of
+    // its capacity followed by entries `index << 16 | word`, ascending by
+    // index, each word non-zero.
     uint32_t m_wordCount;
+    uint32_t m_entries;  // a sparse set's entries in use, or kDense
     union {
         uint16_t m_inline[kInlineWords];
         uint16_t* m_heap;
+        uint32_t* m_sparse;
     };
 };

@@ -180,6 +180,46 @@ TEST(ScannerPartsTest, EmptinessOfTheTokenParts)
     EXPECT_FALSE(pattern.IsEmpty());
 }
 
+// Whether a token set admits every literal of a literal part: asked again
+// with other sets, the part answers for each set (its numbers are gathered
+// once), and a token without a number no set holds is admitted by none.
+TEST(ScannerPartsTest, ALiteralPartIsAdmittedOnlyByASetHoldingAllItsTokens)
+{
+    CTokenFactory f;
+    CToken* eof = f.Bare(1, "EOF");
+    CToken* word = f.Literal(7, "W", "w");
+    CToken* late = f.Literal(5000, "L", "l");
+    CToken* unnumbered = f.Literal(-1, "U", "u");
+    const CBSet none;
+    const CBSet some = MakeBSet({1, 7});
+    const CBSet all = MakeBSet({1, 7, 5000});
+    const CBSet wide = MakeBSet({1, 6, 7, 4999, 5000, 9000});
+    struct Case {
+        const char* what;
+        CTokenList tokens;
+        bool byNull, byNone, bySome, byAll, byWide;
+    };
+    const std::vector<Case> cases = {
+        {"no tokens", {}, true, true, true, true, true},
+        {"only empty places", {nullptr, nullptr}, true, true, true, true, true},
+        {"EOF and W", {eof, word}, false, false, true, true, true},
+        {"W and a late token", {nullptr, word, late}, false, false, false, true, true},
+        {"a token without a number", {word, unnumbered}, false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        const CMVLiteralScanner part(&c.tokens, false);
+        // Twice each: the second answer comes from the gathered numbers.
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(part.AdmittedBy(nullptr), c.byNull) << c.what;
+            EXPECT_EQ(part.AdmittedBy(&none), c.byNone) << c.what;
+            EXPECT_EQ(part.AdmittedBy(&some), c.bySome) << c.what;
+            EXPECT_EQ(part.AdmittedBy(&all), c.byAll) << c.what;
+            EXPECT_EQ(part.AdmittedBy(&wide), c.byWide) << c.what;
+        }
+    }
+    EXPECT_TRUE(CMVLiteralScanner(nullptr, false).AdmittedBy(nullptr));
+}
+
 TEST(ScannerPartsTest, LiteralPartKnowsGrammarTokensAndTheLaterOfOneText)
 {
     CTokenFactory f;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -285,6 +287,8 @@ TEST(BSetTest, EqualityIgnoresHighZeroWords)
     EXPECT_FALSE(fresh < addedAndRemoved);
 
     EXPECT_EQ(MakeBSet({3, 20}), Wide({3, 20}, 50));
+    EXPECT_EQ(MakeBSet({3, 20}).Hash(), Wide({3, 20}, 50).Hash());
+    EXPECT_EQ(addedAndRemoved.Hash(), fresh.Hash());
     EXPECT_NE(MakeBSet({3, 20}), Wide({3, 21}, 50));
     EXPECT_NE(MakeBSet({3}), MakeBSet({3, 16}));
     EXPECT_NE(MakeBSet({0}), CBSet());
@@ -327,4 +331,164 @@ TEST(BSetTest, OrderIsAStrictTotalOrderAgreeingWithTheNumericReading)
             }
         }
     }
+}
+
+namespace {
+
+// The elements of a set, read through First and Next.
+std::vector<int32_t> Elements(const CBSet& set)
+{
+    std::vector<int32_t> elements;
+    for (int32_t n = set.First(); n >= 0; n = set.Next(n)) elements.push_back(n);
+    return elements;
+}
+
+// The order of the sets as numbers, from the models: the larger set holds
+// the highest element of the symmetric difference.
+bool ModelLess(const std::set<int32_t>& a, const std::set<int32_t>& b)
+{
+    auto itA = a.rbegin();
+    auto itB = b.rbegin();
+    for (; itA != a.rend() && itB != b.rend(); ++itA, ++itB)
+        if (*itA != *itB) return *itA < *itB;
+    return itA == a.rend() && itB != b.rend();
+}
+
+CBSet FromModel(const std::set<int32_t>& model)
+{
+    CBSet set;
+    for (int32_t n : model) set.Add(n);
+    return set;
+}
+
+// Sets of every storage: inside the object, a few members far apart (kept
+// as entries), many members (kept as words), and wider than entries can
+// index (always words).
+std::vector<std::set<int32_t>> Models()
+{
+    std::set<int32_t> many;
+    for (int32_t n = 0; n < 3000; n += 2) many.insert(n);
+    std::set<int32_t> manyShifted;
+    for (int32_t n = 1; n < 4000; n += 3) manyShifted.insert(n);
+    std::set<int32_t> blockAndFar;
+    for (int32_t n = 100; n < 300; ++n) blockAndFar.insert(n);
+    blockAndFar.insert(9000);
+    return {
+        {},   {0, 5, 127}, {3, 5000},   {5000, 5001, 20000}, {3, 130, 2999, 5000},
+        many, manyShifted, blockAndFar, {7, 1100000},        {1100000},
+    };
+}
+
+}  // namespace
+
+// Every operation answers as the model of plain element sets does, whatever
+// the storage of either operand, and the word counts follow the contract.
+TEST(BSetTest, OperationsAgreeWithAModelAcrossStorages)
+{
+    const std::vector<std::set<int32_t>> models = Models();
+    for (const std::set<int32_t>& modelA : models) {
+        const CBSet a = FromModel(modelA);
+        ASSERT_EQ(Elements(a), std::vector<int32_t>(modelA.begin(), modelA.end()));
+        EXPECT_EQ(a.Count(), modelA.size());
+        EXPECT_EQ(a.First(), modelA.empty() ? -1 : *modelA.begin());
+        EXPECT_EQ(a.Last(), modelA.empty() ? -1 : *modelA.rbegin());
+        for (int32_t probe : {0, 4, 5, 6, 127, 128, 2998, 2999, 5000, 9000, 1100000})
+            EXPECT_EQ(a.Contains(probe), modelA.count(probe) == 1) << probe;
+        for (const std::set<int32_t>& modelB : models) {
+            const CBSet b = FromModel(modelB);
+            const std::string name = DumpBSet(a).substr(0, 40) + " op " + DumpBSet(b).substr(0, 40);
+            std::set<int32_t> unite = modelA;
+            unite.insert(modelB.begin(), modelB.end());
+            std::set<int32_t> subtract;
+            std::set<int32_t> intersect;
+            for (int32_t n : modelA) (modelB.count(n) ? intersect : subtract).insert(n);
+
+            CBSet united = a;
+            united.Unite(b);
+            EXPECT_EQ(Elements(united), std::vector<int32_t>(unite.begin(), unite.end())) << name;
+            EXPECT_EQ(united.WordCount(), std::max(a.WordCount(), b.WordCount())) << name;
+            CBSet subtracted = a;
+            subtracted.Subtract(b);
+            EXPECT_EQ(Elements(subtracted), std::vector<int32_t>(subtract.begin(), subtract.end()))
+                << name;
+            EXPECT_EQ(subtracted.WordCount(), a.WordCount()) << name;
+            CBSet intersected = a;
+            intersected.Intersect(b);
+            EXPECT_EQ(Elements(intersected),
+                      std::vector<int32_t>(intersect.begin(), intersect.end()))
+                << name;
+            EXPECT_EQ(intersected.WordCount(), a.WordCount()) << name;
+
+            EXPECT_EQ(a == b, modelA == modelB) << name;
+            EXPECT_EQ(a < b, ModelLess(modelA, modelB)) << name;
+            EXPECT_EQ(a.IsSubsetOf(b), subtract.empty()) << name;
+            // Results compare with sets built afresh from their elements.
+            EXPECT_EQ(united, FromModel(unite)) << name;
+            EXPECT_EQ(subtracted, FromModel(subtract)) << name;
+            EXPECT_EQ(intersected, FromModel(intersect)) << name;
+            EXPECT_EQ(united.Hash(), FromModel(unite).Hash()) << name;
+            EXPECT_EQ(subtracted.Hash(), FromModel(subtract).Hash()) << name;
+        }
+    }
+}
+
+// Adding and removing in a scattered order keeps the elements, through a
+// set's change from a few entries to all words: a pseudo-random walk over a
+// wide range, checked against the model at every step's end.
+TEST(BSetTest, ScatteredAddsAndRemovesAgreeWithAModel)
+{
+    CBSet set;
+    std::set<int32_t> model;
+    uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int32_t>((state >> 8) % 6000);
+    };
+    for (int step = 0; step < 6000; ++step) {
+        const int32_t n = next();
+        // Adds outnumber removes, so the set fills until it keeps all words.
+        if (step % 3 == 2) {
+            set.Remove(n);
+            model.erase(n);
+        } else {
+            set.Add(n);
+            model.insert(n);
+        }
+        if (step % 500 == 499) {
+            ASSERT_EQ(Elements(set), std::vector<int32_t>(model.begin(), model.end())) << step;
+            // A copy picks its own storage; it must still equal the set.
+            // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+            const CBSet copy(set);
+            ASSERT_EQ(copy, set) << step;
+            ASSERT_FALSE(copy < set || set < copy) << step;
+        }
+    }
+    // Emptied again element by element, the set equals a new one.
+    for (int32_t n : model) set.Remove(n);
+    EXPECT_TRUE(set.IsEmpty());
+    EXPECT_EQ(set, CBSet());
+    EXPECT_EQ(set.Next(-1), -1);
+}
+
+// Next from inside, between and past the members of a wide set of few members.
+TEST(BSetTest, NextAndRemoveInAWideSetOfFewMembers)
+{
+    CBSet set = MakeBSet({17, 4000, 4001, 4015, 4016, 70000});
+    const struct {
+        int32_t from;
+        int32_t next;
+    } rows[] = {{-1, 17},     {17, 4000},    {3999, 4000}, {4000, 4001},  {4001, 4015},
+                {4015, 4016}, {4016, 70000}, {70000, -1},  {69999, 70000}};
+    for (const auto& row : rows) EXPECT_EQ(set.Next(row.from), row.next) << row.from;
+    set.Remove(4000);
+    set.Remove(4016);
+    set.Remove(5000);
+    EXPECT_EQ(DumpBSet(set), "{17 4001 4015 70000}");
+    set.Grow(200000);
+    EXPECT_EQ(set.WordCount(), 200000u);
+    EXPECT_EQ(DumpBSet(set), "{17 4001 4015 70000}");
+    set.Add(3000000);
+    EXPECT_EQ(DumpBSet(set), "{17 4001 4015 70000 3000000}");
+    set.Clear();
+    EXPECT_TRUE(set.IsEmpty());
 }

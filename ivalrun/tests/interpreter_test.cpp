@@ -510,6 +510,14 @@ TEST_F(IvalrunTest, ScriptFunctionsAreCalledWithReferencesDefaultsAndABoundedDep
     g.ExecuteFuncdef("g", ClassScope());
     EXPECT_EQ(RunCode("return g(100);").value, "5050");
     EXPECT_EQ(RunCode("return g(100000);").value.rfind("error 58", 0), 0u);
+    // The count's bound exactly: two hundred nested calls run, one more is
+    // refused with the limit's text.
+    EXPECT_EQ(RunCode("return g(199);").value, "19900");
+    const SOutcome beyond = RunCode("return g(200);");
+    EXPECT_EQ(beyond.value.rfind("error 58 at ", 0), 0u) << beyond.value;
+    EXPECT_NE(beyond.type.find(": script function calls nested too deeply (limit is 200)"),
+              std::string::npos)
+        << beyond.type;
 
     // A tall expression at every level: the stack runs out long before the call
     // count, inside a call or inside the expression.

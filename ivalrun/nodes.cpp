@@ -882,6 +882,9 @@ itp::CVariable* CCall::Callee(SRun& run)
 
 namespace {
 
+// A call with at most this many arguments, all numbers, holds them on the stack.
+constexpr std::size_t kNumbersOnStack = 6;
+
 // Whether the arguments from `first` on only read: literals and names.
 bool OnlyReadsFollow(const std::vector<NodePtr>& arguments, std::size_t first)
 {
@@ -899,6 +902,7 @@ bool OnlyReadsFollow(const std::vector<NodePtr>& arguments, std::size_t first)
 void CCall::Check(CCheck& check)
 {
     GuardStack();
+    m_numbers = false;
     for (NodePtr& argument : m_arguments) argument->Check(check);
     struct SBuiltin {
         const char* name;
@@ -976,6 +980,9 @@ void CCall::Check(CCheck& check)
             RequireConvertible(argument, decl->GetType());
         }
     }
+    m_numbers = m_arguments.size() <= kNumbersOnStack &&
+                std::all_of(m_passes.begin(), m_passes.end(),
+                            [](EPass pass) { return pass == EPass::Number; });
     check.MarkSideEffect();  // a script function may change anything
     if (CItp_PStatePlugin* oracle = check.core.GetOracle()) oracle->AddFuncUsedByItp(m_name);
     m_type = function->GetReturnType() == kUndefined ? kVoid : function->GetReturnType();
@@ -1188,11 +1195,26 @@ std::optional<itp::CVariable> CCall::CallScript(SRun& run, SNum* number, std::st
     return function->Run(arguments, m_begin, m_end, number, text);
 }
 
+std::optional<itp::CVariable> CCall::CallNumbers(SRun& run, SNum* number, std::string* text)
+{
+    itp::CVariable* variable = Callee(run);
+    if (variable == nullptr || variable->GetValType() != kFunction)
+        RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
+    auto* function = static_cast<CFunctionValue*>(variable->GetValue());
+    const std::size_t count = m_arguments.size();
+    if (!function->TakesNumbers(count)) return CallScript(run, number, text);
+    // Read in order, as into a list; a call among them that runs the same
+    // function again takes a frame of its own.
+    SNum numbers[kNumbersOnStack];
+    for (std::size_t i = 0; i < count; ++i) numbers[i] = m_arguments[i]->Num(run);
+    return function->RunNumbers(numbers, m_begin, m_end, number, text);
+}
+
 itp::CVariable CCall::CallFunction(SRun& run)
 {
     if (m_kind == ECallKind::Table) return CallTable(run);
     if (m_kind == ECallKind::LookAhead || m_kind == ECallKind::SubParse) return CallProduction(run);
-    return *CallScript(run, nullptr, nullptr);
+    return m_numbers ? *CallNumbers(run, nullptr, nullptr) : *CallScript(run, nullptr, nullptr);
 }
 
 itp::CVariable CCall::Value(SRun& run)
@@ -1233,7 +1255,8 @@ SNum CCall::Num(SRun& run)
     GuardStack();
     if (m_kind == ECallKind::Function) {
         SNum number;
-        const std::optional<itp::CVariable> value = CallScript(run, &number, nullptr);
+        const std::optional<itp::CVariable> value =
+            m_numbers ? CallNumbers(run, &number, nullptr) : CallScript(run, &number, nullptr);
         if (!value) return AsKindOfNode(number, m_type);
         switch (m_type) {  // a result of another kind than the checked one
         case kBool:
@@ -1296,7 +1319,8 @@ const std::string& CCall::Str(SRun& run)
         out << AsDouble(m_arguments[0]->Num(run));
         buffer = out.str();
     } else if (m_kind == ECallKind::Function) {
-        const std::optional<itp::CVariable> value = CallScript(run, nullptr, &buffer);
+        const std::optional<itp::CVariable> value =
+            m_numbers ? CallNumbers(run, nullptr, &buffer) : CallScript(run, nullptr, &buffer);
         if (value) buffer = value->AsString();
     } else {
         buffer = CallFunction(run).AsString();
@@ -2092,6 +2116,7 @@ SReturn CReturn::CheckStatement(CCheck& check)
     if (m_value == nullptr) return {};
     m_value->Check(check);
     const uint8_t type = m_value->GetType();
+    m_valueType = type;
     if (check.function && IsNum(check.functionResult) && IsNum(type)) m_direct = EDirect::Number;
     if (check.function && check.functionResult == kStr && type == kStr) m_direct = EDirect::Text;
     if (m_value->GetType() == kVoid) return {};
@@ -2103,7 +2128,7 @@ EFlow CReturn::Exec(SRun& run)
     // A function's number or text goes straight to its caller's place,
     // converted to the declared result kind as a boxed copy would be.
     if (m_direct == EDirect::Number && run.text != nullptr) {
-        run.number = Convert(Convert(m_value->Num(run), m_value->GetType()), run.resultType);
+        run.number = Convert(Convert(m_value->Num(run), m_valueType), run.resultType);
         run.direct = true;
         return EFlow::Return;
     }

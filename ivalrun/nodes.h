@@ -255,6 +255,10 @@ private:
     itp::CVariable CallFunction(SRun& run);
     // Calls the script function with the arguments evaluated; see CFunctionValue::Run.
     std::optional<itp::CVariable> CallScript(SRun& run, SNum* number, std::string* text);
+    // CallScript for a call whose arguments are all numbers (m_numbers):
+    // they are read onto the stack and bound straight into the callee's
+    // frame when the callee takes numbers, else the call is CallScript's.
+    std::optional<itp::CVariable> CallNumbers(SRun& run, SNum* number, std::string* text);
     itp::CVariable CallTable(SRun& run);
     void CheckProductionCall(CCheck& check, const SProduction& production);
     itp::CVariable CallProduction(SRun& run);
@@ -273,6 +277,10 @@ private:
     // a text read at once, a variable's value, or the variable itself.
     enum class EPass : uint8_t { Number, Text, Value, Reference };
     std::vector<EPass> m_passes;  // per argument of a script function
+    // Every argument is a number read at once, and there are few enough to
+    // be held on the stack: a callee that takes numbers gets them bound
+    // straight into its frame (CFunctionValue::RunNumbers).
+    bool m_numbers = false;
     // Argument lists of the calls of this node in progress, innermost last,
     // kept for the next call so that evaluating arguments allocates nothing.
     // A call in progress holds its list's elements, which stay where they
@@ -503,6 +511,7 @@ private:
     // In a function body checked as such: the value goes back unboxed.
     enum class EDirect : uint8_t { None, Number, Text };
     EDirect m_direct = EDirect::None;
+    uint8_t m_valueType = 0;  // the value's checked type
 };
 
 class CEmpty final : public CStatement {

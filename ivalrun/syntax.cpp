@@ -307,6 +307,7 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
     CCheck check(scope, m_core);
     m_checked = false;
     m_function = false;
+    m_numberArity = -1;
     Check(check);
     m_slotCount = check.SlotCount();
     m_nodeSlots = check.NodeSlots();
@@ -370,8 +371,10 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
     check.functionResult = resultType;
     m_checked = false;
     m_function = false;
+    m_numberArity = -1;
     m_parameters.clear();
     m_parameters.reserve(paramDecls.size());
+    bool numbers = true;
     // A parameter the body never names still takes its slot, under a
     // number no name of the text has.
     auto unused = static_cast<int32_t>(m_nameIds.size());
@@ -383,6 +386,7 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
                                decl->IsReference(), decl->Begin(), decl->End());
         m_parameters.push_back(
             {decl->GetType(), decl->IsConst(), decl->IsReference(), decl->Begin()});
+        if (decl->IsReference() || !IsNum(decl->GetType())) numbers = false;
     }
     Check(check);
     m_slotCount = check.SlotCount();
@@ -391,6 +395,7 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
     m_checked = true;
     m_function = true;
     m_type = m_return.ret != EReturnState::None ? m_return.type : kVoid;
+    if (numbers) m_numberArity = static_cast<int32_t>(m_parameters.size());
 }
 
 namespace {
@@ -441,8 +446,13 @@ void CBody::BindFrame(SRun& run, SArguments arguments,
         for (SArgument& argument : arguments) values.push_back(Boxed(argument));
         itp::CScopeLocal local(&m_core.GetClassScope());
         BindParameters(&local, paramDecls, values);
-        for (std::size_t i = 0; i < paramDecls.size(); ++i)
-            run.frame[i] = *local.LookupRef(static_cast<CParamDecl*>(paramDecls[i])->GetName());
+        for (std::size_t i = 0; i < paramDecls.size(); ++i) {
+            itp::CVariable& slot = run.frame[i];
+            slot = *local.LookupRef(static_cast<CParamDecl*>(paramDecls[i])->GetName());
+            if (m_parameters[i].shared) continue;
+            slot.SetIsMember(true);
+            slot.SetConst(m_parameters[i].isConst);
+        }
         return;
     }
     if (arguments.size() > m_parameters.size())
@@ -499,6 +509,39 @@ void CBody::RunFunction(SRun& run, SArguments arguments,
         RunStatements(run);
     }
     batch.End();
+}
+
+void CBody::RunNumbers(SRun& run, const SNum* numbers)
+{
+    // A call runs inside the evaluation of its caller's code, whose batch
+    // writes the output when it ends: the body opens none of its own.
+    if (m_slotCount == 0) {
+        RunStatements(run);
+    } else {
+        std::vector<itp::CVariable>& frame = ActivationFrame();
+        const utl::CDepthGuard activation(m_active, kActivations, [this](const std::string& text) {
+            RaiseLimitText(text, m_begin, m_end);
+        });
+        CNodeRelease release(frame.data(), m_nodeSlots, m_core.GetVoid());
+        run.frame = frame.data();
+        itp::CVariable* slot = run.frame;
+        const SNum* next = numbers;
+        for (const SParameter& parameter : m_parameters) {
+            const SNum number = Convert(*next++, parameter.type);
+            // A number the slot holds alone from the last call is reused,
+            // flags and all (binding always leaves a parameter's flags set).
+            itp::CValueBase* value = slot->GetValue();
+            if (value->GetRefCount() == 1 && value->GetType() == number.type) {
+                static_cast<CNumValue*>(value)->m_num = number;
+            } else {
+                *slot = itp::CVariable(new CNumValue(number), false);
+                slot->SetIsMember(true);
+                slot->SetConst(parameter.isConst);
+            }
+            ++slot;
+        }
+        RunStatements(run);
+    }
 }
 
 std::vector<itp::CVariable>& CBody::NewActivationFrame()

@@ -318,6 +318,17 @@ public:
     // `return` leaves it.
     void RunFunction(SRun& run, SArguments arguments,
                      const std::vector<itp::CExpression*>& paramDecls);
+    // Whether RunNumbers serves a call with `count` arguments: the body is
+    // checked as a function, and it takes exactly that many parameters,
+    // each a number passed by value.
+    bool TakesNumbers(std::size_t count) const
+    {
+        return m_numberArity >= 0 && count == static_cast<std::size_t>(m_numberArity);
+    }
+    // RunFunction for a call that TakesNumbers: `numbers` (one per
+    // parameter, already read by the call) go straight into the frame's
+    // slots, converted to the parameters' kinds.
+    void RunNumbers(SRun& run, const SNum* numbers);
 
 private:
     void RunStatements(SRun& run);
@@ -356,8 +367,11 @@ private:
     std::vector<int32_t>
         m_nodeSlots;  // slots of nodes, containers and the like, dropped after each execution
     bool m_checked = false;
-    bool m_function = false;                             // checked by CheckAsFunction
-    std::vector<SParameter> m_parameters;                // set by CheckAsFunction
+    bool m_function = false;               // checked by CheckAsFunction
+    std::vector<SParameter> m_parameters;  // set by CheckAsFunction
+    // While the body stays checked as a function whose parameters are all
+    // numbers passed by value: their count; else -1.
+    int32_t m_numberArity = -1;
     std::unordered_map<std::string, int32_t> m_nameIds;  // the parser's name numbers
     COutput* m_soleOutput = nullptr;  // the one statement, when it is an `out <<` and no slots
     std::vector<std::unique_ptr<std::vector<itp::CVariable>>> m_frames;  // by activation

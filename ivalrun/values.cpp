@@ -13,7 +13,6 @@
 #include "ivalrun/format.h"
 #include "ivalrun/syntax.h"
 #include "ivalrun/tables.h"
-#include "ivalrun/syntax.h"
 
 namespace ival {
 namespace {
@@ -176,12 +175,21 @@ itp::CVariable CFunctionValue::Invoke(const std::vector<itp::CVariable>& argumen
     return *Run(bound, begin, end, nullptr, nullptr);
 }
 
+bool CFunctionValue::PlacedResult(SRun& run, SNum* number, const std::string* text) const
+{
+    if (!run.direct) return false;
+    if (number != nullptr && IsNum(m_returnType)) {
+        *number = run.number;
+        return true;
+    }
+    return text != nullptr && m_returnType == kStr;  // the text is in place already
+}
+
 std::optional<itp::CVariable> CFunctionValue::Run(SArguments arguments, int32_t begin, int32_t end,
                                                   SNum* number, std::string* text)
 {
     CCallGuard guard(m_core, begin, end);
     m_core.CountPass(begin, end);
-    const bool numeric = IsNum(m_returnType);
     std::string own;
     SRun run{&m_core.GetClassScope(), nullptr, std::nullopt, &m_core, m_core.GetCallDepth()};
     run.text = m_returnType == kStr && text != nullptr ? text : &own;
@@ -208,6 +216,34 @@ std::optional<itp::CVariable> CFunctionValue::Run(SArguments arguments, int32_t 
         error.SetFunction(m_name);
         throw;
     }
+    if (PlacedResult(run, number, text)) return std::nullopt;
+    return Result(run, own, begin, number, text);
+}
+
+std::optional<itp::CVariable> CFunctionValue::RunNumbers(const SNum* numbers, int32_t begin,
+                                                         int32_t end, SNum* number,
+                                                         std::string* text)
+{
+    CCallGuard guard(m_core, begin, end);
+    m_core.CountPass(begin, end);
+    std::string own;
+    SRun run{&m_core.GetClassScope(), nullptr, std::nullopt, &m_core, m_core.GetCallDepth()};
+    run.text = m_returnType == kStr && text != nullptr ? text : &own;
+    run.resultType = m_returnType;
+    try {
+        m_code->RunNumbers(run, numbers);
+    } catch (itp::CICppError& error) {
+        error.SetFunction(m_name);
+        throw;
+    }
+    if (PlacedResult(run, number, text)) return std::nullopt;
+    return Result(run, own, begin, number, text);
+}
+
+std::optional<itp::CVariable> CFunctionValue::Result(SRun& run, std::string& own, int32_t begin,
+                                                     SNum* number, std::string* text) const
+{
+    const bool numeric = IsNum(m_returnType);
     if (m_returnType == kVoid || m_returnType == kUndefined) return m_core.GetVoid();
     if (run.direct) {
         if (numeric && number != nullptr) {

@@ -24,6 +24,7 @@
 #include "interpreter/variable.h"
 #include "ivalrun/nodemethods.h"
 #include "ivalrun/number.h"
+#include "ivalrun/syntax.h"
 
 namespace itp {
 class CExpression;
@@ -150,12 +151,30 @@ public:
     // a result of any other kind, or one without a place, is returned.
     std::optional<itp::CVariable> Run(SArguments arguments, int32_t begin, int32_t end,
                                       SNum* number, std::string* text);
+    // Whether RunNumbers serves a call with `count` arguments, all numbers
+    // read by the call (see CBody::TakesNumbers).
+    bool TakesNumbers(std::size_t count) const
+    {
+        return m_code != nullptr && m_code->TakesNumbers(count);
+    }
+    // Run for a call that TakesNumbers: one number per parameter.
+    std::optional<itp::CVariable> RunNumbers(const SNum* numbers, int32_t begin, int32_t end,
+                                             SNum* number, std::string* text);
 
     const std::string& GetName() const { return m_name; }
     uint8_t GetReturnType() const { return m_returnType; }
     const std::vector<itp::CExpression*>& GetParamDecls() const { return m_paramDecls; }
 
 private:
+    // The commonest ends of a run: a number or text `return` handed back
+    // straight into the place the caller gave. False when Result must
+    // make the result.
+    bool PlacedResult(SRun& run, SNum* number, const std::string* text) const;
+    // The result a run of the body left in `run` (`own` holds a text
+    // returned where the caller gave no place), as Run hands it back.
+    std::optional<itp::CVariable> Result(SRun& run, std::string& own, int32_t begin, SNum* number,
+                                         std::string* text) const;
+
     std::string m_name;                           // the element's name
     uint8_t m_returnType;                         // declared return type code
     std::vector<itp::CExpression*> m_paramDecls;  // borrowed from the element's machine

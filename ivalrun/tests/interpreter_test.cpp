@@ -510,6 +510,14 @@ TEST_F(IvalrunTest, ScriptFunctionsAreCalledWithReferencesDefaultsAndABoundedDep
     g.ExecuteFuncdef("g", ClassScope());
     EXPECT_EQ(RunCode("return g(100);").value, "5050");
     EXPECT_EQ(RunCode("return g(100000);").value.rfind("error 58", 0), 0u);
+    // The count's bound exactly: two hundred nested calls run, one more is
+    // refused with the limit's text.
+    EXPECT_EQ(RunCode("return g(199);").value, "19900");
+    const SOutcome beyond = RunCode("return g(200);");
+    EXPECT_EQ(beyond.value.rfind("error 58 at ", 0), 0u) << beyond.value;
+    EXPECT_NE(beyond.type.find(": script function calls nested too deeply (limit is 200)"),
+              std::string::npos)
+        << beyond.type;
 
     // A tall expression at every level: the stack runs out long before the call
     // count, inside a call or inside the expression.
@@ -561,10 +569,16 @@ TEST_F(IvalrunTest, ScriptFunctionCallsBindCopiesAndReferencesAndHandBackTheirRe
         {"bump", "", "int", "calls += 1; return calls;"},
         {"isBig", "int n", "bool", "return n * 2;"},
         {"keep", "str s, int& n", "str", "n = s.size(); s += \"!\"; return s;"},
+        {"pick", "bool b, const double d, char c", "double", "if (b) return d + c; return -d;"},
+        {"collect", "int n", "int", "seen.push_back(n); n = n + 1; return seen.size() * n;"},
+        {"depthOf", "", "int", "int here = calls; calls += 1; return here;"},
     };
     CMVMachineCallable calls;
     calls.ParseReturntypeDecls("int", nullptr);
     calls.ExecuteDeclaration("calls", ClassScope());
+    CMVMachineCallable seen;
+    seen.ParseReturntypeDecls("vint", nullptr);
+    seen.ExecuteDeclaration("seen", ClassScope());
     std::vector<std::unique_ptr<CMVMachineCallable>> machines;
     for (const SScriptFunction& function : kFunctions) {
         machines.push_back(std::make_unique<CMVMachineCallable>());
@@ -614,12 +628,19 @@ TEST_F(IvalrunTest, ScriptFunctionCallsBindCopiesAndReferencesAndHandBackTheirRe
         {"return quote(\"x\", 3);", "<<<x>>>"},
         {"return sumTo(10);", "55"},
         {"return twice(sumTo(2), twice(1, sumTo(1)));", "9"},
+        {"return twice(twice(1, 2), twice(twice(3, 4), 5)) * 1000 + sumTo(twice(2, 0));", "33010"},
+        // Numbers convert to each parameter's kind, whatever kind the argument has.
+        {"return pick(2, 1, 'a') * 10 + pick(0.0, 3, 'a');", "977"},
+        {"return pick(1, 2.5, 1) + pick(1, 2.5, 1);", "7"},
+        // A parameter's value kept by the callee stays as it was kept.
+        {"collect(7); int r = collect(8); return r * 1000 + seen[0] * 10 + seen[1];", "18078"},
         // Arguments run in order; a stored variable is read when bound.
         {"int x = 1; return twice(x, x = 5);", "15"},
         {"int x = 1; return twice(x, x++);", "5"},
         // Globals changed by the callee, a result used as a text and twice in a row.
         {"bump(); bump(); return bump();", "3"},
         {"str s = quote(\"a\", 0) + quote(\"b\"); s += quote(s, 0); return s;", "a<b>a<b>"},
+        {"int a = depthOf(); return (depthOf() - a) * 10 + depthOf() - a;", "12"},
         // Wrong argument counts and kinds are errors.
         {"return twice(1);", "error 72 at 7"},
         {"return twice(1, 2, 3);", "error 72 at 7"},

@@ -22,6 +22,7 @@
 #include "engine/inclusiondiagnostics.h"
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,7 @@
 #include "notation/productionparser.h"
 #include "persistence/optionsprojectglobal.h"
 #include "project/mvappldata.h"
+#include "project/token.h"
 #include "runtime/message.h"
 
 namespace {
@@ -212,6 +214,7 @@ bool CEngine_Cl::ParseContextProduction(CProduction_LINK* start)
         CheckCircularLA();
         progress.SetSubProcTitle("");
 
+        BuildRunTable();
         m_compiled = true;
         return true;
     });
@@ -449,5 +452,23 @@ void CEngine_Cl::CheckCircularLA()
         std::string circle;
         CVisitorCheckCyclicLA check(&m_coData, m_errors, &names, &visited, &circle);
         for (CProduction_LINK* production : m_coData.LinkVals()) check(production);
+    });
+}
+
+void CEngine_Cl::BuildRunTable()
+{
+    Traced("CEngine_Cl::BuildRunTable", trace::kMethod, [&] {
+        std::vector<CProduction_LINK*> heads;
+        for (const auto& numbered : m_coData.LinksByNumber()) heads.push_back(numbered.second);
+        CRunTable::TokenNames names;
+        for (const CToken* token : m_coData.Tokens())
+            if (token) names.emplace(token->GetSym(), token->GetName());
+        std::unordered_map<const CNodeScanner*, int32_t> numbers;
+        for (const CMVScanner* scanner : m_coData.Scanners())
+            numbers.emplace(scanner, static_cast<int32_t>(numbers.size()));
+        m_runTable = CRunTable::Build(heads, std::move(names), [&](const CNodeScanner* scanner) {
+            const auto found = numbers.find(scanner);
+            return found == numbers.end() ? CRunTable::kNone : found->second;
+        });
     });
 }

@@ -221,7 +221,8 @@ public:
     // Settles the nonterminal nodes of the actual sub-grammar.
     void FinishParserData();
     void CheckCircularLA();
-    // The run tables of every production the compilation numbered.
+    // The run tables of every production the compilation numbered; without
+    // actions, the bodies that may share their scope are marked first.
     void BuildRunTable();
 
     // ---- script code of the actual sub-grammar ----

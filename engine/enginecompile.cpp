@@ -44,6 +44,7 @@
 #include "grammar/production_incl.h"
 #include "grammar/production_link.h"
 #include "grammar/production_nt.h"
+#include "grammar/sharedscopes.h"
 #include "notation/productionparser.h"
 #include "persistence/optionsprojectglobal.h"
 #include "project/mvappldata.h"
@@ -460,6 +461,7 @@ void CEngine_Cl::BuildRunTable()
     Traced("CEngine_Cl::BuildRunTable", trace::kMethod, [&] {
         std::vector<CProduction_LINK*> heads;
         for (const auto& numbered : m_coData.LinksByNumber()) heads.push_back(numbered.second);
+        if (!m_actions) ShareBodyScopesWithoutActions(heads);
         CRunTable::TokenNames names;
         for (const CToken* token : m_coData.Tokens())
             if (token) names.emplace(token->GetSym(), token->GetName());

@@ -45,6 +45,7 @@ public:
     }
     static void SetBreakSym(CProduction& node, int32_t symbol) { node.m_nBreakSym = symbol; }
     static void SetSkipSymbol(CProduction& node, int32_t symbol) { node.m_nSkipSym = symbol; }
+    static void SetNeedsOwnScope(CProduction& node, bool value) { node.m_bNeedsOwnScope = value; }
     static void SetAtRuleEnd(CProduction& node, bool value) { node.m_bAtRuleEnd = value; }
     static void SetGenError(CProduction_ALT& node, bool value) { node.m_bGenError = value; }
 };

@@ -296,3 +296,12 @@ SMV_Diagnostics CMV_Api::GetDiagnostics()
         return result;
     });
 }
+
+std::string CMV_Api::GetRunListing()
+{
+    return Traced("CMV_Api::GetRunListing", trace::kMethod, [&] {
+        const CEngine_Cl* engine = m_appl->GetEngine();
+        if (engine == nullptr || !engine->IsCompiled()) return std::string();
+        return engine->GetRunTable().Listing();
+    });
+}

@@ -96,6 +96,9 @@ public:
     // body (named as the production, positions in its text, page 8), whose
     // text the run also handed to OnException.
     virtual SMV_Diagnostics GetDiagnostics() = 0;
+    // The compiled project's run tables, one line per step of each
+    // production (grammar/runtable.h); empty while no project is compiled.
+    virtual std::string GetRunListing() = 0;
 };
 
 class CMV_Api : public CMV_ApiAbs {
@@ -161,6 +164,7 @@ public:
     void SetOnFileSuccess(OnFileSuccessFn callback) override;
     void SetOnFileError(OnFileErrorFn callback) override;
     SMV_Diagnostics GetDiagnostics() override;
+    std::string GetRunListing() override;
 
     // The host's `OnException` from the application object's record, or
     // null; not part of the binary order.

@@ -37,6 +37,7 @@
 #include "foundation/hostcallbacks.h"
 #include "foundation/progress.h"
 #include "grammar/engineabstr.h"
+#include "grammar/runtable.h"
 
 class CCompSymbolSets;
 class CMVApplData;
@@ -182,6 +183,9 @@ public:
     // Every level-1 diagnostic's text to `OnException`, in list order.
     void ReportErrors();
     bool IsCompiled() const { return m_compiled; }
+    // The compiled productions as run tables, made at the end of the last
+    // successful compilation; empty before.
+    const CRunTable& GetRunTable() const { return m_runTable; }
     void SetCompiled(bool compiled) { m_compiled = compiled; }
     // Prepares the store for a compilation from `startProduction` (null:
     // the store's stand-in start production).
@@ -217,6 +221,9 @@ public:
     // Settles the nonterminal nodes of the actual sub-grammar.
     void FinishParserData();
     void CheckCircularLA();
+    // The run tables of every production the compilation numbered; without
+    // actions, the bodies that may share their scope are marked first.
+    void BuildRunTable();
 
     // ---- script code of the actual sub-grammar ----
     // The walks' function objects (defined with the code compilation).
@@ -289,6 +296,7 @@ private:
     std::wostringstream* m_wout;  // its wide output; not owned
     CMVErrorData* m_errors;       // the application object's diagnostic list; not owned
     bool m_compiled = false;
+    CRunTable m_runTable;    // the compiled productions' run tables
     CMVApplData* m_project;  // not owned
     CCoData m_coData;
     ParseState m_parseState;

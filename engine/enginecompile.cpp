@@ -22,6 +22,7 @@
 #include "engine/inclusiondiagnostics.h"
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,9 +44,11 @@
 #include "grammar/production_incl.h"
 #include "grammar/production_link.h"
 #include "grammar/production_nt.h"
+#include "grammar/sharedscopes.h"
 #include "notation/productionparser.h"
 #include "persistence/optionsprojectglobal.h"
 #include "project/mvappldata.h"
+#include "project/token.h"
 #include "runtime/message.h"
 
 namespace {
@@ -212,6 +215,7 @@ bool CEngine_Cl::ParseContextProduction(CProduction_LINK* start)
         CheckCircularLA();
         progress.SetSubProcTitle("");
 
+        BuildRunTable();
         m_compiled = true;
         return true;
     });
@@ -449,5 +453,24 @@ void CEngine_Cl::CheckCircularLA()
         std::string circle;
         CVisitorCheckCyclicLA check(&m_coData, m_errors, &names, &visited, &circle);
         for (CProduction_LINK* production : m_coData.LinkVals()) check(production);
+    });
+}
+
+void CEngine_Cl::BuildRunTable()
+{
+    Traced("CEngine_Cl::BuildRunTable", trace::kMethod, [&] {
+        std::vector<CProduction_LINK*> heads;
+        for (const auto& numbered : m_coData.LinksByNumber()) heads.push_back(numbered.second);
+        if (!m_actions) ShareBodyScopesWithoutActions(heads);
+        CRunTable::TokenNames names;
+        for (const CToken* token : m_coData.Tokens())
+            if (token) names.emplace(token->GetSym(), token->GetName());
+        std::unordered_map<const CNodeScanner*, int32_t> numbers;
+        for (const CMVScanner* scanner : m_coData.Scanners())
+            numbers.emplace(scanner, static_cast<int32_t>(numbers.size()));
+        m_runTable = CRunTable::Build(heads, std::move(names), [&](const CNodeScanner* scanner) {
+            const auto found = numbers.find(scanner);
+            return found == numbers.end() ? CRunTable::kNone : found->second;
+        });
     });
 }

@@ -97,10 +97,12 @@ typedef bool (*KivContinueFn)(void);
 /*  2 */ void _Free(void);
 /*  3 The C++ interface object (CMV_Api*, engine/api.h), or NULL; a C++ host
       that calls it must be built with the same compiler. Its 31 virtual
-      operations keep their order; one addition is appended after them:
+      operations keep their order; two additions are appended after them:
       GetDiagnostics, the compilation's errors and warnings (and a run's
       script errors out of a function) with their production, text, field,
-      page and positions, which no export hands out. */
+      page and positions, which no export hands out; GetRunListing, the
+      compiled project's run tables as text (what morvane --explain
+      prints). */
 void* _MV_Get_Api(void);
 /*  4 */ int _GetVersionMajor(void);
 /*  5 */ int _GetVersionMinor(void);

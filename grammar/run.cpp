@@ -1,20 +1,9 @@
-// The run form's loop over a chain of nodes and the switch to the
-// node-by-node reference run.
+// The run form's loop over a chain of nodes, and the value a run answers.
 #include "grammar/run.h"
 
 #include "foundation/trace.h"
 #include "grammar/production.h"
 #include "grammar/steprun.h"
-
-namespace grammarrun {
-
-namespace detail {
-bool g_nodeByNode = false;
-}  // namespace detail
-
-void UseNodeByNodeRun(bool on) { detail::g_nodeByNode = on; }
-
-}  // namespace grammarrun
 
 itp::CVariable CRunValue::Variable() const
 {
@@ -33,9 +22,7 @@ itp::CVariable CRunValue::Variable() const
 
 namespace steprun {
 
-// The chain's value is the value of its last node run: the node that handed
-// over to nobody (the end of the chain, a stop, a BREAK or a `return`).
-CRunValue Run(CProduction& first, CMVStepState& state, itp::CScopeBase* scope, bool execute)
+CRunValue RunLoop(CProduction& first, CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     CProduction* node = &first;
     for (;;) {

@@ -3,9 +3,10 @@
 // next, so that a rule of any length takes one frame of the C++ stack and
 // only structures and calls nest.
 //
-// The node-by-node run is the form the loop replaced: each node steps its
-// next sibling itself, a chain of N nodes being N nested frames. It is kept
-// as the reference the loop is compared with; only tests switch it on.
+// `steprun::RunLoop` is the loop itself; `steprun::Run`, which every
+// structure and call runs its chains through, is defined in an object of
+// its own (grammar/chainrun.cpp) so that a test program can link a
+// reference run in its place. The library knows no other run form.
 #pragma once
 
 #include <cstdint>
@@ -42,16 +43,22 @@ private:
     std::optional<itp::CVariable> m_own;  // only with EKind::Own
 };
 
-namespace grammarrun {
+class CProduction;
+template <class C>
+class CMVParseState;
+using CMVStepState = CMVParseState<char>;
+namespace itp {
+class CScopeBase;
+}  // namespace itp
 
-// Test-only: whether every run of this process takes the node-by-node form.
-// Not to be switched while a run is going on.
-void UseNodeByNodeRun(bool on);
+namespace steprun {
 
-namespace detail {
-extern bool g_nodeByNode;
-}  // namespace detail
+// Runs `first` and the siblings each node hands over to, in one frame;
+// answers the value of the last node run: the node that handed over to
+// nobody (the end of the chain, a stop, a BREAK or a `return`).
+CRunValue RunLoop(CProduction& first, CMVStepState& state, itp::CScopeBase* scope, bool execute);
 
-inline bool NodeByNodeRun() { return detail::g_nodeByNode; }
+// The run of a chain: what structures, calls and `CProduction::Step` call.
+CRunValue Run(CProduction& first, CMVStepState& state, itp::CScopeBase* scope, bool execute);
 
-}  // namespace grammarrun
+}  // namespace steprun

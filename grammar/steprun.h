@@ -45,6 +45,7 @@ public:
     }
     static void SetBreakSym(CProduction& node, int32_t symbol) { node.m_nBreakSym = symbol; }
     static void SetSkipSymbol(CProduction& node, int32_t symbol) { node.m_nSkipSym = symbol; }
+    static void SetNeedsOwnScope(CProduction& node, bool value) { node.m_bNeedsOwnScope = value; }
     static void SetAtRuleEnd(CProduction& node, bool value) { node.m_bAtRuleEnd = value; }
     static void SetGenError(CProduction_ALT& node, bool value) { node.m_bGenError = value; }
 };
@@ -58,10 +59,6 @@ const itp::CVariable& FalseValue();
 // An undefined value: a step or call that gives no value. Shared, as an
 // undefined value holds nothing that could change.
 const itp::CVariable& NoValue();
-
-// The run form's loop: runs `first` and the siblings each node hands over
-// to, in one frame; answers the value of the last node run.
-CRunValue Run(CProduction& first, CMVStepState& state, itp::CScopeBase* scope, bool execute);
 
 // `node.CheckInclusion`: the inclusions pending before the node run, and
 // their value is the answer; the start value when none is pending. The
@@ -114,13 +111,11 @@ void EndBranch(CMVStepState& state, itp::CScopeBase* scope);
 // (0 leaves the code), and the false value is the answer.
 CRunValue LookAheadFailed(CMVStepState& state, uint8_t code);
 
-// A node is done and `next` runs after it in `scope`: the run loop
-// (`CProduction::Step`) takes it from `handOver`; the node-by-node run steps
-// it from here, one frame deeper, and answers its chain's value.
-inline CRunValue HandOver(CProduction* next, CMVStepState& state, itp::CScopeBase* scope,
-                          bool execute, CProduction*& handOver)
+// A node is done and `next` runs after it, in the same scope: the run of
+// the chain takes it from `handOver`.
+inline CRunValue HandOver(CProduction* next, CMVStepState&, itp::CScopeBase*, bool,
+                          CProduction*& handOver)
 {
-    if (grammarrun::NodeByNodeRun()) return Run(*next, state, scope, execute);
     handOver = next;
     return CRunValue();
 }

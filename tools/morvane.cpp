@@ -4,6 +4,10 @@
 //   morvane -p PROJECT [-i FILE | -t TEXT | FILE] [-o FILE] [--append] [--backup FILE]
 //           [-i FILE ... -O DIR] [--config TEXT] [--extra TEXT] [--no-actions] [--check]
 //           [--events | --tokens] [--quiet] [--time-limit SECONDS] [--version] [--help]
+//   morvane --explain PROJECT [--no-actions]
+//
+// --explain compiles the project and prints its run tables (what the engine
+// does for each production, step by step) instead of running it.
 //
 // `-` for -i (or as the input argument) is standard input, for -o standard
 // output (tools/stdstreams.h); a long run on a terminal shows a progress line
@@ -112,6 +116,9 @@ constexpr char kHelp[] =
     "  --no-actions   run the grammar without its actions\n"
     "  --check        load and compile the project only; its errors and warnings are\n"
     "                 listed, and warnings alone do not fail it\n"
+    "  --explain PROJECT  compile the project and print each production's run table:\n"
+    "                 its steps with their kinds, the step after each, the tokens that\n"
+    "                 decide, the scanner numbers and the calls and actions\n"
     "  --events       trace the run on standard error: each token with its text, each\n"
     "                 production entered and left, at its line and column\n"
     "  --tokens       trace only the tokens\n"
@@ -151,6 +158,7 @@ struct SOptions {
     bool append = false;
     bool noActions = false;
     bool check = false;
+    bool explain = false;  // --explain: the run tables instead of a run
     bool events = false;
     bool tokens = false;
     bool quiet = false;
@@ -512,6 +520,11 @@ std::optional<SOptions> ParseArguments(const std::vector<std::string>& arguments
         std::string text;
         if (word == "-p") {
             error = value(seenProject, options.project);
+        } else if (word == "--explain") {
+            // Names the project, as -p does.
+            error = seenProject ? std::string("--explain names the project: not with -p")
+                                : value(seenProject, options.project);
+            options.explain = true;
         } else if (word == "-i") {
             // Given as often as there are inputs.
             bool again = false;
@@ -588,6 +601,9 @@ std::optional<SOptions> ParseArguments(const std::vector<std::string>& arguments
     if (options.inputFiles.size() == 1) options.inputFile = options.inputFiles.front();
     if (options.check && (seenInput || seenText || seenOutput || seenFolder || seenBackup))
         return wrong("--check takes no input or output");
+    if (options.explain &&
+        (seenInput || seenText || seenOutput || seenFolder || seenBackup || options.check))
+        return wrong("--explain takes no input, output or --check");
     if (seenFolder) {
         if (!seenInput) return wrong("-O needs at least one input file (-i)");
         if (seenOutput) return wrong("-O and -o exclude each other");
@@ -1263,7 +1279,7 @@ EExit RunHost(const std::vector<std::string>& arguments)
         g_trace = CEventTrace(
             options.events ? CEventTrace::EMode::Events : CEventTrace::EMode::Tokens, &Line);
     }
-    g_progress.emplace(!options.quiet && !g_host.events && !options.check);
+    g_progress.emplace(!options.quiet && !g_host.events && !options.check && !options.explain);
     SetCallbacks(engine, g_host.events);
     // The interface object is a CMV_Api; only its diagnostics are asked of it.
     g_host.api = static_cast<CMV_Api*>(engine.getApi());
@@ -1275,6 +1291,9 @@ EExit RunHost(const std::vector<std::string>& arguments)
         result = EExit::ProjectFailed;
     } else if (options.check) {
         std::printf("%s: ok\n", options.project.c_str());
+    } else if (options.explain) {
+        const std::string listing = g_host.api->GetRunListing();
+        std::fwrite(listing.data(), 1, listing.size(), stdout);
     } else {
         if (options.config) engine.setConfigParam(options.config->c_str());
         result = Transform(engine, options);

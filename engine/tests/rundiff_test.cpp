@@ -22,7 +22,7 @@
 #include <boost/filesystem.hpp>
 
 #include "engine/tests/run_fixture.h"
-#include "grammar/run.h"
+#include "engine/tests/referencerun.h"
 #include "tests/support/case_table.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/option_combinations.h"
@@ -32,6 +32,7 @@ namespace {
 
 namespace fs = boost::filesystem;
 using namespace kiv_test;
+using kiv_run_test::CNodeByNodeRun;
 using kiv_run_test::CRunLog;
 
 // ---- the inputs -----------------------------------------------------------
@@ -134,15 +135,6 @@ std::vector<SProject> Projects()
 }
 
 // ---- the two runs ---------------------------------------------------------
-
-// Switches every run of the process to the node-by-node form while alive.
-class CNodeByNodeRun {
-public:
-    CNodeByNodeRun() { grammarrun::UseNodeByNodeRun(true); }
-    ~CNodeByNodeRun() { grammarrun::UseNodeByNodeRun(false); }
-    CNodeByNodeRun(const CNodeByNodeRun&) = delete;
-    CNodeByNodeRun& operator=(const CNodeByNodeRun&) = delete;
-};
 
 // What a host sees of one run.
 struct SSeen {

@@ -1,0 +1,84 @@
+// `CRunTable`: a compiled project's productions as flat tables of run steps,
+// made once at the end of a compilation and held beside the graph.
+//
+// Each production becomes one table: a step per node of its body, the
+// chains of a structure's body following the chain that holds it. A step
+// names its kind, the step that comes after it, the steps its body, branches
+// or alternatives begin with, the tokens that decide it (the FIRST set by
+// token number, an alternatives node's decision row), its break and skip
+// symbols, the scanner that reads the token after it (numbered as the
+// compilation registered them), and the production it calls or the script
+// code it runs. `Listing` writes the tables for people to read.
+// Ownership: the table owns its steps and texts; the nodes a step names are
+// the compile store's and live as long as the compilation that made it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "grammar/prodtypes.h"
+
+class CNodeScanner;
+class CProduction;
+class CProduction_LINK;
+
+class CRunTable {
+public:
+    // No step, production or scanner.
+    static constexpr int32_t kNone = -1;
+
+    struct SStep {
+        ENodeKind kind = ENodeKind::Plain;
+        bool inclusion = false;                              // a call that runs an inclusion
+        int32_t next = kNone;                                // the step after this one in its chain
+        int32_t body = kNone;                                // a structure's body, an IF chain
+        int32_t elseBody = kNone;                            // an IF's ELSE chain
+        std::vector<std::pair<int32_t, int32_t>> decisions;  // alternatives: token, first step
+        std::vector<int32_t> first;  // the tokens that may begin the step, ascending
+        int32_t symbol = kNone;      // a terminal's token, a BREAK's or EXIT's symbol
+        int32_t breakSym = kNone;
+        int32_t skipSym = kNone;
+        int32_t scanner = kNone;     // reads the token after the step
+        bool atRuleEnd = false;      // the rule may end right after the step
+        int32_t production = kNone;  // a call's production, by its place in the table
+        uint32_t minCount = 0;       // a counted repetition's bounds
+        uint32_t maxCount = 0;
+        std::string code;                   // an action's code, a condition
+        const CProduction* node = nullptr;  // borrowed; the node the step was made from
+    };
+
+    struct SProduction {
+        std::string name;
+        const CProduction_LINK* head = nullptr;  // borrowed
+        std::vector<SStep> steps;                // step 0 begins the body
+    };
+
+    // The name a listing gives a token number.
+    using TokenNames = std::map<int32_t, std::string>;
+    // The number of a registered scanner, `kNone` for one the compilation
+    // did not register.
+    using ScannerNumber = std::function<int32_t(const CNodeScanner*)>;
+
+    // Tables for `heads` (in that order), calls into productions outside
+    // them named but not followed.
+    static CRunTable Build(const std::vector<CProduction_LINK*>& heads, TokenNames tokenNames,
+                           const ScannerNumber& scannerNumber);
+
+    const std::vector<SProduction>& Productions() const { return m_productions; }
+    // The production of that name, or null.
+    const SProduction* Find(const std::string& name) const;
+
+    // Every production's table, one line per step.
+    std::string Listing() const;
+
+private:
+    std::string TokenName(int32_t token) const;
+    std::string TokenList(const std::vector<int32_t>& tokens) const;
+
+    std::vector<SProduction> m_productions;
+    TokenNames m_tokenNames;
+};

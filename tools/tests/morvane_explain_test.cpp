@@ -1,0 +1,161 @@
+// `morvane --explain`: the run tables of a compiled project as the built
+// program prints them, compared whole for a small project of every common
+// step kind, the same from its source and its packed file, and refused
+// beside a run's input or output.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/mvp_writer.h"
+#include "tests/support/projectsource.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// A bracketed list of names and numbers: a call in an option and a loop, an
+// alternatives node, actions after a token and on their own.
+constexpr char kList[] = R"mvs([options]
+Startrule = list
+IgnoreChars = " "
+[token Name]
+[a-z]+
+[token Number]
+[0-9]+
+[production list]
+"(" ( item ( "," item )* )? ")" {{ out << "."; }} EOF
+[production item]
+  Name {{ out << xState.str(); }}
+| Number
+)mvs";
+
+constexpr char kListSteps[] = R"txt(production list (9 steps)
+  0 T     next 1  token "("  scanner 2
+  1 OPT   next 2  first {Name Number}  body 5
+  2 T     next 3  token ")"  scanner 6
+  3 SEM   next 4  action {out << ".";}
+  4 T     next -  token EOF  scanner 4  rule end
+  5 NT    next 6  call item  scanner 3
+  6 OREP  next -  first {","}  body 7
+  7 T     next 8  token ","  scanner 5
+  8 NT    next -  call item  scanner 3
+production item (4 steps)
+  0 ALT   next -  decide {Name -> 1, Number -> 3}
+  1 T     next 2  token Name  scanner 4  rule end
+  2 SEM   next -  action {out << xState.str();}
+  3 T     next -  token Number  scanner 4  rule end
+)txt";
+
+// The structures with a condition or a count, and a BREAK.
+constexpr char kKinds[] = R"mvs([options]
+Startrule = s
+IgnoreChars = " "
+[token Num]
+[0-9]+
+[production s]
+( Num{2,3}
+| "if" IF ( xState.next_str() == "x" ) "x" ELSE "y" END
+| "w" WHILE ( xState.next_str() == "z" ) "z" END
+| "b" ( "q" | "e" BREAK )*
+) EOF
+)mvs";
+
+constexpr char kKindsSteps[] = R"txt(production s (17 steps)
+   0 ALT   next 1  decide {Num -> 2, "if" -> 4, "w" -> 8, "b" -> 11}
+   1 T     next -  token EOF  scanner 7  rule end
+   2 COUNT next -  first {Num}  passes 2..3  body 3
+   3 T     next -  token Num  scanner 2
+   4 T     next 5  token "if"  scanner 3
+   5 IF    next -  if {xState.next_str() == "x"}  then 6  else 7
+   6 T     next -  token "x"  scanner 4
+   7 T     next -  token "y"  scanner 4
+   8 T     next 9  token "w"  scanner 5
+   9 COND  next -  while {xState.next_str() == "z"}  body 10
+  10 T     next -  token "z"  scanner 5
+  11 T     next 12  token "b"  scanner 6
+  12 OREP  next -  first {"q" "e"}  body 13
+  13 ALT   next -  decide {"q" -> 14, "e" -> 15}
+  14 T     next -  token "q"  scanner 6
+  15 T     next 16  token "e"  scanner 4
+  16 BR    next -  symbol BREAK
+)txt";
+
+struct SResult {
+    int code = -1;
+    std::string out, err;
+};
+
+class MorvaneExplain : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const auto& [name, text] : {std::pair{"list", kList}, std::pair{"kinds", kKinds}}) {
+            m_files.Write(std::string(name) + ".mvs", text);
+            m_files.Write(std::string(name) + ".mvp",
+                          CMvpWriter().ProjectFile(ReadProjectSource(text, name).file).Bytes());
+        }
+    }
+
+    // The host in the files' folder; the words are the test's own, quoted
+    // for the shell as they are.
+    SResult Host(const std::vector<std::string>& arguments)
+    {
+        std::string command = "cd '" + m_files.Path() + "' && '" + KIV_MORVANE_PROGRAM + "'";
+        for (const std::string& word : arguments) command += " '" + word + "'";
+        command += " >'" + m_files.File("out.txt") + "' 2>'" + m_files.File("err.txt") + "'";
+        const int status = std::system(command.c_str());
+        SResult result;
+        if (status != -1 && WIFEXITED(status)) result.code = WEXITSTATUS(status);
+        result.out = CTempFolder::Read(m_files.File("out.txt"));
+        result.err = CTempFolder::Read(m_files.File("err.txt"));
+        return result;
+    }
+
+    CTempFolder m_files;
+};
+
+TEST_F(MorvaneExplain, ListsEachProductionsStepsWithDecisionsScannersAndCalls)
+{
+    const struct {
+        const char* project;
+        const char* steps;
+    } cases[] = {{"list.mvs", kListSteps},
+                 {"list.mvp", kListSteps},
+                 {"kinds.mvs", kKindsSteps},
+                 {"kinds.mvp", kKindsSteps}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.project);
+        const SResult result = Host({"--explain", c.project});
+        EXPECT_EQ(result.code, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, c.steps);
+    }
+}
+
+TEST_F(MorvaneExplain, IsRefusedBesideARunsInputOrOutputOrAnotherProject)
+{
+    struct SCase {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const SCase cases[] = {
+        {{"--explain", "list.mvs", "-t", "(a)"}, "--explain takes no input, output or --check"},
+        {{"--explain", "list.mvs", "-o", "out"}, "--explain takes no input, output or --check"},
+        {{"--explain", "list.mvs", "--check"}, "--explain takes no input, output or --check"},
+        {{"-p", "list.mvs", "--explain", "list.mvp"}, "--explain names the project: not with -p"},
+        {{"--explain"}, "--explain needs a value"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.message);
+        const SResult result = Host(c.arguments);
+        EXPECT_EQ(result.code, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind("morvane: " + c.message + "\n", 0), 0u) << result.err;
+    }
+}
+
+}  // namespace

@@ -312,9 +312,9 @@ public:
     virtual itp::CVariable Step(CMVStepState& state, itp::CScopeBase* scope, bool execute);
     // One node of the run form: its own work (its structure or call included).
     // A node that hands over to its next sibling names it in `handOver` and
-    // returns; the chain's value is the last node's. With the node-by-node run
-    // (`grammarrun::UseNodeByNodeRun`) the node steps its sibling itself
-    // instead. The base answers an empty variable and hands over to nobody.
+    // returns; the chain's value is the last node's (the test programs' own
+    // node-by-node run takes the same hand-over one node at a time). The
+    // base answers an empty variable and hands over to nobody.
     virtual CRunValue RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
                               CProduction*& handOver);
     // Single-step form: the node's own decision only; `next` names the node to

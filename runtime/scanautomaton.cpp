@@ -290,6 +290,8 @@ std::shared_ptr<const CMV_ScanAutomaton> CMV_ScanAutomaton::FromImage(const uint
     return made;
 }
 
+// The locale then the atom, as the probe's key orders them.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 bool FindPrebuiltAtom(uint32_t flags, std::string_view locale, std::string_view atom, ByteSet& set)
 {
     const SPrebuiltAutomatons all = PrebuiltAutomatons();

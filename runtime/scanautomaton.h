@@ -744,19 +744,31 @@ private:
 
     void BuildDeterministic(const std::vector<ByteSet>& sets)
     {
-        // Byte classes: bytes that every set treats alike.
-        std::map<std::vector<bool>, int32_t> signatures;
-        std::vector<int32_t> representative;
-        for (int b = 0; b < 256; ++b) {
-            std::vector<bool> signature(sets.size());
-            for (std::size_t i = 0; i < sets.size(); ++i)
-                signature[i] = sets[i].test(static_cast<std::size_t>(b));
-            const auto inserted =
-                signatures.emplace(signature, static_cast<int32_t>(representative.size()));
-            if (inserted.second) representative.push_back(b);
-            m_class[b] = static_cast<uint8_t>(inserted.first->second);
+        // Byte classes: bytes that every set treats alike, numbered in the
+        // order of their first byte. Each set splits the classes so far in
+        // two; a split numbers its classes in byte order again.
+        std::array<int32_t, 256> classOf{};
+        int32_t classCount = 1;
+        std::vector<int32_t> split;
+        for (const ByteSet& set : sets) {
+            split.assign(static_cast<std::size_t>(classCount) * 2, -1);
+            int32_t next = 0;
+            for (std::size_t b = 0; b < 256; ++b) {
+                int32_t& to =
+                    split[static_cast<std::size_t>(classOf[b]) * 2 + (set.test(b) ? 1 : 0)];
+                if (to < 0) to = next++;
+                classOf[b] = to;
+            }
+            classCount = next;
         }
-        m_classCount = static_cast<int32_t>(representative.size());
+        std::vector<int32_t> representative(static_cast<std::size_t>(classCount), -1);
+        for (int b = 0; b < 256; ++b) {
+            const int32_t c = classOf[static_cast<std::size_t>(b)];
+            if (representative[static_cast<std::size_t>(c)] < 0)
+                representative[static_cast<std::size_t>(c)] = b;
+            m_class[b] = static_cast<uint8_t>(c);
+        }
+        m_classCount = classCount;
         while ((1 << m_shift) < m_classCount) ++m_shift;
         const uint32_t stride = 1u << m_shift;
         // The classes each set holds.

@@ -12,15 +12,18 @@
 // automatons alone compiles nothing again. Linked with the engine's objects
 // but not with the file it writes: its own `PrebuiltAutomatons` is empty,
 // so every automaton here is built from its source.
-// Exit status 0 when written, 1 when the file cannot be written.
+// Exit status 0 when written, 1 when the file cannot be written or the
+// readers cannot be made.
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <locale>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "notation/generator/readerautomatons.h"
@@ -125,7 +128,10 @@ std::string Generate(const std::map<std::string, morva::SAutomatonSource>& sourc
         for (std::size_t i = 0; i < words.size(); ++i)
             out << (i % 12 == 0 ? "\n    " : " ") << words[i] << "u,";
         out << "\n};\n\n";
-        entries.push_back("{" + keyText + ", " + name + ", " + std::to_string(words.size()) + "}");
+        std::string entry = "{" + keyText;
+        entry += ", " + name;
+        entry += ", " + std::to_string(words.size()) + "}";
+        entries.push_back(std::move(entry));
     }
     const std::string locale = std::locale().name();
     std::vector<std::string> atoms;
@@ -157,14 +163,9 @@ std::string Generate(const std::map<std::string, morva::SAutomatonSource>& sourc
     return out.str();
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Writes the file; exit status as main's.
+int Run(const char* output)
 {
-    if (argc != 2) {
-        std::cerr << "usage: kiv_reader_automatons OUTPUT.cpp\n";
-        return 1;
-    }
     // Sorted by key, each once: the order the engine searches.
     std::map<std::string, morva::SAutomatonSource> sources;
     morva::CMV_ScanAutomaton::Observe(
@@ -176,17 +177,35 @@ int main(int argc, char** argv)
     ProbeCommonAtoms();
     const std::string text = Generate(sources);
     {
-        std::ifstream old(argv[1], std::ios::binary);
+        std::ifstream old(output, std::ios::binary);
         std::ostringstream held;
         held << old.rdbuf();
         if (old && held.str() == text) return 0;
     }
-    std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
+    std::ofstream file(output, std::ios::binary | std::ios::trunc);
     file << text;
     file.close();
     if (!file) {
-        std::cerr << "kiv_reader_automatons: cannot write " << argv[1] << "\n";
+        std::cerr << "kiv_reader_automatons: cannot write " << output << "\n";
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: kiv_reader_automatons OUTPUT.cpp\n";
+        return 1;
+    }
+    try {
+        return Run(argv[1]);
+    } catch (const std::exception& error) {
+        std::cerr << "kiv_reader_automatons: " << error.what() << "\n";
+    } catch (...) {
+        std::cerr << "kiv_reader_automatons: failed\n";
+    }
+    return 1;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <locale>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -84,13 +85,27 @@ TEST(ReaderAutomatons, TheAtomsAreWhatBoostMatchesNow)
 // built by the process: the generator walked every scanner.
 TEST(ReaderAutomatons, TheReadersRestoreEveryAutomatonFromItsImage)
 {
+    struct SStopObserving {
+        ~SStopObserving() { CMV_ScanAutomaton::Observe(nullptr); }
+    } stop;
     std::vector<std::pair<std::string, bool>> obtained;
     CMV_ScanAutomaton::Observe([&](const SAutomatonSource& source, bool fromImage) {
         obtained.emplace_back(source.Key(), fromImage);
     });
     ObtainReaderAutomatons();
-    CMV_ScanAutomaton::Observe(nullptr);
     ASSERT_GT(obtained.size(), 5u);
+    for (const auto& [key, fromImage] : obtained) EXPECT_TRUE(fromImage) << key;
+    // A fresh reader that parses, apart from the walk above: the scanners
+    // its parse reads are among those the walk reached.
+    obtained.clear();
+    CTokenParser tokens;
+    for (const std::string_view text :
+         {"[a-z]+{Digits}{1,3} \\ // c\nx", "{DYNAMIC}  // c", "a \\\nb \\ // x\r\nc"}) {
+        TokenPieces pieces;
+        tokens.Parse(text.data(), text.data() + text.size(), pieces, nullptr);
+        EXPECT_FALSE(pieces.empty()) << text;
+    }
+    EXPECT_FALSE(obtained.empty());
     for (const auto& [key, fromImage] : obtained) EXPECT_TRUE(fromImage) << key;
 }
 

@@ -39,6 +39,7 @@ std::vector<SImageCase> ImageCases()
 {
     // Enough states that the transitions need 32 bits.
     std::vector<std::string> words;
+    words.reserve(2500);
     for (int i = 0; i < 2500; ++i) words.push_back("kw" + std::to_string(i * 7919));
     return {
         {"literals and pattern",

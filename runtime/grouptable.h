@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -45,13 +48,30 @@ private:
 
 // Compiles a scanner part's pattern with its syntax flags; Boost's error
 // passes out, so a part that fails to compile keeps its previous pattern.
+// Parts of one pattern text and flags share one compilation (a copy of a
+// compiled pattern shares its immutable machine): the notation readers'
+// parts repeat many patterns, each compilation costs far more than a copy.
+// At most kSharedPatterns are held; then the held ones are let go.
 template <class C>
 std::unique_ptr<boost::basic_regex<C>> CompilePattern(std::basic_string_view<C> text,
                                                       uint32_t syntaxFlags)
 {
-    return std::make_unique<boost::basic_regex<C>>(
+    static constexpr std::size_t kSharedPatterns = 256;
+    static std::mutex mutex;
+    static std::map<std::pair<uint32_t, std::basic_string<C>>, boost::basic_regex<C>> compiled;
+    std::pair<uint32_t, std::basic_string<C>> key(syntaxFlags, std::basic_string<C>(text));
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto found = compiled.find(key);
+        if (found != compiled.end()) return std::make_unique<boost::basic_regex<C>>(found->second);
+    }
+    auto pattern = std::make_unique<boost::basic_regex<C>>(
         text.data(), text.data() + text.size(),
         static_cast<boost::regex_constants::syntax_option_type>(syntaxFlags));
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (compiled.size() >= kSharedPatterns) compiled.clear();
+    compiled.emplace(std::move(key), *pattern);
+    return pattern;
 }
 
 [[noreturn]] inline void ThrowTokenNotFound()

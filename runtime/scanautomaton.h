@@ -29,7 +29,10 @@
 // itself on many bytes (the inside of a string) is passed through by a
 // byte table, whose tests do not wait for each other.
 // Ownership: built automatons are immutable and shared (`Obtain`): identical
-// inputs give one automaton, held by every scanner that uses it.
+// inputs give one automaton, held by every scanner that uses it. The
+// engine's own readers' automatons are restored from images made when the
+// engine was built (prebuiltautomatons.h), which spares every process
+// their construction and the probing of their atoms.
 // Not a substitute for Boost's meaning: sub-matches, every pattern that
 // `CMV_PatternParser` refuses and every assertion not read as above stay
 // with Boost; over `kMaxAutomatonStates` states the caller keeps Boost as
@@ -38,7 +41,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -101,28 +106,25 @@ public:
         int32_t alternative = -1;  // index into Alternatives()
     };
 
-    // The shared automaton for `source`, built on first request; null when the
-    // pattern uses what the automaton does not model or needs too many states.
-    static std::shared_ptr<const CMV_ScanAutomaton> Obtain(const SAutomatonSource& source)
-    {
-        // Sharing only: one thread builds and reads (the runtime has no threads).
-        static std::map<std::string, std::weak_ptr<const CMV_ScanAutomaton>> built;
-        static std::map<std::string, bool> refused;
-        const std::string key = source.Key();
-        if (refused.count(key) != 0) return nullptr;
-        auto& slot = built[key];
-        if (auto held = slot.lock()) return held;
-        std::shared_ptr<CMV_ScanAutomaton> made;
-        try {
-            made = std::make_shared<CMV_ScanAutomaton>(source);
-        } catch (const CMV_PatternUnsupported&) {
-            built.erase(key);
-            refused.emplace(key, true);
-            return nullptr;
-        }
-        slot = made;
-        return made;
-    }
+    // The shared automaton for `source`, made on first request: restored
+    // from the images made when the engine was built (prebuiltautomatons.h)
+    // where one is there for it, built otherwise; null when the pattern uses
+    // what the automaton does not model or needs too many states.
+    static std::shared_ptr<const CMV_ScanAutomaton> Obtain(const SAutomatonSource& source);
+
+    // Called by every `Obtain` from now on (an empty function: no longer)
+    // with the source and whether its automaton, or its refusal, came from
+    // an image; for the image generator and the tests that check its tables.
+    using ObtainObserver = std::function<void(const SAutomatonSource&, bool fromImage)>;
+    static void Observe(ObtainObserver observer);
+
+    // The built automaton as words, which `FromImage` restores to an
+    // automaton that scans alike; the image of the same source and build is
+    // the same.
+    std::vector<uint32_t> Image() const;
+    // Null for words that are no whole image.
+    static std::shared_ptr<const CMV_ScanAutomaton> FromImage(const uint32_t* words,
+                                                              std::size_t count);
 
     // Not copied: its stay pointers point into its own tables.
     CMV_ScanAutomaton(const CMV_ScanAutomaton&) = delete;
@@ -218,6 +220,8 @@ public:
     int32_t Classes() const { return m_classCount; }
 
 private:
+    CMV_ScanAutomaton() = default;  // for FromImage
+
     // An `SAccept::alternative` from here down: what the pattern accepts
     // depends on the next byte; the state's row in `m_resolve` begins at
     // kConditional - alternative.
@@ -740,19 +744,31 @@ private:
 
     void BuildDeterministic(const std::vector<ByteSet>& sets)
     {
-        // Byte classes: bytes that every set treats alike.
-        std::map<std::vector<bool>, int32_t> signatures;
-        std::vector<int32_t> representative;
-        for (int b = 0; b < 256; ++b) {
-            std::vector<bool> signature(sets.size());
-            for (std::size_t i = 0; i < sets.size(); ++i)
-                signature[i] = sets[i].test(static_cast<std::size_t>(b));
-            const auto inserted =
-                signatures.emplace(signature, static_cast<int32_t>(representative.size()));
-            if (inserted.second) representative.push_back(b);
-            m_class[b] = static_cast<uint8_t>(inserted.first->second);
+        // Byte classes: bytes that every set treats alike, numbered in the
+        // order of their first byte. Each set splits the classes so far in
+        // two; a split numbers its classes in byte order again.
+        std::array<int32_t, 256> classOf{};
+        int32_t classCount = 1;
+        std::vector<int32_t> split;
+        for (const ByteSet& set : sets) {
+            split.assign(static_cast<std::size_t>(classCount) * 2, -1);
+            int32_t next = 0;
+            for (std::size_t b = 0; b < 256; ++b) {
+                int32_t& to =
+                    split[static_cast<std::size_t>(classOf[b]) * 2 + (set.test(b) ? 1 : 0)];
+                if (to < 0) to = next++;
+                classOf[b] = to;
+            }
+            classCount = next;
         }
-        m_classCount = static_cast<int32_t>(representative.size());
+        std::vector<int32_t> representative(static_cast<std::size_t>(classCount), -1);
+        for (int b = 0; b < 256; ++b) {
+            const int32_t c = classOf[static_cast<std::size_t>(b)];
+            if (representative[static_cast<std::size_t>(c)] < 0)
+                representative[static_cast<std::size_t>(c)] = b;
+            m_class[b] = static_cast<uint8_t>(c);
+        }
+        m_classCount = classCount;
         while ((1 << m_shift) < m_classCount) ++m_shift;
         const uint32_t stride = 1u << m_shift;
         // The classes each set holds.

@@ -117,11 +117,16 @@ private:
     }
 };
 
+// The byte set that the build probed for an atom compiled with `flags` in
+// the locale named `locale` (prebuiltautomatons.h); false when the build
+// probed no such atom.
+bool FindPrebuiltAtom(uint32_t flags, std::string_view locale, std::string_view atom, ByteSet& set);
+
 // The byte sets of the atoms probed so far in this process, by flags, the
 // global locale's name (which Boost's character classes follow) and atom
-// text. A probe costs a compilation and 257 matches, and a project's
-// scanners share most of their atoms; a small run would spend more on
-// probing than on its input.
+// text; the atoms that the build probed come from its tables. A probe
+// costs a compilation and 257 matches, and a project's scanners share most
+// of their atoms; a small run would spend more on probing than on its input.
 class CMV_ProbedAtoms {
 public:
     using Key = std::tuple<uint32_t, std::string, std::string>;
@@ -136,14 +141,25 @@ public:
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         const auto found = m_sets.find(key);
-        if (found == m_sets.end()) return false;
-        set = found->second;
+        if (found != m_sets.end()) {
+            set = found->second;
+            return true;
+        }
+        if (!FindPrebuiltAtom(std::get<0>(key), std::get<1>(key), std::get<2>(key), set))
+            return false;
+        m_sets.emplace(key, set);
         return true;
     }
     void Add(const Key& key, const ByteSet& set)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_sets.emplace(key, set);
+    }
+    // Every atom known so far; for the generator of the build's tables.
+    std::map<Key, ByteSet> All()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_sets;
     }
 
 private:

@@ -19,7 +19,7 @@ namespace {
 
 // A bracketed list of names and numbers: a call in an option and a loop, an
 // alternatives node, actions after a token and on their own.
-constexpr char kList[] = R"mvs([options]
+constexpr char kListSource[] = R"mvs([options]
 Startrule = list
 IgnoreChars = " "
 [token Name]
@@ -84,7 +84,7 @@ constexpr char kKindsSteps[] = R"txt(production s (17 steps)
   16 BR    next -  symbol BREAK
 )txt";
 
-struct SResult {
+struct SExplainResult {
     int code = -1;
     std::string out, err;
 };
@@ -93,7 +93,8 @@ class MorvaneExplain : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const auto& [name, text] : {std::pair{"list", kList}, std::pair{"kinds", kKinds}}) {
+        for (const auto& [name, text] :
+             {std::pair{"list", kListSource}, std::pair{"kinds", kKinds}}) {
             m_files.Write(std::string(name) + ".mvs", text);
             m_files.Write(std::string(name) + ".mvp",
                           CMvpWriter().ProjectFile(ReadProjectSource(text, name).file).Bytes());
@@ -102,13 +103,13 @@ protected:
 
     // The host in the files' folder; the words are the test's own, quoted
     // for the shell as they are.
-    SResult Host(const std::vector<std::string>& arguments)
+    SExplainResult Host(const std::vector<std::string>& arguments)
     {
         std::string command = "cd '" + m_files.Path() + "' && '" + KIV_MORVANE_PROGRAM + "'";
         for (const std::string& word : arguments) command += " '" + word + "'";
         command += " >'" + m_files.File("out.txt") + "' 2>'" + m_files.File("err.txt") + "'";
         const int status = std::system(command.c_str());
-        SResult result;
+        SExplainResult result;
         if (status != -1 && WIFEXITED(status)) result.code = WEXITSTATUS(status);
         result.out = CTempFolder::Read(m_files.File("out.txt"));
         result.err = CTempFolder::Read(m_files.File("err.txt"));
@@ -129,7 +130,7 @@ TEST_F(MorvaneExplain, ListsEachProductionsStepsWithDecisionsScannersAndCalls)
                  {"kinds.mvp", kKindsSteps}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.project);
-        const SResult result = Host({"--explain", c.project});
+        const SExplainResult result = Host({"--explain", c.project});
         EXPECT_EQ(result.code, 0) << result.err;
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out, c.steps);
@@ -151,7 +152,7 @@ TEST_F(MorvaneExplain, IsRefusedBesideARunsInputOrOutputOrAnotherProject)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.message);
-        const SResult result = Host(c.arguments);
+        const SExplainResult result = Host(c.arguments);
         EXPECT_EQ(result.code, 2);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err.rfind("morvane: " + c.message + "\n", 0), 0u) << result.err;

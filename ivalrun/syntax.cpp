@@ -56,6 +56,33 @@ private:
     const itp::CVariable& m_empty;
 };
 
+}  // namespace
+
+// One activation of a body with slots: its frame taken, counted against
+// `limit` (a body runs inside itself only through calls), and the frame's
+// node handles released when it ends.
+class [[nodiscard]] CBody::CActivation {
+public:
+    CActivation(CBody& body, const utl::SDepthLimit& limit)
+        : m_frame(body.ActivationFrame().data()),
+          m_guard(
+              body.m_active, limit,
+              [&body](const std::string& text) { RaiseLimitText(text, body.Begin(), body.End()); }),
+          m_release(m_frame, body.m_nodeSlots, body.m_core.GetVoid())
+    {}
+    CActivation(const CActivation&) = delete;
+    CActivation& operator=(const CActivation&) = delete;
+
+    itp::CVariable* Frame() const { return m_frame; }
+
+private:
+    itp::CVariable* m_frame;
+    utl::CDepthGuard m_guard;
+    CNodeRelease m_release;
+};
+
+namespace {
+
 // Keeps the name oracle out of a check and the diagnostics flag as it was.
 class [[nodiscard]] CQuietCheck {
 public:
@@ -338,13 +365,8 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
         // only through calls, which the call guard bounds).
         RunStatements(run);
     } else {
-        std::vector<itp::CVariable>& frame = ActivationFrame();
-        // A body runs inside itself only through calls: the call limit bounds it.
-        const utl::CDepthGuard activation(m_active, kCallNesting, [this](const std::string& text) {
-            RaiseLimitText(text, m_begin, m_end);
-        });
-        CNodeRelease release(frame.data(), m_nodeSlots, m_core.GetVoid());
-        run.frame = frame.data();
+        const CActivation activation(*this, kCallNesting);
+        run.frame = activation.Frame();
         RunStatements(run);
     }
     batch.End();
@@ -498,13 +520,9 @@ void CBody::RunFunction(SRun& run, SArguments arguments,
             RaiseError(kWrongArgumentCount, 0, 0, "", "", std::to_string(arguments.size()));
         RunStatements(run);
     } else {
-        std::vector<itp::CVariable>& frame = ActivationFrame();
         // The call's guard has just made sure of the stack: this one counts.
-        const utl::CDepthGuard activation(m_active, kActivations, [this](const std::string& text) {
-            RaiseLimitText(text, m_begin, m_end);
-        });
-        CNodeRelease release(frame.data(), m_nodeSlots, m_core.GetVoid());
-        run.frame = frame.data();
+        const CActivation activation(*this, kActivations);
+        run.frame = activation.Frame();
         BindFrame(run, arguments, paramDecls);
         RunStatements(run);
     }
@@ -518,12 +536,8 @@ void CBody::RunNumbers(SRun& run, const SNum* numbers)
     if (m_slotCount == 0) {
         RunStatements(run);
     } else {
-        std::vector<itp::CVariable>& frame = ActivationFrame();
-        const utl::CDepthGuard activation(m_active, kActivations, [this](const std::string& text) {
-            RaiseLimitText(text, m_begin, m_end);
-        });
-        CNodeRelease release(frame.data(), m_nodeSlots, m_core.GetVoid());
-        run.frame = frame.data();
+        const CActivation activation(*this, kActivations);
+        run.frame = activation.Frame();
         itp::CVariable* slot = run.frame;
         const SNum* next = numbers;
         for (const SParameter& parameter : m_parameters) {

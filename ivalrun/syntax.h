@@ -331,6 +331,7 @@ public:
     void RunNumbers(SRun& run, const SNum* numbers);
 
 private:
+    class CActivation;
     void RunStatements(SRun& run);
     // The frame of the activation about to start (the m_active-th), at least
     // m_slotCount slots; frames are kept for the next call at that depth.

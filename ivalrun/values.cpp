@@ -185,8 +185,9 @@ bool CFunctionValue::PlacedResult(SRun& run, SNum* number, const std::string* te
     return text != nullptr && m_returnType == kStr;  // the text is in place already
 }
 
-std::optional<itp::CVariable> CFunctionValue::Run(SArguments arguments, int32_t begin, int32_t end,
-                                                  SNum* number, std::string* text)
+template <typename Body>
+std::optional<itp::CVariable> CFunctionValue::Call(int32_t begin, int32_t end, SNum* number,
+                                                   std::string* text, Body&& body)
 {
     CCallGuard guard(m_core, begin, end);
     m_core.CountPass(begin, end);
@@ -195,6 +196,21 @@ std::optional<itp::CVariable> CFunctionValue::Run(SArguments arguments, int32_t 
     run.text = m_returnType == kStr && text != nullptr ? text : &own;
     run.resultType = m_returnType;
     try {
+        body(run);
+    } catch (itp::CICppError& error) {
+        // The positions are the body's: the run's catcher can only place
+        // them with the function's name.
+        error.SetFunction(m_name);
+        throw;
+    }
+    if (PlacedResult(run, number, text)) return std::nullopt;
+    return Result(run, own, begin, number, text);
+}
+
+std::optional<itp::CVariable> CFunctionValue::Run(SArguments arguments, int32_t begin, int32_t end,
+                                                  SNum* number, std::string* text)
+{
+    return Call(begin, end, number, text, [&](SRun& run) {
         if (m_code != nullptr) {
             // The body runs in a frame of slots, its parameters first.
             if (!m_code->IsCheckedAsFunction())
@@ -210,34 +226,14 @@ std::optional<itp::CVariable> CFunctionValue::Run(SArguments arguments, int32_t 
             BindParameters(&local, m_paramDecls, values);
             if (m_body != nullptr) run.result = m_body->Eval(&local);
         }
-    } catch (itp::CICppError& error) {
-        // The positions are the body's: the run's catcher can only place
-        // them with the function's name.
-        error.SetFunction(m_name);
-        throw;
-    }
-    if (PlacedResult(run, number, text)) return std::nullopt;
-    return Result(run, own, begin, number, text);
+    });
 }
 
 std::optional<itp::CVariable> CFunctionValue::RunNumbers(const SNum* numbers, int32_t begin,
                                                          int32_t end, SNum* number,
                                                          std::string* text)
 {
-    CCallGuard guard(m_core, begin, end);
-    m_core.CountPass(begin, end);
-    std::string own;
-    SRun run{&m_core.GetClassScope(), nullptr, std::nullopt, &m_core, m_core.GetCallDepth()};
-    run.text = m_returnType == kStr && text != nullptr ? text : &own;
-    run.resultType = m_returnType;
-    try {
-        m_code->RunNumbers(run, numbers);
-    } catch (itp::CICppError& error) {
-        error.SetFunction(m_name);
-        throw;
-    }
-    if (PlacedResult(run, number, text)) return std::nullopt;
-    return Result(run, own, begin, number, text);
+    return Call(begin, end, number, text, [&](SRun& run) { m_code->RunNumbers(run, numbers); });
 }
 
 std::optional<itp::CVariable> CFunctionValue::Result(SRun& run, std::string& own, int32_t begin,

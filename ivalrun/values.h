@@ -166,6 +166,12 @@ public:
     const std::vector<itp::CExpression*>& GetParamDecls() const { return m_paramDecls; }
 
 private:
+    // One call at [begin, end): the call guard, the pass count, the place
+    // of the result, `body(run)`, the function's name on an error, and the
+    // result handed back, as Run and RunNumbers share them.
+    template <typename Body>
+    std::optional<itp::CVariable> Call(int32_t begin, int32_t end, SNum* number, std::string* text,
+                                       Body&& body);
     // The commonest ends of a run: a number or text `return` handed back
     // straight into the place the caller gave. False when Result must
     // make the result.

@@ -24,8 +24,10 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "compiler/codata.h"
 #include "engine/mvitp_pstateplugin.h"
@@ -183,9 +185,10 @@ public:
     // Every level-1 diagnostic's text to `OnException`, in list order.
     void ReportErrors();
     bool IsCompiled() const { return m_compiled; }
-    // The compiled productions as run tables, made at the end of the last
-    // successful compilation; empty before.
-    const CRunTable& GetRunTable() const { return m_runTable; }
+    // The compiled productions as run tables, made from the last successful
+    // compilation when first asked for (the run itself does not read them);
+    // empty before.
+    const CRunTable& GetRunTable() const;
     void SetCompiled(bool compiled) { m_compiled = compiled; }
     // Prepares the store for a compilation from `startProduction` (null:
     // the store's stand-in start production).
@@ -221,9 +224,8 @@ public:
     // Settles the nonterminal nodes of the actual sub-grammar.
     void FinishParserData();
     void CheckCircularLA();
-    // The run tables of every production the compilation numbered; without
-    // actions, the bodies that may share their scope are marked first.
-    void BuildRunTable();
+    // Every production the compilation numbered, by number.
+    std::vector<CProduction_LINK*> NumberedProductions() const;
 
     // ---- script code of the actual sub-grammar ----
     // The walks' function objects (defined with the code compilation).
@@ -296,8 +298,8 @@ private:
     std::wostringstream* m_wout;  // its wide output; not owned
     CMVErrorData* m_errors;       // the application object's diagnostic list; not owned
     bool m_compiled = false;
-    CRunTable m_runTable;    // the compiled productions' run tables
-    CMVApplData* m_project;  // not owned
+    mutable std::optional<CRunTable> m_runTable;  // GetRunTable's, made on demand
+    CMVApplData* m_project;                       // not owned
     CCoData m_coData;
     ParseState m_parseState;
     std::unique_ptr<morva::CMV_Xerces> m_xmlWriter;  // the current start scope's document holder

@@ -215,7 +215,9 @@ bool CEngine_Cl::ParseContextProduction(CProduction_LINK* start)
         CheckCircularLA();
         progress.SetSubProcTitle("");
 
-        BuildRunTable();
+        // Without actions, the bodies that may share their scope are marked.
+        if (!m_actions) ShareBodyScopesWithoutActions(NumberedProductions());
+        m_runTable.reset();
         m_compiled = true;
         return true;
     });
@@ -456,21 +458,27 @@ void CEngine_Cl::CheckCircularLA()
     });
 }
 
-void CEngine_Cl::BuildRunTable()
+std::vector<CProduction_LINK*> CEngine_Cl::NumberedProductions() const
 {
-    Traced("CEngine_Cl::BuildRunTable", trace::kMethod, [&] {
-        std::vector<CProduction_LINK*> heads;
-        for (const auto& numbered : m_coData.LinksByNumber()) heads.push_back(numbered.second);
-        if (!m_actions) ShareBodyScopesWithoutActions(heads);
+    std::vector<CProduction_LINK*> heads;
+    for (const auto& numbered : m_coData.LinksByNumber()) heads.push_back(numbered.second);
+    return heads;
+}
+
+const CRunTable& CEngine_Cl::GetRunTable() const
+{
+    if (m_runTable) return *m_runTable;
+    return Traced("CEngine_Cl::GetRunTable", trace::kMethod, [&]() -> const CRunTable& {
         CRunTable::TokenNames names;
         for (const CToken* token : m_coData.Tokens())
             if (token) names.emplace(token->GetSym(), token->GetName());
         std::unordered_map<const CNodeScanner*, int32_t> numbers;
         for (const CMVScanner* scanner : m_coData.Scanners())
             numbers.emplace(scanner, static_cast<int32_t>(numbers.size()));
-        m_runTable = CRunTable::Build(heads, std::move(names), [&](const CNodeScanner* scanner) {
-            const auto found = numbers.find(scanner);
-            return found == numbers.end() ? CRunTable::kNone : found->second;
-        });
+        return m_runTable.emplace(CRunTable::Build(
+            NumberedProductions(), std::move(names), [&](const CNodeScanner* scanner) {
+                const auto found = numbers.find(scanner);
+                return found == numbers.end() ? CRunTable::kNone : found->second;
+            }));
     });
 }

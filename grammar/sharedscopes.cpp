@@ -4,9 +4,8 @@
 
 #include <unordered_set>
 
+#include "grammar/childchains.h"
 #include "grammar/production.h"
-#include "grammar/production_alt.h"
-#include "grammar/production_if.h"
 #include "grammar/production_link.h"
 #include "grammar/production_t.h"
 #include "grammar/steprun.h"
@@ -44,24 +43,7 @@ private:
 
     void Bodies(CProduction& node)
     {
-        switch (node.GetType()) {
-        case ENodeKind::ALT:
-            for (const auto& entry : static_cast<CProduction_ALT&>(node)) Chain(entry.second);
-            break;
-        case ENodeKind::IF:
-            Chain(static_cast<CProduction_IF&>(node).GetIfBranch());
-            Chain(static_cast<CProduction_IF&>(node).GetElseBranch());
-            break;
-        case ENodeKind::OPT:
-        case ENodeKind::OREP:
-        case ENodeKind::REP:
-        case ENodeKind::COUNT:
-        case ENodeKind::COND:
-            Chain(node.GetFirstChild());
-            break;
-        default:
-            break;
-        }
+        ForEachChildChain(&node, [this](CProduction* first) { Chain(first); });
     }
 
     std::unordered_set<const CProduction*> m_seen;

@@ -409,11 +409,19 @@ TEST_F(Boundary, APreprocessorThatCannotBeLoadedIsCompiledAllTheSame)
         std::vector<std::string> texts;
         for (const SMV_Diagnostic& d : Api()->GetDiagnostics().entries)
             texts.push_back(std::to_string(d.level) + " " + d.production + " " + d.text);
-        EXPECT_EQ(texts,
-                  (std::vector<std::string>{
-                      "1 " + pre + " Unable to load preprocessor project: \"" + pre + "\"",
-                      "1 " + pre + " Unable to compile preprocessor project: \"" + pre + "\"",
-                      "1 pre Error on preprocessing with: "}));
+        // The line of a failed preprocessor step, naming the project twice.
+        const auto failed = [&pre](const char* step) {
+            std::string line = "1 ";
+            line += pre;
+            line += " Unable to ";
+            line += step;
+            line += " preprocessor project: \"";
+            line += pre;
+            line += '"';
+            return line;
+        };
+        EXPECT_EQ(texts, (std::vector<std::string>{failed("load"), failed("compile"),
+                                                   "1 pre Error on preprocessing with: "}));
     }
 }
 

@@ -629,10 +629,10 @@ TEST_F(MorvaneFiles, TheTimeLimitStopsAParseWithoutScriptLoops)
 {
     m_files.Write("slow.mvp",
                   CMvpWriter().ProjectFile(ReadProjectSource(SlowProject(), "slow").file).Bytes());
-    // Some 10 s of parse on an idle machine, far more under load: the limit
+    // Some 100 s of parse on an idle machine, far more under load: the limit
     // must come first on any machine.
     std::string input;
-    for (int i = 0; i < 10000; ++i) input += "a ";
+    for (int i = 0; i < 100000; ++i) input += "a ";
     m_files.Write("in.txt", input);
     m_files.Write("out.txt", "old");
     const auto start = std::chrono::steady_clock::now();
@@ -645,8 +645,10 @@ TEST_F(MorvaneFiles, TheTimeLimitStopsAParseWithoutScriptLoops)
     EXPECT_EQ(result.err.substr(result.err.size() - stopped.size()), stopped);
     EXPECT_EQ(CTempFolder::Read(Path("out.txt")), "old");
     EXPECT_EQ(Temporaries(), Lines{});
-    // Only a bound that no stopped run comes near: the parse takes far longer.
-    EXPECT_LT(elapsed, std::chrono::seconds(8));
+    // Only a bound that no stopped run comes near, even with the sanitizers
+    // on a loaded machine, where starting the host alone can take seconds:
+    // the whole parse takes many times longer.
+    EXPECT_LT(elapsed, std::chrono::seconds(30));
 }
 
 // A WHILE loop whose body reads nothing runs for ever; the time limit,

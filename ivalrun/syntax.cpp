@@ -308,7 +308,7 @@ const std::string& CNode::LValueName() const
     return kNone;
 }
 
-std::string& CNode::Scratch(SRun& run)
+std::string& CNode::NewScratch(SRun& run)
 {
     const auto depth = static_cast<std::size_t>(run.depth);
     if (m_scratch.size() <= depth) m_scratch.resize(depth + 1);

@@ -264,8 +264,16 @@ public:
     void SetHeight(int32_t height) { m_height = height; }
 
 protected:
-    // The per-call-depth text buffer of this node.
-    std::string& Scratch(SRun& run);
+    // The per-call-depth text buffer of this node; inline for a buffer made
+    // by an earlier run at that depth.
+    std::string& Scratch(SRun& run)
+    {
+        const auto depth = static_cast<std::size_t>(run.depth);
+        if (depth < m_scratch.size() && m_scratch[depth] != nullptr) return *m_scratch[depth];
+        return NewScratch(run);
+    }
+    // Scratch when the buffer is to be made.
+    std::string& NewScratch(SRun& run);
     // Raises the expression limit error when a tall node finds the thread's
     // stack running low; called first by every node kind that recurses.
     void GuardStack() const

@@ -62,8 +62,9 @@ SNum ReadNumber(itp::CValueBase* value, uint8_t type, const CNode& node)
         RaiseError(kCannotConvert, node.Begin(), node.End(), TypeText(value->GetType()),
                    TypeText(type));
     if (type != kBool) return static_cast<CNumValue*>(value)->m_num;
-    // A bool may also be one of the engine's own constants.
-    if (auto* number = dynamic_cast<CNumValue*>(value)) return number->m_num;
+    // A bool may also be one of the engine's own constants. CNumValue is
+    // final: its exact type is the cheaper question than a dynamic_cast.
+    if (typeid(*value) == typeid(CNumValue)) return static_cast<CNumValue*>(value)->m_num;
     return MakeBool(value->AsBoolean());
 }
 
@@ -74,6 +75,7 @@ void CheckChangeable(CNode& target, CCheck& check)
     if (target.IsConstLValue())
         RaiseError(kAssignToConst, target.Begin(), target.End(), target.LValueName(), "");
     if (!target.IsLocalLValue()) check.MarkSideEffect();
+    if (const auto* name = dynamic_cast<const CName*>(&target)) name->MarkPlaced(check);
 }
 
 // Kinds whose values live on the heap and are assigned as a whole.
@@ -138,6 +140,7 @@ void CName::Check(CCheck& check)
     m_isConst = false;
     m_isMember = false;
     m_shared = false;
+    m_unboxed = false;
     m_element = false;
     if (const SLocal* local = check.Find(m_nameId)) {
         m_kind = ENameKind::Slot;
@@ -145,6 +148,7 @@ void CName::Check(CCheck& check)
         m_type = local->type;
         m_isConst = local->isConst;
         m_shared = local->shared;
+        m_unboxed = local->unboxed;
         return;
     }
     if (m_name == "xState") {
@@ -185,7 +189,9 @@ void CName::Check(CCheck& check)
 
 itp::CVariable* CName::Ref(SRun& run)
 {
-    if (m_kind == ENameKind::Slot) return &run.frame[m_slot];
+    if (m_kind == ENameKind::Slot && !m_unboxed) return &run.frame[m_slot];
+    // The check holds a parameter as a number only where no place of it is taken.
+    if (m_unboxed) RaiseError(kUnknownInterpreterError, m_begin, m_end, "", "", m_name);
     if (m_kind != ENameKind::Outer) RaiseError(kReferenceRequired, m_begin, m_end, "", "");
     // The run's chain may differ from the check's (a production called
     // without parameters runs in its caller's scopes): a binding serves
@@ -211,12 +217,19 @@ itp::CVariable CName::Value(SRun& run)
     case ENameKind::Npos:
         return itp::CVariable(new CNodeValue(ScriptNode::npos), true);
     default:
+        if (m_unboxed) {
+            // The value a handle on the parameter's slot would show.
+            itp::CVariable value(new CNumValue(run.numbers[m_slot]), m_isConst);
+            value.SetIsMember(true);
+            return value;
+        }
         return *Ref(run);
     }
 }
 
 SNum CName::Num(SRun& run)
 {
+    if (m_unboxed) return run.numbers[m_slot];
     if (m_kind == ENameKind::Slot && !m_shared)
         return static_cast<CNumValue*>(run.frame[m_slot].GetValue())->m_num;
     return ReadNumber(Ref(run)->GetValue(), m_type, *this);
@@ -974,6 +987,7 @@ void CCall::Check(CCheck& check)
                 RaiseError(kCannotConvert, argument.Begin(), argument.End(),
                            TypeText(argument.GetType()), TypeText(decl->GetType()));
             if (!argument.IsLocalLValue()) check.MarkSideEffect();
+            if (const auto* name = dynamic_cast<const CName*>(&argument)) name->MarkPlaced(check);
             m_byReference[i] = true;
             m_passes[i] = EPass::Reference;
         } else {
@@ -1343,11 +1357,14 @@ void CMethodCall::Check(CCheck& check)
 {
     GuardStack();
     m_object->Check(check);
+    // A method may be called on the object's own handle.
+    if (const auto* name = dynamic_cast<const CName*>(m_object.get())) name->MarkPlaced(check);
     for (NodePtr& argument : m_arguments) argument->Check(check);
     const uint8_t type = m_object->GetType();
     m_stateMethod = nullptr;
     m_nodeMethod = nullptr;
     m_valueMethod = nullptr;
+    m_counts = false;
     if (type == kStr) return CheckStrMethod(check);
     bool known = false;
     if (type == kState &&
@@ -1451,6 +1468,7 @@ void CMethodCall::CheckValueMethod(CCheck& check)
         if (!m_object->IsLocalLValue()) check.MarkSideEffect();
     }
     if (ValueMethodHasEffect(*m_valueMethod)) check.MarkSideEffect();
+    m_counts = ValueMethodCounts(*m_valueMethod) && m_arguments.empty();
     m_type = ValueMethodResult(*m_valueMethod, type);
 }
 
@@ -1477,7 +1495,7 @@ itp::CVariable* CMethodCall::CallValue(SRun& run, itp::CVariable& result)
 itp::CVariable* CMethodCall::Ref(SRun& run)
 {
     if (m_valueMethod == nullptr || !ValueMethodGivesPlace(*m_valueMethod)) return CNode::Ref(run);
-    itp::CVariable unused;
+    itp::CVariable unused = run.core->GetVoid();
     return CallValue(run, unused);
 }
 
@@ -1530,7 +1548,7 @@ ScriptNode CMethodCall::NodeOf(SRun& run)
 {
     GuardStack();
     if (m_valueMethod != nullptr) {
-        itp::CVariable result;
+        itp::CVariable result = run.core->GetVoid();  // replaced by a result, never changed
         const itp::CVariable* place = CallValue(run, result);
         return static_cast<CNodeValue*>((place != nullptr ? *place : result).GetValue())->m_node;
     }
@@ -1581,8 +1599,10 @@ void CMethodCall::CallState(SRun& run, SNum& number, std::string& text)
 SNum CMethodCall::Num(SRun& run)
 {
     GuardStack();
+    if (m_counts && m_object->IsLValue())
+        return Convert(ValueMethodCount(*m_valueMethod, *m_object->Ref(run)), m_type);
     if (m_valueMethod != nullptr) {
-        itp::CVariable result;
+        itp::CVariable result = run.core->GetVoid();  // replaced by a result, never changed
         const itp::CVariable* place = CallValue(run, result);
         return NumOfVariable(place != nullptr ? *place : result, m_type);
     }
@@ -1629,7 +1649,7 @@ const std::string& CMethodCall::Str(SRun& run)
 {
     GuardStack();
     if (m_valueMethod != nullptr) {
-        itp::CVariable result;
+        itp::CVariable result = run.core->GetVoid();  // replaced by a result, never changed
         const itp::CVariable* place = CallValue(run, result);
         std::string& text = Scratch(run);
         if (m_type == kStr)
@@ -1766,6 +1786,8 @@ void CSubscript::Check(CCheck& check)
 {
     GuardStack();
     m_object->Check(check);
+    // An element is taken from the object's own handle.
+    if (const auto* name = dynamic_cast<const CName*>(m_object.get())) name->MarkPlaced(check);
     m_index->Check(check);
     const uint8_t type = m_object->GetType();
     m_container = IsContainer(type);
@@ -1874,7 +1896,7 @@ itp::CVariable CPendingAssign::Eval(itp::CScopeBase* scope)
 {
     CCheck check(scope, m_core);
     Check(check);  // names of the chain may differ from those at check time
-    SRun run{scope, nullptr, std::nullopt, &m_core, m_core.GetCallDepth()};
+    SRun run(scope, &m_core, m_core.GetCallDepth());
     itp::CVariable* target = m_target->Ref(run);
     if (!m_returned) return *target;
     const itp::CVariable value = MakeConvertedCopy(*m_returned, m_type, m_begin);

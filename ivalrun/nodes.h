@@ -67,6 +67,12 @@ public:
     bool IsLocalLValue() const override { return m_kind == ENameKind::Slot || m_isMember; }
     ENameKind Kind() const { return m_kind; }
     const std::string& Name() const { return m_name; }
+    // Tells the check that the code takes this name's place (see
+    // CCheck::MarkPlaced); names of the scope chain keep theirs anyway.
+    void MarkPlaced(CCheck& check) const
+    {
+        if (m_kind == ENameKind::Slot) check.MarkPlaced(m_slot);
+    }
 
     CNumValue* NumPlace(SRun& run) override;
     CStrValue* StrPlace(SRun& run) override;
@@ -80,6 +86,7 @@ private:
     bool m_isConst = false;
     bool m_isMember = false;  // an Outer variable declared in a production's scope
     bool m_shared = false;    // a Slot of a reference parameter (SLocal::shared)
+    bool m_unboxed = false;   // a Slot held as a number (SLocal::unboxed)
     // An Outer name the check found among the project's elements: read
     // through a binding of the class scope while nothing shadows it.
     bool m_element = false;
@@ -347,6 +354,7 @@ private:
     const struct SStateMethod* m_stateMethod = nullptr;  // for xState.<operation>(...)
     const SNodeMethod* m_nodeMethod = nullptr;           // for <node>.<operation>(...)
     const struct SValueMethod* m_valueMethod = nullptr;  // for containers, cursors and the like
+    bool m_counts = false;               // m_valueMethod counts a container (ValueMethodCounts)
     std::vector<itp::CVariable> m_held;  // temporary objects of places, by call depth
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <ostream>
+#include <type_traits>
+#include <typeinfo>
 
 #include "interpreter/cpp_helper.h"
 #include "interpreter/mv_mverror.h"
@@ -63,20 +65,27 @@ private:
 // node handles released when it ends.
 class [[nodiscard]] CBody::CActivation {
 public:
-    CActivation(CBody& body, const utl::SDepthLimit& limit)
-        : m_frame(body.ActivationFrame().data()),
+    // Inline in every call: the limit is then a constant and the kept
+    // frame's test a few loads.
+    [[gnu::always_inline]] CActivation(CBody& body, const utl::SDepthLimit& limit)
+        : m_frame(body.ActivationFrame()),
           m_guard(
               body.m_active, limit,
               [&body](const std::string& text) { RaiseLimitText(text, body.Begin(), body.End()); }),
-          m_release(m_frame, body.m_nodeSlots, body.m_core.GetVoid())
+          m_release(m_frame.slots.data(), body.m_nodeSlots, body.m_core.GetVoid())
     {}
     CActivation(const CActivation&) = delete;
     CActivation& operator=(const CActivation&) = delete;
 
-    itp::CVariable* Frame() const { return m_frame; }
+    // Gives `run` the frame's slots and numbers.
+    void Enter(SRun& run) const
+    {
+        run.frame = m_frame.slots.data();
+        run.numbers = m_frame.numbers.data();
+    }
 
 private:
-    itp::CVariable* m_frame;
+    SFrame& m_frame;
     utl::CDepthGuard m_guard;
     CNodeRelease m_release;
 };
@@ -142,11 +151,13 @@ const SLocal& CCheck::Declare(int32_t nameId, const std::string& name, uint8_t t
 }
 
 const SLocal& CCheck::DeclareParameter(int32_t nameId, const std::string& name, uint8_t type,
-                                       bool isConst, bool isReference, int32_t begin, int32_t end)
+                                       bool isConst, bool isReference, bool unboxed, int32_t begin,
+                                       int32_t end)
 {
     const int32_t slot = Declare(nameId, name, type, isConst, begin, end).slot;
     SLocal& local = m_locals.back();
     local.shared = isReference;
+    local.unboxed = unboxed;
     // A reference keeps the caller's value alive: it is let go when the
     // call ends, whatever its kind (other kinds are released already).
     if (isReference && (IsNum(type) || type == kStr)) m_nodeSlots.push_back(slot);
@@ -161,6 +172,13 @@ void CCheck::CloseBlock()
     }
     m_locals.resize(m_blocks.back());
     m_blocks.pop_back();
+}
+
+void CCheck::MarkPlaced(int32_t slot)
+{
+    const auto index = static_cast<std::size_t>(slot);
+    if (index >= m_placed.size()) m_placed.resize(index + 1, false);
+    m_placed[index] = true;
 }
 
 void CCheck::MarkSideEffect() { scope->SetDiagnostics(itp::kDiagnosticNonMemberRead, true); }
@@ -264,11 +282,15 @@ itp::CVariable* CNode::Ref(SRun&) { RaiseError(kReferenceRequired, m_begin, m_en
 
 namespace {
 
+// The value kinds of places are final: their exact type is the cheaper
+// question than a dynamic_cast (an element is changed in many actions).
 template <class T>
 T* PlaceOf(CNode& node, SRun& run, uint8_t type)
 {
+    static_assert(std::is_final_v<T>, "a place's kind has no derived kinds");
     itp::CValueBase* value = node.Ref(run)->GetValue();
-    auto* place = value->GetType() == type ? dynamic_cast<T*>(value) : nullptr;
+    auto* place =
+        value->GetType() == type && typeid(*value) == typeid(T) ? static_cast<T*>(value) : nullptr;
     if (place == nullptr)
         RaiseError(kAssignToConst, node.Begin(), node.End(), node.LValueName(), "");
     return place;
@@ -286,7 +308,7 @@ const std::string& CNode::LValueName() const
     return kNone;
 }
 
-std::string& CNode::Scratch(SRun& run)
+std::string& CNode::NewScratch(SRun& run)
 {
     const auto depth = static_cast<std::size_t>(run.depth);
     if (m_scratch.size() <= depth) m_scratch.resize(depth + 1);
@@ -355,7 +377,7 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
         CheckTypes(&block, 0);
     }
     COutputBatch batch(m_core);
-    SRun run{scope, nullptr, std::nullopt, &m_core, m_core.GetCallDepth()};
+    SRun run(scope, &m_core, m_core.GetCallDepth());
     if (m_soleOutput != nullptr) {
         // The commonest action, one `out <<`, is run without the statement
         // around it.
@@ -366,7 +388,7 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
         RunStatements(run);
     } else {
         const CActivation activation(*this, kCallNesting);
-        run.frame = activation.Frame();
+        activation.Enter(run);
         RunStatements(run);
     }
     batch.End();
@@ -381,19 +403,39 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
 void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, uint8_t resultType,
                             itp::CScopeBase* classScope)
 {
-    // The scope only collects what a check may leave in it; the names the
-    // body does not declare resolve from the class scope, as in a call.
-    itp::CScopeLocal scope(classScope);
     // The engine checked the body already, told the name oracle what it
-    // uses and read the diagnostics: this check, during a run, leaves both
+    // uses and read the diagnostics: these checks, during a run, leave both
     // as they were.
     CQuietCheck quiet(m_core, *classScope);
-    CCheck check(&scope, m_core);
-    check.function = true;
-    check.functionResult = resultType;
     m_checked = false;
     m_function = false;
     m_numberArity = -1;
+    // The first check finds the number parameters whose place the body
+    // takes; the second holds the others as numbers. A body that takes
+    // every such place, or has none, is checked once.
+    const std::vector<bool> boxed(paramDecls.size(), false);
+    std::vector<bool> unboxed;
+    bool numbers = CheckFunctionOnce(paramDecls, resultType, classScope, boxed, unboxed);
+    if (unboxed != boxed) {
+        std::vector<bool> again;
+        numbers = CheckFunctionOnce(paramDecls, resultType, classScope, unboxed, again);
+    }
+    m_checked = true;
+    m_function = true;
+    m_type = m_return.ret != EReturnState::None ? m_return.type : kVoid;
+    if (numbers) m_numberArity = static_cast<int32_t>(m_parameters.size());
+}
+
+bool CBody::CheckFunctionOnce(const std::vector<itp::CExpression*>& paramDecls, uint8_t resultType,
+                              itp::CScopeBase* classScope, const std::vector<bool>& unboxed,
+                              std::vector<bool>& unboxable)
+{
+    // The scope only collects what a check may leave in it; the names the
+    // body does not declare resolve from the class scope, as in a call.
+    itp::CScopeLocal scope(classScope);
+    CCheck check(&scope, m_core);
+    check.function = true;
+    check.functionResult = resultType;
     m_parameters.clear();
     m_parameters.reserve(paramDecls.size());
     bool numbers = true;
@@ -405,19 +447,23 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
         const auto found = m_nameIds.find(decl->GetName());
         const int32_t nameId = found != m_nameIds.end() ? found->second : unused++;
         check.DeclareParameter(nameId, decl->GetName(), decl->GetType(), decl->IsConst(),
-                               decl->IsReference(), decl->Begin(), decl->End());
+                               decl->IsReference(), unboxed[i], decl->Begin(), decl->End());
         m_parameters.push_back(
-            {decl->GetType(), decl->IsConst(), decl->IsReference(), decl->Begin()});
+            {decl->GetType(), decl->IsConst(), decl->IsReference(), unboxed[i], decl->Begin()});
         if (decl->IsReference() || !IsNum(decl->GetType())) numbers = false;
     }
     Check(check);
     m_slotCount = check.SlotCount();
     m_nodeSlots = check.NodeSlots();
     m_soleOutput = nullptr;
-    m_checked = true;
-    m_function = true;
-    m_type = m_return.ret != EReturnState::None ? m_return.type : kVoid;
-    if (numbers) m_numberArity = static_cast<int32_t>(m_parameters.size());
+    // Parameters are the first slots.
+    unboxable.assign(paramDecls.size(), false);
+    for (std::size_t i = 0; i < paramDecls.size(); ++i) {
+        const SParameter& parameter = m_parameters[i];
+        unboxable[i] =
+            IsNum(parameter.type) && !parameter.shared && !check.IsPlaced(static_cast<int32_t>(i));
+    }
+    return numbers;
 }
 
 namespace {
@@ -469,8 +515,15 @@ void CBody::BindFrame(SRun& run, SArguments arguments,
         itp::CScopeLocal local(&m_core.GetClassScope());
         BindParameters(&local, paramDecls, values);
         for (std::size_t i = 0; i < paramDecls.size(); ++i) {
+            const itp::CVariable& bound =
+                *local.LookupRef(static_cast<CParamDecl*>(paramDecls[i])->GetName());
+            if (m_parameters[i].unboxed) {
+                run.numbers[i] =
+                    ConvertedNumber(bound, m_parameters[i].type, m_parameters[i].position);
+                continue;
+            }
             itp::CVariable& slot = run.frame[i];
-            slot = *local.LookupRef(static_cast<CParamDecl*>(paramDecls[i])->GetName());
+            slot = bound;
             if (m_parameters[i].shared) continue;
             slot.SetIsMember(true);
             slot.SetConst(m_parameters[i].isConst);
@@ -484,6 +537,12 @@ void CBody::BindFrame(SRun& run, SArguments arguments,
         SArgument& argument = arguments[i];
         itp::CVariable& slot = run.frame[i];
         const uint8_t type = parameter.type;
+        if (parameter.unboxed) {
+            run.numbers[i] = argument.kind == SArgument::EKind::Number
+                                 ? Convert(argument.number, type)
+                                 : ConvertedNumber(Boxed(argument), type, parameter.position);
+            continue;
+        }
         if (parameter.shared) {
             slot = Boxed(argument);  // shares the caller's value, and its flags
             slot.SetIsMember(true);
@@ -522,7 +581,7 @@ void CBody::RunFunction(SRun& run, SArguments arguments,
     } else {
         // The call's guard has just made sure of the stack: this one counts.
         const CActivation activation(*this, kActivations);
-        run.frame = activation.Frame();
+        activation.Enter(run);
         BindFrame(run, arguments, paramDecls);
         RunStatements(run);
     }
@@ -537,11 +596,18 @@ void CBody::RunNumbers(SRun& run, const SNum* numbers)
         RunStatements(run);
     } else {
         const CActivation activation(*this, kActivations);
-        run.frame = activation.Frame();
+        activation.Enter(run);
         itp::CVariable* slot = run.frame;
+        SNum* held = run.numbers;
         const SNum* next = numbers;
         for (const SParameter& parameter : m_parameters) {
             const SNum number = Convert(*next++, parameter.type);
+            if (parameter.unboxed) {
+                *held++ = number;
+                ++slot;
+                continue;
+            }
+            ++held;
             // A number the slot holds alone from the last call is reused,
             // flags and all (binding always leaves a parameter's flags set).
             itp::CValueBase* value = slot->GetValue();
@@ -558,13 +624,17 @@ void CBody::RunNumbers(SRun& run, const SNum* numbers)
     }
 }
 
-std::vector<itp::CVariable>& CBody::NewActivationFrame()
+CBody::SFrame& CBody::NewActivationFrame()
 {
     const auto index = static_cast<std::size_t>(m_active);
-    if (m_frames.size() <= index)
-        m_frames.push_back(std::make_unique<std::vector<itp::CVariable>>());
-    std::vector<itp::CVariable>& frame = *m_frames[index];
-    if (frame.size() < static_cast<std::size_t>(m_slotCount)) frame.resize(m_slotCount);
+    if (m_frames.size() <= index) m_frames.push_back(std::make_unique<SFrame>());
+    SFrame& frame = *m_frames[index];
+    if (frame.size < m_slotCount) {
+        const auto size = static_cast<std::size_t>(m_slotCount);
+        frame.slots.resize(size);
+        frame.numbers.resize(size, MakeInt(0, kInt));
+        frame.size = m_slotCount;
+    }
     return frame;
 }
 
@@ -608,7 +678,7 @@ itp::CVariable CExprRoot::Eval(itp::CScopeBase* scope)
 {
     if (!m_checked) CheckTypes(scope, 0);
     COutputBatch batch(m_core);
-    SRun run{scope, nullptr, std::nullopt, &m_core, m_core.GetCallDepth()};
+    SRun run(scope, &m_core, m_core.GetCallDepth());
     if (m_type == kVoid) {
         m_expression->Run(run);
         batch.End();
@@ -624,7 +694,7 @@ itp::CVariable* CExprRoot::Reference(itp::CScopeBase* scope)
     if (!m_checked) CheckTypes(scope, 0);
     if (!m_expression->IsLValue()) return nullptr;
     COutputBatch batch(m_core);
-    SRun run{scope, nullptr, std::nullopt, &m_core, m_core.GetCallDepth()};
+    SRun run(scope, &m_core, m_core.GetCallDepth());
     itp::CVariable* reference = m_expression->Ref(run);
     batch.End();
     return reference;
@@ -684,7 +754,7 @@ itp::CVariable CParamDecl::Eval(itp::CScopeBase* scope)
     CCheck check(scope, m_core);
     Check(check);
     COutputBatch batch(m_core);
-    SRun run{scope, nullptr, std::nullopt, &m_core, m_core.GetCallDepth()};
+    SRun run(scope, &m_core, m_core.GetCallDepth());
     itp::CVariable value = BoxAs(*m_default, run, m_type);
     batch.End();
     return value;

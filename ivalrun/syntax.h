@@ -65,8 +65,14 @@ enum class EFlow : uint8_t {
 
 // One execution of a code text.
 struct SRun {
+    // Made at every evaluation and call: only what every run reads is set
+    // (the result's storage is left as it is until a `return` fills it).
+    SRun(itp::CScopeBase* scope_, CInterpreterCore* core_, int depth_)
+        : scope(scope_), core(core_), depth(depth_)
+    {}
+
     itp::CScopeBase* scope;                // the scope the engine gave; members go here
-    itp::CVariable* frame;                 // this execution's slots
+    itp::CVariable* frame = nullptr;       // this execution's slots
     std::optional<itp::CVariable> result;  // set by `return e;`
     CInterpreterCore* core;
     int depth;  // script-call depth: selects scratch buffers
@@ -77,6 +83,10 @@ struct SRun {
     std::string* text = nullptr;  // where the text goes; set for every function run
     uint8_t resultType = 0;       // the function's declared result type
     bool direct = false;
+    // The frame's numbers held as numbers: the parameters of a script
+    // function that are numbers passed by value and whose place nothing
+    // takes (see CCheck::MarkPlaced), indexed by slot; null outside calls.
+    SNum* numbers = nullptr;
 };
 
 // One argument of a script-function call as the call evaluated it: a
@@ -115,6 +125,9 @@ struct SLocal {
     // be of another kind than `type` (a const reference takes any
     // convertible value), so it is read as a variable of the scope chain is.
     bool shared = false;
+    // A number parameter held as a number in the frame (SRun::numbers):
+    // binding it is a store and reading it a load, no value behind a handle.
+    bool unboxed = false;
 };
 
 // Whether checked code returns a value; the byte the engine reads from the
@@ -147,8 +160,19 @@ public:
                           int32_t begin, int32_t end);
     // Declares a parameter of a script function as the next slot; a
     // reference parameter's slot is released when the call ends.
+    // `unboxed`: the parameter is held as a number (SLocal::unboxed).
     const SLocal& DeclareParameter(int32_t nameId, const std::string& name, uint8_t type,
-                                   bool isConst, bool isReference, int32_t begin, int32_t end);
+                                   bool isConst, bool isReference, bool unboxed, int32_t begin,
+                                   int32_t end);
+    // Notes that the code takes the place of the slot `slot` (assigns it,
+    // steps it, passes it by reference): a number parameter whose place is
+    // taken stays a value behind a handle.
+    void MarkPlaced(int32_t slot);
+    bool IsPlaced(int32_t slot) const
+    {
+        return static_cast<std::size_t>(slot) < m_placed.size() &&
+               m_placed[static_cast<std::size_t>(slot)];
+    }
     void OpenBlock() { m_blocks.push_back(m_locals.size()); }
     void CloseBlock();
     bool IsTopLevel() const { return m_blocks.size() == 1; }
@@ -183,6 +207,7 @@ private:
     std::vector<int32_t> m_innermost;
     int32_t m_slotCount = 0;           // slots the text needs
     std::vector<int32_t> m_nodeSlots;  // slots of kinds other than numbers and str
+    std::vector<bool> m_placed;        // by slot: see MarkPlaced
 };
 
 // Nodes at least this tall check the stack left before they recurse, so a
@@ -239,8 +264,16 @@ public:
     void SetHeight(int32_t height) { m_height = height; }
 
 protected:
-    // The per-call-depth text buffer of this node.
-    std::string& Scratch(SRun& run);
+    // The per-call-depth text buffer of this node; inline for a buffer made
+    // by an earlier run at that depth.
+    std::string& Scratch(SRun& run)
+    {
+        const auto depth = static_cast<std::size_t>(run.depth);
+        if (depth < m_scratch.size() && m_scratch[depth] != nullptr) return *m_scratch[depth];
+        return NewScratch(run);
+    }
+    // Scratch when the buffer is to be made.
+    std::string& NewScratch(SRun& run);
     // Raises the expression limit error when a tall node finds the thread's
     // stack running low; called first by every node kind that recurses.
     void GuardStack() const
@@ -332,20 +365,33 @@ public:
 
 private:
     class CActivation;
+    // One check of CheckAsFunction with the parameters flagged in
+    // `unboxed` held as numbers; leaves in `unboxable` the number
+    // parameters whose place the body does not take. True when every
+    // parameter is a number passed by value.
+    bool CheckFunctionOnce(const std::vector<itp::CExpression*>& paramDecls, uint8_t resultType,
+                           itp::CScopeBase* classScope, const std::vector<bool>& unboxed,
+                           std::vector<bool>& unboxable);
     void RunStatements(SRun& run);
+    // One activation's frame: its slots, and beside them the numbers of
+    // the parameters held as numbers (one per slot).
+    struct SFrame {
+        std::vector<itp::CVariable> slots;
+        std::vector<SNum> numbers;
+        int32_t size = 0;  // slots in both
+    };
     // The frame of the activation about to start (the m_active-th), at least
     // m_slotCount slots; frames are kept for the next call at that depth.
     // Inline for the common case, a frame kept from an earlier activation.
-    std::vector<itp::CVariable>& ActivationFrame()
+    SFrame& ActivationFrame()
     {
         const auto index = static_cast<std::size_t>(m_active);
-        if (index < m_frames.size() &&
-            m_frames[index]->size() >= static_cast<std::size_t>(m_slotCount))
+        if (index < m_frames.size() && m_frames[index]->size >= m_slotCount)
             return *m_frames[index];
         return NewActivationFrame();
     }
     // ActivationFrame when the frame is to be made or grown.
-    std::vector<itp::CVariable>& NewActivationFrame();
+    SFrame& NewActivationFrame();
     // Binds the arguments into the frame's parameter slots.
     void BindFrame(SRun& run, SArguments arguments,
                    const std::vector<itp::CExpression*>& paramDecls);
@@ -356,6 +402,7 @@ private:
         uint8_t type;      // the declared type code
         bool isConst;      // declared const
         bool shared;       // a reference: the slot shares the caller's value
+        bool unboxed;      // held as a number (SLocal::unboxed)
         int32_t position;  // byte offset of the declaration, for conversion errors
     };
 
@@ -375,8 +422,8 @@ private:
     int32_t m_numberArity = -1;
     std::unordered_map<std::string, int32_t> m_nameIds;  // the parser's name numbers
     COutput* m_soleOutput = nullptr;  // the one statement, when it is an `out <<` and no slots
-    std::vector<std::unique_ptr<std::vector<itp::CVariable>>> m_frames;  // by activation
-    int m_active = 0;  // executions in progress (recursion)
+    std::vector<std::unique_ptr<SFrame>> m_frames;  // by activation
+    int m_active = 0;                               // executions in progress (recursion)
 };
 
 // One expression: a condition, an argument, an initialiser.

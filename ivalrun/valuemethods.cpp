@@ -274,6 +274,20 @@ bool ValueMethodChanges(const SValueMethod& method) { return method.changes; }
 
 bool ValueMethodGivesPlace(const SValueMethod& method) { return method.signature.result == 'e'; }
 
+bool ValueMethodCounts(const SValueMethod& method)
+{
+    return method.method == EValueMethod::Size || method.method == EValueMethod::Empty;
+}
+
+SNum ValueMethodCount(const SValueMethod& method, const itp::CVariable& object)
+{
+    const bool vector = IsVector(object.GetValType());
+    const std::size_t size = vector ? static_cast<CVectorValue*>(object.GetValue())->m_items.size()
+                                    : static_cast<CMapValue*>(object.GetValue())->m_items.size();
+    if (method.method == EValueMethod::Empty) return MakeBool(size == 0);
+    return MakeInt(static_cast<int64_t>(size), kUInt);
+}
+
 bool ValueMethodHasEffect(const SValueMethod& method)
 {
     if (method.method == EValueMethod::WriteDocument) return true;
@@ -288,20 +302,10 @@ itp::CVariable* CallValueMethod(const SValueMethod& method, const itp::CVariable
 {
     const uint8_t type = object.GetValType();
     switch (method.method) {
-    case EValueMethod::Size: {
-        const std::size_t size = IsVector(type)
-                                     ? static_cast<CVectorValue*>(object.GetValue())->m_items.size()
-                                     : static_cast<CMapValue*>(object.GetValue())->m_items.size();
-        result = Number(MakeInt(static_cast<int64_t>(size), kUInt));
+    case EValueMethod::Size:
+    case EValueMethod::Empty:
+        result = Number(ValueMethodCount(method, object));
         return nullptr;
-    }
-    case EValueMethod::Empty: {
-        const bool empty = IsVector(type)
-                               ? static_cast<CVectorValue*>(object.GetValue())->m_items.empty()
-                               : static_cast<CMapValue*>(object.GetValue())->m_items.empty();
-        result = Number(MakeBool(empty));
-        return nullptr;
-    }
     case EValueMethod::Clear: {
         auto& container = *static_cast<CContainerValue*>(object.GetValue());
         if (IsVector(type))

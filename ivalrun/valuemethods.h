@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "interpreter/variable.h"
+#include "ivalrun/number.h"
 #include "ivalrun/signature.h"
 
 namespace ival {
@@ -39,6 +40,12 @@ bool ValueMethodChanges(const SValueMethod& method);
 bool ValueMethodHasEffect(const SValueMethod& method);
 // Whether the result is a place (an element that may be assigned).
 bool ValueMethodGivesPlace(const SValueMethod& method);
+// Whether the method only counts its container (size, empty): its number
+// is read by ValueMethodCount.
+bool ValueMethodCounts(const SValueMethod& method);
+// The number a counting method answers on the container `object` holds,
+// unboxed.
+SNum ValueMethodCount(const SValueMethod& method, const itp::CVariable& object);
 
 // Runs `method` on the value `object` holds (the caller keeps `object`
 // alive); the arguments are of the parameter types. A place is returned,

@@ -192,7 +192,7 @@ std::optional<itp::CVariable> CFunctionValue::Call(int32_t begin, int32_t end, S
     CCallGuard guard(m_core, begin, end);
     m_core.CountPass(begin, end);
     std::string own;
-    SRun run{&m_core.GetClassScope(), nullptr, std::nullopt, &m_core, m_core.GetCallDepth()};
+    SRun run(&m_core.GetClassScope(), &m_core, m_core.GetCallDepth());
     run.text = m_returnType == kStr && text != nullptr ? text : &own;
     run.resultType = m_returnType;
     try {

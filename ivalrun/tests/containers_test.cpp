@@ -59,6 +59,11 @@ TEST_F(ContainersTest, SnippetsGiveTheirResultOrTheirErrorAndOffset)
         {"mstrdbl m; double d = m[\"x\"]; return itos(m.size()) + dtos(d);", "10"},
         {"mstrint m; m[\"a\"] = 1; int n = m.erase(\"a\") + m.erase(\"a\"); return itos(n) + itos(m.empty());",
          "11"},
+        // counts read in conditions and arithmetic keep their unsigned kind
+        {"mstrint m; vint v; v.push_back(1); if (v.empty() || m.size() != 0) return \"no\";"
+         " int n = v.size() + m.empty(); return itos(n) + itos(v.size() * 10);",
+         "210"},
+        {"vint v; v.push_back(1); return v.size() - 2;", "4294967295"},
         {"vnode v; node n; n.setLabel(\"a\"); v.push_back(n); v[0].setLabel(\"b\"); return n.label();",
          "b"},
         {"vbool v; v.push_back(2); vchar c; c.push_back('q'); return itos(v[0]) + c[0];", "1q"},

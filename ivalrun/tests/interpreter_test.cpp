@@ -711,6 +711,48 @@ TEST_F(IvalrunTest, ArgumentsTakeTheKindOfTheirParameterAndResultsTheDeclaredKin
     for (const Row& row : rows) EXPECT_EQ(RunCode(row.code).value, row.value) << row.code;
 }
 
+TEST_F(IvalrunTest, NumberParametersKeepEachCallsValueWhetherReadChangedOrPassedOn)
+{
+    const auto machines = DefineFunctions({
+        {"stepUp", "int n", "int", "++n; n++; n += 10; return n;"},
+        {"addInto", "int n, int& total", "", "total += n;"},
+        {"passOn", "int n", "int", "addInto(2, n); return n;"},
+        {"halfOf", "const int& d", "double", "return d / 2.0;"},
+        {"viaConst", "int n", "double", "return halfOf(n) + n;"},
+        {"boxed", "int n", "int",
+         "vint v; v.push_back(n); v.push_back(n * 2); return v[0] + v[1];"},
+        {"shadow", "int n", "int", "{ int n = 7; n += 1; } return n;"},
+        {"scaled", "int n, str unit = \"x\"", "str", "return itos(n * 2) + unit;"},
+        {"fib", "int n", "int", "if (n < 2) return n; return fib(n - 1) + fib(n - 2);"},
+        {"nested", "int a, int b", "int", "return a * 100 + fib(b) * 10 + a;"},
+        {"kinds", "double d, bool b, char c", "double", "return b ? d + c : d - c;"},
+    });
+    struct Row {
+        const char* code;
+        const char* value;
+    };
+    const Row rows[] = {
+        // A parameter the body changes holds the changes; the caller's variable does not.
+        {"int x = 1; int y = stepUp(x); return x * 100 + y;", "113"},
+        {"return stepUp(stepUp(0));", "24"},
+        // Passed on by reference and by const reference, read before and after.
+        {"return passOn(5);", "7"},
+        {"return viaConst(3);", "4.5"},
+        // Copied into a container, and hidden by a local of an inner block.
+        {"return boxed(4);", "12"},
+        {"return shadow(2);", "2"},
+        // With a default, and a text argument beside it.
+        {"return scaled(3) + scaled(4, \"y\");", "6x8y"},
+        // Every activation reads its own parameters after the calls inside it.
+        {"return fib(15);", "610"},
+        {"return nested(3, 10);", "853"},
+        {"return nested(nested(1, 1), fib(6));", "11421"},
+        // Arguments convert to each parameter's kind.
+        {"return kinds(2, 1, 'a') * 10 + kinds(1.5, 0, 1);", "990.5"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(RunCode(row.code).value, row.value) << row.code;
+}
+
 TEST_F(IvalrunTest, ElementVariablesLiveInTheClassScopeAndChangesMarkTheDiagnostic)
 {
     CMVMachineCallable element;

@@ -883,11 +883,44 @@ TEST_F(Boundary, TheHostsContinueFunctionCanStopALongCompilation)
     }
 }
 
-// Input nested deeper than a small host thread's stack allows is refused with
-// a message that names the stack, not a count the input did not reach.
-TEST_F(Boundary, AnInputTooDeepForASmallStackNamesTheStack)
+// Nesting takes no stack of the host's thread: the run keeps its calls and
+// structures in frames of its own. On a thread with a small stack the JSON
+// example reads arrays nested a thousand deep to the same text, with its
+// actions and every host event; input nested a million deep ends with the
+// nesting count's parse error (a message, not an exception, and not the
+// stack's), in a grammar of its own and in the JSON example.
+TEST_F(Boundary, DeepNestingRunsOnAHostThreadWithASmallStack)
 {
-    Compile(R"mvs([token L]
+    const std::string json = CTempFolder::Read(std::string(KIV_EXAMPLES_DIR) + "/json/project.mvs");
+    Compile(json);
+    AttachAll(E());
+    constexpr int kDeep = 1000;
+    const std::string text = std::string(kDeep, '[') + std::string(kDeep, ']');
+    const char* result = nullptr;
+    test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+        result = E().TransformTextToText(text.c_str(), true, true, "");
+    });
+    ASSERT_NE(result, nullptr) << Joined().substr(0, 400);
+    EXPECT_EQ(std::string(result), text + "\n");
+    const std::string log = Joined();
+    EXPECT_EQ(log.find("message "), std::string::npos) << log.substr(0, 400);
+    EXPECT_EQ(log.find("exception "), std::string::npos) << log.substr(0, 400);
+    // Each array enters Value, Array and Element (the innermost no Element);
+    // Json comes first.
+    size_t entered = 0;
+    for (const std::string& line : Log()) entered += line.rfind("enter ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(entered, static_cast<size_t>(1 + 3 * kDeep - 1));
+}
+
+TEST_F(Boundary, InputNestedAMillionDeepEndsAtTheNestingLimitOnASmallStack)
+{
+    constexpr int kDepth = 1000000;
+    const struct {
+        const char* grammar;
+        std::string source;
+        std::string text;
+    } kCases[] = {
+        {"a call inside an alternative", R"mvs([token L]
 \(
 [token R]
 \)
@@ -897,19 +930,26 @@ x
 n EOF
 [production n]
 L n R | X
-)mvs");
-    constexpr int kDepth = 1000000;
-    const std::string text = std::string(kDepth, '(') + "x" + std::string(kDepth, ')');
-    E().SetOnParserMessage(&OnParserMessage);
-    E().SetOnException(&OnException);
-    const char* result = nullptr;
-    test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
-        result = E().TransformTextToText(text.c_str(), true, true, "");
-    });
-    EXPECT_NE(result, nullptr);  // a parse error, not an exception
-    const std::string log = Joined();
-    EXPECT_NE(log.find("(the thread's stack is exhausted)"), std::string::npos) << log;
-    EXPECT_EQ(log.find("limit is"), std::string::npos) << log;
+)mvs",
+         std::string(kDepth, '(') + "x" + std::string(kDepth, ')')},
+        {"the JSON example", CTempFolder::Read(std::string(KIV_EXAMPLES_DIR) + "/json/project.mvs"),
+         std::string(kDepth, '[') + std::string(kDepth, ']')},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.grammar);
+        Compile(c.source);
+        E().SetOnParserMessage(&OnParserMessage);
+        E().SetOnException(&OnException);
+        const char* result = nullptr;
+        test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+            result = E().TransformTextToText(c.text.c_str(), true, true, "");
+        });
+        EXPECT_NE(result, nullptr);  // a parse error, not an exception
+        const std::string log = Joined();
+        EXPECT_EQ(log.rfind("message too many nested productions (limit is 4096)", 0), 0u) << log;
+        EXPECT_EQ(log.find("exception "), std::string::npos) << log;
+        EXPECT_EQ(log.find("stack"), std::string::npos) << log;
+    }
 }
 
 }  // namespace

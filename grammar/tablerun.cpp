@@ -621,7 +621,7 @@ private:
                 SFrame& frame = *m_frames[m_depth - 1];
                 frame.block.reset();
                 frame.mark.reset();
-                const bool inHead = frame.level.has_value();
+                const bool inHead = frame.head != nullptr;
                 frame.level.reset();
                 if (inHead) LogError(kTraceLink, "", what);
                 frame.call.reset();

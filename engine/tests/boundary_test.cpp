@@ -888,7 +888,8 @@ TEST_F(Boundary, TheHostsContinueFunctionCanStopALongCompilation)
 // example reads arrays nested a thousand deep to the same text, with its
 // actions and every host event; input nested a million deep ends with the
 // nesting count's parse error (a message, not an exception, and not the
-// stack's), in a grammar of its own and in the JSON example.
+// stack's), in a grammar of its own and in the JSON example, and the levels
+// it entered are given back: the same engine then reads a thousand levels.
 TEST_F(Boundary, DeepNestingRunsOnAHostThreadWithASmallStack)
 {
     const std::string json = CTempFolder::Read(std::string(KIV_EXAMPLES_DIR) + "/json/project.mvs");
@@ -915,10 +916,12 @@ TEST_F(Boundary, DeepNestingRunsOnAHostThreadWithASmallStack)
 TEST_F(Boundary, InputNestedAMillionDeepEndsAtTheNestingLimitOnASmallStack)
 {
     constexpr int kDepth = 1000000;
+    constexpr int kShallow = 1000;
     const struct {
         const char* grammar;
         std::string source;
         std::string text;
+        std::string shallow;
     } kCases[] = {
         {"a call inside an alternative", R"mvs([token L]
 \(
@@ -931,9 +934,11 @@ n EOF
 [production n]
 L n R | X
 )mvs",
-         std::string(kDepth, '(') + "x" + std::string(kDepth, ')')},
+         std::string(kDepth, '(') + "x" + std::string(kDepth, ')'),
+         std::string(kShallow, '(') + "x" + std::string(kShallow, ')')},
         {"the JSON example", CTempFolder::Read(std::string(KIV_EXAMPLES_DIR) + "/json/project.mvs"),
-         std::string(kDepth, '[') + std::string(kDepth, ']')},
+         std::string(kDepth, '[') + std::string(kDepth, ']'),
+         std::string(kShallow, '[') + std::string(kShallow, ']')},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.grammar);
@@ -949,6 +954,12 @@ L n R | X
         EXPECT_EQ(log.rfind("message too many nested productions (limit is 4096)", 0), 0u) << log;
         EXPECT_EQ(log.find("exception "), std::string::npos) << log;
         EXPECT_EQ(log.find("stack"), std::string::npos) << log;
+        Log().clear();
+        test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+            result = E().TransformTextToText(c.shallow.c_str(), true, true, "");
+        });
+        EXPECT_NE(result, nullptr);
+        EXPECT_EQ(Joined(), "");
     }
 }
 

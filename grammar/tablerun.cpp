@@ -69,6 +69,14 @@ void TraceStep(const char* name)
 {
     if (trace::kStep > TraceLevel) TraceEnter(name, "", trace::kStep);
 }
+
+// `steprun::Included` where no rare event is due, so no inclusion can be
+// pending: the start value, with the checking method's trace line.
+CRunValue NoneIncluded()
+{
+    if (trace::kQuery > TraceLevel) TraceEnter("CProduction::CheckInclusion", "", trace::kQuery);
+    return CRunValue::Start();
+}
 }  // namespace
 
 class CTableRun {
@@ -119,7 +127,6 @@ private:
         EFrame kind = EFrame::Head;
         SAt at;  // the call's or structure's step, in the scope of its chain
         CProduction* node = nullptr;
-        CRunValue result;
         int32_t symbol = 0;
         // A call: the callee's head, its scope, whether it hears the events.
         CProduction_LINK* head = nullptr;
@@ -145,7 +152,6 @@ private:
             mark.reset();
             level.reset();
             call.reset();
-            result = CRunValue();
         }
     };
 
@@ -154,11 +160,11 @@ private:
     // Runs from `m_at` until the chain the run began with ends.
     CRunValue Loop()
     {
+        CRunValue result;
         for (;;) {
             const CRunTable::SStep& step = m_at.production->steps[static_cast<size_t>(m_at.step)];
             CProduction& node = *const_cast<CProduction*>(step.node);
             bool goOn = false;
-            CRunValue result;
             if (m_state.RareEventsDue()) {
                 goOn = Delegate(node, step, result);
             } else {
@@ -247,7 +253,7 @@ private:
         auto& call = static_cast<CProduction_NT&>(node);
         m_active = kTraceNT;
         TraceStep(kTraceNT);
-        result = steprun::Included(call, m_state, m_at.scope, m_execute);
+        result = NoneIncluded();
         steprun::Notify(m_state, &call, CStepObserver::kBegin);
         if (!m_state.CanContinue()) {
             steprun::Notify(m_state, &call, CStepObserver::kEnd);
@@ -347,7 +353,7 @@ private:
         m_active = kTraceAlt;
         TraceStep(kTraceAlt);
         itp::CScopeBase* scope = m_at.scope;
-        result = steprun::Included(node, m_state, scope, m_execute);
+        result = NoneIncluded();
         if (!m_state.CanContinue()) return Done(false);
         int32_t token = 0;
         int32_t symbol = steprun::TestToken(node, m_state, scope, 1, token);
@@ -445,7 +451,7 @@ private:
         m_active = kTraceOpt;
         TraceStep(kTraceOpt);
         itp::CScopeBase* scope = m_at.scope;
-        result = steprun::Included(node, m_state, scope, m_execute);
+        result = NoneIncluded();
         const int32_t symbol = steprun::TestToken(node, m_state, scope, 1);
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
         // A break flag set when the option begins is taken, and the body skipped.
@@ -480,7 +486,7 @@ private:
         m_active = kTraceOrep;
         TraceStep(kTraceOrep);
         itp::CScopeBase* scope = m_at.scope;
-        result = steprun::Included(node, m_state, scope, m_execute);
+        result = NoneIncluded();
         const int32_t symbol = steprun::TestToken(node, m_state, scope, 1);
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
         if (!m_state.TakeBreak() && m_state.CanContinue() && symbol >= 1) {
@@ -532,7 +538,7 @@ private:
         m_active = kTraceRep;
         TraceStep(kTraceRep);
         itp::CScopeBase* scope = m_at.scope;
-        result = steprun::Included(node, m_state, scope, m_execute);
+        result = NoneIncluded();
         m_state.SetBranchName(node.NameText());
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
         m_active = nullptr;
@@ -626,7 +632,6 @@ private:
                 if (inHead) LogError(kTraceLink, "", what);
                 frame.call.reset();
                 if (const char* name = FrameName(frame.kind)) LogError(name, "", what);
-                frame.result = CRunValue();
                 --m_depth;
             }
         } catch (...) {

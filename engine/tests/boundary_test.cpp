@@ -963,4 +963,56 @@ L n R | X
     }
 }
 
+// An error thrown by an action three thousand productions deep leaves every
+// frame of the run on its way out: the rule records, parameter scopes and
+// nesting levels are given back, so the same engine then reads input nested
+// four thousand deep (which a count left over would refuse), on a small stack.
+TEST_F(Boundary, AnErrorThrownDeepInsideTheRunGivesBackEveryLevel)
+{
+    Compile(R"mvs([options]
+IgnoreChars = " "
+[token L]
+\(
+[token R]
+\)
+[token X]
+x
+[token Y]
+y
+[production p]
+n EOF
+[production n]
+L n R | X {{ out << "x"; }} | Y {{ vint v; v[5] = 1; }}
+)mvs");
+    E().SetOnParserMessage(&OnParserMessage);
+    E().SetOnException(&OnException);
+    const struct {
+        int depth;
+        char inner;
+        const char* output;  // null: the run fails with the log's exception
+        const char* log;     // the start of the log
+    } kCases[] = {
+        {3000, 'y', nullptr, "exception Index is out of range 5"},
+        {4000, 'x', "x", ""},
+        {3000, 'y', nullptr, "exception Index is out of range 5"},
+        {4090, 'x', "x", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.depth) + " " + c.inner);
+        Log().clear();
+        const std::string text = std::string(static_cast<size_t>(c.depth), '(') + c.inner +
+                                 std::string(static_cast<size_t>(c.depth), ')');
+        const char* result = nullptr;
+        test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+            result = E().TransformTextToText(text.c_str(), true, true, "");
+        });
+        const std::string log = Joined();
+        EXPECT_EQ(log.rfind(c.log, 0), 0u) << log;
+        if (c.output == nullptr) continue;
+        ASSERT_NE(result, nullptr) << log;
+        EXPECT_STREQ(result, c.output);
+        EXPECT_EQ(log, "");
+    }
+}
+
 }  // namespace

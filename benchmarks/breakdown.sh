@@ -64,7 +64,7 @@ CATEGORIES = [
     ("scope events", r"OnAcceptToken|OnEnterProduction|OnExitProduction|OnBeginBranch|OnEndBranch|EnterEvents|ExitEvents"),
     ("progress, observer, trace and stack checks",
      r"Progress|StackBytesLeft|ThreadStackBounds|clock_gettime|TraceEnter|TraceExit|Notify|tls_get_addr"),
-    ("graph steps", r"CProduction|steprun::|grammarrun::|CRunValue|CBSet|Traced<"),
+    ("graph steps", r"CProduction|CTableRun|steprun::|grammarrun::|CRunValue|CBSet|Traced<"),
     # The parse state's scan entry points hold the position's scanner inlined:
     # their own cost is the automaton's walk, so they count as scanning.
     ("scanning", r"CMV_Scanner|ScanAutomaton|RunWalk|CMV_Match|CMV_Dynamic|CMV_AtomProbe|regex|perl_matcher|re_detail|sub_match|"

@@ -278,6 +278,13 @@ bool CEngine_Cl::Execute(bool* success, bool* exitSuccess)
             *success = false;
             EndRunOutput();
         };
+        // The run follows the project's run tables; they name no state
+        // beyond the run, so a later compilation cannot find them stale.
+        struct CRunTables {
+            SRunShared& run;
+            ~CRunTables() { run.table = nullptr; }
+        } tables{m_parseState.Run()};
+        tables.run.table = &GetRunTable();
         try {
             m_runStart->Step(m_parseState, scope.Local(), true);
             *success = true;

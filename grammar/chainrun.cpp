@@ -1,4 +1,4 @@
-// The run of a chain of nodes as the library runs it: the loop.
+// The run of a chain of nodes as the library runs it: from the run tables.
 //
 // Kept in an object of its own, outside the grammar folder's objects, so
 // that a test program can link a reference run of a chain in its place
@@ -10,7 +10,7 @@ namespace steprun {
 
 CRunValue Run(CProduction& first, CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
-    return RunLoop(first, state, scope, execute);
+    return TableRun(first, state, scope, execute);
 }
 
 }  // namespace steprun

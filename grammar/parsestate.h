@@ -40,8 +40,11 @@
 #include "grammar/stepobserver.h"
 #include "runtime/pstate.h"
 
+class CRunTable;
+
 // What the parse states of one run share: the run's progress display, the
-// last percentage of the input reported to it, and how many productions run
+// last percentage of the input reported to it, the run tables the engine
+// runs the project from, and how many productions run
 // inside one another over all the states (calls, inclusions and the
 // productions that script code starts on states of their own). A state made
 // on its own holds its own; a sub-parse or look-ahead state uses its
@@ -59,6 +62,7 @@ struct SRunShared {
     CProgressAbstr* progress = &CommandLineRunProgress();  // borrowed; never null
     int32_t percent = 100;              // the engine sets 100 with a new input, 0 before a run
     std::size_t nestedProductions = 0;  // productions entered now, over every state
+    const CRunTable* table = nullptr;   // borrowed; the run's tables, null: the chains' loop
     ContinueFn continueFn = nullptr;    // the host's; null: never asked
     int32_t passesLeft = kPassesPerQuestion;  // loop passes until the host is asked again
 

@@ -656,6 +656,7 @@ protected:
 
 private:
     friend class CStepAccess;  // the run's reads of other nodes' analysis results
+    friend class CTableRun;    // runs the steps of the run tables in place of `RunNode`
 
     // Marks a node as visited by a chain walk of one operation for the
     // length of one visit; a walk that reaches the node again inside the

@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/limits.h"
-#include "foundation/stackguard.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/engineabstr.h"
 #include "grammar/exprprodimpl.h"
 #include "grammar/production_link.h"
+#include "grammar/productionentry.h"
 #include "grammar/steprun.h"
 #include "interpreter/machine.h"
 #include "interpreter/memberfunctionimpl.h"
@@ -27,53 +26,6 @@ constexpr char kOnEndDocument[] = "OnEndDocument";
 // "Probably infinite regress in sub-parser (stack site exceeded)".
 constexpr int32_t kMsgSubParserRegress = 121;
 
-// Productions running inside one another, over every parse state of a run
-// at once (`SRunShared::nestedProductions`): calls, inclusions and
-// productions that script code starts on parse states of their own (whose
-// rule records start empty, so the rule nesting of one state does not bound
-// them). The input decides how deep this goes. The
-// stack kept free is twice the usual reserve: the actions and script
-// functions a production runs take stack below its entry, and a nesting the
-// input drives must stop here, as the parse error that names the production,
-// not inside an action as an interpreter error.
-const utl::SDepthLimit kProductionNesting{"too many nested productions", limits::kMaxRuleDepth,
-                                          2 * limits::kStackReserve};
-
-// One production entered for its lifetime, unless the nesting limit is
-// reached: then the limit is a parse error on the state (thrown, or recorded
-// with the state stopped) and nothing is entered. The limit is asked once: a
-// refusal must be able to be recorded, which the stack guard's own entry (it
-// always throws) does not allow; a look-ahead that reaches it fails. In a
-// sub-parse that script code started on a text the limit is thrown as an
-// error whatever the mode: recorded there, it would only stop that parse,
-// which its caller reads as "no match" (and whose messages it drops), and
-// the run would go on as if the input decided it.
-class CProductionLevel {
-public:
-    explicit CProductionLevel(CMVStepState& state) : m_nested(state.Run().nestedProductions)
-    {
-        if (kProductionNesting.Reached(m_nested)) {
-            const std::string text = kProductionNesting.TextAt(m_nested);
-            if (state.IsSubCall() && !state.IsLookAhead()) throw CWhatError(text);
-            state.ParseError(text, 0);
-            return;
-        }
-        ++m_nested;
-        m_entered = true;
-    }
-    ~CProductionLevel()
-    {
-        if (m_entered) --m_nested;
-    }
-    CProductionLevel(const CProductionLevel&) = delete;
-    CProductionLevel& operator=(const CProductionLevel&) = delete;
-    bool Entered() const { return m_entered; }
-
-private:
-    std::size_t& m_nested;  // the run's count, shared by all its parse states
-    bool m_entered = false;
-};
-
 // Calls the script function `name` without arguments when the scope sees one.
 void CallDocumentFunction(itp::CScopeBase* scope, const char* name)
 {
@@ -82,21 +34,6 @@ void CallDocumentFunction(itp::CScopeBase* scope, const char* name)
         std::vector<itp::CVariable> arguments;
         (void)function->Call(scope, arguments);
     }
-}
-
-void EnterEvents(CMVStepState& state, itp::CScopeBase* scope, const CProduction& head)
-{
-    if (OnEnterProductionFn callback = state.GetOnEnterProduction())
-        callback(head.NameText(), head.GetSym());
-    if (scope && state.MayHandle(CMVStepState::kEnterProductionEvent) && scope->OnEnterProduction())
-        scope->OnEnterProduction(scope);
-}
-
-void ExitEvents(CMVStepState& state, itp::CScopeBase* scope)
-{
-    if (OnExitProductionFn callback = state.GetOnExitProduction()) callback();
-    if (scope && state.MayHandle(CMVStepState::kExitProductionEvent) && scope->OnExitProduction())
-        scope->OnExitProduction(scope);
 }
 
 // The messages a plug-in holds, as many as there were when a start began
@@ -154,7 +91,7 @@ itp::CVariable CProduction_LINK::Start(CMVStepState& state, itp::CScopeBase* sco
         const std::size_t firstMessage = MessageCount(state);
         CRunValue result = steprun::Included(*this, state, scope, execute);
         if (!state.CanContinue()) return result.Variable();
-        CProductionLevel level(state);
+        steprun::CProductionLevel level(state);
         if (!level.Entered()) return fromScript ? steprun::FalseValue() : result.Variable();
         if (!m_pFirstChild) throw CWhatErrorInternal("production without rule: " + GetName());
         const char* production = state.CurrentProductionName();
@@ -213,23 +150,23 @@ CRunValue CProduction_LINK::RunNode(CMVStepState& state, itp::CScopeBase* scope,
         state.SetProductionName(NameText());
         const bool events = !state.IsSubCall();
         if (!m_bIsStartRule) {
-            CProductionLevel level(state);
+            steprun::CProductionLevel level(state);
             if (!level.Entered()) return CRunValue();
             if (!m_pFirstChild) throw CWhatErrorInternal("production without rule: " + GetName());
-            if (events) EnterEvents(state, scope, *this);
+            if (events) steprun::EnterEvents(state, scope, *this);
             steprun::Notify(state, this, CStepObserver::kBegin);
             CRunValue result = steprun::Run(*m_pFirstChild, state, scope, execute);
             steprun::Notify(state, this, CStepObserver::kEnd);
-            if (events) ExitEvents(state, scope);
+            if (events) steprun::ExitEvents(state, scope);
             return result;
         }
         if (events) {
             CallDocumentFunction(scope, kOnBeginDocument);
-            EnterEvents(state, scope, *this);
+            steprun::EnterEvents(state, scope, *this);
         }
         CRunValue result(Start(state, scope, execute, false));
         if (events) {
-            ExitEvents(state, scope);
+            steprun::ExitEvents(state, scope);
             // Inclusions still pending at the end of the input.
             result = steprun::Included(*this, state, scope, execute);
             CallDocumentFunction(scope, kOnEndDocument);

@@ -3,10 +3,12 @@
 // next, so that a rule of any length takes one frame of the C++ stack and
 // only structures and calls nest.
 //
-// `steprun::RunLoop` is the loop itself; `steprun::Run`, which every
-// structure and call runs its chains through, is defined in an object of
-// its own (grammar/chainrun.cpp) so that a test program can link a
-// reference run in its place. The library knows no other run form.
+// `steprun::RunLoop` is the loop itself, run where no run table holds a
+// chain; `steprun::TableRun` runs a project from its run tables, calls and
+// structures in frames of its own. `steprun::Run`, which every structure
+// and call runs its chains through, is defined in an object of its own
+// (grammar/chainrun.cpp) so that a test program can link a reference run in
+// its place. The library knows no other run form.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +59,10 @@ namespace steprun {
 // answers the value of the last node run: the node that handed over to
 // nobody (the end of the chain, a stop, a BREAK or a `return`).
 CRunValue RunLoop(CProduction& first, CMVStepState& state, itp::CScopeBase* scope, bool execute);
+
+// The run of a chain from the run tables the parse state's run names
+// (grammar/tablerun.cpp); `RunLoop` for a chain no table holds.
+CRunValue TableRun(CProduction& first, CMVStepState& state, itp::CScopeBase* scope, bool execute);
 
 // The run of a chain: what structures, calls and `CProduction::Step` call.
 CRunValue Run(CProduction& first, CMVStepState& state, itp::CScopeBase* scope, bool execute);

@@ -174,6 +174,14 @@ CRunTable CRunTable::Build(const std::vector<CProduction_LINK*>& heads, TokenNam
         auto* head = const_cast<CProduction_LINK*>(production.head);
         CTableBuilder(production.steps, places, scannerNumber).Chain(head->GetFirstChild());
     }
+    for (size_t p = 0; p < table.m_productions.size(); ++p) {
+        const SProduction& production = table.m_productions[p];
+        const auto at = static_cast<int32_t>(p);
+        table.m_places.emplace(production.head, SPlace{at, kNone});
+        for (size_t step = 0; step < production.steps.size(); ++step)
+            table.m_places.emplace(production.steps[step].node,
+                                   SPlace{at, static_cast<int32_t>(step)});
+    }
     return table;
 }
 

@@ -8,7 +8,9 @@
 // token number, an alternatives node's decision row), its break and skip
 // symbols, the scanner that reads the token after it (numbered as the
 // compilation registered them), and the production it calls or the script
-// code it runs. `Listing` writes the tables for people to read.
+// code it runs. `Listing` writes the tables for people to read; the run
+// (grammar/tablerun.cpp) interprets them, finding a chain's first step by
+// its node (`PlaceOf`).
 // Ownership: the table owns its steps and texts; the nodes a step names are
 // the compile store's and live as long as the compilation that made it.
 #pragma once
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,7 +71,21 @@ public:
     static CRunTable Build(const std::vector<CProduction_LINK*>& heads, TokenNames tokenNames,
                            const ScannerNumber& scannerNumber);
 
+    // Where a node stands: its production's place in the table and its step,
+    // `kNone` as the step of a production's head.
+    struct SPlace {
+        int32_t production = kNone;
+        int32_t step = kNone;
+    };
+
     const std::vector<SProduction>& Productions() const { return m_productions; }
+    // The place of `node`; null for a node no table holds (a node of a
+    // production outside the tables, or of a body made outside the chains).
+    const SPlace* PlaceOf(const CProduction* node) const
+    {
+        const auto found = m_places.find(node);
+        return found == m_places.end() ? nullptr : &found->second;
+    }
     // The production of that name, or null.
     const SProduction* Find(const std::string& name) const;
 
@@ -81,4 +98,5 @@ private:
 
     std::vector<SProduction> m_productions;
     TokenNames m_tokenNames;
+    std::unordered_map<const CProduction*, SPlace> m_places;
 };

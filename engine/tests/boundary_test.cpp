@@ -883,11 +883,47 @@ TEST_F(Boundary, TheHostsContinueFunctionCanStopALongCompilation)
     }
 }
 
-// Input nested deeper than a small host thread's stack allows is refused with
-// a message that names the stack, not a count the input did not reach.
-TEST_F(Boundary, AnInputTooDeepForASmallStackNamesTheStack)
+// Nesting takes no stack of the host's thread: the run keeps its calls and
+// structures in frames of its own. On a thread with a small stack the JSON
+// example reads arrays nested a thousand deep to the same text, with its
+// actions and every host event; input nested a million deep ends with the
+// nesting count's parse error (a message, not an exception, and not the
+// stack's), in a grammar of its own and in the JSON example, and the levels
+// it entered are given back: the same engine then reads a thousand levels.
+TEST_F(Boundary, DeepNestingRunsOnAHostThreadWithASmallStack)
 {
-    Compile(R"mvs([token L]
+    const std::string json = CTempFolder::Read(std::string(KIV_EXAMPLES_DIR) + "/json/project.mvs");
+    Compile(json);
+    AttachAll(E());
+    constexpr int kDeep = 1000;
+    const std::string text = std::string(kDeep, '[') + std::string(kDeep, ']');
+    const char* result = nullptr;
+    test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+        result = E().TransformTextToText(text.c_str(), true, true, "");
+    });
+    ASSERT_NE(result, nullptr) << Joined().substr(0, 400);
+    EXPECT_EQ(std::string(result), text + "\n");
+    const std::string log = Joined();
+    EXPECT_EQ(log.find("message "), std::string::npos) << log.substr(0, 400);
+    EXPECT_EQ(log.find("exception "), std::string::npos) << log.substr(0, 400);
+    // Each array enters Value, Array and Element (the innermost no Element);
+    // Json comes first.
+    size_t entered = 0;
+    for (const std::string& line : Log()) entered += line.rfind("enter ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(entered, static_cast<size_t>(1 + 3 * kDeep - 1));
+}
+
+TEST_F(Boundary, InputNestedAMillionDeepEndsAtTheNestingLimitOnASmallStack)
+{
+    constexpr int kDepth = 1000000;
+    constexpr int kShallow = 1000;
+    const struct {
+        const char* grammar;
+        std::string source;
+        std::string text;
+        std::string shallow;
+    } kCases[] = {
+        {"a call inside an alternative", R"mvs([token L]
 \(
 [token R]
 \)
@@ -897,19 +933,86 @@ x
 n EOF
 [production n]
 L n R | X
+)mvs",
+         std::string(kDepth, '(') + "x" + std::string(kDepth, ')'),
+         std::string(kShallow, '(') + "x" + std::string(kShallow, ')')},
+        {"the JSON example", CTempFolder::Read(std::string(KIV_EXAMPLES_DIR) + "/json/project.mvs"),
+         std::string(kDepth, '[') + std::string(kDepth, ']'),
+         std::string(kShallow, '[') + std::string(kShallow, ']')},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.grammar);
+        Compile(c.source);
+        E().SetOnParserMessage(&OnParserMessage);
+        E().SetOnException(&OnException);
+        const char* result = nullptr;
+        test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+            result = E().TransformTextToText(c.text.c_str(), true, true, "");
+        });
+        EXPECT_NE(result, nullptr);  // a parse error, not an exception
+        const std::string log = Joined();
+        EXPECT_EQ(log.rfind("message too many nested productions (limit is 4096)", 0), 0u) << log;
+        EXPECT_EQ(log.find("exception "), std::string::npos) << log;
+        EXPECT_EQ(log.find("stack"), std::string::npos) << log;
+        Log().clear();
+        test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+            result = E().TransformTextToText(c.shallow.c_str(), true, true, "");
+        });
+        EXPECT_NE(result, nullptr);
+        EXPECT_EQ(Joined(), "");
+    }
+}
+
+// An error thrown by an action three thousand productions deep leaves every
+// frame of the run on its way out: the rule records, parameter scopes and
+// nesting levels are given back, so the same engine then reads input nested
+// four thousand deep (which a count left over would refuse), on a small stack.
+TEST_F(Boundary, AnErrorThrownDeepInsideTheRunGivesBackEveryLevel)
+{
+    Compile(R"mvs([options]
+IgnoreChars = " "
+[token L]
+\(
+[token R]
+\)
+[token X]
+x
+[token Y]
+y
+[production p]
+n EOF
+[production n]
+L n R | X {{ out << "x"; }} | Y {{ vint v; v[5] = 1; }}
 )mvs");
-    constexpr int kDepth = 1000000;
-    const std::string text = std::string(kDepth, '(') + "x" + std::string(kDepth, ')');
     E().SetOnParserMessage(&OnParserMessage);
     E().SetOnException(&OnException);
-    const char* result = nullptr;
-    test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
-        result = E().TransformTextToText(text.c_str(), true, true, "");
-    });
-    EXPECT_NE(result, nullptr);  // a parse error, not an exception
-    const std::string log = Joined();
-    EXPECT_NE(log.find("(the thread's stack is exhausted)"), std::string::npos) << log;
-    EXPECT_EQ(log.find("limit is"), std::string::npos) << log;
+    const struct {
+        int depth;
+        char inner;
+        const char* output;  // null: the run fails with the log's exception
+        const char* log;     // the start of the log
+    } kCases[] = {
+        {3000, 'y', nullptr, "exception Index is out of range 5"},
+        {4000, 'x', "x", ""},
+        {3000, 'y', nullptr, "exception Index is out of range 5"},
+        {4090, 'x', "x", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.depth) + " " + c.inner);
+        Log().clear();
+        const std::string text = std::string(static_cast<size_t>(c.depth), '(') + c.inner +
+                                 std::string(static_cast<size_t>(c.depth), ')');
+        const char* result = nullptr;
+        test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+            result = E().TransformTextToText(text.c_str(), true, true, "");
+        });
+        const std::string log = Joined();
+        EXPECT_EQ(log.rfind(c.log, 0), 0u) << log;
+        if (c.output == nullptr) continue;
+        ASSERT_NE(result, nullptr) << log;
+        EXPECT_STREQ(result, c.output);
+        EXPECT_EQ(log, "");
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The chain run of the engine's test program: the library's loop, or the
+// The chain run of the engine's test program: the library's table run, or the
 // node-by-node reference while a `CNodeByNodeRun` lives (referencerun.h).
 #include "engine/tests/referencerun.h"
 
@@ -27,7 +27,7 @@ namespace steprun {
 CRunValue Run(CProduction& first, CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     if (g_nodeByNode) return RunNodeByNode(first, state, scope, execute);
-    return RunLoop(first, state, scope, execute);
+    return TableRun(first, state, scope, execute);
 }
 
 }  // namespace steprun

@@ -1,7 +1,7 @@
 // The reference run of a chain of nodes, linked into the engine's test
-// program in place of the library's loop (grammar/chainrun.cpp).
+// program in place of the library's run (grammar/chainrun.cpp).
 //
-// By default the chain runs in the library's loop, as in the library. While a
+// By default the chain runs from the run tables, as in the library. While a
 // `CNodeByNodeRun` lives, every chain of the process runs node by node
 // instead: each node's successor runs one C++ frame deeper, the way the run
 // worked before the loop; the run-form comparison (rundiff_test.cpp) runs

@@ -1,4 +1,4 @@
-// The run loop against the node-by-node run it replaced: every end-to-end
+// The table run against the node-by-node reference run: every end-to-end
 // project (engine/tests/e2e/projects, with the inputs of its table) and
 // every example sample runs both ways, under every combination of the
 // options that change how a parse reads its input, and both runs must give
@@ -192,7 +192,7 @@ protected:
     }
 };
 
-TEST_P(RunForms, TheLoopAndTheNodeByNodeRunAgreeOnEveryCase)
+TEST_P(RunForms, TheTableRunAndTheNodeByNodeRunAgreeOnEveryCase)
 {
     const SProject& project = GetParam();
     ASSERT_FALSE(project.cases.empty());
@@ -209,15 +209,15 @@ TEST_P(RunForms, TheLoopAndTheNodeByNodeRunAgreeOnEveryCase)
         if (!loaded || !m_appl.CompileProject()) continue;
         for (const SCase& run : project.cases) {
             SCOPED_TRACE("case \"" + run.name + "\"");
-            const SSeen loop = RunOnce(run);
+            const SSeen table = RunOnce(run);
             SSeen reference;
             {
                 CNodeByNodeRun nodeByNode;
                 reference = RunOnce(run);
             }
-            EXPECT_EQ(loop.output, reference.output);
-            EXPECT_EQ(loop.success, reference.success);
-            EXPECT_EQ(loop.events, reference.events);
+            EXPECT_EQ(table.output, reference.output);
+            EXPECT_EQ(table.success, reference.success);
+            EXPECT_EQ(table.events, reference.events);
             ++compared;
         }
     }

@@ -503,10 +503,9 @@ TEST_F(MorvaneHost, WithoutActionsTheGrammarStillChecksTheInput)
 
 // A JSON text nested a million arrays deep ends in the JSON example with the
 // rule nesting limit's parse error and exit code 1, on the usual stack and
-// on a stack of 256 KiB, with the example's actions and without: the nesting
-// is bounded by its count or, where the stack runs low first (a small stack,
-// a sanitizer's larger frames), by the stack left, never by a crash and
-// never inside an action.
+// on a stack of 256 KiB, with the example's actions and without: the run
+// keeps its nesting off the thread's stack, so the count bounds it, never
+// the stack, a crash or an action.
 TEST_F(MorvaneHost, AJsonTextNestedAMillionArraysDeepIsAParseError)
 {
     constexpr int kDepth = 1000000;
@@ -529,9 +528,7 @@ TEST_F(MorvaneHost, AJsonTextNestedAMillionArraysDeepIsAParseError)
             // "deep.json:1:COLUMN: too many nested ... [PRODUCTION]"
             EXPECT_EQ(result.err.rfind("deep.json:1:", 0), 0u) << result.err;
             EXPECT_NE(result.err.find("too many nested"), std::string::npos) << result.err;
-            EXPECT_TRUE(result.err.find("(limit is ") != std::string::npos ||
-                        result.err.find("(the thread's stack is exhausted)") != std::string::npos)
-                << result.err;
+            EXPECT_NE(result.err.find("(limit is 4096)"), std::string::npos) << result.err;
         }
     }
 }

@@ -692,16 +692,14 @@ public:
         bool walkPlain = scanner && !skipScanner;
         if (walkPlain && ruleEnd != Code(ERuleEnd::CannotEnd) && !m_RuleEndScannerStack.empty()) {
             const RuleRecord& below = m_RuleEndScannerStack.back();
-            if (!below.walkPlain) {
-                walkPlain = false;
-            } else if (below.scanner == scanner) {
+            if (below.walkPlain && below.scanner == scanner) {
                 walkSecond = below.walkSecond;
                 walkSecondEnd = below.walkSecondEnd;
-            } else if (!below.walkSecond || below.walkSecond == scanner) {
+            } else if (below.walkPlain && (!below.walkSecond || below.walkSecond == scanner)) {
                 walkSecond = below.scanner;
                 walkSecondEnd = below.ruleEnd;
             } else {
-                walkPlain = false;  // a third scanner
+                walkPlain = false;  // the walk below is not plain, or meets a third scanner
             }
         }
         m_RuleEndScannerStack.push_back(OnBuffer([&](auto& buffer) {

@@ -291,6 +291,7 @@ protected:
         std::shared_ptr<const CMV_ScanAutomaton> ignore;  // ignore pattern; null: the part
         const CMV_RegexScanner<C>* regex = nullptr;       // set when the pattern is in `tokens`
         const boost::basic_regex<C>* pattern = nullptr;   // its compiled alternation
+        const CMV_RegexScanner<C>* emptyRegex = nullptr;  // a part without pattern, watched
         const CMV_IgnoreScanner<C>* ignorePart =
             nullptr;  // set when `ignore` or the table serves it
         // An ignore part of characters, read here without a call through the part.
@@ -303,13 +304,12 @@ protected:
         uint32_t ignoreGeneration = 0;
         // The part-change count when the parts were last found up to date; 0: never.
         uint64_t checked = 0;
-        // No part can find a token (no admissible literal, no pattern): a
-        // scan ends after the ignored text and the end-of-input test.
-        bool nothing = false;
-        const CMV_RegexScanner<C>* emptyRegex = nullptr;  // a part without pattern, watched
         // Whether the automaton reads every part, the ignore part by its table
         // (`Scan`'s short way), and that count while it may be taken; 0: not.
         bool shortWay = false;
+        // No part can find a token (no admissible literal, no pattern): a
+        // scan ends after the ignored text and the end-of-input test.
+        bool nothing = false;
         uint64_t shortWayChecked = 0;
         CMV_LocalScanner<C>* shortWayIgnore = nullptr;  // the ignore part it was made for
     };
@@ -423,13 +423,12 @@ protected:
                 }
             }
             // A position that admits no token at all (a rule's end, whose
-            // tokens the enclosing rules' scanners read) needs no automaton.
+            // tokens the enclosing rules' scanners read) needs no pass.
             const bool noLiteral = !m_literal || (!m_testAllLiterals && records.empty());
             if (!tokens && noLiteral && (!m_regex || (regex && !regex->GetPattern()))) {
                 use.nothing = true;
                 use.emptyRegex = regex;
                 if (regex) use.regexGeneration = regex->Generation();
-                return;
             }
             // The literals alone, with the regex part running by itself.
             if (!tokens && m_literal) tokens = CMV_ScanAutomaton::Obtain(source);

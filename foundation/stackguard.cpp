@@ -25,8 +25,18 @@ SStackBounds LearnBounds()
 
 const SStackBounds& ThreadStackBounds()
 {
-    thread_local const SStackBounds bounds = LearnBounds();
-    return bounds;
+    // Constant-initialised and learnt on the first question: a thread-local
+    // with an initialiser would cost every question its guard's lookup too.
+    struct SLearnt {
+        SStackBounds bounds;
+        bool learnt = false;
+    };
+    thread_local SLearnt t;
+    if (!t.learnt) {
+        t.bounds = LearnBounds();
+        t.learnt = true;
+    }
+    return t.bounds;
 }
 
 std::size_t StackBytesLeft()

@@ -39,6 +39,25 @@ KIV_EXPORT const SStackBounds& ThreadStackBounds();
 // size_t when the bounds are unknown or the caller runs on another stack.
 KIV_EXPORT std::size_t StackBytesLeft();
 
+// The stack of the thread a run is on, learnt once where the run starts:
+// the levels of the run then ask no thread-local record. `BytesLeft`
+// answers as `StackBytesLeft` would on that thread, and the largest size_t
+// on any other stack.
+class CStackWatch {
+public:
+    void Learn() { m_bounds = ThreadStackBounds(); }
+    // Inlined: the frame it reads is the caller's.
+    [[gnu::always_inline]] std::size_t BytesLeft() const
+    {
+        const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+        if (m_bounds.low == 0 || here <= m_bounds.low || here > m_bounds.high) return SIZE_MAX;
+        return here - m_bounds.low;
+    }
+
+private:
+    SStackBounds m_bounds;  // low 0: not learnt, or unknown
+};
+
 // "<what> (limit is N)": the one wording of every limit error.
 KIV_EXPORT std::string LimitText(const std::string& what, std::size_t limit);
 // "<what> (the thread's stack is exhausted)": a level refused for the stack
@@ -56,6 +75,11 @@ struct SDepthLimit {
     bool Reached(std::size_t depth) const
     {
         return depth >= maxDepth || (stackReserve != 0 && StackBytesLeft() < stackReserve);
+    }
+    // The same with the stack watched by `watch` (learnt on this thread).
+    [[gnu::always_inline]] bool Reached(std::size_t depth, const CStackWatch& watch) const
+    {
+        return depth >= maxDepth || (stackReserve != 0 && watch.BytesLeft() < stackReserve);
     }
     std::string Text() const { return LimitText(what, maxDepth); }
     // The text of a level refused with `depth` levels entered: the count's

@@ -230,9 +230,12 @@ public:
         m_observer = observer;
         if (observer) this->m_rareEvents = true;
     }
-    // The observer when one is installed and not disabled, else null.
+    // The observer when one is installed and not disabled, else null. An
+    // installed observer keeps the rare-events flag set (`SetStepObserver`,
+    // `ProgressAsked`), so a run without one asks the flag only.
     CStepObserver* ActiveObserver() const
     {
+        if (!this->RareEventsDue()) return nullptr;
         return m_observer && !m_observer->IsDisabled() ? m_observer : nullptr;
     }
 

@@ -132,6 +132,15 @@ struct prod_log {
     uint8_t ruleEnd;     // ERuleEnd: whether the caller can end there
     const C* lastEnd;    // the buffer's LastEnd when the rule was entered
     const C* nextBegin;  // the buffer's NextBegin when the rule was entered
+    // What a scan's walk over the enclosing rules meets from this record
+    // down, fixed when the rule is entered (the records below outlive it).
+    // Plain: every record the walk visits has a scanner and no skip
+    // scanner, and they hold at most two scanners: this record's, then
+    // `walkSecond` (none: no other), which the walk meets first at a record
+    // whose rule-end byte is `walkSecondEnd`. Not plain: the scan walks.
+    S* walkSecond;
+    uint8_t walkSecondEnd;
+    bool walkPlain;
 };
 
 // One inclusion started and not yet finished.
@@ -669,13 +678,34 @@ public:
     // in either mode: recorded, it would read as "no match" to its caller.
     void EnterRule(Scanner* scanner, uint8_t ruleEnd, SkipScanner* skipScanner) override
     {
-        if (kRuleNesting.Reached(m_RuleEndScannerStack.size())) {
+        // The run's outermost rule learns the stack the run is on.
+        if (m_RuleEndScannerStack.empty()) m_stackWatch.Learn();
+        if (kRuleNesting.Reached(m_RuleEndScannerStack.size(), m_stackWatch)) {
             const std::string text = kRuleNesting.TextAt(m_RuleEndScannerStack.size());
             if (IsSubCall() && !IsLookAhead()) throw CWhatError(text);
             ParseError(String(text.begin(), text.end()), 0);
         }
+        // The walk stops at a record whose caller cannot end there; below
+        // this record it meets what it meets from the record underneath.
+        Scanner* walkSecond = nullptr;
+        uint8_t walkSecondEnd = 0;
+        bool walkPlain = scanner && !skipScanner;
+        if (walkPlain && ruleEnd != Code(ERuleEnd::CannotEnd) && !m_RuleEndScannerStack.empty()) {
+            const RuleRecord& below = m_RuleEndScannerStack.back();
+            if (below.walkPlain && below.scanner == scanner) {
+                walkSecond = below.walkSecond;
+                walkSecondEnd = below.walkSecondEnd;
+            } else if (below.walkPlain && (!below.walkSecond || below.walkSecond == scanner)) {
+                walkSecond = below.scanner;
+                walkSecondEnd = below.ruleEnd;
+            } else {
+                walkPlain = false;  // the walk below is not plain, or meets a third scanner
+            }
+        }
         m_RuleEndScannerStack.push_back(OnBuffer([&](auto& buffer) {
-            return RuleRecord{scanner, skipScanner, ruleEnd, buffer.LastEnd(), buffer.NextBegin()};
+            return RuleRecord{scanner,          skipScanner,        ruleEnd,
+                              buffer.LastEnd(), buffer.NextBegin(), walkSecond,
+                              walkSecondEnd,    walkPlain};
         }));
     }
 
@@ -958,7 +988,57 @@ protected:
                 InclusionFound(inclusionNumber, m_scanner, nullptr, m_ruleEnd);
             return;
         }
+        if (m_scanner && !m_skipScanner && m_ruleEnd == Code(ERuleEnd::CanEnd) &&
+            (m_RuleEndScannerStack.empty() || m_RuleEndScannerStack.back().walkPlain))
+            return ScanAtRuleEnd(start, end, dynamic);
         RunWalk(start, end, dynamic);
+    }
+
+    // The scan at a rule end where the walk over the enclosing rules is
+    // plain (see `prod_log`): the position's scanner, then the innermost
+    // record's scanner and its second one, each unless tried already, the
+    // better match winning, as the walk would try them, without walking.
+    [[gnu::noinline]] void ScanAtRuleEnd(Ptr start, Ptr end, CMV_DynamicScanner<C>* dynamic)
+    {
+        CMV_LocalScanner<C>* ignoreCursor = nullptr;
+        int32_t inclusionNumber = -1;
+        if (m_scanner->Scan(m_match, start, end, inclusionNumber, EMatchKind::None, ignoreCursor,
+                            dynamic, m_excludedTokens) &&
+            inclusionNumber >= 0)
+            return InclusionFound(inclusionNumber, m_scanner, nullptr, m_ruleEnd);
+        if (m_RuleEndScannerStack.empty()) return;
+        const RuleRecord& top = m_RuleEndScannerStack.back();
+        if (top.scanner != m_scanner &&
+            ScanFurther(top.scanner, top.ruleEnd, start, end, ignoreCursor, dynamic))
+            return;
+        if (top.walkSecond && top.walkSecond != m_scanner)
+            ScanFurther(top.walkSecond, top.walkSecondEnd, start, end, ignoreCursor, dynamic);
+    }
+
+    // One more scanner of a scan, as the walk tries it: into the match while
+    // it holds nothing, else into the trial, which replaces the match when
+    // better. True when an inclusion starts (and was recorded).
+    bool ScanFurther(Scanner* scanner, uint8_t ruleEnd, Ptr start, Ptr end,
+                     CMV_LocalScanner<C>*& ignoreCursor, CMV_DynamicScanner<C>* dynamic)
+    {
+        int32_t inclusionNumber = -1;
+        const EMatchKind previous = m_match.m_kind;
+        if (!m_match.m_matched) {
+            if (!scanner->Scan(m_match, start, end, inclusionNumber, previous, ignoreCursor,
+                               dynamic, m_excludedTokens) ||
+                inclusionNumber < 0)
+                return false;
+            InclusionFound(inclusionNumber, scanner, nullptr, ruleEnd);
+            return true;
+        }
+        m_trial.Reset(m_match.m_begin);
+        const bool found = scanner->Scan(m_trial, m_match.m_begin, end, inclusionNumber, previous,
+                                         ignoreCursor, dynamic, m_excludedTokens);
+        if (!CMV_Match<C>::IsBetterMatch(m_match, m_trial)) return false;
+        m_match.swap(m_trial);
+        if (!found || inclusionNumber < 0) return false;
+        InclusionFound(inclusionNumber, scanner, nullptr, ruleEnd);
+        return true;
     }
 
     // The scan over the position's scanner and, as far as the rules can end
@@ -1123,6 +1203,7 @@ protected:
         m_InclusionStack;          // one record per inclusion started, innermost last
     Scanner* m_scanner = nullptr;  // scanner of the current position; not owned
     std::vector<const Scanner*> m_triedScanners;  // scanners the running scan has tried
+    utl::CStackWatch m_stackWatch;  // the stack of the run's thread, learnt at its outermost rule
     typename Scanner::TriedSet m_excludedTokens;  // dynamic tokens the running scan has tried
     SkipScanner* m_skipScanner = nullptr;         // skip scanner of the current position; not owned
     uint8_t m_ruleEnd = Code(ERuleEnd::CannotEnd);  // ERuleEnd of the current position

@@ -99,6 +99,7 @@ public:
                     match.m_begin = SkipByTable(use.ignoreTable.data(), match.m_begin, end);
                 }
                 if (ScanEof(match, end)) return true;
+                if (use.nothing) return false;
                 return ScanUnmatchedByAutomaton(use, match, end);
             }
         }
@@ -290,6 +291,7 @@ protected:
         std::shared_ptr<const CMV_ScanAutomaton> ignore;  // ignore pattern; null: the part
         const CMV_RegexScanner<C>* regex = nullptr;       // set when the pattern is in `tokens`
         const boost::basic_regex<C>* pattern = nullptr;   // its compiled alternation
+        const CMV_RegexScanner<C>* emptyRegex = nullptr;  // a part without pattern, watched
         const CMV_IgnoreScanner<C>* ignorePart =
             nullptr;  // set when `ignore` or the table serves it
         // An ignore part of characters, read here without a call through the part.
@@ -305,6 +307,9 @@ protected:
         // Whether the automaton reads every part, the ignore part by its table
         // (`Scan`'s short way), and that count while it may be taken; 0: not.
         bool shortWay = false;
+        // No part can find a token (no admissible literal, no pattern): a
+        // scan ends after the ignored text and the end-of-input test.
+        bool nothing = false;
         uint64_t shortWayChecked = 0;
         CMV_LocalScanner<C>* shortWayIgnore = nullptr;  // the ignore part it was made for
     };
@@ -326,7 +331,8 @@ protected:
         const SAutomatonUse& use = m_automaton;
         return (m_literal && m_literal->Generation() != use.literalGeneration) ||
                (use.regex && use.regex->Generation() != use.regexGeneration) ||
-               (use.ignorePart && use.ignorePart->Generation() != use.ignoreGeneration);
+               (use.ignorePart && use.ignorePart->Generation() != use.ignoreGeneration) ||
+               (use.emptyRegex && use.emptyRegex->Generation() != use.regexGeneration);
     }
 
     // A derived part may scan its own way: only the runtime's own classes,
@@ -351,8 +357,8 @@ protected:
             PrepareIgnore();
             PrepareTokens();
             SAutomatonUse& use = m_automaton;
-            use.shortWay =
-                use.tokens && (!m_ignore || use.ignoreByTable) && (!m_regex || use.regex);
+            use.shortWay = (use.tokens || use.nothing) && (!m_ignore || use.ignoreByTable) &&
+                           (!m_regex || use.regex || use.nothing);
             use.shortWayIgnore = m_ignore;
         }
     }
@@ -415,6 +421,14 @@ protected:
                     use.regexGeneration = regex->Generation();
                     DecideAlternatives(*tokens, *regex);
                 }
+            }
+            // A position that admits no token at all (a rule's end, whose
+            // tokens the enclosing rules' scanners read) needs no pass.
+            const bool noLiteral = !m_literal || (!m_testAllLiterals && records.empty());
+            if (!tokens && noLiteral && (!m_regex || (regex && !regex->GetPattern()))) {
+                use.nothing = true;
+                use.emptyRegex = regex;
+                if (regex) use.regexGeneration = regex->Generation();
             }
             // The literals alone, with the regex part running by itself.
             if (!tokens && m_literal) tokens = CMV_ScanAutomaton::Obtain(source);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -165,6 +166,66 @@ TEST(ParseState, EnclosingRulesScannersAreTriedWhereTheRulesCanEnd)
         EXPECT_EQ(state.GetNext(0), row.expected) << row.name;
         EXPECT_EQ(state.RuleEndStack().size(), row.rules.size()) << row.name;
     }
+}
+
+// Every stack of up to three rules over three scanners that admit one
+// literal each ("i", "if", "iff"), every rule-end byte and every scanner of
+// the position: the token found is the longest that a scanner on the way
+// admits, the way being the position's scanner and, while the rule-end
+// bytes say the rules can end, the enclosing rules' scanners innermost
+// first. Stacks whose records hold one, two or three scanners reach every
+// way a rule end's scan can take.
+TEST(ParseState, ARuleEndFindsTheLongestTokenOfTheScannersOnTheWay)
+{
+    Scanners s;
+    Composed iff{&s.blanks, &s.literals, nullptr, false, false, false, -1};
+    iff.AddToken(22);
+    Scanner* const scanners[] = {&s.i, &s.ifs, &iff};
+    const int32_t tokenOfLength[] = {0, 9, 7, 22};
+    const auto lengthOf = [&](const Scanner* scanner) {
+        return scanner == &s.i ? 1 : scanner == &s.ifs ? 2 : 3;
+    };
+    struct Rule {
+        Scanner* scanner;
+        uint8_t ruleEnd;
+    };
+    std::vector<std::vector<Rule>> stacks{{}};
+    for (std::size_t depth = 0; depth < 3; ++depth) {
+        const std::size_t count = stacks.size();
+        for (std::size_t k = 0; k < count; ++k) {
+            if (stacks[k].size() != depth) continue;
+            for (Scanner* scanner : scanners)
+                for (uint8_t ruleEnd : {uint8_t{0}, uint8_t{1}}) {
+                    std::vector<Rule> deeper = stacks[k];
+                    deeper.push_back({scanner, ruleEnd});
+                    stacks.push_back(deeper);
+                }
+        }
+    }
+    int32_t cases = 0;
+    for (const std::vector<Rule>& rules : stacks)
+        for (Scanner* position : scanners)
+            for (uint8_t positionEnd : {uint8_t{0}, uint8_t{1}}) {
+                int32_t longest = lengthOf(position);
+                for (std::size_t k = rules.size(); positionEnd != 0 && k-- > 0;) {
+                    longest = std::max(longest, lengthOf(rules[k].scanner));
+                    if (rules[k].ruleEnd == 0) break;
+                }
+                const char* input = " iff";
+                CMV_ParseState<char> state(nullptr, input, End(input));
+                std::string shape =
+                    std::to_string(lengthOf(position)) + "/" + std::to_string(positionEnd) + " in";
+                for (const Rule& rule : rules) {
+                    state.EnterRule(rule.scanner, rule.ruleEnd, nullptr);
+                    shape += " " + std::to_string(lengthOf(rule.scanner)) + "/" +
+                             std::to_string(rule.ruleEnd);
+                }
+                state.SetScanner(position, positionEnd, nullptr);
+                ASSERT_EQ(state.GetNext(0), tokenOfLength[longest]) << shape;
+                EXPECT_EQ(state.NextBegin() + state.NextLen(), input + 1 + longest) << shape;
+                ++cases;
+            }
+    EXPECT_EQ(cases, 3 * 2 * (1 + 6 + 36 + 216));
 }
 
 TEST(ParseState, LeaveRuleSetsTheLastRuleText)

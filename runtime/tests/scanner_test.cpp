@@ -136,6 +136,39 @@ TEST(ScannerTest, EndOfInputOnlyOnTheFirstAttempt)
     EXPECT_EQ(ScanOnce(scanner, "  ", nullptr, EMatchKind::Literal).match, "-");
 }
 
+// A position that admits no token (as a rule's end, whose tokens the
+// enclosing rules read) passes the ignored text and finds only the end of
+// the input, on every scan, the later ones included; a pattern or an
+// admissible literal given to its parts afterwards is found from then on.
+TEST(ScannerTest, AScannerThatAdmitsNoTokenFindsOnlyTheEndOfInput)
+{
+    Parts parts;
+    CMV_RegexScanner<char> noPattern{false, true};
+    ComposedScanner scanner(&parts.ignore, &parts.literals, &noPattern, false, true, false, -1);
+    const auto scan = [&](const char* input) {
+        Match m;
+        m.Reset(input);
+        int32_t inclusion = -1;
+        CMV_LocalScanner<char>* ignoreCursor = nullptr;
+        CMV_Scanner<char>::TriedSet tried;
+        scanner.Scan(m, input, input + std::strlen(input), inclusion, EMatchKind::None,
+                     ignoreCursor, nullptr, tried);
+        EXPECT_EQ(ignoreCursor, &parts.ignore) << input;
+        return Dump(m, input) + " from " + std::to_string(m.m_begin - input);
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_EQ(scan("  if x"), "- from 2") << pass;
+        EXPECT_EQ(scan("abc"), "- from 0") << pass;
+        EXPECT_EQ(scan(" \t "), "eof EOF @3+0 from 3") << pass;
+    }
+    noPattern.SetRegex("\\A([[:alpha:]_]\\w*)");
+    noPattern.AddGroupSymbol(1, LookupTestSymbol(10));
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(scan("  if x"), "rgx IDENT @2+2 g1 from 2") << pass;
+    scanner.AddToken(7);
+    EXPECT_EQ(scan("  if x"), "lit if @2+2 from 2");
+}
+
 TEST(ScannerTest, RuntimeLiteralWinsOnlyWhenItsPlaceholderIsAdmitted)
 {
     Parts parts;

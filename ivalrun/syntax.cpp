@@ -468,6 +468,15 @@ bool CBody::CheckFunctionOnce(const std::vector<itp::CExpression*>& paramDecls, 
 
 namespace {
 
+// Whether a const reference of kind `type` given a value of kind `from`
+// binds a converted copy, as C++ binds it to a temporary, instead of
+// sharing the caller's value: a value of its own kind, or one that does not
+// convert, is shared as before.
+bool TakesConvertedCopy(uint8_t from, uint8_t type)
+{
+    return from != type && itp::IsConvertible(from, type);
+}
+
 // The argument as a variable of its own.
 itp::CVariable Boxed(SArgument& argument)
 {
@@ -545,6 +554,8 @@ void CBody::BindFrame(SRun& run, SArguments arguments,
         }
         if (parameter.shared) {
             slot = Boxed(argument);  // shares the caller's value, and its flags
+            if (parameter.isConst && TakesConvertedCopy(slot.GetValType(), type))
+                slot = MakeConvertedCopy(slot, type, parameter.position);
             slot.SetIsMember(true);
             if (parameter.isConst) slot.SetConst(true);
             continue;
@@ -767,7 +778,7 @@ void CParamDecl::Bind(itp::CScopeBase* scope, const itp::CVariable* value)
         if (m_default == nullptr)
             RaiseError(kTooFewParameters, m_begin, m_end, "", "", std::string(" : ") + m_name);
         bound = Eval(scope);
-    } else if (m_isReference) {
+    } else if (m_isReference && !(m_isConst && TakesConvertedCopy(value->GetValType(), m_type))) {
         bound = *value;  // shares the caller's value
     } else {
         bound = MakeConvertedCopy(*value, m_type, m_begin);

@@ -753,6 +753,45 @@ TEST_F(IvalrunTest, NumberParametersKeepEachCallsValueWhetherReadChangedOrPassed
     for (const Row& row : rows) EXPECT_EQ(RunCode(row.code).value, row.value) << row.code;
 }
 
+// A const reference binds a value of another number kind as a converted
+// copy of its own, as C++ binds it to a temporary; one of its own kind
+// still shares the caller's variable, and a plain reference takes no other
+// kind at all.
+TEST_F(IvalrunTest, AConstReferenceParameterTakesAnyConvertibleValue)
+{
+    const auto machines = DefineFunctions({
+        {"half", "const double& d", "double", "return d / 2;"},
+        {"tens", "const int& n", "int", "return n * 10;"},
+        {"wrap", "const str& s", "str", "return \"[\" + s + \"]\";"},
+        {"scaled", "const double& d, int k = 2", "double", "return d * k;"},
+        {"watch", "const double& d, double& r", "double", "r = 7; return d;"},
+        {"doubleInto", "double& r", "", "r = r * 2;"},
+    });
+    struct Row {
+        const char* code;
+        const char* value;
+    };
+    const Row rows[] = {
+        // Another number kind, read at once or from a variable.
+        {"return half(3);", "1.5"},
+        {"int n = 5; return half(n);", "2.5"},
+        {"char c = 'd'; return half(c);", "50"},
+        {"return tens(2.7);", "20"},
+        {"double x = -1.5; return tens(x);", "-10"},
+        {"return wrap(\"a\") + wrap(\"\");", "[a][]"},
+        // Bound beside a default, as a call with fewer arguments binds.
+        {"return scaled(3);", "6"},
+        {"return scaled(1.5, 4);", "6"},
+        // The caller's variable of the same kind is shared; a converted one is not.
+        {"double x = 1; return watch(x, x);", "7"},
+        {"int x = 1; double y = 0; return watch(x, y) * 10 + y;", "17"},
+        // A plain reference still refuses another kind.
+        {"int n = 3; doubleInto(n); return n;", "error 18 at 22"},
+        {"double x = 3; doubleInto(x); return x;", "6"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(RunCode(row.code).value, row.value) << row.code;
+}
+
 TEST_F(IvalrunTest, ElementVariablesLiveInTheClassScopeAndChangesMarkTheDiagnostic)
 {
     CMVMachineCallable element;

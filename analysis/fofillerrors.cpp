@@ -1,5 +1,6 @@
 #include "analysis/fofillerrors.h"
 
+#include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
 #include "foundation/mverrortexts.h"
 #include "foundation/trace.h"
@@ -7,7 +8,6 @@
 
 namespace {
 constexpr int kMsgNoTerminals = 31;  // "can't derive to terminals"
-constexpr uint8_t kGrammarPage = 5;
 }  // namespace
 
 CFOFillErrors::CFOFillErrors(CMVErrorData* errors, const std::set<CProduction*>* derivable)
@@ -20,7 +20,7 @@ void CFOFillErrors::operator()(CProduction* rule) const
         if (m_pDerivable->count(rule) != 0) return;
         const int32_t position = rule->GetSourcePosition();
         m_pErrorData->AddError(GetResString<CMverrortexts>(kMsgNoTerminals), rule->GetName(),
-                               position, position, kDefaultDgnField, kGrammarPage, kDgnLevelError,
-                               kMsgNoTerminals, EHlpCtxKind::Parse);
+                               position, position, kDefaultDgnField, kDgnPageGrammar,
+                               kDgnLevelError, kMsgNoTerminals, EHlpCtxKind::Parse);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "analysis/analysisnesting.h"
 #include "compiler/codata.h"
+#include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
 #include "foundation/mverrortexts.h"
 #include "foundation/trace.h"
@@ -26,9 +27,6 @@
 namespace {
 constexpr int32_t kMsgCircularInTheLookAhead = 103;  // ""%s" is used circulary in the look-ahead"
 constexpr int32_t kMsgCircularInALookAhead = 104;    // ""%s" is used circulary in a look-ahead"
-constexpr int32_t kDiagnosticField = 2;
-constexpr uint8_t kGrammarPage = 5;
-constexpr uint8_t kLevelError = 1;
 }  // namespace
 
 CVisitorCheckCyclicLA::CVisitorCheckCyclicLA(CCoData* store, CMVErrorData* diagnostics,
@@ -76,8 +74,8 @@ void CVisitorCheckCyclicLA::AddCircleError(int32_t messageId, const std::string&
     if (m_pErrorData == nullptr) return;
     const int32_t position = node->GetSourcePosition();
     m_pErrorData->AddError(GetStringWithParams(GetResString<CMverrortexts>(messageId), name),
-                           node->GetParentLinkName(), position, position, kDiagnosticField,
-                           kGrammarPage, kLevelError, messageId, EHlpCtxKind::Parse);
+                           node->GetParentLinkName(), position, position, kDefaultDgnField,
+                           kDgnPageGrammar, kDgnLevelError, messageId, EHlpCtxKind::Parse);
 }
 
 bool CVisitorCheckCyclicLA::CheckLookAheads(CProduction_IF* node)

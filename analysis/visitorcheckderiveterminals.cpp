@@ -1,6 +1,7 @@
 #include "analysis/visitorcheckderiveterminals.h"
 
 #include "analysis/analysisnesting.h"
+#include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
 #include "foundation/mverrortexts.h"
 #include "foundation/trace.h"
@@ -23,7 +24,6 @@
 
 namespace {
 constexpr int kMsgBreakFollowed = 29;  // "BREAK or EXIT may not be followed by another node"
-constexpr uint8_t kGrammarPage = 5;
 }  // namespace
 
 CVisitorCheckDeriveTerminals::CVisitorCheckDeriveTerminals(RuleSet* derivable, CMVErrorData* errors,
@@ -139,7 +139,8 @@ bool CVisitorCheckDeriveTerminals::Visit(CProduction_BR* node)
     return Traced("CVisitorCheckDeriveTerminals::Visit(CProduction_BR*", trace::kStep, [&] {
         if (node->GetNextSibling() != nullptr && m_pErrorData != nullptr) {
             m_pErrorData->AddError(CMVError(GetParseErrorString(kMsgBreakFollowed, "", ""), "", 0,
-                                            0, kDefaultDgnField, kGrammarPage, kDgnLevelError, 0));
+                                            0, kDefaultDgnField, kDgnPageGrammar, kDgnLevelError,
+                                            0));
         }
         return true;
     });

@@ -4,6 +4,7 @@
 #include "analysis/raisedloop.h"
 #include "compiler/codata.h"
 #include "foundation/bset.h"
+#include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
 #include "foundation/mverrortexts.h"
 #include "foundation/trace.h"
@@ -28,10 +29,7 @@
 #include "runtime/symbol.h"
 
 namespace {
-constexpr int32_t kDiagnosticField = 2;
-constexpr uint8_t kGrammarPage = 5;
 constexpr uint8_t kLevelWarning = 0;
-constexpr uint8_t kLevelError = 1;
 
 // What one conflict kind becomes: its message, level, the message whose help
 // context it carries (0: none), whether the message has a "%s", and whether it
@@ -48,17 +46,17 @@ struct SConflictKind {
 };
 
 constexpr SConflictKind kConflictKinds[] = {
-    {CVisitorCheckLL1::kSeveralAlternatives, 62, kLevelError, 62, true, true},
+    {CVisitorCheckLL1::kSeveralAlternatives, 62, kDgnLevelError, 62, true, true},
     {CVisitorCheckLL1::kStartAndSuccessor, 60, kLevelWarning, 60, true, false},
-    {CVisitorCheckLL1::kEmptyAny, 52, kLevelError, 0, true, true},
-    {CVisitorCheckLL1::kEmptySkip, 53, kLevelError, 58, true, true},
-    {CVisitorCheckLL1::kSkipTokenInSkipSet, 27, kLevelError, 58, true, true},
+    {CVisitorCheckLL1::kEmptyAny, 52, kDgnLevelError, 0, true, true},
+    {CVisitorCheckLL1::kEmptySkip, 53, kDgnLevelError, 58, true, true},
+    {CVisitorCheckLL1::kSkipTokenInSkipSet, 27, kDgnLevelError, 58, true, true},
     {CVisitorCheckLL1::kNullableOption, 122, kLevelWarning, 122, false, false},
-    {CVisitorCheckLL1::kNullableOptRepetition, 57, kLevelError, 57, false, false},
-    {CVisitorCheckLL1::kNullableRepetition, 57, kLevelError, 57, false, false},
-    {CVisitorCheckLL1::kInclusionStart, 91, kLevelError, 91, true, true},
-    {CVisitorCheckLL1::kAnyEndSkipSymbols, 124, kLevelError, 124, true, true},
-    {CVisitorCheckLL1::kAnyEndNextSets, 123, kLevelError, 123, true, true},
+    {CVisitorCheckLL1::kNullableOptRepetition, 57, kDgnLevelError, 57, false, false},
+    {CVisitorCheckLL1::kNullableRepetition, 57, kDgnLevelError, 57, false, false},
+    {CVisitorCheckLL1::kInclusionStart, 91, kDgnLevelError, 91, true, true},
+    {CVisitorCheckLL1::kAnyEndSkipSymbols, 124, kDgnLevelError, 124, true, true},
+    {CVisitorCheckLL1::kAnyEndNextSets, 123, kDgnLevelError, 123, true, true},
 };
 
 const SConflictKind* FindKind(int type)
@@ -174,8 +172,8 @@ void CVisitorCheckLL1::LL1Error(int type, CProduction_LINK* rule, const std::str
             kind->hasParam ? GetStringWithParams(GetResString<CMverrortexts>(kind->messageId), text)
                            : GetResString<CMverrortexts>(kind->messageId);
         if (m_pErrorData != nullptr) {
-            m_pErrorData->AddError(message, ruleName, position, position, kDiagnosticField,
-                                   kGrammarPage, kind->level, kind->helpId,
+            m_pErrorData->AddError(message, ruleName, position, position, kDefaultDgnField,
+                                   kDgnPageGrammar, kind->level, kind->helpId,
                                    kind->helpId != 0 ? EHlpCtxKind::Parse : EHlpCtxKind::None);
         }
         if (kind->clearsOk && m_pOk != nullptr) *m_pOk = false;

@@ -4,6 +4,7 @@
 
 #include "analysis/analysisnesting.h"
 #include "analysis/raisedloop.h"
+#include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
 #include "foundation/mverrortexts.h"
 #include "foundation/resstringfactory.h"
@@ -28,7 +29,6 @@
 
 namespace {
 constexpr int kMsgCircular = 32;  // "Circular derivation: %s . %s"
-constexpr uint8_t kGrammarPage = 5;
 
 CProduction_LINK* AsHead(CProduction* rule)
 {
@@ -59,7 +59,7 @@ void CVisitorCompCircularGraph::operator()(CProduction* rule)
         const std::string partner = m_pPartner->GetName();
         m_pErrorData->AddError(
             GetStringWithParams(GetResString<CMverrortexts>(kMsgCircular), partner, partner),
-            rule->GetName(), rule->GetSourcePosition(), 0, kDefaultDgnField, kGrammarPage,
+            rule->GetName(), rule->GetSourcePosition(), 0, kDefaultDgnField, kDgnPageGrammar,
             kDgnLevelError, kMsgCircular, EHlpCtxKind::Parse);
     });
 }

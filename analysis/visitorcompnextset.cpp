@@ -7,6 +7,7 @@
 #include "analysis/raisedloop.h"
 #include "foundation/bset.h"
 #include "foundation/limits.h"
+#include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
 #include "foundation/mverrortexts.h"
 #include "foundation/stackguard.h"
@@ -32,10 +33,6 @@
 
 namespace {
 constexpr int32_t kMsgSkipNodesFollowing = 67;  // " different SKIP-nodes are following"
-constexpr int32_t kDiagnosticField = 2;
-constexpr uint8_t kGrammarPage = 5;
-constexpr uint8_t kCompilePage = 25;
-constexpr uint8_t kLevelError = 1;
 constexpr int32_t kNoSkip = -1;
 
 // A set and skip slot that start empty.
@@ -115,8 +112,8 @@ void CVisitorCompNextSet::SetFollow(CProduction* node, const CBSet& set, int32_t
         node->FollowSetUnite(set);
         if (slot != kNoSkip && !node->SetFollowSkipSym(slot) && m_pErrorData != nullptr) {
             m_pErrorData->AddError(GetErrorTextWithParam(kMsgSkipNodesFollowing, nullptr),
-                                   node->GetName(), 0, 0, kDiagnosticField, kGrammarPage,
-                                   kLevelError, kMsgSkipNodesFollowing, EHlpCtxKind::None);
+                                   node->GetName(), 0, 0, kDefaultDgnField, kDgnPageGrammar,
+                                   kDgnLevelError, kMsgSkipNodesFollowing, EHlpCtxKind::None);
         }
     });
 }
@@ -472,8 +469,8 @@ bool CompAllNextSets(const std::vector<CProduction_LINK*>& rules, CMVErrorData* 
                 // instead of keeping the compiler busy for good.
                 if (diagnostics != nullptr) {
                     diagnostics->AddError(utl::LimitText("too many next-set sweeps", maxSweeps), "",
-                                          0, 0, kDiagnosticField, kCompilePage, kLevelError, 0,
-                                          EHlpCtxKind::None);
+                                          0, 0, kDefaultDgnField, kDgnPageCompile, kDgnLevelError,
+                                          0, EHlpCtxKind::None);
                 }
                 return false;
             }

@@ -2,6 +2,7 @@
 
 #include "analysis/analysisnesting.h"
 #include "foundation/bset.h"
+#include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
 #include "foundation/mverrortexts.h"
 #include "foundation/trace.h"
@@ -24,10 +25,7 @@
 
 namespace {
 constexpr int32_t kMsgCompetingSkip = 58;  // " contains competing SKIP nodes"
-constexpr int32_t kDiagnosticField = 2;
-constexpr uint8_t kGrammarPage = 5;
-constexpr uint8_t kLevelError = 1;
-constexpr int32_t kNoSkip = -1;
+constexpr int32_t kNoSkipSymbol = -1;
 
 // Whether the kind keeps a next set and a next skip symbol.
 bool HasNextSet(const CProduction* node)
@@ -86,7 +84,7 @@ bool CVisitorCompSkipSet::GoOn()
 void CVisitorCompSkipSet::TakePredecessors(CProduction* node)
 {
     const bool keepsNext = HasNextSet(node);
-    m_pSkipPred = keepsNext && node->GetNextSkipSym() != kNoSkip ? node : nullptr;
+    m_pSkipPred = keepsNext && node->GetNextSkipSym() != kNoSkipSymbol ? node : nullptr;
     m_pAnyPred = keepsNext && node->GetNextSet()->Contains(morva::kTokenAny) ? node : nullptr;
 }
 
@@ -132,8 +130,8 @@ bool CVisitorCompSkipSet::Visit(CProduction_SKIP* node)
                 const int32_t position = pred->GetSourcePosition();
                 m_pErrorData->AddError(GetErrorTextWithParam(kMsgCompetingSkip, nullptr),
                                        rule != nullptr ? rule->GetName() : pred->GetName(),
-                                       position, position, kDiagnosticField, kGrammarPage,
-                                       kLevelError, kMsgCompetingSkip, EHlpCtxKind::Parse);
+                                       position, position, kDefaultDgnField, kDgnPageGrammar,
+                                       kDgnLevelError, kMsgCompetingSkip, EHlpCtxKind::Parse);
             }
             node->AltsSetUnite(*pred->GetNextSet());
             if (pred->IsNullableNode()) node->SkipSetUnite(pred->GetFollowSet());

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/cosubdata.h"
 #include "engine/mvitp_pstateplugin.h"
 #include "foundation/fault.h"
 #include "foundation/ids_hlpctx_map.h"
@@ -33,16 +34,13 @@
 #include "grammar/production_link.h"
 #include "grammar/production_nt.h"
 #include "grammar/production_t.h"
-#include "compiler/cosubdata.h"
 #include "interpreter/scopes.h"
 #include "project/mvappldata.h"
 #include "project/projectfault.h"
 
 namespace {
 
-constexpr uint8_t kTokenPage = 1;     // faults in the code of terminals
-constexpr uint8_t kGrammarPage = 5;   // faults in productions and their code
-constexpr uint8_t kCompilePage = 25;  // compile-wide faults
+constexpr uint8_t kTokenPage = 1;  // faults in the code of terminals
 // The arguments of `ProgressStep`: at the start of a walk, and between steps.
 constexpr int32_t kProgressStart = 0;
 constexpr int32_t kProgressOn = 1;
@@ -108,12 +106,12 @@ bool CompileCode(CEngine_Cl& engine, Walk&& walk)
         // is a broken assumption. Every other root passes on unchanged.
         const SFault fault = DescribeFault(std::current_exception(), &RecogniseProjectFault);
         if (fault.root == EFaultRoot::InterpreterError) {
-            errors.AddError(fault.text, "", fault.start, fault.end, fault.field, kGrammarPage,
+            errors.AddError(fault.text, "", fault.start, fault.end, fault.field, kDgnPageGrammar,
                             kDgnLevelError, fault.code, EHlpCtxKind::Itp);
         } else if (IsMessageFault(fault.root)) {
             throw CWhatErrorInternal(fault.text);
         } else if (fault.root == EFaultRoot::SystemError) {
-            errors.AddError(engine.GetString(fault.code), "", kCompilePage, kDgnLevelError,
+            errors.AddError(engine.GetString(fault.code), "", kDgnPageCompile, kDgnLevelError,
                             fault.code, EHlpCtxKind::Engine);
             if (fault.code == CEngine_Cl::CFO_CheckTypes::kRuleNotParsed) {
                 // From now on code parsing and type checks pass the production over.
@@ -178,7 +176,7 @@ bool CEngine_Cl::CFO_CheckTypes::Guarded(const std::string& rulename, uint8_t co
             m_errors->AddError(fault.text, rulename, fault.start, fault.end, fault.field, codePage,
                                kDgnLevelError, fault.code, EHlpCtxKind::Itp);
         } else if (IsEngineFault(fault.root)) {
-            m_errors->AddError(fault.text, rulename, kCompilePage, kDgnLevelError, 0,
+            m_errors->AddError(fault.text, rulename, kDgnPageCompile, kDgnLevelError, 0,
                                EHlpCtxKind::None);
         } else {
             throw;
@@ -194,7 +192,7 @@ bool CEngine_Cl::CFO_CheckTypes::operator()(CProduction_LINK* production) const
         // Not caught here: the walk cannot go on over a graph that is not there.
         if (!production->GetIsParsed())
             throw CWhatErrorSystem(production->GetName(), kRuleNotParsed);
-        return Guarded(production->GetName(), kGrammarPage,
+        return Guarded(production->GetName(), kDgnPageGrammar,
                        [&](itp::CScopeBase* scope) { production->StartCheckTypes(scope); });
     });
 }

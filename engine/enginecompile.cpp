@@ -66,9 +66,6 @@ constexpr int32_t kKindGlobalInclusion = 5;  // the global inclusion's scanners
 // The step reported at the cancellation points of this driver.
 constexpr int32_t kProgressStep = 1;
 
-constexpr int32_t kTextField = 2;     // the element text a diagnostic points into
-constexpr uint8_t kCompilePage = 25;  // compile-wide messages
-
 // Engine messages.
 constexpr int32_t kInclusionWithParams = 39;     // "... may not have parameters!"
 constexpr int32_t kTitleInclusionScanners = 42;  // "Scanner for inclusions"
@@ -138,7 +135,7 @@ void AddNotInLookAhead(CMVErrorData& errors, const CProduction_LINK& production)
     const CProduction* node = production.GetNotLAProd();
     const int32_t position = node != nullptr ? node->GetSourcePosition() : 0;
     errors.AddError(GetResString<CEnginetexts>(kNotInLookAhead), production.GetName(), position,
-                    position, kTextField, kProductionPage, kDgnLevelError, kNotInLookAhead,
+                    position, kDefaultDgnField, kProductionPage, kDgnLevelError, kNotInLookAhead,
                     EHlpCtxKind::Engine);
 }
 
@@ -327,7 +324,7 @@ bool CEngine_Cl::ParseInclusionProduction()
             if (production->HasParams())
                 m_errors->AddError(
                     GetStringWithParams(GetResString<CEnginetexts>(kInclusionWithParams), name), "",
-                    kCompilePage, kDgnLevelWarning, kInclusionWithParams, EHlpCtxKind::Engine);
+                    kDgnPageCompile, kDgnLevelWarning, kInclusionWithParams, EHlpCtxKind::Engine);
             if (production->GetIsParsed()) continue;
             m_coData.NewSubDataForInclusion(name);
             m_coData.SetActualSubData(name, systype::kInclusion);

@@ -17,10 +17,10 @@
 #include "compiler/mvignorescanner.h"
 #include "engine/engine.h"
 #include "engine/kiv_engine.h"
-#include "foundation/progress.h"
 #include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
+#include "foundation/progress.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/production_incl.h"
@@ -38,9 +38,8 @@
 namespace {
 
 constexpr uint8_t kScriptElementPage = 8;  // diagnostics of script elements (functions)
-constexpr uint8_t kProductionPage = 5;     // diagnostics of productions (rule texts)
 constexpr int32_t kProgressDone = 100;     // no progress between a new input and its run
-constexpr int32_t kProgressStart = 0;
+constexpr int32_t kRunPercentAtStart = 0;
 
 // Called while the interpreter error `fault` describes is handled: an error
 // that came out of a production's action (and out of no script function)
@@ -54,7 +53,7 @@ void AddActionDiagnostic(CMVErrorData& errors, const SFault& fault)
     } catch (const itp::CICppError& error) {
         if (error.GetActionProduction().empty()) return;
         errors.AddError(fault.text, error.GetActionProduction(), error.GetActionStartPos(),
-                        error.GetActionEndPos(), itp::kElementTextField, kProductionPage,
+                        error.GetActionEndPos(), itp::kElementTextField, kDgnPageGrammar,
                         kDgnLevelError, fault.code, EHlpCtxKind::Itp);
     } catch (...) {
     }
@@ -210,7 +209,7 @@ bool CEngine_Cl::PrepareStart(CProduction_LINK* start, const std::string& source
         // parse state and its own frames, and every call gives its
         // parameter scope back on each way out, so a run leaves the nodes
         // as it found them.
-        m_parseState.Run().percent = kProgressStart;
+        m_parseState.Run().percent = kRunPercentAtStart;
         if (m_coData.HasGlobalInclusion()) {
             if (CProduction_INCL* inclusion = m_coData.GetGlobalInclusionIncl())
                 inclusion->SetScope(m_startScope.get());

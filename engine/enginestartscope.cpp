@@ -28,7 +28,6 @@
 namespace {
 
 constexpr uint8_t kStartScopePage = 8;  // diagnostics of the start scope's definitions
-constexpr int32_t kTextField = 2;
 
 // A fault of the definitions is known by the diagnostic it adds, but the
 // list drops an entry equal to one it holds: a fault met again at the next
@@ -253,15 +252,15 @@ bool CEngine_Cl::AddElements(itp::CScopeBase* classScope, bool skipTypeChecks, b
             if (fault.root == EFaultRoot::Diagnostic) {
                 CMVError copy(*fault.diagnostic);
                 copy.SetRulename(current);
-                copy.SetField(kTextField);
+                copy.SetField(kDefaultDgnField);
                 copy.SetPage(kStartScopePage);
                 m_errors->AddError(copy);
             } else if (fault.root == EFaultRoot::ParseError) {
-                m_errors->AddError(fault.text, current, fault.end, fault.end, kTextField,
+                m_errors->AddError(fault.text, current, fault.end, fault.end, kDefaultDgnField,
                                    kStartScopePage, kDgnLevelError, fault.code, EHlpCtxKind::Parse);
             } else if (fault.root == EFaultRoot::InterpreterError) {
                 m_errors->AddError(fault.text, current, fault.start + codeStart,
-                                   fault.end + codeStart, kTextField, kStartScopePage,
+                                   fault.end + codeStart, kDefaultDgnField, kStartScopePage,
                                    kDgnLevelError, fault.code, EHlpCtxKind::Itp);
             } else if (IsMessageFault(fault.root) || IsEngineFault(fault.root)) {
                 m_errors->AddError(fault.text, current, kStartScopePage, kDgnLevelError, 0,

@@ -28,6 +28,7 @@
 #include "foundation/compilerprogress.h"
 #include "foundation/fault.h"
 #include "foundation/ids_hlpctx_map.h"
+#include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
 #include "foundation/mverrortexts.h"
 #include "foundation/resstringfactory.h"
@@ -46,8 +47,6 @@ namespace {
 using engine_diagnostics::kProductionPage;
 
 constexpr int32_t kScannerProgressKind = 5;  // global inclusion and scanner building
-constexpr int32_t kTextField = 2;            // the element text holding a token's definition
-constexpr uint8_t kCompilePage = 25;         // compile-wide messages
 
 // Engine messages.
 constexpr int32_t kUsedByItpOverlap = 36;
@@ -60,7 +59,7 @@ constexpr uint32_t Bit(EProdOption option) { return static_cast<uint32_t>(option
 // page, in the definition text.
 void AddAnalysisTokenError(CMVErrorData& errors, const SFault& error)
 {
-    errors.AddError(error.detail, error.rulename, error.start, error.start, kTextField,
+    errors.AddError(error.detail, error.rulename, error.start, error.start, kDefaultDgnField,
                     kProductionPage, kDgnLevelError, error.code, EHlpCtxKind::Token);
 }
 
@@ -173,7 +172,7 @@ bool CEngine_Cl::MakeSystems()
                 if (start->TestTotalOption(kind.bit, kind.projectValue) &&
                     (kind.alsoOwnSystem || system != name)) {
                     m_errors->AddError(GetStringWithParams(GetString(kind.message), name, system),
-                                       "", kCompilePage, kDgnLevelWarning, kind.message,
+                                       "", kDgnPageCompile, kDgnLevelWarning, kind.message,
                                        EHlpCtxKind::Engine);
                 }
                 if (!ownScanner(start, system)) ok = false;

@@ -10,7 +10,7 @@
 namespace {
 
 // Texts by id, Windows-1252 bytes; an unused id holds an empty text.
-const char* const kEnglish[] = {
+const char* const kApplEnglish[] = {
     /*   0 */ "No startrule selected",
     /*   1 */ "Generating code",
     /*   2 */ "Generating code for startrule: ",
@@ -89,7 +89,7 @@ const char* const kEnglish[] = {
     /*  62 */ "The file \"%s\" doesn't exist. Please update your user data.",
 };
 
-const char* const kGerman[] = {
+const char* const kApplGerman[] = {
     /*   0 */
     "Keine Startregel ausgew\xE4"
     "hlt",
@@ -208,19 +208,19 @@ const char* const kGerman[] = {
     /*  62 */ "Die Datei \"%s\" existiert nicht. Bitte aktualisieren Sie Ihre Benutzerdaten.",
 };
 
-static_assert(std::size(kEnglish) == std::size_t{CApplrestexts::kTextCount},
+static_assert(std::size(kApplEnglish) == std::size_t{CApplrestexts::kTextCount},
               "one English text per id");
-static_assert(std::size(kGerman) == std::size_t{CApplrestexts::kTextCount},
+static_assert(std::size(kApplGerman) == std::size_t{CApplrestexts::kTextCount},
               "one German text per id");
 
 class CResTextsApplrestextsEnglish final : public CResTextsAbs {
 public:
-    const char* GetText(int id) const override { return resstring::TextAt(kEnglish, id); }
+    const char* GetText(int id) const override { return resstring::TextAt(kApplEnglish, id); }
 };
 
 class CResTextsApplrestextsGerman final : public CResTextsAbs {
 public:
-    const char* GetText(int id) const override { return resstring::TextAt(kGerman, id); }
+    const char* GetText(int id) const override { return resstring::TextAt(kApplGerman, id); }
 };
 
 }  // namespace
@@ -242,5 +242,5 @@ std::string GetApplTextWithParams(int id, const char* first, const char* second)
 
 namespace {
 // The table's one registration, made while the library is initialised.
-resstring::CResStringFactory<CApplrestexts> g_factory;
+resstring::CResStringFactory<CApplrestexts> g_applrestextsFactory;
 }  // namespace

@@ -11,7 +11,7 @@
 namespace {
 
 // Texts by id, Windows-1252 bytes; an unused id holds an empty text.
-const char* const kEnglish[] = {
+const char* const kEngineEnglish[] = {
     /*   0 */ "Unknown error",
     /*   1 */ "Interpreter is not initialized",
     /*   2 */ "The rest of the text consists of ignored chars",
@@ -83,7 +83,7 @@ const char* const kEnglish[] = {
     /*  59 */ "Local inclusion \"%s\" of production \"%s\" not found!",
 };
 
-const char* const kGerman[] = {
+const char* const kEngineGerman[] = {
     /*   0 */ "Unbekannter Fehler",
     /*   1 */ "Der Interpreter ist nicht initialisiert",
     /*   2 */ "Der Rest des Textes besteht aus ignorierten Zeichen",
@@ -207,19 +207,19 @@ const char* const kGerman[] = {
     /*  59 */ "Lokaler Einschluss \"%s\" der Produktion \"%s\" nicht gefunden!",
 };
 
-static_assert(std::size(kEnglish) == std::size_t{CEnginetexts::kTextCount},
+static_assert(std::size(kEngineEnglish) == std::size_t{CEnginetexts::kTextCount},
               "one English text per id");
-static_assert(std::size(kGerman) == std::size_t{CEnginetexts::kTextCount},
+static_assert(std::size(kEngineGerman) == std::size_t{CEnginetexts::kTextCount},
               "one German text per id");
 
 class CResTextsEnginetextsEnglish final : public CResTextsAbs {
 public:
-    const char* GetText(int id) const override { return resstring::TextAt(kEnglish, id); }
+    const char* GetText(int id) const override { return resstring::TextAt(kEngineEnglish, id); }
 };
 
 class CResTextsEnginetextsGerman final : public CResTextsAbs {
 public:
-    const char* GetText(int id) const override { return resstring::TextAt(kGerman, id); }
+    const char* GetText(int id) const override { return resstring::TextAt(kEngineGerman, id); }
 };
 
 }  // namespace
@@ -241,5 +241,5 @@ std::string GetEngineTextWithParam(int id, const char* param)
 
 namespace {
 // The table's one registration, made while the library is initialised.
-resstring::CResStringFactory<CEnginetexts> g_factory;
+resstring::CResStringFactory<CEnginetexts> g_enginetextsFactory;
 }  // namespace

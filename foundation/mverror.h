@@ -27,6 +27,10 @@ inline constexpr uint8_t kDgnLevelItpOther =
 // The text field a diagnostic concerns when its reporter names none.
 inline constexpr int32_t kDefaultDgnField = 2;
 
+// Pages a front end shows a diagnostic on.
+inline constexpr uint8_t kDgnPageGrammar = 5;   // faults in productions and their code
+inline constexpr uint8_t kDgnPageCompile = 25;  // compile-wide messages
+
 class CMVError {
 public:
     // No rule name, field 2, span 0 to 0.

@@ -12,7 +12,7 @@
 namespace {
 
 // Texts by id, Windows-1252 bytes; an unused id holds an empty text.
-const char* const kEnglish[] = {
+const char* const kErrorEnglish[] = {
     /*   0 */ "unknown IDS",
     /*   1 */ "Mismatch between declaration and use of parameters",
     /*   2 */ "Character set contains more than one character",
@@ -155,7 +155,7 @@ const char* const kEnglish[] = {
     /* 128 */ "",
 };
 
-const char* const kGerman[] = {
+const char* const kErrorGerman[] = {
     /*   0 */ "blocks res ID : 0",
     /*   1 */
     "Deklaration und Verwendung der Parameter stimmen nicht \xFC"
@@ -419,19 +419,19 @@ const char* const kGerman[] = {
     /* 128 */ "",
 };
 
-static_assert(std::size(kEnglish) == std::size_t{CMverrortexts::kTextCount},
+static_assert(std::size(kErrorEnglish) == std::size_t{CMverrortexts::kTextCount},
               "one English text per id");
-static_assert(std::size(kGerman) == std::size_t{CMverrortexts::kTextCount},
+static_assert(std::size(kErrorGerman) == std::size_t{CMverrortexts::kTextCount},
               "one German text per id");
 
 class CResTextsMverrortextsEnglish final : public CResTextsAbs {
 public:
-    const char* GetText(int id) const override { return resstring::TextAt(kEnglish, id); }
+    const char* GetText(int id) const override { return resstring::TextAt(kErrorEnglish, id); }
 };
 
 class CResTextsMverrortextsGerman final : public CResTextsAbs {
 public:
-    const char* GetText(int id) const override { return resstring::TextAt(kGerman, id); }
+    const char* GetText(int id) const override { return resstring::TextAt(kErrorGerman, id); }
 };
 
 }  // namespace
@@ -469,5 +469,5 @@ std::string GetParseErrorString(int id, const std::string& first, const std::str
 
 namespace {
 // The table's one registration, made while the library is initialised.
-resstring::CResStringFactory<CMverrortexts> g_factory;
+resstring::CResStringFactory<CMverrortexts> g_mverrortextsFactory;
 }  // namespace

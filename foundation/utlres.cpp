@@ -10,7 +10,7 @@
 namespace {
 
 // Texts by id, Windows-1252 bytes; an unused id holds an empty text.
-const char* const kEnglish[] = {
+const char* const kUtlEnglish[] = {
     /*   0 */ "Unknown error",
     /*   1 */ "Invalid handle",
     /*   2 */ "The file or directory does not exist",
@@ -41,7 +41,7 @@ const char* const kEnglish[] = {
     "temporary files in the folder.",
 };
 
-const char* const kGerman[] = {
+const char* const kUtlGerman[] = {
     /*   0 */ "Unbekannter Fehler",
     /*   1 */
     "Ung\xFC"
@@ -98,17 +98,18 @@ const char* const kGerman[] = {
     "re Dateien im Verzeichnis.",
 };
 
-static_assert(std::size(kEnglish) == std::size_t{CUtlres::kTextCount}, "one English text per id");
-static_assert(std::size(kGerman) == std::size_t{CUtlres::kTextCount}, "one German text per id");
+static_assert(std::size(kUtlEnglish) == std::size_t{CUtlres::kTextCount},
+              "one English text per id");
+static_assert(std::size(kUtlGerman) == std::size_t{CUtlres::kTextCount}, "one German text per id");
 
 class CResTextsUtlresEnglish final : public CResTextsAbs {
 public:
-    const char* GetText(int id) const override { return resstring::TextAt(kEnglish, id); }
+    const char* GetText(int id) const override { return resstring::TextAt(kUtlEnglish, id); }
 };
 
 class CResTextsUtlresGerman final : public CResTextsAbs {
 public:
-    const char* GetText(int id) const override { return resstring::TextAt(kGerman, id); }
+    const char* GetText(int id) const override { return resstring::TextAt(kUtlGerman, id); }
 };
 
 }  // namespace
@@ -130,5 +131,5 @@ std::string GetUtlTextWithParams(int id, const char* first, const char* second)
 
 namespace {
 // The table's one registration, made while the library is initialised.
-resstring::CResStringFactory<CUtlres> g_factory;
+resstring::CResStringFactory<CUtlres> g_utlresFactory;
 }  // namespace

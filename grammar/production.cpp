@@ -13,7 +13,7 @@
 #include "persistence/classfactory.h"
 
 namespace {
-const dynamic::CFactory<CProduction> g_factory;
+const dynamic::CFactory<CProduction> g_productionFactory;
 }  // namespace
 
 CProduction::CProduction() : m_nType(ENodeKind::Plain), m_EBNFNode(this)

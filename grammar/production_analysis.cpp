@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/limits.h"
+#include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
 #include "foundation/mverrortexts.h"
 #include "foundation/trace.h"
@@ -22,9 +23,6 @@
 namespace {
 // The competing-SKIP diagnostic: message id, field and page of a grammar diagnostic.
 constexpr int32_t kMsgCompetingSkip = 58;
-constexpr int32_t kDiagnosticField = 2;
-constexpr uint8_t kGrammarPage = 5;
-constexpr uint8_t kLevelError = 1;
 constexpr int32_t kMsgNoTerminals = 31;  // "can't derive to terminals"
 }  // namespace
 
@@ -623,7 +621,7 @@ void CProduction::SkipError(CMVErrorData* diagnostics, const std::string& ruleNa
         // Without a list there is nobody to tell; the first symbol stays all the same.
         if (diagnostics == nullptr) return;
         diagnostics->AddError(GetErrorTextWithParam(kMsgCompetingSkip, nullptr), ruleName, position,
-                              position, kDiagnosticField, kGrammarPage, kLevelError,
+                              position, kDefaultDgnField, kDgnPageGrammar, kDgnLevelError,
                               kMsgCompetingSkip, EHlpCtxKind::Parse);
     });
 }

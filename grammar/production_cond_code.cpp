@@ -2,17 +2,13 @@
 // and checked before the loop's body and the rest of the chain.
 #include <string>
 
+#include "foundation/mverror.h"
 #include "foundation/trace.h"
 #include "grammar/production_cond.h"
 #include "grammar/production_link.h"
 #include "interpreter/machine.h"
 #include "interpreter/memberfunctionimpl.h"
 #include "interpreter/scopes.h"
-
-namespace {
-constexpr uint8_t kGrammarPage = 5;
-constexpr uint8_t kDiagnosticNotInLookAhead = 1;
-}  // namespace
 
 bool CProduction_COND::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle, bool flag)
 {
@@ -24,7 +20,7 @@ bool CProduction_COND::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin
         }
         if (m_pMachine == nullptr) m_pMachine = new CMVMachine();
         if (m_pConditionCode == nullptr)
-            m_pConditionCode = new CMemberFunctionImpl(GetOptions(), kGrammarPage, diagnostics);
+            m_pConditionCode = new CMemberFunctionImpl(GetOptions(), kDgnPageGrammar, diagnostics);
         m_pConditionCode->SetText(m_sCondition, m_bInterpretable, m_bExportable, flag);
         const bool ok = m_pConditionCode->ParseExpression(m_pMachine, GetParentLinkName(),
                                                           GetSourcePosition(), oracle, flag);
@@ -42,7 +38,7 @@ itp::CVariable CProduction_COND::CheckNodeTypes(itp::CScopeBase* scope, uint8_t 
             scope->ClearDiagnostics();
             itp::CVariable value = m_pConditionCode->CheckBodyTypes(
                 scope, m_pMachine, GetParentLinkName(), GetSourcePosition(), ok);
-            if (scope->GetDiagnostics(kDiagnosticNotInLookAhead)) {
+            if (scope->GetDiagnostics(itp::kDiagnosticNonMemberRead)) {
                 m_bNotInLookAhead = true;
                 if (m_pParentLink != nullptr) m_pParentLink->SetNotLaProd(this);
             }

@@ -2,6 +2,7 @@
 // the type check covers the condition, both branches and the rest of the chain.
 #include <string>
 
+#include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
 #include "foundation/mverrortexts.h"
 #include "foundation/trace.h"
@@ -13,11 +14,7 @@
 #include "interpreter/scopes.h"
 
 namespace {
-constexpr uint8_t kGrammarPage = 5;
-constexpr uint8_t kLevelError = 1;
-constexpr int32_t kDiagnosticField = 2;
 constexpr int32_t kMsgExpected = 35;  // "%s expected"
-constexpr uint8_t kDiagnosticNotInLookAhead = 1;
 }  // namespace
 
 bool CProduction_IF::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle, bool flag)
@@ -30,14 +27,14 @@ bool CProduction_IF::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* 
             if (diagnostics != nullptr)
                 diagnostics->AddError(GetErrorTextWithParam(kMsgExpected, "condition"),
                                       GetParentLinkName(), GetSourcePosition(), GetSourcePosition(),
-                                      kDiagnosticField, kGrammarPage, kLevelError, kMsgExpected,
-                                      EHlpCtxKind::Parse);
+                                      kDefaultDgnField, kDgnPageGrammar, kDgnLevelError,
+                                      kMsgExpected, EHlpCtxKind::Parse);
             return false;
         }
         m_bParsed = false;
         if (m_pMachine == nullptr) m_pMachine = new CMVMachine();
         if (m_pConditionCode == nullptr)
-            m_pConditionCode = new CMemberFunctionImpl(GetOptions(), kGrammarPage, diagnostics);
+            m_pConditionCode = new CMemberFunctionImpl(GetOptions(), kDgnPageGrammar, diagnostics);
         m_pConditionCode->SetText(m_sCondition, m_bInterpretable, m_bExportable, flag);
         const bool ok = m_pConditionCode->ParseExpression(m_pMachine, GetParentLinkName(),
                                                           GetSourcePosition(), oracle, flag);
@@ -55,7 +52,7 @@ itp::CVariable CProduction_IF::CheckNodeTypes(itp::CScopeBase* scope, uint8_t re
             scope->ClearDiagnostics();
             m_pConditionCode->CheckBodyTypes(scope, m_pMachine, GetParentLinkName(),
                                              GetSourcePosition(), ok);
-            if (scope->GetDiagnostics(kDiagnosticNotInLookAhead)) {
+            if (scope->GetDiagnostics(itp::kDiagnosticNonMemberRead)) {
                 m_bNotUsableInLA = true;
                 if (m_pParentLink != nullptr) m_pParentLink->SetNotLaProd(this);
             }

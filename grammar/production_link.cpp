@@ -21,7 +21,7 @@
 // Versions are compared as unsigned numbers, like the option word's.
 
 namespace {
-const dynamic::CFactory<CProduction_LINK> g_factory;
+const dynamic::CFactory<CProduction_LINK> g_productionLinkFactory;
 
 constexpr uint16_t kLastVersionWithoutIgnoreChars = 1;
 constexpr uint16_t kLastVersionWithoutInclusion = 2;

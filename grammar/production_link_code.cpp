@@ -4,6 +4,7 @@
 // type, and the type check of the production's code as a whole.
 #include <string>
 
+#include "foundation/mverror.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/production_link.h"
@@ -13,14 +14,13 @@
 #include "interpreter/scopes.h"
 
 namespace {
-constexpr uint8_t kGrammarPage = 5;
 constexpr uint8_t kNoReturnValue = static_cast<uint8_t>(itp::ETypeCode::Void);
 }  // namespace
 
 CMemberFunctionImpl& CProduction_LINK::CodePieces(CMVErrorData* diagnostics)
 {
     if (m_pFunctionImpl == nullptr)
-        m_pFunctionImpl = new CMemberFunctionImpl(GetOptions(), kGrammarPage, diagnostics);
+        m_pFunctionImpl = new CMemberFunctionImpl(GetOptions(), kDgnPageGrammar, diagnostics);
     return *m_pFunctionImpl;
 }
 

@@ -3,6 +3,7 @@
 // type-checked with what the call hands to a waiting action.
 #include <string>
 
+#include "foundation/mverror.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/production_link.h"
@@ -12,9 +13,7 @@
 #include "interpreter/mv_mverror.h"
 #include "interpreter/scopes.h"
 
-namespace {
-constexpr uint8_t kGrammarPage = 5;
-}  // namespace
+namespace {}  // namespace
 
 bool CProduction_NT::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle,
                                   bool /*flag*/)
@@ -27,7 +26,7 @@ bool CProduction_NT::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* 
         auto* machine = dynamic_cast<CMVMachineCallable*>(m_pMachine);
         if (machine == nullptr) throw CWhatErrorInternal("call without a callable machine");
         if (m_pParamExprCode == nullptr)
-            m_pParamExprCode = new CMemberFunctionImpl(GetOptions(), kGrammarPage, diagnostics);
+            m_pParamExprCode = new CMemberFunctionImpl(GetOptions(), kDgnPageGrammar, diagnostics);
         if (!m_pLink->ParseParamDecl(machine, GetName(), 0, oracle)) m_bParsed = false;
         // A production calling itself passes on what it was given; a call of
         // another one must match its declarations in number. The argument

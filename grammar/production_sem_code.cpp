@@ -2,15 +2,14 @@
 // checking its types together with the rest of the chain.
 #include <string>
 
+#include "foundation/mverror.h"
 #include "foundation/trace.h"
 #include "grammar/production_sem.h"
 #include "interpreter/cpp_helper.h"
 #include "interpreter/machine.h"
 #include "interpreter/memberfunctionimpl.h"
 
-namespace {
-constexpr uint8_t kGrammarPage = 5;
-}  // namespace
+namespace {}  // namespace
 
 bool CProduction_SEM::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle, bool flag)
 {
@@ -18,7 +17,7 @@ bool CProduction_SEM::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin*
         if (m_bParsed) return true;
         if (m_pMachine == nullptr) m_pMachine = new CMVMachine();
         if (m_pActionCode == nullptr)
-            m_pActionCode = new CMemberFunctionImpl(GetOptions(), kGrammarPage, diagnostics);
+            m_pActionCode = new CMemberFunctionImpl(GetOptions(), kDgnPageGrammar, diagnostics);
         m_pActionCode->SetText(GetText(), m_bInterpretable, m_bExportable, flag);
         const bool ok = m_pActionCode->ParseMachine(m_pMachine, GetParentLinkName(),
                                                     GetSourcePosition(), oracle, flag);

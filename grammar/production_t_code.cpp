@@ -6,6 +6,7 @@
 // `CheckMemberFunctionCall`).
 #include <string>
 
+#include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
 #include "foundation/mverrortexts.h"
 #include "foundation/trace.h"
@@ -15,9 +16,6 @@
 #include "interpreter/mv_mverror.h"
 
 namespace {
-constexpr uint8_t kGrammarPage = 5;
-constexpr uint8_t kLevelError = 1;
-constexpr int32_t kDiagnosticField = 2;
 constexpr int32_t kMsgFunctionAsTransitional = 117;
 constexpr int32_t kMsgActionAndTransitional = 118;
 
@@ -37,8 +35,8 @@ void CProduction_T::AddCodeError(CMVErrorData* diagnostics, int32_t messageId)
     // Both messages share one help entry: the one of the transitional action.
     if (diagnostics != nullptr)
         diagnostics->AddError(GetResString<CMverrortexts>(messageId), GetParentLinkName(),
-                              GetSourcePosition(), GetSourcePosition(), kDiagnosticField,
-                              kGrammarPage, kLevelError, kMsgFunctionAsTransitional,
+                              GetSourcePosition(), GetSourcePosition(), kDefaultDgnField,
+                              kDgnPageGrammar, kDgnLevelError, kMsgFunctionAsTransitional,
                               EHlpCtxKind::Parse);
 }
 
@@ -54,7 +52,7 @@ bool CProduction_T::ParseScannerAction(CMVErrorData* diagnostics, CItp_PStatePlu
             }
             if (m_pMachine == nullptr) m_pMachine = new CMVMachineCallable();
             if (m_pActionCode == nullptr)
-                m_pActionCode = new CMemberFunctionImpl(GetOptions(), kGrammarPage, diagnostics);
+                m_pActionCode = new CMemberFunctionImpl(GetOptions(), kDgnPageGrammar, diagnostics);
             m_pActionCode->SetText(m_sActionText, true, true, flag);
             if (!m_pActionCode->ParseMachine(m_pMachine, GetParentLinkName(), GetSourcePosition(),
                                              oracle, flag))

@@ -10,7 +10,7 @@
 namespace {
 
 // Texts by id, Windows-1252 bytes; an unused id holds an empty text.
-const char* const kEnglish[] = {
+const char* const kInterpreterEnglish[] = {
     /*   0 */ "unknown IDS",
     /*   1 */ "Bad cast from \"%s\" to \"%s\"",
     /*   2 */ "Cannot add branch \"%s\" to tree \"%s\" ",
@@ -125,7 +125,7 @@ const char* const kEnglish[] = {
     "kiv_engine.dll are installed in the WINDOWS system directory.",
 };
 
-const char* const kGerman[] = {
+const char* const kInterpreterGerman[] = {
     /*   0 */ "blocks res ID : 0",
     /*   1 */
     "Unzul\xE4"
@@ -323,19 +323,22 @@ const char* const kGerman[] = {
     "kiv_engine.dll sind in dem WINDOWS System-Verzeichnis installiert.",
 };
 
-static_assert(std::size(kEnglish) == std::size_t{CRestextscpp::kTextCount},
+static_assert(std::size(kInterpreterEnglish) == std::size_t{CRestextscpp::kTextCount},
               "one English text per id");
-static_assert(std::size(kGerman) == std::size_t{CRestextscpp::kTextCount},
+static_assert(std::size(kInterpreterGerman) == std::size_t{CRestextscpp::kTextCount},
               "one German text per id");
 
 class CResTextsRestextscppEnglish final : public CResTextsAbs {
 public:
-    const char* GetText(int id) const override { return resstring::TextAt(kEnglish, id); }
+    const char* GetText(int id) const override
+    {
+        return resstring::TextAt(kInterpreterEnglish, id);
+    }
 };
 
 class CResTextsRestextscppGerman final : public CResTextsAbs {
 public:
-    const char* GetText(int id) const override { return resstring::TextAt(kGerman, id); }
+    const char* GetText(int id) const override { return resstring::TextAt(kInterpreterGerman, id); }
 };
 
 }  // namespace
@@ -350,5 +353,5 @@ CResTexts* CRestextscpp::GetTexts() { return this; }
 
 namespace {
 // The table's one registration, made while the library is initialised.
-resstring::CResStringFactory<CRestextscpp> g_factory;
+resstring::CResStringFactory<CRestextscpp> g_restextscppFactory;
 }  // namespace

@@ -6,7 +6,7 @@
 #include "persistence/serwriter.h"
 
 namespace {
-const dynamic::CFactory<CApplDatabase> g_factory;
+const dynamic::CFactory<CApplDatabase> g_applDatabaseFactory;
 }  // namespace
 
 CApplDatabase::CApplDatabase()

@@ -9,7 +9,7 @@
 #include "persistence/serwriter.h"
 
 namespace {
-const dynamic::CFactory<CFlags> g_factory;
+const dynamic::CFactory<CFlags> g_flagsFactory;
 
 uint32_t BitMask(uint32_t bit)
 {

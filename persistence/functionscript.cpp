@@ -7,7 +7,7 @@
 #include "persistence/serwriter.h"
 
 namespace {
-const dynamic::CFactory<CFunctionScript> g_factory;
+const dynamic::CFactory<CFunctionScript> g_functionScriptFactory;
 
 constexpr int32_t kReturnTypeIndex = 4;
 constexpr int32_t kParamsIndex = 5;

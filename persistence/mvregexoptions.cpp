@@ -4,7 +4,7 @@
 #include "persistence/classfactory.h"
 
 namespace {
-const dynamic::CFactory<CMVRegexOptions> g_factory;
+const dynamic::CFactory<CMVRegexOptions> g_mvRegexOptionsFactory;
 }  // namespace
 
 CMVRegexOptions::CMVRegexOptions()

@@ -12,7 +12,7 @@
 #include "persistence/serwriter.h"
 
 namespace {
-const dynamic::CFactory<COptions> g_factory;
+const dynamic::CFactory<COptions> g_optionsFactory;
 }  // namespace
 
 COptions::COptions()

@@ -11,7 +11,7 @@
 #include "persistence/serwriter.h"
 
 namespace {
-const dynamic::CFactory<COptionSection> g_factory;
+const dynamic::CFactory<COptionSection> g_optionSectionFactory;
 
 constexpr char kTrueText[] = "1";
 constexpr char kFalseText[] = "0";

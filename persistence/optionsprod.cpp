@@ -8,7 +8,7 @@
 #include "persistence/classfactory.h"
 
 namespace {
-const dynamic::CFactory<COptionsProd> g_factory;
+const dynamic::CFactory<COptionsProd> g_optionsProdFactory;
 
 // One boolean option: its bit, its key and what its getter answers when the
 // key is absent.

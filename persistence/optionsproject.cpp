@@ -7,7 +7,7 @@
 #include "persistence/classfactory.h"
 
 namespace {
-const dynamic::CFactory<COptionsProject> g_factory;
+const dynamic::CFactory<COptionsProject> g_optionsProjectFactory;
 
 constexpr const char* kSection = COptionsProject::kProjectSection;
 

@@ -6,7 +6,7 @@
 #include "persistence/serwriter.h"
 
 namespace {
-const dynamic::CFactory<CRule> g_factory;
+const dynamic::CFactory<CRule> g_ruleFactory;
 
 constexpr int32_t kCsquIndex = 3;
 }  // namespace

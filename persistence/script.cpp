@@ -7,7 +7,7 @@
 #include "persistence/serwriter.h"
 
 namespace {
-const dynamic::CFactory<CScript> g_factory;
+const dynamic::CFactory<CScript> g_scriptFactory;
 
 enum EIndex : int32_t {
     kNameIndex = 0,

@@ -6,7 +6,7 @@
 #include "persistence/serwriter.h"
 
 namespace {
-const dynamic::CFactory<CVersionInfo> g_factory;
+const dynamic::CFactory<CVersionInfo> g_versionInfoFactory;
 }  // namespace
 
 CVersionInfo::CVersionInfo()

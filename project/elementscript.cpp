@@ -7,7 +7,7 @@
 #include "persistence/classfactory.h"
 
 namespace {
-const dynamic::CFactory<CElementScript> g_factory;
+const dynamic::CFactory<CElementScript> g_elementScriptFactory;
 // Diagnostics about script elements are shown on this page.
 constexpr uint8_t kElementPage = 8;
 }  // namespace

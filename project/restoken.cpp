@@ -10,7 +10,7 @@
 namespace {
 
 // Texts by id, Windows-1252 bytes; an unused id holds an empty text.
-const char* const kEnglish[] = {
+const char* const kTokenEnglish[] = {
     /*  0 */ "blocks res ID : 0",
     /*  1 */ "SKIP token may not match at the actual position; there is no text to skip",
     /*  2 */ "Invalid content of \\{\\}",
@@ -94,7 +94,7 @@ const char* const kEnglish[] = {
     /* 75 */ "testing all regular expressions",
 };
 
-const char* const kGerman[] = {
+const char* const kTokenGerman[] = {
     /*  0 */ "blocks res ID : 0",
     /*  1 */
     "SKIP-Token darf an der aktuellen Position nicht passen; es gibt keinen zu \xFC"
@@ -256,19 +256,19 @@ const char* const kGerman[] = {
     "ren Ausdr\xFC"
     "cke werden getestet",
 };
-static_assert(std::size(kEnglish) == std::size_t{CRestoken::kTextCount},
+static_assert(std::size(kTokenEnglish) == std::size_t{CRestoken::kTextCount},
               "every token message has an English text");
-static_assert(std::size(kGerman) == std::size_t{CRestoken::kTextCount},
+static_assert(std::size(kTokenGerman) == std::size_t{CRestoken::kTextCount},
               "every token message has a German text");
 
 class CResTextsRestokenEnglish final : public CResTextsAbs {
 public:
-    const char* GetText(int id) const override { return resstring::TextAt(kEnglish, id); }
+    const char* GetText(int id) const override { return resstring::TextAt(kTokenEnglish, id); }
 };
 
 class CResTextsRestokenGerman final : public CResTextsAbs {
 public:
-    const char* GetText(int id) const override { return resstring::TextAt(kGerman, id); }
+    const char* GetText(int id) const override { return resstring::TextAt(kTokenGerman, id); }
 };
 
 }  // namespace
@@ -283,5 +283,5 @@ CResTexts* CRestoken::GetTexts() { return this; }
 
 namespace {
 // The table's one registration, made while the library is initialised.
-resstring::CResStringFactory<CRestoken> g_factory;
+resstring::CResStringFactory<CRestoken> g_restokenFactory;
 }  // namespace

@@ -4,7 +4,7 @@
 #include "persistence/classfactory.h"
 
 namespace {
-const dynamic::CFactory<CTestScript> g_factory;
+const dynamic::CFactory<CTestScript> g_testScriptFactory;
 }  // namespace
 
 CTestScript::CTestScript()

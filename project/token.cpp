@@ -18,7 +18,7 @@ static_assert(std::is_same_v<TokenMatch, boost::smatch>, "TokenMatch names boost
 
 namespace {
 
-const dynamic::CFactory<CToken> g_factory;
+const dynamic::CFactory<CToken> g_tokenFactory;
 
 // `CRestoken` id of "matches empty string".
 constexpr int32_t kEmptyMatchId = 29;

@@ -62,8 +62,11 @@ fi
 
 if [ -z "${KIV_TEST_NO_RELEASE:-}" ]; then
   release="$src/build/test-release"
+  # The readers' automaton images are the file the sanitized tree's
+  # generator wrote: the same sources make the same file.
   KIV_SETUP_CONFIGURE_ONLY=1 "$src/scripts/setup.sh" "$release" \
-    -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_TESTS=ON
+    -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_TESTS=ON \
+    -DKIV_READER_AUTOMATONS_SOURCE="$build/generated/readerautomatons.cpp"
   export CCACHE_BASEDIR="$src"
   cmake --build "$release" --parallel "$(nproc)" --target engine_e2e_tests examples_tests \
     morvane morvane-pack xml_wellformed engine_hosting_tests engine_unload_host \

@@ -10,6 +10,14 @@ set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build="$src/build/tidy"
 jobs=${KIV_TIDY_JOBS:-$(nproc)}
+# A change without C++ sources or headers needs no compile commands: the
+# tree is not configured for it.
+if [ "${1:-}" = "--changed" ] &&
+  [ -z "$(git -C "$src" diff --name-only --diff-filter=d "${2:?"--changed needs a git revision"}" \
+    -- '*.h' '*.hpp' '*.cpp' '*.cc')" ]; then
+  echo "tidy: nothing to check"
+  exit 0
+fi
 if [ ! -f "$build/compile_commands.json" ]; then
   KIV_SETUP_CONFIGURE_ONLY=1 "$src/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Debug \
     -DKIV_BUILD_TESTS=ON -DKIV_BUILD_BENCHMARKS=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null

@@ -107,6 +107,8 @@ public:
     const std::string& GetActionText() const { return m_sActionText; }
 
 protected:
+    friend class CTableRun;  // runs the terminal's step in place of `RunNode`
+
     // An accepted token: the state's last-token name, then, outside
     // sub-parses and look-aheads, the host's callback with `symbol` and
     // `skipFlag` and the scope's event.

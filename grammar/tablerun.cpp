@@ -7,7 +7,8 @@
 // C++ frame deeper for each body or callee):
 // - T: accepts the expected token (or records "expected"), reports it, runs
 //   its action, reads the next token, runs the token's member function and
-//   asks the progress question; then the next step.
+//   asks the progress question; then the next step. Run here, not through
+//   the node's `RunNode`: a token is the most frequent step.
 // - SEM: runs its code; its value ends the chain when it is a `return` or the
 //   last step, else the next step waits with the action's machine.
 // - NT: enters the callee's rule on the parse state, binds the arguments into
@@ -47,17 +48,22 @@
 #include "grammar/production_alt.h"
 #include "grammar/production_link.h"
 #include "grammar/production_nt.h"
+#include "grammar/production_t.h"
 #include "grammar/productionentry.h"
 #include "grammar/run.h"
 #include "grammar/runtable.h"
 #include "grammar/steprun.h"
+#include "grammar/tokenfunction.h"
 #include "interpreter/machine.h"
 #include "interpreter/scopes.h"
 #include "runtime/symbol.h"
 
 namespace {
+constexpr uint8_t kCodeExpected = 7;    // a look-ahead found another token
 constexpr uint8_t kCodeUnexpected = 8;  // a look-ahead found no fitting alternative
+constexpr int kMsgExpected = 65;        // ""%s" expected in "%s""
 constexpr int kMsgUnexpected = 70;      // "Unexpected symbol in %s"
+constexpr char kTraceT[] = "CProduction_T::Step";
 constexpr char kTraceNT[] = "CProduction_NT::Step";
 constexpr char kTraceLink[] = "CProduction_LINK::Step";
 constexpr char kTraceAlt[] = "CProduction_ALT::Step";
@@ -169,6 +175,9 @@ private:
                 goOn = Delegate(node, step, result);
             } else {
                 switch (step.kind) {
+                case ENodeKind::T:
+                    goOn = Terminal(static_cast<CProduction_T&>(node), step, result);
+                    break;
                 case ENodeKind::NT:
                     goOn = step.production == CRunTable::kNone ? Delegate(node, step, result)
                                                                : Call(node, step, result);
@@ -244,6 +253,48 @@ private:
             return RepetitionPassEnded(frame, result);
         }
         return false;
+    }
+
+    // ---- terminals ----------------------------------------------------------
+
+    // `CProduction_T::RunNode` where no rare event is due, so that no
+    // inclusion is pending: the same effects in the same order.
+    bool Terminal(CProduction_T& node, const CRunTable::SStep& step, CRunValue& result)
+    {
+        m_active = kTraceT;
+        TraceStep(kTraceT);
+        itp::CScopeBase* scope = m_at.scope;
+        result = NoneIncluded();
+        steprun::Notify(m_state, &node, CStepObserver::kPass);
+        if (!m_state.CanContinue()) return Done(false);
+        if (m_state.AcceptIfExpected(node.m_nSym, node.m_nBreakSym, node.m_nSkipSym)) {
+            node.ReportAccepted(m_state, scope, node.m_nSym, 0);
+        } else if (m_state.IsLookAhead()) {
+            result = steprun::LookAheadFailed(m_state, kCodeExpected);
+            return Done(false);
+        } else {
+            CProduction::GenError(m_state, scope, kMsgExpected, node.GetName(),
+                                  node.GetParentLinkName());
+        }
+        node.ReportToken(m_state);
+        if (!node.m_sActionText.empty() && node.m_pMachine) node.m_pMachine->Execute(scope);
+        node.SetScanner(m_state, node.m_pSkipScanner);
+        node.GetNext(m_state, scope);
+        if (node.m_pMemberFunction && !m_state.IsLookAhead()) {
+            CCallFrame frame(m_state, node);
+            if (node.m_pMachine)
+                result = CRunValue(node.m_pMemberFunction->Execute(frame.PushParameters(scope)));
+            // A parse stopped by the function keeps its value; the frame
+            // still drops the parameter scope.
+            if (!m_state.CanContinue()) return Done(false);
+            result = steprun::ExecuteReturn(node, scope, result);
+            frame.PopParameters();
+        }
+        node.AskProgress(m_state);
+        m_active = nullptr;
+        if (!Next(step, m_state.CanContinue())) return false;
+        result = CRunValue();  // the hand-over's value
+        return true;
     }
 
     // ---- calls --------------------------------------------------------------

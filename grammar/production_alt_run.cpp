@@ -9,11 +9,6 @@
 #include "interpreter/scopes.h"
 #include "runtime/symbol.h"
 
-namespace {
-constexpr uint8_t kCodeUnexpected = 8;  // a look-ahead found no fitting alternative
-constexpr int kMsgUnexpected = 70;      // "Unexpected symbol in %s"
-}  // namespace
-
 CRunValue CProduction_ALT::RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
                                    CProduction*& handOver)
 {
@@ -49,8 +44,9 @@ CRunValue CProduction_ALT::RunNode(CMVStepState& state, itp::CScopeBase* scope, 
             unexpected = !alternative;
         }
         if (unexpected) {
-            if (state.IsLookAhead()) return steprun::LookAheadFailed(state, kCodeUnexpected);
-            GenError(state, scope, kMsgUnexpected, GetName(), "");
+            if (state.IsLookAhead())
+                return steprun::LookAheadFailed(state, steprun::kLookAheadUnexpected);
+            GenError(state, scope, steprun::kMsgUnexpectedSymbol, GetName(), "");
         }
         if (state.CanContinue()) {
             steprun::Notify(state, this,
@@ -105,10 +101,10 @@ itp::CVariable CProduction_ALT::Step(CMVStepState& state, CProduction*& next,
         }
         if (unexpected) {
             if (state.IsLookAhead()) {
-                state.SetState(kCodeUnexpected);
+                state.SetState(steprun::kLookAheadUnexpected);
                 return steprun::NoValue();
             }
-            GenError(state, m_pScope, kMsgUnexpected, GetName(), "");
+            GenError(state, m_pScope, steprun::kMsgUnexpectedSymbol, GetName(), "");
         }
         CProduction* alternative = entry == m_mTokenAlts.end() ? nullptr : entry->second;
         if (!state.IsLookAhead() && m_pScope && state.CanContinue() && alternative) {

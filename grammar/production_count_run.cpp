@@ -8,8 +8,7 @@
 #include "interpreter/scopes.h"
 
 namespace {
-constexpr uint8_t kCodeUnexpected = 8;  // a look-ahead made too few passes
-constexpr int kMsgTooFewPasses = 45;    // "In the %s. loop no token was found, ..."
+constexpr int kMsgTooFewPasses = 45;  // "In the %s. loop no token was found, ..."
 }  // namespace
 
 CRunValue CProduction_COUNT::RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
@@ -45,7 +44,8 @@ CRunValue CProduction_COUNT::RunNode(CMVStepState& state, itp::CScopeBase* scope
             if (open && !broke && mark.Unchanged(state)) break;
         }
         if (passes < m_nMinLoopCount) {
-            if (state.IsLookAhead()) return steprun::LookAheadFailed(state, kCodeUnexpected);
+            if (state.IsLookAhead())
+                return steprun::LookAheadFailed(state, steprun::kLookAheadUnexpected);
             GenError(state, scope, kMsgTooFewPasses, steprun::NumberText(passes + 1), GetName());
         }
         steprun::Notify(state, this, CStepObserver::kEnd);
@@ -81,7 +81,7 @@ itp::CVariable CProduction_COUNT::Step(CMVStepState& state, CProduction*& next,
                 const std::string pass = steprun::NumberText(m_nLoopCount + 1);
                 m_nLoopCount = 0;
                 if (state.IsLookAhead()) {
-                    state.SetState(kCodeUnexpected);
+                    state.SetState(steprun::kLookAheadUnexpected);
                     return steprun::NoValue();
                 }
                 GenError(state, scope, kMsgTooFewPasses, pass, GetName());

@@ -13,9 +13,8 @@
 #include "runtime/symbol.h"
 
 namespace {
-constexpr uint8_t kCodeExpected = 7;  // a look-ahead fits neither branch
-constexpr int kMsgIfStructure = 37;   // "Error in IF-structure of "%s":\n%s"
-constexpr int kTextCondition = 108;   // "The Condition is %s.\n"
+constexpr int kMsgIfStructure = 37;  // "Error in IF-structure of "%s":\n%s"
+constexpr int kTextCondition = 108;  // "The Condition is %s.\n"
 constexpr int kTextNotTested = 109;
 constexpr int kTextMatches = 110;
 constexpr int kTextNotMatches = 111;
@@ -104,7 +103,7 @@ CRunValue CProduction_IF::RunNode(CMVStepState& state, itp::CScopeBase* scope, b
                 } else if (CStepAccess::IsNullableNode(*this)) {
                     // passed over
                 } else if (state.IsLookAhead()) {
-                    return steprun::LookAheadFailed(state, kCodeExpected);
+                    return steprun::LookAheadFailed(state, steprun::kLookAheadExpected);
                 } else {
                     GenNotAcceptedError(state, scope, condition, fits, 0);
                 }

@@ -6,7 +6,6 @@
 #include "grammar/steprun.h"
 
 namespace {
-constexpr uint8_t kCodeExpected = 7;  // a look-ahead found no skipped text
 constexpr int kMsgSkipExpected = 59;  // "expected text to skip in "%s""
 constexpr int32_t kSkipFlag = 1;      // the host learns that a skip node accepted
 }  // namespace
@@ -20,7 +19,7 @@ CRunValue CProduction_SKIP::RunNode(CMVStepState& state, itp::CScopeBase* scope,
         if (state.AcceptSkip(m_nSkipSym)) {
             ReportAccepted(state, scope, m_nSym, kSkipFlag);
         } else if (state.IsLookAhead()) {
-            return steprun::LookAheadFailed(state, kCodeExpected);
+            return steprun::LookAheadFailed(state, steprun::kLookAheadExpected);
         } else {
             GenError(state, scope, kMsgSkipExpected, GetName(), "");
         }

@@ -13,11 +13,6 @@
 #include "grammar/tokenfunction.h"
 #include "interpreter/machine.h"
 
-namespace {
-constexpr uint8_t kCodeExpected = 7;  // a look-ahead found another token
-constexpr int kMsgExpected = 65;      // ""%s" expected in "%s""
-}  // namespace
-
 void CProduction_T::ReportAccepted(CMVStepState& state, itp::CScopeBase* scope, int32_t symbol,
                                    int32_t skipFlag)
 {
@@ -53,9 +48,9 @@ CRunValue CProduction_T::RunNode(CMVStepState& state, itp::CScopeBase* scope, bo
         if (state.AcceptIfExpected(m_nSym, m_nBreakSym, m_nSkipSym)) {
             ReportAccepted(state, scope, m_nSym, 0);
         } else if (state.IsLookAhead()) {
-            return steprun::LookAheadFailed(state, kCodeExpected);
+            return steprun::LookAheadFailed(state, steprun::kLookAheadExpected);
         } else {
-            GenError(state, scope, kMsgExpected, GetName(), GetParentLinkName());
+            GenError(state, scope, steprun::kMsgTokenExpected, GetName(), GetParentLinkName());
         }
         ReportToken(state);
         if (!m_sActionText.empty() && m_pMachine) m_pMachine->Execute(scope);
@@ -99,7 +94,7 @@ itp::CVariable CProduction_T::Step(CMVStepState& state, CProduction*& next,
         if (state.AcceptIfExpected(m_nSym, m_nBreakSym, m_nSkipSym)) {
             ReportAcceptedInStep(state);
         } else {
-            GenError(state, scope, kMsgExpected, GetName(), GetParentLinkName());
+            GenError(state, scope, steprun::kMsgTokenExpected, GetName(), GetParentLinkName());
         }
         ReportToken(state);
         if (!m_sActionText.empty() && m_pMachine && scope) m_pMachine->Execute(scope);

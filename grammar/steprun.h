@@ -107,6 +107,13 @@ void BeginBranch(CMVStepState& state, itp::CScopeBase* scope, const CProduction&
                  int32_t kind);
 void EndBranch(CMVStepState& state, itp::CScopeBase* scope);
 
+// The codes a failed look-ahead leaves in the state, and the messages of a
+// token or alternative the input does not have; every run form uses them.
+inline constexpr uint8_t kLookAheadExpected = 7;    // another token, branch or text was needed
+inline constexpr uint8_t kLookAheadUnexpected = 8;  // no alternative or too few passes fit
+inline constexpr int kMsgTokenExpected = 65;        // ""%s" expected in "%s""
+inline constexpr int kMsgUnexpectedSymbol = 70;     // "Unexpected symbol in %s"
+
 // A node ends a look-ahead: the observer hears of it, the state gets `code`
 // (0 leaves the code), and the false value is the answer.
 CRunValue LookAheadFailed(CMVStepState& state, uint8_t code);

@@ -59,10 +59,6 @@
 #include "runtime/symbol.h"
 
 namespace {
-constexpr uint8_t kCodeExpected = 7;    // a look-ahead found another token
-constexpr uint8_t kCodeUnexpected = 8;  // a look-ahead found no fitting alternative
-constexpr int kMsgExpected = 65;        // ""%s" expected in "%s""
-constexpr int kMsgUnexpected = 70;      // "Unexpected symbol in %s"
 constexpr char kTraceT[] = "CProduction_T::Step";
 constexpr char kTraceNT[] = "CProduction_NT::Step";
 constexpr char kTraceLink[] = "CProduction_LINK::Step";
@@ -270,10 +266,10 @@ private:
         if (m_state.AcceptIfExpected(node.m_nSym, node.m_nBreakSym, node.m_nSkipSym)) {
             node.ReportAccepted(m_state, scope, node.m_nSym, 0);
         } else if (m_state.IsLookAhead()) {
-            result = steprun::LookAheadFailed(m_state, kCodeExpected);
+            result = steprun::LookAheadFailed(m_state, steprun::kLookAheadExpected);
             return Done(false);
         } else {
-            CProduction::GenError(m_state, scope, kMsgExpected, node.GetName(),
+            CProduction::GenError(m_state, scope, steprun::kMsgTokenExpected, node.GetName(),
                                   node.GetParentLinkName());
         }
         node.ReportToken(m_state);
@@ -439,10 +435,11 @@ private:
         }
         if (unexpected) {
             if (m_state.IsLookAhead()) {
-                result = steprun::LookAheadFailed(m_state, kCodeUnexpected);
+                result = steprun::LookAheadFailed(m_state, steprun::kLookAheadUnexpected);
                 return Done(false);
             }
-            CProduction::GenError(m_state, scope, kMsgUnexpected, node.GetName(), "");
+            CProduction::GenError(m_state, scope, steprun::kMsgUnexpectedSymbol, node.GetName(),
+                                  "");
         }
         if (m_state.CanContinue()) {
             steprun::Notify(

@@ -541,17 +541,18 @@ private:
             SFrame& frame = Push(EFrame::Orep, m_at.production, m_at.step, node, scope);
             m_active = nullptr;
             frame.symbol = symbol;
-            return OptionalPass(frame, step);
+            return LoopPass(frame, step, steprun::kBranchOrep);
         }
         steprun::Notify(m_state, &node, CStepObserver::kEnd);
         m_active = nullptr;
         return Tail(m_at, result);
     }
 
-    bool OptionalPass(SFrame& frame, const CRunTable::SStep& step)
+    // A pass of a `*` or `+` loop (`kind`: its branch kind) begins.
+    bool LoopPass(SFrame& frame, const CRunTable::SStep& step, int32_t kind)
     {
         steprun::Notify(m_state, frame.node, CStepObserver::kPass);
-        steprun::BeginBranch(m_state, frame.at.scope, *frame.node, steprun::kBranchOrep);
+        steprun::BeginBranch(m_state, frame.at.scope, *frame.node, kind);
         frame.mark.emplace(m_state);
         return EnterBody(frame, step);
     }
@@ -574,7 +575,7 @@ private:
                    m_state.CanContinue() && frame.symbol >= 1;
         }
         frame.block.reset();
-        if (more) return OptionalPass(frame, step);
+        if (more) return LoopPass(frame, step, steprun::kBranchOrep);
         steprun::Notify(m_state, frame.node, CStepObserver::kEnd);
         const SAt at = frame.at;
         Pop();
@@ -592,15 +593,7 @@ private:
         m_active = nullptr;
         if (m_state.TakeBreak() || !m_state.CanContinue()) return false;
         SFrame& frame = Push(EFrame::Rep, m_at.production, m_at.step, node, scope);
-        return RepetitionPass(frame, step);
-    }
-
-    bool RepetitionPass(SFrame& frame, const CRunTable::SStep& step)
-    {
-        steprun::Notify(m_state, frame.node, CStepObserver::kPass);
-        steprun::BeginBranch(m_state, frame.at.scope, *frame.node, steprun::kBranchRep);
-        frame.mark.emplace(m_state);
-        return EnterBody(frame, step);
+        return LoopPass(frame, step, steprun::kBranchRep);
     }
 
     bool RepetitionPassEnded(SFrame& frame, CRunValue& result)
@@ -626,7 +619,7 @@ private:
                    !frame.mark->Unchanged(m_state);
         }
         frame.block.reset();
-        if (more) return RepetitionPass(frame, step);
+        if (more) return LoopPass(frame, step, steprun::kBranchRep);
         steprun::Notify(m_state, frame.node, CStepObserver::kEnd);
         const SAt at = frame.at;
         Pop();

@@ -23,9 +23,6 @@ namespace {
 constexpr char kOnBeginDocument[] = "OnBeginDocument";
 constexpr char kOnEndDocument[] = "OnEndDocument";
 
-// "Probably infinite regress in sub-parser (stack site exceeded)".
-constexpr int32_t kMsgSubParserRegress = 121;
-
 // Calls the script function `name` without arguments when the scope sees one.
 void CallDocumentFunction(itp::CScopeBase* scope, const char* name)
 {
@@ -61,24 +58,17 @@ std::string ErrorsSince(CMVStepState& state, std::size_t first)
 }
 
 // Drops the messages recorded since message `first`; earlier ones (a
-// sub-parse shares its parent's plug-in) stay, and so does the report that
-// a nested call was refused at the bound of "MaxLAStackSize": the input
-// did not decide that, and the run must say why a call failed.
+// sub-parse shares its parent's plug-in) stay. The report that a nested
+// call was refused at the bound of "MaxLAStackSize" goes too: it stopped
+// the sub-parse the call was made in, which answers false to its caller.
 void ClearMessagesSince(CMVStepState& state, std::size_t first)
 {
     CMVParseStatePlugin* plugin = state.GetPlugin();
     if (!plugin) return;
     std::vector<morva::CMV_Message> messages;
     plugin->SwapMessages(messages);
-    std::size_t kept = std::min(first, messages.size());
-    for (std::size_t i = kept; i < messages.size(); ++i) {
-        if (messages[i].m_code != kMsgSubParserRegress ||
-            messages[i].GetKind() != morva::EMessageKind::Error)
-            continue;
-        if (i != kept) messages[kept] = messages[i];
-        ++kept;
-    }
-    messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(kept), messages.end());
+    messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(std::min(first, messages.size())),
+                   messages.end());
     plugin->SwapMessages(messages);
 }
 

@@ -347,10 +347,8 @@ TEST_F(TextRun, ProductionsCalledFromScriptCodeNestInARun)
         {"", "42", "begin \nend\n"},
         {"MaxLAStackSize = 1\n", "42", "begin \nend\n"},
         // The inner call is refused with its report, which stops the outer
-        // sub-parse: no match, and the report is what the run says.
-        {"MaxLAStackSize = 0\n", "0",
-         "begin \nend\nmessage Probably infinite regress in sub-parser (stack site exceeded) 0 1 "
-         "Outer unknown symbol 4 121\n"},
+        // sub-parse: no match, and the report goes with the sub-parse.
+        {"MaxLAStackSize = 0\n", "0", "begin \nend\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.options);

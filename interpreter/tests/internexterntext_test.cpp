@@ -162,6 +162,7 @@ public:
         plugin.AddMessage(morva::CMV_Warning("collected", 7, 8, nullptr, nullptr, 35));
         if (fail) fail();
     }
+    int32_t FirstLeftOutPlainCode() const override { return -1; }
 };
 
 TEST(InternExternTextTest, EachFailureOfTheSeparationBecomesOneErrorBeforeTheCollectedMessages)

@@ -288,7 +288,9 @@ SOptionValue CheckOptionValue(const std::string& key, const std::string& value)
 // its text as written (`raw`, quoted or not): \t \r \n \\ \" stand for
 // tab, CR, LF, a backslash and a quote, the same with or without quotes.
 // The engine expands escapes in this value once more, so a backslash is
-// stored twice. Any other backslash is refused: the engine would drop it.
+// stored twice. Any other backslash is refused: the engine would read it
+// by rules no page gives ("\q" as "q", "\b" as a backspace, a last one not
+// at all).
 SOptionValue IgnoreCharacters(std::string_view raw)
 {
     const bool quoted = !raw.empty() && raw.front() == '"';

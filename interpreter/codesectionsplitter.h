@@ -43,6 +43,10 @@ public:
     virtual void Split(const char* begin, const char* end, CodePiecePositions& positions,
                        std::string& interpreted, std::vector<std::string>& pieces,
                        morva::CMV_ParseStatePlugin<char>& plugin) = 0;
+    // Where the last split met the first plain code (outside every bracket)
+    // that the Interpretable flag left out, as an offset from its `begin`;
+    // -1 when it met none.
+    virtual int32_t FirstLeftOutPlainCode() const = 0;
 
     // The splitter registered last and still registered, or null.
     static CCodeSectionSplitter* Current();

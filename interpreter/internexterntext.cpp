@@ -17,6 +17,9 @@ constexpr uint32_t kInterpretableBit = 6;
 constexpr uint32_t kExportableBit = 7;
 // Collected parser messages always concern the element's text.
 constexpr int32_t kPluginMessageField = 2;
+constexpr char kLeftOutPlainCodeText[] =
+    "this code does not run: with \"Interpretable\" off (the option, or bit 0x40 of a "
+    "production's options) only code inside {= =} and {- -} runs";
 
 }  // namespace
 
@@ -61,6 +64,7 @@ bool CInternExternText::SeparateTexts(const char* begin, const char* end, CMVErr
         // messages are collected here and reported afterwards.
         morva::CMV_ParseStatePlugin<char> plugin;
         if (begin == end) return true;
+        int32_t leftOut = -1;
         try {
             CCodeSectionSplitter& splitter = CCodeSectionSplitter::Required();
             if (m_options.TestBit(kLocalOptionsBit))
@@ -72,6 +76,7 @@ bool CInternExternText::SeparateTexts(const char* begin, const char* end, CMVErr
             m_positions.clear();
             m_pieces.clear();
             splitter.Split(begin, end, m_positions, m_interpreted, m_pieces, plugin);
+            leftOut = splitter.FirstLeftOutPlainCode();
         } catch (...) {
             const SFault fault =
                 DescribeFault(std::current_exception(), &RecogniseInterpreterFault);
@@ -96,6 +101,13 @@ bool CInternExternText::SeparateTexts(const char* begin, const char* end, CMVErr
             return false;
         }
         HandlePluginErrors(plugin, rulename, errors);
+        // Nothing in this engine exports code, so plain code that the option
+        // leaves out can never take effect: unnamed, it would only show as a
+        // function without body, a variable without type or a missing
+        // parameter where the code is used.
+        if (leftOut >= 0)
+            errors.AddError(kLeftOutPlainCodeText, rulename, leftOut, leftOut, m_field, m_page,
+                            kDgnLevelError, 0, EHlpCtxKind::None);
         return true;
     });
 }

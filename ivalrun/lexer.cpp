@@ -19,6 +19,9 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // The largest integer literal: the language's integers have 32 bits, and a
 // longer literal cut down to them would be a different number.
 constexpr uint64_t kMaxIntegerLiteral = std::numeric_limits<uint32_t>::max();
+constexpr char kLiteralLimitNote[] = "(a number literal is at most 4294967295)";
+constexpr char kEscapesNote[] =
+    "(unknown escape: the escapes are \\n \\t \\r \\\\ \\\" \\' \\0 \\xHH)";
 
 // Punctuators, longest first so that the first match is the longest one.
 constexpr const char* kPunctuators[] = {
@@ -140,7 +143,8 @@ SToken CLexer::LexNumber()
         token.integer = std::strtoull(begin, &integerStop, base);
         stop = integerStop;
         if (hex && stop == begin + 2) stop = begin;  // "0x" without digits
-        if (errno == ERANGE || token.integer > kMaxIntegerLiteral) Fail(token.begin, token.end);
+        if (errno == ERANGE || token.integer > kMaxIntegerLiteral)
+            RaiseError(kParseError, token.begin, token.end, spelling, "", kLiteralLimitNote);
         while (*stop == 'u' || *stop == 'U' || *stop == 'l' || *stop == 'L') {
             if (*stop == 'u' || *stop == 'U') token.isUnsigned = true;
             ++stop;
@@ -186,7 +190,8 @@ char CLexer::LexQuotedChar(int32_t literalBegin)
         return static_cast<char>(value);
     }
     default:
-        Fail(static_cast<int32_t>(m_pos) - 2, static_cast<int32_t>(m_pos));
+        RaiseError(kParseError, static_cast<int32_t>(m_pos) - 2, static_cast<int32_t>(m_pos),
+                   m_text.substr(m_pos - 2, 2), "", kEscapesNote);
     }
 }
 

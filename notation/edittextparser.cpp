@@ -35,6 +35,10 @@ public:
     {
         CEditTextParser::Instance().Parse(begin, end, positions, interpreted, pieces, &plugin);
     }
+    int32_t FirstLeftOutPlainCode() const override
+    {
+        return CEditTextParser::Instance().FirstLeftOutPlainCode();
+    }
 };
 // Registered while the library is loaded; the object file is always linked
 // whole, so the registration is never dropped.
@@ -310,6 +314,7 @@ void CEditTextParser::Parse(const char* begin, const char* end, TextPositions& p
     state.SetRuleNameCallback(&RuleName);
     state.SetBranchNameCallback(&BranchName);
     SResults results{positions, interpreted, pieces};
+    m_firstLeftOutPlain = -1;
     GetNext(state, 0, kScanText, kSkipScanText, kCannotEnd, "EditText", "");
     EditText(state, results);
     if (!AtEnd(state, 0)) ErrorIncomplete(state, "EditText", "");
@@ -333,6 +338,10 @@ void CEditTextParser::EditText(State& state, SResults& results)
             if (m_bInterpretable) results.interpreted += text;
             results.Export(text, m_bExportable, m_bInterpretable);
             if (m_bInterpretable) results.positions.emplace_back(begin, state.NextPosition());
+            // The stretch starts behind white space and comments, so a
+            // stretch that is not empty holds code.
+            if (!m_bInterpretable && !text.empty() && m_firstLeftOutPlain < 0)
+                m_firstLeftOutPlain = begin;
         } else if (IsCodeOpening(token)) {
             const SCodeText code =
                 SemText(state, kScanText, kSkipScanText, m_bInterpretable, m_bExportable);

@@ -83,6 +83,9 @@ public:
     bool GetDefaultExportable() const { return m_bDefaultExportable; }
     bool GetInterpretable() const { return m_bInterpretable; }
     bool GetExportable() const { return m_bExportable; }
+    // Where the last parse met the first plain code that the Interpretable
+    // flag left out (an offset from its `begin`), -1 when it met none.
+    int32_t FirstLeftOutPlainCode() const { return m_firstLeftOutPlain; }
 
     // Parses [begin, end): `interpreted` is set anew, `positions` and
     // `pieces` are appended to. A null plug-in: one is made for this call.
@@ -105,6 +108,7 @@ private:
     // The values that govern the text being parsed.
     bool m_bInterpretable = true;
     bool m_bExportable = true;
+    int32_t m_firstLeftOutPlain = -1;
 };
 
 }  // namespace morva

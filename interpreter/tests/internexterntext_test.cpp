@@ -48,14 +48,19 @@ TEST(InternExternTextTest, SeparationFollowsTheSectionsAndTheLocalFlags)
         std::string interpreted;
         CodePiecePositions positions;
         Pieces pieces;
+        int32_t leftOut = -1;  // where the error on plain code left out stands; -1: none
     };
     const std::vector<Row> rows = {
         {kExample, kBoth, "acde", {{0, 1}, {6, 7}, {9, 10}, {12, 13}}, {"", "a", "b", "ce"}},
         {"abc", kBoth, "abc", {{0, 3}}, {"", "abc"}},
-        {"abc", kLocal | kExportable, "", {}, {"abc"}},
+        {"abc", kLocal | kExportable, "", {}, {"abc"}, 0},
         {"abc", kLocal | kInterpretable, "abc", {{0, 3}}, {}},
-        {"x{=y=}z", kLocal | kExportable, "y", {{3, 4}}, {"x", "y", "z"}},
+        {"x{=y=}z", kLocal | kExportable, "y", {{3, 4}}, {"x", "y", "z"}, 0},
+        // White space and a comment are no code; "z" is.
+        {" // c\n {=y=}z", kLocal, "y", {{9, 10}}, {"", "y"}, 12},
         {"{{ab}}", kLocal | kInterpretable, "ab", {{2, 4}}, {}},
+        // A `{{ }}` block left out is what the flag is for: no error.
+        {"{{ab}}", kLocal, "", {}, {}},
     };
     for (const Row& row : rows) {
         CFlags options(row.options);
@@ -65,7 +70,13 @@ TEST(InternExternTextTest, SeparationFollowsTheSectionsAndTheLocalFlags)
         EXPECT_EQ(text.GetInterpretableText(), row.interpreted) << row.source;
         EXPECT_EQ(text.GetPiecePositions(), row.positions) << row.source;
         EXPECT_EQ(text.GetExportedPieces(), row.pieces) << row.source;
-        EXPECT_EQ(errors.GetErrorCount(), 0) << row.source;
+        ASSERT_EQ(errors.GetErrorCount(), row.leftOut < 0 ? 0 : 1) << row.source;
+        if (row.leftOut < 0) continue;
+        const CMVError& error = errors.GetError(0);
+        EXPECT_NE(error.GetErrorString().find("\"Interpretable\""), std::string::npos);
+        EXPECT_EQ(error.GetDgnLevel(), kDgnLevelError);
+        EXPECT_EQ(error.GetStartPos(), row.leftOut) << row.source;
+        EXPECT_EQ(error.GetField(), 2);
     }
 }
 
@@ -162,6 +173,7 @@ public:
         plugin.AddMessage(morva::CMV_Warning("collected", 7, 8, nullptr, nullptr, 35));
         if (fail) fail();
     }
+    int32_t FirstLeftOutPlainCode() const override { return -1; }
 };
 
 TEST(InternExternTextTest, EachFailureOfTheSeparationBecomesOneErrorBeforeTheCollectedMessages)

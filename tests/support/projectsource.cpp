@@ -54,6 +54,7 @@ constexpr uint32_t kKindBits = kVariableBit | kFunTableBit;
 constexpr uint32_t kUseLocalOptionsBit = 1u << 0;
 
 constexpr char kOptionsSection[] = "ProjectOptions";
+constexpr char kIgnoreCharsKey[] = "IgnoreChars";
 // The line that starts a token's action code.
 constexpr std::string_view kActionSeparator = "---";
 
@@ -135,13 +136,17 @@ std::optional<std::string> ReadQuoted(std::string_view text, std::size_t& pos)
 
 // What the value of a project option may be. The engine reads a switch as
 // a number that is not 0, so "yes" or "true" would silently mean off: every
-// value is checked against what its option takes.
+// value is checked against what its option takes. A number is read as the
+// engine reads it (an optional sign, then decimal digits), so every spelling
+// of one number means the same ("01", "+1" and "1"); the file holds it in
+// its plain decimal form.
 enum class EOptionValue {
     Switch,       // 0 or 1
     Text,         // any text
     Number,       // a whole number, 0 to 2147483647
     IndentDelta,  // a whole number from 0 to 10
     IndentChar,   // tab or ws
+    AnyNumber,    // any whole number of 32 bits, stored as a switch: 1 when it is not 0
 };
 
 struct SOptionKey {
@@ -190,7 +195,7 @@ constexpr SOptionKey kOptionKeys[] = {
     {"Neatless", EOptionValue::Switch},
     {"NoAnyFailAlt", EOptionValue::Switch},
     {"NoSkipFailAlt", EOptionValue::Switch},
-    {"OpSystem", EOptionValue::Switch},
+    {"OpSystem", EOptionValue::AnyNumber},
     {"PluginType", EOptionValue::Text},
     {"PossibleAttrMismatchWarning", EOptionValue::Switch},
     {"Preprocessor", EOptionValue::Text},
@@ -215,48 +220,114 @@ constexpr SOptionKey kOptionKeys[] = {
     {"VersionRelease", EOptionValue::Number},
 };
 
-// `text` as a whole number of at most `limit`; empty when it is none.
-std::optional<int64_t> WholeNumber(std::string_view text, int64_t limit)
+// `text` as a whole number: an optional sign, then decimal digits; empty
+// when it is none. Leading zeros do not count, so any number of them is
+// read; a magnitude beyond 32 bits is answered as 2^32.
+std::optional<int64_t> WholeNumber(std::string_view text)
 {
-    if (text.empty() || text.size() > 10) return std::nullopt;
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    constexpr int64_t kCap = int64_t{1} << 32;
     int64_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
+        value = std::min(value * 10 + (c - '0'), kCap);
     }
-    if (value > limit) return std::nullopt;
-    return value;
+    return negative ? -value : value;
 }
 
-// Why `value` is refused for the option `key`; empty when it is taken.
-std::string OptionValueProblem(const std::string& key, const std::string& value)
+// The value of the option `key` as the file stores it, or why `value` is
+// refused.
+struct SOptionValue {
+    std::string stored;
+    std::string problem;  // empty when taken
+};
+
+SOptionValue CheckOptionValue(const std::string& key, const std::string& value)
 {
     const SOptionKey* found = nullptr;
     for (const SOptionKey& option : kOptionKeys)
         if (key == option.key) found = &option;
-    if (!found) return "unknown option " + Quoted(key) + " (docs/options.md lists every key)";
-    const char* allowed = nullptr;
+    if (!found) return {{}, "unknown option " + Quoted(key) + " (docs/options.md lists every key)"};
+    if (found->value == EOptionValue::Text) return {value, {}};
+    if (found->value == EOptionValue::IndentChar) {
+        if (value == "tab" || value == "ws") return {value, {}};
+        return {{}, "option " + Quoted(key) + " takes tab or ws, not " + Quoted(value)};
+    }
+    int64_t low = 0;
+    int64_t high = INT32_MAX;
+    const char* allowed = "a whole number from 0 to 2147483647";
     switch (found->value) {
-    case EOptionValue::Text:
-        return {};
     case EOptionValue::Switch:
-        if (value == "0" || value == "1") return {};
+        high = 1;
         allowed = "0 or 1";
         break;
-    case EOptionValue::Number:
-        if (WholeNumber(value, INT32_MAX)) return {};
-        allowed = "a whole number from 0 to 2147483647";
-        break;
     case EOptionValue::IndentDelta:
-        if (WholeNumber(value, 10)) return {};
+        high = 10;
         allowed = "a whole number from 0 to 10";
         break;
-    case EOptionValue::IndentChar:
-        if (value == "tab" || value == "ws") return {};
-        allowed = "tab or ws";
+    case EOptionValue::AnyNumber:
+        low = INT32_MIN;
+        allowed = "a whole number from -2147483648 to 2147483647";
+        break;
+    default:
         break;
     }
-    return "option " + Quoted(key) + " takes " + allowed + ", not " + Quoted(value);
+    const std::optional<int64_t> number = WholeNumber(Trim(value));
+    if (!number || *number < low || *number > high)
+        return {{}, "option " + Quoted(key) + " takes " + allowed + ", not " + Quoted(value)};
+    if (found->value == EOptionValue::AnyNumber) return {*number != 0 ? "1" : "0", {}};
+    return {std::to_string(*number), {}};
+}
+
+// The characters of an `IgnoreChars` value that is no pattern, read from
+// its text as written (`raw`, quoted or not): \t \r \n \\ \" stand for
+// tab, CR, LF, a backslash and a quote, the same with or without quotes.
+// The engine expands escapes in this value once more, so a backslash is
+// stored twice. Any other backslash is refused: the engine would read it
+// by rules no page gives ("\q" as "q", "\b" as a backspace, a last one not
+// at all).
+SOptionValue IgnoreCharacters(std::string_view raw)
+{
+    const bool quoted = !raw.empty() && raw.front() == '"';
+    // A quoted value was checked to end with its closing quote.
+    const std::string_view text = quoted ? raw.substr(1, raw.size() - 2) : raw;
+    std::string stored;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            stored += text[i];
+            continue;
+        }
+        if (i + 1 == text.size())
+            return {{}, "a backslash ends the value of \"IgnoreChars\" (write \\\\ for one)"};
+        const char next = text[++i];
+        switch (next) {
+        case 't':
+            stored += '\t';
+            break;
+        case 'r':
+            stored += '\r';
+            break;
+        case 'n':
+            stored += '\n';
+            break;
+        case '\\':
+            stored += "\\\\";
+            break;
+        case '"':
+            stored += '"';
+            break;
+        default:
+            return {{},
+                    "unknown escape " + Quoted(std::string{'\\', next}) +
+                        " in the value of \"IgnoreChars\" (it takes \\t \\r \\n \\\\ \\\" only)"};
+        }
+    }
+    return {stored, {}};
 }
 
 // An option word: decimal or "0x" hexadecimal, at most 32 bits.
@@ -532,6 +603,12 @@ void CSourceReader::FinishOptions(const SSection& section)
     m_optionsLine = headerLine;
     std::map<std::string, int> keyLines;
     std::vector<SOptionFields>& options = m_result.file.options.front().options;
+    struct SIgnoreChars {
+        int line;
+        std::string raw;  // as written, quotes and escapes included
+        std::size_t index;
+    };
+    std::optional<SIgnoreChars> ignoreChars;
     for (std::size_t i = 0; i < section.body.size(); ++i) {
         const int number = section.firstBodyLine + static_cast<int>(i);
         const std::string_view line = Trim(section.body[i]);
@@ -571,12 +648,28 @@ void CSourceReader::FinishOptions(const SSection& section)
             !CheckLength(number, "the value of " + Quoted(key), value)) {
             continue;
         }
-        if (std::string problem = OptionValueProblem(key, value); !problem.empty()) {
-            Error(number, std::move(problem));
+        SOptionValue checked = CheckOptionValue(key, value);
+        if (!checked.problem.empty()) {
+            Error(number, std::move(checked.problem));
             continue;
         }
-        options.push_back({key, value, ""});
+        if (key == kIgnoreCharsKey) ignoreChars = {number, std::string(raw), options.size()};
+        options.push_back({key, std::move(checked.stored), ""});
     }
+    // Without a pattern the engine reads escapes in the ignore characters,
+    // which needs the value as written; whether it is a pattern may be said
+    // after it.
+    const bool pattern = std::any_of(options.begin(), options.end(), [](const SOptionFields& o) {
+        return o.key == "UseIgnoreRegex" && o.text == "1";
+    });
+    if (!ignoreChars || pattern) return;
+    SOptionValue characters = IgnoreCharacters(ignoreChars->raw);
+    if (!characters.problem.empty()) {
+        Error(ignoreChars->line, std::move(characters.problem));
+        options.erase(options.begin() + static_cast<std::ptrdiff_t>(ignoreChars->index));
+        return;
+    }
+    options[ignoreChars->index].text = std::move(characters.stored);
 }
 
 // The source line of the first line that `JoinBody(lines, first, last)`

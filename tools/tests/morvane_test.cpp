@@ -326,6 +326,104 @@ TEST_F(MorvaneHost, CompileDiagnosticsSayWhereAndWarningsDoNotFailACheck)
     }
 }
 
+// With "Interpretable" off only code inside {= =} and {- -} runs: the plain
+// code of a function, a variable, their parameters and return types is left
+// out. Left out unnamed it showed only where the code was used, as a
+// function returning "void" or a variable of no type; each stretch left out
+// is named with the option instead, and the same code in brackets runs.
+TEST_F(MorvaneHost, CodeThatInterpretableZeroLeavesOutIsNamedWithTheOption)
+{
+    const std::string options =
+        "[options]\nStartrule = p\nInterpretable = 0\n[token Num]\n[0-9]+\n";
+    const std::string rule =
+        "[production p]\n( Num {= n = n + 1; out << F(xState.str()); =} )* EOF\n";
+    const std::string note =
+        "error: this code does not run: with \"Interpretable\" off (the option, or bit 0x40 of a "
+        "production's options) only code inside {= =} and {- -} runs";
+    struct SCase {
+        const char* what;
+        std::string elements;  // the function F and the variable n
+        int code;
+        std::string out;
+        std::string err;
+    };
+    const SCase cases[] = {
+        {"plain code",
+         "[function F params=\"const str& s\" returns=\"str\"]\nreturn \"<\" + s + \">\";\n"
+         "[variable n returns=\"int\"]\nn = 0;\n",
+         3, "",
+         // The compilation stops at the first: F's parameters.
+         "proj/interp.mvs:8:1: " + note + " [F]\n"},
+        {"a function body alone",
+         "[function F params=\"{- const str& s -}\" returns=\"{- str -}\"]\nout << s;\nreturn s;\n"
+         "[variable n returns=\"{- int -}\"]\n{- n = 0; -}\n",
+         3, "", "proj/interp.mvs:9:1: " + note + " [F]\n"},
+        {"code in brackets",
+         "[function F params=\"{- const str& s -}\" returns=\"{- str -}\"]\n"
+         "{- return \"<\" + s + \">\"; -}\n"
+         "[variable n returns=\"{- int -}\"]\n{- n = 0; -} // a comment\n",
+         0, "<1><2>", ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_files.Write("proj/interp.mvs", options + rule + c.elements);
+        const SHostResult result = Host({"-p", "proj/interp.mvs", "-t", "1 2"});
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
+// An option value is read as the engine reads it, in every spelling: a
+// number with or without a sign and leading zeros; OpSystem any number of
+// 32 bits; ignore characters with the same escapes quoted or not, and no
+// other escape.
+TEST_F(MorvaneHost, OptionValuesAreTakenAsTheEngineReadsThemInEverySpelling)
+{
+    const std::string project =
+        "[token Word]\n[a-z]+\n[production p]\n( Word {= out << xState.str() << \";\"; =} )* EOF\n";
+    struct SCase {
+        const char* options;
+        const char* text;
+        int code;
+        std::string out;
+        std::string err;
+    };
+    const SCase cases[] = {
+        {"OpSystem = 5", "a b", 0, "a;b;", ""},
+        {"OpSystem = -2147483648", "a b", 0, "a;b;", ""},
+        {"OpSystem = 2147483648", "a b", 3, "",
+         "proj/opt.mvs:2: error: option \"OpSystem\" takes a whole number from -2147483648 to "
+         "2147483647, not \"2147483648\"\n"},
+        {"MaxLAStackSize = 00000000000000000000001", "a b", 0, "a;b;", ""},
+        {"MaxLAStackSize = +01", "a b", 0, "a;b;", ""},
+        {"CaseSensitive = 01", "a b", 0, "a;b;", ""},
+        {"CaseSensitive = 2", "a b", 3, "",
+         "proj/opt.mvs:2: error: option \"CaseSensitive\" takes 0 or 1, not \"2\"\n"},
+        // A backslash to skip, written the two ways the pages give.
+        {"IgnoreChars = \"\\\\\"", "a\\b", 0, "a;b;", ""},
+        {"IgnoreChars = \\\\", "a\\b", 0, "a;b;", ""},
+        {"IgnoreChars = \\t", "a\tb", 0, "a;b;", ""},
+        {"IgnoreChars = \"\\q\"", "a b", 3, "",
+         "proj/opt.mvs:2: error: unknown escape \"\\q\" in the value of \"IgnoreChars\" (it "
+         "takes \\t \\r \\n \\\\ \\\" only)\n"},
+        {"IgnoreChars = x\\", "a b", 3, "",
+         "proj/opt.mvs:2: error: a backslash ends the value of \"IgnoreChars\" (write \\\\ "
+         "for one)\n"},
+        // A pattern keeps its own escapes.
+        {"UseIgnoreRegex = 1\nIgnoreChars = \"\\s*\"", "a\tb", 0, "a;b;", ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.options);
+        m_files.Write("proj/opt.mvs",
+                      std::string("[options]\n") + c.options + "\nStartrule = p\n" + project);
+        const SHostResult result = Host({"-p", "proj/opt.mvs", "-t", c.text});
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
 // A script error in a function that a run calls is shown with the
 // function's name and the line and column of the failing code in the
 // function's text (the innermost function that the error left), once.

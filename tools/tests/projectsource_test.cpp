@@ -302,3 +302,37 @@ TEST(ProjectSourceTest, EachStoredElementRecordsWhereItsTextsBegin)
 }
 
 }  // namespace
+
+// A number is stored in its plain decimal form whatever its spelling, so
+// the engine reads what the source meant; OpSystem as the switch it is. The
+// ignore characters are stored so that the engine's own escape reading gives
+// them back: a backslash twice.
+TEST(ProjectSourceTest, OptionValuesAreStoredAsTheEngineReadsThem)
+{
+    struct SCase {
+        const char* line;
+        const char* key;
+        std::string stored;
+    };
+    const SCase cases[] = {
+        {"MaxLAStackSize = 00000000000000000000001", "MaxLAStackSize", "1"},
+        {"MaxLAStackSize = +7", "MaxLAStackSize", "7"},
+        {"CaseSensitive = \"00\"", "CaseSensitive", "0"},
+        {"OpSystem = 5", "OpSystem", "1"},
+        {"OpSystem = -0", "OpSystem", "0"},
+        {"IgnoreChars = \"\\\\\"", "IgnoreChars", "\\\\"},
+        {"IgnoreChars = a\\tb\\\\", "IgnoreChars", "a\tb\\\\"},
+        {"IgnoreChars = \"x\\\"\"", "IgnoreChars", "x\""},
+        {"UseIgnoreRegex = 1\nIgnoreChars = \"[ \\\\\\\\]*\"", "IgnoreChars", "[ \\\\]*"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        const SProjectSource source =
+            ReadProjectSource(std::string("[options]\n") + c.line + "\n", "p");
+        ASSERT_TRUE(source.errors.empty()) << source.errors.front().text;
+        std::string stored = "(none)";
+        for (const SOptionFields& option : source.file.options.front().options)
+            if (option.key == c.key) stored = option.text;
+        EXPECT_EQ(stored, c.stored);
+    }
+}

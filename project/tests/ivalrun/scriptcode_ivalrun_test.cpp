@@ -109,6 +109,7 @@ public:
         if (failing) throw std::runtime_error("splitter out of service");
         m_next.Split(begin, end, positions, interpreted, pieces, plugin);
     }
+    int32_t FirstLeftOutPlainCode() const override { return m_next.FirstLeftOutPlainCode(); }
 
     int splits = 0;
     bool failing = false;

@@ -366,7 +366,9 @@ void LoadRunInput()
                        ? ::open(g_host.inputPath.c_str(), O_RDONLY | O_CLOEXEC)
                        : -1;
     int error = 0;
-    if (fd >= 0) (void)g_host.inputFile.Fill(fd, error);
+    // The trace reads along with the run: a copy of its own, which a source
+    // truncated meanwhile cannot take away as it takes mapped pages.
+    if (fd >= 0) (void)g_host.inputFile.Fill(fd, error, /*mayMap=*/!g_host.events);
     if (fd >= 0) ::close(fd);
 }
 

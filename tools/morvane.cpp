@@ -389,7 +389,24 @@ CEventTrace g_trace(CEventTrace::EMode::Off, &Line);
 int g_lastTokenStart = -1;
 int g_lastTokenEnd = -1;
 
-void OnBeginDocument(const char* name) { g_trace.BeginDocument(name); }
+// The engine's closing word on every failed file run.
+constexpr std::string_view kTransformationFailure = "Transformation failure";
+
+// `text` with the paths a run on a standard stream handed the engine
+// replaced by the names the user knows: a whole path, or a quoted one within.
+std::string StreamNamed(std::string text)
+{
+    for (const auto& [path, name] : g_host.streamNames) {
+        if (text == path) return name;
+        const std::string quoted = "\"" + path + "\"";
+        for (std::size_t at = text.find(quoted); at != std::string::npos;
+             at = text.find(quoted, at + name.size() + 2))
+            text.replace(at, quoted.size(), "\"" + name + "\"");
+    }
+    return text;
+}
+
+void OnBeginDocument(const char* name) { g_trace.BeginDocument(StreamNamed(Text(name)).c_str()); }
 
 void OnEndDocument() { g_trace.EndDocument(); }
 
@@ -474,24 +491,8 @@ void OnException(const char* text)
 void OnFileSuccess(const char* source, const char* target, const char* text)
 {
     if (g_trace.Mode() == CEventTrace::EMode::Events)
-        Line("file " + Text(source) + " -> " + Text(target) + ": " + Text(text));
-}
-
-// The engine's closing word on every failed file run.
-constexpr std::string_view kTransformationFailure = "Transformation failure";
-
-// `text` with the paths a run on a standard stream handed the engine
-// replaced by the names the user knows: a whole path, or a quoted one within.
-std::string StreamNamed(std::string text)
-{
-    for (const auto& [path, name] : g_host.streamNames) {
-        if (text == path) return name;
-        const std::string quoted = "\"" + path + "\"";
-        for (std::size_t at = text.find(quoted); at != std::string::npos;
-             at = text.find(quoted, at + name.size() + 2))
-            text.replace(at, quoted.size(), "\"" + name + "\"");
-    }
-    return text;
+        Line("file " + StreamNamed(Text(source)) + " -> " + StreamNamed(Text(target)) + ": " +
+             Text(text));
 }
 
 void OnFileError(const char* source, const char* target, const char* text)

@@ -180,6 +180,75 @@ TEST_F(MorvaneFilter, TheStandardStreamsAndALoneInputActAsFiles)
               "<stdin>:1:1: \"EOF\" expected in \"lines\" next: \"two\" [lines]\n");
 }
 
+// A start rule without EOF: a run that stops before the end of its input
+// fails and ends its output with the incomplete-run banner.
+constexpr char kBanner[] = R"([token Num]
+[0-9]+
+
+[production banner]
+( Num {= out << xState.str() << ";"; =} )*
+)";
+
+// A project that reads and writes UTF-8.
+constexpr char kUtf8[] = R"([options]
+SourceEncoding = 1
+TargetEncoding = 1
+
+[token Word]
+[a-z\xE9]+
+
+[production utf8]
+( Word {= out << "<" << xState.str() << ":" << xState.str().size() << ">"; =} )* EOF
+)";
+
+// Every road of the standard streams is the road of a run from a file into
+// a file: standard input (a pipe), a lone input file and standard output
+// give byte for byte what that run writes into its target, with its exit
+// code - for a NUL byte, a run that stops before its end and a UTF-8 project
+// alike.
+TEST_F(MorvaneFilter, EveryRoadWritesWhatARunFromAFileIntoAFileWrites)
+{
+    m_files.Write("banner.mvs", kBanner);
+    m_files.Write("utf8.mvs", kUtf8);
+    const struct {
+        const char* project;
+        std::string text;
+    } inputs[] = {
+        {"lines.mvs", std::string("one\0two\nthree\n", 14)},
+        {"banner.mvs", "1 2 x 3\n"},
+        {"utf8.mvs",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9 th\xC3\xA9\n"},
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool piped;
+        bool toFile;
+    } roads[] = {
+        {"-i - -o FILE", {"-i", "-", "-o", "out.txt"}, true, true},
+        {"-i -", {"-i", "-"}, true, false},
+        {"standard input by default", {}, true, false},
+        {"a lone input file", {"in.txt"}, false, false},
+        {"-i FILE -o -", {"-i", "in.txt", "-o", "-"}, false, false},
+    };
+    for (const auto& input : inputs) {
+        m_files.Write("in.txt", input.text);
+        const SRun byFile = Run({"-p", input.project, "-i", "in.txt", "-o", "ref.txt"});
+        const std::string reference = CTempFolder::Read(m_files.File("ref.txt"));
+        ASSERT_FALSE(reference.empty()) << input.project << "\n" << byFile.err;
+        for (const auto& road : roads) {
+            std::vector<std::string> arguments = {"-p", input.project};
+            arguments.insert(arguments.end(), road.arguments.begin(), road.arguments.end());
+            const SRun run = Run(arguments, road.piped ? &input.text : nullptr);
+            EXPECT_EQ(run.code, byFile.code) << input.project << ", " << road.what << "\n"
+                                             << run.err;
+            EXPECT_EQ(road.toFile ? CTempFolder::Read(m_files.File("out.txt")) : run.out, reference)
+                << input.project << ", " << road.what;
+        }
+    }
+}
+
 TEST_F(MorvaneFilter, TheStandardStreamsAreRefusedWhereNoStreamCanServe)
 {
     struct SCase {
@@ -207,8 +276,9 @@ TEST_F(MorvaneFilter, TheStandardStreamsAreRefusedWhereNoStreamCanServe)
     EXPECT_NE(help.out.find("  --quiet "), std::string::npos) << help.out;
 }
 
-// Standard input is held once: a piped run of 64 MiB peaks near the same
-// run that reads the input from a file, not at several times the input.
+// Standard input is held once and the output streamed: a piped run of
+// 64 MiB peaks near the same run from a file into a file, not at several
+// times the input; so does a lone input file written to standard output.
 TEST_F(MorvaneFilter, APipedInputOfSixtyFourMebibytesCostsNoMoreThanTheSameFile)
 {
     std::string line(1023, 'x');
@@ -218,16 +288,23 @@ TEST_F(MorvaneFilter, APipedInputOfSixtyFourMebibytesCostsNoMoreThanTheSameFile)
     while (input.size() < (std::size_t{64} << 20)) input += line;
     m_files.Write("big.txt", input);
 
+    const SRun fileToFile = Run({"-p", "count.mvs", "-i", "big.txt", "-o", "out.txt"});
+    ASSERT_EQ(fileToFile.code, 0) << fileToFile.err;
     const SRun byFile = Run({"-p", "count.mvs", "-i", "big.txt", "-o", "-"});
     ASSERT_EQ(byFile.code, 0) << byFile.err;
     EXPECT_EQ(byFile.out, "65536\n");
     const SRun piped = Run({"-p", "count.mvs", "-i", "-", "-o", "-"}, &input);
     ASSERT_EQ(piped.code, 0) << piped.err;
     EXPECT_EQ(piped.out, "65536\n");
-    std::printf("peak resident set: from the file %ld KiB, piped %ld KiB\n", byFile.peakKiB,
-                piped.peakKiB);
+    std::printf("peak resident set: file to file %ld KiB, from the file %ld KiB, piped %ld KiB\n",
+                fileToFile.peakKiB, byFile.peakKiB, piped.peakKiB);
     EXPECT_LE(static_cast<double>(piped.peakKiB), 1.3 * static_cast<double>(byFile.peakKiB))
         << "from the file " << byFile.peakKiB << " KiB, piped " << piped.peakKiB << " KiB";
+    for (const SRun* run : {&piped, &byFile}) {
+        EXPECT_LE(static_cast<double>(run->peakKiB), 1.2 * static_cast<double>(fileToFile.peakKiB))
+            << "file to file " << fileToFile.peakKiB << " KiB, piped " << piped.peakKiB
+            << " KiB, from the file to standard output " << byFile.peakKiB << " KiB";
+    }
 }
 
 // A pseudo-terminal as standard error: everything written to it, read until
@@ -344,7 +421,7 @@ TEST_F(MorvaneFilter, EventsShowTokensAndTheRuleNestingAtTheirPlaces)
     const SRun events = Run({"-p", "list.mvs", "--events", "in.txt"});
     EXPECT_EQ(events.code, 0) << events.err;
     EXPECT_EQ(events.err,
-              "begin document \"\"\n"
+              "begin document \"in.txt\"\n"
               "1:1     enter list\n"
               "1:1       begin zero-or-more OptRep0_of_list\n"
               "1:1         enter Item\n"
@@ -361,7 +438,8 @@ TEST_F(MorvaneFilter, EventsShowTokensAndTheRuleNestingAtTheirPlaces)
               "2:7       end zero-or-more\n"
               "2:7       token EOF \"\"\n"
               "2:7     leave list\n"
-              "end document\n");
+              "end document\n"
+              "file in.txt -> <stdout>: successfully transformed\n");
     const SRun tokens = Run({"-p", "list.mvs", "--tokens", "-i", "in.txt", "-o", "out.txt"});
     EXPECT_EQ(tokens.code, 0) << tokens.err;
     EXPECT_EQ(tokens.err,

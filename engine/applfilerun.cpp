@@ -140,7 +140,8 @@ constexpr char kInputTooLarge[] = "(2 GiB or more: the positions of a run would 
 constexpr char kSourceChanged[] = "(the source changed during the run)";
 
 // The bytes of a source that is no regular file, read once up to the bound
-// into an anonymous memory file, which the usual reading opens by its path.
+// into an anonymous memory file (block by block, never held twice), which
+// the usual reading opens by its path and maps.
 class CMemoryCopy {
 public:
     CMemoryCopy() = default;
@@ -158,25 +159,38 @@ public:
         std::string reason;
         const int in = output_target::OpenWaiting(source, O_RDONLY, wanted, reason);
         if (in < 0) return "(" + reason + ")";
-        std::string bytes;
-        int error = 0;
-        const bounded_read::EResult result = bounded_read::ReadAll(in, bytes, error);
+        const std::string failure = Copy(in);
         ::close(in);
-        if (result == bounded_read::EResult::TooLarge) return kInputTooLarge;
-        if (result == bounded_read::EResult::Failed) return "(" + SystemReason(error) + ")";
-        m_fd = ::memfd_create("morvane-source", MFD_CLOEXEC);
-        if (m_fd < 0) return "(" + SystemReason(errno) + ")";
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t count = ::write(m_fd, bytes.data() + done, bytes.size() - done);
-            if (count < 0 && errno == EINTR) continue;
-            if (count < 0) return "(" + SystemReason(errno) + ")";
-            done += static_cast<std::size_t>(count);
-        }
-        return "";
+        return failure;
     }
     std::string Path() const { return "/proc/self/fd/" + std::to_string(m_fd); }
 
 private:
+    // Everything `in` yields, block by block straight into the memory file,
+    // so that the bytes are never held twice; "" or why not.
+    std::string Copy(int in)
+    {
+        m_fd = ::memfd_create("morvane-source", MFD_CLOEXEC);
+        if (m_fd < 0) return "(" + SystemReason(errno) + ")";
+        constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+        std::string block(kBlockBytes, '\0');
+        std::uint64_t total = 0;
+        for (;;) {
+            const ssize_t count = ::read(in, block.data(), block.size());
+            if (count < 0 && errno == EINTR) continue;
+            if (count < 0) return "(" + SystemReason(errno) + ")";
+            if (count == 0) return "";
+            total += static_cast<std::uint64_t>(count);
+            if (total >= bounded_read::kMaxInputBytes) return kInputTooLarge;
+            for (ssize_t done = 0; done < count;) {
+                const ssize_t written = ::write(m_fd, block.data() + done, count - done);
+                if (written < 0 && errno == EINTR) continue;
+                if (written < 0) return "(" + SystemReason(errno) + ")";
+                done += written;
+            }
+        }
+    }
+
     int m_fd = -1;
 };
 

@@ -159,7 +159,7 @@ public:
         std::string reason;
         const int in = output_target::OpenWaiting(source, O_RDONLY, wanted, reason);
         if (in < 0) return "(" + reason + ")";
-        const std::string failure = Copy(in);
+        std::string failure = Copy(in);
         ::close(in);
         return failure;
     }

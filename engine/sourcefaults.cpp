@@ -19,9 +19,9 @@ constexpr int kSlots = 32;
 enum ESlot : int { Free = 0, Filling = 1, Ready = 2 };
 
 struct SSlot {
+    char* begin = nullptr;
+    std::size_t size = 0;  // rounded up to a whole page
     std::atomic<int> state{Free};
-    std::uintptr_t begin = 0;
-    std::uintptr_t end = 0;  // rounded up to a whole page
     std::atomic<bool> changed{false};
 };
 
@@ -32,13 +32,20 @@ int g_guarded = 0;            // slots in use
 bool g_installed = false;     // this unit set the handler
 struct sigaction g_previous;  // the handler before it
 
-std::uintptr_t PageSize() { return static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)); }
+// The system's page size, asked before any guard exists: the handler asks
+// nothing of the system it need not.
+const std::uintptr_t g_pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+
+void OnBusError(int signal, siginfo_t* info, void* context);
 
 // What SIGBUS would have done without a guard.
 void PassOn(int signal, siginfo_t* info, void* context)
 {
     const struct sigaction previous = g_previous;
-    if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
+    // (This handler itself, should it have been put back meanwhile, counts
+    // as the default.)
+    if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr &&
+        previous.sa_sigaction != &OnBusError) {
         previous.sa_sigaction(signal, info, context);
         return;
     }
@@ -64,11 +71,12 @@ void OnBusError(int signal, siginfo_t* info, void* context)
         info != nullptr && info->si_code > 0 ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0;
     for (SSlot& slot : g_slots) {
         if (address == 0 || slot.state.load(std::memory_order_acquire) != Ready) continue;
-        if (address < slot.begin || address >= slot.end) continue;
+        const auto begin = reinterpret_cast<std::uintptr_t>(slot.begin);
+        if (address < begin || address - begin >= slot.size) continue;
         // The vanished pages, and all after them, become zeros in place; the
         // faulting read then runs again and finds a NUL byte.
-        const std::uintptr_t page = address & ~(PageSize() - 1);
-        void* zeros = ::mmap(reinterpret_cast<void*>(page), slot.end - page, PROT_READ,
+        const std::size_t offset = (address & ~(g_pageSize - 1)) - begin;
+        void* zeros = ::mmap(slot.begin + offset, slot.size - offset, PROT_READ,
                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
         if (zeros == MAP_FAILED) break;
         slot.changed.store(true, std::memory_order_relaxed);
@@ -104,14 +112,16 @@ void Uninstall()
 
 CSourceFaultGuard::CSourceFaultGuard(const void* begin, std::size_t size) : m_slot(-1)
 {
-    if (begin == nullptr || size == 0) return;
-    const std::uintptr_t page = PageSize();
-    const auto from = reinterpret_cast<std::uintptr_t>(begin);
+    // Only a whole mapping can be guarded: it starts at a page.
+    if (begin == nullptr || size == 0 || reinterpret_cast<std::uintptr_t>(begin) % g_pageSize != 0)
+        return;
+    const std::size_t page = g_pageSize;
     for (int i = 0; i < kSlots && m_slot < 0; ++i) {
         int expected = Free;
         if (!g_slots[i].state.compare_exchange_strong(expected, Filling)) continue;
-        g_slots[i].begin = from;
-        g_slots[i].end = (from + size + page - 1) & ~(page - 1);
+        // The mapping's address: the range is read only through it.
+        g_slots[i].begin = static_cast<char*>(const_cast<void*>(begin));
+        g_slots[i].size = (size + page - 1) & ~(page - 1);
         g_slots[i].changed.store(false, std::memory_order_relaxed);
         m_slot = i;
     }

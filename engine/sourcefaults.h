@@ -18,7 +18,8 @@
 
 namespace source_faults {
 
-// Guards the mapped range [`begin`, `begin` + `size`) for its lifetime.
+// Guards the mapping of `size` bytes at `begin` (as mmap answered it) for
+// its lifetime.
 class CSourceFaultGuard {
 public:
     CSourceFaultGuard(const void* begin, std::size_t size);

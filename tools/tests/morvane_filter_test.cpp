@@ -10,7 +10,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,8 +31,14 @@ struct SRun {
     int code = -1;
     std::string out;
     std::string err;
-    long peakKiB = 0;  // the program's peak resident set
+    long peakKiB = 0;  // the program's peak resident set, when measured
 };
+
+// GNU time, which measures a program it starts itself: the peak that a
+// parent learns of its own child counts the parent's pages that the child
+// held until it started the program (posix_spawn shares them, fork copies
+// them), so a test with a large input in memory would measure itself.
+constexpr char kTime[] = "/usr/bin/time";
 
 // Where a started program's standard streams come from and go to.
 struct SStreams {
@@ -44,9 +49,11 @@ struct SStreams {
 // Runs morvane in `folder` with `arguments`; standard output and error go to
 // files of `scratch` unless `streams` names other descriptors. `feed`, when
 // given, is written by a thread of its own into a pipe that is the
-// program's standard input.
+// program's standard input. With `measure` the program's peak resident set
+// is measured by GNU time.
 SRun Morvane(const std::vector<std::string>& arguments, const std::string& folder,
-             const CTempFolder& scratch, const std::string* feed = nullptr, SStreams streams = {})
+             const CTempFolder& scratch, const std::string* feed = nullptr, SStreams streams = {},
+             bool measure = false)
 {
     int pipeFds[2] = {-1, -1};
     if (feed != nullptr) {
@@ -67,10 +74,13 @@ SRun Morvane(const std::vector<std::string>& arguments, const std::string& folde
         posix_spawn_file_actions_addopen(&actions, 2, scratch.File("stderr.txt").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    CCommandLine argv(KIV_MORVANE_PROGRAM, arguments);
+    std::vector<std::string> words = arguments;
+    const std::string peakFile = scratch.File("peak.txt");
+    if (measure) words.insert(words.begin(), {"-f", "%M", "-o", peakFile, KIV_MORVANE_PROGRAM});
+    const char* program = measure ? kTime : KIV_MORVANE_PROGRAM;
+    CCommandLine argv(program, words);
     pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, KIV_MORVANE_PROGRAM, &actions, nullptr, argv.Argv(), environ);
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.Argv(), environ);
     posix_spawn_file_actions_destroy(&actions);
     std::thread writer;
     if (feed != nullptr) {
@@ -88,11 +98,9 @@ SRun Morvane(const std::vector<std::string>& arguments, const std::string& folde
     }
     SRun run;
     int status = 0;
-    struct rusage usage {};
-    if (spawned == 0 && ::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
+    if (spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         run.code = WEXITSTATUS(status);
-        run.peakKiB = usage.ru_maxrss;
-    }
+    if (measure) run.peakKiB = std::atol(CTempFolder::Read(peakFile).c_str());
     if (writer.joinable()) writer.join();
     run.out = CTempFolder::Read(scratch.File("stdout.txt"));
     if (streams.err < 0) run.err = CTempFolder::Read(scratch.File("stderr.txt"));
@@ -142,6 +150,11 @@ protected:
              SStreams streams = {})
     {
         return Morvane(arguments, m_files.Path(), m_scratch, feed, streams);
+    }
+    // A run whose peak resident set is measured.
+    SRun Measured(const std::vector<std::string>& arguments, const std::string* feed = nullptr)
+    {
+        return Morvane(arguments, m_files.Path(), m_scratch, feed, {}, /*measure=*/true);
     }
 
     CTempFolder m_files;
@@ -288,12 +301,14 @@ TEST_F(MorvaneFilter, APipedInputOfSixtyFourMebibytesCostsNoMoreThanTheSameFile)
     while (input.size() < (std::size_t{64} << 20)) input += line;
     m_files.Write("big.txt", input);
 
-    const SRun fileToFile = Run({"-p", "count.mvs", "-i", "big.txt", "-o", "out.txt"});
+    if (::access(kTime, X_OK) != 0) GTEST_SKIP() << "no " << kTime << " to measure with";
+    const SRun fileToFile = Measured({"-p", "count.mvs", "-i", "big.txt", "-o", "out.txt"});
     ASSERT_EQ(fileToFile.code, 0) << fileToFile.err;
-    const SRun byFile = Run({"-p", "count.mvs", "-i", "big.txt", "-o", "-"});
+    ASSERT_GT(fileToFile.peakKiB, 0) << fileToFile.err;
+    const SRun byFile = Measured({"-p", "count.mvs", "-i", "big.txt", "-o", "-"});
     ASSERT_EQ(byFile.code, 0) << byFile.err;
     EXPECT_EQ(byFile.out, "65536\n");
-    const SRun piped = Run({"-p", "count.mvs", "-i", "-", "-o", "-"}, &input);
+    const SRun piped = Measured({"-p", "count.mvs", "-i", "-", "-o", "-"}, &input);
     ASSERT_EQ(piped.code, 0) << piped.err;
     EXPECT_EQ(piped.out, "65536\n");
     std::printf("peak resident set: file to file %ld KiB, from the file %ld KiB, piped %ld KiB\n",

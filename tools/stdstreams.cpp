@@ -21,7 +21,13 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 constexpr char kTooLarge[] =
     "an input of 2 GiB or more is refused: the positions of a run would not fit";
 
-std::string PathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+// The path of the standard stream `fd` (`name`, "/dev/stdin" or
+// "/dev/stdout", where the system has it): the run opens it by that path,
+// and scripts see it as the source's or the target's name.
+std::string StreamPath(int fd, const char* name)
+{
+    return ::access(name, F_OK) == 0 ? name : "/proc/self/fd/" + std::to_string(fd);
+}
 
 // Writes all of `bytes` to `fd`; 0 or the errno value of the failure.
 int WriteAll(int fd, const char* bytes, std::size_t count)
@@ -53,7 +59,7 @@ std::optional<std::string> CStandardInputFile::Open(std::string& error)
     // A regular file from its start is the source as it is: the run maps it
     // and measures it, as it does any file.
     if (S_ISREG(status.st_mode) && ::lseek(STDIN_FILENO, 0, SEEK_CUR) == 0)
-        return PathOf(STDIN_FILENO);
+        return StreamPath(STDIN_FILENO, "/dev/stdin");
     m_fd = ::memfd_create("morvane-stdin", MFD_CLOEXEC);
     if (m_fd < 0) {
         error = std::strerror(errno);
@@ -79,25 +85,36 @@ std::optional<std::string> CStandardInputFile::Open(std::string& error)
             return std::nullopt;
         }
     }
-    return PathOf(m_fd);
+    // The memory file becomes standard input, read to its end already.
+    if (::dup2(m_fd, STDIN_FILENO) < 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    ::close(m_fd);
+    m_fd = -1;
+    return StreamPath(STDIN_FILENO, "/dev/stdin");
 }
 
 CStandardOutputRelay::~CStandardOutputRelay() { (void)Close(); }
 
 std::optional<std::string> CStandardOutputRelay::Open(std::string& error)
 {
-    // A closed standard output would have the pipe take its number.
-    if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) {
+    // Standard output as it stands, kept aside for the thread; the pipe
+    // takes its number while the run lasts.
+    m_output = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (m_output < 0) {
         error = std::strerror(errno);
         return std::nullopt;
     }
     int ends[2] = {-1, -1};
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
+    if (::pipe2(ends, O_CLOEXEC) != 0 || ::dup2(ends[1], STDOUT_FILENO) < 0) {
         error = std::strerror(errno);
+        if (ends[0] >= 0) ::close(ends[0]);
+        if (ends[1] >= 0) ::close(ends[1]);
         return std::nullopt;
     }
+    ::close(ends[1]);
     m_read = ends[0];
-    m_write = ends[1];
     m_copier = std::thread([this] {
         std::vector<char> block(kBlockBytes);
         for (;;) {
@@ -107,19 +124,21 @@ std::optional<std::string> CStandardOutputRelay::Open(std::string& error)
             // After a failure the rest is read and dropped: the run goes on
             // to its end and hears of the failure when it is over.
             if (m_error == 0)
-                m_error = WriteAll(STDOUT_FILENO, block.data(), static_cast<std::size_t>(count));
+                m_error = WriteAll(m_output, block.data(), static_cast<std::size_t>(count));
         }
     });
-    return PathOf(m_write);
+    return StreamPath(STDOUT_FILENO, "/dev/stdout");
 }
 
 std::string CStandardOutputRelay::Close()
 {
-    if (m_write >= 0) ::close(m_write);
-    m_write = -1;
+    // Standard output back in its place closes the pipe's writing end.
+    if (m_output >= 0 && m_read >= 0) (void)::dup2(m_output, STDOUT_FILENO);
     if (m_copier.joinable()) m_copier.join();
     if (m_read >= 0) ::close(m_read);
     m_read = -1;
+    if (m_output >= 0) ::close(m_output);
+    m_output = -1;
     return m_error != 0 ? std::strerror(m_error) : "";
 }
 

@@ -27,7 +27,9 @@
 // paths are spelt) the source is replaced only after the run succeeded, and
 // a failed run leaves it as it was; such a run needs a regular file, and
 // fails when the source vanished meanwhile. A run that the host stopped
-// leaves its target as it was. A failed open, write, close or rename is
+// leaves its target as it was, and so does a run whose mapped source another
+// process truncated under it (engine/sourcefaults.h): it fails with "the
+// source changed during the run". A failed open, write, close or rename is
 // reported with the system's reason.
 //
 // A source of 2 GiB or more is refused before it is read, as positions reach
@@ -59,6 +61,7 @@
 #include <boost/filesystem/exception.hpp>
 
 #include "engine/appl.h"
+#include "engine/sourcefaults.h"
 #include "engine/tempfilesignals.h"
 #include "foundation/boundedread.h"
 #include "foundation/outputtarget.h"
@@ -133,9 +136,12 @@ private:
 
 // Why a source is refused that is too large for a run.
 constexpr char kInputTooLarge[] = "(2 GiB or more: the positions of a run would not fit)";
+// Why a run fails whose mapped source shrank under it.
+constexpr char kSourceChanged[] = "(the source changed during the run)";
 
 // The bytes of a source that is no regular file, read once up to the bound
-// into an anonymous memory file, which the usual reading opens by its path.
+// into an anonymous memory file (block by block, never held twice), which
+// the usual reading opens by its path and maps.
 class CMemoryCopy {
 public:
     CMemoryCopy() = default;
@@ -153,25 +159,38 @@ public:
         std::string reason;
         const int in = output_target::OpenWaiting(source, O_RDONLY, wanted, reason);
         if (in < 0) return "(" + reason + ")";
-        std::string bytes;
-        int error = 0;
-        const bounded_read::EResult result = bounded_read::ReadAll(in, bytes, error);
+        std::string failure = Copy(in);
         ::close(in);
-        if (result == bounded_read::EResult::TooLarge) return kInputTooLarge;
-        if (result == bounded_read::EResult::Failed) return "(" + SystemReason(error) + ")";
-        m_fd = ::memfd_create("morvane-source", MFD_CLOEXEC);
-        if (m_fd < 0) return "(" + SystemReason(errno) + ")";
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t count = ::write(m_fd, bytes.data() + done, bytes.size() - done);
-            if (count < 0 && errno == EINTR) continue;
-            if (count < 0) return "(" + SystemReason(errno) + ")";
-            done += static_cast<std::size_t>(count);
-        }
-        return "";
+        return failure;
     }
     std::string Path() const { return "/proc/self/fd/" + std::to_string(m_fd); }
 
 private:
+    // Everything `in` yields, block by block straight into the memory file,
+    // so that the bytes are never held twice; "" or why not.
+    std::string Copy(int in)
+    {
+        m_fd = ::memfd_create("morvane-source", MFD_CLOEXEC);
+        if (m_fd < 0) return "(" + SystemReason(errno) + ")";
+        constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+        std::string block(kBlockBytes, '\0');
+        std::uint64_t total = 0;
+        for (;;) {
+            const ssize_t count = ::read(in, block.data(), block.size());
+            if (count < 0 && errno == EINTR) continue;
+            if (count < 0) return "(" + SystemReason(errno) + ")";
+            if (count == 0) return "";
+            total += static_cast<std::uint64_t>(count);
+            if (total >= bounded_read::kMaxInputBytes) return kInputTooLarge;
+            for (ssize_t done = 0; done < count;) {
+                const ssize_t written = ::write(m_fd, block.data() + done, count - done);
+                if (written < 0 && errno == EINTR) continue;
+                if (written < 0) return "(" + SystemReason(errno) + ")";
+                done += written;
+            }
+        }
+    }
+
     int m_fd = -1;
 };
 
@@ -302,19 +321,33 @@ bool CMVAppl_Cl::DoTransformSourceTarget(const std::string& source, const std::s
             return false;
         }
         bool r = false;
+        // A mapped source that another process truncates meanwhile reads as
+        // zeros past its new end instead of ending the process.
+        std::optional<source_faults::CSourceFaultGuard> sourceGuard;
+        if (!preprocessor && m_inputSource.IsMapped())
+            sourceGuard.emplace(input.data(), input.size());
         try {
             r = ExecuteToFile(success);
         } catch (...) {
             CloseFile();
             throw;
         }
+        const bool changed = sourceGuard && sourceGuard->Changed();
+        sourceGuard.reset();
         // Output that did not reach the file whole is a failed run, and the
         // old target stays as it was.
         const bool whole = CloseFile();
         // A run that failed because the host asked it to stop (a signal, a
         // time limit) leaves the target as it was.
         const bool stopped = !(r && *success) && m_continue != nullptr && !m_continue();
-        if (!whole) {
+        if (changed) {
+            // Its output is the transform of no file that existed: the
+            // target stays as it was.
+            ReportFileError(m_callbacks.onFileError, source, target,
+                            utl::format(GetString(kCouldNotRead), source) + kSourceChanged);
+            *success = false;
+            r = false;
+        } else if (!whole) {
             failure = SystemReason(m_outFile.Error() != 0 ? m_outFile.Error() : EIO);
         } else if (replacement && !stopped && (!inPlace || (r && *success))) {
             // A fresh target takes the output of a failed run too (with the

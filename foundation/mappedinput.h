@@ -12,7 +12,8 @@
 // again; a mapping is private and read-only, so the run never writes into the
 // file. A file that another process truncates while it is mapped makes the
 // reading of the lost pages fail with SIGBUS, as it does for every reader
-// that maps its input.
+// that maps its input; a file run guards its mapping against that
+// (engine/sourcefaults.h).
 // Header-only: the command-line host links no engine code.
 #pragma once
 

@@ -11,7 +11,7 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?usage: setup.sh <build-dir> [cmake options...]}
 shift
 
-packages=(cmake ninja-build g++ ccache pkg-config python3
+packages=(cmake ninja-build g++ ccache pkg-config python3 time
           libboost-dev libboost-regex-dev libboost-filesystem-dev
           libxerces-c-dev libloki-dev libgtest-dev libgmock-dev libbenchmark-dev)
 for option in "$@"; do

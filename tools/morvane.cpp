@@ -18,12 +18,13 @@
 // (found through the program's run path, the library folder next to its own
 // folder) and the exports used here are bound by name through the public C
 // header only; a ".mvs" source is packed into a temporary project file; the
-// project is loaded and compiled; then either `_TransformFile` runs (with -i
-// and -o; in a fresh start scope unless it appends) or `_TransformTextToText`
-// runs in a fresh start scope over the text of -t, -i or standard input, its
-// result going to standard output or -o. With --backup the input is copied
-// and transformed by `_BackupTransform`; with -O each input is a file run of
-// its own into the folder.
+// project is loaded and compiled; then either `_TransformFile` runs from -i
+// or standard input into -o or standard output (in a fresh start scope
+// unless it appends; the standard streams reach it as files, see
+// tools/stdstreams.h), or `_TransformTextToText` runs in a fresh start scope
+// over the text of -t, its result going to standard output or -o. With
+// --backup the input is copied and transformed by `_BackupTransform`; with -O
+// each input is a file run of its own into the folder.
 //
 // What loading and compiling report is shown after the compilation, from the
 // engine's diagnostic list (through the interface object of `_MV_Get_Api`):
@@ -34,9 +35,9 @@
 // program's folder, not the current one.
 //
 // Inputs that a run cannot hold are refused before the run: 2 GiB or more
-// (the callbacks' positions are `int`; see foundation/boundedread.h), and for
-// a text run a NUL byte, at which the C string handed to the engine would
-// end. A file run takes its input from the engine, which keeps every byte.
+// (the callbacks' positions are `int`; see foundation/boundedread.h). A file
+// run keeps every byte of its input, a NUL byte too; the text of -t, an
+// argument, cannot hold one.
 //
 // A text run answers its output even when the run failed, so the host learns
 // of a failure from the callbacks: an error-kind parser message, or an
@@ -55,12 +56,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -227,6 +230,9 @@ struct SHost {
         std::optional<std::string> exception;  // the engine's text, for an exception
     };
     std::vector<SRunLine> heldBack;
+    // A run on a standard stream: the paths handed to the engine for the
+    // streams (and for a named input), each with the name the user knows.
+    std::vector<std::pair<std::string, std::string>> streamNames;
 };
 
 SHost g_host;
@@ -360,7 +366,9 @@ void LoadRunInput()
                        ? ::open(g_host.inputPath.c_str(), O_RDONLY | O_CLOEXEC)
                        : -1;
     int error = 0;
-    if (fd >= 0) (void)g_host.inputFile.Fill(fd, error);
+    // The trace reads along with the run: a copy of its own, which a source
+    // truncated meanwhile cannot take away as it takes mapped pages.
+    if (fd >= 0) (void)g_host.inputFile.Fill(fd, error, /*mayMap=*/!g_host.events);
     if (fd >= 0) ::close(fd);
 }
 
@@ -381,7 +389,24 @@ CEventTrace g_trace(CEventTrace::EMode::Off, &Line);
 int g_lastTokenStart = -1;
 int g_lastTokenEnd = -1;
 
-void OnBeginDocument(const char* name) { g_trace.BeginDocument(name); }
+// The engine's closing word on every failed file run.
+constexpr std::string_view kTransformationFailure = "Transformation failure";
+
+// `text` with the paths a run on a standard stream handed the engine
+// replaced by the names the user knows: a whole path, or a quoted one within.
+std::string StreamNamed(std::string text)
+{
+    for (const auto& [path, name] : g_host.streamNames) {
+        if (text == path) return name;
+        const std::string quoted = "\"" + path + "\"";
+        for (std::size_t at = text.find(quoted); at != std::string::npos;
+             at = text.find(quoted, at + name.size() + 2))
+            text.replace(at, quoted.size(), "\"" + name + "\"");
+    }
+    return text;
+}
+
+void OnBeginDocument(const char* name) { g_trace.BeginDocument(StreamNamed(Text(name)).c_str()); }
 
 void OnEndDocument() { g_trace.EndDocument(); }
 
@@ -466,13 +491,19 @@ void OnException(const char* text)
 void OnFileSuccess(const char* source, const char* target, const char* text)
 {
     if (g_trace.Mode() == CEventTrace::EMode::Events)
-        Line("file " + Text(source) + " -> " + Text(target) + ": " + Text(text));
+        Line("file " + StreamNamed(Text(source)) + " -> " + StreamNamed(Text(target)) + ": " +
+             Text(text));
 }
 
 void OnFileError(const char* source, const char* target, const char* text)
 {
-    RunLine("morvane: " + Text(source) + " -> " + Text(target) + ": " + Text(text));
+    // A run on a standard stream that has said why it failed ends there, as
+    // a filter does.
+    const bool said = g_host.runFailed || !g_host.heldBack.empty();
     g_host.runFailed = true;
+    if (!g_host.streamNames.empty() && said && Text(text) == kTransformationFailure) return;
+    RunLine("morvane: " + StreamNamed(Text(source)) + " -> " + StreamNamed(Text(target)) + ": " +
+            StreamNamed(Text(text)));
 }
 
 // ---- arguments ----
@@ -1086,18 +1117,6 @@ bool WriteOutput(const SOptions& options, const std::string& text)
     return false;
 }
 
-// Whether a text run can take `text` whole; reported when not. The text
-// reaches the engine as a C string, which would end at a NUL byte and drop
-// the rest without a word; a file run (with -o) keeps every byte.
-bool TextRunTakes(const std::string& text)
-{
-    const std::size_t nul = text.find('\0');
-    if (nul == std::string::npos) return true;
-    Line("morvane: " + g_host.inputName + ": a NUL byte at byte offset " + std::to_string(nul) +
-         ": a text run cannot take it (a file run with -o can)");
-    return false;
-}
-
 // Whether the absolute paths `a` and `b` name one file: the same file when
 // both exist, else the same path.
 bool SameFile(const fs::path& a, const fs::path& b)
@@ -1194,50 +1213,98 @@ EExit TransformIntoFolder(const SEngine& engine, const SOptions& options)
     return anyFailed ? EExit::RunFailed : EExit::Success;
 }
 
-EExit Transform(const SEngine& engine, const SOptions& options)
+// Why the input file `given` cannot be a run's input, as a filter says it
+// before it reads: it cannot be found or read, or it is too large (see
+// foundation/boundedread.h); "" when nothing is known against it. Only a
+// regular file is opened here: opening a fifo would wait for its writer.
+std::string RefuseInputFile(const std::string& given)
 {
-    g_host.phase = EPhase::Run;
-    if (options.outputFolder) return TransformIntoFolder(engine, options);
-    if (options.backup) return TransformWithBackup(engine, options);
-    if (options.inputFile && options.output) {
-        std::error_code sourceError, targetError;
-        const std::string source = fs::absolute(*options.inputFile, sourceError).string();
-        const std::string target = fs::absolute(*options.output, targetError).string();
-        if (sourceError || targetError) {
-            Line("morvane: " + (sourceError ? sourceError : targetError).message());
+    struct stat status = {};
+    if (::stat(given.c_str(), &status) != 0) return std::strerror(errno);
+    if (!S_ISREG(status.st_mode)) return {};
+    if (static_cast<std::uint64_t>(status.st_size) >= bounded_read::kMaxInputBytes)
+        return "an input of 2 GiB or more is refused: the positions of a run would not fit";
+    const int fd = ::open(given.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return {};
+}
+
+// A file run from -i (or the lone input argument, or standard input) into
+// -o (or standard output): the input is mapped and the output streamed, on
+// every road alike (tools/stdstreams.h). In a fresh start scope unless it
+// appends.
+EExit TransformFile(const SEngine& engine, const SOptions& options)
+{
+    CStandardOutputRelay standardOutput;
+    CStandardInputFile standardInput;
+    std::string source;
+    std::string target;
+    std::string reason;
+    if (!options.output) {
+        const std::optional<std::string> path = standardOutput.Open(reason);
+        if (!path) {
+            Line("morvane: cannot write the standard output: " + reason);
             return EExit::RunFailed;
         }
-        g_host.inputName = *options.inputFile;
-        g_host.inputPath = source;
-        // A file run in a fresh start scope writes its target afresh even
-        // when asked to append; an appending run takes the start scope that
-        // the compilation made, which no run has used yet.
-        bool done = false;
-        {
-            const CStoppableRun stoppable(options);
-            const CRunDisplays displays;
-            done = engine.transformFile(source.c_str(), target.c_str(),
-                                        /*newScope=*/!options.append, /*lastInput=*/true,
-                                        options.append, options.extra.c_str());
-        }
-        FlushRun();
-        if (ReportStop(options)) return EExit::RunFailed;
-        return done && !g_host.runFailed ? EExit::Success : EExit::RunFailed;
+        target = *path;
     }
-    if (options.inputText) {
-        g_host.inputName = "<text>";
-        g_host.inputText = *options.inputText;
+    g_host.inputName = options.inputFile ? *options.inputFile : "<stdin>";
+    if (options.inputFile) {
+        std::error_code error;
+        source = fs::absolute(*options.inputFile, error).string();
+        if (error) reason = error.message();
+        // A run on standard output has a filter's word for an input it
+        // cannot take; a file run's failures are the engine's.
+        if (!options.output && reason.empty()) reason = RefuseInputFile(*options.inputFile);
     } else {
-        g_host.inputName = options.inputFile ? *options.inputFile : "<stdin>";
-        std::string reason;
-        g_host.inputText =
-            options.inputFile ? ReadFile(*options.inputFile, reason) : ReadStandardInput(reason);
-        if (!g_host.inputText) {
-            Line("morvane: " + g_host.inputName + ": cannot read: " + reason);
+        const std::optional<std::string> path = standardInput.Open(reason);
+        if (path) source = *path;
+    }
+    if (!reason.empty()) {
+        Line("morvane: " + g_host.inputName + ": cannot read: " + reason);
+        return EExit::RunFailed;
+    }
+    if (options.output) {
+        std::error_code error;
+        target = fs::absolute(*options.output, error).string();
+        if (error) {
+            Line("morvane: " + error.message());
             return EExit::RunFailed;
         }
     }
-    if (!TextRunTakes(*g_host.inputText)) return EExit::RunFailed;
+    // Messages name the standard streams, and the files of a run on one as
+    // given, as a filter does.
+    if (!options.inputFile || !options.output) {
+        g_host.streamNames = {{source, g_host.inputName},
+                              {target, options.output ? *options.output : "<stdout>"}};
+    }
+    g_host.inputPath = source;
+    // A file run in a fresh start scope writes its target afresh even when
+    // asked to append; an appending run takes the start scope that the
+    // compilation made, which no run has used yet.
+    bool done = false;
+    {
+        const CStoppableRun stoppable(options);
+        const CRunDisplays displays;
+        done = engine.transformFile(source.c_str(), target.c_str(), /*newScope=*/!options.append,
+                                    /*lastInput=*/true, options.append, options.extra.c_str());
+    }
+    const std::string outputFailure = standardOutput.Close();
+    FlushRun();
+    if (!outputFailure.empty()) {
+        Line("morvane: cannot write the standard output: " + outputFailure);
+        return EExit::RunFailed;
+    }
+    if (ReportStop(options)) return EExit::RunFailed;
+    return done && !g_host.runFailed ? EExit::Success : EExit::RunFailed;
+}
+
+// A run of the text of -t; its result goes to standard output or -o.
+EExit TransformText(const SEngine& engine, const SOptions& options)
+{
+    g_host.inputName = "<text>";
+    g_host.inputText = *options.inputText;
     const char* result = nullptr;
     {
         const CStoppableRun stoppable(options);
@@ -1248,6 +1315,15 @@ EExit Transform(const SEngine& engine, const SOptions& options)
     FlushRun();
     if (ReportStop(options) || result == nullptr || g_host.runFailed) return EExit::RunFailed;
     return WriteOutput(options, result) ? EExit::Success : EExit::RunFailed;
+}
+
+EExit Transform(const SEngine& engine, const SOptions& options)
+{
+    g_host.phase = EPhase::Run;
+    if (options.outputFolder) return TransformIntoFolder(engine, options);
+    if (options.backup) return TransformWithBackup(engine, options);
+    if (options.inputText) return TransformText(engine, options);
+    return TransformFile(engine, options);
 }
 
 EExit RunHost(const std::vector<std::string>& arguments)

@@ -1,5 +1,6 @@
 #include "tools/stdstreams.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,98 +8,69 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "foundation/boundedread.h"
 
 namespace {
 
-// Pages large enough that their count stays small, small enough that the
-// last one, half empty, costs little.
-constexpr std::size_t kPageBytes = std::size_t{8} << 20;
+// The block in which bytes pass through the host: large enough that the
+// system calls are few, small enough to cost nothing beside a run.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
 constexpr char kTooLarge[] =
     "an input of 2 GiB or more is refused: the positions of a run would not fit";
 
-// One page of the input, mapped from the system and given back with it.
-class CPage {
-public:
-    CPage() = default;
-    CPage(const CPage&) = delete;
-    CPage& operator=(const CPage&) = delete;
-    CPage(CPage&& other) noexcept : m_bytes(other.m_bytes), m_used(other.m_used)
-    {
-        other.m_bytes = nullptr;
-    }
-    CPage& operator=(CPage&&) = delete;
-    ~CPage() { Release(); }
+// The path of the standard stream `fd` (`name`, "/dev/stdin" or
+// "/dev/stdout", where the system has it): the run opens it by that path,
+// and scripts see it as the source's or the target's name.
+std::string StreamPath(int fd, const char* name)
+{
+    return ::access(name, F_OK) == 0 ? name : "/proc/self/fd/" + std::to_string(fd);
+}
 
-    bool Map()
-    {
-        void* bytes =
-            ::mmap(nullptr, kPageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (bytes == MAP_FAILED) return false;
-        m_bytes = static_cast<char*>(bytes);
-        return true;
+// Writes all of `bytes` to `fd`; 0 or the errno value of the failure.
+int WriteAll(int fd, const char* bytes, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t written = ::write(fd, bytes, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return errno;
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
     }
-    void Release()
-    {
-        if (m_bytes != nullptr) ::munmap(m_bytes, kPageBytes);
-        m_bytes = nullptr;
-    }
-    char* Free() { return m_bytes + m_used; }
-    std::size_t FreeBytes() const { return kPageBytes - m_used; }
-    void Add(std::size_t count) { m_used += count; }
-    const char* Bytes() const { return m_bytes; }
-    std::size_t Used() const { return m_used; }
-
-private:
-    char* m_bytes = nullptr;
-    std::size_t m_used = 0;
-};
+    return 0;
+}
 
 }  // namespace
 
-bool NamesStandardStream(const std::string& word) { return word == "-"; }
+CStandardInputFile::~CStandardInputFile()
+{
+    if (m_fd >= 0) ::close(m_fd);
+}
 
-std::optional<std::string> ReadStandardInput(std::string& error)
+std::optional<std::string> CStandardInputFile::Open(std::string& error)
 {
     struct stat status = {};
     if (::fstat(STDIN_FILENO, &status) != 0) {
         error = std::strerror(errno);
         return std::nullopt;
     }
-    if (S_ISREG(status.st_mode)) {
-        // Measured first, read into a buffer of its size.
-        std::string bytes;
-        int code = 0;
-        switch (bounded_read::ReadAll(STDIN_FILENO, bytes, code)) {
-        case bounded_read::EResult::Read:
-            return bytes;
-        case bounded_read::EResult::TooLarge:
-            error = kTooLarge;
-            return std::nullopt;
-        case bounded_read::EResult::Failed:
-            break;
-        }
-        error = std::strerror(code);
+    // A regular file from its start is the source as it is: the run maps it
+    // and measures it, as it does any file.
+    if (S_ISREG(status.st_mode) && ::lseek(STDIN_FILENO, 0, SEEK_CUR) == 0)
+        return StreamPath(STDIN_FILENO, "/dev/stdin");
+    m_fd = ::memfd_create("morvane-stdin", MFD_CLOEXEC);
+    if (m_fd < 0) {
+        error = std::strerror(errno);
         return std::nullopt;
     }
-    std::vector<CPage> pages;
+    std::vector<char> block(kBlockBytes);
     std::uint64_t total = 0;
     for (;;) {
-        if (pages.empty() || pages.back().FreeBytes() == 0) {
-            pages.emplace_back();
-            if (!pages.back().Map()) {
-                error = std::strerror(errno);
-                return std::nullopt;
-            }
-        }
-        CPage& page = pages.back();
-        const ssize_t count = ::read(STDIN_FILENO, page.Free(), page.FreeBytes());
+        const ssize_t count = ::read(STDIN_FILENO, block.data(), block.size());
+        if (count < 0 && errno == EINTR) continue;
         if (count < 0) {
-            if (errno == EINTR) continue;
             error = std::strerror(errno);
             return std::nullopt;
         }
@@ -108,18 +80,66 @@ std::optional<std::string> ReadStandardInput(std::string& error)
             error = kTooLarge;
             return std::nullopt;
         }
-        page.Add(static_cast<std::size_t>(count));
-    }
-    try {
-        std::string bytes;
-        bytes.reserve(static_cast<std::size_t>(total));
-        for (CPage& page : pages) {
-            bytes.append(page.Bytes(), page.Used());
-            page.Release();
+        if (const int code = WriteAll(m_fd, block.data(), static_cast<std::size_t>(count))) {
+            error = std::strerror(code);
+            return std::nullopt;
         }
-        return bytes;
-    } catch (const std::bad_alloc&) {
-        error = std::strerror(ENOMEM);
+    }
+    // The memory file becomes standard input, read to its end already.
+    if (::dup2(m_fd, STDIN_FILENO) < 0) {
+        error = std::strerror(errno);
         return std::nullopt;
     }
+    ::close(m_fd);
+    m_fd = -1;
+    return StreamPath(STDIN_FILENO, "/dev/stdin");
 }
+
+CStandardOutputRelay::~CStandardOutputRelay() { (void)Close(); }
+
+std::optional<std::string> CStandardOutputRelay::Open(std::string& error)
+{
+    // Standard output as it stands, kept aside for the thread; the pipe
+    // takes its number while the run lasts.
+    m_output = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (m_output < 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) != 0 || ::dup2(ends[1], STDOUT_FILENO) < 0) {
+        error = std::strerror(errno);
+        if (ends[0] >= 0) ::close(ends[0]);
+        if (ends[1] >= 0) ::close(ends[1]);
+        return std::nullopt;
+    }
+    ::close(ends[1]);
+    m_read = ends[0];
+    m_copier = std::thread([this] {
+        std::vector<char> block(kBlockBytes);
+        for (;;) {
+            const ssize_t count = ::read(m_read, block.data(), block.size());
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) break;
+            // After a failure the rest is read and dropped: the run goes on
+            // to its end and hears of the failure when it is over.
+            if (m_error == 0)
+                m_error = WriteAll(m_output, block.data(), static_cast<std::size_t>(count));
+        }
+    });
+    return StreamPath(STDOUT_FILENO, "/dev/stdout");
+}
+
+std::string CStandardOutputRelay::Close()
+{
+    // Standard output back in its place closes the pipe's writing end.
+    if (m_output >= 0 && m_read >= 0) (void)::dup2(m_output, STDOUT_FILENO);
+    if (m_copier.joinable()) m_copier.join();
+    if (m_read >= 0) ::close(m_read);
+    m_read = -1;
+    if (m_output >= 0) ::close(m_output);
+    m_output = -1;
+    return m_error != 0 ? std::strerror(m_error) : "";
+}
+
+bool NamesStandardStream(const std::string& word) { return word == "-"; }

@@ -250,24 +250,85 @@ protected:
     CTempFolder m_files;
 };
 
-// A text run takes its input as a C string: a NUL byte would silently end
-// it, so such an input is refused, from a file and from standard input.
-TEST_F(MorvaneFiles, ATextRunRefusesANulByteAndNamesItsOffset)
+// A NUL byte is a byte like any other: from a lone input file and from
+// standard input it goes where it goes in a run from a file into a file
+// (here into a parse error at its place, and an output with the banner).
+TEST_F(MorvaneFiles, ANulByteGoesWhereItGoesInARunFromAFileIntoAFile)
 {
     const std::string input = m_files.Write("in.txt", std::string("a b\na b\0\nb a\n", 12));
+    const SResult byFile = Host({"-p", "echo.mvs", "-i", "in.txt", "-o", "ref.txt"});
+    const std::string reference = CTempFolder::Read(Path("ref.txt"));
+    ASSERT_EQ(byFile.code, 1) << byFile.err;
+    ASSERT_EQ(byFile.err.rfind("in.txt:2:", 0), 0U) << byFile.err;
+    const std::string parseError = byFile.err.substr(0, byFile.err.find('\n') + 1);
     struct {
         std::vector<std::string> arguments;
         std::string stdinPath;
         std::string name;
     } rows[] = {{{"-p", "echo.mvs", "-i", "in.txt"}, "", "in.txt"},
-                {{"-p", "echo.mvs"}, input, "<stdin>"}};
+                {{"-p", "echo.mvs"}, input, "<stdin>"},
+                {{"-p", "echo.mvs", "-i", "-", "-o", "out.txt"}, input, "<stdin>"}};
     for (const auto& row : rows) {
+        const bool toFile = row.arguments.back() == "out.txt";
         const SResult result = Host(row.arguments, row.stdinPath);
-        EXPECT_EQ(result.out, "") << row.name;
-        EXPECT_EQ(result.code, 1) << row.name;
-        EXPECT_EQ(result.err, "morvane: " + row.name +
-                                  ": a NUL byte at byte offset 7: a text run cannot take it (a "
-                                  "file run with -o can)\n");
+        EXPECT_EQ(result.code, byFile.code) << row.name;
+        EXPECT_EQ(toFile ? CTempFolder::Read(Path("out.txt")) : result.out, reference) << row.name;
+        EXPECT_EQ(result.err, row.name + parseError.substr(std::string("in.txt").size()))
+            << row.name;
+    }
+}
+
+// Each line keeps its action busy, so that a run over a few MiB lasts.
+constexpr char kSlowLines[] = R"([token Line]
+[^\n]*\n
+
+[production slow]
+( Line {= int k = 0; while (k < 2000) { k = k + 1; } =} )* EOF
+)";
+
+// Whether the process `pid` maps the file `path`; asked until it does or
+// the process has ended.
+bool WaitUntilMapped(pid_t pid, const std::string& path)
+{
+    const std::string maps = "/proc/" + std::to_string(pid) + "/maps";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string text = CTempFolder::Read(maps);
+        if (text.empty()) return false;  // the process has ended
+        if (text.find(" " + path + "\n") != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// A source that another process truncates while the run maps it fails the
+// run with the reason and the source's name; the process is not ended by
+// the vanished pages (SIGBUS), and the target keeps its old bytes.
+TEST_F(MorvaneFiles, ASourceTruncatedDuringTheRunFailsItAndLeavesTheTarget)
+{
+    m_files.Write("slow.mvs", kSlowLines);
+    const std::string line = std::string(1023, 'x') + "\n";
+    std::string input;
+    for (int i = 0; i < 8192; ++i) input += line;
+    for (const bool toStandardOutput : {false, true}) {
+        const std::string source = m_files.Write("big.txt", input);
+        m_files.Write("out.txt", "old");
+        std::vector<std::string> arguments = {"-p", "slow.mvs", "-i", "big.txt"};
+        if (!toStandardOutput) arguments.insert(arguments.end(), {"-o", "out.txt"});
+        CChild child(arguments, m_files.Path());
+        ASSERT_TRUE(WaitUntilMapped(child.Pid(), source)) << toStandardOutput;
+        ASSERT_EQ(::truncate(source.c_str(), 4096), 0);
+        const SResult result = child.Wait(300);
+        EXPECT_EQ(result.signal, 0) << toStandardOutput;
+        EXPECT_EQ(result.code, 1) << toStandardOutput << "\n" << result.err;
+        const std::string name = toStandardOutput ? "big.txt" : source;
+        EXPECT_NE(result.err.find("Could not read \"" + name +
+                                  "\" (the source changed during the run)\n"),
+                  std::string::npos)
+            << toStandardOutput << "\n"
+            << result.err;
+        EXPECT_EQ(CTempFolder::Read(Path("out.txt")), "old");
+        EXPECT_EQ(Temporaries(), Lines{});
     }
 }
 

@@ -10,7 +10,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,8 +31,14 @@ struct SRun {
     int code = -1;
     std::string out;
     std::string err;
-    long peakKiB = 0;  // the program's peak resident set
+    long peakKiB = 0;  // the program's peak resident set, when measured
 };
+
+// GNU time, which measures a program it starts itself: the peak that a
+// parent learns of its own child counts the parent's pages that the child
+// held until it started the program (posix_spawn shares them, fork copies
+// them), so a test with a large input in memory would measure itself.
+constexpr char kTime[] = "/usr/bin/time";
 
 // Where a started program's standard streams come from and go to.
 struct SStreams {
@@ -44,9 +49,11 @@ struct SStreams {
 // Runs morvane in `folder` with `arguments`; standard output and error go to
 // files of `scratch` unless `streams` names other descriptors. `feed`, when
 // given, is written by a thread of its own into a pipe that is the
-// program's standard input.
+// program's standard input. With `measure` the program's peak resident set
+// is measured by GNU time.
 SRun Morvane(const std::vector<std::string>& arguments, const std::string& folder,
-             const CTempFolder& scratch, const std::string* feed = nullptr, SStreams streams = {})
+             const CTempFolder& scratch, const std::string* feed = nullptr, SStreams streams = {},
+             bool measure = false)
 {
     int pipeFds[2] = {-1, -1};
     if (feed != nullptr) {
@@ -67,10 +74,13 @@ SRun Morvane(const std::vector<std::string>& arguments, const std::string& folde
         posix_spawn_file_actions_addopen(&actions, 2, scratch.File("stderr.txt").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    CCommandLine argv(KIV_MORVANE_PROGRAM, arguments);
+    std::vector<std::string> words = arguments;
+    const std::string peakFile = scratch.File("peak.txt");
+    if (measure) words.insert(words.begin(), {"-f", "%M", "-o", peakFile, KIV_MORVANE_PROGRAM});
+    const char* program = measure ? kTime : KIV_MORVANE_PROGRAM;
+    CCommandLine argv(program, words);
     pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, KIV_MORVANE_PROGRAM, &actions, nullptr, argv.Argv(), environ);
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.Argv(), environ);
     posix_spawn_file_actions_destroy(&actions);
     std::thread writer;
     if (feed != nullptr) {
@@ -88,11 +98,9 @@ SRun Morvane(const std::vector<std::string>& arguments, const std::string& folde
     }
     SRun run;
     int status = 0;
-    struct rusage usage {};
-    if (spawned == 0 && ::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
+    if (spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         run.code = WEXITSTATUS(status);
-        run.peakKiB = usage.ru_maxrss;
-    }
+    if (measure) run.peakKiB = std::atol(CTempFolder::Read(peakFile).c_str());
     if (writer.joinable()) writer.join();
     run.out = CTempFolder::Read(scratch.File("stdout.txt"));
     if (streams.err < 0) run.err = CTempFolder::Read(scratch.File("stderr.txt"));
@@ -143,6 +151,11 @@ protected:
     {
         return Morvane(arguments, m_files.Path(), m_scratch, feed, streams);
     }
+    // A run whose peak resident set is measured.
+    SRun Measured(const std::vector<std::string>& arguments, const std::string* feed = nullptr)
+    {
+        return Morvane(arguments, m_files.Path(), m_scratch, feed, {}, /*measure=*/true);
+    }
 
     CTempFolder m_files;
     CTempFolder m_scratch;
@@ -180,6 +193,75 @@ TEST_F(MorvaneFilter, TheStandardStreamsAndALoneInputActAsFiles)
               "<stdin>:1:1: \"EOF\" expected in \"lines\" next: \"two\" [lines]\n");
 }
 
+// A start rule without EOF: a run that stops before the end of its input
+// fails and ends its output with the incomplete-run banner.
+constexpr char kBanner[] = R"([token Num]
+[0-9]+
+
+[production banner]
+( Num {= out << xState.str() << ";"; =} )*
+)";
+
+// A project that reads and writes UTF-8.
+constexpr char kUtf8[] = R"([options]
+SourceEncoding = 1
+TargetEncoding = 1
+
+[token Word]
+[a-z\xE9]+
+
+[production utf8]
+( Word {= out << "<" << xState.str() << ":" << xState.str().size() << ">"; =} )* EOF
+)";
+
+// Every road of the standard streams is the road of a run from a file into
+// a file: standard input (a pipe), a lone input file and standard output
+// give byte for byte what that run writes into its target, with its exit
+// code - for a NUL byte, a run that stops before its end and a UTF-8 project
+// alike.
+TEST_F(MorvaneFilter, EveryRoadWritesWhatARunFromAFileIntoAFileWrites)
+{
+    m_files.Write("banner.mvs", kBanner);
+    m_files.Write("utf8.mvs", kUtf8);
+    const struct {
+        const char* project;
+        std::string text;
+    } inputs[] = {
+        {"lines.mvs", std::string("one\0two\nthree\n", 14)},
+        {"banner.mvs", "1 2 x 3\n"},
+        {"utf8.mvs",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9 th\xC3\xA9\n"},
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool piped;
+        bool toFile;
+    } roads[] = {
+        {"-i - -o FILE", {"-i", "-", "-o", "out.txt"}, true, true},
+        {"-i -", {"-i", "-"}, true, false},
+        {"standard input by default", {}, true, false},
+        {"a lone input file", {"in.txt"}, false, false},
+        {"-i FILE -o -", {"-i", "in.txt", "-o", "-"}, false, false},
+    };
+    for (const auto& input : inputs) {
+        m_files.Write("in.txt", input.text);
+        const SRun byFile = Run({"-p", input.project, "-i", "in.txt", "-o", "ref.txt"});
+        const std::string reference = CTempFolder::Read(m_files.File("ref.txt"));
+        ASSERT_FALSE(reference.empty()) << input.project << "\n" << byFile.err;
+        for (const auto& road : roads) {
+            std::vector<std::string> arguments = {"-p", input.project};
+            arguments.insert(arguments.end(), road.arguments.begin(), road.arguments.end());
+            const SRun run = Run(arguments, road.piped ? &input.text : nullptr);
+            EXPECT_EQ(run.code, byFile.code) << input.project << ", " << road.what << "\n"
+                                             << run.err;
+            EXPECT_EQ(road.toFile ? CTempFolder::Read(m_files.File("out.txt")) : run.out, reference)
+                << input.project << ", " << road.what;
+        }
+    }
+}
+
 TEST_F(MorvaneFilter, TheStandardStreamsAreRefusedWhereNoStreamCanServe)
 {
     struct SCase {
@@ -207,8 +289,9 @@ TEST_F(MorvaneFilter, TheStandardStreamsAreRefusedWhereNoStreamCanServe)
     EXPECT_NE(help.out.find("  --quiet "), std::string::npos) << help.out;
 }
 
-// Standard input is held once: a piped run of 64 MiB peaks near the same
-// run that reads the input from a file, not at several times the input.
+// Standard input is held once and the output streamed: a piped run of
+// 64 MiB peaks near the same run from a file into a file, not at several
+// times the input; so does a lone input file written to standard output.
 TEST_F(MorvaneFilter, APipedInputOfSixtyFourMebibytesCostsNoMoreThanTheSameFile)
 {
     std::string line(1023, 'x');
@@ -218,16 +301,25 @@ TEST_F(MorvaneFilter, APipedInputOfSixtyFourMebibytesCostsNoMoreThanTheSameFile)
     while (input.size() < (std::size_t{64} << 20)) input += line;
     m_files.Write("big.txt", input);
 
-    const SRun byFile = Run({"-p", "count.mvs", "-i", "big.txt", "-o", "-"});
+    if (::access(kTime, X_OK) != 0) GTEST_SKIP() << "no " << kTime << " to measure with";
+    const SRun fileToFile = Measured({"-p", "count.mvs", "-i", "big.txt", "-o", "out.txt"});
+    ASSERT_EQ(fileToFile.code, 0) << fileToFile.err;
+    ASSERT_GT(fileToFile.peakKiB, 0) << fileToFile.err;
+    const SRun byFile = Measured({"-p", "count.mvs", "-i", "big.txt", "-o", "-"});
     ASSERT_EQ(byFile.code, 0) << byFile.err;
     EXPECT_EQ(byFile.out, "65536\n");
-    const SRun piped = Run({"-p", "count.mvs", "-i", "-", "-o", "-"}, &input);
+    const SRun piped = Measured({"-p", "count.mvs", "-i", "-", "-o", "-"}, &input);
     ASSERT_EQ(piped.code, 0) << piped.err;
     EXPECT_EQ(piped.out, "65536\n");
-    std::printf("peak resident set: from the file %ld KiB, piped %ld KiB\n", byFile.peakKiB,
-                piped.peakKiB);
+    std::printf("peak resident set: file to file %ld KiB, from the file %ld KiB, piped %ld KiB\n",
+                fileToFile.peakKiB, byFile.peakKiB, piped.peakKiB);
     EXPECT_LE(static_cast<double>(piped.peakKiB), 1.3 * static_cast<double>(byFile.peakKiB))
         << "from the file " << byFile.peakKiB << " KiB, piped " << piped.peakKiB << " KiB";
+    for (const SRun* run : {&piped, &byFile}) {
+        EXPECT_LE(static_cast<double>(run->peakKiB), 1.2 * static_cast<double>(fileToFile.peakKiB))
+            << "file to file " << fileToFile.peakKiB << " KiB, piped " << piped.peakKiB
+            << " KiB, from the file to standard output " << byFile.peakKiB << " KiB";
+    }
 }
 
 // A pseudo-terminal as standard error: everything written to it, read until
@@ -344,7 +436,7 @@ TEST_F(MorvaneFilter, EventsShowTokensAndTheRuleNestingAtTheirPlaces)
     const SRun events = Run({"-p", "list.mvs", "--events", "in.txt"});
     EXPECT_EQ(events.code, 0) << events.err;
     EXPECT_EQ(events.err,
-              "begin document \"\"\n"
+              "begin document \"in.txt\"\n"
               "1:1     enter list\n"
               "1:1       begin zero-or-more OptRep0_of_list\n"
               "1:1         enter Item\n"
@@ -361,7 +453,8 @@ TEST_F(MorvaneFilter, EventsShowTokensAndTheRuleNestingAtTheirPlaces)
               "2:7       end zero-or-more\n"
               "2:7       token EOF \"\"\n"
               "2:7     leave list\n"
-              "end document\n");
+              "end document\n"
+              "file in.txt -> <stdout>: successfully transformed\n");
     const SRun tokens = Run({"-p", "list.mvs", "--tokens", "-i", "in.txt", "-o", "out.txt"});
     EXPECT_EQ(tokens.code, 0) << tokens.err;
     EXPECT_EQ(tokens.err,

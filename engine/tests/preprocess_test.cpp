@@ -126,9 +126,10 @@ TEST_F(Preprocessing, AMissingPreprocessorIsReportedAndRetriedByEveryRun)
         EXPECT_EQ(PreprocessingErrors(m_appl), expected) << "run " << run;
         EXPECT_EQ(m_appl.GetPreprocessor(), nullptr);
         EXPECT_EQ(CRunLog::Lines(),
-                  (std::vector<std::string>{"exception Unable to open file \"" + path + "\"",
-                                            "exception No start rule set in project: ",
-                                            "message Error on preprocessing with: pre 0 0   4 42"}))
+                  (std::vector<std::string>{
+                      "exception Unable to open file \"" + path + "\": No such file or directory",
+                      "exception No start rule set in project: ",
+                      "message Error on preprocessing with: pre 0 0   4 42"}))
             << "run " << run;
     }
     // Not kept after the failure: once the file is there, the next run uses it.

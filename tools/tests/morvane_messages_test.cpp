@@ -145,7 +145,11 @@ TEST_F(MorvaneMessages, TheCommandLineReadsAsGetoptLongReadsIt)
          2,
          "",
          "morvane: unknown option --colour\n"},
-        {"-p -", {"-p", "-", "-t", "a"}, 2, "", "morvane: PROJECT must be a file: - (standard input) is the input's\n"},
+        {"-p -",
+         {"-p", "-", "-t", "a"},
+         2,
+         "",
+         "morvane: PROJECT must be a file: - (standard input) is the input's\n"},
         {"--backup -",
          {"-p", "proj/echo.mvs", "-i", "in.txt", "--backup", "-"},
          2,
@@ -165,7 +169,6 @@ TEST_F(MorvaneMessages, TheCommandLineReadsAsGetoptLongReadsIt)
     EXPECT_FALSE(fs::exists(m_files.File("-")));
     EXPECT_EQ(CTempFolder::Read(m_files.File("in.txt")), "b");
 }
-
 
 // Each failure says why and where: a project that cannot be opened names the
 // system's reason, a parse error is an error whose note places the input
@@ -199,10 +202,14 @@ TEST_F(MorvaneMessages, EveryFailureSaysWhyAndWhere)
          1,
          "<text>:2:1: error: \"EOF\" expected in \"p\" next: \"  c\" [p]\n"
          "<text>:2:4: note: unexpected input: \"c\"\n"},
-        {"a parse error after the last token", {"-p", calc, "-t", "1 x"}, 1,
+        {"a parse error after the last token",
+         {"-p", calc, "-t", "1 x"},
+         1,
          "<text>:1:1: error: Unexpected symbol in Alt0_of_Line next: \" x\" [Factor]\n"
          "<text>:1:3: note: unexpected input: \"x\"\n"},
-        {"a parse error at the end", {"-p", calc, "-t", "1+ "}, 1,
+        {"a parse error at the end",
+         {"-p", calc, "-t", "1+ "},
+         1,
          "<text>:1:2: error: Unexpected symbol in Alt0_of_Factor next: \" \" [Factor]\n"
          "<text>:1:4: note: unexpected end of input\n"},
         {"a call with too few arguments",
@@ -230,8 +237,7 @@ TEST_F(MorvaneMessages, AnUnreadableProjectNamesTheSystemsReason)
     const uid_t user = IsRoot() ? 1234 : static_cast<uid_t>(-1);
     const SRun result = Host({"-p", "proj/echo.mvp", "-t", "a"}, user);
     EXPECT_EQ(result.code, 3) << result.err;
-    EXPECT_EQ(result.err,
-              "morvane: Unable to open file \"" + project + "\": Permission denied\n");
+    EXPECT_EQ(result.err, "morvane: Unable to open file \"" + project + "\": Permission denied\n");
 }
 
 // In an -O batch every file's script error is shown at its place in the
@@ -244,19 +250,19 @@ TEST_F(MorvaneMessages, EveryFileOfABatchShowsItsScriptErrorsPlace)
     m_files.Write("one.txt", "a");
     m_files.Write("two.txt", "\n a");
     fs::create_directories(m_files.File("out"));
-    const SRun result =
-        Host({"-p", "proj/div.mvs", "-i", "one.txt", "-i", "two.txt", "-O", "out"});
+    const SRun result = Host({"-p", "proj/div.mvs", "-i", "one.txt", "-i", "two.txt", "-O", "out"});
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.out, "one.txt -> out/one.txt: failed\ntwo.txt -> out/two.txt: failed\n");
     const std::string failure = ": Transformation failure\n";
-    EXPECT_EQ(result.err, "proj/div.mvs:6:13: error: Division by zero [div]\n"
-                          "one.txt:1:1: note: the last token read: \"a\"\n"
-                          "morvane: " + m_files.File("one.txt") + " -> " +
-                              m_files.File("out/one.txt") + failure +
-                              "proj/div.mvs:6:13: error: Division by zero [div]\n"
-                              "two.txt:2:2: note: the last token read: \"a\"\n"
-                              "morvane: " + m_files.File("two.txt") + " -> " +
-                              m_files.File("out/two.txt") + failure);
+    EXPECT_EQ(result.err,
+              "proj/div.mvs:6:13: error: Division by zero [div]\n"
+              "one.txt:1:1: note: the last token read: \"a\"\n"
+              "morvane: " +
+                  m_files.File("one.txt") + " -> " + m_files.File("out/one.txt") + failure +
+                  "proj/div.mvs:6:13: error: Division by zero [div]\n"
+                  "two.txt:2:2: note: the last token read: \"a\"\n"
+                  "morvane: " +
+                  m_files.File("two.txt") + " -> " + m_files.File("out/two.txt") + failure);
 }
 
 // The note that a text result is written as UTF-8 comes once, and not with
@@ -281,12 +287,10 @@ TEST_F(MorvaneMessages, QuietLeavesOutTheUtf8Note)
 TEST_F(MorvaneMessages, AFailedBackupNamesTheBackupAndTheReason)
 {
     const std::string input = m_files.Write("in.txt", "a b");
-    const SRun result =
-        Host({"-p", "proj/echo.mvs", "-i", "in.txt", "--backup", "missing/in.bak"});
+    const SRun result = Host({"-p", "proj/echo.mvs", "-i", "in.txt", "--backup", "missing/in.bak"});
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.err, "morvane: cannot copy \"" + input + "\" to \"" +
-                              m_files.File("missing/in.bak") +
-                              "\": No such file or directory\n");
+                              m_files.File("missing/in.bak") + "\": No such file or directory\n");
     EXPECT_EQ(CTempFolder::Read(input), "a b");
 }
 
@@ -336,17 +340,21 @@ TEST_F(MorvaneMessages, AnInstallWithTheSonameAloneRunsAndMissingLibrariesAreNam
     fs::create_directories(m_files.File("usr/lib"));
     const std::string host = m_files.File("usr/bin/morvane");
     fs::copy_file(KIV_MORVANE_PROGRAM, host);
-    fs::copy_file(fs::canonical(built / "libkiv_engine.so.1"), m_files.File("usr/lib/libkiv_engine.so.1"));
+    fs::copy_file(fs::canonical(built / "libkiv_engine.so.1"),
+                  m_files.File("usr/lib/libkiv_engine.so.1"));
     const std::vector<std::string> run = {"-p", "proj/echo.mvs", "-t", "a b"};
 
     SRun result = RunAs(host, run, m_files.Path(), m_scratch);
     EXPECT_EQ(result.code, 3);
-    EXPECT_EQ(result.err, "proj/echo.mvs:9:1: error: libkiv_ivalrun.so : not found beside the "
-                          "engine in " + m_files.File("usr/lib") +
-                              " nor by the library search (libkiv_ivalrun.so: cannot open "
-                              "shared object file: No such file or directory) [p]\n");
+    EXPECT_EQ(result.err,
+              "proj/echo.mvs:9:1: error: libkiv_ivalrun.so : not found beside the "
+              "engine in " +
+                  m_files.File("usr/lib") +
+                  " nor by the library search (libkiv_ivalrun.so: cannot open "
+                  "shared object file: No such file or directory) [p]\n");
 
-    fs::copy_file(fs::canonical(built / "libkiv_ivalrun.so"), m_files.File("usr/lib/libkiv_ivalrun.so"));
+    fs::copy_file(fs::canonical(built / "libkiv_ivalrun.so"),
+                  m_files.File("usr/lib/libkiv_ivalrun.so"));
     result = RunAs(host, run, m_files.Path(), m_scratch);
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.out, "<a>[b]");
@@ -359,8 +367,9 @@ TEST_F(MorvaneMessages, AnInstallWithTheSonameAloneRunsAndMissingLibrariesAreNam
     EXPECT_EQ(result.out, "morvane 1.7.5 (engine 1.7.5: no libkiv_engine.so.1 found)\n");
     result = RunAs(host, run, m_files.Path(), m_scratch);
     EXPECT_EQ(result.code, 4);
-    EXPECT_EQ(result.err, "morvane: libkiv_engine.so.1: cannot open shared object file: No such "
-                          "file or directory\n");
+    EXPECT_EQ(result.err,
+              "morvane: libkiv_engine.so.1: cannot open shared object file: No such "
+              "file or directory\n");
 }
 
 }  // namespace morvane_messages

@@ -8,27 +8,32 @@
 //   morvane --explain PROJECT [--no-actions]
 //
 // --explain compiles the project and prints its run tables (what the engine
-// does for each production, step by step) instead of running it.
+// does for each production, step by step) instead of running it; a project
+// that fails on LL(1) conflicts is listed with the conflicting steps marked.
+//
+// The command line reads as getopt_long reads one: "--" ends the options, a
+// long option's value may follow "=" ("--time-limit=5").
 //
 // `-` for -i (or as the input argument) is standard input, for -o standard
 // output (tools/stdstreams.h); a long run on a terminal shows a progress line
 // (tools/progressline.h); --events and --tokens trace the run readably
 // (tools/eventtrace.h).
 //
-// Data flow: the arguments are read; libkiv_engine.so is loaded with dlopen
-// (found through the program's run path, the library folder next to its own
-// folder) and the exports used here are bound by name through the public C
-// header only; a ".mvs" source is packed into a temporary project file; the
-// project is loaded and compiled; then either `_TransformFile` runs (with -i
-// and -o; in a fresh start scope unless it appends) or `_TransformTextToText`
-// runs in a fresh start scope over the text of -t, -i or standard input, its
-// result going to standard output or -o. With --backup the input is copied
-// and transformed by `_BackupTransform`; with -O each input is a file run of
-// its own into the folder.
+// Data flow: the arguments are read; the engine is loaded by its soname
+// libkiv_engine.so.1 with dlopen (found through the program's run path, the
+// library folder next to its own folder; a run-time install has no
+// development link libkiv_engine.so) and the exports used here are bound by name through the public
+// C header only; a ".mvs" source is packed into a temporary project file; the project is loaded and
+// compiled; then either `_TransformFile` runs (with -i and -o; in a fresh start scope unless it
+// appends) or `_TransformTextToText` runs in a fresh start scope over the text of -t, -i or
+// standard input, its result going to standard output or -o. With --backup the input is copied and
+// transformed by `_BackupTransform`; with -O each input is a file run of its own into the folder.
 //
 // What loading and compiling report is shown after the compilation, from the
 // engine's diagnostic list (through the interface object of `_MV_Get_Api`):
 // each diagnostic once, placed at its line and column in a project source.
+// A parse error of a run is an error at the engine's place, with a note
+// placing the input that did not fit (after what the project ignores).
 //
 // Every path handed to the engine is made absolute against the current folder
 // here, because the engine takes a relative project path against the host
@@ -51,7 +56,8 @@
 // Exit codes: 0 success, 1 the run failed, 2 wrong usage, 3 the project could
 // not be read or compiled, 4 the engine library could not be loaded or is not
 // the version this host was built for. --help and --version answer without
-// loading the library. Messages go to standard error.
+// loading the library (--version says when it finds none). Messages go to
+// standard error.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -538,18 +544,17 @@ std::string ParseTimeLimit(const std::string& text, std::optional<double>& limit
 }
 
 // A word of the command line as an option: "--name=value" is the option
-// "--name" with its value, as getopt_long reads it; any other word (and
-// every word once the options ended) is its own name without a value.
+// "--name" with its value, as getopt_long reads it; any other word is its
+// own name without a value.
 struct SOptionWord {
     std::string name;
     std::optional<std::string> value;
 };
 
-SOptionWord SplitOptionWord(const std::string& word, bool optionsEnded)
+SOptionWord SplitOptionWord(const std::string& word)
 {
     const std::size_t equals = word.find('=');
-    if (optionsEnded || word.rfind("--", 0) != 0 || equals == std::string::npos)
-        return {word, std::nullopt};
+    if (word.rfind("--", 0) != 0 || equals == std::string::npos) return {word, std::nullopt};
     return {word.substr(0, equals), word.substr(equals + 1)};
 }
 
@@ -591,9 +596,15 @@ std::optional<SOptions> ParseArguments(const std::vector<std::string>& arguments
         return std::string();
     };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (optionsEnded) {
+            // Words after "--" are arguments, also those that start with "-".
+            const std::string error = argument(arguments[i]);
+            if (!error.empty()) return wrong(error);
+            continue;
+        }
         // A long option may carry its value after "=", as getopt_long reads
         // it: "--time-limit=5".
-        const SOptionWord split = SplitOptionWord(arguments[i], optionsEnded);
+        const SOptionWord split = SplitOptionWord(arguments[i]);
         const std::string& word = split.name;
         // An option with a value: the one after "=" or the next argument, given once.
         auto value = [&](bool& seen, std::string& target) {
@@ -609,10 +620,7 @@ std::optional<SOptions> ParseArguments(const std::vector<std::string>& arguments
         };
         std::string error;
         std::string text;
-        if (optionsEnded) {
-            // Words after "--" are arguments, also those that start with "-".
-            error = argument(word);
-        } else if (word == "--") {
+        if (word == "--") {
             optionsEnded = true;
             continue;
         } else if (split.value && !TakesValue(word)) {

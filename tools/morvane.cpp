@@ -485,7 +485,7 @@ void OnParserMessage(const char* text, int start, int end, const char* productio
                           Text(text);
     // The engine names the last token it took; what it found instead is the
     // input after that token's end.
-    const std::size_t after = ByteOffset(input, end, characters);
+    const std::size_t after = kind == kParseError ? ByteOffset(input, end, characters) : 0;
     if (kind == kParseError) message += " next: " + NextInput(input, after, characters);
     if (production != nullptr && *production != '\0') message += " [" + Text(production) + "]";
     RunLine(message);

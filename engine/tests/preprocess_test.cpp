@@ -8,6 +8,7 @@
 
 #include "engine/tests/run_fixture.h"
 #include "foundation/mverror.h"
+#include "foundation/whaterror.h"
 #include "persistence/optionsprojectglobal.h"
 
 namespace {
@@ -255,12 +256,14 @@ TEST_F(Backups, AMissingSourceLeavesTheOldBackupAndRunsNothing)
     const std::string backup = m_folder.Write("src.bak", "old");
     const std::string source = m_folder.File("missing.txt");
     const std::string target = m_folder.File("out.txt");
+    // The failure names the backup and the system's reason, not the
+    // temporary file the copy went to.
     try {
         m_appl.BackupTransform(source, backup, target, "");
         ADD_FAILURE() << "the copy of a missing source succeeded";
-    } catch (const fs::filesystem_error& error) {
-        EXPECT_NE(std::string(error.what()).find("boost::filesystem::copy_file"), std::string::npos)
-            << error.what();
+    } catch (const CWhatError& error) {
+        EXPECT_EQ(std::string(error.what()), "cannot copy \"" + source + "\" to \"" + backup +
+                                                 "\": No such file or directory");
     }
     EXPECT_EQ(CTempFolder::Read(backup), "old");
     EXPECT_EQ(Entries(), "r.mvp src.bak ");

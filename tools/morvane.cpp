@@ -131,7 +131,7 @@ constexpr char kHelp[] =
     "  --events       trace the run on standard error: each token with its text, each\n"
     "                 production entered and left, at its line and column\n"
     "  --tokens       trace only the tokens\n"
-    "  --quiet        no progress line on a terminal\n"
+    "  --quiet        no progress line on a terminal, and no notes (the UTF-8 one)\n"
     "  --time-limit SECONDS  stop the run after that many seconds\n"
     "  --version      print the host's and the engine's version\n"
     "  -h, --help     print this text\n"

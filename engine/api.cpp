@@ -6,10 +6,13 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "foundation/fault.h"
+#include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverror.h"
 #include "foundation/trace.h"
 #include "foundation/utlfilesystem.h"
 #include "foundation/whaterror.h"
+#include "grammar/production.h"
+#include "grammar/runtable.h"
 #include "persistence/optionsprojectglobal.h"
 #include "project/projectfault.h"
 
@@ -294,6 +297,68 @@ SMV_Diagnostics CMV_Api::GetDiagnostics()
         result.fileRunCountsCharacters =
             options != nullptr && options->GetSourceEncoding() == kUtf8Source;
         return result;
+    });
+}
+
+namespace {
+
+// The diagnostic of an LL(1) conflict that fails a compilation: a token
+// that starts several alternatives.
+bool IsLL1Conflict(const CMVError& error)
+{
+    constexpr int32_t kSeveralAlternatives = 62;  // "LL(1) Error: %s is the start of ..."
+    return error.GetDgnLevel() == kDgnLevelError &&
+           error.GetHlpCtx() == HlpCtxFromIDS(kSeveralAlternatives, EHlpCtxKind::Parse);
+}
+
+}  // namespace
+
+std::string CMV_Api::CompileForListing(bool* compiled)
+{
+    if (compiled != nullptr) *compiled = false;
+    // Called by a host directly, not through an export: nothing leaves.
+    return Catching<std::string>("CMV_Api::CompileForListing", std::string(), [&] {
+        const bool ok = m_appl->CompileProject();
+        if (compiled != nullptr) *compiled = ok;
+        // The conflicts, by production and the position of the node they name.
+        std::vector<const CMVError*> conflicts;
+        bool onlyConflicts = true;
+        for (int32_t i = 0; i < m_appl->GetErrorCount(); ++i) {
+            const CMVError& error = m_appl->GetError(i);
+            if (IsLL1Conflict(error))
+                conflicts.push_back(&error);
+            else if (error.GetDgnLevel() == kDgnLevelError)
+                onlyConflicts = false;
+        }
+        std::string listing;
+        const CEngine_Cl* engine = m_appl->GetEngine();
+        // After another failure the graph may be incomplete: no tables then.
+        if (engine != nullptr && (ok || (onlyConflicts && !conflicts.empty()))) {
+            listing = engine->GetRunTable().Listing(
+                [&](const CRunTable::SProduction& production, const CRunTable::SStep& step) {
+                    std::string marks;
+                    for (const CMVError* conflict : conflicts) {
+                        if (step.node != nullptr && conflict->GetRulename() == production.name &&
+                            conflict->GetStartPos() == step.node->GetSourcePosition())
+                            marks += "  <- " + conflict->GetErrorString();
+                    }
+                    return marks;
+                });
+        }
+        if (!ok) {
+            m_appl->ReportErrors();
+            m_appl->Clear(false);
+        }
+        return listing;
+    });
+}
+
+int CMV_Api::IgnoredLength(const char* text, int length)
+{
+    return Traced("CMV_Api::IgnoredLength", trace::kQuery, [&] {
+        CEngine_Cl* engine = m_appl->GetEngine();
+        if (engine == nullptr || !engine->IsCompiled()) return 0;
+        return static_cast<int>(engine->IgnoredLength(text, length));
     });
 }
 

@@ -99,6 +99,16 @@ public:
     // The compiled project's run tables, one line per step of each
     // production (grammar/runtable.h); empty while no project is compiled.
     virtual std::string GetRunListing() = 0;
+    // How many bytes at the start of [text, text + length) the compiled
+    // project's ignore characters (or pattern) skip: where the token after
+    // them begins. 0 while no project is compiled.
+    virtual int IgnoredLength(const char* text, int length) = 0;
+    // Compiles the loaded project as `CompileProject` does (a failure is
+    // reported and cleared alike; `compiled` tells which) and answers its
+    // run tables as `GetRunListing` does, also after a compilation that
+    // failed on LL(1) conflicts alone: each step a conflict names ends in
+    // "<- " and the conflict's message. Empty after any other failure.
+    virtual std::string CompileForListing(bool* compiled) = 0;
 };
 
 class CMV_Api : public CMV_ApiAbs {
@@ -165,6 +175,8 @@ public:
     void SetOnFileError(OnFileErrorFn callback) override;
     SMV_Diagnostics GetDiagnostics() override;
     std::string GetRunListing() override;
+    int IgnoredLength(const char* text, int length) override;
+    std::string CompileForListing(bool* compiled) override;
 
     // The host's `OnException` from the application object's record, or
     // null; not part of the binary order.

@@ -10,6 +10,8 @@
 // project and no engine of an earlier one to run.
 #include "engine/appl.h"
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "foundation/applrestexts.h"
@@ -301,9 +303,14 @@ void CMVAppl_Cl::ReportException(const std::string& text) const
 bool CMVAppl_Cl::LoadProject(const std::string& path)
 {
     return Traced("CMVAppl_Cl::LoadProject", trace::kMethod, [&] {
+        errno = 0;
         std::ifstream in(path, std::ios::binary);
         if (!in.is_open()) {
-            ReportException(utl::format(GetString(kUnableToOpenFile), path));
+            // With the system's reason, as every other failed open names it.
+            const int reason = errno;
+            std::string text = utl::format(GetString(kUnableToOpenFile), path);
+            if (reason != 0) text += std::string(": ") + std::strerror(reason);
+            ReportException(text);
             return false;
         }
         std::string failure;

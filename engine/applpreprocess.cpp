@@ -27,10 +27,13 @@
 // old backup only when complete, so a failed copy leaves the old backup as
 // it was. A backup path that is the source, the target or a folder is
 // refused before anything is touched, and so is a source of 2 GiB or more,
-// which no run could take.
+// which no run could take. The copy keeps the owner, group and permissions
+// of the old backup, or of the source for a first backup; a failed copy
+// names the backup and the system's reason.
 #include "engine/appl.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string_view>
@@ -124,6 +127,20 @@ void PreprocessThroughChild(CMVAppl_Cl& appl, const std::string& name, Run&& run
     });
 }
 
+// Gives the copy `copy` the owner, group and permissions of the file it
+// replaces, `target`, or of its `source` when there is none yet, as far as
+// this process may: a copy made by root belongs to the file's user, not to
+// root; another user keeps at least a group of its own.
+void KeepOwnership(const fs::path& source, const fs::path& target, const fs::path& copy)
+{
+    struct stat status = {};
+    if (::stat(target.c_str(), &status) != 0 && ::stat(source.c_str(), &status) != 0) return;
+    // Before the mode: a change of owner clears the set-user-ID bits.
+    if (::chown(copy.c_str(), status.st_uid, status.st_gid) != 0)
+        (void)::chown(copy.c_str(), static_cast<uid_t>(-1), status.st_gid);
+    (void)::chmod(copy.c_str(), status.st_mode & 07777);
+}
+
 // Copies `source` to a temporary file beside `target` and renames it over
 // `target`. Nothing of `target` changes unless the copy is complete; the
 // temporary file does not outlive a failure.
@@ -134,6 +151,7 @@ void CopyAtomically(const fs::path& source, const fs::path& target)
         target.parent_path() / fs::unique_path(target.filename().string() + ".%%%%-%%%%.tmp");
     try {
         fs::copy_file(source, temporary);
+        KeepOwnership(source, target, temporary);
         fs::rename(temporary, target);
     } catch (...) {
         boost::system::error_code ignored;
@@ -255,6 +273,9 @@ bool CMVAppl_Cl::Backup(const std::string& source, const std::string& backup)
         }
         try {
             CopyAtomically(source, backup);
+        } catch (const fs::filesystem_error& error) {
+            // The system's reason; the temporary file is no name of the user's.
+            throw CWhatError(refused + ": " + error.code().message());
         } catch (const CWhatError&) {
             throw CWhatError(refused);
         }

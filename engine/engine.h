@@ -147,6 +147,9 @@ public:
     // The input was read to its end, or only ignorable characters remain.
     bool FinishMatch();
     bool AllIgnoreCharTest();
+    // How many characters at the start of [text, text + length) the
+    // project's ignore scanner skips; 0 when nothing is compiled.
+    int32_t IgnoredLength(const char* text, int32_t length);
     // The messages the plug-in recorded during the run, to `OnParserMessage`.
     void PrintMessages();
     // The run's source name, handed to `OnBeginDocument`.
@@ -298,6 +301,7 @@ private:
     std::wostringstream* m_wout;  // its wide output; not owned
     CMVErrorData* m_errors;       // the application object's diagnostic list; not owned
     bool m_compiled = false;
+    bool m_utf8NoteGiven = false;  // the note that text results are UTF-8 went to OnException
     mutable std::optional<CRunTable> m_runTable;  // GetRunTable's, made on demand
     CMVApplData* m_project;                       // not owned
     CCoData m_coData;

@@ -346,7 +346,11 @@ bool CEngine_Cl::ExecuteToText(bool* success, std::string& result, bool utf8Targ
 {
     return Traced("CEngine_Cl::ExecuteToText", trace::kQuery, [&] {
         if (utf8Target) {
-            if (m_callbacks->onException) m_callbacks->onException(KIV_UTF8_TEXT_RESULT_NOTE);
+            // A note, not a failure: said once per compiled project, not at every run.
+            if (m_callbacks->onException && !m_utf8NoteGiven) {
+                m_utf8NoteGiven = true;
+                m_callbacks->onException(KIV_UTF8_TEXT_RESULT_NOTE);
+            }
             result.clear();
         }
         bool exitSuccess = false;
@@ -402,6 +406,22 @@ bool CEngine_Cl::AllIgnoreCharTest()
         if (!ignore) return false;
         const char* position = m_parseState.LastEnd();
         return ignore->IsIgnorableRest(position, m_parseState.End());
+    });
+}
+
+int32_t CEngine_Cl::IgnoredLength(const char* text, int32_t length)
+{
+    return Traced("CEngine_Cl::IgnoredLength", trace::kQuery, [&]() -> int32_t {
+        CMVIgnoreScanner* ignore = m_coData.GetGlobalIgnoreScanner();
+        if (!ignore || text == nullptr || length <= 0) return 0;
+        morva::CMV_Match<char> match;
+        match.Reset(text);
+        try {
+            ignore->Scan(match, text + length, false);
+        } catch (const morva::CMV_ParseError&) {
+            return 0;  // a pattern Boost gives up on skips nothing here
+        }
+        return static_cast<int32_t>(match.m_begin - text);
     });
 }
 

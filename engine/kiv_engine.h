@@ -78,9 +78,10 @@ typedef void (*KivOnFileError)(const char* source, const char* target, const cha
    "TargetEncoding" is 1 writes the text result as UTF-8. With a
    preprocessor, the first preprocessor project reads the text, as it reads
    a file run's source.
-   The note below reaches KivOnException before a text run of a project
-   whose "TargetEncoding" is 1 starts. It is no failure: the run goes on,
-   and its result and success are told as for any other run. */
+   The note below reaches KivOnException before the first text run of a
+   compiled project whose "TargetEncoding" is 1 starts (once per
+   compilation, not at every run). It is no failure: the run goes on, and
+   its result and success are told as for any other run. */
 #define KIV_UTF8_TEXT_RESULT_NOTE "the text result is written as UTF-8 (TargetEncoding 1)"
 
 /* Asked during long compilations and runs (script loops, the progress

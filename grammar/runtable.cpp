@@ -101,11 +101,15 @@ private:
             if (found != m_productions.end()) step.production = found->second;
             break;
         }
-        case ENodeKind::ALT:
-            for (const auto& [token, alternative] :
-                 static_cast<CProduction_ALT&>(node).GetTokenAlts())
+        case ENodeKind::ALT: {
+            const auto& alternatives = static_cast<CProduction_ALT&>(node);
+            for (const auto& [token, alternative] : alternatives.GetTokenAlts())
                 step.decisions.emplace_back(token, Chain(alternative));
+            // An alternative no token chooses (its tokens went to another in
+            // an LL(1) conflict) still has its steps, for a listing to show.
+            for (const auto& [position, alternative] : alternatives) Chain(alternative);
             break;
+        }
         case ENodeKind::OPT:
         case ENodeKind::OREP:
         case ENodeKind::REP:
@@ -206,7 +210,7 @@ std::string CRunTable::TokenList(const std::vector<int32_t>& tokens) const
     return text + "}";
 }
 
-std::string CRunTable::Listing() const
+std::string CRunTable::Listing(const StepNote& note) const
 {
     std::ostringstream out;
     for (const SProduction& production : m_productions) {
@@ -273,6 +277,7 @@ std::string CRunTable::Listing() const
             if (step.skipSym != kNone) out << "  skip " << TokenName(step.skipSym);
             if (step.scanner != kNone) out << "  scanner " << step.scanner;
             if (step.atRuleEnd) out << "  rule end";
+            if (note) out << note(production, step);
             out << '\n';
         }
     }

@@ -89,8 +89,12 @@ public:
     // The production of that name, or null.
     const SProduction* Find(const std::string& name) const;
 
-    // Every production's table, one line per step.
-    std::string Listing() const;
+    // What a listing adds at the end of a step's line (may be empty).
+    using StepNote = std::function<std::string(const SProduction&, const SStep&)>;
+
+    // Every production's table, one line per step, each line followed by
+    // `note`'s text for it when `note` is given.
+    std::string Listing(const StepNote& note = nullptr) const;
 
 private:
     std::string TokenName(int32_t token) const;

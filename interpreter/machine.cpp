@@ -29,7 +29,6 @@ uint64_t g_initialisations = 0;
 int32_t g_boundLanguage = 0;
 
 constexpr int kNotInitializedText = 1;  // engine text "Interpreter is not initialized"
-constexpr const char* kLoadFailurePrefix = "ivalrun.dll";
 constexpr const char* kCastFailure = "Cast to TextPlugin Failed";
 constexpr const char* kNotParsed = "not parsed";
 
@@ -78,7 +77,8 @@ void CMVMachine::LoadInterpreter(const std::string& requiredVersion, const char*
         try {
             plugin = PluginManager::Instance().GetPlugin(libraryFile);
         } catch (const CSharedLibraryException& error) {
-            throw CWhatError(std::string(kLoadFailurePrefix) + " : " + error.GetText());
+            // Named as the file the loader was asked for, not the Windows name.
+            throw CWhatError(NativeLibraryName(libraryFile) + " : " + error.GetText());
         }
         const std::string found = VersionText(*plugin);
         if (found != requiredVersion)

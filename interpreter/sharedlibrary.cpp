@@ -32,19 +32,34 @@ std::filesystem::path EngineFolder()
 }
 
 // Loads `fileName` as the platform decision says: a translated Windows name
-// next to the engine first, then by the library search.
-void* Open(const char* fileName)
+// next to the engine first, then by the library search. Null with the
+// reason in `failure`: for a translated name, where it was looked for.
+void* Open(const char* fileName, std::string& failure)
 {
     const std::string native = NativeLibraryName(fileName);
-    if (native != fileName) {
-        const std::filesystem::path folder = EngineFolder();
-        std::error_code error;
-        if (!folder.empty() && std::filesystem::exists(folder / native, error)) {
-            if (void* handle = dlopen((folder / native).c_str(), RTLD_NOW | RTLD_LOCAL))
-                return handle;
-        }
+    if (native == fileName) {
+        void* handle = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) failure = LoaderText(kOpenFailure);
+        return handle;
     }
-    return dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::filesystem::path folder = EngineFolder();
+    std::error_code error;
+    std::string besideEngine;  // why the copy beside the engine did not load
+    if (!folder.empty() && std::filesystem::exists(folder / native, error)) {
+        if (void* handle = dlopen((folder / native).c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+        besideEngine = LoaderText(kOpenFailure);
+    }
+    if (void* handle = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+    const std::string searched = LoaderText(kOpenFailure);
+    // The copy beside the engine that would not load says more than the search.
+    if (!besideEngine.empty()) {
+        failure = besideEngine;
+    } else {
+        failure = "not found beside the engine" +
+                  (folder.empty() ? std::string() : " in " + folder.lexically_normal().string()) +
+                  " nor by the library search (" + searched + ")";
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -86,8 +101,9 @@ CDlSharedLibrary::CDlSharedLibrary(const char* fileName) : m_handle(nullptr)
 {
     Traced("CDlSharedLibrary::CDlSharedLibrary", trace::kMethod, [&] {
         dlerror();  // forget an older failure
-        m_handle = Open(fileName);
-        if (m_handle == nullptr) throw CSharedLibraryException(LoaderText(kOpenFailure));
+        std::string failure;
+        m_handle = Open(fileName, failure);
+        if (m_handle == nullptr) throw CSharedLibraryException(failure);
     });
 }
 

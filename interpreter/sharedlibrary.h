@@ -9,7 +9,8 @@
 // A library asked for by its Windows file name without a folder
 // ("kiv_ivalrun.dll") is the file "libkiv_ivalrun.so", looked for next to
 // the engine's own code first, then through the normal library search; every
-// other name is handed to the loader unchanged.
+// other name is handed to the loader unchanged. A translated name that cannot
+// be loaded says where it was looked for.
 // Failures are `CSharedLibraryException`, which on purpose derives from no
 // standard exception class: a handler for standard exceptions does not see it.
 // `KeepOwnCodeLoaded` marks the library that holds this code (the engine) as

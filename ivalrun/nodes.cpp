@@ -910,6 +910,18 @@ bool OnlyReadsFollow(const std::vector<NodePtr>& arguments, std::size_t first)
     return true;
 }
 
+// `name` with the counts of a call that gives `given` arguments where
+// `fewest` to `most` are taken: "add (2 expected, 1 given)", as a
+// production call says it.
+std::string WithArgumentCounts(const std::string& name, std::size_t fewest, std::size_t most,
+                               std::size_t given)
+{
+    const std::string expected = fewest == most
+                                     ? std::to_string(most)
+                                     : std::to_string(fewest) + " to " + std::to_string(most);
+    return name + " (" + expected + " expected, " + std::to_string(given) + " given)";
+}
+
 }  // namespace
 
 void CCall::Check(CCheck& check)
@@ -931,7 +943,9 @@ void CCall::Check(CCheck& check)
     };
     for (const SBuiltin& builtin : kBuiltins) {
         if (m_name != builtin.name) continue;
-        if (m_arguments.size() != 1) RaiseError(kWrongArgumentCount, m_begin, m_end, m_name, "");
+        if (m_arguments.size() != 1)
+            RaiseError(kWrongArgumentCount, m_begin, m_end,
+                       WithArgumentCounts(m_name, 1, 1, m_arguments.size()), "");
         RequireConvertible(*m_arguments[0], builtin.parameter);
         m_kind = builtin.kind;
         m_type = builtin.result;
@@ -967,7 +981,8 @@ void CCall::Check(CCheck& check)
     for (itp::CExpression* decl : decls)
         if (!static_cast<CParamDecl*>(decl)->HasDefault()) ++required;
     if (m_arguments.size() > decls.size() || m_arguments.size() < required)
-        RaiseError(kWrongArgumentCount, m_begin, m_end, m_name, "");
+        RaiseError(kWrongArgumentCount, m_begin, m_end,
+                   WithArgumentCounts(m_name, required, decls.size(), m_arguments.size()), "");
     m_byReference.assign(m_arguments.size(), false);
     m_passes.assign(m_arguments.size(), EPass::Value);
     for (std::size_t i = 0; i < m_arguments.size(); ++i) {

@@ -2,33 +2,41 @@
 // or a file with a project, or only checks that a project compiles:
 //
 //   morvane -p PROJECT [-i FILE | -t TEXT | FILE] [-o FILE] [--append] [--backup FILE]
-//           [-i FILE ... -O DIR] [--config TEXT] [--extra TEXT] [--no-actions] [--check]
-//           [--events | --tokens] [--quiet] [--time-limit SECONDS] [--version] [--help]
+//           [-i FILE ... -O DIR] [--config TEXT] [--extra TEXT] [--no-actions]
+//           [--check | --explain] [--events | --tokens] [--quiet] [--time-limit SECONDS]
+//           [--version] [--help]
 //   morvane --explain PROJECT [--no-actions]
 //
 // --explain compiles the project and prints its run tables (what the engine
-// does for each production, step by step) instead of running it.
+// does for each production, step by step) instead of running it; a project
+// that fails on LL(1) conflicts is listed with the conflicting steps marked.
+//
+// The command line reads as getopt_long reads one: "--" ends the options, a
+// long option's value may follow "=" ("--time-limit=5").
 //
 // `-` for -i (or as the input argument) is standard input, for -o standard
 // output (tools/stdstreams.h); a long run on a terminal shows a progress line
 // (tools/progressline.h); --events and --tokens trace the run readably
 // (tools/eventtrace.h).
 //
-// Data flow: the arguments are read; libkiv_engine.so is loaded with dlopen
-// (found through the program's run path, the library folder next to its own
-// folder) and the exports used here are bound by name through the public C
-// header only; a ".mvs" source is packed into a temporary project file; the
-// project is loaded and compiled; then either `_TransformFile` runs from -i
-// or standard input into -o or standard output (in a fresh start scope
-// unless it appends; the standard streams reach it as files, see
-// tools/stdstreams.h), or `_TransformTextToText` runs in a fresh start scope
-// over the text of -t, its result going to standard output or -o. With
-// --backup the input is copied and transformed by `_BackupTransform`; with -O
-// each input is a file run of its own into the folder.
+// Data flow: the arguments are read; the engine is loaded by its soname
+// libkiv_engine.so.1 with dlopen (found through the program's run path, the
+// library folder next to its own folder; a run-time install has no
+// development link libkiv_engine.so) and the exports used here are bound by
+// name through the public C header only; a ".mvs" source is packed into a
+// temporary project file; the project is loaded and compiled; then either
+// `_TransformFile` runs from -i or standard input into -o or standard output
+// (in a fresh start scope unless it appends; the standard streams reach it as
+// files, see tools/stdstreams.h), or `_TransformTextToText` runs in a fresh
+// start scope over the text of -t, its result going to standard output or -o.
+// With --backup the input is copied and transformed by `_BackupTransform`;
+// with -O each input is a file run of its own into the folder.
 //
 // What loading and compiling report is shown after the compilation, from the
 // engine's diagnostic list (through the interface object of `_MV_Get_Api`):
 // each diagnostic once, placed at its line and column in a project source.
+// A parse error of a run is an error at the engine's place, with a note
+// placing the input that did not fit (after what the project ignores).
 //
 // Every path handed to the engine is made absolute against the current folder
 // here, because the engine takes a relative project path against the host
@@ -51,7 +59,8 @@
 // Exit codes: 0 success, 1 the run failed, 2 wrong usage, 3 the project could
 // not be read or compiled, 4 the engine library could not be loaded or is not
 // the version this host was built for. --help and --version answer without
-// loading the library. Messages go to standard error.
+// loading the library (--version says when it finds none). Messages go to
+// standard error.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -61,6 +70,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -101,7 +111,7 @@ enum class EExit {
 
 constexpr char kUsage[] =
     "usage: morvane -p PROJECT [-i FILE | -t TEXT | FILE] [-o FILE] [--append] [--backup FILE] "
-    "[-i FILE ... -O DIR] [--config TEXT] [--extra TEXT] [--no-actions] [--check] "
+    "[-i FILE ... -O DIR] [--config TEXT] [--extra TEXT] [--no-actions] [--check | --explain] "
     "[--events | --tokens] [--quiet] [--time-limit SECONDS] [--version] [--help]";
 constexpr char kHelp[] =
     "  -p PROJECT     the project: a project file (.mvp) or a project source (.mvs)\n"
@@ -119,20 +129,27 @@ constexpr char kHelp[] =
     "  --no-actions   run the grammar without its actions\n"
     "  --check        load and compile the project only; its errors and warnings are\n"
     "                 listed, and warnings alone do not fail it\n"
-    "  --explain PROJECT  compile the project and print each production's run table:\n"
-    "                 its steps with their kinds, the step after each, the tokens that\n"
-    "                 decide, the scanner numbers and the calls and actions\n"
+    "  --explain [PROJECT]  compile the project (of -p, when -p comes first) and print\n"
+    "                 each production's run table: its steps with their kinds, the step\n"
+    "                 after each, the tokens that decide, the scanner numbers and the\n"
+    "                 calls and actions; a step in an LL(1) conflict is marked\n"
     "  --events       trace the run on standard error: each token with its text, each\n"
     "                 production entered and left, at its line and column\n"
     "  --tokens       trace only the tokens\n"
-    "  --quiet        no progress line on a terminal\n"
+    "  --quiet        no progress line on a terminal, and no notes (the UTF-8 one)\n"
     "  --time-limit SECONDS  stop the run after that many seconds\n"
     "  --version      print the host's and the engine's version\n"
     "  -h, --help     print this text\n"
+    "  --             the options end: every word after it is an argument\n"
+    "A long option's value may follow it after \"=\": --time-limit=5.\n"
     "Exit codes: 0 success, 1 the run failed, 2 wrong usage, 3 the project could not be\n"
     "read or compiled, 4 the engine library could not be loaded or has another version.\n";
 
-constexpr char kEngineLibrary[] = "libkiv_engine.so";
+// The engine's soname: a runtime install has it without the development
+// link "libkiv_engine.so".
+constexpr char kEngineLibrary[] = "libkiv_engine.so.1";
+// The library folder beside the host's folder, named by its run path.
+constexpr char kLibraryFolder[] = KIV_HOST_LIBRARY_FOLDER;
 constexpr int kVersionMajor = 1;
 constexpr int kVersionMinor = 7;
 constexpr int kVersionRelease = 5;
@@ -206,6 +223,8 @@ enum class EPhase {
 struct SHost {
     EPhase phase = EPhase::Project;
     bool check = false;
+    bool warnings = false;  // the compilation's warnings are shown (--check, --explain)
+    bool quiet = false;     // --quiet: no progress line and no notes
     bool events = false;
     std::string project;                         // the project as given, for --check lines
     std::vector<std::string> projectExceptions;  // reported while loading and compiling
@@ -453,6 +472,33 @@ public:
     CRunDisplays& operator=(const CRunDisplays&) = delete;
 };
 
+// The note after a parse error: where the input that did not fit begins,
+// after the characters the project ignores that follow the last token taken
+// (byte `after`), as a script error's note names the last token read.
+std::string UnexpectedInputNote(std::string_view input, std::size_t after, bool characters)
+{
+    std::size_t at = std::min(after, input.size());
+    if (g_host.api != nullptr) {
+        const std::size_t rest = std::min<std::size_t>(input.size() - at, INT_MAX);
+        at += static_cast<std::size_t>(
+            std::max(0, g_host.api->IgnoredLength(input.data() + at, static_cast<int>(rest))));
+    }
+    // The place of byte `at`: every character before it counted.
+    const auto [line, column] = LineAndColumn(input.substr(0, at), INT_MAX, characters);
+    const std::string place =
+        g_host.inputName + ":" + std::to_string(line) + ":" + std::to_string(column);
+    if (at >= input.size()) return place + ": note: unexpected end of input";
+    // The input up to the next character the project ignores: the token
+    // that did not fit, as far as the host can tell it apart.
+    // NextInput shows ten characters at most; no more bytes are looked at.
+    constexpr std::size_t kLookedAt = 64;
+    std::size_t end = at + 1;
+    while (end < input.size() && end - at < kLookedAt &&
+           (g_host.api == nullptr || g_host.api->IgnoredLength(input.data() + end, 1) == 0))
+        ++end;
+    return place + ": note: unexpected input: " + NextInput(input.substr(0, end), at, characters);
+}
+
 void OnParserMessage(const char* text, int start, int end, const char* production,
                      const char* /*symbol*/, int kind, int /*code*/)
 {
@@ -460,14 +506,17 @@ void OnParserMessage(const char* text, int start, int end, const char* productio
     const bool characters = g_host.fileRunCountsCharacters;
     const std::string_view input = RunInput();
     const auto [line, column] = LineAndColumn(input, start, characters);
+    // A parse error is an error as the compilation's are.
     std::string message = g_host.inputName + ":" + std::to_string(line) + ":" +
-                          std::to_string(column) + ": " + Text(text);
+                          std::to_string(column) + (kind == kParseError ? ": error: " : ": ") +
+                          Text(text);
     // The engine names the last token it took; what it found instead is the
     // input after that token's end.
-    if (kind == kParseError)
-        message += " next: " + NextInput(input, ByteOffset(input, end, characters), characters);
+    const std::size_t after = kind == kParseError ? ByteOffset(input, end, characters) : 0;
+    if (kind == kParseError) message += " next: " + NextInput(input, after, characters);
     if (production != nullptr && *production != '\0') message += " [" + Text(production) + "]";
     RunLine(message);
+    if (kind == kParseError) RunLine(UnexpectedInputNote(input, after, characters));
     if (kind == kFailedExit || kind == kError || kind == kParseError || kind == kSemanticError)
         g_host.runFailed = true;
 }
@@ -481,7 +530,8 @@ void OnException(const char* text)
         return;
     }
     if (Text(text) == kUtf8Note) {
-        RunLine("morvane: " + Text(text));
+        // A note, not a failure: the run goes on.
+        if (!g_host.quiet) RunLine("morvane: " + Text(text));
         return;
     }
     g_host.heldBack.push_back({"morvane: " + Text(text), Text(text)});
@@ -526,6 +576,39 @@ std::string ParseTimeLimit(const std::string& text, std::optional<double>& limit
     return {};
 }
 
+// A word of the command line as an option: "--name=value" is the option
+// "--name" with its value, as getopt_long reads it; any other word is its
+// own name without a value.
+struct SOptionWord {
+    std::string name;
+    std::optional<std::string> value;
+};
+
+SOptionWord SplitOptionWord(const std::string& word)
+{
+    const std::size_t equals = word.find('=');
+    if (word.rfind("--", 0) != 0 || equals == std::string::npos) return {word, std::nullopt};
+    return {word.substr(0, equals), word.substr(equals + 1)};
+}
+
+// Whether the long option `name` takes a value (and so may carry it after
+// "="), and whether it is an option at all.
+bool TakesValue(const std::string& name)
+{
+    static const char* const kWithValue[] = {"--explain", "--backup", "--config", "--extra",
+                                             "--time-limit"};
+    return std::any_of(std::begin(kWithValue), std::end(kWithValue),
+                       [&](const char* option) { return name == option; });
+}
+
+bool IsOptionName(const std::string& name)
+{
+    static const char* const kFlags[] = {"--append", "--no-actions", "--check",   "--events",
+                                         "--tokens", "--quiet",      "--version", "--help"};
+    return TakesValue(name) || std::any_of(std::begin(kFlags), std::end(kFlags),
+                                           [&](const char* option) { return name == option; });
+}
+
 // The options, or empty after a usage error was reported.
 std::optional<SOptions> ParseArguments(const std::vector<std::string>& arguments)
 {
@@ -533,29 +616,58 @@ std::optional<SOptions> ParseArguments(const std::vector<std::string>& arguments
     bool seenProject = false, seenText = false, seenOutput = false, seenFolder = false;
     bool seenConfig = false, seenExtra = false, seenTimeLimit = false, seenBackup = false;
     bool seenInputArgument = false;
+    bool optionsEnded = false;  // after "--" every word is an argument
     auto wrong = [](const std::string& text) {
         Usage(text);
         return std::optional<SOptions>();
     };
+    // A lone argument is the input file, as after -i.
+    auto argument = [&](const std::string& word) {
+        if (seenInputArgument || !options.inputFiles.empty()) return "unexpected argument " + word;
+        seenInputArgument = true;
+        options.inputFiles.push_back(word);
+        return std::string();
+    };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& word = arguments[i];
-        // An option with a value: the next argument, given once.
+        if (optionsEnded) {
+            // Words after "--" are arguments, also those that start with "-".
+            const std::string error = argument(arguments[i]);
+            if (!error.empty()) return wrong(error);
+            continue;
+        }
+        // A long option may carry its value after "=", as getopt_long reads
+        // it: "--time-limit=5".
+        const SOptionWord split = SplitOptionWord(arguments[i]);
+        const std::string& word = split.name;
+        // An option with a value: the one after "=" or the next argument, given once.
         auto value = [&](bool& seen, std::string& target) {
             if (seen) return word + " given twice";
-            if (i + 1 >= arguments.size()) return word + " needs a value";
+            if (split.value) {
+                target = *split.value;
+            } else {
+                if (i + 1 >= arguments.size()) return word + " needs a value";
+                target = arguments[++i];
+            }
             seen = true;
-            target = arguments[++i];
             return std::string();
         };
         std::string error;
         std::string text;
-        if (word == "-p") {
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        } else if (split.value && !TakesValue(word)) {
+            error = IsOptionName(word) ? word + " takes no value" : "unknown option " + word;
+        } else if (word == "-p") {
             error = value(seenProject, options.project);
         } else if (word == "--explain") {
-            // Names the project, as -p does.
-            error = seenProject ? std::string("--explain names the project: not with -p")
-                                : value(seenProject, options.project);
+            // Names the project unless -p came first: "--explain PROJECT" or
+            // "-p PROJECT --explain".
             options.explain = true;
+            const bool named =
+                split.value || (!seenProject && i + 1 < arguments.size() &&
+                                !arguments[i + 1].empty() && arguments[i + 1].front() != '-');
+            if (named) error = value(seenProject, options.project);
         } else if (word == "-i") {
             // Given as often as there are inputs.
             bool again = false;
@@ -599,18 +711,17 @@ std::optional<SOptions> ParseArguments(const std::vector<std::string>& arguments
             options.help = true;
         } else if (!word.empty() && word.front() == '-' && !NamesStandardStream(word)) {
             error = "unknown option " + word;
-        } else if (seenInputArgument || !options.inputFiles.empty()) {
-            error = "unexpected argument " + word;
         } else {
-            // A lone argument is the input file, as after -i.
-            seenInputArgument = true;
-            options.inputFiles.push_back(word);
+            error = argument(word);
         }
         if (!error.empty()) return wrong(error);
     }
     if (options.help || options.version) return options;
     if (!seenProject) return wrong("no PROJECT given (-p)");
     if (options.project.empty()) return wrong("empty PROJECT");
+    // Standard input is the text's, and the backup is a file to keep.
+    if (NamesStandardStream(options.project))
+        return wrong("PROJECT must be a file: - (standard input) is the input's");
     if (options.events && options.tokens) return wrong("--events and --tokens exclude each other");
     const bool seenInput = !options.inputFiles.empty();
     if (seenInput && seenText) return wrong("-i and -t exclude each other");
@@ -647,6 +758,8 @@ std::optional<SOptions> ParseArguments(const std::vector<std::string>& arguments
         if (!seenInput) return wrong("--backup needs an input file (-i)");
         if (options.append) return wrong("--backup does not go with --append");
         if (options.backup->empty()) return wrong("empty --backup FILE");
+        if (NamesStandardStream(*options.backup))
+            return wrong("--backup FILE must be a file, not - (standard output)");
     }
     if (options.append && !seenOutput) return wrong("--append needs -o");
     return options;
@@ -661,6 +774,42 @@ std::string VersionText(int major, int minor, int release)
 
 // The engine version this host is built for, and its own version.
 std::string HostVersion() { return VersionText(kVersionMajor, kVersionMinor, kVersionRelease); }
+
+// Whether the loader would find the engine library, looked for without
+// loading it (loading is most of a start's cost): in the folders the loader
+// searches, the host's run path, LD_LIBRARY_PATH, its cache of system
+// libraries and the system's library folders.
+bool EngineLibraryFound()
+{
+    std::error_code error;
+    auto exists = [&](const fs::path& folder) {
+        return !folder.empty() && fs::exists(folder / kEngineLibrary, error);
+    };
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (!error && exists(program.parent_path().parent_path() / kLibraryFolder)) return true;
+    if (const char* paths = std::getenv("LD_LIBRARY_PATH")) {
+        std::string_view rest = paths;
+        while (!rest.empty()) {
+            const std::size_t colon = std::min(rest.find(':'), rest.size());
+            if (exists(fs::path(std::string(rest.substr(0, colon))))) return true;
+            rest.remove_prefix(std::min(colon + 1, rest.size()));
+        }
+    }
+    // The cache lists each library's full path as a string of its own.
+    std::string reason;
+    if (const std::optional<std::string> cache = ReadFile("/etc/ld.so.cache", reason)) {
+        const std::string name = std::string("/") + kEngineLibrary + '\0';
+        for (std::size_t at = cache->find(name); at != std::string::npos;
+             at = cache->find(name, at + 1)) {
+            const std::size_t nul = cache->rfind('\0', at);
+            const std::size_t start = nul == std::string::npos ? 0 : nul + 1;
+            if (fs::exists(cache->substr(start, at + name.size() - 1 - start), error)) return true;
+        }
+    }
+    for (const char* folder : {"/lib", "/usr/lib", "/lib64", "/usr/lib64"})
+        if (exists(folder)) return true;
+    return false;
+}
 
 // Loads the engine and binds its exports; false after the failure was
 // reported.
@@ -929,7 +1078,7 @@ bool ReportProject(bool loaded, bool compiled)
         g_host.diagnosticsSeen = diagnostics.entries.size();
         for (const SMV_Diagnostic& d : diagnostics.entries) {
             const bool isError = IsErrorLevel(d.level);
-            if (!isError && !g_host.check) continue;
+            if (!isError && !g_host.warnings) continue;
             show(DiagnosticLine(d));
             if (isError) {
                 diagnosed.push_back(d.text);
@@ -951,7 +1100,8 @@ bool ReportProject(bool loaded, bool compiled)
 // script function it came from is shown as that diagnostic, with its place.
 void FlushRun()
 {
-    std::vector<SMV_Diagnostic> placed;  // the run's errors that name a function
+    std::vector<SMV_Diagnostic> placed;   // the run's errors that name a function
+    std::vector<SMV_Diagnostic> earlier;  // such errors of the runs before, the latest first
     const bool exceptions =
         std::any_of(g_host.heldBack.begin(), g_host.heldBack.end(),
                     [](const SHost::SRunLine& held) { return held.exception.has_value(); });
@@ -960,16 +1110,27 @@ void FlushRun()
         // A list emptied since (a preprocessor's run empties it) holds only the run's entries.
         const std::size_t first =
             diagnostics.entries.size() >= g_host.diagnosticsSeen ? g_host.diagnosticsSeen : 0;
-        for (std::size_t i = first; i < diagnostics.entries.size(); ++i) {
+        for (std::size_t i = 0; i < diagnostics.entries.size(); ++i) {
             const SMV_Diagnostic& d = diagnostics.entries[i];
-            if (IsErrorLevel(d.level) && !d.production.empty()) placed.push_back(d);
+            if (!IsErrorLevel(d.level) || d.production.empty()) continue;
+            if (i >= first)
+                placed.push_back(d);
+            else
+                earlier.insert(earlier.begin(), d);
         }
         g_host.diagnosticsSeen = diagnostics.entries.size();
     }
     for (const SHost::SRunLine& held : g_host.heldBack) {
-        auto diagnostic = std::find_if(placed.begin(), placed.end(), [&](const SMV_Diagnostic& d) {
+        auto matches = [&](const SMV_Diagnostic& d) {
             return held.exception && d.text == *held.exception;
-        });
+        };
+        auto diagnostic = std::find_if(placed.begin(), placed.end(), matches);
+        // The list holds an error once per place: a later run (another input
+        // of -O) that fails at the same place adds no entry of its own.
+        if (diagnostic == placed.end()) {
+            const auto again = std::find_if(earlier.begin(), earlier.end(), matches);
+            if (again != earlier.end()) diagnostic = placed.insert(placed.end(), *again);
+        }
         if (diagnostic == placed.end()) {
             Line(held.line);
             continue;
@@ -994,7 +1155,9 @@ void FlushRun()
 }
 
 // Loads and compiles the project; false after the failure was reported.
-bool OpenProject(const SEngine& engine, const SOptions& options, CPackedProject& packed)
+// With --explain `listing` receives the run tables.
+bool OpenProject(const SEngine& engine, const SOptions& options, CPackedProject& packed,
+                 std::string& listing)
 {
     std::error_code error;
     const fs::path path = fs::absolute(options.project, error);
@@ -1011,7 +1174,14 @@ bool OpenProject(const SEngine& engine, const SOptions& options, CPackedProject&
     // Only a compilation reads the actions flag: without actions it compiles
     // the conditions alone, so no action can run.
     if (loaded && options.noActions) engine.enableActions(false);
-    const bool compiled = loaded && engine.compileProject();
+    bool compiled = false;
+    if (loaded && options.explain && g_host.api != nullptr) {
+        // The tables come also from a compilation that failed on LL(1)
+        // conflicts, the conflicting steps marked.
+        listing = g_host.api->CompileForListing(&compiled);
+    } else {
+        compiled = loaded && engine.compileProject();
+    }
     const bool reported = ReportProject(loaded, compiled);
     if (compiled) return true;
     // A failure the engine did not word (a compilation that fails before it
@@ -1338,10 +1508,14 @@ EExit RunHost(const std::vector<std::string>& arguments)
     // Known when the host was built: the only engine it accepts is this
     // version, so answering loads no library (most of a start's cost).
     if (options.version) {
-        std::printf(
-            "morvane %s (engine %s)\n", HostVersion().c_str(),
-            VersionText(engine_version::kMajor, engine_version::kMinor, engine_version::kRelease)
-                .c_str());
+        const std::string engineVersion =
+            VersionText(engine_version::kMajor, engine_version::kMinor, engine_version::kRelease);
+        if (EngineLibraryFound()) {
+            std::printf("morvane %s (engine %s)\n", HostVersion().c_str(), engineVersion.c_str());
+        } else {
+            std::printf("morvane %s (engine %s: no %s found)\n", HostVersion().c_str(),
+                        engineVersion.c_str(), kEngineLibrary);
+        }
         return EExit::Success;
     }
 
@@ -1349,6 +1523,8 @@ EExit RunHost(const std::vector<std::string>& arguments)
     if (!LoadEngine(engine)) return EExit::EngineFailed;
 
     g_host.check = options.check;
+    g_host.warnings = options.check || options.explain;
+    g_host.quiet = options.quiet;
     g_host.events = options.events || options.tokens;
     g_host.project = options.project;
     if (options.events || options.tokens) {
@@ -1363,13 +1539,16 @@ EExit RunHost(const std::vector<std::string>& arguments)
     engine.setContinueFn(&ContinueRun);
     CPackedProject packed;
     EExit result = EExit::Success;
-    if (!OpenProject(engine, options, packed)) {
+    std::string listing;  // --explain's run tables
+    const bool opened = OpenProject(engine, options, packed, listing);
+    // A project that failed on LL(1) conflicts still shows its tables.
+    if (options.explain) std::fwrite(listing.data(), 1, listing.size(), stdout);
+    if (!opened) {
         result = EExit::ProjectFailed;
     } else if (options.check) {
         std::printf("%s: ok\n", options.project.c_str());
     } else if (options.explain) {
-        const std::string listing = g_host.api->GetRunListing();
-        std::fwrite(listing.data(), 1, listing.size(), stdout);
+        // Shown above.
     } else {
         if (options.config) engine.setConfigParam(options.config->c_str());
         result = Transform(engine, options);

@@ -414,7 +414,8 @@ TEST_F(Appl, AMissingFileGoesToOnExceptionWithItsPath)
     const std::string path = m_folder.File("absent.mvp");
     EXPECT_FALSE(appl.LoadProject(path));
     EXPECT_EQ(CCallbackLog::Exceptions(),
-              (std::vector<std::string>{"Unable to open file \"" + path + "\""}));
+              (std::vector<std::string>{"Unable to open file \"" + path +
+                                        "\": No such file or directory"}));
 }
 
 // Damaged files: a cut one, and one whose first object has a class nobody knows.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -403,7 +404,7 @@ TEST_F(Boundary, APreprocessorThatCannotBeLoadedIsCompiledAllTheSame)
         Log().clear();
         EXPECT_STREQ(E().TransformTextToText("a", true, true, nullptr), "");
         EXPECT_EQ(Joined(), "exception Unable to open file \"" + pre +
-                                "\"\n"
+                                "\": No such file or directory\n"
                                 "exception No start rule set in project: \n"
                                 "message Error on preprocessing with: pre 4\n");
         std::vector<std::string> texts;
@@ -503,6 +504,24 @@ TEST_F(Boundary, AScriptElementErrorIsReportedOnce)
 
 // Without a compiled project no run can start, and every kind of run says
 // why: the text run answers null, the tree and the file run false.
+// The note that a text result is written as UTF-8 reaches OnException once
+// per compiled project, not at every text run: an embedder that counts
+// exceptions as failures, or logs them, sees it once.
+TEST_F(Boundary, TheUtf8ResultNoteComesOncePerCompiledProject)
+{
+    std::string source = kEcho;
+    source.replace(0, std::string("[options]\n").size(), "[options]\nTargetEncoding = 1\n");
+    const std::string note = std::string("exception ") + KIV_UTF8_TEXT_RESULT_NOTE;
+    for (int compilation = 0; compilation < 2; ++compilation) {
+        SCOPED_TRACE(compilation);
+        Compile(source);
+        E().SetOnException(&OnException);
+        for (int run = 0; run < 3; ++run)
+            EXPECT_STREQ(E().TransformTextToText("a b", true, true, nullptr), "()<a>[b]");
+        EXPECT_EQ(std::count(Log().begin(), Log().end(), note), 1) << Joined();
+    }
+}
+
 TEST_F(Boundary, WithoutACompiledProjectEveryRunReportsTheMissingEngine)
 {
     const std::string source = m_folder.Write("in.txt", "a");

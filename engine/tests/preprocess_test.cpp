@@ -8,6 +8,7 @@
 
 #include "engine/tests/run_fixture.h"
 #include "foundation/mverror.h"
+#include "foundation/whaterror.h"
 #include "persistence/optionsprojectglobal.h"
 
 namespace {
@@ -126,9 +127,10 @@ TEST_F(Preprocessing, AMissingPreprocessorIsReportedAndRetriedByEveryRun)
         EXPECT_EQ(PreprocessingErrors(m_appl), expected) << "run " << run;
         EXPECT_EQ(m_appl.GetPreprocessor(), nullptr);
         EXPECT_EQ(CRunLog::Lines(),
-                  (std::vector<std::string>{"exception Unable to open file \"" + path + "\"",
-                                            "exception No start rule set in project: ",
-                                            "message Error on preprocessing with: pre 0 0   4 42"}))
+                  (std::vector<std::string>{
+                      "exception Unable to open file \"" + path + "\": No such file or directory",
+                      "exception No start rule set in project: ",
+                      "message Error on preprocessing with: pre 0 0   4 42"}))
             << "run " << run;
     }
     // Not kept after the failure: once the file is there, the next run uses it.
@@ -254,12 +256,14 @@ TEST_F(Backups, AMissingSourceLeavesTheOldBackupAndRunsNothing)
     const std::string backup = m_folder.Write("src.bak", "old");
     const std::string source = m_folder.File("missing.txt");
     const std::string target = m_folder.File("out.txt");
+    // The failure names the backup and the system's reason, not the
+    // temporary file the copy went to.
     try {
         m_appl.BackupTransform(source, backup, target, "");
         ADD_FAILURE() << "the copy of a missing source succeeded";
-    } catch (const fs::filesystem_error& error) {
-        EXPECT_NE(std::string(error.what()).find("boost::filesystem::copy_file"), std::string::npos)
-            << error.what();
+    } catch (const CWhatError& error) {
+        EXPECT_EQ(std::string(error.what()), "cannot copy \"" + source + "\" to \"" + backup +
+                                                 "\": No such file or directory");
     }
     EXPECT_EQ(CTempFolder::Read(backup), "old");
     EXPECT_EQ(Entries(), "r.mvp src.bak ");

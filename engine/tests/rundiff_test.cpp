@@ -21,6 +21,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include "engine/kiv_engine.h"
 #include "engine/tests/run_fixture.h"
 #include "engine/tests/referencerun.h"
 #include "tests/support/case_table.h"
@@ -187,6 +188,10 @@ protected:
             seen.output = fs::exists(target) ? CTempFolder::Read(target) : "(no file)";
         }
         seen.events = CRunLog::Joined();
+        // The note on UTF-8 text results comes once per compilation, at the
+        // first text run of either form: no difference of the run forms.
+        const std::string note = std::string("exception ") + KIV_UTF8_TEXT_RESULT_NOTE + "\n";
+        if (seen.events.rfind(note, 0) == 0) seen.events.erase(0, note.size());
         CRunLog::Clear();
         return seen;
     }

@@ -85,8 +85,9 @@ TEST(MachineTest, LoadInterpreterReportsEveryKindOfBadPlugin)
          "kiv_ivalrun.dll and the kiv_engine.dll are installed in the WINDOWS system "
          "directory."},
         {"plain", "Internal error : Cast to TextPlugin Failed"},
-        {"nullinit", "ivalrun.dll : plugin_init error"},
-        {"throwinit", "ivalrun.dll : plugin_init error 1"},
+        // A failure names the library file the loader was asked for.
+        {"nullinit", TestPluginPath("nullinit") + " : plugin_init error"},
+        {"throwinit", TestPluginPath("throwinit") + " : plugin_init error 1"},
     };
     for (const Row& row : rows) {
         const std::string path = TestPluginPath(row.kind);
@@ -95,7 +96,7 @@ TEST(MachineTest, LoadInterpreterReportsEveryKindOfBadPlugin)
     }
     const std::string noInit = TestPluginPath("noinit");
     EXPECT_THAT(WhatOf([&] { CMVMachine::LoadInterpreter("1.7.5", noInit.c_str()); }),
-                HasSubstr("ivalrun.dll : "));
+                HasSubstr(noInit + " : "));
 }
 
 TEST(MachineTest, TheInterpreterIsLoadedOnceAndInitialisedAtEveryBinding)

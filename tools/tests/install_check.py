@@ -9,8 +9,11 @@ libraries with their soname links, `bin/morvane --version`; a small C program
 compiled and linked through `pkg-config --cflags --libs morvane` and a small
 CMake project through `find_package(Morvane)` (target Morvane::engine), each
 of which loads a project packed by the installed `morvane-pack`, compiles it
-and transforms a text. Exit code 0 when all holds; else the failing step with
-its output.
+and transforms a text; then the install without its development link
+`lib/libkiv_engine.so` (a distribution's run-time package) still runs
+`bin/morvane`, and the uninstall of docs/install.md (the manifest's files,
+then Morvane's own folders left empty) leaves no file and none of Morvane's
+folders. Exit code 0 when all holds; else the failing step with its output.
 """
 import argparse
 import os
@@ -136,6 +139,26 @@ def main():
         run([args.cmake, "--build", tree], env=environment)
         printed = run([os.path.join(tree, "consumer"), project, "ab cd"], env=environment).strip()
         check(printed == EXPECTED, f"the find_package program printed {printed!r}")
+
+        # A run-time install: the host loads the engine by its soname.
+        os.remove(os.path.join(lib, "libkiv_engine.so"))
+        printed = run([os.path.join(prefix, "bin", "morvane"), "-p", project, "-t", "ab cd"],
+                      env=environment)
+        check(printed == "<ab><cd>", f"morvane without libkiv_engine.so printed {printed!r}")
+
+        # The uninstall as docs/install.md gives it for a shared prefix.
+        with open(os.path.join(args.build, "install_manifest.txt")) as handle:
+            for path in handle.read().splitlines():
+                if os.path.lexists(path):
+                    os.remove(path)
+        run(["find", "include/morvane", "lib/cmake/Morvane", "share/doc/morvane", "-depth",
+             "-type", "d", "-empty", "-delete"], cwd=prefix)
+        left = [os.path.relpath(os.path.join(root, name), prefix)
+                for root, folders, files in os.walk(prefix) for name in files]
+        check(not left, f"files left after the uninstall: {left}")
+        for folder in ("include/morvane", "lib/cmake/Morvane", "share/doc/morvane"):
+            check(not os.path.exists(os.path.join(prefix, folder)),
+                  f"left after the uninstall: {folder}")
     except Failure as failure:
         print(failure)
         return 1

@@ -122,19 +122,65 @@ protected:
 TEST_F(MorvaneExplain, ListsEachProductionsStepsWithDecisionsScannersAndCalls)
 {
     const struct {
-        const char* project;
+        std::vector<std::string> arguments;
         const char* steps;
-    } cases[] = {{"list.mvs", kListSteps},
-                 {"list.mvp", kListSteps},
-                 {"kinds.mvs", kKindsSteps},
-                 {"kinds.mvp", kKindsSteps}};
+    } cases[] = {{{"--explain", "list.mvs"}, kListSteps},
+                 {{"--explain", "list.mvp"}, kListSteps},
+                 {{"--explain", "kinds.mvs"}, kKindsSteps},
+                 {{"--explain", "kinds.mvp"}, kKindsSteps},
+                 // The project of -p, as --check takes it, or after "=".
+                 {{"-p", "list.mvs", "--explain"}, kListSteps},
+                 {{"-p", "kinds.mvp", "--explain", "--no-actions"}, kKindsSteps},
+                 {{"--explain=list.mvp"}, kListSteps}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.project);
-        const SExplainResult result = Host({"--explain", c.project});
+        SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+        const SExplainResult result = Host(c.arguments);
         EXPECT_EQ(result.code, 0) << result.err;
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out, c.steps);
     }
+}
+
+// A project with an LL(1) conflict is listed all the same, every
+// alternative with its steps and each step the conflict names marked, the
+// errors on standard error and exit code 3; a conflict the analysis
+// resolved (the dangling ELSE) keeps its warning beside the tables.
+TEST_F(MorvaneExplain, ListsAConflictsStepsMarkedAndKeepsTheWarningsOfResolvedOnes)
+{
+    m_files.Write("conflict.mvs",
+                  "[options]\nStartrule = conv\n[token A]\na\n[token B]\nb\n"
+                  "[production conv]\nA B | A\n");
+    m_files.Write("dangling.mvs",
+                  "[options]\nStartrule = s\nIgnoreChars = \" \"\n[token A]\na\n"
+                  "[token B]\nb\n[production s]\n\"if\" A s ( \"else\" s )? | B\n");
+    const std::string conflict = "LL(1) Error: A is the start of several alternatives";
+    SExplainResult result = Host({"--explain", "conflict.mvs"});
+    EXPECT_EQ(result.code, 3);
+    EXPECT_EQ(result.out,
+              "production conv (4 steps)\n"
+              "  0 ALT   next -  decide {A -> 1}\n"
+              "  1 T     next -  token A  scanner 3  rule end  <- " +
+                  conflict +
+                  "\n"
+                  "  2 T     next 3  token A  scanner 2  <- " +
+                  conflict +
+                  "\n"
+                  "  3 T     next -  token B  scanner 3  rule end\n");
+    EXPECT_EQ(result.err, "conflict.mvs:8:1: error: " + conflict +
+                              " [conv]\n"
+                              "conflict.mvs:8:7: error: " +
+                              conflict + " [conv]\n");
+
+    result = Host({"-p", "dangling.mvs", "--explain"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("production s (8 steps)\n"
+                               "  0 ALT   next -  decide {\"if\" -> 1, B -> 7}\n",
+                               0),
+              0u)
+        << result.out;
+    EXPECT_EQ(result.err,
+              "dangling.mvs:9:22: warning: LL(1) Warning: \"else\" is the start and "
+              "successor of a nullable structure [s]\n");
 }
 
 TEST_F(MorvaneExplain, IsRefusedBesideARunsInputOrOutputOrAnotherProject)
@@ -147,8 +193,10 @@ TEST_F(MorvaneExplain, IsRefusedBesideARunsInputOrOutputOrAnotherProject)
         {{"--explain", "list.mvs", "-t", "(a)"}, "--explain takes no input, output or --check"},
         {{"--explain", "list.mvs", "-o", "out"}, "--explain takes no input, output or --check"},
         {{"--explain", "list.mvs", "--check"}, "--explain takes no input, output or --check"},
-        {{"-p", "list.mvs", "--explain", "list.mvp"}, "--explain names the project: not with -p"},
-        {{"--explain"}, "--explain needs a value"},
+        {{"-p", "list.mvs", "--explain", "list.mvp"},
+         "--explain takes no input, output or --check"},
+        {{"--explain", "list.mvs", "-p", "list.mvp"}, "-p given twice"},
+        {{"--explain"}, "no PROJECT given (-p)"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.message);

@@ -453,8 +453,11 @@ TEST_F(MorvaneFiles, MessagesOfUtf8SourcesArePlacedByCharacter)
         m_files.Write("in.txt", row.input);
         const SResult result = Host({"-p", row.project, "-i", "in.txt", "-o", "out.txt"});
         EXPECT_EQ(result.code, 1) << row.place;
-        EXPECT_EQ(result.err.rfind(
-                      "in.txt:" + row.place + ": \"EOF\" expected in \"p\" next: \" c\" [p]\n", 0),
+        // The note places the character that did not fit by character too.
+        EXPECT_EQ(result.err.rfind("in.txt:" + row.place +
+                                       ": error: \"EOF\" expected in \"p\" next: \" c\" [p]\n"
+                                       "in.txt:2:5: note: unexpected input: \"c\"\n",
+                                   0),
                   0u)
             << result.err;
     }

@@ -190,7 +190,8 @@ TEST_F(MorvaneFilter, TheStandardStreamsAndALoneInputActAsFiles)
     // A parse error names standard input as "<stdin>", a file by its name.
     const std::string bad = "one\ntwo";
     EXPECT_EQ(Run({"-p", "lines.mvs", "-i", "-"}, &bad).err,
-              "<stdin>:1:1: \"EOF\" expected in \"lines\" next: \"two\" [lines]\n");
+              "<stdin>:1:1: error: \"EOF\" expected in \"lines\" next: \"two\" [lines]\n"
+              "<stdin>:2:1: note: unexpected input: \"two\"\n");
 }
 
 // A start rule without EOF: a run that stops before the end of its input

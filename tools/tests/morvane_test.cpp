@@ -26,7 +26,7 @@ namespace {
 
 constexpr char kHostUsage[] =
     "usage: morvane -p PROJECT [-i FILE | -t TEXT | FILE] [-o FILE] [--append] [--backup FILE] "
-    "[-i FILE ... -O DIR] [--config TEXT] [--extra TEXT] [--no-actions] [--check] "
+    "[-i FILE ... -O DIR] [--config TEXT] [--extra TEXT] [--no-actions] [--check | --explain] "
     "[--events | --tokens] [--quiet] [--time-limit SECONDS] [--version] [--help]\n";
 
 // Each token echoes itself in brackets of its kind; the input must end.
@@ -196,7 +196,7 @@ TEST_F(MorvaneHost, InvocationsGiveTheirExitCodeAndMessages)
          "",
          3,
          "",
-         "morvane: Unable to open file \"" + proj + "/missing.mvp\"\n"},
+         "morvane: Unable to open file \"" + proj + "/missing.mvp\": No such file or directory\n"},
         {"missing source",
          {"-p", "proj/missing.mvs", "-t", "a"},
          "",
@@ -226,7 +226,8 @@ TEST_F(MorvaneHost, InvocationsGiveTheirExitCodeAndMessages)
          "",
          1,
          "",
-         "<text>:2:5: \"EOF\" expected in \"p\" next: \" c\" [p]\n"},
+         "<text>:2:5: error: \"EOF\" expected in \"p\" next: \" c\" [p]\n"
+         "<text>:2:7: note: unexpected input: \"c\"\n"},
         {"relative project and input from another folder",
          {"-p", "../proj/echo.mvp", "-i", "../proj/input.txt"},
          elsewhere,
@@ -467,15 +468,18 @@ TEST_F(MorvaneHost, AScriptErrorInAFunctionIsPlacedInTheFunction)
 TEST_F(MorvaneHost, AParseErrorShowsTheInputWhereTheParseStopped)
 {
     const std::string calc = std::string(KIV_EXAMPLES_DIR) + "/calc/project.mvs";
-    const std::string unexpected = "<text>:1:2: Unexpected symbol in Alt0_of_Factor next: ";
+    const std::string unexpected = "<text>:1:2: error: Unexpected symbol in Alt0_of_Factor next: ";
+    const std::string note = "<text>:1:3: note: unexpected ";
     struct SCase {
         std::string input;
         std::string err;
     } cases[] = {
-        {"1+*3", unexpected + "\"*3\" [Factor]\n"},
-        {"1+", unexpected + "end of input [Factor]\n"},
+        {"1+*3", unexpected + "\"*3\" [Factor]\n" + note + "input: \"*3\"\n"},
+        {"1+", unexpected + "end of input [Factor]\n" + note + "end of input\n"},
         // A few characters only, escaped as every quoted text.
-        {"1+*3\t\"4567890123", unexpected + "\"*3\\t\\\"456789\" [Factor]\n"},
+        // The note shows the input up to the next character the project ignores.
+        {"1+*3\t\"4567890123",
+         unexpected + "\"*3\\t\\\"456789\" [Factor]\n" + note + "input: \"*3\"\n"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.input);
@@ -538,7 +542,8 @@ TEST_F(MorvaneHost, ABackupKeepsTheOriginalAndSeveralInputsGoIntoAFolder)
     EXPECT_EQ(result.out,
               "in.txt -> dir/in.txt: ok\nsub/bad.txt -> dir/bad.txt: failed\n"
               "missing.txt -> dir/missing.txt: failed\nsub/good.txt -> dir/good.txt: ok\n");
-    EXPECT_NE(result.err.find("sub/bad.txt:1:1: \"EOF\" expected in \"p\" next: \" c\" [p]\n"),
+    EXPECT_NE(result.err.find("sub/bad.txt:1:1: error: \"EOF\" expected in \"p\" next: \" c\" [p]\n"
+                              "sub/bad.txt:1:3: note: unexpected input: \"c\"\n"),
               std::string::npos)
         << result.err;
     EXPECT_EQ(CTempFolder::Read(m_files.File("dir/in.txt")), "[b]");
@@ -596,7 +601,9 @@ TEST_F(MorvaneHost, WithoutActionsTheGrammarStillChecksTheInput)
     EXPECT_EQ(result.out, "");
     result = Host({"-p", "proj/echo.mvs", "--no-actions", "-t", "a c"});
     EXPECT_EQ(result.code, 1);
-    EXPECT_EQ(result.err, "<text>:1:1: \"EOF\" expected in \"p\" next: \" c\" [p]\n");
+    EXPECT_EQ(result.err,
+              "<text>:1:1: error: \"EOF\" expected in \"p\" next: \" c\" [p]\n"
+              "<text>:1:3: note: unexpected input: \"c\"\n");
 }
 
 // A JSON text nested a million arrays deep ends in the JSON example with the
@@ -654,7 +661,8 @@ TEST_F(MorvaneHost, AUtf8ProjectWritesItsTextRunsAndShowsTheEnginesNote)
          {"-p", "proj/utf8.mvs", "-t", "a c"},
          1,
          "",
-         note + "<text>:1:1: \"EOF\" expected in \"p\" next: \" c\" [p]\n"},
+         note + "<text>:1:1: error: \"EOF\" expected in \"p\" next: \" c\" [p]\n" +
+             "<text>:1:3: note: unexpected input: \"c\"\n"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -832,12 +840,13 @@ TEST_F(MorvaneHost, TheHostCopiedWhereNoEngineLibraryIsFailsWithTheLoadersText)
     EXPECT_EQ(result.code, 4);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
-              "morvane: libkiv_engine.so: cannot open shared object file: No such file or "
+              "morvane: libkiv_engine.so.1: cannot open shared object file: No such file or "
               "directory\n");
-    // The version is the host's own knowledge: it answers all the same.
+    // The version is the host's own knowledge: it answers all the same, and
+    // says that it found no engine library.
     const SHostResult version = RunProgram(copy, {"--version"}, m_files.Path(), m_scratch);
     EXPECT_EQ(version.code, 0) << version.err;
-    EXPECT_EQ(version.out, "morvane 1.7.5 (engine 1.7.5)\n");
+    EXPECT_EQ(version.out, "morvane 1.7.5 (engine 1.7.5: no libkiv_engine.so.1 found)\n");
     EXPECT_EQ(version.err, "");
 }
 

@@ -429,19 +429,23 @@ std::string CAppendLock::TakeExisting(const std::string& path, StillWanted wante
 
 std::string CAppendLock::Lock(const std::string& path, int flags, StillWanted wanted)
 {
-    for (;;) {
+    for (int attempt = 1;; ++attempt) {
         m_fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
         if (m_fd < 0) return Reason(errno);
         while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK && errno != EINTR) return Reason(errno);
             if (!Pause(wanted)) return kStopped;
         }
-        if (::fstat(m_fd, &m_status) != 0) return Reason(errno);
         // The writer that held the lock may have put a new file in place
         // (a run onto its own source does): the lock then guards a file
         // that the path no longer names, and the new one is locked instead.
-        struct stat named = {};
-        if (::stat(path.c_str(), &named) == 0 && SameInode(named, m_status)) return "";
+        // A file system that never shows the open file as the named one
+        // gets the lock as taken after a while.
+        struct stat held = {};
+        if (::fstat(m_fd, &held) != 0) return Reason(errno);
+        if (::stat(path.c_str(), &m_status) == 0 &&
+            (SameInode(held, m_status) || attempt == kMaxNames))
+            return "";
         ::close(m_fd);
         m_fd = -1;
     }

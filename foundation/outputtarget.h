@@ -141,7 +141,7 @@ public:
     std::string TakeExisting(const std::string& path, StillWanted wanted);
     // The lock's descriptor, open for appending after `Take`.
     int Fd() const { return m_fd; }
-    // The locked file's state when the lock was taken.
+    // The state of the file that the path named when the lock was taken.
     const struct stat& Status() const { return m_status; }
     // Closes the descriptor now, which gives the lock up; "" or the reason
     // (a delayed write error shows here on some file systems).

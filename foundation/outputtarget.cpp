@@ -118,6 +118,7 @@ bool TakesItsPlace(int fd, const struct stat& keep)
 
 // "" once `size` bytes of `from` are written into `to`, both from their
 // start, else the system's reason.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): from then to, as a copy reads
 std::string CopyBytes(int from, int to, off_t size)
 {
     constexpr std::size_t kBlock = std::size_t{1} << 20;
@@ -333,9 +334,11 @@ std::string CReplacement::Commit(const std::string& target, const struct stat* k
                                  bool onlyOverKeep)
 {
     if (m_fd < 0) return Reason(EBADF);
+    onlyOverKeep = onlyOverKeep && keep != nullptr;
+    const struct stat* const identity = keep;  // the file that must still be there
     struct stat now = {};
-    if (keep != nullptr && onlyOverKeep) {
-        const std::string moved = StillNamed(target, *keep, now);
+    if (onlyOverKeep) {
+        std::string moved = StillNamed(target, *identity, now);
         if (!moved.empty()) return moved;
         // Its links, owner and group as they are now.
         keep = &now;
@@ -366,7 +369,8 @@ std::string CReplacement::Commit(const std::string& target, const struct stat* k
     }
     // Asked again as late as can be: the flush may have taken long.
     if (onlyOverKeep) {
-        const std::string moved = StillNamed(target, *keep, now);
+        struct stat late = {};
+        std::string moved = StillNamed(target, *identity, late);
         if (!moved.empty()) return moved;
     }
     if (::rename(InFolder(m_folder, m_name).c_str(), target.c_str()) != 0) return Reason(errno);

@@ -11,8 +11,9 @@
 // replacement takes the old file's owner, group and permissions. Where it
 // cannot keep what a shell redirect keeps (a file with a second hard link,
 // an owner or a group that this process cannot give), its bytes are copied
-// into the old file instead, which keeps its inode. A named temporary file whose writer is gone is
-// removed by the next writer into that folder. Every failure is the system's reason (strerror).
+// into the old file instead, which keeps its inode. A named temporary file
+// whose writer is gone is removed by the next writer into that folder.
+// Every failure is the system's reason (strerror).
 // Header and source use only the system and the standard library: the
 // engine and the command-line hosts (which link no engine) share them.
 // Not thread-safe per object; the free functions are.

@@ -32,8 +32,8 @@
 // then stays. A target that a new file could not replace as a shell redirect
 // writes it (a second hard link, an owner or group this process cannot give)
 // gets the output's bytes written into it once they are whole. A run that
-// the host stopped leaves its target as it was. A failed open, write, close or rename is
-// reported with the system's reason.
+// the host stopped leaves its target as it was. A failed open, write, close
+// or rename is reported with the system's reason.
 //
 // A source of 2 GiB or more is refused before it is read, as positions reach
 // the host as `int`; a source that is no regular file is read up to that

@@ -25,12 +25,17 @@
 // writes, so the outputs of two appending runs never mix. When the target is
 // the run's own source (the same file by device and inode, however the two
 // paths are spelt) the source is replaced only after the run succeeded, and
-// a failed run leaves it as it was; such a run needs a regular file, and
-// fails when the source vanished meanwhile. A run that the host stopped
-// leaves its target as it was, and so does a run whose mapped source another
-// process truncated under it (engine/sourcefaults.h): it fails with "the
-// source changed during the run". A failed open, write, close or rename is
-// reported with the system's reason.
+// a failed run leaves it as it was; such a run needs a regular file, holds
+// the appending runs' lock on it from before it reads it until the new file
+// is in place (an append meanwhile lands on the new file), and fails when
+// the source vanished meanwhile or another file was put in its place, which
+// then stays. A target that a new file could not replace as a shell redirect
+// writes it (a second hard link, an owner or group this process cannot give)
+// gets the output's bytes written into it once they are whole. A run that
+// the host stopped leaves its target as it was, and so does a run whose
+// mapped source another process truncated under it (engine/sourcefaults.h):
+// it fails with "the source changed during the run". A failed open, write,
+// close or rename is reported with the system's reason.
 //
 // A source of 2 GiB or more is refused before it is read, as positions reach
 // the host as `int`; a source that is no regular file is read up to that
@@ -116,15 +121,18 @@ public:
     std::string Path() const { return m_file.Path(); }
 
     // Replaces the target by the temporary file in one step, keeping the
-    // permissions of a target that exists, and its owner and group where the
-    // process may set them; "" or the reason why the target was not replaced
-    // (the temporary file then goes with this object). A run onto its own
-    // source fails when that source vanished during the run.
-    std::string Commit(bool inPlace)
+    // permissions, owner and group of a target that exists (or writes the
+    // bytes into it where a new file could not keep them, see
+    // foundation/outputtarget.h); "" or the reason why the target was not
+    // replaced (the temporary file then goes with this object). A run onto
+    // its own source (`source`: the file it read) replaces it only while the
+    // path still names that file: it fails when the source vanished or
+    // another file was put in its place, which then stays.
+    std::string Commit(const struct stat* source)
     {
+        if (source != nullptr) return m_file.Commit(m_target, source, /*onlyOverKeep=*/true);
         struct stat status = {};
         const bool exists = ::stat(m_target.c_str(), &status) == 0;
-        if (!exists && inPlace) return "the source vanished during the run";
         return m_file.Commit(m_target, exists ? &status : nullptr);
     }
 
@@ -261,6 +269,11 @@ bool CMVAppl_Cl::DoTransformSourceTarget(const std::string& source, const std::s
         // A target this user may not write is refused as a shell redirect
         // would refuse it, before anything is read or run.
         if (refusal.empty()) refusal = output_target::CheckWritable(place);
+        // A run onto its own source holds the lock that appending writers
+        // take from before it reads the source until the new file is in
+        // place: an append meanwhile waits, then lands on the new file.
+        output_target::CAppendLock sourceLock;
+        if (refusal.empty() && inPlace) refusal = sourceLock.TakeExisting(place.path, m_continue);
         if (!refusal.empty()) {
             ReportFileError(m_callbacks.onFileError, source, target,
                             utl::format(GetString(kUnableToOpenFile), target) + ": " + refusal);
@@ -353,7 +366,7 @@ bool CMVAppl_Cl::DoTransformSourceTarget(const std::string& source, const std::s
             // A fresh target takes the output of a failed run too (with the
             // banner); the source of an in-place run is replaced only after
             // a run that succeeded.
-            failure = replacement->Commit(inPlace);
+            failure = replacement->Commit(inPlace ? &sourceLock.Status() : nullptr);
         }
         if (!failure.empty()) {
             ReportFileError(m_callbacks.onFileError, source, target,

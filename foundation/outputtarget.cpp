@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <vector>
 
 namespace output_target {
 
@@ -85,6 +87,60 @@ bool ClearNonBlocking(int fd)
 }
 
 bool StartsWithProc(const std::string& path) { return path.rfind("/proc/", 0) == 0; }
+
+bool SameInode(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `target` still names the file `keep` describes; its state now in
+// `now`. "" or kSourceVanished, kSourceReplaced or the system's reason.
+std::string StillNamed(const std::string& target, const struct stat& keep, struct stat& now)
+{
+    if (::stat(target.c_str(), &now) != 0) return errno == ENOENT ? kSourceVanished : Reason(errno);
+    return SameInode(now, keep) ? "" : kSourceReplaced;
+}
+
+// Gives the replacement `fd` the owner and group of `keep` where this
+// process may; whether a replacement keeps what writing into `keep` keeps:
+// its owner and group, and its being one file under every name it has.
+bool TakesItsPlace(int fd, const struct stat& keep)
+{
+    if (keep.st_nlink > 1) return false;
+    // Owner first: a change of owner may clear the set-id bits.
+    if (::fchown(fd, keep.st_uid, keep.st_gid) != 0) {
+        // Not allowed to give the file away: the group alone, if may.
+        (void)::fchown(fd, static_cast<uid_t>(-1), keep.st_gid);
+    }
+    struct stat made = {};
+    return ::fstat(fd, &made) == 0 && made.st_uid == keep.st_uid && made.st_gid == keep.st_gid;
+}
+
+// "" once `size` bytes of `from` are written into `to`, both from their
+// start, else the system's reason.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): from then to, as a copy reads
+std::string CopyBytes(int from, int to, off_t size)
+{
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::vector<char> block(kBlock);
+    for (off_t at = 0; at < size;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<off_t>(size - at, static_cast<off_t>(kBlock)));
+        const ssize_t got = ::pread(from, block.data(), want, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return Reason(errno);
+        if (got == 0) return Reason(EIO);  // the replacement shrank: never by this process
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put =
+                ::pwrite(to, block.data() + done, static_cast<std::size_t>(got - done), at + done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) return Reason(errno);
+            done += put;
+        }
+        at += got;
+    }
+    return "";
+}
 
 }  // namespace
 
@@ -235,7 +291,8 @@ std::string CReplacement::Create(const std::string& folder, mode_t mode, bool un
     m_folder = folder;
 #ifdef O_TMPFILE
     if (unnamed) {
-        m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        // Readable too: its bytes may be copied into the target at the end.
+        m_fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
         // The file is written through its descriptor's path later on.
         if (m_fd >= 0 && ::access(Path().c_str(), W_OK) != 0) {
             ::close(m_fd);
@@ -253,8 +310,7 @@ std::string CReplacement::Create(const std::string& folder, mode_t mode, bool un
     int error = EEXIST;
     for (int attempt = 0; attempt < kMaxNames; ++attempt) {
         const std::string name = NewName();
-        m_fd =
-            ::open(InFolder(folder, name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        m_fd = ::open(InFolder(folder, name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (m_fd >= 0) {
             m_name = name;
             // Held while this process writes: the next writer into the
@@ -274,15 +330,21 @@ std::string CReplacement::Path() const
     return "/proc/self/fd/" + std::to_string(m_fd);
 }
 
-std::string CReplacement::Commit(const std::string& target, const struct stat* keep)
+std::string CReplacement::Commit(const std::string& target, const struct stat* keep,
+                                 bool onlyOverKeep)
 {
     if (m_fd < 0) return Reason(EBADF);
+    onlyOverKeep = onlyOverKeep && keep != nullptr;
+    const struct stat* const identity = keep;  // the file that must still be there
+    struct stat now = {};
+    if (onlyOverKeep) {
+        std::string moved = StillNamed(target, *identity, now);
+        if (!moved.empty()) return moved;
+        // Its links, owner and group as they are now.
+        keep = &now;
+    }
     if (keep != nullptr) {
-        // Owner first: a change of owner may clear the set-id bits.
-        if (::fchown(m_fd, keep->st_uid, keep->st_gid) != 0) {
-            // Not allowed to give the file away: the group alone, if may.
-            (void)::fchown(m_fd, static_cast<uid_t>(-1), keep->st_gid);
-        }
+        if (!TakesItsPlace(m_fd, *keep)) return CopyInto(target, *keep, onlyOverKeep);
         if (::fchmod(m_fd, keep->st_mode & 07777) != 0) return Reason(errno);
     }
     // The bytes reach the disk before the name does, so a crash leaves the
@@ -305,9 +367,46 @@ std::string CReplacement::Commit(const std::string& target, const struct stat* k
         }
         if (m_name.empty()) return Reason(error);
     }
+    // Asked again as late as can be: the flush may have taken long.
+    if (onlyOverKeep) {
+        struct stat late = {};
+        std::string moved = StillNamed(target, *identity, late);
+        if (!moved.empty()) return moved;
+    }
     if (::rename(InFolder(m_folder, m_name).c_str(), target.c_str()) != 0) return Reason(errno);
     m_committed = true;
     return "";
+}
+
+std::string CReplacement::CopyInto(const std::string& target, const struct stat& keep,
+                                   bool onlyOverKeep)
+{
+    struct stat made = {};
+    if (::fstat(m_fd, &made) != 0) return Reason(errno);
+    const int to = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (to < 0) return Reason(errno);
+    struct stat opened = {};
+    std::string reason;
+    if (::fstat(to, &opened) != 0) {
+        reason = Reason(errno);
+    } else if (onlyOverKeep && !SameInode(opened, keep)) {
+        reason = kSourceReplaced;
+    } else if (!S_ISREG(opened.st_mode)) {
+        reason = Reason(EINVAL);
+    } else if (made.st_size > opened.st_size &&
+               ::fallocate(to, 0, opened.st_size, made.st_size - opened.st_size) != 0 &&
+               errno != EOPNOTSUPP && errno != ENOSYS) {
+        // No room for the new bytes (a full disk, a size limit): the old
+        // bytes stay, and so does the old length.
+        reason = Reason(errno);
+        (void)::ftruncate(to, opened.st_size);
+    } else {
+        reason = CopyBytes(m_fd, to, made.st_size);
+        if (reason.empty() && ::ftruncate(to, made.st_size) != 0) reason = Reason(errno);
+        if (reason.empty() && ::fsync(to) != 0) reason = Reason(errno);
+    }
+    if (::close(to) != 0 && reason.empty()) reason = Reason(errno);
+    return reason;
 }
 
 CAppendLock::~CAppendLock()
@@ -324,13 +423,36 @@ std::string CAppendLock::Close()
 
 std::string CAppendLock::Take(const std::string& path, StillWanted wanted)
 {
-    m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (m_fd < 0) return Reason(errno);
-    while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR) return Reason(errno);
-        if (!Pause(wanted)) return kStopped;
+    return Lock(path, O_WRONLY | O_APPEND | O_CREAT, wanted);
+}
+
+std::string CAppendLock::TakeExisting(const std::string& path, StillWanted wanted)
+{
+    return Lock(path, O_RDONLY, wanted);
+}
+
+std::string CAppendLock::Lock(const std::string& path, int flags, StillWanted wanted)
+{
+    for (int attempt = 1;; ++attempt) {
+        m_fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+        if (m_fd < 0) return Reason(errno);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) return Reason(errno);
+            if (!Pause(wanted)) return kStopped;
+        }
+        // The writer that held the lock may have put a new file in place
+        // (a run onto its own source does): the lock then guards a file
+        // that the path no longer names, and the new one is locked instead.
+        // A file system that never shows the open file as the named one
+        // gets the lock as taken after a while.
+        struct stat held = {};
+        if (::fstat(m_fd, &held) != 0) return Reason(errno);
+        if (::stat(path.c_str(), &m_status) == 0 &&
+            (SameInode(held, m_status) || attempt == kMaxNames))
+            return "";
+        ::close(m_fd);
+        m_fd = -1;
     }
-    return "";
 }
 
 }  // namespace output_target

@@ -8,9 +8,12 @@
 // file is replaced by a temporary file made in its folder: an unnamed one
 // where the file system offers it (it vanishes with the process that made
 // it, also after `kill -9`), else one named `temporary<pid>-<hex>.tmp`; the
-// replacement takes the old file's owner, group and permissions. A named
-// temporary file whose writer is gone is removed by the next writer into
-// that folder. Every failure is the system's reason (strerror).
+// replacement takes the old file's owner, group and permissions. Where it
+// cannot keep what a shell redirect keeps (a file with a second hard link,
+// an owner or a group that this process cannot give), its bytes are copied
+// into the old file instead, which keeps its inode. A named temporary file
+// whose writer is gone is removed by the next writer into that folder.
+// Every failure is the system's reason (strerror).
 // Header and source use only the system and the standard library: the
 // engine and the command-line hosts (which link no engine) share them.
 // Not thread-safe per object; the free functions are.
@@ -29,6 +32,12 @@ using StillWanted = bool (*)();
 
 // The reason given when `StillWanted` answered false.
 inline constexpr char kStopped[] = "stopped while waiting";
+
+// The reasons why a run onto its own source does not replace it: the file
+// it read is no longer there, or another file was put in its place.
+inline constexpr char kSourceVanished[] = "the source vanished during the run";
+inline constexpr char kSourceReplaced[] =
+    "the source was replaced during the run; the new file stays as it is";
 
 // Where a write to a path lands.
 struct SPlace {
@@ -90,11 +99,22 @@ public:
     const std::string& Name() const { return m_name; }
 
     // Puts the file in place of `target` in one step, its bytes on the disk
-    // first. With `keep` the file takes its owner and group (where the
-    // process may give them) and its permissions. "" or the system's reason.
-    std::string Commit(const std::string& target, const struct stat* keep);
+    // first. With `keep` (the existing target) the file takes its owner,
+    // group and permissions; where it cannot (`keep` has a second hard link,
+    // or an owner or group this process may not give), its bytes are copied
+    // into the target instead, from the start, and the target is cut to
+    // their length: the target keeps its inode, and its other names show
+    // the new bytes too. With `onlyOverKeep` the target is replaced only
+    // while `target` still names the file `keep` describes (device and
+    // inode): else kSourceVanished or kSourceReplaced. "" or the reason.
+    std::string Commit(const std::string& target, const struct stat* keep,
+                       bool onlyOverKeep = false);
 
 private:
+    // Writes the file's bytes into the regular file `target` (`keep`) in
+    // place; "" or the reason.
+    std::string CopyInto(const std::string& target, const struct stat& keep, bool onlyOverKeep);
+
     std::string m_folder;
     std::string m_name;  // empty while unnamed
     int m_fd = -1;
@@ -102,8 +122,11 @@ private:
 };
 
 // An exclusive advisory lock on an appending writer's target, so that the
-// appends of two writers do not mix. Regular files only; held until the
-// object goes.
+// appends of two writers do not mix, and on the source of a run onto itself,
+// so that an append meanwhile waits until the new file is in place and then
+// lands on it. The lock is on the file that the path names once it is held:
+// a writer that waited while the file was replaced locks the new one.
+// Regular files only; held until the object goes.
 class CAppendLock {
 public:
     CAppendLock() = default;
@@ -114,14 +137,22 @@ public:
     // Takes the lock on `path` (made when missing), waiting in steps and
     // asking `wanted`. "" or the reason.
     std::string Take(const std::string& path, StillWanted wanted);
-    // The lock's descriptor, open for appending.
+    // Takes the lock on the existing file `path` (a run's own source), not
+    // opened for writing, waiting as `Take` does. "" or the reason.
+    std::string TakeExisting(const std::string& path, StillWanted wanted);
+    // The lock's descriptor, open for appending after `Take`.
     int Fd() const { return m_fd; }
+    // The state of the file that the path named when the lock was taken.
+    const struct stat& Status() const { return m_status; }
     // Closes the descriptor now, which gives the lock up; "" or the reason
     // (a delayed write error shows here on some file systems).
     std::string Close();
 
 private:
+    std::string Lock(const std::string& path, int flags, StillWanted wanted);
+
     int m_fd = -1;
+    struct stat m_status = {};
 };
 
 }  // namespace output_target

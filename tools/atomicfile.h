@@ -9,8 +9,10 @@
 // a temporary file made in its folder and flushed to the disk first, which
 // takes the old file's owner, group and permissions: a reader sees either
 // the old target or the complete new one, and on any failure the old target
-// stays as it was. An append goes in one piece under an advisory lock, so
-// two appending writers never mix their bytes.
+// stays as it was. A target whose links, owner or group a new file could not
+// keep gets the complete bytes written into it instead. An append goes in
+// one piece under an advisory lock, so two appending writers never mix their
+// bytes.
 #pragma once
 
 #include <string>

@@ -51,10 +51,16 @@
 // of a failure from the callbacks: an error-kind parser message, or an
 // exception other than the note that text runs cannot write UTF-8.
 //
-// A run can be stopped: SIGINT or SIGTERM during the run, or the time limit,
-// make the continue function answer false, and the engine ends the run as
-// aborted by the user (exit code 1). Outside a run both signals keep their
-// usual effect.
+// A run can be stopped: SIGINT, SIGTERM or SIGHUP during the run, or the
+// time limit, make the continue function answer false, and the engine ends
+// the run as aborted by the user. A run stopped by the time limit exits with
+// 1; one stopped by a signal cleans up and then ends by that signal, as
+// filters do, so that a shell sees it (130 after Ctrl-C) and a loop over
+// files stops. A signal that came once the output was in place changes
+// nothing but a line: the run succeeded. Until the first run begins the
+// signals keep their usual effect; from then on they are caught up to the
+// host's end. A signal ignored when the host started (as `nohup` ignores
+// SIGHUP) stays ignored.
 //
 // Exit codes: 0 success, 1 the run failed, 2 wrong usage, 3 the project could
 // not be read or compiled, 4 the engine library could not be loaded or is not
@@ -1200,8 +1206,25 @@ bool OpenProject(const SEngine& engine, const SOptions& options, CPackedProject&
 volatile sig_atomic_t g_stopSignal = 0;  // the signal received during the run, or 0
 std::optional<std::chrono::steady_clock::time_point> g_deadline;  // of the run, when limited
 bool g_timedOut = false;
+// The signal that stopped a run, once reported: the host ends by it.
+int g_endSignal = 0;
+
+// The signals that stop a run: Ctrl-C, a polite kill, a closed terminal.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void OnStopSignal(int signal) { g_stopSignal = signal; }
+
+std::string SignalName(int signal)
+{
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "SIGTERM";
+    }
+}
 
 // The engine's continue function: false once the run is to stop.
 bool ContinueRun()
@@ -1213,8 +1236,29 @@ bool ContinueRun()
     return !g_timedOut;
 }
 
-// While it lives, SIGINT and SIGTERM and the time limit stop the run instead
-// of the process; afterwards both signals have their old effect again.
+// From the first run on, up to the host's end, the stop signals stop the run
+// instead of the process: a signal that comes once a run's output is in
+// place must neither end the process nor turn the run into a failure. A
+// signal ignored when the host started stays ignored.
+void CatchStopSignals()
+{
+    static bool caught = false;
+    if (caught) return;
+    caught = true;
+    struct sigaction action {};
+    action.sa_handler = &OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : kStopSignals) {
+        struct sigaction old {};
+        sigaction(signal, nullptr, &old);
+        const bool ignored = (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_IGN;
+        if (!ignored) sigaction(signal, &action, nullptr);
+    }
+}
+
+// While it lives, the time limit stops the run; the stop signals are caught
+// from then on.
 class CStoppableRun {
 public:
     explicit CStoppableRun(const SOptions& options)
@@ -1226,33 +1270,19 @@ public:
                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                              std::chrono::duration<double>(std::min(*options.timeLimit, kLongest)));
         }
-        struct sigaction action {};
-        action.sa_handler = &OnStopSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &action, &m_oldInt);
-        sigaction(SIGTERM, &action, &m_oldTerm);
+        CatchStopSignals();
     }
-    ~CStoppableRun()
-    {
-        sigaction(SIGINT, &m_oldInt, nullptr);
-        sigaction(SIGTERM, &m_oldTerm, nullptr);
-        g_deadline.reset();
-    }
+    ~CStoppableRun() { g_deadline.reset(); }
     CStoppableRun(const CStoppableRun&) = delete;
     CStoppableRun& operator=(const CStoppableRun&) = delete;
-
-private:
-    struct sigaction m_oldInt {};
-    struct sigaction m_oldTerm {};
 };
 
 // Whether the run was stopped; the reason is reported.
 bool ReportStop(const SOptions& options)
 {
     if (g_stopSignal != 0) {
-        Line(std::string("morvane: the run was stopped by ") +
-             (g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM"));
+        Line("morvane: the run was stopped by " + SignalName(g_stopSignal));
+        g_endSignal = g_stopSignal;
         return true;
     }
     if (g_timedOut) {
@@ -1262,6 +1292,32 @@ bool ReportStop(const SOptions& options)
         return true;
     }
     return false;
+}
+
+// A file run's end: once the engine says it succeeded its target is in
+// place, and a stop request that came meanwhile changes nothing (main says
+// so); else a stop is reported.
+EExit FileRunResult(const SOptions& options, bool done)
+{
+    if (done && !g_host.runFailed) return EExit::Success;
+    ReportStop(options);
+    return EExit::RunFailed;
+}
+
+// Ends the process by `signal` with its default action, as a filter that a
+// signal stopped ends once it has cleaned up.
+void EndBySignal(int signal)
+{
+    std::fflush(nullptr);
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
 }
 
 // ---- the run ----
@@ -1325,8 +1381,7 @@ EExit TransformWithBackup(const SEngine& engine, const SOptions& options)
                                       options.extra.c_str());
     }
     FlushRun();
-    if (ReportStop(options)) return EExit::RunFailed;
-    return done && !g_host.runFailed ? EExit::Success : EExit::RunFailed;
+    return FileRunResult(options, done);
 }
 
 // -O: each input transformed into the folder under its own name, one file
@@ -1372,8 +1427,11 @@ EExit TransformIntoFolder(const SEngine& engine, const SOptions& options)
                                      /*lastInput=*/true, /*append=*/false, options.extra.c_str());
         }
         FlushRun();
-        const bool stopped = ReportStop(options);
-        const bool ok = done && !g_host.runFailed && !stopped;
+        // A stop that came after this file's output was in place stops the
+        // files after it.
+        const bool ok = done && !g_host.runFailed;
+        const bool last = i + 1 == options.inputFiles.size();
+        const bool stopped = !(ok && last) && ReportStop(options);
         std::printf("%s -> %s: %s\n", input.c_str(), shown.c_str(), ok ? "ok" : "failed");
         std::fflush(stdout);
         anyFailed = anyFailed || !ok;
@@ -1466,8 +1524,7 @@ EExit TransformFile(const SEngine& engine, const SOptions& options)
         Line("morvane: cannot write the standard output: " + outputFailure);
         return EExit::RunFailed;
     }
-    if (ReportStop(options)) return EExit::RunFailed;
-    return done && !g_host.runFailed ? EExit::Success : EExit::RunFailed;
+    return FileRunResult(options, done);
 }
 
 // A run of the text of -t; its result goes to standard output or -o.
@@ -1562,10 +1619,17 @@ EExit RunHost(const std::vector<std::string>& arguments)
 int main(int argc, char** argv)
 {
     // Memory that runs out is a failed run with a reason, not an abort.
+    EExit result = EExit::RunFailed;
     try {
-        return static_cast<int>(RunHost(std::vector<std::string>(argv + 1, argv + argc)));
+        result = RunHost(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::bad_alloc&) {
         Line("morvane: out of memory");
-        return static_cast<int>(EExit::RunFailed);
     }
+    // Everything is cleaned up by now (the temporary file of a run, the
+    // packed project's folder).
+    if (g_endSignal != 0) EndBySignal(g_endSignal);
+    if (g_stopSignal != 0 && result == EExit::Success)
+        Line("morvane: " + SignalName(g_stopSignal) +
+             " came after the output was written: the run succeeded");
+    return static_cast<int>(result);
 }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -20,6 +21,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -715,11 +718,8 @@ TEST_F(MorvaneFiles, TheTimeLimitStopsAParseWithoutScriptLoops)
     EXPECT_LT(elapsed, std::chrono::seconds(30));
 }
 
-// A WHILE loop whose body reads nothing runs for ever; the time limit,
-// SIGINT and SIGTERM stop it all the same.
-TEST_F(MorvaneFiles, AWhileLoopThatReadsNothingIsStopped)
-{
-    const char* project = R"([options]
+// A WHILE loop that reads nothing: a run without an end.
+constexpr char kLoop[] = R"([options]
 Startrule = p
 IgnoreChars = " \n"
 [token Num]
@@ -727,8 +727,15 @@ IgnoreChars = " \n"
 [production p]
 WHILE ( true ) Num? END EOF
 )";
+
+// A WHILE loop whose body reads nothing runs for ever; the time limit,
+// SIGINT, SIGTERM and SIGHUP stop it all the same. A run stopped by the
+// time limit exits with 1; one stopped by a signal ends by that signal
+// once it has said so, as a filter does.
+TEST_F(MorvaneFiles, AWhileLoopThatReadsNothingIsStopped)
+{
     m_files.Write("loop.mvp",
-                  CMvpWriter().ProjectFile(ReadProjectSource(project, "loop").file).Bytes());
+                  CMvpWriter().ProjectFile(ReadProjectSource(kLoop, "loop").file).Bytes());
     struct SCase {
         const char* what;
         int signal;  // 0: the time limit
@@ -738,6 +745,7 @@ WHILE ( true ) Num? END EOF
         {"time limit", 0, "morvane: the run was stopped after the time limit of 1 s\n"},
         {"SIGINT", SIGINT, "morvane: the run was stopped by SIGINT\n"},
         {"SIGTERM", SIGTERM, "morvane: the run was stopped by SIGTERM\n"},
+        {"SIGHUP", SIGHUP, "morvane: the run was stopped by SIGHUP\n"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -749,7 +757,8 @@ WHILE ( true ) Num? END EOF
             child.Signal(c.signal);
         }
         const SResult result = child.Wait(30);
-        EXPECT_EQ(result.code, 1) << result.err.substr(0, 2000);
+        EXPECT_EQ(result.code, c.signal == 0 ? 1 : -1) << result.err.substr(0, 2000);
+        EXPECT_EQ(result.signal, c.signal);
         ASSERT_GE(result.err.size(), c.ending.size());
         EXPECT_EQ(result.err.substr(result.err.size() - c.ending.size()), c.ending);
     }
@@ -781,12 +790,304 @@ TEST_F(MorvaneFiles, AFifoInputWithoutAWriterDoesNotSwallowSignals)
         for (int i = 0; i < 300 && !Holds(child.Pid(), Path("fifo")); ++i) ::usleep(10000);
         child.Signal(signal);
         const SResult result = child.Wait(20);
-        EXPECT_EQ(result.code, 1) << result.err;
+        EXPECT_EQ(result.signal, signal) << result.err;
         const std::string ending = std::string("morvane: the run was stopped by ") +
                                    (signal == SIGINT ? "SIGINT" : "SIGTERM") + "\n";
         ASSERT_GE(result.err.size(), ending.size()) << result.err;
         EXPECT_EQ(result.err.substr(result.err.size() - ending.size()), ending);
         EXPECT_EQ(CTempFolder::Read(Path("out.txt")), "old");
+    }
+}
+
+// ---- writers that race a run ----
+
+// Each "a" waits until a file "go" is in the current folder, then echoes
+// itself: a run holds still where a test wants another writer to act.
+constexpr char kGate[] = R"([options]
+Startrule = p
+IgnoreChars = " \n"
+[token A]
+a
+[production p]
+( A {{ while (!exists("go")) { } out << "<a>"; }} )+ EOF
+)";
+
+// Whether the process `pid` has ended (a zombie, or gone).
+bool Ended(pid_t pid)
+{
+    const std::string stat = CTempFolder::Read("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
+}
+
+class MorvaneWriters : public MorvaneFiles {
+protected:
+    void SetUp() override
+    {
+        MorvaneFiles::SetUp();
+        m_files.Write("gate.mvp",
+                      CMvpWriter().ProjectFile(ReadProjectSource(kGate, "gate").file).Bytes());
+    }
+    // Starts `arguments` (a run of gate.mvp) and waits until it has read
+    // its source and begun its temporary file: it then holds still until
+    // `Go`.
+    std::unique_ptr<CChild> StartGated(const std::vector<std::string>& arguments)
+    {
+        auto child = std::make_unique<CChild>(arguments, m_files.Path());
+        for (int i = 0; i < 6000 && !WritesTemporary(child->Pid()); ++i) ::usleep(10000);
+        return child;
+    }
+    void Go() { m_files.Write("go", ""); }
+
+    // Which file `path` names and whose it is: owner, group, inode, links
+    // and mode.
+    static std::string OwnershipOf(const std::string& path)
+    {
+        struct stat status = {};
+        EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+        return std::to_string(status.st_uid) + ":" + std::to_string(status.st_gid) + " inode " +
+               std::to_string(status.st_ino) + ", " + std::to_string(status.st_nlink) +
+               " links, mode " + std::to_string(status.st_mode & 07777);
+    }
+};
+
+// A source that another writer replaces (renames a new file over it) while
+// a run rewrites it in place is not overwritten with the output of the old
+// one: the run fails with the reason, and the new file stays. With --backup
+// too, whose copy keeps the old source.
+TEST_F(MorvaneWriters, ASourceReplacedDuringAnInPlaceRunStays)
+{
+    const std::vector<std::string> runs[] = {
+        {"-p", "gate.mvp", "-i", "a.txt", "-o", "a.txt"},
+        {"-p", "gate.mvp", "-i", "a.txt", "--backup", "kept.txt"},
+    };
+    for (const auto& arguments : runs) {
+        SCOPED_TRACE(arguments.back());
+        std::filesystem::remove(Path("go"));
+        m_files.Write("a.txt", "a a");
+        const auto run = StartGated(arguments);
+        ASSERT_TRUE(WritesTemporary(run->Pid())) << "the run never began";
+        m_files.Write("new.txt", "the new file");
+        ASSERT_EQ(::rename(Path("new.txt").c_str(), Path("a.txt").c_str()), 0);
+        Go();
+        const SResult result = run->Wait(120);
+        EXPECT_EQ(result.code, 1) << result.err;
+        EXPECT_NE(
+            result.err.find(
+                "a.txt\": the source was replaced during the run; the new file stays as it is"),
+            std::string::npos)
+            << result.err;
+        EXPECT_EQ(CTempFolder::Read(Path("a.txt")), "the new file");
+        EXPECT_EQ(Temporaries(), Lines{});
+    }
+    EXPECT_EQ(CTempFolder::Read(Path("kept.txt")), "a a");
+}
+
+// An append onto a file while a run rewrites that file in place waits for
+// the run and lands on its output, from a file run and from a text run.
+TEST_F(MorvaneWriters, AnAppendDuringAnInPlaceRunLandsOnItsOutput)
+{
+    m_files.Write("b.txt", "b");
+    const std::vector<std::string> appends[] = {
+        {"-p", "echo.mvp", "-i", "b.txt", "-o", "a.txt", "--append"},
+        {"-p", "echo.mvp", "-t", "b", "-o", "a.txt", "--append"},
+    };
+    for (const auto& arguments : appends) {
+        SCOPED_TRACE(arguments[3]);
+        std::filesystem::remove(Path("go"));
+        m_files.Write("a.txt", "a a");
+        const auto run = StartGated({"-p", "gate.mvp", "-i", "a.txt", "-o", "a.txt"});
+        ASSERT_TRUE(WritesTemporary(run->Pid())) << "the run never began";
+        CChild append(arguments, m_files.Path());
+        // The append has the file open and waits for its turn, or it is
+        // done already.
+        for (int i = 0; i < 6000 && !Holds(append.Pid(), Path("a.txt")) && !Ended(append.Pid());
+             ++i)
+            ::usleep(10000);
+        Go();
+        const SResult ran = run->Wait(120);
+        const SResult appended = append.Wait(120);
+        EXPECT_EQ(ran.code, 0) << ran.err;
+        EXPECT_EQ(appended.code, 0) << appended.err;
+        EXPECT_EQ(CTempFolder::Read(Path("a.txt")), "<a><a>[b]");
+    }
+}
+
+// The roads that write -o TARGET, a run in place and a backup in place
+// beside those of kRoads.
+std::vector<SRoad> EveryRoad()
+{
+    std::vector<SRoad> roads(std::begin(kRoads), std::end(kRoads));
+    roads.push_back({"in place", {"-p", "echo.mvp", "-i", "target.txt"}, false});
+    roads.push_back(
+        {"backup", {"-p", "echo.mvp", "-i", "target.txt", "--backup", "kept.txt"}, false});
+    return roads;
+}
+
+// A target with a second hard link is written as a shell redirect writes
+// it: the file itself, under both names, its inode, owner, group and mode
+// kept; on every road, by root and by an ordinary user.
+TEST_F(MorvaneWriters, ATargetWithASecondHardLinkIsWrittenUnderBothNames)
+{
+    m_files.Write("in.txt", "a b");
+    std::vector<uid_t> users = {static_cast<uid_t>(-1)};
+    if (IsRoot()) {
+        users.push_back(65534);
+        ASSERT_EQ(::chmod(m_files.Path().c_str(), 0777), 0);
+    }
+    for (const uid_t user : users) {
+        for (const SRoad& road : EveryRoad()) {
+            SCOPED_TRACE(std::string(road.what) + (user == 65534 ? " as nobody" : ""));
+            std::filesystem::remove(Path("other.txt"));
+            const std::string target = m_files.Write("target.txt", "a b");
+            if (user == 65534) {
+                ASSERT_EQ(::chown(target.c_str(), user, user), 0);
+            }
+            ASSERT_EQ(::link(target.c_str(), Path("other.txt").c_str()), 0);
+            const std::string before = OwnershipOf(target);
+            const SResult result = RunRoad(road, "target.txt", m_files.Path(), user);
+            EXPECT_EQ(result.code, 0) << result.err;
+            EXPECT_EQ(CTempFolder::Read(target), Expected(road));
+            EXPECT_EQ(CTempFolder::Read(Path("other.txt")), Expected(road));
+            EXPECT_EQ(OwnershipOf(target), before);
+            EXPECT_EQ(Temporaries(), Lines{});
+        }
+    }
+}
+
+// A target that a new file could not take the place of, because the user
+// may not give a file its owner or its group (a file of a group the user is
+// not in, a file of another user that the user may write), keeps both, its
+// inode and its mode: the output is written into it, on every road.
+TEST_F(MorvaneWriters, ATargetKeepsAnOwnerAndAGroupTheUserCannotGive)
+{
+    if (!IsRoot()) GTEST_SKIP() << "a file of a group the user is not in needs root to make";
+    constexpr uid_t kUser = 65534;
+    m_files.Write("in.txt", "a b");
+    ASSERT_EQ(::chmod(m_files.Path().c_str(), 0777), 0);
+    const struct {
+        const char* what;
+        uid_t owner;
+        gid_t group;
+    } ownerships[] = {{"a group the user is not in", kUser, 2345},
+                      {"another user's file", 1234, kUser}};
+    for (const auto& ownership : ownerships) {
+        for (const SRoad& road : EveryRoad()) {
+            SCOPED_TRACE(std::string(road.what) + ", " + ownership.what);
+            const std::string target = m_files.Write("target.txt", "a b");
+            ASSERT_EQ(::chown(target.c_str(), ownership.owner, ownership.group), 0);
+            ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
+            const std::string before = OwnershipOf(target);
+            const SResult result = RunRoad(road, "target.txt", m_files.Path(), kUser);
+            EXPECT_EQ(result.code, 0) << result.err;
+            EXPECT_EQ(CTempFolder::Read(target), Expected(road));
+            EXPECT_EQ(OwnershipOf(target), before);
+            EXPECT_EQ(Temporaries(), Lines{});
+        }
+    }
+}
+
+// ---- how a stopped host ends ----
+
+// Ctrl-C in a shell loop over runs stops the loop, as it stops a loop over
+// other programs: the host cleans up and then ends by the signal, so the
+// shell, which the terminal's Ctrl-C reached too, ends as well. The loop
+// runs in a process group of its own, which gets the signal as a terminal
+// sends it.
+TEST_F(MorvaneFiles, CtrlCStopsAShellLoopOverRuns)
+{
+    if (::access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash";
+    m_files.Write("loop.mvp",
+                  CMvpWriter().ProjectFile(ReadProjectSource(kLoop, "loop").file).Bytes());
+    const std::string loop =
+        "for limit in 600 1; do \"$0\" -p loop.mvp --events -t 5 --time-limit $limit; "
+        "echo \"after the run of $limit s\"; done";
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const pid_t shell = ::fork();
+    if (shell == 0) {
+        ::setpgid(0, 0);
+        if (::dup2(out[1], 1) < 0 || ::dup2(out[1], 2) < 0 || ::chdir(m_files.Path().c_str()) != 0)
+            ::_exit(127);
+        ::execl("/bin/bash", "bash", "-c", loop.c_str(), KIV_MORVANE_PROGRAM, nullptr);
+        ::_exit(127);
+    }
+    ::setpgid(shell, shell);
+    ::close(out[1]);
+    // Read until the run has begun, then on to the end; a loop that goes on
+    // for ever is killed after a while.
+    std::string text;
+    bool interrupted = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (;;) {
+        pollfd ready = {out[0], POLLIN, 0};
+        if (::poll(&ready, 1, 100) > 0) {
+            char buffer[4096];
+            const ssize_t count = ::read(out[0], buffer, sizeof buffer);
+            if (count <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(count));
+        }
+        if (!interrupted && text.find("enter p") != std::string::npos) {
+            ::kill(-shell, SIGINT);
+            interrupted = true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) ::kill(-shell, SIGKILL);
+    }
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(shell, &status, 0), shell);
+    EXPECT_TRUE(interrupted) << text.substr(0, 2000);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(text.find("after the run"), std::string::npos)
+        << text.substr(text.size() - std::min<std::size_t>(text.size(), 2000));
+    EXPECT_NE(text.find("morvane: the run was stopped by SIGINT\n"), std::string::npos);
+}
+
+// A stop request that comes once the target is in place changes nothing:
+// the run succeeded, and the host exits with 0. SIGTERM is sent the moment
+// the new target appears (the folder is watched), run after run, in place
+// and with --backup: every run either left the old file and ended by the
+// signal, or put the new one in place and exited with 0.
+TEST_F(MorvaneFiles, AStopThatComesOnceTheTargetIsInPlaceIsNoFailure)
+{
+    const std::vector<std::string> runs[] = {
+        {"-p", "echo.mvp", "-i", "a.txt", "-o", "a.txt"},
+        {"-p", "echo.mvp", "-i", "a.txt", "--backup", "kept.txt"},
+    };
+    for (const auto& arguments : runs) {
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(arguments.back() + ", round " + std::to_string(round));
+            m_files.Write("a.txt", "a b");
+            const int watch = ::inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(::inotify_add_watch(watch, m_files.Path().c_str(), IN_MOVED_TO), 0);
+            CChild child(arguments, m_files.Path());
+            bool signalled = false;
+            for (int waited = 0; !signalled && waited < 600; ++waited) {
+                pollfd ready = {watch, POLLIN, 0};
+                if (::poll(&ready, 1, 100) <= 0) continue;
+                alignas(inotify_event) char events[4096];
+                const ssize_t count = ::read(watch, events, sizeof events);
+                for (ssize_t at = 0; at < count;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                    if (event->len > 0 && std::string(event->name) == "a.txt") {
+                        child.Signal(SIGTERM);
+                        signalled = true;
+                    }
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                }
+            }
+            ::close(watch);
+            const SResult result = child.Wait(60);
+            const std::string target = CTempFolder::Read(Path("a.txt"));
+            if (target == "<a>[b]") {
+                EXPECT_EQ(result.code, 0) << result.err;
+            } else {
+                EXPECT_EQ(target, "a b");
+                EXPECT_EQ(result.signal, SIGTERM) << result.err;
+            }
+            EXPECT_EQ(Temporaries(), Lines{});
+        }
     }
 }
 

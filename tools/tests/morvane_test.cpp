@@ -62,7 +62,8 @@ A {{ int n = 0; while (n >= 0) { n = 1; } out << n; }} EOF
 )";
 
 struct SHostResult {
-    int code = -1;
+    int code = -1;   // the exit code; -1 when a signal ended the program
+    int signal = 0;  // that signal
     std::string out;
     std::string err;
 };
@@ -99,8 +100,10 @@ SHostResult WaitForProgram(pid_t pid, const CTempFolder& scratch)
 {
     SHostResult result;
     int status = 0;
-    if (pid == 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return result;
-    result.code = WEXITSTATUS(status);
+    if (pid == 0 || ::waitpid(pid, &status, 0) != pid) return result;
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    if (!WIFEXITED(status) && !WIFSIGNALED(status)) return result;
+    if (WIFEXITED(status)) result.code = WEXITSTATUS(status);
     result.out = CTempFolder::Read(scratch.File("stdout.txt"));
     result.err = CTempFolder::Read(scratch.File("stderr.txt"));
     return result;
@@ -876,9 +879,10 @@ TEST_F(MorvaneHost, TheTimeLimitStopsARunawayScript)
     }
 }
 
-// SIGINT and SIGTERM while the script runs stop the run, not the process:
-// the host ends with the run's failure and says which signal stopped it. The
-// signal is sent once the run has begun (its first event is written).
+// SIGINT and SIGTERM while the script runs stop the run, not at once the
+// process: the host says which signal stopped it and then ends by that
+// signal, as a filter does. The signal is sent once the run has begun (its
+// first event is written).
 TEST_F(MorvaneHost, SigintAndSigtermStopTheRunCleanly)
 {
     for (const int signal : {SIGINT, SIGTERM}) {
@@ -893,7 +897,7 @@ TEST_F(MorvaneHost, SigintAndSigtermStopTheRunCleanly)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ::kill(pid, signal);
         const SHostResult result = WaitForProgram(pid, m_scratch);
-        EXPECT_EQ(result.code, 1) << name << "\n" << result.err;
+        EXPECT_EQ(result.signal, signal) << name << "\n" << result.err;
         EXPECT_EQ(result.out, "") << name;
         // Stopped inside the action ("User abort!" at its place) or between
         // tokens ("User abort"), as the signal happens to fall.

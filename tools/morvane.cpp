@@ -363,7 +363,7 @@ std::string NextInput(std::string_view text, std::size_t at, bool utf8)
         if (characters == kShown) break;
         ++characters;
     }
-    return Quoted(std::string(text.substr(at, end - at)).c_str());
+    return QuotedText(text.substr(at, end - at));
 }
 
 // A line of a run's report: shown now, or held back behind an exception.
@@ -1151,9 +1151,8 @@ void FlushRun()
             const std::size_t to = ByteOffset(input, g_lastTokenEnd, characters);
             Line(g_host.inputName + ":" + std::to_string(line) + ":" + std::to_string(column) +
                  ": note: the last token read: " +
-                 Quoted(std::string(input.substr(
-                                        from, std::min<std::size_t>(to > from ? to - from : 0, 40)))
-                            .c_str()));
+                 QuotedText(
+                     input.substr(from, std::min<std::size_t>(to > from ? to - from : 0, 40))));
         }
         placed.erase(diagnostic);
     }

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -263,7 +264,9 @@ TEST_F(MorvaneFiles, ANulByteGoesWhereItGoesInARunFromAFileIntoAFile)
     const std::string reference = CTempFolder::Read(Path("ref.txt"));
     ASSERT_EQ(byFile.code, 1) << byFile.err;
     ASSERT_EQ(byFile.err.rfind("in.txt:2:", 0), 0U) << byFile.err;
-    const std::string parseError = byFile.err.substr(0, byFile.err.find('\n') + 1);
+    // The NUL byte is shown as the input that did not fit.
+    EXPECT_NE(byFile.err.find("in.txt:2:4: note: unexpected input: \"\\x00\"\n"), std::string::npos)
+        << byFile.err;
     struct {
         std::vector<std::string> arguments;
         std::string stdinPath;
@@ -276,8 +279,13 @@ TEST_F(MorvaneFiles, ANulByteGoesWhereItGoesInARunFromAFileIntoAFile)
         const SResult result = Host(row.arguments, row.stdinPath);
         EXPECT_EQ(result.code, byFile.code) << row.name;
         EXPECT_EQ(toFile ? CTempFolder::Read(Path("out.txt")) : result.out, reference) << row.name;
-        EXPECT_EQ(result.err, row.name + parseError.substr(std::string("in.txt").size()))
-            << row.name;
+        // The parse error and its note, placed alike; a run on a standard
+        // stream leaves out the closing failure line that only repeats them.
+        std::string expected;
+        std::istringstream lines(byFile.err);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("in.txt:", 0) == 0) expected += row.name + line.substr(6) + "\n";
+        EXPECT_EQ(result.err, expected) << row.name;
     }
 }
 

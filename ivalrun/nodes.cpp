@@ -1264,6 +1264,49 @@ SNum AsKindOfNode(SNum number, uint8_t type)
 
 }  // namespace
 
+SNum CCall::NumberOfResult(const std::optional<itp::CVariable>& value, SNum number) const
+{
+    if (!value) return AsKindOfNode(number, m_type);
+    switch (m_type) {  // a result of another kind than the checked one
+    case kBool:
+        return MakeBool(value->AsBoolean());
+    case kFloat:
+    case kDouble:
+        return MakeFloating(value->AsDouble(), m_type);
+    case kUInt:
+    case kULong:
+        return MakeInt(value->AsUnsignedInt(), m_type);
+    default:
+        return MakeInt(value->AsInteger(), m_type);
+    }
+}
+
+SNum CCall::CallWithNumbers(CInterpreterCore& core, const SNum* numbers)
+{
+    // Slot code runs the bodies of script functions, whose names resolve
+    // from the class scope.
+    SRun run(&core.GetClassScope(), &core, core.GetCallDepth());
+    itp::CVariable* variable = Callee(run);
+    if (variable == nullptr || variable->GetValType() != kFunction)
+        RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
+    auto* function = static_cast<CFunctionValue*>(variable->GetValue());
+    const std::size_t count = m_arguments.size();
+    SNum number = MakeInt(0, kInt);
+    std::optional<itp::CVariable> value;
+    if (function->TakesNumbers(count)) {
+        value = function->RunNumbers(numbers, m_begin, m_end, &number, nullptr);
+    } else {
+        SArgument arguments[kNumbersOnStack];
+        for (std::size_t i = 0; i < count; ++i) {
+            arguments[i].kind = SArgument::EKind::Number;
+            arguments[i].number = numbers[i];
+        }
+        value = function->Run(SArguments{arguments, count}, m_begin, m_end, &number, nullptr);
+    }
+    if (!IsNum(m_type)) return number;
+    return NumberOfResult(value, number);
+}
+
 SNum CCall::Num(SRun& run)
 {
     GuardStack();
@@ -1271,19 +1314,7 @@ SNum CCall::Num(SRun& run)
         SNum number;
         const std::optional<itp::CVariable> value =
             m_numbers ? CallNumbers(run, &number, nullptr) : CallScript(run, &number, nullptr);
-        if (!value) return AsKindOfNode(number, m_type);
-        switch (m_type) {  // a result of another kind than the checked one
-        case kBool:
-            return MakeBool(value->AsBoolean());
-        case kFloat:
-        case kDouble:
-            return MakeFloating(value->AsDouble(), m_type);
-        case kUInt:
-        case kULong:
-            return MakeInt(value->AsUnsignedInt(), m_type);
-        default:
-            return MakeInt(value->AsInteger(), m_type);
-        }
+        return NumberOfResult(value, number);
     }
     if (m_kind == ECallKind::Table || m_kind == ECallKind::LookAhead ||
         m_kind == ECallKind::SubParse)

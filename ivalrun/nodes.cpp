@@ -23,6 +23,7 @@
 #include "ivalrun/files.h"
 #include "ivalrun/format.h"
 #include "ivalrun/signature.h"
+#include "ivalrun/slotcode.h"
 #include "ivalrun/statemethods.h"
 #include "ivalrun/tables.h"
 #include "ivalrun/values.h"
@@ -1307,9 +1308,38 @@ SNum CCall::CallWithNumbers(CInterpreterCore& core, const SNum* numbers)
     return NumberOfResult(value, number);
 }
 
+SNum CCall::NumOfNumbers(SRun& run)
+{
+    itp::CVariable* variable = Callee(run);
+    if (variable == nullptr || variable->GetValType() != kFunction)
+        RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
+    auto* function = static_cast<CFunctionValue*>(variable->GetValue());
+    const std::size_t count = m_arguments.size();
+    CSlotCode* code = function->SlotCodeFor(count);
+    if (code == nullptr || !IsNum(function->GetReturnType())) {
+        SNum number;
+        const std::optional<itp::CVariable> value = CallNumbers(run, &number, nullptr);
+        return NumberOfResult(value, number);
+    }
+    // Read in order, as CallNumbers reads them, straight into the callee's
+    // frame when it fits one on this stack.
+    SNum result;
+    if (code->FitsCallersFrame()) {
+        SNum frame[CSlotCode::kFrameOnStack];
+        for (std::size_t i = 0; i < count; ++i) frame[i] = m_arguments[i]->Num(run);
+        result = function->RunSlotCodeInFrame(*code, frame, m_begin, m_end);
+    } else {
+        SNum numbers[kNumbersOnStack];
+        for (std::size_t i = 0; i < count; ++i) numbers[i] = m_arguments[i]->Num(run);
+        result = function->RunSlotCodeNumber(*code, numbers, m_begin, m_end);
+    }
+    return result.type == m_type ? result : AsKindOfNode(result, m_type);
+}
+
 SNum CCall::Num(SRun& run)
 {
     GuardStack();
+    if (m_kind == ECallKind::Function && m_numbers) return NumOfNumbers(run);
     if (m_kind == ECallKind::Function) {
         SNum number;
         const std::optional<itp::CVariable> value =

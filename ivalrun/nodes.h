@@ -281,6 +281,10 @@ private:
     // the function handed it back in place, else the value read as a
     // number of the call's kind.
     SNum NumberOfResult(const std::optional<itp::CVariable>& value, SNum number) const;
+    // Num of a call whose arguments are all numbers (m_numbers): a callee
+    // with slot code for them runs it straight from the numbers read onto
+    // the stack, with no result handle; any other goes through CallNumbers.
+    SNum NumOfNumbers(SRun& run);
     void CheckTableCall(CCheck& check, uint8_t table);
     // Runs the path or file function; its result in `number` or `text`.
     void CallFile(SRun& run, SNum& number, std::string& text);

@@ -21,9 +21,6 @@ namespace ival {
 
 namespace {
 
-// A frame of at most this many slots lives on the C++ stack of its run.
-constexpr int32_t kFrameOnStack = 16;
-
 std::atomic<bool> g_slotCodeEnabled{true};
 
 // A 32-bit int as the int kind holds it.
@@ -609,7 +606,8 @@ std::unique_ptr<CSlotCode> CSlotCode::Compile(const std::vector<StatementPtr>& s
 
 SNum* CSlotCode::HeapFrame()
 {
-    const auto index = static_cast<std::size_t>(m_active);
+    // The activation asking is counted already.
+    const auto index = static_cast<std::size_t>(m_active - 1);
     if (m_frames.size() <= index)
         m_frames.push_back(std::make_unique<SNum[]>(static_cast<std::size_t>(m_frameSize)));
     return m_frames[index].get();
@@ -650,13 +648,17 @@ SNum UnaryOf(char op, SNum value, uint8_t type)
 
 SNum CSlotCode::Run(CInterpreterCore& core, const SNum* arguments)
 {
-    SNum onStack[kFrameOnStack];
-    std::optional<CHeapActivation> activation;
-    SNum* s = onStack;
     if (m_frameSize > kFrameOnStack) {
-        s = HeapFrame();
-        activation.emplace(m_active);
+        const CHeapActivation activation(m_active);
+        return Execute(core, arguments, HeapFrame());
     }
+    SNum frame[kFrameOnStack];
+    return Execute(core, arguments, frame);
+}
+
+// The loop. `arguments` may be the frame itself (RunInFrame).
+SNum CSlotCode::Execute(CInterpreterCore& core, const SNum* arguments, SNum* s)
+{
     const std::size_t parameters = m_parameters.size();
     for (std::size_t i = 0; i < parameters; ++i) s[i] = Convert(arguments[i], m_parameters[i]);
     const SSlotOp* ops = m_ops.data();

@@ -87,14 +87,26 @@ public:
     // one C++ frame deeper, under their own call guards.
     SNum Run(CInterpreterCore& core, const SNum* arguments);
 
+    // Run for a caller that read the arguments, one per parameter, into
+    // the first slots of `frame`, a frame of kFrameOnStack slots on its own
+    // stack: they are converted in place and the code runs there. Only for
+    // code whose FitsCallersFrame().
+    SNum RunInFrame(CInterpreterCore& core, SNum* frame) { return Execute(core, frame, frame); }
+    bool FitsCallersFrame() const { return m_frameSize <= kFrameOnStack; }
+    // The slots a frame on a caller's stack has (RunInFrame).
+    static constexpr int32_t kFrameOnStack = 16;
+
     std::size_t ParameterCount() const { return m_parameters.size(); }
     // The operations one per line, "3: AddInt 2 0 1" (for tests and notes).
     std::string Listing() const;
 
 private:
     CSlotCode() = default;
-    // The frame of the activation about to start when it is too large for the C++ stack.
+    // The frame of the activation just counted in m_active, when it is too
+    // large for the C++ stack.
     SNum* HeapFrame();
+    // Runs the operations in the frame `s`.
+    SNum Execute(CInterpreterCore& core, const SNum* arguments, SNum* s);
 
     std::vector<SSlotOp> m_ops;
     std::vector<uint8_t> m_parameters;  // the parameters' kinds

@@ -370,6 +370,12 @@ public:
     // The body's compiled form (slotcode.h), made when it is checked as a
     // function; null when it has none or slot code is switched off.
     CSlotCode* SlotCode() const;
+    // SlotCode for a call that TakesNumbers(count), else null; inline, as
+    // every call of a script function from a tree asks it.
+    CSlotCode* SlotCodeFor(std::size_t count) const
+    {
+        return m_slotCode != nullptr && TakesNumbers(count) ? SlotCode() : nullptr;
+    }
 
 private:
     class CActivation;

@@ -244,21 +244,39 @@ bool CFunctionValue::HasSlotCode() const
     return m_code != nullptr && m_code->SlotCode() != nullptr;
 }
 
-std::optional<itp::CVariable> CFunctionValue::RunSlotCode(CSlotCode& code, const SNum* numbers,
-                                                          int32_t begin, int32_t end, SNum* number)
+SNum CFunctionValue::RunSlotCodeNumber(CSlotCode& code, const SNum* numbers, int32_t begin,
+                                       int32_t end)
 {
     // The guard, the pass count and the function's name on an error are
-    // the tree's (Call); the result is handed back as Result hands back a
-    // number that a `return` placed.
+    // the tree's (Call).
     CCallGuard guard(m_core, begin, end);
     m_core.CountPass(begin, end);
-    SNum result;
     try {
-        result = code.Run(m_core, numbers);
+        return code.Run(m_core, numbers);
     } catch (itp::CICppError& error) {
         error.SetFunction(m_name);
         throw;
     }
+}
+
+SNum CFunctionValue::RunSlotCodeInFrame(CSlotCode& code, SNum* frame, int32_t begin, int32_t end)
+{
+    CCallGuard guard(m_core, begin, end);
+    m_core.CountPass(begin, end);
+    try {
+        return code.RunInFrame(m_core, frame);
+    } catch (itp::CICppError& error) {
+        error.SetFunction(m_name);
+        throw;
+    }
+}
+
+std::optional<itp::CVariable> CFunctionValue::RunSlotCode(CSlotCode& code, const SNum* numbers,
+                                                          int32_t begin, int32_t end, SNum* number)
+{
+    // The result is handed back as Result hands back a number that a
+    // `return` placed.
+    const SNum result = RunSlotCodeNumber(code, numbers, begin, end);
     if (!IsNum(m_returnType)) return m_core.GetVoid();
     if (number != nullptr) {
         *number = result;

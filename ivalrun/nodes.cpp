@@ -1294,9 +1294,10 @@ SNum CCall::CallWithNumbers(CInterpreterCore& core, const SNum* numbers)
     const std::size_t count = m_arguments.size();
     SNum number = MakeInt(0, kInt);
     std::optional<itp::CVariable> value;
-    if (function->TakesNumbers(count)) {
-        value = function->RunNumbers(numbers, m_begin, m_end, &number, nullptr);
+    if (CSlotCode* code = function->SlotCodeFor(count)) {
+        value = function->RunSlotCode(*code, numbers, m_begin, m_end, &number);
     } else {
+        // The general call, which binds numbers as the tree's fast path does.
         SArgument arguments[kNumbersOnStack];
         for (std::size_t i = 0; i < count; ++i) {
             arguments[i].kind = SArgument::EKind::Number;
@@ -1317,6 +1318,9 @@ SNum CCall::NumOfNumbers(SRun& run)
     const std::size_t count = m_arguments.size();
     CSlotCode* code = function->SlotCodeFor(count);
     if (code == nullptr || !IsNum(function->GetReturnType())) {
+        // The tree's call, which finds the callee again: CallNumbers stays
+        // the one caller of the tree's fast path, which the build inlines
+        // there.
         SNum number;
         const std::optional<itp::CVariable> value = CallNumbers(run, &number, nullptr);
         return NumberOfResult(value, number);

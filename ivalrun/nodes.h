@@ -19,6 +19,8 @@ class CMV_ParseStateAbs;
 
 namespace ival {
 
+class CFunctionValue;
+class CSlotCode;
 class CSlotCompiler;
 struct SProduction;
 
@@ -282,8 +284,8 @@ private:
     // number of the call's kind.
     SNum NumberOfResult(const std::optional<itp::CVariable>& value, SNum number) const;
     // Num of a call whose arguments are all numbers (m_numbers): a callee
-    // with slot code for them runs it straight from the numbers read onto
-    // the stack, with no result handle; any other goes through CallNumbers.
+    // with slot code for them runs it straight from the numbers read into
+    // its frame, with no result handle; any other goes through CallNumbers.
     SNum NumOfNumbers(SRun& run);
     void CheckTableCall(CCheck& check, uint8_t table);
     // Runs the path or file function; its result in `number` or `text`.

@@ -40,6 +40,8 @@ void EnableSlotCode(bool enabled) { g_slotCodeEnabled.store(enabled, std::memory
 // The compiler: a friend of the node kinds it reads.
 class CSlotCompiler {
 public:
+    // The text's own slots, then its declared result kind, as Compile takes them.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     CSlotCompiler(int32_t slots, uint8_t result)
         : m_locals(slots), m_next(slots), m_top(slots), m_result(result)
     {}
@@ -101,6 +103,15 @@ private:
         return false;
     }
 
+    // The name node of a number variable of the scope chain, or null.
+    static CName* ScopeName(CNode& node)
+    {
+        auto* name = dynamic_cast<CName*>(&node);
+        if (name == nullptr || name->m_kind != ENameKind::Outer || !IsNum(name->GetType()))
+            return nullptr;
+        return name;
+    }
+
     // The slot of a number name of the text, or -1.
     static int32_t LocalSlot(const CNode& node)
     {
@@ -127,7 +138,21 @@ private:
             out.slot = slot;
             return true;
         }
+        if (CName* name = ScopeName(node)) {
+            // Read now, in the order of the tree, into a slot of its own.
+            SSlotOp op;
+            op.code = ESlotOp::ReadName;
+            op.a = Temp();
+            op.name = name;
+            Emit(op);
+            out.slot = op.a;
+            return true;
+        }
         if (auto* assign = dynamic_cast<CAssign*>(&node)) {
+            if (ScopeName(*assign->m_target) != nullptr) {
+                out.slot = Temp();
+                return AssignName(*assign, out.slot);
+            }
             // Its value is the target's slot, read after it is written.
             out.slot = LocalSlot(*assign->m_target);
             return out.slot >= 0 && Assign(*assign);
@@ -161,7 +186,8 @@ private:
         return slot;
     }
 
-    // s[target] = the operand as kind `kind`.
+    // s[target] = the operand as kind `kind` (a slot, then a kind, as every store reads).
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     void Store(const SOperand& operand, int32_t target, uint8_t kind)
     {
         SSlotOp op;
@@ -322,10 +348,15 @@ private:
     // goes to `target` unless it is negative.
     bool IncDec(CIncDec& node, int32_t target)
     {
-        const int32_t slot = LocalSlot(*node.m_target);
-        if (slot < 0) return false;
         SSlotOp op;
         op.code = ESlotOp::IncDec;
+        const int32_t slot = LocalSlot(*node.m_target);
+        if (CName* name = ScopeName(*node.m_target)) {
+            op.code = ESlotOp::StepName;
+            op.name = name;
+        } else if (slot < 0) {
+            return false;
+        }
         op.op = node.m_increment ? EOp::Add : EOp::Sub;
         op.kind = node.GetType();
         op.a = target;
@@ -371,6 +402,30 @@ private:
             convert.kind = type;
             Emit(convert);
         }
+        return true;
+    }
+
+    // `x = e` and `x op= e` on a number variable of the scope chain: the
+    // value first, then the variable's place, as the tree takes them; the
+    // number stored goes to `target` unless it is negative.
+    bool AssignName(CAssign& node, int32_t target)
+    {
+        CName* name = ScopeName(*node.m_target);
+        if (name == nullptr || !IsNum(node.m_value->GetType())) return false;
+        if (node.m_compound && !IsNum(node.m_kind)) return false;
+        SOperand value;
+        if (!Operand(*node.m_value, value)) return false;
+        SSlotOp op;
+        op.code = ESlotOp::StoreName;
+        op.name = name;
+        op.a = target;
+        op.b = node.m_compound ? 1 : 0;
+        op.c = InSlot(value);
+        op.op = node.m_op;
+        op.kind = node.m_kind;
+        op.begin = node.Begin();
+        op.end = node.End();
+        Emit(op);
         return true;
     }
 
@@ -422,7 +477,8 @@ private:
         const int32_t mark = m_next;
         bool compiled = false;
         if (auto* assign = dynamic_cast<CAssign*>(&node)) {
-            compiled = Assign(*assign);
+            compiled =
+                ScopeName(*assign->m_target) != nullptr ? AssignName(*assign, -1) : Assign(*assign);
         } else if (auto* step = dynamic_cast<CIncDec*>(&node)) {
             compiled = IncDec(*step, -1);
         } else if (auto* call = dynamic_cast<CCall*>(&node);
@@ -644,6 +700,51 @@ SNum UnaryOf(char op, SNum value, uint8_t type)
     }
 }
 
+// The rarer operations, out of the loop so that it keeps few registers.
+[[gnu::noinline]] void RunUnary(const SSlotOp& op, SNum* s)
+{
+    s[op.a] = UnaryOf(op.unary, Convert(s[op.b], op.unary == '!' ? op.k.type : op.kind), op.kind);
+}
+
+[[gnu::noinline]] void RunIncDec(const SSlotOp& op, SNum* s)
+{
+    SNum& place = s[op.b];
+    const SNum before = place;
+    place = Convert(Compute(op.op, before, IntOf(1), CommonKind(op.kind, kInt), op.begin, op.end),
+                    op.kind);
+    if (op.a >= 0) s[op.a] = op.c != 0 ? place : before;
+}
+
+[[gnu::noinline]] void RunCall(const SSlotOp& op, CInterpreterCore& core, SNum* s)
+{
+    const SNum result = op.call->CallWithNumbers(core, s + op.b);
+    if (op.a >= 0) s[op.a] = result;
+}
+
+// ReadName, StoreName and StepName: through the variable's value, as the
+// tree's name node reaches it from the class scope of a function's run.
+[[gnu::noinline]] void RunName(const SSlotOp& op, CInterpreterCore& core, SNum* s)
+{
+    SRun run(&core.GetClassScope(), &core, core.GetCallDepth());
+    if (op.code == ESlotOp::ReadName) {
+        s[op.a] = op.name->Num(run);
+        return;
+    }
+    CNumValue* place = op.name->NumPlace(run);
+    const SNum before = place->m_num;
+    if (op.code == ESlotOp::StepName) {
+        place->m_num = Convert(
+            Compute(op.op, before, IntOf(1), CommonKind(op.kind, kInt), op.begin, op.end), op.kind);
+        if (op.a >= 0) s[op.a] = op.c != 0 ? place->m_num : before;
+        return;
+    }
+    const uint8_t type = op.name->GetType();
+    place->m_num = op.b != 0
+                       ? Convert(Compute(op.op, before, s[op.c], op.kind, op.begin, op.end), type)
+                       : Convert(s[op.c], type);
+    if (op.a >= 0) s[op.a] = place->m_num;
+}
+
 }  // namespace
 
 SNum CSlotCode::Run(CInterpreterCore& core, const SNum* arguments)
@@ -700,18 +801,11 @@ SNum CSlotCode::Execute(CInterpreterCore& core, const SNum* arguments, SNum* s)
             s[op->a] = Compute(op->op, s[op->b], s[op->c], op->kind, op->begin, op->end);
             break;
         case ESlotOp::Unary:
-            s[op->a] = UnaryOf(
-                op->unary, Convert(s[op->b], op->unary == '!' ? op->k.type : op->kind), op->kind);
+            RunUnary(*op, s);
             break;
-        case ESlotOp::IncDec: {
-            SNum& place = s[op->b];
-            const SNum before = place;
-            place = Convert(
-                Compute(op->op, before, IntOf(1), CommonKind(op->kind, kInt), op->begin, op->end),
-                op->kind);
-            if (op->a >= 0) s[op->a] = op->c != 0 ? place : before;
+        case ESlotOp::IncDec:
+            RunIncDec(*op, s);
             break;
-        }
         case ESlotOp::Jump:
             op = ops + op->a;
             continue;
@@ -730,13 +824,18 @@ SNum CSlotCode::Execute(CInterpreterCore& core, const SNum* arguments, SNum* s)
         case ESlotOp::Pass:
             core.CountPass(op->begin, op->end);
             break;
-        case ESlotOp::Call: {
-            const SNum result = op->call->CallWithNumbers(core, s + op->b);
-            if (op->a >= 0) s[op->a] = result;
+        case ESlotOp::Call:
+            RunCall(*op, core, s);
             break;
+        case ESlotOp::ReadName:
+        case ESlotOp::StoreName:
+        case ESlotOp::StepName:
+            RunName(*op, core, s);
+            break;
+        case ESlotOp::Return: {
+            const SNum result = s[op->a];
+            return result.type == op->kind ? result : ConvertKind(result, op->kind);
         }
-        case ESlotOp::Return:
-            return Convert(s[op->a], op->kind);
         case ESlotOp::ReturnNone:
             return MakeInt(0, IsNum(m_result) ? m_result : kInt);
         }
@@ -746,10 +845,11 @@ SNum CSlotCode::Execute(CInterpreterCore& core, const SNum* arguments, SNum* s)
 
 std::string CSlotCode::Listing() const
 {
-    static const char* const kNames[] = {"Const",   "Move",   "Convert", "Bool",    "AddInt",
-                                         "SubInt",  "MulInt", "AddIntK", "LessInt", "LessIntK",
-                                         "Compute", "Unary",  "IncDec",  "Jump",    "JumpIfNot",
-                                         "JumpIf",  "Pass",   "Call",    "Return",  "ReturnNone"};
+    static const char* const kNames[] = {"Const",    "Move",   "Convert",   "Bool",     "AddInt",
+                                         "SubInt",   "MulInt", "AddIntK",   "LessInt",  "LessIntK",
+                                         "Compute",  "Unary",  "IncDec",    "Jump",     "JumpIfNot",
+                                         "JumpIf",   "Pass",   "Call",      "ReadName", "StoreName",
+                                         "StepName", "Return", "ReturnNone"};
     static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::ReturnNone) + 1,
                   "one name per operation");
     std::ostringstream out;

@@ -6,6 +6,8 @@
 //
 // What compiles today: bodies whose parameters are all numbers passed by
 // value and whose result is a number or nothing, made of number locals,
+// number variables of the scope chain (the project's elements: read and
+// changed through the values the scopes hold),
 // literals, the operators on numbers (`?:`, `&&`, `||`, assignments, `++`
 // and `--` among them), blocks, `if`, the three loops, `break`, `continue`,
 // `return` and calls of script functions whose arguments are all numbers.
@@ -29,6 +31,7 @@
 namespace ival {
 
 class CCall;
+class CName;
 class CInterpreterCore;
 enum class EOp : uint8_t;
 
@@ -53,6 +56,10 @@ enum class ESlotOp : uint8_t {
     JumpIf,      // go on at a when s[b] is not zero
     Pass,        // a loop's pass ends: the host's continue function may be asked
     Call,        // s[a] = the script function of `call` on s[b .. b + c); a < 0: no result
+    ReadName,    // s[a] = the number of `name`, a variable of the scope chain
+    StoreName,   // `name` = s[c] (`b` 0), or `name` `op`= s[c] in kind `kind` (`b` 1);
+                 // s[a] (unless a < 0) = the number stored
+    StepName,    // `name` steps by one as IncDec does; s[a] (unless a < 0) as IncDec
     Return,      // the result is s[a] as kind `kind`
     ReturnNone,  // the result is the result kind's default
 };
@@ -69,6 +76,7 @@ struct SSlotOp {
     int32_t end = 0;
     SNum k{};               // the constant
     CCall* call = nullptr;  // Call: the call node, borrowed from the body's tree
+    CName* name = nullptr;  // ReadName, StoreName, StepName: the name node, borrowed
 };
 
 class CSlotCode {

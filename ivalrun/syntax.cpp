@@ -435,7 +435,7 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
     }
 }
 
-CSlotCode* CBody::SlotCode() const { return SlotCodeEnabled() ? m_slotCode.get() : nullptr; }
+CSlotCode* CBody::EnabledSlotCode() const { return SlotCodeEnabled() ? m_slotCode.get() : nullptr; }
 
 bool CBody::CheckFunctionOnce(const std::vector<itp::CExpression*>& paramDecls, uint8_t resultType,
                               itp::CScopeBase* classScope, const std::vector<bool>& unboxed,

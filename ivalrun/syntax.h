@@ -368,8 +368,12 @@ public:
     // slots, converted to the parameters' kinds.
     void RunNumbers(SRun& run, const SNum* numbers);
     // The body's compiled form (slotcode.h), made when it is checked as a
-    // function; null when it has none or slot code is switched off.
-    CSlotCode* SlotCode() const;
+    // function; null when it has none or slot code is switched off. Inline:
+    // every call of a script function asks it.
+    CSlotCode* SlotCode() const
+    {
+        return __builtin_expect(m_slotCode != nullptr, 0) ? EnabledSlotCode() : nullptr;
+    }
     // SlotCode for a call that TakesNumbers(count), else null; inline, as
     // every call of a script function from a tree asks it.
     CSlotCode* SlotCodeFor(std::size_t count) const
@@ -404,6 +408,8 @@ private:
             return *m_frames[index];
         return NewActivationFrame();
     }
+    // m_slotCode, or null when slot code is switched off.
+    CSlotCode* EnabledSlotCode() const;
     // ActivationFrame when the frame is to be made or grown.
     SFrame& NewActivationFrame();
     // Binds the arguments into the frame's parameter slots.

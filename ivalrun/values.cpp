@@ -234,8 +234,6 @@ std::optional<itp::CVariable> CFunctionValue::RunNumbers(const SNum* numbers, in
                                                          int32_t end, SNum* number,
                                                          std::string* text)
 {
-    if (CSlotCode* code = m_code->SlotCode())
-        return RunSlotCode(*code, numbers, begin, end, number);
     return Call(begin, end, number, text, [&](SRun& run) { m_code->RunNumbers(run, numbers); });
 }
 

@@ -176,6 +176,10 @@ public:
     // RunSlotCodeNumber with the numbers read into the first slots of
     // `frame` (see CSlotCode::RunInFrame).
     SNum RunSlotCodeInFrame(CSlotCode& code, SNum* frame, int32_t begin, int32_t end);
+    // RunNumbers for a call whose SlotCodeFor is `code`: the same guard,
+    // pass count and result, with no run state of the tree's.
+    std::optional<itp::CVariable> RunSlotCode(CSlotCode& code, const SNum* numbers, int32_t begin,
+                                              int32_t end, SNum* number);
     const std::string& GetName() const { return m_name; }
     uint8_t GetReturnType() const { return m_returnType; }
     const std::vector<itp::CExpression*>& GetParamDecls() const { return m_paramDecls; }
@@ -187,10 +191,6 @@ private:
     template <typename Body>
     std::optional<itp::CVariable> Call(int32_t begin, int32_t end, SNum* number, std::string* text,
                                        Body&& body);
-    // RunNumbers for a body with a compiled form: the same guard, pass
-    // count and result, with no run state of the tree's.
-    std::optional<itp::CVariable> RunSlotCode(CSlotCode& code, const SNum* numbers, int32_t begin,
-                                              int32_t end, SNum* number);
     // The commonest ends of a run: a number or text `return` handed back
     // straight into the place the caller gave. False when Result must
     // make the result.

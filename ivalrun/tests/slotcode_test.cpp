@@ -89,25 +89,43 @@ const SFunction kFunctions[] = {
     {"assigned", "int a", "int", "int b; b = a = a + 1; b *= 3; b -= a; return b;", true},
     {"compound", "int a", "int", "a <<= 2; a |= 1; a %= 7; a /= 2; return a;", true},
     {"shadow", "int a", "int", "int r = a; { int a = 5; r += a; } return r + a;", true},
+    // The project's number elements, read and changed in the tree's order.
+    {"tick", "int n", "int",
+     "counter += n; ++counter; counter--; int c = counter++; counter = c * 2; "
+     "return counter + (counter = 1) + c;",
+     true},
+    {"scaled", "int n", "double", "ratio = ratio * n; return ratio + counter;", true},
+    {"flip", "", "bool", "on = !on; return on;", true},
+    {"readFirst", "", "int", "return counter + tick(1);", true},
 };
+
+// The elements DefineAll declares before the functions.
+constexpr std::size_t kElements = 3;
 
 // Defines the table's functions as elements, then checks each as the engine
 // checks a function element; the machines must outlive the calls.
 std::vector<std::unique_ptr<CMVMachineCallable>> DefineAll()
 {
     std::vector<std::unique_ptr<CMVMachineCallable>> machines;
+    // The number elements the bodies use.
+    for (const auto& [name, type] : {std::pair{"counter", "int"}, std::pair{"ratio", "double"},
+                                     std::pair{"on", "bool"}}) {
+        machines.push_back(std::make_unique<CMVMachineCallable>());
+        machines.back()->ParseReturntypeDecls(type, nullptr);
+        machines.back()->ExecuteDeclaration(name, ClassScope());
+    }
     for (const SFunction& function : kFunctions) {
         machines.push_back(std::make_unique<CMVMachineCallable>());
         machines.back()->ParseParamDecls(function.params, nullptr);
         machines.back()->ParseReturntypeDecls(function.returns, nullptr);
         machines.back()->ExecuteDeclaration(function.name, ClassScope());
     }
-    for (std::size_t i = 0; i < machines.size(); ++i) {
-        machines[i]->Parse(kFunctions[i].body, nullptr);
-        machines[i]->ExecuteFuncdef(kFunctions[i].name, ClassScope());
+        for (std::size_t i = 0; i < std::size(kFunctions); ++i) {
+        machines[i + kElements]->Parse(kFunctions[i].body, nullptr);
+        machines[i + kElements]->ExecuteFuncdef(kFunctions[i].name, ClassScope());
         itp::CScopeLocal checkScope(ClassScope());
-        machines[i]->DefaultParamsToScope(&checkScope);
-        machines[i]->CheckBodyTypes(&checkScope);
+        machines[i + kElements]->DefaultParamsToScope(&checkScope);
+        machines[i + kElements]->CheckBodyTypes(&checkScope);
     }
     return machines;
 }
@@ -170,6 +188,10 @@ const SCall kCalls[] = {
     {"return assigned(4);", "10"},
     {"return compound(9);", "1"},
     {"return shadow(2);", "9"},
+        {"return tick(3) * 1000 + counter;", "10001"},
+    {"ratio = 1.5; counter = 2; return scaled(3);", "6.5"},
+    {"return flip() * 10 + flip();", "10"},
+    {"counter = 5; return readFirst() * 100 + counter;", "2401"},
     {"return fib(300);", "error 58"},
     {"return add(1);", "error 72"},
 };
@@ -177,12 +199,14 @@ const SCall kCalls[] = {
 TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
 {
     const auto machines = DefineAll();
+        // Each form starts from the elements' first values.
+    const std::string reset = "counter = 0; ratio = 0; on = false; ";
     for (const SCall& call : kCalls) {
-        const std::string compiled = RunAction(call.code);
+        const std::string compiled = RunAction(reset + call.code);
         std::string tree;
         {
             const ivalrun_test::CTreeForm form;
-            tree = RunAction(call.code);
+            tree = RunAction(reset + call.code);
         }
         EXPECT_EQ(compiled, tree) << call.code;
         EXPECT_EQ(compiled.rfind(call.value, 0), 0u) << call.code << " gave " << compiled;

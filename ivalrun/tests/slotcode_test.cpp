@@ -108,8 +108,8 @@ std::vector<std::unique_ptr<CMVMachineCallable>> DefineAll()
 {
     std::vector<std::unique_ptr<CMVMachineCallable>> machines;
     // The number elements the bodies use.
-    for (const auto& [name, type] : {std::pair{"counter", "int"}, std::pair{"ratio", "double"},
-                                     std::pair{"on", "bool"}}) {
+    for (const auto& [name, type] :
+         {std::pair{"counter", "int"}, std::pair{"ratio", "double"}, std::pair{"on", "bool"}}) {
         machines.push_back(std::make_unique<CMVMachineCallable>());
         machines.back()->ParseReturntypeDecls(type, nullptr);
         machines.back()->ExecuteDeclaration(name, ClassScope());
@@ -120,7 +120,7 @@ std::vector<std::unique_ptr<CMVMachineCallable>> DefineAll()
         machines.back()->ParseReturntypeDecls(function.returns, nullptr);
         machines.back()->ExecuteDeclaration(function.name, ClassScope());
     }
-        for (std::size_t i = 0; i < std::size(kFunctions); ++i) {
+    for (std::size_t i = 0; i < std::size(kFunctions); ++i) {
         machines[i + kElements]->Parse(kFunctions[i].body, nullptr);
         machines[i + kElements]->ExecuteFuncdef(kFunctions[i].name, ClassScope());
         itp::CScopeLocal checkScope(ClassScope());
@@ -188,7 +188,7 @@ const SCall kCalls[] = {
     {"return assigned(4);", "10"},
     {"return compound(9);", "1"},
     {"return shadow(2);", "9"},
-        {"return tick(3) * 1000 + counter;", "10001"},
+    {"return tick(3) * 1000 + counter;", "10001"},
     {"ratio = 1.5; counter = 2; return scaled(3);", "6.5"},
     {"return flip() * 10 + flip();", "10"},
     {"counter = 5; return readFirst() * 100 + counter;", "2401"},
@@ -199,7 +199,7 @@ const SCall kCalls[] = {
 TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
 {
     const auto machines = DefineAll();
-        // Each form starts from the elements' first values.
+    // Each form starts from the elements' first values.
     const std::string reset = "counter = 0; ratio = 0; on = false; ";
     for (const SCall& call : kCalls) {
         const std::string compiled = RunAction(reset + call.code);

@@ -1292,9 +1292,16 @@ SNum CCall::CallWithNumbers(CInterpreterCore& core, const SNum* numbers)
         RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
     auto* function = static_cast<CFunctionValue*>(variable->GetValue());
     const std::size_t count = m_arguments.size();
+    CSlotCode* code = function->SlotCodeFor(count);
+    if (code != nullptr && IsNum(function->GetReturnType())) {
+        // Slot code to slot code: the number comes back with no result handle.
+        const SNum result = function->RunSlotCodeNumber(*code, numbers, m_begin, m_end);
+        if (!IsNum(m_type) || result.type == m_type) return result;
+        return AsKindOfNode(result, m_type);
+    }
     SNum number = MakeInt(0, kInt);
     std::optional<itp::CVariable> value;
-    if (CSlotCode* code = function->SlotCodeFor(count)) {
+    if (code != nullptr) {
         value = function->RunSlotCode(*code, numbers, m_begin, m_end, &number);
     } else {
         // The general call, which binds numbers as the tree's fast path does.

@@ -4,13 +4,15 @@
 // same error (id, place and text), and the value the table expects. Bodies
 // with a construct not compiled yet run as trees in both forms; the table
 // says which bodies must have slot code, so that a compiler that gives up
-// on them fails here.
+// on them fails here. Bodies made from a fixed seed over the number kinds
+// and operators are compared the same way.
 //
 // With KIV_SCRIPT_FORM=tree in the environment the whole suite runs every
 // script function as its tree (CTest runs it so too), so every table of the
 // suite checks the reference form as well.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -218,6 +220,123 @@ TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
         const itp::CVariable value = ClassScope()->Lookup(function.name, false);
         if (!ivalrun_test::SlotCodeInUse()) continue;
         EXPECT_EQ(ivalrun_test::HasSlotCode(value.GetValue()), function.compiled) << function.name;
+    }
+}
+
+// Bodies made from a fixed seed over every number kind and operator the
+// compiler knows: each runs on two argument sets in both forms, which must
+// agree (a division by zero included, as the same error at the same place).
+class CBodyMaker {
+public:
+    explicit CBodyMaker(uint32_t seed) : m_state(seed) {}
+
+    std::string Body()
+    {
+        return "int t = a; t += " + Int(3) + "; if (" + Bool(2) + ") t = " + Int(3) +
+               "; else t -= " + Int(2) + "; for (int i = 0; i < 3; ++i) { if (" + Bool(1) +
+               ") continue; t += " + Int(2) + "; } return t + " + Num(3) + ";";
+    }
+
+private:
+    uint32_t Next(uint32_t n)
+    {
+        m_state = m_state * 1103515245u + 12345u;
+        return (m_state >> 16) % n;
+    }
+
+    std::string Int(int depth)
+    {
+        static const char* const kLeaves[] = {"a", "t", "c", "u", "3", "(-2)", "0"};
+        static const char* const kOps[] = {"+", "-", "*", "/", "%", "&", "|", "^"};
+        if (depth == 0 || Next(4) == 0) return kLeaves[Next(7)];
+        switch (Next(7)) {
+        case 0:
+            return "(" + Int(depth - 1) + " << " + std::to_string(Next(5)) + ")";
+        case 1:
+            return "(-" + Int(depth - 1) + ")";
+        case 2:
+            return "(" + Bool(depth - 1) + " ? " + Int(depth - 1) + " : " + Int(depth - 1) + ")";
+        case 3:
+            return Next(2) == 0 ? "(t = " + Int(depth - 1) + ")" : "(t += " + Int(depth - 1) + ")";
+        case 4:
+            return Next(2) == 0 ? "(++t)" : "(t--)";
+        default:
+            return "(" + Int(depth - 1) + " " + kOps[Next(8)] + " " + Int(depth - 1) + ")";
+        }
+    }
+
+    std::string Num(int depth)
+    {
+        static const char* const kOps[] = {"+", "-", "*", "/"};
+        if (depth == 0 || Next(4) == 0) return Next(2) == 0 ? "d" : "2.5";
+        switch (Next(5)) {
+        case 0:
+            return Int(depth - 1);
+        case 1:
+            return "(" + Bool(depth - 1) + " ? " + Num(depth - 1) + " : " + Int(depth - 1) + ")";
+        case 2:
+            return "(-" + Num(depth - 1) + ")";
+        default:
+            return "(" + Num(depth - 1) + " " + kOps[Next(4)] + " " + Num(depth - 1) + ")";
+        }
+    }
+
+    std::string Bool(int depth)
+    {
+        static const char* const kComparisons[] = {"<", "<=", "==", "!=", ">", ">="};
+        if (depth == 0 || Next(4) == 0) return Next(2) == 0 ? "b" : "(a < t)";
+        switch (Next(4)) {
+        case 0:
+            return "(!" + Bool(depth - 1) + ")";
+        case 1:
+            return "(" + Bool(depth - 1) + (Next(2) == 0 ? " && " : " || ") + Bool(depth - 1) + ")";
+        default:
+            return "(" + Num(depth - 1) + " " + kComparisons[Next(6)] + " " + Num(depth - 1) + ")";
+        }
+    }
+
+    uint32_t m_state;
+};
+
+TEST_F(SlotCodeTest, MadeBodiesGiveWhatTheirTreesGive)
+{
+    constexpr int kBodies = 120;
+    CBodyMaker maker(20261216);
+    std::vector<std::unique_ptr<CMVMachineCallable>> machines;
+    int compiled = 0;
+    for (int n = 0; n < kBodies; ++n) {
+        const std::string name = "made" + std::to_string(n);
+        const std::string body = maker.Body();
+        machines.push_back(std::make_unique<CMVMachineCallable>());
+        CMVMachineCallable& machine = *machines.back();
+        machine.ParseParamDecls("int a, double d, bool b, char c, unsigned int u", nullptr);
+        machine.ParseReturntypeDecls("double", nullptr);
+        machine.ExecuteDeclaration(name, ClassScope());
+        machine.Parse(body, nullptr);
+        machine.ExecuteFuncdef(name, ClassScope());
+        try {
+            itp::CScopeLocal checkScope(ClassScope());
+            machine.DefaultParamsToScope(&checkScope);
+            machine.CheckBodyTypes(&checkScope);
+        } catch (const itp::CICppError& error) {
+            ADD_FAILURE() << body << ": error " << error.m_code << " at " << error.GetStartPos();
+            continue;
+        }
+        for (const char* arguments : {"(3, 2.5, true, 'x', 7)", "(-4, -0.5, false, 'A', 0)"}) {
+            const std::string call = "return " + name + arguments + ";";
+            const std::string fast = RunAction(call);
+            std::string tree;
+            {
+                const ivalrun_test::CTreeForm form;
+                tree = RunAction(call);
+            }
+            EXPECT_EQ(fast, tree) << body << " with " << arguments;
+        }
+        if (ivalrun_test::HasSlotCode(ClassScope()->Lookup(name, false).GetValue())) ++compiled;
+    }
+    // Every made body uses only what the compiler knows.
+    if (ivalrun_test::SlotCodeInUse()) {
+        EXPECT_EQ(compiled, kBodies);
     }
 }
 

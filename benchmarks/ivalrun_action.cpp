@@ -136,6 +136,23 @@ BENCHMARK(FunctionCallAction);
 void InlineAddAction(benchmark::State& bench) { RunAction(bench, "element = element + 1;", "int"); }
 BENCHMARK(InlineAddAction);
 
+// The same work through a call with one parameter, and with none: beside
+// InlineAddAction they give what a call costs by its parameters.
+const SFunction kIncrement{"Increment", "int a", "int", "return a + 1;"};
+const SFunction kOne{"One", "", "int", "return 1;"};
+
+void OneParameterCallAction(benchmark::State& bench)
+{
+    RunAction(bench, "element = Increment(element);", "int", &kIncrement);
+}
+BENCHMARK(OneParameterCallAction);
+
+void NoParameterCallAction(benchmark::State& bench)
+{
+    RunAction(bench, "element = element + One();", "int", &kOne);
+}
+BENCHMARK(NoParameterCallAction);
+
 // The same with texts: a short text in, a short text out.
 const SFunction kQuote{"Quote", "str text, int depth", "str",
                        "if (depth == 0) return text; return \"'\" + text + \"'\";"};

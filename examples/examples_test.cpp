@@ -33,6 +33,7 @@
 #include "foundation/language.h"
 #include "foundation/mverror.h"
 #include "foundation/continuefunction.h"
+#include "ivalrun/tests/script_forms.h"
 #include "runtime/scanautomaton.h"
 #include "tests/support/language_guard.h"
 #include "tests/support/mvp_writer.h"
@@ -245,6 +246,32 @@ TEST_P(Example, TransformsTheSampleIntoItsExpectedOutput)
     const std::string result = run.Run(CTempFolder::Read(sample.input), options);
     EXPECT_EQ(result, CTempFolder::Read(sample.input + ".expected"));
     EXPECT_EQ(Joined(Reports()), "");
+}
+
+// Script functions run as compiled slot code (the plug-in's default) and
+// as the syntax trees they were compiled from: each sample gives the same
+// output and the same reports both ways, each way in an engine of its own.
+TEST_P(Example, TheSampleGivesTheSameWithScriptFunctionsRunAsTrees)
+{
+    const SSample& sample = GetParam();
+    SRunOptions options;
+    if (fs::exists(sample.input + ".args"))
+        options = ReadOptions(CTempFolder::Read(sample.input + ".args"));
+    ASSERT_EQ(options.fault, "");
+    const std::string input = CTempFolder::Read(sample.input);
+    std::string compiled;
+    std::string compiledReports;
+    {
+        ExampleRun run(sample.example);
+        ASSERT_EQ(run.fault, "");
+        compiled = run.Run(input, options);
+        compiledReports = Joined(Reports());
+    }
+    const ivalrun_test::CTreeForm tree;
+    ExampleRun run(sample.example);
+    ASSERT_EQ(run.fault, "");
+    EXPECT_EQ(run.Run(input, options), compiled);
+    EXPECT_EQ(Joined(Reports()), compiledReports);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, Example, ::testing::ValuesIn(Samples()),

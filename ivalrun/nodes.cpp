@@ -23,6 +23,7 @@
 #include "ivalrun/files.h"
 #include "ivalrun/format.h"
 #include "ivalrun/signature.h"
+#include "ivalrun/slotcode.h"
 #include "ivalrun/statemethods.h"
 #include "ivalrun/tables.h"
 #include "ivalrun/values.h"
@@ -1279,26 +1280,97 @@ SNum AsKindOfNode(SNum number, uint8_t type)
 
 }  // namespace
 
+SNum CCall::NumberOfResult(const std::optional<itp::CVariable>& value, SNum number) const
+{
+    if (!value) return AsKindOfNode(number, m_type);
+    switch (m_type) {  // a result of another kind than the checked one
+    case kBool:
+        return MakeBool(value->AsBoolean());
+    case kFloat:
+    case kDouble:
+        return MakeFloating(value->AsDouble(), m_type);
+    case kUInt:
+    case kULong:
+        return MakeInt(value->AsUnsignedInt(), m_type);
+    default:
+        return MakeInt(value->AsInteger(), m_type);
+    }
+}
+
+SNum CCall::CallWithNumbers(CInterpreterCore& core, const SNum* numbers)
+{
+    // Slot code runs the bodies of script functions, whose names resolve
+    // from the class scope.
+    SRun run(&core.GetClassScope(), &core, core.GetCallDepth());
+    itp::CVariable* variable = Callee(run);
+    if (variable == nullptr || variable->GetValType() != kFunction)
+        RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
+    auto* function = static_cast<CFunctionValue*>(variable->GetValue());
+    const std::size_t count = m_arguments.size();
+    CSlotCode* code = function->SlotCodeFor(count);
+    if (code != nullptr && IsNum(function->GetReturnType())) {
+        // Slot code to slot code: the number comes back with no result handle.
+        const SNum result = function->RunSlotCodeNumber(*code, numbers, m_begin, m_end);
+        if (!IsNum(m_type) || result.type == m_type) return result;
+        return AsKindOfNode(result, m_type);
+    }
+    SNum number = MakeInt(0, kInt);
+    std::optional<itp::CVariable> value;
+    if (code != nullptr) {
+        value = function->RunSlotCode(*code, numbers, m_begin, m_end, &number);
+    } else {
+        // The general call, which binds numbers as the tree's fast path does.
+        SArgument arguments[kNumbersOnStack];
+        for (std::size_t i = 0; i < count; ++i) {
+            arguments[i].kind = SArgument::EKind::Number;
+            arguments[i].number = numbers[i];
+        }
+        value = function->Run(SArguments{arguments, count}, m_begin, m_end, &number, nullptr);
+    }
+    if (!IsNum(m_type)) return number;
+    return NumberOfResult(value, number);
+}
+
+SNum CCall::NumOfNumbers(SRun& run)
+{
+    itp::CVariable* variable = Callee(run);
+    if (variable == nullptr || variable->GetValType() != kFunction)
+        RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
+    auto* function = static_cast<CFunctionValue*>(variable->GetValue());
+    const std::size_t count = m_arguments.size();
+    CSlotCode* code = function->SlotCodeFor(count);
+    if (code == nullptr || !IsNum(function->GetReturnType())) {
+        // The tree's call, which finds the callee again: CallNumbers stays
+        // the one caller of the tree's fast path, which the build inlines
+        // there.
+        SNum number;
+        const std::optional<itp::CVariable> value = CallNumbers(run, &number, nullptr);
+        return NumberOfResult(value, number);
+    }
+    // Read in order, as CallNumbers reads them, straight into the callee's
+    // frame when it fits one on this stack.
+    SNum result;
+    if (code->FitsCallersFrame()) {
+        SNum frame[CSlotCode::kFrameOnStack];
+        for (std::size_t i = 0; i < count; ++i) frame[i] = m_arguments[i]->Num(run);
+        result = function->RunSlotCodeInFrame(*code, frame, m_begin, m_end);
+    } else {
+        SNum numbers[kNumbersOnStack];
+        for (std::size_t i = 0; i < count; ++i) numbers[i] = m_arguments[i]->Num(run);
+        result = function->RunSlotCodeNumber(*code, numbers, m_begin, m_end);
+    }
+    return result.type == m_type ? result : AsKindOfNode(result, m_type);
+}
+
 SNum CCall::Num(SRun& run)
 {
     GuardStack();
+    if (m_kind == ECallKind::Function && m_numbers) return NumOfNumbers(run);
     if (m_kind == ECallKind::Function) {
         SNum number;
         const std::optional<itp::CVariable> value =
             m_numbers ? CallNumbers(run, &number, nullptr) : CallScript(run, &number, nullptr);
-        if (!value) return AsKindOfNode(number, m_type);
-        switch (m_type) {  // a result of another kind than the checked one
-        case kBool:
-            return MakeBool(value->AsBoolean());
-        case kFloat:
-        case kDouble:
-            return MakeFloating(value->AsDouble(), m_type);
-        case kUInt:
-        case kULong:
-            return MakeInt(value->AsUnsignedInt(), m_type);
-        default:
-            return MakeInt(value->AsInteger(), m_type);
-        }
+        return NumberOfResult(value, number);
     }
     if (m_kind == ECallKind::Table || m_kind == ECallKind::LookAhead ||
         m_kind == ECallKind::SubParse)

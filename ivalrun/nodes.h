@@ -19,6 +19,9 @@ class CMV_ParseStateAbs;
 
 namespace ival {
 
+class CFunctionValue;
+class CSlotCode;
+class CSlotCompiler;
 struct SProduction;
 
 // ---- expressions -------------------------------------------------------------
@@ -31,6 +34,8 @@ public:
     void Dump(std::string& out) const override;
     SNum Num(SRun&) override { return m_num; }
     const std::string& Str(SRun&) override { return m_text; }
+
+    friend class CSlotCompiler;  // reads the checked fields it compiles
 
 private:
     SNum m_num;          // for numeric literals
@@ -77,6 +82,8 @@ public:
     CNumValue* NumPlace(SRun& run) override;
     CStrValue* StrPlace(SRun& run) override;
     CNodeValue* NodePlace(SRun& run) override;
+
+    friend class CSlotCompiler;  // reads the checked fields it compiles
 
 private:
     std::string m_name;
@@ -131,6 +138,8 @@ public:
     // `f % x` feeds a format and yields it.
     itp::CVariable Value(SRun& run) override;
 
+    friend class CSlotCompiler;  // reads the checked fields it compiles
+
 private:
     EOp m_op;
     NodePtr m_left;
@@ -145,6 +154,8 @@ public:
     void Dump(std::string& out) const override;
     SNum Num(SRun& run) override;
 
+    friend class CSlotCompiler;  // reads the checked fields it compiles
+
 private:
     char m_op;  // '+', '-', '!' or '~'
     NodePtr m_operand;
@@ -158,6 +169,8 @@ public:
     SNum Num(SRun& run) override;
     // Cursors step through their container.
     itp::CVariable Value(SRun& run) override;
+
+    friend class CSlotCompiler;  // reads the checked fields it compiles
 
 private:
     bool m_increment;
@@ -177,6 +190,8 @@ public:
     const std::string& Str(SRun& run) override;
     ScriptNode NodeOf(SRun& run) override;
 
+    friend class CSlotCompiler;  // reads the checked fields it compiles
+
 private:
     bool m_compound;
     EOp m_op;  // for compound assignments
@@ -194,6 +209,8 @@ public:
     SNum Num(SRun& run) override;
     const std::string& Str(SRun& run) override;
     ScriptNode NodeOf(SRun& run) override;
+
+    friend class CSlotCompiler;  // reads the checked fields it compiles
 
 private:
     NodePtr m_condition;
@@ -254,8 +271,22 @@ public:
     itp::CVariable Value(SRun& run) override;
     SNum Num(SRun& run) override;
     const std::string& Str(SRun& run) override;
+    // The call run from slot code (slotcode.h), whose arguments are all
+    // numbers: `numbers` holds one per argument, read in order as the tree
+    // reads them; answers the result as `Num` does (nothing read for `void`).
+    SNum CallWithNumbers(CInterpreterCore& core, const SNum* numbers);
+
+    friend class CSlotCompiler;  // reads the checked fields it compiles
 
 private:
+    // The number a call of the script function answers: `number` when
+    // the function handed it back in place, else the value read as a
+    // number of the call's kind.
+    SNum NumberOfResult(const std::optional<itp::CVariable>& value, SNum number) const;
+    // Num of a call whose arguments are all numbers (m_numbers): a callee
+    // with slot code for them runs it straight from the numbers read into
+    // its frame, with no result handle; any other goes through CallNumbers.
+    SNum NumOfNumbers(SRun& run);
     void CheckTableCall(CCheck& check, uint8_t table);
     // Runs the path or file function; its result in `number` or `text`.
     void CallFile(SRun& run, SNum& number, std::string& text);
@@ -438,6 +469,8 @@ public:
     void Dump(std::string& out) const override;
     EFlow Exec(SRun& run) override;
 
+    friend class CSlotCompiler;  // reads the checked fields it compiles
+
 private:
     uint8_t m_declType;
     bool m_isConst;
@@ -457,6 +490,8 @@ public:
     void Dump(std::string& out) const override;
     EFlow Exec(SRun& run) override;
 
+    friend class CSlotCompiler;  // reads the checked fields it compiles
+
 private:
     std::vector<StatementPtr> m_statements;
 };
@@ -467,6 +502,8 @@ public:
     SReturn CheckStatement(CCheck& check) override;
     void Dump(std::string& out) const override;
     EFlow Exec(SRun& run) override;
+
+    friend class CSlotCompiler;  // reads the checked fields it compiles
 
 private:
     NodePtr m_condition;
@@ -488,6 +525,8 @@ public:
     void Dump(std::string& out) const override;
     EFlow Exec(SRun& run) override;
 
+    friend class CSlotCompiler;  // reads the checked fields it compiles
+
 private:
     EKind m_kind;
     StatementPtr m_init;  // for: may be null
@@ -503,6 +542,8 @@ public:
     void Dump(std::string& out) const override;
     EFlow Exec(SRun&) override { return m_flow; }
 
+    friend class CSlotCompiler;  // reads the checked fields it compiles
+
 private:
     EFlow m_flow;  // Break or Continue
 };
@@ -513,6 +554,8 @@ public:
     SReturn CheckStatement(CCheck& check) override;
     void Dump(std::string& out) const override;
     EFlow Exec(SRun& run) override;
+
+    friend class CSlotCompiler;  // reads the checked fields it compiles
 
 private:
     NodePtr m_value;  // may be null

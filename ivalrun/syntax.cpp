@@ -14,6 +14,7 @@
 #include "ivalrun/core.h"
 #include "ivalrun/errors.h"
 #include "ivalrun/nodes.h"
+#include "ivalrun/slotcode.h"
 #include "ivalrun/values.h"
 
 namespace ival {
@@ -357,6 +358,7 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
     m_checked = false;
     m_function = false;
     m_numberArity = -1;
+    m_slotCode.reset();
     Check(check);
     m_slotCount = check.SlotCount();
     m_nodeSlots = check.NodeSlots();
@@ -410,6 +412,7 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
     m_checked = false;
     m_function = false;
     m_numberArity = -1;
+    m_slotCode.reset();
     // The first check finds the number parameters whose place the body
     // takes; the second holds the others as numbers. A body that takes
     // every such place, or has none, is checked once.
@@ -424,7 +427,15 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
     m_function = true;
     m_type = m_return.ret != EReturnState::None ? m_return.type : kVoid;
     if (numbers) m_numberArity = static_cast<int32_t>(m_parameters.size());
+    if (numbers && m_pending == nullptr) {
+        std::vector<uint8_t> kinds;
+        kinds.reserve(m_parameters.size());
+        for (const SParameter& parameter : m_parameters) kinds.push_back(parameter.type);
+        m_slotCode = CSlotCode::Compile(m_statements, kinds, m_slotCount, resultType);
+    }
 }
+
+CSlotCode* CBody::EnabledSlotCode() const { return SlotCodeEnabled() ? m_slotCode.get() : nullptr; }
 
 bool CBody::CheckFunctionOnce(const std::vector<itp::CExpression*>& paramDecls, uint8_t resultType,
                               itp::CScopeBase* classScope, const std::vector<bool>& unboxed,
@@ -584,7 +595,20 @@ void CBody::RunFunction(SRun& run, SArguments arguments,
                         const std::vector<itp::CExpression*>& paramDecls)
 {
     COutputBatch batch(m_core);
-    if (m_slotCount == 0) {
+    CSlotCode* code = SlotCode();
+    if (code != nullptr && arguments.size() == m_parameters.size()) {
+        // Each argument read as its parameter's number, as BindFrame reads it.
+        std::vector<SNum> numbers(arguments.size());
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            SArgument& argument = arguments[i];
+            const SParameter& parameter = m_parameters[i];
+            numbers[i] = argument.kind == SArgument::EKind::Number
+                             ? Convert(argument.number, parameter.type)
+                             : ConvertedNumber(Boxed(argument), parameter.type, parameter.position);
+        }
+        run.number = code->Run(m_core, numbers.data());
+        run.direct = IsNum(run.resultType);
+    } else if (m_slotCount == 0) {
         // No parameters and no declarations: no frame.
         if (!arguments.empty())
             RaiseError(kWrongArgumentCount, 0, 0, "", "", std::to_string(arguments.size()));

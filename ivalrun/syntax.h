@@ -21,6 +21,10 @@
 //      leaves the tree (a result, an argument) is boxed into a new value.
 //      Nodes travel as `ScriptNode` handles (`NodeOf`), which share the
 //      tree and allocate nothing either.
+//   4. A script function's body, once checked as a function, is also
+//      compiled into slot code (slotcode.h) when every construct in it
+//      compiles; its calls then run that one array of operations, and the
+//      tree stays the reference form the tests compare it against.
 // Invariants: a tree is checked before it runs (a root checks itself on
 // demand in a throw-away block scope otherwise); types never change at run
 // time for slots; `node` values in slots are dropped when their execution
@@ -53,6 +57,7 @@ class CInterpreterCore;
 class CNodeValue;
 class CNumValue;
 class COutput;
+class CSlotCode;
 class CStrValue;
 
 // How a statement ends.
@@ -362,6 +367,19 @@ public:
     // parameter, already read by the call) go straight into the frame's
     // slots, converted to the parameters' kinds.
     void RunNumbers(SRun& run, const SNum* numbers);
+    // The body's compiled form (slotcode.h), made when it is checked as a
+    // function; null when it has none or slot code is switched off. Inline:
+    // every call of a script function asks it.
+    CSlotCode* SlotCode() const
+    {
+        return __builtin_expect(m_slotCode != nullptr, 0) ? EnabledSlotCode() : nullptr;
+    }
+    // SlotCode for a call that TakesNumbers(count), else null; inline, as
+    // every call of a script function from a tree asks it.
+    CSlotCode* SlotCodeFor(std::size_t count) const
+    {
+        return m_slotCode != nullptr && TakesNumbers(count) ? SlotCode() : nullptr;
+    }
 
 private:
     class CActivation;
@@ -390,6 +408,8 @@ private:
             return *m_frames[index];
         return NewActivationFrame();
     }
+    // m_slotCode, or null when slot code is switched off.
+    CSlotCode* EnabledSlotCode() const;
     // ActivationFrame when the frame is to be made or grown.
     SFrame& NewActivationFrame();
     // Binds the arguments into the frame's parameter slots.
@@ -424,6 +444,9 @@ private:
     COutput* m_soleOutput = nullptr;  // the one statement, when it is an `out <<` and no slots
     std::vector<std::unique_ptr<SFrame>> m_frames;  // by activation
     int m_active = 0;                               // executions in progress (recursion)
+    // The compiled form of a body checked as a function, when every
+    // construct in it compiles; calls run it instead of the tree.
+    std::unique_ptr<CSlotCode> m_slotCode;
 };
 
 // One expression: a condition, an argument, an initialiser.

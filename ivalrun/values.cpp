@@ -6,6 +6,7 @@
 #include "interpreter/mv_mverror.h"
 #include "interpreter/scopes.h"
 #include "ivalrun/classscope.h"
+#include "ivalrun/slotcode.h"
 #include "ivalrun/containers.h"
 #include "ivalrun/core.h"
 #include "ivalrun/dnodevalue.h"
@@ -234,6 +235,52 @@ std::optional<itp::CVariable> CFunctionValue::RunNumbers(const SNum* numbers, in
                                                          std::string* text)
 {
     return Call(begin, end, number, text, [&](SRun& run) { m_code->RunNumbers(run, numbers); });
+}
+
+bool CFunctionValue::HasSlotCode() const
+{
+    return m_code != nullptr && m_code->SlotCode() != nullptr;
+}
+
+SNum CFunctionValue::RunSlotCodeNumber(CSlotCode& code, const SNum* numbers, int32_t begin,
+                                       int32_t end)
+{
+    // The guard, the pass count and the function's name on an error are
+    // the tree's (Call).
+    CCallGuard guard(m_core, begin, end);
+    m_core.CountPass(begin, end);
+    try {
+        return code.Run(m_core, numbers);
+    } catch (itp::CICppError& error) {
+        error.SetFunction(m_name);
+        throw;
+    }
+}
+
+SNum CFunctionValue::RunSlotCodeInFrame(CSlotCode& code, SNum* frame, int32_t begin, int32_t end)
+{
+    CCallGuard guard(m_core, begin, end);
+    m_core.CountPass(begin, end);
+    try {
+        return code.RunInFrame(m_core, frame);
+    } catch (itp::CICppError& error) {
+        error.SetFunction(m_name);
+        throw;
+    }
+}
+
+std::optional<itp::CVariable> CFunctionValue::RunSlotCode(CSlotCode& code, const SNum* numbers,
+                                                          int32_t begin, int32_t end, SNum* number)
+{
+    // The result is handed back as Result hands back a number that a
+    // `return` placed.
+    const SNum result = RunSlotCodeNumber(code, numbers, begin, end);
+    if (!IsNum(m_returnType)) return m_core.GetVoid();
+    if (number != nullptr) {
+        *number = result;
+        return std::nullopt;
+    }
+    return itp::CVariable(new CNumValue(result), false);
 }
 
 std::optional<itp::CVariable> CFunctionValue::Result(SRun& run, std::string& own, int32_t begin,

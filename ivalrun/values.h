@@ -161,6 +161,25 @@ public:
     std::optional<itp::CVariable> RunNumbers(const SNum* numbers, int32_t begin, int32_t end,
                                              SNum* number, std::string* text);
 
+    // Whether calls run the body's compiled form (slotcode.h).
+    bool HasSlotCode() const;
+    // The compiled form a call with `count` numbers runs (see
+    // CBody::SlotCodeFor), or null.
+    CSlotCode* SlotCodeFor(std::size_t count) const
+    {
+        return m_code != nullptr ? m_code->SlotCodeFor(count) : nullptr;
+    }
+    // Runs `code` (this function's SlotCodeFor the call) on one number per
+    // parameter, as RunNumbers does, for a function whose result is a
+    // number: answers the result, of the declared kind.
+    SNum RunSlotCodeNumber(CSlotCode& code, const SNum* numbers, int32_t begin, int32_t end);
+    // RunSlotCodeNumber with the numbers read into the first slots of
+    // `frame` (see CSlotCode::RunInFrame).
+    SNum RunSlotCodeInFrame(CSlotCode& code, SNum* frame, int32_t begin, int32_t end);
+    // RunNumbers for a call whose SlotCodeFor is `code`: the same guard,
+    // pass count and result, with no run state of the tree's.
+    std::optional<itp::CVariable> RunSlotCode(CSlotCode& code, const SNum* numbers, int32_t begin,
+                                              int32_t end, SNum* number);
     const std::string& GetName() const { return m_name; }
     uint8_t GetReturnType() const { return m_returnType; }
     const std::vector<itp::CExpression*>& GetParamDecls() const { return m_paramDecls; }

@@ -21,6 +21,7 @@
 #include "interpreter/valuebase.h"
 #include "interpreter/variable.h"
 #include "foundation/limits.h"
+#include "ivalrun/tests/script_forms.h"
 #include "tests/support/small_stack.h"
 
 namespace {
@@ -519,8 +520,10 @@ TEST_F(IvalrunTest, ScriptFunctionsAreCalledWithReferencesDefaultsAndABoundedDep
               std::string::npos)
         << beyond.type;
 
-    // A tall expression at every level: the stack runs out long before the call
-    // count, inside a call or inside the expression.
+    // A tall expression at every level: walked as a tree, the stack runs out
+    // long before the call count, inside a call or inside the expression.
+    // Compiled, the expression is one run of operations on one C++ frame,
+    // so the same calls complete.
     CMVMachineCallable tall;
     tall.ParseParamDecls("int n", nullptr);
     tall.ParseReturntypeDecls("int", nullptr);
@@ -528,6 +531,11 @@ TEST_F(IvalrunTest, ScriptFunctionsAreCalledWithReferencesDefaultsAndABoundedDep
     for (int i = 0; i < 990; ++i) body += " + 1";
     tall.Parse(body + ";", nullptr);
     tall.ExecuteFuncdef("tall", ClassScope());
+    EXPECT_EQ(RunCode("return tall(2);").value, "1980");
+    if (ivalrun_test::SlotCodeInUse()) {
+        EXPECT_EQ(RunCode("return tall(190);").value, "188100");
+    }
+    const ivalrun_test::CTreeForm tree;
     EXPECT_EQ(RunCode("return tall(2);").value, "1980");
     const SOutcome deep = RunCode("return tall(190);");
     EXPECT_EQ(deep.value.rfind("error 58", 0), 0u) << deep.value;

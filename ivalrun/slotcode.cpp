@@ -1,0 +1,874 @@
+// The compiler of checked function bodies into slot code, and its loop.
+// The entry points are CSlotCode::Compile and CSlotCode::Run; everything
+// else here is private. The compiler walks the checked tree once: each
+// expression leaves its number in a slot (a local's own slot, a constant
+// folded into the operation that reads it, or a temporary taken above the
+// text's own slots and given back when the expression is done), and each
+// construct it does not know makes the whole body stay a tree.
+#include "ivalrun/slotcode.h"
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <sstream>
+
+#include "interpreter/mv_mverror.h"
+#include "ivalrun/core.h"
+#include "ivalrun/nodes.h"
+#include "ivalrun/values.h"
+
+namespace ival {
+
+namespace {
+
+std::atomic<bool> g_slotCodeEnabled{true};
+
+// A 32-bit int as the int kind holds it.
+inline SNum IntOf(int64_t value)
+{
+    SNum number;
+    number.type = kInt;
+    number.i = static_cast<int32_t>(static_cast<uint32_t>(value));
+    return number;
+}
+
+}  // namespace
+
+bool SlotCodeEnabled() { return g_slotCodeEnabled.load(std::memory_order_relaxed); }
+void EnableSlotCode(bool enabled) { g_slotCodeEnabled.store(enabled, std::memory_order_relaxed); }
+
+// The compiler: a friend of the node kinds it reads.
+class CSlotCompiler {
+public:
+    // The text's own slots, then its declared result kind, as Compile takes them.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+    CSlotCompiler(int32_t slots, uint8_t result)
+        : m_locals(slots), m_next(slots), m_top(slots), m_result(result)
+    {}
+
+    bool Statements(const std::vector<StatementPtr>& statements)
+    {
+        return std::all_of(statements.begin(), statements.end(),
+                           [this](const StatementPtr& statement) { return Statement(*statement); });
+    }
+
+    std::vector<SSlotOp> TakeOps() { return std::move(m_ops); }
+    int32_t FrameSize() const { return m_top; }
+
+private:
+    // Where an expression's number is: a slot, or a constant folded in.
+    struct SOperand {
+        bool constant = false;
+        SNum k{};
+        int32_t slot = -1;
+        uint8_t type = 0;
+    };
+    // The jumps of one loop waiting for their targets.
+    struct SLoop {
+        std::vector<std::size_t> breaks;
+        std::vector<std::size_t> continues;
+    };
+
+    std::size_t Emit(const SSlotOp& op)
+    {
+        m_ops.push_back(op);
+        return m_ops.size() - 1;
+    }
+    int32_t Here() const { return static_cast<int32_t>(m_ops.size()); }
+    void Patch(std::size_t jump, int32_t target) { m_ops[jump].a = target; }
+    int32_t Temp()
+    {
+        const int32_t slot = m_next++;
+        m_top = std::max(m_top, m_next);
+        return slot;
+    }
+    bool IsLocal(int32_t slot) const { return slot >= 0 && slot < m_locals; }
+
+    // Whether evaluating `node` may write a slot of the text (assignments
+    // and steps; a call cannot reach its caller's slots).
+    static bool WritesLocals(const CNode& node)
+    {
+        if (dynamic_cast<const CIncDec*>(&node) != nullptr) return true;
+        if (dynamic_cast<const CAssign*>(&node) != nullptr) return true;
+        if (const auto* binary = dynamic_cast<const CBinary*>(&node))
+            return WritesLocals(*binary->m_left) || WritesLocals(*binary->m_right);
+        if (const auto* unary = dynamic_cast<const CUnary*>(&node))
+            return WritesLocals(*unary->m_operand);
+        if (const auto* conditional = dynamic_cast<const CConditional*>(&node))
+            return WritesLocals(*conditional->m_condition) || WritesLocals(*conditional->m_yes) ||
+                   WritesLocals(*conditional->m_no);
+        if (const auto* call = dynamic_cast<const CCall*>(&node))
+            return std::any_of(call->m_arguments.begin(), call->m_arguments.end(),
+                               [](const NodePtr& argument) { return WritesLocals(*argument); });
+        return false;
+    }
+
+    // The name node of a number variable of the scope chain, or null.
+    static CName* ScopeName(CNode& node)
+    {
+        auto* name = dynamic_cast<CName*>(&node);
+        if (name == nullptr || name->m_kind != ENameKind::Outer || !IsNum(name->GetType()))
+            return nullptr;
+        return name;
+    }
+
+    // The slot of a number name of the text, or -1.
+    static int32_t LocalSlot(const CNode& node)
+    {
+        const auto* name = dynamic_cast<const CName*>(&node);
+        if (name == nullptr || name->m_kind != ENameKind::Slot || name->m_shared ||
+            !IsNum(name->GetType()))
+            return -1;
+        return name->m_slot;
+    }
+
+    // ---- expressions -----------------------------------------------------------
+
+    // Compiles a number expression; false for a construct not compiled.
+    bool Operand(CNode& node, SOperand& out)
+    {
+        if (!IsNum(node.GetType())) return false;
+        out.type = node.GetType();
+        if (const auto* literal = dynamic_cast<const CLiteral*>(&node)) {
+            out.constant = true;
+            out.k = literal->m_num;
+            return true;
+        }
+        if (const int32_t slot = LocalSlot(node); slot >= 0) {
+            out.slot = slot;
+            return true;
+        }
+        if (CName* name = ScopeName(node)) {
+            // Read now, in the order of the tree, into a slot of its own.
+            SSlotOp op;
+            op.code = ESlotOp::ReadName;
+            op.a = Temp();
+            op.name = name;
+            Emit(op);
+            out.slot = op.a;
+            return true;
+        }
+        if (auto* assign = dynamic_cast<CAssign*>(&node)) {
+            if (ScopeName(*assign->m_target) != nullptr) {
+                out.slot = Temp();
+                return AssignName(*assign, out.slot);
+            }
+            // Its value is the target's slot, read after it is written.
+            out.slot = LocalSlot(*assign->m_target);
+            return out.slot >= 0 && Assign(*assign);
+        }
+        if (!IsComposite(node)) return false;
+        const int32_t slot = Temp();
+        out.slot = slot;
+        return Into(node, slot);
+    }
+
+    // The kinds Into compiles itself; literals, names and assignments are operands.
+    static bool IsComposite(const CNode& node)
+    {
+        return dynamic_cast<const CBinary*>(&node) != nullptr ||
+               dynamic_cast<const CUnary*>(&node) != nullptr ||
+               dynamic_cast<const CIncDec*>(&node) != nullptr ||
+               dynamic_cast<const CConditional*>(&node) != nullptr ||
+               dynamic_cast<const CCall*>(&node) != nullptr;
+    }
+
+    // Puts the operand into a slot (a temporary for a constant).
+    int32_t InSlot(const SOperand& operand)
+    {
+        if (!operand.constant) return operand.slot;
+        const int32_t slot = Temp();
+        SSlotOp op;
+        op.code = ESlotOp::Const;
+        op.a = slot;
+        op.k = operand.k;
+        Emit(op);
+        return slot;
+    }
+
+    // s[target] = the operand as kind `kind` (a slot, then a kind, as every store reads).
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+    void Store(const SOperand& operand, int32_t target, uint8_t kind)
+    {
+        SSlotOp op;
+        op.a = target;
+        if (operand.constant) {
+            op.code = ESlotOp::Const;
+            op.k = Convert(operand.k, kind);
+        } else if (operand.type != kind) {
+            op.code = ESlotOp::Convert;
+            op.b = operand.slot;
+            op.kind = kind;
+        } else {
+            if (operand.slot == target) return;
+            op.code = ESlotOp::Move;
+            op.b = operand.slot;
+        }
+        Emit(op);
+    }
+
+    // Compiles `node` (a number expression) so that its number, of the node's
+    // own kind, ends in s[target].
+    bool Into(CNode& node, int32_t target)
+    {
+        if (!IsNum(node.GetType())) return false;
+        const int32_t mark = m_next;
+        bool compiled = false;
+        if (auto* binary = dynamic_cast<CBinary*>(&node)) {
+            compiled = Binary(*binary, target);
+        } else if (auto* unary = dynamic_cast<CUnary*>(&node)) {
+            compiled = Unary(*unary, target);
+        } else if (auto* step = dynamic_cast<CIncDec*>(&node)) {
+            compiled = IncDec(*step, target);
+        } else if (auto* conditional = dynamic_cast<CConditional*>(&node)) {
+            compiled = Conditional(*conditional, target);
+        } else if (auto* call = dynamic_cast<CCall*>(&node)) {
+            compiled = Call(*call, target);
+        } else if (!IsComposite(node)) {
+            SOperand operand;
+            compiled = Operand(node, operand);
+            if (compiled) Store(operand, target, node.GetType());
+        }
+        m_next = mark;
+        return compiled;
+    }
+
+    bool Binary(CBinary& node, int32_t target)
+    {
+        if (!IsNum(node.m_kind) || !IsNum(node.m_left->GetType()) ||
+            !IsNum(node.m_right->GetType()))
+            return false;
+        if (node.m_op == EOp::LogAnd || node.m_op == EOp::LogOr) {
+            // The right side runs only when the left does not decide.
+            SOperand left;
+            if (!Operand(*node.m_left, left)) return false;
+            Emit(BoolOf(left, target));
+            const std::size_t skip = Emit(JumpOn(node.m_op == EOp::LogOr, target));
+            SOperand right;
+            if (!Operand(*node.m_right, right)) return false;
+            Emit(BoolOf(right, target));
+            Patch(skip, Here());
+            return true;
+        }
+        SOperand left;
+        if (!Operand(*node.m_left, left)) return false;
+        // A slot of the text read first keeps its number while the right
+        // side changes the slot, as the tree reads it first.
+        if (IsLocal(left.slot) && WritesLocals(*node.m_right)) {
+            const int32_t copy = Temp();
+            Store(left, copy, left.type);
+            left.slot = copy;
+        }
+        SOperand right;
+        if (!Operand(*node.m_right, right)) return false;
+        if (left.constant && right.constant) {
+            // Folded unless it fails (a division by zero fails when it runs).
+            try {
+                SSlotOp op;
+                op.code = ESlotOp::Const;
+                op.a = target;
+                op.k = Compute(node.m_op, left.k, right.k, node.m_kind, node.Begin(), node.End());
+                Emit(op);
+                return true;
+            } catch (const itp::CICppError&) {  // NOLINT(bugprone-empty-catch): compiled below
+            }
+        }
+        SSlotOp op;
+        op.a = target;
+        op.begin = node.Begin();
+        op.end = node.End();
+        const bool ints = node.m_kind == kInt && left.type == kInt && right.type == kInt;
+        if (ints && right.constant && (node.m_op == EOp::Add || node.m_op == EOp::Sub)) {
+            op.code = ESlotOp::AddIntK;
+            op.b = InSlot(left);
+            op.k = node.m_op == EOp::Add ? right.k : IntOf(-right.k.i);
+        } else if (ints && right.constant && node.m_op == EOp::Lt) {
+            op.code = ESlotOp::LessIntK;
+            op.b = InSlot(left);
+            op.k = right.k;
+        } else {
+            op.b = InSlot(left);
+            op.c = InSlot(right);
+            if (ints && node.m_op == EOp::Add)
+                op.code = ESlotOp::AddInt;
+            else if (ints && node.m_op == EOp::Sub)
+                op.code = ESlotOp::SubInt;
+            else if (ints && node.m_op == EOp::Mul)
+                op.code = ESlotOp::MulInt;
+            else if (ints && node.m_op == EOp::Lt)
+                op.code = ESlotOp::LessInt;
+            else {
+                op.code = ESlotOp::Compute;
+                op.op = node.m_op;
+                op.kind = node.m_kind;
+            }
+        }
+        Emit(op);
+        return true;
+    }
+
+    static SSlotOp BoolOf(const SOperand& operand, int32_t target)
+    {
+        SSlotOp op;
+        op.a = target;
+        if (operand.constant) {
+            op.code = ESlotOp::Const;
+            op.k = MakeBool(AsBool(operand.k));
+        } else {
+            op.code = ESlotOp::Bool;
+            op.b = operand.slot;
+        }
+        return op;
+    }
+
+    static SSlotOp JumpOn(bool whenTrue, int32_t slot)
+    {
+        SSlotOp op;
+        op.code = whenTrue ? ESlotOp::JumpIf : ESlotOp::JumpIfNot;
+        op.b = slot;
+        return op;
+    }
+
+    bool Unary(CUnary& node, int32_t target)
+    {
+        SOperand operand;
+        if (!Operand(*node.m_operand, operand)) return false;
+        SSlotOp op;
+        op.code = ESlotOp::Unary;
+        op.a = target;
+        op.b = InSlot(operand);
+        op.kind = node.GetType();
+        op.unary = node.m_op;
+        op.k.type = node.m_operand->GetType();
+        Emit(op);
+        return true;
+    }
+
+    // `++x`, `x--` and the like on a number slot of the text; the result
+    // goes to `target` unless it is negative.
+    bool IncDec(CIncDec& node, int32_t target)
+    {
+        SSlotOp op;
+        op.code = ESlotOp::IncDec;
+        const int32_t slot = LocalSlot(*node.m_target);
+        if (CName* name = ScopeName(*node.m_target)) {
+            op.code = ESlotOp::StepName;
+            op.name = name;
+        } else if (slot < 0) {
+            return false;
+        }
+        op.op = node.m_increment ? EOp::Add : EOp::Sub;
+        op.kind = node.GetType();
+        op.a = target;
+        op.b = slot;
+        op.c = node.m_prefix ? 1 : 0;
+        op.begin = node.Begin();
+        op.end = node.End();
+        Emit(op);
+        return true;
+    }
+
+    // `x = e` and `x op= e` on a number slot of the text.
+    bool Assign(CAssign& node)
+    {
+        const int32_t slot = LocalSlot(*node.m_target);
+        if (slot < 0 || !IsNum(node.m_value->GetType())) return false;
+        const uint8_t type = node.GetType();
+        if (!node.m_compound) {
+            // The value is complete before the slot changes.
+            SOperand value;
+            if (!Operand(*node.m_value, value)) return false;
+            Store(value, slot, type);
+            return true;
+        }
+        if (!IsNum(node.m_kind)) return false;
+        SOperand value;
+        if (!Operand(*node.m_value, value)) return false;
+        SSlotOp op;
+        op.code = ESlotOp::Compute;
+        op.op = node.m_op;
+        op.kind = node.m_kind;
+        op.a = slot;
+        op.b = slot;
+        op.c = InSlot(value);
+        op.begin = node.Begin();
+        op.end = node.End();
+        Emit(op);
+        if (node.m_kind != type) {
+            SSlotOp convert;
+            convert.code = ESlotOp::Convert;
+            convert.a = slot;
+            convert.b = slot;
+            convert.kind = type;
+            Emit(convert);
+        }
+        return true;
+    }
+
+    // `x = e` and `x op= e` on a number variable of the scope chain: the
+    // value first, then the variable's place, as the tree takes them; the
+    // number stored goes to `target` unless it is negative.
+    bool AssignName(CAssign& node, int32_t target)
+    {
+        CName* name = ScopeName(*node.m_target);
+        if (name == nullptr || !IsNum(node.m_value->GetType())) return false;
+        if (node.m_compound && !IsNum(node.m_kind)) return false;
+        SOperand value;
+        if (!Operand(*node.m_value, value)) return false;
+        SSlotOp op;
+        op.code = ESlotOp::StoreName;
+        op.name = name;
+        op.a = target;
+        op.b = node.m_compound ? 1 : 0;
+        op.c = InSlot(value);
+        op.op = node.m_op;
+        op.kind = node.m_kind;
+        op.begin = node.Begin();
+        op.end = node.End();
+        Emit(op);
+        return true;
+    }
+
+    bool Conditional(CConditional& node, int32_t target)
+    {
+        SOperand condition;
+        if (!Operand(*node.m_condition, condition)) return false;
+        const std::size_t toNo = Emit(JumpOn(false, InSlot(condition)));
+        SOperand yes;
+        if (!Operand(*node.m_yes, yes)) return false;
+        Store(yes, target, node.GetType());
+        SSlotOp jump;
+        jump.code = ESlotOp::Jump;
+        const std::size_t toEnd = Emit(jump);
+        Patch(toNo, Here());
+        SOperand no;
+        if (!Operand(*node.m_no, no)) return false;
+        Store(no, target, node.GetType());
+        Patch(toEnd, Here());
+        return true;
+    }
+
+    // A call of a script function whose arguments are all numbers read at
+    // once; `target` negative: the result is not read.
+    bool Call(CCall& node, int32_t target)
+    {
+        if (node.m_kind != ECallKind::Function || !node.m_numbers) return false;
+        if (!IsNum(node.GetType()) && node.GetType() != kVoid) return false;
+        const auto count = static_cast<int32_t>(node.m_arguments.size());
+        const int32_t first = m_next;
+        for (int32_t i = 0; i < count; ++i) (void)Temp();
+        for (int32_t i = 0; i < count; ++i)
+            if (!Into(*node.m_arguments[static_cast<std::size_t>(i)], first + i)) return false;
+        SSlotOp op;
+        op.code = ESlotOp::Call;
+        op.a = IsNum(node.GetType()) ? target : -1;
+        op.b = first;
+        op.c = count;
+        op.call = &node;
+        op.begin = node.Begin();
+        op.end = node.End();
+        Emit(op);
+        return true;
+    }
+
+    // Compiles an expression whose value is dropped.
+    bool Effect(CNode& node)
+    {
+        const int32_t mark = m_next;
+        bool compiled = false;
+        if (auto* assign = dynamic_cast<CAssign*>(&node)) {
+            compiled =
+                ScopeName(*assign->m_target) != nullptr ? AssignName(*assign, -1) : Assign(*assign);
+        } else if (auto* step = dynamic_cast<CIncDec*>(&node)) {
+            compiled = IncDec(*step, -1);
+        } else if (auto* call = dynamic_cast<CCall*>(&node);
+                   call != nullptr && call->GetType() == kVoid) {
+            compiled = Call(*call, -1);
+        } else if (IsNum(node.GetType())) {
+            compiled = Into(node, Temp());
+        }
+        m_next = mark;
+        return compiled;
+    }
+
+    // ---- statements ------------------------------------------------------------
+
+    bool Statement(CStatement& statement)
+    {
+        if (auto* expression = dynamic_cast<CExprStatement*>(&statement))
+            return Effect(expression->Expression());
+        if (auto* decl = dynamic_cast<CDecl*>(&statement)) return Decl(*decl);
+        if (auto* block = dynamic_cast<CBlock*>(&statement)) return Statements(block->m_statements);
+        if (auto* branch = dynamic_cast<CIf*>(&statement)) return If(*branch);
+        if (auto* loop = dynamic_cast<CLoop*>(&statement)) return Loop(*loop);
+        if (auto* jump = dynamic_cast<CJump*>(&statement)) return Jump(*jump);
+        if (auto* ret = dynamic_cast<CReturn*>(&statement)) return Return(*ret);
+        return dynamic_cast<CEmpty*>(&statement) != nullptr;
+    }
+
+    bool Decl(CDecl& decl)
+    {
+        if (!IsNum(decl.m_declType) || decl.m_topLevel || decl.m_slot < 0) return false;
+        if (decl.m_init == nullptr) {
+            SSlotOp op;
+            op.code = ESlotOp::Const;
+            op.a = decl.m_slot;
+            op.k = MakeInt(0, decl.m_declType);
+            Emit(op);
+            return true;
+        }
+        const int32_t mark = m_next;
+        SOperand value;
+        const bool compiled = Operand(*decl.m_init, value);
+        if (compiled) Store(value, decl.m_slot, decl.m_declType);
+        m_next = mark;
+        return compiled;
+    }
+
+    // Jumps to the end of the code when the condition is false: its jump's index.
+    bool Condition(CNode& condition, std::size_t& jump)
+    {
+        const int32_t mark = m_next;
+        SOperand value;
+        if (!Operand(condition, value)) return false;
+        jump = Emit(JumpOn(false, InSlot(value)));
+        m_next = mark;
+        return true;
+    }
+
+    bool If(CIf& branch)
+    {
+        std::size_t toElse = 0;
+        if (!Condition(*branch.m_condition, toElse)) return false;
+        if (!Statement(*branch.m_then)) return false;
+        if (branch.m_else == nullptr) {
+            Patch(toElse, Here());
+            return true;
+        }
+        SSlotOp jump;
+        jump.code = ESlotOp::Jump;
+        const std::size_t toEnd = Emit(jump);
+        Patch(toElse, Here());
+        if (!Statement(*branch.m_else)) return false;
+        Patch(toEnd, Here());
+        return true;
+    }
+
+    // A pass: (condition), body, then at `continue` (the do-while's
+    // condition), the step and the pass count, as the tree's loop runs them.
+    bool Loop(CLoop& loop)
+    {
+        if (loop.m_init != nullptr && !Statement(*loop.m_init)) return false;
+        const int32_t top = Here();
+        std::vector<std::size_t> exits;
+        const bool doWhile = loop.m_kind == CLoop::EKind::DoWhile;
+        if (!doWhile && loop.m_condition != nullptr) {
+            std::size_t exit = 0;
+            if (!Condition(*loop.m_condition, exit)) return false;
+            exits.push_back(exit);
+        }
+        m_loops.emplace_back();
+        if (!Statement(*loop.m_body)) return false;
+        SLoop jumps = std::move(m_loops.back());
+        m_loops.pop_back();
+        for (const std::size_t jump : jumps.continues) Patch(jump, Here());
+        if (doWhile) {
+            std::size_t exit = 0;
+            if (loop.m_condition == nullptr || !Condition(*loop.m_condition, exit)) return false;
+            exits.push_back(exit);
+        }
+        if (loop.m_step != nullptr && !Effect(*loop.m_step)) return false;
+        SSlotOp pass;
+        pass.code = ESlotOp::Pass;
+        pass.begin = loop.Begin();
+        pass.end = loop.End();
+        Emit(pass);
+        SSlotOp back;
+        back.code = ESlotOp::Jump;
+        back.a = top;
+        Emit(back);
+        for (const std::size_t jump : exits) Patch(jump, Here());
+        for (const std::size_t jump : jumps.breaks) Patch(jump, Here());
+        return true;
+    }
+
+    bool Jump(CJump& jump)
+    {
+        if (m_loops.empty()) return false;
+        SSlotOp op;
+        op.code = ESlotOp::Jump;
+        const std::size_t at = Emit(op);
+        if (jump.m_flow == EFlow::Break)
+            m_loops.back().breaks.push_back(at);
+        else
+            m_loops.back().continues.push_back(at);
+        return true;
+    }
+
+    bool Return(CReturn& ret)
+    {
+        SSlotOp op;
+        op.code = ESlotOp::ReturnNone;
+        if (ret.m_value == nullptr) {
+            Emit(op);
+            return true;
+        }
+        if (!IsNum(ret.m_value->GetType())) return false;
+        const int32_t mark = m_next;
+        if (IsNum(m_result)) {
+            // Converted to the declared kind, as the tree hands a number back.
+            SOperand value;
+            if (!Operand(*ret.m_value, value)) return false;
+            op.code = ESlotOp::Return;
+            op.a = InSlot(value);
+            op.kind = m_result;
+        } else if (m_result == kVoid || m_result == kUndefined) {
+            // The value is worked out and dropped.
+            if (!Effect(*ret.m_value)) return false;
+        } else {
+            return false;
+        }
+        m_next = mark;
+        Emit(op);
+        return true;
+    }
+
+    std::vector<SSlotOp> m_ops;
+    std::vector<SLoop> m_loops;  // loops around the statement being compiled, innermost last
+    int32_t m_locals;            // slots of the text itself (parameters first)
+    int32_t m_next;              // the next free temporary
+    int32_t m_top;               // slots needed so far
+    uint8_t m_result;            // the declared result kind
+};
+
+std::unique_ptr<CSlotCode> CSlotCode::Compile(const std::vector<StatementPtr>& statements,
+                                              const std::vector<uint8_t>& parameters, int32_t slots,
+                                              uint8_t result)
+{
+    if (!IsNum(result) && result != kVoid && result != kUndefined) return nullptr;
+    if (!std::all_of(parameters.begin(), parameters.end(), IsNum)) return nullptr;
+    CSlotCompiler compiler(slots, result);
+    if (!compiler.Statements(statements)) return nullptr;
+    std::unique_ptr<CSlotCode> code(new CSlotCode());
+    code->m_ops = compiler.TakeOps();
+    SSlotOp end;
+    end.code = ESlotOp::ReturnNone;  // the end of the text
+    code->m_ops.push_back(end);
+    code->m_parameters = parameters;
+    code->m_frameSize = compiler.FrameSize();
+    code->m_result = result;
+    return code;
+}
+
+SNum* CSlotCode::HeapFrame()
+{
+    // The activation asking is counted already.
+    const auto index = static_cast<std::size_t>(m_active - 1);
+    if (m_frames.size() <= index)
+        m_frames.push_back(std::make_unique<SNum[]>(static_cast<std::size_t>(m_frameSize)));
+    return m_frames[index].get();
+}
+
+namespace {
+
+// Counts a run whose frame is on the heap, on every way out.
+class [[nodiscard]] CHeapActivation {
+public:
+    explicit CHeapActivation(int& active) : m_active(active) { ++m_active; }
+    ~CHeapActivation() { --m_active; }
+    CHeapActivation(const CHeapActivation&) = delete;
+    CHeapActivation& operator=(const CHeapActivation&) = delete;
+
+private:
+    int& m_active;
+};
+
+// The number of `op` applied to `value` as CUnary computes it.
+SNum UnaryOf(char op, SNum value, uint8_t type)
+{
+    switch (op) {
+    case '+':
+        return value;
+    case '-':
+        return IsFloating(type)
+                   ? MakeFloating(-value.d, type)
+                   : MakeInt(static_cast<int64_t>(0 - static_cast<uint64_t>(value.i)), type);
+    case '!':
+        return MakeBool(!AsBool(value));
+    default:
+        return MakeInt(~value.i, type);
+    }
+}
+
+// The rarer operations, out of the loop so that it keeps few registers.
+[[gnu::noinline]] void RunUnary(const SSlotOp& op, SNum* s)
+{
+    s[op.a] = UnaryOf(op.unary, Convert(s[op.b], op.unary == '!' ? op.k.type : op.kind), op.kind);
+}
+
+[[gnu::noinline]] void RunIncDec(const SSlotOp& op, SNum* s)
+{
+    SNum& place = s[op.b];
+    const SNum before = place;
+    place = Convert(Compute(op.op, before, IntOf(1), CommonKind(op.kind, kInt), op.begin, op.end),
+                    op.kind);
+    if (op.a >= 0) s[op.a] = op.c != 0 ? place : before;
+}
+
+[[gnu::noinline]] void RunCall(const SSlotOp& op, CInterpreterCore& core, SNum* s)
+{
+    const SNum result = op.call->CallWithNumbers(core, s + op.b);
+    if (op.a >= 0) s[op.a] = result;
+}
+
+// ReadName, StoreName and StepName: through the variable's value, as the
+// tree's name node reaches it from the class scope of a function's run.
+[[gnu::noinline]] void RunName(const SSlotOp& op, CInterpreterCore& core, SNum* s)
+{
+    SRun run(&core.GetClassScope(), &core, core.GetCallDepth());
+    if (op.code == ESlotOp::ReadName) {
+        s[op.a] = op.name->Num(run);
+        return;
+    }
+    CNumValue* place = op.name->NumPlace(run);
+    const SNum before = place->m_num;
+    if (op.code == ESlotOp::StepName) {
+        place->m_num = Convert(
+            Compute(op.op, before, IntOf(1), CommonKind(op.kind, kInt), op.begin, op.end), op.kind);
+        if (op.a >= 0) s[op.a] = op.c != 0 ? place->m_num : before;
+        return;
+    }
+    const uint8_t type = op.name->GetType();
+    place->m_num = op.b != 0
+                       ? Convert(Compute(op.op, before, s[op.c], op.kind, op.begin, op.end), type)
+                       : Convert(s[op.c], type);
+    if (op.a >= 0) s[op.a] = place->m_num;
+}
+
+}  // namespace
+
+SNum CSlotCode::Run(CInterpreterCore& core, const SNum* arguments)
+{
+    if (m_frameSize > kFrameOnStack) {
+        const CHeapActivation activation(m_active);
+        return Execute(core, arguments, HeapFrame());
+    }
+    SNum frame[kFrameOnStack];
+    return Execute(core, arguments, frame);
+}
+
+// The loop. `arguments` may be the frame itself (RunInFrame).
+SNum CSlotCode::Execute(CInterpreterCore& core, const SNum* arguments, SNum* s)
+{
+    const std::size_t parameters = m_parameters.size();
+    for (std::size_t i = 0; i < parameters; ++i) s[i] = Convert(arguments[i], m_parameters[i]);
+    const SSlotOp* ops = m_ops.data();
+    const SSlotOp* op = ops;
+    for (;;) {
+        switch (op->code) {
+        case ESlotOp::Const:
+            s[op->a] = op->k;
+            break;
+        case ESlotOp::Move:
+            s[op->a] = s[op->b];
+            break;
+        case ESlotOp::Convert:
+            s[op->a] = Convert(s[op->b], op->kind);
+            break;
+        case ESlotOp::Bool:
+            s[op->a] = MakeBool(AsBool(s[op->b]));
+            break;
+        case ESlotOp::AddInt:
+            s[op->a] = IntOf(s[op->b].i + s[op->c].i);
+            break;
+        case ESlotOp::SubInt:
+            s[op->a] = IntOf(s[op->b].i - s[op->c].i);
+            break;
+        case ESlotOp::MulInt:
+            s[op->a] = IntOf(static_cast<int64_t>(static_cast<uint64_t>(s[op->b].i) *
+                                                  static_cast<uint64_t>(s[op->c].i)));
+            break;
+        case ESlotOp::AddIntK:
+            s[op->a] = IntOf(s[op->b].i + op->k.i);
+            break;
+        case ESlotOp::LessInt:
+            s[op->a] = MakeBool(s[op->b].i < s[op->c].i);
+            break;
+        case ESlotOp::LessIntK:
+            s[op->a] = MakeBool(s[op->b].i < op->k.i);
+            break;
+        case ESlotOp::Compute:
+            s[op->a] = Compute(op->op, s[op->b], s[op->c], op->kind, op->begin, op->end);
+            break;
+        case ESlotOp::Unary:
+            RunUnary(*op, s);
+            break;
+        case ESlotOp::IncDec:
+            RunIncDec(*op, s);
+            break;
+        case ESlotOp::Jump:
+            op = ops + op->a;
+            continue;
+        case ESlotOp::JumpIfNot:
+            if (!AsBool(s[op->b])) {
+                op = ops + op->a;
+                continue;
+            }
+            break;
+        case ESlotOp::JumpIf:
+            if (AsBool(s[op->b])) {
+                op = ops + op->a;
+                continue;
+            }
+            break;
+        case ESlotOp::Pass:
+            core.CountPass(op->begin, op->end);
+            break;
+        case ESlotOp::Call:
+            RunCall(*op, core, s);
+            break;
+        case ESlotOp::ReadName:
+        case ESlotOp::StoreName:
+        case ESlotOp::StepName:
+            RunName(*op, core, s);
+            break;
+        case ESlotOp::Return: {
+            const SNum result = s[op->a];
+            return result.type == op->kind ? result : ConvertKind(result, op->kind);
+        }
+        case ESlotOp::ReturnNone:
+            return MakeInt(0, IsNum(m_result) ? m_result : kInt);
+        }
+        ++op;
+    }
+}
+
+std::string CSlotCode::Listing() const
+{
+    static const char* const kNames[] = {"Const",    "Move",   "Convert",   "Bool",     "AddInt",
+                                         "SubInt",   "MulInt", "AddIntK",   "LessInt",  "LessIntK",
+                                         "Compute",  "Unary",  "IncDec",    "Jump",     "JumpIfNot",
+                                         "JumpIf",   "Pass",   "Call",      "ReadName", "StoreName",
+                                         "StepName", "Return", "ReturnNone"};
+    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::ReturnNone) + 1,
+                  "one name per operation");
+    std::ostringstream out;
+    for (std::size_t i = 0; i < m_ops.size(); ++i) {
+        const SSlotOp& op = m_ops[i];
+        out << i << ": " << kNames[static_cast<int>(op.code)] << ' ' << op.a << ' ' << op.b << ' '
+            << op.c << '\n';
+    }
+    return out.str();
+}
+
+}  // namespace ival
+
+void ivalrun_EnableSlotCode(bool enabled) { ival::EnableSlotCode(enabled); }
+
+bool ivalrun_SlotCodeEnabled() { return ival::SlotCodeEnabled(); }
+
+bool ivalrun_HasSlotCode(itp::CValueBase* function)
+{
+    const auto* value = dynamic_cast<ival::CFunctionValue*>(function);
+    return value != nullptr && value->HasSlotCode();
+}

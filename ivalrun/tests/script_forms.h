@@ -1,0 +1,60 @@
+// Test helper of the ivalrun suite (and of suites that run examples): the two
+// forms a script function runs in. Calls run a body's compiled slot code
+// where it has one (the plug-in's default); while a `CTreeForm` lives, they
+// walk the syntax tree instead, the reference the tests compare against.
+// The switch is the plug-in's test entry, reached with dlsym in the plug-in
+// the process loaded (a second dlopen of the same file hands back the same
+// library). Not to be switched while a run is going on.
+#pragma once
+
+#include <dlfcn.h>
+
+#include "interpreter/valuebase.h"
+
+namespace ivalrun_test {
+
+// The plug-in's test entry `name`, or null.
+inline void* ScriptFormEntry(const char* name)
+{
+    static void* const library =
+        dlopen(KIV_IVALRUN_DIR "/libkiv_ivalrun.so", RTLD_NOW | RTLD_LOCAL);
+    return library != nullptr ? dlsym(library, name) : nullptr;
+}
+
+// Calls run slot code (true) or the syntax tree (false).
+inline void UseSlotCode(bool enabled)
+{
+    using Switch = void (*)(bool);
+    if (auto* entry = reinterpret_cast<Switch>(ScriptFormEntry("ivalrun_EnableSlotCode")))
+        entry(enabled);
+}
+
+// Whether calls run slot code now.
+inline bool SlotCodeInUse()
+{
+    using Query = bool (*)();
+    auto* entry = reinterpret_cast<Query>(ScriptFormEntry("ivalrun_SlotCodeEnabled"));
+    return entry != nullptr && entry();
+}
+
+// Whether calls of the script function whose value is `function` run slot code.
+inline bool HasSlotCode(itp::CValueBase* function)
+{
+    using Query = bool (*)(itp::CValueBase*);
+    auto* entry = reinterpret_cast<Query>(ScriptFormEntry("ivalrun_HasSlotCode"));
+    return entry != nullptr && entry(function);
+}
+
+// While it lives, every script function runs as its syntax tree.
+class CTreeForm {
+public:
+    CTreeForm() : m_before(SlotCodeInUse()) { UseSlotCode(false); }
+    ~CTreeForm() { UseSlotCode(m_before); }
+    CTreeForm(const CTreeForm&) = delete;
+    CTreeForm& operator=(const CTreeForm&) = delete;
+
+private:
+    bool m_before;  // the form before
+};
+
+}  // namespace ivalrun_test

@@ -1,0 +1,371 @@
+// Script functions compiled into slot code against the syntax tree they were
+// compiled from: a table of bodies that use every construct the compiler
+// knows, each call run in both forms, which must give the same value or the
+// same error (id, place and text), and the value the table expects. Bodies
+// with a construct not compiled yet run as trees in both forms; the table
+// says which bodies must have slot code, so that a compiler that gives up
+// on them fails here. Bodies made from a fixed seed over the number kinds
+// and operators are compared the same way.
+//
+// With KIV_SCRIPT_FORM=tree in the environment the whole suite runs every
+// script function as its tree (CTest runs it so too), so every table of the
+// suite checks the reference form as well.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "interpreter/machine.h"
+#include "interpreter/machinecallable.h"
+#include "interpreter/mv_mverror.h"
+#include "interpreter/scopes.h"
+#include "interpreter/valuebase.h"
+#include "interpreter/variable.h"
+#include "ivalrun/tests/script_forms.h"
+
+namespace slotcode_test {
+
+// Switches the whole program to the tree form when the environment asks.
+class CFormFromEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const char* form = std::getenv("KIV_SCRIPT_FORM");
+        if (form != nullptr && std::string(form) == "tree") ivalrun_test::UseSlotCode(false);
+    }
+};
+
+// Registered before main runs, as gtest_main leaves no other place.
+const ::testing::Environment* const kForm =
+    ::testing::AddGlobalTestEnvironment(new CFormFromEnvironment());
+
+itp::CScopeBase* ClassScope() { return CMVMachine::StaticGetClassScope(); }
+
+struct SFunction {
+    const char* name;
+    const char* params;
+    const char* returns;
+    const char* body;
+    bool compiled;  // the body must have slot code
+};
+
+const SFunction kFunctions[] = {
+    {"add", "int a, int b", "int", "return a + b;", true},
+    {"fib", "int n", "int", "if (n < 2) return n; return fib(n - 1) + fib(n - 2);", true},
+    {"squares", "int n", "int",
+     "int s = 0; for (int i = 0; i < n; ++i) { if (i % 3 == 0) continue; if (i > 20) break; "
+     "s += i * i; } return s;",
+     true},
+    {"collatz", "int n", "int",
+     "int k = 0; while (n > 1) { n = n % 2 == 0 ? n / 2 : 3 * n + 1; k++; } return k;", true},
+    {"doer", "int n", "int",
+     "int k = 0; do { k += 2; if (k == 6) continue; } while (k < n); return k;", true},
+    {"mixed", "double d, int i, char c, bool b", "double", "return d * i + c - b;", true},
+    {"wrap", "int a", "int", "return a * 65536 * 65536 + 2147483647 + a;", true},
+    {"below", "unsigned int u", "unsigned int", "return u - 1;", true},
+    {"logic", "int a, int b", "bool", "return a > 0 && b / a > 1 || !b;", true},
+    {"divide", "int a, int b", "int", "int q = a / b; return q;", true},
+    {"remainder", "double a, double b", "double", "return a / b;", true},
+    {"order", "int x", "int", "int y = x + (x = 3); return y * 100 + x;", true},
+    {"steps", "int x", "int",
+     "int a = x++; int b = ++x; int c = x--; return a * 10000 + b * 100 + c + (-x) + ~x + !x;",
+     true},
+    {"bits", "int a", "int", "return (a << 3) ^ (a >> 1) | (a & 5);", true},
+    {"third", "float f", "float", "return f / 3;", true},
+    {"pick", "int a", "int", "return a > 5 ? a : 2.5;", true},
+    {"nothing", "int n", "", "if (n > 0) return; n = 1;", true},
+    {"callsNothing", "int n", "int", "nothing(n); return n;", true},
+    {"twiceAdd", "int a", "int", "return add(add(a, a), 1);", true},
+    {"textLength", "int n", "int", "str s = \"abc\"; return s.size() + n;", false},
+    {"usesText", "int n", "int", "return textLength(n) * 2;", true},
+    {"withDefault", "int a, int b = 7", "int", "return a * 10 + b;", true},
+    {"callsDefault", "int a", "int", "return withDefault(a) + withDefault(a, 1);", true},
+    {"noResult", "int a", "int", "if (a > 0) return a;", true},
+    {"spin", "int n", "int", "while (true) n++; return n;", true},
+    {"assigned", "int a", "int", "int b; b = a = a + 1; b *= 3; b -= a; return b;", true},
+    {"compound", "int a", "int", "a <<= 2; a |= 1; a %= 7; a /= 2; return a;", true},
+    {"shadow", "int a", "int", "int r = a; { int a = 5; r += a; } return r + a;", true},
+    // The project's number elements, read and changed in the tree's order.
+    {"tick", "int n", "int",
+     "counter += n; ++counter; counter--; int c = counter++; counter = c * 2; "
+     "return counter + (counter = 1) + c;",
+     true},
+    {"scaled", "int n", "double", "ratio = ratio * n; return ratio + counter;", true},
+    {"flip", "", "bool", "on = !on; return on;", true},
+    {"readFirst", "", "int", "return counter + tick(1);", true},
+};
+
+// The elements DefineAll declares before the functions.
+constexpr std::size_t kElements = 3;
+
+// Defines the table's functions as elements, then checks each as the engine
+// checks a function element; the machines must outlive the calls.
+std::vector<std::unique_ptr<CMVMachineCallable>> DefineAll()
+{
+    std::vector<std::unique_ptr<CMVMachineCallable>> machines;
+    // The number elements the bodies use.
+    for (const auto& [name, type] :
+         {std::pair{"counter", "int"}, std::pair{"ratio", "double"}, std::pair{"on", "bool"}}) {
+        machines.push_back(std::make_unique<CMVMachineCallable>());
+        machines.back()->ParseReturntypeDecls(type, nullptr);
+        machines.back()->ExecuteDeclaration(name, ClassScope());
+    }
+    for (const SFunction& function : kFunctions) {
+        machines.push_back(std::make_unique<CMVMachineCallable>());
+        machines.back()->ParseParamDecls(function.params, nullptr);
+        machines.back()->ParseReturntypeDecls(function.returns, nullptr);
+        machines.back()->ExecuteDeclaration(function.name, ClassScope());
+    }
+    for (std::size_t i = 0; i < std::size(kFunctions); ++i) {
+        machines[i + kElements]->Parse(kFunctions[i].body, nullptr);
+        machines[i + kElements]->ExecuteFuncdef(kFunctions[i].name, ClassScope());
+        itp::CScopeLocal checkScope(ClassScope());
+        machines[i + kElements]->DefaultParamsToScope(&checkScope);
+        machines[i + kElements]->CheckBodyTypes(&checkScope);
+    }
+    return machines;
+}
+
+// The value of an action's code, or its error: id, place, text and function.
+std::string RunAction(const std::string& code)
+{
+    try {
+        CMVMachineCallable machine;
+        machine.Parse(code, nullptr);
+        itp::CScopeLocal checkScope(ClassScope());
+        machine.CheckBodyTypes(&checkScope);
+        itp::CScopeLocal runScope(ClassScope());
+        const itp::CVariable result = machine.Execute(&runScope);
+        if (result.GetValType() == itp::Code(itp::ETypeCode::Void)) return "";
+        std::ostringstream out;
+        result.GetValue()->operator<<(out);
+        return out.str();
+    } catch (const itp::CICppError& error) {
+        return "error " + std::to_string(error.m_code) + " at " +
+               std::to_string(error.GetStartPos()) + ": " + error.GetText();
+    }
+}
+
+class SlotCodeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { CMVMachine::LoadInterpreter("1.7.5"); }
+    void SetUp() override { CMVMachine::InitInterpreter(); }
+};
+
+struct SCall {
+    const char* code;
+    const char* value;  // the value, or the start of the error
+};
+
+const SCall kCalls[] = {
+    {"return add(2, 3);", "5"},
+    {"return add(2147483647, 1);", "-2147483648"},
+    {"return fib(15);", "610"},
+    {"return squares(10) * 1000 + squares(100);", "161051"},
+    {"return collatz(27);", "111"},
+    {"return doer(5) * 10 + doer(0);", "62"},
+    {"return mixed(1.5, 3, 'a', true);", "100.5"},
+    {"return wrap(3);", "-2147483646"},
+    {"return below(0);", "4294967295"},
+    {"return logic(0, 5) * 100 + logic(2, 5) * 10 + logic(0, 0);", "11"},
+    {"return divide(7, 2);", "3"},
+    {"return divide(7, 0);", "error 9 at 8"},
+    {"return remainder(1, 0);", "error 9 at 7"},
+    {"return order(4);", "703"},
+    {"return steps(5);", "50694"},
+    {"return bits(13);", "111"},
+    {"return third(1);", "0.333333"},
+    {"return pick(7) * 10 + pick(1);", "72"},
+    {"nothing(1); nothing(0); return callsNothing(2);", "2"},
+    {"return twiceAdd(20);", "41"},
+    {"return usesText(4);", "14"},
+    {"return callsDefault(3);", "68"},
+    {"return noResult(4) * 10 + noResult(-4);", "40"},
+    {"return assigned(4);", "10"},
+    {"return compound(9);", "1"},
+    {"return shadow(2);", "9"},
+    {"return tick(3) * 1000 + counter;", "10001"},
+    {"ratio = 1.5; counter = 2; return scaled(3);", "6.5"},
+    {"return flip() * 10 + flip();", "10"},
+    {"counter = 5; return readFirst() * 100 + counter;", "2401"},
+    {"return fib(300);", "error 58"},
+    {"return add(1);", "error 72"},
+};
+
+TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
+{
+    const auto machines = DefineAll();
+    // Each form starts from the elements' first values.
+    const std::string reset = "counter = 0; ratio = 0; on = false; ";
+    for (const SCall& call : kCalls) {
+        const std::string compiled = RunAction(reset + call.code);
+        std::string tree;
+        {
+            const ivalrun_test::CTreeForm form;
+            tree = RunAction(reset + call.code);
+        }
+        EXPECT_EQ(compiled, tree) << call.code;
+        EXPECT_EQ(compiled.rfind(call.value, 0), 0u) << call.code << " gave " << compiled;
+    }
+    // Every body the table marks compiled has slot code once it was called
+    // (a body is compiled when its first call checks it as a function).
+    for (const SFunction& function : kFunctions) {
+        if (std::string(function.name) == "spin") continue;  // called by the next test only
+        const itp::CVariable value = ClassScope()->Lookup(function.name, false);
+        if (!ivalrun_test::SlotCodeInUse()) continue;
+        EXPECT_EQ(ivalrun_test::HasSlotCode(value.GetValue()), function.compiled) << function.name;
+    }
+}
+
+// Bodies made from a fixed seed over every number kind and operator the
+// compiler knows: each runs on two argument sets in both forms, which must
+// agree (a division by zero included, as the same error at the same place).
+class CBodyMaker {
+public:
+    explicit CBodyMaker(uint32_t seed) : m_state(seed) {}
+
+    std::string Body()
+    {
+        return "int t = a; t += " + Int(3) + "; if (" + Bool(2) + ") t = " + Int(3) +
+               "; else t -= " + Int(2) + "; for (int i = 0; i < 3; ++i) { if (" + Bool(1) +
+               ") continue; t += " + Int(2) + "; } return t + " + Num(3) + ";";
+    }
+
+private:
+    uint32_t Next(uint32_t n)
+    {
+        m_state = m_state * 1103515245u + 12345u;
+        return (m_state >> 16) % n;
+    }
+
+    std::string Int(int depth)
+    {
+        static const char* const kLeaves[] = {"a", "t", "c", "u", "3", "(-2)", "0"};
+        static const char* const kOps[] = {"+", "-", "*", "/", "%", "&", "|", "^"};
+        if (depth == 0 || Next(4) == 0) return kLeaves[Next(7)];
+        switch (Next(7)) {
+        case 0:
+            return "(" + Int(depth - 1) + " << " + std::to_string(Next(5)) + ")";
+        case 1:
+            return "(-" + Int(depth - 1) + ")";
+        case 2:
+            return "(" + Bool(depth - 1) + " ? " + Int(depth - 1) + " : " + Int(depth - 1) + ")";
+        case 3:
+            return Next(2) == 0 ? "(t = " + Int(depth - 1) + ")" : "(t += " + Int(depth - 1) + ")";
+        case 4:
+            return Next(2) == 0 ? "(++t)" : "(t--)";
+        default:
+            return "(" + Int(depth - 1) + " " + kOps[Next(8)] + " " + Int(depth - 1) + ")";
+        }
+    }
+
+    std::string Num(int depth)
+    {
+        static const char* const kOps[] = {"+", "-", "*", "/"};
+        if (depth == 0 || Next(4) == 0) return Next(2) == 0 ? "d" : "2.5";
+        switch (Next(5)) {
+        case 0:
+            return Int(depth - 1);
+        case 1:
+            return "(" + Bool(depth - 1) + " ? " + Num(depth - 1) + " : " + Int(depth - 1) + ")";
+        case 2:
+            return "(-" + Num(depth - 1) + ")";
+        default:
+            return "(" + Num(depth - 1) + " " + kOps[Next(4)] + " " + Num(depth - 1) + ")";
+        }
+    }
+
+    std::string Bool(int depth)
+    {
+        static const char* const kComparisons[] = {"<", "<=", "==", "!=", ">", ">="};
+        if (depth == 0 || Next(4) == 0) return Next(2) == 0 ? "b" : "(a < t)";
+        switch (Next(4)) {
+        case 0:
+            return "(!" + Bool(depth - 1) + ")";
+        case 1:
+            return "(" + Bool(depth - 1) + (Next(2) == 0 ? " && " : " || ") + Bool(depth - 1) + ")";
+        default:
+            return "(" + Num(depth - 1) + " " + kComparisons[Next(6)] + " " + Num(depth - 1) + ")";
+        }
+    }
+
+    uint32_t m_state;
+};
+
+TEST_F(SlotCodeTest, MadeBodiesGiveWhatTheirTreesGive)
+{
+    constexpr int kBodies = 120;
+    CBodyMaker maker(20261216);
+    std::vector<std::unique_ptr<CMVMachineCallable>> machines;
+    int compiled = 0;
+    for (int n = 0; n < kBodies; ++n) {
+        const std::string name = "made" + std::to_string(n);
+        const std::string body = maker.Body();
+        machines.push_back(std::make_unique<CMVMachineCallable>());
+        CMVMachineCallable& machine = *machines.back();
+        machine.ParseParamDecls("int a, double d, bool b, char c, unsigned int u", nullptr);
+        machine.ParseReturntypeDecls("double", nullptr);
+        machine.ExecuteDeclaration(name, ClassScope());
+        machine.Parse(body, nullptr);
+        machine.ExecuteFuncdef(name, ClassScope());
+        try {
+            itp::CScopeLocal checkScope(ClassScope());
+            machine.DefaultParamsToScope(&checkScope);
+            machine.CheckBodyTypes(&checkScope);
+        } catch (const itp::CICppError& error) {
+            ADD_FAILURE() << body << ": error " << error.m_code << " at " << error.GetStartPos();
+            continue;
+        }
+        for (const char* arguments : {"(3, 2.5, true, 'x', 7)", "(-4, -0.5, false, 'A', 0)"}) {
+            const std::string call = "return " + name + arguments + ";";
+            const std::string fast = RunAction(call);
+            std::string tree;
+            {
+                const ivalrun_test::CTreeForm form;
+                tree = RunAction(call);
+            }
+            EXPECT_EQ(fast, tree) << body << " with " << arguments;
+        }
+        if (ivalrun_test::HasSlotCode(ClassScope()->Lookup(name, false).GetValue())) ++compiled;
+    }
+    // Every made body uses only what the compiler knows.
+    if (ivalrun_test::SlotCodeInUse()) {
+        EXPECT_EQ(compiled, kBodies);
+    }
+}
+
+int g_questions = 0;
+// Lets the run go on the first time (the call's own pass) and stops it the next.
+bool GoOnOnce() { return ++g_questions == 1; }
+
+TEST_F(SlotCodeTest, ALoopInACompiledFunctionAsksTheContinueFunction)
+{
+    // Each form from a fresh interpreter: when the continue function is
+    // asked depends on the passes and the time counted since it was loaded.
+    auto spin = [](bool tree) {
+        g_questions = 0;
+        CMVMachine::LoadInterpreter("1.7.5", kInterpreterLibrary, &GoOnOnce);
+        CMVMachine::InitInterpreter();
+        const auto machines = DefineAll();
+        std::optional<ivalrun_test::CTreeForm> form;
+        if (tree) form.emplace();
+        const std::string outcome = RunAction("return spin(1);");
+        const bool compiled =
+            ivalrun_test::HasSlotCode(ClassScope()->Lookup("spin", false).GetValue());
+        return std::make_pair(outcome, compiled);
+    };
+    const auto compiled = spin(false);
+    const auto tree = spin(true);
+    CMVMachine::LoadInterpreter("1.7.5");
+    EXPECT_EQ(compiled.first, tree.first);
+    EXPECT_EQ(compiled.first.rfind("error 68", 0), 0u) << compiled.first;
+    EXPECT_EQ(compiled.second, ivalrun_test::SlotCodeInUse());
+}
+
+}  // namespace slotcode_test

@@ -41,9 +41,12 @@
 #define KIV_ENGINE_H
 
 #ifdef __cplusplus
+/* The C++ interface object of _MV_Get_Api (engine/api.h); opaque to C. */
+class CMV_Api;
 extern "C" {
 #else
 #include <stdbool.h>
+typedef struct CMV_Api CMV_Api;
 #endif
 
 /* ---- host callbacks; NULL: the event is not wanted ---- */
@@ -95,7 +98,7 @@ typedef bool (*KivContinueFn)(void);
    NOLINTBEGIN(bugprone-reserved-identifier) */
 /*  1 */ void _Init(void);
 /*  2 */ void _Free(void);
-/*  3 The C++ interface object (CMV_Api*, engine/api.h), or NULL; a C++ host
+/*  3 The C++ interface object (engine/api.h), or NULL; a C++ host
       that calls it must be built with the same compiler. Its 31 virtual
       operations keep their order; two additions are appended after them:
       GetDiagnostics, the compilation's errors and warnings (and a run's
@@ -103,7 +106,7 @@ typedef bool (*KivContinueFn)(void);
       page and positions, which no export hands out; GetRunListing, the
       compiled project's run tables as text (what morvane --explain
       prints). */
-void* _MV_Get_Api(void);
+CMV_Api* _MV_Get_Api(void);
 /*  4 */ int _GetVersionMajor(void);
 /*  5 */ int _GetVersionMinor(void);
 /*  6 */ int _GetVersionRelease(void);
@@ -156,7 +159,7 @@ KivContinueFn _SetContinueFn(KivContinueFn function);
 /* Pointer types for dlsym, one per export. */
 typedef void (*KivInitFn)(void);
 typedef void (*KivFreeFn)(void);
-typedef void* (*KivGetApiFn)(void);
+typedef CMV_Api* (*KivGetApiFn)(void);
 typedef int (*KivGetVersionFn)(void);
 typedef bool (*KivIsCommandlineProgramFn)(void);
 typedef void (*KivSetIsCommandlineProgramFn)(bool);

@@ -146,7 +146,10 @@ bool _TransformFile(const char* source, const char* target, bool newScope, bool 
       while no project is compiled. A run that fails after it started (a parse
       error, a failed exit, an error of its script code) answers the output
       written so far, not NULL: the callbacks (KivOnParserMessage,
-      KivOnException) tell the failure. */
+      KivOnException) tell the failure. A result with a NUL byte, which
+      the returned C string would end at, is refused: NULL, and
+      KivOnException is told "the text result has a NUL byte at byte
+      offset N: a text run cannot hand it over (a file run can)". */
 const char* _TransformTextToText(const char* text, bool newScope, bool lastInput,
                                  const char* extra);
 /* 30 */

@@ -187,8 +187,9 @@ public:
             const Match::Results& handed = match.SubMatches();
             std::string seen;
             std::string expected;
-            for (std::size_t i = 0; i < handed.size(); ++i) seen += " " + Span(begin, handed[i]);
-            for (std::size_t i = 0; i < library.size(); ++i)
+            for (int i = 0; i < static_cast<int>(handed.size()); ++i)
+                seen += " " + Span(begin, handed[i]);
+            for (int i = 0; i < static_cast<int>(library.size()); ++i)
                 expected += " " + Span(begin, library[i]);
             if (seen == expected) return "";
             return "handed on" + seen + "; library" + expected;

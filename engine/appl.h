@@ -207,7 +207,8 @@ public:
 
     // ---- transformation runs (engine/applrun.cpp) ----
     // Text runs: `text` null counts as empty. The result text's characters,
-    // valid until `result` changes.
+    // valid until `result` changes; null for a result with a NUL byte, which
+    // a C string cannot carry (its offset reported as an exception).
     const char* TransformTextToText(const char* text, bool newScope, bool lastInput,
                                     const std::string& extra, std::string& result);
     // The run's success; its product is the XML document the actions build.

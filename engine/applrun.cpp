@@ -16,6 +16,9 @@
 // skipped; an ill-formed text fails the run with its byte offset). With
 // "TargetEncoding" 1 the interpreter writes the output as UTF-8, so the text
 // result is UTF-8; the engine notes that before the run.
+// A text result is handed over as a C string: one that holds a NUL byte is
+// refused (null, its offset told to the host), where a file run keeps it.
+#include <cstddef>
 #include <string>
 
 #include "engine/appl.h"
@@ -42,7 +45,17 @@ const char* CMVAppl_Cl::TransformTextToText(const char* text, bool newScope, boo
             return result.c_str();
         }
         bool success = true;
-        return TransformInputText(result, &success, "", "", newScope, lastInput, extra);
+        TransformInputText(result, &success, "", "", newScope, lastInput, extra);
+        // The host reads the result as a C string, which would end at a NUL
+        // byte and drop the rest without a word: such a result is refused.
+        const std::size_t nul = result.find('\0');
+        if (nul != std::string::npos) {
+            ReportException("the text result has a NUL byte at byte offset " + std::to_string(nul) +
+                            ": a text run cannot hand it over (a file run can)");
+            result.clear();
+            return static_cast<const char*>(nullptr);
+        }
+        return result.c_str();
     });
 }
 

@@ -13,10 +13,12 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/system/error_code.hpp>
 
+#include "engine/kiv_engine.h"
 #include "foundation/fault.h"
 #include "foundation/trace.h"
 #include "interpreter/pluginmanager.h"
@@ -25,6 +27,44 @@
 #include "runtime/mv_xerces.h"
 
 namespace {
+
+// Every export has the type under which the public C header declares it and
+// hosts bind it: a call through a pointer of another type is undefined (and
+// stops a host built with the function sanitizer at its first call).
+template <typename Export, typename Declared>
+constexpr bool kDeclaredAlike = std::is_same_v<Export, Declared>;
+static_assert(kDeclaredAlike<decltype(&KivInit), KivInitFn>);
+static_assert(kDeclaredAlike<decltype(&KivFree), KivFreeFn>);
+static_assert(kDeclaredAlike<decltype(&KivGetApi), KivGetApiFn>);
+static_assert(kDeclaredAlike<decltype(&KivGetVersionMajor), KivGetVersionFn>);
+static_assert(kDeclaredAlike<decltype(&KivGetVersionMinor), KivGetVersionFn>);
+static_assert(kDeclaredAlike<decltype(&KivGetVersionRelease), KivGetVersionFn>);
+static_assert(kDeclaredAlike<decltype(&KivIsCommandlineProgram), KivIsCommandlineProgramFn>);
+static_assert(kDeclaredAlike<decltype(&KivSetIsCommandlineProgram), KivSetIsCommandlineProgramFn>);
+static_assert(kDeclaredAlike<decltype(&KivSetOnBeginDocument), KivSetOnBeginDocumentFn>);
+static_assert(kDeclaredAlike<decltype(&KivSetOnEndDocument), KivSetOnEndDocumentFn>);
+static_assert(kDeclaredAlike<decltype(&KivSetOnEnterProduction), KivSetOnEnterProductionFn>);
+static_assert(kDeclaredAlike<decltype(&KivSetOnExitProduction), KivSetOnExitProductionFn>);
+static_assert(kDeclaredAlike<decltype(&KivSetOnAcceptToken), KivSetOnAcceptTokenFn>);
+static_assert(kDeclaredAlike<decltype(&KivSetOnBeginBranch), KivSetOnBeginBranchFn>);
+static_assert(kDeclaredAlike<decltype(&KivSetOnEndBranch), KivSetOnEndBranchFn>);
+static_assert(kDeclaredAlike<decltype(&KivSetOnParserMessage), KivSetOnParserMessageFn>);
+static_assert(kDeclaredAlike<decltype(&KivSetOnException), KivSetOnExceptionFn>);
+static_assert(kDeclaredAlike<decltype(&KivSetOnFileSuccess), KivSetOnFileSuccessFn>);
+static_assert(kDeclaredAlike<decltype(&KivSetOnFileError), KivSetOnFileErrorFn>);
+static_assert(kDeclaredAlike<decltype(&KivLoadProject), KivLoadProjectFn>);
+static_assert(kDeclaredAlike<decltype(&KivCompileProject), KivCompileProjectFn>);
+static_assert(kDeclaredAlike<decltype(&KivSetSourceRoot), KivSetTextFn>);
+static_assert(kDeclaredAlike<decltype(&KivSetTargetRoot), KivSetTextFn>);
+static_assert(kDeclaredAlike<decltype(&KivSetConfigParam), KivSetTextFn>);
+static_assert(kDeclaredAlike<decltype(&KivTransformToFileN2One), KivTransformToFileN2OneFn>);
+static_assert(kDeclaredAlike<decltype(&KivTransformToFileOne2One), KivTransformToFileOne2OneFn>);
+static_assert(kDeclaredAlike<decltype(&KivBackupTransform), KivBackupTransformFn>);
+static_assert(kDeclaredAlike<decltype(&KivTransformFile), KivTransformFileFn>);
+static_assert(kDeclaredAlike<decltype(&KivTransformTextToText), KivTransformTextToTextFn>);
+static_assert(kDeclaredAlike<decltype(&KivTransformTextToTree), KivTransformTextToTreeFn>);
+static_assert(kDeclaredAlike<decltype(&KivEnableActions), KivEnableActionsFn>);
+static_assert(kDeclaredAlike<decltype(&KivSetContinueFn), KivSetContinueFnFn>);
 
 constexpr const char* kProgramLink = "/proc/self/exe";
 constexpr const char* kCalledWhileBusy =

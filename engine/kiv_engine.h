@@ -41,9 +41,12 @@
 #define KIV_ENGINE_H
 
 #ifdef __cplusplus
+/* The C++ interface object of _MV_Get_Api (engine/api.h); opaque to C. */
+class CMV_Api;
 extern "C" {
 #else
 #include <stdbool.h>
+typedef struct CMV_Api CMV_Api;
 #endif
 
 /* ---- host callbacks; NULL: the event is not wanted ---- */
@@ -96,7 +99,7 @@ typedef bool (*KivContinueFn)(void);
    NOLINTBEGIN(bugprone-reserved-identifier) */
 /*  1 */ void _Init(void);
 /*  2 */ void _Free(void);
-/*  3 The C++ interface object (CMV_Api*, engine/api.h), or NULL; a C++ host
+/*  3 The C++ interface object (engine/api.h), or NULL; a C++ host
       that calls it must be built with the same compiler. Its 31 virtual
       operations keep their order; two additions are appended after them:
       GetDiagnostics, the compilation's errors and warnings (and a run's
@@ -104,7 +107,7 @@ typedef bool (*KivContinueFn)(void);
       page and positions, which no export hands out; GetRunListing, the
       compiled project's run tables as text (what morvane --explain
       prints). */
-void* _MV_Get_Api(void);
+CMV_Api* _MV_Get_Api(void);
 /*  4 */ int _GetVersionMajor(void);
 /*  5 */ int _GetVersionMinor(void);
 /*  6 */ int _GetVersionRelease(void);
@@ -144,7 +147,10 @@ bool _TransformFile(const char* source, const char* target, bool newScope, bool 
       while no project is compiled. A run that fails after it started (a parse
       error, a failed exit, an error of its script code) answers the output
       written so far, not NULL: the callbacks (KivOnParserMessage,
-      KivOnException) tell the failure. */
+      KivOnException) tell the failure. A result with a NUL byte, which
+      the returned C string would end at, is refused: NULL, and
+      KivOnException is told "the text result has a NUL byte at byte
+      offset N: a text run cannot hand it over (a file run can)". */
 const char* _TransformTextToText(const char* text, bool newScope, bool lastInput,
                                  const char* extra);
 /* 30 */
@@ -157,7 +163,7 @@ KivContinueFn _SetContinueFn(KivContinueFn function);
 /* Pointer types for dlsym, one per export. */
 typedef void (*KivInitFn)(void);
 typedef void (*KivFreeFn)(void);
-typedef void* (*KivGetApiFn)(void);
+typedef CMV_Api* (*KivGetApiFn)(void);
 typedef int (*KivGetVersionFn)(void);
 typedef bool (*KivIsCommandlineProgramFn)(void);
 typedef void (*KivSetIsCommandlineProgramFn)(bool);

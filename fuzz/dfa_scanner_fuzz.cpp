@@ -7,7 +7,9 @@
 // "\A((a1)|(a2)|...)" whose alternatives map to tokens, so most inputs give a
 // pattern Boost compiles (the others are dropped). Any difference aborts;
 // positions where Boost gives up on the search are skipped, since there the
-// automaton answers and Boost does not. The same alternation unanchored
+// automaton answers and Boost does not. The groups of every pattern token,
+// read either way, must be those Boost.Regex gives for the token's text read
+// the Perl way (the pattern held to that text). The same alternation unanchored
 // ("(a1)|(a2)|...") is a skip part's stop texts: found by the automaton and
 // read by Boost where they begin, against Boost's own search.
 #include <cstdint>
@@ -116,6 +118,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::fprintf(stderr, "pattern %s at %zu\n automaton: %s\n boost:     %s\n",
                          config.pattern.c_str(), position, byAutomaton.c_str(), byBoost.c_str());
             std::abort();
+        }
+        for (const auto* scanner : {&pair.Automaton(), &pair.Boost()}) {
+            const std::string groups = pair.GroupsAgainstLibrary(*scanner, text, position);
+            if (!groups.empty()) {
+                std::fprintf(stderr, "pattern %s at %zu, %s: %s\n", config.pattern.c_str(),
+                             position, scanner == &pair.Boost() ? "boost" : "automaton",
+                             groups.c_str());
+                std::abort();
+            }
         }
     }
     if (config.pattern.empty()) return 0;

@@ -8,11 +8,12 @@
 // Invariants: skip begin <= token begin; the text between them is the ignored
 // text in front of the token; an unmatched record says nothing about its
 // kind, length or symbol. Nothing here owns the input or the symbol records.
-// A regex match found by the scan automaton carries no sub-matches yet: it
-// names the Boost pattern, the end of its match and the input's end, and
-// the first request for its sub-matches (`SubMatches`) has Boost read that
-// match (regexsearch.h: `SearchSpan`) and keeps the results, so they are
-// Boost's own, paid only when asked.
+// A regex token carries no sub-matches of its own once its scanner has
+// chosen it: it names the Boost pattern, the end of its match and the
+// input's end, and the first request for its sub-matches (`SubMatches`) has
+// Boost divide that text into the groups, the Perl way (regexsearch.h:
+// `ReadGroups`), and keeps the results, so they are Boost's own, paid only
+// when asked.
 // Not a scanner: the scanner parts write into a match, the parse state picks
 // the better of two with `IsBetterMatch`.
 #pragma once
@@ -120,9 +121,9 @@ public:
         std::swap(m_owedFailureText, other.m_owedFailureText);
     }
 
-    // The sub-match results are owed: `pattern`, searched over the match
-    // [token begin, `spanEnd`) that the scan automaton decided, gives them
-    // when they are first asked for, read as a search up to the input's
+    // The sub-match results are owed: `pattern`, held to the match
+    // [token begin, `spanEnd`) that the scanner decided, gives them when they
+    // are first asked for (`ReadGroups`), read as a search up to the input's
     // `end`; a search Boost gives up on then raises `CMV_RegexFailure` at the
     // token, its text beginning with `failureText` (a constant of the part).
     void OweSubMatches(const Pattern* pattern, Position spanEnd, Position end,
@@ -224,7 +225,7 @@ private:
     {
         const Pattern* const pattern = m_owedPattern;
         m_owedPattern = nullptr;
-        SearchSpan(this->m_begin, this->m_begin, m_owedSpanEnd, m_owedEnd, m_subMatches, *pattern,
+        ReadGroups(this->m_begin, this->m_begin, m_owedSpanEnd, m_owedEnd, m_subMatches, *pattern,
                    m_owedFailureText);
     }
 
@@ -280,7 +281,7 @@ public:
         if (m_owedPattern) {
             const Pattern* const pattern = m_owedPattern;
             m_owedPattern = nullptr;
-            SearchSpan(m_owedBegin, m_owedBegin, m_owedSpanEnd, m_owedEnd, m_results, *pattern,
+            ReadGroups(m_owedBegin, m_owedBegin, m_owedSpanEnd, m_owedEnd, m_results, *pattern,
                        m_owedFailureText);
         }
         return m_results;

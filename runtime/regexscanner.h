@@ -6,7 +6,9 @@
 // longest wins, of equally long ones the first written). The group table
 // names each alternative's raw group (group 1 encloses the alternation, the
 // first alternative is group 2). A regex match replaces a held match only
-// when it is longer, or equally long against a kind above Regex.
+// when it is longer, or equally long against a kind above Regex. The groups
+// of the token are those a Perl-style regex gives for its text
+// (regexsearch.h: `ReadGroups`), read only when asked for.
 // A search that Boost.Regex gives up on (stack, complexity) is raised as
 // `CMV_RegexFailure` at the scan position (see regexsearch.h).
 // Ownership: the part owns its compiled pattern and table; records belong to
@@ -63,28 +65,16 @@ public:
     {
         if (!m_pattern) return false;
         if (!match.m_matched) {
-            if (!SearchInput(match.m_begin, end, match.m_subMatches, *m_pattern, kFailureText))
-                return false;
-            match.OwnSubMatches();
-            const auto [group, record] = Token(match.m_subMatches);
+            if (!SearchInput(match.m_begin, end, m_results, *m_pattern, kFailureText)) return false;
             match.m_matched = true;
-            match.m_length = static_cast<int32_t>(match.m_subMatches.length(0));
-            match.m_kind = EMatchKind::Regex;
-            match.m_symbol = record;
-            match.m_group = group;
+            Take(match, end);
             return true;
         }
         if (!SearchInput(match.m_begin, end, m_results, *m_pattern, kFailureText)) return false;
         const auto length = static_cast<int32_t>(m_results.length(0));
         if (length < match.m_length) return true;
         if (length == match.m_length && match.m_kind <= EMatchKind::Regex) return true;
-        const auto [group, record] = Token(m_results);
-        match.m_length = length;
-        match.m_kind = EMatchKind::Regex;
-        match.m_symbol = record;
-        match.m_group = group;
-        match.m_subMatches.swap(m_results);
-        match.OwnSubMatches();
+        Take(match, end);
         return true;
     }
 
@@ -102,6 +92,19 @@ public:
     static constexpr const char* kFailureText = "error in regex scanner: ";
 
 protected:
+    // Makes the match the regex token of the search now in `m_results`.
+    // The search chose the token and its length; the groups are read from
+    // that text when asked for, the Perl way (`ReadGroups`).
+    void Take(CMV_Match<C>& match, const C* end) const
+    {
+        const auto [group, record] = Token(m_results);
+        match.m_length = static_cast<int32_t>(m_results.length(0));
+        match.m_kind = EMatchKind::Regex;
+        match.m_symbol = record;
+        match.m_group = group;
+        match.OweSubMatches(m_pattern.get(), match.m_begin + match.m_length, end, kFailureText);
+    }
+
     // The token of the results; a match that maps to no token, or to the
     // unrecognised token, is a fault of the tables.
     typename CMV_GroupTable<C>::Entry Token(const Results& results) const

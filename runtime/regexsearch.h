@@ -85,6 +85,33 @@ void RebaseResults(const Results& found, const C* base, const C* end, Results& r
 // where it gives up on the span alone (or finds no match there), the search
 // runs over the whole input as before. `flags`, `part` and `where` as for
 // `SearchInput`.
+// The match flags that tell Boost, searching the span [at, spanEnd) of a
+// text that goes on to `end`, what the byte behind the span is for the
+// assertions read at a match's end ("\z", "\>", a "\b" after a word byte,
+// "$"), so that none of them holds there unless it would in the whole
+// input; `flags` as given when the span reaches the end.
+template <class C, class Pattern>
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): positions in one text, in their order in it
+boost::regex_constants::match_flag_type SpanFlags(const C* at, const C* spanEnd, const C* end,
+                                                  const Pattern& pattern,
+                                                  boost::regex_constants::match_flag_type flags)
+{
+    if (spanEnd == end) return flags;
+    auto spanFlags = flags | boost::match_not_eob;
+    const auto& traits = pattern.get_traits();
+    static const C kWord[] = {static_cast<C>('w')};
+    const C next = *spanEnd;
+    if (traits.isctype(next, traits.lookup_classname(kWord, kWord + 1)))
+        spanFlags |= boost::match_not_eow;
+    // Boost's line ends; "$" does not hold between a carriage return and a line feed.
+    const bool lineEnd = next == static_cast<C>('\n') || next == static_cast<C>('\r') ||
+                         next == static_cast<C>('\f');
+    const bool before = spanEnd != at || (flags & boost::match_prev_avail) != 0;
+    if (!lineEnd || (next == static_cast<C>('\n') && before && spanEnd[-1] == static_cast<C>('\r')))
+        spanFlags |= boost::match_not_eol;
+    return spanFlags;
+}
+
 template <class C, class Results, class Pattern>
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): positions in one text, in their order in it
 bool SearchSpan(const C* base, const C* at, const C* spanEnd, const C* end, Results& results,
@@ -95,22 +122,10 @@ bool SearchSpan(const C* base, const C* at, const C* spanEnd, const C* end, Resu
     // Scratch kept between calls, so that a warm search allocates nothing.
     static thread_local Results found;
     if (spanEnd != end) {
-        auto spanFlags = flags | boost::match_not_eob;
-        const auto& traits = pattern.get_traits();
-        static const C kWord[] = {static_cast<C>('w')};
-        const C next = *spanEnd;
-        if (traits.isctype(next, traits.lookup_classname(kWord, kWord + 1)))
-            spanFlags |= boost::match_not_eow;
-        // Boost's line ends; "$" does not hold between a carriage return and a line feed.
-        const bool lineEnd = next == static_cast<C>('\n') || next == static_cast<C>('\r') ||
-                             next == static_cast<C>('\f');
-        const bool before = spanEnd != at || (flags & boost::match_prev_avail) != 0;
-        if (!lineEnd ||
-            (next == static_cast<C>('\n') && before && spanEnd[-1] == static_cast<C>('\r')))
-            spanFlags |= boost::match_not_eol;
         bool read = false;
         try {
-            read = boost::regex_search(at, spanEnd, found, pattern, spanFlags);
+            read = boost::regex_search(at, spanEnd, found, pattern,
+                                       SpanFlags(at, spanEnd, end, pattern, flags));
         } catch (const std::runtime_error&) {
             read = false;
         }
@@ -120,6 +135,35 @@ bool SearchSpan(const C* base, const C* at, const C* spanEnd, const C* end, Resu
         }
     }
     if (!SearchInput(at, end, found, pattern, part, flags, where)) return false;
+    RebaseResults(found, base, end, results);
+    return true;
+}
+
+// The groups of a token whose text [at, spanEnd) a scan has decided, as a
+// Perl-style regex divides that text: the pattern held to exactly that text
+// (the assertions at its end read as in `SearchSpan`), every repetition and
+// option taking as much as it can and the first alternative that fits
+// winning, whatever the syntax flags' own rules for choosing among matches
+// (without the Perl extensions Boost picks the leftmost-longest groups).
+// The length stays the scan's: the longest match, which a Perl search might
+// not take. Should Boost give up on that (stack, complexity) or find no such
+// match, the groups are `SearchSpan`'s. Arguments as for `SearchSpan`.
+template <class C, class Results, class Pattern>
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): positions in one text, in their order in it
+bool ReadGroups(const C* base, const C* at, const C* spanEnd, const C* end, Results& results,
+                const Pattern& pattern, const char* part,
+                boost::regex_constants::match_flag_type flags = boost::match_default,
+                const C* where = nullptr)
+{
+    static thread_local Results found;
+    bool read = false;
+    try {
+        read = boost::regex_match(at, spanEnd, found, pattern,
+                                  SpanFlags(at, spanEnd, end, pattern, flags) | boost::match_perl);
+    } catch (const std::runtime_error&) {
+        read = false;
+    }
+    if (!read) return SearchSpan(base, at, spanEnd, end, results, pattern, part, flags, where);
     RebaseResults(found, base, end, results);
     return true;
 }

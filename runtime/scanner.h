@@ -566,14 +566,13 @@ protected:
             // Boost reads the sub-matches within the length decided here
             // only: the text behind cannot make it give up.
             const C* const spanEnd = match.m_begin + length;
-            if (token.decided) {
-                match.OweSubMatches(use.pattern, spanEnd, end, failureText);
-            } else {
+            if (!token.decided) {
                 SearchSpan(match.m_begin, match.m_begin, spanEnd, end, match.m_subMatches,
                            *use.pattern, failureText);
-                match.OwnSubMatches();
                 std::tie(group, record) = use.regex->FirstGroup(match.m_subMatches);
             }
+            // The groups are read when asked for, the Perl way (`ReadGroups`).
+            match.OweSubMatches(use.pattern, spanEnd, end, failureText);
             if (!record || record->id == kTokenUnrecognized) ThrowTokenNotFound();
             match.m_matched = true;
             match.m_length = length;

@@ -30,6 +30,15 @@ fi
 export CCACHE_BASEDIR="$src"
 cmake --build "$build" --target "${target}_fuzzer" --parallel "$jobs"
 
+# A unit that runs longer than this is a finding (a hang). Most targets'
+# units take well under a second; the script target's regression inputs
+# double a text up to the 256 MiB bound of a script value, which takes up to
+# half a minute under this tree's sanitizers on a loaded machine.
+case "$target" in
+  script) timeout=120 ;;
+  *) timeout=20 ;;
+esac
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kiv_fuzz_${target}.XXXXXX")
 mkdir -p "$scratch/corpus" "$scratch/artifacts"
 seeds=()
@@ -43,7 +52,7 @@ set +e
 # why LeakSanitizer leaves their thread-local blocks to the C library's tables.
 (cd "$scratch" && ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:intercept_tls_get_addr=0} \
   "$build/fuzz/${target}_fuzzer" "$scratch/corpus" "${seeds[@]}" \
-  -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+  -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -malloc_limit_mb=1024 \
   -artifact_prefix="$scratch/artifacts/" -print_final_stats=1 "$@") >"$log" 2>&1
 status=$?
 set -e

@@ -4,10 +4,9 @@
 # the change touches (scripts/tidy.sh --changed), build the test tree with
 # AddressSanitizer and UndefinedBehaviorSanitizer and warnings as errors
 # (benchmarks are built too, so they cannot rot, but not run), run every
-# suite, each test once. Then the end-to-end suite, the examples and the hosts
-# that load and unload the libraries run once more in an optimised tree
-# (Release, only their targets built), where the compiler's optimisations meet
-# the engine as users build it. Last, the smallest libFuzzer target is built
+# suite, each test once. Then every suite runs once more in an optimised tree
+# (Release, tests built), where the compiler's optimisations meet the engine
+# as users build it. Last, the smallest libFuzzer target is built
 # with clang in the fuzz tree (scripts/fuzz.sh), so that the tree cannot rot,
 # and runs its seeds.
 #   scripts/test.sh [ctest options, e.g. -L foundation]
@@ -68,16 +67,11 @@ if [ -z "${KIV_TEST_NO_RELEASE:-}" ]; then
     -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_TESTS=ON \
     -DKIV_READER_AUTOMATONS_SOURCE="$build/generated/readerautomatons.cpp"
   export CCACHE_BASEDIR="$src"
-  cmake --build "$release" --parallel "$(nproc)" --target engine_e2e_tests examples_tests \
-    morvane morvane-pack xml_wellformed engine_hosting_tests engine_unload_host \
-    mailplugin_tests kivfilter kivfilter-host
-  # Only these suites are built here: the end-to-end tests, the hosting tests
-  # and the mail host's golden runs, picked in their programs by GoogleTest's
-  # filter; the examples by label.
-  GTEST_FILTER='E2e/*:Hosting.*:GoldenRun.*' \
-    ctest --test-dir "$release" --output-on-failure --parallel "$(nproc)" \
-    -R '^(engine_e2e_tests|engine_hosting_tests|mailplugin_tests)[.]' || status=1
-  ctest --test-dir "$release" --output-on-failure --parallel "$(nproc)" -L '^examples$' || status=1
+  cmake --build "$release" --parallel "$(nproc)"
+  # Every suite runs here too: a fault that only optimisation shows (a value
+  # read after its lifetime, which the sanitized tree's code happens to keep)
+  # fails here.
+  ctest --test-dir "$release" --output-on-failure --parallel "$(nproc)" || status=1
 fi
 
 if [ -z "${KIV_TEST_NO_FUZZ:-}" ]; then

@@ -1589,8 +1589,8 @@ EExit RunHost(const std::vector<std::string>& arguments)
     }
     g_progress.emplace(!options.quiet && !g_host.events && !options.check && !options.explain);
     SetCallbacks(engine, g_host.events);
-    // The interface object is a CMV_Api; only its diagnostics are asked of it.
-    g_host.api = static_cast<CMV_Api*>(engine.getApi());
+    // Only its diagnostics are asked of the interface object.
+    g_host.api = engine.getApi();
     // Before the compilation, which hands it to the interpreter.
     engine.setContinueFn(&ContinueRun);
     CPackedProject packed;

@@ -121,7 +121,7 @@ protected:
     static const SEngine& E() { return Engine(); }
     // The interface object, used through its virtual operations only: this
     // program has none of the library's type information.
-    static CMV_ApiAbs* Api() { return static_cast<CMV_Api*>(E().GetApi()); }
+    static CMV_ApiAbs* Api() { return E().GetApi(); }
 
     // The project file of `source` as `name` in `folder`; answers its path.
     static std::string Write(const std::string& folder, const std::string& name,

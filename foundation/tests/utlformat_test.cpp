@@ -204,7 +204,9 @@ TEST(UtlFormatTest, WidthAndPrecisionAtTheLimitAreHonoured)
 
 TEST(UtlFormatTest, FormatListTakesAPreparedArgumentList)
 {
-    const utl::CFormatArgs args = {utl::MakeFormatArg(3), utl::MakeFormatArg(std::string("x"))};
+    // The list refers to the caller's values, which must outlive it.
+    const std::string text = "x";
+    const utl::CFormatArgs args = {utl::MakeFormatArg(3), utl::MakeFormatArg(text)};
     EXPECT_EQ(utl::FormatList("%d-%s", args), "3-x");
     // Two stages: "%%" survives the first as a marker for the second.
     EXPECT_EQ(utl::format(utl::format("%%%s", "d"), 5), "5");

@@ -122,8 +122,8 @@ TEST(RegexScannerTest, HeldMatchIsReplacedOnlyWhenLongerOrOfAWorseKind)
         EXPECT_EQ(Dump(m, input), row.expected)
             << static_cast<int>(row.heldKind) << "/" << row.heldLength;
         if (m.m_symbol == LookupTestSymbol(10)) {
-            ASSERT_GE(m.m_subMatches.size(), 3u);  // the sub-matches are the new ones
-            EXPECT_EQ(m.m_subMatches.str(2), "if");
+            ASSERT_GE(m.SubMatches().size(), 3u);  // the sub-matches are the new ones
+            EXPECT_EQ(m.SubMatches().str(2), "if");
         }
     }
 }

@@ -328,6 +328,10 @@ TEST(ScanAutomatonTest, AgreesWithBoostAtEveryPosition)
             if (byBoost.find("message: error in") != std::string::npos) continue;
             if (byAutomaton != byBoost) ++mismatches;
             EXPECT_EQ(byAutomaton, byBoost) << "at " << at << ": " << input.substr(at, 20);
+            EXPECT_EQ(pair.GroupsAgainstLibrary(pair.Automaton(), input, at), "")
+                << "at " << at << ": " << input.substr(at, 20);
+            EXPECT_EQ(pair.GroupsAgainstLibrary(pair.Boost(), input, at), "")
+                << "at " << at << ": " << input.substr(at, 20);
             const EMatchKind held = heldKinds[at % 3];
             const auto heldLength = static_cast<int32_t>(random() % 5);
             EXPECT_EQ(pair.Observe(pair.Automaton(), input, at, held, heldLength),

@@ -1,7 +1,9 @@
 // Test-only: one composed scanner built twice over the same parts, once read
 // by the scan automaton and once by the parts themselves through Boost, and a
 // one-line observation of everything a scan hands on, so that the two can be
-// compared position by position (the differential test and the fuzz target).
+// compared position by position (the differential test and the fuzz target),
+// and the groups a scanner hands on against those Boost.Regex gives for the
+// token's text read the Perl way.
 //
 // An observation holds the scan's answer, the token begin after ignored
 // text, kind, length, token number, group, skip number, the whole Boost
@@ -149,6 +151,53 @@ public:
             seen += " boost: " + std::string(error.what());
         }
         return seen;
+    }
+
+    // Whether the groups that `scanner` hands on for the pattern token it
+    // reads at `at` are those Boost.Regex gives when it divides that token's
+    // text the Perl way (the pattern held to exactly that text): "" when
+    // they are, or when there is no pattern token, the text is no match of
+    // the pattern or Boost gives up; else both results, to be shown.
+    std::string GroupsAgainstLibrary(const Scanner& scanner, const std::string& input,
+                                     std::size_t at) const
+    {
+        const char* const begin = input.data();
+        const char* const end = begin + input.size();
+        Match match;
+        match.Reset(begin + at);
+        try {
+            int32_t inclusion = -1;
+            morva::CMV_LocalScanner<char>* ignoreCursor = nullptr;
+            Scanner::TriedSet tried;
+            if (!scanner.Scan(match, begin + at, end, inclusion, morva::EMatchKind::None,
+                              ignoreCursor, nullptr, tried) ||
+                match.m_kind != morva::EMatchKind::Regex)
+                return "";
+            const char* const tokenEnd = match.m_begin + match.m_length;
+            Match::Results library;
+            const auto& pattern = *m_regex->GetPattern();
+            const auto flags =
+                morva::SpanFlags(match.m_begin, tokenEnd, end, pattern, boost::match_default);
+            // A pattern not anchored at the token begin (no pattern the
+            // engine makes) may match further on: then the token's text is
+            // no match of it, and its groups are the search's.
+            if (!boost::regex_match(match.m_begin, tokenEnd, library, pattern,
+                                    flags | boost::match_perl))
+                return "";
+            const Match::Results& handed = match.SubMatches();
+            std::string seen;
+            std::string expected;
+            for (int i = 0; i < static_cast<int>(handed.size()); ++i)
+                seen += " " + Span(begin, handed[i]);
+            for (int i = 0; i < static_cast<int>(library.size()); ++i)
+                expected += " " + Span(begin, library[i]);
+            if (seen == expected) return "";
+            return "handed on" + seen + "; library" + expected;
+        } catch (const std::runtime_error&) {
+            return "";  // Boost gave up: the groups cannot be read
+        } catch (const morva::CMV_Message&) {
+            return "";
+        }
     }
 
 private:

@@ -741,6 +741,57 @@ TEST_F(MorvaneHost, AUtf8ProjectsTextRunGivesWhatItsFileRunGives)
     EXPECT_EQ(result.out, preprocessed);
 }
 
+// A text run's result reaches the host as a C string, which would end at a
+// NUL byte and drop the rest without a word: such a result is refused with
+// the byte's offset, from -t and from -i alike; a file run writes every byte.
+TEST_F(MorvaneHost, ATextResultWithANulByteIsRefusedAndAFileRunKeepsIt)
+{
+    m_files.Write("proj/nul.mvs",
+                  "[options]\nStartrule = p\n[token W]\n[a-z]+\n[production p]\n"
+                  "( W {{ char z = 0; out << \"a\" << z << \"b\"; }} )* EOF\n");
+    // The CSV example writing its XML document as UTF-16: every other byte is NUL.
+    std::string csv = CTempFolder::Read(std::string(KIV_EXAMPLES_DIR) + "/csv2xml/project.mvs");
+    const std::string options = "[options]\n";
+    csv.replace(csv.find(options), options.size(), options + "DOMEncoding = UTF-16\n");
+    m_files.Write("proj/utf16.mvs", csv);
+    m_files.Write("in.txt", "x y");
+    m_files.Write("in.csv", "a,b\n");
+    const std::string note = "morvane: the text result is written as UTF-8 (TargetEncoding 1)\n";
+    const std::string refused =
+        "morvane: the text result has a NUL byte at byte offset 1: a text run cannot hand it "
+        "over (a file run can)\n";
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string err;
+    } kCases[] = {
+        {"-t", {"-p", "proj/nul.mvs", "-t", "x"}, refused},
+        {"-i", {"-p", "proj/nul.mvs", "-i", "in.txt"}, refused},
+        {"the document, -t",
+         {"-p", "proj/utf16.mvs", "--config", "dom", "-t", "a,b"},
+         note + refused},
+        {"the document, -i",
+         {"-p", "proj/utf16.mvs", "--config", "dom", "-i", "in.csv"},
+         note + refused},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const SHostResult result = Host(c.arguments);
+        EXPECT_EQ(result.code, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+    }
+
+    SHostResult result = Host({"-p", "proj/nul.mvs", "-i", "in.txt", "-o", "out.txt"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(CTempFolder::Read(m_files.File("out.txt")), std::string("a\0ba\0b", 6));
+    result = Host({"-p", "proj/utf16.mvs", "--config", "dom", "-i", "in.csv", "-o", "out.xml"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    const std::string document = CTempFolder::Read(m_files.File("out.xml"));
+    EXPECT_EQ(document.substr(0, 4), std::string("<\0?\0", 4));
+    EXPECT_GT(document.size(), 200U);
+}
+
 TEST_F(MorvaneHost, EventsAreOneLineEachOnStandardError)
 {
     const SHostResult result = Host({"-p", "proj/echo.mvs", "--events", "-t", "a"});

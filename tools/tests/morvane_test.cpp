@@ -742,8 +742,9 @@ TEST_F(MorvaneHost, AUtf8ProjectsTextRunGivesWhatItsFileRunGives)
 }
 
 // A text run's result reaches the host as a C string, which would end at a
-// NUL byte and drop the rest without a word: such a result is refused with
-// the byte's offset, from -t and from -i alike; a file run writes every byte.
+// NUL byte and drop the rest without a word: such a result of -t is refused
+// with the byte's offset. A run of -i is a file run, into -o or standard
+// output alike, and writes every byte.
 TEST_F(MorvaneHost, ATextResultWithANulByteIsRefusedAndAFileRunKeepsIt)
 {
     m_files.Write("proj/nul.mvs",
@@ -764,17 +765,13 @@ TEST_F(MorvaneHost, ATextResultWithANulByteIsRefusedAndAFileRunKeepsIt)
         const char* what;
         std::vector<std::string> arguments;
         std::string err;
-    } kCases[] = {
+    } kRefused[] = {
         {"-t", {"-p", "proj/nul.mvs", "-t", "x"}, refused},
-        {"-i", {"-p", "proj/nul.mvs", "-i", "in.txt"}, refused},
         {"the document, -t",
          {"-p", "proj/utf16.mvs", "--config", "dom", "-t", "a,b"},
          note + refused},
-        {"the document, -i",
-         {"-p", "proj/utf16.mvs", "--config", "dom", "-i", "in.csv"},
-         note + refused},
     };
-    for (const auto& c : kCases) {
+    for (const auto& c : kRefused) {
         SCOPED_TRACE(c.what);
         const SHostResult result = Host(c.arguments);
         EXPECT_EQ(result.code, 1);
@@ -785,11 +782,17 @@ TEST_F(MorvaneHost, ATextResultWithANulByteIsRefusedAndAFileRunKeepsIt)
     SHostResult result = Host({"-p", "proj/nul.mvs", "-i", "in.txt", "-o", "out.txt"});
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(CTempFolder::Read(m_files.File("out.txt")), std::string("a\0ba\0b", 6));
+    result = Host({"-p", "proj/nul.mvs", "-i", "in.txt"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, std::string("a\0ba\0b", 6));
     result = Host({"-p", "proj/utf16.mvs", "--config", "dom", "-i", "in.csv", "-o", "out.xml"});
     EXPECT_EQ(result.code, 0) << result.err;
     const std::string document = CTempFolder::Read(m_files.File("out.xml"));
     EXPECT_EQ(document.substr(0, 4), std::string("<\0?\0", 4));
     EXPECT_GT(document.size(), 200U);
+    result = Host({"-p", "proj/utf16.mvs", "--config", "dom", "-i", "in.csv"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, document);
 }
 
 TEST_F(MorvaneHost, EventsAreOneLineEachOnStandardError)

@@ -149,6 +149,29 @@ private:
     std::unordered_map<const CProduction*, int32_t> m_index;
 };
 
+// Whether a run without actions may pass over the action `step`: it is not
+// the last of its chain (whose value is the chain's), consumes no EPS, and
+// the step after it waits already with its machine, as the compilation
+// left it (the action would only write it again).
+bool Passable(const std::vector<SStep>& steps, const SStep& step)
+{
+    if (step.kind != ENodeKind::SEM || step.next == CRunTable::kNone) return false;
+    if (step.node->IsEmptyAlternative()) return false;
+    const SStep& next = steps[static_cast<size_t>(step.next)];
+    return next.node->GetRtnMachine() == step.node->GetMachine();
+}
+
+// Each step's `quietNext`.
+void QuietNext(std::vector<SStep>& steps)
+{
+    for (SStep& step : steps) {
+        int32_t next = step.next;
+        while (next != CRunTable::kNone && Passable(steps, steps[static_cast<size_t>(next)]))
+            next = steps[static_cast<size_t>(next)].next;
+        step.quietNext = next;
+    }
+}
+
 std::string StepNumber(int32_t step)
 {
     return step == CRunTable::kNone ? std::string("-") : std::to_string(step);
@@ -174,6 +197,7 @@ CRunTable CRunTable::Build(const std::vector<CProduction_LINK*>& heads, TokenNam
         auto* head = const_cast<CProduction_LINK*>(production.head);
         CTableBuilder(production.steps, places, scannerNumber).Chain(head->GetFirstChild());
     }
+    for (SProduction& production : table.m_productions) QuietNext(production.steps);
     for (size_t p = 0; p < table.m_productions.size(); ++p) {
         const SProduction& production = table.m_productions[p];
         const auto at = static_cast<int32_t>(p);

@@ -36,8 +36,11 @@ public:
 
     struct SStep {
         ENodeKind kind = ENodeKind::Plain;
-        bool inclusion = false;                              // a call that runs an inclusion
-        int32_t next = kNone;                                // the step after this one in its chain
+        bool inclusion = false;  // a call that runs an inclusion
+        int32_t next = kNone;    // the step after this one in its chain
+        // `next` for a run without actions: past the actions that such a run
+        // passes over (one that ends its chain or consumes an EPS stays).
+        int32_t quietNext = kNone;
         int32_t body = kNone;                                // a structure's body, an IF chain
         int32_t elseBody = kNone;                            // an IF's ELSE chain
         std::vector<std::pair<int32_t, int32_t>> decisions;  // alternatives: token, first step

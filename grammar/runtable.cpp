@@ -40,6 +40,9 @@ std::string OneLine(const std::string& code)
     return line;
 }
 
+// The largest token number an alternatives node's dense row holds.
+constexpr int32_t kDenseRowTokens = 1 << 16;
+
 std::vector<int32_t> Members(const CBSet& set)
 {
     std::vector<int32_t> members;
@@ -105,6 +108,14 @@ private:
             for (const auto& [token, alternative] :
                  static_cast<CProduction_ALT&>(node).GetTokenAlts())
                 step.decisions.emplace_back(token, Chain(alternative));
+            for (const auto& [token, at] : step.decisions) {
+                // A number far beyond the registered tokens stays off the row
+                // (the run then finds its step among the decisions).
+                if (token < 0 || token > kDenseRowTokens) continue;
+                if (static_cast<size_t>(token) >= step.row.size())
+                    step.row.resize(static_cast<size_t>(token) + 1, CRunTable::kNone);
+                step.row[static_cast<size_t>(token)] = at;
+            }
             break;
         case ENodeKind::OPT:
         case ENodeKind::OREP:

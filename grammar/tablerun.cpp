@@ -344,7 +344,7 @@ private:
         }
         node.ReportToken(m_state);
         if (!node.m_sActionText.empty() && node.m_pMachine) node.m_pMachine->Execute(scope);
-        node.SetScanner(m_state, node.m_pSkipScanner);
+        SetScanner(node, node.m_pSkipScanner);
         node.GetNext(m_state, scope);
         if (node.m_pMemberFunction && !m_state.IsLookAhead()) {
             CCallFrame frame(m_state, node);
@@ -356,7 +356,7 @@ private:
             result = steprun::ExecuteReturn(node, scope, result);
             frame.PopParameters();
         }
-        node.AskProgress(m_state);
+        if (m_state.ProgressDue()) node.AskProgress(m_state);
         m_active = nullptr;
         if (!Next(step, m_state.CanContinue())) return false;
         result = CRunValue();  // the hand-over's value
@@ -385,9 +385,9 @@ private:
         } else {
             // The action's value matters only where it ends the chain: as
             // the chain's value or as a `return`.
-            itp::CVariable value = node.ExecuteAction(m_at.scope);
+            const itp::CVariable value = node.ExecuteAction(m_at.scope);
             if (step.next == CRunTable::kNone || value.GetRet() != 0) {
-                result = CRunValue(std::move(value));
+                result = CRunValue(value);
                 return Done(false);
             }
         }
@@ -447,9 +447,9 @@ private:
         m_state.AcceptIfExpected(morva::kTokenAny, node.m_nBreakSym, morva::kTokenAny);
         node.ReportAccepted(m_state, scope, node.m_nSym, 0);
         node.ReportToken(m_state);
-        node.SetScanner(m_state, node.m_pSkipScanner);
+        SetScanner(node, node.m_pSkipScanner);
         node.GetNext(m_state, scope);
-        node.AskProgress(m_state);
+        if (m_state.ProgressDue()) node.AskProgress(m_state);
         if (!Next(step, m_state.CanContinue())) return Done(false);
         result = CRunValue();  // the hand-over's value
         return Done(true);
@@ -835,13 +835,16 @@ private:
             return Done(false);
         }
         CProduction* alternative = node.Choice(symbol);
+        int32_t chosen = symbol;  // the token whose decision chose the alternative
         bool unexpected = false;
         if (!alternative) {
             CProduction* any = node.Choice(morva::kTokenAny);
             if (node.GetNext(m_state, node.m_pScope) > 0 && any) {
                 alternative = any;
+                chosen = morva::kTokenAny;
             } else if (!node.m_bGenError) {
                 alternative = node.Choice(morva::kTokenEps);
+                chosen = morva::kTokenEps;
                 if (!alternative) {
                     // No alternative fits and one may be empty: the node is passed over.
                     if (step.next != CRunTable::kNone) return Done(Next(step, true));
@@ -857,6 +860,7 @@ private:
             // The token after EPS may begin no alternative: that is the
             // parse's fault, not a broken table.
             alternative = node.Choice(symbol);
+            chosen = symbol;
             unexpected = !alternative;
         }
         if (unexpected) {
@@ -875,15 +879,21 @@ private:
             SFrame& frame = Push(EFrame::Alt, m_at.production, m_at.step, node, scope);
             m_active = nullptr;
             itp::CScopeBase* body = frame.OpenBody(*alternative, scope);
-            m_at = {m_at.production, AlternativeStep(step, *alternative), body};
+            m_at = {m_at.production, AlternativeStep(step, chosen, *alternative), body};
             return true;
         }
         return Done(AlternativesTail(step, result));
     }
 
     // The step an alternative begins with, among the node's decisions.
-    int32_t AlternativeStep(const CRunTable::SStep& step, const CProduction& alternative) const
+    int32_t AlternativeStep(const CRunTable::SStep& step, int32_t chosen,
+                            const CProduction& alternative) const
     {
+        // The decision row by the token that chose it.
+        if (chosen >= 0 && static_cast<size_t>(chosen) < step.row.size()) {
+            const int32_t at = step.row[static_cast<size_t>(chosen)];
+            if (at != CRunTable::kNone && StepOf(at).node == &alternative) return at;
+        }
         for (const auto& decision : step.decisions)
             if (decision.second != CRunTable::kNone && StepOf(decision.second).node == &alternative)
                 return decision.second;
@@ -1145,6 +1155,15 @@ private:
     }
 
     // ---- small helpers ------------------------------------------------------
+
+    // `node.SetScanner(m_state, skip)`: the scanner that reads the token
+    // after the node, with the trace lines of the node's methods.
+    void SetScanner(const CProduction& node, CMVStepState::SkipScanner* skip)
+    {
+        if (trace::kQuery > TraceLevel) TraceEnter("CProduction::SetScanner", "", trace::kQuery);
+        if (trace::kMethod > TraceLevel) TraceEnter("CProduction::IsAtRuleEnd", "", trace::kMethod);
+        m_state.SetScanner(node.m_pNextScanner, node.m_bAtRuleEnd ? 1 : 0, skip);
+    }
 
     // `steprun::Included`, the common case (no rare event due, so no
     // inclusion pending) answered without a call.

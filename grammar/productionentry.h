@@ -43,9 +43,13 @@ inline const utl::SDepthLimit kProductionNesting{"too many nested productions",
 // the run would go on as if the input decided it.
 class CProductionLevel {
 public:
-    explicit CProductionLevel(CMVStepState& state) : m_nested(state.Run().nestedProductions)
+    // `watch`: the stack of the calling thread, learnt by the caller, so
+    // that the level asks no thread-local record; null asks the thread's.
+    explicit CProductionLevel(CMVStepState& state, const utl::CStackWatch* watch = nullptr)
+        : m_nested(state.Run().nestedProductions)
     {
-        if (kProductionNesting.Reached(m_nested)) {
+        if (watch ? kProductionNesting.Reached(m_nested, *watch)
+                  : kProductionNesting.Reached(m_nested)) {
             const std::string text = kProductionNesting.TextAt(m_nested);
             if (state.IsSubCall() && !state.IsLookAhead()) throw CWhatError(text);
             state.ParseError(text, 0);

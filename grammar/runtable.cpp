@@ -40,6 +40,9 @@ std::string OneLine(const std::string& code)
     return line;
 }
 
+// The largest token number an alternatives node's dense row holds.
+constexpr int32_t kDenseRowTokens = 1 << 16;
+
 std::vector<int32_t> Members(const CBSet& set)
 {
     std::vector<int32_t> members;
@@ -105,6 +108,14 @@ private:
             const auto& alternatives = static_cast<CProduction_ALT&>(node);
             for (const auto& [token, alternative] : alternatives.GetTokenAlts())
                 step.decisions.emplace_back(token, Chain(alternative));
+            for (const auto& [token, at] : step.decisions) {
+                // A number far beyond the registered tokens stays off the row
+                // (the run then finds its step among the decisions).
+                if (token < 0 || token > kDenseRowTokens) continue;
+                if (static_cast<size_t>(token) >= step.row.size())
+                    step.row.resize(static_cast<size_t>(token) + 1, CRunTable::kNone);
+                step.row[static_cast<size_t>(token)] = at;
+            }
             // An alternative no token chooses (its tokens went to another in
             // an LL(1) conflict) still has its steps, for a listing to show.
             for (const auto& [position, alternative] : alternatives) Chain(alternative);
@@ -153,6 +164,29 @@ private:
     std::unordered_map<const CProduction*, int32_t> m_index;
 };
 
+// Whether a run without actions may pass over the action `step`: it is not
+// the last of its chain (whose value is the chain's), consumes no EPS, and
+// the step after it waits already with its machine, as the compilation
+// left it (the action would only write it again).
+bool Passable(const std::vector<SStep>& steps, const SStep& step)
+{
+    if (step.kind != ENodeKind::SEM || step.next == CRunTable::kNone) return false;
+    if (step.node->IsEmptyAlternative()) return false;
+    const SStep& next = steps[static_cast<size_t>(step.next)];
+    return next.node->GetRtnMachine() == step.node->GetMachine();
+}
+
+// Each step's `quietNext`.
+void QuietNext(std::vector<SStep>& steps)
+{
+    for (SStep& step : steps) {
+        int32_t next = step.next;
+        while (next != CRunTable::kNone && Passable(steps, steps[static_cast<size_t>(next)]))
+            next = steps[static_cast<size_t>(next)].next;
+        step.quietNext = next;
+    }
+}
+
 std::string StepNumber(int32_t step)
 {
     return step == CRunTable::kNone ? std::string("-") : std::to_string(step);
@@ -178,6 +212,7 @@ CRunTable CRunTable::Build(const std::vector<CProduction_LINK*>& heads, TokenNam
         auto* head = const_cast<CProduction_LINK*>(production.head);
         CTableBuilder(production.steps, places, scannerNumber).Chain(head->GetFirstChild());
     }
+    for (SProduction& production : table.m_productions) QuietNext(production.steps);
     for (size_t p = 0; p < table.m_productions.size(); ++p) {
         const SProduction& production = table.m_productions[p];
         const auto at = static_cast<int32_t>(p);

@@ -36,11 +36,15 @@ public:
 
     struct SStep {
         ENodeKind kind = ENodeKind::Plain;
-        bool inclusion = false;                              // a call that runs an inclusion
-        int32_t next = kNone;                                // the step after this one in its chain
+        bool inclusion = false;  // a call that runs an inclusion
+        int32_t next = kNone;    // the step after this one in its chain
+        // `next` for a run without actions: past the actions that such a run
+        // passes over (one that ends its chain or consumes an EPS stays).
+        int32_t quietNext = kNone;
         int32_t body = kNone;                                // a structure's body, an IF chain
         int32_t elseBody = kNone;                            // an IF's ELSE chain
         std::vector<std::pair<int32_t, int32_t>> decisions;  // alternatives: token, first step
+        std::vector<int32_t> row;    // the same by token number, `kNone` where none decides
         std::vector<int32_t> first;  // the tokens that may begin the step, ascending
         int32_t symbol = kNone;      // a terminal's token, a BREAK's or EXIT's symbol
         int32_t breakSym = kNone;

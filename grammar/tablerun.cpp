@@ -7,10 +7,14 @@
 // C++ frame deeper for each body or callee):
 // - T: accepts the expected token (or records "expected"), reports it, runs
 //   its action, reads the next token, runs the token's member function and
-//   asks the progress question; then the next step. Run here, not through
-//   the node's `RunNode`: a token is the most frequent step.
+//   asks the progress question; then the next step. ANY takes whatever
+//   token is current; SKIP accepts the text the step before skipped.
 // - SEM: runs its code; its value ends the chain when it is a `return` or the
-//   last step, else the next step waits with the action's machine.
+//   last step, else the next step waits with the action's machine. A run
+//   without actions passes over the actions that would only hand over
+//   (`quietNext`), unless an observer or the step trace would hear of them.
+// - BR: a BREAK sets the flag the enclosing loop takes and ends the chain;
+//   an EXIT ends the parse (thrown, or recorded where nothing throws).
 // - NT: enters the callee's rule on the parse state, binds the arguments into
 //   a parameter scope (none in a look-ahead) and runs the callee's head:
 //   the nesting limit, the enter event, its chain, the exit event. Then the
@@ -18,18 +22,22 @@
 //   next step follows in the caller's scope.
 // - ALT: tests the token, chooses an alternative (its entry, ANY, EPS or
 //   none), runs it in a block scope when its code declares names, then the
-//   next step unless a BREAK, `return` or stop ends the chain.
+//   next step unless a BREAK, `return` or stop ends the chain. IF chooses
+//   its IF branch by the token and the condition, else its ELSE branch.
 // - OPT: one pass when the token may begin the body; OREP: passes while it
-//   may; REP: a first pass whatever the token, more while it may. Each pass
+//   may; REP: a first pass whatever the token, more while it may; COUNT: at
+//   most its most passes, an error below its least; COND (WHILE): passes
+//   while the condition holds and the token may begin the body. Each pass
 //   has its branch events and block scope; a pass that consumed nothing ends
 //   a loop, a BREAK leaves it (the flag is taken by the loop).
-// - BR, COUNT, COND, IF, ANY, SKIP, INCL and a call of a production outside
-//   the tables: the node's own `RunNode`, whose bodies run through
-//   `steprun::Run` and so again through the tables.
-// One check per step, of the parse state's rare-events flag, hands a step
-// to its node's `RunNode` whenever anything unusual is due (an observer,
-// a pending inclusion, a BREAK, a stop): the common step pays nothing for
-// what it does not meet. A thrown error leaves every frame as the nodes'
+// - INCL and a call of a production outside the tables: the node's own
+//   `RunNode`, whose bodies run through `steprun::Run` and so again through
+//   the tables.
+// The rare events (an observer, a pending inclusion, a BREAK, a stop, a
+// progress object that hears every question) are served by every step
+// here, through the same questions the nodes' runs ask, so that a run with
+// them nests in the frames as a run without them does.
+// A thrown error leaves every frame as the nodes'
 // own runs leave theirs (rules left, scopes popped, nesting counted down, an
 // error line per node), innermost first.
 // Ownership: the tables, nodes, parse state and scopes are borrowed; the
@@ -40,14 +48,22 @@
 #include <string>
 #include <vector>
 
+#include "foundation/progress.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/callframe.h"
 #include "grammar/nodescanner.h"
 #include "grammar/production.h"
 #include "grammar/production_alt.h"
+#include "grammar/production_br.h"
+#include "grammar/production_if.h"
+#include "grammar/production_cond.h"
+#include "grammar/production_count.h"
+#include "grammar/production_skip.h"
+#include "grammar/production_any.h"
 #include "grammar/production_link.h"
 #include "grammar/production_nt.h"
+#include "grammar/production_sem.h"
 #include "grammar/production_t.h"
 #include "grammar/productionentry.h"
 #include "grammar/run.h"
@@ -56,6 +72,7 @@
 #include "grammar/tokenfunction.h"
 #include "interpreter/machine.h"
 #include "interpreter/scopes.h"
+#include "runtime/message.h"
 #include "runtime/symbol.h"
 
 namespace {
@@ -66,26 +83,50 @@ constexpr char kTraceAlt[] = "CProduction_ALT::Step";
 constexpr char kTraceOpt[] = "CProduction_OPT::Step";
 constexpr char kTraceOrep[] = "CProduction_OREP::Step";
 constexpr char kTraceRep[] = "CProduction_REP::Step";
+constexpr char kTraceSem[] = "CProduction_SEM::Step";
+constexpr char kTraceBr[] = "CProduction_BR::Step";
+constexpr char kTraceAny[] = "CProduction_ANY::Step";
+constexpr char kTraceSkip[] = "CProduction_SKIP::Step";
+constexpr char kTraceCount[] = "CProduction_COUNT::Step";
+constexpr char kTraceCond[] = "CProduction_COND::Step";
+constexpr char kTraceIf[] = "CProduction_IF::Step";
+constexpr int kMsgSkipExpected = 59;  // "expected text to skip in "%s""
+constexpr int32_t kSkipFlag = 1;      // the host learns that a skip node accepted
+constexpr int kMsgTooFewPasses = 45;  // "In the %s. loop no token was found, ..."
+constexpr int kMsgCannotStart = 119;  // "Matching look-ahead "%s" cannot start with "%s""
 
 void TraceStep(const char* name)
 {
     if (trace::kStep > TraceLevel) TraceEnter(name, "", trace::kStep);
 }
 
-// `steprun::Included` where no rare event is due, so no inclusion can be
-// pending: the start value, with the checking method's trace line.
-CRunValue NoneIncluded()
+// An IF's branch test: the token when it may begin `branch` (FIRST or second
+// FIRST set), else the branch's break symbol or 0; ANY when the branch can
+// begin with any token and a token was recognised.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+int32_t BranchSymbol(CProduction& branch, CMVStepState& state, int32_t token, int32_t recognised)
 {
-    if (trace::kQuery > TraceLevel) TraceEnter("CProduction::CheckInclusion", "", trace::kQuery);
-    return CRunValue::Start();
+    int32_t symbol = token;
+    branch.TestNotConsumedSym(state, token, symbol, 0);
+    if (symbol < 1 && recognised > 0 && CStepAccess::InFirstSet(branch, morva::kTokenAny))
+        symbol = morva::kTokenAny;
+    return symbol;
 }
+
 }  // namespace
 
 class CTableRun {
 public:
     CTableRun(const CRunTable& table, CMVStepState& state, bool execute)
-        : m_table(table), m_state(state), m_execute(execute)
-    {}
+        : m_table(table),
+          m_state(state),
+          m_execute(execute),
+          // Without actions and without the trace lines of an action's step,
+          // the actions that only hand over are passed over.
+          m_quiet(!execute && !(trace::kStep > TraceLevel) && !(trace::kAccessor > TraceLevel))
+    {
+        m_stackWatch.Learn();
+    }
 
     // The chain that begins at `place`'s step, or the production whose
     // head `place` names, in `scope`.
@@ -112,7 +153,7 @@ public:
     }
 
 private:
-    enum class EFrame : uint8_t { Head, Call, Alt, Opt, Orep, Rep };
+    enum class EFrame : uint8_t { Head, Call, Alt, Opt, Orep, Rep, Count, Cond, If };
 
     // Where the loop stands: a step of a production's table and the scope
     // its chain runs in.
@@ -130,6 +171,8 @@ private:
         SAt at;  // the call's or structure's step, in the scope of its chain
         CProduction* node = nullptr;
         int32_t symbol = 0;
+        uint32_t passes = 0;     // a counted repetition's passes so far
+        bool condition = false;  // a WHILE's condition before the next pass
         // A call: the callee's head, its scope, whether it hears the events.
         CProduction_LINK* head = nullptr;
         itp::CScopeBase* calleeScope = nullptr;
@@ -167,12 +210,31 @@ private:
             const CRunTable::SStep& step = m_at.production->steps[static_cast<size_t>(m_at.step)];
             CProduction& node = *const_cast<CProduction*>(step.node);
             bool goOn = false;
-            if (m_state.RareEventsDue()) {
-                goOn = Delegate(node, step, result);
-            } else {
+            {
                 switch (step.kind) {
                 case ENodeKind::T:
                     goOn = Terminal(static_cast<CProduction_T&>(node), step, result);
+                    break;
+                case ENodeKind::SEM:
+                    goOn = Action(static_cast<CProduction_SEM&>(node), step, result);
+                    break;
+                case ENodeKind::BR:
+                    goOn = Break(static_cast<CProduction_BR&>(node), result);
+                    break;
+                case ENodeKind::ANY:
+                    goOn = AnyToken(static_cast<CProduction_T&>(node), step, result);
+                    break;
+                case ENodeKind::SKIP:
+                    goOn = Skip(static_cast<CProduction_T&>(node), step, result);
+                    break;
+                case ENodeKind::COUNT:
+                    goOn = Count(node, step, result);
+                    break;
+                case ENodeKind::COND:
+                    goOn = While(node, step, result);
+                    break;
+                case ENodeKind::IF:
+                    goOn = If(static_cast<CProduction_IF&>(node), step, result);
                     break;
                 case ENodeKind::NT:
                     goOn = step.production == CRunTable::kNone ? Delegate(node, step, result)
@@ -218,7 +280,9 @@ private:
     bool Next(const CRunTable::SStep& step, bool handOver)
     {
         if (!handOver || step.next == CRunTable::kNone) return false;
-        m_at.step = step.next;
+        // An observer hears of every action, so none is passed over while
+        // rare events are due.
+        m_at.step = m_quiet && !m_state.RareEventsDue() ? step.quietNext : step.next;
         return true;
     }
 
@@ -247,6 +311,12 @@ private:
             return OptionalPassEnded(frame, result);
         case EFrame::Rep:
             return RepetitionPassEnded(frame, result);
+        case EFrame::Count:
+            return CountPassEnded(frame, result);
+        case EFrame::Cond:
+            return WhilePassEnded(frame, result);
+        case EFrame::If:
+            return EndIf(frame, result);
         }
         return false;
     }
@@ -260,7 +330,7 @@ private:
         m_active = kTraceT;
         TraceStep(kTraceT);
         itp::CScopeBase* scope = m_at.scope;
-        result = NoneIncluded();
+        result = Included(node, scope);
         steprun::Notify(m_state, &node, CStepObserver::kPass);
         if (!m_state.CanContinue()) return Done(false);
         if (m_state.AcceptIfExpected(node.m_nSym, node.m_nBreakSym, node.m_nSkipSym)) {
@@ -274,7 +344,7 @@ private:
         }
         node.ReportToken(m_state);
         if (!node.m_sActionText.empty() && node.m_pMachine) node.m_pMachine->Execute(scope);
-        node.SetScanner(m_state, node.m_pSkipScanner);
+        SetScanner(node, node.m_pSkipScanner);
         node.GetNext(m_state, scope);
         if (node.m_pMemberFunction && !m_state.IsLookAhead()) {
             CCallFrame frame(m_state, node);
@@ -286,11 +356,367 @@ private:
             result = steprun::ExecuteReturn(node, scope, result);
             frame.PopParameters();
         }
-        node.AskProgress(m_state);
+        if (m_state.ProgressDue()) node.AskProgress(m_state);
         m_active = nullptr;
         if (!Next(step, m_state.CanContinue())) return false;
         result = CRunValue();  // the hand-over's value
         return true;
+    }
+
+    // ---- actions and breaks -------------------------------------------------
+
+    // `CProduction_SEM::RunNode` where no rare event is due. With actions
+    // off only the empty alternative's EPS is consumed: the step calls
+    // nothing.
+    bool Action(CProduction_SEM& node, const CRunTable::SStep& step, CRunValue& result)
+    {
+        m_active = kTraceSem;
+        TraceStep(kTraceSem);
+        steprun::Notify(m_state, &node, CStepObserver::kPass);
+        // The empty alternative consumes the EPS token.
+        if (node.m_bIsEmptyAlternative && m_state.CurrentId() == morva::kTokenEps)
+            m_state.Accept(true);
+        CMVMachine* machine = node.m_pMachine;
+        if (!m_execute || !machine) {
+            if (step.next == CRunTable::kNone) {
+                result = CRunValue::Start();
+                return Done(false);
+            }
+        } else {
+            // The action's value matters only where it ends the chain: as
+            // the chain's value or as a `return`.
+            const itp::CVariable value = node.ExecuteAction(m_at.scope);
+            if (step.next == CRunTable::kNone || value.GetRet() != 0) {
+                result = CRunValue(value);
+                return Done(false);
+            }
+        }
+        // The step after waits with the action's machine; the compilation
+        // set it there already, so it is written only when it differs or a
+        // trace of the accessor is due.
+        CProduction& next = *node.m_pNextSibling;
+        if (next.m_pRtnMachine != machine || trace::kAccessor > TraceLevel)
+            next.SetRtnMachine(machine);
+        m_at.step = step.next;
+        result = CRunValue();  // the hand-over's value
+        return Done(true);
+    }
+
+    // `CProduction_BR::RunNode` where no rare event is due: a BREAK sets the
+    // flag (which makes the rare events due), an EXIT ends the parse.
+    bool Break(CProduction_BR& node, CRunValue& result)
+    {
+        m_active = kTraceBr;
+        TraceStep(kTraceBr);
+        result = CRunValue::Start();
+        if (!node.GetExit()) {
+            m_state.SetBreak(true);
+            steprun::Notify(m_state, &node, CStepObserver::kPass);
+            return Done(false);
+        }
+        steprun::Notify(m_state, &node, CStepObserver::kPass);
+        // Without plug-in UseExcept answers true; a look-ahead switched it off.
+        if (m_state.GetUseExcept())
+            throw morva::CMV_Exit(node.NameText(), node.GetOk(), m_state.LastPosition(),
+                                  m_state.Position(), m_state.ProductionNameText(),
+                                  m_state.BranchNameText(), 0);
+        m_state.SetExit();
+        if (!node.GetOk() && m_state.IsLookAhead()) {
+            result = steprun::LookAheadFailed(m_state, 0);
+        } else if (!node.GetOk() && m_state.IsSubCall()) {
+            // A sub-parse that script code started answers the failure
+            // when its production ends (each call has a fresh state).
+            m_state.SetExitFailed();
+        }
+        return Done(false);
+    }
+
+    // ---- ANY and SKIP ---------------------------------------------------------
+
+    // `CProduction_ANY::RunNode` where no rare event is due: whatever token
+    // is current is taken under the node's own name and number.
+    bool AnyToken(CProduction_T& node, const CRunTable::SStep& step, CRunValue& result)
+    {
+        m_active = kTraceAny;
+        TraceStep(kTraceAny);
+        itp::CScopeBase* scope = m_at.scope;
+        result = Included(node, scope);
+        if (!m_state.CanContinue()) return Done(false);
+        steprun::Notify(m_state, &node, CStepObserver::kPass);
+        // The first and last numbers are equal: any current token is taken.
+        m_state.AcceptIfExpected(morva::kTokenAny, node.m_nBreakSym, morva::kTokenAny);
+        node.ReportAccepted(m_state, scope, node.m_nSym, 0);
+        node.ReportToken(m_state);
+        SetScanner(node, node.m_pSkipScanner);
+        node.GetNext(m_state, scope);
+        if (m_state.ProgressDue()) node.AskProgress(m_state);
+        if (!Next(step, m_state.CanContinue())) return Done(false);
+        result = CRunValue();  // the hand-over's value
+        return Done(true);
+    }
+
+    // `CProduction_SKIP::RunNode` where no rare event is due: the skipped
+    // text the step before read with its skip scanner is accepted.
+    bool Skip(CProduction_T& node, const CRunTable::SStep& step, CRunValue& result)
+    {
+        m_active = kTraceSkip;
+        TraceStep(kTraceSkip);
+        itp::CScopeBase* scope = m_at.scope;
+        Included(node, scope);
+        steprun::Notify(m_state, &node, CStepObserver::kPass);
+        if (m_state.AcceptSkip(node.m_nSkipSym)) {
+            node.ReportAccepted(m_state, scope, node.m_nSym, kSkipFlag);
+        } else if (m_state.IsLookAhead()) {
+            result = steprun::LookAheadFailed(m_state, steprun::kLookAheadExpected);
+            return Done(false);
+        } else {
+            CProduction::GenError(m_state, scope, kMsgSkipExpected, node.GetName(), "");
+        }
+        node.ReportToken(m_state);
+        if (Next(step, m_state.CanContinue())) {
+            result = CRunValue();  // the hand-over's value
+            return Done(true);
+        }
+        result = CRunValue::Start();
+        return Done(false);
+    }
+
+    // ---- counted repetitions and WHILE -------------------------------------
+
+    // `CProduction_COUNT::RunNode` where no rare event is due: at most the
+    // step's most passes, message 45 (in a look-ahead: code 8 and false)
+    // when fewer than its least were made.
+    bool Count(CProduction& node, const CRunTable::SStep& step, CRunValue& result)
+    {
+        m_active = kTraceCount;
+        TraceStep(kTraceCount);
+        itp::CScopeBase* scope = m_at.scope;
+        result = Included(node, scope);
+        if (!m_state.CanContinue()) return Done(false);
+        // The first pass may also begin with a token that can only follow
+        // the loop, so that the body reports it, unless no pass is required:
+        // then such a token belongs to what follows.
+        const int32_t symbol = steprun::TestToken(node, m_state, scope, step.minCount == 0 ? 1 : 0);
+        steprun::Notify(m_state, &node, CStepObserver::kBegin);
+        SFrame& frame = Push(EFrame::Count, m_at.production, m_at.step, node, scope);
+        m_active = nullptr;
+        frame.symbol = symbol;
+        return CountPassOrEnd(frame, step, result);
+    }
+
+    // The next pass of a counted repetition, or its end.
+    bool CountPassOrEnd(SFrame& frame, const CRunTable::SStep& step, CRunValue& result)
+    {
+        if (!m_state.TakeBreak() && m_state.CanContinue() && frame.passes < step.maxCount &&
+            frame.symbol >= 1) {
+            steprun::Notify(m_state, frame.node, CStepObserver::kPass);
+            steprun::BeginBranch(m_state, frame.at.scope, *frame.node, steprun::kBranchCount);
+            frame.mark.emplace(m_state);
+            ++frame.passes;
+            return EnterBody(frame, step);
+        }
+        return CountEnd(frame, step, result);
+    }
+
+    bool CountPassEnded(SFrame& frame, CRunValue& result)
+    {
+        const CRunTable::SStep& step = StepAt(frame.at);
+        itp::CScopeBase* scope = frame.at.scope;
+        if (steprun::IsReturn(result) || !m_state.CanContinue()) {
+            frame.block.reset();
+            return CountEnd(frame, step, result);
+        }
+        const bool broke = m_state.GetBreak();
+        if (!broke) {
+            result = Included(*frame.node, scope);
+            if (!m_state.CanContinue()) return Leave(frame);
+            frame.symbol = steprun::TestToken(*frame.node, m_state, scope, 1);
+        }
+        steprun::EndBranch(m_state, scope);
+        frame.block.reset();
+        // Without upper bound a pass that consumed nothing would be
+        // repeated for ever.
+        if (step.maxCount == CProduction_COUNT::kNoMaximum && !broke &&
+            frame.mark->Unchanged(m_state))
+            return CountEnd(frame, step, result);
+        return CountPassOrEnd(frame, step, result);
+    }
+
+    bool CountEnd(SFrame& frame, const CRunTable::SStep& step, CRunValue& result)
+    {
+        if (frame.passes < step.minCount) {
+            if (m_state.IsLookAhead()) {
+                result = steprun::LookAheadFailed(m_state, steprun::kLookAheadUnexpected);
+                return Leave(frame);
+            }
+            CProduction::GenError(m_state, frame.at.scope, kMsgTooFewPasses,
+                                  steprun::NumberText(frame.passes + 1), frame.node->GetName());
+        }
+        steprun::Notify(m_state, frame.node, CStepObserver::kEnd);
+        const SAt at = frame.at;
+        Pop();
+        return Tail(at, result);
+    }
+
+    // `CProduction_COND::RunNode` where no rare event is due: before every
+    // pass the condition and the current token decide.
+    bool While(CProduction& node, const CRunTable::SStep& step, CRunValue& result)
+    {
+        m_active = kTraceCond;
+        TraceStep(kTraceCond);
+        itp::CScopeBase* scope = m_at.scope;
+        result = Included(node, scope);
+        if (!m_state.CanContinue()) return Done(false);
+        steprun::Notify(m_state, &node, CStepObserver::kBegin);
+        SFrame& frame = Push(EFrame::Cond, m_at.production, m_at.step, node, scope);
+        m_active = nullptr;
+        WhileTest(frame, true);
+        return WhilePassOrEnd(frame, step, result);
+    }
+
+    // The condition, then the token; before the first pass a true condition
+    // before a token that cannot begin the body is message 119.
+    void WhileTest(SFrame& frame, bool first)
+    {
+        itp::CScopeBase* scope = frame.at.scope;
+        frame.condition = steprun::EvaluateCondition(m_state, frame.node->m_pMachine, scope);
+        int32_t token = 0;
+        frame.symbol = steprun::TestToken(*frame.node, m_state, scope, 1, token);
+        if (!first || frame.symbol != 0 || token <= 0 || !frame.condition) return;
+        const morva::symbol<char>* record = m_state.CurrentSymbol();
+        CProduction::GenError(m_state, scope, kMsgCannotStart, frame.node->GetName(),
+                              record && record->name ? std::string(record->name) + " " : "");
+    }
+
+    bool WhilePassOrEnd(SFrame& frame, const CRunTable::SStep& step, CRunValue& result)
+    {
+        if (!m_state.TakeBreak() && m_state.CanContinue() && frame.condition && frame.symbol >= 1) {
+            // A body that reads nothing never reaches a token's progress
+            // question: the passes ask the host themselves.
+            if (!m_state.Run().CountPass()) throw CUserAbort();
+            steprun::Notify(m_state, frame.node, CStepObserver::kPass);
+            steprun::BeginBranch(m_state, frame.at.scope, *frame.node, steprun::kBranchCond);
+            return EnterBody(frame, step);
+        }
+        steprun::Notify(m_state, frame.node, CStepObserver::kEnd);
+        const SAt at = frame.at;
+        Pop();
+        return Tail(at, result);
+    }
+
+    bool WhilePassEnded(SFrame& frame, CRunValue& result)
+    {
+        const CRunTable::SStep& step = StepAt(frame.at);
+        itp::CScopeBase* scope = frame.at.scope;
+        if (steprun::IsReturn(result) || !m_state.CanContinue()) {
+            frame.block.reset();
+            steprun::Notify(m_state, frame.node, CStepObserver::kEnd);
+            const SAt at = frame.at;
+            Pop();
+            return Tail(at, result);
+        }
+        if (!m_state.GetBreak()) {
+            result = Included(*frame.node, scope);
+            if (!m_state.CanContinue()) return Leave(frame);
+            WhileTest(frame, false);
+        }
+        steprun::EndBranch(m_state, scope);
+        frame.block.reset();
+        return WhilePassOrEnd(frame, step, result);
+    }
+
+    // ---- IF ------------------------------------------------------------------
+
+    // `CProduction_IF::RunNode`: the IF branch when the token can begin it
+    // and the condition holds, else the ELSE branch when the token can begin
+    // that, else the step is passed over or message 37 tells which part
+    // failed. A pending BREAK is taken and the branches are skipped.
+    bool If(CProduction_IF& node, const CRunTable::SStep& step, CRunValue& result)
+    {
+        m_active = kTraceIf;
+        TraceStep(kTraceIf);
+        itp::CScopeBase* scope = m_at.scope;
+        result = Included(node, scope);
+        if (!m_state.CanContinue()) return Done(false);
+        if (!m_state.TakeBreak()) {
+            steprun::Notify(
+                m_state, &node,
+                step.next != CRunTable::kNone ? CStepObserver::kBegin : CStepObserver::kPass);
+            m_state.SetBranchName(node.NameText());
+            CProduction& ifBranch = *node.GetFirstChild();
+            int32_t token = node.GetNext(m_state, scope);
+            int32_t symbol =
+                BranchSymbol(ifBranch, m_state, token, node.GetNext(m_state, node.m_pScope));
+            int condition = -1;
+            bool fits = false;
+            if (symbol >= 1 || CStepAccess::IsNullableNode(ifBranch)) {
+                fits = true;
+                node.AssertMachine();
+                condition = steprun::EvaluateCondition(m_state, node.m_pMachine, scope) ? 1 : 0;
+            }
+            CProduction* branch = nullptr;
+            int32_t body = CRunTable::kNone;
+            if (condition == 1) {
+                branch = &ifBranch;
+                body = step.body;
+            } else if (CProduction* elseBranch = node.GetElseBranch()) {
+                token = node.GetNext(m_state, scope);
+                symbol =
+                    BranchSymbol(*elseBranch, m_state, token, node.GetNext(m_state, node.m_pScope));
+                if (symbol >= 1 || CStepAccess::IsNullableNode(*elseBranch)) {
+                    branch = elseBranch;
+                    body = step.elseBody;
+                } else if (CStepAccess::IsNullableNode(node)) {
+                    // passed over
+                } else if (m_state.IsLookAhead()) {
+                    result = steprun::LookAheadFailed(m_state, steprun::kLookAheadExpected);
+                    return Done(false);
+                } else {
+                    node.GenNotAcceptedError(m_state, scope, condition, fits, 0);
+                }
+            }
+            if (branch && m_state.CanContinue()) {
+                if (body == CRunTable::kNone) throw CWhatErrorInternal("IF branch without step");
+                SFrame& frame = Push(EFrame::If, m_at.production, m_at.step, node, scope);
+                m_active = nullptr;
+                m_at = {m_at.production, body, frame.OpenBody(*branch, scope)};
+                return true;
+            }
+        }
+        m_active = nullptr;
+        return IfTail(step, node, result);
+    }
+
+    bool EndIf(SFrame& frame, CRunValue& result)
+    {
+        const SAt at = frame.at;
+        CProduction& node = *frame.node;
+        Pop();
+        m_at = at;
+        return IfTail(StepAt(at), node, result);
+    }
+
+    // After the branch or without one. A BREAK in the chosen branch leaves
+    // its loop from here, as it does from an alternative: the flag stays set
+    // for the loop, and the tokens after the loop come next, not the step
+    // after the IF.
+    bool IfTail(const CRunTable::SStep& step, CProduction& node, CRunValue& result)
+    {
+        if (step.next == CRunTable::kNone || m_state.GetBreak() || steprun::IsReturn(result) ||
+            !m_state.CanContinue())
+            return false;
+        steprun::Notify(m_state, &node, CStepObserver::kEnd);
+        result = CRunValue();  // the hand-over's value
+        return Next(step, true);
+    }
+
+    // A structure's chain ends with the structure, its value the answer.
+    bool Leave(SFrame& frame)
+    {
+        const SAt at = frame.at;
+        Pop();
+        m_at = at;
+        return false;
     }
 
     // ---- calls --------------------------------------------------------------
@@ -300,7 +726,7 @@ private:
         auto& call = static_cast<CProduction_NT&>(node);
         m_active = kTraceNT;
         TraceStep(kTraceNT);
-        result = NoneIncluded();
+        result = Included(call, m_at.scope);
         steprun::Notify(m_state, &call, CStepObserver::kBegin);
         if (!m_state.CanContinue()) {
             steprun::Notify(m_state, &call, CStepObserver::kEnd);
@@ -342,7 +768,7 @@ private:
         frame.calleeScope = scope;
         m_state.SetProductionName(head.NameText());
         frame.events = !m_state.IsSubCall();
-        frame.level.emplace(m_state);
+        frame.level.emplace(m_state, &m_stackWatch);
         if (!frame.level->Entered()) {
             frame.level.reset();
             frame.head = nullptr;
@@ -400,7 +826,7 @@ private:
         m_active = kTraceAlt;
         TraceStep(kTraceAlt);
         itp::CScopeBase* scope = m_at.scope;
-        result = NoneIncluded();
+        result = Included(node, scope);
         if (!m_state.CanContinue()) return Done(false);
         int32_t token = 0;
         int32_t symbol = steprun::TestToken(node, m_state, scope, 1, token);
@@ -409,13 +835,16 @@ private:
             return Done(false);
         }
         CProduction* alternative = node.Choice(symbol);
+        int32_t chosen = symbol;  // the token whose decision chose the alternative
         bool unexpected = false;
         if (!alternative) {
             CProduction* any = node.Choice(morva::kTokenAny);
             if (node.GetNext(m_state, node.m_pScope) > 0 && any) {
                 alternative = any;
+                chosen = morva::kTokenAny;
             } else if (!node.m_bGenError) {
                 alternative = node.Choice(morva::kTokenEps);
+                chosen = morva::kTokenEps;
                 if (!alternative) {
                     // No alternative fits and one may be empty: the node is passed over.
                     if (step.next != CRunTable::kNone) return Done(Next(step, true));
@@ -431,6 +860,7 @@ private:
             // The token after EPS may begin no alternative: that is the
             // parse's fault, not a broken table.
             alternative = node.Choice(symbol);
+            chosen = symbol;
             unexpected = !alternative;
         }
         if (unexpected) {
@@ -449,15 +879,21 @@ private:
             SFrame& frame = Push(EFrame::Alt, m_at.production, m_at.step, node, scope);
             m_active = nullptr;
             itp::CScopeBase* body = frame.OpenBody(*alternative, scope);
-            m_at = {m_at.production, AlternativeStep(step, *alternative), body};
+            m_at = {m_at.production, AlternativeStep(step, chosen, *alternative), body};
             return true;
         }
         return Done(AlternativesTail(step, result));
     }
 
     // The step an alternative begins with, among the node's decisions.
-    int32_t AlternativeStep(const CRunTable::SStep& step, const CProduction& alternative) const
+    int32_t AlternativeStep(const CRunTable::SStep& step, int32_t chosen,
+                            const CProduction& alternative) const
     {
+        // The decision row by the token that chose it.
+        if (chosen >= 0 && static_cast<size_t>(chosen) < step.row.size()) {
+            const int32_t at = step.row[static_cast<size_t>(chosen)];
+            if (at != CRunTable::kNone && StepOf(at).node == &alternative) return at;
+        }
         for (const auto& decision : step.decisions)
             if (decision.second != CRunTable::kNone && StepOf(decision.second).node == &alternative)
                 return decision.second;
@@ -499,7 +935,7 @@ private:
         m_active = kTraceOpt;
         TraceStep(kTraceOpt);
         itp::CScopeBase* scope = m_at.scope;
-        result = NoneIncluded();
+        result = Included(node, scope);
         const int32_t symbol = steprun::TestToken(node, m_state, scope, 1);
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
         // A break flag set when the option begins is taken, and the body skipped.
@@ -534,7 +970,7 @@ private:
         m_active = kTraceOrep;
         TraceStep(kTraceOrep);
         itp::CScopeBase* scope = m_at.scope;
-        result = NoneIncluded();
+        result = Included(node, scope);
         const int32_t symbol = steprun::TestToken(node, m_state, scope, 1);
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
         if (!m_state.TakeBreak() && m_state.CanContinue() && symbol >= 1) {
@@ -565,7 +1001,7 @@ private:
         if (!steprun::IsReturn(result) && m_state.CanContinue()) {
             const bool broke = m_state.GetBreak();
             if (!broke) {
-                result = steprun::Included(*frame.node, m_state, scope, m_execute);
+                result = Included(*frame.node, scope);
                 frame.symbol = steprun::TestToken(*frame.node, m_state, scope, 1);
             }
             steprun::EndBranch(m_state, scope);
@@ -587,7 +1023,7 @@ private:
         m_active = kTraceRep;
         TraceStep(kTraceRep);
         itp::CScopeBase* scope = m_at.scope;
-        result = NoneIncluded();
+        result = Included(node, scope);
         m_state.SetBranchName(node.NameText());
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
         m_active = nullptr;
@@ -603,7 +1039,7 @@ private:
         bool more = false;
         if (!steprun::IsReturn(result) && m_state.CanContinue()) {
             if (!m_state.GetBreak()) {
-                result = steprun::Included(*frame.node, m_state, scope, m_execute);
+                result = Included(*frame.node, scope);
                 if (!m_state.CanContinue()) {
                     // Stopped by an inclusion: the repetition ends without its end.
                     const SAt at = frame.at;
@@ -648,6 +1084,8 @@ private:
         frame.at = {production, step, scope};
         frame.node = &node;
         frame.symbol = 0;
+        frame.passes = 0;
+        frame.condition = false;
         frame.head = nullptr;
         frame.calleeScope = nullptr;
         frame.events = false;
@@ -695,6 +1133,12 @@ private:
             return kTraceOrep;
         case EFrame::Rep:
             return kTraceRep;
+        case EFrame::Count:
+            return kTraceCount;
+        case EFrame::Cond:
+            return kTraceCond;
+        case EFrame::If:
+            return kTraceIf;
         }
         return nullptr;
     }
@@ -711,6 +1155,26 @@ private:
     }
 
     // ---- small helpers ------------------------------------------------------
+
+    // `node.SetScanner(m_state, skip)`: the scanner that reads the token
+    // after the node, with the trace lines of the node's methods.
+    void SetScanner(const CProduction& node, CMVStepState::SkipScanner* skip)
+    {
+        if (trace::kQuery > TraceLevel) TraceEnter("CProduction::SetScanner", "", trace::kQuery);
+        if (trace::kMethod > TraceLevel) TraceEnter("CProduction::IsAtRuleEnd", "", trace::kMethod);
+        m_state.SetScanner(node.m_pNextScanner, node.m_bAtRuleEnd ? 1 : 0, skip);
+    }
+
+    // `steprun::Included`, the common case (no rare event due, so no
+    // inclusion pending) answered without a call.
+    [[gnu::always_inline]] CRunValue Included(CProduction& node, itp::CScopeBase* scope)
+    {
+        if (m_state.RareEventsDue() && m_state.GetPendingInclusion() != 0)
+            return steprun::Included(node, m_state, scope, m_execute);
+        if (trace::kQuery > TraceLevel)
+            TraceEnter("CProduction::CheckInclusion", "", trace::kQuery);
+        return CRunValue::Start();
+    }
 
     bool Done(bool goOn)
     {
@@ -734,6 +1198,8 @@ private:
     const CRunTable& m_table;
     CMVStepState& m_state;
     const bool m_execute;
+    const bool m_quiet;             // actions that only hand over are passed over
+    utl::CStackWatch m_stackWatch;  // the stack of the run's thread, for the nesting limit
     SAt m_at;
     std::vector<std::unique_ptr<SFrame>> m_frames;
     std::size_t m_depth = 0;

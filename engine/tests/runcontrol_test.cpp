@@ -9,6 +9,9 @@
 #include <string>
 
 #include "engine/tests/run_fixture.h"
+#include "tests/support/fake_progress.h"
+#include "tests/support/small_stack.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -252,6 +255,45 @@ NUMBER {{ return P("1") + 1; }}
                     "exception too many nested productions (the thread's stack is exhausted)\n")
         << run.log;
     EXPECT_EQ(run.text, "");
+}
+
+// ---- rare events and nesting ----
+
+// A host's own progress object hears every progress question, so that every
+// step of the run meets the rare events (as it does with tracing or an
+// observer). The run still keeps its nesting in frames of its own: on a
+// thread with a small stack the JSON example reads arrays nested a thousand
+// deep to the same text, and input nested a million deep ends with the
+// nesting count's message, not the stack's.
+TEST_F(RunControl, DeepInputWithAHostsProgressObjectTakesNoStackOfTheHostsThread)
+{
+    Compile(CTempFolder::Read(std::string(KIV_EXAMPLES_DIR) + "/json/project.mvs"));
+    CFakeRunProgress progress;
+    m_appl.SetRunProgress(&progress);
+    const struct {
+        int depth;
+        bool success;
+        const char* log;
+    } kCases[] = {
+        {1000, true, ""},
+        {1000000, false, "message too many nested productions (limit is 4096)"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.depth);
+        const std::string text = std::string(static_cast<size_t>(c.depth), '[') +
+                                 std::string(static_cast<size_t>(c.depth), ']');
+        SRunResult run;
+        test_support::RunOnThreadWithStack(test_support::kSmallThreadStack,
+                                           [&] { run = RunText(text); });
+        EXPECT_EQ(run.success, c.success) << run.log.substr(0, 400);
+        EXPECT_EQ(run.log.rfind(c.log, 0), 0u) << run.log.substr(0, 400);
+        EXPECT_EQ(run.log.find("stack"), std::string::npos) << run.log.substr(0, 400);
+        if (c.success) {
+            EXPECT_EQ(run.text, text + "\n");
+        }
+    }
+    EXPECT_FALSE(progress.m_vCalls.empty());
+    m_appl.SetRunProgress(nullptr);
 }
 
 }  // namespace

@@ -94,6 +94,15 @@ CVisitorMakeScanner::~CVisitorMakeScanner()
 SScannerOptions CVisitorMakeScanner::GetScannerOptions(CProduction_LINK* rule) const
 {
     return Traced("CVisitorMakeScanner::GetScannerOptions", trace::kMethod, [&] {
+        const auto known = m_optionsOfRule.find(rule);
+        if (known != m_optionsOfRule.end()) return known->second;
+        return m_optionsOfRule.emplace(rule, ReadScannerOptions(rule)).first->second;
+    });
+}
+
+SScannerOptions CVisitorMakeScanner::ReadScannerOptions(CProduction_LINK* rule) const
+{
+    return Traced("CVisitorMakeScanner::ReadScannerOptions", trace::kMethod, [&] {
         const COptionsProjectGlobal* project = m_pProject->GetProjectOptions();
         if (project == nullptr) throw CWhatErrorInternal("no project options");
         const uint32_t word = project->GetOptionsULong();

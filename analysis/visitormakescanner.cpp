@@ -94,9 +94,22 @@ CVisitorMakeScanner::~CVisitorMakeScanner()
 SScannerOptions CVisitorMakeScanner::GetScannerOptions(CProduction_LINK* rule) const
 {
     return Traced("CVisitorMakeScanner::GetScannerOptions", trace::kMethod, [&] {
-        const auto known = m_optionsOfRule.find(rule);
-        if (known != m_optionsOfRule.end()) return known->second;
-        return m_optionsOfRule.emplace(rule, ReadScannerOptions(rule)).first->second;
+        // The texts among the options are fixed for a compilation; a change
+        // of a flag (the words) reads the options again.
+        const COptionsProjectGlobal* project = m_pProject->GetProjectOptions();
+        const uint32_t projectWord = project != nullptr ? project->GetOptionsULong() : 0;
+        const bool local = rule != nullptr && rule->HasLocalOptions();
+        const uint32_t ruleWord = local ? rule->GetOptions() : 0;
+        SKeptOptions& kept = m_optionsOfRule[rule];
+        if (!kept.read || kept.projectWord != projectWord || kept.local != local ||
+            kept.ruleWord != ruleWord) {
+            kept.options = ReadScannerOptions(rule);
+            kept.projectWord = projectWord;
+            kept.ruleWord = ruleWord;
+            kept.local = local;
+            kept.read = true;
+        }
+        return kept.options;
     });
 }
 

@@ -148,7 +148,17 @@ private:
     std::vector<SChainToWalk>* m_pChains = nullptr;  // the running walk's list; null: none runs
     // `GetScannerOptions` read from the project's and the rule's options.
     SScannerOptions ReadScannerOptions(CProduction_LINK* rule) const;
-    // The options in force per rule (null: the project's), read once: they
-    // are read by name, and every node of a rule asks for them.
-    mutable std::unordered_map<const CProduction_LINK*, SScannerOptions> m_optionsOfRule;
+    // The options in force for one rule, with the option words they were
+    // read under.
+    struct SKeptOptions {
+        SScannerOptions options;
+        uint32_t projectWord = 0;
+        uint32_t ruleWord = 0;
+        bool local = false;  // the rule had options of its own
+        bool read = false;
+    };
+    // The options in force per rule (null: the project's), read once while
+    // the option words stay: they are read by name, and every node of a rule
+    // asks for them.
+    mutable std::unordered_map<const CProduction_LINK*, SKeptOptions> m_optionsOfRule;
 };

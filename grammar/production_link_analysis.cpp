@@ -247,10 +247,10 @@ void CProduction_LINK::UnitedFollowSetUnite(const CBSet& set)
            [&] { m_UnitedFollowSet.Unite(set); });
 }
 
-CBSet CProduction_LINK::GetUnitedFollowSet() const
+const CBSet& CProduction_LINK::GetUnitedFollowSet() const
 {
     return Traced("CProduction_LINK::GetUnitedFollowSet", trace::kStep,
-                  [&] { return m_UnitedFollowSet; });
+                  [&]() -> const CBSet& { return m_UnitedFollowSet; });
 }
 
 void CProduction_LINK::InstancesAddItem(int32_t symbol)

@@ -730,7 +730,9 @@ std::string CallingChain(int count, const std::string& start = "R0 EOF")
         if (i + 1 < count)
             tail = "( \"{\" R" + std::to_string((7 * i + 3) % count) + "* \"}\" | R" +
                    std::to_string(i + 1) + " | B )";
-        more += "[production R" + name + "]\n\"k" + name + "\" A " + tail + "\n";
+        for (const std::string& part : {std::string("[production R"), name, std::string("]\n\"k"),
+                                        name, std::string("\" A "), tail, std::string("\n")})
+            more += part;
     }
     return HostileSource(start, more);
 }

@@ -6,9 +6,11 @@
 // bounds the walks that recurse further: the next-set walk once per node of
 // a sequence, the skip-set walk once per call it follows, the look-ahead
 // check once per look-ahead production; its limit is
-// `limits::kMaxAnalysisWalkDepth`. Both also refuse a level when the
-// thread's stack runs low (foundation/stackguard.h), with a `CWhatError`
-// that names the limit, never a stack overflow. Walks that loop over a
+// `limits::kMaxAnalysisWalkDepth`. The nesting guard also refuses a level
+// when the thread's stack runs low (foundation/stackguard.h), with a
+// `CWhatError` that names the limit, never a stack overflow; a recursing
+// walk's level (`AnalysisWalkLevel`) goes on on a stack segment of the heap
+// instead, so its depth costs heap and only the count bounds it. Walks that loop over a
 // sequence cost no depth. Each guard gives its level back when it ends,
 // also when an exception passes. Each guard has one counter per thread
 // (`thread_local`) rather than one per walk: the guards are entered by the
@@ -18,6 +20,8 @@
 // at once each count their own walks only. The graph nesting's counter is not
 // the one of grammar/graphnesting.h, although limit and text are the same.
 #pragma once
+
+#include <utility>
 
 #include "foundation/stackguard.h"
 
@@ -40,3 +44,16 @@ public:
 private:
     utl::CDepthGuard m_level;  // one level of the recursing walks' depth
 };
+
+// One level of a walk that recurses (`walk()`), counted by a
+// `CAnalysisWalkGuard`; when the thread's stack runs low the level goes on on
+// a stack segment of its own, so the walk's depth costs heap, and only the
+// count bounds it.
+template <class Walk>
+decltype(auto) AnalysisWalkLevel(Walk&& walk)
+{
+    return utl::WithStackLeft([&]() -> decltype(auto) {
+        CAnalysisWalkGuard level;
+        return std::forward<Walk>(walk)();
+    });
+}

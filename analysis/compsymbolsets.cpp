@@ -327,7 +327,8 @@ void CCompSymbolSets::Complete(CProduction_LINK* x, CProduction_LINK* s, Visited
             }
             CProduction_LINK* rule = top.rule;
             rule->UnitedFollowSetUnite(end->CProduction::GetFollowSet());
-            rule->UnitedFollowSetUnite(end->GetUnitedFollowSet());
+            // The set itself, not a copy: a rule at its own end adds nothing.
+            if (end != rule) rule->UnitedFollowSetUnite(end->GetUnitedFollowSet());
             if (rule->HasEmptyAlternative()) rule->FirstSetAddItem(morva::kTokenEps);
             if (rule == s) rule->AuxNtSetDelItem(end->GetSym());
             ++top.next;

@@ -52,13 +52,14 @@ bool CVisitorCheckCyclicLA::operator()(CProduction* rule)
 bool CVisitorCheckCyclicLA::Walk(CProduction* first)
 {
     return Traced("CVisitorCheckCyclicLA::Walk", trace::kMethod, [&] {
-        CAnalysisWalkGuard level;
-        for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
-            m_bGoOn = false;
-            const bool result = node->Accept(*this);
-            if (!m_bGoOn) return result;
-        }
-        return true;
+        return AnalysisWalkLevel([&] {
+            for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
+                m_bGoOn = false;
+                const bool result = node->Accept(*this);
+                if (!m_bGoOn) return result;
+            }
+            return true;
+        });
     });
 }
 
@@ -92,10 +93,7 @@ bool CVisitorCheckCyclicLA::CheckLookAheads(CProduction_IF* node)
         if (production == nullptr) continue;
         std::string circle;
         CVisitorCheckCyclicLA nested(m_pCoData, m_pErrorData, m_pNames, m_pVisited, &circle);
-        {
-            CAnalysisWalkGuard level;
-            production->Accept(nested);
-        }
+        AnalysisWalkLevel([&] { production->Accept(nested); });
         if (!circle.empty()) {
             AddCircleError(kMsgCircularInTheLookAhead, circle, node);
             return false;
@@ -161,10 +159,7 @@ bool CVisitorCheckCyclicLA::Visit(CProduction_INCL* node)
 {
     return Traced("CVisitorCheckCyclicLA::Visit(CProduction_INCL*", trace::kMethod, [&] {
         if (node->GetFirstChild() == nullptr) throw CWhatErrorInternal("child is null");
-        {
-            CAnalysisWalkGuard level;
-            node->GetFirstChild()->Accept(*this);
-        }
+        AnalysisWalkLevel([&] { node->GetFirstChild()->Accept(*this); });
         return GoOnWhen(node->IsNullableNode());
     });
 }

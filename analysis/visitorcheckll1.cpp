@@ -105,9 +105,10 @@ bool CVisitorCheckLL1::CheckLL1(CProduction* first, CProduction_LINK* rule)
 
 void CVisitorCheckLL1::CheckNested(CProduction* first, CProduction_LINK* rule)
 {
-    CAnalysisWalkGuard level;
-    CVisitorCheckLL1 nested(m_pErrorData, m_pCoData, m_bStartSuccDefault, m_bStart, m_pOk);
-    const bool nestedStart = nested.CheckLL1(first, rule);
+    const bool nestedStart = AnalysisWalkLevel([&] {
+        CVisitorCheckLL1 nested(m_pErrorData, m_pCoData, m_bStartSuccDefault, m_bStart, m_pOk);
+        return nested.CheckLL1(first, rule);
+    });
     m_bStart = m_bStart && nestedStart;
 }
 

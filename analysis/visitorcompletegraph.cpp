@@ -54,10 +54,11 @@ CProduction* CVisitorCompleteGraph::GenGraphBranch(CProduction* owner, CProducti
                                                    CProduction_LINK* head)
 {
     return Traced("CVisitorCompleteGraph::GenGraphBranch", trace::kMethod, [&] {
-        CAnalysisWalkGuard level;
-        CVisitorCompleteGraph branch(m_pErrorData, m_bComplete);
-        branch.m_pParent = owner;
-        return branch.GenGraph(first, head);
+        return AnalysisWalkLevel([&] {
+            CVisitorCompleteGraph branch(m_pErrorData, m_bComplete);
+            branch.m_pParent = owner;
+            return branch.GenGraph(first, head);
+        });
     });
 }
 

@@ -82,8 +82,7 @@ bool CVisitorCompNextSet::operator()(CProduction_LINK* head)
 bool CVisitorCompNextSet::VisitNode(CProduction* node, CBSet& set, int32_t& slot,
                                     CProduction_LINK* head)
 {
-    CAnalysisWalkGuard level;
-    return node->Accept(*this, set, slot, head);
+    return AnalysisWalkLevel([&] { return node->Accept(*this, set, slot, head); });
 }
 
 void CVisitorCompNextSet::TakeFirst(CProduction* node, CBSet& set, int32_t& slot, SOwnStart)

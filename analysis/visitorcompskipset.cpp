@@ -65,13 +65,14 @@ bool CVisitorCompSkipSet::operator()(CProduction_LINK* head)
 bool CVisitorCompSkipSet::Walk(CProduction* first)
 {
     return Traced("CVisitorCompSkipSet::Walk", trace::kMethod, [&] {
-        CAnalysisWalkGuard level;
-        for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
-            m_bGoOn = false;
-            const bool result = node->Accept(*this);
-            if (!m_bGoOn) return result;
-        }
-        return true;
+        return AnalysisWalkLevel([&] {
+            for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
+                m_bGoOn = false;
+                const bool result = node->Accept(*this);
+                if (!m_bGoOn) return result;
+            }
+            return true;
+        });
     });
 }
 
@@ -160,10 +161,8 @@ bool CVisitorCompSkipSet::Visit(CProduction_NT* node)
         // A call met again in this rule's walk would walk the same rule again.
         if (!m_sVisitedCalls.insert(node).second) return false;
         const bool pending = m_pSkipPred != nullptr || m_pAnyPred != nullptr;
-        if (pending && node->GetFirstChild() != nullptr) {
-            CAnalysisWalkGuard level;
-            node->GetFirstChild()->Accept(*this);
-        }
+        if (pending && node->GetFirstChild() != nullptr)
+            AnalysisWalkLevel([&] { node->GetFirstChild()->Accept(*this); });
         if (!node->IsNullableNode()) TakePredecessors(node);
         return GoOn();
     });
@@ -173,10 +172,8 @@ bool CVisitorCompSkipSet::Visit(CProduction_INCL* node)
 {
     return Traced("CVisitorCompSkipSet::Visit(CProduction_INCL*", trace::kMethod, [&] {
         const bool pending = m_pSkipPred != nullptr || m_pAnyPred != nullptr;
-        if (pending && node->GetFirstChild() != nullptr) {
-            CAnalysisWalkGuard level;
-            node->GetFirstChild()->Accept(*this);
-        }
+        if (pending && node->GetFirstChild() != nullptr)
+            AnalysisWalkLevel([&] { node->GetFirstChild()->Accept(*this); });
         return GoOn();
     });
 }

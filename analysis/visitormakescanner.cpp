@@ -94,6 +94,28 @@ CVisitorMakeScanner::~CVisitorMakeScanner()
 SScannerOptions CVisitorMakeScanner::GetScannerOptions(CProduction_LINK* rule) const
 {
     return Traced("CVisitorMakeScanner::GetScannerOptions", trace::kMethod, [&] {
+        // The texts among the options are fixed for a compilation; a change
+        // of a flag (the words) reads the options again.
+        const COptionsProjectGlobal* project = m_pProject->GetProjectOptions();
+        const uint32_t projectWord = project != nullptr ? project->GetOptionsULong() : 0;
+        const bool local = rule != nullptr && rule->HasLocalOptions();
+        const uint32_t ruleWord = local ? rule->GetOptions() : 0;
+        SKeptOptions& kept = m_optionsOfRule[rule];
+        if (!kept.read || kept.projectWord != projectWord || kept.local != local ||
+            kept.ruleWord != ruleWord) {
+            kept.options = ReadScannerOptions(rule);
+            kept.projectWord = projectWord;
+            kept.ruleWord = ruleWord;
+            kept.local = local;
+            kept.read = true;
+        }
+        return kept.options;
+    });
+}
+
+SScannerOptions CVisitorMakeScanner::ReadScannerOptions(CProduction_LINK* rule) const
+{
+    return Traced("CVisitorMakeScanner::ReadScannerOptions", trace::kMethod, [&] {
         const COptionsProjectGlobal* project = m_pProject->GetProjectOptions();
         if (project == nullptr) throw CWhatErrorInternal("no project options");
         const uint32_t word = project->GetOptionsULong();

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/bset.h"
@@ -96,6 +97,8 @@ public:
     void MakeInclusionScanner(CProduction_INCL* node);
 
     // ---- the steps ----
+    // The options in force for the scanners of `rule`'s nodes (null: the
+    // project's); read from the options once per rule.
     SScannerOptions GetScannerOptions(CProduction_LINK* rule) const;
     CMVScanner* MakeGlobalScanner(const std::string& name, bool bAny, bool bGlobal);
     CMVScanner* GetScanner(CProduction* node, CProduction_LINK* rule, bool bInclusion);
@@ -143,4 +146,19 @@ private:
     CCoData* m_pStore;                               // borrowed
     std::set<CProduction_LINK*> m_visitedRules;      // rules walked by this visitor
     std::vector<SChainToWalk>* m_pChains = nullptr;  // the running walk's list; null: none runs
+    // `GetScannerOptions` read from the project's and the rule's options.
+    SScannerOptions ReadScannerOptions(CProduction_LINK* rule) const;
+    // The options in force for one rule, with the option words they were
+    // read under.
+    struct SKeptOptions {
+        SScannerOptions options;
+        uint32_t projectWord = 0;
+        uint32_t ruleWord = 0;
+        bool local = false;  // the rule had options of its own
+        bool read = false;
+    };
+    // The options in force per rule (null: the project's), read once while
+    // the option words stay: they are read by name, and every node of a rule
+    // asks for them.
+    mutable std::unordered_map<const CProduction_LINK*, SKeptOptions> m_optionsOfRule;
 };

@@ -40,39 +40,41 @@ bool CVisitorSetBreakNexts::operator()(CProduction_LINK* head)
 CProduction_BR* CVisitorSetBreakNexts::Walk(CProduction* first)
 {
     return Traced("CVisitorSetBreakNexts::Walk", trace::kMethod, [&]() -> CProduction_BR* {
-        CAnalysisWalkGuard level;
-        // The nodes the walk reaches (up to a BREAK, or a node that ends
-        // it), each with the BREAK that its branches reach first.
-        std::vector<std::pair<CProduction*, CProduction_BR*>> reached;
-        CProduction_BR* ending = nullptr;
-        for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
-            m_ePhase = EPhase::Forward;
+        return AnalysisWalkLevel([&]() -> CProduction_BR* {
+            // The nodes the walk reaches (up to a BREAK, or a node that ends
+            // it), each with the BREAK that its branches reach first.
+            std::vector<std::pair<CProduction*, CProduction_BR*>> reached;
+            CProduction_BR* ending = nullptr;
+            for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
+                m_ePhase = EPhase::Forward;
+                m_bSequenceEnds = false;
+                m_pLeading = nullptr;
+                node->Accept(*this);
+                reached.emplace_back(node, m_pLeading);
+                if (m_bSequenceEnds) {
+                    if (node->GetType() == ENodeKind::BR)
+                        ending = static_cast<CProduction_BR*>(node);
+                    break;
+                }
+            }
+            m_pBreak = ending;
+            for (auto it = reached.rbegin(); it != reached.rend(); ++it) {
+                // A branch that can begin with a BREAK puts it right behind
+                // the node before the structure.
+                if (it->second != nullptr) {
+                    m_pBreak = it->second;
+                    continue;
+                }
+                m_ePhase = EPhase::Back;
+                it->first->Accept(*this);
+            }
+            // The end of a nested sequence does not end the sequence around it.
             m_bSequenceEnds = false;
             m_pLeading = nullptr;
-            node->Accept(*this);
-            reached.emplace_back(node, m_pLeading);
-            if (m_bSequenceEnds) {
-                if (node->GetType() == ENodeKind::BR) ending = static_cast<CProduction_BR*>(node);
-                break;
-            }
-        }
-        m_pBreak = ending;
-        for (auto it = reached.rbegin(); it != reached.rend(); ++it) {
-            // A branch that can begin with a BREAK puts it right behind
-            // the node before the structure.
-            if (it->second != nullptr) {
-                m_pBreak = it->second;
-                continue;
-            }
-            m_ePhase = EPhase::Back;
-            it->first->Accept(*this);
-        }
-        // The end of a nested sequence does not end the sequence around it.
-        m_bSequenceEnds = false;
-        m_pLeading = nullptr;
-        CProduction_BR* leading = m_pBreak;
-        m_pBreak = nullptr;
-        return leading;
+            CProduction_BR* leading = m_pBreak;
+            m_pBreak = nullptr;
+            return leading;
+        });
     });
 }
 

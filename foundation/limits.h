@@ -78,8 +78,9 @@ inline constexpr std::size_t kMaxMacroDepth = 1000;
 // Nodes entered and not yet left by one walk of the grammar analysis: the
 // next-set walk goes one level deeper per node of a sequence, and the skip-set
 // and look-ahead walks one level per call or look-ahead production. A rule of
-// this many nodes is far beyond hand-written grammars; the stack check of the
-// guard stops a walk on a small thread long before the count does.
+// this many nodes is far beyond hand-written grammars. The walk's levels go
+// on on stack segments of the heap where the thread's stack runs low
+// (foundation/stackguard.h), so only this count bounds them.
 inline constexpr int kMaxAnalysisWalkDepth = 200000;
 
 // Sweeps of the next-set fixpoint per node and token of the sub-grammar, plus

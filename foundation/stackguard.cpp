@@ -1,10 +1,35 @@
 #include "foundation/stackguard.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <exception>
+#include <new>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KIV_FIBER_ANNOTATIONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIV_FIBER_ANNOTATIONS 1
+#endif
+#endif
+#ifdef KIV_FIBER_ANNOTATIONS
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace utl {
 
 namespace {
+
+// Bytes of one stack segment (the guard page below it not counted): the
+// walks switch again when it runs low, so the size only sets how often.
+constexpr std::size_t kSegmentBytes = std::size_t{1024} * 1024;
+// Free segments a thread keeps for its next switch: a walk that goes down
+// and up across a segment's end would otherwise map one at every crossing.
+constexpr std::size_t kKeptSegments = 4;
 
 SStackBounds LearnBounds()
 {
@@ -21,9 +46,9 @@ SStackBounds LearnBounds()
     return bounds;
 }
 
-}  // namespace
-
-const SStackBounds& ThreadStackBounds()
+// The thread's stack bounds, learnt on the first question; a stack segment
+// replaces them while it runs.
+SStackBounds& ThreadBoundsRecord()
 {
     // Constant-initialised and learnt on the first question: a thread-local
     // with an initialiser would cost every question its guard's lookup too.
@@ -37,6 +62,134 @@ const SStackBounds& ThreadStackBounds()
         t.learnt = true;
     }
     return t.bounds;
+}
+
+// One mapped segment: a guard page at its low end, then the usable stack.
+struct SSegment {
+    char* mapped = nullptr;
+    std::size_t size = 0;  // of the whole mapping
+};
+
+// The segments a thread keeps, unmapped when the thread ends.
+class CSegmentPool {
+public:
+    CSegmentPool() = default;
+    CSegmentPool(const CSegmentPool&) = delete;
+    CSegmentPool& operator=(const CSegmentPool&) = delete;
+    ~CSegmentPool()
+    {
+        for (const SSegment& segment : m_free) munmap(segment.mapped, segment.size);
+    }
+
+    SSegment Take()
+    {
+        if (!m_free.empty()) {
+            const SSegment segment = m_free.back();
+            m_free.pop_back();
+            return segment;
+        }
+        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        SSegment segment;
+        segment.size = kSegmentBytes + page;
+        void* mapped = mmap(nullptr, segment.size, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (mapped == MAP_FAILED) throw std::bad_alloc();
+        segment.mapped = static_cast<char*>(mapped);
+        // An overflow of the segment faults instead of writing below it.
+        if (mprotect(segment.mapped, page, PROT_NONE) != 0) {
+            munmap(mapped, segment.size);
+            throw std::bad_alloc();
+        }
+        return segment;
+    }
+
+    void Give(const SSegment& segment)
+    {
+        if (m_free.size() < kKeptSegments) {
+            m_free.push_back(segment);
+            return;
+        }
+        munmap(segment.mapped, segment.size);
+    }
+
+private:
+    std::vector<SSegment> m_free;
+};
+
+// One switch onto a segment and back.
+struct SSwitch {
+    void (*work)(void*) = nullptr;
+    void* context = nullptr;
+    std::exception_ptr failure;
+    ucontext_t caller{};
+    ucontext_t callee{};
+    // What the address sanitizer needs to follow the switch.
+    void* fakeStack = nullptr;
+    const void* callerBottom = nullptr;
+    std::size_t callerSize = 0;
+};
+
+// The switch being started; read once by the segment's first function.
+thread_local SSwitch* t_starting = nullptr;
+
+void SegmentEntry()
+{
+    SSwitch* job = t_starting;
+#ifdef KIV_FIBER_ANNOTATIONS
+    __sanitizer_finish_switch_fiber(nullptr, &job->callerBottom, &job->callerSize);
+#endif
+    try {
+        job->work(job->context);
+    } catch (...) {
+        job->failure = std::current_exception();
+    }
+#ifdef KIV_FIBER_ANNOTATIONS
+    // The segment's frames end here for good.
+    __sanitizer_start_switch_fiber(nullptr, job->callerBottom, job->callerSize);
+#endif
+    setcontext(&job->caller);
+}
+
+}  // namespace
+
+const SStackBounds& ThreadStackBounds() { return ThreadBoundsRecord(); }
+
+void RunOnStackSegment(void (*work)(void*), void* context)
+{
+    thread_local CSegmentPool pool;
+    const SSegment segment = pool.Take();
+    struct SGiveBack {
+        CSegmentPool& pool;
+        SSegment segment;
+        ~SGiveBack() { pool.Give(segment); }
+        SGiveBack(const SGiveBack&) = delete;
+        SGiveBack& operator=(const SGiveBack&) = delete;
+    } giveBack{pool, segment};
+    const std::size_t usable = kSegmentBytes;
+    char* const low = segment.mapped + (segment.size - usable);
+    SSwitch job;
+    job.work = work;
+    job.context = context;
+    if (getcontext(&job.callee) != 0) throw std::bad_alloc();
+    job.callee.uc_stack.ss_sp = low;
+    job.callee.uc_stack.ss_size = usable;
+    job.callee.uc_link = nullptr;
+    makecontext(&job.callee, SegmentEntry, 0);
+    SStackBounds& bounds = ThreadBoundsRecord();
+    const SStackBounds saved = bounds;
+    bounds.low = reinterpret_cast<std::uintptr_t>(low);
+    bounds.high = bounds.low + usable;
+    t_starting = &job;
+#ifdef KIV_FIBER_ANNOTATIONS
+    __sanitizer_start_switch_fiber(&job.fakeStack, low, usable);
+#endif
+    swapcontext(&job.caller, &job.callee);
+#ifdef KIV_FIBER_ANNOTATIONS
+    __sanitizer_finish_switch_fiber(job.fakeStack, nullptr, nullptr);
+#endif
+    t_starting = nullptr;
+    bounds = saved;
+    if (job.failure) std::rethrow_exception(job.failure);
 }
 
 std::size_t StackBytesLeft()

@@ -19,7 +19,10 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "foundation/export.h"
 #include "foundation/whaterror.h"
@@ -57,6 +60,41 @@ public:
 private:
     SStackBounds m_bounds;  // low 0: not learnt, or unknown
 };
+
+// Runs `work(context)` on a stack segment of its own, mapped from the heap
+// (and kept for the thread's next segment), and returns when it returns.
+// While it runs, the thread's stack bounds are the segment's, so
+// `StackBytesLeft` and the guards inside it measure the segment. An
+// exception `work` throws is carried out and rethrown on the caller's stack.
+// Throws `std::bad_alloc` when no segment can be mapped.
+KIV_EXPORT void RunOnStackSegment(void (*work)(void*), void* context);
+
+// Bytes of the thread's stack a walk that recurses along its input needs
+// left to go on where it is; with less, `WithStackLeft` goes on on a new
+// segment. Twice the guards' reserve, so that the levels run between two
+// such walk steps (structures nested in one rule, each with its own guard)
+// never meet the guards' own bound.
+inline constexpr std::size_t kSegmentSwitchBytes = std::size_t{128} * 1024;
+
+// Runs `work()` on the calling stack while `kSegmentSwitchBytes` are left,
+// else on a new stack segment (`RunOnStackSegment`), and answers its result:
+// the depth of such a walk costs heap, never the thread's stack.
+template <class Work>
+std::invoke_result_t<Work&> WithStackLeft(Work&& work)
+{
+    using Result = std::invoke_result_t<Work&>;
+    if (StackBytesLeft() >= kSegmentSwitchBytes) return work();
+    if constexpr (std::is_void_v<Result>) {
+        RunOnStackSegment(
+            [](void* context) { (*static_cast<std::remove_reference_t<Work>*>(context))(); },
+            &work);
+    } else {
+        std::optional<Result> result;
+        auto run = [&] { result.emplace(work()); };
+        RunOnStackSegment([](void* context) { (*static_cast<decltype(run)*>(context))(); }, &run);
+        return std::move(*result);
+    }
+}
 
 // "<what> (limit is N)": the one wording of every limit error.
 KIV_EXPORT std::string LimitText(const std::string& what, std::size_t limit);

@@ -14,6 +14,8 @@
 // compile on two threads at once each count their own graph only.
 #pragma once
 
+#include <utility>
+
 #include "foundation/stackguard.h"
 
 class [[nodiscard]] CGraphNestingGuard {
@@ -29,9 +31,10 @@ private:
 // Entering the body of a called rule from a walk: a chain of calls is no
 // nesting of a graph, so the called rule's structures count their nesting
 // from none again (the count of the caller's comes back when the guard
-// ends). What bounds a walk down such a chain is the stack: with less than
-// the reserve left the guard refuses with a `CWhatError` that names the
-// thread's stack.
+// ends). Walks enter a called rule through `WalkCalledRule`, which goes on
+// on a stack segment of the heap where the thread's stack runs low; should
+// the guard still find less than the reserve left, it refuses with a
+// `CWhatError` that names the thread's stack.
 class [[nodiscard]] CCalledRuleGuard {
 public:
     CCalledRuleGuard();
@@ -42,3 +45,16 @@ public:
 private:
     int m_nCallerDepth;  // the nesting count of the caller's graph
 };
+
+// A walk into a called rule's body (`walk()`), as a called rule: its
+// structures count their nesting from none, and when the thread's stack runs
+// low the walk goes on on a stack segment of its own, so a chain of calls
+// however long costs heap, not the thread's stack.
+template <class Walk>
+decltype(auto) WalkCalledRule(Walk&& walk)
+{
+    return utl::WithStackLeft([&]() -> decltype(auto) {
+        CCalledRuleGuard nesting;
+        return std::forward<Walk>(walk)();
+    });
+}

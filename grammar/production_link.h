@@ -153,7 +153,7 @@ public:
     // The FOLLOW set united over `m_AuxNtSet` (the virtual `GetFollowSet`
     // keeps answering the head's own FOLLOW set).
     void UnitedFollowSetUnite(const CBSet& set);
-    CBSet GetUnitedFollowSet() const;
+    const CBSet& GetUnitedFollowSet() const;
     // Symbol numbers of the calls of this production.
     const CBSet& GetInstances() const { return m_Instances; }
     void InstancesAddItem(int32_t symbol);

@@ -20,8 +20,7 @@ bool CProduction_LINK::CompNullableNode(bool& changed)
 {
     return Traced("CProduction_LINK::CompNullableNode", trace::kQuery, [&] {
         if (m_pFirstChild != nullptr) {
-            CCalledRuleGuard nesting;
-            m_pFirstChild->CompNullableNode(changed);
+            WalkCalledRule([&] { m_pFirstChild->CompNullableNode(changed); });
             if (m_pFirstChild->GetIsReady(ready::kGraphNullable) &&
                 !GetIsReady(ready::kNodeNullable) &&
                 SetNullable(m_pFirstChild->GetIsReady(ready::kNodeNullable),
@@ -37,8 +36,7 @@ bool CProduction_LINK::IsNullableSecondLoop()
     return Traced("CProduction_LINK::IsNullableSecondLoop", trace::kQuery, [&] {
         if (IsNullableNode()) return true;
         if (m_pFirstChild == nullptr) return false;
-        CCalledRuleGuard nesting;
-        return m_pFirstChild->IsNullableSecondLoop();
+        return WalkCalledRule([&] { return m_pFirstChild->IsNullableSecondLoop(); });
     });
 }
 
@@ -46,8 +44,7 @@ bool CProduction_LINK::IsDoWhileBegin()
 {
     return Traced("CProduction_LINK::IsDoWhileBegin", trace::kQuery, [&] {
         if (m_pFirstChild == nullptr) return false;
-        CCalledRuleGuard nesting;
-        return m_pFirstChild->IsDoWhileBegin();
+        return WalkCalledRule([&] { return m_pFirstChild->IsDoWhileBegin(); });
     });
 }
 
@@ -57,8 +54,8 @@ bool CProduction_LINK::CompNullableGraph(bool& changed)
         CompNullableNode(changed);
         const bool wasReady = GetIsReady(ready::kGraphNullable);
         if (m_pFirstChild != nullptr) {
-            CCalledRuleGuard nesting;
-            bool isNullable = m_pFirstChild->CompNullableGraph(changed);
+            bool isNullable =
+                WalkCalledRule([&] { return m_pFirstChild->CompNullableGraph(changed); });
             bool isReady = m_pFirstChild->GetIsReady(ready::kGraphNullable);
             if (!wasReady) {
                 if (GetIsReady(ready::kNodeNullable)) {
@@ -77,8 +74,8 @@ bool CProduction_LINK::CompNullableNextGraph(bool& changed)
 {
     return Traced("CProduction_LINK::CompNullableNextGraph", trace::kMethod, [&] {
         if (m_pFirstChild != nullptr) {
-            CCalledRuleGuard nesting;
-            bool isNullable = m_pFirstChild->CompNullableNextGraph(changed);
+            bool isNullable =
+                WalkCalledRule([&] { return m_pFirstChild->CompNullableNextGraph(changed); });
             const bool isReady = m_pFirstChild->GetIsReady(ready::kNextGraphNullable);
             if (isReady) isNullable = m_pFirstChild->IsNullableNextGraph();
             if (!GetIsReady(ready::kNextGraphNullable) &&
@@ -93,8 +90,7 @@ bool CProduction_LINK::SkipFollows(CProdVisitedSet& visited)
 {
     return Traced("CProduction_LINK::SkipFollows", trace::kMethod, [&] {
         if (!visited.insert(this).second || m_pFirstChild == nullptr) return false;
-        CCalledRuleGuard nesting;
-        return m_pFirstChild->SkipFollows(visited);
+        return WalkCalledRule([&] { return m_pFirstChild->SkipFollows(visited); });
     });
 }
 
@@ -103,8 +99,7 @@ void CProduction_LINK::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint
     Traced("CProduction_LINK::CompNTFirstSet", trace::kMethod, [&] {
         if (!ContinueCompFirst(set, visited, mask)) return;
         if (m_pFirstChild != nullptr) {
-            CCalledRuleGuard nesting;
-            m_pFirstChild->CompNTFirstSet(set, visited, mask);
+            WalkCalledRule([&] { m_pFirstChild->CompNTFirstSet(set, visited, mask); });
         }
         m_FirstSet = set;
         SetIsReady(ready::kRuleFirst);
@@ -117,8 +112,7 @@ bool CProduction_LINK::CompInnerFirstSet(CBSet& set)
         if (TakeReadyInnerFirst(set)) return true;
         SetIsReady(ready::kInnerFirst);
         if (m_pFirstChild != nullptr) {
-            CCalledRuleGuard nesting;
-            m_pFirstChild->CompInnerFirstSet(set);
+            WalkCalledRule([&] { m_pFirstChild->CompInnerFirstSet(set); });
         }
         return false;
     });
@@ -128,8 +122,7 @@ void CProduction_LINK::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
     Traced("CProduction_LINK::CompSkipSym", trace::kMethod, [&] {
         if (m_pFirstChild == nullptr) return;
-        CCalledRuleGuard nesting;
-        m_pFirstChild->CompSkipSym(changed, diagnostics);
+        WalkCalledRule([&] { m_pFirstChild->CompSkipSym(changed, diagnostics); });
         AcceptSkipSym(diagnostics, m_nSkipSym, m_pFirstChild->GetSkipSym(), changed);
     });
 }
@@ -140,8 +133,7 @@ void CProduction_LINK::CompAnySet(bool flag)
         if (m_pFirstChild == nullptr) return;
         // The any-token questions of the rule's nodes share their answers.
         const CChainAnswersPass pass;
-        CCalledRuleGuard nesting;
-        m_pFirstChild->CompAnySet(flag);
+        WalkCalledRule([&] { m_pFirstChild->CompAnySet(flag); });
     });
 }
 
@@ -149,8 +141,7 @@ void CProduction_LINK::CompSkipSet(bool flag)
 {
     Traced("CProduction_LINK::CompSkipSet", trace::kMethod, [&] {
         if (m_pFirstChild == nullptr) return;
-        CCalledRuleGuard nesting;
-        m_pFirstChild->CompSkipSet(flag);
+        WalkCalledRule([&] { m_pFirstChild->CompSkipSet(flag); });
     });
 }
 
@@ -158,8 +149,8 @@ CProduction_ANY* CProduction_LINK::LeadingAny(bool withinRule)
 {
     return Traced("CProduction_LINK::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
         if (m_pFirstChild == nullptr) return nullptr;
-        CCalledRuleGuard nesting;
-        CProduction_ANY* any = m_pFirstChild->LeadingAny(withinRule);
+        CProduction_ANY* any =
+            WalkCalledRule([&] { return m_pFirstChild->LeadingAny(withinRule); });
         if (any != nullptr) m_bExpectingAny = true;
         return any;
     });
@@ -169,8 +160,7 @@ CProduction_SKIP* CProduction_LINK::LeadingSkip()
 {
     return Traced("CProduction_LINK::LeadingSkip", trace::kMethod, [&]() -> CProduction_SKIP* {
         if (m_pFirstChild == nullptr) return nullptr;
-        CCalledRuleGuard nesting;
-        return m_pFirstChild->LeadingSkip();
+        return WalkCalledRule([&] { return m_pFirstChild->LeadingSkip(); });
     });
 }
 
@@ -180,8 +170,7 @@ bool CProduction_LINK::AnySetsErase(const CBSet& set)
         FirstSetErase(set);
         m_DbgFirstSet.Unite(set);
         if (m_pFirstChild == nullptr) return false;
-        CCalledRuleGuard nesting;
-        return m_pFirstChild->AnySetsErase(set);
+        return WalkCalledRule([&] { return m_pFirstChild->AnySetsErase(set); });
     });
 }
 
@@ -189,8 +178,7 @@ bool CProduction_LINK::SkipAltsSetAdd(const CBSet& set)
 {
     return Traced("CProduction_LINK::SkipAltsSetAdd", trace::kStep, [&] {
         if (m_pFirstChild == nullptr) return false;
-        CCalledRuleGuard nesting;
-        return m_pFirstChild->SkipAltsSetAdd(set);
+        return WalkCalledRule([&] { return m_pFirstChild->SkipAltsSetAdd(set); });
     });
 }
 
@@ -259,10 +247,10 @@ void CProduction_LINK::UnitedFollowSetUnite(const CBSet& set)
            [&] { m_UnitedFollowSet.Unite(set); });
 }
 
-CBSet CProduction_LINK::GetUnitedFollowSet() const
+const CBSet& CProduction_LINK::GetUnitedFollowSet() const
 {
     return Traced("CProduction_LINK::GetUnitedFollowSet", trace::kStep,
-                  [&] { return m_UnitedFollowSet; });
+                  [&]() -> const CBSet& { return m_UnitedFollowSet; });
 }
 
 void CProduction_LINK::InstancesAddItem(int32_t symbol)

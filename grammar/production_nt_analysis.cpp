@@ -173,9 +173,8 @@ void CProduction_NT::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16
                 set.Unite(m_FirstSet);
             } else if (CProduction* body = m_pFirstChild->GetFirstChild()) {
                 // Not final yet: walk the called body; the call keeps its set.
-                CCalledRuleGuard nesting;
                 CBSet tokens;
-                body->CompNTFirstSet(tokens, visited, mask);
+                WalkCalledRule([&] { body->CompNTFirstSet(tokens, visited, mask); });
                 set.Unite(tokens);
             }
         }

@@ -142,10 +142,13 @@ TEST_F(CheckCyclicLATest, WhatIsReadBeforeTheIfAndWhatIsNot)
     }
 }
 
-TEST_F(CheckCyclicLATest, ALongChainOfLookAheadsEndsInAnErrorOnASmallStack)
+// A chain of look-ahead productions costs heap, not the thread's stack: on a
+// thread with a small stack it is checked to its end and, having no circle,
+// gives no message.
+TEST_F(CheckCyclicLATest, ALongChainOfLookAheadsIsCheckedOnASmallStack)
 {
     // L0: IF(L1) t END;  L1: IF(L2) t END;  ...
-    const int kRules = 400;
+    const int kRules = 4000;
     std::vector<CProduction_LINK*> rules;
     rules.reserve(kRules);
     for (int n = 0; n < kRules; ++n) rules.push_back(Production("L" + std::to_string(n)));
@@ -163,7 +166,8 @@ TEST_F(CheckCyclicLATest, ALongChainOfLookAheadsEndsInAnErrorOnASmallStack)
             error = e.what();
         }
     });
-    EXPECT_NE(error.find("grammar analysis walk nested too deeply"), std::string::npos) << error;
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(Diagnostics(), std::vector<std::string>{});
 }
 
 TEST_F(CheckCyclicLATest, AProductionWithoutBodyIsAnInternalError)

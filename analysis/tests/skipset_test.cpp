@@ -119,7 +119,9 @@ TEST_F(SkipSetTest, ARecursiveCallEndsItsBranchOfTheWalk)
     EXPECT_EQ(DumpBSet(skip->GetAltsSet()), DumpBSet(*call->GetNextSet()));
 }
 
-TEST_F(SkipSetTest, ALongChainOfCallsEndsInAnErrorOnASmallStack)
+// A long chain of calls costs heap, not the thread's stack: on a thread with
+// a small stack the walk follows it to its end.
+TEST_F(SkipSetTest, ALongChainOfCallsIsWalkedOnASmallStack)
 {
     // r0: t r1;  r1: r2;  ...  rN: SKIP u  -- with t pending (a skip node
     // follows it), the walk from r0 follows every call. The walk reads only
@@ -135,15 +137,17 @@ TEST_F(SkipSetTest, ALongChainOfCallsEndsInAnErrorOnASmallStack)
     Body(rules[kRules - 1], Seq({skip, T("u", rules[kRules - 1])}));
     t->SetNextSkipSym(skip->GetSym());
     std::string error;
+    bool walked = false;
     test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
         try {
             CVisitorCompSkipSet pass(&m_errors);
-            pass(rules[0]);
+            walked = pass(rules[0]);
         } catch (const CWhatError& e) {
             error = e.what();
         }
     });
-    EXPECT_NE(error.find("grammar analysis walk nested too deeply"), std::string::npos) << error;
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(walked);
 }
 
 }  // namespace

@@ -735,10 +735,32 @@ std::string ProductionTree(int count)
     return HostileSource("P0 EOF", more);
 }
 
+// S ::= R0 EOF and `count` productions Ri ::= "ki" A ( "{" Rc* "}" | R(i+1) | B ),
+// with c = (7 i + 3) mod count, the last Ri ::= "ki" A B: each production
+// calls the next (a chain `count` deep) and, in a repetition, one before or
+// after it, so the calls are mutually recursive, as in a large hand-written
+// grammar. `start` is the body of S.
+std::string CallingChain(int count, const std::string& start = "R0 EOF")
+{
+    std::string more;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = std::to_string(i);
+        std::string tail = "B";
+        if (i + 1 < count)
+            tail = "( \"{\" R" + std::to_string((7 * i + 3) % count) + "* \"}\" | R" +
+                   std::to_string(i + 1) + " | B )";
+        for (const std::string& part : {std::string("[production R"), name, std::string("]\n\"k"),
+                                        name, std::string("\" A "), tail, std::string("\n")})
+            more += part;
+    }
+    return HostileSource(start, more);
+}
+
 // Long chains are no nesting: each compiles on a host thread with a small
 // stack, with no message. Long call chains are no graph nesting either: they
-// compile with no message, the longer ones on a small stack too (neither the
-// analysis nor the scanner construction recurses per called rule), and the
+// compile with no message, the longer ones on a small stack too (the walks
+// that follow calls go on on stack segments of their own where the thread's
+// stack runs low, so the depth of the calls costs heap), and the
 // leftmost ones read a text. A chain of rules that each begin with a call of
 // the next has no length limit: what is asked along it is answered once per
 // rule. Nor has the number of productions.
@@ -792,6 +814,61 @@ TEST_F(Boundary, FlatGrammarsAndLongCallChainsCompileWithoutMessages)
         E().SetOnEndDocument(nullptr);
         EXPECT_STREQ(E().TransformTextToText(c.text, true, true, ""), "");
         EXPECT_EQ(Joined(), "");
+    }
+}
+
+// The calls of a grammar cost no stack of the host's thread: 20 000
+// productions, each calling the next and, in a loop, another, compile on a
+// thread with a small stack with no message and read a text.
+TEST_F(Boundary, TwentyThousandProductionsCallingEachOtherCompileOnASmallStack)
+{
+    ASSERT_TRUE(E().LoadProject(Write(m_folder.Path(), "p.mvp", CallingChain(20000)).c_str()));
+    AttachAll(E());
+    bool compiled = false;
+    test_support::RunOnThreadWithStack(test_support::kSmallThreadStack,
+                                       [&] { compiled = E().CompileProject(); });
+    EXPECT_TRUE(compiled);
+    EXPECT_EQ(Joined(), "");
+    if (!compiled) return;
+    Log().clear();
+    E().SetOnEnterProduction(nullptr);
+    E().SetOnExitProduction(nullptr);
+    E().SetOnAcceptToken(nullptr);
+    E().SetOnBeginBranch(nullptr);
+    E().SetOnEndBranch(nullptr);
+    E().SetOnBeginDocument(nullptr);
+    E().SetOnEndDocument(nullptr);
+    EXPECT_STREQ(E().TransformTextToText("k0 a { k3 a b k3 a k4 a b }", true, true, ""), "");
+    EXPECT_EQ(Joined(), "");
+}
+
+// A project that fails gives the same messages in the same order at every
+// compilation: the analysis walks the rules and nodes in the project's order,
+// and a deep grammar on a host thread with a small stack fails for what it
+// is (here a conflict at the start), never for the stack.
+TEST_F(Boundary, AFailingProjectGivesTheSameMessagesAtEveryCompilation)
+{
+    const std::string path =
+        Write(m_folder.Path(), "p.mvp", CallingChain(1000, "(A B | A)* R0 EOF\n| R0 B EOF"));
+    std::string first;
+    for (int compilation = 0; compilation < 20; ++compilation) {
+        SCOPED_TRACE(compilation);
+        Log().clear();
+        ASSERT_TRUE(E().LoadProject(path.c_str()));
+        E().SetOnParserMessage(&OnParserMessage);
+        E().SetOnException(&OnException);
+        bool compiled = true;
+        test_support::RunOnThreadWithStack(test_support::kSmallThreadStack,
+                                           [&] { compiled = E().CompileProject(); });
+        EXPECT_FALSE(compiled);
+        if (compilation == 0) {
+            first = Joined();
+            EXPECT_NE(first.find("\"k0\" is the start of several alternatives"), std::string::npos)
+                << first;
+            EXPECT_EQ(first.find("stack"), std::string::npos) << first;
+            continue;
+        }
+        EXPECT_EQ(Joined(), first);
     }
 }
 

@@ -193,3 +193,51 @@ TEST(StackGuardTest, TheStackReserveStopsARecursionOnASmallThread)
     EXPECT_GT(deepest, 10);
     EXPECT_LT(static_cast<std::size_t>(deepest) * 512, kSmallThreadStack);
 }
+
+namespace {
+
+// Nests `levels` frames of about 1 KiB, each through `WithStackLeft`; the
+// deepest throws when `failAtBottom`. Answers the levels that returned, and
+// records the smallest stack left that a frame saw.
+__attribute__((noinline)) int NestOnSegments(int levels, bool failAtBottom, std::size_t& leastLeft)
+{
+    volatile char frame[1024];
+    std::memset(const_cast<char*>(frame), 0, sizeof frame);
+    leastLeft = std::min(leastLeft, utl::StackBytesLeft());
+    if (levels == 0) {
+        if (failAtBottom) throw SLimitError("bottom");
+        return 0;
+    }
+    const int below =
+        utl::WithStackLeft([&] { return NestOnSegments(levels - 1, failAtBottom, leastLeft); });
+    frame[0] = frame[1];
+    return below + 1;
+}
+
+}  // namespace
+
+// A recursion that takes each level through `WithStackLeft` goes on on stack
+// segments of its own when the thread's stack runs low: 20 000 levels of
+// 1 KiB (80 times a small thread's stack) return on a 256 KiB thread, every
+// frame with its stack measured (never less than the guards' reserve), and
+// the thread's own bounds are back afterwards. An exception at the bottom
+// reaches the caller through every segment, and the next deep recursion on
+// the same thread runs again.
+TEST(StackGuardTest, DeepRecursionGoesOnOnStackSegmentsOfTheHeap)
+{
+    constexpr int kLevels = 20000;
+    RunOnThreadWithStack(kSmallThreadStack, [&] {
+        const utl::SStackBounds before = utl::ThreadStackBounds();
+        std::size_t leastLeft = SIZE_MAX;
+        EXPECT_EQ(NestOnSegments(kLevels, false, leastLeft), kLevels);
+        EXPECT_GE(leastLeft, limits::kStackReserve);
+        EXPECT_LT(leastLeft, utl::kSegmentSwitchBytes);
+        EXPECT_EQ(utl::ThreadStackBounds().low, before.low);
+        EXPECT_EQ(utl::ThreadStackBounds().high, before.high);
+
+        std::size_t ignored = SIZE_MAX;
+        EXPECT_THROW(NestOnSegments(kLevels, true, ignored), SLimitError);
+        EXPECT_EQ(utl::ThreadStackBounds().low, before.low);
+        EXPECT_EQ(NestOnSegments(kLevels, false, ignored), kLevels);
+    });
+}

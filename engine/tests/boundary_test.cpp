@@ -819,10 +819,19 @@ TEST_F(Boundary, FlatGrammarsAndLongCallChainsCompileWithoutMessages)
 
 // The calls of a grammar cost no stack of the host's thread: 20 000
 // productions, each calling the next and, in a loop, another, compile on a
-// thread with a small stack with no message and read a text.
+// thread with a small stack with no message and read a text. Under
+// AddressSanitizer the compile of 20 000 takes minutes, so the sanitized
+// tree compiles 3 000 (six times deeper than the small stack held before);
+// the optimised tree of the test command compiles the whole chain.
 TEST_F(Boundary, TwentyThousandProductionsCallingEachOtherCompileOnASmallStack)
 {
-    ASSERT_TRUE(E().LoadProject(Write(m_folder.Path(), "p.mvp", CallingChain(20000)).c_str()));
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kProductions = 3000;
+#else
+    constexpr int kProductions = 20000;
+#endif
+    ASSERT_TRUE(
+        E().LoadProject(Write(m_folder.Path(), "p.mvp", CallingChain(kProductions)).c_str()));
     AttachAll(E());
     bool compiled = false;
     test_support::RunOnThreadWithStack(test_support::kSmallThreadStack,

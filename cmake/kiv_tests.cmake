@@ -99,6 +99,25 @@ function(kiv_add_link_layers_tests)
   set_tests_properties(layers.link layers.link_self_test PROPERTIES LABELS layers)
 endfunction()
 
+# The state check (scripts/check_process_state.py): every mutable object and
+# thread_local that the release libraries and the host keep per process is
+# listed with its reason in scripts/process_state.txt, and every listed one
+# still exists; the second test plants unlisted ones and shows that the check
+# refuses them.
+function(kiv_add_process_state_tests)
+  set(script ${PROJECT_SOURCE_DIR}/scripts/check_process_state.py)
+  add_test(NAME layers.process_state
+           COMMAND Python3::Interpreter ${script} --readelf ${CMAKE_READELF}
+                   --list ${PROJECT_SOURCE_DIR}/scripts/process_state.txt
+                   $<TARGET_FILE:kiv_engine> $<TARGET_FILE:kiv_ivalrun>
+                   $<TARGET_FILE:kivfilter> $<TARGET_FILE:morvane>)
+  add_test(NAME layers.process_state_self_test
+           COMMAND Python3::Interpreter ${script} --self-test --readelf ${CMAKE_READELF}
+                   --cxx ${CMAKE_CXX_COMPILER})
+  set_tests_properties(layers.process_state layers.process_state_self_test
+                       PROPERTIES LABELS layers)
+endfunction()
+
 # The sanitizer options of the test command (scripts/test.sh), for the tests
 # that set their own. intercept_tls_get_addr=0: LeakSanitizer reaches loaded
 # libraries' thread-local blocks through the C library's tables, not on its

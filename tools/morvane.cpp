@@ -258,15 +258,26 @@ struct SHost {
     // A run on a standard stream: the paths handed to the engine for the
     // streams (and for a named input), each with the name the user knows.
     std::vector<std::pair<std::string, std::string>> streamNames;
+    // The progress line of a run on a terminal; made once the options are read.
+    std::optional<CProgressLine> progress;
+    // The last token the run read, for the input's place of a script error;
+    // a start below 0 while no token was read.
+    int lastTokenStart = -1;
+    int lastTokenEnd = -1;
+    // The run's time limit, when it has one, and whether it was reached.
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    bool timedOut = false;
+    // The signal that stopped a run, once reported: the host ends by it.
+    int endSignal = 0;
+    bool stopSignalsCaught = false;  // see CatchStopSignals
 };
 
+// The host's state: the engine's callbacks, plain functions, reach it here.
 SHost g_host;
-// The progress line of a run on a terminal; made once the options are read.
-std::optional<CProgressLine> g_progress;
 
 void Line(const std::string& text)
 {
-    if (g_progress) g_progress->Clear();
+    if (g_host.progress) g_host.progress->Clear();
     std::fputs(text.c_str(), stderr);
     std::fputc('\n', stderr);
 }
@@ -409,10 +420,6 @@ std::string_view RunInput()
 
 // The readable trace of --events and --tokens (tools/eventtrace.h).
 CEventTrace g_trace(CEventTrace::EMode::Off, &Line);
-// The last token the run read, for the input's place of a script error;
-// a start below 0 while no token was read.
-int g_lastTokenStart = -1;
-int g_lastTokenEnd = -1;
 
 // The engine's closing word on every failed file run.
 constexpr std::string_view kTransformationFailure = "Transformation failure";
@@ -442,10 +449,10 @@ void OnExitProduction() { g_trace.Leave(); }
 void OnAcceptToken(const char* node, int /*symbol*/, int /*scanStart*/, int tokenStart,
                    int tokenEnd, int skip)
 {
-    g_lastTokenStart = tokenStart;
-    g_lastTokenEnd = tokenEnd;
+    g_host.lastTokenStart = tokenStart;
+    g_host.lastTokenEnd = tokenEnd;
     g_trace.Token(node, tokenStart, tokenEnd, skip != 0);
-    if (g_progress) g_progress->Reached(tokenEnd);
+    if (g_host.progress) g_host.progress->Reached(tokenEnd);
 }
 
 void OnBeginBranch(const char* branch, int kind) { g_trace.BeginBranch(branch, kind); }
@@ -457,7 +464,7 @@ class CRunDisplays {
 public:
     CRunDisplays()
     {
-        g_lastTokenStart = g_lastTokenEnd = -1;
+        g_host.lastTokenStart = g_host.lastTokenEnd = -1;
         std::uint64_t total = 0;
         if (g_trace.Mode() != CEventTrace::EMode::Off) {
             const bool characters = g_host.fileRunCountsCharacters;
@@ -468,11 +475,11 @@ public:
             total = g_host.inputText->size();
         else if (!g_host.inputPath.empty())
             total = fs::file_size(g_host.inputPath, ignored);
-        if (g_progress) g_progress->Begin(ignored ? 0 : total);
+        if (g_host.progress) g_host.progress->Begin(ignored ? 0 : total);
     }
     ~CRunDisplays()
     {
-        if (g_progress) g_progress->End();
+        if (g_host.progress) g_host.progress->End();
     }
     CRunDisplays(const CRunDisplays&) = delete;
     CRunDisplays& operator=(const CRunDisplays&) = delete;
@@ -1142,13 +1149,13 @@ void FlushRun()
             continue;
         }
         Line(DiagnosticLine(*diagnostic));
-        if (g_lastTokenStart >= 0) {
+        if (g_host.lastTokenStart >= 0) {
             // Where the input stood: the last token the run read.
             const bool characters = g_host.fileRunCountsCharacters;
             const std::string_view input = RunInput();
-            const auto [line, column] = LineAndColumn(input, g_lastTokenStart, characters);
-            const std::size_t from = ByteOffset(input, g_lastTokenStart, characters);
-            const std::size_t to = ByteOffset(input, g_lastTokenEnd, characters);
+            const auto [line, column] = LineAndColumn(input, g_host.lastTokenStart, characters);
+            const std::size_t from = ByteOffset(input, g_host.lastTokenStart, characters);
+            const std::size_t to = ByteOffset(input, g_host.lastTokenEnd, characters);
             Line(g_host.inputName + ":" + std::to_string(line) + ":" + std::to_string(column) +
                  ": note: the last token read: " +
                  QuotedText(
@@ -1203,10 +1210,6 @@ bool OpenProject(const SEngine& engine, const SOptions& options, CPackedProject&
 // ---- stopping a run ----
 
 volatile sig_atomic_t g_stopSignal = 0;  // the signal received during the run, or 0
-std::optional<std::chrono::steady_clock::time_point> g_deadline;  // of the run, when limited
-bool g_timedOut = false;
-// The signal that stopped a run, once reported: the host ends by it.
-int g_endSignal = 0;
 
 // The signals that stop a run: Ctrl-C, a polite kill, a closed terminal.
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -1229,10 +1232,11 @@ std::string SignalName(int signal)
 bool ContinueRun()
 {
     // Asked during long actions too: the progress line moves on with them.
-    if (g_progress) g_progress->Tick();
+    if (g_host.progress) g_host.progress->Tick();
     if (g_stopSignal != 0) return false;
-    if (g_deadline && std::chrono::steady_clock::now() >= *g_deadline) g_timedOut = true;
-    return !g_timedOut;
+    if (g_host.deadline && std::chrono::steady_clock::now() >= *g_host.deadline)
+        g_host.timedOut = true;
+    return !g_host.timedOut;
 }
 
 // From the first run on, up to the host's end, the stop signals stop the run
@@ -1241,9 +1245,8 @@ bool ContinueRun()
 // signal ignored when the host started stays ignored.
 void CatchStopSignals()
 {
-    static bool caught = false;
-    if (caught) return;
-    caught = true;
+    if (g_host.stopSignalsCaught) return;
+    g_host.stopSignalsCaught = true;
     struct sigaction action {};
     action.sa_handler = &OnStopSignal;
     sigemptyset(&action.sa_mask);
@@ -1265,13 +1268,14 @@ public:
         if (options.timeLimit) {
             // Longer than any run, short enough for the clock's range.
             constexpr double kLongest = 1e9;
-            g_deadline = std::chrono::steady_clock::now() +
-                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                             std::chrono::duration<double>(std::min(*options.timeLimit, kLongest)));
+            g_host.deadline =
+                std::chrono::steady_clock::now() +
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(std::min(*options.timeLimit, kLongest)));
         }
         CatchStopSignals();
     }
-    ~CStoppableRun() { g_deadline.reset(); }
+    ~CStoppableRun() { g_host.deadline.reset(); }
     CStoppableRun(const CStoppableRun&) = delete;
     CStoppableRun& operator=(const CStoppableRun&) = delete;
 };
@@ -1281,10 +1285,10 @@ bool ReportStop(const SOptions& options)
 {
     if (g_stopSignal != 0) {
         Line("morvane: the run was stopped by " + SignalName(g_stopSignal));
-        g_endSignal = g_stopSignal;
+        g_host.endSignal = g_stopSignal;
         return true;
     }
-    if (g_timedOut) {
+    if (g_host.timedOut) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", *options.timeLimit);
         Line(std::string("morvane: the run was stopped after the time limit of ") + seconds + " s");
@@ -1587,7 +1591,7 @@ EExit RunHost(const std::vector<std::string>& arguments)
         g_trace = CEventTrace(
             options.events ? CEventTrace::EMode::Events : CEventTrace::EMode::Tokens, &Line);
     }
-    g_progress.emplace(!options.quiet && !g_host.events && !options.check && !options.explain);
+    g_host.progress.emplace(!options.quiet && !g_host.events && !options.check && !options.explain);
     SetCallbacks(engine, g_host.events);
     // Only its diagnostics are asked of the interface object.
     g_host.api = engine.getApi();
@@ -1626,7 +1630,7 @@ int main(int argc, char** argv)
     }
     // Everything is cleaned up by now (the temporary file of a run, the
     // packed project's folder).
-    if (g_endSignal != 0) EndBySignal(g_endSignal);
+    if (g_host.endSignal != 0) EndBySignal(g_host.endSignal);
     if (g_stopSignal != 0 && result == EExit::Success)
         Line("morvane: " + SignalName(g_stopSignal) +
              " came after the output was written: the run succeeded");

@@ -104,18 +104,24 @@ endfunction()
 # listed with its reason in scripts/process_state.txt, and every listed one
 # still exists; the second test plants unlisted ones and shows that the check
 # refuses them.
+# Link-time optimisation folds objects that nothing writes into constants, so
+# a tree that links the products with it (the optimised tree) would see listed
+# objects as gone: the list is checked in the trees without it.
 function(kiv_add_process_state_tests)
   set(script ${PROJECT_SOURCE_DIR}/scripts/check_process_state.py)
+  add_test(NAME layers.process_state_self_test
+           COMMAND Python3::Interpreter ${script} --self-test --readelf ${CMAKE_READELF}
+                   --cxx ${CMAKE_CXX_COMPILER})
+  set_tests_properties(layers.process_state_self_test PROPERTIES LABELS layers)
+  if(KIV_IPO_OF_PRODUCTS)
+    return()
+  endif()
   add_test(NAME layers.process_state
            COMMAND Python3::Interpreter ${script} --readelf ${CMAKE_READELF}
                    --list ${PROJECT_SOURCE_DIR}/scripts/process_state.txt
                    $<TARGET_FILE:kiv_engine> $<TARGET_FILE:kiv_ivalrun>
                    $<TARGET_FILE:kivfilter> $<TARGET_FILE:morvane>)
-  add_test(NAME layers.process_state_self_test
-           COMMAND Python3::Interpreter ${script} --self-test --readelf ${CMAKE_READELF}
-                   --cxx ${CMAKE_CXX_COMPILER})
-  set_tests_properties(layers.process_state layers.process_state_self_test
-                       PROPERTIES LABELS layers)
+  set_tests_properties(layers.process_state PROPERTIES LABELS layers)
 endfunction()
 
 # The sanitizer options of the test command (scripts/test.sh), for the tests

@@ -107,7 +107,19 @@ std::optional<std::string> CStandardOutputRelay::Open(std::string& error)
         return std::nullopt;
     }
     int ends[2] = {-1, -1};
-    if (::pipe2(ends, O_CLOEXEC) != 0 || ::dup2(ends[1], STDOUT_FILENO) < 0) {
+    bool made = ::pipe2(ends, O_CLOEXEC) == 0;
+    // With standard input closed the pipe takes its number: the reading end
+    // moves above the standard streams, so that standard input stays closed
+    // and is never read from the relay's own pipe.
+    if (made && ends[0] <= STDERR_FILENO) {
+        const int moved = ::fcntl(ends[0], F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        const int code = errno;
+        ::close(ends[0]);
+        ends[0] = moved;
+        errno = code;
+        made = moved >= 0;
+    }
+    if (!made || ::dup2(ends[1], STDOUT_FILENO) < 0) {
         error = std::strerror(errno);
         if (ends[0] >= 0) ::close(ends[0]);
         if (ends[1] >= 0) ::close(ends[1]);

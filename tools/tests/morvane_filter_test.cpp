@@ -43,10 +43,10 @@ constexpr char kTime[] = "/usr/bin/time";
 // Where a started program's standard streams come from and go to.
 struct SStreams {
     int in = -1;   // a descriptor, -1 for /dev/null, or kClosed
-    int err = -1;  // a descriptor, or -1 for the file "stderr.txt"
+    int err = -1;  // a descriptor, -1 for the file "stderr.txt", or kClosed
 };
 
-// A standard input that the program starts without, as after `<&-`.
+// A standard stream that the program starts without, as after `<&-`.
 constexpr int kClosed = -2;
 
 // Runs morvane in `folder` with `arguments`; standard output and error go to
@@ -75,6 +75,8 @@ SRun Morvane(const std::vector<std::string>& arguments, const std::string& folde
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (streams.err >= 0)
         posix_spawn_file_actions_adddup2(&actions, streams.err, 2);
+    else if (streams.err == kClosed)
+        posix_spawn_file_actions_addclose(&actions, 2);
     else
         posix_spawn_file_actions_addopen(&actions, 2, scratch.File("stderr.txt").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -219,6 +221,30 @@ TEST_F(MorvaneFilter, AClosedStandardInputIsNoInputOfTheRun)
     const SRun fromFile = Run({"-p", "lines.mvs", "in.txt"}, nullptr, {kClosed, -1});
     EXPECT_EQ(fromFile.code, 0) << fromFile.err;
     EXPECT_EQ(fromFile.out, text);
+}
+
+// Without a standard error the host's lines (here the trace of --events)
+// go nowhere: never into a file that the run opened in its place.
+TEST_F(MorvaneFilter, WithoutAStandardErrorTheMessagesStayOutOfTheOutput)
+{
+    const std::string text = "one\ntwo\n";
+    m_files.Write("in.txt", text);
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool piped;
+    } cases[] = {
+        {"a file into a file",
+         {"-p", "lines.mvs", "--events", "-i", "in.txt", "-o", "out.txt"},
+         false},
+        {"standard input into a file", {"-p", "lines.mvs", "--events", "-o", "out.txt"}, true},
+        {"a text into a file", {"-p", "lines.mvs", "--events", "-t", text, "-o", "out.txt"}, false},
+    };
+    for (const auto& c : cases) {
+        const SRun run = Run(c.arguments, c.piped ? &text : nullptr, {-1, kClosed});
+        EXPECT_EQ(run.code, 0) << c.what;
+        EXPECT_EQ(CTempFolder::Read(m_files.File("out.txt")), text) << c.what;
+    }
 }
 
 // A start rule without EOF: a run that stops before the end of its input

@@ -57,9 +57,17 @@ std::optional<std::string> CStandardInputFile::Open(std::string& error)
         return std::nullopt;
     }
     // A regular file from its start is the source as it is: the run maps it
-    // and measures it, as it does any file.
-    if (S_ISREG(status.st_mode) && ::lseek(STDIN_FILENO, 0, SEEK_CUR) == 0)
-        return StreamPath(STDIN_FILENO, "/dev/stdin");
+    // and measures it, as it does any file. The run opens it by its name,
+    // which a file handed over to a user who may not open it refuses: such
+    // a file is copied as a pipe's bytes are.
+    if (S_ISREG(status.st_mode) && ::lseek(STDIN_FILENO, 0, SEEK_CUR) == 0) {
+        const std::string path = StreamPath(STDIN_FILENO, "/dev/stdin");
+        const int reopened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (reopened >= 0) {
+            ::close(reopened);
+            return path;
+        }
+    }
     m_fd = ::memfd_create("morvane-stdin", MFD_CLOEXEC);
     if (m_fd < 0) {
         error = std::strerror(errno);

@@ -1621,6 +1621,17 @@ EExit RunHost(const std::vector<std::string>& arguments)
 
 int main(int argc, char** argv)
 {
+    // Without a standard error the next file opened would take its number
+    // and the host's lines would go into it (a run's output among them):
+    // they go nowhere instead. A closed standard input or output is left
+    // closed, for the run on it to say so.
+    if (::fcntl(STDERR_FILENO, F_GETFD) < 0) {
+        const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (sink >= 0 && sink != STDERR_FILENO) {
+            ::dup2(sink, STDERR_FILENO);
+            ::close(sink);
+        }
+    }
     // Memory that runs out is a failed run with a reason, not an abort.
     EExit result = EExit::RunFailed;
     try {

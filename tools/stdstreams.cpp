@@ -57,9 +57,17 @@ std::optional<std::string> CStandardInputFile::Open(std::string& error)
         return std::nullopt;
     }
     // A regular file from its start is the source as it is: the run maps it
-    // and measures it, as it does any file.
-    if (S_ISREG(status.st_mode) && ::lseek(STDIN_FILENO, 0, SEEK_CUR) == 0)
-        return StreamPath(STDIN_FILENO, "/dev/stdin");
+    // and measures it, as it does any file. The run opens it by its name,
+    // which a file handed over to a user who may not open it refuses: such
+    // a file is copied as a pipe's bytes are.
+    if (S_ISREG(status.st_mode) && ::lseek(STDIN_FILENO, 0, SEEK_CUR) == 0) {
+        const std::string path = StreamPath(STDIN_FILENO, "/dev/stdin");
+        const int reopened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (reopened >= 0) {
+            ::close(reopened);
+            return path;
+        }
+    }
     m_fd = ::memfd_create("morvane-stdin", MFD_CLOEXEC);
     if (m_fd < 0) {
         error = std::strerror(errno);
@@ -107,7 +115,19 @@ std::optional<std::string> CStandardOutputRelay::Open(std::string& error)
         return std::nullopt;
     }
     int ends[2] = {-1, -1};
-    if (::pipe2(ends, O_CLOEXEC) != 0 || ::dup2(ends[1], STDOUT_FILENO) < 0) {
+    bool made = ::pipe2(ends, O_CLOEXEC) == 0;
+    // With standard input closed the pipe takes its number: the reading end
+    // moves above the standard streams, so that standard input stays closed
+    // and is never read from the relay's own pipe.
+    if (made && ends[0] <= STDERR_FILENO) {
+        const int moved = ::fcntl(ends[0], F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        const int code = errno;
+        ::close(ends[0]);
+        ends[0] = moved;
+        errno = code;
+        made = moved >= 0;
+    }
+    if (!made || ::dup2(ends[1], STDOUT_FILENO) < 0) {
         error = std::strerror(errno);
         if (ends[0] >= 0) ::close(ends[0]);
         if (ends[1] >= 0) ::close(ends[1]);

@@ -963,6 +963,26 @@ TEST_F(MorvaneWriters, ATargetWithASecondHardLinkIsWrittenUnderBothNames)
     }
 }
 
+// A standard input is read as it was handed over: a file that the shell
+// opened for a user who may not open it by its name (`sudo -u` with a
+// redirect) is still that user's input, on the standard output and into a
+// file.
+TEST_F(MorvaneWriters, AStandardInputTheUserMayNotOpenByItsNameIsRead)
+{
+    if (!IsRoot()) GTEST_SKIP() << "a file the user may not open needs root to hand over";
+    constexpr uid_t kUser = 65534;
+    ASSERT_EQ(::chmod(m_files.Path().c_str(), 0777), 0);
+    const std::string input = m_files.Write("private.txt", "a b");
+    ASSERT_EQ(::chmod(input.c_str(), 0600), 0);
+    const SResult toOutput = CChild({"-p", "echo.mvp"}, m_files.Path(), input, 0, kUser).Wait(60);
+    EXPECT_EQ(toOutput.code, 0) << toOutput.err;
+    EXPECT_EQ(toOutput.out, "<a>[b]");
+    const SResult toFile =
+        CChild({"-p", "echo.mvp", "-o", "out.txt"}, m_files.Path(), input, 0, kUser).Wait(60);
+    EXPECT_EQ(toFile.code, 0) << toFile.err;
+    EXPECT_EQ(CTempFolder::Read(Path("out.txt")), "<a>[b]");
+}
+
 // A target that a new file could not take the place of, because the user
 // may not give a file its owner or its group (a file of a group the user is
 // not in, a file of another user that the user may write), keeps both, its

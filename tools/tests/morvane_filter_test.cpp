@@ -42,9 +42,12 @@ constexpr char kTime[] = "/usr/bin/time";
 
 // Where a started program's standard streams come from and go to.
 struct SStreams {
-    int in = -1;   // a descriptor, or -1 for /dev/null
-    int err = -1;  // a descriptor, or -1 for the file "stderr.txt"
+    int in = -1;   // a descriptor, -1 for /dev/null, or kClosed
+    int err = -1;  // a descriptor, -1 for the file "stderr.txt", or kClosed
 };
+
+// A standard stream that the program starts without, as after `<&-`.
+constexpr int kClosed = -2;
 
 // Runs morvane in `folder` with `arguments`; standard output and error go to
 // files of `scratch` unless `streams` names other descriptors. `feed`, when
@@ -64,12 +67,16 @@ SRun Morvane(const std::vector<std::string>& arguments, const std::string& folde
     posix_spawn_file_actions_init(&actions);
     if (streams.in >= 0)
         posix_spawn_file_actions_adddup2(&actions, streams.in, 0);
+    else if (streams.in == kClosed)
+        posix_spawn_file_actions_addclose(&actions, 0);
     else
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, scratch.File("stdout.txt").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (streams.err >= 0)
         posix_spawn_file_actions_adddup2(&actions, streams.err, 2);
+    else if (streams.err == kClosed)
+        posix_spawn_file_actions_addclose(&actions, 2);
     else
         posix_spawn_file_actions_addopen(&actions, 2, scratch.File("stderr.txt").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -97,9 +104,15 @@ SRun Morvane(const std::vector<std::string>& arguments, const std::string& folde
         });
     }
     SRun run;
+    // A program that hangs is ended after a minute, its code left at -1.
     int status = 0;
-    if (spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.code = WEXITSTATUS(status);
+    for (int waited = 0; spawned == 0; ++waited) {
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid && WIFEXITED(status)) run.code = WEXITSTATUS(status);
+        if (ended != 0) break;
+        if (waited == 6000) ::kill(pid, SIGKILL);
+        ::usleep(10000);
+    }
     if (measure) run.peakKiB = std::atol(CTempFolder::Read(peakFile).c_str());
     if (writer.joinable()) writer.join();
     run.out = CTempFolder::Read(scratch.File("stdout.txt"));
@@ -192,6 +205,46 @@ TEST_F(MorvaneFilter, TheStandardStreamsAndALoneInputActAsFiles)
     EXPECT_EQ(Run({"-p", "lines.mvs", "-i", "-"}, &bad).err,
               "<stdin>:1:1: error: \"EOF\" expected in \"lines\" next: \"two\" [lines]\n"
               "<stdin>:2:1: note: unexpected input: \"two\"\n");
+}
+
+// A standard stream the program was started without is neither read nor
+// written in the place of another: a run on a closed standard input says
+// so, and a run from a file does not need it.
+TEST_F(MorvaneFilter, AClosedStandardInputIsNoInputOfTheRun)
+{
+    const std::string text = "one\ntwo\n";
+    m_files.Write("in.txt", text);
+    const SRun closed = Run({"-p", "lines.mvs"}, nullptr, {kClosed, -1});
+    EXPECT_EQ(closed.code, 1);
+    EXPECT_EQ(closed.out, "");
+    EXPECT_EQ(closed.err, "morvane: <stdin>: cannot read: Bad file descriptor\n");
+    const SRun fromFile = Run({"-p", "lines.mvs", "in.txt"}, nullptr, {kClosed, -1});
+    EXPECT_EQ(fromFile.code, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.out, text);
+}
+
+// Without a standard error the host's lines (here the trace of --events)
+// go nowhere: never into a file that the run opened in its place.
+TEST_F(MorvaneFilter, WithoutAStandardErrorTheMessagesStayOutOfTheOutput)
+{
+    const std::string text = "one\ntwo\n";
+    m_files.Write("in.txt", text);
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool piped;
+    } cases[] = {
+        {"a file into a file",
+         {"-p", "lines.mvs", "--events", "-i", "in.txt", "-o", "out.txt"},
+         false},
+        {"standard input into a file", {"-p", "lines.mvs", "--events", "-o", "out.txt"}, true},
+        {"a text into a file", {"-p", "lines.mvs", "--events", "-t", text, "-o", "out.txt"}, false},
+    };
+    for (const auto& c : cases) {
+        const SRun run = Run(c.arguments, c.piped ? &text : nullptr, {-1, kClosed});
+        EXPECT_EQ(run.code, 0) << c.what;
+        EXPECT_EQ(CTempFolder::Read(m_files.File("out.txt")), text) << c.what;
+    }
 }
 
 // A start rule without EOF: a run that stops before the end of its input

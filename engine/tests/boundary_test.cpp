@@ -119,6 +119,18 @@ protected:
     }
 
     static const SEngine& E() { return Engine(); }
+    // Only messages and exceptions reach the log: a long run's events would
+    // fill it.
+    static void DetachRunEvents()
+    {
+        E().SetOnEnterProduction(nullptr);
+        E().SetOnExitProduction(nullptr);
+        E().SetOnAcceptToken(nullptr);
+        E().SetOnBeginBranch(nullptr);
+        E().SetOnEndBranch(nullptr);
+        E().SetOnBeginDocument(nullptr);
+        E().SetOnEndDocument(nullptr);
+    }
     // The interface object, used through its virtual operations only: this
     // program has none of the library's type information.
     static CMV_ApiAbs* Api() { return E().GetApi(); }
@@ -805,13 +817,7 @@ TEST_F(Boundary, FlatGrammarsAndLongCallChainsCompileWithoutMessages)
         EXPECT_EQ(Joined(), "");
         if (c.text == nullptr || !compiled) continue;
         Log().clear();
-        E().SetOnEnterProduction(nullptr);
-        E().SetOnExitProduction(nullptr);
-        E().SetOnAcceptToken(nullptr);
-        E().SetOnBeginBranch(nullptr);
-        E().SetOnEndBranch(nullptr);
-        E().SetOnBeginDocument(nullptr);
-        E().SetOnEndDocument(nullptr);
+        DetachRunEvents();
         EXPECT_STREQ(E().TransformTextToText(c.text, true, true, ""), "");
         EXPECT_EQ(Joined(), "");
     }
@@ -840,13 +846,7 @@ TEST_F(Boundary, TwentyThousandProductionsCallingEachOtherCompileOnASmallStack)
     EXPECT_EQ(Joined(), "");
     if (!compiled) return;
     Log().clear();
-    E().SetOnEnterProduction(nullptr);
-    E().SetOnExitProduction(nullptr);
-    E().SetOnAcceptToken(nullptr);
-    E().SetOnBeginBranch(nullptr);
-    E().SetOnEndBranch(nullptr);
-    E().SetOnBeginDocument(nullptr);
-    E().SetOnEndDocument(nullptr);
+    DetachRunEvents();
     EXPECT_STREQ(E().TransformTextToText("k0 a { k3 a b k3 a k4 a b }", true, true, ""), "");
     EXPECT_EQ(Joined(), "");
 }

@@ -29,6 +29,7 @@
 
 #include "foundation/boundedread.h"
 #include "tests/support/command_line.h"
+#include "tests/support/echo_project.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/projectsource.h"
 #include "tests/support/temp_folder.h"
@@ -38,16 +39,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // Each token echoes itself in brackets of its kind; "c" is no token.
-constexpr char kEcho[] = R"([options]
-Startrule = p
-IgnoreChars = " \n"
-[token A]
-a
-[token B]
-b
-[production p]
-( A {{ out << "<" << xState.str() << ">"; }} | B {{ out << "[" << xState.str() << "]"; }} )+ EOF
-)";
+constexpr const char* kEcho = test_support::kEchoProjectSource;
 
 struct SResult {
     int code = -1;   // the exit code; -1 when a signal ended the program

@@ -16,6 +16,7 @@
 #include <boost/filesystem.hpp>
 
 #include "tests/support/command_line.h"
+#include "tests/support/echo_project.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/projectsource.h"
 #include "tests/support/temp_folder.h"
@@ -26,17 +27,8 @@ namespace morvane_messages {
 
 namespace fs = boost::filesystem;
 
-// Each token echoes itself; "c" is no token.
-constexpr char kEchoSource[] = R"([options]
-Startrule = p
-IgnoreChars = " \n"
-[token A]
-a
-[token B]
-b
-[production p]
-( A {{ out << "<" << xState.str() << ">"; }} | B {{ out << "[" << xState.str() << "]"; }} )+ EOF
-)";
+// Each token echoes itself in brackets of its kind; "c" is no token.
+constexpr const char* kEchoSource = test_support::kEchoProjectSource;
 
 struct SRun {
     int code = -1;  // -1: the program did not exit by itself

@@ -16,6 +16,7 @@
 #include <boost/filesystem.hpp>
 
 #include "tests/support/command_line.h"
+#include "tests/support/echo_project.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/projectsource.h"
 #include "tests/support/temp_folder.h"
@@ -29,17 +30,8 @@ constexpr char kHostUsage[] =
     "[-i FILE ... -O DIR] [--config TEXT] [--extra TEXT] [--no-actions] [--check | --explain] "
     "[--events | --tokens] [--quiet] [--time-limit SECONDS] [--version] [--help]\n";
 
-// Each token echoes itself in brackets of its kind; the input must end.
-constexpr char kEchoSource[] = R"([options]
-Startrule = p
-IgnoreChars = " \n"
-[token A]
-a
-[token B]
-b
-[production p]
-( A {{ out << "<" << xState.str() << ">"; }} | B {{ out << "[" << xState.str() << "]"; }} )+ EOF
-)";
+// Each token echoes itself in brackets of its kind; "c" is no token.
+constexpr const char* kEchoSource = test_support::kEchoProjectSource;
 
 // Both alternatives start with A: not LL(1).
 constexpr char kConflict[] = R"([options]

@@ -64,16 +64,17 @@ void CCodeSectionParser::AddInnerSkipScanner(Block kind)
                                            Pair(3, optional) + ", " + Pair(4, block.close);
     const std::string groups = openings + ", " + Pair(5, g.ignoreCpp) + ", " + Pair(9, g.string) +
                                ", " + Pair(12, g.blocks[kBlockExtern].open);
-    AddSkipScanner(kPatterns[kind].inner, block.skipToken, /*ignoreCase=*/false,
-                   /*separated=*/true, /*noFailAlt=*/false);
+    // The longest patterns of the readers; a run compiles only those its code uses.
+    AddSkipScannerWhenUsed(kPatterns[kind].inner, block.skipToken, /*ignoreCase=*/false,
+                           /*separated=*/true, /*noFailAlt=*/false);
     AddSkipTokens(SkipScannerCount() - 1, groups.c_str());
 }
 
 void CCodeSectionParser::AddPassOverSkipScanner(Block kind)
 {
     const SBlock& block = m_grammar.blocks[kind];
-    AddSkipScanner(kPatterns[kind].close, block.passOverToken, /*ignoreCase=*/false,
-                   /*separated=*/true, /*noFailAlt=*/false);
+    AddSkipScannerWhenUsed(kPatterns[kind].close, block.passOverToken, /*ignoreCase=*/false,
+                           /*separated=*/true, /*noFailAlt=*/false);
     AddSkipTokens(SkipScannerCount() - 1, Pair(1, block.close).c_str());
 }
 

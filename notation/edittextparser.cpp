@@ -256,8 +256,8 @@ CEditTextParser::CEditTextParser() : CCodeSectionParser(kCodeGrammar)
         AddInnerRegexScanner();
         AddRegexScanner("\\A((" KIV_CODE_LPE "))", false, true);
         AddRegexTokens(1, "2, 13");
-        AddSkipScanner("(\\{-)|(\\{=)|(\\{\\{)|(\\z)|(" KIV_CODE_LPE ")", kSkipPlain,
-                       /*ignoreCase=*/false, /*separated=*/true, /*noFailAlt=*/false);
+        AddSkipScannerWhenUsed("(\\{-)|(\\{=)|(\\{\\{)|(\\z)|(" KIV_CODE_LPE ")", kSkipPlain,
+                               /*ignoreCase=*/false, /*separated=*/true, /*noFailAlt=*/false);
         AddSkipTokens(kSkipScanText, "1, 16, 2, 8, 3, 19, 4, 1, 5, 13");
         AddInnerSkipScanner(kBlockIntern);
         AddPassOverSkipScanner(kBlockIntern);

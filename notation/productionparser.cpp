@@ -330,8 +330,8 @@ CProductionParser::CProductionParser() : CCodeSectionParser(kCodeGrammar)
         regex("\\A((" KIV_IDENT "))", "2, 35");
         regex("\\A((\\d+))", "2, 25");
         const auto skip = [this](const char* pattern, int32_t token, const char* groups) {
-            AddSkipScanner(pattern, token, /*ignoreCase=*/false, /*separated=*/true,
-                           /*noFailAlt=*/false);
+            AddSkipScannerWhenUsed(pattern, token, /*ignoreCase=*/false, /*separated=*/true,
+                                   /*noFailAlt=*/false);
             AddSkipTokens(SkipScannerCount() - 1, groups);
         };
         skip("(\\()|(\\))", kSkipCondition, "1, 15, 2, 8");

@@ -141,12 +141,12 @@ CTokenParser::CTokenParser()
         AddRegexTokens(2, "2, 1, 3, 8");
         AddRegexScanner("\\A((\\z)|(\\r?\\n)|(\\s+//))", false, false);
         AddRegexTokens(3, "2, 1, 3, 8, 4, 10");
-        AddSkipScanner(
+        AddSkipScannerWhenUsed(
             "(\\s+\\\\\\s*(\\r?\\n|//[^\\n]*\\r?\\n))|(\\{([[:alpha:]_]\\w*)\\})|"
             "(\\{\\d,?\\d?\\})|(\\z)|(\\r?\\n)|(\\s+//)",
             CTokenParser::kSkipPlain, false, false, false);
         AddSkipTokens(0, "1, 9, 3, 13, 5, 14, 6, 1, 7, 8, 8, 10");
-        AddSkipScanner("(\\z)|(\\r?\\n)", CTokenParser::kSkipLine, false, false, false);
+        AddSkipScannerWhenUsed("(\\z)|(\\r?\\n)", CTokenParser::kSkipLine, false, false, false);
         AddSkipTokens(1, "1, 1, 2, 8");
         const int32_t regexOf[] = {0, 1, 2, kNone, 3};
         const char* const tokensOf[] = {"7, 13, 14", "1, 8-10, 13, 14", "1, 8", "2", "1, 8, 10"};

@@ -89,6 +89,17 @@ public:
         m_skipScanners.push_back(std::move(scanner));
     }
 
+    // As AddSkipScanner, but the pattern is compiled at the part's first
+    // scan: for fixed patterns known to be sound that a run may never use.
+    void AddSkipScannerWhenUsed(const C* pattern, int32_t skipNumber, bool ignoreCase,
+                                bool separated, bool noFailAlt)
+    {
+        auto scanner = std::make_unique<CMV_SkipScanner<C>>(std::basic_string_view<C>(), skipNumber,
+                                                            ignoreCase, separated, noFailAlt);
+        scanner->SetRegexWhenUsed(std::basic_string_view<C>(pattern));
+        m_skipScanners.push_back(std::move(scanner));
+    }
+
     void AddSkipTokens(int32_t index, const char* pairList)
     {
         CMV_SkipScanner<C>& scanner = *At(m_skipScanners, index);

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "runtime/grouptable.h"
@@ -57,6 +58,18 @@ public:
     void SetRegex(std::basic_string_view<C> text)
     {
         m_pattern = CompilePattern(text, m_syntaxFlags);
+        m_patternText.clear();
+        m_automatonPrepared = false;
+        m_automaton.reset();
+    }
+
+    // Keeps the pattern text and compiles it at the first scan: for the
+    // fixed, sound patterns of the readers, many of which a run never uses,
+    // so that loading does not pay for them. An empty text leaves no pattern.
+    void SetRegexWhenUsed(std::basic_string_view<C> text)
+    {
+        m_pattern.reset();
+        m_patternText.assign(text);
         m_automatonPrepared = false;
         m_automaton.reset();
     }
@@ -83,11 +96,11 @@ public:
     bool GetNoFailAlt() const { return m_noFailAlt; }
     bool IsAlternative(int32_t tokenNumber) const { return m_alternatives.count(tokenNumber) != 0; }
     int32_t GetSkipNumber() const { return m_skipNumber; }
-    bool HasPattern() const { return m_pattern != nullptr; }
+    bool HasPattern() const { return m_pattern != nullptr || !m_patternText.empty(); }
 
     bool Scan(CMV_Match<C>& match, const C* end, bool /*flag*/) override
     {
-        if (!m_pattern) return false;
+        if (!Compiled()) return false;
         if (!match.m_matched) {
             if (!Search(match.m_begin, end, match.m_subMatches)) return false;
             auto entry = FirstGroup(match.m_subMatches);
@@ -155,7 +168,7 @@ protected:
     // Boost (chosen, wide input, or a pattern beyond the automaton).
     const CMV_ScanAutomaton* Automaton() const
     {
-        if (m_engine != EScanEngine::Automaton || !m_pattern) return nullptr;
+        if (m_engine != EScanEngine::Automaton || !Compiled()) return nullptr;
         if (!m_automatonPrepared) {
             m_automatonPrepared = true;
             if constexpr (sizeof(C) == 1) {
@@ -170,6 +183,17 @@ protected:
             }
         }
         return m_automaton.get();
+    }
+
+    // The pattern, compiled now if its text was kept for the first scan;
+    // null when there is none.
+    const Pattern* Compiled() const
+    {
+        if (!m_pattern && !m_patternText.empty()) {
+            m_pattern = CompilePattern(std::basic_string_view<C>(m_patternText), m_syntaxFlags);
+            m_patternText.clear();
+        }
+        return m_pattern.get();
     }
 
     // Searches again behind the stop text that stands right at `from`.
@@ -193,11 +217,13 @@ protected:
     bool m_separated;        // read only by subclasses that build their pattern
     bool m_noFailAlt;        // the parse state may let this skip take over a non-alternative token
     bool m_noFail = false;   // a stop text right at the position is skipped over
-    CMV_GroupTable<C> m_pairs;           // (group, record) per stop token
-    std::unique_ptr<Pattern> m_pattern;  // null until SetRegex
-    std::set<int32_t> m_alternatives;    // tokens that are alternatives to the skipped text
-    int32_t m_skipNumber;                // number of the SKIP token served
-    Results m_results;                   // scratch for scans into a held match
+    CMV_GroupTable<C> m_pairs;  // (group, record) per stop token
+    // Null until SetRegex, or until the first scan after SetRegexWhenUsed.
+    mutable std::unique_ptr<Pattern> m_pattern;
+    mutable std::basic_string<C> m_patternText;  // kept by SetRegexWhenUsed, not yet compiled
+    std::set<int32_t> m_alternatives;            // tokens that are alternatives to the skipped text
+    int32_t m_skipNumber;                        // number of the SKIP token served
+    Results m_results;                           // scratch for scans into a held match
     EScanEngine m_engine = EScanEngine::Automaton;
     // Made on first use from the pattern; the runtime has no threads.
     mutable bool m_automatonPrepared = false;

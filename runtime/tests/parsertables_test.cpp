@@ -107,6 +107,51 @@ TEST(ParserTablesTest, SkipFixtureOfTheTableFormat)
     EXPECT_FALSE(tables.GetSkipScanner(0)->GetNoFailAlt());
 }
 
+// A part whose pattern is compiled at its first scan finds what the part
+// compiled at once finds, by either engine, and skips over a stop text at
+// the position the same way.
+TEST(ParserTablesTest, SkipPartCompiledAtFirstScanScansAsOneCompiledAtOnce)
+{
+    const char pattern[] = "(\\{-)|(\\{=)|(\\{\\{)|(\\z)|(\\{_{1,1})";
+    const char* const inputs[] = {"abc {= x", "{{ a {- b", "no stop text", "", "x {_"};
+    for (const EScanEngine engine : {EScanEngine::Automaton, EScanEngine::Boost}) {
+        Tables tables;
+        tables.InitScanners(0);
+        tables.SetTokenLookup(&LookupTestSymbol);
+        tables.AddSkipScanner(pattern, 17, false, true, false);
+        tables.AddSkipScannerWhenUsed(pattern, 17, false, true, false);
+        for (int32_t i = 0; i < 2; ++i) {
+            tables.AddSkipTokens(i, "1, 16, 2, 8, 3, 19, 4, 1, 5, 13");
+            EXPECT_TRUE(tables.GetSkipScanner(i)->HasPattern());
+            tables.GetSkipScanner(i)->UseEngine(engine);
+        }
+        for (const char* input : inputs) {
+            const char* const end = input + std::strlen(input);
+            std::string found[2];
+            for (int32_t i = 0; i < 2; ++i) {
+                Match m;
+                m.Reset(input);
+                found[i] = tables.GetSkipScanner(i)->Scan(m, end, false)
+                               ? Dump(m, input) + " after " + m.m_subMatches.prefix().str()
+                               : "none";
+            }
+            EXPECT_EQ(found[1], found[0]) << input;
+        }
+    }
+}
+
+// The pattern of such a part is read at the first scan, not when it is added.
+TEST(ParserTablesTest, SkipPartCompiledAtFirstScanReportsABadPatternThere)
+{
+    Tables tables;
+    tables.AddSkipScannerWhenUsed("[", 7, false, true, false);
+    ASSERT_EQ(tables.SkipScannerCount(), 1);
+    const char input[] = "abc";
+    Match m;
+    m.Reset(input);
+    EXPECT_THROW(tables.GetSkipScanner(0)->Scan(m, input + 3, false), boost::regex_error);
+}
+
 TEST(ParserTablesTest, ComposedScannerFromAllKindsOfParts)
 {
     Tables tables;

@@ -25,19 +25,6 @@ constexpr int kTextAnd = 115;
 
 std::string Text(int id) { return GetErrorTextWithParam(id, nullptr); }
 
-// The branch test: the token when it may begin `branch` (FIRST or second
-// FIRST set), else the branch's break symbol or 0; ANY when the branch can
-// begin with any token and a token was recognised.
-// Token then recognised symbol, as the comment says.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-int32_t BranchSymbol(CProduction& branch, CMVStepState& state, int32_t token, int32_t recognised)
-{
-    int32_t symbol = token;
-    branch.TestNotConsumedSym(state, token, symbol, 0);
-    if (symbol < 1 && recognised > 0 && CStepAccess::InFirstSet(branch, morva::kTokenAny))
-        symbol = morva::kTokenAny;
-    return symbol;
-}
 }  // namespace
 
 void CProduction_IF::GenNotAcceptedError(CMVStepState& state, itp::CScopeBase* scope, int condition,
@@ -81,7 +68,8 @@ CRunValue CProduction_IF::RunNode(CMVStepState& state, itp::CScopeBase* scope, b
             state.SetBranchName(NameText());
             CProduction* ifBranch = m_pFirstChild;
             int32_t token = GetNext(state, scope);
-            int32_t symbol = BranchSymbol(*ifBranch, state, token, GetNext(state, m_pScope));
+            int32_t symbol =
+                steprun::BranchSymbol(*ifBranch, state, token, GetNext(state, m_pScope));
             int condition = -1;
             bool fits = false;
             if (symbol >= 1 || CStepAccess::IsNullableNode(*ifBranch)) {
@@ -95,7 +83,8 @@ CRunValue CProduction_IF::RunNode(CMVStepState& state, itp::CScopeBase* scope, b
                     result = steprun::Run(*ifBranch, state, block.Get(), execute);
             } else if (m_pElseBranch) {
                 token = GetNext(state, scope);
-                symbol = BranchSymbol(*m_pElseBranch, state, token, GetNext(state, m_pScope));
+                symbol =
+                    steprun::BranchSymbol(*m_pElseBranch, state, token, GetNext(state, m_pScope));
                 if (symbol >= 1 || CStepAccess::IsNullableNode(*m_pElseBranch)) {
                     const steprun::CBodyScope block(*m_pElseBranch, scope);
                     if (state.CanContinue())
@@ -144,8 +133,8 @@ itp::CVariable CProduction_IF::Step(CMVStepState& state, CProduction*& next,
                             m_pNextSibling ? CStepObserver::kBegin : CStepObserver::kPass);
             state.SetBranchName(NameText());
             CProduction* ifBranch = m_pFirstChild;
-            int32_t symbol =
-                BranchSymbol(*ifBranch, state, GetNext(state, scope), GetNext(state, scope));
+            int32_t symbol = steprun::BranchSymbol(*ifBranch, state, GetNext(state, scope),
+                                                   GetNext(state, scope));
             int condition = -1;
             bool fits = false;
             if (symbol >= 1 || CStepAccess::IsNullableNode(*ifBranch)) {
@@ -158,8 +147,8 @@ itp::CVariable CProduction_IF::Step(CMVStepState& state, CProduction*& next,
                 return steprun::NoValue();
             }
             if (m_pElseBranch) {
-                symbol = BranchSymbol(*m_pElseBranch, state, GetNext(state, scope),
-                                      GetNext(state, scope));
+                symbol = steprun::BranchSymbol(*m_pElseBranch, state, GetNext(state, scope),
+                                               GetNext(state, scope));
                 if (symbol >= 1 || CStepAccess::IsNullableNode(*m_pElseBranch)) {
                     enter(m_pElseBranch, symbol);
                     return steprun::NoValue();

@@ -19,6 +19,7 @@
 #include "grammar/run.h"
 #include "interpreter/scopes.h"
 #include "interpreter/variable.h"
+#include "runtime/symbol.h"
 
 // What a node's steps read of another node's analysis results, and what
 // test fixtures set in their place while no analysis runs.
@@ -140,6 +141,21 @@ inline CRunValue Tail(CProduction& node, CMVStepState& state, itp::CScopeBase* s
 // Runs the node's condition machine in `scope` with the observer's
 // condition bracket around it; false without machine.
 bool EvaluateCondition(CMVStepState& state, CMVMachine* machine, itp::CScopeBase* scope);
+
+// An IF's branch test: the token when it may begin `branch` (FIRST or second
+// FIRST set), else the branch's break symbol or 0; ANY when the branch can
+// begin with any token and a token was recognised (`recognised`, the token
+// the scanner found there).
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): token, then recognised token
+inline int32_t BranchSymbol(CProduction& branch, CMVStepState& state, int32_t token,
+                            int32_t recognised)
+{
+    int32_t symbol = token;
+    branch.TestNotConsumedSym(state, token, symbol, 0);
+    if (symbol < 1 && recognised > 0 && CStepAccess::InFirstSet(branch, morva::kTokenAny))
+        symbol = morva::kTokenAny;
+    return symbol;
+}
 
 // Test the token: the structure's name becomes the state's symbol name, the
 // current token is read (into `token`) and tested against the node's FIRST

@@ -100,19 +100,6 @@ void TraceStep(const char* name)
     if (trace::kStep > TraceLevel) TraceEnter(name, "", trace::kStep);
 }
 
-// An IF's branch test: the token when it may begin `branch` (FIRST or second
-// FIRST set), else the branch's break symbol or 0; ANY when the branch can
-// begin with any token and a token was recognised.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-int32_t BranchSymbol(CProduction& branch, CMVStepState& state, int32_t token, int32_t recognised)
-{
-    int32_t symbol = token;
-    branch.TestNotConsumedSym(state, token, symbol, 0);
-    if (symbol < 1 && recognised > 0 && CStepAccess::InFirstSet(branch, morva::kTokenAny))
-        symbol = morva::kTokenAny;
-    return symbol;
-}
-
 }  // namespace
 
 class CTableRun {
@@ -645,8 +632,8 @@ private:
             m_state.SetBranchName(node.NameText());
             CProduction& ifBranch = *node.GetFirstChild();
             int32_t token = node.GetNext(m_state, scope);
-            int32_t symbol =
-                BranchSymbol(ifBranch, m_state, token, node.GetNext(m_state, node.m_pScope));
+            int32_t symbol = steprun::BranchSymbol(ifBranch, m_state, token,
+                                                   node.GetNext(m_state, node.m_pScope));
             int condition = -1;
             bool fits = false;
             if (symbol >= 1 || CStepAccess::IsNullableNode(ifBranch)) {
@@ -661,8 +648,8 @@ private:
                 body = step.body;
             } else if (CProduction* elseBranch = node.GetElseBranch()) {
                 token = node.GetNext(m_state, scope);
-                symbol =
-                    BranchSymbol(*elseBranch, m_state, token, node.GetNext(m_state, node.m_pScope));
+                symbol = steprun::BranchSymbol(*elseBranch, m_state, token,
+                                               node.GetNext(m_state, node.m_pScope));
                 if (symbol >= 1 || CStepAccess::IsNullableNode(*elseBranch)) {
                     branch = elseBranch;
                     body = step.elseBody;

@@ -289,6 +289,14 @@ constexpr char kSlowLines[] = R"([token Line]
 ( Line {= int k = 0; while (k < 2000) { k = k + 1; } =} )* EOF
 )";
 
+// Whether the process `pid` has ended (a zombie, or gone).
+bool Ended(pid_t pid)
+{
+    const std::string stat = CTempFolder::Read("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
+}
+
 // Whether the process `pid` maps the file `path`; asked until it does or
 // the process has ended.
 bool WaitUntilMapped(pid_t pid, const std::string& path)
@@ -297,7 +305,9 @@ bool WaitUntilMapped(pid_t pid, const std::string& path)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         const std::string text = CTempFolder::Read(maps);
-        if (text.empty()) return false;  // the process has ended
+        // An empty map is also read while the process is still being
+        // started (exec); it has ended only when it is a zombie.
+        if (text.empty() && Ended(pid)) return false;
         if (text.find(" " + path + "\n") != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -811,14 +821,6 @@ a
 [production p]
 ( A {{ while (!exists("go")) { } out << "<a>"; }} )+ EOF
 )";
-
-// Whether the process `pid` has ended (a zombie, or gone).
-bool Ended(pid_t pid)
-{
-    const std::string stat = CTempFolder::Read("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t close = stat.rfind(')');
-    return close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
-}
 
 class MorvaneWriters : public MorvaneFiles {
 protected:

@@ -3,16 +3,18 @@
 //
 // Each production becomes one table: a step per node of its body, the
 // chains of a structure's body following the chain that holds it. A step
-// names its kind, the step that comes after it, the steps its body, branches
-// or alternatives begin with, the tokens that decide it (the FIRST set by
-// token number, an alternatives node's decision row), its break and skip
-// symbols, the scanner that reads the token after it (numbered as the
-// compilation registered them), and the production it calls or the script
-// code it runs. `Listing` writes the tables for people to read; the run
-// (grammar/tablerun.cpp) interprets them, finding a chain's first step by
-// its node (`PlaceOf`).
-// Ownership: the table owns its steps and texts; the nodes a step names are
-// the compile store's and live as long as the compilation that made it.
+// holds everything the run reads to do it: its kind, the step that comes
+// after it, the steps its body, branches or alternatives begin with, the
+// tokens that decide it (its token sets, kept once each in the table, and an
+// alternatives node's decision row by token number), its token, break and
+// skip symbols, the scanners that read on after it, its compiled code, the
+// production it calls, its counts. `Listing` writes exactly these for people
+// to read; the run (grammar/tablerun.cpp) interprets them, finding a chain's
+// first step by its node (`PlaceOf`), and reads a step's node only to name
+// the step.
+// Ownership: the table owns its steps, sets and texts; the nodes, scanners
+// and machines a step names are the compile store's and live as long as the
+// compilation that made it.
 #pragma once
 
 #include <cstdint>

@@ -148,6 +148,26 @@ production Value (2 steps)
   1 SEM   next -  action {return stoi(xState.str());}
 )txt";
 
+// An alternative that may be empty (an action alone, taking the empty
+// token), so that the alternatives are not strict, and a token's own action.
+constexpr char kEmpty[] = R"mvs([options]
+Startrule = P
+[token Num]
+[0-9]+
+[production P]
+( Num.SetCounter(xState.GetCounter() + xState.itg()) | "+" | {= out << "-"; =} ) EOF
+{= out << xState.GetCounter(); =}
+)mvs";
+
+constexpr char kEmptySteps[] = R"txt(production P (6 steps, start)
+  0 ALT   next 1  decide {EPS -> 3, Num -> 4, "+" -> 5}  first {Num "+"}
+  1 T     next 2  token EOF  scanner 3  rule end
+  2 SEM   next -  action {out << xState.GetCounter();}
+  3 SEM   next -  action {out << "-";}  eps
+  4 T     next -  token Num  action {xState.SetCounter(xState.GetCounter() + xState.itg());}  scanner 2  block
+  5 T     next -  token "+"  scanner 2
+)txt";
+
 struct SExplainResult {
     int code = -1;
     std::string out, err;
@@ -157,8 +177,9 @@ class MorvaneExplain : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const auto& [name, text] : {std::pair{"list", kListSource}, std::pair{"kinds", kKinds},
-                                         std::pair{"fields", kFields}}) {
+        for (const auto& [name, text] :
+             {std::pair{"list", kListSource}, std::pair{"kinds", kKinds},
+              std::pair{"fields", kFields}, std::pair{"empty", kEmpty}}) {
             m_files.Write(std::string(name) + ".mvs", text);
             m_files.Write(std::string(name) + ".mvp",
                           CMvpWriter().ProjectFile(ReadProjectSource(text, name).file).Bytes());
@@ -198,6 +219,7 @@ TEST_F(MorvaneExplain, ListsEachProductionsStepsWithDecisionsScannersAndCalls)
                  {{"-p", "list.mvp", "--explain", "--no-actions"}, kListStepsWithoutActions},
                  {{"--explain", "fields.mvs"}, kFieldsSteps},
                  {{"--explain", "fields.mvp"}, kFieldsSteps},
+                 {{"--explain", "empty.mvs"}, kEmptySteps},
                  {{"--explain=list.mvp"}, kListSteps}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());

@@ -17,7 +17,8 @@
 #include <vector>
 
 // The address of the main thread's first frame, which the C library's
-// dynamic loader records at start-up.
+// dynamic loader records at start-up; the name is the library's own.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" void* __libc_stack_end;
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -1,13 +1,25 @@
 #include "foundation/stackguard.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <exception>
 #include <new>
+#include <string>
 #include <vector>
+
+// The address of the main thread's first frame, which the C library's
+// dynamic loader records at start-up; the name is the library's own.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
+extern "C" void* __libc_stack_end;
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KIV_FIBER_ANNOTATIONS 1
@@ -31,8 +43,64 @@ constexpr std::size_t kSegmentBytes = std::size_t{1024} * 1024;
 // and up across a segment's end would otherwise map one at every crossing.
 constexpr std::size_t kKeptSegments = 4;
 
+// The main thread's stack, as the thread library reports it, learnt from
+// the process's memory map with a plain scan of its lines: the library's own
+// answer reads the map through formatted input, line by line, a noticeable
+// part of a small run's start-up for the same two numbers. The stack
+// is the mapping that holds the first frame's address; it may grow down as
+// far as the stack rlimit lets it, but never into the mapping below it.
+// Answers unknown bounds (low 0) where the map cannot be read.
+SStackBounds LearnMainThreadBounds()
+{
+    SStackBounds bounds;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_STACK, &limit) != 0) return bounds;
+    const int file = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (file < 0) return bounds;
+    std::string map;
+    char chunk[4096];
+    for (ssize_t got; (got = read(file, chunk, sizeof chunk)) != 0;) {
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            close(file);
+            return bounds;
+        }
+        map.append(chunk, static_cast<std::size_t>(got));
+    }
+    close(file);
+
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(__libc_stack_end);
+    const std::uintptr_t high = (first & ~(page - 1)) + page;
+    std::uintptr_t below = 0;  // the end of the mapping before the current one
+    for (std::size_t at = 0; at < map.size();) {
+        std::size_t end = map.find('\n', at);
+        if (end == std::string::npos) end = map.size();
+        const char* line = map.c_str() + at;
+        char* rest = nullptr;
+        const std::uintptr_t from = std::strtoull(line, &rest, 16);
+        if (rest != line && *rest == '-') {
+            const char* second = rest + 1;
+            const std::uintptr_t to = std::strtoull(second, &rest, 16);
+            if (rest != second) {
+                if (from <= first && first < to) {
+                    std::uintptr_t size = (limit.rlim_cur - (to - high)) & ~(page - 1);
+                    size = std::min<std::uintptr_t>(size, high - below);
+                    bounds.low = high - size;
+                    bounds.high = high;
+                    return bounds;
+                }
+                below = to;
+            }
+        }
+        at = end + 1;
+    }
+    return bounds;
+}
+
 SStackBounds LearnBounds()
 {
+    if (static_cast<pid_t>(syscall(SYS_gettid)) == getpid()) return LearnMainThreadBounds();
     SStackBounds bounds;
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) != 0) return bounds;

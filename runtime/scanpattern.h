@@ -211,9 +211,16 @@ private:
         try {
             if (boost::regex_match(std::string(), pattern))
                 throw CMV_PatternUnsupported("atom matches the empty text: " + atom);
+            // One set of results for all 256 matches, as the plain form
+            // would make for each (it adds match_any, so do we): the match
+            // then allocates nothing of its own after the first byte.
+            boost::match_results<const char*> results;
             for (int b = 0; b < 256; ++b) {
                 const char c = static_cast<char>(b);
-                if (boost::regex_match(&c, &c + 1, pattern)) set.set(static_cast<std::size_t>(b));
+                if (boost::regex_match(
+                        &c, &c + 1, results, pattern,
+                        boost::regex_constants::match_default | boost::regex_constants::match_any))
+                    set.set(static_cast<std::size_t>(b));
             }
         } catch (const CMV_PatternUnsupported&) {
             throw;

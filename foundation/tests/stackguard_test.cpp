@@ -1,6 +1,9 @@
 #include "foundation/stackguard.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -81,6 +84,27 @@ TEST(StackGuardTest, EveryThreadLearnsItsOwnStack)
     RunOnThreadWithStack(kSmallThreadStack, [&] { threadBounds = utl::ThreadStackBounds(); });
     EXPECT_NE(threadBounds.low, mainBounds.low);
     EXPECT_NE(threadBounds.high, mainBounds.high);
+}
+
+// The main thread's bounds come from the process's memory map read by the
+// guard itself: they must be those the thread library reports, or a guard
+// would let a recursion run past the stack's real end.
+TEST(StackGuardTest, TheMainThreadsBoundsAreThoseTheThreadLibraryReports)
+{
+    ASSERT_EQ(static_cast<pid_t>(syscall(SYS_gettid)), getpid()) << "runs on the main thread";
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_getattr_np(pthread_self(), &attributes), 0);
+    void* address = nullptr;
+    std::size_t size = 0;
+    ASSERT_EQ(pthread_attr_getstack(&attributes, &address, &size), 0);
+    pthread_attr_destroy(&attributes);
+
+    const utl::SStackBounds bounds = utl::ThreadStackBounds();
+    EXPECT_EQ(bounds.low, reinterpret_cast<std::uintptr_t>(address));
+    EXPECT_EQ(bounds.high, reinterpret_cast<std::uintptr_t>(address) + size);
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    EXPECT_GT(here, bounds.low);
+    EXPECT_LT(here, bounds.high);
 }
 
 TEST(StackGuardTest, TheLimitTextNamesTheLimit)

@@ -94,6 +94,7 @@ protected:
     std::vector<std::string> Texts() const
     {
         std::vector<std::string> texts;
+        texts.reserve(static_cast<std::size_t>(m_errors.GetErrorCount()));
         for (int32_t i = 0; i < m_errors.GetErrorCount(); ++i)
             texts.push_back(m_errors.GetError(i).GetErrorString() + " in " +
                             m_errors.GetError(i).GetRulename());

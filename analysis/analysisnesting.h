@@ -4,9 +4,8 @@
 // production graph (loop and option bodies, alternatives, IF branches, a
 // called rule's head) by `limits::kMaxGraphNesting`. `CAnalysisWalkGuard`
 // bounds the walks that recurse further: the next-set walk once per node of
-// a sequence, the skip-set walk once per call it follows, the look-ahead
-// check once per look-ahead production; its limit is
-// `limits::kMaxAnalysisWalkDepth`. The nesting guard also refuses a level
+// a sequence, and the decision-table, BREAK and LL(1) walks once per nested
+// chain; its limit is `limits::kMaxAnalysisWalkDepth`. The nesting guard also refuses a level
 // when the thread's stack runs low (foundation/stackguard.h), with a
 // `CWhatError` that names the limit, never a stack overflow; a recursing
 // walk's level (`AnalysisWalkLevel`) goes on on a stack segment of the heap

@@ -1,6 +1,7 @@
 #include "analysis/visitorcheckcyclicla.h"
 
-#include "analysis/analysisnesting.h"
+#include <vector>
+
 #include "compiler/codata.h"
 #include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
@@ -45,22 +46,96 @@ bool CVisitorCheckCyclicLA::operator()(CProduction* rule)
 {
     return Traced("CVisitorCheckCyclicLA::operator()", trace::kMethod, [&] {
         m_pNames->clear();
-        return rule->Accept(*this);
+        m_steps.clear();
+        std::string* const own = m_pCircle;
+        m_bStopped = false;
+        const bool entered = rule->Accept(*this);
+        // The walk keeps the steps it has still to take in a list, the next
+        // last: a visit puts the walks of a structure's branches, of an
+        // included production or of a look-ahead production on top of the
+        // rest of its sequence, so neither nesting nor look-ahead
+        // productions deepen the stack.
+        while (!m_steps.empty()) {
+            SStep& step = m_steps.back();
+            if (step.kind == EStep::kLookAheads) {
+                NextLookAhead();
+                continue;
+            }
+            if (step.node == nullptr) {
+                m_steps.pop_back();
+                continue;
+            }
+            CProduction* node = step.node;
+            const std::size_t at = m_steps.size() - 1;
+            step.node = node->GetNextSibling();
+            m_pCircle = step.circle;
+            m_nSequence = at;
+            m_bGoOn = false;
+            node->Accept(*this);
+            if (!m_bGoOn) EndSequence(at);
+        }
+        m_pCircle = own;
+        return rule->GetType() == ENodeKind::Link ? entered && !m_bStopped : entered;
     });
 }
 
-bool CVisitorCheckCyclicLA::Walk(CProduction* first)
+void CVisitorCheckCyclicLA::PushSequence(CProduction* first)
 {
-    return Traced("CVisitorCheckCyclicLA::Walk", trace::kMethod, [&] {
-        return AnalysisWalkLevel([&] {
-            for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
-                m_bGoOn = false;
-                const bool result = node->Accept(*this);
-                if (!m_bGoOn) return result;
-            }
-            return true;
-        });
-    });
+    if (first != nullptr) m_steps.push_back({EStep::kSequence, first, m_pCircle, 0, 0, {}});
+}
+
+void CVisitorCheckCyclicLA::PushChildChains(CProduction* node)
+{
+    std::vector<CProduction*> chains;
+    ForEachChildChain(node, [&](CProduction* chain) { chains.push_back(chain); });
+    for (auto it = chains.rbegin(); it != chains.rend(); ++it) PushSequence(*it);
+}
+
+void CVisitorCheckCyclicLA::EndSequence(std::size_t at)
+{
+    m_steps[at].node = nullptr;
+    if (at == 0) m_bStopped = true;
+}
+
+void CVisitorCheckCyclicLA::NextLookAhead()
+{
+    SStep& step = m_steps.back();
+    auto* node = static_cast<CProduction_IF*>(step.node);
+    // The look-ahead production walked last led into a circle.
+    if (!step.nested.empty()) {
+        AddCircleError(kMsgCircularInTheLookAhead, step.nested, node);
+        EndSequence(step.sequence);
+        m_steps.pop_back();
+        return;
+    }
+    const std::vector<std::string>& names = node->GetUsedLookAheadStartProds();
+    while (step.next < names.size()) {
+        const std::string& name = names[step.next++];
+        if (m_pNames->count(name) != 0) {
+            AddCircleError(kMsgCircularInALookAhead, name, node);
+            *step.circle = name;
+            EndSequence(step.sequence);
+            m_steps.pop_back();
+            return;
+        }
+        // A name without production cannot close a circle; the others are
+        // still worth checking.
+        CProduction_LINK* production = m_pCoData->FindRepositoryLink(name);
+        if (production == nullptr) continue;
+        // Walked as a level of its own: a circle it closes is written into
+        // this step's text.
+        m_pCircle = &step.nested;
+        production->Accept(*this);
+        return;
+    }
+    // No circle: the branches are walked, and the sequence goes on after
+    // the node when it can be passed.
+    std::string* const circle = step.circle;
+    const std::size_t sequence = step.sequence;
+    m_steps.pop_back();
+    if (!node->IsNullableNode()) EndSequence(sequence);
+    m_pCircle = circle;
+    PushChildChains(node);
 }
 
 bool CVisitorCheckCyclicLA::GoOnWhen(bool passable)
@@ -79,36 +154,14 @@ void CVisitorCheckCyclicLA::AddCircleError(int32_t messageId, const std::string&
                            kDgnPageGrammar, kDgnLevelError, messageId, EHlpCtxKind::Parse);
 }
 
-bool CVisitorCheckCyclicLA::CheckLookAheads(CProduction_IF* node)
-{
-    for (const std::string& name : node->GetUsedLookAheadStartProds()) {
-        if (m_pNames->count(name) != 0) {
-            AddCircleError(kMsgCircularInALookAhead, name, node);
-            *m_pCircle = name;
-            return false;
-        }
-        // A name without production cannot close a circle; the others are
-        // still worth checking.
-        CProduction_LINK* production = m_pCoData->FindRepositoryLink(name);
-        if (production == nullptr) continue;
-        std::string circle;
-        CVisitorCheckCyclicLA nested(m_pCoData, m_pErrorData, m_pNames, m_pVisited, &circle);
-        AnalysisWalkLevel([&] { production->Accept(nested); });
-        if (!circle.empty()) {
-            AddCircleError(kMsgCircularInTheLookAhead, circle, node);
-            return false;
-        }
-    }
-    return true;
-}
-
 bool CVisitorCheckCyclicLA::Visit(CProduction_LINK* node)
 {
     return Traced("CVisitorCheckCyclicLA::Visit(CProduction_LINK*", trace::kMethod, [&] {
         if (!m_pVisited->insert(node).second) return true;
         m_pNames->insert(node->GetName());
         if (node->GetFirstChild() == nullptr) throw CWhatErrorInternal("link hat no child");
-        return Walk(node->GetFirstChild());
+        PushSequence(node->GetFirstChild());
+        return true;
     });
 }
 
@@ -159,7 +212,7 @@ bool CVisitorCheckCyclicLA::Visit(CProduction_INCL* node)
 {
     return Traced("CVisitorCheckCyclicLA::Visit(CProduction_INCL*", trace::kMethod, [&] {
         if (node->GetFirstChild() == nullptr) throw CWhatErrorInternal("child is null");
-        AnalysisWalkLevel([&] { node->GetFirstChild()->Accept(*this); });
+        node->GetFirstChild()->Accept(*this);
         return GoOnWhen(node->IsNullableNode());
     });
 }
@@ -167,7 +220,7 @@ bool CVisitorCheckCyclicLA::Visit(CProduction_INCL* node)
 bool CVisitorCheckCyclicLA::Visit(CProduction_ALT* node)
 {
     return Traced("CVisitorCheckCyclicLA::Visit(CProduction_ALT*", trace::kMethod, [&] {
-        ForEachChildChain(node, [&](CProduction* chain) { Walk(chain); });
+        PushChildChains(node);
         return GoOnWhen(node->IsNullableNode());
     });
 }
@@ -175,7 +228,7 @@ bool CVisitorCheckCyclicLA::Visit(CProduction_ALT* node)
 bool CVisitorCheckCyclicLA::Visit(CProduction_OPT* node)
 {
     return Traced("CVisitorCheckCyclicLA::Visit(CProduction_OPT*", trace::kMethod, [&] {
-        ForEachChildChain(node, [&](CProduction* chain) { Walk(chain); });
+        PushChildChains(node);
         return GoOnWhen(true);
     });
 }
@@ -183,7 +236,7 @@ bool CVisitorCheckCyclicLA::Visit(CProduction_OPT* node)
 bool CVisitorCheckCyclicLA::Visit(CProduction_OREP* node)
 {
     return Traced("CVisitorCheckCyclicLA::Visit(CProduction_OREP*", trace::kMethod, [&] {
-        ForEachChildChain(node, [&](CProduction* chain) { Walk(chain); });
+        PushChildChains(node);
         return GoOnWhen(true);
     });
 }
@@ -191,7 +244,7 @@ bool CVisitorCheckCyclicLA::Visit(CProduction_OREP* node)
 bool CVisitorCheckCyclicLA::Visit(CProduction_REP* node)
 {
     return Traced("CVisitorCheckCyclicLA::Visit(CProduction_REP*", trace::kMethod, [&] {
-        ForEachChildChain(node, [&](CProduction* chain) { Walk(chain); });
+        PushChildChains(node);
         return GoOnWhen(node->IsNullableNode());
     });
 }
@@ -199,7 +252,7 @@ bool CVisitorCheckCyclicLA::Visit(CProduction_REP* node)
 bool CVisitorCheckCyclicLA::Visit(CProduction_COUNT* node)
 {
     return Traced("CVisitorCheckCyclicLA::Visit(CProduction_COUNT*", trace::kMethod, [&] {
-        ForEachChildChain(node, [&](CProduction* chain) { Walk(chain); });
+        PushChildChains(node);
         return GoOnWhen(node->IsNullableNode());
     });
 }
@@ -207,7 +260,7 @@ bool CVisitorCheckCyclicLA::Visit(CProduction_COUNT* node)
 bool CVisitorCheckCyclicLA::Visit(CProduction_COND* node)
 {
     return Traced("CVisitorCheckCyclicLA::Visit(CProduction_COND*", trace::kMethod, [&] {
-        ForEachChildChain(node, [&](CProduction* chain) { Walk(chain); });
+        PushChildChains(node);
         return GoOnWhen(node->IsNullableNode());
     });
 }
@@ -215,10 +268,9 @@ bool CVisitorCheckCyclicLA::Visit(CProduction_COND* node)
 bool CVisitorCheckCyclicLA::Visit(CProduction_IF* node)
 {
     return Traced("CVisitorCheckCyclicLA::Visit(CProduction_IF*", trace::kMethod, [&] {
-        // After a circle its further names, its branches and the rest of
-        // the sequence are not examined.
-        if (!CheckLookAheads(node)) return GoOnWhen(false);
-        ForEachChildChain(node, [&](CProduction* chain) { Walk(chain); });
-        return GoOnWhen(node->IsNullableNode());
+        // The look-ahead names first, one by one; after a circle its further
+        // names, its branches and the rest of the sequence are not examined.
+        m_steps.push_back({EStep::kLookAheads, node, m_pCircle, m_nSequence, 0, {}});
+        return GoOnWhen(true);
     });
 }

@@ -1,6 +1,7 @@
 #include "analysis/visitorcompskipset.h"
 
-#include "analysis/analysisnesting.h"
+#include <vector>
+
 #include "foundation/bset.h"
 #include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
@@ -52,6 +53,7 @@ bool CVisitorCompSkipSet::operator()(CProduction_LINK* head)
     return Traced("CVisitorCompSkipSet::operator()", trace::kMethod, [&] {
         if (!TestContinue() || head == nullptr) return false;
         m_sVisitedCalls.clear();
+        m_steps.clear();
         m_sVisitedCalls.insert(head);
         head->SetNextSkipSym(head->GetSkipSym());
         if (CProduction_SKIP* leading = head->LeadingSkip())
@@ -62,18 +64,49 @@ bool CVisitorCompSkipSet::operator()(CProduction_LINK* head)
     });
 }
 
-bool CVisitorCompSkipSet::Walk(CProduction* first)
+void CVisitorCompSkipSet::Walk(CProduction* first)
 {
-    return Traced("CVisitorCompSkipSet::Walk", trace::kMethod, [&] {
-        return AnalysisWalkLevel([&] {
-            for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
-                m_bGoOn = false;
-                const bool result = node->Accept(*this);
-                if (!m_bGoOn) return result;
+    Traced("CVisitorCompSkipSet::Walk", trace::kMethod, [&] {
+        // The steps still to take, the next on top: a visit puts the steps
+        // of a structure's branches or a called rule's body on top of the
+        // rest of its sequence, so neither nesting nor calls deepen the
+        // stack.
+        PushSequence(first);
+        while (!m_steps.empty()) {
+            const SStep step = m_steps.back();
+            if (step.kind == EStep::kRestore) {
+                m_steps.pop_back();
+                m_pSkipPred = step.skipPred;
+                m_pAnyPred = step.anyPred;
+                continue;
             }
-            return true;
-        });
+            if (step.kind == EStep::kAfterCall) {
+                m_steps.pop_back();
+                if (!step.node->IsNullableNode()) TakePredecessors(step.node);
+                continue;
+            }
+            if (step.node == nullptr) {
+                m_steps.pop_back();
+                continue;
+            }
+            // The sequence goes on after this node unless its visit says not.
+            const std::size_t at = m_steps.size() - 1;
+            m_steps[at].node = step.node->GetNextSibling();
+            m_bGoOn = false;
+            step.node->Accept(*this);
+            if (!m_bGoOn) m_steps[at].node = nullptr;
+        }
     });
+}
+
+void CVisitorCompSkipSet::PushSequence(CProduction* first)
+{
+    if (first != nullptr) m_steps.push_back({EStep::kSequence, first, nullptr, nullptr});
+}
+
+void CVisitorCompSkipSet::PushRestore()
+{
+    m_steps.push_back({EStep::kRestore, nullptr, m_pSkipPred, m_pAnyPred});
 }
 
 bool CVisitorCompSkipSet::GoOn()
@@ -91,13 +124,8 @@ void CVisitorCompSkipSet::TakePredecessors(CProduction* node)
 
 void CVisitorCompSkipSet::WalkBody(CProduction* node, bool restore)
 {
-    const CVisitorCompSkipSet::CScopeGuard skip(m_pSkipPred);
-    const CVisitorCompSkipSet::CScopeGuard any(m_pAnyPred);
-    if (node->GetFirstChild() != nullptr) Walk(node->GetFirstChild());
-    if (restore) {
-        skip.Restore();
-        any.Restore();
-    }
+    if (restore) PushRestore();
+    PushSequence(node->GetFirstChild());
 }
 
 bool CVisitorCompSkipSet::Visit(CProduction*)
@@ -109,7 +137,7 @@ bool CVisitorCompSkipSet::Visit(CProduction_LINK* node)
 {
     return Traced("CVisitorCompSkipSet::Visit(CProduction_LINK*", trace::kMethod, [&] {
         const bool pending = m_pSkipPred != nullptr || m_pAnyPred != nullptr;
-        if (pending && node->GetFirstChild() != nullptr) Walk(node->GetFirstChild());
+        if (pending) PushSequence(node->GetFirstChild());
         return true;
     });
 }
@@ -161,9 +189,9 @@ bool CVisitorCompSkipSet::Visit(CProduction_NT* node)
         // A call met again in this rule's walk would walk the same rule again.
         if (!m_sVisitedCalls.insert(node).second) return false;
         const bool pending = m_pSkipPred != nullptr || m_pAnyPred != nullptr;
-        if (pending && node->GetFirstChild() != nullptr)
-            AnalysisWalkLevel([&] { node->GetFirstChild()->Accept(*this); });
-        if (!node->IsNullableNode()) TakePredecessors(node);
+        // The called rule's body first, then the call takes the predecessors.
+        m_steps.push_back({EStep::kAfterCall, node, nullptr, nullptr});
+        if (pending && node->GetFirstChild() != nullptr) node->GetFirstChild()->Accept(*this);
         return GoOn();
     });
 }
@@ -172,8 +200,7 @@ bool CVisitorCompSkipSet::Visit(CProduction_INCL* node)
 {
     return Traced("CVisitorCompSkipSet::Visit(CProduction_INCL*", trace::kMethod, [&] {
         const bool pending = m_pSkipPred != nullptr || m_pAnyPred != nullptr;
-        if (pending && node->GetFirstChild() != nullptr)
-            AnalysisWalkLevel([&] { node->GetFirstChild()->Accept(*this); });
+        if (pending && node->GetFirstChild() != nullptr) node->GetFirstChild()->Accept(*this);
         return GoOn();
     });
 }
@@ -194,12 +221,13 @@ bool CVisitorCompSkipSet::Visit(CProduction_BR*)
 bool CVisitorCompSkipSet::Visit(CProduction_ALT* node)
 {
     return Traced("CVisitorCompSkipSet::Visit(CProduction_ALT*", trace::kMethod, [&] {
-        const CScopeGuard skip(m_pSkipPred);
-        const CScopeGuard any(m_pAnyPred);
-        for (const auto& entry : *node) {
-            skip.Restore();
-            any.Restore();
-            if (entry.second != nullptr) Walk(entry.second);
+        // Each alternative from the predecessors before the structure, the
+        // first on top.
+        std::vector<CProduction*> alternatives;
+        for (const auto& entry : *node) alternatives.push_back(entry.second);
+        for (auto it = alternatives.rbegin(); it != alternatives.rend(); ++it) {
+            PushSequence(*it);
+            PushRestore();
         }
         return GoOn();
     });
@@ -248,14 +276,12 @@ bool CVisitorCompSkipSet::Visit(CProduction_COUNT* node)
 bool CVisitorCompSkipSet::Visit(CProduction_IF* node)
 {
     return Traced("CVisitorCompSkipSet::Visit(CProduction_IF*", trace::kMethod, [&] {
-        const CScopeGuard skip(m_pSkipPred);
-        const CScopeGuard any(m_pAnyPred);
-        if (node->GetIfBranch() != nullptr) Walk(node->GetIfBranch());
+        // The else branch from the predecessors before the structure.
         if (node->GetElseBranch() != nullptr) {
-            skip.Restore();
-            any.Restore();
-            Walk(node->GetElseBranch());
+            PushSequence(node->GetElseBranch());
+            PushRestore();
         }
+        PushSequence(node->GetIfBranch());
         return GoOn();
     });
 }

@@ -10,12 +10,15 @@
 // gets its next skip symbol.
 // Invariants: branches of a structure start from the predecessors before the
 // structure; a call already walked in the current rule ends its branch of the
-// walk, so recursive rules end; a sequence costs no recursion, calls and
-// nesting do (bounded by the walk guard).
+// walk, so recursive rules end; the walk keeps the steps it has still to take
+// in a list of its own, so neither sequences nor calls nor nesting cost
+// stack.
 // Ownership: the pass owns nothing; the sets it writes belong to the nodes.
 #pragma once
 
+#include <cstddef>
 #include <set>
+#include <vector>
 
 #include "grammar/productionsvisitor.h"
 
@@ -24,15 +27,6 @@ class CProduction;
 
 class CVisitorCompSkipSet : public CProdVisitorWithReturn {
 public:
-    // A predecessor field and the value it held when a structure was entered.
-    struct CScopeGuard {
-        CProduction** field;  // the field to put back
-        CProduction* saved;   // its value when the guard was made
-
-        CScopeGuard(CProduction*& target) : field(&target), saved(target) {}
-        void Restore() const { *field = saved; }
-    };
-
     explicit CVisitorCompSkipSet(CMVErrorData* diagnostics);
     ~CVisitorCompSkipSet() override;
 
@@ -57,13 +51,31 @@ public:
     bool operator()(CProduction_LINK* head);
 
 private:
+    // What a step of the walk does.
+    enum class EStep {
+        kSequence,   // visits `node`, then its next sibling while the visit says go on
+        kRestore,    // puts the predecessors back to `skipPred` and `anyPred`
+        kAfterCall,  // the called rule's body is walked: the call `node` takes its turn
+    };
+    struct SStep {
+        EStep kind;
+        CProduction* node;      // borrowed; kSequence: the next node to visit; kAfterCall: the call
+        CProduction* skipPred;  // borrowed; kRestore: the predecessors to put back
+        CProduction* anyPred;
+    };
+
     // Walks one sequence from `first`: each node, then its next sibling while
-    // the node's visit says go on. The result of the visit that ended it.
-    bool Walk(CProduction* first);
+    // the node's visit says go on, with every step the visits add.
+    void Walk(CProduction* first);
+    // Adds the walk of the sequence from `first` (none when null) as the next step.
+    void PushSequence(CProduction* first);
+    // Adds, as the next step, putting back the predecessors as they are now.
+    void PushRestore();
     // Takes the predecessors from `node`: it when a skip node follows it, or
     // when ANY can follow it.
     void TakePredecessors(CProduction* node);
-    // A structure's body, with the predecessors put back afterwards when `restore`.
+    // Adds the walk of a structure's body as the next step, with the
+    // predecessors put back afterwards when `restore`.
     void WalkBody(CProduction* node, bool restore);
     // Asks the walk to go on with the next sibling; answers true.
     bool GoOn();
@@ -73,4 +85,5 @@ private:
     std::set<CProduction*> m_sVisitedCalls;  // calls (and the head) walked in this rule
     CMVErrorData* m_pErrorData;              // borrowed; receives message 58
     bool m_bGoOn = false;                    // the node visited last lets its sequence go on
+    std::vector<SStep> m_steps;              // the walk's steps still to take, the next last
 };

@@ -222,8 +222,15 @@ void SegmentEntry()
 
 const SStackBounds& ThreadStackBounds() { return ThreadBoundsRecord(); }
 
+namespace {
+thread_local std::size_t t_segmentsRun = 0;  // segments this thread has run work on
+}  // namespace
+
+std::size_t StackSegmentsRun() { return t_segmentsRun; }
+
 void RunOnStackSegment(void (*work)(void*), void* context)
 {
+    ++t_segmentsRun;
     thread_local CSegmentPool pool;
     const SSegment segment = pool.Take();
     struct SGiveBack {

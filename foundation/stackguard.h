@@ -69,6 +69,10 @@ private:
 // Throws `std::bad_alloc` when no segment can be mapped.
 KIV_EXPORT void RunOnStackSegment(void (*work)(void*), void* context);
 
+// Stack segments the calling thread has run work on so far: whether a walk
+// kept to the thread's own stack shows as no change across it.
+KIV_EXPORT std::size_t StackSegmentsRun();
+
 // Bytes of the thread's stack a walk that recurses along its input needs
 // left to go on where it is; with less, `WithStackLeft` goes on on a new
 // segment. Twice the guards' reserve, so that the levels run between two

@@ -31,10 +31,11 @@ private:
 // Entering the body of a called rule from a walk: a chain of calls is no
 // nesting of a graph, so the called rule's structures count their nesting
 // from none again (the count of the caller's comes back when the guard
-// ends). Walks enter a called rule through `WalkCalledRule`, which goes on
-// on a stack segment of the heap where the thread's stack runs low; should
-// the guard still find less than the reserve left, it refuses with a
-// `CWhatError` that names the thread's stack.
+// ends). Walks that take their called rules from a list of their own enter
+// each with this guard; the others enter a called rule through
+// `WalkCalledRule`, which goes on on a stack segment of the heap where the
+// thread's stack runs low. Should the guard find less than the reserve left,
+// it refuses with a `CWhatError` that names the thread's stack.
 class [[nodiscard]] CCalledRuleGuard {
 public:
     CCalledRuleGuard();
@@ -57,4 +58,15 @@ decltype(auto) WalkCalledRule(Walk&& walk)
         CCalledRuleGuard nesting;
         return std::forward<Walk>(walk)();
     });
+}
+
+// A walk into a rule's body that only the analysis's round over the rules
+// begins, one rule at a time, never a call: the body's structures count
+// their nesting from none, and the walk stays on the thread's stack, as no
+// chain of calls lies under it.
+template <class Walk>
+decltype(auto) WalkRuleBody(Walk&& walk)
+{
+    CCalledRuleGuard nesting;
+    return std::forward<Walk>(walk)();
 }

@@ -1,8 +1,11 @@
 // The production head's analysis forms: most pass the question down to the
 // rule body (the head's first child) and record the answer as the
 // production's own; the head also keeps the sets only a whole production has.
-// A call reaches these forms too, so each enters the body as a called rule:
-// a chain of calls counts no nesting of a graph.
+// Each enters the body as a called rule: a chain of calls counts no nesting
+// of a graph. The forms only the round over the rules begins stay on the
+// thread's stack; those a call reaches either take the called rules from a
+// list, one after the other, or go on on stack segments of the heap where
+// the thread's stack runs low.
 #include <vector>
 
 #include "foundation/trace.h"
@@ -20,7 +23,7 @@ bool CProduction_LINK::CompNullableNode(bool& changed)
 {
     return Traced("CProduction_LINK::CompNullableNode", trace::kQuery, [&] {
         if (m_pFirstChild != nullptr) {
-            WalkCalledRule([&] { m_pFirstChild->CompNullableNode(changed); });
+            WalkRuleBody([&] { m_pFirstChild->CompNullableNode(changed); });
             if (m_pFirstChild->GetIsReady(ready::kGraphNullable) &&
                 !GetIsReady(ready::kNodeNullable) &&
                 SetNullable(m_pFirstChild->GetIsReady(ready::kNodeNullable),
@@ -55,7 +58,7 @@ bool CProduction_LINK::CompNullableGraph(bool& changed)
         const bool wasReady = GetIsReady(ready::kGraphNullable);
         if (m_pFirstChild != nullptr) {
             bool isNullable =
-                WalkCalledRule([&] { return m_pFirstChild->CompNullableGraph(changed); });
+                WalkRuleBody([&] { return m_pFirstChild->CompNullableGraph(changed); });
             bool isReady = m_pFirstChild->GetIsReady(ready::kGraphNullable);
             if (!wasReady) {
                 if (GetIsReady(ready::kNodeNullable)) {
@@ -75,7 +78,7 @@ bool CProduction_LINK::CompNullableNextGraph(bool& changed)
     return Traced("CProduction_LINK::CompNullableNextGraph", trace::kMethod, [&] {
         if (m_pFirstChild != nullptr) {
             bool isNullable =
-                WalkCalledRule([&] { return m_pFirstChild->CompNullableNextGraph(changed); });
+                WalkRuleBody([&] { return m_pFirstChild->CompNullableNextGraph(changed); });
             const bool isReady = m_pFirstChild->GetIsReady(ready::kNextGraphNullable);
             if (isReady) isNullable = m_pFirstChild->IsNullableNextGraph();
             if (!GetIsReady(ready::kNextGraphNullable) &&
@@ -86,11 +89,68 @@ bool CProduction_LINK::CompNullableNextGraph(bool& changed)
     });
 }
 
+namespace {
+// The called rules one walk met and has still to walk. A walk along calls
+// that takes them from such a list, rather than one inside the other, costs
+// no stack per call, however deep the calls of the grammar go.
+struct SCalledRules {
+    const void* walk;                        // the walk's own state, told apart from another's
+    std::vector<CProduction_LINK*> waiting;  // borrowed; the one to walk next last
+};
+
+// The walks that take their called rules in turn now on this thread.
+thread_local SCalledRules* t_skipFollows = nullptr;
+thread_local SCalledRules* t_innerFirst = nullptr;
+
+// Whether `rule` joins the list of `running`, the walk `walk` that takes its
+// called rules in turn now: it is walked later then, not here.
+bool WaitsInList(SCalledRules* running, const void* walk, CProduction_LINK* rule)
+{
+    if (running == nullptr || running->walk != walk) return false;
+    running->waiting.push_back(rule);
+    return true;
+}
+
+// Walks `first` and then each rule that joins the list meanwhile, in turn,
+// each as a called rule (`take(rule)`, true to end the walk): answers whether
+// one ended it. A walk begun inside (another `walk`) keeps a list of its own.
+template <class Take>
+bool TakeInTurn(SCalledRules*& running, const void* walk, CProduction_LINK* first, Take take)
+{
+    SCalledRules own{walk, {first}};
+    struct SRunning {
+        SCalledRules*& running;
+        SCalledRules* outer;
+        SRunning(SCalledRules*& current, SCalledRules& list) : running(current), outer(current)
+        {
+            running = &list;
+        }
+        ~SRunning() { running = outer; }
+        SRunning(const SRunning&) = delete;
+        SRunning& operator=(const SRunning&) = delete;
+    } scope(running, own);
+    while (!own.waiting.empty()) {
+        CProduction_LINK* rule = own.waiting.back();
+        own.waiting.pop_back();
+        CCalledRuleGuard nesting;
+        if (take(rule)) return true;
+    }
+    return false;
+}
+}  // namespace
+
 bool CProduction_LINK::SkipFollows(CProdVisitedSet& visited)
 {
     return Traced("CProduction_LINK::SkipFollows", trace::kMethod, [&] {
         if (!visited.insert(this).second || m_pFirstChild == nullptr) return false;
-        return WalkCalledRule([&] { return m_pFirstChild->SkipFollows(visited); });
+        // The answer is whether any node the question reaches answers yes,
+        // and what a node reaches does not hang on the answers: a rule met
+        // inside a called rule waits in the list of the call that began the
+        // question.
+        if (WaitsInList(t_skipFollows, &visited, this)) return false;
+        return TakeInTurn(t_skipFollows, &visited, this, [&](CProduction_LINK* rule) {
+            return rule->m_pFirstChild->SkipFollows(visited);
+        });
     });
 }
 
@@ -111,9 +171,22 @@ bool CProduction_LINK::CompInnerFirstSet(CBSet& set)
     return Traced("CProduction_LINK::CompInnerFirstSet", trace::kMethod, [&] {
         if (TakeReadyInnerFirst(set)) return true;
         SetIsReady(ready::kInnerFirst);
-        if (m_pFirstChild != nullptr) {
+        if (m_pFirstChild == nullptr) return false;
+        // A call asks the sets of its rule's nodes to be made, not for them:
+        // a call's own set is the rule's FIRST set, ready once the rule has
+        // one. Such a rule waits in the list of the rule whose walk began
+        // first, so the sets of a chain of calls are made one rule after
+        // the other. A rule without its FIRST set yet is walked here.
+        if (GetIsReady(ready::kRuleFirst) && WaitsInList(t_innerFirst, nullptr, this)) return false;
+        if (t_innerFirst != nullptr) {
             WalkCalledRule([&] { m_pFirstChild->CompInnerFirstSet(set); });
+            return false;
         }
+        TakeInTurn(t_innerFirst, nullptr, this, [&](CProduction_LINK* rule) {
+            CBSet scratch;
+            rule->m_pFirstChild->CompInnerFirstSet(rule == this ? set : scratch);
+            return false;
+        });
         return false;
     });
 }
@@ -122,7 +195,7 @@ void CProduction_LINK::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
     Traced("CProduction_LINK::CompSkipSym", trace::kMethod, [&] {
         if (m_pFirstChild == nullptr) return;
-        WalkCalledRule([&] { m_pFirstChild->CompSkipSym(changed, diagnostics); });
+        WalkRuleBody([&] { m_pFirstChild->CompSkipSym(changed, diagnostics); });
         AcceptSkipSym(diagnostics, m_nSkipSym, m_pFirstChild->GetSkipSym(), changed);
     });
 }
@@ -133,7 +206,7 @@ void CProduction_LINK::CompAnySet(bool flag)
         if (m_pFirstChild == nullptr) return;
         // The any-token questions of the rule's nodes share their answers.
         const CChainAnswersPass pass;
-        WalkCalledRule([&] { m_pFirstChild->CompAnySet(flag); });
+        WalkRuleBody([&] { m_pFirstChild->CompAnySet(flag); });
     });
 }
 
@@ -141,7 +214,7 @@ void CProduction_LINK::CompSkipSet(bool flag)
 {
     Traced("CProduction_LINK::CompSkipSet", trace::kMethod, [&] {
         if (m_pFirstChild == nullptr) return;
-        WalkCalledRule([&] { m_pFirstChild->CompSkipSet(flag); });
+        WalkRuleBody([&] { m_pFirstChild->CompSkipSet(flag); });
     });
 }
 

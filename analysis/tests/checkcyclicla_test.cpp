@@ -8,6 +8,7 @@
 
 #include "analysis/tests/grammar_fixture.h"
 #include "analysis/visitorcheckcyclicla.h"
+#include "foundation/stackguard.h"
 #include "foundation/whaterror.h"
 #include "tests/support/small_stack.h"
 
@@ -143,8 +144,8 @@ TEST_F(CheckCyclicLATest, WhatIsReadBeforeTheIfAndWhatIsNot)
 }
 
 // A chain of look-ahead productions costs heap, not the thread's stack: on a
-// thread with a small stack it is checked to its end and, having no circle,
-// gives no message.
+// thread with a small stack it is checked to its end, on that stack, and,
+// having no circle, gives no message.
 TEST_F(CheckCyclicLATest, ALongChainOfLookAheadsIsCheckedOnASmallStack)
 {
     // L0: IF(L1) t END;  L1: IF(L2) t END;  ...
@@ -159,15 +160,56 @@ TEST_F(CheckCyclicLATest, ALongChainOfLookAheadsIsCheckedOnASmallStack)
         Body(rules[n], branch);
     }
     std::string error;
+    std::size_t segments = 0;
     test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+        const std::size_t before = utl::StackSegmentsRun();
         try {
             Check();
         } catch (const CWhatError& e) {
             error = e.what();
         }
+        segments = utl::StackSegmentsRun() - before;
     });
     EXPECT_EQ(error, "");
     EXPECT_EQ(Diagnostics(), std::vector<std::string>{});
+    EXPECT_EQ(segments, 0U);
+}
+
+// A circle closed at the end of a long chain of look-ahead productions, each
+// nested in an option after an action: the deepest IF node names the first
+// production (104), the one a level out names it too (103), and no other
+// message comes, on a small stack and on that stack only.
+TEST_F(CheckCyclicLATest, ACircleAtTheEndOfALongChainIsReportedWhereItClosesOnASmallStack)
+{
+    // L0: [ {{ }} IF(L1) t END ];  ...  L3999: [ {{ }} IF(L0) t END ]
+    const int kRules = 4000;
+    std::vector<CProduction_LINK*> rules;
+    std::vector<CProduction_IF*> branches;
+    rules.reserve(kRules);
+    branches.reserve(kRules);
+    for (int n = 0; n < kRules; ++n) rules.push_back(Production("L" + std::to_string(n)));
+    for (int n = 0; n < kRules; ++n) {
+        const std::string next = "L" + std::to_string((n + 1) % kRules);
+        CProduction_IF* branch = If(rules[n], T("t", rules[n]));
+        branch->GetUsedLookAheadStartProds().push_back(next);
+        branches.push_back(branch);
+        Body(rules[n], Opt(rules[n], Seq({Sem(rules[n]), branch})));
+    }
+    std::string error;
+    std::size_t segments = 0;
+    test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+        const std::size_t before = utl::StackSegmentsRun();
+        try {
+            Check();
+        } catch (const CWhatError& e) {
+            error = e.what();
+        }
+        segments = utl::StackSegmentsRun() - before;
+    });
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(Diagnostics(), (std::vector<std::string>{Line(104, "L0", branches.back()),
+                                                       Line(103, "L0", branches[kRules - 2])}));
+    EXPECT_EQ(segments, 0U);
 }
 
 TEST_F(CheckCyclicLATest, AProductionWithoutBodyIsAnInternalError)

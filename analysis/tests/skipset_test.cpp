@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/tests/grammar_fixture.h"
+#include "foundation/stackguard.h"
 #include "foundation/whaterror.h"
 #include "tests/support/bset_dump.h"
 #include "tests/support/small_stack.h"
@@ -120,7 +121,7 @@ TEST_F(SkipSetTest, ARecursiveCallEndsItsBranchOfTheWalk)
 }
 
 // A long chain of calls costs heap, not the thread's stack: on a thread with
-// a small stack the walk follows it to its end.
+// a small stack the walk follows it to its end, and keeps to that stack.
 TEST_F(SkipSetTest, ALongChainOfCallsIsWalkedOnASmallStack)
 {
     // r0: t r1;  r1: r2;  ...  rN: SKIP u  -- with t pending (a skip node
@@ -138,16 +139,20 @@ TEST_F(SkipSetTest, ALongChainOfCallsIsWalkedOnASmallStack)
     t->SetNextSkipSym(skip->GetSym());
     std::string error;
     bool walked = false;
+    std::size_t segments = 0;
     test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+        const std::size_t before = utl::StackSegmentsRun();
         try {
             CVisitorCompSkipSet pass(&m_errors);
             walked = pass(rules[0]);
         } catch (const CWhatError& e) {
             error = e.what();
         }
+        segments = utl::StackSegmentsRun() - before;
     });
     EXPECT_EQ(error, "");
     EXPECT_TRUE(walked);
+    EXPECT_EQ(segments, 0U);
 }
 
 }  // namespace

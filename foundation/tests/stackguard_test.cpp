@@ -253,7 +253,9 @@ TEST(StackGuardTest, DeepRecursionGoesOnOnStackSegmentsOfTheHeap)
     RunOnThreadWithStack(kSmallThreadStack, [&] {
         const utl::SStackBounds before = utl::ThreadStackBounds();
         std::size_t leastLeft = SIZE_MAX;
+        const std::size_t segments = utl::StackSegmentsRun();
         EXPECT_EQ(NestOnSegments(kLevels, false, leastLeft), kLevels);
+        EXPECT_GT(utl::StackSegmentsRun(), segments);
         EXPECT_GE(leastLeft, limits::kStackReserve);
         EXPECT_LT(leastLeft, utl::kSegmentSwitchBytes);
         EXPECT_EQ(utl::ThreadStackBounds().low, before.low);

@@ -1,0 +1,174 @@
+// Grammars whose calls go thousands of rules deep, in shapes other than a
+// plain chain: the calls sit in loops, options and alternatives, so that the
+// FIRST, FOLLOW and skip questions follow them, and a grammar that fails
+// keeps its messages. Each is analysed on a host thread with a small stack,
+// and the walks keep to that stack: none goes on on a stack segment of the
+// heap.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "analysis/compsymbolsets.h"
+#include "analysis/tests/analysis_fixture.h"
+#include "foundation/stackguard.h"
+#include "runtime/symbol.h"
+#include "tests/support/small_stack.h"
+
+namespace {
+
+constexpr int kRules = 3000;
+constexpr int32_t kA = 30;
+constexpr int32_t kB = 31;
+constexpr int32_t kOpen = 32;
+constexpr int32_t kClose = 33;
+
+enum class EShape {
+    kCallsInLoops,         // r_i: "a" { r_i+1 } "b"
+    kCallsAfterActions,    // r_i: {{ action }} r_i+1 "a"
+    kCallsInOptions,       // r_i: "a" [ r_i+1 ]
+    kNullableAlternative,  // r_i: "a" ( "b" | [ r_i+1 ] )
+    kCallingEachOther,     // r_i: "a" ( "{" { r_c(i) } "}" | r_i+1 | "b" ), c(i) = 7 i + 3 mod n
+    kFailing,              // the first shape with a conflict in the first rule and the last
+};
+
+struct SDeepCase {
+    const char* name;
+    EShape shape;
+    int32_t followsDeepest;  // a token that can follow the deepest rule
+};
+
+void PrintTo(const SDeepCase& c, std::ostream* out) { *out << c.name; }
+
+class DeepGrammarTest : public AnalysisFixture, public ::testing::WithParamInterface<SDeepCase> {
+protected:
+    // Rule `i` of the shape; `next` is null for the last rule.
+    void Build(EShape shape, int i, CProduction_LINK* rule, CProduction_LINK* next,
+               CProduction_LINK* other)
+    {
+        const bool conflict = shape == EShape::kFailing && (i == 0 || next == nullptr);
+        switch (shape) {
+        case EShape::kCallsInLoops:
+        case EShape::kFailing:
+            if (next == nullptr && conflict)
+                Body(rule, {T("a", kA), Alt({Seq({T("b", kB), T("a", kA)}), T("b", kB)})});
+            else if (next == nullptr)
+                Body(rule, {T("a", kA), T("b", kB)});
+            else if (conflict)
+                Body(rule, {T("a", kA), ORep(Call(next)),
+                            Alt({Seq({T("b", kB), T("a", kA)}), T("b", kB)})});
+            else
+                Body(rule, {T("a", kA), ORep(Call(next)), T("b", kB)});
+            return;
+        case EShape::kCallsAfterActions:
+            if (next == nullptr)
+                Body(rule, {T("a", kA)});
+            else
+                Body(rule, {Sem(), Call(next), T("a", kA)});
+            return;
+        case EShape::kCallsInOptions:
+            if (next == nullptr)
+                Body(rule, {T("a", kA)});
+            else
+                Body(rule, {T("a", kA), Opt(Call(next))});
+            return;
+        case EShape::kNullableAlternative:
+            if (next == nullptr)
+                Body(rule, {T("a", kA)});
+            else
+                Body(rule, {T("a", kA), Alt({T("b", kB), Opt(Call(next))})});
+            return;
+        case EShape::kCallingEachOther:
+            if (next == nullptr)
+                Body(rule, {T("a", kA), T("b", kB)});
+            else
+                Body(rule,
+                     {T("a", kA), Alt({Seq({T("{", kOpen), ORep(Call(other)), T("}", kClose)}),
+                                       Call(next), T("b", kB)})});
+            return;
+        }
+    }
+
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        texts.reserve(static_cast<std::size_t>(m_errors.GetErrorCount()));
+        for (int32_t i = 0; i < m_errors.GetErrorCount(); ++i)
+            texts.push_back(m_errors.GetError(i).GetErrorString() + " in " +
+                            m_errors.GetError(i).GetRulename());
+        return texts;
+    }
+};
+
+}  // namespace
+
+TEST_P(DeepGrammarTest, IsAnalysedOnASmallStackWithoutStackSegments)
+{
+    const SDeepCase& c = GetParam();
+    std::vector<CProduction_LINK*> rules;
+    rules.reserve(kRules);
+    for (int i = 0; i < kRules; ++i) rules.push_back(Rule("r" + std::to_string(i)));
+    for (int i = 0; i < kRules; ++i)
+        Build(c.shape, i, rules[i], i + 1 < kRules ? rules[i + 1] : nullptr,
+              rules[(7 * i + 3) % kRules]);
+    m_store.Init(rules.front(), nullptr);
+    DeclareTokens(m_store);
+    for (CProduction_LINK* rule : rules) m_store.Register(rule);
+    bool prepared = false;
+    bool analysed = false;
+    bool ok = false;
+    int circular = -1;
+    std::size_t segments = 0;
+    test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+        const std::size_t before = utl::StackSegmentsRun();
+        prepared = m_analysis.CompSymbolSets(true);
+        circular = m_analysis.CheckCircular();
+        rules.front()->AddEof();
+        analysed = m_analysis.CompSymbolSets(true, false, false, false, true, &ok);
+        segments = utl::StackSegmentsRun() - before;
+    });
+    EXPECT_TRUE(prepared);
+    EXPECT_EQ(circular, 0);
+    EXPECT_TRUE(analysed);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(segments, 0U);
+    const std::vector<std::string> texts = Texts();
+    // What follows the deepest rule came down the calls above it.
+    CProduction_LINK* deepest = rules.back();
+    EXPECT_TRUE(deepest->CProduction::GetFollowSet().Contains(c.followsDeepest) ||
+                deepest->GetUnitedFollowSet().Contains(c.followsDeepest));
+    if (c.shape != EShape::kFailing) {
+        EXPECT_EQ(texts, std::vector<std::string>{});
+        return;
+    }
+    // The conflicts come in the rules' order, the first rule's first, and
+    // none names the stack.
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(texts.front().find(" in r0"), std::string::npos) << texts.front();
+    EXPECT_NE(texts.back().find(" in r" + std::to_string(kRules - 1)), std::string::npos)
+        << texts.back();
+    for (const std::string& text : texts) {
+        EXPECT_NE(text.find("t31 is the start of several alternatives"), std::string::npos) << text;
+        EXPECT_EQ(text.find("stack"), std::string::npos) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, DeepGrammarTest,
+    ::testing::Values(
+        SDeepCase{"calls in loops", EShape::kCallsInLoops, kB},
+        SDeepCase{"calls after actions", EShape::kCallsAfterActions, kA},
+        SDeepCase{"calls in options at the rules' ends", EShape::kCallsInOptions, morva::kTokenEof},
+        SDeepCase{"calls in a nullable alternative", EShape::kNullableAlternative,
+                  morva::kTokenEof},
+        SDeepCase{"calls in alternatives and loops, to rules before and after",
+                  EShape::kCallingEachOther, kClose},
+        SDeepCase{"calls in loops, failing in the first rule and the last", EShape::kFailing, kB}),
+    [](const ::testing::TestParamInfo<SDeepCase>& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p != '\0'; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p)) != 0) name += *p;
+        return name;
+    });

@@ -359,6 +359,7 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
     m_function = false;
     m_numberArity = -1;
     m_slotCode.reset();
+    m_actionCode.reset();
     Check(check);
     m_slotCount = check.SlotCount();
     m_nodeSlots = check.NodeSlots();
@@ -367,6 +368,11 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
         if (auto* statement = dynamic_cast<CExprStatement*>(m_statements.front().get()))
             m_soleOutput = dynamic_cast<COutput*>(&statement->Expression());
     }
+    // Code without declarations of its own runs as slot code when it
+    // compiles: it needs no frame of named slots that a nested run of the
+    // same text would have to count.
+    if (m_slotCount == 0 && m_pending == nullptr)
+        m_actionCode = CSlotCode::CompileAction(m_statements);
     m_checked = true;
     m_type = m_return.ret != EReturnState::None ? m_return.type : kVoid;
     return TypeVariable(m_type, m_return.ret);
@@ -380,7 +386,9 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
     }
     COutputBatch batch(m_core);
     SRun run(scope, &m_core, m_core.GetCallDepth());
-    if (m_soleOutput != nullptr) {
+    if (m_actionCode != nullptr && SlotCodeEnabled()) {
+        m_actionCode->RunAction(m_core, scope);
+    } else if (m_soleOutput != nullptr) {
         // The commonest action, one `out <<`, is run without the statement
         // around it.
         m_soleOutput->Run(run);
@@ -413,6 +421,7 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
     m_function = false;
     m_numberArity = -1;
     m_slotCode.reset();
+    m_actionCode.reset();
     // The first check finds the number parameters whose place the body
     // takes; the second holds the others as numbers. A body that takes
     // every such place, or has none, is checked once.
@@ -606,8 +615,7 @@ void CBody::RunFunction(SRun& run, SArguments arguments,
                              ? Convert(argument.number, parameter.type)
                              : ConvertedNumber(Boxed(argument), parameter.type, parameter.position);
         }
-        run.number = code->Run(m_core, numbers.data());
-        run.direct = IsNum(run.resultType);
+        RunSlotCode(run, *code, numbers.data());
     } else if (m_slotCount == 0) {
         // No parameters and no declarations: no frame.
         if (!arguments.empty())
@@ -627,7 +635,9 @@ void CBody::RunNumbers(SRun& run, const SNum* numbers)
 {
     // A call runs inside the evaluation of its caller's code, whose batch
     // writes the output when it ends: the body opens none of its own.
-    if (m_slotCount == 0) {
+    if (CSlotCode* code = SlotCode()) {
+        RunSlotCode(run, *code, numbers);
+    } else if (m_slotCount == 0) {
         RunStatements(run);
     } else {
         const CActivation activation(*this, kActivations);
@@ -657,6 +667,14 @@ void CBody::RunNumbers(SRun& run, const SNum* numbers)
         }
         RunStatements(run);
     }
+}
+
+void CBody::RunSlotCode(SRun& run, CSlotCode& code, const SNum* numbers)
+{
+    // A number or text result goes straight to the caller's place, as a
+    // `return` of the tree's hands it back.
+    run.number = code.Run(m_core, numbers, run.resultType == kStr ? run.text : nullptr);
+    run.direct = IsNum(run.resultType) || (run.resultType == kStr && run.text != nullptr);
 }
 
 CBody::SFrame& CBody::NewActivationFrame()

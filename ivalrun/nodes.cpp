@@ -1338,6 +1338,12 @@ void CCall::CallWithNumbersText(CInterpreterCore& core, itp::CScopeBase* scope, 
         RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
     auto* function = static_cast<CFunctionValue*>(variable->GetValue());
     const std::size_t count = m_arguments.size();
+    CSlotCode* code = function->SlotCodeFor(count);
+    if (code != nullptr && function->GetReturnType() == kStr) {
+        // Slot code to slot code: the text goes straight into the caller's slot.
+        function->RunSlotCodeText(*code, numbers, m_begin, m_end, text);
+        return;
+    }
     std::optional<itp::CVariable> value;
     if (function->TakesNumbers(count)) {
         value = function->RunNumbers(numbers, m_begin, m_end, nullptr, &text);

@@ -15,6 +15,7 @@
 #include "interpreter/mv_mverror.h"
 #include "interpreter/scopes.h"
 #include "ivalrun/core.h"
+#include "ivalrun/errors.h"
 #include "ivalrun/nodes.h"
 #include "ivalrun/values.h"
 #include "runtime/pstateabs.h"
@@ -249,8 +250,36 @@ private:
         }
         const int32_t slot = Temp();
         out.slot = slot;
+        if (auto* method = dynamic_cast<CMethodCall*>(&node)) return TextMethod(*method, slot);
         if (!IsComposite(node)) return Tree(node, ESlotOp::TreeNum, slot);
         return Into(node, slot);
+    }
+
+    // `size()`, `length()` and `empty()` of a text; any other method is the tree's.
+    bool TextMethod(CMethodCall& node, int32_t target)
+    {
+        if (node.m_object->GetType() != kStr || node.m_valueMethod != nullptr ||
+            node.m_nodeMethod != nullptr || node.m_stateMethod != nullptr ||
+            !node.m_arguments.empty() ||
+            (node.m_strMethod != EStrMethod::Size && node.m_strMethod != EStrMethod::Empty))
+            return Tree(node, ESlotOp::TreeNum, target);
+        STextOperand text;
+        if (!TextOperand(*node.m_object, text)) return false;
+        SSlotOp op;
+        op.code = node.m_strMethod == EStrMethod::Size ? ESlotOp::TextSize : ESlotOp::TextEmpty;
+        op.a = target;
+        op.b = InText(text);
+        Emit(op);
+        return true;
+    }
+
+    // Puts the text operand into a slot (a temporary for a constant).
+    int32_t InText(const STextOperand& operand)
+    {
+        if (!operand.constant) return operand.slot;
+        const int32_t slot = Temp();
+        StoreText(operand, slot);
+        return slot;
     }
 
     // The kinds Into compiles itself; literals, names and assignments are operands.
@@ -627,11 +656,14 @@ private:
         Emit(op);
     }
 
-    // t[target] += the operand.
-    void AppendText(const STextOperand& operand, int32_t target)
+    // t[target] += the operand, by the construct at [begin, end).
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+    void AppendText(const STextOperand& operand, int32_t target, int32_t begin, int32_t end)
     {
         SSlotOp op;
         op.a = target;
+        op.begin = begin;
+        op.end = end;
         op.code = operand.constant ? ESlotOp::TextAppendK : ESlotOp::TextAppend;
         op.b = operand.constant ? operand.k : operand.slot;
         Emit(op);
@@ -671,7 +703,7 @@ private:
             if (!TextInto(*binary->m_left, into)) return false;
             STextOperand right;
             if (!TextOperand(*binary->m_right, right)) return false;
-            AppendText(right, into);
+            AppendText(right, into, binary->Begin(), binary->End());
             if (into != target) {
                 STextOperand built;
                 built.slot = into;
@@ -693,6 +725,7 @@ private:
             return true;
         }
         if (auto* assign = dynamic_cast<CAssign*>(&node)) {
+            if (TextName(*assign->m_target) != nullptr) return AssignTextName(*assign, target);
             const int32_t slot = LocalText(*assign->m_target);
             if (slot < 0 || !AssignText(*assign)) return false;
             STextOperand value;
@@ -713,7 +746,38 @@ private:
         if (node.m_op != EOp::Add) return false;
         STextOperand value;
         if (!TextOperand(*node.m_value, value)) return false;
-        AppendText(value, slot);
+        AppendText(value, slot, node.Begin(), node.End());
+        return true;
+    }
+
+    // The name node of a str variable of the scope chain, or null.
+    static CName* TextName(CNode& node)
+    {
+        auto* name = dynamic_cast<CName*>(&node);
+        if (name == nullptr || name->m_kind != ENameKind::Outer || name->GetType() != kStr)
+            return nullptr;
+        return name;
+    }
+
+    // `s = e` and `s += e` on a str variable of the scope chain: the value
+    // first, then the variable's place, as the tree takes them; the text
+    // stored goes to t[target] unless it is negative.
+    bool AssignTextName(CAssign& node, int32_t target)
+    {
+        CName* name = TextName(*node.m_target);
+        if (name == nullptr || node.m_value->GetType() != kStr) return false;
+        if (node.m_compound && node.m_op != EOp::Add) return false;
+        STextOperand value;
+        if (!TextOperand(*node.m_value, value)) return false;
+        SSlotOp op;
+        op.code = ESlotOp::StoreNameText;
+        op.name = name;
+        op.a = target;
+        op.b = node.m_compound ? 1 : 0;
+        op.c = InText(value);
+        op.begin = node.Begin();
+        op.end = node.End();
+        Emit(op);
         return true;
     }
 
@@ -819,6 +883,7 @@ private:
         if (auto* output = dynamic_cast<COutput*>(&node)) return Output(*output);
         if (auto* assign = dynamic_cast<CAssign*>(&node)) {
             if (LocalText(*assign->m_target) >= 0) return AssignText(*assign);
+            if (TextName(*assign->m_target) != nullptr) return AssignTextName(*assign, -1);
             return ScopeName(*assign->m_target) != nullptr ? AssignName(*assign, -1)
                                                            : Assign(*assign);
         }
@@ -970,8 +1035,7 @@ private:
             STextOperand value;
             if (!TextOperand(*ret.m_value, value)) return false;
             op.code = ESlotOp::ReturnText;
-            op.a = value.constant ? Temp() : value.slot;
-            if (value.constant) StoreText(value, op.a);
+            op.a = InText(value);
             m_next = mark;
             Emit(op);
             return true;
@@ -1015,9 +1079,10 @@ std::unique_ptr<CSlotCode> CSlotCode::Compile(const std::vector<StatementPtr>& s
     return Build(statements, parameters, slots, result, false);
 }
 
-std::unique_ptr<CSlotCode> CSlotCode::CompileAction(const std::vector<StatementPtr>& statements)
+std::unique_ptr<CSlotCode> CSlotCode::CompileAction(const std::vector<StatementPtr>& statements,
+                                                    int32_t slots)
 {
-    return Build(statements, {}, 0, kVoid, true);
+    return Build(statements, {}, slots, kVoid, true);
 }
 
 std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& statements,
@@ -1184,6 +1249,22 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
     }
 }
 
+// StoreNameText: through the variable's text, as the tree's assignment changes it.
+[[gnu::noinline]] void RunNameText(const SSlotOp& op, CInterpreterCore& core,
+                                   itp::CScopeBase* scope, std::string* t)
+{
+    SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
+    CStrValue* place = op.name->StrPlace(run);
+    const std::string& value = t[op.c];
+    if (op.b != 0) {
+        CheckValueSize(place->m_text.size(), value.size(), op.begin, op.end);
+        place->m_text += value;
+    } else {
+        place->m_text = value;
+    }
+    if (op.a >= 0) t[op.a] = place->m_text;
+}
+
 // ReadName, StoreName and StepName: through the variable's value, as the
 // tree's name node reaches it from the run's scope.
 [[gnu::noinline]] void RunName(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
@@ -1329,13 +1410,25 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             t[op->a] = t[op->b];
             break;
         case ESlotOp::TextAppend:
-            t[op->a] += t[op->b];
+        case ESlotOp::TextAppendK: {
+            const std::string& tail = op->code == ESlotOp::TextAppend
+                                          ? t[op->b]
+                                          : m_texts[static_cast<std::size_t>(op->b)];
+            CheckValueSize(t[op->a].size(), tail.size(), op->begin, op->end);
+            t[op->a] += tail;
             break;
-        case ESlotOp::TextAppendK:
-            t[op->a] += m_texts[static_cast<std::size_t>(op->b)];
+        }
+        case ESlotOp::StoreNameText:
+            RunNameText(*op, core, scope, t);
             break;
         case ESlotOp::CallText:
             RunCallText(*op, core, scope, s, t);
+            break;
+        case ESlotOp::TextSize:
+            s[op->a] = MakeInt(static_cast<int64_t>(t[op->b].size()), kUInt);
+            break;
+        case ESlotOp::TextEmpty:
+            s[op->a] = MakeBool(t[op->b].empty());
             break;
         case ESlotOp::ReturnText:
             if (text != nullptr) text->assign(t[op->a]);
@@ -1368,15 +1461,16 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
 std::string CSlotCode::Listing() const
 {
     static const char* const kNames[] = {
-        "Const",    "Move",       "Convert",     "Bool",     "AddInt",     "SubInt",
-        "MulInt",   "AddIntK",    "LessInt",     "LessIntK", "Compute",    "Unary",
-        "IncDec",   "Jump",       "JumpIfNot",   "JumpIf",   "Pass",       "Call",
-        "ReadName", "StoreName",  "StepName",    "Return",   "ReturnNone", "TextConst",
-        "TextMove", "TextAppend", "TextAppendK", "CallText", "ReturnText", "OutOpen",
-        "OutConst", "OutText",    "OutToken",    "OutLine",  "OutNum",     "TreeRun",
-        "TreeNum",  "TreeText"};
-    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::TreeText) + 1,
-                  "one name per operation");
+        "Const",    "Move",       "Convert",     "Bool",      "AddInt",       "SubInt",
+        "MulInt",   "AddIntK",    "LessInt",     "LessIntK",  "Compute",      "Unary",
+        "IncDec",   "Jump",       "JumpIfNot",   "JumpIf",    "Pass",         "Call",
+        "ReadName", "StoreName",  "StepName",    "Return",    "ReturnNone",   "TextConst",
+        "TextMove", "TextAppend", "TextAppendK", "CallText",  "ReturnText",   "OutOpen",
+        "OutConst", "OutText",    "OutToken",    "OutLine",   "OutNum",       "TreeRun",
+        "TreeNum",  "TreeText",   "TextSize",    "TextEmpty", "StoreNameText"};
+    static_assert(
+        sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::StoreNameText) + 1,
+        "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {
         const SSlotOp& op = m_ops[i];

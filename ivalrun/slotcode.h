@@ -7,15 +7,14 @@
 //
 // What compiles: function bodies whose parameters are all numbers passed by
 // value and whose result is a number, a str or nothing, and code texts
-// without declarations of their own (actions); made of number and str
+// (actions) whose declarations are all inside blocks; made of number and str
 // locals (a str slot is an owned text whose buffer the next activation at
 // that depth reuses), variables of the scope chain, literals, the
 // operators on numbers (`?:`, `&&`, `||`, assignments, `++` and `--` among
-// them), `+`, `=` and `+=` on texts, `out <<` of texts, the token's text,
-// `endl`, characters and numbers, blocks, `if`, the three loops, `break`,
-// `continue`, `return` (in functions) and calls of script functions whose
-// arguments are all numbers. Any other expression (a method of a
-// container or of `xState`, a subscript, a format, a comparison of texts)
+// them), `+`, `=`, `+=`, `size()`, `length()` and `empty()` on texts, `out <<` of texts, the
+// token's text, `endl`, characters and numbers, blocks, `if`, the three loops, `break`, `continue`,
+// `return` (in functions) and calls of script functions whose arguments are all numbers. Any other
+// expression (a method of a container or of `xState`, a subscript, a format, a comparison of texts)
 // is one operation that evaluates that subtree as the tree does, provided
 // it names no slot of the text; one that does keeps the body a tree.
 // Invariants: a slot holds a number of its static kind once written (the
@@ -75,7 +74,7 @@ enum class ESlotOp : uint8_t {
     // Texts: `t` is the frame's texts, `texts` the code's constants.
     TextConst,    // t[a] = texts[b]
     TextMove,     // t[a] = t[b]
-    TextAppend,   // t[a] += t[b]
+    TextAppend,   // t[a] += t[b] (a text too long: error at [begin, end))
     TextAppendK,  // t[a] += texts[b]
     CallText,     // t[a] = the str result of `call` on s[b .. b + c)
     ReturnText,   // the result is t[a]
@@ -87,9 +86,13 @@ enum class ESlotOp : uint8_t {
     OutLine,   // writes a line end
     OutNum,    // writes s[b] as `kind` says: 0 char, 1 float, 2 double, 3 int, 4 unsigned
     // A subtree that the compiler leaves to the tree, evaluated in the run's scope.
-    TreeRun,   // `node` for its effect
-    TreeNum,   // s[a] = `node`'s number
-    TreeText,  // t[a] = `node`'s text
+    TreeRun,        // `node` for its effect
+    TreeNum,        // s[a] = `node`'s number
+    TreeText,       // t[a] = `node`'s text
+    TextSize,       // s[a] = the length of t[b] (unsigned)
+    TextEmpty,      // s[a] = whether t[b] is empty
+    StoreNameText,  // the str `name` = t[c] (`b` 0) or += t[c] (`b` 1); t[a] (unless a < 0)
+                    // = the text stored
 };
 
 struct SSlotOp {
@@ -118,8 +121,9 @@ public:
                                               const std::vector<uint8_t>& parameters, int32_t slots,
                                               uint8_t result);
     // The compiled form of a code text checked as one (CBody::CheckTypes)
-    // that declares nothing; null when it uses a construct not compiled.
-    static std::unique_ptr<CSlotCode> CompileAction(const std::vector<StatementPtr>& statements);
+    // with `slots` slots; null when it uses a construct not compiled.
+    static std::unique_ptr<CSlotCode> CompileAction(const std::vector<StatementPtr>& statements,
+                                                    int32_t slots);
 
     // Runs the code on one number per parameter (converted here to the
     // parameters' kinds); answers the result (of the result kind; for a

@@ -368,11 +368,9 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
         if (auto* statement = dynamic_cast<CExprStatement*>(m_statements.front().get()))
             m_soleOutput = dynamic_cast<COutput*>(&statement->Expression());
     }
-    // Code without declarations of its own runs as slot code when it
-    // compiles: it needs no frame of named slots that a nested run of the
-    // same text would have to count.
-    if (m_slotCount == 0 && m_pending == nullptr)
-        m_actionCode = CSlotCode::CompileAction(m_statements);
+    // The code runs as slot code when it compiles (its declarations at the
+    // top level are the scope's members, which keeps it a tree).
+    if (m_pending == nullptr) m_actionCode = CSlotCode::CompileAction(m_statements, m_slotCount);
     m_checked = true;
     m_type = m_return.ret != EReturnState::None ? m_return.type : kVoid;
     return TypeVariable(m_type, m_return.ret);
@@ -387,7 +385,15 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
     COutputBatch batch(m_core);
     SRun run(scope, &m_core, m_core.GetCallDepth());
     if (m_actionCode != nullptr && SlotCodeEnabled()) {
-        m_actionCode->RunAction(m_core, scope);
+        if (m_slotCount == 0) {
+            m_actionCode->RunAction(m_core, scope);
+        } else {
+            // Counted as the tree counts a run of code with a frame.
+            const utl::CDepthGuard guard(m_active, kCallNesting, [this](const std::string& text) {
+                RaiseLimitText(text, Begin(), End());
+            });
+            m_actionCode->RunAction(m_core, scope);
+        }
     } else if (m_soleOutput != nullptr) {
         // The commonest action, one `out <<`, is run without the statement
         // around it.

@@ -82,7 +82,7 @@ const SFunction kFunctions[] = {
     {"nothing", "int n", "", "if (n > 0) return; n = 1;", true},
     {"callsNothing", "int n", "int", "nothing(n); return n;", true},
     {"twiceAdd", "int a", "int", "return add(add(a, a), 1);", true},
-    {"textLength", "int n", "int", "str s = \"abc\"; return s.size() + n;", false},
+    {"textLength", "int n", "int", "str s = \"abc\"; return s.size() + n;", true},
     {"usesText", "int n", "int", "return textLength(n) * 2;", true},
     {"withDefault", "int a, int b = 7", "int", "return a * 10 + b;", true},
     {"callsDefault", "int a", "int", "return withDefault(a) + withDefault(a, 1);", true},
@@ -258,8 +258,8 @@ TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
     }
 }
 
-// Actions (code texts that declare nothing and return nothing, compiled as
-// they are checked) changing the elements, then a probe run as a tree that
+// Actions (code texts that return nothing and declare nothing outside
+// blocks, compiled as they are checked) changing the elements, then a probe run as a tree that
 // reads them: both forms must leave the same values or raise the same error.
 struct SAction {
     const char* effect;
@@ -282,6 +282,13 @@ const SAction kActions[] = {
     {"counter = 1 / counter;", "return counter;", "error 9 at 10"},
     {"out << \"a\" << counter;", "return 0;", "error 73"},
     {"ratio = 2; ratio /= 0;", "return ratio;", "error 9"},
+    // Declarations inside a block are slots of the action's own.
+    {"{ str s = note + \"ab\"; int n = s.size() * 2 + 1; s += \"_x\"; if (n > 3) note = s; "
+     "counter = n; }",
+     "return note + itos(counter);", "ab_x5"},
+    {"{ int i = 0; while (i < 4) { counter += i; ++i; } on = note.empty(); }",
+     "return counter * 10 + on;", "61"},
+    {"{ str s = \"q\"; out << s << ':' << endl; }", "return 0;", "error 73"},
 };
 
 TEST_F(SlotCodeTest, CompiledActionsGiveWhatTheirTreesGive)

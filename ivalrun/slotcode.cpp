@@ -944,9 +944,17 @@ private:
     bool Condition(CNode& condition, std::size_t& jump)
     {
         const int32_t mark = m_next;
+        // `!x` jumps when x holds.
+        CNode* tested = &condition;
+        bool whenTrue = false;
+        while (auto* negation = dynamic_cast<CUnary*>(tested)) {
+            if (negation->m_op != '!') break;
+            tested = negation->m_operand.get();
+            whenTrue = !whenTrue;
+        }
         SOperand value;
-        if (!Operand(condition, value)) return false;
-        jump = Emit(JumpOn(false, InSlot(value)));
+        if (!Operand(*tested, value)) return false;
+        jump = Emit(JumpOn(whenTrue, InSlot(value)));
         m_next = mark;
         return true;
     }
@@ -1194,21 +1202,11 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
     }
 }
 
-// The output operations, as COutput writes its items.
+// The output operations the loop leaves out, as COutput writes its items.
 [[gnu::noinline]] void RunOutput(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
-                                 const SNum* s, const std::string* t,
-                                 const std::vector<std::string>& texts)
+                                 const SNum* s)
 {
     switch (op.code) {
-    case ESlotOp::OutOpen:
-        core.OpenOutput(op.begin, op.end);
-        return;
-    case ESlotOp::OutConst:
-        core.Write(texts[static_cast<std::size_t>(op.b)]);
-        return;
-    case ESlotOp::OutText:
-        core.Write(t[op.b]);
-        return;
     case ESlotOp::OutToken: {
         if (morva::CMV_ParseStateAbs<char>* state = core.GetState()) {
             // The last token's text: the input between its begin and end.
@@ -1246,6 +1244,33 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
     default:
         core.FlushedOut() << static_cast<uint32_t>(number.i);
         break;
+    }
+}
+
+// The operations on text slots, out of the loop so that it keeps few registers.
+[[gnu::noinline]] void RunText(const SSlotOp& op, SNum* s, std::string* t,
+                               const std::vector<std::string>& texts)
+{
+    switch (op.code) {
+    case ESlotOp::TextConst:
+        t[op.a] = texts[static_cast<std::size_t>(op.b)];
+        return;
+    case ESlotOp::TextMove:
+        t[op.a] = t[op.b];
+        return;
+    case ESlotOp::TextSize:
+        s[op.a] = MakeInt(static_cast<int64_t>(t[op.b].size()), kUInt);
+        return;
+    case ESlotOp::TextEmpty:
+        s[op.a] = MakeBool(t[op.b].empty());
+        return;
+    default: {
+        const std::string& tail =
+            op.code == ESlotOp::TextAppend ? t[op.b] : texts[static_cast<std::size_t>(op.b)];
+        CheckValueSize(t[op.a].size(), tail.size(), op.begin, op.end);
+        t[op.a] += tail;
+        return;
+    }
     }
 }
 
@@ -1304,6 +1329,12 @@ SNum CSlotCode::Run(CInterpreterCore& core, const SNum* arguments, std::string* 
 
 void CSlotCode::RunAction(CInterpreterCore& core, itp::CScopeBase* scope)
 {
+    if (!m_usesTexts && m_frameSize <= kFrameOnStack) {
+        // No parameters and no texts: straight into the loop.
+        SNum frame[kFrameOnStack];
+        (void)Loop(core, frame, nullptr, nullptr, scope);
+        return;
+    }
     if (m_frameSize > kFrameOnStack) {
         const CHeapActivation activation(m_active);
         (void)Execute(core, nullptr, HeapFrame(), nullptr, scope);
@@ -1319,7 +1350,13 @@ SNum CSlotCode::Execute(CInterpreterCore& core, const SNum* arguments, SNum* s, 
 {
     const std::size_t parameters = m_parameters.size();
     for (std::size_t i = 0; i < parameters; ++i) s[i] = Convert(arguments[i], m_parameters[i]);
-    if (!m_usesTexts) return Loop(core, s, nullptr, text, scope);
+    if (__builtin_expect(!m_usesTexts, 1)) return Loop(core, s, nullptr, text, scope);
+    return ExecuteWithTexts(core, s, text, scope);
+}
+
+SNum CSlotCode::ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* text,
+                                 itp::CScopeBase* scope)
+{
     // This activation's texts, kept for the next one at this depth.
     const CHeapActivation activation(m_textsActive);
     const auto index = static_cast<std::size_t>(m_textsActive - 1);
@@ -1404,42 +1441,35 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             RunName(*op, core, scope, s);
             break;
         case ESlotOp::TextConst:
-            t[op->a] = m_texts[static_cast<std::size_t>(op->b)];
-            break;
         case ESlotOp::TextMove:
-            t[op->a] = t[op->b];
-            break;
         case ESlotOp::TextAppend:
-        case ESlotOp::TextAppendK: {
-            const std::string& tail = op->code == ESlotOp::TextAppend
-                                          ? t[op->b]
-                                          : m_texts[static_cast<std::size_t>(op->b)];
-            CheckValueSize(t[op->a].size(), tail.size(), op->begin, op->end);
-            t[op->a] += tail;
+        case ESlotOp::TextAppendK:
+        case ESlotOp::TextSize:
+        case ESlotOp::TextEmpty:
+            RunText(*op, s, t, m_texts);
             break;
-        }
         case ESlotOp::StoreNameText:
             RunNameText(*op, core, scope, t);
             break;
         case ESlotOp::CallText:
             RunCallText(*op, core, scope, s, t);
             break;
-        case ESlotOp::TextSize:
-            s[op->a] = MakeInt(static_cast<int64_t>(t[op->b].size()), kUInt);
-            break;
-        case ESlotOp::TextEmpty:
-            s[op->a] = MakeBool(t[op->b].empty());
-            break;
         case ESlotOp::ReturnText:
             if (text != nullptr) text->assign(t[op->a]);
             return MakeInt(0, kInt);
         case ESlotOp::OutOpen:
+            core.OpenOutput(op->begin, op->end);
+            break;
         case ESlotOp::OutConst:
+            core.Write(m_texts[static_cast<std::size_t>(op->b)]);
+            break;
         case ESlotOp::OutText:
+            core.Write(t[op->b]);
+            break;
         case ESlotOp::OutToken:
         case ESlotOp::OutLine:
         case ESlotOp::OutNum:
-            RunOutput(*op, core, scope, s, t, m_texts);
+            RunOutput(*op, core, scope, s);
             break;
         case ESlotOp::TreeRun:
         case ESlotOp::TreeNum:

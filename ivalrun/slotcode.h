@@ -163,9 +163,14 @@ private:
     // `scope` is where names resolve (null: the class scope).
     SNum Execute(CInterpreterCore& core, const SNum* arguments, SNum* s, std::string* text,
                  itp::CScopeBase* scope);
-    // The loop, with `t` the activation's texts (null when the code has none).
-    SNum Loop(CInterpreterCore& core, SNum* s, std::string* t, std::string* text,
-              itp::CScopeBase* scope);
+    // Execute for code with text slots: the activation's texts, then the loop.
+    SNum ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* text,
+                          itp::CScopeBase* scope);
+    // The loop, with `t` the activation's texts (null when the code has none);
+    // inline in each of its callers, as the call of a number function runs
+    // nothing else.
+    [[gnu::always_inline]] inline SNum Loop(CInterpreterCore& core, SNum* s, std::string* t,
+                                            std::string* text, itp::CScopeBase* scope);
 
     std::vector<SSlotOp> m_ops;
     std::vector<std::string> m_texts;  // the texts of the constants

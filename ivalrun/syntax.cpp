@@ -369,8 +369,16 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
             m_soleOutput = dynamic_cast<COutput*>(&statement->Expression());
     }
     // The code runs as slot code when it compiles (its declarations at the
-    // top level are the scope's members, which keeps it a tree).
-    if (m_pending == nullptr) m_actionCode = CSlotCode::CompileAction(m_statements, m_slotCount);
+    // top level are the scope's members, which keeps it a tree). Code that
+    // is one expression statement (`out << ...;`, `x = f(y);`) keeps the
+    // tree's statement: its nodes do that one statement's work in fewer
+    // steps than a run of the slot code's loop with an operation per read
+    // and write of a name (measured in benchmarks/README.md).
+    const bool oneExpression =
+        m_statements.size() == 1 &&
+        dynamic_cast<const CExprStatement*>(m_statements.front().get()) != nullptr;
+    if (m_pending == nullptr && !oneExpression)
+        m_actionCode = CSlotCode::CompileAction(m_statements, m_slotCount);
     m_checked = true;
     m_type = m_return.ret != EReturnState::None ? m_return.type : kVoid;
     return TypeVariable(m_type, m_return.ret);
@@ -383,8 +391,8 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
         CheckTypes(&block, 0);
     }
     COutputBatch batch(m_core);
-    SRun run(scope, &m_core, m_core.GetCallDepth());
     if (m_actionCode != nullptr && SlotCodeEnabled()) {
+        // Compiled code hands no value back (a `return` keeps the tree).
         if (m_slotCount == 0) {
             m_actionCode->RunAction(m_core, scope);
         } else {
@@ -394,7 +402,11 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
             });
             m_actionCode->RunAction(m_core, scope);
         }
-    } else if (m_soleOutput != nullptr) {
+        batch.End();
+        return m_core.GetVoid();
+    }
+    SRun run(scope, &m_core, m_core.GetCallDepth());
+    if (m_soleOutput != nullptr) {
         // The commonest action, one `out <<`, is run without the statement
         // around it.
         m_soleOutput->Run(run);

@@ -43,10 +43,10 @@ void EnableSlotCode(bool enabled) { g_slotCodeEnabled.store(enabled, std::memory
 // The compiler: a friend of the node kinds it reads.
 class CSlotCompiler {
 public:
-    // The text's own slots, then its declared result kind, as Compile takes them.
+    // The text's own slots, then its declared result kind, as Compile takes
+    // them; `action`: the text is a code text run in the engine's scopes,
+    // where a `return` hands a value to the grammar.
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-    // `action`: the text is a code text run in the engine's scopes, where
-    // a `return` hands a value to the grammar.
     CSlotCompiler(int32_t slots, uint8_t result, bool action)
         : m_locals(slots), m_next(slots), m_top(slots), m_result(result), m_action(action)
     {}
@@ -154,7 +154,8 @@ private:
     }
 
     // Drops what a construct that did not compile emitted, back to `ops`
-    // operations and `next` as the first free temporary.
+    // operations and `next` as the first free temporary (a count, then a slot).
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     void Undo(std::size_t ops, int32_t next)
     {
         m_ops.resize(ops);
@@ -1329,19 +1330,23 @@ SNum CSlotCode::Run(CInterpreterCore& core, const SNum* arguments, std::string* 
 
 void CSlotCode::RunAction(CInterpreterCore& core, itp::CScopeBase* scope)
 {
-    if (!m_usesTexts && m_frameSize <= kFrameOnStack) {
-        // No parameters and no texts: straight into the loop.
-        SNum frame[kFrameOnStack];
-        (void)Loop(core, frame, nullptr, nullptr, scope);
-        return;
-    }
     if (m_frameSize > kFrameOnStack) {
         const CHeapActivation activation(m_active);
-        (void)Execute(core, nullptr, HeapFrame(), nullptr, scope);
+        RunActionIn(core, HeapFrame(), scope);
         return;
     }
     SNum frame[kFrameOnStack];
-    (void)Execute(core, nullptr, frame, nullptr, scope);
+    RunActionIn(core, frame, scope);
+}
+
+void CSlotCode::RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope)
+{
+    // An action takes no arguments: straight into the loop.
+    if (!m_usesTexts) {
+        (void)Loop(core, s, &m_noTexts, nullptr, scope);
+        return;
+    }
+    (void)ExecuteWithTexts(core, s, nullptr, scope);
 }
 
 // `arguments` may be the frame itself (RunInFrame).
@@ -1350,7 +1355,8 @@ SNum CSlotCode::Execute(CInterpreterCore& core, const SNum* arguments, SNum* s, 
 {
     const std::size_t parameters = m_parameters.size();
     for (std::size_t i = 0; i < parameters; ++i) s[i] = Convert(arguments[i], m_parameters[i]);
-    if (__builtin_expect(!m_usesTexts, 1)) return Loop(core, s, nullptr, text, scope);
+    // Code without texts has no text operation to read `m_noTexts`.
+    if (__builtin_expect(!m_usesTexts, 1)) return Loop(core, s, &m_noTexts, text, scope);
     return ExecuteWithTexts(core, s, text, scope);
 }
 

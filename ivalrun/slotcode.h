@@ -163,10 +163,12 @@ private:
     // `scope` is where names resolve (null: the class scope).
     SNum Execute(CInterpreterCore& core, const SNum* arguments, SNum* s, std::string* text,
                  itp::CScopeBase* scope);
+    // RunAction in the frame `s`.
+    void RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope);
     // Execute for code with text slots: the activation's texts, then the loop.
     SNum ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* text,
                           itp::CScopeBase* scope);
-    // The loop, with `t` the activation's texts (null when the code has none);
+    // The loop, with `t` the activation's texts (m_noTexts when the code has none);
     // inline in each of its callers, as the call of a number function runs
     // nothing else.
     [[gnu::always_inline]] inline SNum Loop(CInterpreterCore& core, SNum* s, std::string* t,
@@ -178,6 +180,7 @@ private:
     // activation at that depth; `m_textsActive` counts those running.
     std::vector<std::unique_ptr<std::string[]>> m_textFrames;
     int m_textsActive = 0;
+    std::string m_noTexts;              // the text frame of code without text slots (never read)
     bool m_usesTexts = false;           // the code has text slots
     std::vector<uint8_t> m_parameters;  // the parameters' kinds
     int32_t m_frameSize = 0;            // slots: the text's own, then the temporaries

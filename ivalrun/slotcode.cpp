@@ -786,6 +786,7 @@ private:
     bool CallText(CCall& node, int32_t target)
     {
         if (node.GetType() != kStr) return false;
+        m_usesTexts = true;
         int32_t first = 0;
         if (!Arguments(node, first)) return false;
         SSlotOp op;
@@ -916,10 +917,10 @@ private:
         if (decl.m_declType == kStr && !decl.m_topLevel && decl.m_slot >= 0) {
             m_usesTexts = true;
             if (decl.m_init == nullptr) {
-                STextOperand empty;
-                empty.constant = true;
-                empty.k = TextConstant(std::string());
-                StoreText(empty, decl.m_slot);
+                SSlotOp clear;
+                clear.code = ESlotOp::TextClear;
+                clear.a = decl.m_slot;
+                Emit(clear);
                 return true;
             }
             return TextInto(*decl.m_init, decl.m_slot);
@@ -1041,6 +1042,15 @@ private:
         }
         const int32_t mark = m_next;
         if (m_result == kStr && ret.m_value->GetType() == kStr) {
+            // `return f(...)`: the callee's text goes straight to this result's place.
+            const std::size_t ops = m_ops.size();
+            if (auto* call = dynamic_cast<CCall*>(ret.m_value.get());
+                call != nullptr && CallText(*call, Temp())) {
+                m_ops.back().code = ESlotOp::ReturnCallText;
+                m_next = mark;
+                return true;
+            }
+            Undo(ops, mark);
             STextOperand value;
             if (!TextOperand(*ret.m_value, value)) return false;
             op.code = ESlotOp::ReturnText;
@@ -1181,10 +1191,12 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
     if (op.a >= 0) s[op.a] = result;
 }
 
+// CallText into t[a]; ReturnCallText into `*t` (the result's place).
 [[gnu::noinline]] void RunCallText(const SSlotOp& op, CInterpreterCore& core,
                                    itp::CScopeBase* scope, const SNum* s, std::string* t)
 {
-    op.call->CallWithNumbersText(core, ScopeOf(core, scope), s + op.b, t[op.a]);
+    std::string& into = op.code == ESlotOp::CallText ? t[op.a] : *t;
+    op.call->CallWithNumbersText(core, ScopeOf(core, scope), s + op.b, into);
 }
 
 // The operations that leave a subtree to the tree, in a run of the tree's
@@ -1454,6 +1466,9 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::TextEmpty:
             RunText(*op, s, t, m_texts);
             break;
+        case ESlotOp::TextClear:
+            t[op->a].clear();
+            break;
         case ESlotOp::StoreNameText:
             RunNameText(*op, core, scope, t);
             break;
@@ -1462,6 +1477,9 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             break;
         case ESlotOp::ReturnText:
             if (text != nullptr) text->assign(t[op->a]);
+            return MakeInt(0, kInt);
+        case ESlotOp::ReturnCallText:
+            RunCallText(*op, core, scope, s, text != nullptr ? text : t + op->a);
             return MakeInt(0, kInt);
         case ESlotOp::OutOpen:
             core.OpenOutput(op->begin, op->end);
@@ -1497,13 +1515,14 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
 std::string CSlotCode::Listing() const
 {
     static const char* const kNames[] = {
-        "Const",    "Move",       "Convert",     "Bool",      "AddInt",       "SubInt",
-        "MulInt",   "AddIntK",    "LessInt",     "LessIntK",  "Compute",      "Unary",
-        "IncDec",   "Jump",       "JumpIfNot",   "JumpIf",    "Pass",         "Call",
-        "ReadName", "StoreName",  "StepName",    "Return",    "ReturnNone",   "TextConst",
-        "TextMove", "TextAppend", "TextAppendK", "CallText",  "ReturnText",   "OutOpen",
-        "OutConst", "OutText",    "OutToken",    "OutLine",   "OutNum",       "TreeRun",
-        "TreeNum",  "TreeText",   "TextSize",    "TextEmpty", "StoreNameText"};
+        "Const",          "Move",      "Convert",    "Bool",        "AddInt",     "SubInt",
+        "MulInt",         "AddIntK",   "LessInt",    "LessIntK",    "Compute",    "Unary",
+        "IncDec",         "Jump",      "JumpIfNot",  "JumpIf",      "Pass",       "Call",
+        "ReadName",       "StoreName", "StepName",   "Return",      "ReturnNone", "TextConst",
+        "TextClear",      "TextMove",  "TextAppend", "TextAppendK", "CallText",   "ReturnText",
+        "ReturnCallText", "OutOpen",   "OutConst",   "OutText",     "OutToken",   "OutLine",
+        "OutNum",         "TreeRun",   "TreeNum",    "TreeText",    "TextSize",   "TextEmpty",
+        "StoreNameText"};
     static_assert(
         sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::StoreNameText) + 1,
         "one name per operation");

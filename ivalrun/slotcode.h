@@ -72,12 +72,14 @@ enum class ESlotOp : uint8_t {
     Return,      // the result is s[a] as kind `kind`
     ReturnNone,  // the result is the result kind's default
     // Texts: `t` is the frame's texts, `texts` the code's constants.
-    TextConst,    // t[a] = texts[b]
-    TextMove,     // t[a] = t[b]
-    TextAppend,   // t[a] += t[b] (a text too long: error at [begin, end))
-    TextAppendK,  // t[a] += texts[b]
-    CallText,     // t[a] = the str result of `call` on s[b .. b + c)
-    ReturnText,   // the result is t[a]
+    TextConst,       // t[a] = texts[b]
+    TextClear,       // t[a] = the empty text
+    TextMove,        // t[a] = t[b]
+    TextAppend,      // t[a] += t[b] (a text too long: error at [begin, end))
+    TextAppendK,     // t[a] += texts[b]
+    CallText,        // t[a] = the str result of `call` on s[b .. b + c)
+    ReturnText,      // the result is t[a]
+    ReturnCallText,  // the result is the str result of `call` on s[b .. b + c)
     // Output of one `out <<` (errors at [begin, end)).
     OutOpen,   // the statement starts: its stream is looked up
     OutConst,  // writes texts[b]

@@ -248,8 +248,8 @@ TEST_P(Example, TransformsTheSampleIntoItsExpectedOutput)
     EXPECT_EQ(Joined(Reports()), "");
 }
 
-// Script functions run as compiled slot code (the plug-in's default) and
-// as the syntax trees they were compiled from: each sample gives the same
+// Script functions and actions run as compiled slot code (the plug-in's
+// default) and as the syntax trees they were compiled from: each sample gives the same
 // output and the same reports both ways, each way in an engine of its own.
 TEST_P(Example, TheSampleGivesTheSameWithScriptFunctionsRunAsTrees)
 {

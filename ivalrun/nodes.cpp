@@ -1297,11 +1297,9 @@ SNum CCall::NumberOfResult(const std::optional<itp::CVariable>& value, SNum numb
     }
 }
 
-SNum CCall::CallWithNumbers(CInterpreterCore& core, const SNum* numbers)
+SNum CCall::CallWithNumbers(CInterpreterCore& core, itp::CScopeBase* scope, const SNum* numbers)
 {
-    // Slot code runs the bodies of script functions, whose names resolve
-    // from the class scope.
-    SRun run(&core.GetClassScope(), &core, core.GetCallDepth());
+    SRun run(scope, &core, core.GetCallDepth());
     itp::CVariable* variable = Callee(run);
     if (variable == nullptr || variable->GetValType() != kFunction)
         RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
@@ -1329,6 +1327,36 @@ SNum CCall::CallWithNumbers(CInterpreterCore& core, const SNum* numbers)
     }
     if (!IsNum(m_type)) return number;
     return NumberOfResult(value, number);
+}
+
+void CCall::CallWithNumbersText(CInterpreterCore& core, itp::CScopeBase* scope, const SNum* numbers,
+                                std::string& text)
+{
+    SRun run(scope, &core, core.GetCallDepth());
+    itp::CVariable* variable = Callee(run);
+    if (variable == nullptr || variable->GetValType() != kFunction)
+        RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
+    auto* function = static_cast<CFunctionValue*>(variable->GetValue());
+    const std::size_t count = m_arguments.size();
+    CSlotCode* code = function->SlotCodeFor(count);
+    if (code != nullptr && function->GetReturnType() == kStr) {
+        // Slot code to slot code: the text goes straight into the caller's slot.
+        function->RunSlotCodeText(*code, numbers, m_begin, m_end, text);
+        return;
+    }
+    std::optional<itp::CVariable> value;
+    if (function->TakesNumbers(count)) {
+        value = function->RunNumbers(numbers, m_begin, m_end, nullptr, &text);
+    } else {
+        // As CallScript passes arguments read as numbers.
+        SArgument arguments[kNumbersOnStack];
+        for (std::size_t i = 0; i < count; ++i) {
+            arguments[i].kind = SArgument::EKind::Number;
+            arguments[i].number = numbers[i];
+        }
+        value = function->Run(SArguments{arguments, count}, m_begin, m_end, nullptr, &text);
+    }
+    if (value) text = value->AsString();
 }
 
 SNum CCall::NumOfNumbers(SRun& run)

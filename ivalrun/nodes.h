@@ -228,6 +228,8 @@ public:
     itp::CVariable Value(SRun& run) override;
     void Run(SRun& run) override;
 
+    friend class CSlotCompiler;  // reads the checked fields it compiles
+
 private:
     // How an item is written, fixed by its checked type.
     enum class EWrite : uint8_t {
@@ -273,8 +275,13 @@ public:
     const std::string& Str(SRun& run) override;
     // The call run from slot code (slotcode.h), whose arguments are all
     // numbers: `numbers` holds one per argument, read in order as the tree
-    // reads them; answers the result as `Num` does (nothing read for `void`).
-    SNum CallWithNumbers(CInterpreterCore& core, const SNum* numbers);
+    // reads them; the callee is looked up from `scope` as the tree's run
+    // there looks it up. Answers the result as `Num` does (nothing read
+    // for `void`).
+    SNum CallWithNumbers(CInterpreterCore& core, itp::CScopeBase* scope, const SNum* numbers);
+    // The same for a call of type str: the text goes to `text`, as `Str` gives it.
+    void CallWithNumbersText(CInterpreterCore& core, itp::CScopeBase* scope, const SNum* numbers,
+                             std::string& text);
 
     friend class CSlotCompiler;  // reads the checked fields it compiles
 
@@ -363,6 +370,8 @@ public:
     // Whether this is `xState.str()`, whose text is a view into the input.
     bool IsTokenText() const;
 
+    friend class CSlotCompiler;  // reads the checked fields it compiles
+
 private:
     // The state the call goes to; error 73 without one.
     morva::CMV_ParseStateAbs<char>& State(SRun& run) const;
@@ -398,6 +407,8 @@ public:
     void Dump(std::string& out) const override;
     itp::CVariable Value(SRun& run) override;
 
+    friend class CSlotCompiler;  // reads the checked fields it compiles
+
 private:
     NodePtr m_source;  // a str or a boost::format
 };
@@ -419,6 +430,8 @@ public:
     bool IsLocalLValue() const override { return m_container && m_object->IsLocalLValue(); }
     const std::string& LValueName() const override { return m_object->LValueName(); }
     bool IsStrSubscript() const { return !m_container; }
+
+    friend class CSlotCompiler;  // reads the checked fields it compiles
 
 private:
     NodePtr m_object;

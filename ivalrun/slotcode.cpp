@@ -13,9 +13,12 @@
 #include <sstream>
 
 #include "interpreter/mv_mverror.h"
+#include "interpreter/scopes.h"
 #include "ivalrun/core.h"
+#include "ivalrun/errors.h"
 #include "ivalrun/nodes.h"
 #include "ivalrun/values.h"
+#include "runtime/pstateabs.h"
 
 namespace ival {
 
@@ -40,10 +43,12 @@ void EnableSlotCode(bool enabled) { g_slotCodeEnabled.store(enabled, std::memory
 // The compiler: a friend of the node kinds it reads.
 class CSlotCompiler {
 public:
-    // The text's own slots, then its declared result kind, as Compile takes them.
+    // The text's own slots, then its declared result kind, as Compile takes
+    // them; `action`: the text is a code text run in the engine's scopes,
+    // where a `return` hands a value to the grammar.
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-    CSlotCompiler(int32_t slots, uint8_t result)
-        : m_locals(slots), m_next(slots), m_top(slots), m_result(result)
+    CSlotCompiler(int32_t slots, uint8_t result, bool action)
+        : m_locals(slots), m_next(slots), m_top(slots), m_result(result), m_action(action)
     {}
 
     bool Statements(const std::vector<StatementPtr>& statements)
@@ -53,9 +58,17 @@ public:
     }
 
     std::vector<SSlotOp> TakeOps() { return std::move(m_ops); }
+    std::vector<std::string> TakeTexts() { return std::move(m_texts); }
     int32_t FrameSize() const { return m_top; }
+    bool UsesTexts() const { return m_usesTexts; }
 
 private:
+    // Where an expression's text is: a text slot, or a constant (its index in m_texts).
+    struct STextOperand {
+        bool constant = false;
+        int32_t k = -1;
+        int32_t slot = -1;
+    };
     // Where an expression's number is: a slot, or a constant folded in.
     struct SOperand {
         bool constant = false;
@@ -103,6 +116,73 @@ private:
         return false;
     }
 
+    // Whether evaluating `node` as a tree may read or write a slot of the
+    // text (a tree run from slot code has no frame of the tree's); true for
+    // a node kind this does not know.
+    static bool ReadsSlots(const CNode& node)
+    {
+        if (dynamic_cast<const CLiteral*>(&node) != nullptr) return false;
+        if (const auto* name = dynamic_cast<const CName*>(&node))
+            return name->m_kind == ENameKind::Slot;
+        if (const auto* binary = dynamic_cast<const CBinary*>(&node))
+            return ReadsSlots(*binary->m_left) || ReadsSlots(*binary->m_right);
+        if (const auto* unary = dynamic_cast<const CUnary*>(&node))
+            return ReadsSlots(*unary->m_operand);
+        if (const auto* step = dynamic_cast<const CIncDec*>(&node))
+            return ReadsSlots(*step->m_target);
+        if (const auto* assign = dynamic_cast<const CAssign*>(&node))
+            return ReadsSlots(*assign->m_target) || ReadsSlots(*assign->m_value);
+        if (const auto* conditional = dynamic_cast<const CConditional*>(&node))
+            return ReadsSlots(*conditional->m_condition) || ReadsSlots(*conditional->m_yes) ||
+                   ReadsSlots(*conditional->m_no);
+        if (const auto* output = dynamic_cast<const COutput*>(&node))
+            return AnyReadsSlots(output->m_items);
+        if (const auto* call = dynamic_cast<const CCall*>(&node))
+            return AnyReadsSlots(call->m_arguments);
+        if (const auto* method = dynamic_cast<const CMethodCall*>(&node))
+            return ReadsSlots(*method->m_object) || AnyReadsSlots(method->m_arguments);
+        if (const auto* format = dynamic_cast<const CFormatNew*>(&node))
+            return ReadsSlots(*format->m_source);
+        if (const auto* subscript = dynamic_cast<const CSubscript*>(&node))
+            return ReadsSlots(*subscript->m_object) || ReadsSlots(*subscript->m_index);
+        return true;
+    }
+    static bool AnyReadsSlots(const std::vector<NodePtr>& nodes)
+    {
+        return std::any_of(nodes.begin(), nodes.end(),
+                           [](const NodePtr& node) { return ReadsSlots(*node); });
+    }
+
+    // Drops what a construct that did not compile emitted, back to `ops`
+    // operations and `next` as the first free temporary (a count, then a slot).
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+    void Undo(std::size_t ops, int32_t next)
+    {
+        m_ops.resize(ops);
+        m_next = next;
+    }
+
+    // A subtree left to the tree: `code` TreeRun, TreeNum or TreeText into `target`.
+    bool Tree(CNode& node, ESlotOp code, int32_t target)
+    {
+        if (ReadsSlots(node)) return false;
+        if (code == ESlotOp::TreeText) m_usesTexts = true;
+        SSlotOp op;
+        op.code = code;
+        op.a = target;
+        op.node = &node;
+        op.begin = node.Begin();
+        op.end = node.End();
+        Emit(op);
+        return true;
+    }
+
+    int32_t TextConstant(const std::string& text)
+    {
+        m_texts.push_back(text);
+        return static_cast<int32_t>(m_texts.size() - 1);
+    }
+
     // The name node of a number variable of the scope chain, or null.
     static CName* ScopeName(CNode& node)
     {
@@ -128,6 +208,18 @@ private:
     bool Operand(CNode& node, SOperand& out)
     {
         if (!IsNum(node.GetType())) return false;
+        const std::size_t ops = m_ops.size();
+        const int32_t mark = m_next;
+        if (OperandNative(node, out)) return true;
+        Undo(ops, mark);
+        out = SOperand{};
+        out.type = node.GetType();
+        out.slot = Temp();
+        return Tree(node, ESlotOp::TreeNum, out.slot);
+    }
+
+    bool OperandNative(CNode& node, SOperand& out)
+    {
         out.type = node.GetType();
         if (const auto* literal = dynamic_cast<const CLiteral*>(&node)) {
             out.constant = true;
@@ -157,10 +249,38 @@ private:
             out.slot = LocalSlot(*assign->m_target);
             return out.slot >= 0 && Assign(*assign);
         }
-        if (!IsComposite(node)) return false;
         const int32_t slot = Temp();
         out.slot = slot;
+        if (auto* method = dynamic_cast<CMethodCall*>(&node)) return TextMethod(*method, slot);
+        if (!IsComposite(node)) return Tree(node, ESlotOp::TreeNum, slot);
         return Into(node, slot);
+    }
+
+    // `size()`, `length()` and `empty()` of a text; any other method is the tree's.
+    bool TextMethod(CMethodCall& node, int32_t target)
+    {
+        if (node.m_object->GetType() != kStr || node.m_valueMethod != nullptr ||
+            node.m_nodeMethod != nullptr || node.m_stateMethod != nullptr ||
+            !node.m_arguments.empty() ||
+            (node.m_strMethod != EStrMethod::Size && node.m_strMethod != EStrMethod::Empty))
+            return Tree(node, ESlotOp::TreeNum, target);
+        STextOperand text;
+        if (!TextOperand(*node.m_object, text)) return false;
+        SSlotOp op;
+        op.code = node.m_strMethod == EStrMethod::Size ? ESlotOp::TextSize : ESlotOp::TextEmpty;
+        op.a = target;
+        op.b = InText(text);
+        Emit(op);
+        return true;
+    }
+
+    // Puts the text operand into a slot (a temporary for a constant).
+    int32_t InText(const STextOperand& operand)
+    {
+        if (!operand.constant) return operand.slot;
+        const int32_t slot = Temp();
+        StoreText(operand, slot);
+        return slot;
     }
 
     // The kinds Into compiles itself; literals, names and assignments are operands.
@@ -212,6 +332,16 @@ private:
     bool Into(CNode& node, int32_t target)
     {
         if (!IsNum(node.GetType())) return false;
+        const std::size_t ops = m_ops.size();
+        const int32_t mark = m_next;
+        if (IntoNative(node, target)) return true;
+        Undo(ops, mark);
+        return Tree(node, ESlotOp::TreeNum, target);
+    }
+
+    // Into with the operations of this compiler only.
+    bool IntoNative(CNode& node, int32_t target)
+    {
         const int32_t mark = m_next;
         bool compiled = false;
         if (auto* binary = dynamic_cast<CBinary*>(&node)) {
@@ -452,13 +582,10 @@ private:
     // once; `target` negative: the result is not read.
     bool Call(CCall& node, int32_t target)
     {
-        if (node.m_kind != ECallKind::Function || !node.m_numbers) return false;
         if (!IsNum(node.GetType()) && node.GetType() != kVoid) return false;
         const auto count = static_cast<int32_t>(node.m_arguments.size());
-        const int32_t first = m_next;
-        for (int32_t i = 0; i < count; ++i) (void)Temp();
-        for (int32_t i = 0; i < count; ++i)
-            if (!Into(*node.m_arguments[static_cast<std::size_t>(i)], first + i)) return false;
+        int32_t first = 0;
+        if (!Arguments(node, first)) return false;
         SSlotOp op;
         op.code = ESlotOp::Call;
         op.a = IsNum(node.GetType()) ? target : -1;
@@ -471,24 +598,303 @@ private:
         return true;
     }
 
-    // Compiles an expression whose value is dropped.
-    bool Effect(CNode& node)
+    // Reads the arguments of a call of a script function, all numbers
+    // read at once, into consecutive temporaries: the first one.
+    bool Arguments(CCall& node, int32_t& first)
     {
+        if (node.m_kind != ECallKind::Function || !node.m_numbers) return false;
+        const auto count = static_cast<int32_t>(node.m_arguments.size());
+        first = m_next;
+        for (int32_t i = 0; i < count; ++i) (void)Temp();
+        for (int32_t i = 0; i < count; ++i)
+            if (!Into(*node.m_arguments[static_cast<std::size_t>(i)], first + i)) return false;
+        return true;
+    }
+
+    // ---- texts -----------------------------------------------------------------
+
+    // The text slot of a str name of the text, or -1.
+    static int32_t LocalText(const CNode& node)
+    {
+        const auto* name = dynamic_cast<const CName*>(&node);
+        if (name == nullptr || name->m_kind != ENameKind::Slot || name->m_shared ||
+            name->GetType() != kStr)
+            return -1;
+        return name->m_slot;
+    }
+
+    // Compiles a str expression; false for a construct not compiled.
+    bool TextOperand(CNode& node, STextOperand& out)
+    {
+        if (node.GetType() != kStr) return false;
+        m_usesTexts = true;
+        if (const auto* literal = dynamic_cast<const CLiteral*>(&node)) {
+            out.constant = true;
+            out.k = TextConstant(literal->m_text);
+            return true;
+        }
+        if (const int32_t slot = LocalText(node); slot >= 0) {
+            out.slot = slot;
+            return true;
+        }
+        out.slot = Temp();
+        return TextInto(node, out.slot);
+    }
+
+    // t[target] = the operand.
+    void StoreText(const STextOperand& operand, int32_t target)
+    {
+        SSlotOp op;
+        op.a = target;
+        if (operand.constant) {
+            op.code = ESlotOp::TextConst;
+            op.b = operand.k;
+        } else {
+            if (operand.slot == target) return;
+            op.code = ESlotOp::TextMove;
+            op.b = operand.slot;
+        }
+        Emit(op);
+    }
+
+    // t[target] += the operand, by the construct at [begin, end).
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+    void AppendText(const STextOperand& operand, int32_t target, int32_t begin, int32_t end)
+    {
+        SSlotOp op;
+        op.a = target;
+        op.begin = begin;
+        op.end = end;
+        op.code = operand.constant ? ESlotOp::TextAppendK : ESlotOp::TextAppend;
+        op.b = operand.constant ? operand.k : operand.slot;
+        Emit(op);
+    }
+
+    // Compiles `node` (a str expression) so that its text ends in t[target].
+    bool TextInto(CNode& node, int32_t target)
+    {
+        if (node.GetType() != kStr) return false;
+        m_usesTexts = true;
+        const std::size_t ops = m_ops.size();
         const int32_t mark = m_next;
-        bool compiled = false;
-        if (auto* assign = dynamic_cast<CAssign*>(&node)) {
-            compiled =
-                ScopeName(*assign->m_target) != nullptr ? AssignName(*assign, -1) : Assign(*assign);
-        } else if (auto* step = dynamic_cast<CIncDec*>(&node)) {
-            compiled = IncDec(*step, -1);
-        } else if (auto* call = dynamic_cast<CCall*>(&node);
-                   call != nullptr && call->GetType() == kVoid) {
-            compiled = Call(*call, -1);
-        } else if (IsNum(node.GetType())) {
-            compiled = Into(node, Temp());
+        bool compiled = TextIntoNative(node, target);
+        if (!compiled) {
+            Undo(ops, mark);
+            compiled = Tree(node, ESlotOp::TreeText, target);
         }
         m_next = mark;
         return compiled;
+    }
+
+    bool TextIntoNative(CNode& node, int32_t target)
+    {
+        if (dynamic_cast<const CLiteral*>(&node) != nullptr || LocalText(node) >= 0) {
+            STextOperand operand;
+            if (!TextOperand(node, operand)) return false;
+            StoreText(operand, target);
+            return true;
+        }
+        if (auto* binary = dynamic_cast<CBinary*>(&node)) {
+            if (binary->m_op != EOp::Add || binary->m_left->GetType() != kStr ||
+                binary->m_right->GetType() != kStr)
+                return false;
+            // Built in a slot of its own when the target is a slot of the
+            // text, which the right side may read.
+            const int32_t into = IsLocal(target) ? Temp() : target;
+            if (!TextInto(*binary->m_left, into)) return false;
+            STextOperand right;
+            if (!TextOperand(*binary->m_right, right)) return false;
+            AppendText(right, into, binary->Begin(), binary->End());
+            if (into != target) {
+                STextOperand built;
+                built.slot = into;
+                StoreText(built, target);
+            }
+            return true;
+        }
+        if (auto* conditional = dynamic_cast<CConditional*>(&node)) {
+            SOperand condition;
+            if (!Operand(*conditional->m_condition, condition)) return false;
+            const std::size_t toNo = Emit(JumpOn(false, InSlot(condition)));
+            if (!TextInto(*conditional->m_yes, target)) return false;
+            SSlotOp jump;
+            jump.code = ESlotOp::Jump;
+            const std::size_t toEnd = Emit(jump);
+            Patch(toNo, Here());
+            if (!TextInto(*conditional->m_no, target)) return false;
+            Patch(toEnd, Here());
+            return true;
+        }
+        if (auto* assign = dynamic_cast<CAssign*>(&node)) {
+            if (TextName(*assign->m_target) != nullptr) return AssignTextName(*assign, target);
+            const int32_t slot = LocalText(*assign->m_target);
+            if (slot < 0 || !AssignText(*assign)) return false;
+            STextOperand value;
+            value.slot = slot;
+            StoreText(value, target);
+            return true;
+        }
+        if (auto* call = dynamic_cast<CCall*>(&node)) return CallText(*call, target);
+        return false;
+    }
+
+    // `s = e` and `s += e` on a str slot of the text.
+    bool AssignText(CAssign& node)
+    {
+        const int32_t slot = LocalText(*node.m_target);
+        if (slot < 0 || node.m_value->GetType() != kStr) return false;
+        if (!node.m_compound) return TextInto(*node.m_value, slot);
+        if (node.m_op != EOp::Add) return false;
+        STextOperand value;
+        if (!TextOperand(*node.m_value, value)) return false;
+        AppendText(value, slot, node.Begin(), node.End());
+        return true;
+    }
+
+    // The name node of a str variable of the scope chain, or null.
+    static CName* TextName(CNode& node)
+    {
+        auto* name = dynamic_cast<CName*>(&node);
+        if (name == nullptr || name->m_kind != ENameKind::Outer || name->GetType() != kStr)
+            return nullptr;
+        return name;
+    }
+
+    // `s = e` and `s += e` on a str variable of the scope chain: the value
+    // first, then the variable's place, as the tree takes them; the text
+    // stored goes to t[target] unless it is negative.
+    bool AssignTextName(CAssign& node, int32_t target)
+    {
+        CName* name = TextName(*node.m_target);
+        if (name == nullptr || node.m_value->GetType() != kStr) return false;
+        if (node.m_compound && node.m_op != EOp::Add) return false;
+        STextOperand value;
+        if (!TextOperand(*node.m_value, value)) return false;
+        SSlotOp op;
+        op.code = ESlotOp::StoreNameText;
+        op.name = name;
+        op.a = target;
+        op.b = node.m_compound ? 1 : 0;
+        op.c = InText(value);
+        op.begin = node.Begin();
+        op.end = node.End();
+        Emit(op);
+        return true;
+    }
+
+    // A call of a script function of type str whose arguments are all numbers.
+    bool CallText(CCall& node, int32_t target)
+    {
+        if (node.GetType() != kStr) return false;
+        m_usesTexts = true;
+        int32_t first = 0;
+        if (!Arguments(node, first)) return false;
+        SSlotOp op;
+        op.code = ESlotOp::CallText;
+        op.a = target;
+        op.b = first;
+        op.c = static_cast<int32_t>(node.m_arguments.size());
+        op.call = &node;
+        op.begin = node.Begin();
+        op.end = node.End();
+        Emit(op);
+        return true;
+    }
+
+    // ---- output ----------------------------------------------------------------
+
+    bool Output(COutput& output)
+    {
+        SSlotOp open;
+        open.code = ESlotOp::OutOpen;
+        open.begin = output.Begin();
+        open.end = output.End();
+        Emit(open);
+        for (const COutput::SItem& item : output.m_writes) {
+            const int32_t mark = m_next;
+            SSlotOp op;
+            op.begin = item.node->Begin();
+            op.end = item.node->End();
+            switch (item.write) {
+            case COutput::EWrite::TokenText:
+                op.code = ESlotOp::OutToken;
+                op.node = item.node;
+                if (ReadsSlots(*item.node)) return false;
+                break;
+            case COutput::EWrite::Text: {
+                STextOperand text;
+                if (!TextOperand(*item.node, text)) return false;
+                op.code = text.constant ? ESlotOp::OutConst : ESlotOp::OutText;
+                op.b = text.constant ? text.k : text.slot;
+                break;
+            }
+            case COutput::EWrite::LineEnd:
+                op.code = ESlotOp::OutLine;
+                break;
+            case COutput::EWrite::Format:
+                return false;
+            default: {
+                SOperand number;
+                if (!Operand(*item.node, number)) return false;
+                op.code = ESlotOp::OutNum;
+                op.b = InSlot(number);
+                op.kind = NumberWrite(item.write);
+                break;
+            }
+            }
+            Emit(op);
+            m_next = mark;
+        }
+        return true;
+    }
+
+    // How OutNum writes a number item.
+    static uint8_t NumberWrite(COutput::EWrite write)
+    {
+        switch (write) {
+        case COutput::EWrite::Char:
+            return 0;
+        case COutput::EWrite::Float:
+            return 1;
+        case COutput::EWrite::Double:
+            return 2;
+        case COutput::EWrite::Int:
+            return 3;
+        default:
+            return 4;
+        }
+    }
+
+    // Compiles an expression whose value is dropped: with the operations
+    // of this compiler, else as a subtree left to the tree.
+    bool Effect(CNode& node)
+    {
+        const std::size_t ops = m_ops.size();
+        const int32_t mark = m_next;
+        bool compiled = EffectNative(node);
+        if (!compiled) {
+            Undo(ops, mark);
+            compiled = Tree(node, ESlotOp::TreeRun, -1);
+        }
+        m_next = mark;
+        return compiled;
+    }
+
+    bool EffectNative(CNode& node)
+    {
+        if (auto* output = dynamic_cast<COutput*>(&node)) return Output(*output);
+        if (auto* assign = dynamic_cast<CAssign*>(&node)) {
+            if (LocalText(*assign->m_target) >= 0) return AssignText(*assign);
+            if (TextName(*assign->m_target) != nullptr) return AssignTextName(*assign, -1);
+            return ScopeName(*assign->m_target) != nullptr ? AssignName(*assign, -1)
+                                                           : Assign(*assign);
+        }
+        if (auto* step = dynamic_cast<CIncDec*>(&node)) return IncDec(*step, -1);
+        if (auto* call = dynamic_cast<CCall*>(&node); call != nullptr && call->GetType() == kVoid)
+            return Call(*call, -1);
+        if (IsNum(node.GetType())) return Into(node, Temp());
+        if (node.GetType() == kStr) return TextInto(node, Temp());
+        return false;
     }
 
     // ---- statements ------------------------------------------------------------
@@ -508,6 +914,17 @@ private:
 
     bool Decl(CDecl& decl)
     {
+        if (decl.m_declType == kStr && !decl.m_topLevel && decl.m_slot >= 0) {
+            m_usesTexts = true;
+            if (decl.m_init == nullptr) {
+                SSlotOp clear;
+                clear.code = ESlotOp::TextClear;
+                clear.a = decl.m_slot;
+                Emit(clear);
+                return true;
+            }
+            return TextInto(*decl.m_init, decl.m_slot);
+        }
         if (!IsNum(decl.m_declType) || decl.m_topLevel || decl.m_slot < 0) return false;
         if (decl.m_init == nullptr) {
             SSlotOp op;
@@ -529,9 +946,17 @@ private:
     bool Condition(CNode& condition, std::size_t& jump)
     {
         const int32_t mark = m_next;
+        // `!x` jumps when x holds.
+        CNode* tested = &condition;
+        bool whenTrue = false;
+        while (auto* negation = dynamic_cast<CUnary*>(tested)) {
+            if (negation->m_op != '!') break;
+            tested = negation->m_operand.get();
+            whenTrue = !whenTrue;
+        }
         SOperand value;
-        if (!Operand(condition, value)) return false;
-        jump = Emit(JumpOn(false, InSlot(value)));
+        if (!Operand(*tested, value)) return false;
+        jump = Emit(JumpOn(whenTrue, InSlot(value)));
         m_next = mark;
         return true;
     }
@@ -607,14 +1032,34 @@ private:
 
     bool Return(CReturn& ret)
     {
+        // An action's `return` hands a value to the grammar.
+        if (m_action) return false;
         SSlotOp op;
         op.code = ESlotOp::ReturnNone;
         if (ret.m_value == nullptr) {
             Emit(op);
             return true;
         }
-        if (!IsNum(ret.m_value->GetType())) return false;
         const int32_t mark = m_next;
+        if (m_result == kStr && ret.m_value->GetType() == kStr) {
+            // `return f(...)`: the callee's text goes straight to this result's place.
+            const std::size_t ops = m_ops.size();
+            if (auto* call = dynamic_cast<CCall*>(ret.m_value.get());
+                call != nullptr && CallText(*call, Temp())) {
+                m_ops.back().code = ESlotOp::ReturnCallText;
+                m_next = mark;
+                return true;
+            }
+            Undo(ops, mark);
+            STextOperand value;
+            if (!TextOperand(*ret.m_value, value)) return false;
+            op.code = ESlotOp::ReturnText;
+            op.a = InText(value);
+            m_next = mark;
+            Emit(op);
+            return true;
+        }
+        if (!IsNum(ret.m_value->GetType())) return false;
         if (IsNum(m_result)) {
             // Converted to the declared kind, as the tree hands a number back.
             SOperand value;
@@ -634,26 +1079,44 @@ private:
     }
 
     std::vector<SSlotOp> m_ops;
-    std::vector<SLoop> m_loops;  // loops around the statement being compiled, innermost last
-    int32_t m_locals;            // slots of the text itself (parameters first)
-    int32_t m_next;              // the next free temporary
-    int32_t m_top;               // slots needed so far
-    uint8_t m_result;            // the declared result kind
+    std::vector<SLoop> m_loops;        // loops around the statement being compiled, innermost last
+    int32_t m_locals;                  // slots of the text itself (parameters first)
+    int32_t m_next;                    // the next free temporary
+    int32_t m_top;                     // slots needed so far
+    uint8_t m_result;                  // the declared result kind
+    bool m_action;                     // an action's code (see the constructor)
+    std::vector<std::string> m_texts;  // the texts of the constants
+    bool m_usesTexts = false;          // the code has text slots
 };
 
 std::unique_ptr<CSlotCode> CSlotCode::Compile(const std::vector<StatementPtr>& statements,
                                               const std::vector<uint8_t>& parameters, int32_t slots,
                                               uint8_t result)
 {
-    if (!IsNum(result) && result != kVoid && result != kUndefined) return nullptr;
+    if (!IsNum(result) && result != kStr && result != kVoid && result != kUndefined) return nullptr;
     if (!std::all_of(parameters.begin(), parameters.end(), IsNum)) return nullptr;
-    CSlotCompiler compiler(slots, result);
+    return Build(statements, parameters, slots, result, false);
+}
+
+std::unique_ptr<CSlotCode> CSlotCode::CompileAction(const std::vector<StatementPtr>& statements,
+                                                    int32_t slots)
+{
+    return Build(statements, {}, slots, kVoid, true);
+}
+
+std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& statements,
+                                            const std::vector<uint8_t>& parameters, int32_t slots,
+                                            uint8_t result, bool action)
+{
+    CSlotCompiler compiler(slots, result, action);
     if (!compiler.Statements(statements)) return nullptr;
     std::unique_ptr<CSlotCode> code(new CSlotCode());
     code->m_ops = compiler.TakeOps();
     SSlotOp end;
     end.code = ESlotOp::ReturnNone;  // the end of the text
     code->m_ops.push_back(end);
+    code->m_texts = compiler.TakeTexts();
+    code->m_usesTexts = compiler.UsesTexts();
     code->m_parameters = parameters;
     code->m_frameSize = compiler.FrameSize();
     code->m_result = result;
@@ -715,17 +1178,137 @@ SNum UnaryOf(char op, SNum value, uint8_t type)
     if (op.a >= 0) s[op.a] = op.c != 0 ? place : before;
 }
 
-[[gnu::noinline]] void RunCall(const SSlotOp& op, CInterpreterCore& core, SNum* s)
+// The scope names resolve in: an action's, else the class scope of a function's run.
+inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
 {
-    const SNum result = op.call->CallWithNumbers(core, s + op.b);
+    return scope != nullptr ? scope : &core.GetClassScope();
+}
+
+[[gnu::noinline]] void RunCall(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                               SNum* s)
+{
+    const SNum result = op.call->CallWithNumbers(core, ScopeOf(core, scope), s + op.b);
     if (op.a >= 0) s[op.a] = result;
 }
 
-// ReadName, StoreName and StepName: through the variable's value, as the
-// tree's name node reaches it from the class scope of a function's run.
-[[gnu::noinline]] void RunName(const SSlotOp& op, CInterpreterCore& core, SNum* s)
+// CallText into t[a]; ReturnCallText into `*t` (the result's place).
+[[gnu::noinline]] void RunCallText(const SSlotOp& op, CInterpreterCore& core,
+                                   itp::CScopeBase* scope, const SNum* s, std::string* t)
 {
-    SRun run(&core.GetClassScope(), &core, core.GetCallDepth());
+    std::string& into = op.code == ESlotOp::CallText ? t[op.a] : *t;
+    op.call->CallWithNumbersText(core, ScopeOf(core, scope), s + op.b, into);
+}
+
+// The operations that leave a subtree to the tree, in a run of the tree's
+// in the same scope and at the same call depth.
+[[gnu::noinline]] void RunTree(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                               SNum* s, std::string* t)
+{
+    SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
+    if (op.code == ESlotOp::TreeRun) {
+        op.node->Run(run);
+    } else if (op.code == ESlotOp::TreeNum) {
+        s[op.a] = op.node->Num(run);
+    } else {
+        const std::string_view text = op.node->View(run);
+        t[op.a].assign(text.data(), text.size());
+    }
+}
+
+// The output operations the loop leaves out, as COutput writes its items.
+[[gnu::noinline]] void RunOutput(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                                 const SNum* s)
+{
+    switch (op.code) {
+    case ESlotOp::OutToken: {
+        if (morva::CMV_ParseStateAbs<char>* state = core.GetState()) {
+            // The last token's text: the input between its begin and end.
+            const char* begin = state->LastBegin();
+            const char* end = state->LastEnd();
+            core.Write(begin < end ? std::string_view(begin, static_cast<std::size_t>(end - begin))
+                                   : std::string_view());
+            return;
+        }
+        // Without a state the call itself raises its error.
+        SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
+        core.Write(op.node->View(run));
+        return;
+    }
+    case ESlotOp::OutLine:
+        core.Put('\n');
+        return;
+    default:
+        break;
+    }
+    const SNum number = s[op.b];
+    switch (op.kind) {
+    case 0:
+        core.Put(static_cast<char>(number.i));
+        break;
+    case 1:
+        core.FlushedOut() << static_cast<float>(number.d);
+        break;
+    case 2:
+        core.FlushedOut() << number.d;
+        break;
+    case 3:
+        core.FlushedOut() << static_cast<int32_t>(number.i);
+        break;
+    default:
+        core.FlushedOut() << static_cast<uint32_t>(number.i);
+        break;
+    }
+}
+
+// The operations on text slots, out of the loop so that it keeps few registers.
+[[gnu::noinline]] void RunText(const SSlotOp& op, SNum* s, std::string* t,
+                               const std::vector<std::string>& texts)
+{
+    switch (op.code) {
+    case ESlotOp::TextConst:
+        t[op.a] = texts[static_cast<std::size_t>(op.b)];
+        return;
+    case ESlotOp::TextMove:
+        t[op.a] = t[op.b];
+        return;
+    case ESlotOp::TextSize:
+        s[op.a] = MakeInt(static_cast<int64_t>(t[op.b].size()), kUInt);
+        return;
+    case ESlotOp::TextEmpty:
+        s[op.a] = MakeBool(t[op.b].empty());
+        return;
+    default: {
+        const std::string& tail =
+            op.code == ESlotOp::TextAppend ? t[op.b] : texts[static_cast<std::size_t>(op.b)];
+        CheckValueSize(t[op.a].size(), tail.size(), op.begin, op.end);
+        t[op.a] += tail;
+        return;
+    }
+    }
+}
+
+// StoreNameText: through the variable's text, as the tree's assignment changes it.
+[[gnu::noinline]] void RunNameText(const SSlotOp& op, CInterpreterCore& core,
+                                   itp::CScopeBase* scope, std::string* t)
+{
+    SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
+    CStrValue* place = op.name->StrPlace(run);
+    const std::string& value = t[op.c];
+    if (op.b != 0) {
+        CheckValueSize(place->m_text.size(), value.size(), op.begin, op.end);
+        place->m_text += value;
+    } else {
+        place->m_text = value;
+    }
+    if (op.a >= 0) t[op.a] = place->m_text;
+}
+
+// ReadName, StoreName and StepName: through the variable's value, as the
+// tree's name node reaches it from the run's scope.
+[[gnu::noinline]] void RunName(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                               SNum* s)
+{
+    SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
     if (op.code == ESlotOp::ReadName) {
         s[op.a] = op.name->Num(run);
         return;
@@ -747,21 +1330,64 @@ SNum UnaryOf(char op, SNum value, uint8_t type)
 
 }  // namespace
 
-SNum CSlotCode::Run(CInterpreterCore& core, const SNum* arguments)
+SNum CSlotCode::Run(CInterpreterCore& core, const SNum* arguments, std::string* text)
 {
     if (m_frameSize > kFrameOnStack) {
         const CHeapActivation activation(m_active);
-        return Execute(core, arguments, HeapFrame());
+        return Execute(core, arguments, HeapFrame(), text, nullptr);
     }
     SNum frame[kFrameOnStack];
-    return Execute(core, arguments, frame);
+    return Execute(core, arguments, frame, text, nullptr);
 }
 
-// The loop. `arguments` may be the frame itself (RunInFrame).
-SNum CSlotCode::Execute(CInterpreterCore& core, const SNum* arguments, SNum* s)
+void CSlotCode::RunAction(CInterpreterCore& core, itp::CScopeBase* scope)
+{
+    if (m_frameSize > kFrameOnStack) {
+        const CHeapActivation activation(m_active);
+        RunActionIn(core, HeapFrame(), scope);
+        return;
+    }
+    SNum frame[kFrameOnStack];
+    RunActionIn(core, frame, scope);
+}
+
+void CSlotCode::RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope)
+{
+    // An action takes no arguments: straight into the loop.
+    if (!m_usesTexts) {
+        (void)Loop(core, s, &m_noTexts, nullptr, scope);
+        return;
+    }
+    (void)ExecuteWithTexts(core, s, nullptr, scope);
+}
+
+// `arguments` may be the frame itself (RunInFrame).
+SNum CSlotCode::Execute(CInterpreterCore& core, const SNum* arguments, SNum* s, std::string* text,
+                        itp::CScopeBase* scope)
 {
     const std::size_t parameters = m_parameters.size();
     for (std::size_t i = 0; i < parameters; ++i) s[i] = Convert(arguments[i], m_parameters[i]);
+    // Code without texts has no text operation to read `m_noTexts`.
+    if (__builtin_expect(!m_usesTexts, 1)) return Loop(core, s, &m_noTexts, text, scope);
+    return ExecuteWithTexts(core, s, text, scope);
+}
+
+SNum CSlotCode::ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* text,
+                                 itp::CScopeBase* scope)
+{
+    // This activation's texts, kept for the next one at this depth.
+    const CHeapActivation activation(m_textsActive);
+    const auto index = static_cast<std::size_t>(m_textsActive - 1);
+    if (m_textFrames.size() <= index)
+        m_textFrames.push_back(
+            std::make_unique<std::string[]>(static_cast<std::size_t>(std::max(m_frameSize, 1))));
+    return Loop(core, s, m_textFrames[index].get(), text, scope);
+}
+
+// The loop.
+SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::string* text,
+                     itp::CScopeBase* scope)
+{
     const SSlotOp* ops = m_ops.data();
     const SSlotOp* op = ops;
     for (;;) {
@@ -825,18 +1451,61 @@ SNum CSlotCode::Execute(CInterpreterCore& core, const SNum* arguments, SNum* s)
             core.CountPass(op->begin, op->end);
             break;
         case ESlotOp::Call:
-            RunCall(*op, core, s);
+            RunCall(*op, core, scope, s);
             break;
         case ESlotOp::ReadName:
         case ESlotOp::StoreName:
         case ESlotOp::StepName:
-            RunName(*op, core, s);
+            RunName(*op, core, scope, s);
+            break;
+        case ESlotOp::TextConst:
+        case ESlotOp::TextMove:
+        case ESlotOp::TextAppend:
+        case ESlotOp::TextAppendK:
+        case ESlotOp::TextSize:
+        case ESlotOp::TextEmpty:
+            RunText(*op, s, t, m_texts);
+            break;
+        case ESlotOp::TextClear:
+            t[op->a].clear();
+            break;
+        case ESlotOp::StoreNameText:
+            RunNameText(*op, core, scope, t);
+            break;
+        case ESlotOp::CallText:
+            RunCallText(*op, core, scope, s, t);
+            break;
+        case ESlotOp::ReturnText:
+            if (text != nullptr) text->assign(t[op->a]);
+            return MakeInt(0, kInt);
+        case ESlotOp::ReturnCallText:
+            RunCallText(*op, core, scope, s, text != nullptr ? text : t + op->a);
+            return MakeInt(0, kInt);
+        case ESlotOp::OutOpen:
+            core.OpenOutput(op->begin, op->end);
+            break;
+        case ESlotOp::OutConst:
+            core.Write(m_texts[static_cast<std::size_t>(op->b)]);
+            break;
+        case ESlotOp::OutText:
+            core.Write(t[op->b]);
+            break;
+        case ESlotOp::OutToken:
+        case ESlotOp::OutLine:
+        case ESlotOp::OutNum:
+            RunOutput(*op, core, scope, s);
+            break;
+        case ESlotOp::TreeRun:
+        case ESlotOp::TreeNum:
+        case ESlotOp::TreeText:
+            RunTree(*op, core, scope, s, t);
             break;
         case ESlotOp::Return: {
             const SNum result = s[op->a];
             return result.type == op->kind ? result : ConvertKind(result, op->kind);
         }
         case ESlotOp::ReturnNone:
+            if (m_result == kStr && text != nullptr) text->clear();
             return MakeInt(0, IsNum(m_result) ? m_result : kInt);
         }
         ++op;
@@ -845,13 +1514,18 @@ SNum CSlotCode::Execute(CInterpreterCore& core, const SNum* arguments, SNum* s)
 
 std::string CSlotCode::Listing() const
 {
-    static const char* const kNames[] = {"Const",    "Move",   "Convert",   "Bool",     "AddInt",
-                                         "SubInt",   "MulInt", "AddIntK",   "LessInt",  "LessIntK",
-                                         "Compute",  "Unary",  "IncDec",    "Jump",     "JumpIfNot",
-                                         "JumpIf",   "Pass",   "Call",      "ReadName", "StoreName",
-                                         "StepName", "Return", "ReturnNone"};
-    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::ReturnNone) + 1,
-                  "one name per operation");
+    static const char* const kNames[] = {
+        "Const",          "Move",      "Convert",    "Bool",        "AddInt",     "SubInt",
+        "MulInt",         "AddIntK",   "LessInt",    "LessIntK",    "Compute",    "Unary",
+        "IncDec",         "Jump",      "JumpIfNot",  "JumpIf",      "Pass",       "Call",
+        "ReadName",       "StoreName", "StepName",   "Return",      "ReturnNone", "TextConst",
+        "TextClear",      "TextMove",  "TextAppend", "TextAppendK", "CallText",   "ReturnText",
+        "ReturnCallText", "OutOpen",   "OutConst",   "OutText",     "OutToken",   "OutLine",
+        "OutNum",         "TreeRun",   "TreeNum",    "TreeText",    "TextSize",   "TextEmpty",
+        "StoreNameText"};
+    static_assert(
+        sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::StoreNameText) + 1,
+        "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {
         const SSlotOp& op = m_ops[i];

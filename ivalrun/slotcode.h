@@ -1,23 +1,28 @@
-// `CSlotCode`: a script function's body compiled once into one array of
-// operations over the slots of a frame, run by one loop (a register
-// machine). The syntax tree (syntax.h) stays the reference form: a body is
-// compiled only when every construct in it is one the compiler knows, and
-// runs as a tree otherwise; tests run both forms and compare them.
+// `CSlotCode`: a script function's body or an action's code compiled once
+// into one array of operations over the slots of a frame, run by one loop
+// (a register machine). The syntax tree (syntax.h) stays the reference
+// form: a body is compiled only when every construct in it is one the
+// compiler knows, and runs as a tree otherwise; tests run both forms and
+// compare them.
 //
-// What compiles today: bodies whose parameters are all numbers passed by
-// value and whose result is a number or nothing, made of number locals,
-// number variables of the scope chain (the project's elements: read and
-// changed through the values the scopes hold),
-// literals, the operators on numbers (`?:`, `&&`, `||`, assignments, `++`
-// and `--` among them), blocks, `if`, the three loops, `break`, `continue`,
-// `return` and calls of script functions whose arguments are all numbers.
+// What compiles: function bodies whose parameters are all numbers passed by
+// value and whose result is a number, a str or nothing, and code texts
+// (actions) whose declarations are all inside blocks; made of number and str
+// locals (a str slot is an owned text whose buffer the next activation at
+// that depth reuses), variables of the scope chain, literals, the
+// operators on numbers (`?:`, `&&`, `||`, assignments, `++` and `--` among
+// them), `+`, `=`, `+=`, `size()`, `length()` and `empty()` on texts, `out <<` of texts, the
+// token's text, `endl`, characters and numbers, blocks, `if`, the three loops, `break`, `continue`,
+// `return` (in functions) and calls of script functions whose arguments are all numbers. Any other
+// expression (a method of a container or of `xState`, a subscript, a format, a comparison of texts)
+// is one operation that evaluates that subtree as the tree does, provided
+// it names no slot of the text; one that does keeps the body a tree.
 // Invariants: a slot holds a number of its static kind once written (the
-// parameters, then each declaration of the text, then temporaries); the
-// code never reads a slot before writing it; a call goes through the
-// callee's function value, so its guards, pass count and error names are
-// the tree's. Owned by the `CBody` it was compiled from, whose nodes the
-// call operations borrow. Not for code texts run in the engine's scopes
-// (actions, conditions): those still run as trees.
+// parameters, then each declaration of the text, then temporaries); a text
+// slot holds its text; the code never reads a slot before writing it; a
+// call goes through the callee's function value, so its guards, pass count
+// and error names are the tree's. Owned by the `CBody` it was compiled
+// from, whose nodes the call and tree operations borrow.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +32,10 @@
 
 #include "ivalrun/number.h"
 #include "ivalrun/syntax.h"
+
+namespace itp {
+class CScopeBase;
+}
 
 namespace ival {
 
@@ -62,6 +71,30 @@ enum class ESlotOp : uint8_t {
     StepName,    // `name` steps by one as IncDec does; s[a] (unless a < 0) as IncDec
     Return,      // the result is s[a] as kind `kind`
     ReturnNone,  // the result is the result kind's default
+    // Texts: `t` is the frame's texts, `texts` the code's constants.
+    TextConst,       // t[a] = texts[b]
+    TextClear,       // t[a] = the empty text
+    TextMove,        // t[a] = t[b]
+    TextAppend,      // t[a] += t[b] (a text too long: error at [begin, end))
+    TextAppendK,     // t[a] += texts[b]
+    CallText,        // t[a] = the str result of `call` on s[b .. b + c)
+    ReturnText,      // the result is t[a]
+    ReturnCallText,  // the result is the str result of `call` on s[b .. b + c)
+    // Output of one `out <<` (errors at [begin, end)).
+    OutOpen,   // the statement starts: its stream is looked up
+    OutConst,  // writes texts[b]
+    OutText,   // writes t[b]
+    OutToken,  // writes the last token's text (`node`'s without a state)
+    OutLine,   // writes a line end
+    OutNum,    // writes s[b] as `kind` says: 0 char, 1 float, 2 double, 3 int, 4 unsigned
+    // A subtree that the compiler leaves to the tree, evaluated in the run's scope.
+    TreeRun,        // `node` for its effect
+    TreeNum,        // s[a] = `node`'s number
+    TreeText,       // t[a] = `node`'s text
+    TextSize,       // s[a] = the length of t[b] (unsigned)
+    TextEmpty,      // s[a] = whether t[b] is empty
+    StoreNameText,  // the str `name` = t[c] (`b` 0) or += t[c] (`b` 1); t[a] (unless a < 0)
+                    // = the text stored
 };
 
 struct SSlotOp {
@@ -77,6 +110,7 @@ struct SSlotOp {
     SNum k{};               // the constant
     CCall* call = nullptr;  // Call: the call node, borrowed from the body's tree
     CName* name = nullptr;  // ReadName, StoreName, StepName: the name node, borrowed
+    CNode* node = nullptr;  // OutToken and the tree operations: the subtree, borrowed
 };
 
 class CSlotCode {
@@ -88,18 +122,28 @@ public:
     static std::unique_ptr<CSlotCode> Compile(const std::vector<StatementPtr>& statements,
                                               const std::vector<uint8_t>& parameters, int32_t slots,
                                               uint8_t result);
+    // The compiled form of a code text checked as one (CBody::CheckTypes)
+    // with `slots` slots; null when it uses a construct not compiled.
+    static std::unique_ptr<CSlotCode> CompileAction(const std::vector<StatementPtr>& statements,
+                                                    int32_t slots);
 
     // Runs the code on one number per parameter (converted here to the
     // parameters' kinds); answers the result (of the result kind; for a
-    // `void` function, nothing a caller reads). Calls from the code run
-    // one C++ frame deeper, under their own call guards.
-    SNum Run(CInterpreterCore& core, const SNum* arguments);
+    // `void` function, nothing a caller reads). A str result goes to
+    // `text`, which a function of that result kind always gives. Calls
+    // from the code run one C++ frame deeper, under their own call guards.
+    SNum Run(CInterpreterCore& core, const SNum* arguments, std::string* text = nullptr);
+    // Runs an action's code with `scope` as the scope its names resolve in.
+    void RunAction(CInterpreterCore& core, itp::CScopeBase* scope);
 
     // Run for a caller that read the arguments, one per parameter, into
     // the first slots of `frame`, a frame of kFrameOnStack slots on its own
     // stack: they are converted in place and the code runs there. Only for
     // code whose FitsCallersFrame().
-    SNum RunInFrame(CInterpreterCore& core, SNum* frame) { return Execute(core, frame, frame); }
+    SNum RunInFrame(CInterpreterCore& core, SNum* frame)
+    {
+        return Execute(core, frame, frame, nullptr, nullptr);
+    }
     bool FitsCallersFrame() const { return m_frameSize <= kFrameOnStack; }
     // The slots a frame on a caller's stack has (RunInFrame).
     static constexpr int32_t kFrameOnStack = 16;
@@ -110,13 +154,36 @@ public:
 
 private:
     CSlotCode() = default;
+    // Compile and CompileAction (`action`: a code text's, whose `return` stays a tree's).
+    static std::unique_ptr<CSlotCode> Build(const std::vector<StatementPtr>& statements,
+                                            const std::vector<uint8_t>& parameters, int32_t slots,
+                                            uint8_t result, bool action);
     // The frame of the activation just counted in m_active, when it is too
     // large for the C++ stack.
     SNum* HeapFrame();
-    // Runs the operations in the frame `s`.
-    SNum Execute(CInterpreterCore& core, const SNum* arguments, SNum* s);
+    // Runs the operations in the frame `s`; `text` takes a str result,
+    // `scope` is where names resolve (null: the class scope).
+    SNum Execute(CInterpreterCore& core, const SNum* arguments, SNum* s, std::string* text,
+                 itp::CScopeBase* scope);
+    // RunAction in the frame `s`.
+    void RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope);
+    // Execute for code with text slots: the activation's texts, then the loop.
+    SNum ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* text,
+                          itp::CScopeBase* scope);
+    // The loop, with `t` the activation's texts (m_noTexts when the code has none);
+    // inline in each of its callers, as the call of a number function runs
+    // nothing else.
+    [[gnu::always_inline]] inline SNum Loop(CInterpreterCore& core, SNum* s, std::string* t,
+                                            std::string* text, itp::CScopeBase* scope);
 
     std::vector<SSlotOp> m_ops;
+    std::vector<std::string> m_texts;  // the texts of the constants
+    // Text frames by activation, kept with their buffers for the next
+    // activation at that depth; `m_textsActive` counts those running.
+    std::vector<std::unique_ptr<std::string[]>> m_textFrames;
+    int m_textsActive = 0;
+    std::string m_noTexts;              // the text frame of code without text slots (never read)
+    bool m_usesTexts = false;           // the code has text slots
     std::vector<uint8_t> m_parameters;  // the parameters' kinds
     int32_t m_frameSize = 0;            // slots: the text's own, then the temporaries
     uint8_t m_result = 0;               // the declared result kind

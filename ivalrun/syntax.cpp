@@ -359,6 +359,7 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
     m_function = false;
     m_numberArity = -1;
     m_slotCode.reset();
+    m_actionCode.reset();
     Check(check);
     m_slotCount = check.SlotCount();
     m_nodeSlots = check.NodeSlots();
@@ -367,6 +368,17 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
         if (auto* statement = dynamic_cast<CExprStatement*>(m_statements.front().get()))
             m_soleOutput = dynamic_cast<COutput*>(&statement->Expression());
     }
+    // The code runs as slot code when it compiles (its declarations at the
+    // top level are the scope's members, which keeps it a tree). Code that
+    // is one expression statement (`out << ...;`, `x = f(y);`) keeps the
+    // tree's statement: its nodes do that one statement's work in fewer
+    // steps than a run of the slot code's loop with an operation per read
+    // and write of a name (measured in benchmarks/README.md).
+    const bool oneExpression =
+        m_statements.size() == 1 &&
+        dynamic_cast<const CExprStatement*>(m_statements.front().get()) != nullptr;
+    if (m_pending == nullptr && !oneExpression)
+        m_actionCode = CSlotCode::CompileAction(m_statements, m_slotCount);
     m_checked = true;
     m_type = m_return.ret != EReturnState::None ? m_return.type : kVoid;
     return TypeVariable(m_type, m_return.ret);
@@ -379,6 +391,20 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
         CheckTypes(&block, 0);
     }
     COutputBatch batch(m_core);
+    if (m_actionCode != nullptr && SlotCodeEnabled()) {
+        // Compiled code hands no value back (a `return` keeps the tree).
+        if (m_slotCount == 0) {
+            m_actionCode->RunAction(m_core, scope);
+        } else {
+            // Counted as the tree counts a run of code with a frame.
+            const utl::CDepthGuard guard(m_active, kCallNesting, [this](const std::string& text) {
+                RaiseLimitText(text, Begin(), End());
+            });
+            m_actionCode->RunAction(m_core, scope);
+        }
+        batch.End();
+        return m_core.GetVoid();
+    }
     SRun run(scope, &m_core, m_core.GetCallDepth());
     if (m_soleOutput != nullptr) {
         // The commonest action, one `out <<`, is run without the statement
@@ -413,6 +439,7 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
     m_function = false;
     m_numberArity = -1;
     m_slotCode.reset();
+    m_actionCode.reset();
     // The first check finds the number parameters whose place the body
     // takes; the second holds the others as numbers. A body that takes
     // every such place, or has none, is checked once.
@@ -606,8 +633,7 @@ void CBody::RunFunction(SRun& run, SArguments arguments,
                              ? Convert(argument.number, parameter.type)
                              : ConvertedNumber(Boxed(argument), parameter.type, parameter.position);
         }
-        run.number = code->Run(m_core, numbers.data());
-        run.direct = IsNum(run.resultType);
+        RunSlotCode(run, *code, numbers.data());
     } else if (m_slotCount == 0) {
         // No parameters and no declarations: no frame.
         if (!arguments.empty())
@@ -627,7 +653,9 @@ void CBody::RunNumbers(SRun& run, const SNum* numbers)
 {
     // A call runs inside the evaluation of its caller's code, whose batch
     // writes the output when it ends: the body opens none of its own.
-    if (m_slotCount == 0) {
+    if (CSlotCode* code = SlotCode()) {
+        RunSlotCode(run, *code, numbers);
+    } else if (m_slotCount == 0) {
         RunStatements(run);
     } else {
         const CActivation activation(*this, kActivations);
@@ -657,6 +685,14 @@ void CBody::RunNumbers(SRun& run, const SNum* numbers)
         }
         RunStatements(run);
     }
+}
+
+void CBody::RunSlotCode(SRun& run, CSlotCode& code, const SNum* numbers)
+{
+    // A number or text result goes straight to the caller's place, as a
+    // `return` of the tree's hands it back.
+    run.number = code.Run(m_core, numbers, run.resultType == kStr ? run.text : nullptr);
+    run.direct = IsNum(run.resultType) || (run.resultType == kStr && run.text != nullptr);
 }
 
 CBody::SFrame& CBody::NewActivationFrame()

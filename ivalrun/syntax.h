@@ -391,6 +391,9 @@ private:
                            itp::CScopeBase* classScope, const std::vector<bool>& unboxed,
                            std::vector<bool>& unboxable);
     void RunStatements(SRun& run);
+    // Runs the compiled form `code` on one number per parameter; its result
+    // is left in `run` as a `return` of the tree's leaves it.
+    void RunSlotCode(SRun& run, CSlotCode& code, const SNum* numbers);
     // One activation's frame: its slots, and beside them the numbers of
     // the parameters held as numbers (one per slot).
     struct SFrame {
@@ -447,6 +450,9 @@ private:
     // The compiled form of a body checked as a function, when every
     // construct in it compiles; calls run it instead of the tree.
     std::unique_ptr<CSlotCode> m_slotCode;
+    // The compiled form of a code text checked as one (an action), when it
+    // compiles; Eval runs it instead of the tree.
+    std::unique_ptr<CSlotCode> m_actionCode;
 };
 
 // One expression: a condition, an argument, an initialiser.

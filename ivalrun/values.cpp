@@ -257,6 +257,19 @@ SNum CFunctionValue::RunSlotCodeNumber(CSlotCode& code, const SNum* numbers, int
     }
 }
 
+void CFunctionValue::RunSlotCodeText(CSlotCode& code, const SNum* numbers, int32_t begin,
+                                     int32_t end, std::string& text)
+{
+    CCallGuard guard(m_core, begin, end);
+    m_core.CountPass(begin, end);
+    try {
+        (void)code.Run(m_core, numbers, &text);
+    } catch (itp::CICppError& error) {
+        error.SetFunction(m_name);
+        throw;
+    }
+}
+
 SNum CFunctionValue::RunSlotCodeInFrame(CSlotCode& code, SNum* frame, int32_t begin, int32_t end)
 {
     CCallGuard guard(m_core, begin, end);

@@ -173,6 +173,10 @@ public:
     // parameter, as RunNumbers does, for a function whose result is a
     // number: answers the result, of the declared kind.
     SNum RunSlotCodeNumber(CSlotCode& code, const SNum* numbers, int32_t begin, int32_t end);
+    // RunSlotCodeNumber for a function whose result is a str: the text
+    // goes to `text`.
+    void RunSlotCodeText(CSlotCode& code, const SNum* numbers, int32_t begin, int32_t end,
+                         std::string& text);
     // RunSlotCodeNumber with the numbers read into the first slots of
     // `frame` (see CSlotCode::RunInFrame).
     SNum RunSlotCodeInFrame(CSlotCode& code, SNum* frame, int32_t begin, int32_t end);

@@ -82,7 +82,7 @@ const SFunction kFunctions[] = {
     {"nothing", "int n", "", "if (n > 0) return; n = 1;", true},
     {"callsNothing", "int n", "int", "nothing(n); return n;", true},
     {"twiceAdd", "int a", "int", "return add(add(a, a), 1);", true},
-    {"textLength", "int n", "int", "str s = \"abc\"; return s.size() + n;", false},
+    {"textLength", "int n", "int", "str s = \"abc\"; return s.size() + n;", true},
     {"usesText", "int n", "int", "return textLength(n) * 2;", true},
     {"withDefault", "int a, int b = 7", "int", "return a * 10 + b;", true},
     {"callsDefault", "int a", "int", "return withDefault(a) + withDefault(a, 1);", true},
@@ -99,10 +99,34 @@ const SFunction kFunctions[] = {
     {"scaled", "int n", "double", "ratio = ratio * n; return ratio + counter;", true},
     {"flip", "", "bool", "on = !on; return on;", true},
     {"readFirst", "", "int", "return counter + tick(1);", true},
+    // Texts: str locals, `+`, `=`, `+=`, `?:`, str results and calls of them.
+    {"lineStart", "int depth", "str",
+     "str text; if (!on) return text; text = \"\\n\"; for (int i = 0; i < depth; ++i) "
+     "text += \"  \"; return text;",
+     true},
+    {"joined", "int n", "str",
+     "str a = \"<\"; str b = a + lineStart(n) + \">\"; a += b; return n > 1 ? a : \"x\" + b;",
+     true},
+    {"sized", "int n", "int", "str s = \"ab\"; s += s; s = s + s; return n;", true},
+    {"empty", "int n", "str", "if (n > 0) return \"p\";", true},
+    // Containers and the text element, left to the tree inside compiled code.
+    {"opened", "", "str",
+     "items.push_back(0); items[items.size() - 1] += 2; return lineStart(items.back());", true},
+    {"closed", "", "str",
+     "const int count = items.back(); items.pop_back(); if (count == 0) return \"\"; "
+     "return lineStart(items.size());",
+     true},
+    {"noted", "int n", "str", "note += \"x\"; return note + \"!\";", true},
+    {"fromEmpty", "", "int", "return empty(0).size() + 1;", true},
+    {"written", "int n", "", "out << n << \"x\" << lineStart(n);", true},
+    // A method of a text slot of its own keeps the body a tree.
+    {"tail", "int n", "str", "str s = \"abc\"; return s.substr(n);", false},
 };
 
-// The elements DefineAll declares before the functions.
-constexpr std::size_t kElements = 3;
+// The elements DefineAll declares before the functions: name and type.
+const std::pair<const char*, const char*> kElementTable[] = {
+    {"counter", "int"}, {"ratio", "double"}, {"on", "bool"}, {"items", "vint"}, {"note", "str"}};
+constexpr std::size_t kElements = std::size(kElementTable);
 
 // Defines the table's functions as elements, then checks each as the engine
 // checks a function element; the machines must outlive the calls.
@@ -110,8 +134,7 @@ std::vector<std::unique_ptr<CMVMachineCallable>> DefineAll()
 {
     std::vector<std::unique_ptr<CMVMachineCallable>> machines;
     // The number elements the bodies use.
-    for (const auto& [name, type] :
-         {std::pair{"counter", "int"}, std::pair{"ratio", "double"}, std::pair{"on", "bool"}}) {
+    for (const auto& [name, type] : kElementTable) {
         machines.push_back(std::make_unique<CMVMachineCallable>());
         machines.back()->ParseReturntypeDecls(type, nullptr);
         machines.back()->ExecuteDeclaration(name, ClassScope());
@@ -196,13 +219,25 @@ const SCall kCalls[] = {
     {"counter = 5; return readFirst() * 100 + counter;", "2401"},
     {"return fib(300);", "error 58"},
     {"return add(1);", "error 72"},
+    {"on = true; return lineStart(2);", "\n    "},
+    {"return lineStart(3) + \"|\";", "|"},
+    {"on = true; return joined(2);", "<<\n    >"},
+    {"return joined(1);", "x<>"},
+    {"return sized(4);", "4"},
+    {"return empty(0) + empty(1) + \"|\";", "p|"},
+    {"return fromEmpty();", "1"},
+    {"on = true; return opened() + opened() + closed() + closed() + \"|\";", "\n    \n    \n  \n|"},
+    {"return closed();", "error"},
+    {"note = \"a\"; return noted(1) + note;", "ax!ax"},
+    {"written(3); return 1;", "error 73"},
+    {"return tail(1);", "bc"},
 };
 
 TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
 {
     const auto machines = DefineAll();
     // Each form starts from the elements' first values.
-    const std::string reset = "counter = 0; ratio = 0; on = false; ";
+    const std::string reset = "counter = 0; ratio = 0; on = false; items.clear(); note = \"\"; ";
     for (const SCall& call : kCalls) {
         const std::string compiled = RunAction(reset + call.code);
         std::string tree;
@@ -220,6 +255,60 @@ TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
         const itp::CVariable value = ClassScope()->Lookup(function.name, false);
         if (!ivalrun_test::SlotCodeInUse()) continue;
         EXPECT_EQ(ivalrun_test::HasSlotCode(value.GetValue()), function.compiled) << function.name;
+    }
+}
+
+// Actions (code texts that return nothing and declare nothing outside
+// blocks, compiled as they are checked) changing the elements, then a probe run as a tree that
+// reads them: both forms must leave the same values or raise the same error.
+struct SAction {
+    const char* effect;
+    const char* probe;
+    const char* value;  // what the probe gives, or the start of the effect's error
+};
+
+const SAction kActions[] = {
+    {"counter = 3; counter += 4 * counter; on = counter > 10;", "return counter * 10 + on;", "151"},
+    {"if (on) counter = 1; else { counter = 2; for (counter = 0; counter < 5; counter++) ratio += "
+     "0.5; }",
+     "return ratio + counter;", "7.5"},
+    {"while (counter < 9) { counter++; if (counter == 2) break; }", "return counter;", "2"},
+    {"note = lineStart(1) + \"a\"; note += note;", "return note;", "aa"},
+    {"on = true; note = joined(2) + lineStart(1);", "return note;", "<<\n    >\n  "},
+    {"items.push_back(4); counter = items.back() + items.size();", "return counter;", "5"},
+    {"counter = tick(2); ratio = counter > 5 ? 1.5 : 2;", "return ratio + counter;", "8.5"},
+    {"note = on ? \"y\" : empty(0); note = note + \"-\" + itos(counter + 7);", "return note;",
+     "-7"},
+    {"counter = 1 / counter;", "return counter;", "error 9 at 10"},
+    {"out << \"a\" << counter;", "return 0;", "error 73"},
+    {"ratio = 2; ratio /= 0;", "return ratio;", "error 9"},
+    // Declarations inside a block are slots of the action's own.
+    {"{ str s = note + \"ab\"; int n = s.size() * 2 + 1; s += \"_x\"; if (n > 3) note = s; "
+     "counter = n; }",
+     "return note + itos(counter);", "ab_x5"},
+    {"{ int i = 0; while (i < 4) { counter += i; ++i; } on = note.empty(); }",
+     "return counter * 10 + on;", "61"},
+    {"{ str s = \"q\"; out << s << ':' << endl; }", "return 0;", "error 73"},
+};
+
+TEST_F(SlotCodeTest, CompiledActionsGiveWhatTheirTreesGive)
+{
+    const auto machines = DefineAll();
+    const std::string reset = "counter = 0; ratio = 0; on = false; items.clear(); note = \"\";";
+    for (const SAction& action : kActions) {
+        auto run = [&action, &reset] {
+            RunAction(reset);
+            const std::string effect = RunAction(action.effect);
+            return effect.empty() ? RunAction(action.probe) : effect;
+        };
+        const std::string compiled = run();
+        std::string tree;
+        {
+            const ivalrun_test::CTreeForm form;
+            tree = run();
+        }
+        EXPECT_EQ(compiled, tree) << action.effect;
+        EXPECT_EQ(compiled.rfind(action.value, 0), 0u) << action.effect << " gave " << compiled;
     }
 }
 

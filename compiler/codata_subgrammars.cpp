@@ -112,7 +112,7 @@ bool CCoData::NewSubDataForInclusion(const std::string& name)
             throw CWhatErrorInternal("incl data exist already");
         auto incl = std::make_unique<CProduction_INCL>(0, link, name, m_inclusionNumbers);
         auto record =
-            std::make_unique<CCoSubData>(link, &m_vTokens, systype::kInclusion, m_nNextSerial++);
+            std::make_unique<CCoSubData>(m_nNextSerial++, link, &m_vTokens, systype::kInclusion);
         m_mInclusions.emplace(name, incl.get());
         CProduction_INCL* node = incl.release();
         m_mInclusionSubData.emplace(name, record.release());
@@ -181,7 +181,7 @@ bool NewRecord(CCoData::SubDataMap& records, CCoData::LexicalStateMap& states,
 {
     const std::string name = link->GetName();
     if (records.count(name) != 0) return false;
-    auto record = std::make_unique<CCoSubData>(link, tokens, type, nextSerial++);
+    auto record = std::make_unique<CCoSubData>(nextSerial++, link, tokens, type);
     records.emplace(name, record.release());
     states[name] = {link, type};
     return true;

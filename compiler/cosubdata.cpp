@@ -34,8 +34,8 @@ void AppendMissing(std::vector<T*>& to, const std::vector<T*>& from)
 
 }  // namespace
 
-CCoSubData::CCoSubData(CProduction_LINK* startLink, std::vector<CToken*>* tokens,
-                       signed char systemType, uint64_t serial)
+CCoSubData::CCoSubData(uint64_t serial, CProduction_LINK* startLink, std::vector<CToken*>* tokens,
+                       signed char systemType)
     : m_nSerial(serial), m_cSystemType(systemType), m_pTokens(tokens)
 {
     Traced("CCoSubData::CCoSubData", trace::kMethod, [&] {

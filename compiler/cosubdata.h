@@ -52,8 +52,8 @@ public:
     // The record of the start rule `startLink` over the store's token table
     // (the token numbered n at index n-1); `serial` is its place in the
     // order in which the store makes its records.
-    CCoSubData(CProduction_LINK* startLink, std::vector<CToken*>* tokens, signed char systemType,
-               uint64_t serial);
+    CCoSubData(uint64_t serial, CProduction_LINK* startLink, std::vector<CToken*>* tokens,
+               signed char systemType);
     CCoSubData(const CCoSubData&) = delete;
     CCoSubData& operator=(const CCoSubData&) = delete;
     // Deletes the nodes it still owns.

@@ -32,7 +32,7 @@ protected:
         m_tokens.push_back(new CToken(3, "re", "[a-z]+"));
         m_tokens.push_back(new CTokenSkip(4, "SKIP4"));
         for (int32_t n = 1; n <= 4; ++n) m_tokens[n - 1]->SetSym(n);
-        m_record = std::make_unique<CCoSubData>(Head("S"), &m_tokens, systype::kInclusion, 1);
+        m_record = std::make_unique<CCoSubData>(1, Head("S"), &m_tokens, systype::kInclusion);
     }
     void TearDown() override
     {

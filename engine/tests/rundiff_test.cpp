@@ -192,10 +192,17 @@ protected:
         if (!project.fromDocs)
             for (const fs::directory_entry& entry : fs::directory_iterator(KIV_E2E_PROJECTS_DIR))
                 if (entry.path().extension() == ".mvs") beside.push_back(entry.path().string());
+        // A page may show a source beside it that is refused on its own.
         for (const std::string& source : beside)
-            if (!PackOne(source, fs::path(source).stem().string(), c, project.fromDocs)) return "";
-        if (!PackOne(project.source, project.name, c, project.fromDocs)) return "";
-        return m_folder.File(project.name + ".mvp");
+            if (!PackOne(source, fs::path(source).stem().string(), c, project.fromDocs) &&
+                !project.fromDocs)
+                return "";
+        // A page's project is named after its source, as `morvane -p` names
+        // it: a project without a start rule starts with the rule of its name.
+        const std::string name =
+            project.fromDocs ? fs::path(project.source).stem().string() : project.name;
+        if (!PackOne(project.source, name, c, project.fromDocs)) return "";
+        return m_folder.File(name + ".mvp");
     }
 
     // Writes `name`.mvp from `source`; false when the source does not read,

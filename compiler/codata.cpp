@@ -101,7 +101,7 @@ void CCoData::Init(CProduction_LINK* startLink, ParseState* parseState)
             AddTestLink(m_pDummyLink);
             startLink = m_pDummyLink;
         }
-        m_pMainSubData = new CCoSubData(startLink, &m_vTokens, systype::kMain);
+        m_pMainSubData = new CCoSubData(m_nNextSerial++, startLink, &m_vTokens, systype::kMain);
         m_pActualSubData = m_pMainSubData;
         m_mLexicalStates[startLink->GetName()] = {startLink, systype::kMain};
         CreateEOF();

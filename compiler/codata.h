@@ -37,6 +37,7 @@
 #include "compiler/cocodefs.h"
 #include "compiler/scannerkey.h"
 #include "foundation/bset.h"
+#include "grammar/inclusiontable.h"
 
 namespace morva {
 template <class C, class P>
@@ -205,6 +206,8 @@ public:
     bool NewSubDataForInclusion(const std::string& name);
     // The inclusion nodes by name.
     CCoRange<std::map<std::string, CProduction_INCL*>::const_iterator> Inclusions() const;
+    // The numbers by which this project's scanners name its inclusion nodes.
+    CInclusionTable& InclusionNumbers() { return m_inclusionNumbers; }
 
     // ---- productions used by the interpreter ----
     bool AddStartProdUsedByItp(const std::string& name);
@@ -336,6 +339,9 @@ private:
     // The first token of the table named `name`, or null.
     CToken* UsedTokenNamed(const std::string& name) const;
 
+    // First, so that it outlives the inclusion nodes registered in it.
+    CInclusionTable m_inclusionNumbers;
+    uint64_t m_nNextSerial = 1;  // the serial of the next record made (`CCoSubData::GetSerial`)
     CCoSubData* m_pActualSubData = nullptr;              // borrowed: main or one of the three maps
     CMVApplData* m_pApplData;                            // borrowed
     ParseState* m_pParseState = nullptr;                 // borrowed

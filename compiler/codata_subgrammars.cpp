@@ -110,8 +110,9 @@ bool CCoData::NewSubDataForInclusion(const std::string& name)
         // leaves nothing half entered.
         if (m_mInclusions.count(name) != 0 || m_mInclusionSubData.count(name) != 0)
             throw CWhatErrorInternal("incl data exist already");
-        auto incl = std::make_unique<CProduction_INCL>(0, link, name);
-        auto record = std::make_unique<CCoSubData>(link, &m_vTokens, systype::kInclusion);
+        auto incl = std::make_unique<CProduction_INCL>(0, link, name, m_inclusionNumbers);
+        auto record =
+            std::make_unique<CCoSubData>(m_nNextSerial++, link, &m_vTokens, systype::kInclusion);
         m_mInclusions.emplace(name, incl.get());
         CProduction_INCL* node = incl.release();
         m_mInclusionSubData.emplace(name, record.release());
@@ -172,13 +173,15 @@ CCoRange<CCoData::LinkMap::const_iterator> CCoData::StartProdsUsedByItp() const
 
 namespace {
 
-// Makes the record of `link` with `type` in `records` unless one exists.
+// Makes the record of `link` with `type` in `records` unless one exists;
+// a record made takes the serial `nextSerial`, which moves on.
 bool NewRecord(CCoData::SubDataMap& records, CCoData::LexicalStateMap& states,
-               std::vector<CToken*>* tokens, CProduction_LINK* link, signed char type)
+               std::vector<CToken*>* tokens, CProduction_LINK* link, signed char type,
+               uint64_t& nextSerial)
 {
     const std::string name = link->GetName();
     if (records.count(name) != 0) return false;
-    auto record = std::make_unique<CCoSubData>(link, tokens, type);
+    auto record = std::make_unique<CCoSubData>(nextSerial++, link, tokens, type);
     records.emplace(name, record.release());
     states[name] = {link, type};
     return true;
@@ -190,7 +193,7 @@ bool CCoData::NewSubDataUsedByItp(CProduction_LINK* link)
 {
     return Traced("CCoData::NewSubDataUsedByItp", trace::kMethod, [&] {
         return NewRecord(m_mUsedByItpSubData, m_mLexicalStates, &m_vTokens, link,
-                         systype::kUsedByItp);
+                         systype::kUsedByItp, m_nNextSerial);
     });
 }
 
@@ -257,7 +260,7 @@ bool CCoData::NewSubDataForLookAhead(CProduction_LINK* link)
 {
     return Traced("CCoData::NewSubDataForLookAhead", trace::kMethod, [&] {
         return NewRecord(m_mLookAheadSubData, m_mLexicalStates, &m_vTokens, link,
-                         systype::kLookAhead);
+                         systype::kLookAhead, m_nNextSerial);
     });
 }
 

@@ -25,10 +25,6 @@ void DeleteAll(std::vector<Node*>& nodes)
 }
 
 // Appends each entry of `from` that `to` does not hold yet, in `from`'s order.
-// The serial number of the next record made. The engine runs on its
-// caller's thread only, so a plain counter serves.
-uint64_t g_nextSerial = 1;
-
 template <class T>
 void AppendMissing(std::vector<T*>& to, const std::vector<T*>& from)
 {
@@ -38,9 +34,9 @@ void AppendMissing(std::vector<T*>& to, const std::vector<T*>& from)
 
 }  // namespace
 
-CCoSubData::CCoSubData(CProduction_LINK* startLink, std::vector<CToken*>* tokens,
+CCoSubData::CCoSubData(uint64_t serial, CProduction_LINK* startLink, std::vector<CToken*>* tokens,
                        signed char systemType)
-    : m_nSerial(g_nextSerial++), m_cSystemType(systemType), m_pTokens(tokens)
+    : m_nSerial(serial), m_cSystemType(systemType), m_pTokens(tokens)
 {
     Traced("CCoSubData::CCoSubData", trace::kMethod, [&] {
         m_sStartRulename = startLink->GetName();

@@ -50,8 +50,10 @@ public:
     using LinkMap = std::map<std::string, CProduction_LINK*>;
 
     // The record of the start rule `startLink` over the store's token table
-    // (the token numbered n at index n-1).
-    CCoSubData(CProduction_LINK* startLink, std::vector<CToken*>* tokens, signed char systemType);
+    // (the token numbered n at index n-1); `serial` is its place in the
+    // order in which the store makes its records.
+    CCoSubData(uint64_t serial, CProduction_LINK* startLink, std::vector<CToken*>* tokens,
+               signed char systemType);
     CCoSubData(const CCoSubData&) = delete;
     CCoSubData& operator=(const CCoSubData&) = delete;
     // Deletes the nodes it still owns.
@@ -64,8 +66,8 @@ public:
 
     signed char GetSystemType() const;
     std::string GetStartRulename() const;
-    // Grows with every record made: orders records by creation wherever the
-    // store walks them, so that no result depends on addresses.
+    // Grows with every record a store makes: orders its records by creation
+    // wherever the store walks them, so that no result depends on addresses.
     uint64_t GetSerial() const { return m_nSerial; }
 
     // ---- tokens ----
@@ -141,7 +143,7 @@ public:
 
 private:
     std::string m_sStartRulename;                // the start rule's name; empty after `Clear`
-    uint64_t m_nSerial;                          // order of creation among all records
+    uint64_t m_nSerial;                          // order of creation among the store's records
     signed char m_cSystemType;                   // systype::
     std::vector<CToken*>* m_pTokens;             // borrowed; the store's token table
     NodeVector m_vNodeVals;                      // owned; ALT, OPT, OREP, REP, COUNT, BR, SEM

@@ -3,6 +3,7 @@
 
     check_examples.py --morvane PATH --pack PATH [--docs DIR] [--skip PAGE] [--jobs N]
                       [--pkg-config-path DIR] [--python-preload LIB] [PAGE ...]
+    check_examples.py --extract FOLDER [--docs DIR] [--skip PAGE] [PAGE ...]
 
 Without PAGE every `*.md` page of DIR (default: this script's folder) is
 checked. The marking convention (described for writers in docs/README.md):
@@ -27,6 +28,16 @@ of the build tree's pkg-config file (put on PKG_CONFIG_PATH), and
 sessions loads first (the sanitizer runtime and the C++ runtime, when the
 engine library is instrumented).
 
+With --extract nothing runs: each project source that a session runs with
+`morvane -p PROJECT` and an input (`-t TEXT` or `-i FILE`, with `--config`
+and `--extra` when given) is written to FOLDER/PAGE.EXAMPLE[.N]/ (with the example's other project
+sources as they stand at that command), beside a
+case table of the same name (`.cases`, the end-to-end suite's format) that
+holds those runs with their inputs as the page has them at that command. A
+project whose text a later block changes gets a folder of its own (.N). The
+suite that compares the engine's run forms reads these folders, so that the
+pages' projects are compared as the end-to-end projects are.
+
 Printed text is compared exactly, line by line, except that the final line
 end is not compared (the page cannot show whether there is one). Exit code 0
 when every example agrees; else a report naming the page, the example, the
@@ -38,6 +49,7 @@ import difflib
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -140,6 +152,13 @@ def session_steps(block):
     return steps
 
 
+def page_list(args):
+    """The pages named, else every page of the docs folder not skipped."""
+    return args.pages or sorted(os.path.join(args.docs, page)
+                                for page in os.listdir(args.docs)
+                                if page.endswith('.md') and page not in args.skip)
+
+
 def run_example(page, name, blocks, tools, pkg_config_path):
     """Runs one example; a list of failure reports (empty when it agrees)."""
     failures = []
@@ -186,10 +205,127 @@ def run_example(page, name, blocks, tools, pkg_config_path):
     return failures
 
 
+def quoted(text):
+    """A case table's double-quoted value of `text`."""
+    escapes = {'\\': '\\\\', '"': '\\"', '\n': '\\n', '\r': '\\r', '\t': '\\t'}
+    value = ''
+    for character in text:
+        if character in escapes:
+            value += escapes[character]
+        elif ord(character) < 0x20 or ord(character) == 0x7f:
+            value += f'\\x{ord(character):02x}'
+        else:
+            value += character
+    return f'"{value}"'
+
+
+def morvane_run(command):
+    """(project, option -> value) of a plain `morvane -p P` command with an
+    input, else None: pipes, substitutions and other programs are no runs."""
+    if any(mark in command for mark in ('|', '&&', ';', '$(', '`', '<')):
+        return None
+    try:
+        words = shlex.split(command)
+    except ValueError:
+        return None
+    words = [word for word in words if not re.match(r'^\d*>', word)]
+    if not words or words[0] != 'morvane':
+        return None
+    options = {}
+    index = 1
+    while index < len(words):
+        word = words[index]
+        if word in ('-p', '-t', '-i', '--config', '--extra', '-o', '-O', '--backup'):
+            if index + 1 >= len(words):
+                return None
+            options.setdefault(word, words[index + 1])
+            index += 2
+        else:
+            index += 1
+    if '-p' not in options or ('-t' not in options and '-i' not in options):
+        return None
+    return options['-p'], options
+
+
+def extract_example(page, name, blocks, folder):
+    """Writes the example's projects and their runs under `folder`; the
+    number of projects written."""
+    files = {}  # path -> text, as the page has them so far
+    projects = {}  # (path, text) -> (folder, [run blocks])
+    for block in blocks:
+        target = block.attributes.get('file')
+        if target is None and block.language == 'mvs':
+            target = name + '.mvs'
+        if target is not None:
+            files[os.path.normpath(target)] = block.text
+            continue
+        if block.language != 'console':
+            continue
+        for line, command, _, _ in session_steps(block):
+            found = morvane_run(command)
+            if found is None:
+                continue
+            project, options = found
+            source = os.path.normpath(os.path.splitext(project)[0] + '.mvs')
+            if source not in files:
+                continue
+            run = [f'[{"file" if "-i" in options else "run"} line{line}]']
+            if '-i' in options:
+                path = os.path.normpath(options['-i'])
+                if path not in files:
+                    continue
+                run.append(f'input = {quoted(files[path])}')
+            else:
+                run.append(f'input = {quoted(options["-t"])}')
+            for option, key in (('--config', 'config'), ('--extra', 'extra')):
+                if option in options:
+                    run.append(f'{key} = {quoted(options[option])}')
+            key = (source, files[source])
+            if key not in projects:
+                number = sum(1 for known in projects if known[0] == source)
+                where = f'{os.path.splitext(page)[0]}.{name}' + (f'.{number}' if number else '')
+                projects[key] = (os.path.join(folder, where), dict(files), [])
+            projects[key][2].append('\n'.join(run))
+    for (source, _), (where, written, runs) in projects.items():
+        # The other project sources beside it too: a project may name
+        # another as its preprocessor.
+        for path, text in written.items():
+            if path.endswith('.mvs'):
+                os.makedirs(os.path.dirname(os.path.join(where, path)), exist_ok=True)
+                with open(os.path.join(where, path), 'wb') as handle:
+                    handle.write(text.encode('utf-8'))
+        stem = os.path.splitext(source)[0]
+        with open(os.path.join(where, stem + '.cases'), 'wb') as handle:
+            handle.write((f'# The runs of example "{name}" of {page}.\n\n' +
+                          '\n\n'.join(runs) + '\n').encode('utf-8'))
+    return len(projects)
+
+
+def extract(args, pages):
+    """--extract: the pages' projects and runs as case tables; 0 when every
+    page reads."""
+    if os.path.isdir(args.extract):
+        shutil.rmtree(args.extract)
+    os.makedirs(args.extract)
+    faults = []
+    count = 0
+    for page in pages:
+        try:
+            for name, blocks in examples_of(page).items():
+                count += extract_example(os.path.basename(page), name, blocks, args.extract)
+        except (OSError, ValueError) as fault:
+            faults.append(str(fault))
+    for fault in faults:
+        print(fault)
+    print(f'{count} projects of {len(pages)} pages written to {args.extract}')
+    return 1 if faults else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
-    parser.add_argument('--morvane', required=True)
-    parser.add_argument('--pack', required=True)
+    parser.add_argument('--morvane')
+    parser.add_argument('--pack')
+    parser.add_argument('--extract', help='write the projects and runs into this folder')
     parser.add_argument('--docs', default=os.path.dirname(os.path.abspath(__file__)))
     parser.add_argument('--jobs', type=int, default=3)
     parser.add_argument('--skip', action='append', default=[], help='a page of DIR not to check')
@@ -197,6 +333,10 @@ def main():
     parser.add_argument('--python-preload', default='')
     parser.add_argument('pages', nargs='*')
     args = parser.parse_args()
+    if args.extract:
+        return extract(args, page_list(args))
+    if not args.morvane or not args.pack:
+        parser.error('--morvane and --pack are needed to run the examples')
 
     # The sessions call the tools by their plain names, as a reader does.
     tools = tempfile.mkdtemp(prefix='docs-tools-')
@@ -213,9 +353,7 @@ def main():
                          % (shlex.quote(args.python_preload), shlex.quote(sys.executable)))
         os.chmod(wrapper, 0o755)
 
-    pages = args.pages or sorted(os.path.join(args.docs, page)
-                                 for page in os.listdir(args.docs)
-                                 if page.endswith('.md') and page not in args.skip)
+    pages = page_list(args)
     jobs = []
     faults = []
     for page in pages:

@@ -40,6 +40,8 @@ CEngine_Cl::CEngine_Cl(CMVApplData* project, CRunOutput* out, std::wostringstrea
       m_callbacks(&kNoCallbacks)
 {
     Traced("CEngine_Cl::CEngine_Cl", trace::kMethod, [] {});
+    // The store lives as long as the engine, and so does its table.
+    m_parseState.Run().inclusions = &m_coData.InclusionNumbers();
 }
 
 CEngine_Cl::~CEngine_Cl()

@@ -14,20 +14,6 @@ namespace {
 constexpr int kMsgStandstillInLookAhead = 43;
 constexpr int kMsgSubParserRegress = 121;
 
-// The states of the calls in progress, shared by every production.
-struct SCallStates {
-    CMVParseState<char>* current = nullptr;       // owned; the state a call runs on
-    std::vector<CMVParseState<char>*> suspended;  // owned; the innermost last
-};
-
-// The calls of the run on this thread: a run never runs another
-// application's code, and every call gives its state back when it ends
-// (also by an exception), so the stack is empty between runs. Made with the
-// thread so that it outlives every production the thread runs. At thread
-// exit it deletes nothing: a state left over then may point into a parent
-// already gone, and the process's memory goes anyway.
-thread_local SCallStates g_states;
-
 // Whether `state` may not start a further nested call: its mark says how
 // deep calls may nest.
 bool Exhausted(CMVParseState<char>& state)
@@ -35,12 +21,18 @@ bool Exhausted(CMVParseState<char>& state)
     return state.GetLookAheadMark() < state.GetLookAheadDepth();
 }
 
-// Makes `made` the current state; the state current before (if any) is
-// suspended. Nothing changes when `made` is null.
-void Install(std::unique_ptr<CMVParseState<char>> made)
+// Makes `made` the current state of `calls`; the state current before (if
+// any) is suspended. Nothing changes when `made` is null.
+void Install(SCallStates& calls, std::unique_ptr<CMVParseState<char>> made)
 {
-    if (g_states.current) g_states.suspended.push_back(g_states.current);
-    g_states.current = made.release();
+    if (calls.current) calls.suspended.push_back(calls.current);
+    calls.current = made.release();
+}
+
+// The state current in `calls`, or null without calls.
+CMVParseState<char>* CurrentOf(const SCallStates* calls)
+{
+    return calls == nullptr ? nullptr : calls->current;
 }
 
 }  // namespace
@@ -48,33 +40,43 @@ void Install(std::unique_ptr<CMVParseState<char>> made)
 CExprProdImpl::CExprProdImpl(CProduction_LINK* production, CMVParseState<char>* baseState)
     : m_pProduction(production), m_pBaseState(baseState)
 {
-    Traced("CExprProdImpl::CExprProdImpl", trace::kMethod, [] {});
+    Traced("CExprProdImpl::CExprProdImpl", trace::kMethod, [&] {
+        if (!m_pBaseState) return;
+        std::shared_ptr<SCallStates>& calls = m_pBaseState->Run().calls;
+        if (!calls) calls = std::make_shared<SCallStates>();
+        m_calls = calls;
+    });
 }
 
 CExprProdImpl::~CExprProdImpl()
 {
     TraceEnter("CExprProdImpl::~CExprProdImpl", "", trace::kMethod);
-    while (g_states.current) {
-        delete g_states.current;
-        g_states.current = nullptr;
-        if (!g_states.suspended.empty()) {
-            g_states.current = g_states.suspended.back();
-            g_states.suspended.pop_back();
+    SCallStates* calls = Calls();
+    if (calls == nullptr) return;
+    while (calls->current) {
+        delete calls->current;
+        calls->current = nullptr;
+        if (!calls->suspended.empty()) {
+            calls->current = calls->suspended.back();
+            calls->suspended.pop_back();
         }
     }
 }
 
 bool CExprProdImpl::IsStackExhausted()
 {
-    return Traced("CExprProdImpl::IsStackExhausted", trace::kQuery,
-                  [] { return g_states.current != nullptr && Exhausted(*g_states.current); });
+    return Traced("CExprProdImpl::IsStackExhausted", trace::kQuery, [&] {
+        CMVParseState<char>* current = CurrentOf(Calls());
+        return current != nullptr && Exhausted(*current);
+    });
 }
 
 void CExprProdImpl::ThrowNoAheadProgress(itp::CScopeBase* scope, bool lookAhead)
 {
     Traced("CExprProdImpl::ThrowNoAheadProgress", trace::kMethod, [&] {
-        if (!g_states.current) return;
-        CProduction::GenError(*g_states.current, scope,
+        CMVParseState<char>* current = CurrentOf(Calls());
+        if (!current) return;
+        CProduction::GenError(*current, scope,
                               lookAhead ? kMsgStandstillInLookAhead : kMsgSubParserRegress, "", "");
     });
 }
@@ -82,8 +84,9 @@ void CExprProdImpl::ThrowNoAheadProgress(itp::CScopeBase* scope, bool lookAhead)
 itp::CVariable CExprProdImpl::Eval(itp::CScopeBase* scope, bool lookAhead)
 {
     return Traced("CExprProdImpl::Eval", trace::kMethod, [&] {
-        if (!m_pProduction || !g_states.current) return itp::CVariable();
-        return m_pProduction->Start(*g_states.current, scope, !lookAhead, true);
+        CMVParseState<char>* current = CurrentOf(Calls());
+        if (!m_pProduction || !current) return itp::CVariable();
+        return m_pProduction->Start(*current, scope, !lookAhead, true);
     });
 }
 
@@ -91,12 +94,13 @@ morva::CMV_ParseStateAbs<char>* CExprProdImpl::NewParseState(itp::CScopeBase* sc
 {
     return Traced("CExprProdImpl::NewParseState", trace::kMethod, [&] {
         CMVParseState<char>* parent = Parent();
+        SCallStates& calls = *Calls();
         // A look-ahead that begins where its parent began, and may nest no
         // deeper, would do what the parent does: it makes no progress.
-        if (g_states.current && parent->Begin() == parent->LastEnd() && Exhausted(*parent))
+        if (calls.current && parent->Begin() == parent->LastEnd() && Exhausted(*parent))
             CProduction::GenError(*parent, scope, kMsgStandstillInLookAhead, "", "");
-        Install(std::make_unique<CMVLAParseState<char>>(*parent));
-        return static_cast<morva::CMV_ParseStateAbs<char>*>(g_states.current);
+        Install(calls, std::make_unique<CMVLAParseState<char>>(*parent));
+        return static_cast<morva::CMV_ParseStateAbs<char>*>(calls.current);
     });
 }
 
@@ -105,35 +109,40 @@ morva::CMV_ParseStateAbs<char>* CExprProdImpl::NewParseState(const char* begin, 
 {
     return Traced("CExprProdImpl::NewParseState", trace::kMethod, [&] {
         CMVParseState<char>* parent = Parent();
-        if (g_states.current && Exhausted(*parent))
+        SCallStates& calls = *Calls();
+        if (calls.current && Exhausted(*parent))
             CProduction::GenError(*parent, scope, kMsgSubParserRegress, "", "");
-        Install(std::make_unique<CMVSubParseState<char>>(*parent, begin, end));
-        return static_cast<morva::CMV_ParseStateAbs<char>*>(g_states.current);
+        Install(calls, std::make_unique<CMVSubParseState<char>>(*parent, begin, end));
+        return static_cast<morva::CMV_ParseStateAbs<char>*>(calls.current);
     });
 }
 
 morva::CMV_ParseStateAbs<char>* CExprProdImpl::GetParseState()
 {
     return Traced("CExprProdImpl::GetParseState", trace::kAccessor,
-                  [] { return static_cast<morva::CMV_ParseStateAbs<char>*>(g_states.current); });
+                  [&] { return static_cast<morva::CMV_ParseStateAbs<char>*>(CurrentOf(Calls())); });
 }
 
 void CExprProdImpl::DelParseState()
 {
-    Traced("CExprProdImpl::DelParseState", trace::kMethod, [] {
-        if (!g_states.current) return;
-        std::unique_ptr<CMVParseState<char>> gone(g_states.current);
-        g_states.current = nullptr;
-        if (!g_states.suspended.empty()) {
-            g_states.current = g_states.suspended.back();
-            g_states.suspended.pop_back();
+    Traced("CExprProdImpl::DelParseState", trace::kMethod, [&] {
+        SCallStates* calls = Calls();
+        if (calls == nullptr || !calls->current) return;
+        std::unique_ptr<CMVParseState<char>> gone(calls->current);
+        calls->current = nullptr;
+        if (!calls->suspended.empty()) {
+            calls->current = calls->suspended.back();
+            calls->suspended.pop_back();
         }
     });
 }
 
+SCallStates* CExprProdImpl::Calls() const { return m_calls.get(); }
+
 CMVParseState<char>* CExprProdImpl::Parent() const
 {
-    CMVParseState<char>* parent = g_states.current ? g_states.current : m_pBaseState;
+    CMVParseState<char>* current = CurrentOf(Calls());
+    CMVParseState<char>* parent = current ? current : m_pBaseState;
     if (!parent) throw CWhatErrorInternal("no parse state to call a production on");
     return parent;
 }

@@ -1,45 +1,30 @@
 #include "grammar/inclusiontable.h"
 
 #include <limits>
-#include <map>
 
 #include "foundation/trace.h"
 
-namespace {
-// Number -> living node. Never destroyed: inclusion nodes may die during the
-// process's exit, after a static table would be gone.
-std::map<int32_t, CProduction_INCL*>& Table()
+int32_t CInclusionTable::Register(CProduction_INCL* node)
 {
-    static auto* table = new std::map<int32_t, CProduction_INCL*>;
-    return *table;
-}
-int32_t g_lastNumber = 0;  // the number handed out last
-}  // namespace
-
-int32_t RegisterInclusion(CProduction_INCL* node)
-{
-    return Traced("inclusiontable.cpp: RegisterInclusion", trace::kStep, [&] {
-        auto& table = Table();
+    return Traced("CInclusionTable::Register", trace::kStep, [&] {
         // The next free positive number; after the largest one, from 1 again.
         do {
-            g_lastNumber =
-                g_lastNumber == std::numeric_limits<int32_t>::max() ? 1 : g_lastNumber + 1;
-        } while (table.count(g_lastNumber) != 0);
-        table.emplace(g_lastNumber, node);
-        return g_lastNumber;
+            m_nLast = m_nLast == std::numeric_limits<int32_t>::max() ? 1 : m_nLast + 1;
+        } while (m_nodes.count(m_nLast) != 0);
+        m_nodes.emplace(m_nLast, node);
+        return m_nLast;
     });
 }
 
-void UnregisterInclusion(int32_t number)
+void CInclusionTable::Unregister(int32_t number)
 {
-    Traced("inclusiontable.cpp: UnregisterInclusion", trace::kStep, [&] { Table().erase(number); });
+    Traced("CInclusionTable::Unregister", trace::kStep, [&] { m_nodes.erase(number); });
 }
 
-CProduction_INCL* FindInclusion(int32_t number)
+CProduction_INCL* CInclusionTable::Find(int32_t number) const
 {
-    return Traced("inclusiontable.cpp: FindInclusion", trace::kQuery, [&]() -> CProduction_INCL* {
-        const auto& table = Table();
-        const auto found = table.find(number);
-        return found == table.end() ? nullptr : found->second;
+    return Traced("CInclusionTable::Find", trace::kQuery, [&]() -> CProduction_INCL* {
+        const auto found = m_nodes.find(number);
+        return found == m_nodes.end() ? nullptr : found->second;
     });
 }

@@ -30,8 +30,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "grammar/parsestateplugin.h"
 #include "foundation/export.h"
@@ -40,7 +42,21 @@
 #include "grammar/stepobserver.h"
 #include "runtime/pstate.h"
 
+class CInclusionTable;
 class CRunTable;
+template <class C>
+class CMVParseState;
+
+// The parse states of the productions that script code calls during a run
+// (grammar/exprprodimpl.h): the one a call runs on now and those that
+// nested calls suspended, the innermost last. Every call gives its state
+// back when it ends (also by an exception), so both are empty between runs.
+// Shared with the productions' call objects, which may outlive the state
+// whose run it belongs to.
+struct SCallStates {
+    CMVParseState<char>* current = nullptr;       // owned by the calls
+    std::vector<CMVParseState<char>*> suspended;  // owned by the calls
+};
 
 // What the parse states of one run share: the run's progress display, the
 // last percentage of the input reported to it, the run tables the engine
@@ -55,6 +71,8 @@ class CRunTable;
 // progress question after a token and after a number of WHILE passes (a
 // loop whose body may read nothing), so a run that wants no stop pays
 // nothing per token.
+// The engine also hands its project's inclusion table to its run-time
+// state's, and the run keeps the states of its script-called productions.
 struct SRunShared {
     // Loop passes between two questions to the host.
     static constexpr int32_t kPassesPerQuestion = 4096;
@@ -65,6 +83,12 @@ struct SRunShared {
     const CRunTable* table = nullptr;   // borrowed; the run's tables, null: the chains' loop
     ContinueFn continueFn = nullptr;    // the host's; null: never asked
     int32_t passesLeft = kPassesPerQuestion;  // loop passes until the host is asked again
+    // Borrowed; the project's inclusion nodes by the numbers its scanners
+    // report; null: a pending inclusion has no node.
+    const CInclusionTable* inclusions = nullptr;
+    // The states of the script-called productions now running; made when
+    // the first such production is defined for the run.
+    std::shared_ptr<SCallStates> calls;
 
     // False once the host wants the run stopped (a signal, a time limit).
     bool HostLetsContinue() const { return continueFn == nullptr || continueFn(); }

@@ -15,8 +15,10 @@ const char* DisplayName()
 }  // namespace
 
 CProduction_INCL::CProduction_INCL(int32_t position, CProduction_LINK* head,
-                                   const std::string& name)
-    : CProduction_NT(position, head, name), m_nInclusionNumber(RegisterInclusion(this))
+                                   const std::string& name, CInclusionTable& numbers)
+    : CProduction_NT(position, head, name),
+      m_numbers(numbers),
+      m_nInclusionNumber(numbers.Register(this))
 {
     Traced("CProduction_INCL::CProduction_INCL", trace::kStep, [&] {
         m_pFirstChild = head;  // the node link only: in the tree it has no child
@@ -27,7 +29,7 @@ CProduction_INCL::CProduction_INCL(int32_t position, CProduction_LINK* head,
 CProduction_INCL::~CProduction_INCL()
 {
     Traced("CProduction_INCL::~CProduction_INCL", trace::kStep,
-           [&] { UnregisterInclusion(m_nInclusionNumber); });
+           [&] { m_numbers.Unregister(m_nInclusionNumber); });
 }
 
 bool CProduction_INCL::IsInclusion() const

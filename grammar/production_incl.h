@@ -4,21 +4,27 @@
 // It is a call of the inclusion production whose first child is set without
 // linking the tree records, so in the EBNF tree it has no child; its display
 // name is "--- Inclusion" ("--- Einschluss" when made under German). Each
-// inclusion node gets a positive number at construction, unique among the
-// living ones, by which the runtime's inclusion stack names it
-// (grammar/inclusiontable.h); the destructor gives the number back.
+// inclusion node gets a positive number at construction from its project's
+// inclusion table, unique among that table's living nodes, by which the
+// runtime's inclusion stack names it (grammar/inclusiontable.h); the
+// destructor gives the number back.
 // Its `SetNextSibling` accepts null and leaves the tree records alone, so a
 // stepping caller can aim it at any node to come back to.
-// Ownership: the compile store owns its inclusion nodes; heads only point to them.
+// Ownership: the compile store owns its inclusion nodes and their table;
+// heads only point to them.
 #pragma once
 
 #include <string>
 
 #include "grammar/production_nt.h"
 
+class CInclusionTable;
+
 class CProduction_INCL : public CProduction_NT {
 public:
-    CProduction_INCL(int32_t position, CProduction_LINK* head, const std::string& name);
+    // Registered in `numbers`, which must outlive the node.
+    CProduction_INCL(int32_t position, CProduction_LINK* head, const std::string& name,
+                     CInclusionTable& numbers);
 
     ~CProduction_INCL() override;
     bool IsInclusion() const override;
@@ -33,5 +39,6 @@ public:
     int32_t GetInclusionNumber() const { return m_nInclusionNumber; }
 
 private:
-    int32_t m_nInclusionNumber;  // positive; registered in the inclusion table
+    CInclusionTable& m_numbers;  // borrowed; the project's inclusion table
+    int32_t m_nInclusionNumber;  // positive; registered in `m_numbers`
 };

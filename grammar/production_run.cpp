@@ -81,6 +81,14 @@ constexpr uint8_t kCodeRecorded = 10;
 // Messages of the grammar table raised here.
 constexpr int kMsgIncomplete = 38;
 constexpr int kMsgStandstill = 50;
+
+// The inclusion node of `number` in the project that `state` runs; null
+// when the run has no inclusion table or no such node.
+CProduction_INCL* FindInclusion(const CMVStepState& state, int32_t number)
+{
+    const CInclusionTable* numbers = state.Run().inclusions;
+    return numbers == nullptr ? nullptr : numbers->Find(number);
+}
 }  // namespace
 
 void CProduction::SetScanner(CMVStepState& state, CNodeSkipScanner* skip)
@@ -140,7 +148,7 @@ itp::CVariable CProduction::CheckInclusion(CMVStepState& state, itp::CScopeBase*
         itp::CVariable result = steprun::StartValue();
         while (state.GetPendingInclusion() != 0) {
             state.SetPendingInclusion(0);
-            CProduction_INCL* inclusion = FindInclusion(state.TopInclusion());
+            CProduction_INCL* inclusion = FindInclusion(state, state.TopInclusion());
             if (!inclusion) throw CWhatErrorInternal("pending inclusion without inclusion node");
             result = inclusion->Step(state, scope, execute);
         }
@@ -158,7 +166,7 @@ bool CProduction::CheckInclusion(CMVStepState& state, CProduction*& next,
     return Traced("CProduction::CheckInclusion", trace::kQuery, [&] {
         if (state.GetPendingInclusion() == 0) return false;
         state.SetPendingInclusion(0);
-        CProduction_INCL* inclusion = FindInclusion(state.TopInclusion());
+        CProduction_INCL* inclusion = FindInclusion(state, state.TopInclusion());
         if (!inclusion) throw CWhatErrorInternal("pending inclusion without inclusion node");
         next = inclusion;
         inclusion->SetNextSibling(this);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <locale>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -17,8 +18,11 @@ namespace morva {
 
 namespace {
 
-// What `Obtain` has handed out, by key. Sharing only: one thread builds and
-// reads (the runtime has no threads).
+// What `Obtain` has handed out, by key, over every engine and reader of the
+// process: an automaton depends on its source alone and never changes once
+// built, so one held anywhere serves every scanner with that source. The
+// engines of a process may run on threads of their own: the table is
+// guarded, the automatons need no guard.
 struct SObtained {
     std::weak_ptr<const CMV_ScanAutomaton> automaton;
     bool fromImage = false;
@@ -28,6 +32,7 @@ struct SObtainedAll {
     std::map<std::string, SObtained> built;
     std::map<std::string, bool> refused;  // key -> the refusal came from an image
     CMV_ScanAutomaton::ObtainObserver observer;
+    std::mutex mutex;  // guards the members above
 };
 
 SObtainedAll& Obtained()
@@ -143,6 +148,7 @@ std::shared_ptr<const CMV_ScanAutomaton> CMV_ScanAutomaton::Obtain(const SAutoma
 {
     SObtainedAll& obtained = Obtained();
     const std::string key = source.Key();
+    const std::lock_guard<std::mutex> lock(obtained.mutex);
     const auto refusal = obtained.refused.find(key);
     if (refusal != obtained.refused.end()) {
         if (obtained.observer) obtained.observer(source, refusal->second);
@@ -183,7 +189,9 @@ std::shared_ptr<const CMV_ScanAutomaton> CMV_ScanAutomaton::Obtain(const SAutoma
 
 void CMV_ScanAutomaton::Observe(ObtainObserver observer)
 {
-    Obtained().observer = std::move(observer);
+    SObtainedAll& obtained = Obtained();
+    const std::lock_guard<std::mutex> lock(obtained.mutex);
+    obtained.observer = std::move(observer);
 }
 
 std::vector<uint32_t> CMV_ScanAutomaton::Image() const

@@ -91,7 +91,7 @@ public:
             // earlier attempt, no dynamic token admissible here. It takes the
             // same steps as `ScanGeneral` without the tests that cannot apply.
             const SAutomatonUse& use = m_automaton;
-            if (use.shortWayChecked == CMV_PartChanges::count && m_ignore == use.shortWayIgnore &&
+            if (use.shortWayChecked == CMV_PartChanges::Now() && m_ignore == use.shortWayIgnore &&
                 (!m_inclusion || m_inclusion == this) && previousKind == EMatchKind::None &&
                 !match.m_matched && (!dynamic || m_dynamicTokens.empty())) {
                 if (m_ignore && ignoreCursor != m_ignore) {
@@ -320,8 +320,8 @@ protected:
         if (m_engine != EScanEngine::Automaton) return nullptr;
         SAutomatonUse& use = m_automaton;
         // The parts are asked only when some part has changed since the last look.
-        if (!use.prepared || (use.checked != CMV_PartChanges::count && OutOfDate())) Prepare();
-        use.checked = CMV_PartChanges::count;
+        if (!use.prepared || (use.checked != CMV_PartChanges::Now() && OutOfDate())) Prepare();
+        use.checked = CMV_PartChanges::Now();
         use.shortWayChecked = use.shortWay ? use.checked : 0;
         return &use;
     }

@@ -219,7 +219,7 @@ TEST_F(MakeScannerTest, AnInclusionScannerTakesNoGlobalPartsAndIsAttached)
     EXPECT_TRUE(scanner->GetUseGlobalLiteralScanner()) << "the flags follow the options";
     EXPECT_TRUE(scanner->GetUseGlobalRegexScanner());
 
-    CProduction_INCL orphan(0, nullptr, "Orphan");
+    CProduction_INCL orphan(0, nullptr, "Orphan", m_store.InclusionNumbers());
     EXPECT_EQ(WhatOf([&] { visitor.MakeInclusionScanner(&orphan); }),
               "Internal error : incl without link");
 }

@@ -32,7 +32,7 @@ protected:
         m_tokens.push_back(new CToken(3, "re", "[a-z]+"));
         m_tokens.push_back(new CTokenSkip(4, "SKIP4"));
         for (int32_t n = 1; n <= 4; ++n) m_tokens[n - 1]->SetSym(n);
-        m_record = std::make_unique<CCoSubData>(Head("S"), &m_tokens, systype::kInclusion);
+        m_record = std::make_unique<CCoSubData>(1, Head("S"), &m_tokens, systype::kInclusion);
     }
     void TearDown() override
     {
@@ -146,8 +146,6 @@ TEST_F(SubDataTest, NewRecordStandsForItsStartRuleOnly)
     ASSERT_TRUE(starts.Step());
     EXPECT_EQ(*starts.Current(), Head("S"));
     EXPECT_FALSE(starts.Step());
-    CCoSubData later(Head("A"), &m_tokens, systype::kMain);
-    EXPECT_LT(m_record->GetSerial(), later.GetSerial());
 }
 
 TEST_F(SubDataTest, ClearAllHandsTheNodesAwayAndDeletionThenFreesNone)

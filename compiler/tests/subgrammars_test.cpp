@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "compiler/tests/store_fixture.h"
@@ -54,6 +55,73 @@ TEST_F(SubGrammarTest, InclusionsAreQueuedOnceAndRecordedInTheActualRecord)
     m_store.ClearTempNewStartProdForInclusion();
     EXPECT_FALSE(m_store.HasTempNewStartProdForInclusion());
     EXPECT_EQ(Keys(m_store.InclusionStartProds()), "A ");
+}
+
+// A store of its own on a project of its own, as each engine has one.
+struct SOwnStore {
+    SOwnStore() : store(&errors, &project), state(nullptr, kText, kText)
+    {
+        auto in = InputOf(CMvpWriter().ProjectFile(StoreTestProject()).Bytes());
+        CSerReaderBinary reader(in);
+        project.SerRead(reader);
+        ComputeAllRegexTexts(project.GetTokensBegin(), project.GetTokensEnd(), errors, true);
+        store.Init(project.FindProduction("S"), &state);
+        store.Register(project.FindProduction("S"));
+    }
+    SOwnStore(const SOwnStore&) = delete;
+    SOwnStore& operator=(const SOwnStore&) = delete;
+    ~SOwnStore()
+    {
+        store.Clear(false);
+        for (auto it = project.GetProductionsBegin(); it != project.GetProductionsEnd(); ++it) {
+            it->second->SetInclusionIncl(nullptr);
+            it->second->Reset(true);
+        }
+    }
+
+    static constexpr char kText[] = "";
+    CMVErrorData errors;
+    CMVApplData project{""};
+    CCoData store;
+    CCoData::ParseState state;
+};
+
+// Two engines' stores, each on a thread of its own, make and drop inclusion
+// nodes at once: each store numbers its nodes and records by itself, one up
+// from the last, so neither draws from the other's numbers nor sees the
+// other's nodes (under the sanitizers a table the two shared would also be
+// torn by the two threads' changes).
+TEST(SubGrammarStores, StoresOnTwoThreadsNumberTheirInclusionsApart)
+{
+    SOwnStore stores[2];
+    constexpr int32_t kRounds = 2000;
+    int32_t wrong[2] = {0, 0};
+    auto work = [&](int which) {
+        CCoData& store = stores[which].store;
+        uint64_t lastSerial = store.GetMainSubData()->GetSerial();
+        for (int32_t round = 1; round <= kRounds; ++round) {
+            if (!store.NewSubDataForInclusion("X")) {
+                ++wrong[which];
+                continue;
+            }
+            CProduction_INCL* node = store.FindInclusion("X");
+            const int32_t number = node->GetInclusionNumber();
+            const uint64_t serial = store.FindInclusionData("X")->GetSerial();
+            if (number != round || store.InclusionNumbers().Find(number) != node ||
+                serial != lastSerial + 1)
+                ++wrong[which];
+            lastSerial = serial;
+            store.InclusionsSubDataClear();
+            store.InclusionsClear();
+            if (store.InclusionNumbers().Find(number) != nullptr) ++wrong[which];
+        }
+    };
+    std::thread first(work, 0);
+    std::thread second(work, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong[0], 0);
+    EXPECT_EQ(wrong[1], 0);
 }
 
 TEST_F(SubGrammarTest, InclusionRecordsComeWithNodeAndLexicalState)

@@ -524,4 +524,62 @@ TEST_F(Appl, AddErrorKeepsEqualDiagnosticsOnceAndClearErrorsEmptiesTheList)
     EXPECT_FALSE(appl.HasStrongErrors());
 }
 
+// ---- two applications in one process ------------------------------------------
+
+// The parser messages of every application, counted.
+int g_parserMessages = 0;
+void CountParserMessage(const char*, int32_t, int32_t, const char*, const char*, int32_t, int32_t)
+{
+    ++g_parserMessages;
+}
+
+// Two applications of one process, each with a project of its own whose
+// comments are an inclusion read wherever they stand, take turns on one
+// thread: each compiles anew while the other holds its compiled project,
+// and runs between the other's runs. Neither meets the other's inclusion
+// nodes, numbers or scanners, so each reads its own comments and refuses
+// the other's, whatever the other made or dropped meanwhile.
+TEST_F(Appl, TwoApplicationsTakingTurnsEachReadTheirOwnInclusions)
+{
+    struct SSide {
+        const char* source;
+        const char* own;    // a text with this project's comment
+        const char* other;  // a text with the other project's comment
+        std::string path;
+        CMVAppl_Cl appl{"", true};
+    };
+    SSide sides[2] = {
+        {"[options]\nStartrule = P\nInclusionProd = Comment\nLATokenBuffer = 0\n"
+         "[token Num]\n[0-9]+\n[token CommentText]\n#[^\\n]*\n"
+         "[production Comment]\nCommentText\n[production P]\nNum* EOF\n",
+         "1 2 # two\n3 # three", "1 // two\n3", ""},
+        {"[options]\nStartrule = Q\nInclusionProd = Remark\nLATokenBuffer = 0\n"
+         "[token Word]\n[a-z]+\n[token RemarkText]\n//[^\\n]*\n"
+         "[production Remark]\nRemarkText\n[production Q]\nWord* EOF\n",
+         "ab // one\ncd // two", "ab # one\ncd", ""},
+    };
+    sides[0].path = WriteProject(m_folder, "hash.mvp", sides[0].source);
+    sides[1].path = WriteProject(m_folder, "slash.mvp", sides[1].source);
+    for (SSide& side : sides) side.appl.SetOnParserMessage(&CountParserMessage);
+    auto compile = [](SSide& side) {
+        side.appl.NewProject();
+        return side.appl.LoadProject(side.path) && side.appl.CompileProject();
+    };
+    ASSERT_TRUE(compile(sides[0]));
+    ASSERT_TRUE(compile(sides[1]));
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        // One compiles anew while the other holds its project and its runs.
+        ASSERT_TRUE(compile(sides[round % 2]));
+        for (SSide& run : sides) {
+            std::string result;
+            g_parserMessages = 0;
+            EXPECT_NE(run.appl.TransformTextToText(run.own, true, true, "", result), nullptr);
+            EXPECT_EQ(g_parserMessages, 0) << run.path << ": its own comments";
+            EXPECT_NE(run.appl.TransformTextToText(run.other, true, true, "", result), nullptr);
+            EXPECT_GT(g_parserMessages, 0) << run.path << ": the other project's comments";
+        }
+    }
+}
+
 }  // namespace

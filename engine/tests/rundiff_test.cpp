@@ -1,10 +1,15 @@
 // The table run against the node-by-node reference run: every end-to-end
-// project (engine/tests/e2e/projects, with the inputs of its table) and
-// every example sample runs both ways, under every combination of the
-// options that change how a parse reads its input, and both runs must give
-// the same output, the same success and the same host events in the same
-// order: the documents, productions, tokens, branches, messages and
-// exceptions, as the run recorder writes them.
+// project (engine/tests/e2e/projects, with the inputs of its table), every
+// example sample and every project that a page of the user's guide runs
+// (as docs/check_examples.py --extract writes them, with the pages' inputs)
+// runs both ways, under every combination of the options that change how a
+// parse reads its input, and both runs must give the same output, the same
+// success and the same host events in the same order: the documents,
+// productions, tokens, branches, messages and exceptions, as the run
+// recorder writes them. Each form runs in an application of its own, made
+// afresh for each combination and given the cases in the same order, so
+// that what an engine keeps from one run to the next (counters, names)
+// is the same on both sides.
 //
 // The expected results themselves are the end-to-end suite's and the
 // examples suite's business; this suite only asks that the two run forms
@@ -51,6 +56,11 @@ struct SProject {
     std::string name;
     std::string source;  // path of the project source
     std::vector<SCase> cases;
+    // The project sources packed beside it (a project names another as its
+    // preprocessor); every end-to-end project when empty.
+    std::vector<std::string> beside;
+    // A page may show a project that a combination, or every one, refuses.
+    bool fromDocs = false;
 };
 
 void PrintTo(const SProject& project, std::ostream* out) { *out << project.name; }
@@ -123,6 +133,31 @@ SProject ReadExample(const fs::path& folder)
     return project;
 }
 
+// The projects that the pages of the user's guide run, with the pages'
+// inputs: one folder per example (and per version of a project that a page
+// changes), each project source beside its case table.
+void AddDocsProjects(std::vector<SProject>& projects)
+{
+    if (!fs::is_directory(KIV_DOCS_EXAMPLES_DIR)) return;
+    for (const fs::directory_entry& entry :
+         fs::recursive_directory_iterator(KIV_DOCS_EXAMPLES_DIR)) {
+        if (entry.path().extension() != ".cases") continue;
+        SProject project = ReadCases(entry.path());
+        if (project.cases.empty()) continue;
+        const fs::path folder = entry.path().parent_path();
+        project.name = "docs_" + fs::relative(entry.path(), KIV_DOCS_EXAMPLES_DIR).string();
+        project.name = project.name.substr(0, project.name.size() - std::strlen(".cases"));
+        for (char& c : project.name)
+            if (std::isalnum(static_cast<unsigned char>(c)) == 0) c = '_';
+        for (const fs::directory_entry& other : fs::directory_iterator(folder))
+            if (other.path().extension() == ".mvs" && other.path() != project.source)
+                project.beside.push_back(other.path().string());
+        std::sort(project.beside.begin(), project.beside.end());
+        project.fromDocs = true;
+        projects.push_back(project);
+    }
+}
+
 std::vector<SProject> Projects()
 {
     std::vector<SProject> projects;
@@ -130,6 +165,7 @@ std::vector<SProject> Projects()
         if (entry.path().extension() == ".cases") projects.push_back(ReadCases(entry.path()));
     for (const fs::directory_entry& entry : fs::directory_iterator(KIV_EXAMPLES_DIR))
         if (fs::exists(entry.path() / "project.mvs")) projects.push_back(ReadExample(entry.path()));
+    AddDocsProjects(projects);
     std::sort(projects.begin(), projects.end(),
               [](const SProject& a, const SProject& b) { return a.name < b.name; });
     return projects;
@@ -146,45 +182,72 @@ struct SSeen {
 
 class RunForms : public kiv_run_test::RunTest, public ::testing::WithParamInterface<SProject> {
 protected:
-    // Packs every end-to-end project source beside the project (a project
-    // names its preprocessor as "lower.mvp") and the project itself, with
-    // the combination's options; answers the project file, "" on a fault.
+    // Packs the project sources beside the project (every end-to-end one
+    // unless the project names its own: a project names its preprocessor as
+    // "lower.mvp") and the project itself, with the combination's options;
+    // answers the project file, "" on a fault.
     std::string Pack(const SProject& project, const SCombination& c)
     {
-        for (const fs::directory_entry& entry : fs::directory_iterator(KIV_E2E_PROJECTS_DIR))
-            if (entry.path().extension() == ".mvs")
-                if (!PackOne(entry.path().string(), entry.path().stem().string(), c)) return "";
-        if (!PackOne(project.source, project.name, c)) return "";
-        return m_folder.File(project.name + ".mvp");
+        std::vector<std::string> beside = project.beside;
+        if (!project.fromDocs)
+            for (const fs::directory_entry& entry : fs::directory_iterator(KIV_E2E_PROJECTS_DIR))
+                if (entry.path().extension() == ".mvs") beside.push_back(entry.path().string());
+        // A page may show a source beside it that is refused on its own.
+        for (const std::string& source : beside)
+            if (!PackOne(source, fs::path(source).stem().string(), c, project.fromDocs) &&
+                !project.fromDocs)
+                return "";
+        // A page's project is named after its source, as `morvane -p` names
+        // it: a project without a start rule starts with the rule of its name.
+        const std::string name =
+            project.fromDocs ? fs::path(project.source).stem().string() : project.name;
+        if (!PackOne(project.source, name, c, project.fromDocs)) return "";
+        return m_folder.File(name + ".mvp");
     }
 
-    bool PackOne(const std::string& source, const std::string& name, const SCombination& c)
+    // Writes `name`.mvp from `source`; false when the source does not read,
+    // which fails the test unless a page may show such a project.
+    bool PackOne(const std::string& source, const std::string& name, const SCombination& c,
+                 bool mayFail)
     {
         const SProjectSource read =
             ReadProjectSource(WithOptions(CTempFolder::Read(source), c), name);
-        EXPECT_TRUE(read.errors.empty()) << source << ": " << read.errors.front().text;
+        if (!mayFail) {
+            EXPECT_TRUE(read.errors.empty()) << source << ": " << read.errors.front().text;
+        }
         if (!read.errors.empty()) return false;
         m_folder.Write(name + ".mvp", CMvpWriter().ProjectFile(read.file).Bytes());
         return true;
     }
 
-    SSeen RunOnce(const SCase& run)
+    // A fresh application with the recorder attached, the project loaded
+    // and compiled; false when the combination refuses the project.
+    static bool Prepare(CMVAppl_Cl& appl, const std::string& path, bool actions)
+    {
+        CRunLog::Attach(appl);
+        appl.NewProject();
+        const bool loaded = appl.LoadProject(path);
+        appl.EnableActions(actions);
+        return loaded && appl.CompileProject();
+    }
+
+    SSeen RunOnce(CMVAppl_Cl& appl, const SCase& run)
     {
         CRunLog::Clear();
         CRunLog::RecordParseEvents(true);
-        m_appl.SetConfigParam(run.config);
+        appl.SetConfigParam(run.config);
         SSeen seen;
         if (!run.file) {
             std::string result;
             const char* text =
-                m_appl.TransformTextToText(run.input.c_str(), true, true, run.extra, result);
+                appl.TransformTextToText(run.input.c_str(), true, true, run.extra, result);
             seen.success = text != nullptr;
             if (text != nullptr) seen.output = text;
         } else {
             const std::string source = m_folder.Write("case.in", run.input);
             const std::string target = m_folder.File("case.out");
             fs::remove(target);
-            seen.success = m_appl.TransformSource(source, target, true, true, false, run.extra);
+            seen.success = appl.TransformSource(source, target, true, true, false, run.extra);
             seen.output = fs::exists(target) ? CTempFolder::Read(target) : "(no file)";
         }
         seen.events = CRunLog::Joined();
@@ -205,20 +268,21 @@ TEST_P(RunForms, TheTableRunAndTheNodeByNodeRunAgreeOnEveryCase)
     for (const SCombination& c : AllCombinations()) {
         SCOPED_TRACE(Name(c));
         const std::string path = Pack(project, c);
+        if (project.fromDocs && path.empty()) continue;
         ASSERT_NE(path, "");
-        m_appl.NewProject();
-        const bool loaded = m_appl.LoadProject(path);
-        m_appl.EnableActions(c.actions);
         // Some combinations refuse a project on purpose (the tables say
         // which); there is nothing to run then.
-        if (!loaded || !m_appl.CompileProject()) continue;
+        CMVAppl_Cl tableForm("", true);
+        CMVAppl_Cl referenceForm("", true);
+        if (!Prepare(tableForm, path, c.actions)) continue;
+        ASSERT_TRUE(Prepare(referenceForm, path, c.actions));
         for (const SCase& run : project.cases) {
             SCOPED_TRACE("case \"" + run.name + "\"");
-            const SSeen table = RunOnce(run);
+            const SSeen table = RunOnce(tableForm, run);
             SSeen reference;
             {
                 CNodeByNodeRun nodeByNode;
-                reference = RunOnce(run);
+                reference = RunOnce(referenceForm, run);
             }
             EXPECT_EQ(table.output, reference.output);
             EXPECT_EQ(table.success, reference.success);
@@ -226,7 +290,10 @@ TEST_P(RunForms, TheTableRunAndTheNodeByNodeRunAgreeOnEveryCase)
             ++compared;
         }
     }
-    // A project that never compiled or ran would compare nothing.
+    // A project that never compiled or ran would compare nothing; a page
+    // may show a project that is refused, to show the refusal.
+    if (project.fromDocs && compared == 0)
+        GTEST_SKIP() << "every combination refuses the project, as its page may show";
     EXPECT_GT(compared, 0);
 }
 

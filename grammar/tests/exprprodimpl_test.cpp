@@ -169,6 +169,28 @@ TEST_F(ExprProdImplTest, NoProgressIsReportedOnTheCurrentState)
     }
 }
 
+// Two engines' runs on one thread: each run's calls are its own, so
+// another run neither sees this run's current state nor deletes it when its
+// production objects go (the next definition of its productions does that).
+TEST_F(ExprProdImplTest, AnotherRunsObjectsNeitherSeeNorDeleteThisRunsStates)
+{
+    std::ostringstream otherOut;
+    CMVParseStatePlugin otherPlugin(&otherOut, nullptr, nullptr, false);
+    const std::string otherInput = "c";
+    CMVParseState<char> otherBase(&otherPlugin, otherInput.data(),
+                                  otherInput.data() + otherInput.size());
+    auto other = std::make_unique<CExprProdImpl>(nullptr, &otherBase);
+    auto* mine = m_production->NewParseState(nullptr);
+    EXPECT_EQ(other->GetParseState(), nullptr);
+    auto* theirs = other->NewParseState(nullptr);
+    EXPECT_EQ(theirs->Begin(), otherInput.data());
+    EXPECT_EQ(m_production->GetParseState(), mine);
+    other.reset();
+    EXPECT_EQ(m_production->GetParseState(), mine);
+    EXPECT_EQ(Current()->Begin(), m_input.data());
+    EXPECT_TRUE(otherPlugin.GetUseExcept()) << "the other run's state went with its object";
+}
+
 TEST_F(ExprProdImplTest, DestroyingAnyObjectDeletesEveryState)
 {
     CExprProdImpl other(nullptr, &m_base);

@@ -295,17 +295,22 @@ TEST(NodeStateTest, InclusionNodesAreNumberedForTheRuntime)
 {
     CGraphBuilder b;
     CProduction_LINK* comment = b.Head("Comment");
-    auto* first = new CProduction_INCL(0, comment, "Comment");
+    auto* first = new CProduction_INCL(0, comment, "Comment", b.Inclusions());
     auto* second = b.Make<CProduction_INCL>(0, comment, "Comment");
     const int32_t number = first->GetInclusionNumber();
     EXPECT_GT(number, 0);
     EXPECT_GT(second->GetInclusionNumber(), 0);
     EXPECT_NE(number, second->GetInclusionNumber());
-    EXPECT_EQ(FindInclusion(number), first);
-    EXPECT_EQ(FindInclusion(second->GetInclusionNumber()), second);
+    EXPECT_EQ(b.Inclusions().Find(number), first);
+    EXPECT_EQ(b.Inclusions().Find(second->GetInclusionNumber()), second);
+    // Another project's table numbers its own nodes and knows none of these.
+    CGraphBuilder other;
+    auto* elsewhere = other.Make<CProduction_INCL>(0, other.Head("Comment"), "Comment");
+    EXPECT_EQ(elsewhere->GetInclusionNumber(), 1);
+    EXPECT_EQ(other.Inclusions().Find(second->GetInclusionNumber()), nullptr);
     delete first;
-    EXPECT_EQ(FindInclusion(number), nullptr);
-    EXPECT_EQ(FindInclusion(-1), nullptr);
+    EXPECT_EQ(b.Inclusions().Find(number), nullptr);
+    EXPECT_EQ(b.Inclusions().Find(-1), nullptr);
 }
 
 TEST(NodeStateTest, SetInclusionScannerGivesEveryScannerOfTheRuleTheHeadsInclusion)

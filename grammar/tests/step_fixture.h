@@ -169,6 +169,8 @@ protected:
         m_plugin.UseExcept(useExcept);
         m_plugin.ClearMessages();
         m_state->SetScanner(m_scanner, 0, nullptr);
+        // The graph's inclusion nodes, as an engine's state has its project's.
+        m_state->Run().inclusions = &m_graph.Inclusions();
         m_state->SetOnAcceptToken(&OnAccept);
         m_state->SetOnBeginBranch(&OnBegin);
         m_state->SetOnEndBranch(&OnEnd);

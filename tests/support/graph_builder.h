@@ -2,7 +2,8 @@
 // in for the compile store that owns them in the engine.
 //
 // `Make<T>(...)` constructs any node kind with its constructor's arguments
-// and keeps it until the builder dies; the shorthand makers cover the usual
+// (an inclusion node registers in the builder's inclusion table, as in the
+// store's) and keeps it until the builder dies; the shorthand makers cover the usual
 // kinds. `Chain` links nodes into one sibling chain the way the rule parser
 // does (`SetNextLast`). A node that a test hands to an operation deleting it
 // (`DeleteChildren`) is first taken out of the builder with `Disown`.
@@ -13,8 +14,11 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "grammar/inclusiontable.h"
 
 #include "grammar/production_alt.h"
 #include "grammar/production_any.h"
@@ -48,7 +52,11 @@ public:
     template <class T, class... Args>
     T* Make(Args&&... args)
     {
-        auto node = std::make_unique<T>(std::forward<Args>(args)...);
+        std::unique_ptr<T> node;
+        if constexpr (std::is_base_of_v<CProduction_INCL, T>)
+            node = std::make_unique<T>(std::forward<Args>(args)..., m_inclusions);
+        else
+            node = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = node.get();
         m_nodes.push_back(std::move(node));
         return raw;
@@ -98,6 +106,10 @@ public:
         }
     }
 
+    // The numbers of the inclusion nodes made here.
+    CInclusionTable& Inclusions() { return m_inclusions; }
+
 private:
+    CInclusionTable m_inclusions;                       // outlives the nodes below
     std::vector<std::unique_ptr<CProduction>> m_nodes;  // in order of making
 };

@@ -2,7 +2,10 @@
 // read with; the numbers come from the deriving parser's `SGrammar`.
 #include "notation/codesectionparser.h"
 
+#include <functional>
+#include <queue>
 #include <string>
+#include <vector>
 
 namespace morva {
 
@@ -42,6 +45,58 @@ std::string Pair(int32_t group, int32_t token)
 }  // namespace
 
 CCodeSectionParser::~CCodeSectionParser() = default;
+
+// The pattern is matched leftmost-longest: where a "//" comment holds a form
+// feed, "$" holds before it as well as at the line end, and stopping there
+// may let a "/*" comment that starts behind the feed run on past the line
+// end, further than the way through the whole line. Such stops are kept as
+// further starts and every way is followed; the others leave one way only.
+const char* CCodeSectionParser::PassIgnorable(const char* from, const char* end,
+                                              const CMV_IgnoreScanner<char>& part)
+{
+    const char* longest = from;
+    std::priority_queue<const char*, std::vector<const char*>, std::greater<>> starts;
+    const char* start = from;
+    for (;;) {
+        const char* at = start;
+        while (at != end) {
+            const char c = *at;
+            const bool comment = c == '/' && end - at >= 2 && (at[1] == '/' || at[1] == '*');
+            if (comment) {
+                // Should the locale count '/' as white space, that is one more way.
+                if (part.IsSpace(c)) starts.push(at + 1);
+                const char* next = at + 2;
+                if (at[1] == '/') {
+                    for (; next != end && *next != '\r' && *next != '\n'; ++next)
+                        if (*next == '\f') starts.push(next);
+                } else {
+                    while (next != end && !(*next == '*' && end - next >= 2 && next[1] == '/'))
+                        ++next;
+                    if (next == end) break;
+                    next += 2;
+                }
+                at = next;
+            } else if (part.IsSpace(c)) {
+                ++at;
+            } else {
+                break;
+            }
+            if (at > longest) longest = at;
+        }
+        // Every further start lies behind the start it was found from.
+        while (!starts.empty() && starts.top() <= start) starts.pop();
+        if (starts.empty()) break;
+        start = starts.top();
+        starts.pop();
+    }
+    return longest;
+}
+
+void CCodeSectionParser::AddCodeIgnoreScanner()
+{
+    AddIgnoreScanner("\\A(" KIV_CODE_IGNORE ")", /*isRegex=*/true);
+    GetIgnoreScanner(IgnoreScannerCount() - 1)->SetReader(&CCodeSectionParser::PassIgnorable);
+}
 
 bool CCodeSectionParser::IsCodeOpening(int32_t token) const
 {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 #include "interpreter/cpp_helper.h"
 #include "interpreter/itp_pstateplugin.h"
@@ -118,9 +120,15 @@ CParser::CParser(const std::string& text, CInterpreterCore& core)
 
 uint8_t CParser::TypeCode(const std::string& name)
 {
-    for (uint8_t code = kVoid; code <= itp::Code(itp::ETypeCode::LastNamed); ++code)
-        if (!IsValueOnlyName(code) && itp::TypeName(code) == name) return code;
-    return 0;
+    // The names are fixed: the first code of each, looked up by name.
+    static const std::unordered_map<std::string, uint8_t> kCodes = [] {
+        std::unordered_map<std::string, uint8_t> codes;
+        for (uint8_t code = kVoid; code <= itp::Code(itp::ETypeCode::LastNamed); ++code)
+            if (!IsValueOnlyName(code)) codes.emplace(itp::TypeName(code), code);
+        return codes;
+    }();
+    const auto found = kCodes.find(name);
+    return found == kCodes.end() ? 0 : found->second;
 }
 
 const SToken& CParser::Ahead(std::size_t n) const

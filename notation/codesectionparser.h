@@ -54,6 +54,14 @@ public:
     // reader of the notations' ignore parts, in place of Boost's search.
     static const char* PassIgnorable(const char* from, const char* end,
                                      const CMV_IgnoreScanner<char>& part);
+    // The nearest stop text of a block's inner skip pattern at or behind
+    // `from`: one of the part's two-character fixed texts, white space and
+    // comments as `PassIgnorable` reads them, or a string (KIV_CODE_STRING);
+    // the longest at the first position where one begins, its length in
+    // `length`. Null when there is none. The finder of the blocks' inner
+    // skip parts, in place of Boost's search.
+    static const char* FindInnerStop(const char* from, const char* end,
+                                     const CMV_SkipScanner<char>& part, int32_t& length);
 
     // One kind of block as the deriving parser numbers it.
     struct SBlock {

@@ -1,16 +1,21 @@
 // The notations pass white space and comments with a hand-written reader of
-// their ignore pattern: it must pass exactly what a search with that
-// pattern passes, from every position of every text, and a rule read with
-// it must give the same graph, messages and positions as one read by the
-// search.
+// their ignore pattern, and find the stop texts inside code blocks with a
+// hand-written finder: each must pass, or find, exactly what a search with
+// its pattern does, from every position of every text, and a rule read with
+// them must give the same graph, messages and positions as one read by the
+// searches.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <random>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "notation/codesectionparser.h"
+#include "notation/edittextparser.h"
+#include "notation/productionparser.h"
 #include "notation/tests/rule_fixture.h"
 #include "runtime/ignorescanner.h"
 #include "runtime/match.h"
@@ -106,6 +111,102 @@ TEST(CodeIgnoreReader, PassesWhatTheSearchPassesOverMadeUpTexts)
     }
 }
 
+// What a skip part's scan from `at` leaves: whether it found a stop text,
+// the match's length, group, token and skip number, and every sub-match.
+std::string SkipScan(morva::CMV_SkipScanner<char>& part, const std::string& text, std::size_t at)
+{
+    morva::CMV_Match<char> match;
+    match.m_begin = text.data() + at;
+    std::ostringstream out;
+    const char* const base = text.data();
+    const bool found = part.Scan(match, text.data() + text.size(), false);
+    out << found;
+    if (!found) return out.str();
+    out << " length " << match.m_length << " group " << match.m_group << " token "
+        << (match.m_symbol ? match.m_symbol->id : -1) << " skip " << match.m_skipNo;
+    const auto& subs = match.m_subMatches;
+    out << " prefix " << (subs.prefix().first - base) << "-" << (subs.prefix().second - base);
+    for (int i = 0; i < static_cast<int>(subs.size()); ++i) {
+        out << " [" << i << "]";
+        if (subs[i].matched) out << (subs[i].first - base) << "-" << (subs[i].second - base);
+    }
+    return out.str();
+}
+
+// The skip parts of a reader that find their stop texts by hand; the
+// finder of each is taken away and put back around a scan by search.
+struct SFinders {
+    template <class Parser>
+    explicit SFinders(Parser& parser)
+    {
+        for (int32_t i = 0; i < parser.SkipScannerCount(); ++i) {
+            auto* part = parser.GetSkipScanner(i);
+            if (part->HasFinder()) parts.emplace_back(part, std::string(part->FixedTexts()));
+        }
+    }
+    void Off()
+    {
+        for (auto& [part, texts] : parts) part->SetFinder(nullptr, "");
+    }
+    void On()
+    {
+        for (auto& [part, texts] : parts)
+            part->SetFinder(&CCodeSectionParser::FindInnerStop, texts);
+    }
+    std::vector<std::pair<morva::CMV_SkipScanner<char>*, std::string>> parts;
+};
+
+TEST(CodeBlockFinder, FindsWhatTheSearchFindsFromEveryPosition)
+{
+    const std::string texts[] = {
+        "",
+        "out << 1; }}",
+        "x/* }} */ }}",
+        "a // }}\n }}",
+        "s = \"}}\"; }}",
+        "s = \"a\\\"b\" }}",
+        "\"open }}",
+        "\"line\nend\" }}",
+        "{{ nested }}",
+        "{- {= {_ =} -} _} }}",
+        "//\f/* x\n */ }}",
+        "/* open }}",
+        "a}b}}",
+        "\\\"x\"",
+    };
+    const char* const pieces[] = {" ",  "\n", "\r", "\f", "/",  "*",  "a",  "/*", "*/",
+                                  "//", "\"", "\\", "}}", "{{", "{-", "{=", "{_", "}",
+                                  "{",  "_",  "=",  "-",  "-}", "=}", "_}"};
+    std::vector<std::string> all(std::begin(texts), std::end(texts));
+    std::mt19937 random(68);
+    for (int n = 0; n < 3000; ++n) {
+        std::string text;
+        const unsigned length = random() % 10;
+        for (unsigned i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
+        all.push_back(text);
+    }
+    morva::CProductionParser rules;
+    morva::CEditTextParser code;
+    SFinders ruleFinders(rules);
+    SFinders codeFinders(code);
+    ASSERT_EQ(ruleFinders.parts.size(), 4u);
+    ASSERT_EQ(codeFinders.parts.size(), 4u);
+    for (SFinders* finders : {&ruleFinders, &codeFinders}) {
+        for (auto& [part, fixed] : finders->parts) {
+            SCOPED_TRACE(fixed);
+            for (const std::string& text : all) {
+                for (std::size_t at = 0; at <= text.size(); ++at) {
+                    const std::string found = SkipScan(*part, text, at);
+                    part->SetFinder(nullptr, "");
+                    const std::string searched = SkipScan(*part, text, at);
+                    part->SetFinder(&CCodeSectionParser::FindInnerStop, fixed);
+                    ASSERT_EQ(found, searched) << "text \"" << text << "\" from " << at;
+                }
+            }
+        }
+    }
+}
+
 // The rule reader with its ignore part read by hand, then by the search:
 // the same graph, messages and positions.
 class CodeIgnoreRules : public RuleParserTest {
@@ -155,17 +256,25 @@ TEST_F(CodeIgnoreRules, ARuleReadsAsTheSearchReadsIt)
         "( a | b ) /**/ * \t\v c ? EOF",
         "a {= int x; // }}\n =} b EOF",
         "a {{ x }} {{ y }} ]",
+        "a {{ s = \"}}\"; // }}\n }} b EOF",
+        "a {- x {{ y }} -} EOF",
+        "a {{ \"open }} b EOF",
+        "a {_ int x; /* _} */ _} b EOF",
         "\n\n  /* lead */ a b c ; EOF",
     };
     auto* ignore = m_parser.GetIgnoreScanner(0);
     ASSERT_NE(ignore, nullptr);
     ASSERT_TRUE(ignore->HasReader());
+    SFinders finders(m_parser);
+    ASSERT_EQ(finders.parts.size(), 4u);
     for (const char* rule : rules) {
         SCOPED_TRACE(rule);
-        ignore->SetRegex(kPattern);  // the search alone
+        ignore->SetRegex(kPattern);  // the searches alone
+        finders.Off();
         const SRead searched = Read(rule);
         Restart();
         ignore->SetReader(&CCodeSectionParser::PassIgnorable);
+        finders.On();
         const SRead read = Read(rule);
         Restart();
         EXPECT_EQ(read.outcome.graph, searched.outcome.graph);

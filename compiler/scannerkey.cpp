@@ -37,8 +37,13 @@ bool SScannerCompare::operator()(const CMVScanner* scanner) const
     if (scanner->GetSeparated() != m_Settings.m_bSeparated ||
         scanner->GetIgnoreCase() != m_Settings.m_bIgnoreCase)
         return false;
+    // The wanted set's answer is the same for every candidate, and a
+    // candidate that had to have an equal set gives that answer too.
+    if (m_admitsFirst < 0) m_admitsFirst = AdmitsEveryLiteral(m_pLiteral, m_pFirst) ? 1 : 0;
+    const bool admitsFirst = m_admitsFirst == 1;
     const bool testsAll =
-        scanner->GetTestAllLiterals() || AdmitsEveryLiteral(m_pLiteral, scanner->GetTokenSet());
-    const bool wantsAll = m_Settings.m_bTestAllLiterals || AdmitsEveryLiteral(m_pLiteral, m_pFirst);
+        scanner->GetTestAllLiterals() ||
+        (m_bSameFirst ? admitsFirst : AdmitsEveryLiteral(m_pLiteral, scanner->GetTokenSet()));
+    const bool wantsAll = m_Settings.m_bTestAllLiterals || admitsFirst;
     return testsAll == wantsAll;
 }

@@ -61,6 +61,9 @@ struct SScannerCompare {
     const CBSet* m_pDynSymnos = nullptr;  // borrowed
     std::string m_sInclusionName;
     SScannerSettings m_Settings;
+    // Whether the wanted set admits every literal of the literal part, found
+    // at the first candidate and kept for the others; -1: not found yet.
+    mutable int m_admitsFirst = -1;
 
     bool operator()(const CMVScanner* scanner) const;
 };

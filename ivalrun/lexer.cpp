@@ -222,6 +222,7 @@ SToken CLexer::LexQuoted(char quote)
 SToken CLexer::LexPunctuator()
 {
     for (const char* p : kPunctuators) {
+        if (p[0] != m_text[m_pos]) continue;
         const std::size_t length = std::strlen(p);
         if (m_text.compare(m_pos, length, p) == 0) {
             SToken token;

@@ -2,7 +2,13 @@
 // read with; the numbers come from the deriving parser's `SGrammar`.
 #include "notation/codesectionparser.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <queue>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace morva {
 
@@ -18,18 +24,21 @@ constexpr uint8_t kCanEnd = Code(ERuleEnd::CanEnd);
 #define KIV_CODE_INNER "(" KIV_CODE_IGNORE ")|(" KIV_CODE_STRING ")|(" KIV_CODE_LPE ")"
 
 // Per kind of block: the inner skip pattern, whether the closing bracket is
-// its first group (else its fourth, after "{-", "{=" and "{{"), and the
-// pattern of the closing bracket alone.
+// its first group (else its fourth, after "{-", "{=" and "{{"), the pattern
+// of the closing bracket alone, and the inner pattern's two-character stop
+// texts one after the other (the brackets and the export-only opening) for
+// its finder.
 struct SBlockPatterns {
     const char* inner;
     bool closeFirst;
     const char* close;
+    const char* fixedTexts;
 };
 const SBlockPatterns kPatterns[CCodeSectionParser::kBlockCount] = {
-    {"(=\\})|(\\{-)|(\\{=)|(\\{\\{)|" KIV_CODE_INNER, true, "(=\\})"},
-    {"(\\{-)|(\\{=)|(\\{\\{)|(_\\})|" KIV_CODE_INNER, false, "(_\\})"},
-    {"(-\\})|(\\{-)|(\\{=)|(\\{\\{)|" KIV_CODE_INNER, true, "(-\\})"},
-    {"(\\{-)|(\\{=)|(\\{\\{)|(\\}\\})|" KIV_CODE_INNER, false, "(\\}\\})"},
+    {"(=\\})|(\\{-)|(\\{=)|(\\{\\{)|" KIV_CODE_INNER, true, "(=\\})", "=}{-{={{{_"},
+    {"(\\{-)|(\\{=)|(\\{\\{)|(_\\})|" KIV_CODE_INNER, false, "(_\\})", "{-{={{_}{_"},
+    {"(-\\})|(\\{-)|(\\{=)|(\\{\\{)|" KIV_CODE_INNER, true, "(-\\})", "-}{-{={{{_"},
+    {"(\\{-)|(\\{=)|(\\{\\{)|(\\}\\})|" KIV_CODE_INNER, false, "(\\}\\})", "{-{={{}}{_"},
 };
 
 #undef KIV_CODE_INNER
@@ -39,9 +48,111 @@ std::string Pair(int32_t group, int32_t token)
     return std::to_string(group) + ", " + std::to_string(token);
 }
 
+// The pattern is matched leftmost-longest: where a "//" comment holds a form
+// feed, "$" holds before it as well as at the line end, and stopping there
+// may let a "/*" comment that starts behind the feed run on past the line
+// end, further than the way through the whole line. Such stops are kept as
+// further starts and every way is followed; the others leave one way only.
+template <class Part>
+const char* PassIgnorableBy(const char* from, const char* end, const Part& part)
+{
+    const char* longest = from;
+    std::priority_queue<const char*, std::vector<const char*>, std::greater<>> starts;
+    const char* start = from;
+    for (;;) {
+        const char* at = start;
+        while (at != end) {
+            const char c = *at;
+            const bool comment = c == '/' && end - at >= 2 && (at[1] == '/' || at[1] == '*');
+            if (comment) {
+                // Should the locale count '/' as white space, that is one more way.
+                if (part.IsSpace(c)) starts.push(at + 1);
+                const char* next = at + 2;
+                if (at[1] == '/') {
+                    for (; next != end && *next != '\r' && *next != '\n'; ++next)
+                        if (*next == '\f') starts.push(next);
+                } else {
+                    while (next != end && !(*next == '*' && end - next >= 2 && next[1] == '/'))
+                        ++next;
+                    if (next == end) break;
+                    next += 2;
+                }
+                at = next;
+            } else if (part.IsSpace(c)) {
+                ++at;
+            } else {
+                break;
+            }
+            if (at > longest) longest = at;
+        }
+        // Every further start lies behind the start it was found from.
+        while (!starts.empty() && starts.top() <= start) starts.pop();
+        if (starts.empty()) break;
+        start = starts.top();
+        starts.pop();
+    }
+    return longest;
+}
+
+// The length of the string at `at` that the code's string pattern
+// (KIV_CODE_STRING) matches there: a double quote, characters other than
+// quotes, backslashes and line ends, a backslash taking any next character,
+// and the closing quote; 0 when there is none.
+std::size_t StringLength(const char* at, const char* end)
+{
+    if (at == end || *at != '"') return 0;
+    for (const char* next = at + 1; next != end;) {
+        if (*next == '"') return static_cast<std::size_t>(next + 1 - at);
+        if (*next == '\r' || *next == '\n') return 0;
+        if (*next == '\\') {
+            if (end - next < 2) return 0;
+            next += 2;
+        } else {
+            ++next;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 CCodeSectionParser::~CCodeSectionParser() = default;
+
+const char* CCodeSectionParser::PassIgnorable(const char* from, const char* end,
+                                              const CMV_IgnoreScanner<char>& part)
+{
+    return PassIgnorableBy(from, end, part);
+}
+
+// Every position from `from` on is tried in turn; at the first where a stop
+// text begins, the longest there wins, as the search takes it.
+const char* CCodeSectionParser::FindInnerStop(const char* from, const char* end,
+                                              const CMV_SkipScanner<char>& part, int32_t& length)
+{
+    const std::string_view fixed = part.FixedTexts();
+    for (const char* at = from; at != end; ++at) {
+        const char c = *at;
+        std::size_t longest = 0;
+        if (end - at >= 2)
+            for (std::size_t i = 0; i + 1 < fixed.size(); i += 2)
+                if (c == fixed[i] && at[1] == fixed[i + 1]) longest = 2;
+        if (c == '/' || part.IsSpace(c))
+            longest =
+                std::max(longest, static_cast<std::size_t>(PassIgnorableBy(at, end, part) - at));
+        if (c == '"') longest = std::max(longest, StringLength(at, end));
+        if (longest > 0) {
+            length = static_cast<int32_t>(longest);
+            return at;
+        }
+    }
+    return nullptr;
+}
+
+void CCodeSectionParser::AddCodeIgnoreScanner()
+{
+    AddIgnoreScanner("\\A(" KIV_CODE_IGNORE ")", /*isRegex=*/true);
+    GetIgnoreScanner(IgnoreScannerCount() - 1)->SetReader(&CCodeSectionParser::PassIgnorable);
+}
 
 bool CCodeSectionParser::IsCodeOpening(int32_t token) const
 {
@@ -68,6 +179,8 @@ void CCodeSectionParser::AddInnerSkipScanner(Block kind)
     AddSkipScannerWhenUsed(kPatterns[kind].inner, block.skipToken, /*ignoreCase=*/false,
                            /*separated=*/true, /*noFailAlt=*/false);
     AddSkipTokens(SkipScannerCount() - 1, groups.c_str());
+    GetSkipScanner(SkipScannerCount() - 1)
+        ->SetFinder(&CCodeSectionParser::FindInnerStop, kPatterns[kind].fixedTexts);
 }
 
 void CCodeSectionParser::AddPassOverSkipScanner(Block kind)

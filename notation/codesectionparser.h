@@ -46,6 +46,23 @@ public:
 
     ~CCodeSectionParser() override;
 
+    // The end of the longest text at `from` that the ignore pattern of code
+    // (KIV_CODE_IGNORE, anchored) matches: white space as the part's
+    // pattern reads "\s", "//" comments up to a line end (a form feed
+    // inside one ends a line too, so such a comment may also stop there)
+    // and closed "/*" comments; `from` itself when there is none. The
+    // reader of the notations' ignore parts, in place of Boost's search.
+    static const char* PassIgnorable(const char* from, const char* end,
+                                     const CMV_IgnoreScanner<char>& part);
+    // The nearest stop text of a block's inner skip pattern at or behind
+    // `from`: one of the part's two-character fixed texts, white space and
+    // comments as `PassIgnorable` reads them, or a string (KIV_CODE_STRING);
+    // the longest at the first position where one begins, its length in
+    // `length`. Null when there is none. The finder of the blocks' inner
+    // skip parts, in place of Boost's search.
+    static const char* FindInnerStop(const char* from, const char* end,
+                                     const CMV_SkipScanner<char>& part, int32_t& length);
+
     // One kind of block as the deriving parser numbers it.
     struct SBlock {
         int32_t rule;
@@ -101,6 +118,8 @@ protected:
     void AddInnerSkipScanner(Block kind);
     void AddPassOverSkipScanner(Block kind);
     void AddInnerRegexScanner();
+    // The ignore part of white space and comments, read by `PassIgnorable`.
+    void AddCodeIgnoreScanner();
 
     // Ends the parse when a block opens inside another: each notation
     // reports it with its own message of the same number.

@@ -250,7 +250,7 @@ CEditTextParser::CEditTextParser() : CCodeSectionParser(kCodeGrammar)
     BuildTables([this] {
         InitScanners(kScannerCount);
         SetTokenLookup(&CEditTextParser::Symbol);
-        AddIgnoreScanner("\\A(" KIV_CODE_IGNORE ")", /*isRegex=*/true);
+        AddCodeIgnoreScanner();
         AddLiteralScanner(/*ignoreCase=*/false, true);
         AddLiteralTokens(0, "8, 12, 15, 16, 18, 19, 21");
         AddInnerRegexScanner();

@@ -316,7 +316,7 @@ CProductionParser::CProductionParser() : CCodeSectionParser(kCodeGrammar)
     BuildTables([this] {
         InitScanners(kComposedCount);
         SetTokenLookup(&CProductionParser::Symbol);
-        AddIgnoreScanner("\\A(" KIV_IGN ")", /*isRegex=*/true);
+        AddCodeIgnoreScanner();
         AddLiteralScanner(/*ignoreCase=*/false, true);
         AddLiteralTokens(0, "7, 8, 10-19, 21-24, 26-34, 36, 40, 43, 44, 46, 47, 49");
         const auto regex = [this](const char* pattern, const char* groups) {

@@ -3,7 +3,9 @@
 //
 // Works either by an anchored pattern (the whole match is skipped) or, with
 // no pattern, by a set of characters (every leading character of the set is
-// skipped). A scan only moves the match's token begin; the skip begin stays
+// skipped). A fixed pattern of the readers may come with a hand-written
+// reader of exactly the texts it matches, which the scan runs instead of
+// the search (bytes only). A scan only moves the match's token begin; the skip begin stays
 // where the scan started, so the text between them is the ignored text.
 // A search that Boost.Regex gives up on (stack, complexity) is raised as
 // `CMV_RegexFailure` at the scan position (see regexsearch.h).
@@ -40,6 +42,7 @@ public:
         m_pattern = std::make_unique<Pattern>(
             text.data(), text.data() + text.size(),
             static_cast<boost::regex_constants::syntax_option_type>(m_syntaxFlags));
+        m_reader = nullptr;
         ++m_generation;
         CMV_PartChanges::Note();
     }
@@ -57,10 +60,43 @@ public:
         CMV_PartChanges::Note();
     }
 
+    // Returns the end of the pattern's longest match at `from`, `from` itself
+    // when it has none.
+    using Reader = const C* (*)(const C* from, const C* end, const CMV_IgnoreScanner& part);
+
+    // From now on the scan runs `reader` instead of searching with the
+    // pattern, which must be set and must match exactly what the reader
+    // reads. The reader asks `IsSpace` for what the pattern's "\s" takes,
+    // which the pattern's own character classes decide (its locale).
+    void SetReader(Reader reader)
+    {
+        if constexpr (kByteTable) {
+            if (!m_pattern) return;
+            const auto& traits = m_pattern->get_traits();
+            static const C kSpace[] = {static_cast<C>('s')};
+            const auto space = traits.lookup_classname(kSpace, kSpace + 1);
+            for (std::size_t i = 0; i < m_spaceTable.size(); ++i)
+                m_spaceTable[i] = traits.isctype(static_cast<C>(i), space);
+            m_reader = reader;
+            ++m_generation;
+            CMV_PartChanges::Note();
+        }
+    }
+    bool HasReader() const { return m_reader != nullptr; }
+
+    // Whether the pattern's "\s" takes `c`; for a reader (bytes only).
+    bool IsSpace(C c) const
+    {
+        if constexpr (kByteTable) return m_spaceTable[static_cast<unsigned char>(c)];
+        return false;
+    }
+
     bool Scan(CMV_Match<C>& match, const C* end, bool /*flag*/) override
     {
         const C* const start = match.m_begin;
-        if (m_pattern) {
+        if (m_reader) {
+            match.m_begin = m_reader(start, end, *this);
+        } else if (m_pattern) {
             // Only the whole match is read: the search need not record the
             // groups (leftmost-longest picks the whole match first either way).
             if (SearchInput(start, end, m_results, *m_pattern, kFailureText, boost::match_nosubs))
@@ -94,7 +130,9 @@ protected:
 private:
     // Byte characters are looked up in a table instead of the ordered set.
     static constexpr bool kByteTable = sizeof(C) == 1;
-    std::array<bool, 256> m_charTable{};  // byte -> ignorable; mirrors m_chars for bytes
+    std::array<bool, 256> m_charTable{};   // byte -> ignorable; mirrors m_chars for bytes
+    Reader m_reader = nullptr;             // runs instead of the search when set
+    std::array<bool, 256> m_spaceTable{};  // byte -> taken by the pattern's "\s"; for the reader
 };
 
 }  // namespace morva

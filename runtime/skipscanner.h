@@ -17,11 +17,14 @@
 // may begin with) and how long the stop text is, and Boost reads that stop
 // text only; its results are placed as the search from the scan position
 // would have left them. Where Boost's own search would give up on the text
-// in front of the stop text, or behind it, this answers.
+// in front of the stop text, or behind it, this answers. A fixed pattern of
+// the readers beyond the automaton may come with a hand-written finder,
+// which takes the automaton's place.
 // Ownership: the part owns its pattern and table; records belong to the
 // caller's tables. Not used by the composed scanner; the parse state calls it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -72,6 +75,35 @@ public:
         m_patternText.assign(text);
         m_automatonPrepared = false;
         m_automaton.reset();
+    }
+
+    // Finds the nearest stop text at or behind `from`: where it begins and,
+    // in `length`, how long the longest stop text there is; null when there
+    // is none. Asks the part for its fixed stop texts and for what the
+    // pattern's "\s" takes.
+    using Finder = const C* (*)(const C* from, const C* end, const CMV_SkipScanner& part,
+                                int32_t& length);
+
+    // From now on `finder` finds the stop texts instead of the automaton or
+    // a search, and Boost reads the stop text found only: for a fixed
+    // pattern of the readers whose stop texts are `fixedTexts` (each two
+    // characters long, one after the other) and the patterns the finder
+    // knows, which it must find exactly as the search would (bytes only).
+    void SetFinder(Finder finder, std::basic_string_view<C> fixedTexts)
+    {
+        if constexpr (sizeof(C) == 1) {
+            m_finder = finder;
+            m_fixedTexts.assign(fixedTexts);
+            m_spacesKnown = false;
+        }
+    }
+    bool HasFinder() const { return m_finder != nullptr; }
+    std::basic_string_view<C> FixedTexts() const { return m_fixedTexts; }
+    // Whether the pattern's "\s" takes `c`; for a finder, once the pattern is compiled.
+    bool IsSpace(C c) const
+    {
+        if constexpr (sizeof(C) == 1) return m_spaces[static_cast<unsigned char>(c)];
+        return false;
     }
 
     // Chooses what finds the stop texts; the automaton is made on the next scan.
@@ -139,6 +171,13 @@ protected:
     bool Search(const C* from, const C* end, Results& results) const
     {
         if constexpr (sizeof(C) == 1) {
+            if (m_finder && Compiled()) {
+                KnowSpaces();
+                int32_t length = 0;
+                const C* const at = m_finder(from, end, *this, length);
+                if (!at) return false;
+                return ReadSpan(from, at, at + length, end, results);
+            }
             if (const CMV_ScanAutomaton* automaton = Automaton()) {
                 const C* const at = automaton->FindFirst(from, end);
                 if (!at) return false;
@@ -146,6 +185,21 @@ protected:
             }
         }
         return SearchInput(from, end, results, *m_pattern, kFailureText);
+    }
+
+    // The table of what the pattern's "\s" takes, from its own traits (its
+    // locale), made once the pattern is compiled.
+    void KnowSpaces() const
+    {
+        if constexpr (sizeof(C) == 1) {
+            if (m_spacesKnown) return;
+            const auto& traits = m_pattern->get_traits();
+            static const C kSpace[] = {static_cast<C>('s')};
+            const auto space = traits.lookup_classname(kSpace, kSpace + 1);
+            for (std::size_t i = 0; i < m_spaces.size(); ++i)
+                m_spaces[i] = traits.isctype(static_cast<C>(i), space);
+            m_spacesKnown = true;
+        }
     }
 
     // The results of the search from `from` whose match begins at `at`,
@@ -156,9 +210,17 @@ protected:
     bool ReadAt(const CMV_ScanAutomaton& automaton, const C* from, const C* at, const C* end,
                 Results& results) const
     {
+        return ReadSpan(from, at, at + automaton.Longest(at, end), end, results);
+    }
+
+    // As `ReadAt`, the stop text found being [at, spanEnd).
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): positions in one text, in their order
+    // in it
+    bool ReadSpan(const C* from, const C* at, const C* spanEnd, const C* end,
+                  Results& results) const
+    {
         const auto flags =
             boost::match_continuous | (at != from ? boost::match_prev_avail : boost::match_default);
-        const C* const spanEnd = at + automaton.Longest(at, end);
         if (!SearchSpan(from, at, spanEnd, end, results, *m_pattern, kFailureText, flags, from))
             return SearchInput(from, end, results, *m_pattern, kFailureText);  // not expected
         return true;
@@ -228,6 +290,10 @@ protected:
     // Made on first use from the pattern; the runtime has no threads.
     mutable bool m_automatonPrepared = false;
     mutable std::shared_ptr<const CMV_ScanAutomaton> m_automaton;
+    Finder m_finder = nullptr;                 // finds the stop texts when set
+    std::basic_string<C> m_fixedTexts;         // the finder's two-character stop texts
+    mutable bool m_spacesKnown = false;        // whether m_spaces is made
+    mutable std::array<bool, 256> m_spaces{};  // byte -> taken by the pattern's "\s"
 };
 
 }  // namespace morva

@@ -1,8 +1,8 @@
 // Whole projects, written as project sources, compiled and run the way a host
 // runs them: positions whose rules scan with settings of their own get
 // scanners of their own, a project compiled again finds the scanners it
-// made before, and tokens the scan automaton decides are read whatever the
-// length of their text.
+// made before, tokens the scan automaton decides are read whatever the
+// length of their text, and so are the blanks and comments of a rule.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -231,6 +231,21 @@ TEST_F(ProjectRun, TokensBeyondBoostsBoundsAreReadWhateverTheirLength)
         ASSERT_TRUE(Compile()) << Joined();
         EXPECT_EQ(Run(row.input), row.output);
     }
+}
+
+// The white space and comments between a rule's elements are passed however
+// long they run, up to the longest rule text a project holds; a run of
+// 60 000 blanks once made the rule reader give up ("Ran out of stack space").
+TEST_F(ProjectRun, ARuleReadsPastLongRunsOfBlanksAndComments)
+{
+    std::string gap(60000, ' ');
+    for (int i = 0; i < 1000; ++i) gap += i % 2 == 0 ? "/* a comment */\t" : "// to the end\n";
+    const std::string source =
+        "[options]\nStartrule = S\n\n[token W]\n[a-z]+\n\n[production S]\n( W" + gap +
+        "{{ out << xState.str() << \";\"; }}\n// last\n)* EOF\n";
+    ASSERT_TRUE(Load(source)) << Joined();
+    ASSERT_TRUE(Compile()) << Joined();
+    EXPECT_EQ(Run("ab cd"), "ab;cd;");
 }
 
 }  // namespace

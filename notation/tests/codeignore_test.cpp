@@ -1,0 +1,287 @@
+// The notations pass white space and comments with a hand-written reader of
+// their ignore pattern, and find the stop texts inside code blocks with a
+// hand-written finder: each must pass, or find, exactly what a search with
+// its pattern does, from every position of every text, and a rule read with
+// them must give the same graph, messages and positions as one read by the
+// searches.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "notation/codesectionparser.h"
+#include "notation/edittextparser.h"
+#include "notation/productionparser.h"
+#include "notation/tests/rule_fixture.h"
+#include "runtime/ignorescanner.h"
+#include "runtime/match.h"
+
+namespace {
+
+using morva::CCodeSectionParser;
+using morva::CMV_IgnoreScanner;
+
+constexpr const char* kPattern = "\\A(" KIV_CODE_IGNORE ")";
+
+// The same ignore part twice: one searching with the pattern, one reading by hand.
+struct SIgnoreParts {
+    SIgnoreParts()
+    {
+        search.SetRegex(kPattern);
+        reader.SetRegex(kPattern);
+        reader.SetReader(&CCodeSectionParser::PassIgnorable);
+    }
+    CMV_IgnoreScanner<char> search;
+    CMV_IgnoreScanner<char> reader;
+};
+
+// How many bytes of `text` the part passes from `at`.
+std::size_t Passed(CMV_IgnoreScanner<char>& part, const std::string& text, std::size_t at)
+{
+    morva::CMV_Match<char> match;
+    match.m_begin = text.data() + at;
+    part.Scan(match, text.data() + text.size(), false);
+    return static_cast<std::size_t>(match.m_begin - (text.data() + at));
+}
+
+struct SCase {
+    const char* name;
+    std::string text;
+    std::size_t passed;  // from the text's start
+};
+
+TEST(CodeIgnoreReader, PassesWhatTheSearchPassesFromEveryPosition)
+{
+    const SCase cases[] = {
+        {"nothing", "", 0},
+        {"a word", "x ", 0},
+        {"every blank", " \t\r\n\v\fx", 6},
+        {"a line comment to its line end", "// c\nx", 5},
+        {"a line comment to the text's end", "// c", 4},
+        {"a line comment before CR LF", "// c\r\nx", 6},
+        {"a line comment that ends at a carriage return", "// c\rx", 5},
+        {"a block comment", "/* a */x", 7},
+        {"stars and slashes inside a block", "/* a * / ** */x", 14},
+        {"the shortest block", "/**/x", 4},
+        {"a block closed by its own opening star is none", "/*/x", 0},
+        {"an open block", "/* open", 0},
+        {"blanks before an open block", "  /* open", 2},
+        {"a block ends at its first closing", "/* a */ b */", 8},
+        {"a lone slash", "/x", 0},
+        {"a slash at the end", " /", 1},
+        {"braces are read, not passed", "}} x", 0},
+        {"blanks before braces", " \n}}", 2},
+        {"a string is read, not passed", "\"a\" x", 0},
+        {"comments of both kinds in a row", "/* a */ // b\n\t/**/{{", 18},
+        // A form feed ends a line for "$": the line comment may stop in
+        // front of it, so that a block comment behind it runs on past the
+        // line end; the longest way wins.
+        {"a block behind a form feed in a line comment", "//\f/* a\n b */x", 13},
+        {"a form feed in a line comment with text behind", "// a\f b\nx", 8},
+        {"form feeds in a row", "//\f\f//\f/*\n*/x", 12},
+    };
+    SIgnoreParts parts;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Passed(parts.reader, c.text, 0), c.passed);
+        for (std::size_t at = 0; at <= c.text.size(); ++at)
+            EXPECT_EQ(Passed(parts.reader, c.text, at), Passed(parts.search, c.text, at))
+                << "from " << at;
+    }
+}
+
+// Texts made of the pieces the pattern turns on, many of them: every one is
+// passed as the search passes it.
+TEST(CodeIgnoreReader, PassesWhatTheSearchPassesOverMadeUpTexts)
+{
+    const char* const pieces[] = {" ",  "\t", "\n", "\r",   "\f", "\v", "/",  "*",   "a",
+                                  "/*", "*/", "//", "\r\n", "\"", "}}", "{{", "\x85"};
+    std::mt19937 random(68);
+    SIgnoreParts parts;
+    for (int n = 0; n < 20000; ++n) {
+        std::string text;
+        const unsigned length = random() % 12;
+        for (unsigned i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
+        ASSERT_EQ(Passed(parts.reader, text, 0), Passed(parts.search, text, 0))
+            << "text \"" << text << "\"";
+    }
+}
+
+// What a skip part's scan from `at` leaves: whether it found a stop text,
+// the match's length, group, token and skip number, and every sub-match.
+std::string SkipScan(morva::CMV_SkipScanner<char>& part, const std::string& text, std::size_t at)
+{
+    morva::CMV_Match<char> match;
+    match.m_begin = text.data() + at;
+    std::ostringstream out;
+    const char* const base = text.data();
+    const bool found = part.Scan(match, text.data() + text.size(), false);
+    out << found;
+    if (!found) return out.str();
+    out << " length " << match.m_length << " group " << match.m_group << " token "
+        << (match.m_symbol ? match.m_symbol->id : -1) << " skip " << match.m_skipNo;
+    const auto& subs = match.m_subMatches;
+    out << " prefix " << (subs.prefix().first - base) << "-" << (subs.prefix().second - base);
+    for (int i = 0; i < static_cast<int>(subs.size()); ++i) {
+        out << " [" << i << "]";
+        if (subs[i].matched) out << (subs[i].first - base) << "-" << (subs[i].second - base);
+    }
+    return out.str();
+}
+
+// The skip parts of a reader that find their stop texts by hand; the
+// finder of each is taken away and put back around a scan by search.
+struct SFinders {
+    template <class Parser>
+    explicit SFinders(Parser& parser)
+    {
+        for (int32_t i = 0; i < parser.SkipScannerCount(); ++i) {
+            auto* part = parser.GetSkipScanner(i);
+            if (part->HasFinder()) parts.emplace_back(part, std::string(part->FixedTexts()));
+        }
+    }
+    void Off()
+    {
+        for (auto& [part, texts] : parts) part->SetFinder(nullptr, "");
+    }
+    void On()
+    {
+        for (auto& [part, texts] : parts)
+            part->SetFinder(&CCodeSectionParser::FindInnerStop, texts);
+    }
+    std::vector<std::pair<morva::CMV_SkipScanner<char>*, std::string>> parts;
+};
+
+TEST(CodeBlockFinder, FindsWhatTheSearchFindsFromEveryPosition)
+{
+    const std::string texts[] = {
+        "",
+        "out << 1; }}",
+        "x/* }} */ }}",
+        "a // }}\n }}",
+        "s = \"}}\"; }}",
+        "s = \"a\\\"b\" }}",
+        "\"open }}",
+        "\"line\nend\" }}",
+        "{{ nested }}",
+        "{- {= {_ =} -} _} }}",
+        "//\f/* x\n */ }}",
+        "/* open }}",
+        "a}b}}",
+        "\\\"x\"",
+    };
+    const char* const pieces[] = {" ",  "\n", "\r", "\f", "/",  "*",  "a",  "/*", "*/",
+                                  "//", "\"", "\\", "}}", "{{", "{-", "{=", "{_", "}",
+                                  "{",  "_",  "=",  "-",  "-}", "=}", "_}"};
+    std::vector<std::string> all(std::begin(texts), std::end(texts));
+    std::mt19937 random(68);
+    for (int n = 0; n < 3000; ++n) {
+        std::string text;
+        const unsigned length = random() % 10;
+        for (unsigned i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
+        all.push_back(text);
+    }
+    morva::CProductionParser rules;
+    morva::CEditTextParser code;
+    SFinders ruleFinders(rules);
+    SFinders codeFinders(code);
+    ASSERT_EQ(ruleFinders.parts.size(), 4u);
+    ASSERT_EQ(codeFinders.parts.size(), 4u);
+    for (SFinders* finders : {&ruleFinders, &codeFinders}) {
+        for (auto& [part, fixed] : finders->parts) {
+            SCOPED_TRACE(fixed);
+            for (const std::string& text : all) {
+                for (std::size_t at = 0; at <= text.size(); ++at) {
+                    const std::string found = SkipScan(*part, text, at);
+                    part->SetFinder(nullptr, "");
+                    const std::string searched = SkipScan(*part, text, at);
+                    part->SetFinder(&CCodeSectionParser::FindInnerStop, fixed);
+                    ASSERT_EQ(found, searched) << "text \"" << text << "\" from " << at;
+                }
+            }
+        }
+    }
+}
+
+// The rule reader with its ignore part read by hand, then by the search:
+// the same graph, messages and positions.
+class CodeIgnoreRules : public RuleParserTest {
+protected:
+    struct SRead {
+        SRuleOutcome outcome;
+        std::vector<std::pair<int32_t, int32_t>> positions;  // of the messages, and the thrown one
+    };
+
+    SRead Read(const std::string& text)
+    {
+        SRead read;
+        morva::CMV_ParseStatePlugin<char> plugin;
+        try {
+            m_parser.Parse(text.data(), text.data() + text.size(), &plugin);
+            read.outcome.graph = DumpGraph(Head("S")->GetFirstChild());
+        } catch (const morva::CMV_Message& message) {
+            read.outcome.thrown = std::to_string(message.m_code) + ": " + message.GetText();
+            read.positions.emplace_back(message.GetStartPos(), message.GetEndPos());
+        }
+        for (const morva::CMV_Message* m = plugin.MessagesBegin(); m != plugin.MessagesEnd(); ++m) {
+            read.outcome.messages.push_back(std::to_string(m->m_code) + " " + m->GetText());
+            read.positions.emplace_back(m->GetStartPos(), m->GetEndPos());
+        }
+        return read;
+    }
+
+    // S without the graph a parse gave it, ready for the next parse.
+    void Restart()
+    {
+        TearDown();
+        m_store.Init(Head("S"), nullptr);
+        m_store.Register(Head("S"));
+        m_parser.SetCoData(&m_store);
+        m_parser.SetProduction(Head("S"));
+    }
+};
+
+TEST_F(CodeIgnoreRules, ARuleReadsAsTheSearchReadsIt)
+{
+    const char* const rules[] = {
+        "a /* one */ b // two\n c EOF",
+        "a\f//\f/* x\n */ b EOF",
+        "a {{ out << 1; /* }} */ }} // end\n EOF",
+        "a /* open b EOF",
+        "a // c\r\n ) b EOF",
+        "( a | b ) /**/ * \t\v c ? EOF",
+        "a {= int x; // }}\n =} b EOF",
+        "a {{ x }} {{ y }} ]",
+        "a {{ s = \"}}\"; // }}\n }} b EOF",
+        "a {- x {{ y }} -} EOF",
+        "a {{ \"open }} b EOF",
+        "a {_ int x; /* _} */ _} b EOF",
+        "\n\n  /* lead */ a b c ; EOF",
+    };
+    auto* ignore = m_parser.GetIgnoreScanner(0);
+    ASSERT_NE(ignore, nullptr);
+    ASSERT_TRUE(ignore->HasReader());
+    SFinders finders(m_parser);
+    ASSERT_EQ(finders.parts.size(), 4u);
+    for (const char* rule : rules) {
+        SCOPED_TRACE(rule);
+        ignore->SetRegex(kPattern);  // the searches alone
+        finders.Off();
+        const SRead searched = Read(rule);
+        Restart();
+        ignore->SetReader(&CCodeSectionParser::PassIgnorable);
+        finders.On();
+        const SRead read = Read(rule);
+        Restart();
+        EXPECT_EQ(read.outcome.graph, searched.outcome.graph);
+        EXPECT_EQ(read.outcome.messages, searched.outcome.messages);
+        EXPECT_EQ(read.outcome.thrown, searched.outcome.thrown);
+        EXPECT_EQ(read.positions, searched.positions);
+    }
+}
+
+}  // namespace

@@ -937,13 +937,18 @@ protected:
         return false;
     }
 
+    // `IsStopped` asked only while a rare event is due: every stop code sets
+    // the flag, so a state without one is not stopped, and the scan of
+    // every token saves the virtual call.
+    bool StoppedNow() { return m_rareEvents && IsStopped(); }
+
     // `GetNext` once no held token answered: the end of input, or a scan.
     int32_t ScanNext()
     {
         int32_t held = kTokenEof;
         const bool answered = OnBuffer([&](auto& buffer) {
             if (buffer.AtEnd()) {
-                if (!IsStopped()) m_state = Code(EStateCode::EndOfInput);
+                if (!StoppedNow()) m_state = Code(EStateCode::EndOfInput);
                 return true;
             }
             if (!buffer.HasCurrent()) return false;
@@ -951,7 +956,7 @@ protected:
             return true;
         });
         if (answered) return held;
-        if (IsStopped()) return kTokenUnrecognized;
+        if (StoppedNow()) return kTokenUnrecognized;
         m_state = Code(EStateCode::Nothing);
         Scan();
         if (m_match.m_matched) return TakeMatch();

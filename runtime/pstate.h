@@ -680,11 +680,7 @@ public:
     {
         // The run's outermost rule learns the stack the run is on.
         if (m_RuleEndScannerStack.empty()) m_stackWatch.Learn();
-        if (kRuleNesting.Reached(m_RuleEndScannerStack.size(), m_stackWatch)) {
-            const std::string text = kRuleNesting.TextAt(m_RuleEndScannerStack.size());
-            if (IsSubCall() && !IsLookAhead()) throw CWhatError(text);
-            ParseError(String(text.begin(), text.end()), 0);
-        }
+        if (kRuleNesting.Reached(m_RuleEndScannerStack.size(), m_stackWatch)) NestedTooDeep();
         // The walk stops at a record whose caller cannot end there; below
         // this record it meets what it meets from the record underneath.
         Scanner* walkSecond = nullptr;
@@ -935,6 +931,15 @@ protected:
         for (const Scanner* tried : m_triedScanners)
             if (tried == scanner) return true;
         return false;
+    }
+
+    // The nesting limit reached: thrown or recorded (see `EnterRule`). Out
+    // of line, so that entering a rule saves and restores few registers.
+    [[gnu::noinline, gnu::cold]] void NestedTooDeep()
+    {
+        const std::string text = kRuleNesting.TextAt(m_RuleEndScannerStack.size());
+        if (IsSubCall() && !IsLookAhead()) throw CWhatError(text);
+        ParseError(String(text.begin(), text.end()), 0);
     }
 
     // `IsStopped` asked only while a rare event is due: every stop code sets

@@ -197,6 +197,11 @@ public:
     {
         return this->RareEventsDue() ? Base::GetPendingInclusion() : 0;
     }
+    // The positions the accept event carries, final so that they are read
+    // straight from the buffer.
+    int32_t Position() final { return Base::Position(); }
+    int32_t LastPosition() final { return Base::LastPosition(); }
+    int32_t LastSkipPosition() final { return Base::LastSkipPosition(); }
     xercesc::DOMDocument* GetDocument() override
     {
         auto* plugin = this->GetPlugin();
@@ -218,6 +223,8 @@ public:
     void SetProductionName(const C* name) { m_productionName = name; }
     void SetBranchName(const C* name) { m_branchName = name; }
     void SetLastTokenName(const C* name) { m_lastTokenName = name; }
+    // `IsSubCall` without the virtual call: a sub-parse or look-ahead state.
+    bool SubCall() const { return m_subCall; }
     void ClearBreak() { Base::SetBreak(false); }
     // Reads the break flag and clears it in one step.
     bool TakeBreak()
@@ -343,6 +350,7 @@ protected:
         m_maxLAStackSize = parent.m_maxLAStackSize;
         m_scopeEvents = parent.m_scopeEvents;
         m_run = parent.m_run;
+        m_subCall = true;
         this->SetLookAheadMark(parent.GetLookAheadMark());
         this->SetLookAheadDepth(parent.GetLookAheadDepth() + 1);
     }
@@ -368,6 +376,7 @@ private:
     Ptr m_progressMark = nullptr;         // where the next progress question is due
     int32_t m_maxLAStackSize = 10;        // look-ahead nesting a run allows
     bool m_exitFailed = false;            // an EXIT without OK ended the parse
+    bool m_subCall = false;               // made from a parent: a sub-parse or look-ahead
     SRunShared m_ownRun;                  // the run's shared record, unless a parent's is used
     SRunShared* m_run = &m_ownRun;        // this state's or its first parent's
     // The EScopeEvent bits of the events a run may fire.

@@ -17,7 +17,7 @@ void CProduction_T::ReportAccepted(CMVStepState& state, itp::CScopeBase* scope, 
                                    int32_t skipFlag)
 {
     state.SetLastTokenName(NameText());
-    if (state.IsSubCall()) return;
+    if (state.SubCall()) return;
     if (OnAcceptTokenFn callback = state.GetOnAcceptToken())
         callback(NameText(), symbol, state.LastSkipPosition(), state.LastPosition(),
                  state.Position(), skipFlag);

@@ -680,11 +680,7 @@ public:
     {
         // The run's outermost rule learns the stack the run is on.
         if (m_RuleEndScannerStack.empty()) m_stackWatch.Learn();
-        if (kRuleNesting.Reached(m_RuleEndScannerStack.size(), m_stackWatch)) {
-            const std::string text = kRuleNesting.TextAt(m_RuleEndScannerStack.size());
-            if (IsSubCall() && !IsLookAhead()) throw CWhatError(text);
-            ParseError(String(text.begin(), text.end()), 0);
-        }
+        if (kRuleNesting.Reached(m_RuleEndScannerStack.size(), m_stackWatch)) NestedTooDeep();
         // The walk stops at a record whose caller cannot end there; below
         // this record it meets what it meets from the record underneath.
         Scanner* walkSecond = nullptr;
@@ -937,13 +933,27 @@ protected:
         return false;
     }
 
+    // The nesting limit reached: thrown or recorded (see `EnterRule`). Out
+    // of line, so that entering a rule saves and restores few registers.
+    [[gnu::noinline, gnu::cold]] void NestedTooDeep()
+    {
+        const std::string text = kRuleNesting.TextAt(m_RuleEndScannerStack.size());
+        if (IsSubCall() && !IsLookAhead()) throw CWhatError(text);
+        ParseError(String(text.begin(), text.end()), 0);
+    }
+
+    // `IsStopped` asked only while a rare event is due: every stop code sets
+    // the flag, so a state without one is not stopped, and the scan of
+    // every token saves the virtual call.
+    bool StoppedNow() { return m_rareEvents && IsStopped(); }
+
     // `GetNext` once no held token answered: the end of input, or a scan.
     int32_t ScanNext()
     {
         int32_t held = kTokenEof;
         const bool answered = OnBuffer([&](auto& buffer) {
             if (buffer.AtEnd()) {
-                if (!IsStopped()) m_state = Code(EStateCode::EndOfInput);
+                if (!StoppedNow()) m_state = Code(EStateCode::EndOfInput);
                 return true;
             }
             if (!buffer.HasCurrent()) return false;
@@ -951,7 +961,7 @@ protected:
             return true;
         });
         if (answered) return held;
-        if (IsStopped()) return kTokenUnrecognized;
+        if (StoppedNow()) return kTokenUnrecognized;
         m_state = Code(EStateCode::Nothing);
         Scan();
         if (m_match.m_matched) return TakeMatch();

@@ -3,8 +3,7 @@
 // structures nest on the heap, under the productions' nesting limit, and a
 // deeply nested input takes no C++ stack of its own.
 //
-// What a step of each kind does (the node's `RunNode` does the same, one
-// C++ frame deeper for each body or callee):
+// What a step of each kind does:
 // - T: accepts the expected token (or records "expected"), reports it, runs
 //   its action, reads the next token, runs the token's member function and
 //   asks the progress question; then the next step. ANY takes whatever
@@ -30,13 +29,21 @@
 //   while the condition holds and the token may begin the body. Each pass
 //   has its branch events and block scope; a pass that consumed nothing ends
 //   a loop, a BREAK leaves it (the flag is taken by the loop).
-// - INCL and a call of a production outside the tables: the node's own
-//   `RunNode`, whose bodies run through `steprun::Run` and so again through
-//   the tables.
+// - INCL: enters the included rule without scanners, binds its arguments,
+//   runs the included head as a call does, hands the value to a waiting
+//   action and ends the chain (an inclusion never hands over).
+// - A pending inclusion interrupts the step (or a loop's pass end) that
+//   checks for it: every pending inclusion runs in turn, then the scanners
+//   in force before them come back, the token after them is read and the
+//   interrupted work goes on with the last inclusion's value.
+// - A call of a production outside the run tables, or a chain no table
+//   holds, runs from a table the run makes for it at its first use.
+// - The start of a parse (its document functions and events around the
+//   start production) runs once per parse, its body again through the loop.
 // The rare events (an observer, a pending inclusion, a BREAK, a stop, a
 // progress object that hears every question) are served by every step
-// here, through the same questions the nodes' runs ask, so that a run with
-// them nests in the frames as a run without them does.
+// here, so that a run with them nests in the frames as a run without them
+// does.
 // A thrown error leaves every frame as the nodes'
 // own runs leave theirs (rules left, scopes popped, nesting counted down, an
 // error line per node), innermost first.
@@ -52,11 +59,13 @@
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/callframe.h"
+#include "grammar/inclusiontable.h"
 #include "grammar/nodescanner.h"
 #include "grammar/production.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_br.h"
 #include "grammar/production_if.h"
+#include "grammar/production_incl.h"
 #include "grammar/production_cond.h"
 #include "grammar/production_count.h"
 #include "grammar/production_skip.h"
@@ -73,6 +82,7 @@
 #include "interpreter/machine.h"
 #include "interpreter/scopes.h"
 #include "runtime/message.h"
+#include "runtime/pstate.h"
 #include "runtime/symbol.h"
 
 namespace {
@@ -90,10 +100,14 @@ constexpr char kTraceSkip[] = "CProduction_SKIP::Step";
 constexpr char kTraceCount[] = "CProduction_COUNT::Step";
 constexpr char kTraceCond[] = "CProduction_COND::Step";
 constexpr char kTraceIf[] = "CProduction_IF::Step";
+constexpr char kTraceIncl[] = "CProduction_INCL::Step";
+constexpr char kTracePlain[] = "CProduction::Step";
+constexpr char kTraceCheckInclusion[] = "CProduction::CheckInclusion";
 constexpr int kMsgSkipExpected = 59;  // "expected text to skip in "%s""
 constexpr int32_t kSkipFlag = 1;      // the host learns that a skip node accepted
 constexpr int kMsgTooFewPasses = 45;  // "In the %s. loop no token was found, ..."
 constexpr int kMsgCannotStart = 119;  // "Matching look-ahead "%s" cannot start with "%s""
+constexpr uint8_t kInclusionRule = morva::Code(morva::ERuleEnd::InclusionStart);
 
 void TraceStep(const char* name)
 {
@@ -104,7 +118,9 @@ void TraceStep(const char* name)
 
 class CTableRun {
 public:
-    CTableRun(const CRunTable& table, CMVStepState& state, bool execute)
+    // `table`: the run's tables, null when the run has none (every chain
+    // then runs from a table made for it).
+    CTableRun(const CRunTable* table, CMVStepState& state, bool execute)
         : m_table(table),
           m_state(state),
           m_execute(execute),
@@ -115,24 +131,37 @@ public:
         m_stackWatch.Learn();
     }
 
-    // The chain that begins at `place`'s step, or the production whose
-    // head `place` names, in `scope`.
-    CRunValue Run(const CRunTable::SPlace& place, CProduction& first, itp::CScopeBase* scope)
+    // The chain that begins at `first`, or the production whose head
+    // `first` is, in `scope`.
+    CRunValue Run(CProduction& first, itp::CScopeBase* scope)
     {
         try {
-            if (place.step != CRunTable::kNone) {
-                m_at = {&Production(place.production), place.step, scope};
+            const CRunTable::SPlace* place = m_table ? m_table->PlaceOf(&first) : nullptr;
+            if (place && place->step != CRunTable::kNone) {
+                m_at = {m_table, &Production(*m_table, place->production), place->step, scope};
                 return Loop();
             }
-            auto& head = static_cast<CProduction_LINK&>(first);
-            // The start of a parse runs once, through the head's own run.
-            if (head.GetIsStartRule()) {
-                CProduction* none = nullptr;
-                return head.RunNode(m_state, scope, m_execute, none);
+            CRunValue result;
+            if (first.GetType() == ENodeKind::Link) {
+                m_at = {nullptr, nullptr, CRunTable::kNone, scope};
+                if (Head(static_cast<CProduction_LINK&>(first), result)) return Loop();
+                return result;
             }
-            SFrame& frame = Push(EFrame::Head, nullptr, CRunTable::kNone, head, scope);
-            if (EnterHead(frame, head, place.production, scope)) return Loop();
-            return EndHead(frame, CRunValue());
+            if (first.IsInclusion()) {
+                // An inclusion the check of a parse's start found pending.
+                m_at = {nullptr, nullptr, CRunTable::kNone, scope};
+                m_active = kTraceIncl;
+                TraceStep(kTraceIncl);
+                if (trace::kQuery > TraceLevel) TraceEnter(kTraceCheckInclusion, "", trace::kQuery);
+                result = CRunValue::Start();
+                if (Inclusion(static_cast<CProduction_NT&>(first), scope, false, result))
+                    return Loop();
+                m_active = nullptr;
+                return result;
+            }
+            const CRunTable& chain = Extra(CRunTable::BuildChain(first));
+            m_at = {&chain, &chain.Productions().front(), 0, scope};
+            return Loop();
         } catch (...) {
             Unwind();
             throw;
@@ -140,11 +169,28 @@ public:
     }
 
 private:
-    enum class EFrame : uint8_t { Head, Call, Alt, Opt, Orep, Rep, Count, Cond, If };
+    enum class EFrame : uint8_t {
+        Head,
+        Call,
+        Alt,
+        Opt,
+        Orep,
+        Rep,
+        Count,
+        Cond,
+        If,
+        Incl,     // an inclusion's call of its production
+        Pending,  // the pending inclusions a step or a pass end checked for
+    };
+
+    // What goes on after the pending inclusions: the step that checked for
+    // them runs again, or the pass end of the loop frame below.
+    enum class EResume : uint8_t { Step, PassEnd };
 
     // Where the loop stands: a step of a production's table and the scope
     // its chain runs in.
     struct SAt {
+        const CRunTable* table = nullptr;
         const CRunTable::SProduction* production = nullptr;
         int32_t step = CRunTable::kNone;
         itp::CScopeBase* scope = nullptr;
@@ -170,6 +216,16 @@ private:
         // A structure: its pass mark and the body's block scope.
         std::optional<steprun::CPassMark> mark;
         std::optional<itp::CScopeBlock> block;
+        // An inclusion's call: whether pending inclusions started it.
+        bool fromPending = false;
+        // Pending inclusions: what they interrupted, the step's name for
+        // the error line, the scanners in force before them and the last
+        // inclusion's value.
+        EResume resume = EResume::Step;
+        const char* active = nullptr;
+        CMVStepState::Scanner* scanner = nullptr;
+        CMVStepState::SkipScanner* skip = nullptr;
+        uint8_t ruleEnd = 0;
 
         // The body's scope: a block of its own when the body's code
         // declares names, as `steprun::CBodyScope` makes it.
@@ -224,8 +280,9 @@ private:
                     goOn = If(static_cast<CProduction_IF&>(node), step, result);
                     break;
                 case ENodeKind::NT:
-                    goOn = step.production == CRunTable::kNone ? Delegate(node, step, result)
-                                                               : Call(node, step, result);
+                    goOn = step.inclusion
+                               ? InclusionStep(static_cast<CProduction_NT&>(node), result)
+                               : Call(node, step, result);
                     break;
                 case ENodeKind::ALT:
                     goOn = Alternatives(static_cast<CProduction_ALT&>(node), step, result);
@@ -239,8 +296,14 @@ private:
                 case ENodeKind::REP:
                     goOn = Repetition(node, step, result);
                     break;
+                case ENodeKind::Link:
+                    // A head in a chain runs its production and ends the chain.
+                    goOn = Head(static_cast<CProduction_LINK&>(node), result);
+                    break;
                 default:
-                    goOn = Delegate(node, step, result);
+                    // A plain node does nothing and ends the chain.
+                    TraceStep(kTracePlain);
+                    result = CRunValue();
                     break;
                 }
             }
@@ -251,15 +314,6 @@ private:
                 goOn = Resume(*m_frames[m_depth - 1], result);
             }
         }
-    }
-
-    // The step through its node's own run; true when it handed over to the
-    // next step.
-    bool Delegate(CProduction& node, const CRunTable::SStep& step, CRunValue& result)
-    {
-        CProduction* next = nullptr;
-        result = node.RunNode(m_state, m_at.scope, m_execute, next);
-        return Next(step, next != nullptr);
     }
 
     // Goes on with the step after `step` when `handOver`; false (the chain
@@ -304,20 +358,229 @@ private:
             return WhilePassEnded(frame, result);
         case EFrame::If:
             return EndIf(frame, result);
+        case EFrame::Incl:
+            return EndInclusion(frame, result);
+        case EFrame::Pending:
+            // Its inclusions end in frames of their own.
+            throw CWhatErrorInternal("pending inclusions without inclusion");
         }
         return false;
     }
 
+    // ---- inclusions -----------------------------------------------------------
+
+    // The beginning every step that checks for inclusions shares: the step's
+    // trace line, then the check. False: inclusions are pending and run
+    // first; the step runs again after them, and then `result` is the last
+    // inclusion's value.
+    bool Begin(const char* name, CRunValue& result)
+    {
+        m_active = name;
+        if (m_included) {
+            m_included = false;
+            result = m_includedValue;
+            return true;
+        }
+        TraceStep(name);
+        if (m_state.RareEventsDue() && m_state.GetPendingInclusion() != 0) {
+            BeginPending(EResume::Step, *const_cast<CProduction*>(StepAt(m_at).node), m_at.scope,
+                         result);
+            return false;
+        }
+        if (trace::kQuery > TraceLevel) TraceEnter(kTraceCheckInclusion, "", trace::kQuery);
+        result = CRunValue::Start();
+        return true;
+    }
+
+    // The same check at the end of a loop's pass, where the frame's node
+    // checks in the frame's scope: empty when `result` holds the value and
+    // the pass end goes on, else what the pass end answers.
+    std::optional<bool> PassIncluded(SFrame& frame, CRunValue& result)
+    {
+        if (m_included) {
+            m_included = false;
+            result = m_includedValue;
+            return std::nullopt;
+        }
+        if (m_state.RareEventsDue() && m_state.GetPendingInclusion() != 0) {
+            m_at = frame.at;
+            return BeginPending(EResume::PassEnd, *frame.node, frame.at.scope, result);
+        }
+        if (trace::kQuery > TraceLevel) TraceEnter(kTraceCheckInclusion, "", trace::kQuery);
+        result = CRunValue::Start();
+        return std::nullopt;
+    }
+
+    // The pending inclusions begin: the scanners in force where the
+    // innermost began are kept for after them.
+    bool BeginPending(EResume resume, CProduction& node, itp::CScopeBase* scope, CRunValue& result)
+    {
+        if (trace::kQuery > TraceLevel) TraceEnter(kTraceCheckInclusion, "", trace::kQuery);
+        SFrame& pending =
+            Push(EFrame::Pending, m_at.table, m_at.production, m_at.step, node, scope);
+        pending.resume = resume;
+        pending.active = m_active;
+        m_active = nullptr;
+        if (!m_state.InclusionStack().empty()) {
+            const auto& top = m_state.InclusionStack().back();
+            pending.scanner = top.scanner;
+            pending.skip = top.skipScanner;
+            pending.ruleEnd = top.ruleEnd;
+        }
+        result = CRunValue::Start();
+        return PendingNext(pending, result);
+    }
+
+    // The next pending inclusion, or the end of them: the scanners come
+    // back, the token after the inclusions is read, and the interrupted work
+    // goes on with the last inclusion's value.
+    bool PendingNext(SFrame& pending, CRunValue& result)
+    {
+        while (m_state.GetPendingInclusion() != 0) {
+            m_state.SetPendingInclusion(0);
+            CProduction_INCL* inclusion = FindInclusion(m_state.TopInclusion());
+            if (!inclusion) throw CWhatErrorInternal("pending inclusion without inclusion node");
+            m_active = kTraceIncl;
+            TraceStep(kTraceIncl);
+            // The inclusion's own check finds none pending.
+            if (trace::kQuery > TraceLevel) TraceEnter(kTraceCheckInclusion, "", trace::kQuery);
+            result = CRunValue::Start();
+            if (Inclusion(*inclusion, pending.at.scope, true, result)) return true;
+            m_active = nullptr;
+        }
+        m_state.SetScanner(pending.scanner, pending.ruleEnd, pending.skip);
+        m_state.GetNext(0);
+        const EResume resume = pending.resume;
+        const SAt at = pending.at;
+        Pop();
+        m_included = true;
+        m_includedValue = result;
+        m_at = at;
+        if (resume == EResume::Step) return true;
+        return PassEnded(*m_frames[m_depth - 1], result);
+    }
+
+    // A step of an inclusion in a chain: the inclusion's value ends it.
+    bool InclusionStep(CProduction_NT& node, CRunValue& result)
+    {
+        if (!Begin(kTraceIncl, result)) return true;
+        if (Inclusion(node, m_at.scope, false, result)) return true;
+        return Done(false);
+    }
+
+    // An inclusion's run: true when its production runs in a frame of its
+    // own, false when it ended at once with `result` its value.
+    bool Inclusion(CProduction_NT& node, itp::CScopeBase* scope, bool fromPending,
+                   CRunValue& result)
+    {
+        if (!m_state.CanContinue()) return false;
+        if (!node.GetFirstChild()) throw CWhatErrorInternal("NT node has no link");
+        steprun::Notify(m_state, &node, CStepObserver::kBegin);
+        if (node.m_bIsEmptyAlternative && m_state.CurrentId() == morva::kTokenEps)
+            m_state.Accept(true);
+        SFrame& frame = Push(EFrame::Incl, m_at.table, m_at.production, m_at.step, node, scope);
+        m_active = nullptr;
+        frame.fromPending = fromPending;
+        frame.call.emplace(m_state, node);
+        frame.call->EnterRule(nullptr, kInclusionRule, nullptr);
+        frame.lookAhead = m_state.IsLookAhead();
+        itp::CScopeBase* calleeScope = scope;
+        if (frame.lookAhead) {
+            if (!m_state.CanContinue()) {
+                frame.call->LeaveRule();
+                Pop();
+                return false;
+            }
+        } else if (itp::CScopeBase* parameters = frame.call->PushParameters(scope)) {
+            calleeScope = parameters;
+        }
+        CProduction_LINK& head = *node.GetLink();
+        if (EnterHead(frame, head, calleeScope)) return true;
+        result = CRunValue();
+        FinishInclusion(frame, result);
+        return false;
+    }
+
+    // The included production ended: its value goes to the action waiting
+    // before the inclusion, the rule is left and the scope dropped.
+    void FinishInclusion(SFrame& frame, CRunValue& result)
+    {
+        LeaveHead(frame);
+        auto& node = static_cast<CProduction_NT&>(*frame.node);
+        if (frame.lookAhead) {
+            frame.call->LeaveRule();
+        } else if (m_state.CanContinue()) {
+            if (node.GetRtnMachine()) result = steprun::ExecuteReturn(node, frame.at.scope, result);
+            steprun::Notify(m_state, &node, CStepObserver::kEnd);
+            frame.call->LeaveRule();
+            frame.call->PopParameters();
+        }
+        // A parse that stopped inside the inclusion keeps the included
+        // value; the frame still leaves the rule and drops the scope.
+        Pop();
+    }
+
+    bool EndInclusion(SFrame& frame, CRunValue& result)
+    {
+        const bool fromPending = frame.fromPending;
+        const SAt at = frame.at;
+        FinishInclusion(frame, result);
+        m_at = at;
+        if (fromPending) return PendingNext(*m_frames[m_depth - 1], result);
+        return false;
+    }
+
+    // The pass end of a loop frame, run again after the inclusions its
+    // check found pending.
+    bool PassEnded(SFrame& frame, CRunValue& result)
+    {
+        switch (frame.kind) {
+        case EFrame::Orep:
+            return OptionalPassEnded(frame, result);
+        case EFrame::Rep:
+            return RepetitionPassEnded(frame, result);
+        case EFrame::Count:
+            return CountPassEnded(frame, result);
+        case EFrame::Cond:
+            return WhilePassEnded(frame, result);
+        default:
+            throw CWhatErrorInternal("pass end without loop");
+        }
+    }
+
+    // ---- heads ------------------------------------------------------------------
+
+    // A production's head run as a chain of its own: the start of a parse,
+    // or the production in a frame. True when its body runs in the loop.
+    bool Head(CProduction_LINK& head, CRunValue& result)
+    {
+        if (head.GetIsStartRule()) {
+            result = StartRule(head, m_at.scope);
+            return false;
+        }
+        SFrame& frame =
+            Push(EFrame::Head, m_at.table, m_at.production, m_at.step, head, m_at.scope);
+        if (EnterHead(frame, head, m_at.scope)) return true;
+        result = EndHead(frame, CRunValue());
+        return false;
+    }
+
+    // The start of a parse: once per parse, so its one C++ frame never
+    // nests; its body runs through the loop again.
+    CRunValue StartRule(CProduction_LINK& head, itp::CScopeBase* scope)
+    {
+        return Traced(kTraceLink, trace::kStep,
+                      [&] { return head.RunStart(m_state, scope, m_execute); });
+    }
+
     // ---- terminals ----------------------------------------------------------
 
-    // `CProduction_T::RunNode` where no rare event is due, so that no
-    // inclusion is pending: the same effects in the same order.
+    // A terminal: the expected token is accepted (or "expected" recorded),
+    // reported, and the token after it read.
     bool Terminal(CProduction_T& node, const CRunTable::SStep& step, CRunValue& result)
     {
-        m_active = kTraceT;
-        TraceStep(kTraceT);
+        if (!Begin(kTraceT, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        result = Included(node, scope);
         steprun::Notify(m_state, &node, CStepObserver::kPass);
         if (!m_state.CanContinue()) return Done(false);
         if (m_state.AcceptIfExpected(node.m_nSym, node.m_nBreakSym, node.m_nSkipSym)) {
@@ -352,7 +615,7 @@ private:
 
     // ---- actions and breaks -------------------------------------------------
 
-    // `CProduction_SEM::RunNode` where no rare event is due. With actions
+    // An action runs its code. With actions
     // off only the empty alternative's EPS is consumed: the step calls
     // nothing.
     bool Action(CProduction_SEM& node, const CRunTable::SStep& step, CRunValue& result)
@@ -389,7 +652,7 @@ private:
         return Done(true);
     }
 
-    // `CProduction_BR::RunNode` where no rare event is due: a BREAK sets the
+    // A BREAK sets the
     // flag (which makes the rare events due), an EXIT ends the parse.
     bool Break(CProduction_BR& node, CRunValue& result)
     {
@@ -420,14 +683,12 @@ private:
 
     // ---- ANY and SKIP ---------------------------------------------------------
 
-    // `CProduction_ANY::RunNode` where no rare event is due: whatever token
+    // Any token: whatever token
     // is current is taken under the node's own name and number.
     bool AnyToken(CProduction_T& node, const CRunTable::SStep& step, CRunValue& result)
     {
-        m_active = kTraceAny;
-        TraceStep(kTraceAny);
+        if (!Begin(kTraceAny, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        result = Included(node, scope);
         if (!m_state.CanContinue()) return Done(false);
         steprun::Notify(m_state, &node, CStepObserver::kPass);
         // The first and last numbers are equal: any current token is taken.
@@ -442,14 +703,12 @@ private:
         return Done(true);
     }
 
-    // `CProduction_SKIP::RunNode` where no rare event is due: the skipped
+    // A skip: the skipped
     // text the step before read with its skip scanner is accepted.
     bool Skip(CProduction_T& node, const CRunTable::SStep& step, CRunValue& result)
     {
-        m_active = kTraceSkip;
-        TraceStep(kTraceSkip);
+        if (!Begin(kTraceSkip, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        Included(node, scope);
         steprun::Notify(m_state, &node, CStepObserver::kPass);
         if (m_state.AcceptSkip(node.m_nSkipSym)) {
             node.ReportAccepted(m_state, scope, node.m_nSym, kSkipFlag);
@@ -470,22 +729,20 @@ private:
 
     // ---- counted repetitions and WHILE -------------------------------------
 
-    // `CProduction_COUNT::RunNode` where no rare event is due: at most the
+    // A counted repetition: at most the
     // step's most passes, message 45 (in a look-ahead: code 8 and false)
     // when fewer than its least were made.
     bool Count(CProduction& node, const CRunTable::SStep& step, CRunValue& result)
     {
-        m_active = kTraceCount;
-        TraceStep(kTraceCount);
+        if (!Begin(kTraceCount, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        result = Included(node, scope);
         if (!m_state.CanContinue()) return Done(false);
         // The first pass may also begin with a token that can only follow
         // the loop, so that the body reports it, unless no pass is required:
         // then such a token belongs to what follows.
         const int32_t symbol = steprun::TestToken(node, m_state, scope, step.minCount == 0 ? 1 : 0);
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
-        SFrame& frame = Push(EFrame::Count, m_at.production, m_at.step, node, scope);
+        SFrame& frame = Push(EFrame::Count, m_at.table, m_at.production, m_at.step, node, scope);
         m_active = nullptr;
         frame.symbol = symbol;
         return CountPassOrEnd(frame, step, result);
@@ -509,13 +766,15 @@ private:
     {
         const CRunTable::SStep& step = StepAt(frame.at);
         itp::CScopeBase* scope = frame.at.scope;
-        if (steprun::IsReturn(result) || !m_state.CanContinue()) {
+        // Back after the inclusions the pass end's check found pending.
+        const bool resumed = m_included;
+        if (!resumed && (steprun::IsReturn(result) || !m_state.CanContinue())) {
             frame.block.reset();
             return CountEnd(frame, step, result);
         }
-        const bool broke = m_state.GetBreak();
+        const bool broke = !resumed && m_state.GetBreak();
         if (!broke) {
-            result = Included(*frame.node, scope);
+            if (const auto taken = PassIncluded(frame, result)) return *taken;
             if (!m_state.CanContinue()) return Leave(frame);
             frame.symbol = steprun::TestToken(*frame.node, m_state, scope, 1);
         }
@@ -545,17 +804,15 @@ private:
         return Tail(at, result);
     }
 
-    // `CProduction_COND::RunNode` where no rare event is due: before every
+    // A WHILE loop: before every
     // pass the condition and the current token decide.
     bool While(CProduction& node, const CRunTable::SStep& step, CRunValue& result)
     {
-        m_active = kTraceCond;
-        TraceStep(kTraceCond);
+        if (!Begin(kTraceCond, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        result = Included(node, scope);
         if (!m_state.CanContinue()) return Done(false);
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
-        SFrame& frame = Push(EFrame::Cond, m_at.production, m_at.step, node, scope);
+        SFrame& frame = Push(EFrame::Cond, m_at.table, m_at.production, m_at.step, node, scope);
         m_active = nullptr;
         WhileTest(frame, true);
         return WhilePassOrEnd(frame, step, result);
@@ -595,15 +852,17 @@ private:
     {
         const CRunTable::SStep& step = StepAt(frame.at);
         itp::CScopeBase* scope = frame.at.scope;
-        if (steprun::IsReturn(result) || !m_state.CanContinue()) {
+        // Back after the inclusions the pass end's check found pending.
+        const bool resumed = m_included;
+        if (!resumed && (steprun::IsReturn(result) || !m_state.CanContinue())) {
             frame.block.reset();
             steprun::Notify(m_state, frame.node, CStepObserver::kEnd);
             const SAt at = frame.at;
             Pop();
             return Tail(at, result);
         }
-        if (!m_state.GetBreak()) {
-            result = Included(*frame.node, scope);
+        if (resumed || !m_state.GetBreak()) {
+            if (const auto taken = PassIncluded(frame, result)) return *taken;
             if (!m_state.CanContinue()) return Leave(frame);
             WhileTest(frame, false);
         }
@@ -614,16 +873,14 @@ private:
 
     // ---- IF ------------------------------------------------------------------
 
-    // `CProduction_IF::RunNode`: the IF branch when the token can begin it
+    // An IF: the IF branch when the token can begin it
     // and the condition holds, else the ELSE branch when the token can begin
     // that, else the step is passed over or message 37 tells which part
     // failed. A pending BREAK is taken and the branches are skipped.
     bool If(CProduction_IF& node, const CRunTable::SStep& step, CRunValue& result)
     {
-        m_active = kTraceIf;
-        TraceStep(kTraceIf);
+        if (!Begin(kTraceIf, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        result = Included(node, scope);
         if (!m_state.CanContinue()) return Done(false);
         if (!m_state.TakeBreak()) {
             steprun::Notify(
@@ -664,9 +921,10 @@ private:
             }
             if (branch && m_state.CanContinue()) {
                 if (body == CRunTable::kNone) throw CWhatErrorInternal("IF branch without step");
-                SFrame& frame = Push(EFrame::If, m_at.production, m_at.step, node, scope);
+                SFrame& frame =
+                    Push(EFrame::If, m_at.table, m_at.production, m_at.step, node, scope);
                 m_active = nullptr;
-                m_at = {m_at.production, body, frame.OpenBody(*branch, scope)};
+                m_at = {m_at.table, m_at.production, body, frame.OpenBody(*branch, scope)};
                 return true;
             }
         }
@@ -711,9 +969,7 @@ private:
     bool Call(CProduction& node, const CRunTable::SStep& step, CRunValue& result)
     {
         auto& call = static_cast<CProduction_NT&>(node);
-        m_active = kTraceNT;
-        TraceStep(kTraceNT);
-        result = Included(call, m_at.scope);
+        if (!Begin(kTraceNT, result)) return true;
         steprun::Notify(m_state, &call, CStepObserver::kBegin);
         if (!m_state.CanContinue()) {
             steprun::Notify(m_state, &call, CStepObserver::kEnd);
@@ -722,7 +978,8 @@ private:
         }
         if (call.m_bIsEmptyAlternative && m_state.CurrentId() == morva::kTokenEps)
             m_state.Accept(true);
-        SFrame& frame = Push(EFrame::Call, m_at.production, m_at.step, call, m_at.scope);
+        SFrame& frame =
+            Push(EFrame::Call, m_at.table, m_at.production, m_at.step, call, m_at.scope);
         m_active = nullptr;
         frame.call.emplace(m_state, call);
         frame.call->EnterRule(call.m_pNextScanner, call.IsAtRuleEnd() ? 1 : 0, call.m_pSkipScanner);
@@ -736,19 +993,26 @@ private:
         }
         CProduction_LINK& head = *call.m_pLink;
         if (head.GetIsStartRule()) {
-            CProduction* none = nullptr;
-            result = head.RunNode(m_state, scope, m_execute, none);
+            result = StartRule(head, scope);
             return EndCall(frame, result);
         }
-        if (EnterHead(frame, head, step.production, scope)) return true;
+        // The callee's table: the caller's, or one made for a production
+        // outside it.
+        const SAt callee = step.production != CRunTable::kNone
+                               ? SAt{m_at.table, &Production(*m_at.table, step.production)}
+                               : TableOf(head);
+        if (EnterHead(frame, head, callee, scope)) return true;
         result = CRunValue();
         return EndCall(frame, result);
     }
 
     // The callee's head begins: false when its level is refused (the run
     // goes on at the call's end with no value).
-    bool EnterHead(SFrame& frame, CProduction_LINK& head, int32_t production,
-                   itp::CScopeBase* scope)
+    bool EnterHead(SFrame& frame, CProduction_LINK& head, itp::CScopeBase* scope)
+    {
+        return EnterHead(frame, head, TableOf(head), scope);
+    }
+    bool EnterHead(SFrame& frame, CProduction_LINK& head, const SAt& callee, itp::CScopeBase* scope)
     {
         TraceStep(kTraceLink);
         frame.head = &head;
@@ -765,7 +1029,7 @@ private:
         if (!first) throw CWhatErrorInternal("production without rule: " + head.GetName());
         if (frame.events) steprun::EnterEvents(m_state, scope, head);
         steprun::Notify(m_state, &head, CStepObserver::kBegin);
-        m_at = {&Production(production), 0, scope};
+        m_at = {callee.table, callee.production, 0, scope};
         return true;
     }
 
@@ -810,10 +1074,8 @@ private:
 
     bool Alternatives(CProduction_ALT& node, const CRunTable::SStep& step, CRunValue& result)
     {
-        m_active = kTraceAlt;
-        TraceStep(kTraceAlt);
+        if (!Begin(kTraceAlt, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        result = Included(node, scope);
         if (!m_state.CanContinue()) return Done(false);
         int32_t token = 0;
         int32_t symbol = steprun::TestToken(node, m_state, scope, 1, token);
@@ -863,10 +1125,10 @@ private:
                 m_state, &node,
                 step.next != CRunTable::kNone ? CStepObserver::kBegin : CStepObserver::kPass);
             if (!alternative) throw CWhatErrorInternal("m_mTokenAlts[iSym] == NULL");
-            SFrame& frame = Push(EFrame::Alt, m_at.production, m_at.step, node, scope);
+            SFrame& frame = Push(EFrame::Alt, m_at.table, m_at.production, m_at.step, node, scope);
             m_active = nullptr;
             itp::CScopeBase* body = frame.OpenBody(*alternative, scope);
-            m_at = {m_at.production, AlternativeStep(step, chosen, *alternative), body};
+            m_at = {m_at.table, m_at.production, AlternativeStep(step, chosen, *alternative), body};
             return true;
         }
         return Done(AlternativesTail(step, result));
@@ -884,7 +1146,7 @@ private:
         for (const auto& decision : step.decisions)
             if (decision.second != CRunTable::kNone && StepOf(decision.second).node == &alternative)
                 return decision.second;
-        const CRunTable::SPlace* place = m_table.PlaceOf(&alternative);
+        const CRunTable::SPlace* place = m_at.table->PlaceOf(&alternative);
         if (!place || place->step == CRunTable::kNone)
             throw CWhatErrorInternal("alternative without step");
         return place->step;
@@ -919,16 +1181,14 @@ private:
 
     bool Option(CProduction& node, const CRunTable::SStep& step, CRunValue& result)
     {
-        m_active = kTraceOpt;
-        TraceStep(kTraceOpt);
+        if (!Begin(kTraceOpt, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        result = Included(node, scope);
         const int32_t symbol = steprun::TestToken(node, m_state, scope, 1);
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
         // A break flag set when the option begins is taken, and the body skipped.
         if (!m_state.TakeBreak() && m_state.CanContinue() && symbol >= 1) {
             steprun::BeginBranch(m_state, scope, node, steprun::kBranchOpt);
-            SFrame& frame = Push(EFrame::Opt, m_at.production, m_at.step, node, scope);
+            SFrame& frame = Push(EFrame::Opt, m_at.table, m_at.production, m_at.step, node, scope);
             m_active = nullptr;
             return EnterBody(frame, step);
         }
@@ -954,14 +1214,12 @@ private:
 
     bool OptionalRepetition(CProduction& node, const CRunTable::SStep& step, CRunValue& result)
     {
-        m_active = kTraceOrep;
-        TraceStep(kTraceOrep);
+        if (!Begin(kTraceOrep, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        result = Included(node, scope);
         const int32_t symbol = steprun::TestToken(node, m_state, scope, 1);
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
         if (!m_state.TakeBreak() && m_state.CanContinue() && symbol >= 1) {
-            SFrame& frame = Push(EFrame::Orep, m_at.production, m_at.step, node, scope);
+            SFrame& frame = Push(EFrame::Orep, m_at.table, m_at.production, m_at.step, node, scope);
             m_active = nullptr;
             frame.symbol = symbol;
             return LoopPass(frame, step, steprun::kBranchOrep);
@@ -985,10 +1243,12 @@ private:
         const CRunTable::SStep& step = StepAt(frame.at);
         itp::CScopeBase* scope = frame.at.scope;
         bool more = false;
-        if (!steprun::IsReturn(result) && m_state.CanContinue()) {
-            const bool broke = m_state.GetBreak();
+        // Back after the inclusions the pass end's check found pending.
+        const bool resumed = m_included;
+        if (resumed || (!steprun::IsReturn(result) && m_state.CanContinue())) {
+            const bool broke = !resumed && m_state.GetBreak();
             if (!broke) {
-                result = Included(*frame.node, scope);
+                if (const auto taken = PassIncluded(frame, result)) return *taken;
                 frame.symbol = steprun::TestToken(*frame.node, m_state, scope, 1);
             }
             steprun::EndBranch(m_state, scope);
@@ -1007,15 +1267,13 @@ private:
 
     bool Repetition(CProduction& node, const CRunTable::SStep& step, CRunValue& result)
     {
-        m_active = kTraceRep;
-        TraceStep(kTraceRep);
+        if (!Begin(kTraceRep, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        result = Included(node, scope);
         m_state.SetBranchName(node.NameText());
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
         m_active = nullptr;
         if (m_state.TakeBreak() || !m_state.CanContinue()) return false;
-        SFrame& frame = Push(EFrame::Rep, m_at.production, m_at.step, node, scope);
+        SFrame& frame = Push(EFrame::Rep, m_at.table, m_at.production, m_at.step, node, scope);
         return LoopPass(frame, step, steprun::kBranchRep);
     }
 
@@ -1024,9 +1282,11 @@ private:
         const CRunTable::SStep& step = StepAt(frame.at);
         itp::CScopeBase* scope = frame.at.scope;
         bool more = false;
-        if (!steprun::IsReturn(result) && m_state.CanContinue()) {
-            if (!m_state.GetBreak()) {
-                result = Included(*frame.node, scope);
+        // Back after the inclusions the pass end's check found pending.
+        const bool resumed = m_included;
+        if (resumed || (!steprun::IsReturn(result) && m_state.CanContinue())) {
+            if (resumed || !m_state.GetBreak()) {
+                if (const auto taken = PassIncluded(frame, result)) return *taken;
                 if (!m_state.CanContinue()) {
                     // Stopped by an inclusion: the repetition ends without its end.
                     const SAt at = frame.at;
@@ -1056,19 +1316,19 @@ private:
         if (step.body == CRunTable::kNone) throw CWhatErrorInternal("structure without body");
         const CRunTable::SStep& body = StepOf(step.body);
         itp::CScopeBase* scope = frame.OpenBody(*body.node, frame.at.scope);
-        m_at = {frame.at.production, step.body, scope};
+        m_at = {frame.at.table, frame.at.production, step.body, scope};
         return true;
     }
 
     // ---- frames -------------------------------------------------------------
 
-    SFrame& Push(EFrame kind, const CRunTable::SProduction* production, int32_t step,
-                 CProduction& node, itp::CScopeBase* scope)
+    SFrame& Push(EFrame kind, const CRunTable* table, const CRunTable::SProduction* production,
+                 int32_t step, CProduction& node, itp::CScopeBase* scope)
     {
         if (m_depth == m_frames.size()) m_frames.push_back(std::make_unique<SFrame>());
         SFrame& frame = *m_frames[m_depth++];
         frame.kind = kind;
-        frame.at = {production, step, scope};
+        frame.at = {table, production, step, scope};
         frame.node = &node;
         frame.symbol = 0;
         frame.passes = 0;
@@ -1077,6 +1337,11 @@ private:
         frame.calleeScope = nullptr;
         frame.events = false;
         frame.lookAhead = false;
+        frame.fromPending = false;
+        frame.active = nullptr;
+        frame.scanner = nullptr;
+        frame.skip = nullptr;
+        frame.ruleEnd = 0;
         return frame;
     }
 
@@ -1098,6 +1363,8 @@ private:
                 if (inHead) LogError(kTraceLink, "", what);
                 frame.call.reset();
                 if (const char* name = FrameName(frame.kind)) LogError(name, "", what);
+                // The step the pending inclusions interrupted.
+                if (frame.kind == EFrame::Pending && frame.active) LogError(frame.active, "", what);
                 --m_depth;
             }
         } catch (...) {
@@ -1126,6 +1393,10 @@ private:
             return kTraceCond;
         case EFrame::If:
             return kTraceIf;
+        case EFrame::Incl:
+            return kTraceIncl;
+        case EFrame::Pending:
+            return kTraceCheckInclusion;
         }
         return nullptr;
     }
@@ -1152,26 +1423,39 @@ private:
         m_state.SetScanner(node.m_pNextScanner, node.m_bAtRuleEnd ? 1 : 0, skip);
     }
 
-    // `steprun::Included`, the common case (no rare event due, so no
-    // inclusion pending) answered without a call.
-    [[gnu::always_inline]] CRunValue Included(CProduction& node, itp::CScopeBase* scope)
-    {
-        if (m_state.RareEventsDue() && m_state.GetPendingInclusion() != 0)
-            return steprun::Included(node, m_state, scope, m_execute);
-        if (trace::kQuery > TraceLevel)
-            TraceEnter("CProduction::CheckInclusion", "", trace::kQuery);
-        return CRunValue::Start();
-    }
-
     bool Done(bool goOn)
     {
         m_active = nullptr;
         return goOn;
     }
 
-    const CRunTable::SProduction& Production(int32_t production) const
+    static const CRunTable::SProduction& Production(const CRunTable& table, int32_t production)
     {
-        return m_table.Productions()[static_cast<size_t>(production)];
+        return table.Productions()[static_cast<size_t>(production)];
+    }
+
+    // The table and production of `head`: the run's, or one the run makes
+    // for a production outside its tables at the first call.
+    SAt TableOf(CProduction_LINK& head)
+    {
+        if (m_table) {
+            const CRunTable::SPlace* place = m_table->PlaceOf(&head);
+            if (place && place->step == CRunTable::kNone)
+                return {m_table, &Production(*m_table, place->production)};
+        }
+        for (const auto& table : m_extra) {
+            const CRunTable::SPlace* place = table->PlaceOf(&head);
+            if (place && place->step == CRunTable::kNone)
+                return {table.get(), &Production(*table, place->production)};
+        }
+        const CRunTable& table = Extra(CRunTable::Build({&head}, {}, nullptr));
+        return {&table, &table.Productions().front()};
+    }
+
+    const CRunTable& Extra(CRunTable table)
+    {
+        m_extra.push_back(std::make_unique<CRunTable>(std::move(table)));
+        return *m_extra.back();
     }
     const CRunTable::SStep& StepAt(const SAt& at) const
     {
@@ -1182,7 +1466,9 @@ private:
         return m_at.production->steps[static_cast<size_t>(step)];
     }
 
-    const CRunTable& m_table;
+    const CRunTable* m_table;  // null: the run has no tables
+    // Tables made for productions and chains outside the run's tables.
+    std::vector<std::unique_ptr<CRunTable>> m_extra;
     CMVStepState& m_state;
     const bool m_execute;
     const bool m_quiet;             // actions that only hand over are passed over
@@ -1191,16 +1477,17 @@ private:
     std::vector<std::unique_ptr<SFrame>> m_frames;
     std::size_t m_depth = 0;
     const char* m_active = nullptr;  // a node whose step runs outside a frame
+    // A step or pass end runs again after the inclusions it found pending:
+    // its check answers their value.
+    bool m_included = false;
+    CRunValue m_includedValue;
 };
 
 namespace steprun {
 
 CRunValue TableRun(CProduction& first, CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
-    const CRunTable* table = state.Run().table;
-    const CRunTable::SPlace* place = table ? table->PlaceOf(&first) : nullptr;
-    if (!place) return RunLoop(first, state, scope, execute);
-    return CTableRun(*table, state, execute).Run(*place, first, scope);
+    return CTableRun(state.Run().table, state, execute).Run(first, scope);
 }
 
 }  // namespace steprun

@@ -373,7 +373,7 @@ private:
     // trace line, then the check. False: inclusions are pending and run
     // first; the step runs again after them, and then `result` is the last
     // inclusion's value.
-    bool Begin(const char* name, CRunValue& result)
+    [[gnu::always_inline]] bool Begin(const char* name, CRunValue& result)
     {
         m_active = name;
         if (m_included) {

@@ -298,7 +298,7 @@ TEST_F(RunControl, DeepInputWithAHostsProgressObjectTakesNoStackOfTheHostsThread
 
 // Comments nest: the inclusion production reads a comment wherever one
 // starts, also inside a comment. Each comment runs in the run's frames, so
-// comments nested a thousand deep read on a thread with a small stack, and a
+// comments nested thousands deep read on a thread with a small stack, and a
 // million deep end with the nesting count's message, not the stack's.
 TEST_F(RunControl, DeeplyNestedInclusionsTakeNoStackOfTheHostsThread)
 {
@@ -321,6 +321,7 @@ LATokenBuffer = 0
     } kCases[] = {
         {1, true, ""},
         {1000, true, ""},
+        {3000, true, ""},
         {1000000, false, "message too many nested productions (limit is 4096)"},
     };
     for (const auto& c : kCases) {

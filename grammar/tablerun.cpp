@@ -376,16 +376,21 @@ private:
     [[gnu::always_inline]] bool Begin(const char* name, CRunValue& result)
     {
         m_active = name;
-        if (m_included) {
-            m_included = false;
-            result = m_includedValue;
-            return true;
-        }
-        TraceStep(name);
-        if (m_state.RareEventsDue() && m_state.GetPendingInclusion() != 0) {
-            BeginPending(EResume::Step, *const_cast<CProduction*>(StepAt(m_at).node), m_at.scope,
-                         result);
-            return false;
+        if (m_state.RareEventsDue()) {
+            // The rare events stay due while a step waits to run again.
+            if (m_included) {
+                m_included = false;
+                result = m_includedValue;
+                return true;
+            }
+            TraceStep(name);
+            if (m_state.GetPendingInclusion() != 0) {
+                BeginPending(EResume::Step, *const_cast<CProduction*>(StepAt(m_at).node),
+                             m_at.scope, result);
+                return false;
+            }
+        } else {
+            TraceStep(name);
         }
         if (trace::kQuery > TraceLevel) TraceEnter(kTraceCheckInclusion, "", trace::kQuery);
         result = CRunValue::Start();
@@ -421,6 +426,9 @@ private:
         pending.resume = resume;
         pending.active = m_active;
         m_active = nullptr;
+        pending.scanner = nullptr;
+        pending.skip = nullptr;
+        pending.ruleEnd = 0;
         if (!m_state.InclusionStack().empty()) {
             const auto& top = m_state.InclusionStack().back();
             pending.scanner = top.scanner;
@@ -455,6 +463,7 @@ private:
         Pop();
         m_included = true;
         m_includedValue = result;
+        m_state.RaiseRareEvents();
         m_at = at;
         if (resume == EResume::Step) return true;
         return PassEnded(*m_frames[m_depth - 1], result);
@@ -1337,11 +1346,6 @@ private:
         frame.calleeScope = nullptr;
         frame.events = false;
         frame.lookAhead = false;
-        frame.fromPending = false;
-        frame.active = nullptr;
-        frame.scanner = nullptr;
-        frame.skip = nullptr;
-        frame.ruleEnd = 0;
         return frame;
     }
 

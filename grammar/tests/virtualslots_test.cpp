@@ -42,8 +42,8 @@ TEST(VirtualSlots, TheThreeStepFormsStandTogetherWithTheSingleStepAt127)
     EXPECT_EQ(Slot(static_cast<DispatchStep>(&CProduction::Step)), single + 1);
     EXPECT_EQ(Slot(&CProduction::ExecuteReturn), single + 2);
     // A kind's own single step overrides the same slot.
-    using AltSingleStep = itp::CVariable (CProduction_ALT::*)(CMVStepState&, CProduction*&,
-                                                              CProduction*&, bool);
+    using AltSingleStep =
+        itp::CVariable (CProduction_ALT::*)(CMVStepState&, CProduction*&, CProduction*&, bool);
     EXPECT_EQ(Slot(static_cast<AltSingleStep>(&CProduction_ALT::Step)), single);
 }
 

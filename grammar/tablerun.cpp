@@ -200,32 +200,34 @@ private:
     // body's chain ends. Frames are kept for reuse; `Clear` gives back what
     // one holds, in the order the node's own run gives it back.
     struct SFrame {
-        EFrame kind = EFrame::Head;
         SAt at;  // the call's or structure's step, in the scope of its chain
         CProduction* node = nullptr;
-        int32_t symbol = 0;
-        uint32_t passes = 0;     // a counted repetition's passes so far
-        bool condition = false;  // a WHILE's condition before the next pass
-        // A call: the callee's head, its scope, whether it hears the events.
+        // A call: the callee's head and its scope.
         CProduction_LINK* head = nullptr;
         itp::CScopeBase* calleeScope = nullptr;
-        bool events = false;
-        bool lookAhead = false;
-        std::optional<CCallFrame> call;
-        std::optional<steprun::CProductionLevel> level;
-        // A structure: its pass mark and the body's block scope.
-        std::optional<steprun::CPassMark> mark;
-        std::optional<itp::CScopeBlock> block;
-        // An inclusion's call: whether pending inclusions started it.
-        bool fromPending = false;
-        // Pending inclusions: what they interrupted, the step's name for
-        // the error line, the scanners in force before them and the last
-        // inclusion's value.
-        EResume resume = EResume::Step;
+        // Pending inclusions: the name of the step they interrupted, for the
+        // error line, and the scanners in force before them.
         const char* active = nullptr;
         CMVStepState::Scanner* scanner = nullptr;
         CMVStepState::SkipScanner* skip = nullptr;
+        std::optional<CCallFrame> call;
+        std::optional<steprun::CProductionLevel> level;
+        // A structure: the body's block scope and its pass mark.
+        std::optional<itp::CScopeBlock> block;
+        std::optional<steprun::CPassMark> mark;
+        int32_t symbol = 0;
+        uint32_t passes = 0;  // a counted repetition's passes so far
+        EFrame kind = EFrame::Head;
+        // Pending inclusions: what goes on after them, and the rule end in
+        // force before them.
+        EResume resume = EResume::Step;
         uint8_t ruleEnd = 0;
+        bool condition = false;  // a WHILE's condition before the next pass
+        // A call: whether it hears the events, whether it is a look-ahead's.
+        bool events = false;
+        bool lookAhead = false;
+        // An inclusion's call: whether pending inclusions started it.
+        bool fromPending = false;
 
         // The body's scope: a block of its own when the body's code
         // declares names, as `steprun::CBodyScope` makes it.

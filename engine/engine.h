@@ -188,9 +188,9 @@ public:
     // Every level-1 diagnostic's text to `OnException`, in list order.
     void ReportErrors();
     bool IsCompiled() const { return m_compiled; }
-    // The compiled productions as run tables, made from the last successful
-    // compilation when first asked for (the run itself does not read them);
-    // empty before.
+    // The compiled productions as run tables, made when a compilation ends;
+    // for one that stopped at its conflicts, made from the graph as it
+    // stands when first asked for (to list its steps). Empty before.
     const CRunTable& GetRunTable() const;
     void SetCompiled(bool compiled) { m_compiled = compiled; }
     // Prepares the store for a compilation from `startProduction` (null:
@@ -229,6 +229,8 @@ public:
     void CheckCircularLA();
     // Every production the compilation numbered, by number.
     std::vector<CProduction_LINK*> NumberedProductions() const;
+    // The run tables of the numbered productions, made anew.
+    const CRunTable& BuildRunTable() const;
 
     // ---- script code of the actual sub-grammar ----
     // The walks' function objects (defined with the code compilation).
@@ -302,7 +304,7 @@ private:
     CMVErrorData* m_errors;       // the application object's diagnostic list; not owned
     bool m_compiled = false;
     bool m_utf8NoteGiven = false;  // the note that text results are UTF-8 went to OnException
-    mutable std::optional<CRunTable> m_runTable;  // GetRunTable's, made on demand
+    mutable std::optional<CRunTable> m_runTable;  // made by BuildRunTable
     CMVApplData* m_project;                       // not owned
     CCoData m_coData;
     ParseState m_parseState;

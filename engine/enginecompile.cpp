@@ -214,7 +214,10 @@ bool CEngine_Cl::ParseContextProduction(CProduction_LINK* start)
 
         // Without actions, the bodies that may share their scope are marked.
         if (!m_actions) ShareBodyScopesWithoutActions(NumberedProductions());
+        // The run tables are the compiled program: made once, here, from
+        // the finished graph.
         m_runTable.reset();
+        BuildRunTable();
         m_compiled = true;
         return true;
     });
@@ -465,7 +468,14 @@ std::vector<CProduction_LINK*> CEngine_Cl::NumberedProductions() const
 const CRunTable& CEngine_Cl::GetRunTable() const
 {
     if (m_runTable) return *m_runTable;
-    return Traced("CEngine_Cl::GetRunTable", trace::kMethod, [&]() -> const CRunTable& {
+    // A compilation that stopped at its conflicts made no tables; the
+    // listing of its steps makes them from the graph as it stands.
+    return BuildRunTable();
+}
+
+const CRunTable& CEngine_Cl::BuildRunTable() const
+{
+    return Traced("CEngine_Cl::BuildRunTable", trace::kMethod, [&]() -> const CRunTable& {
         CRunTable::TokenNames names;
         for (const CToken* token : m_coData.Tokens())
             if (token) names.emplace(token->GetSym(), token->GetName());

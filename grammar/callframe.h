@@ -6,8 +6,8 @@
 // run form names; an exception leaving the call (a thrown parse error, an
 // exit, a user abort, an interpreter error) does both while it passes, so
 // neither a rule record nor a scope of a failed call outlives it.
-// Ownership: the parse state and the node are borrowed; the scope belongs to
-// the node's machine, whose stack it leaves through the machine itself (a
+// Ownership: the parse state and the call's machine are borrowed; the scope
+// belongs to that machine, whose stack it leaves through the machine itself (a
 // terminal's own `PopScope` keeps no scopes and pops nothing).
 #pragma once
 
@@ -19,7 +19,9 @@
 
 class CCallFrame {
 public:
-    CCallFrame(CMVStepState& state, CProduction& node) : m_state(state), m_node(node) {}
+    CCallFrame(CMVStepState& state, CProduction& node) : CCallFrame(state, node.GetMachine()) {}
+    // `machine`: the call's code, which evaluates its arguments; null for none.
+    CCallFrame(CMVStepState& state, CMVMachine* machine) : m_state(state), m_machine(machine) {}
     CCallFrame(const CCallFrame&) = delete;
     CCallFrame& operator=(const CCallFrame&) = delete;
     ~CCallFrame()
@@ -32,7 +34,7 @@ public:
         } catch (...) {
         }
         try {
-            if (m_scopePushed) m_node.GetMachine()->PopScope();
+            if (m_scopePushed) m_machine->PopScope();
         } catch (...) {
         }
     }
@@ -54,9 +56,8 @@ public:
     // machine's stack; null without machine.
     itp::CScopeBase* PushParameters(itp::CScopeBase* scope)
     {
-        CMVMachine* machine = m_node.GetMachine();
-        if (!machine) return nullptr;
-        itp::CScopeBase* parameters = machine->ParamsToNewScope(scope);
+        if (!m_machine) return nullptr;
+        itp::CScopeBase* parameters = m_machine->ParamsToNewScope(scope);
         m_scopePushed = true;
         return parameters;
     }
@@ -64,12 +65,12 @@ public:
     {
         if (!m_scopePushed) return;
         m_scopePushed = false;
-        m_node.GetMachine()->PopScope();
+        m_machine->PopScope();
     }
 
 private:
     CMVStepState& m_state;
-    CProduction& m_node;
+    CMVMachine* m_machine;  // borrowed
     bool m_ruleEntered = false;
     bool m_scopePushed = false;
 };

@@ -76,6 +76,8 @@ public:
     }
     void SetHasBreak(bool value);
     bool GetHasBreak() const { return m_bHasBreak; }
+    // No alternative can be empty: an unknown token is an error.
+    bool GetGenError() const { return m_bGenError; }
     // Null destroys every block scope; the argument, null too, is then pushed.
     void SetBlockScope(itp::CScopeBlock* scope);
 

@@ -30,6 +30,8 @@ public:
     const char* GetGenNamePtr() const override;
     void SetSkipScanner(CNodeSkipScanner* scanner) override;
     CNodeSkipScanner* GetSkipScanner() const override;
+    // No argument and no parameter: the call's parameter scope would stay empty.
+    bool BindsNothing() const { return m_bBindsNothing; }
     // Clears the words and the skip scanner, then the rest of the chain;
     // never the called head.
     void ResetToDefault() override;

@@ -43,6 +43,8 @@ private:
     // Runs the action's code; an interpreter error leaves with the action's
     // place in the production's rule text.
     itp::CVariable ExecuteAction(itp::CScopeBase* scope);
+    // The same with `machine`, the action's code as the run table holds it.
+    itp::CVariable ExecuteAction(CMVMachine& machine, itp::CScopeBase* scope);
 
     CMemberFunctionImpl* m_pActionCode = nullptr;  // owned; made when the action is parsed
     bool m_bIsEmptyAlternative = false;            // first node of an alternative that can be empty

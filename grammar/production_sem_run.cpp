@@ -28,8 +28,13 @@ itp::CVariable CProduction_SEM::Step(CMVStepState& state, CProduction*& next,
 
 itp::CVariable CProduction_SEM::ExecuteAction(itp::CScopeBase* scope)
 {
+    return ExecuteAction(*m_pMachine, scope);
+}
+
+itp::CVariable CProduction_SEM::ExecuteAction(CMVMachine& machine, itp::CScopeBase* scope)
+{
     try {
-        return m_pMachine->Execute(scope);
+        return machine.Execute(scope);
     } catch (itp::CICppError& error) {
         // The error's positions are the code's: placed in the production's
         // rule text, a host can show the action's line.

@@ -40,8 +40,7 @@ std::string OneLine(const std::string& code)
     return line;
 }
 
-// The largest token number an alternatives node's dense row holds.
-constexpr int32_t kDenseRowTokens = 1 << 16;
+constexpr int32_t kDenseRowTokens = CRunTable::kDenseRowTokens;
 
 std::vector<int32_t> Members(const CBSet& set)
 {
@@ -50,14 +49,36 @@ std::vector<int32_t> Members(const CBSet& set)
     return members;
 }
 
+// The token sets of a table's steps, each distinct set kept once.
+class CSetPool {
+public:
+    explicit CSetPool(std::vector<CBSet>& sets) : m_sets(sets) {}
+
+    // The number of `set`; `kNone` for the empty set.
+    int32_t Number(const CBSet& set)
+    {
+        if (set.IsEmpty()) return CRunTable::kNone;
+        auto& numbers = m_byHash[set.Hash()];
+        for (const int32_t number : numbers)
+            if (m_sets[static_cast<size_t>(number)] == set) return number;
+        numbers.push_back(static_cast<int32_t>(m_sets.size()));
+        m_sets.push_back(set);
+        return numbers.back();
+    }
+
+private:
+    std::vector<CBSet>& m_sets;
+    std::unordered_map<std::size_t, std::vector<int32_t>> m_byHash;
+};
+
 // Numbers the nodes of one production into its steps. A chain's nodes get
 // consecutive numbers; the chains of their bodies come after the chain.
 class CTableBuilder {
 public:
     CTableBuilder(std::vector<SStep>& steps,
                   const std::unordered_map<const CProduction_LINK*, int32_t>& productions,
-                  const CRunTable::ScannerNumber& scannerNumber)
-        : m_steps(steps), m_productions(productions), m_scannerNumber(scannerNumber)
+                  const CRunTable::ScannerNumber& scannerNumber, CSetPool& sets)
+        : m_steps(steps), m_productions(productions), m_scannerNumber(scannerNumber), m_sets(sets)
     {}
 
     // The step `first` becomes, with the rest of its chain; `kNone` for none.
@@ -71,43 +92,132 @@ public:
             m_steps.emplace_back();
             chain.push_back(node);
         }
+        const CProduction* previous = nullptr;
         for (CProduction* node : chain) {
             const int32_t at = m_index[node];
-            SStep step = Make(*node);
+            SStep step = Make(*node, previous);
             m_steps[static_cast<size_t>(at)] = std::move(step);
+            previous = node;
         }
         return m_index[first];
     }
 
 private:
-    SStep Make(CProduction& node)
+    // A structure's body or an alternative: a chain that runs in a block
+    // scope of its own where its code declares names.
+    int32_t Body(CProduction* first)
+    {
+        const int32_t at = Chain(first);
+        if (at != CRunTable::kNone)
+            m_steps[static_cast<size_t>(at)].ownScope = first->NeedsOwnScope();
+        return at;
+    }
+
+    // An IF's branch: a body whose first step the IF tests as it tests a
+    // structure's, and whether it may consume nothing.
+    int32_t Branch(CProduction* first)
+    {
+        const int32_t at = Body(first);
+        if (at == CRunTable::kNone) return at;
+        SStep& step = m_steps[static_cast<size_t>(at)];
+        step.firstSet = m_sets.Number(first->GetStoredFirstSet());
+        step.secondSet = m_sets.Number(first->GetDbgFirstSet());
+        step.nullable = first->IsNullableNode();
+        Words(*first, step);
+        return at;
+    }
+
+    // The break and skip symbols a token test reads.
+    static void Words(const CProduction& node, SStep& step)
+    {
+        const CProduction::SAnalysisWords words = node.GetAnalysisWords();
+        step.breakSym = words.breakSym;
+        step.skipSym = words.skipSym;
+    }
+
+    // `previous`: the node before `node` in its chain, or null.
+    SStep Make(CProduction& node, const CProduction* previous)
     {
         SStep step;
         step.kind = node.GetType();
         step.node = &node;
         if (CProduction* next = node.GetNextSibling()) step.next = m_index[next];
-        const CProduction::SAnalysisWords words = node.GetAnalysisWords();
-        step.breakSym = words.breakSym;
-        step.skipSym = words.skipSym;
-        step.atRuleEnd = node.IsAtRuleEnd();
-        if (const CNodeScanner* scanner = node.GetNextScanner())
-            step.scanner = m_scannerNumber ? m_scannerNumber(scanner) : CRunTable::kNone;
+        // Each kind keeps what its run reads: a terminal its scanners, a
+        // structure the tokens that may begin it, code its machine.
         switch (step.kind) {
         case ENodeKind::T:
-            step.symbol = node.GetSym();
-            step.code = OneLine(static_cast<CProduction_T&>(node).GetActionText());
+        case ENodeKind::ANY:
+        case ENodeKind::NT:
+            step.atRuleEnd = node.IsAtRuleEnd();
+            step.nextScanner = node.GetNextScanner();
+            if (const CNodeScanner* scanner = step.nextScanner)
+                step.scanner = m_scannerNumber ? m_scannerNumber(scanner) : CRunTable::kNone;
+            step.skipScanner = node.GetSkipScanner();
             break;
+        case ENodeKind::ALT:
+        case ENodeKind::OPT:
+        case ENodeKind::OREP:
+        case ENodeKind::REP:
+        case ENodeKind::COND:
+            step.firstSet = m_sets.Number(node.GetStoredFirstSet());
+            break;
+        case ENodeKind::COUNT:
+            step.firstSet = m_sets.Number(node.GetStoredFirstSet());
+            // The first pass of a required count also takes the second set.
+            step.secondSet = m_sets.Number(node.GetDbgFirstSet());
+            break;
+        default:
+            break;
+        }
+        if (step.firstSet != CRunTable::kNone || step.kind == ENodeKind::T ||
+            step.kind == ENodeKind::ANY || step.kind == ENodeKind::SKIP ||
+            step.kind == ENodeKind::ALT || step.kind == ENodeKind::OPT ||
+            step.kind == ENodeKind::OREP || step.kind == ENodeKind::REP ||
+            step.kind == ENodeKind::COUNT || step.kind == ENodeKind::COND)
+            Words(node, step);
+        if (step.kind == ENodeKind::SEM || step.kind == ENodeKind::NT)
+            step.emptyAlternative = node.IsEmptyAlternative();
+        if (step.kind == ENodeKind::IF) step.nullable = node.IsNullableNode();
+        if (step.kind == ENodeKind::T || step.kind == ENodeKind::NT ||
+            step.kind == ENodeKind::SEM || step.kind == ENodeKind::COND ||
+            step.kind == ENodeKind::IF)
+            step.machine = node.GetMachine();
+        const bool gives = step.kind == ENodeKind::NT ||
+                           (step.kind == ENodeKind::T &&
+                            static_cast<CProduction_T&>(node).GetMemberFunction() != nullptr);
+        if (gives) {
+            // The action before the step waits for the step's value; the
+            // compilation handed it the action's machine unless the action's
+            // code did not compile, and the action's run hands it then.
+            step.returnMachine = node.GetRtnMachine();
+            if (!step.returnMachine && previous && previous->GetType() == ENodeKind::SEM)
+                step.returnMachine = previous->GetMachine();
+        }
+        switch (step.kind) {
+        case ENodeKind::T:
+        case ENodeKind::ANY:
+        case ENodeKind::SKIP: {
+            auto& terminal = static_cast<CProduction_T&>(node);
+            step.symbol = node.GetSym();
+            step.runsAction = !terminal.GetActionText().empty();
+            step.function = terminal.GetMemberFunction();
+            if (step.kind == ENodeKind::T) step.code = OneLine(terminal.GetActionText());
+            break;
+        }
         case ENodeKind::NT: {
             auto& call = static_cast<CProduction_NT&>(node);
             step.inclusion = node.IsInclusion();
             const auto found = m_productions.find(call.GetLink());
             if (found != m_productions.end()) step.production = found->second;
+            step.bindsNothing =
+                call.BindsNothing() && call.GetLink() && call.GetLink()->DeclaresNothing();
             break;
         }
         case ENodeKind::ALT: {
             const auto& alternatives = static_cast<CProduction_ALT&>(node);
+            step.genError = alternatives.GetGenError();
             for (const auto& [token, alternative] : alternatives.GetTokenAlts())
-                step.decisions.emplace_back(token, Chain(alternative));
+                step.decisions.emplace_back(token, Body(alternative));
             for (const auto& [token, at] : step.decisions) {
                 // A number far beyond the registered tokens stays off the row
                 // (the run then finds its step among the decisions).
@@ -118,40 +228,41 @@ private:
             }
             // An alternative no token chooses (its tokens went to another in
             // an LL(1) conflict) still has its steps, for a listing to show.
-            for (const auto& [position, alternative] : alternatives) Chain(alternative);
+            for (const auto& [position, alternative] : alternatives) Body(alternative);
             break;
         }
         case ENodeKind::OPT:
         case ENodeKind::OREP:
         case ENodeKind::REP:
-            step.first = Members(node.GetStoredFirstSet());
-            step.body = Chain(node.GetFirstChild());
+            step.body = Body(node.GetFirstChild());
             break;
         case ENodeKind::COUNT: {
             const auto& count = static_cast<const CProduction_COUNT&>(node);
-            step.first = Members(node.GetStoredFirstSet());
             step.minCount = count.GetMinLoopCount();
             step.maxCount = count.GetMaxLoopCount();
-            step.body = Chain(node.GetFirstChild());
+            step.body = Body(node.GetFirstChild());
             break;
         }
         case ENodeKind::COND:
             step.code = OneLine(static_cast<CProduction_COND&>(node).GetCondition());
-            step.body = Chain(node.GetFirstChild());
+            step.body = Body(node.GetFirstChild());
             break;
         case ENodeKind::IF: {
             auto& branch = static_cast<CProduction_IF&>(node);
             step.code = OneLine(branch.GetCondition());
-            step.body = Chain(branch.GetIfBranch());
-            step.elseBody = Chain(branch.GetElseBranch());
+            step.body = Branch(branch.GetIfBranch());
+            step.elseBody = Branch(branch.GetElseBranch());
             break;
         }
         case ENodeKind::SEM:
             step.code = OneLine(node.GetText());
             break;
-        case ENodeKind::BR:
-            step.symbol = node.GetSym();
+        case ENodeKind::BR: {
+            const auto& exit = static_cast<const CProduction_BR&>(node);
+            step.exit = exit.GetExit();
+            step.exitOk = exit.GetOk();
             break;
+        }
         default:
             break;
         }
@@ -161,6 +272,7 @@ private:
     std::vector<SStep>& m_steps;
     const std::unordered_map<const CProduction_LINK*, int32_t>& m_productions;
     const CRunTable::ScannerNumber& m_scannerNumber;
+    CSetPool& m_sets;
     std::unordered_map<const CProduction*, int32_t> m_index;
 };
 
@@ -208,9 +320,11 @@ CRunTable CRunTable::Build(const std::vector<CProduction_LINK*>& heads, TokenNam
         production.head = head;
         table.m_productions.push_back(std::move(production));
     }
+    CSetPool sets(table.m_sets);
     for (SProduction& production : table.m_productions) {
         auto* head = const_cast<CProduction_LINK*>(production.head);
-        CTableBuilder(production.steps, places, scannerNumber).Chain(head->GetFirstChild());
+        production.startRule = head->GetIsStartRule();
+        CTableBuilder(production.steps, places, scannerNumber, sets).Chain(head->GetFirstChild());
     }
     for (SProduction& production : table.m_productions) QuietNext(production.steps);
     for (size_t p = 0; p < table.m_productions.size(); ++p) {
@@ -232,7 +346,8 @@ CRunTable CRunTable::BuildChain(CProduction& first)
     production.name = first.GetParentLinkName();
     const std::unordered_map<const CProduction_LINK*, int32_t> none;
     const ScannerNumber noNumbers;
-    CTableBuilder(production.steps, none, noNumbers).Chain(&first);
+    CSetPool sets(table.m_sets);
+    CTableBuilder(production.steps, none, noNumbers, sets).Chain(&first);
     QuietNext(production.steps);
     for (size_t step = 0; step < production.steps.size(); ++step)
         table.m_places.emplace(production.steps[step].node, SPlace{0, static_cast<int32_t>(step)});
@@ -260,12 +375,18 @@ std::string CRunTable::TokenList(const std::vector<int32_t>& tokens) const
     return text + "}";
 }
 
+std::string CRunTable::SetText(int32_t set) const
+{
+    return set == kNone ? std::string("{}") : TokenList(Members(Set(set)));
+}
+
 std::string CRunTable::Listing(const StepNote& note) const
 {
     std::ostringstream out;
     for (const SProduction& production : m_productions) {
         out << "production " << production.name << " (" << production.steps.size()
-            << (production.steps.size() == 1 ? " step)\n" : " steps)\n");
+            << (production.steps.size() == 1 ? " step" : " steps")
+            << (production.startRule ? ", start)\n" : ")\n");
         // Step numbers right-aligned, kinds in a column of their own.
         const size_t width =
             production.steps.empty() ? 1 : std::to_string(production.steps.size() - 1).size();
@@ -277,16 +398,25 @@ std::string CRunTable::Listing(const StepNote& note) const
             out << std::string(2 + width - number.size(), ' ') << number << ' ' << kind
                 << std::string(kind.size() < 5 ? 5 - kind.size() : 0, ' ') << " next "
                 << StepNumber(step.next);
+            if (step.quietNext != step.next) out << "  quiet " << StepNumber(step.quietNext);
             switch (step.kind) {
             case ENodeKind::T:
+            case ENodeKind::ANY:
+            case ENodeKind::SKIP:
                 out << "  token " << TokenName(step.symbol);
-                if (!step.code.empty()) out << "  action {" << step.code << '}';
+                if (step.runsAction) out << "  action {" << step.code << '}';
+                if (step.function) out << "  function";
                 break;
             case ENodeKind::NT:
                 out << "  call "
                     << (step.production == kNone
                             ? std::string("?")
                             : m_productions[static_cast<size_t>(step.production)].name);
+                // Its code binds the arguments, unless the call binds nothing.
+                if (step.bindsNothing)
+                    out << "  class scope";
+                else if (step.machine)
+                    out << "  binds";
                 break;
             case ENodeKind::ALT:
                 out << "  decide {";
@@ -294,14 +424,15 @@ std::string CRunTable::Listing(const StepNote& note) const
                     out << (i ? ", " : "") << TokenName(step.decisions[i].first) << " -> "
                         << step.decisions[i].second;
                 out << '}';
+                if (step.genError) out << "  strict";
                 break;
             case ENodeKind::OPT:
             case ENodeKind::OREP:
             case ENodeKind::REP:
-                out << "  first " << TokenList(step.first) << "  body " << StepNumber(step.body);
+                out << "  body " << StepNumber(step.body);
                 break;
             case ENodeKind::COUNT:
-                out << "  first " << TokenList(step.first) << "  passes " << step.minCount << ".."
+                out << "  passes " << step.minCount << ".."
                     << (step.maxCount == CProduction_COUNT::kNoMaximum
                             ? std::string("*")
                             : std::to_string(step.maxCount))
@@ -318,15 +449,22 @@ std::string CRunTable::Listing(const StepNote& note) const
                 out << "  action {" << step.code << '}';
                 break;
             case ENodeKind::BR:
-                out << "  symbol " << TokenName(step.symbol);
+                out << (step.exit ? (step.exitOk ? "  exit ok" : "  exit failed") : "  break");
                 break;
             default:
                 break;
             }
+            if (step.firstSet != kNone) out << "  first " << SetText(step.firstSet);
+            if (step.secondSet != kNone) out << "  second " << SetText(step.secondSet);
             if (step.breakSym != kNone) out << "  break " << TokenName(step.breakSym);
             if (step.skipSym != kNone) out << "  skip " << TokenName(step.skipSym);
             if (step.scanner != kNone) out << "  scanner " << step.scanner;
+            if (step.skipScanner) out << "  skip scanner";
             if (step.atRuleEnd) out << "  rule end";
+            if (step.nullable) out << "  nullable";
+            if (step.emptyAlternative) out << "  eps";
+            if (step.ownScope) out << "  block";
+            if (step.returnMachine) out << "  value to action";
             if (note) out << note(production, step);
             out << '\n';
         }

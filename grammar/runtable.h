@@ -3,16 +3,18 @@
 //
 // Each production becomes one table: a step per node of its body, the
 // chains of a structure's body following the chain that holds it. A step
-// names its kind, the step that comes after it, the steps its body, branches
-// or alternatives begin with, the tokens that decide it (the FIRST set by
-// token number, an alternatives node's decision row), its break and skip
-// symbols, the scanner that reads the token after it (numbered as the
-// compilation registered them), and the production it calls or the script
-// code it runs. `Listing` writes the tables for people to read; the run
-// (grammar/tablerun.cpp) interprets them, finding a chain's first step by
-// its node (`PlaceOf`).
-// Ownership: the table owns its steps and texts; the nodes a step names are
-// the compile store's and live as long as the compilation that made it.
+// holds everything the run reads to do it: its kind, the step that comes
+// after it, the steps its body, branches or alternatives begin with, the
+// tokens that decide it (its token sets, kept once each in the table, and an
+// alternatives node's decision row by token number), its token, break and
+// skip symbols, the scanners that read on after it, its compiled code, the
+// production it calls, its counts. `Listing` writes exactly these for people
+// to read; the run (grammar/tablerun.cpp) interprets them, finding a chain's
+// first step by its node (`PlaceOf`), and reads a step's node only to name
+// the step.
+// Ownership: the table owns its steps, sets and texts; the nodes, scanners
+// and machines a step names are the compile store's and live as long as the
+// compilation that made it.
 #pragma once
 
 #include <cstdint>
@@ -23,16 +25,26 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/bset.h"
 #include "grammar/prodtypes.h"
 
+class CMVMachine;
 class CNodeScanner;
 class CProduction;
 class CProduction_LINK;
+class CTokenFunction;
+namespace morva {
+template <class C>
+class CMV_SkipScanner;
+}
+using CNodeSkipScanner = morva::CMV_SkipScanner<char>;
 
 class CRunTable {
 public:
     // No step, production or scanner.
     static constexpr int32_t kNone = -1;
+    // The largest token number an alternatives step's dense row holds.
+    static constexpr int32_t kDenseRowTokens = 1 << 16;
 
     struct SStep {
         ENodeKind kind = ENodeKind::Plain;
@@ -44,23 +56,44 @@ public:
         int32_t body = kNone;                                // a structure's body, an IF chain
         int32_t elseBody = kNone;                            // an IF's ELSE chain
         std::vector<std::pair<int32_t, int32_t>> decisions;  // alternatives: token, first step
-        std::vector<int32_t> row;    // the same by token number, `kNone` where none decides
-        std::vector<int32_t> first;  // the tokens that may begin the step, ascending
-        int32_t symbol = kNone;      // a terminal's token, a BREAK's or EXIT's symbol
+        std::vector<int32_t> row;  // the same by token number, `kNone` where none decides
+        // The tokens that may begin the step: the FIRST set and the second
+        // FIRST set (those a pass may also begin with where the body reports
+        // them), by their number among the table's sets; `kNone` for none.
+        int32_t firstSet = kNone;
+        int32_t secondSet = kNone;
+        int32_t symbol = kNone;  // a terminal's token, a BREAK's or EXIT's symbol
         int32_t breakSym = kNone;
         int32_t skipSym = kNone;
-        int32_t scanner = kNone;     // reads the token after the step
-        bool atRuleEnd = false;      // the rule may end right after the step
+        int32_t scanner = kNone;                  // reads the token after the step
+        CNodeScanner* nextScanner = nullptr;      // borrowed; that scanner
+        CNodeSkipScanner* skipScanner = nullptr;  // borrowed; reads the skipped text after it
+        bool atRuleEnd = false;                   // the rule may end right after the step
+        bool nullable = false;                    // the step may consume nothing
+        bool emptyAlternative = false;            // consumes the EPS token
+        bool ownScope = false;       // a chain begun by the step runs in a block scope of its own
+        bool genError = false;       // alternatives: an unknown token is an error
+        bool exit = false;           // an EXIT, not a BREAK
+        bool exitOk = false;         // the EXIT ends the parse as a success
+        bool bindsNothing = false;   // a call that binds no argument of a callee declaring nothing
         int32_t production = kNone;  // a call's production, by its place in the table
         uint32_t minCount = 0;       // a counted repetition's bounds
         uint32_t maxCount = 0;
-        std::string code;                   // an action's code, a condition
-        const CProduction* node = nullptr;  // borrowed; the node the step was made from
+        // The compiled code: an action's, a terminal's action, a condition, a
+        // call's arguments; the token's member function; the action waiting
+        // for the step's value.
+        CMVMachine* machine = nullptr;        // borrowed
+        bool runsAction = false;              // a terminal with an action of its own
+        CTokenFunction* function = nullptr;   // borrowed
+        CMVMachine* returnMachine = nullptr;  // borrowed
+        std::string code;                     // an action's code, a condition, for people
+        const CProduction* node = nullptr;    // borrowed; names the step in messages and events
     };
 
     struct SProduction {
         std::string name;
         const CProduction_LINK* head = nullptr;  // borrowed
+        bool startRule = false;                  // the start of a parse
         std::vector<SStep> steps;                // step 0 begins the body
     };
 
@@ -87,6 +120,8 @@ public:
     };
 
     const std::vector<SProduction>& Productions() const { return m_productions; }
+    // A token set by its number (`SStep::firstSet`, `secondSet`).
+    const CBSet& Set(int32_t set) const { return m_sets[static_cast<size_t>(set)]; }
     // The place of `node`; null for a node no table holds (a node of a
     // production outside the tables, or of a body made outside the chains).
     const SPlace* PlaceOf(const CProduction* node) const
@@ -107,8 +142,10 @@ public:
 private:
     std::string TokenName(int32_t token) const;
     std::string TokenList(const std::vector<int32_t>& tokens) const;
+    std::string SetText(int32_t set) const;
 
     std::vector<SProduction> m_productions;
+    std::vector<CBSet> m_sets;  // every step's token sets, each distinct set once
     TokenNames m_tokenNames;
     std::unordered_map<const CProduction*, SPlace> m_places;
 };

@@ -44,6 +44,10 @@
 // progress object that hears every question) are served by every step
 // here, so that a run with them nests in the frames as a run without them
 // does.
+// The loop reads what a step does from the step: its token, break and skip
+// symbols, token sets, scanners, code, callee and counts. A step's node
+// names it in messages and events, is handed to an observer, serves a
+// pending inclusion, and holds the scope the single-step forms left there.
 // A thrown error leaves every frame as the nodes'
 // own runs leave theirs (rules left, scopes popped, nesting counted down, an
 // error line per node), innermost first.
@@ -231,9 +235,9 @@ private:
 
         // The body's scope: a block of its own when the body's code
         // declares names, as `steprun::CBodyScope` makes it.
-        itp::CScopeBase* OpenBody(const CProduction& body, itp::CScopeBase* scope)
+        itp::CScopeBase* OpenBody(const CRunTable::SStep& body, itp::CScopeBase* scope)
         {
-            if (scope && body.NeedsOwnScope()) return &block.emplace(scope);
+            if (scope && body.ownScope) return &block.emplace(scope);
             return scope;
         }
         void Clear()
@@ -264,7 +268,7 @@ private:
                     goOn = Action(static_cast<CProduction_SEM&>(node), step, result);
                     break;
                 case ENodeKind::BR:
-                    goOn = Break(static_cast<CProduction_BR&>(node), result);
+                    goOn = Break(node, step, result);
                     break;
                 case ENodeKind::ANY:
                     goOn = AnyToken(static_cast<CProduction_T&>(node), step, result);
@@ -594,8 +598,8 @@ private:
         itp::CScopeBase* scope = m_at.scope;
         steprun::Notify(m_state, &node, CStepObserver::kPass);
         if (!m_state.CanContinue()) return Done(false);
-        if (m_state.AcceptIfExpected(node.m_nSym, node.m_nBreakSym, node.m_nSkipSym)) {
-            node.ReportAccepted(m_state, scope, node.m_nSym, 0);
+        if (m_state.AcceptIfExpected(step.symbol, step.breakSym, step.skipSym)) {
+            node.ReportAccepted(m_state, scope, step.symbol, 0);
         } else if (m_state.IsLookAhead()) {
             result = steprun::LookAheadFailed(m_state, steprun::kLookAheadExpected);
             return Done(false);
@@ -604,17 +608,17 @@ private:
                                   node.GetParentLinkName());
         }
         node.ReportToken(m_state);
-        if (!node.m_sActionText.empty() && node.m_pMachine) node.m_pMachine->Execute(scope);
-        SetScanner(node, node.m_pSkipScanner);
+        if (step.runsAction && step.machine) step.machine->Execute(scope);
+        SetScanner(step);
         node.GetNext(m_state, scope);
-        if (node.m_pMemberFunction && !m_state.IsLookAhead()) {
-            CCallFrame frame(m_state, node);
-            if (node.m_pMachine)
-                result = CRunValue(node.m_pMemberFunction->Execute(frame.PushParameters(scope)));
+        if (step.function && !m_state.IsLookAhead()) {
+            CCallFrame frame(m_state, step.machine);
+            if (step.machine)
+                result = CRunValue(step.function->Execute(frame.PushParameters(scope)));
             // A parse stopped by the function keeps its value; the frame
             // still drops the parameter scope.
             if (!m_state.CanContinue()) return Done(false);
-            result = steprun::ExecuteReturn(node, scope, result);
+            result = ExecuteReturn(step, scope, result);
             frame.PopParameters();
         }
         if (m_state.ProgressDue()) node.AskProgress(m_state);
@@ -635,9 +639,8 @@ private:
         TraceStep(kTraceSem);
         steprun::Notify(m_state, &node, CStepObserver::kPass);
         // The empty alternative consumes the EPS token.
-        if (node.m_bIsEmptyAlternative && m_state.CurrentId() == morva::kTokenEps)
-            m_state.Accept(true);
-        CMVMachine* machine = node.m_pMachine;
+        if (step.emptyAlternative && m_state.CurrentId() == morva::kTokenEps) m_state.Accept(true);
+        CMVMachine* machine = step.machine;
         if (!m_execute || !machine) {
             if (step.next == CRunTable::kNone) {
                 result = CRunValue::Start();
@@ -646,7 +649,7 @@ private:
         } else {
             // The action's value matters only where it ends the chain: as
             // the chain's value or as a `return`.
-            const itp::CVariable value = node.ExecuteAction(m_at.scope);
+            const itp::CVariable value = node.ExecuteAction(*machine, m_at.scope);
             if (step.next == CRunTable::kNone || value.GetRet() != 0) {
                 result = CRunValue(value);
                 return Done(false);
@@ -665,12 +668,12 @@ private:
 
     // A BREAK sets the
     // flag (which makes the rare events due), an EXIT ends the parse.
-    bool Break(CProduction_BR& node, CRunValue& result)
+    bool Break(CProduction& node, const CRunTable::SStep& step, CRunValue& result)
     {
         m_active = kTraceBr;
         TraceStep(kTraceBr);
         result = CRunValue::Start();
-        if (!node.GetExit()) {
+        if (!step.exit) {
             m_state.SetBreak(true);
             steprun::Notify(m_state, &node, CStepObserver::kPass);
             return Done(false);
@@ -678,13 +681,13 @@ private:
         steprun::Notify(m_state, &node, CStepObserver::kPass);
         // Without plug-in UseExcept answers true; a look-ahead switched it off.
         if (m_state.GetUseExcept())
-            throw morva::CMV_Exit(node.NameText(), node.GetOk(), m_state.LastPosition(),
+            throw morva::CMV_Exit(node.NameText(), step.exitOk, m_state.LastPosition(),
                                   m_state.Position(), m_state.ProductionNameText(),
                                   m_state.BranchNameText(), 0);
         m_state.SetExit();
-        if (!node.GetOk() && m_state.IsLookAhead()) {
+        if (!step.exitOk && m_state.IsLookAhead()) {
             result = steprun::LookAheadFailed(m_state, 0);
-        } else if (!node.GetOk() && m_state.IsSubCall()) {
+        } else if (!step.exitOk && m_state.IsSubCall()) {
             // A sub-parse that script code started answers the failure
             // when its production ends (each call has a fresh state).
             m_state.SetExitFailed();
@@ -703,10 +706,10 @@ private:
         if (!m_state.CanContinue()) return Done(false);
         steprun::Notify(m_state, &node, CStepObserver::kPass);
         // The first and last numbers are equal: any current token is taken.
-        m_state.AcceptIfExpected(morva::kTokenAny, node.m_nBreakSym, morva::kTokenAny);
-        node.ReportAccepted(m_state, scope, node.m_nSym, 0);
+        m_state.AcceptIfExpected(morva::kTokenAny, step.breakSym, morva::kTokenAny);
+        node.ReportAccepted(m_state, scope, step.symbol, 0);
         node.ReportToken(m_state);
-        SetScanner(node, node.m_pSkipScanner);
+        SetScanner(step);
         node.GetNext(m_state, scope);
         if (m_state.ProgressDue()) node.AskProgress(m_state);
         if (!Next(step, m_state.CanContinue())) return Done(false);
@@ -721,8 +724,8 @@ private:
         if (!Begin(kTraceSkip, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
         steprun::Notify(m_state, &node, CStepObserver::kPass);
-        if (m_state.AcceptSkip(node.m_nSkipSym)) {
-            node.ReportAccepted(m_state, scope, node.m_nSym, kSkipFlag);
+        if (m_state.AcceptSkip(step.skipSym)) {
+            node.ReportAccepted(m_state, scope, step.symbol, kSkipFlag);
         } else if (m_state.IsLookAhead()) {
             result = steprun::LookAheadFailed(m_state, steprun::kLookAheadExpected);
             return Done(false);
@@ -751,7 +754,7 @@ private:
         // The first pass may also begin with a token that can only follow
         // the loop, so that the body reports it, unless no pass is required:
         // then such a token belongs to what follows.
-        const int32_t symbol = steprun::TestToken(node, m_state, scope, step.minCount == 0 ? 1 : 0);
+        const int32_t symbol = TestToken(*m_at.table, step, node, scope, step.minCount == 0 ? 1 : 0);
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
         SFrame& frame = Push(EFrame::Count, m_at.table, m_at.production, m_at.step, node, scope);
         m_active = nullptr;
@@ -787,7 +790,7 @@ private:
         if (!broke) {
             if (const auto taken = PassIncluded(frame, result)) return *taken;
             if (!m_state.CanContinue()) return Leave(frame);
-            frame.symbol = steprun::TestToken(*frame.node, m_state, scope, 1);
+            frame.symbol = TestToken(*frame.at.table, step, *frame.node, scope, 1);
         }
         steprun::EndBranch(m_state, scope);
         frame.block.reset();
@@ -825,18 +828,18 @@ private:
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
         SFrame& frame = Push(EFrame::Cond, m_at.table, m_at.production, m_at.step, node, scope);
         m_active = nullptr;
-        WhileTest(frame, true);
+        WhileTest(frame, step, true);
         return WhilePassOrEnd(frame, step, result);
     }
 
     // The condition, then the token; before the first pass a true condition
     // before a token that cannot begin the body is message 119.
-    void WhileTest(SFrame& frame, bool first)
+    void WhileTest(SFrame& frame, const CRunTable::SStep& step, bool first)
     {
         itp::CScopeBase* scope = frame.at.scope;
-        frame.condition = steprun::EvaluateCondition(m_state, frame.node->m_pMachine, scope);
+        frame.condition = steprun::EvaluateCondition(m_state, step.machine, scope);
         int32_t token = 0;
-        frame.symbol = steprun::TestToken(*frame.node, m_state, scope, 1, token);
+        frame.symbol = TestToken(*frame.at.table, step, *frame.node, scope, 1, token);
         if (!first || frame.symbol != 0 || token <= 0 || !frame.condition) return;
         const morva::symbol<char>* record = m_state.CurrentSymbol();
         CProduction::GenError(m_state, scope, kMsgCannotStart, frame.node->GetName(),
@@ -875,7 +878,7 @@ private:
         if (resumed || !m_state.GetBreak()) {
             if (const auto taken = PassIncluded(frame, result)) return *taken;
             if (!m_state.CanContinue()) return Leave(frame);
-            WhileTest(frame, false);
+            WhileTest(frame, step, false);
         }
         steprun::EndBranch(m_state, scope);
         frame.block.reset();
@@ -898,30 +901,32 @@ private:
                 m_state, &node,
                 step.next != CRunTable::kNone ? CStepObserver::kBegin : CStepObserver::kPass);
             m_state.SetBranchName(node.NameText());
-            CProduction& ifBranch = *node.GetFirstChild();
+            if (step.body == CRunTable::kNone) throw CWhatErrorInternal("IF branch without step");
+            const CRunTable::SStep& ifBranch = StepOf(step.body);
             int32_t token = node.GetNext(m_state, scope);
-            int32_t symbol = steprun::BranchSymbol(ifBranch, m_state, token,
-                                                   node.GetNext(m_state, node.m_pScope));
+            int32_t symbol = BranchSymbol(ifBranch, token, node.GetNext(m_state, node.m_pScope));
             int condition = -1;
             bool fits = false;
-            if (symbol >= 1 || CStepAccess::IsNullableNode(ifBranch)) {
+            if (symbol >= 1 || ifBranch.nullable) {
                 fits = true;
-                node.AssertMachine();
-                condition = steprun::EvaluateCondition(m_state, node.m_pMachine, scope) ? 1 : 0;
+                if (trace::kQuery > TraceLevel)
+                    TraceEnter("CProduction::AssertMachine", "", trace::kQuery);
+                if (!step.machine) throw CWhatErrorInternal("m_pMachine == NULL");
+                condition = steprun::EvaluateCondition(m_state, step.machine, scope) ? 1 : 0;
             }
-            CProduction* branch = nullptr;
+            const CRunTable::SStep* branch = nullptr;
             int32_t body = CRunTable::kNone;
             if (condition == 1) {
                 branch = &ifBranch;
                 body = step.body;
-            } else if (CProduction* elseBranch = node.GetElseBranch()) {
+            } else if (step.elseBody != CRunTable::kNone) {
+                const CRunTable::SStep& elseBranch = StepOf(step.elseBody);
                 token = node.GetNext(m_state, scope);
-                symbol = steprun::BranchSymbol(*elseBranch, m_state, token,
-                                               node.GetNext(m_state, node.m_pScope));
-                if (symbol >= 1 || CStepAccess::IsNullableNode(*elseBranch)) {
-                    branch = elseBranch;
+                symbol = BranchSymbol(elseBranch, token, node.GetNext(m_state, node.m_pScope));
+                if (symbol >= 1 || elseBranch.nullable) {
+                    branch = &elseBranch;
                     body = step.elseBody;
-                } else if (CStepAccess::IsNullableNode(node)) {
+                } else if (step.nullable) {
                     // passed over
                 } else if (m_state.IsLookAhead()) {
                     result = steprun::LookAheadFailed(m_state, steprun::kLookAheadExpected);
@@ -931,7 +936,6 @@ private:
                 }
             }
             if (branch && m_state.CanContinue()) {
-                if (body == CRunTable::kNone) throw CWhatErrorInternal("IF branch without step");
                 SFrame& frame =
                     Push(EFrame::If, m_at.table, m_at.production, m_at.step, node, scope);
                 m_active = nullptr;
@@ -977,9 +981,8 @@ private:
 
     // ---- calls --------------------------------------------------------------
 
-    bool Call(CProduction& node, const CRunTable::SStep& step, CRunValue& result)
+    bool Call(CProduction& call, const CRunTable::SStep& step, CRunValue& result)
     {
-        auto& call = static_cast<CProduction_NT&>(node);
         if (!Begin(kTraceNT, result)) return true;
         steprun::Notify(m_state, &call, CStepObserver::kBegin);
         if (!m_state.CanContinue()) {
@@ -987,31 +990,32 @@ private:
             m_active = nullptr;
             return false;
         }
-        if (call.m_bIsEmptyAlternative && m_state.CurrentId() == morva::kTokenEps)
-            m_state.Accept(true);
+        if (step.emptyAlternative && m_state.CurrentId() == morva::kTokenEps) m_state.Accept(true);
         SFrame& frame =
             Push(EFrame::Call, m_at.table, m_at.production, m_at.step, call, m_at.scope);
         m_active = nullptr;
-        frame.call.emplace(m_state, call);
-        frame.call->EnterRule(call.m_pNextScanner, call.IsAtRuleEnd() ? 1 : 0, call.m_pSkipScanner);
+        frame.call.emplace(m_state, step.machine);
+        frame.call->EnterRule(step.nextScanner, step.atRuleEnd ? 1 : 0, step.skipScanner);
         frame.lookAhead = m_state.IsLookAhead();
         itp::CScopeBase* scope = m_at.scope;
         if (!frame.lookAhead) {
             // A look-ahead only asks whether the production matches: no
             // argument is evaluated, the callee runs in the caller's scope.
-            itp::CScopeBase* parameters = call.CalleeScope(*frame.call, m_at.scope);
+            itp::CScopeBase* parameters = CalleeScope(step, *frame.call, m_at.scope);
             if (parameters) scope = parameters;
         }
-        CProduction_LINK& head = *call.m_pLink;
-        if (head.GetIsStartRule()) {
+        // The callee's table: the caller's, or one made for a production
+        // outside it at its first call.
+        const CRunTable::SProduction* known =
+            step.production != CRunTable::kNone ? &Production(*m_at.table, step.production)
+                                                : nullptr;
+        auto& head = known ? *const_cast<CProduction_LINK*>(known->head)
+                           : *static_cast<CProduction_NT&>(call).m_pLink;
+        if (known ? known->startRule : head.GetIsStartRule()) {
             result = StartRule(head, scope);
             return EndCall(frame, result);
         }
-        // The callee's table: the caller's, or one made for a production
-        // outside it.
-        const SAt callee = step.production != CRunTable::kNone
-                               ? SAt{m_at.table, &Production(*m_at.table, step.production)}
-                               : TableOf(head);
+        const SAt callee = known ? SAt{m_at.table, known} : TableOf(head);
         if (EnterHead(frame, head, callee, scope)) return true;
         result = CRunValue();
         return EndCall(frame, result);
@@ -1036,8 +1040,8 @@ private:
             frame.head = nullptr;
             return false;
         }
-        CProduction* first = head.GetFirstChild();
-        if (!first) throw CWhatErrorInternal("production without rule: " + head.GetName());
+        if (callee.production->steps.empty())
+            throw CWhatErrorInternal("production without rule: " + head.GetName());
         if (frame.events) steprun::EnterEvents(m_state, scope, head);
         steprun::Notify(m_state, &head, CStepObserver::kBegin);
         m_at = {callee.table, callee.production, 0, scope};
@@ -1064,13 +1068,13 @@ private:
     bool EndCall(SFrame& frame, CRunValue& result)
     {
         LeaveHead(frame);
-        auto& call = static_cast<CProduction_NT&>(*frame.node);
+        CProduction& call = *frame.node;
         const SAt at = frame.at;
         if (!frame.lookAhead) {
             // The called production's value goes to the action waiting
             // before the call; without one the call has no value of its own.
-            result = m_state.CanContinue() ? steprun::ExecuteReturn(call, at.scope, result)
-                                           : CRunValue();
+            result =
+                m_state.CanContinue() ? ExecuteReturn(StepAt(at), at.scope, result) : CRunValue();
         }
         frame.call->LeaveRule();
         steprun::Notify(m_state, &call, CStepObserver::kEnd);
@@ -1089,23 +1093,20 @@ private:
         itp::CScopeBase* scope = m_at.scope;
         if (!m_state.CanContinue()) return Done(false);
         int32_t token = 0;
-        int32_t symbol = steprun::TestToken(node, m_state, scope, 1, token);
+        int32_t symbol = TestToken(*m_at.table, step, node, scope, 1, token);
         if (token == -1 && m_state.IsLookAhead()) {
             result = steprun::LookAheadFailed(m_state, 0);
             return Done(false);
         }
-        CProduction* alternative = node.Choice(symbol);
-        int32_t chosen = symbol;  // the token whose decision chose the alternative
+        int32_t alternative = Choice(step, symbol);
         bool unexpected = false;
-        if (!alternative) {
-            CProduction* any = node.Choice(morva::kTokenAny);
-            if (node.GetNext(m_state, node.m_pScope) > 0 && any) {
+        if (alternative == CRunTable::kNone) {
+            const int32_t any = Choice(step, morva::kTokenAny);
+            if (node.GetNext(m_state, node.m_pScope) > 0 && any != CRunTable::kNone) {
                 alternative = any;
-                chosen = morva::kTokenAny;
-            } else if (!node.m_bGenError) {
-                alternative = node.Choice(morva::kTokenEps);
-                chosen = morva::kTokenEps;
-                if (!alternative) {
+            } else if (!step.genError) {
+                alternative = Choice(step, morva::kTokenEps);
+                if (alternative == CRunTable::kNone) {
                     // No alternative fits and one may be empty: the node is passed over.
                     if (step.next != CRunTable::kNone) return Done(Next(step, true));
                     result = CRunValue::Start();
@@ -1119,9 +1120,8 @@ private:
             symbol = node.GetNext(m_state, scope);
             // The token after EPS may begin no alternative: that is the
             // parse's fault, not a broken table.
-            alternative = node.Choice(symbol);
-            chosen = symbol;
-            unexpected = !alternative;
+            alternative = Choice(step, symbol);
+            unexpected = alternative == CRunTable::kNone;
         }
         if (unexpected) {
             if (m_state.IsLookAhead()) {
@@ -1135,32 +1135,27 @@ private:
             steprun::Notify(
                 m_state, &node,
                 step.next != CRunTable::kNone ? CStepObserver::kBegin : CStepObserver::kPass);
-            if (!alternative) throw CWhatErrorInternal("m_mTokenAlts[iSym] == NULL");
+            if (alternative == CRunTable::kNone)
+                throw CWhatErrorInternal("m_mTokenAlts[iSym] == NULL");
             SFrame& frame = Push(EFrame::Alt, m_at.table, m_at.production, m_at.step, node, scope);
             m_active = nullptr;
-            itp::CScopeBase* body = frame.OpenBody(*alternative, scope);
-            m_at = {m_at.table, m_at.production, AlternativeStep(step, chosen, *alternative), body};
+            itp::CScopeBase* body = frame.OpenBody(StepOf(alternative), scope);
+            m_at = {m_at.table, m_at.production, alternative, body};
             return true;
         }
         return Done(AlternativesTail(step, result));
     }
 
-    // The step an alternative begins with, among the node's decisions.
-    int32_t AlternativeStep(const CRunTable::SStep& step, int32_t chosen,
-                            const CProduction& alternative) const
+    // The step the decision of `token` begins, `kNone` for none: the
+    // dense row, else (a token number beyond it) the decisions.
+    static int32_t Choice(const CRunTable::SStep& step, int32_t token)
     {
-        // The decision row by the token that chose it.
-        if (chosen >= 0 && static_cast<size_t>(chosen) < step.row.size()) {
-            const int32_t at = step.row[static_cast<size_t>(chosen)];
-            if (at != CRunTable::kNone && StepOf(at).node == &alternative) return at;
-        }
+        if (token >= 0 && static_cast<size_t>(token) < step.row.size())
+            return step.row[static_cast<size_t>(token)];
+        if (token <= CRunTable::kDenseRowTokens) return CRunTable::kNone;
         for (const auto& decision : step.decisions)
-            if (decision.second != CRunTable::kNone && StepOf(decision.second).node == &alternative)
-                return decision.second;
-        const CRunTable::SPlace* place = m_at.table->PlaceOf(&alternative);
-        if (!place || place->step == CRunTable::kNone)
-            throw CWhatErrorInternal("alternative without step");
-        return place->step;
+            if (decision.first == token) return decision.second;
+        return CRunTable::kNone;
     }
 
     // The alternatives node after its alternative or without one.
@@ -1194,7 +1189,7 @@ private:
     {
         if (!Begin(kTraceOpt, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        const int32_t symbol = steprun::TestToken(node, m_state, scope, 1);
+        const int32_t symbol = TestToken(*m_at.table, step, node, scope, 1);
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
         // A break flag set when the option begins is taken, and the body skipped.
         if (!m_state.TakeBreak() && m_state.CanContinue() && symbol >= 1) {
@@ -1227,7 +1222,7 @@ private:
     {
         if (!Begin(kTraceOrep, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        const int32_t symbol = steprun::TestToken(node, m_state, scope, 1);
+        const int32_t symbol = TestToken(*m_at.table, step, node, scope, 1);
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
         if (!m_state.TakeBreak() && m_state.CanContinue() && symbol >= 1) {
             SFrame& frame = Push(EFrame::Orep, m_at.table, m_at.production, m_at.step, node, scope);
@@ -1260,7 +1255,7 @@ private:
             const bool broke = !resumed && m_state.GetBreak();
             if (!broke) {
                 if (const auto taken = PassIncluded(frame, result)) return *taken;
-                frame.symbol = steprun::TestToken(*frame.node, m_state, scope, 1);
+                frame.symbol = TestToken(*frame.at.table, step, *frame.node, scope, 1);
             }
             steprun::EndBranch(m_state, scope);
             // A pass that consumed nothing would be repeated for ever; a
@@ -1305,7 +1300,7 @@ private:
                     m_at = at;
                     return false;
                 }
-                frame.symbol = steprun::TestToken(*frame.node, m_state, scope, 1);
+                frame.symbol = TestToken(*frame.at.table, step, *frame.node, scope, 1);
             }
             steprun::EndBranch(m_state, scope);
             // A pass that consumed nothing would be repeated for ever.
@@ -1325,8 +1320,7 @@ private:
     bool EnterBody(SFrame& frame, const CRunTable::SStep& step)
     {
         if (step.body == CRunTable::kNone) throw CWhatErrorInternal("structure without body");
-        const CRunTable::SStep& body = StepOf(step.body);
-        itp::CScopeBase* scope = frame.OpenBody(*body.node, frame.at.scope);
+        itp::CScopeBase* scope = frame.OpenBody(StepOf(step.body), frame.at.scope);
         m_at = {frame.at.table, frame.at.production, step.body, scope};
         return true;
     }
@@ -1420,13 +1414,92 @@ private:
 
     // ---- small helpers ------------------------------------------------------
 
-    // `node.SetScanner(m_state, skip)`: the scanner that reads the token
-    // after the node, with the trace lines of the node's methods.
-    void SetScanner(const CProduction& node, CMVStepState::SkipScanner* skip)
+    // `node.SetScanner(m_state, skip)`: the scanners that read the token
+    // and the skipped text after the step, with the trace lines of the
+    // node's methods.
+    void SetScanner(const CRunTable::SStep& step)
     {
         if (trace::kQuery > TraceLevel) TraceEnter("CProduction::SetScanner", "", trace::kQuery);
         if (trace::kMethod > TraceLevel) TraceEnter("CProduction::IsAtRuleEnd", "", trace::kMethod);
-        m_state.SetScanner(node.m_pNextScanner, node.m_bAtRuleEnd ? 1 : 0, skip);
+        m_state.SetScanner(step.nextScanner, step.atRuleEnd ? 1 : 0, step.skipScanner);
+    }
+
+    // `node.TestNotConsumedSym` on the step's sets and symbols: the token
+    // when it may begin the step (in its FIRST set, or with `firstSetOnly`
+    // 0 its second one, or its break or skip symbol), else the break symbol
+    // or 0; -1 once the parse stopped.
+    int32_t TestSymbol(const CRunTable& table, const CRunTable::SStep& step, int32_t token,
+                       int firstSetOnly)
+    {
+        if (trace::kQuery > TraceLevel)
+            TraceEnter("CProduction::TestNotConsumedSym", "", trace::kQuery);
+        if (m_state.IsStopped()) return -1;
+        const bool inFirst =
+            token >= 0 && (InSet(table, step.firstSet, token) ||
+                           (firstSetOnly == 0 && InSet(table, step.secondSet, token)));
+        if (token == step.skipSym || token == step.breakSym ||
+            (token == morva::kTokenAny && step.skipSym > 0) || inFirst)
+            return token;
+        return step.breakSym == CRunTable::kNone ? 0 : step.breakSym;
+    }
+
+    // A step's sets are kept by the table that holds the step.
+    static bool InSet(const CRunTable& table, int32_t set, int32_t token)
+    {
+        return set != CRunTable::kNone && table.Set(set).Contains(token);
+    }
+
+    // `steprun::TestToken` on the step: the structure's name becomes the
+    // state's branch name, the current token is read (into `token`) and
+    // tested.
+    int32_t TestToken(const CRunTable& table, const CRunTable::SStep& step, CProduction& node,
+                      itp::CScopeBase* scope, int firstSetOnly, int32_t& token)
+    {
+        m_state.SetBranchName(node.NameText());
+        token = node.GetNext(m_state, scope);
+        return TestSymbol(table, step, token, firstSetOnly);
+    }
+    int32_t TestToken(const CRunTable& table, const CRunTable::SStep& step, CProduction& node,
+                      itp::CScopeBase* scope, int firstSetOnly)
+    {
+        int32_t token = 0;
+        return TestToken(table, step, node, scope, firstSetOnly, token);
+    }
+
+    // `steprun::BranchSymbol` on an IF branch's first step.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): token, then recognised token
+    int32_t BranchSymbol(const CRunTable::SStep& branch, int32_t token, int32_t recognised)
+    {
+        int32_t symbol = TestSymbol(*m_at.table, branch, token, 0);
+        if (symbol < 1 && recognised > 0 && InSet(*m_at.table, branch.firstSet, morva::kTokenAny))
+            symbol = morva::kTokenAny;
+        return symbol;
+    }
+
+    // `steprun::ExecuteReturn` with the machine of the action the step's
+    // value goes to.
+    static CRunValue ExecuteReturn(const CRunTable::SStep& step, itp::CScopeBase* scope,
+                                   const CRunValue& value)
+    {
+        if (step.returnMachine && scope) {
+            return Traced("CProduction::ExecuteReturn", trace::kMethod, [&] {
+                return CRunValue(step.returnMachine->ExecuteReturn(scope, value.Variable()));
+            });
+        }
+        if (trace::kMethod > TraceLevel)
+            TraceEnter("CProduction::ExecuteReturn", "", trace::kMethod);
+        return CRunValue();
+    }
+
+    // `CProduction_NT::CalleeScope`: the class scope where the call binds
+    // nothing and the callee declares nothing, else a new parameter scope.
+    static itp::CScopeBase* CalleeScope(const CRunTable::SStep& step, CCallFrame& frame,
+                                        itp::CScopeBase* scope)
+    {
+        if (step.bindsNothing) {
+            if (itp::CScopeBase* classScope = CMVMachine::StaticGetClassScope()) return classScope;
+        }
+        return frame.PushParameters(scope);
     }
 
     bool Done(bool goOn)

@@ -33,18 +33,36 @@ IgnoreChars = " "
 | Number
 )mvs";
 
-constexpr char kListSteps[] = R"txt(production list (9 steps)
+constexpr char kListSteps[] = R"txt(production list (9 steps, start)
   0 T     next 1  token "("  scanner 2
-  1 OPT   next 2  first {Name Number}  body 5
-  2 T     next 3  token ")"  scanner 6
+  1 OPT   next 2  body 5  first {Name Number}
+  2 T     next 3  quiet 4  token ")"  scanner 6
+  3 SEM   next 4  action {out << ".";}
+  4 T     next -  token EOF  scanner 4  rule end
+  5 NT    next 6  call item  class scope  scanner 3
+  6 OREP  next -  body 7  first {","}
+  7 T     next 8  token ","  scanner 5
+  8 NT    next -  call item  class scope  scanner 3
+production item (4 steps)
+  0 ALT   next -  decide {Name -> 1, Number -> 3}  strict  first {Name Number}
+  1 T     next 2  token Name  scanner 4  rule end
+  2 SEM   next -  action {out << xState.str();}
+  3 T     next -  token Number  scanner 4  rule end
+)txt";
+
+// Without actions a call of `item` binds nothing: its code is not made.
+constexpr char kListStepsWithoutActions[] = R"txt(production list (9 steps, start)
+  0 T     next 1  token "("  scanner 2
+  1 OPT   next 2  body 5  first {Name Number}
+  2 T     next 3  quiet 4  token ")"  scanner 6
   3 SEM   next 4  action {out << ".";}
   4 T     next -  token EOF  scanner 4  rule end
   5 NT    next 6  call item  scanner 3
-  6 OREP  next -  first {","}  body 7
+  6 OREP  next -  body 7  first {","}
   7 T     next 8  token ","  scanner 5
   8 NT    next -  call item  scanner 3
 production item (4 steps)
-  0 ALT   next -  decide {Name -> 1, Number -> 3}
+  0 ALT   next -  decide {Name -> 1, Number -> 3}  strict  first {Name Number}
   1 T     next 2  token Name  scanner 4  rule end
   2 SEM   next -  action {out << xState.str();}
   3 T     next -  token Number  scanner 4  rule end
@@ -64,24 +82,90 @@ IgnoreChars = " "
 ) EOF
 )mvs";
 
-constexpr char kKindsSteps[] = R"txt(production s (17 steps)
-   0 ALT   next 1  decide {Num -> 2, "if" -> 4, "w" -> 8, "b" -> 11}
+constexpr char kKindsSteps[] = R"txt(production s (17 steps, start)
+   0 ALT   next 1  decide {Num -> 2, "if" -> 4, "w" -> 8, "b" -> 11}  strict  first {EOF Num "if" "w" "b"}
    1 T     next -  token EOF  scanner 7  rule end
-   2 COUNT next -  first {Num}  passes 2..3  body 3
+   2 COUNT next -  passes 2..3  body 3  first {Num}  second {EOF}
    3 T     next -  token Num  scanner 2
    4 T     next 5  token "if"  scanner 3
    5 IF    next -  if {xState.next_str() == "x"}  then 6  else 7
-   6 T     next -  token "x"  scanner 4
-   7 T     next -  token "y"  scanner 4
+   6 T     next -  token "x"  first {"x"}  scanner 4
+   7 T     next -  token "y"  first {"y"}  scanner 4
    8 T     next 9  token "w"  scanner 5
-   9 COND  next -  while {xState.next_str() == "z"}  body 10
+   9 COND  next -  while {xState.next_str() == "z"}  body 10  first {"z"}
   10 T     next -  token "z"  scanner 5
   11 T     next 12  token "b"  scanner 6
-  12 OREP  next -  first {"q" "e"}  body 13
-  13 ALT   next -  decide {"q" -> 14, "e" -> 15}
+  12 OREP  next -  body 13  first {"q" "e"}
+  13 ALT   next -  decide {"q" -> 14, "e" -> 15}  strict  first {"q" "e"}
   14 T     next -  token "q"  scanner 6
   15 T     next 16  token "e"  scanner 4
-  16 BR    next -  symbol BREAK
+  16 BR    next -  break
+)txt";
+
+// What else a step may carry: a skip scanner, a nullable IF and branch, a
+// body with a scope of its own, EXIT OK and EXIT, a call that binds its
+// argument and gives its value to the action before it.
+constexpr char kFields[] = R"mvs([options]
+Startrule = f
+IgnoreChars = " "
+[token Num]
+[0-9]+
+[production f]
+( "s" SKIP ";"
+| "i" IF ( xState.next_str() == "x" ) "x" ELSE ( "y" )? END
+| "q" ( {{ int n = 1; }} "n" )* ( "ok" EXIT OK | "no" EXIT )
+| ( {{ int a; a = }} Value["v"] {= out << a; =} )
+) EOF
+[production Value params="str role" returns="int"]
+Num {= return stoi(xState.str()); =}
+)mvs";
+
+constexpr char kFieldsSteps[] = R"txt(production f (22 steps, start)
+   0 ALT   next 1  decide {"s" -> 2, "i" -> 5, "q" -> 10, Num -> 19}  strict  first {"s" "i" "q" Num}
+   1 T     next -  token EOF  scanner 2  rule end
+   2 T     next 3  token "s"  scanner 2  skip scanner
+   3 SKIP  next 4  token SKIP8  skip SKIP8
+   4 T     next -  token ";"  scanner 3
+   5 T     next 6  token "i"  scanner 4
+   6 IF    next -  if {xState.next_str() == "x"}  then 7  else 8  nullable
+   7 T     next -  token "x"  first {"x"}  scanner 3
+   8 OPT   next -  body 9  first {"y"}  second {EOF}  nullable
+   9 T     next -  token "y"  scanner 3
+  10 T     next 11  token "q"  scanner 5
+  11 OREP  next 12  body 13  first {"n"}
+  12 ALT   next -  decide {"ok" -> 15, "no" -> 17}  strict  first {"ok" "no"}
+  13 SEM   next 14  action {int n = 1;}  block
+  14 T     next -  token "n"  scanner 5
+  15 T     next 16  token "ok"  scanner 2
+  16 BR    next -  exit ok
+  17 T     next 18  token "no"  scanner 2
+  18 BR    next -  exit failed
+  19 SEM   next 20  action {int a; a =}  block
+  20 NT    next 21  call Value  binds  scanner 3  value to action
+  21 SEM   next -  action {out << a;}
+production Value (2 steps)
+  0 T     next 1  token Num  scanner 2  rule end
+  1 SEM   next -  action {return stoi(xState.str());}
+)txt";
+
+// An alternative that may be empty (an action alone, taking the empty
+// token), so that the alternatives are not strict, and a token's own action.
+constexpr char kEmpty[] = R"mvs([options]
+Startrule = P
+[token Num]
+[0-9]+
+[production P]
+( Num.SetCounter(xState.GetCounter() + xState.itg()) | "+" | {= out << "-"; =} ) EOF
+{= out << xState.GetCounter(); =}
+)mvs";
+
+constexpr char kEmptySteps[] = R"txt(production P (6 steps, start)
+  0 ALT   next 1  decide {EPS -> 3, Num -> 4, "+" -> 5}  first {Num "+"}
+  1 T     next 2  token EOF  scanner 3  rule end
+  2 SEM   next -  action {out << xState.GetCounter();}
+  3 SEM   next -  action {out << "-";}  eps
+  4 T     next -  token Num  action {xState.SetCounter(xState.GetCounter() + xState.itg());}  scanner 2  block
+  5 T     next -  token "+"  scanner 2
 )txt";
 
 struct SExplainResult {
@@ -94,7 +178,8 @@ protected:
     void SetUp() override
     {
         for (const auto& [name, text] :
-             {std::pair{"list", kListSource}, std::pair{"kinds", kKinds}}) {
+             {std::pair{"list", kListSource}, std::pair{"kinds", kKinds},
+              std::pair{"fields", kFields}, std::pair{"empty", kEmpty}}) {
             m_files.Write(std::string(name) + ".mvs", text);
             m_files.Write(std::string(name) + ".mvp",
                           CMvpWriter().ProjectFile(ReadProjectSource(text, name).file).Bytes());
@@ -131,6 +216,10 @@ TEST_F(MorvaneExplain, ListsEachProductionsStepsWithDecisionsScannersAndCalls)
                  // The project of -p, as --check takes it, or after "=".
                  {{"-p", "list.mvs", "--explain"}, kListSteps},
                  {{"-p", "kinds.mvp", "--explain", "--no-actions"}, kKindsSteps},
+                 {{"-p", "list.mvp", "--explain", "--no-actions"}, kListStepsWithoutActions},
+                 {{"--explain", "fields.mvs"}, kFieldsSteps},
+                 {{"--explain", "fields.mvp"}, kFieldsSteps},
+                 {{"--explain", "empty.mvs"}, kEmptySteps},
                  {{"--explain=list.mvp"}, kListSteps}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
@@ -157,8 +246,8 @@ TEST_F(MorvaneExplain, ListsAConflictsStepsMarkedAndKeepsTheWarningsOfResolvedOn
     SExplainResult result = Host({"--explain", "conflict.mvs"});
     EXPECT_EQ(result.code, 3);
     EXPECT_EQ(result.out,
-              "production conv (4 steps)\n"
-              "  0 ALT   next -  decide {A -> 1}\n"
+              "production conv (4 steps, start)\n"
+              "  0 ALT   next -  decide {A -> 1}  strict  first {A}\n"
               "  1 T     next -  token A  scanner 3  rule end  <- " +
                   conflict +
                   "\n"
@@ -173,8 +262,9 @@ TEST_F(MorvaneExplain, ListsAConflictsStepsMarkedAndKeepsTheWarningsOfResolvedOn
 
     result = Host({"-p", "dangling.mvs", "--explain"});
     EXPECT_EQ(result.code, 0) << result.err;
-    EXPECT_EQ(result.out.rfind("production s (8 steps)\n"
-                               "  0 ALT   next -  decide {\"if\" -> 1, B -> 7}\n",
+    EXPECT_EQ(result.out.rfind("production s (8 steps, start)\n"
+                               "  0 ALT   next -  decide {\"if\" -> 1, B -> 7}  strict  first "
+                               "{\"if\" B}\n",
                                0),
               0u)
         << result.out;

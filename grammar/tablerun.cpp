@@ -754,7 +754,8 @@ private:
         // The first pass may also begin with a token that can only follow
         // the loop, so that the body reports it, unless no pass is required:
         // then such a token belongs to what follows.
-        const int32_t symbol = TestToken(*m_at.table, step, node, scope, step.minCount == 0 ? 1 : 0);
+        const int32_t symbol =
+            TestToken(*m_at.table, step, node, scope, step.minCount == 0 ? 1 : 0);
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
         SFrame& frame = Push(EFrame::Count, m_at.table, m_at.production, m_at.step, node, scope);
         m_active = nullptr;
@@ -1006,9 +1007,9 @@ private:
         }
         // The callee's table: the caller's, or one made for a production
         // outside it at its first call.
-        const CRunTable::SProduction* known =
-            step.production != CRunTable::kNone ? &Production(*m_at.table, step.production)
-                                                : nullptr;
+        const CRunTable::SProduction* known = step.production != CRunTable::kNone
+                                                  ? &Production(*m_at.table, step.production)
+                                                  : nullptr;
         auto& head = known ? *const_cast<CProduction_LINK*>(known->head)
                            : *static_cast<CProduction_NT&>(call).m_pLink;
         if (known ? known->startRule : head.GetIsStartRule()) {

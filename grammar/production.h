@@ -88,11 +88,15 @@ struct SExpectedAfterNode {};
     bool Accept(CProductionVisitorLinkParam& visitor, CProduction_LINK* head) override; \
     void Accept(CProductionVisitorScope& visitor, itp::CScopeBase* scope) override;
 
-// The three `Step` forms; every kind that steps in its own way declares them with this.
+// The two `Step` forms a kind that steps in its own way overrides, and its
+// node of the reference run: its own work (its structure or call included),
+// naming in `handOver` the sibling it hands over to. The reference run is
+// no virtual operation and no part of the library: only the test programs
+// define and run it (engine/tests/reference/), to compare the table run with.
 #define KIV_DECLARE_PRODUCTION_STEP()                                                        \
     using CProduction::Step;                                                                 \
     CRunValue RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,             \
-                      CProduction*& handOver) override;                                      \
+                      CProduction*& handOver);                                               \
     itp::CVariable Step(CMVStepState& state, CProduction*& next, CProduction*& continuation, \
                         bool execute) override;                                              \
     SEngineStepResult Step(CEngineAbstr& target) override;
@@ -306,17 +310,10 @@ public:
     // The current token, read with the installed scanner when none is held; a
     // standstill becomes message 50.
     virtual int32_t GetNext(CMVStepState& state, itp::CScopeBase* scope);
-    // Run form: the node's own work, then the rest of its chain, one node
-    // after the other in a loop (grammar/run.cpp): a chain of any length
-    // takes one frame; only structures and calls nest.
+    // Run form: the node's own work, then the rest of its chain, from the
+    // run tables in one loop (grammar/tablerun.cpp): calls and structures
+    // nest in the loop's frames, not on the C++ stack.
     virtual itp::CVariable Step(CMVStepState& state, itp::CScopeBase* scope, bool execute);
-    // One node of the run form: its own work (its structure or call included).
-    // A node that hands over to its next sibling names it in `handOver` and
-    // returns; the chain's value is the last node's (the test programs' own
-    // node-by-node run takes the same hand-over one node at a time). The
-    // base answers an empty variable and hands over to nobody.
-    virtual CRunValue RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
-                              CProduction*& handOver);
     // Single-step form: the node's own decision only; `next` names the node to
     // step next, `continuation` where stepping goes on after that chain. The
     // base changes neither and answers an empty variable.
@@ -656,7 +653,7 @@ protected:
 
 private:
     friend class CStepAccess;  // the run's reads of other nodes' analysis results
-    friend class CTableRun;    // runs the steps of the run tables in place of `RunNode`
+    friend class CTableRun;    // runs the steps of the run tables
 
     // Marks a node as visited by a chain walk of one operation for the
     // length of one visit; a walk that reaches the node again inside the

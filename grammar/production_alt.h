@@ -83,7 +83,7 @@ public:
 
 private:
     friend class CStepAccess;  // test fixtures set the error flag while no analysis runs
-    friend class CTableRun;    // runs the node's step in place of `RunNode`
+    friend class CTableRun;    // runs the node's step
 
     // One entry of the decision table, in the map and the indexed table.
     void SetChoice(int32_t token, CProduction* alternative);

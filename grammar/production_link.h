@@ -168,6 +168,10 @@ public:
     // while exceptions are wanted, throws the errors it recorded since).
     itp::CVariable Start(CMVStepState& state, itp::CScopeBase* scope, bool execute,
                          bool fromScript);
+    // The start of a parse from the engine: the document functions and the
+    // production events around `Start` (not in a sub-parse), then the
+    // inclusions still pending at the end of the input.
+    CRunValue RunStart(CMVStepState& state, itp::CScopeBase* scope, bool execute);
     // Has `parser` (the compilation's rule parser) build the graph from the
     // rule text once (`lookAhead`: the production serves look-aheads); false
     // with the diagnostics in the list (grammar/production_link_text.cpp).

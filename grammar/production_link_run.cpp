@@ -133,36 +133,22 @@ itp::CVariable CProduction_LINK::Start(CMVStepState& state, itp::CScopeBase* sco
     });
 }
 
-CRunValue CProduction_LINK::RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
-                                    CProduction*&)
+CRunValue CProduction_LINK::RunStart(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
-    return Traced("CProduction_LINK::Step", trace::kStep, [&]() -> CRunValue {
-        state.SetProductionName(NameText());
-        const bool events = !state.IsSubCall();
-        if (!m_bIsStartRule) {
-            steprun::CProductionLevel level(state);
-            if (!level.Entered()) return CRunValue();
-            if (!m_pFirstChild) throw CWhatErrorInternal("production without rule: " + GetName());
-            if (events) steprun::EnterEvents(state, scope, *this);
-            steprun::Notify(state, this, CStepObserver::kBegin);
-            CRunValue result = steprun::Run(*m_pFirstChild, state, scope, execute);
-            steprun::Notify(state, this, CStepObserver::kEnd);
-            if (events) steprun::ExitEvents(state, scope);
-            return result;
-        }
-        if (events) {
-            CallDocumentFunction(scope, kOnBeginDocument);
-            steprun::EnterEvents(state, scope, *this);
-        }
-        CRunValue result(Start(state, scope, execute, false));
-        if (events) {
-            steprun::ExitEvents(state, scope);
-            // Inclusions still pending at the end of the input.
-            result = steprun::Included(*this, state, scope, execute);
-            CallDocumentFunction(scope, kOnEndDocument);
-        }
-        return result;
-    });
+    state.SetProductionName(NameText());
+    const bool events = !state.IsSubCall();
+    if (events) {
+        CallDocumentFunction(scope, kOnBeginDocument);
+        steprun::EnterEvents(state, scope, *this);
+    }
+    CRunValue result(Start(state, scope, execute, false));
+    if (events) {
+        steprun::ExitEvents(state, scope);
+        // Inclusions still pending at the end of the input.
+        result = steprun::Included(*this, state, scope, execute);
+        CallDocumentFunction(scope, kOnEndDocument);
+    }
+    return result;
 }
 
 itp::CVariable CProduction_LINK::Step(CMVStepState& state, CProduction*& next,

@@ -103,7 +103,7 @@ protected:
     bool m_bBindsNothing = false;
 
 private:
-    friend class CTableRun;  // runs the call's step in place of `RunNode`
+    friend class CTableRun;  // runs the call's step
 
     // The scope the called production runs in: the class scope where the
     // call binds nothing and the callee declares nothing, else a new

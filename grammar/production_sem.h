@@ -38,7 +38,7 @@ public:
     KIV_DECLARE_PRODUCTION_STEP()
 
 private:
-    friend class CTableRun;  // runs the action's step in place of `RunNode`
+    friend class CTableRun;  // runs the action's step
 
     // Runs the action's code; an interpreter error leaves with the action's
     // place in the production's rule text.

@@ -107,7 +107,7 @@ public:
     const std::string& GetActionText() const { return m_sActionText; }
 
 protected:
-    friend class CTableRun;  // runs the terminal's step in place of `RunNode`
+    friend class CTableRun;  // runs the terminal's step
 
     // An accepted token: the state's last-token name, then, outside
     // sub-parses and look-aheads, the host's callback with `symbol` and

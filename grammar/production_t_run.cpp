@@ -38,41 +38,6 @@ void CProduction_T::ReportToken(CMVStepState& state)
         observer->OnToken(this, state.LastSym(), state.LastPosition(), state.LastLen());
 }
 
-CRunValue CProduction_T::RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
-                                 CProduction*& handOver)
-{
-    return Traced("CProduction_T::Step", trace::kStep, [&]() -> CRunValue {
-        CRunValue result = steprun::Included(*this, state, scope, execute);
-        steprun::Notify(state, this, CStepObserver::kPass);
-        if (!state.CanContinue()) return result;
-        if (state.AcceptIfExpected(m_nSym, m_nBreakSym, m_nSkipSym)) {
-            ReportAccepted(state, scope, m_nSym, 0);
-        } else if (state.IsLookAhead()) {
-            return steprun::LookAheadFailed(state, steprun::kLookAheadExpected);
-        } else {
-            GenError(state, scope, steprun::kMsgTokenExpected, GetName(), GetParentLinkName());
-        }
-        ReportToken(state);
-        if (!m_sActionText.empty() && m_pMachine) m_pMachine->Execute(scope);
-        SetScanner(state, m_pSkipScanner);
-        GetNext(state, scope);
-        if (m_pMemberFunction && !state.IsLookAhead()) {
-            CCallFrame frame(state, *this);
-            if (m_pMachine)
-                result = CRunValue(m_pMemberFunction->Execute(frame.PushParameters(scope)));
-            // A parse stopped by the function keeps its value; the frame
-            // still drops the parameter scope.
-            if (!state.CanContinue()) return result;
-            result = steprun::ExecuteReturn(*this, scope, result);
-            frame.PopParameters();
-        }
-        AskProgress(state);
-        if (m_pNextSibling && state.CanContinue())
-            return steprun::HandOver(m_pNextSibling, state, scope, execute, handOver);
-        return result;
-    });
-}
-
 void CProduction_T::AskProgress(CMVStepState& state)
 {
     if (!state.ProgressDue()) return;

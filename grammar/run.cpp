@@ -1,7 +1,6 @@
-// The run form's loop over a chain of nodes, and the value a run answers.
+// The value a run answers, and the run form's entry on a node.
 #include "grammar/run.h"
 
-#include "foundation/trace.h"
 #include "grammar/production.h"
 #include "grammar/steprun.h"
 
@@ -20,27 +19,7 @@ itp::CVariable CRunValue::Variable() const
     return steprun::NoValue();
 }
 
-namespace steprun {
-
-CRunValue RunLoop(CProduction& first, CMVStepState& state, itp::CScopeBase* scope, bool execute)
-{
-    CProduction* node = &first;
-    for (;;) {
-        CProduction* next = nullptr;
-        CRunValue result = node->RunNode(state, scope, execute, next);
-        if (!next) return result;
-        node = next;
-    }
-}
-
-}  // namespace steprun
-
 itp::CVariable CProduction::Step(CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
     return steprun::Run(*this, state, scope, execute).Variable();
-}
-
-CRunValue CProduction::RunNode(CMVStepState&, itp::CScopeBase*, bool, CProduction*&)
-{
-    return Traced("CProduction::Step", trace::kStep, [] { return CRunValue(); });
 }

@@ -1,14 +1,11 @@
-// The run form's loop: a chain of nodes runs one node after the other in
-// `CProduction::Step`, each node's `RunNode` naming the sibling that comes
-// next, so that a rule of any length takes one frame of the C++ stack and
-// only structures and calls nest.
+// The run form: a chain of nodes runs from the run tables in one loop
+// (grammar/tablerun.cpp), calls and structures in frames of its own, so that
+// nothing a run meets nests on the C++ stack.
 //
-// `steprun::RunLoop` is the loop itself, run where no run table holds a
-// chain; `steprun::TableRun` runs a project from its run tables, calls and
-// structures in frames of its own. `steprun::Run`, which every structure
-// and call runs its chains through, is defined in an object of its own
-// (grammar/chainrun.cpp) so that a test program can link a reference run in
-// its place. The library knows no other run form.
+// `steprun::TableRun` is that loop; `steprun::Run`, which the start of a
+// parse, script-started sub-parses and `CProduction::Step` call, is defined
+// in an object of its own (grammar/chainrun.cpp) so that a test program can
+// link a reference run in its place. The library knows no other run form.
 #pragma once
 
 #include <cstdint>
@@ -55,13 +52,10 @@ class CScopeBase;
 
 namespace steprun {
 
-// Runs `first` and the siblings each node hands over to, in one frame;
-// answers the value of the last node run: the node that handed over to
-// nobody (the end of the chain, a stop, a BREAK or a `return`).
-CRunValue RunLoop(CProduction& first, CMVStepState& state, itp::CScopeBase* scope, bool execute);
-
 // The run of a chain from the run tables the parse state's run names
-// (grammar/tablerun.cpp); `RunLoop` for a chain no table holds.
+// (grammar/tablerun.cpp); a chain or production no table holds runs from a
+// table made for it. Answers the value of the step that ended the chain
+// (its end, a stop, a BREAK or a `return`).
 CRunValue TableRun(CProduction& first, CMVStepState& state, itp::CScopeBase* scope, bool execute);
 
 // The run of a chain: what structures, calls and `CProduction::Step` call.

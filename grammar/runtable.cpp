@@ -338,6 +338,22 @@ CRunTable CRunTable::Build(const std::vector<CProduction_LINK*>& heads, TokenNam
     return table;
 }
 
+CRunTable CRunTable::BuildChain(CProduction& first)
+{
+    CRunTable table;
+    table.m_productions.emplace_back();
+    SProduction& production = table.m_productions.back();
+    production.name = first.GetParentLinkName();
+    const std::unordered_map<const CProduction_LINK*, int32_t> none;
+    const ScannerNumber noNumbers;
+    CSetPool sets(table.m_sets);
+    CTableBuilder(production.steps, none, noNumbers, sets).Chain(&first);
+    QuietNext(production.steps);
+    for (size_t step = 0; step < production.steps.size(); ++step)
+        table.m_places.emplace(production.steps[step].node, SPlace{0, static_cast<int32_t>(step)});
+    return table;
+}
+
 const CRunTable::SProduction* CRunTable::Find(const std::string& name) const
 {
     for (const SProduction& production : m_productions)

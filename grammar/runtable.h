@@ -107,6 +107,10 @@ public:
     // them named but not followed.
     static CRunTable Build(const std::vector<CProduction_LINK*>& heads, TokenNames tokenNames,
                            const ScannerNumber& scannerNumber);
+    // One table of the chain that begins at `first`, as a production
+    // without head: what a run makes for a chain outside every production's
+    // table. Every call in it names a production outside the table.
+    static CRunTable BuildChain(CProduction& first);
 
     // Where a node stands: its production's place in the table and its step,
     // `kNone` as the step of a production's head.

@@ -3,8 +3,7 @@
 // structures nest on the heap, under the productions' nesting limit, and a
 // deeply nested input takes no C++ stack of its own.
 //
-// What a step of each kind does (the node's `RunNode` does the same, one
-// C++ frame deeper for each body or callee):
+// What a step of each kind does:
 // - T: accepts the expected token (or records "expected"), reports it, runs
 //   its action, reads the next token, runs the token's member function and
 //   asks the progress question; then the next step. ANY takes whatever
@@ -30,13 +29,21 @@
 //   while the condition holds and the token may begin the body. Each pass
 //   has its branch events and block scope; a pass that consumed nothing ends
 //   a loop, a BREAK leaves it (the flag is taken by the loop).
-// - INCL and a call of a production outside the tables: the node's own
-//   `RunNode`, whose bodies run through `steprun::Run` and so again through
-//   the tables.
+// - INCL: enters the included rule without scanners, binds its arguments,
+//   runs the included head as a call does, hands the value to a waiting
+//   action and ends the chain (an inclusion never hands over).
+// - A pending inclusion interrupts the step (or a loop's pass end) that
+//   checks for it: every pending inclusion runs in turn, then the scanners
+//   in force before them come back, the token after them is read and the
+//   interrupted work goes on with the last inclusion's value.
+// - A call of a production outside the run tables, or a chain no table
+//   holds, runs from a table the run makes for it at its first use.
+// - The start of a parse (its document functions and events around the
+//   start production) runs once per parse, its body again through the loop.
 // The rare events (an observer, a pending inclusion, a BREAK, a stop, a
 // progress object that hears every question) are served by every step
-// here, through the same questions the nodes' runs ask, so that a run with
-// them nests in the frames as a run without them does.
+// here, so that a run with them nests in the frames as a run without them
+// does.
 // The loop reads what a step does from the step: its token, break and skip
 // symbols, token sets, scanners, code, callee and counts. A step's node
 // names it in messages and events, is handed to an observer, serves a
@@ -56,11 +63,13 @@
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/callframe.h"
+#include "grammar/inclusiontable.h"
 #include "grammar/nodescanner.h"
 #include "grammar/production.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_br.h"
 #include "grammar/production_if.h"
+#include "grammar/production_incl.h"
 #include "grammar/production_cond.h"
 #include "grammar/production_count.h"
 #include "grammar/production_skip.h"
@@ -77,6 +86,7 @@
 #include "interpreter/machine.h"
 #include "interpreter/scopes.h"
 #include "runtime/message.h"
+#include "runtime/pstate.h"
 #include "runtime/symbol.h"
 
 namespace {
@@ -94,10 +104,14 @@ constexpr char kTraceSkip[] = "CProduction_SKIP::Step";
 constexpr char kTraceCount[] = "CProduction_COUNT::Step";
 constexpr char kTraceCond[] = "CProduction_COND::Step";
 constexpr char kTraceIf[] = "CProduction_IF::Step";
+constexpr char kTraceIncl[] = "CProduction_INCL::Step";
+constexpr char kTracePlain[] = "CProduction::Step";
+constexpr char kTraceCheckInclusion[] = "CProduction::CheckInclusion";
 constexpr int kMsgSkipExpected = 59;  // "expected text to skip in "%s""
 constexpr int32_t kSkipFlag = 1;      // the host learns that a skip node accepted
 constexpr int kMsgTooFewPasses = 45;  // "In the %s. loop no token was found, ..."
 constexpr int kMsgCannotStart = 119;  // "Matching look-ahead "%s" cannot start with "%s""
+constexpr uint8_t kInclusionRule = morva::Code(morva::ERuleEnd::InclusionStart);
 
 void TraceStep(const char* name)
 {
@@ -108,7 +122,9 @@ void TraceStep(const char* name)
 
 class CTableRun {
 public:
-    CTableRun(const CRunTable& table, CMVStepState& state, bool execute)
+    // `table`: the run's tables, null when the run has none (every chain
+    // then runs from a table made for it).
+    CTableRun(const CRunTable* table, CMVStepState& state, bool execute)
         : m_table(table),
           m_state(state),
           m_execute(execute),
@@ -119,24 +135,37 @@ public:
         m_stackWatch.Learn();
     }
 
-    // The chain that begins at `place`'s step, or the production whose
-    // head `place` names, in `scope`.
-    CRunValue Run(const CRunTable::SPlace& place, CProduction& first, itp::CScopeBase* scope)
+    // The chain that begins at `first`, or the production whose head
+    // `first` is, in `scope`.
+    CRunValue Run(CProduction& first, itp::CScopeBase* scope)
     {
         try {
-            if (place.step != CRunTable::kNone) {
-                m_at = {&Production(place.production), place.step, scope};
+            const CRunTable::SPlace* place = m_table ? m_table->PlaceOf(&first) : nullptr;
+            if (place && place->step != CRunTable::kNone) {
+                m_at = {m_table, &Production(*m_table, place->production), place->step, scope};
                 return Loop();
             }
-            auto& head = static_cast<CProduction_LINK&>(first);
-            // The start of a parse runs once, through the head's own run.
-            if (head.GetIsStartRule()) {
-                CProduction* none = nullptr;
-                return head.RunNode(m_state, scope, m_execute, none);
+            CRunValue result;
+            if (first.GetType() == ENodeKind::Link) {
+                m_at = {nullptr, nullptr, CRunTable::kNone, scope};
+                if (Head(static_cast<CProduction_LINK&>(first), result)) return Loop();
+                return result;
             }
-            SFrame& frame = Push(EFrame::Head, nullptr, CRunTable::kNone, head, scope);
-            if (EnterHead(frame, head, place.production, scope)) return Loop();
-            return EndHead(frame, CRunValue());
+            if (first.IsInclusion()) {
+                // An inclusion the check of a parse's start found pending.
+                m_at = {nullptr, nullptr, CRunTable::kNone, scope};
+                m_active = kTraceIncl;
+                TraceStep(kTraceIncl);
+                if (trace::kQuery > TraceLevel) TraceEnter(kTraceCheckInclusion, "", trace::kQuery);
+                result = CRunValue::Start();
+                if (Inclusion(static_cast<CProduction_NT&>(first), scope, false, result))
+                    return Loop();
+                m_active = nullptr;
+                return result;
+            }
+            const CRunTable& chain = Extra(CRunTable::BuildChain(first));
+            m_at = {&chain, &chain.Productions().front(), 0, scope};
+            return Loop();
         } catch (...) {
             Unwind();
             throw;
@@ -144,11 +173,28 @@ public:
     }
 
 private:
-    enum class EFrame : uint8_t { Head, Call, Alt, Opt, Orep, Rep, Count, Cond, If };
+    enum class EFrame : uint8_t {
+        Head,
+        Call,
+        Alt,
+        Opt,
+        Orep,
+        Rep,
+        Count,
+        Cond,
+        If,
+        Incl,     // an inclusion's call of its production
+        Pending,  // the pending inclusions a step or a pass end checked for
+    };
+
+    // What goes on after the pending inclusions: the step that checked for
+    // them runs again, or the pass end of the loop frame below.
+    enum class EResume : uint8_t { Step, PassEnd };
 
     // Where the loop stands: a step of a production's table and the scope
     // its chain runs in.
     struct SAt {
+        const CRunTable* table = nullptr;
         const CRunTable::SProduction* production = nullptr;
         int32_t step = CRunTable::kNone;
         itp::CScopeBase* scope = nullptr;
@@ -158,22 +204,34 @@ private:
     // body's chain ends. Frames are kept for reuse; `Clear` gives back what
     // one holds, in the order the node's own run gives it back.
     struct SFrame {
-        EFrame kind = EFrame::Head;
         SAt at;  // the call's or structure's step, in the scope of its chain
         CProduction* node = nullptr;
-        int32_t symbol = 0;
-        uint32_t passes = 0;     // a counted repetition's passes so far
-        bool condition = false;  // a WHILE's condition before the next pass
-        // A call: the callee's head, its scope, whether it hears the events.
+        // A call: the callee's head and its scope.
         CProduction_LINK* head = nullptr;
         itp::CScopeBase* calleeScope = nullptr;
-        bool events = false;
-        bool lookAhead = false;
+        // Pending inclusions: the name of the step they interrupted, for the
+        // error line, and the scanners in force before them.
+        const char* active = nullptr;
+        CMVStepState::Scanner* scanner = nullptr;
+        CMVStepState::SkipScanner* skip = nullptr;
         std::optional<CCallFrame> call;
         std::optional<steprun::CProductionLevel> level;
-        // A structure: its pass mark and the body's block scope.
-        std::optional<steprun::CPassMark> mark;
+        // A structure: the body's block scope and its pass mark.
         std::optional<itp::CScopeBlock> block;
+        std::optional<steprun::CPassMark> mark;
+        int32_t symbol = 0;
+        uint32_t passes = 0;  // a counted repetition's passes so far
+        EFrame kind = EFrame::Head;
+        // Pending inclusions: what goes on after them, and the rule end in
+        // force before them.
+        EResume resume = EResume::Step;
+        uint8_t ruleEnd = 0;
+        bool condition = false;  // a WHILE's condition before the next pass
+        // A call: whether it hears the events, whether it is a look-ahead's.
+        bool events = false;
+        bool lookAhead = false;
+        // An inclusion's call: whether pending inclusions started it.
+        bool fromPending = false;
 
         // The body's scope: a block of its own when the body's code
         // declares names, as `steprun::CBodyScope` makes it.
@@ -228,8 +286,9 @@ private:
                     goOn = If(static_cast<CProduction_IF&>(node), step, result);
                     break;
                 case ENodeKind::NT:
-                    goOn = step.production == CRunTable::kNone ? Delegate(node, step, result)
-                                                               : Call(node, step, result);
+                    goOn = step.inclusion
+                               ? InclusionStep(static_cast<CProduction_NT&>(node), result)
+                               : Call(node, step, result);
                     break;
                 case ENodeKind::ALT:
                     goOn = Alternatives(static_cast<CProduction_ALT&>(node), step, result);
@@ -243,8 +302,14 @@ private:
                 case ENodeKind::REP:
                     goOn = Repetition(node, step, result);
                     break;
+                case ENodeKind::Link:
+                    // A head in a chain runs its production and ends the chain.
+                    goOn = Head(static_cast<CProduction_LINK&>(node), result);
+                    break;
                 default:
-                    goOn = Delegate(node, step, result);
+                    // A plain node does nothing and ends the chain.
+                    TraceStep(kTracePlain);
+                    result = CRunValue();
                     break;
                 }
             }
@@ -255,15 +320,6 @@ private:
                 goOn = Resume(*m_frames[m_depth - 1], result);
             }
         }
-    }
-
-    // The step through its node's own run; true when it handed over to the
-    // next step.
-    bool Delegate(CProduction& node, const CRunTable::SStep& step, CRunValue& result)
-    {
-        CProduction* next = nullptr;
-        result = node.RunNode(m_state, m_at.scope, m_execute, next);
-        return Next(step, next != nullptr);
     }
 
     // Goes on with the step after `step` when `handOver`; false (the chain
@@ -308,20 +364,238 @@ private:
             return WhilePassEnded(frame, result);
         case EFrame::If:
             return EndIf(frame, result);
+        case EFrame::Incl:
+            return EndInclusion(frame, result);
+        case EFrame::Pending:
+            // Its inclusions end in frames of their own.
+            throw CWhatErrorInternal("pending inclusions without inclusion");
         }
         return false;
     }
 
+    // ---- inclusions -----------------------------------------------------------
+
+    // The beginning every step that checks for inclusions shares: the step's
+    // trace line, then the check. False: inclusions are pending and run
+    // first; the step runs again after them, and then `result` is the last
+    // inclusion's value.
+    [[gnu::always_inline]] bool Begin(const char* name, CRunValue& result)
+    {
+        m_active = name;
+        if (m_state.RareEventsDue()) {
+            // The rare events stay due while a step waits to run again.
+            if (m_included) {
+                m_included = false;
+                result = m_includedValue;
+                return true;
+            }
+            TraceStep(name);
+            if (m_state.GetPendingInclusion() != 0) {
+                BeginPending(EResume::Step, *const_cast<CProduction*>(StepAt(m_at).node),
+                             m_at.scope, result);
+                return false;
+            }
+        } else {
+            TraceStep(name);
+        }
+        if (trace::kQuery > TraceLevel) TraceEnter(kTraceCheckInclusion, "", trace::kQuery);
+        result = CRunValue::Start();
+        return true;
+    }
+
+    // The same check at the end of a loop's pass, where the frame's node
+    // checks in the frame's scope: empty when `result` holds the value and
+    // the pass end goes on, else what the pass end answers.
+    std::optional<bool> PassIncluded(SFrame& frame, CRunValue& result)
+    {
+        if (m_included) {
+            m_included = false;
+            result = m_includedValue;
+            return std::nullopt;
+        }
+        if (m_state.RareEventsDue() && m_state.GetPendingInclusion() != 0) {
+            m_at = frame.at;
+            return BeginPending(EResume::PassEnd, *frame.node, frame.at.scope, result);
+        }
+        if (trace::kQuery > TraceLevel) TraceEnter(kTraceCheckInclusion, "", trace::kQuery);
+        result = CRunValue::Start();
+        return std::nullopt;
+    }
+
+    // The pending inclusions begin: the scanners in force where the
+    // innermost began are kept for after them.
+    bool BeginPending(EResume resume, CProduction& node, itp::CScopeBase* scope, CRunValue& result)
+    {
+        if (trace::kQuery > TraceLevel) TraceEnter(kTraceCheckInclusion, "", trace::kQuery);
+        SFrame& pending =
+            Push(EFrame::Pending, m_at.table, m_at.production, m_at.step, node, scope);
+        pending.resume = resume;
+        pending.active = m_active;
+        m_active = nullptr;
+        pending.scanner = nullptr;
+        pending.skip = nullptr;
+        pending.ruleEnd = 0;
+        if (!m_state.InclusionStack().empty()) {
+            const auto& top = m_state.InclusionStack().back();
+            pending.scanner = top.scanner;
+            pending.skip = top.skipScanner;
+            pending.ruleEnd = top.ruleEnd;
+        }
+        result = CRunValue::Start();
+        return PendingNext(pending, result);
+    }
+
+    // The next pending inclusion, or the end of them: the scanners come
+    // back, the token after the inclusions is read, and the interrupted work
+    // goes on with the last inclusion's value.
+    bool PendingNext(SFrame& pending, CRunValue& result)
+    {
+        while (m_state.GetPendingInclusion() != 0) {
+            m_state.SetPendingInclusion(0);
+            CProduction_INCL* inclusion = FindInclusion(m_state.TopInclusion());
+            if (!inclusion) throw CWhatErrorInternal("pending inclusion without inclusion node");
+            m_active = kTraceIncl;
+            TraceStep(kTraceIncl);
+            // The inclusion's own check finds none pending.
+            if (trace::kQuery > TraceLevel) TraceEnter(kTraceCheckInclusion, "", trace::kQuery);
+            result = CRunValue::Start();
+            if (Inclusion(*inclusion, pending.at.scope, true, result)) return true;
+            m_active = nullptr;
+        }
+        m_state.SetScanner(pending.scanner, pending.ruleEnd, pending.skip);
+        m_state.GetNext(0);
+        const EResume resume = pending.resume;
+        const SAt at = pending.at;
+        Pop();
+        m_included = true;
+        m_includedValue = result;
+        m_state.RaiseRareEvents();
+        m_at = at;
+        if (resume == EResume::Step) return true;
+        return PassEnded(*m_frames[m_depth - 1], result);
+    }
+
+    // A step of an inclusion in a chain: the inclusion's value ends it.
+    bool InclusionStep(CProduction_NT& node, CRunValue& result)
+    {
+        if (!Begin(kTraceIncl, result)) return true;
+        if (Inclusion(node, m_at.scope, false, result)) return true;
+        return Done(false);
+    }
+
+    // An inclusion's run: true when its production runs in a frame of its
+    // own, false when it ended at once with `result` its value.
+    bool Inclusion(CProduction_NT& node, itp::CScopeBase* scope, bool fromPending,
+                   CRunValue& result)
+    {
+        if (!m_state.CanContinue()) return false;
+        if (!node.GetFirstChild()) throw CWhatErrorInternal("NT node has no link");
+        steprun::Notify(m_state, &node, CStepObserver::kBegin);
+        if (node.m_bIsEmptyAlternative && m_state.CurrentId() == morva::kTokenEps)
+            m_state.Accept(true);
+        SFrame& frame = Push(EFrame::Incl, m_at.table, m_at.production, m_at.step, node, scope);
+        m_active = nullptr;
+        frame.fromPending = fromPending;
+        frame.call.emplace(m_state, node);
+        frame.call->EnterRule(nullptr, kInclusionRule, nullptr);
+        frame.lookAhead = m_state.IsLookAhead();
+        itp::CScopeBase* calleeScope = scope;
+        if (frame.lookAhead) {
+            if (!m_state.CanContinue()) {
+                frame.call->LeaveRule();
+                Pop();
+                return false;
+            }
+        } else if (itp::CScopeBase* parameters = frame.call->PushParameters(scope)) {
+            calleeScope = parameters;
+        }
+        CProduction_LINK& head = *node.GetLink();
+        if (EnterHead(frame, head, calleeScope)) return true;
+        result = CRunValue();
+        FinishInclusion(frame, result);
+        return false;
+    }
+
+    // The included production ended: its value goes to the action waiting
+    // before the inclusion, the rule is left and the scope dropped.
+    void FinishInclusion(SFrame& frame, CRunValue& result)
+    {
+        LeaveHead(frame);
+        auto& node = static_cast<CProduction_NT&>(*frame.node);
+        if (frame.lookAhead) {
+            frame.call->LeaveRule();
+        } else if (m_state.CanContinue()) {
+            if (node.GetRtnMachine()) result = steprun::ExecuteReturn(node, frame.at.scope, result);
+            steprun::Notify(m_state, &node, CStepObserver::kEnd);
+            frame.call->LeaveRule();
+            frame.call->PopParameters();
+        }
+        // A parse that stopped inside the inclusion keeps the included
+        // value; the frame still leaves the rule and drops the scope.
+        Pop();
+    }
+
+    bool EndInclusion(SFrame& frame, CRunValue& result)
+    {
+        const bool fromPending = frame.fromPending;
+        const SAt at = frame.at;
+        FinishInclusion(frame, result);
+        m_at = at;
+        if (fromPending) return PendingNext(*m_frames[m_depth - 1], result);
+        return false;
+    }
+
+    // The pass end of a loop frame, run again after the inclusions its
+    // check found pending.
+    bool PassEnded(SFrame& frame, CRunValue& result)
+    {
+        switch (frame.kind) {
+        case EFrame::Orep:
+            return OptionalPassEnded(frame, result);
+        case EFrame::Rep:
+            return RepetitionPassEnded(frame, result);
+        case EFrame::Count:
+            return CountPassEnded(frame, result);
+        case EFrame::Cond:
+            return WhilePassEnded(frame, result);
+        default:
+            throw CWhatErrorInternal("pass end without loop");
+        }
+    }
+
+    // ---- heads ------------------------------------------------------------------
+
+    // A production's head run as a chain of its own: the start of a parse,
+    // or the production in a frame. True when its body runs in the loop.
+    bool Head(CProduction_LINK& head, CRunValue& result)
+    {
+        if (head.GetIsStartRule()) {
+            result = StartRule(head, m_at.scope);
+            return false;
+        }
+        SFrame& frame =
+            Push(EFrame::Head, m_at.table, m_at.production, m_at.step, head, m_at.scope);
+        if (EnterHead(frame, head, m_at.scope)) return true;
+        result = EndHead(frame, CRunValue());
+        return false;
+    }
+
+    // The start of a parse: once per parse, so its one C++ frame never
+    // nests; its body runs through the loop again.
+    CRunValue StartRule(CProduction_LINK& head, itp::CScopeBase* scope)
+    {
+        return Traced(kTraceLink, trace::kStep,
+                      [&] { return head.RunStart(m_state, scope, m_execute); });
+    }
+
     // ---- terminals ----------------------------------------------------------
 
-    // `CProduction_T::RunNode` where no rare event is due, so that no
-    // inclusion is pending: the same effects in the same order.
+    // A terminal: the expected token is accepted (or "expected" recorded),
+    // reported, and the token after it read.
     bool Terminal(CProduction_T& node, const CRunTable::SStep& step, CRunValue& result)
     {
-        m_active = kTraceT;
-        TraceStep(kTraceT);
+        if (!Begin(kTraceT, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        result = Included(node, scope);
         steprun::Notify(m_state, &node, CStepObserver::kPass);
         if (!m_state.CanContinue()) return Done(false);
         if (m_state.AcceptIfExpected(step.symbol, step.breakSym, step.skipSym)) {
@@ -356,7 +630,7 @@ private:
 
     // ---- actions and breaks -------------------------------------------------
 
-    // `CProduction_SEM::RunNode` where no rare event is due. With actions
+    // An action runs its code. With actions
     // off only the empty alternative's EPS is consumed: the step calls
     // nothing.
     bool Action(CProduction_SEM& node, const CRunTable::SStep& step, CRunValue& result)
@@ -392,7 +666,7 @@ private:
         return Done(true);
     }
 
-    // `CProduction_BR::RunNode` where no rare event is due: a BREAK sets the
+    // A BREAK sets the
     // flag (which makes the rare events due), an EXIT ends the parse.
     bool Break(CProduction& node, const CRunTable::SStep& step, CRunValue& result)
     {
@@ -423,14 +697,12 @@ private:
 
     // ---- ANY and SKIP ---------------------------------------------------------
 
-    // `CProduction_ANY::RunNode` where no rare event is due: whatever token
+    // Any token: whatever token
     // is current is taken under the node's own name and number.
     bool AnyToken(CProduction_T& node, const CRunTable::SStep& step, CRunValue& result)
     {
-        m_active = kTraceAny;
-        TraceStep(kTraceAny);
+        if (!Begin(kTraceAny, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        result = Included(node, scope);
         if (!m_state.CanContinue()) return Done(false);
         steprun::Notify(m_state, &node, CStepObserver::kPass);
         // The first and last numbers are equal: any current token is taken.
@@ -445,14 +717,12 @@ private:
         return Done(true);
     }
 
-    // `CProduction_SKIP::RunNode` where no rare event is due: the skipped
+    // A skip: the skipped
     // text the step before read with its skip scanner is accepted.
     bool Skip(CProduction_T& node, const CRunTable::SStep& step, CRunValue& result)
     {
-        m_active = kTraceSkip;
-        TraceStep(kTraceSkip);
+        if (!Begin(kTraceSkip, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        Included(node, scope);
         steprun::Notify(m_state, &node, CStepObserver::kPass);
         if (m_state.AcceptSkip(step.skipSym)) {
             node.ReportAccepted(m_state, scope, step.symbol, kSkipFlag);
@@ -473,22 +743,21 @@ private:
 
     // ---- counted repetitions and WHILE -------------------------------------
 
-    // `CProduction_COUNT::RunNode` where no rare event is due: at most the
+    // A counted repetition: at most the
     // step's most passes, message 45 (in a look-ahead: code 8 and false)
     // when fewer than its least were made.
     bool Count(CProduction& node, const CRunTable::SStep& step, CRunValue& result)
     {
-        m_active = kTraceCount;
-        TraceStep(kTraceCount);
+        if (!Begin(kTraceCount, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        result = Included(node, scope);
         if (!m_state.CanContinue()) return Done(false);
         // The first pass may also begin with a token that can only follow
         // the loop, so that the body reports it, unless no pass is required:
         // then such a token belongs to what follows.
-        const int32_t symbol = TestToken(step, node, scope, step.minCount == 0 ? 1 : 0);
+        const int32_t symbol =
+            TestToken(*m_at.table, step, node, scope, step.minCount == 0 ? 1 : 0);
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
-        SFrame& frame = Push(EFrame::Count, m_at.production, m_at.step, node, scope);
+        SFrame& frame = Push(EFrame::Count, m_at.table, m_at.production, m_at.step, node, scope);
         m_active = nullptr;
         frame.symbol = symbol;
         return CountPassOrEnd(frame, step, result);
@@ -512,15 +781,17 @@ private:
     {
         const CRunTable::SStep& step = StepAt(frame.at);
         itp::CScopeBase* scope = frame.at.scope;
-        if (steprun::IsReturn(result) || !m_state.CanContinue()) {
+        // Back after the inclusions the pass end's check found pending.
+        const bool resumed = m_included;
+        if (!resumed && (steprun::IsReturn(result) || !m_state.CanContinue())) {
             frame.block.reset();
             return CountEnd(frame, step, result);
         }
-        const bool broke = m_state.GetBreak();
+        const bool broke = !resumed && m_state.GetBreak();
         if (!broke) {
-            result = Included(*frame.node, scope);
+            if (const auto taken = PassIncluded(frame, result)) return *taken;
             if (!m_state.CanContinue()) return Leave(frame);
-            frame.symbol = TestToken(step, *frame.node, scope, 1);
+            frame.symbol = TestToken(*frame.at.table, step, *frame.node, scope, 1);
         }
         steprun::EndBranch(m_state, scope);
         frame.block.reset();
@@ -548,17 +819,15 @@ private:
         return Tail(at, result);
     }
 
-    // `CProduction_COND::RunNode` where no rare event is due: before every
+    // A WHILE loop: before every
     // pass the condition and the current token decide.
     bool While(CProduction& node, const CRunTable::SStep& step, CRunValue& result)
     {
-        m_active = kTraceCond;
-        TraceStep(kTraceCond);
+        if (!Begin(kTraceCond, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        result = Included(node, scope);
         if (!m_state.CanContinue()) return Done(false);
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
-        SFrame& frame = Push(EFrame::Cond, m_at.production, m_at.step, node, scope);
+        SFrame& frame = Push(EFrame::Cond, m_at.table, m_at.production, m_at.step, node, scope);
         m_active = nullptr;
         WhileTest(frame, step, true);
         return WhilePassOrEnd(frame, step, result);
@@ -571,7 +840,7 @@ private:
         itp::CScopeBase* scope = frame.at.scope;
         frame.condition = steprun::EvaluateCondition(m_state, step.machine, scope);
         int32_t token = 0;
-        frame.symbol = TestToken(step, *frame.node, scope, 1, token);
+        frame.symbol = TestToken(*frame.at.table, step, *frame.node, scope, 1, token);
         if (!first || frame.symbol != 0 || token <= 0 || !frame.condition) return;
         const morva::symbol<char>* record = m_state.CurrentSymbol();
         CProduction::GenError(m_state, scope, kMsgCannotStart, frame.node->GetName(),
@@ -598,15 +867,17 @@ private:
     {
         const CRunTable::SStep& step = StepAt(frame.at);
         itp::CScopeBase* scope = frame.at.scope;
-        if (steprun::IsReturn(result) || !m_state.CanContinue()) {
+        // Back after the inclusions the pass end's check found pending.
+        const bool resumed = m_included;
+        if (!resumed && (steprun::IsReturn(result) || !m_state.CanContinue())) {
             frame.block.reset();
             steprun::Notify(m_state, frame.node, CStepObserver::kEnd);
             const SAt at = frame.at;
             Pop();
             return Tail(at, result);
         }
-        if (!m_state.GetBreak()) {
-            result = Included(*frame.node, scope);
+        if (resumed || !m_state.GetBreak()) {
+            if (const auto taken = PassIncluded(frame, result)) return *taken;
             if (!m_state.CanContinue()) return Leave(frame);
             WhileTest(frame, step, false);
         }
@@ -617,16 +888,14 @@ private:
 
     // ---- IF ------------------------------------------------------------------
 
-    // `CProduction_IF::RunNode`: the IF branch when the token can begin it
+    // An IF: the IF branch when the token can begin it
     // and the condition holds, else the ELSE branch when the token can begin
     // that, else the step is passed over or message 37 tells which part
     // failed. A pending BREAK is taken and the branches are skipped.
     bool If(CProduction_IF& node, const CRunTable::SStep& step, CRunValue& result)
     {
-        m_active = kTraceIf;
-        TraceStep(kTraceIf);
+        if (!Begin(kTraceIf, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        result = Included(node, scope);
         if (!m_state.CanContinue()) return Done(false);
         if (!m_state.TakeBreak()) {
             steprun::Notify(
@@ -668,9 +937,10 @@ private:
                 }
             }
             if (branch && m_state.CanContinue()) {
-                SFrame& frame = Push(EFrame::If, m_at.production, m_at.step, node, scope);
+                SFrame& frame =
+                    Push(EFrame::If, m_at.table, m_at.production, m_at.step, node, scope);
                 m_active = nullptr;
-                m_at = {m_at.production, body, frame.OpenBody(*branch, scope)};
+                m_at = {m_at.table, m_at.production, body, frame.OpenBody(*branch, scope)};
                 return true;
             }
         }
@@ -714,9 +984,7 @@ private:
 
     bool Call(CProduction& call, const CRunTable::SStep& step, CRunValue& result)
     {
-        m_active = kTraceNT;
-        TraceStep(kTraceNT);
-        result = Included(call, m_at.scope);
+        if (!Begin(kTraceNT, result)) return true;
         steprun::Notify(m_state, &call, CStepObserver::kBegin);
         if (!m_state.CanContinue()) {
             steprun::Notify(m_state, &call, CStepObserver::kEnd);
@@ -724,7 +992,8 @@ private:
             return false;
         }
         if (step.emptyAlternative && m_state.CurrentId() == morva::kTokenEps) m_state.Accept(true);
-        SFrame& frame = Push(EFrame::Call, m_at.production, m_at.step, call, m_at.scope);
+        SFrame& frame =
+            Push(EFrame::Call, m_at.table, m_at.production, m_at.step, call, m_at.scope);
         m_active = nullptr;
         frame.call.emplace(m_state, step.machine);
         frame.call->EnterRule(step.nextScanner, step.atRuleEnd ? 1 : 0, step.skipScanner);
@@ -736,22 +1005,30 @@ private:
             itp::CScopeBase* parameters = CalleeScope(step, *frame.call, m_at.scope);
             if (parameters) scope = parameters;
         }
-        const CRunTable::SProduction& callee = Production(step.production);
-        auto& head = *const_cast<CProduction_LINK*>(callee.head);
-        if (callee.startRule) {
-            CProduction* none = nullptr;
-            result = head.RunNode(m_state, scope, m_execute, none);
+        // The callee's table: the caller's, or one made for a production
+        // outside it at its first call.
+        const CRunTable::SProduction* known = step.production != CRunTable::kNone
+                                                  ? &Production(*m_at.table, step.production)
+                                                  : nullptr;
+        auto& head = known ? *const_cast<CProduction_LINK*>(known->head)
+                           : *static_cast<CProduction_NT&>(call).m_pLink;
+        if (known ? known->startRule : head.GetIsStartRule()) {
+            result = StartRule(head, scope);
             return EndCall(frame, result);
         }
-        if (EnterHead(frame, head, step.production, scope)) return true;
+        const SAt callee = known ? SAt{m_at.table, known} : TableOf(head);
+        if (EnterHead(frame, head, callee, scope)) return true;
         result = CRunValue();
         return EndCall(frame, result);
     }
 
     // The callee's head begins: false when its level is refused (the run
     // goes on at the call's end with no value).
-    bool EnterHead(SFrame& frame, CProduction_LINK& head, int32_t production,
-                   itp::CScopeBase* scope)
+    bool EnterHead(SFrame& frame, CProduction_LINK& head, itp::CScopeBase* scope)
+    {
+        return EnterHead(frame, head, TableOf(head), scope);
+    }
+    bool EnterHead(SFrame& frame, CProduction_LINK& head, const SAt& callee, itp::CScopeBase* scope)
     {
         TraceStep(kTraceLink);
         frame.head = &head;
@@ -764,11 +1041,11 @@ private:
             frame.head = nullptr;
             return false;
         }
-        if (Production(production).steps.empty())
+        if (callee.production->steps.empty())
             throw CWhatErrorInternal("production without rule: " + head.GetName());
         if (frame.events) steprun::EnterEvents(m_state, scope, head);
         steprun::Notify(m_state, &head, CStepObserver::kBegin);
-        m_at = {&Production(production), 0, scope};
+        m_at = {callee.table, callee.production, 0, scope};
         return true;
     }
 
@@ -813,13 +1090,11 @@ private:
 
     bool Alternatives(CProduction_ALT& node, const CRunTable::SStep& step, CRunValue& result)
     {
-        m_active = kTraceAlt;
-        TraceStep(kTraceAlt);
+        if (!Begin(kTraceAlt, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        result = Included(node, scope);
         if (!m_state.CanContinue()) return Done(false);
         int32_t token = 0;
-        int32_t symbol = TestToken(step, node, scope, 1, token);
+        int32_t symbol = TestToken(*m_at.table, step, node, scope, 1, token);
         if (token == -1 && m_state.IsLookAhead()) {
             result = steprun::LookAheadFailed(m_state, 0);
             return Done(false);
@@ -863,10 +1138,10 @@ private:
                 step.next != CRunTable::kNone ? CStepObserver::kBegin : CStepObserver::kPass);
             if (alternative == CRunTable::kNone)
                 throw CWhatErrorInternal("m_mTokenAlts[iSym] == NULL");
-            SFrame& frame = Push(EFrame::Alt, m_at.production, m_at.step, node, scope);
+            SFrame& frame = Push(EFrame::Alt, m_at.table, m_at.production, m_at.step, node, scope);
             m_active = nullptr;
             itp::CScopeBase* body = frame.OpenBody(StepOf(alternative), scope);
-            m_at = {m_at.production, alternative, body};
+            m_at = {m_at.table, m_at.production, alternative, body};
             return true;
         }
         return Done(AlternativesTail(step, result));
@@ -913,16 +1188,14 @@ private:
 
     bool Option(CProduction& node, const CRunTable::SStep& step, CRunValue& result)
     {
-        m_active = kTraceOpt;
-        TraceStep(kTraceOpt);
+        if (!Begin(kTraceOpt, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        result = Included(node, scope);
-        const int32_t symbol = TestToken(step, node, scope, 1);
+        const int32_t symbol = TestToken(*m_at.table, step, node, scope, 1);
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
         // A break flag set when the option begins is taken, and the body skipped.
         if (!m_state.TakeBreak() && m_state.CanContinue() && symbol >= 1) {
             steprun::BeginBranch(m_state, scope, node, steprun::kBranchOpt);
-            SFrame& frame = Push(EFrame::Opt, m_at.production, m_at.step, node, scope);
+            SFrame& frame = Push(EFrame::Opt, m_at.table, m_at.production, m_at.step, node, scope);
             m_active = nullptr;
             return EnterBody(frame, step);
         }
@@ -948,14 +1221,12 @@ private:
 
     bool OptionalRepetition(CProduction& node, const CRunTable::SStep& step, CRunValue& result)
     {
-        m_active = kTraceOrep;
-        TraceStep(kTraceOrep);
+        if (!Begin(kTraceOrep, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        result = Included(node, scope);
-        const int32_t symbol = TestToken(step, node, scope, 1);
+        const int32_t symbol = TestToken(*m_at.table, step, node, scope, 1);
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
         if (!m_state.TakeBreak() && m_state.CanContinue() && symbol >= 1) {
-            SFrame& frame = Push(EFrame::Orep, m_at.production, m_at.step, node, scope);
+            SFrame& frame = Push(EFrame::Orep, m_at.table, m_at.production, m_at.step, node, scope);
             m_active = nullptr;
             frame.symbol = symbol;
             return LoopPass(frame, step, steprun::kBranchOrep);
@@ -979,11 +1250,13 @@ private:
         const CRunTable::SStep& step = StepAt(frame.at);
         itp::CScopeBase* scope = frame.at.scope;
         bool more = false;
-        if (!steprun::IsReturn(result) && m_state.CanContinue()) {
-            const bool broke = m_state.GetBreak();
+        // Back after the inclusions the pass end's check found pending.
+        const bool resumed = m_included;
+        if (resumed || (!steprun::IsReturn(result) && m_state.CanContinue())) {
+            const bool broke = !resumed && m_state.GetBreak();
             if (!broke) {
-                result = Included(*frame.node, scope);
-                frame.symbol = TestToken(step, *frame.node, scope, 1);
+                if (const auto taken = PassIncluded(frame, result)) return *taken;
+                frame.symbol = TestToken(*frame.at.table, step, *frame.node, scope, 1);
             }
             steprun::EndBranch(m_state, scope);
             // A pass that consumed nothing would be repeated for ever; a
@@ -1001,15 +1274,13 @@ private:
 
     bool Repetition(CProduction& node, const CRunTable::SStep& step, CRunValue& result)
     {
-        m_active = kTraceRep;
-        TraceStep(kTraceRep);
+        if (!Begin(kTraceRep, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        result = Included(node, scope);
         m_state.SetBranchName(node.NameText());
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
         m_active = nullptr;
         if (m_state.TakeBreak() || !m_state.CanContinue()) return false;
-        SFrame& frame = Push(EFrame::Rep, m_at.production, m_at.step, node, scope);
+        SFrame& frame = Push(EFrame::Rep, m_at.table, m_at.production, m_at.step, node, scope);
         return LoopPass(frame, step, steprun::kBranchRep);
     }
 
@@ -1018,9 +1289,11 @@ private:
         const CRunTable::SStep& step = StepAt(frame.at);
         itp::CScopeBase* scope = frame.at.scope;
         bool more = false;
-        if (!steprun::IsReturn(result) && m_state.CanContinue()) {
-            if (!m_state.GetBreak()) {
-                result = Included(*frame.node, scope);
+        // Back after the inclusions the pass end's check found pending.
+        const bool resumed = m_included;
+        if (resumed || (!steprun::IsReturn(result) && m_state.CanContinue())) {
+            if (resumed || !m_state.GetBreak()) {
+                if (const auto taken = PassIncluded(frame, result)) return *taken;
                 if (!m_state.CanContinue()) {
                     // Stopped by an inclusion: the repetition ends without its end.
                     const SAt at = frame.at;
@@ -1028,7 +1301,7 @@ private:
                     m_at = at;
                     return false;
                 }
-                frame.symbol = TestToken(step, *frame.node, scope, 1);
+                frame.symbol = TestToken(*frame.at.table, step, *frame.node, scope, 1);
             }
             steprun::EndBranch(m_state, scope);
             // A pass that consumed nothing would be repeated for ever.
@@ -1049,19 +1322,19 @@ private:
     {
         if (step.body == CRunTable::kNone) throw CWhatErrorInternal("structure without body");
         itp::CScopeBase* scope = frame.OpenBody(StepOf(step.body), frame.at.scope);
-        m_at = {frame.at.production, step.body, scope};
+        m_at = {frame.at.table, frame.at.production, step.body, scope};
         return true;
     }
 
     // ---- frames -------------------------------------------------------------
 
-    SFrame& Push(EFrame kind, const CRunTable::SProduction* production, int32_t step,
-                 CProduction& node, itp::CScopeBase* scope)
+    SFrame& Push(EFrame kind, const CRunTable* table, const CRunTable::SProduction* production,
+                 int32_t step, CProduction& node, itp::CScopeBase* scope)
     {
         if (m_depth == m_frames.size()) m_frames.push_back(std::make_unique<SFrame>());
         SFrame& frame = *m_frames[m_depth++];
         frame.kind = kind;
-        frame.at = {production, step, scope};
+        frame.at = {table, production, step, scope};
         frame.node = &node;
         frame.symbol = 0;
         frame.passes = 0;
@@ -1091,6 +1364,8 @@ private:
                 if (inHead) LogError(kTraceLink, "", what);
                 frame.call.reset();
                 if (const char* name = FrameName(frame.kind)) LogError(name, "", what);
+                // The step the pending inclusions interrupted.
+                if (frame.kind == EFrame::Pending && frame.active) LogError(frame.active, "", what);
                 --m_depth;
             }
         } catch (...) {
@@ -1119,6 +1394,10 @@ private:
             return kTraceCond;
         case EFrame::If:
             return kTraceIf;
+        case EFrame::Incl:
+            return kTraceIncl;
+        case EFrame::Pending:
+            return kTraceCheckInclusion;
         }
         return nullptr;
     }
@@ -1150,47 +1429,50 @@ private:
     // when it may begin the step (in its FIRST set, or with `firstSetOnly`
     // 0 its second one, or its break or skip symbol), else the break symbol
     // or 0; -1 once the parse stopped.
-    int32_t TestSymbol(const CRunTable::SStep& step, int32_t token, int firstSetOnly)
+    int32_t TestSymbol(const CRunTable& table, const CRunTable::SStep& step, int32_t token,
+                       int firstSetOnly)
     {
         if (trace::kQuery > TraceLevel)
             TraceEnter("CProduction::TestNotConsumedSym", "", trace::kQuery);
         if (m_state.IsStopped()) return -1;
-        const bool inFirst = token >= 0 && (InSet(step.firstSet, token) ||
-                                            (firstSetOnly == 0 && InSet(step.secondSet, token)));
+        const bool inFirst =
+            token >= 0 && (InSet(table, step.firstSet, token) ||
+                           (firstSetOnly == 0 && InSet(table, step.secondSet, token)));
         if (token == step.skipSym || token == step.breakSym ||
             (token == morva::kTokenAny && step.skipSym > 0) || inFirst)
             return token;
         return step.breakSym == CRunTable::kNone ? 0 : step.breakSym;
     }
 
-    bool InSet(int32_t set, int32_t token) const
+    // A step's sets are kept by the table that holds the step.
+    static bool InSet(const CRunTable& table, int32_t set, int32_t token)
     {
-        return set != CRunTable::kNone && m_table.Set(set).Contains(token);
+        return set != CRunTable::kNone && table.Set(set).Contains(token);
     }
 
     // `steprun::TestToken` on the step: the structure's name becomes the
     // state's branch name, the current token is read (into `token`) and
     // tested.
-    int32_t TestToken(const CRunTable::SStep& step, CProduction& node, itp::CScopeBase* scope,
-                      int firstSetOnly, int32_t& token)
+    int32_t TestToken(const CRunTable& table, const CRunTable::SStep& step, CProduction& node,
+                      itp::CScopeBase* scope, int firstSetOnly, int32_t& token)
     {
         m_state.SetBranchName(node.NameText());
         token = node.GetNext(m_state, scope);
-        return TestSymbol(step, token, firstSetOnly);
+        return TestSymbol(table, step, token, firstSetOnly);
     }
-    int32_t TestToken(const CRunTable::SStep& step, CProduction& node, itp::CScopeBase* scope,
-                      int firstSetOnly)
+    int32_t TestToken(const CRunTable& table, const CRunTable::SStep& step, CProduction& node,
+                      itp::CScopeBase* scope, int firstSetOnly)
     {
         int32_t token = 0;
-        return TestToken(step, node, scope, firstSetOnly, token);
+        return TestToken(table, step, node, scope, firstSetOnly, token);
     }
 
     // `steprun::BranchSymbol` on an IF branch's first step.
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): token, then recognised token
     int32_t BranchSymbol(const CRunTable::SStep& branch, int32_t token, int32_t recognised)
     {
-        int32_t symbol = TestSymbol(branch, token, 0);
-        if (symbol < 1 && recognised > 0 && InSet(branch.firstSet, morva::kTokenAny))
+        int32_t symbol = TestSymbol(*m_at.table, branch, token, 0);
+        if (symbol < 1 && recognised > 0 && InSet(*m_at.table, branch.firstSet, morva::kTokenAny))
             symbol = morva::kTokenAny;
         return symbol;
     }
@@ -1221,26 +1503,39 @@ private:
         return frame.PushParameters(scope);
     }
 
-    // `steprun::Included`, the common case (no rare event due, so no
-    // inclusion pending) answered without a call.
-    [[gnu::always_inline]] CRunValue Included(CProduction& node, itp::CScopeBase* scope)
-    {
-        if (m_state.RareEventsDue() && m_state.GetPendingInclusion() != 0)
-            return steprun::Included(node, m_state, scope, m_execute);
-        if (trace::kQuery > TraceLevel)
-            TraceEnter("CProduction::CheckInclusion", "", trace::kQuery);
-        return CRunValue::Start();
-    }
-
     bool Done(bool goOn)
     {
         m_active = nullptr;
         return goOn;
     }
 
-    const CRunTable::SProduction& Production(int32_t production) const
+    static const CRunTable::SProduction& Production(const CRunTable& table, int32_t production)
     {
-        return m_table.Productions()[static_cast<size_t>(production)];
+        return table.Productions()[static_cast<size_t>(production)];
+    }
+
+    // The table and production of `head`: the run's, or one the run makes
+    // for a production outside its tables at the first call.
+    SAt TableOf(CProduction_LINK& head)
+    {
+        if (m_table) {
+            const CRunTable::SPlace* place = m_table->PlaceOf(&head);
+            if (place && place->step == CRunTable::kNone)
+                return {m_table, &Production(*m_table, place->production)};
+        }
+        for (const auto& table : m_extra) {
+            const CRunTable::SPlace* place = table->PlaceOf(&head);
+            if (place && place->step == CRunTable::kNone)
+                return {table.get(), &Production(*table, place->production)};
+        }
+        const CRunTable& table = Extra(CRunTable::Build({&head}, {}, nullptr));
+        return {&table, &table.Productions().front()};
+    }
+
+    const CRunTable& Extra(CRunTable table)
+    {
+        m_extra.push_back(std::make_unique<CRunTable>(std::move(table)));
+        return *m_extra.back();
     }
     const CRunTable::SStep& StepAt(const SAt& at) const
     {
@@ -1251,7 +1546,9 @@ private:
         return m_at.production->steps[static_cast<size_t>(step)];
     }
 
-    const CRunTable& m_table;
+    const CRunTable* m_table;  // null: the run has no tables
+    // Tables made for productions and chains outside the run's tables.
+    std::vector<std::unique_ptr<CRunTable>> m_extra;
     CMVStepState& m_state;
     const bool m_execute;
     const bool m_quiet;             // actions that only hand over are passed over
@@ -1260,16 +1557,17 @@ private:
     std::vector<std::unique_ptr<SFrame>> m_frames;
     std::size_t m_depth = 0;
     const char* m_active = nullptr;  // a node whose step runs outside a frame
+    // A step or pass end runs again after the inclusions it found pending:
+    // its check answers their value.
+    bool m_included = false;
+    CRunValue m_includedValue;
 };
 
 namespace steprun {
 
 CRunValue TableRun(CProduction& first, CMVStepState& state, itp::CScopeBase* scope, bool execute)
 {
-    const CRunTable* table = state.Run().table;
-    const CRunTable::SPlace* place = table ? table->PlaceOf(&first) : nullptr;
-    if (!place) return RunLoop(first, state, scope, execute);
-    return CTableRun(*table, state, execute).Run(*place, first, scope);
+    return CTableRun(state.Run().table, state, execute).Run(first, scope);
 }
 
 }  // namespace steprun

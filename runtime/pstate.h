@@ -758,6 +758,9 @@ public:
     // Whether a stop, an exit, a break or a pending inclusion may be due (or
     // a derived state's own rare event): while not, a step skips asking.
     bool RareEventsDue() const { return m_rareEvents; }
+    // Something only the run knows of is due (work it interrupted): every
+    // step asks in full until a check settles the flag again.
+    void RaiseRareEvents() { m_rareEvents = true; }
     // After a full check: the flag stays set while `more` (the derived
     // state's own events) or any of the base's is due, else it is cleared.
     void SettleRareEvents(bool more)

@@ -296,4 +296,51 @@ TEST_F(RunControl, DeepInputWithAHostsProgressObjectTakesNoStackOfTheHostsThread
     m_appl.SetRunProgress(nullptr);
 }
 
+// Comments nest: the inclusion production reads a comment wherever one
+// starts, also inside a comment. Each comment runs in the run's frames, so
+// comments nested thousands deep read on a thread with a small stack, and a
+// million deep end with the nesting count's message, not the stack's.
+TEST_F(RunControl, DeeplyNestedInclusionsTakeNoStackOfTheHostsThread)
+{
+    Compile(R"([options]
+Startrule = S
+IgnoreChars = " "
+InclusionProd = Comment
+LATokenBuffer = 0
+[token NAME]
+[a-z]+
+[production S]
+( NAME {{ out << xState.str() << ";"; }} )* EOF
+[production Comment]
+"/*" ( NAME )* "*/"
+)");
+    const struct {
+        int depth;
+        bool success;
+        const char* log;
+    } kCases[] = {
+        {1, true, ""},
+        {1000, true, ""},
+        {3000, true, ""},
+        {1000000, false, "message too many nested productions (limit is 4096)"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.depth);
+        std::string text = "a ";
+        for (int level = 0; level < c.depth; ++level) text += "/* ";
+        text += "x ";
+        for (int level = 0; level < c.depth; ++level) text += "*/ ";
+        text += "b";
+        SRunResult run;
+        test_support::RunOnThreadWithStack(test_support::kSmallThreadStack,
+                                           [&] { run = RunText(text); });
+        EXPECT_EQ(run.success, c.success) << run.log.substr(0, 400);
+        EXPECT_EQ(run.log.rfind(c.log, 0), 0u) << run.log.substr(0, 400);
+        EXPECT_EQ(run.log.find("stack"), std::string::npos) << run.log.substr(0, 400);
+        if (c.success) {
+            EXPECT_EQ(run.text, "a;b;");
+        }
+    }
+}
+
 }  // namespace

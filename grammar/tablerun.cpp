@@ -452,7 +452,9 @@ private:
     {
         while (m_state.GetPendingInclusion() != 0) {
             m_state.SetPendingInclusion(0);
-            CProduction_INCL* inclusion = FindInclusion(m_state.TopInclusion());
+            const CInclusionTable* numbers = m_state.Run().inclusions;
+            CProduction_INCL* inclusion =
+                numbers == nullptr ? nullptr : numbers->Find(m_state.TopInclusion());
             if (!inclusion) throw CWhatErrorInternal("pending inclusion without inclusion node");
             m_active = kTraceIncl;
             TraceStep(kTraceIncl);

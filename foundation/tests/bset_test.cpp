@@ -6,6 +6,7 @@
 #include <climits>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/bset_dump.h"
@@ -491,4 +492,120 @@ TEST(BSetTest, NextAndRemoveInAWideSetOfFewMembers)
     EXPECT_EQ(DumpBSet(set), "{17 4001 4015 70000 3000000}");
     set.Clear();
     EXPECT_TRUE(set.IsEmpty());
+}
+
+TEST(BSetTest, CopiesOfAWideSetShareItsWordsAndAChangeLeavesTheOtherCopiesAlone)
+{
+    // The set a copy was made from keeps its own words; copies share theirs.
+    const CBSet made = Wide({3, 500, 900}, 60);
+    const CBSet original = made;
+    CBSet added = original;
+    CBSet removed = original;
+    CBSet cleared = original;
+    CBSet subtracted = original;
+    CBSet intersected = original;
+    EXPECT_TRUE(added.SharesWordsWith(original));
+    EXPECT_TRUE(removed.SharesWordsWith(added));
+
+    added.Add(7);
+    removed.Remove(500);
+    cleared.Clear();
+    subtracted.Subtract(MakeBSet({3}));
+    intersected.Intersect(MakeBSet({900, 901}));
+
+    EXPECT_EQ(original, MakeBSet({3, 500, 900}));
+    EXPECT_EQ(original.WordCount(), 60u);
+    EXPECT_EQ(added, MakeBSet({3, 7, 500, 900}));
+    EXPECT_EQ(removed, MakeBSet({3, 900}));
+    EXPECT_TRUE(cleared.IsEmpty());
+    EXPECT_EQ(cleared.WordCount(), 60u);
+    EXPECT_EQ(subtracted, MakeBSet({500, 900}));
+    EXPECT_EQ(intersected, MakeBSet({900}));
+    EXPECT_FALSE(added.SharesWordsWith(original));
+
+    // Changes that change nothing keep the sharing.
+    CBSet same = original;
+    same.Add(500);
+    same.Remove(4);
+    same.Unite(MakeBSet({3}));
+    EXPECT_TRUE(same.SharesWordsWith(original));
+}
+
+TEST(BSetTest, EqualWideSetsMadeApartShareOnceCopiedUnlessTheirWidthsDiffer)
+{
+    CBSet first;
+    CBSet second;
+    for (int32_t n : {900, 140, 2}) first.Add(n);
+    for (int32_t n : {2, 140, 900}) second.Add(n);
+    const CBSet firstCopy = first;
+    const CBSet secondCopy = second;
+    EXPECT_TRUE(firstCopy.SharesWordsWith(secondCopy));
+
+    const CBSet wider = Wide({2, 140, 900}, 200);
+    const CBSet widerCopy = wider;
+    EXPECT_FALSE(widerCopy.SharesWordsWith(firstCopy));
+    EXPECT_EQ(wider, firstCopy);
+    EXPECT_EQ(wider.WordCount(), 200u);
+    EXPECT_EQ(firstCopy.WordCount(), 57u);
+
+    // Narrow sets are kept by value.
+    const CBSet narrow = MakeBSet({1, 2});
+    const CBSet narrowCopy = narrow;
+    EXPECT_FALSE(narrowCopy.SharesWordsWith(narrow));
+}
+
+TEST(BSetTest, AUnionAskedAgainGivesTheSameContentAndWidth)
+{
+    const CBSet a = Wide({1, 300}, 40);
+    const CBSet b = Wide({2, 300, 700}, 50);
+    const CBSet sharedA = a;
+    const CBSet sharedB = b;
+    const CBSet expected = MakeBSet({1, 2, 300, 700});
+    for (int round = 0; round < 3; ++round) {
+        CBSet united = sharedA;
+        united.Unite(sharedB);
+        EXPECT_EQ(united, expected) << round;
+        EXPECT_EQ(united.WordCount(), 50u) << round;
+        united.Add(5);
+        EXPECT_TRUE(united.Contains(5));
+    }
+    CBSet first = sharedA;
+    first.Unite(sharedB);
+    CBSet again = sharedA;
+    again.Unite(sharedB);
+    EXPECT_TRUE(again.SharesWordsWith(first));
+    EXPECT_EQ(sharedA, MakeBSet({1, 300}));
+
+    // An empty set takes the other's words and keeps its own larger width.
+    CBSet empty;
+    empty.Unite(sharedB);
+    EXPECT_TRUE(empty.SharesWordsWith(sharedB));
+    CBSet emptyWide;
+    emptyWide.Grow(90);
+    emptyWide.Unite(sharedB);
+    EXPECT_EQ(emptyWide, b);
+    EXPECT_EQ(emptyWide.WordCount(), 90u);
+}
+
+TEST(BSetTest, SharedSetsCopiedAndChangedOnManyThreadsKeepTheirContent)
+{
+    const CBSet common = Wide({0, 200, 400}, 30);
+    std::vector<std::thread> threads;
+    std::vector<int> faults(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&common, &faults, t] {
+            const CBSet own = Wide({600 + t}, 40);
+            for (int i = 0; i < 300; ++i) {
+                CBSet copy = common;
+                copy.Unite(own);
+                CBSet again(copy);
+                again.Remove(200);
+                if (!copy.Contains(200) || !copy.Contains(600 + t) || again.Contains(200) ||
+                    !common.Contains(200) || common.Contains(600 + t))
+                    ++faults[static_cast<std::size_t>(t)];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(faults, std::vector<int>(4, 0));
 }

@@ -384,6 +384,16 @@ uint32_t CBSetWords::Count() const noexcept
 
 bool CBSetWords::IsSubsetOf(const CBSetWords& other) const noexcept
 {
+    if (!IsSparse() && !other.IsSparse()) {
+        const uint16_t* words = Words();
+        const uint16_t* theirs = other.Words();
+        const uint32_t both = std::min(m_wordCount, other.m_wordCount);
+        for (uint32_t i = 0; i < both; ++i)
+            if ((words[i] & ~theirs[i]) != 0) return false;
+        for (uint32_t i = both; i < m_wordCount; ++i)
+            if (words[i] != 0) return false;
+        return true;
+    }
     const Cursor mine(*this);
     const Cursor theirs(other);
     for (uint32_t at = 0; mine.Seek(at); ++at)
@@ -733,15 +743,19 @@ private:
     uint64_t m_lastNumber = 0;
 };
 
-CBSet::CBSet(const CBSet& other)
+const CBSetWords& CBSet::KeptByValue(const CBSet& other)
+{
+    static const CBSetWords none;
+    return other.m_shared == nullptr && !other.m_words.IsWorthSharing() ? other.m_words : none;
+}
+
+void CBSet::CopyShared(const CBSet& other)
 {
     if (other.m_shared != nullptr) {
         CBSetSharing::Hold(other.m_shared);
         m_shared = other.m_shared;
-    } else if (other.m_words.IsWide()) {
-        ShareWords(other.m_words);
     } else {
-        m_words = other.m_words;
+        ShareWords(other.m_words);
     }
 }
 
@@ -749,8 +763,6 @@ CBSet::CBSet(CBSet&& other) noexcept : m_words(std::move(other.m_words)), m_shar
 {
     other.m_shared = nullptr;
 }
-
-CBSet::~CBSet() { Unshare(); }
 
 CBSet& CBSet::operator=(const CBSet& other)
 {
@@ -770,7 +782,7 @@ CBSet& CBSet::operator=(CBSet&& other) noexcept
     return *this;
 }
 
-const CBSetWords& CBSet::Words() const { return m_shared != nullptr ? m_shared->words : m_words; }
+const CBSetWords& CBSet::SharedWords() const { return m_shared->words; }
 
 CBSetWords& CBSet::OwnWords()
 {
@@ -811,35 +823,19 @@ void CBSet::Reset() noexcept
     m_words.Reset();
 }
 
-void CBSet::Clear()
+void CBSet::ClearShared()
 {
-    if (m_shared != nullptr && m_shared->words.IsEmpty()) return;
-    if (m_shared != nullptr) {
-        const uint32_t wordCount = m_shared->words.WordCount();
-        Unshare();
-        m_words.Reset();
-        m_words.Grow(wordCount);
-        return;
-    }
-    m_words.Clear();
+    if (m_shared->words.IsEmpty()) return;
+    const uint32_t wordCount = m_shared->words.WordCount();
+    Unshare();
+    m_words.Reset();
+    m_words.Grow(wordCount);
 }
 
 void CBSet::Grow(uint32_t wordCount)
 {
     if (wordCount <= WordCount()) return;
     OwnWords().Grow(wordCount);
-}
-
-void CBSet::Add(int32_t n)
-{
-    if (m_shared != nullptr && m_shared->words.Contains(n)) return;
-    OwnWords().Add(n);
-}
-
-void CBSet::Remove(int32_t n)
-{
-    if (m_shared != nullptr && !m_shared->words.Contains(n)) return;
-    OwnWords().Remove(n);
 }
 
 bool CBSet::IsSubsetOf(const CBSet& other) const noexcept
@@ -850,14 +846,15 @@ bool CBSet::IsSubsetOf(const CBSet& other) const noexcept
 
 std::size_t CBSet::Hash() const noexcept { return Words().Hash(); }
 
-void CBSet::Unite(const CBSet& other)
+void CBSet::UniteShared(const CBSet& other)
 {
     if (this == &other || (m_shared != nullptr && m_shared == other.m_shared)) return;
     const CBSetWords& theirs = other.Words();
     if (m_shared == nullptr) {
-        // An empty set no wider than the other becomes the other.
-        if (m_words.IsEmpty() && m_words.WordCount() <= theirs.WordCount() &&
-            (other.m_shared != nullptr || theirs.IsWide())) {
+        // An empty set no wider than a shared other shares it; a set being
+        // built from unshared ones stays unshared until it is copied.
+        if (other.m_shared != nullptr && m_words.IsEmpty() &&
+            m_words.WordCount() <= theirs.WordCount()) {
             *this = other;
             return;
         }
@@ -886,20 +883,14 @@ void CBSet::Unite(const CBSet& other)
     m_shared = block;
 }
 
-void CBSet::Subtract(const CBSet& other)
+void CBSet::SubtractShared(const CBSet& other)
 {
-    if (IsEmpty()) return;
-    if (m_shared != nullptr && m_shared == other.m_shared) {
-        Clear();
+    if (m_shared->words.IsEmpty()) return;
+    if (m_shared == other.m_shared) {
+        ClearShared();
         return;
     }
     OwnWords().Subtract(other.Words());
-}
-
-void CBSet::Intersect(const CBSet& other)
-{
-    if (m_shared != nullptr && m_shared == other.m_shared) return;
-    OwnWords().Intersect(other.Words());
 }
 
 CBSet CBSet::operator+(const CBSet& other) const

@@ -9,14 +9,15 @@
 // wider set keeps either all of them or only the non-zero ones as sorted
 // entries, whichever takes less memory (chosen on copy and widening), so a
 // few late token numbers cost bytes per member, not per token of the table.
-// `CBSet` keeps a narrow set's words itself; a wide set that is copied (into
-// a node, a table, a temporary) is shared instead: one immutable block per
-// distinct content and word count, counted by its holders, which every copy
-// points at and which a change to a holder copies first. A union of two
-// shared sets is remembered by the first one under the second one's number,
-// so the same union asked again (the same FOLLOW set passed to every callee
-// of a wide repetition) costs a lookup. Shared blocks are told apart by
-// content, never by address: sharing changes no result and no order.
+// `CBSet` keeps a small set's words itself; a set whose words take a few
+// hundred bytes or more (thousands of tokens) is shared once copied (into a
+// node, a table, a temporary): one immutable block per distinct content and
+// word count, counted by its holders, which every copy points at and which a
+// change to a holder copies first. A union of two shared sets is remembered
+// by the first one under the second one's number, so the same union asked
+// again (the same FOLLOW set passed to every callee of a wide repetition)
+// costs a lookup. Shared blocks are told apart by content, never by address:
+// sharing changes no result and no order.
 // Hot path of the analysis and the scanners: no tracing, no catch blocks; the
 // only failure is an exhausted allocation. Not a general container: elements
 // are non-negative and small.
@@ -45,8 +46,14 @@ public:
     // Widens the set to `wordCount` words (the new ones zero); never narrows.
     void Grow(uint32_t wordCount);
     uint32_t WordCount() const { return m_wordCount; }
-    // Whether the words live on the heap rather than inside the object.
-    bool IsWide() const { return !IsInline(); }
+    // Whether a copy of the words would take a heap block large enough
+    // (`kShareBytes`) that sharing one block pays for finding it.
+    bool IsWorthSharing() const
+    {
+        if (IsInline()) return false;
+        const uint64_t bytes = IsSparse() ? uint64_t{m_entries} * 4 : uint64_t{m_wordCount} * 2;
+        return bytes >= kShareBytes;
+    }
 
     // Adds n, widening the set to n / 16 + 1 words when needed.
     void Add(int32_t n);
@@ -99,6 +106,8 @@ private:
     static constexpr uint32_t kDense = UINT32_MAX;
     // An entry holds its word's index in 16 bits: wider sets stay dense.
     static constexpr uint32_t kMaxSparseWords = 1u << 16;
+    // Heap bytes from which a copied set shares its words (see `CBSet`).
+    static constexpr uint64_t kShareBytes = 256;
 
     bool IsInline() const { return m_wordCount <= kInlineWords; }
     bool IsSparse() const { return !IsInline() && m_entries != kDense; }
@@ -143,24 +152,48 @@ private:
 class CBSet {
 public:
     CBSet() noexcept = default;
-    CBSet(const CBSet& other);
+    CBSet(const CBSet& other) : m_words(KeptByValue(other))
+    {
+        if (other.m_shared != nullptr || other.m_words.IsWorthSharing()) CopyShared(other);
+    }
     CBSet(CBSet&& other) noexcept;
-    ~CBSet();
+    ~CBSet()
+    {
+        if (m_shared != nullptr) Unshare();
+    }
     CBSet& operator=(const CBSet& other);
     CBSet& operator=(CBSet&& other) noexcept;
 
     // Empties the set and shrinks it back to one word.
     void Reset() noexcept;
     // Empties the set, keeping the word count.
-    void Clear();
+    void Clear()
+    {
+        if (m_shared == nullptr)
+            m_words.Clear();
+        else
+            ClearShared();
+    }
     // Widens the set to `wordCount` words (the new ones zero); never narrows.
     void Grow(uint32_t wordCount);
     uint32_t WordCount() const { return Words().WordCount(); }
 
     // Adds n, widening the set to n / 16 + 1 words when needed.
-    void Add(int32_t n);
+    void Add(int32_t n)
+    {
+        if (m_shared == nullptr)
+            m_words.Add(n);
+        else if (!SharedWords().Contains(n))
+            OwnWords().Add(n);
+    }
     // Removes n; an element beyond the words is absent already (no growth).
-    void Remove(int32_t n);
+    void Remove(int32_t n)
+    {
+        if (m_shared == nullptr)
+            m_words.Remove(n);
+        else if (SharedWords().Contains(n))
+            OwnWords().Remove(n);
+    }
     bool Contains(int32_t n) const noexcept { return Words().Contains(n); }
     bool IsEmpty() const noexcept { return Words().IsEmpty(); }
 
@@ -179,12 +212,30 @@ public:
     std::size_t Hash() const noexcept;
 
     // In-place union; widens to the other set's word count first.
-    void Unite(const CBSet& other);
+    void Unite(const CBSet& other)
+    {
+        if (m_shared == nullptr && other.m_shared == nullptr)
+            m_words.Unite(other.m_words);
+        else
+            UniteShared(other);
+    }
     // In-place difference over the words both sets have; higher words stay.
-    void Subtract(const CBSet& other);
+    void Subtract(const CBSet& other)
+    {
+        if (m_shared == nullptr)
+            m_words.Subtract(other.Words());
+        else
+            SubtractShared(other);
+    }
     // In-place intersection; the word count stays, words beyond the other
     // set's count become zero.
-    void Intersect(const CBSet& other);
+    void Intersect(const CBSet& other)
+    {
+        if (m_shared == nullptr)
+            m_words.Intersect(other.Words());
+        else if (m_shared != other.m_shared)
+            OwnWords().Intersect(other.Words());
+    }
 
     // Union and difference as new sets; both operands stay unchanged.
     CBSet operator+(const CBSet& other) const;
@@ -208,7 +259,15 @@ private:
     // A shared block: the words, their hash and the block's number.
     struct SShared;
 
-    const CBSetWords& Words() const;
+    const CBSetWords& Words() const { return m_shared != nullptr ? SharedWords() : m_words; }
+    const CBSetWords& SharedWords() const;
+    // The words a copy of `other` starts with: its own when they are kept
+    // by value, none when it shares (or will share) a block.
+    static const CBSetWords& KeptByValue(const CBSet& other);
+    void CopyShared(const CBSet& other);
+    void ClearShared();
+    void UniteShared(const CBSet& other);
+    void SubtractShared(const CBSet& other);
     // The words to change: a shared block is left (copied, or taken over
     // when this set is its only holder) first.
     CBSetWords& OwnWords();

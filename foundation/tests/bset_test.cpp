@@ -494,10 +494,19 @@ TEST(BSetTest, NextAndRemoveInAWideSetOfFewMembers)
     EXPECT_TRUE(set.IsEmpty());
 }
 
+// A set of `count` elements from `first` on, one in every fourth word:
+// entries enough that a copy shares its words.
+CBSet Spread(int32_t first, int32_t count)
+{
+    CBSet set;
+    for (int32_t i = 0; i < count; ++i) set.Add(first + 64 * i);
+    return set;
+}
+
 TEST(BSetTest, CopiesOfAWideSetShareItsWordsAndAChangeLeavesTheOtherCopiesAlone)
 {
     // The set a copy was made from keeps its own words; copies share theirs.
-    const CBSet made = Wide({3, 500, 900}, 60);
+    const CBSet made = Spread(0, 80);
     const CBSet original = made;
     CBSet added = original;
     CBSet removed = original;
@@ -508,26 +517,30 @@ TEST(BSetTest, CopiesOfAWideSetShareItsWordsAndAChangeLeavesTheOtherCopiesAlone)
     EXPECT_TRUE(removed.SharesWordsWith(added));
 
     added.Add(7);
-    removed.Remove(500);
+    removed.Remove(64);
     cleared.Clear();
-    subtracted.Subtract(MakeBSet({3}));
-    intersected.Intersect(MakeBSet({900, 901}));
+    subtracted.Subtract(MakeBSet({0}));
+    intersected.Intersect(MakeBSet({64, 65}));
 
-    EXPECT_EQ(original, MakeBSet({3, 500, 900}));
-    EXPECT_EQ(original.WordCount(), 60u);
-    EXPECT_EQ(added, MakeBSet({3, 7, 500, 900}));
-    EXPECT_EQ(removed, MakeBSet({3, 900}));
+    EXPECT_EQ(original, made);
+    EXPECT_EQ(original.WordCount(), made.WordCount());
+    EXPECT_TRUE(added.Contains(7));
+    EXPECT_EQ(added.Count(), 81u);
+    EXPECT_FALSE(removed.Contains(64));
+    EXPECT_EQ(removed.Count(), 79u);
     EXPECT_TRUE(cleared.IsEmpty());
-    EXPECT_EQ(cleared.WordCount(), 60u);
-    EXPECT_EQ(subtracted, MakeBSet({500, 900}));
-    EXPECT_EQ(intersected, MakeBSet({900}));
+    EXPECT_EQ(cleared.WordCount(), made.WordCount());
+    EXPECT_FALSE(subtracted.Contains(0));
+    EXPECT_EQ(subtracted.Count(), 79u);
+    EXPECT_EQ(intersected, MakeBSet({64}));
     EXPECT_FALSE(added.SharesWordsWith(original));
+    EXPECT_TRUE(original.Contains(64) && original.Contains(0) && !original.Contains(7));
 
     // Changes that change nothing keep the sharing.
     CBSet same = original;
-    same.Add(500);
+    same.Add(64);
     same.Remove(4);
-    same.Unite(MakeBSet({3}));
+    same.Unite(MakeBSet({0}));
     EXPECT_TRUE(same.SharesWordsWith(original));
 }
 
@@ -535,37 +548,41 @@ TEST(BSetTest, EqualWideSetsMadeApartShareOnceCopiedUnlessTheirWidthsDiffer)
 {
     CBSet first;
     CBSet second;
-    for (int32_t n : {900, 140, 2}) first.Add(n);
-    for (int32_t n : {2, 140, 900}) second.Add(n);
+    for (int32_t i = 0; i < 80; ++i) first.Add(64 * i);
+    for (int32_t i = 79; i >= 0; --i) second.Add(64 * i);
     const CBSet firstCopy = first;
     const CBSet secondCopy = second;
     EXPECT_TRUE(firstCopy.SharesWordsWith(secondCopy));
 
-    const CBSet wider = Wide({2, 140, 900}, 200);
+    CBSet wider = first;
+    wider.Grow(first.WordCount() + 100);
     const CBSet widerCopy = wider;
     EXPECT_FALSE(widerCopy.SharesWordsWith(firstCopy));
-    EXPECT_EQ(wider, firstCopy);
-    EXPECT_EQ(wider.WordCount(), 200u);
-    EXPECT_EQ(firstCopy.WordCount(), 57u);
+    EXPECT_EQ(widerCopy, firstCopy);
+    EXPECT_EQ(widerCopy.WordCount(), first.WordCount() + 100);
+    EXPECT_EQ(firstCopy.WordCount(), first.WordCount());
 
-    // Narrow sets are kept by value.
-    const CBSet narrow = MakeBSet({1, 2});
+    // Small sets are kept by value.
+    const CBSet narrow = Wide({1, 2, 900}, 60);
     const CBSet narrowCopy = narrow;
     EXPECT_FALSE(narrowCopy.SharesWordsWith(narrow));
+    EXPECT_EQ(narrowCopy, narrow);
 }
 
 TEST(BSetTest, AUnionAskedAgainGivesTheSameContentAndWidth)
 {
-    const CBSet a = Wide({1, 300}, 40);
-    const CBSet b = Wide({2, 300, 700}, 50);
+    const CBSet a = Spread(0, 80);
+    CBSet b = Spread(32, 90);
+    b.Add(1);
     const CBSet sharedA = a;
     const CBSet sharedB = b;
-    const CBSet expected = MakeBSet({1, 2, 300, 700});
+    CBSet expected = a;
+    for (int32_t n = b.First(); n >= 0; n = b.Next(n)) expected.Add(n);
     for (int round = 0; round < 3; ++round) {
         CBSet united = sharedA;
         united.Unite(sharedB);
         EXPECT_EQ(united, expected) << round;
-        EXPECT_EQ(united.WordCount(), 50u) << round;
+        EXPECT_EQ(united.WordCount(), b.WordCount()) << round;
         united.Add(5);
         EXPECT_TRUE(united.Contains(5));
     }
@@ -574,34 +591,35 @@ TEST(BSetTest, AUnionAskedAgainGivesTheSameContentAndWidth)
     CBSet again = sharedA;
     again.Unite(sharedB);
     EXPECT_TRUE(again.SharesWordsWith(first));
-    EXPECT_EQ(sharedA, MakeBSet({1, 300}));
+    EXPECT_EQ(sharedA, a);
+    EXPECT_FALSE(again.Contains(5));
 
     // An empty set takes the other's words and keeps its own larger width.
     CBSet empty;
     empty.Unite(sharedB);
     EXPECT_TRUE(empty.SharesWordsWith(sharedB));
     CBSet emptyWide;
-    emptyWide.Grow(90);
+    emptyWide.Grow(b.WordCount() + 50);
     emptyWide.Unite(sharedB);
     EXPECT_EQ(emptyWide, b);
-    EXPECT_EQ(emptyWide.WordCount(), 90u);
+    EXPECT_EQ(emptyWide.WordCount(), b.WordCount() + 50);
 }
 
 TEST(BSetTest, SharedSetsCopiedAndChangedOnManyThreadsKeepTheirContent)
 {
-    const CBSet common = Wide({0, 200, 400}, 30);
+    const CBSet common = Spread(0, 80);
     std::vector<std::thread> threads;
     std::vector<int> faults(4, 0);
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&common, &faults, t] {
-            const CBSet own = Wide({600 + t}, 40);
+            const CBSet own = Spread(1 + t, 80);
             for (int i = 0; i < 300; ++i) {
                 CBSet copy = common;
                 copy.Unite(own);
                 CBSet again(copy);
-                again.Remove(200);
-                if (!copy.Contains(200) || !copy.Contains(600 + t) || again.Contains(200) ||
-                    !common.Contains(200) || common.Contains(600 + t))
+                again.Remove(64);
+                if (!copy.Contains(64) || !copy.Contains(1 + t) || again.Contains(64) ||
+                    !common.Contains(64) || common.Contains(1 + t))
                     ++faults[static_cast<std::size_t>(t)];
             }
         });

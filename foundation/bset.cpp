@@ -767,6 +767,10 @@ CBSet::CBSet(CBSet&& other) noexcept : m_words(std::move(other.m_words)), m_shar
 CBSet& CBSet::operator=(const CBSet& other)
 {
     if (this == &other) return *this;
+    if (m_shared == nullptr && other.m_shared == nullptr && !other.m_words.IsWorthSharing()) {
+        m_words = other.m_words;
+        return *this;
+    }
     CBSet copy(other);
     *this = std::move(copy);
     return *this;

@@ -588,13 +588,13 @@ bool operator<(const CBSetWords& a, const CBSetWords& b) noexcept
 
 struct CBSet::SShared {
     template <class Words>
-    SShared(Words&& content, std::size_t hashKey, uint64_t blockNumber)
-        : words(std::forward<Words>(content)), key(hashKey), number(blockNumber)
+    SShared(Words&& content, std::size_t hashKey)
+        : words(std::forward<Words>(content)), key(hashKey)
     {}
 
-    CBSetWords words;  // never changed while shared
-    std::size_t key;   // hash of the content and the word count
-    uint64_t number;   // in order of making; never used again
+    CBSetWords words;     // never changed while shared
+    std::size_t key;      // hash of the content and the word count
+    uint64_t number = 0;  // in order of making; never used again
     // Holders: sets pointing here and unions remembered elsewhere. Rises
     // without the lock (a holder is there already) and falls under it, so a
     // block found in the table is never one being freed.
@@ -647,7 +647,8 @@ public:
                 return at->second;
             }
         }
-        auto* block = new SShared(std::forward<Words>(words), key, ++m_lastNumber);
+        auto* block = new SShared(std::forward<Words>(words), key);
+        block->number = ++m_lastNumber;
         m_blocks.emplace(key, block);
         return block;
     }

@@ -507,6 +507,7 @@ TEST(BSetTest, CopiesOfAWideSetShareItsWordsAndAChangeLeavesTheOtherCopiesAlone)
 {
     // The set a copy was made from keeps its own words; copies share theirs.
     const CBSet made = Spread(0, 80);
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is the subject
     const CBSet original = made;
     CBSet added = original;
     CBSet removed = original;
@@ -564,6 +565,7 @@ TEST(BSetTest, EqualWideSetsMadeApartShareOnceCopiedUnlessTheirWidthsDiffer)
 
     // Small sets are kept by value.
     const CBSet narrow = Wide({1, 2, 900}, 60);
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is the subject
     const CBSet narrowCopy = narrow;
     EXPECT_FALSE(narrowCopy.SharesWordsWith(narrow));
     EXPECT_EQ(narrowCopy, narrow);
@@ -574,6 +576,7 @@ TEST(BSetTest, AUnionAskedAgainGivesTheSameContentAndWidth)
     const CBSet a = Spread(0, 80);
     CBSet b = Spread(32, 90);
     b.Add(1);
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is the subject
     const CBSet sharedA = a;
     const CBSet sharedB = b;
     CBSet expected = a;
@@ -609,6 +612,7 @@ TEST(BSetTest, SharedSetsCopiedAndChangedOnManyThreadsKeepTheirContent)
 {
     const CBSet common = Spread(0, 80);
     std::vector<std::thread> threads;
+    threads.reserve(4);
     std::vector<int> faults(4, 0);
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&common, &faults, t] {

@@ -744,12 +744,6 @@ private:
     uint64_t m_lastNumber = 0;
 };
 
-const CBSetWords& CBSet::KeptByValue(const CBSet& other)
-{
-    static const CBSetWords none;
-    return other.m_shared == nullptr && !other.m_words.IsWorthSharing() ? other.m_words : none;
-}
-
 void CBSet::CopyShared(const CBSet& other)
 {
     if (other.m_shared != nullptr) {

@@ -152,9 +152,12 @@ private:
 class CBSet {
 public:
     CBSet() noexcept = default;
-    CBSet(const CBSet& other) : m_words(KeptByValue(other))
+    CBSet(const CBSet& other)
     {
-        if (other.m_shared != nullptr || other.m_words.IsWorthSharing()) CopyShared(other);
+        if (other.m_shared == nullptr && !other.m_words.IsWorthSharing())
+            m_words = other.m_words;
+        else
+            CopyShared(other);
     }
     CBSet(CBSet&& other) noexcept;
     ~CBSet()
@@ -261,9 +264,6 @@ private:
 
     const CBSetWords& Words() const { return m_shared != nullptr ? SharedWords() : m_words; }
     const CBSetWords& SharedWords() const;
-    // The words a copy of `other` starts with: its own when they are kept
-    // by value, none when it shares (or will share) a block.
-    static const CBSetWords& KeptByValue(const CBSet& other);
     void CopyShared(const CBSet& other);
     void ClearShared();
     void UniteShared(const CBSet& other);

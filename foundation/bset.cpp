@@ -1,8 +1,11 @@
 #include "foundation/bset.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -50,13 +53,13 @@ constexpr uint32_t kCapacityGrowth = 2;
 // The non-zero words of a set in either direction, whatever its form. A
 // position counts words of an inline or dense set (zero ones skipped by the
 // seeks) and entries of a sparse one.
-struct CBSet::Cursor {
+struct CBSetWords::Cursor {
     const uint16_t* words = nullptr;    // inline or dense words
     const uint32_t* entries = nullptr;  // sparse entries
     bool sparse = false;
     uint32_t size = 0;  // words or entries
 
-    explicit Cursor(const CBSet& set)
+    explicit Cursor(const CBSetWords& set)
     {
         if (set.IsSparse()) {
             sparse = true;
@@ -102,9 +105,9 @@ struct CBSet::Cursor {
     }
 };
 
-CBSet::CBSet() noexcept : m_wordCount(1), m_entries(kDense), m_inline{} {}
+CBSetWords::CBSetWords() noexcept : m_wordCount(1), m_entries(kDense), m_inline{} {}
 
-CBSet::CBSet(const CBSet& other) : m_wordCount(1), m_entries(kDense), m_inline{}
+CBSetWords::CBSetWords(const CBSetWords& other) : m_wordCount(1), m_entries(kDense), m_inline{}
 {
     if (other.IsInline()) {
         std::memcpy(m_inline, other.m_inline, sizeof m_inline);
@@ -114,24 +117,24 @@ CBSet::CBSet(const CBSet& other) : m_wordCount(1), m_entries(kDense), m_inline{}
     }
 }
 
-CBSet::CBSet(CBSet&& other) noexcept : m_wordCount(1), m_entries(kDense), m_inline{}
+CBSetWords::CBSetWords(CBSetWords&& other) noexcept : m_wordCount(1), m_entries(kDense), m_inline{}
 {
     TakeFrom(other);
 }
 
-CBSet::~CBSet() { FreeHeap(); }
+CBSetWords::~CBSetWords() { FreeHeap(); }
 
-CBSet& CBSet::operator=(const CBSet& other)
+CBSetWords& CBSetWords::operator=(const CBSetWords& other)
 {
     if (this == &other) return *this;
     // Copy first: a failed allocation leaves this set as it was.
-    CBSet copy(other);
+    CBSetWords copy(other);
     FreeHeap();
     TakeFrom(copy);
     return *this;
 }
 
-CBSet& CBSet::operator=(CBSet&& other) noexcept
+CBSetWords& CBSetWords::operator=(CBSetWords&& other) noexcept
 {
     if (this == &other) return *this;
     FreeHeap();
@@ -139,7 +142,7 @@ CBSet& CBSet::operator=(CBSet&& other) noexcept
     return *this;
 }
 
-void CBSet::TakeFrom(CBSet& other) noexcept
+void CBSetWords::TakeFrom(CBSetWords& other) noexcept
 {
     m_wordCount = other.m_wordCount;
     m_entries = other.m_entries;
@@ -150,7 +153,7 @@ void CBSet::TakeFrom(CBSet& other) noexcept
     std::memset(other.m_inline, 0, sizeof other.m_inline);
 }
 
-void CBSet::FreeHeap() noexcept
+void CBSetWords::FreeHeap() noexcept
 {
     if (IsInline()) return;
     if (m_entries == kDense)
@@ -162,7 +165,7 @@ void CBSet::FreeHeap() noexcept
     std::memset(m_inline, 0, sizeof m_inline);
 }
 
-void CBSet::Build(const Cursor& cursor, uint32_t wordCount)
+void CBSetWords::Build(const Cursor& cursor, uint32_t wordCount)
 {
     assert(IsInline() && wordCount > kInlineWords);
     const uint32_t count = cursor.NonZeroCount();
@@ -187,7 +190,7 @@ void CBSet::Build(const Cursor& cursor, uint32_t wordCount)
     m_wordCount = wordCount;
 }
 
-void CBSet::MakeDense()
+void CBSetWords::MakeDense()
 {
     assert(IsSparse());
     auto* words = new uint16_t[m_wordCount]();
@@ -198,7 +201,7 @@ void CBSet::MakeDense()
     m_entries = kDense;
 }
 
-void CBSet::InsertBits(uint32_t index, uint16_t bits)
+void CBSetWords::InsertBits(uint32_t index, uint16_t bits)
 {
     assert(IsSparse() && index < m_wordCount);
     uint32_t* entries = Entries();
@@ -226,7 +229,7 @@ void CBSet::InsertBits(uint32_t index, uint16_t bits)
     ++m_entries;
 }
 
-void CBSet::DropZeroEntries() noexcept
+void CBSetWords::DropZeroEntries() noexcept
 {
     uint32_t* entries = Entries();
     uint32_t kept = 0;
@@ -235,14 +238,14 @@ void CBSet::DropZeroEntries() noexcept
     m_entries = kept;
 }
 
-void CBSet::Reset() noexcept
+void CBSetWords::Reset() noexcept
 {
     FreeHeap();
     Clear();
     m_wordCount = 1;
 }
 
-void CBSet::Clear() noexcept
+void CBSetWords::Clear() noexcept
 {
     if (IsSparse()) {
         m_entries = 0;
@@ -251,7 +254,7 @@ void CBSet::Clear() noexcept
     std::memset(Words(), 0, m_wordCount * sizeof(uint16_t));
 }
 
-void CBSet::Grow(uint32_t wordCount)
+void CBSetWords::Grow(uint32_t wordCount)
 {
     if (wordCount <= m_wordCount) return;
     if (wordCount <= kInlineWords) {
@@ -263,13 +266,13 @@ void CBSet::Grow(uint32_t wordCount)
         m_wordCount = wordCount;
         return;
     }
-    CBSet wider;
+    CBSetWords wider;
     wider.Build(Cursor(*this), wordCount);
     FreeHeap();
     TakeFrom(wider);
 }
 
-void CBSet::Add(int32_t n)
+void CBSetWords::Add(int32_t n)
 {
     assert(n >= 0 && "set elements are non-negative");
     if (n < 0) return;
@@ -281,7 +284,7 @@ void CBSet::Add(int32_t n)
         Words()[index] |= BitMask(n);
 }
 
-void CBSet::Remove(int32_t n) noexcept
+void CBSetWords::Remove(int32_t n) noexcept
 {
     if (n < 0) return;
     uint32_t index = WordIndex(n);
@@ -300,7 +303,7 @@ void CBSet::Remove(int32_t n) noexcept
     }
 }
 
-bool CBSet::Contains(int32_t n) const noexcept
+bool CBSetWords::Contains(int32_t n) const noexcept
 {
     if (n < 0) return false;
     uint32_t index = WordIndex(n);
@@ -309,7 +312,7 @@ bool CBSet::Contains(int32_t n) const noexcept
     return (Cursor(*this).At(index) & BitMask(n)) != 0;
 }
 
-bool CBSet::IsEmpty() const noexcept
+bool CBSetWords::IsEmpty() const noexcept
 {
     if (IsSparse()) return m_entries == 0;
     const uint16_t* words = Words();
@@ -319,7 +322,7 @@ bool CBSet::IsEmpty() const noexcept
     return true;
 }
 
-int32_t CBSet::First() const noexcept
+int32_t CBSetWords::First() const noexcept
 {
     const Cursor cursor(*this);
     uint32_t at = 0;
@@ -327,7 +330,7 @@ int32_t CBSet::First() const noexcept
     return static_cast<int32_t>(cursor.Index(at)) * kBitsPerWord + LowBit(cursor.Word(at));
 }
 
-int32_t CBSet::Last() const noexcept
+int32_t CBSetWords::Last() const noexcept
 {
     const Cursor cursor(*this);
     uint32_t at = cursor.size;
@@ -335,13 +338,13 @@ int32_t CBSet::Last() const noexcept
     return static_cast<int32_t>(cursor.Index(at)) * kBitsPerWord + HighBit(cursor.Word(at));
 }
 
-void CBSet::FirstLast(int32_t& first, int32_t& last) const noexcept
+void CBSetWords::FirstLast(int32_t& first, int32_t& last) const noexcept
 {
     first = First();
     last = Last();
 }
 
-int32_t CBSet::Next(int32_t n) const noexcept
+int32_t CBSetWords::Next(int32_t n) const noexcept
 {
     // Any n below -1 asks for the first element as n = -1 does; the start is
     // computed in 64 bits so that n = INT32_MAX does not overflow.
@@ -370,7 +373,7 @@ int32_t CBSet::Next(int32_t n) const noexcept
     return -1;
 }
 
-uint32_t CBSet::Count() const noexcept
+uint32_t CBSetWords::Count() const noexcept
 {
     const Cursor cursor(*this);
     uint32_t count = 0;
@@ -379,8 +382,18 @@ uint32_t CBSet::Count() const noexcept
     return count;
 }
 
-bool CBSet::IsSubsetOf(const CBSet& other) const noexcept
+bool CBSetWords::IsSubsetOf(const CBSetWords& other) const noexcept
 {
+    if (!IsSparse() && !other.IsSparse()) {
+        const uint16_t* words = Words();
+        const uint16_t* theirs = other.Words();
+        const uint32_t both = std::min(m_wordCount, other.m_wordCount);
+        for (uint32_t i = 0; i < both; ++i)
+            if ((words[i] & ~theirs[i]) != 0) return false;
+        for (uint32_t i = both; i < m_wordCount; ++i)
+            if (words[i] != 0) return false;
+        return true;
+    }
     const Cursor mine(*this);
     const Cursor theirs(other);
     for (uint32_t at = 0; mine.Seek(at); ++at)
@@ -388,7 +401,7 @@ bool CBSet::IsSubsetOf(const CBSet& other) const noexcept
     return true;
 }
 
-std::size_t CBSet::Hash() const noexcept
+std::size_t CBSetWords::Hash() const noexcept
 {
     const Cursor cursor(*this);
     std::size_t seed = 0;
@@ -399,7 +412,7 @@ std::size_t CBSet::Hash() const noexcept
     return seed;
 }
 
-void CBSet::Unite(const CBSet& other)
+void CBSetWords::Unite(const CBSetWords& other)
 {
     Grow(other.m_wordCount);
     const Cursor theirs(other);
@@ -459,7 +472,7 @@ void CBSet::Unite(const CBSet& other)
     m_entries = count;
 }
 
-void CBSet::Subtract(const CBSet& other) noexcept
+void CBSetWords::Subtract(const CBSetWords& other) noexcept
 {
     const Cursor theirs(other);
     if (IsSparse()) {
@@ -477,7 +490,7 @@ void CBSet::Subtract(const CBSet& other) noexcept
     }
 }
 
-void CBSet::Intersect(const CBSet& other) noexcept
+void CBSetWords::Intersect(const CBSetWords& other) noexcept
 {
     const Cursor theirs(other);
     if (IsSparse()) {
@@ -502,21 +515,21 @@ void CBSet::Intersect(const CBSet& other) noexcept
     }
 }
 
-CBSet CBSet::operator+(const CBSet& other) const
+CBSetWords CBSetWords::operator+(const CBSetWords& other) const
 {
-    CBSet result(*this);
+    CBSetWords result(*this);
     result.Unite(other);
     return result;
 }
 
-CBSet CBSet::operator-(const CBSet& other) const
+CBSetWords CBSetWords::operator-(const CBSetWords& other) const
 {
-    CBSet result(*this);
+    CBSetWords result(*this);
     result.Subtract(other);
     return result;
 }
 
-uint32_t CBSet::TopIndex() const noexcept
+uint32_t CBSetWords::TopIndex() const noexcept
 {
     const uint16_t* words = Words();
     uint32_t top = m_wordCount - 1;
@@ -524,15 +537,15 @@ uint32_t CBSet::TopIndex() const noexcept
     return top;
 }
 
-bool operator==(const CBSet& a, const CBSet& b) noexcept
+bool operator==(const CBSetWords& a, const CBSetWords& b) noexcept
 {
     if (!a.IsSparse() && !b.IsSparse()) {
         uint32_t top = a.TopIndex();
         if (top != b.TopIndex()) return false;
         return std::memcmp(a.Words(), b.Words(), (top + 1) * sizeof(uint16_t)) == 0;
     }
-    const CBSet::Cursor ca(a);
-    const CBSet::Cursor cb(b);
+    const CBSetWords::Cursor ca(a);
+    const CBSetWords::Cursor cb(b);
     uint32_t atA = 0;
     uint32_t atB = 0;
     for (;; ++atA, ++atB) {
@@ -543,7 +556,7 @@ bool operator==(const CBSet& a, const CBSet& b) noexcept
     }
 }
 
-bool operator<(const CBSet& a, const CBSet& b) noexcept
+bool operator<(const CBSetWords& a, const CBSetWords& b) noexcept
 {
     if (!a.IsSparse() && !b.IsSparse()) {
         uint32_t topA = a.TopIndex();
@@ -558,8 +571,8 @@ bool operator<(const CBSet& a, const CBSet& b) noexcept
     }
     // From the top down: the first difference decides, and a set whose
     // highest remaining word lies higher is the larger.
-    const CBSet::Cursor ca(a);
-    const CBSet::Cursor cb(b);
+    const CBSetWords::Cursor ca(a);
+    const CBSetWords::Cursor cb(b);
     uint32_t atA = ca.size;
     uint32_t atB = cb.size;
     for (;;) {
@@ -569,4 +582,332 @@ bool operator<(const CBSet& a, const CBSet& b) noexcept
         if (ca.Index(atA) != cb.Index(atB)) return ca.Index(atA) < cb.Index(atB);
         if (ca.Word(atA) != cb.Word(atB)) return ca.Word(atA) < cb.Word(atB);
     }
+}
+
+// ---- Shared blocks -------------------------------------------------------
+
+struct CBSet::SShared {
+    template <class Words>
+    SShared(Words&& content, std::size_t hashKey)
+        : words(std::forward<Words>(content)), key(hashKey)
+    {}
+
+    CBSetWords words;     // never changed while shared
+    std::size_t key;      // hash of the content and the word count
+    uint64_t number = 0;  // in order of making; never used again
+    // Holders: sets pointing here and unions remembered elsewhere. Rises
+    // without the lock (a holder is there already) and falls under it, so a
+    // block found in the table is never one being freed.
+    std::atomic<uint32_t> holders{1};
+    // Unions remembered: the other block's number and the result (holding
+    // one count; null when the union is this block itself). Read and
+    // written under the lock.
+    std::vector<std::pair<uint64_t, SShared*>> unions;
+};
+
+namespace {
+
+// Unions a block remembers at most: enough for the few partners a set
+// meets again and again, and a bound on what a block keeps alive.
+constexpr std::size_t kRememberedUnions = 8;
+
+std::size_t SharedKey(const CBSetWords& words) { return words.Hash() * 31u + words.WordCount(); }
+
+bool SameWords(const CBSetWords& a, const CBSetWords& b)
+{
+    return a.WordCount() == b.WordCount() && a == b;
+}
+
+}  // namespace
+
+// The table of shared blocks by content, for every thread: sets made on
+// one thread (a compiled project) are read and copied on others.
+class CBSetSharing {
+public:
+    using SShared = CBSet::SShared;
+
+    static CBSetSharing& The()
+    {
+        // Never freed: sets in static storage may outlive any exit order.
+        static auto* sharing = new CBSetSharing;  // NOLINT(bugprone-unhandled-exception-at-new)
+        return *sharing;
+    }
+
+    // The block of `words`' content with one count for the caller; made
+    // from `words` (moved when `Words` is an rvalue) when there is none.
+    template <class Words>
+    SShared* Find(Words&& words)
+    {
+        const std::size_t key = SharedKey(words);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        auto [at, end] = m_blocks.equal_range(key);
+        for (; at != end; ++at) {
+            if (SameWords(at->second->words, words)) {
+                at->second->holders.fetch_add(1, std::memory_order_relaxed);
+                return at->second;
+            }
+        }
+        auto* block = new SShared(std::forward<Words>(words), key);
+        block->number = ++m_lastNumber;
+        m_blocks.emplace(key, block);
+        return block;
+    }
+
+    static void Hold(SShared* block) { block->holders.fetch_add(1, std::memory_order_relaxed); }
+
+    // Drops one count; a block without holders leaves the table and lets go
+    // of the unions it remembered (a list, not a recursion: results chain).
+    void Release(SShared* block) noexcept
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        ReleaseLocked(block);
+    }
+
+    // Takes the words of a block whose only holder is the caller, or
+    // copies them when there are others; the caller's count is gone.
+    void Leave(SShared* block, CBSetWords& into)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (block->holders.load(std::memory_order_relaxed) == 1) {
+                into = std::move(block->words);
+                ReleaseLocked(block);
+                return;
+            }
+        }
+        into = block->words;
+        Release(block);
+    }
+
+    // The remembered union of `block` with the block numbered `other`, with
+    // a count for the caller, or null when not remembered. `found` tells a
+    // remembered union that is `block` itself (then null is returned).
+    SShared* Remembered(SShared* block, uint64_t other, bool& found)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& [number, result] : block->unions) {
+            if (number != other) continue;
+            found = true;
+            if (result != nullptr) Hold(result);
+            return result;
+        }
+        found = false;
+        return nullptr;
+    }
+
+    // Remembers `result` (null: `block` itself) as the union of `block`
+    // with the block numbered `other`.
+    void Remember(SShared* block, uint64_t other, SShared* result)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (block->unions.size() >= kRememberedUnions) return;
+        for (const auto& entry : block->unions)
+            if (entry.first == other) return;
+        if (result != nullptr) Hold(result);
+        block->unions.emplace_back(other, result);
+    }
+
+private:
+    void ReleaseLocked(SShared* first) noexcept
+    {
+        SShared* pending = first;
+        std::vector<SShared*> more;
+        while (pending != nullptr) {
+            if (pending->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                auto [at, end] = m_blocks.equal_range(pending->key);
+                for (; at != end; ++at) {
+                    if (at->second == pending) {
+                        m_blocks.erase(at);
+                        break;
+                    }
+                }
+                for (const auto& entry : pending->unions)
+                    if (entry.second != nullptr) {
+                        try {
+                            more.push_back(entry.second);
+                        } catch (...) {
+                            // Out of memory: the block stays unfreed.
+                        }
+                    }
+                delete pending;
+            }
+            pending = nullptr;
+            if (!more.empty()) {
+                pending = more.back();
+                more.pop_back();
+            }
+        }
+    }
+
+    std::mutex m_mutex;
+    std::unordered_multimap<std::size_t, SShared*> m_blocks;  // by `SShared::key`
+    uint64_t m_lastNumber = 0;
+};
+
+void CBSet::CopyShared(const CBSet& other)
+{
+    if (other.m_shared != nullptr) {
+        CBSetSharing::Hold(other.m_shared);
+        m_shared = other.m_shared;
+    } else {
+        ShareWords(other.m_words);
+    }
+}
+
+CBSet::CBSet(CBSet&& other) noexcept : m_words(std::move(other.m_words)), m_shared(other.m_shared)
+{
+    other.m_shared = nullptr;
+}
+
+CBSet& CBSet::operator=(const CBSet& other)
+{
+    if (this == &other) return *this;
+    if (m_shared == nullptr && other.m_shared == nullptr && !other.m_words.IsWorthSharing()) {
+        m_words = other.m_words;
+        return *this;
+    }
+    CBSet copy(other);
+    *this = std::move(copy);
+    return *this;
+}
+
+CBSet& CBSet::operator=(CBSet&& other) noexcept
+{
+    if (this == &other) return *this;
+    Unshare();
+    m_words = std::move(other.m_words);
+    m_shared = other.m_shared;
+    other.m_shared = nullptr;
+    return *this;
+}
+
+const CBSetWords& CBSet::SharedWords() const { return m_shared->words; }
+
+CBSetWords& CBSet::OwnWords()
+{
+    if (m_shared != nullptr) {
+        SShared* block = m_shared;
+        m_shared = nullptr;
+        CBSetSharing::The().Leave(block, m_words);
+    }
+    return m_words;
+}
+
+void CBSet::ShareWords(const CBSetWords& words)
+{
+    SShared* block = CBSetSharing::The().Find(words);
+    Unshare();
+    m_words.Reset();
+    m_shared = block;
+}
+
+void CBSet::ShareWords(CBSetWords&& words)
+{
+    SShared* block = CBSetSharing::The().Find(std::move(words));
+    Unshare();
+    m_words.Reset();
+    m_shared = block;
+}
+
+void CBSet::Unshare() noexcept
+{
+    if (m_shared == nullptr) return;
+    CBSetSharing::The().Release(m_shared);
+    m_shared = nullptr;
+}
+
+void CBSet::Reset() noexcept
+{
+    Unshare();
+    m_words.Reset();
+}
+
+void CBSet::ClearShared()
+{
+    if (m_shared->words.IsEmpty()) return;
+    const uint32_t wordCount = m_shared->words.WordCount();
+    Unshare();
+    m_words.Reset();
+    m_words.Grow(wordCount);
+}
+
+void CBSet::Grow(uint32_t wordCount)
+{
+    if (wordCount <= WordCount()) return;
+    OwnWords().Grow(wordCount);
+}
+
+bool CBSet::IsSubsetOf(const CBSet& other) const noexcept
+{
+    if (m_shared != nullptr && m_shared == other.m_shared) return true;
+    return Words().IsSubsetOf(other.Words());
+}
+
+std::size_t CBSet::Hash() const noexcept { return Words().Hash(); }
+
+void CBSet::UniteShared(const CBSet& other)
+{
+    if (this == &other || (m_shared != nullptr && m_shared == other.m_shared)) return;
+    const CBSetWords& theirs = other.Words();
+    if (m_shared == nullptr) {
+        // An empty set no wider than a shared other shares it; a set being
+        // built from unshared ones stays unshared until it is copied.
+        if (other.m_shared != nullptr && m_words.IsEmpty() &&
+            m_words.WordCount() <= theirs.WordCount()) {
+            *this = other;
+            return;
+        }
+        m_words.Unite(theirs);
+        return;
+    }
+    const CBSetWords& mine = m_shared->words;
+    if (theirs.WordCount() <= mine.WordCount() && theirs.IsSubsetOf(mine)) return;
+    if (other.m_shared == nullptr) {
+        OwnWords().Unite(theirs);
+        return;
+    }
+    CBSetSharing& sharing = CBSetSharing::The();
+    bool found = false;
+    if (SShared* known = sharing.Remembered(m_shared, other.m_shared->number, found)) {
+        sharing.Release(m_shared);
+        m_shared = known;
+        return;
+    }
+    if (found) return;
+    CBSetWords united(mine);
+    united.Unite(theirs);
+    SShared* block = sharing.Find(std::move(united));
+    sharing.Remember(m_shared, other.m_shared->number, block == m_shared ? nullptr : block);
+    sharing.Release(m_shared);
+    m_shared = block;
+}
+
+void CBSet::SubtractShared(const CBSet& other)
+{
+    if (m_shared->words.IsEmpty()) return;
+    if (m_shared == other.m_shared) {
+        ClearShared();
+        return;
+    }
+    OwnWords().Subtract(other.Words());
+}
+
+CBSet CBSet::operator+(const CBSet& other) const
+{
+    CBSet result(*this);
+    result.Unite(other);
+    return result;
+}
+
+CBSet CBSet::operator-(const CBSet& other) const
+{
+    CBSet result(*this);
+    result.Subtract(other);
+    return result;
+}
+
+bool operator==(const CBSet& a, const CBSet& b) noexcept
+{
+    if (a.m_shared != nullptr && a.m_shared == b.m_shared) return true;
+    return a.Words() == b.Words();
 }

@@ -5,10 +5,19 @@
 // element or a union needs (exactly, no reserve) and falls only by `Reset`
 // or by assignment. Words above the highest non-zero word carry no meaning:
 // equality, order and hash ignore them, and the storage never shows.
-// A set owns its words: up to `kInlineWords` inside the object; a wider set
-// keeps either all of them or only the non-zero ones as sorted entries,
-// whichever takes less memory (chosen on copy and widening), so a few late
-// token numbers cost bytes per member, not per token of the table.
+// `CBSetWords` holds the words: up to `kInlineWords` inside the object; a
+// wider set keeps either all of them or only the non-zero ones as sorted
+// entries, whichever takes less memory (chosen on copy and widening), so a
+// few late token numbers cost bytes per member, not per token of the table.
+// `CBSet` keeps a small set's words itself; a set whose words take a few
+// hundred bytes or more (thousands of tokens) is shared once copied (into a
+// node, a table, a temporary): one immutable block per distinct content and
+// word count, counted by its holders, which every copy points at and which a
+// change to a holder copies first. A union of two shared sets is remembered
+// by the first one under the second one's number, so the same union asked
+// again (the same FOLLOW set passed to every callee of a wide repetition)
+// costs a lookup. Shared blocks are told apart by content, never by address:
+// sharing changes no result and no order.
 // Hot path of the analysis and the scanners: no tracing, no catch blocks; the
 // only failure is an exhausted allocation. Not a general container: elements
 // are non-negative and small.
@@ -17,15 +26,18 @@
 #include <cstddef>
 #include <cstdint>
 
-class CBSet {
+#include <utility>
+
+// The words of a set, owned by the object (see the top of the file).
+class CBSetWords {
 public:
-    CBSet() noexcept;
-    CBSet(const CBSet& other);
+    CBSetWords() noexcept;
+    CBSetWords(const CBSetWords& other);
     // A moved-from set is empty with one word.
-    CBSet(CBSet&& other) noexcept;
-    ~CBSet();
-    CBSet& operator=(const CBSet& other);
-    CBSet& operator=(CBSet&& other) noexcept;
+    CBSetWords(CBSetWords&& other) noexcept;
+    ~CBSetWords();
+    CBSetWords& operator=(const CBSetWords& other);
+    CBSetWords& operator=(CBSetWords&& other) noexcept;
 
     // Empties the set and shrinks it back to one word.
     void Reset() noexcept;
@@ -34,6 +46,14 @@ public:
     // Widens the set to `wordCount` words (the new ones zero); never narrows.
     void Grow(uint32_t wordCount);
     uint32_t WordCount() const { return m_wordCount; }
+    // Whether a copy of the words would take a heap block large enough
+    // (`kShareBytes`) that sharing one block pays for finding it.
+    bool IsWorthSharing() const
+    {
+        if (IsInline()) return false;
+        const uint64_t bytes = IsSparse() ? uint64_t{m_entries} * 4 : uint64_t{m_wordCount} * 2;
+        return bytes >= kShareBytes;
+    }
 
     // Adds n, widening the set to n / 16 + 1 words when needed.
     void Add(int32_t n);
@@ -51,29 +71,29 @@ public:
     // Number of elements.
     uint32_t Count() const noexcept;
     // Whether every element of this set is in `other`.
-    bool IsSubsetOf(const CBSet& other) const noexcept;
+    bool IsSubsetOf(const CBSetWords& other) const noexcept;
     // A hash of the elements, read a word at a time: equal sets (as `==`
     // has it) hash alike whatever their word counts and storage.
     std::size_t Hash() const noexcept;
 
     // In-place union; widens to the other set's word count first.
-    void Unite(const CBSet& other);
+    void Unite(const CBSetWords& other);
     // In-place difference over the words both sets have; higher words stay.
-    void Subtract(const CBSet& other) noexcept;
+    void Subtract(const CBSetWords& other) noexcept;
     // In-place intersection; the word count stays, words beyond the other
     // set's count become zero.
-    void Intersect(const CBSet& other) noexcept;
+    void Intersect(const CBSetWords& other) noexcept;
 
     // Union and difference as new sets; both operands stay unchanged.
-    CBSet operator+(const CBSet& other) const;
-    CBSet operator-(const CBSet& other) const;
+    CBSetWords operator+(const CBSetWords& other) const;
+    CBSetWords operator-(const CBSetWords& other) const;
 
     // Same elements.
-    friend bool operator==(const CBSet& a, const CBSet& b) noexcept;
-    friend bool operator!=(const CBSet& a, const CBSet& b) noexcept { return !(a == b); }
+    friend bool operator==(const CBSetWords& a, const CBSetWords& b) noexcept;
+    friend bool operator!=(const CBSetWords& a, const CBSetWords& b) noexcept { return !(a == b); }
     // Strict total order: the sets read as unsigned numbers with bit n set
     // for each element n, so {0} < {1} < {0, 1} < {2}. Used for map keys.
-    friend bool operator<(const CBSet& a, const CBSet& b) noexcept;
+    friend bool operator<(const CBSetWords& a, const CBSetWords& b) noexcept;
 
 private:
     // Reads the non-zero words of a set of any form (defined with the set).
@@ -86,6 +106,8 @@ private:
     static constexpr uint32_t kDense = UINT32_MAX;
     // An entry holds its word's index in 16 bits: wider sets stay dense.
     static constexpr uint32_t kMaxSparseWords = 1u << 16;
+    // Heap bytes from which a copied set shares its words (see `CBSet`).
+    static constexpr uint64_t kShareBytes = 256;
 
     bool IsInline() const { return m_wordCount <= kInlineWords; }
     bool IsSparse() const { return !IsInline() && m_entries != kDense; }
@@ -101,7 +123,7 @@ private:
     void FreeHeap() noexcept;
     // Takes the other set's words (this set holds no heap block); the other
     // set is left empty with one word.
-    void TakeFrom(CBSet& other) noexcept;
+    void TakeFrom(CBSetWords& other) noexcept;
     // Fills this set (empty, holding no heap block) with the non-zero words
     // `cursor` reads, `wordCount` words wide, in the cheaper form.
     void Build(const Cursor& cursor, uint32_t wordCount);
@@ -125,4 +147,136 @@ private:
         uint16_t* m_heap;
         uint32_t* m_sparse;
     };
+};
+
+class CBSet {
+public:
+    CBSet() noexcept = default;
+    CBSet(const CBSet& other)
+    {
+        if (other.m_shared == nullptr && !other.m_words.IsWorthSharing())
+            m_words = other.m_words;
+        else
+            CopyShared(other);
+    }
+    CBSet(CBSet&& other) noexcept;
+    ~CBSet()
+    {
+        if (m_shared != nullptr) Unshare();
+    }
+    CBSet& operator=(const CBSet& other);
+    CBSet& operator=(CBSet&& other) noexcept;
+
+    // Empties the set and shrinks it back to one word.
+    void Reset() noexcept;
+    // Empties the set, keeping the word count.
+    void Clear()
+    {
+        if (m_shared == nullptr)
+            m_words.Clear();
+        else
+            ClearShared();
+    }
+    // Widens the set to `wordCount` words (the new ones zero); never narrows.
+    void Grow(uint32_t wordCount);
+    uint32_t WordCount() const { return Words().WordCount(); }
+
+    // Adds n, widening the set to n / 16 + 1 words when needed.
+    void Add(int32_t n)
+    {
+        if (m_shared == nullptr)
+            m_words.Add(n);
+        else if (!SharedWords().Contains(n))
+            OwnWords().Add(n);
+    }
+    // Removes n; an element beyond the words is absent already (no growth).
+    void Remove(int32_t n)
+    {
+        if (m_shared == nullptr)
+            m_words.Remove(n);
+        else if (SharedWords().Contains(n))
+            OwnWords().Remove(n);
+    }
+    bool Contains(int32_t n) const noexcept { return Words().Contains(n); }
+    bool IsEmpty() const noexcept { return Words().IsEmpty(); }
+
+    // Smallest and largest element, or -1 for an empty set.
+    int32_t First() const noexcept { return Words().First(); }
+    int32_t Last() const noexcept { return Words().Last(); }
+    void FirstLast(int32_t& first, int32_t& last) const noexcept { Words().FirstLast(first, last); }
+    // Smallest element greater than n, or -1 when there is none.
+    int32_t Next(int32_t n) const noexcept { return Words().Next(n); }
+    // Number of elements.
+    uint32_t Count() const noexcept { return Words().Count(); }
+    // Whether every element of this set is in `other`.
+    bool IsSubsetOf(const CBSet& other) const noexcept;
+    // A hash of the elements, read a word at a time: equal sets (as `==`
+    // has it) hash alike whatever their word counts and storage.
+    std::size_t Hash() const noexcept;
+
+    // In-place union; widens to the other set's word count first.
+    void Unite(const CBSet& other)
+    {
+        if (m_shared == nullptr && other.m_shared == nullptr)
+            m_words.Unite(other.m_words);
+        else
+            UniteShared(other);
+    }
+    // In-place difference over the words both sets have; higher words stay.
+    void Subtract(const CBSet& other)
+    {
+        if (m_shared == nullptr)
+            m_words.Subtract(other.Words());
+        else
+            SubtractShared(other);
+    }
+    // In-place intersection; the word count stays, words beyond the other
+    // set's count become zero.
+    void Intersect(const CBSet& other)
+    {
+        if (m_shared == nullptr)
+            m_words.Intersect(other.Words());
+        else if (m_shared != other.m_shared)
+            OwnWords().Intersect(other.Words());
+    }
+
+    // Union and difference as new sets; both operands stay unchanged.
+    CBSet operator+(const CBSet& other) const;
+    CBSet operator-(const CBSet& other) const;
+
+    // Same elements.
+    friend bool operator==(const CBSet& a, const CBSet& b) noexcept;
+    friend bool operator!=(const CBSet& a, const CBSet& b) noexcept { return !(a == b); }
+    // Strict total order: the sets read as unsigned numbers with bit n set
+    // for each element n, so {0} < {1} < {0, 1} < {2}. Used for map keys.
+    friend bool operator<(const CBSet& a, const CBSet& b) noexcept { return a.Words() < b.Words(); }
+
+    // Whether this set and `other` point at one shared block (for tests).
+    bool SharesWordsWith(const CBSet& other) const
+    {
+        return m_shared != nullptr && m_shared == other.m_shared;
+    }
+
+private:
+    friend class CBSetSharing;
+    // A shared block: the words, their hash and the block's number.
+    struct SShared;
+
+    const CBSetWords& Words() const { return m_shared != nullptr ? SharedWords() : m_words; }
+    const CBSetWords& SharedWords() const;
+    void CopyShared(const CBSet& other);
+    void ClearShared();
+    void UniteShared(const CBSet& other);
+    void SubtractShared(const CBSet& other);
+    // The words to change: a shared block is left (copied, or taken over
+    // when this set is its only holder) first.
+    CBSetWords& OwnWords();
+    // Points this set at the shared block of `words`' content.
+    void ShareWords(const CBSetWords& words);
+    void ShareWords(CBSetWords&& words);
+    // Lets go of the shared block, if any.
+    void Unshare() noexcept;
+
+    CBSetWords m_words;           // the words while no block is shared
+    SShared* m_shared = nullptr;  // counted; the words while shared
 };

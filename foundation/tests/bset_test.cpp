@@ -6,6 +6,7 @@
 #include <climits>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/bset_dump.h"
@@ -491,4 +492,142 @@ TEST(BSetTest, NextAndRemoveInAWideSetOfFewMembers)
     EXPECT_EQ(DumpBSet(set), "{17 4001 4015 70000 3000000}");
     set.Clear();
     EXPECT_TRUE(set.IsEmpty());
+}
+
+// A set of `count` elements from `first` on, one in every fourth word:
+// entries enough that a copy shares its words.
+CBSet Spread(int32_t first, int32_t count)
+{
+    CBSet set;
+    for (int32_t i = 0; i < count; ++i) set.Add(first + 64 * i);
+    return set;
+}
+
+TEST(BSetTest, CopiesOfAWideSetShareItsWordsAndAChangeLeavesTheOtherCopiesAlone)
+{
+    // The set a copy was made from keeps its own words; copies share theirs.
+    const CBSet made = Spread(0, 80);
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is the subject
+    const CBSet original = made;
+    CBSet added = original;
+    CBSet removed = original;
+    CBSet cleared = original;
+    CBSet subtracted = original;
+    CBSet intersected = original;
+    EXPECT_TRUE(added.SharesWordsWith(original));
+    EXPECT_TRUE(removed.SharesWordsWith(added));
+
+    added.Add(7);
+    removed.Remove(64);
+    cleared.Clear();
+    subtracted.Subtract(MakeBSet({0}));
+    intersected.Intersect(MakeBSet({64, 65}));
+
+    EXPECT_EQ(original, made);
+    EXPECT_EQ(original.WordCount(), made.WordCount());
+    EXPECT_TRUE(added.Contains(7));
+    EXPECT_EQ(added.Count(), 81u);
+    EXPECT_FALSE(removed.Contains(64));
+    EXPECT_EQ(removed.Count(), 79u);
+    EXPECT_TRUE(cleared.IsEmpty());
+    EXPECT_EQ(cleared.WordCount(), made.WordCount());
+    EXPECT_FALSE(subtracted.Contains(0));
+    EXPECT_EQ(subtracted.Count(), 79u);
+    EXPECT_EQ(intersected, MakeBSet({64}));
+    EXPECT_FALSE(added.SharesWordsWith(original));
+    EXPECT_TRUE(original.Contains(64) && original.Contains(0) && !original.Contains(7));
+
+    // Changes that change nothing keep the sharing.
+    CBSet same = original;
+    same.Add(64);
+    same.Remove(4);
+    same.Unite(MakeBSet({0}));
+    EXPECT_TRUE(same.SharesWordsWith(original));
+}
+
+TEST(BSetTest, EqualWideSetsMadeApartShareOnceCopiedUnlessTheirWidthsDiffer)
+{
+    CBSet first;
+    CBSet second;
+    for (int32_t i = 0; i < 80; ++i) first.Add(64 * i);
+    for (int32_t i = 79; i >= 0; --i) second.Add(64 * i);
+    const CBSet firstCopy = first;
+    const CBSet secondCopy = second;
+    EXPECT_TRUE(firstCopy.SharesWordsWith(secondCopy));
+
+    CBSet wider = first;
+    wider.Grow(first.WordCount() + 100);
+    const CBSet widerCopy = wider;
+    EXPECT_FALSE(widerCopy.SharesWordsWith(firstCopy));
+    EXPECT_EQ(widerCopy, firstCopy);
+    EXPECT_EQ(widerCopy.WordCount(), first.WordCount() + 100);
+    EXPECT_EQ(firstCopy.WordCount(), first.WordCount());
+
+    // Small sets are kept by value.
+    const CBSet narrow = Wide({1, 2, 900}, 60);
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is the subject
+    const CBSet narrowCopy = narrow;
+    EXPECT_FALSE(narrowCopy.SharesWordsWith(narrow));
+    EXPECT_EQ(narrowCopy, narrow);
+}
+
+TEST(BSetTest, AUnionAskedAgainGivesTheSameContentAndWidth)
+{
+    const CBSet a = Spread(0, 80);
+    CBSet b = Spread(32, 90);
+    b.Add(1);
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is the subject
+    const CBSet sharedA = a;
+    const CBSet sharedB = b;
+    CBSet expected = a;
+    for (int32_t n = b.First(); n >= 0; n = b.Next(n)) expected.Add(n);
+    for (int round = 0; round < 3; ++round) {
+        CBSet united = sharedA;
+        united.Unite(sharedB);
+        EXPECT_EQ(united, expected) << round;
+        EXPECT_EQ(united.WordCount(), b.WordCount()) << round;
+        united.Add(5);
+        EXPECT_TRUE(united.Contains(5));
+    }
+    CBSet first = sharedA;
+    first.Unite(sharedB);
+    CBSet again = sharedA;
+    again.Unite(sharedB);
+    EXPECT_TRUE(again.SharesWordsWith(first));
+    EXPECT_EQ(sharedA, a);
+    EXPECT_FALSE(again.Contains(5));
+
+    // An empty set takes the other's words and keeps its own larger width.
+    CBSet empty;
+    empty.Unite(sharedB);
+    EXPECT_TRUE(empty.SharesWordsWith(sharedB));
+    CBSet emptyWide;
+    emptyWide.Grow(b.WordCount() + 50);
+    emptyWide.Unite(sharedB);
+    EXPECT_EQ(emptyWide, b);
+    EXPECT_EQ(emptyWide.WordCount(), b.WordCount() + 50);
+}
+
+TEST(BSetTest, SharedSetsCopiedAndChangedOnManyThreadsKeepTheirContent)
+{
+    const CBSet common = Spread(0, 80);
+    std::vector<std::thread> threads;
+    threads.reserve(4);
+    std::vector<int> faults(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&common, &faults, t] {
+            const CBSet own = Spread(1 + t, 80);
+            for (int i = 0; i < 300; ++i) {
+                CBSet copy = common;
+                copy.Unite(own);
+                CBSet again(copy);
+                again.Remove(64);
+                if (!copy.Contains(64) || !copy.Contains(1 + t) || again.Contains(64) ||
+                    !common.Contains(64) || common.Contains(1 + t))
+                    ++faults[static_cast<std::size_t>(t)];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(faults, std::vector<int>(4, 0));
 }

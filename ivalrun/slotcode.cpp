@@ -1389,24 +1389,26 @@ void ChangeName(const SSlotOp& op, CNumValue* place, SNum* s)
 [[gnu::noinline]] void RunElementMethod(const SSlotOp& op, CInterpreterCore& core,
                                         itp::CScopeBase* scope, SNum* s)
 {
-    const itp::CVariable* variable =
-        op.name->BoundElement(core.GetClassScope(), ScopeOf(core, scope));
-    const uint8_t type = variable != nullptr ? variable->GetValType() : 0;
-    if (IsVector(type) && op.c == 2) {
-        const auto& items = static_cast<CVectorValue*>(variable->GetValue())->m_items;
-        itp::CValueBase* value = items.empty() ? nullptr : items.back().GetValue();
-        if (value != nullptr && value->GetType() == op.kind &&
-            typeid(*value) == typeid(CNumValue)) {
-            s[op.a] = static_cast<CNumValue*>(value)->m_num;
+    if (const itp::CVariable* variable =
+            op.name->BoundElement(core.GetClassScope(), ScopeOf(core, scope))) {
+        const uint8_t type = variable->GetValType();
+        if (IsVector(type) && op.c == 2) {
+            const auto& items = static_cast<CVectorValue*>(variable->GetValue())->m_items;
+            itp::CValueBase* value = items.empty() ? nullptr : items.back().GetValue();
+            if (value != nullptr && value->GetType() == op.kind &&
+                typeid(*value) == typeid(CNumValue)) {
+                s[op.a] = static_cast<CNumValue*>(value)->m_num;
+                return;
+            }
+        } else if (IsContainer(type) && op.c != 2) {
+            const std::size_t size =
+                IsVector(type) ? static_cast<CVectorValue*>(variable->GetValue())->m_items.size()
+                               : static_cast<CMapValue*>(variable->GetValue())->m_items.size();
+            s[op.a] = Convert(
+                op.c == 1 ? MakeBool(size == 0) : MakeInt(static_cast<int64_t>(size), kUInt),
+                op.kind);
             return;
         }
-    } else if (IsContainer(type) && op.c != 2) {
-        const std::size_t size =
-            IsVector(type) ? static_cast<CVectorValue*>(variable->GetValue())->m_items.size()
-                           : static_cast<CMapValue*>(variable->GetValue())->m_items.size();
-        s[op.a] = Convert(
-            op.c == 1 ? MakeBool(size == 0) : MakeInt(static_cast<int64_t>(size), kUInt), op.kind);
-        return;
     }
     SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
     s[op.a] = op.node->Num(run);

@@ -20,6 +20,7 @@
 #include "ivalrun/errors.h"
 #include "ivalrun/nodes.h"
 #include "ivalrun/values.h"
+#include "ivalrun/valuemethods.h"
 #include "runtime/pstateabs.h"
 
 namespace ival {
@@ -907,9 +908,41 @@ private:
         return compiled;
     }
 
+    // `push_back` of a number constant and `pop_back()` on a vector element
+    // of numbers; else false.
+    bool ElementChange(CMethodCall& node)
+    {
+        auto* name = dynamic_cast<CName*>(node.m_object.get());
+        const uint8_t type = node.m_object->GetType();
+        if (name == nullptr || name->m_kind != ENameKind::Outer || !name->m_element ||
+            node.m_valueMethod == nullptr || !IsVector(type))
+            return false;
+        SSlotOp op;
+        op.code = ESlotOp::ElementChange;
+        op.kind = type;
+        op.name = name;
+        op.node = &node;
+        if (node.m_method == "pop_back" && node.m_arguments.empty()) {
+            op.c = 1;
+        } else if (node.m_method == "push_back" && node.m_arguments.size() == 1) {
+            const auto* literal = dynamic_cast<const CLiteral*>(node.m_arguments[0].get());
+            const uint8_t element = ValueMethodParameter(*node.m_valueMethod, type, 0);
+            if (literal == nullptr || !IsNum(literal->GetType()) || !IsNum(element)) return false;
+            op.c = 0;
+            op.k = Convert(literal->m_num, element);
+        } else {
+            return false;
+        }
+        Emit(op);
+        return true;
+    }
+
     bool EffectNative(CNode& node)
     {
         if (auto* output = dynamic_cast<COutput*>(&node)) return Output(*output);
+        if (auto* method = dynamic_cast<CMethodCall*>(&node);
+            method != nullptr && ElementChange(*method))
+            return true;
         if (auto* assign = dynamic_cast<CAssign*>(&node)) {
             if (LocalText(*assign->m_target) >= 0) return AssignText(*assign);
             if (TextName(*assign->m_target) != nullptr) return AssignTextName(*assign, -1);
@@ -1414,6 +1447,31 @@ void ChangeName(const SSlotOp& op, CNumValue* place, SNum* s)
     s[op.a] = op.node->Num(run);
 }
 
+// ElementChange: on the vector the name's binding reaches, else (a scope
+// below may hold the name, an empty vector's error) as the tree's call,
+// whose only argument is a constant.
+[[gnu::noinline]] void RunElementChange(const SSlotOp& op, CInterpreterCore& core,
+                                        itp::CScopeBase* scope)
+{
+    if (const itp::CVariable* variable =
+            op.name->BoundElement(core.GetClassScope(), ScopeOf(core, scope));
+        variable != nullptr && variable->GetValType() == op.kind) {
+        auto& vector = *static_cast<CVectorValue*>(variable->GetValue());
+        if (op.c == 0) {
+            vector.m_items.push_back(itp::CVariable(new CNumValue(op.k), false));
+            vector.Changed();
+            return;
+        }
+        if (!vector.m_items.empty()) {
+            vector.m_items.pop_back();
+            vector.Changed();
+            return;
+        }
+    }
+    SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
+    op.node->Run(run);
+}
+
 }  // namespace
 
 SNum CSlotCode::Run(CInterpreterCore& core, const SNum* arguments, std::string* text)
@@ -1561,6 +1619,9 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::ElementMethod:
             RunElementMethod(*op, core, scope, s);
             break;
+        case ESlotOp::ElementChange:
+            RunElementChange(*op, core, scope);
+            break;
         case ESlotOp::CallText:
             RunCallText(*op, core, scope, s, t);
             break;
@@ -1604,16 +1665,17 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
 std::string CSlotCode::Listing() const
 {
     static const char* const kNames[] = {
-        "Const",          "Move",         "Convert",    "Bool",        "AddInt",     "SubInt",
-        "MulInt",         "AddIntK",      "LessInt",    "LessIntK",    "Compute",    "Unary",
-        "IncDec",         "Jump",         "JumpIfNot",  "JumpIf",      "Pass",       "Call",
-        "ReadName",       "StoreName",    "StepName",   "Return",      "ReturnNone", "TextConst",
-        "TextClear",      "TextMove",     "TextAppend", "TextAppendK", "CallText",   "ReturnText",
-        "ReturnCallText", "OutOpen",      "OutConst",   "OutText",     "OutToken",   "OutLine",
-        "OutNum",         "TreeRun",      "TreeNum",    "TreeText",    "TextSize",   "TextEmpty",
-        "StoreNameText",  "ElementMethod"};
+        "Const",          "Move",       "Convert",       "Bool",          "AddInt",
+        "SubInt",         "MulInt",     "AddIntK",       "LessInt",       "LessIntK",
+        "Compute",        "Unary",      "IncDec",        "Jump",          "JumpIfNot",
+        "JumpIf",         "Pass",       "Call",          "ReadName",      "StoreName",
+        "StepName",       "Return",     "ReturnNone",    "TextConst",     "TextClear",
+        "TextMove",       "TextAppend", "TextAppendK",   "CallText",      "ReturnText",
+        "ReturnCallText", "OutOpen",    "OutConst",      "OutText",       "OutToken",
+        "OutLine",        "OutNum",     "TreeRun",       "TreeNum",       "TreeText",
+        "TextSize",       "TextEmpty",  "StoreNameText", "ElementMethod", "ElementChange"};
     static_assert(
-        sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::ElementMethod) + 1,
+        sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::ElementChange) + 1,
         "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {

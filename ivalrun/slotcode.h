@@ -99,6 +99,9 @@ enum class ESlotOp : uint8_t {
                     // = the text stored
     ElementMethod,  // s[a] = `size()` (`c` 0), `empty()` (1) or `back()` (2) of the container
                     // `name` as kind `kind`; `node`, the method call, where the binding fails
+    ElementChange,  // the vector `name` (of type `kind`) takes k at its end (`c` 0) or drops
+                    // its last element (1); `node`, the method call, runs as the tree's where
+                    // the binding fails
 };
 
 struct SSlotOp {

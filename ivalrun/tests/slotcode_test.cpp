@@ -283,6 +283,10 @@ const SAction kActions[] = {
     {"on = true; note = joined(2) + lineStart(1);", "return note;", "<<\n    >\n  "},
     {"items.push_back(4); counter = items.back() + items.size();", "return counter;", "5"},
     {"on = items.empty(); counter = items.back();", "return counter;", "error 37"},
+    {"items.push_back(2); items.push_back(5.7); items.pop_back(); items.push_back('a'); "
+     "counter = items.back() * 10 + items.size();",
+     "return counter + items[0];", "974"},
+    {"on = true; items.pop_back();", "return 0;", "error 37"},
     {"counter = tick(2); ratio = counter > 5 ? 1.5 : 2;", "return ratio + counter;", "8.5"},
     {"note = on ? \"y\" : empty(0); note = note + \"-\" + itos(counter + 7);", "return note;",
      "-7"},

@@ -82,6 +82,14 @@ public:
     CNumValue* NumPlace(SRun& run) override;
     CStrValue* StrPlace(SRun& run) override;
     CNodeValue* NodePlace(SRun& run) override;
+    // The element variable this name reaches from `scope` through its
+    // binding of `classScope` (see CClassScope::Bound); null where a scope
+    // below the class scope may hold the name or the name is no element,
+    // and Ref looks it up through the chain.
+    itp::CVariable* BoundElement(CClassScope& classScope, itp::CScopeBase* scope)
+    {
+        return m_element ? classScope.Bound(scope, m_name, m_bucket, m_binding) : nullptr;
+    }
 
     friend class CSlotCompiler;  // reads the checked fields it compiles
 

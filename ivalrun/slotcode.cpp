@@ -11,13 +11,16 @@
 #include <atomic>
 #include <optional>
 #include <sstream>
+#include <typeinfo>
 
 #include "interpreter/mv_mverror.h"
 #include "interpreter/scopes.h"
+#include "ivalrun/containers.h"
 #include "ivalrun/core.h"
 #include "ivalrun/errors.h"
 #include "ivalrun/nodes.h"
 #include "ivalrun/values.h"
+#include "ivalrun/valuemethods.h"
 #include "runtime/pstateabs.h"
 
 namespace ival {
@@ -256,9 +259,34 @@ private:
         return Into(node, slot);
     }
 
+    // `size()`, `empty()` and `back()` of a container element with no
+    // arguments: the operation that reads the container; else false.
+    bool ElementMethod(CMethodCall& node, int32_t target)
+    {
+        auto* name = dynamic_cast<CName*>(node.m_object.get());
+        if (name == nullptr || name->m_kind != ENameKind::Outer || !name->m_element ||
+            node.m_valueMethod == nullptr || !node.m_arguments.empty() ||
+            !IsContainer(node.m_object->GetType()) || !IsNum(node.GetType()))
+            return false;
+        int32_t method = -1;
+        if (node.m_counts) method = node.m_method == "empty" ? 1 : 0;
+        if (node.m_method == "back" && IsVector(node.m_object->GetType())) method = 2;
+        if (method < 0) return false;
+        SSlotOp op;
+        op.code = ESlotOp::ElementMethod;
+        op.a = target;
+        op.c = method;
+        op.kind = node.GetType();
+        op.name = name;
+        op.node = &node;
+        Emit(op);
+        return true;
+    }
+
     // `size()`, `length()` and `empty()` of a text; any other method is the tree's.
     bool TextMethod(CMethodCall& node, int32_t target)
     {
+        if (ElementMethod(node, target)) return true;
         if (node.m_object->GetType() != kStr || node.m_valueMethod != nullptr ||
             node.m_nodeMethod != nullptr || node.m_stateMethod != nullptr ||
             !node.m_arguments.empty() ||
@@ -880,9 +908,41 @@ private:
         return compiled;
     }
 
+    // `push_back` of a number constant and `pop_back()` on a vector element
+    // of numbers; else false.
+    bool ElementChange(CMethodCall& node)
+    {
+        auto* name = dynamic_cast<CName*>(node.m_object.get());
+        const uint8_t type = node.m_object->GetType();
+        if (name == nullptr || name->m_kind != ENameKind::Outer || !name->m_element ||
+            node.m_valueMethod == nullptr || !IsVector(type))
+            return false;
+        SSlotOp op;
+        op.code = ESlotOp::ElementChange;
+        op.kind = type;
+        op.name = name;
+        op.node = &node;
+        if (node.m_method == "pop_back" && node.m_arguments.empty()) {
+            op.c = 1;
+        } else if (node.m_method == "push_back" && node.m_arguments.size() == 1) {
+            const auto* literal = dynamic_cast<const CLiteral*>(node.m_arguments[0].get());
+            const uint8_t element = ValueMethodParameter(*node.m_valueMethod, type, 0);
+            if (literal == nullptr || !IsNum(literal->GetType()) || !IsNum(element)) return false;
+            op.c = 0;
+            op.k = Convert(literal->m_num, element);
+        } else {
+            return false;
+        }
+        Emit(op);
+        return true;
+    }
+
     bool EffectNative(CNode& node)
     {
         if (auto* output = dynamic_cast<COutput*>(&node)) return Output(*output);
+        if (auto* method = dynamic_cast<CMethodCall*>(&node);
+            method != nullptr && ElementChange(*method))
+            return true;
         if (auto* assign = dynamic_cast<CAssign*>(&node)) {
             if (LocalText(*assign->m_target) >= 0) return AssignText(*assign);
             if (TextName(*assign->m_target) != nullptr) return AssignTextName(*assign, -1);
@@ -1303,17 +1363,23 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
     if (op.a >= 0) t[op.a] = place->m_text;
 }
 
-// ReadName, StoreName and StepName: through the variable's value, as the
-// tree's name node reaches it from the run's scope.
-[[gnu::noinline]] void RunName(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
-                               SNum* s)
+// The number of an element variable that the name's binding reaches from
+// the run's scope, when it is a plain number of the name's kind (what the
+// tree's NumPlace accepts); else null, and the operation goes the tree's way.
+inline CNumValue* ElementNumPlace(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope)
 {
-    SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
-    if (op.code == ESlotOp::ReadName) {
-        s[op.a] = op.name->Num(run);
-        return;
-    }
-    CNumValue* place = op.name->NumPlace(run);
+    const itp::CVariable* variable =
+        op.name->BoundElement(core.GetClassScope(), ScopeOf(core, scope));
+    if (variable == nullptr) return nullptr;
+    itp::CValueBase* value = variable->GetValue();
+    if (value->GetType() != op.name->GetType() || typeid(*value) != typeid(CNumValue))
+        return nullptr;
+    return static_cast<CNumValue*>(value);
+}
+
+// StoreName and StepName on the variable's number `place`.
+void ChangeName(const SSlotOp& op, CNumValue* place, SNum* s)
+{
     const SNum before = place->m_num;
     if (op.code == ESlotOp::StepName) {
         place->m_num = Convert(
@@ -1326,6 +1392,84 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
                        ? Convert(Compute(op.op, before, s[op.c], op.kind, op.begin, op.end), type)
                        : Convert(s[op.c], type);
     if (op.a >= 0) s[op.a] = place->m_num;
+}
+
+// ReadName, StoreName and StepName: straight on an element's number where
+// its binding serves, else through the variable's value as the tree's name
+// node reaches it from the run's scope.
+[[gnu::noinline]] void RunName(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                               SNum* s)
+{
+    if (CNumValue* place = ElementNumPlace(op, core, scope)) {
+        if (op.code == ESlotOp::ReadName) {
+            s[op.a] = place->m_num;
+            return;
+        }
+        ChangeName(op, place, s);
+        return;
+    }
+    SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
+    if (op.code == ESlotOp::ReadName) {
+        s[op.a] = op.name->Num(run);
+        return;
+    }
+    ChangeName(op, op.name->NumPlace(run), s);
+}
+
+// ElementMethod: on the container the name's binding reaches, else (a
+// scope below may hold the name, an empty vector's error, an element that
+// is no plain number) as the tree's method call.
+[[gnu::noinline]] void RunElementMethod(const SSlotOp& op, CInterpreterCore& core,
+                                        itp::CScopeBase* scope, SNum* s)
+{
+    if (const itp::CVariable* variable =
+            op.name->BoundElement(core.GetClassScope(), ScopeOf(core, scope))) {
+        const uint8_t type = variable->GetValType();
+        if (IsVector(type) && op.c == 2) {
+            const auto& items = static_cast<CVectorValue*>(variable->GetValue())->m_items;
+            itp::CValueBase* value = items.empty() ? nullptr : items.back().GetValue();
+            if (value != nullptr && value->GetType() == op.kind &&
+                typeid(*value) == typeid(CNumValue)) {
+                s[op.a] = static_cast<CNumValue*>(value)->m_num;
+                return;
+            }
+        } else if (IsContainer(type) && op.c != 2) {
+            const std::size_t size =
+                IsVector(type) ? static_cast<CVectorValue*>(variable->GetValue())->m_items.size()
+                               : static_cast<CMapValue*>(variable->GetValue())->m_items.size();
+            s[op.a] = Convert(
+                op.c == 1 ? MakeBool(size == 0) : MakeInt(static_cast<int64_t>(size), kUInt),
+                op.kind);
+            return;
+        }
+    }
+    SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
+    s[op.a] = op.node->Num(run);
+}
+
+// ElementChange: on the vector the name's binding reaches, else (a scope
+// below may hold the name, an empty vector's error) as the tree's call,
+// whose only argument is a constant.
+[[gnu::noinline]] void RunElementChange(const SSlotOp& op, CInterpreterCore& core,
+                                        itp::CScopeBase* scope)
+{
+    if (const itp::CVariable* variable =
+            op.name->BoundElement(core.GetClassScope(), ScopeOf(core, scope));
+        variable != nullptr && variable->GetValType() == op.kind) {
+        auto& vector = *static_cast<CVectorValue*>(variable->GetValue());
+        if (op.c == 0) {
+            vector.m_items.push_back(itp::CVariable(new CNumValue(op.k), false));
+            vector.Changed();
+            return;
+        }
+        if (!vector.m_items.empty()) {
+            vector.m_items.pop_back();
+            vector.Changed();
+            return;
+        }
+    }
+    SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
+    op.node->Run(run);
 }
 
 }  // namespace
@@ -1472,6 +1616,12 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::StoreNameText:
             RunNameText(*op, core, scope, t);
             break;
+        case ESlotOp::ElementMethod:
+            RunElementMethod(*op, core, scope, s);
+            break;
+        case ESlotOp::ElementChange:
+            RunElementChange(*op, core, scope);
+            break;
         case ESlotOp::CallText:
             RunCallText(*op, core, scope, s, t);
             break;
@@ -1515,16 +1665,17 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
 std::string CSlotCode::Listing() const
 {
     static const char* const kNames[] = {
-        "Const",          "Move",      "Convert",    "Bool",        "AddInt",     "SubInt",
-        "MulInt",         "AddIntK",   "LessInt",    "LessIntK",    "Compute",    "Unary",
-        "IncDec",         "Jump",      "JumpIfNot",  "JumpIf",      "Pass",       "Call",
-        "ReadName",       "StoreName", "StepName",   "Return",      "ReturnNone", "TextConst",
-        "TextClear",      "TextMove",  "TextAppend", "TextAppendK", "CallText",   "ReturnText",
-        "ReturnCallText", "OutOpen",   "OutConst",   "OutText",     "OutToken",   "OutLine",
-        "OutNum",         "TreeRun",   "TreeNum",    "TreeText",    "TextSize",   "TextEmpty",
-        "StoreNameText"};
+        "Const",          "Move",       "Convert",       "Bool",          "AddInt",
+        "SubInt",         "MulInt",     "AddIntK",       "LessInt",       "LessIntK",
+        "Compute",        "Unary",      "IncDec",        "Jump",          "JumpIfNot",
+        "JumpIf",         "Pass",       "Call",          "ReadName",      "StoreName",
+        "StepName",       "Return",     "ReturnNone",    "TextConst",     "TextClear",
+        "TextMove",       "TextAppend", "TextAppendK",   "CallText",      "ReturnText",
+        "ReturnCallText", "OutOpen",    "OutConst",      "OutText",       "OutToken",
+        "OutLine",        "OutNum",     "TreeRun",       "TreeNum",       "TreeText",
+        "TextSize",       "TextEmpty",  "StoreNameText", "ElementMethod", "ElementChange"};
     static_assert(
-        sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::StoreNameText) + 1,
+        sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::ElementChange) + 1,
         "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {

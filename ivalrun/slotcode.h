@@ -13,12 +13,14 @@
 // operators on numbers (`?:`, `&&`, `||`, assignments, `++` and `--` among
 // them), `+`, `=`, `+=`, `size()`, `length()` and `empty()` on texts, `out <<` of texts, the
 // token's text, `endl`, characters and numbers, blocks, `if`, the three loops, `break`, `continue`,
-// `return` (in functions) and calls of script functions whose arguments are all numbers. Any other
-// expression (a method of a container or of `xState`, a subscript, a format, a comparison of texts)
-// is one operation that evaluates that subtree as the tree does, provided
-// it names no slot of the text; one that does keeps the body a tree.
-// Invariants: a slot holds a number of its static kind once written (the
-// parameters, then each declaration of the text, then temporaries); a text
+// `return` (in functions), calls of script functions whose arguments are all numbers, and
+// `size()`, `empty()` and `back()` of a container element (a number element and a container
+// element are reached through the class scope's binding where it serves, as the tree's name
+// does, and through the tree otherwise). Any other
+// expression (another method of a container or of `xState`, a subscript, a format, a comparison of
+// texts) is one operation that evaluates that subtree as the tree does, provided it names no slot
+// of the text; one that does keeps the body a tree. Invariants: a slot holds a number of its static
+// kind once written (the parameters, then each declaration of the text, then temporaries); a text
 // slot holds its text; the code never reads a slot before writing it; a
 // call goes through the callee's function value, so its guards, pass count
 // and error names are the tree's. Owned by the `CBody` it was compiled
@@ -95,6 +97,11 @@ enum class ESlotOp : uint8_t {
     TextEmpty,      // s[a] = whether t[b] is empty
     StoreNameText,  // the str `name` = t[c] (`b` 0) or += t[c] (`b` 1); t[a] (unless a < 0)
                     // = the text stored
+    ElementMethod,  // s[a] = `size()` (`c` 0), `empty()` (1) or `back()` (2) of the container
+                    // `name` as kind `kind`; `node`, the method call, where the binding fails
+    ElementChange,  // the vector `name` (of type `kind`) takes k at its end (`c` 0) or drops
+                    // its last element (1); `node`, the method call, runs as the tree's where
+                    // the binding fails
 };
 
 struct SSlotOp {

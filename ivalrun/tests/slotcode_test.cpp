@@ -118,6 +118,10 @@ const SFunction kFunctions[] = {
      true},
     {"noted", "int n", "str", "note += \"x\"; return note + \"!\";", true},
     {"fromEmpty", "", "int", "return empty(0).size() + 1;", true},
+    {"counted", "", "int",
+     "int n = items.size() * 10 + items.empty(); if (items.empty()) return n; "
+     "return n + items.back();",
+     true},
     {"written", "int n", "", "out << n << \"x\" << lineStart(n);", true},
     // A method of a text slot of its own keeps the body a tree.
     {"tail", "int n", "str", "str s = \"abc\"; return s.substr(n);", false},
@@ -226,6 +230,8 @@ const SCall kCalls[] = {
     {"return sized(4);", "4"},
     {"return empty(0) + empty(1) + \"|\";", "p|"},
     {"return fromEmpty();", "1"},
+    {"return counted();", "1"},
+    {"items.push_back(7); items.push_back(3); return counted() + items.size();", "25"},
     {"on = true; return opened() + opened() + closed() + closed() + \"|\";", "\n    \n    \n  \n|"},
     {"return closed();", "error"},
     {"note = \"a\"; return noted(1) + note;", "ax!ax"},
@@ -276,6 +282,11 @@ const SAction kActions[] = {
     {"note = lineStart(1) + \"a\"; note += note;", "return note;", "aa"},
     {"on = true; note = joined(2) + lineStart(1);", "return note;", "<<\n    >\n  "},
     {"items.push_back(4); counter = items.back() + items.size();", "return counter;", "5"},
+    {"on = items.empty(); counter = items.back();", "return counter;", "error 37"},
+    {"items.push_back(2); items.push_back(5.7); items.pop_back(); items.push_back('a'); "
+     "counter = items.back() * 10 + items.size();",
+     "return counter + items[0];", "974"},
+    {"on = true; items.pop_back();", "return 0;", "error 37"},
     {"counter = tick(2); ratio = counter > 5 ? 1.5 : 2;", "return ratio + counter;", "8.5"},
     {"note = on ? \"y\" : empty(0); note = note + \"-\" + itos(counter + 7);", "return note;",
      "-7"},
@@ -309,6 +320,68 @@ TEST_F(SlotCodeTest, CompiledActionsGiveWhatTheirTreesGive)
         }
         EXPECT_EQ(compiled, tree) << action.effect;
         EXPECT_EQ(compiled.rfind(action.value, 0), 0u) << action.effect << " gave " << compiled;
+    }
+}
+
+// A compiled action that names an element reaches it through the class
+// scope only while no scope below can hold the name: run in a scope that
+// holds a variable of that name (as a production's locals are, or its
+// caller's when it is called without parameters), it reads and changes that
+// variable in both forms, and the element keeps its value.
+TEST_F(SlotCodeTest, AnElementNameHeldByAScopeBelowIsThatScopesVariable)
+{
+    const auto machines = DefineAll();
+    const std::string effects[] = {
+        "counter = 5; counter += 2; ++counter; ratio = counter; on = counter > 7;",
+        "counter++; ratio = counter * 2 + ratio;",
+        "{ int n = counter; counter = n + 40; ratio += counter; }",
+        "items.push_back(4); counter = items.back() + items.size(); on = !items.empty();",
+    };
+    auto run = [](const std::string& effect) {
+        RunAction("counter = 100; ratio = 0.5; on = false;");
+        RunAction("items.clear(); items.push_back(9);");
+        // Variables of their own with the elements' types and values.
+        itp::CScopeLocal runScope(ClassScope());
+        for (const char* name : {"counter", "items"})
+            runScope.AddMember(
+                name, itp::CVariable(ClassScope()->Lookup(name, false).GetValue()->Clone(), false));
+        CMVMachineCallable machine;
+        machine.Parse(effect, nullptr);
+        {
+            itp::CScopeLocal checkScope(ClassScope());
+            machine.CheckBodyTypes(&checkScope);
+        }
+        // Twice, so that a binding kept by the first run would show.
+        (void)machine.Execute(&runScope);
+        (void)machine.Execute(&runScope);
+        CMVMachineCallable probe;
+        probe.Parse(
+            "return itos(counter) + \"/\" + dtos(ratio) + \"/\" + itos(on) + \"/\" + "
+            "itos(items.size());",
+            nullptr);
+        probe.CheckBodyTypes(&runScope);
+        std::ostringstream out;
+        probe.Execute(&runScope).GetValue()->operator<<(out);
+        return out.str() + " element " + RunAction("return counter * 10 + items.size();");
+    };
+    auto outcome = [&run](const std::string& effect) {
+        try {
+            return run(effect);
+        } catch (const itp::CICppError& error) {
+            return "error " + std::to_string(error.m_code) + " at " +
+                   std::to_string(error.GetStartPos()) + ": " + error.GetText();
+        }
+    };
+    for (const std::string& effect : effects) {
+        const std::string compiled = outcome(effect);
+        std::string tree;
+        {
+            const ivalrun_test::CTreeForm form;
+            tree = outcome(effect);
+        }
+        EXPECT_EQ(compiled, tree) << effect;
+        EXPECT_NE(compiled.find(" element 1001"), std::string::npos)
+            << effect << " gave " << compiled;
     }
 }
 

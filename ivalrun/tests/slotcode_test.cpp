@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/cpp_helper.h"
 #include "interpreter/machine.h"
 #include "interpreter/machinecallable.h"
 #include "interpreter/mv_mverror.h"

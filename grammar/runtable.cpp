@@ -40,8 +40,6 @@ std::string OneLine(const std::string& code)
     return line;
 }
 
-constexpr int32_t kDenseRowTokens = CRunTable::kDenseRowTokens;
-
 std::vector<int32_t> Members(const CBSet& set)
 {
     std::vector<int32_t> members;
@@ -218,10 +216,14 @@ private:
             step.genError = alternatives.GetGenError();
             for (const auto& [token, alternative] : alternatives.GetTokenAlts())
                 step.decisions.emplace_back(token, Body(alternative));
+            // The row holds token numbers up to four times the decisions
+            // plus 256: a few alternatives chosen by late numbers (keywords
+            // of a large grammar) must not each cost a row as wide as the
+            // token table. A number beyond the row is found among the
+            // decisions, which are in token order.
+            const size_t rowLimit = 4 * step.decisions.size() + 256;
             for (const auto& [token, at] : step.decisions) {
-                // A number far beyond the registered tokens stays off the row
-                // (the run then finds its step among the decisions).
-                if (token < 0 || token > kDenseRowTokens) continue;
+                if (token < 0 || static_cast<size_t>(token) >= rowLimit) continue;
                 if (static_cast<size_t>(token) >= step.row.size())
                     step.row.resize(static_cast<size_t>(token) + 1, CRunTable::kNone);
                 step.row[static_cast<size_t>(token)] = at;

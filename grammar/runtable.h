@@ -43,8 +43,6 @@ class CRunTable {
 public:
     // No step, production or scanner.
     static constexpr int32_t kNone = -1;
-    // The largest token number an alternatives step's dense row holds.
-    static constexpr int32_t kDenseRowTokens = 1 << 16;
 
     struct SStep {
         ENodeKind kind = ENodeKind::Plain;

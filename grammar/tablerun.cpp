@@ -53,10 +53,12 @@
 // error line per node), innermost first.
 // Ownership: the tables, nodes, parse state and scopes are borrowed; the
 // frames and their block scopes are the run's.
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/progress.h"
@@ -1155,10 +1157,11 @@ private:
     {
         if (token >= 0 && static_cast<size_t>(token) < step.row.size())
             return step.row[static_cast<size_t>(token)];
-        if (token <= CRunTable::kDenseRowTokens) return CRunTable::kNone;
-        for (const auto& decision : step.decisions)
-            if (decision.first == token) return decision.second;
-        return CRunTable::kNone;
+        const auto found = std::lower_bound(step.decisions.begin(), step.decisions.end(), token,
+                                            [](const std::pair<int32_t, int32_t>& decision,
+                                               int32_t wanted) { return decision.first < wanted; });
+        return found != step.decisions.end() && found->first == token ? found->second
+                                                                      : CRunTable::kNone;
     }
 
     // The alternatives node after its alternative or without one.

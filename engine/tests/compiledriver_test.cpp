@@ -18,6 +18,7 @@
 #include "grammar/production_incl.h"
 #include "grammar/production_link.h"
 #include "grammar/production_nt.h"
+#include "grammar/runtable.h"
 #include "runtime/message.h"
 #include "tests/support/fake_progress.h"
 
@@ -666,6 +667,35 @@ c "a"
     EXPECT_EQ(titles, (std::vector<std::string>{"SetSubProcTitle Scanner for inclusions",
                                                 "SetSubProcTitle checking for circular look-aheads",
                                                 "SetSubProcTitle "}));
+}
+
+TEST_F(CompileDriver, AnAlternativesRowIsAsWideAsItsDecisionsNotAsTheTokenTable)
+{
+    // A chain of 600 rules, each with a keyword of its own, ends in two
+    // alternatives whose keywords are numbered after all of them. A row up
+    // to the largest deciding number would make the table grow with the
+    // square of such a grammar; the late numbers are found among the
+    // decisions instead.
+    std::string source = "[production s]\np0\n";
+    const int rules = 600;
+    for (int i = 0; i < rules; ++i) {
+        source += "[production p" + std::to_string(i) + "]\n\"k" + std::to_string(i) + "\" ";
+        source += i + 1 < rules ? "p" + std::to_string(i + 1) + "\n" : "( \"x\" | \"y\" )\n";
+    }
+    ASSERT_TRUE(Compile(source, "s")) << Diagnostics();
+    const CRunTable& table = Engine().GetRunTable();
+    int alternatives = 0;
+    for (const CRunTable::SProduction& production : table.Productions())
+        for (const CRunTable::SStep& step : production.steps) {
+            if (step.decisions.empty()) continue;
+            ++alternatives;
+            EXPECT_LE(step.row.size(), 4 * step.decisions.size() + 256) << production.name;
+            ASSERT_EQ(step.decisions.size(), 2u);
+            EXPECT_GT(step.decisions[0].first, rules) << "the keywords come first";
+            EXPECT_NE(step.decisions[0].second, CRunTable::kNone);
+            EXPECT_NE(step.decisions[1].second, CRunTable::kNone);
+        }
+    EXPECT_EQ(alternatives, 1);
 }
 
 TEST_F(CompileDriver, ScriptCodeGivesSubParserAndLookAheadProductionsSystemsOfTheirOwn)

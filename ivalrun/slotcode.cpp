@@ -1183,6 +1183,37 @@ std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& sta
     return code;
 }
 
+bool CSlotCode::OnlyNumbersAndNames() const
+{
+    return std::all_of(m_ops.begin(), m_ops.end(), [](const SSlotOp& op) {
+        switch (op.code) {
+        case ESlotOp::Const:
+        case ESlotOp::Move:
+        case ESlotOp::Convert:
+        case ESlotOp::Bool:
+        case ESlotOp::AddInt:
+        case ESlotOp::SubInt:
+        case ESlotOp::MulInt:
+        case ESlotOp::AddIntK:
+        case ESlotOp::LessInt:
+        case ESlotOp::LessIntK:
+        case ESlotOp::Compute:
+        case ESlotOp::Unary:
+        case ESlotOp::IncDec:
+        case ESlotOp::Jump:
+        case ESlotOp::JumpIfNot:
+        case ESlotOp::JumpIf:
+        case ESlotOp::ReadName:
+        case ESlotOp::StoreName:
+        case ESlotOp::StepName:
+        case ESlotOp::ReturnNone:
+            return true;
+        default:
+            return false;
+        }
+    });
+}
+
 SNum* CSlotCode::HeapFrame()
 {
     // The activation asking is counted already.

@@ -156,6 +156,9 @@ public:
     static constexpr int32_t kFrameOnStack = 16;
 
     std::size_t ParameterCount() const { return m_parameters.size(); }
+    // Whether every operation works on numbers in the frame or in named
+    // variables (no call, text, output or subtree left to the tree).
+    bool OnlyNumbersAndNames() const;
     // The operations one per line, "3: AddInt 2 0 1" (for tests and notes).
     std::string Listing() const;
 

@@ -370,15 +370,19 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
     }
     // The code runs as slot code when it compiles (its declarations at the
     // top level are the scope's members, which keeps it a tree). Code that
-    // is one expression statement (`out << ...;`, `x = f(y);`) keeps the
-    // tree's statement: its nodes do that one statement's work in fewer
-    // steps than a run of the slot code's loop with an operation per read
-    // and write of a name (measured in benchmarks/README.md).
-    const bool oneExpression =
-        m_statements.size() == 1 &&
-        dynamic_cast<const CExprStatement*>(m_statements.front().get()) != nullptr;
-    if (m_pending == nullptr && !oneExpression)
+    // is one expression statement runs as slot code only when it is all
+    // numbers and names (`x = x + 1;`): there the loop beats the tree's
+    // nodes, while one `out <<`, a call or a subtree left to the tree does
+    // that one statement's work in fewer steps as the tree's statement
+    // (measured in benchmarks/README.md).
+    if (m_pending == nullptr) {
         m_actionCode = CSlotCode::CompileAction(m_statements, m_slotCount);
+        const bool oneExpression =
+            m_statements.size() == 1 &&
+            dynamic_cast<const CExprStatement*>(m_statements.front().get()) != nullptr;
+        if (oneExpression && m_actionCode != nullptr && !m_actionCode->OnlyNumbersAndNames())
+            m_actionCode.reset();
+    }
     m_checked = true;
     m_type = m_return.ret != EReturnState::None ? m_return.type : kVoid;
     return TypeVariable(m_type, m_return.ret);

@@ -292,6 +292,11 @@ const SAction kActions[] = {
     {"note = on ? \"y\" : empty(0); note = note + \"-\" + itos(counter + 7);", "return note;",
      "-7"},
     {"counter = 1 / counter;", "return counter;", "error 9 at 10"},
+    // One statement of numbers and names.
+    {"ratio = counter++ - 2.5;", "return ratio * 10 + counter;", "-24"},
+    {"on = !on && counter < 1;", "return on + 0;", "1"},
+    {"counter -= 2147483647 * 3;", "return counter;", "-2147483645"},
+    {"ratio = 1 % counter;", "return ratio;", "error 9 at 8"},
     {"out << \"a\" << counter;", "return 0;", "error 73"},
     {"ratio = 2; ratio /= 0;", "return ratio;", "error 9"},
     // Declarations inside a block are slots of the action's own.

@@ -54,6 +54,7 @@ bool CVisitorCompNextSet::operator()(CProduction_LINK* head)
     return Traced("CVisitorCompNextSet::operator()", trace::kMethod, [&] {
         if (!TestContinue()) return false;
         m_sVisited.clear();
+        m_entries.clear();
         if (head == nullptr) throw CWhatErrorInternal("link is null");
         // The walk goes one level deeper per node of a sequence: the body's
         // own chain, as far as the walk can go along it (up to a BREAK or
@@ -104,10 +105,40 @@ void CVisitorCompNextSet::TakeFirst(CProduction* node, CBSet& set, int32_t& slot
     });
 }
 
+void CVisitorCompNextSet::TakeEntry(CProduction* node, CBSet& set, int32_t& slot)
+{
+    // Most nodes are met here once per walk: their sets are united directly,
+    // since sharing the union costs more than one union does. A node met
+    // again from inside its own body (each branch of a loop ends by coming
+    // back to it) has the union built once and shared.
+    const bool own = m_sVisited.count(node) != 0;
+    auto found = own ? m_entries.try_emplace(node).first : m_entries.end();
+    if (!own || !found->second.met) {
+        if (own) found->second.met = true;
+        TakeFirst(node, set, slot, SOwnStart{});
+        TakeFirst(node, set, slot, SFollowing{});
+        return;
+    }
+    SEntry& entry = found->second;
+    if (!entry.built) {
+        SFresh united;
+        TakeFirst(node, united.set, united.slot, SOwnStart{});
+        TakeFirst(node, united.set, united.slot, SFollowing{});
+        // The copy shares a wide union, so that every set it goes into holds
+        // the one block instead of uniting its words again.
+        entry.set = CBSet(united.set);
+        entry.slot = united.slot;
+        entry.built = true;
+    }
+    set.Unite(entry.set);
+    if (entry.slot != kNoSkip) slot = entry.slot;
+}
+
 void CVisitorCompNextSet::SetFollow(CProduction* node, const CBSet& set, int32_t slot)
 {
     Traced("CVisitorCompNextSet::SetFollow", trace::kMethod, [&] {
         if (node == nullptr) return;
+        m_entries.erase(node);
         node->FollowSetUnite(set);
         if (slot != kNoSkip && !node->SetFollowSkipSym(slot) && m_pErrorData != nullptr) {
             m_pErrorData->AddError(GetErrorTextWithParam(kMsgSkipNodesFollowing, nullptr),
@@ -305,11 +336,11 @@ bool CVisitorCompNextSet::Visit(CProduction_INCL* node, CBSet& set, int32_t& slo
 bool CVisitorCompNextSet::VisitLikeOption(CProduction* node, CBSet& set, int32_t& slot,
                                           CProduction_LINK* head)
 {
-    TakeFirst(node, set, slot, SOwnStart{});
     if (node->GetIsReady(ready::kNextSet)) {
-        TakeFirst(node, set, slot, SFollowing{});
+        TakeEntry(node, set, slot);
         return true;
     }
+    TakeFirst(node, set, slot, SOwnStart{});
     SFresh after;
     if (!Next(node, after.set, after.slot, head, SWithBody{})) return false;
     TakeFirst(node, set, slot, SFollowing{});

@@ -23,9 +23,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
+#include "foundation/bset.h"
 #include "grammar/productionsvisitor.h"
 
 class CMVErrorData;
@@ -95,12 +97,30 @@ private:
                        int32_t& slot, CProduction_LINK* head);
     // A call or an inclusion.
     bool VisitCall(CProduction_NT* node, CBSet& set, int32_t& slot, CProduction_LINK* head);
+    // Unites what a walk meets entering the ready node `node` (its FIRST set
+    // and follow set, their skip symbols) into `set` and `slot`. Built once per
+    // node and rule's walk when met again from inside the node's own body:
+    // every branch of a loop with many alternatives comes back to it, and the
+    // wide union would be built again for each.
+    void TakeEntry(CProduction* node, CBSet& set, int32_t& slot);
+
+    // What entering a ready node adds: the union of its FIRST and follow sets
+    // (shared once wide) and the skip symbol that wins; built at the second
+    // meeting.
+    struct SEntry {
+        CBSet set;
+        int32_t slot = -1;
+        bool met = false;
+        bool built = false;
+    };
 
     std::set<CProduction*> m_sVisited;  // nodes whose forward walk started in this rule's walk
     bool* m_pChanged;                   // borrowed; the caller's changed flag
     bool* m_pAllReady;                  // borrowed; the caller's all-ready flag
     std::set<CProduction*> m_sBreaks;   // BREAK/EXIT nodes met in this rule that were not ready
     CMVErrorData* m_pErrorData;         // borrowed; receives message 67
+    // Entries met in this rule's walk; a node's goes when its follow set grows.
+    std::map<const CProduction*, SEntry> m_entries;
 };
 
 // The most sweeps `CompAllNextSets` makes over `rules` with `tokenCount`

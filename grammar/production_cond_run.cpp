@@ -8,21 +8,6 @@
 #include "grammar/steprun.h"
 #include "interpreter/scopes.h"
 
-namespace {
-constexpr int kMsgCannotStart = 119;  // "Matching look-ahead "%s" cannot start with "%s""
-
-// A true condition before a token that cannot begin the body.
-void ReportConditionWithoutToken(CProduction_COND& node, CMVStepState& state,
-                                 itp::CScopeBase* scope, int32_t symbol, int32_t token,
-                                 bool condition)
-{
-    if (symbol != 0 || token <= 0 || !condition) return;
-    const morva::symbol<char>* record = state.CurrentSymbol();
-    CProduction::GenError(state, scope, kMsgCannotStart, node.GetName(),
-                          record && record->name ? std::string(record->name) + " " : "");
-}
-}  // namespace
-
 itp::CVariable CProduction_COND::Step(CMVStepState& state, CProduction*& next,
                                       CProduction*& continuation, bool)
 {
@@ -36,7 +21,7 @@ itp::CVariable CProduction_COND::Step(CMVStepState& state, CProduction*& next,
                 m_pMachine && scope && steprun::EvaluateCondition(state, m_pMachine, scope);
             int32_t token = 0;
             const int32_t symbol = steprun::TestToken(*this, state, scope, 1, token);
-            ReportConditionWithoutToken(*this, state, scope, symbol, token, condition);
+            steprun::ReportConditionWithoutToken(*this, state, scope, symbol, token, condition);
             if (condition && (symbol >= 1 || CStepAccess::InDbgFirstSet(*m_pFirstChild, symbol))) {
                 if (scope) steprun::BeginBranch(state, scope, *this, steprun::kBranchCond);
                 next = m_pFirstChild;

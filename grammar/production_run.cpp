@@ -59,6 +59,18 @@ CRunValue LookAheadFailed(CMVStepState& state, uint8_t code)
     return CRunValue::False();
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): symbol, then token
+void ReportConditionWithoutToken(const CProduction& node, CMVStepState& state,
+                                 itp::CScopeBase* scope, int32_t symbol, int32_t token,
+                                 bool condition)
+{
+    constexpr int kMsgCannotStart = 119;  // "Matching look-ahead "%s" cannot start with "%s""
+    if (symbol != 0 || token <= 0 || !condition) return;
+    const morva::symbol<char>* record = state.CurrentSymbol();
+    CProduction::GenError(state, scope, kMsgCannotStart, node.GetName(),
+                          record && record->name ? std::string(record->name) + " " : "");
+}
+
 bool EvaluateCondition(CMVStepState& state, CMVMachine* machine, itp::CScopeBase* scope)
 {
     if (!machine) return false;

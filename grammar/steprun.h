@@ -142,6 +142,13 @@ inline CRunValue Tail(CProduction& node, CMVStepState& state, itp::CScopeBase* s
 // condition bracket around it; false without machine.
 bool EvaluateCondition(CMVStepState& state, CMVMachine* machine, itp::CScopeBase* scope);
 
+// A WHILE whose condition holds before a token that cannot begin its body
+// (`symbol` 0 for a real `token`) reports message 119 there.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): symbol, then token
+void ReportConditionWithoutToken(const CProduction& node, CMVStepState& state,
+                                 itp::CScopeBase* scope, int32_t symbol, int32_t token,
+                                 bool condition);
+
 // An IF's branch test: the token when it may begin `branch` (FIRST or second
 // FIRST set), else the branch's break symbol or 0; ANY when the branch can
 // begin with any token and a token was recognised (`recognised`, the token

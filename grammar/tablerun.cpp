@@ -112,7 +112,6 @@ constexpr char kTraceCheckInclusion[] = "CProduction::CheckInclusion";
 constexpr int kMsgSkipExpected = 59;  // "expected text to skip in "%s""
 constexpr int32_t kSkipFlag = 1;      // the host learns that a skip node accepted
 constexpr int kMsgTooFewPasses = 45;  // "In the %s. loop no token was found, ..."
-constexpr int kMsgCannotStart = 119;  // "Matching look-ahead "%s" cannot start with "%s""
 constexpr uint8_t kInclusionRule = morva::Code(morva::ERuleEnd::InclusionStart);
 
 void TraceStep(const char* name)
@@ -845,10 +844,9 @@ private:
         frame.condition = steprun::EvaluateCondition(m_state, step.machine, scope);
         int32_t token = 0;
         frame.symbol = TestToken(*frame.at.table, step, *frame.node, scope, 1, token);
-        if (!first || frame.symbol != 0 || token <= 0 || !frame.condition) return;
-        const morva::symbol<char>* record = m_state.CurrentSymbol();
-        CProduction::GenError(m_state, scope, kMsgCannotStart, frame.node->GetName(),
-                              record && record->name ? std::string(record->name) + " " : "");
+        if (first)
+            steprun::ReportConditionWithoutToken(*frame.node, m_state, scope, frame.symbol, token,
+                                                 frame.condition);
     }
 
     bool WhilePassOrEnd(SFrame& frame, const CRunTable::SStep& step, CRunValue& result)

@@ -7,21 +7,6 @@
 #include "grammar/steprun.h"
 #include "interpreter/scopes.h"
 
-namespace {
-constexpr int kMsgCannotStart = 119;  // "Matching look-ahead "%s" cannot start with "%s""
-
-// A true condition before a token that cannot begin the body.
-void ReportConditionWithoutToken(CProduction_COND& node, CMVStepState& state,
-                                 itp::CScopeBase* scope, int32_t symbol, int32_t token,
-                                 bool condition)
-{
-    if (symbol != 0 || token <= 0 || !condition) return;
-    const morva::symbol<char>* record = state.CurrentSymbol();
-    CProduction::GenError(state, scope, kMsgCannotStart, node.GetName(),
-                          record && record->name ? std::string(record->name) + " " : "");
-}
-}  // namespace
-
 CRunValue CProduction_COND::RunNode(CMVStepState& state, itp::CScopeBase* scope, bool execute,
                                     CProduction*& handOver)
 {
@@ -32,7 +17,7 @@ CRunValue CProduction_COND::RunNode(CMVStepState& state, itp::CScopeBase* scope,
         bool condition = steprun::EvaluateCondition(state, m_pMachine, scope);
         int32_t token = 0;
         int32_t symbol = steprun::TestToken(*this, state, scope, 1, token);
-        ReportConditionWithoutToken(*this, state, scope, symbol, token, condition);
+        steprun::ReportConditionWithoutToken(*this, state, scope, symbol, token, condition);
         while (!state.TakeBreak() && state.CanContinue() && condition && symbol >= 1) {
             // A body that reads nothing never reaches a token's progress
             // question: the passes ask the host themselves.

@@ -894,6 +894,14 @@ itp::CVariable* CCall::Callee(SRun& run)
     return run.scope->LookupRef(m_name);
 }
 
+CFunctionValue& CCall::CalleeFunction(SRun& run)
+{
+    itp::CVariable* variable = Callee(run);
+    if (variable == nullptr || variable->GetValType() != kFunction)
+        RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
+    return *static_cast<CFunctionValue*>(variable->GetValue());
+}
+
 namespace {
 
 // A call with at most this many arguments, all numbers, holds them on the stack.
@@ -1188,10 +1196,7 @@ private:
 
 std::optional<itp::CVariable> CCall::CallScript(SRun& run, SNum* number, std::string* text)
 {
-    itp::CVariable* variable = Callee(run);
-    if (variable == nullptr || variable->GetValType() != kFunction)
-        RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
-    auto* function = static_cast<CFunctionValue*>(variable->GetValue());
+    CFunctionValue* function = &CalleeFunction(run);
     // A call of this node inside the evaluation of its own arguments (a
     // production's action, say) takes the next list.
     if (m_argumentLists.size() <= m_callsInProgress)
@@ -1227,10 +1232,7 @@ std::optional<itp::CVariable> CCall::CallScript(SRun& run, SNum* number, std::st
 
 std::optional<itp::CVariable> CCall::CallNumbers(SRun& run, SNum* number, std::string* text)
 {
-    itp::CVariable* variable = Callee(run);
-    if (variable == nullptr || variable->GetValType() != kFunction)
-        RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
-    auto* function = static_cast<CFunctionValue*>(variable->GetValue());
+    CFunctionValue* function = &CalleeFunction(run);
     const std::size_t count = m_arguments.size();
     if (!function->TakesNumbers(count)) return CallScript(run, number, text);
     // Read in order, as into a list; a call among them that runs the same
@@ -1300,10 +1302,7 @@ SNum CCall::NumberOfResult(const std::optional<itp::CVariable>& value, SNum numb
 SNum CCall::CallWithNumbers(CInterpreterCore& core, itp::CScopeBase* scope, const SNum* numbers)
 {
     SRun run(scope, &core, core.GetCallDepth());
-    itp::CVariable* variable = Callee(run);
-    if (variable == nullptr || variable->GetValType() != kFunction)
-        RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
-    auto* function = static_cast<CFunctionValue*>(variable->GetValue());
+    CFunctionValue* function = &CalleeFunction(run);
     const std::size_t count = m_arguments.size();
     CSlotCode* code = function->SlotCodeFor(count);
     if (code != nullptr && IsNum(function->GetReturnType())) {
@@ -1333,10 +1332,7 @@ void CCall::CallWithNumbersText(CInterpreterCore& core, itp::CScopeBase* scope, 
                                 std::string& text)
 {
     SRun run(scope, &core, core.GetCallDepth());
-    itp::CVariable* variable = Callee(run);
-    if (variable == nullptr || variable->GetValType() != kFunction)
-        RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
-    auto* function = static_cast<CFunctionValue*>(variable->GetValue());
+    CFunctionValue* function = &CalleeFunction(run);
     const std::size_t count = m_arguments.size();
     CSlotCode* code = function->SlotCodeFor(count);
     if (code != nullptr && function->GetReturnType() == kStr) {
@@ -1361,10 +1357,7 @@ void CCall::CallWithNumbersText(CInterpreterCore& core, itp::CScopeBase* scope, 
 
 SNum CCall::NumOfNumbers(SRun& run)
 {
-    itp::CVariable* variable = Callee(run);
-    if (variable == nullptr || variable->GetValType() != kFunction)
-        RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
-    auto* function = static_cast<CFunctionValue*>(variable->GetValue());
+    CFunctionValue* function = &CalleeFunction(run);
     const std::size_t count = m_arguments.size();
     CSlotCode* code = function->SlotCodeFor(count);
     if (code == nullptr || !IsNum(function->GetReturnType())) {

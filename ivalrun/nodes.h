@@ -319,6 +319,8 @@ private:
     // The variable of the function or table named, as the chain of `run`'s
     // scope holds it, or null.
     itp::CVariable* Callee(SRun& run);
+    // The callee as a script function; an unknown name (or another value) is raised here.
+    CFunctionValue& CalleeFunction(SRun& run);
 
     std::string m_name;
     std::size_t m_bucket;     // the name's bucket (itp::CScopeBase::NameBucket)

@@ -356,10 +356,13 @@ private:
         case EFrame::Opt:
             return EndOption(frame, result);
         case EFrame::Orep:
+            return OptionalPassEnded(frame, result);
         case EFrame::Rep:
+            return RepetitionPassEnded(frame, result);
         case EFrame::Count:
+            return CountPassEnded(frame, result);
         case EFrame::Cond:
-            return PassEnded(frame, result);
+            return WhilePassEnded(frame, result);
         case EFrame::If:
             return EndIf(frame, result);
         case EFrame::Incl:

@@ -179,6 +179,21 @@ public:
             ScanOther(p, end, wholeWord, result);
     }
 
+    // The literal that byte `b` alone makes at a scan's start where nothing
+    // longer can follow (a punctuation token, say): its index, which `Scan`
+    // would answer with length 1, a pattern match of that byte losing to
+    // it; -1 when the byte leads on or elsewhere, when the answer would
+    // depend on the next byte, or for 32-bit transitions.
+    int32_t OneByteLiteral(uint8_t b, bool wholeWord) const
+    {
+        if (!m_narrow) return -1;
+        const uint32_t state = m_next16[m_start + m_class[b]];
+        if (state < m_firstFinalLiteral) return -1;
+        const int32_t literal = m_accept[state >> m_shift].literal;
+        if (literal < 0 || (wholeWord && m_literalEndsInWord[literal])) return -1;
+        return literal;
+    }
+
     // Length of the longest match at `p` of anything the automaton holds; -1 for none.
     int32_t Longest(const char* p, const char* end) const
     {

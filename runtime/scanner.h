@@ -100,6 +100,17 @@ public:
                 }
                 if (ScanEof(match, end)) return true;
                 if (use.nothing) return false;
+                // A punctuation token is decided by its byte: the pass and
+                // the reading of its result are spared.
+                const int32_t literal = use.oneByte[static_cast<unsigned char>(*match.m_begin)];
+                if (literal >= 0) {
+                    match.m_matched = true;
+                    match.m_length = 1;
+                    match.m_kind = EMatchKind::Literal;
+                    match.m_symbol = use.literals[static_cast<std::size_t>(literal)];
+                    match.m_skipNo = -1;
+                    return true;
+                }
                 return ScanUnmatchedByAutomaton(use, match, end);
             }
         }
@@ -298,6 +309,9 @@ protected:
         bool ignoreByTable = false;
         std::array<bool, 256> ignoreTable{};          // byte -> ignorable
         std::vector<const symbol<C>*> literals;       // record per automaton literal
+        // Per first byte: the literal that this byte alone is, where the
+        // automaton answers so without a pass (`OneByteLiteral`); -1 none.
+        std::array<int16_t, 256> oneByte = NoOneByteLiterals();
         std::vector<SAlternativeToken> alternatives;  // token per automaton alternative
         uint32_t literalGeneration = 0;               // the parts' generations when made
         uint32_t regexGeneration = 0;
@@ -435,7 +449,20 @@ protected:
             if (!tokens) return;
             use.tokens = std::move(tokens);
             use.literals = std::move(records);
+            for (std::size_t b = 0; b < use.oneByte.size(); ++b) {
+                const int32_t literal =
+                    use.tokens->OneByteLiteral(static_cast<uint8_t>(b), m_separated);
+                if (literal >= 0 && literal <= INT16_MAX)
+                    use.oneByte[b] = static_cast<int16_t>(literal);
+            }
         }
+    }
+
+    static std::array<int16_t, 256> NoOneByteLiterals()
+    {
+        std::array<int16_t, 256> none{};
+        none.fill(-1);
+        return none;
     }
 
     void DecideAlternatives(const CMV_ScanAutomaton& automaton,

@@ -610,7 +610,8 @@ private:
             CProduction::GenError(m_state, scope, steprun::kMsgTokenExpected, node.GetName(),
                                   node.GetParentLinkName());
         }
-        node.ReportToken(m_state);
+        // Only an observer hears of the token, and one keeps the rare events due.
+        if (m_state.RareEventsDue()) node.ReportToken(m_state);
         if (step.runsAction && step.machine) step.machine->Execute(scope);
         SetScanner(step);
         node.GetNext(m_state, scope);

@@ -99,7 +99,9 @@ public:
 
     // The match's token fields are copied into the current slot; its
     // results go to the slot's cache. The match is reset before its next use.
-    int32_t StoreMatch(Match& match) override
+    // Inlined where the buffer's class is known: the parse state stores
+    // every token it scans this way.
+    [[gnu::always_inline]] int32_t StoreMatch(Match& match) override
     {
         match.m_skipBegin = Last().m_end;
         if (match.m_skipNo != -1) return StoreSplit(match);

@@ -698,11 +698,14 @@ public:
                 walkPlain = false;  // the walk below is not plain, or meets a third scanner
             }
         }
-        m_RuleEndScannerStack.push_back(OnBuffer([&](auto& buffer) {
+        const RuleRecord record = OnBuffer([&](auto& buffer) {
             return RuleRecord{scanner,          skipScanner,        ruleEnd,
                               buffer.LastEnd(), buffer.NextBegin(), walkSecond,
                               walkSecondEnd,    walkPlain};
-        }));
+        });
+        // Copied in: the copying `push_back` grows the stack out of line
+        // only, where the moving one is a call at every rule.
+        m_RuleEndScannerStack.push_back(record);
     }
 
     void LeaveRule() override

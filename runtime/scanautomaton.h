@@ -291,8 +291,9 @@ private:
         const uint8_t* const classOf = m_class;
         const uint32_t stride = m_stride;
         const uint32_t silentRange = m_silentRange;
-        const uint32_t firstLiteral = m_firstLiteralAccept;
-        const uint32_t finalPattern = m_firstFinalPattern;
+        // The bounds that only accepting states are compared with are read
+        // from the automaton where they are needed: kept in registers, they
+        // would push the loop's own values out to the stack.
         uint32_t state = m_start;
         while (p != end) {
             state = next[state + classOf[static_cast<uint8_t>(*p)]];
@@ -309,10 +310,10 @@ private:
             if (state == 0) break;
             // A state where only the pattern accepts (the inside of a number,
             // say) is noted; which alternative it was is read after the loop.
-            if (state < firstLiteral) {
+            if (state < m_firstLiteralAccept) {
                 patternState = state;
                 patternEnd = p;
-                if (state >= finalPattern) break;
+                if (state >= m_firstFinalPattern) break;
                 continue;
             }
             // States where a literal accepts, or where what the pattern

@@ -183,6 +183,19 @@ std::vector<SCorpusRow> Corpus()
         keywords.ignoreChars = " ";
         rows.push_back({"keywords whole words beside literals", keywords, "beginend; x", true});
     }
+    {
+        // Literals that their first byte decides ("-", ","), beside one that a
+        // pattern runs on from ("]"), one that a longer literal does ("["),
+        // and one the whole-word test decides ("a").
+        SScanConfig punctuation{"\\A((-)|(\\]+)|([a-z]+))", {{2, 10}, {3, 11}, {4, 12}}};
+        punctuation.literals = Literals({"-", "]", ",", "a", "[", "[["}, 20);
+        punctuation.admissible = Range(20, 25);
+        punctuation.separated = true;
+        punctuation.ignoreChars = " ";
+        rows.push_back({"one-byte literals beside patterns", punctuation, "-],a[ b", true});
+        punctuation.separated = false;
+        rows.push_back({"one-byte literals, no whole word", punctuation, "-],a[ b", true});
+    }
     // Outside what the automaton models: the pattern stays with Boost.
     rows.push_back(
         {"unparenthesised alternation", {"\\A(a)|(b)", {{1, 10}, {2, 11}}}, "ab", false});

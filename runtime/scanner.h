@@ -307,8 +307,8 @@ protected:
             nullptr;  // set when `ignore` or the table serves it
         // An ignore part of characters, read here without a call through the part.
         bool ignoreByTable = false;
-        std::array<bool, 256> ignoreTable{};          // byte -> ignorable
-        std::vector<const symbol<C>*> literals;       // record per automaton literal
+        std::array<bool, 256> ignoreTable{};     // byte -> ignorable
+        std::vector<const symbol<C>*> literals;  // record per automaton literal
         // Per first byte: the literal that this byte alone is, where the
         // automaton answers so without a pass (`OneByteLiteral`); -1 none.
         std::array<int16_t, 256> oneByte = NoOneByteLiterals();

@@ -596,6 +596,10 @@ bool operator==(const CBSetWords& a, const CBSetWords& b) noexcept
         if (top != b.TopIndex()) return false;
         return std::memcmp(a.Words(), b.Words(), (top + 1) * sizeof(uint16_t)) == 0;
     }
+    if (a.IsSparse() && b.IsSparse())
+        return a.m_entries == b.m_entries &&
+               (a.m_entries == 0 ||
+                std::memcmp(a.Entries(), b.Entries(), a.m_entries * sizeof(uint32_t)) == 0);
     const CBSetWords::Cursor ca(a);
     const CBSetWords::Cursor cb(b);
     uint32_t atA = 0;
@@ -620,6 +624,17 @@ bool operator<(const CBSetWords& a, const CBSetWords& b) noexcept
             if (wa[i] != wb[i]) return wa[i] < wb[i];
         }
         return false;
+    }
+    if (a.IsSparse() && b.IsSparse()) {
+        // An entry reads as its index above its word: from the top down the
+        // first unequal entry decides as the words would, and the set that
+        // runs out first is the smaller (its next word down is zero).
+        const uint32_t* ea = a.Entries();
+        const uint32_t* eb = b.Entries();
+        for (uint32_t atA = a.m_entries, atB = b.m_entries;; --atA, --atB) {
+            if (atA == 0 || atB == 0) return atA == 0 && atB != 0;
+            if (ea[atA - 1] != eb[atB - 1]) return ea[atA - 1] < eb[atB - 1];
+        }
     }
     // From the top down: the first difference decides, and a set whose
     // highest remaining word lies higher is the larger.

@@ -48,6 +48,12 @@ bool TooManyEntries(uint32_t entries, uint32_t wordCount)
 constexpr uint32_t kFirstCapacity = 4;
 constexpr uint32_t kCapacityGrowth = 2;
 
+// A capacity of at least `entries` that fills the heap chunk its block gets
+// anyway (16-byte steps, 8 bytes of them the allocator's): the room costs
+// nothing, and a set that a union or an addition widens by a word or two
+// keeps its block.
+uint32_t RoomFor(uint32_t entries) { return entries + (5u - entries % 4u) % 4u; }
+
 }  // namespace
 
 // The non-zero words of a set in either direction, whatever its form. A
@@ -173,8 +179,9 @@ void CBSetWords::Build(const Cursor& cursor, uint32_t wordCount)
     if (WorthSparse(count, wordCount, kMaxSparseWords)) {
         uint32_t* block = nullptr;
         if (count > 0) {
-            block = new uint32_t[count + 1];
-            block[0] = count;
+            const uint32_t capacity = RoomFor(count);
+            block = new uint32_t[capacity + 1];
+            block[0] = capacity;
             uint32_t* entries = block + 1;
             uint32_t out = 0;
             for (uint32_t at = 0; cursor.Seek(at); ++at)
@@ -217,7 +224,7 @@ void CBSetWords::InsertBits(uint32_t index, uint16_t bits)
         return;
     }
     if (m_entries == Capacity()) {
-        const uint32_t capacity = std::max(kFirstCapacity, Capacity() * kCapacityGrowth);
+        const uint32_t capacity = RoomFor(std::max(kFirstCapacity, Capacity() * kCapacityGrowth));
         auto* block = new uint32_t[capacity + 1];
         block[0] = capacity;
         if (m_entries > 0) std::memcpy(block + 1, entries, m_entries * sizeof(uint32_t));
@@ -500,7 +507,7 @@ void CBSetWords::UniteEntries(const uint32_t* theirs, uint32_t count)
     uint32_t* block = m_sparse;
     if (total > Capacity()) {
         const uint32_t capacity =
-            std::max(total, std::min(m_entries * kCapacityGrowth, total + total / 4));
+            RoomFor(std::max(total, std::min(m_entries * kCapacityGrowth, total + total / 4)));
         block = new uint32_t[capacity + 1];
         block[0] = capacity;
     }

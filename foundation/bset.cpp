@@ -479,21 +479,19 @@ void CBSetWords::UniteEntries(const uint32_t* theirs, uint32_t count)
 {
     assert(IsSparse());
     uint32_t* entries = Entries();
-    // How many of the other set's words this set lacks.
+    // The other set's words that this set has are ORed in place, and those
+    // it lacks counted: most unions bring none (the merge below ORs again,
+    // which changes nothing).
     uint32_t fresh = 0;
     for (uint32_t mine = 0, at = 0; at < count; ++at) {
         const uint32_t index = EntryIndex(theirs[at]);
         while (mine < m_entries && EntryIndex(entries[mine]) < index) ++mine;
-        if (mine == m_entries || EntryIndex(entries[mine]) != index) ++fresh;
-    }
-    if (fresh == 0) {
-        for (uint32_t mine = 0, at = 0; at < count; ++at) {
-            const uint32_t index = EntryIndex(theirs[at]);
-            while (EntryIndex(entries[mine]) < index) ++mine;
+        if (mine < m_entries && EntryIndex(entries[mine]) == index)
             entries[mine] |= EntryWord(theirs[at]);
-        }
-        return;
+        else
+            ++fresh;
     }
+    if (fresh == 0) return;
     const uint32_t total = m_entries + fresh;
     if (TooManyEntries(total, m_wordCount)) {
         MakeDense();

@@ -91,26 +91,29 @@ CVisitorMakeScanner::~CVisitorMakeScanner()
 // ---------------------------------------------------------------------------
 // options
 
-SScannerOptions CVisitorMakeScanner::GetScannerOptions(CProduction_LINK* rule) const
+const SScannerOptions& CVisitorMakeScanner::GetScannerOptions(CProduction_LINK* rule) const
 {
-    return Traced("CVisitorMakeScanner::GetScannerOptions", trace::kMethod, [&] {
-        // The texts among the options are fixed for a compilation; a change
-        // of a flag (the words) reads the options again.
-        const COptionsProjectGlobal* project = m_pProject->GetProjectOptions();
-        const uint32_t projectWord = project != nullptr ? project->GetOptionsULong() : 0;
-        const bool local = rule != nullptr && rule->HasLocalOptions();
-        const uint32_t ruleWord = local ? rule->GetOptions() : 0;
-        SKeptOptions& kept = m_optionsOfRule[rule];
-        if (!kept.read || kept.projectWord != projectWord || kept.local != local ||
-            kept.ruleWord != ruleWord) {
-            kept.options = ReadScannerOptions(rule);
-            kept.projectWord = projectWord;
-            kept.ruleWord = ruleWord;
-            kept.local = local;
-            kept.read = true;
-        }
-        return kept.options;
-    });
+    return Traced(
+        "CVisitorMakeScanner::GetScannerOptions", trace::kMethod, [&]() -> const SScannerOptions& {
+            // The texts among the options are fixed for a compilation; a change
+            // of a flag (the words) reads the options again.
+            const COptionsProjectGlobal* project = m_pProject->GetProjectOptions();
+            const uint32_t projectWord = project != nullptr ? project->GetOptionsULong() : 0;
+            const bool local = rule != nullptr && rule->HasLocalOptions();
+            const uint32_t ruleWord = local ? rule->GetOptions() : 0;
+            // A rule without options of its own reads as the project does: one
+            // reading serves all of them.
+            SKeptOptions& kept = m_optionsOfRule[local ? rule : nullptr];
+            if (!kept.read || kept.projectWord != projectWord || kept.local != local ||
+                kept.ruleWord != ruleWord) {
+                kept.options = ReadScannerOptions(rule);
+                kept.projectWord = projectWord;
+                kept.ruleWord = ruleWord;
+                kept.local = local;
+                kept.read = true;
+            }
+            return kept.options;
+        });
 }
 
 SScannerOptions CVisitorMakeScanner::ReadScannerOptions(CProduction_LINK* rule) const
@@ -380,7 +383,7 @@ CMVScanner* CVisitorMakeScanner::GetScanner(CProduction* node, CProduction_LINK*
                                             bool bInclusion)
 {
     return Traced("CVisitorMakeScanner::GetScanner", trace::kMethod, [&] {
-        const SScannerOptions o = GetScannerOptions(rule);
+        const SScannerOptions& o = GetScannerOptions(rule);
         const CBSet* tokens = bInclusion ? rule->GetNextSet() : node->GetNextSet();
         CMVIgnoreScanner* ignore = GetIgnoreScanner(rule, o.useGlobalIgnore, o.useIgnoreRegex,
                                                     o.ignoreChars, o.ignoreRegex);

@@ -98,8 +98,9 @@ public:
 
     // ---- the steps ----
     // The options in force for the scanners of `rule`'s nodes (null: the
-    // project's); read from the options once per rule.
-    SScannerOptions GetScannerOptions(CProduction_LINK* rule) const;
+    // project's); read from the options once per rule with options of its
+    // own and once for all the others. Valid until the next call.
+    const SScannerOptions& GetScannerOptions(CProduction_LINK* rule) const;
     CMVScanner* MakeGlobalScanner(const std::string& name, bool bAny, bool bGlobal);
     CMVScanner* GetScanner(CProduction* node, CProduction_LINK* rule, bool bInclusion);
     CMVLiteralScanner* GetLiteralScanner(const CBSet& tokens, bool useGlobal,
@@ -157,7 +158,8 @@ private:
         bool local = false;  // the rule had options of its own
         bool read = false;
     };
-    // The options in force per rule (null: the project's), read once while
+    // The options in force per rule with options of its own (null: the
+    // project's, which the other rules read under), read once while
     // the option words stay: they are read by name, and every node of a rule
     // asks for them.
     mutable std::unordered_map<const CProduction_LINK*, SKeptOptions> m_optionsOfRule;

@@ -48,6 +48,12 @@ bool TooManyEntries(uint32_t entries, uint32_t wordCount)
 constexpr uint32_t kFirstCapacity = 4;
 constexpr uint32_t kCapacityGrowth = 2;
 
+// A capacity of at least `entries` that fills the heap chunk its block gets
+// anyway (16-byte steps, 8 bytes of them the allocator's): the room costs
+// nothing, and a set that a union or an addition widens by a word or two
+// keeps its block.
+uint32_t RoomFor(uint32_t entries) { return entries + (5u - entries % 4u) % 4u; }
+
 }  // namespace
 
 // The non-zero words of a set in either direction, whatever its form. A
@@ -155,6 +161,7 @@ void CBSetWords::TakeFrom(CBSetWords& other) noexcept
 
 void CBSetWords::FreeHeap() noexcept
 {
+    assert(m_entries != kShared && "a shared block is the CBSet's to let go");
     if (IsInline()) return;
     if (m_entries == kDense)
         delete[] m_heap;
@@ -172,8 +179,9 @@ void CBSetWords::Build(const Cursor& cursor, uint32_t wordCount)
     if (WorthSparse(count, wordCount, kMaxSparseWords)) {
         uint32_t* block = nullptr;
         if (count > 0) {
-            block = new uint32_t[count + 1];
-            block[0] = count;
+            const uint32_t capacity = RoomFor(count);
+            block = new uint32_t[capacity + 1];
+            block[0] = capacity;
             uint32_t* entries = block + 1;
             uint32_t out = 0;
             for (uint32_t at = 0; cursor.Seek(at); ++at)
@@ -216,7 +224,7 @@ void CBSetWords::InsertBits(uint32_t index, uint16_t bits)
         return;
     }
     if (m_entries == Capacity()) {
-        const uint32_t capacity = std::max(kFirstCapacity, Capacity() * kCapacityGrowth);
+        const uint32_t capacity = RoomFor(std::max(kFirstCapacity, Capacity() * kCapacityGrowth));
         auto* block = new uint32_t[capacity + 1];
         block[0] = capacity;
         if (m_entries > 0) std::memcpy(block + 1, entries, m_entries * sizeof(uint32_t));
@@ -415,61 +423,110 @@ std::size_t CBSetWords::Hash() const noexcept
 void CBSetWords::Unite(const CBSetWords& other)
 {
     Grow(other.m_wordCount);
-    const Cursor theirs(other);
     if (!IsSparse()) {
         uint16_t* words = Words();
-        // The heap words stay owned; the analyzer loses them through the union.
-        // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
-        for (uint32_t at = 0; theirs.Seek(at); ++at) words[theirs.Index(at)] |= theirs.Word(at);
-        return;
-    }
-    // A union that brings no new word ORs in place; one that does merges
-    // both lists into a new block (or into words, when they got too many).
-    uint32_t* entries = Entries();
-    uint32_t fresh = 0;
-    uint32_t mine = 0;
-    for (uint32_t at = 0; theirs.Seek(at); ++at) {
-        const uint32_t index = theirs.Index(at);
-        while (mine < m_entries && EntryIndex(entries[mine]) < index) ++mine;
-        if (mine == m_entries || EntryIndex(entries[mine]) != index) ++fresh;
-    }
-    if (fresh == 0) {
-        mine = 0;
-        for (uint32_t at = 0; theirs.Seek(at); ++at) {
-            const uint32_t index = theirs.Index(at);
-            while (EntryIndex(entries[mine]) < index) ++mine;
-            entries[mine] |= theirs.Word(at);
+        if (!other.IsSparse()) {
+            OrWords(words, other.Words(), other.m_wordCount);
+            return;
         }
+        const uint32_t* theirs = other.Entries();
+        for (uint32_t i = 0; i < other.m_entries; ++i)
+            words[EntryIndex(theirs[i])] |= EntryWord(theirs[i]);
         return;
     }
-    std::vector<uint32_t> merged;
-    merged.reserve(m_entries + fresh);
-    mine = 0;
-    for (uint32_t at = 0; theirs.Seek(at); ++at) {
-        const uint32_t index = theirs.Index(at);
-        while (mine < m_entries && EntryIndex(entries[mine]) < index)
-            merged.push_back(entries[mine++]);
+    if (other.IsSparse())
+        UniteEntries(other.Entries(), other.m_entries);
+    else
+        UniteWords(other.Words(), other.m_wordCount);
+}
+
+void CBSetWords::OrWords(uint16_t* words, const uint16_t* theirs, uint32_t count) noexcept
+{
+    // Four words at a time: a union of wide sets is the analysis' commonest
+    // step (a rule's FOLLOW set gathered along a chain of calls at ends).
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint64_t mine = 0;
+        uint64_t add = 0;
+        std::memcpy(&mine, words + i, sizeof mine);
+        std::memcpy(&add, theirs + i, sizeof add);
+        mine |= add;
+        std::memcpy(words + i, &mine, sizeof mine);
+    }
+    for (; i < count; ++i) words[i] |= theirs[i];
+}
+
+void CBSetWords::UniteWords(const uint16_t* theirs, uint32_t count)
+{
+    // The other set's non-zero words as entries, then merged as entries
+    // are: a sparse set's union costs its entries and the other's words.
+    uint32_t nonZero = 0;
+    for (uint32_t i = 0; i < count; ++i) nonZero += theirs[i] != 0 ? 1 : 0;
+    if (nonZero == 0) return;
+    if (TooManyEntries(nonZero, m_wordCount)) {
+        MakeDense();
+        OrWords(m_heap, theirs, count);
+        return;
+    }
+    std::vector<uint32_t> entries;
+    entries.reserve(nonZero);
+    for (uint32_t i = 0; i < count; ++i)
+        if (theirs[i] != 0) entries.push_back(Entry(i, theirs[i]));
+    UniteEntries(entries.data(), nonZero);
+}
+
+void CBSetWords::UniteEntries(const uint32_t* theirs, uint32_t count)
+{
+    assert(IsSparse());
+    uint32_t* entries = Entries();
+    // The other set's words that this set has are ORed in place, and those
+    // it lacks counted: most unions bring none (the merge below ORs again,
+    // which changes nothing).
+    uint32_t fresh = 0;
+    for (uint32_t mine = 0, at = 0; at < count; ++at) {
+        const uint32_t index = EntryIndex(theirs[at]);
+        while (mine < m_entries && EntryIndex(entries[mine]) < index) ++mine;
         if (mine < m_entries && EntryIndex(entries[mine]) == index)
-            merged.push_back(entries[mine++] | theirs.Word(at));
+            entries[mine] |= EntryWord(theirs[at]);
         else
-            merged.push_back(Entry(index, theirs.Word(at)));
+            ++fresh;
     }
-    while (mine < m_entries) merged.push_back(entries[mine++]);
-    const auto count = static_cast<uint32_t>(merged.size());
-    if (TooManyEntries(count, m_wordCount)) {
-        auto* words = new uint16_t[m_wordCount]();
-        for (uint32_t entry : merged) words[EntryIndex(entry)] = EntryWord(entry);
-        delete[] m_sparse;
-        m_heap = words;
-        m_entries = kDense;
+    if (fresh == 0) return;
+    const uint32_t total = m_entries + fresh;
+    if (TooManyEntries(total, m_wordCount)) {
+        MakeDense();
+        for (uint32_t at = 0; at < count; ++at)
+            m_heap[EntryIndex(theirs[at])] |= EntryWord(theirs[at]);
         return;
     }
-    auto* block = new uint32_t[count + 1];
-    block[0] = count;
-    std::memcpy(block + 1, merged.data(), count * sizeof(uint32_t));
-    delete[] m_sparse;
-    m_sparse = block;
-    m_entries = count;
+    // Merged from the top down, into the block itself when it has room (a
+    // set that grows by unions keeps the room its last growth made), else
+    // into a new block with room for a few more.
+    uint32_t* block = m_sparse;
+    if (total > Capacity()) {
+        const uint32_t capacity =
+            RoomFor(std::max(total, std::min(m_entries * kCapacityGrowth, total + total / 4)));
+        block = new uint32_t[capacity + 1];
+        block[0] = capacity;
+    }
+    uint32_t* merged = block + 1;
+    uint32_t mine = m_entries;
+    uint32_t at = count;
+    uint32_t out = total;
+    while (at > 0) {
+        const uint32_t index = EntryIndex(theirs[at - 1]);
+        while (mine > 0 && EntryIndex(entries[mine - 1]) > index) merged[--out] = entries[--mine];
+        if (mine > 0 && EntryIndex(entries[mine - 1]) == index)
+            merged[--out] = entries[--mine] | EntryWord(theirs[--at]);
+        else
+            merged[--out] = theirs[--at];
+    }
+    while (mine > 0) merged[--out] = entries[--mine];
+    if (block != m_sparse) {
+        delete[] m_sparse;
+        m_sparse = block;
+    }
+    m_entries = total;
 }
 
 void CBSetWords::Subtract(const CBSetWords& other) noexcept
@@ -544,6 +601,10 @@ bool operator==(const CBSetWords& a, const CBSetWords& b) noexcept
         if (top != b.TopIndex()) return false;
         return std::memcmp(a.Words(), b.Words(), (top + 1) * sizeof(uint16_t)) == 0;
     }
+    if (a.IsSparse() && b.IsSparse())
+        return a.m_entries == b.m_entries &&
+               (a.m_entries == 0 ||
+                std::memcmp(a.Entries(), b.Entries(), a.m_entries * sizeof(uint32_t)) == 0);
     const CBSetWords::Cursor ca(a);
     const CBSetWords::Cursor cb(b);
     uint32_t atA = 0;
@@ -569,6 +630,17 @@ bool operator<(const CBSetWords& a, const CBSetWords& b) noexcept
         }
         return false;
     }
+    if (a.IsSparse() && b.IsSparse()) {
+        // An entry reads as its index above its word: from the top down the
+        // first unequal entry decides as the words would, and the set that
+        // runs out first is the smaller (its next word down is zero).
+        const uint32_t* ea = a.Entries();
+        const uint32_t* eb = b.Entries();
+        for (uint32_t atA = a.m_entries, atB = b.m_entries;; --atA, --atB) {
+            if (atA == 0 || atB == 0) return atA == 0 && atB != 0;
+            if (ea[atA - 1] != eb[atB - 1]) return ea[atA - 1] < eb[atB - 1];
+        }
+    }
     // From the top down: the first difference decides, and a set whose
     // highest remaining word lies higher is the larger.
     const CBSetWords::Cursor ca(a);
@@ -585,6 +657,9 @@ bool operator<(const CBSetWords& a, const CBSetWords& b) noexcept
 }
 
 // ---- Shared blocks -------------------------------------------------------
+
+// A set is no larger than its words: the shared block takes their place.
+static_assert(sizeof(CBSet) == sizeof(CBSetWords), "CBSet keeps its block in its words");
 
 struct CBSet::SShared {
     template <class Words>
@@ -746,23 +821,21 @@ private:
 
 void CBSet::CopyShared(const CBSet& other)
 {
-    if (other.m_shared != nullptr) {
-        CBSetSharing::Hold(other.m_shared);
-        m_shared = other.m_shared;
+    if (SShared* block = other.Shared()) {
+        CBSetSharing::Hold(block);
+        SetShared(block);
     } else {
         ShareWords(other.m_words);
     }
 }
 
-CBSet::CBSet(CBSet&& other) noexcept : m_words(std::move(other.m_words)), m_shared(other.m_shared)
-{
-    other.m_shared = nullptr;
-}
+// The words' move takes a shared block along and leaves the other set empty.
+CBSet::CBSet(CBSet&& other) noexcept : m_words(std::move(other.m_words)) {}
 
 CBSet& CBSet::operator=(const CBSet& other)
 {
     if (this == &other) return *this;
-    if (m_shared == nullptr && other.m_shared == nullptr && !other.m_words.IsWorthSharing()) {
+    if (Shared() == nullptr && other.Shared() == nullptr && !other.m_words.IsWorthSharing()) {
         m_words = other.m_words;
         return *this;
     }
@@ -776,18 +849,15 @@ CBSet& CBSet::operator=(CBSet&& other) noexcept
     if (this == &other) return *this;
     Unshare();
     m_words = std::move(other.m_words);
-    m_shared = other.m_shared;
-    other.m_shared = nullptr;
     return *this;
 }
 
-const CBSetWords& CBSet::SharedWords() const { return m_shared->words; }
+const CBSetWords& CBSet::SharedWords() const { return Shared()->words; }
 
 CBSetWords& CBSet::OwnWords()
 {
-    if (m_shared != nullptr) {
-        SShared* block = m_shared;
-        m_shared = nullptr;
+    if (SShared* block = Shared()) {
+        m_words.ForgetShared();
         CBSetSharing::The().Leave(block, m_words);
     }
     return m_words;
@@ -798,7 +868,7 @@ void CBSet::ShareWords(const CBSetWords& words)
     SShared* block = CBSetSharing::The().Find(words);
     Unshare();
     m_words.Reset();
-    m_shared = block;
+    SetShared(block);
 }
 
 void CBSet::ShareWords(CBSetWords&& words)
@@ -806,14 +876,15 @@ void CBSet::ShareWords(CBSetWords&& words)
     SShared* block = CBSetSharing::The().Find(std::move(words));
     Unshare();
     m_words.Reset();
-    m_shared = block;
+    SetShared(block);
 }
 
 void CBSet::Unshare() noexcept
 {
-    if (m_shared == nullptr) return;
-    CBSetSharing::The().Release(m_shared);
-    m_shared = nullptr;
+    SShared* block = Shared();
+    if (block == nullptr) return;
+    m_words.ForgetShared();
+    CBSetSharing::The().Release(block);
 }
 
 void CBSet::Reset() noexcept
@@ -824,8 +895,8 @@ void CBSet::Reset() noexcept
 
 void CBSet::ClearShared()
 {
-    if (m_shared->words.IsEmpty()) return;
-    const uint32_t wordCount = m_shared->words.WordCount();
+    if (Shared()->words.IsEmpty()) return;
+    const uint32_t wordCount = Shared()->words.WordCount();
     Unshare();
     m_words.Reset();
     m_words.Grow(wordCount);
@@ -839,7 +910,7 @@ void CBSet::Grow(uint32_t wordCount)
 
 bool CBSet::IsSubsetOf(const CBSet& other) const noexcept
 {
-    if (m_shared != nullptr && m_shared == other.m_shared) return true;
+    if (Shared() != nullptr && Shared() == other.Shared()) return true;
     return Words().IsSubsetOf(other.Words());
 }
 
@@ -847,12 +918,14 @@ std::size_t CBSet::Hash() const noexcept { return Words().Hash(); }
 
 void CBSet::UniteShared(const CBSet& other)
 {
-    if (this == &other || (m_shared != nullptr && m_shared == other.m_shared)) return;
+    SShared* const shared = Shared();
+    SShared* const otherShared = other.Shared();
+    if (this == &other || (shared != nullptr && shared == otherShared)) return;
     const CBSetWords& theirs = other.Words();
-    if (m_shared == nullptr) {
+    if (shared == nullptr) {
         // An empty set no wider than a shared other shares it; a set being
         // built from unshared ones stays unshared until it is copied.
-        if (other.m_shared != nullptr && m_words.IsEmpty() &&
+        if (otherShared != nullptr && m_words.IsEmpty() &&
             m_words.WordCount() <= theirs.WordCount()) {
             *this = other;
             return;
@@ -860,32 +933,32 @@ void CBSet::UniteShared(const CBSet& other)
         m_words.Unite(theirs);
         return;
     }
-    const CBSetWords& mine = m_shared->words;
+    const CBSetWords& mine = shared->words;
     if (theirs.WordCount() <= mine.WordCount() && theirs.IsSubsetOf(mine)) return;
-    if (other.m_shared == nullptr) {
+    if (otherShared == nullptr) {
         OwnWords().Unite(theirs);
         return;
     }
     CBSetSharing& sharing = CBSetSharing::The();
     bool found = false;
-    if (SShared* known = sharing.Remembered(m_shared, other.m_shared->number, found)) {
-        sharing.Release(m_shared);
-        m_shared = known;
+    if (SShared* known = sharing.Remembered(shared, otherShared->number, found)) {
+        SetShared(known);
+        sharing.Release(shared);
         return;
     }
     if (found) return;
     CBSetWords united(mine);
     united.Unite(theirs);
     SShared* block = sharing.Find(std::move(united));
-    sharing.Remember(m_shared, other.m_shared->number, block == m_shared ? nullptr : block);
-    sharing.Release(m_shared);
-    m_shared = block;
+    sharing.Remember(shared, otherShared->number, block == shared ? nullptr : block);
+    SetShared(block);
+    sharing.Release(shared);
 }
 
 void CBSet::SubtractShared(const CBSet& other)
 {
-    if (m_shared->words.IsEmpty()) return;
-    if (m_shared == other.m_shared) {
+    if (Shared()->words.IsEmpty()) return;
+    if (Shared() == other.Shared()) {
         ClearShared();
         return;
     }
@@ -908,6 +981,6 @@ CBSet CBSet::operator-(const CBSet& other) const
 
 bool operator==(const CBSet& a, const CBSet& b) noexcept
 {
-    if (a.m_shared != nullptr && a.m_shared == b.m_shared) return true;
+    if (a.Shared() != nullptr && a.Shared() == b.Shared()) return true;
     return a.Words() == b.Words();
 }

@@ -12,7 +12,8 @@
 // `CBSet` keeps a small set's words itself; a set whose words take a few
 // hundred bytes or more (thousands of tokens) is shared once copied (into a
 // node, a table, a temporary): one immutable block per distinct content and
-// word count, counted by its holders, which every copy points at and which a
+// word count, counted by its holders, which every copy points at (from the
+// bytes its own words would take: a set is 24 bytes either way) and which a
 // change to a holder copies first. A union of two shared sets is remembered
 // by the first one under the second one's number, so the same union asked
 // again (the same FOLLOW set passed to every callee of a wide repetition)
@@ -25,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <utility>
 
@@ -96,6 +98,8 @@ public:
     friend bool operator<(const CBSetWords& a, const CBSetWords& b) noexcept;
 
 private:
+    // `CBSet` keeps its shared block in these bytes (see `MarkShared`).
+    friend class CBSet;
     // Reads the non-zero words of a set of any form (defined with the set).
     struct Cursor;
 
@@ -104,6 +108,9 @@ private:
     static constexpr int32_t kBitsPerWord = 16;
     // `m_entries` of a set that keeps every word.
     static constexpr uint32_t kDense = UINT32_MAX;
+    // `m_entries` of the words of a `CBSet` that points at a shared block
+    // instead: they hold no words of their own, and only `CBSet` reads them.
+    static constexpr uint32_t kShared = UINT32_MAX - 1;
     // An entry holds its word's index in 16 bits: wider sets stay dense.
     static constexpr uint32_t kMaxSparseWords = 1u << 16;
     // Heap bytes from which a copied set shares its words (see `CBSet`).
@@ -133,6 +140,29 @@ private:
     void InsertBits(uint32_t index, uint16_t bits);
     // Drops the entries of a sparse set whose words became zero.
     void DropZeroEntries() noexcept;
+    // Points these words (empty, holding no heap block) at a shared block,
+    // or at another one; the count of holders is the caller's business.
+    void MarkShared(void* block) noexcept
+    {
+        m_wordCount = UINT32_MAX;
+        m_entries = kShared;
+        m_block = block;
+    }
+    // The shared block these words point at, or null.
+    void* SharedBlock() const noexcept { return m_entries == kShared ? m_block : nullptr; }
+    // Forgets the shared block: the words are empty with one word again.
+    void ForgetShared() noexcept
+    {
+        m_wordCount = 1;
+        m_entries = kDense;
+        std::memset(m_inline, 0, sizeof m_inline);
+    }
+    // ORs `count` words of `theirs` into `words`.
+    static void OrWords(uint16_t* words, const uint16_t* theirs, uint32_t count) noexcept;
+    // Unions of a sparse set (as wide as the other already) with the words
+    // or the entries of another set.
+    void UniteWords(const uint16_t* theirs, uint32_t count);
+    void UniteEntries(const uint32_t* theirs, uint32_t count);
 
     // Number of 16-bit words; at least 1. Up to kInlineWords the words are
     // `m_inline`, and inline words at or above the count are always zero.
@@ -142,10 +172,15 @@ private:
     // index, each word non-zero.
     uint32_t m_wordCount;
     uint32_t m_entries;  // a sparse set's entries in use, or kDense
+    // The words of a `CBSet` that points at a shared block keep the block
+    // in `m_block`, with `m_entries` kShared and a word count no inline
+    // set has; the destructor and every other member leave such words to
+    // `CBSet`, which lets go of the block first.
     union {
         uint16_t m_inline[kInlineWords];
         uint16_t* m_heap;
         uint32_t* m_sparse;
+        void* m_block;
     };
 };
 
@@ -154,7 +189,7 @@ public:
     CBSet() noexcept = default;
     CBSet(const CBSet& other)
     {
-        if (other.m_shared == nullptr && !other.m_words.IsWorthSharing())
+        if (other.Shared() == nullptr && !other.m_words.IsWorthSharing())
             m_words = other.m_words;
         else
             CopyShared(other);
@@ -162,7 +197,7 @@ public:
     CBSet(CBSet&& other) noexcept;
     ~CBSet()
     {
-        if (m_shared != nullptr) Unshare();
+        if (Shared() != nullptr) Unshare();
     }
     CBSet& operator=(const CBSet& other);
     CBSet& operator=(CBSet&& other) noexcept;
@@ -172,7 +207,7 @@ public:
     // Empties the set, keeping the word count.
     void Clear()
     {
-        if (m_shared == nullptr)
+        if (Shared() == nullptr)
             m_words.Clear();
         else
             ClearShared();
@@ -184,7 +219,7 @@ public:
     // Adds n, widening the set to n / 16 + 1 words when needed.
     void Add(int32_t n)
     {
-        if (m_shared == nullptr)
+        if (Shared() == nullptr)
             m_words.Add(n);
         else if (!SharedWords().Contains(n))
             OwnWords().Add(n);
@@ -192,7 +227,7 @@ public:
     // Removes n; an element beyond the words is absent already (no growth).
     void Remove(int32_t n)
     {
-        if (m_shared == nullptr)
+        if (Shared() == nullptr)
             m_words.Remove(n);
         else if (SharedWords().Contains(n))
             OwnWords().Remove(n);
@@ -217,7 +252,7 @@ public:
     // In-place union; widens to the other set's word count first.
     void Unite(const CBSet& other)
     {
-        if (m_shared == nullptr && other.m_shared == nullptr)
+        if (Shared() == nullptr && other.Shared() == nullptr)
             m_words.Unite(other.m_words);
         else
             UniteShared(other);
@@ -225,7 +260,7 @@ public:
     // In-place difference over the words both sets have; higher words stay.
     void Subtract(const CBSet& other)
     {
-        if (m_shared == nullptr)
+        if (Shared() == nullptr)
             m_words.Subtract(other.Words());
         else
             SubtractShared(other);
@@ -234,9 +269,9 @@ public:
     // set's count become zero.
     void Intersect(const CBSet& other)
     {
-        if (m_shared == nullptr)
+        if (Shared() == nullptr)
             m_words.Intersect(other.Words());
-        else if (m_shared != other.m_shared)
+        else if (Shared() != other.Shared())
             OwnWords().Intersect(other.Words());
     }
 
@@ -254,7 +289,7 @@ public:
     // Whether this set and `other` point at one shared block (for tests).
     bool SharesWordsWith(const CBSet& other) const
     {
-        return m_shared != nullptr && m_shared == other.m_shared;
+        return Shared() != nullptr && Shared() == other.Shared();
     }
 
 private:
@@ -262,7 +297,7 @@ private:
     // A shared block: the words, their hash and the block's number.
     struct SShared;
 
-    const CBSetWords& Words() const { return m_shared != nullptr ? SharedWords() : m_words; }
+    const CBSetWords& Words() const { return Shared() != nullptr ? SharedWords() : m_words; }
     const CBSetWords& SharedWords() const;
     void CopyShared(const CBSet& other);
     void ClearShared();
@@ -277,6 +312,12 @@ private:
     // Lets go of the shared block, if any.
     void Unshare() noexcept;
 
-    CBSetWords m_words;           // the words while no block is shared
-    SShared* m_shared = nullptr;  // counted; the words while shared
+    // The shared block (counted) that holds the words, or null while the
+    // words are this set's own.
+    SShared* Shared() const { return static_cast<SShared*>(m_words.SharedBlock()); }
+    // Points this set, holding no words of its own, at `block`.
+    void SetShared(SShared* block) noexcept { m_words.MarkShared(block); }
+
+    // The words, or in their place the shared block that holds them.
+    CBSetWords m_words;
 };

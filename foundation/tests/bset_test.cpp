@@ -494,6 +494,40 @@ TEST(BSetTest, NextAndRemoveInAWideSetOfFewMembers)
     EXPECT_TRUE(set.IsEmpty());
 }
 
+// A set grown by many unions, as a rule's FOLLOW set is gathered along a
+// chain of calls: each union brings a word the set lacks, lands between the
+// words it has, or only ORs bits into them, with operands kept as entries
+// and as words, until the set keeps all its words. After every union the
+// set holds what the model holds, and equals a copy and a set built afresh.
+TEST(BSetTest, ASetGrownByManyUnionsAgreesWithAModel)
+{
+    CBSet set;
+    std::set<int32_t> model;
+    for (int32_t step = 0; step < 2400; ++step) {
+        std::set<int32_t> part;
+        part.insert(9600 - 4 * step);                  // downwards: a word below the others
+        part.insert(9600 + 17 * (step % 50));          // bits of words the set has
+        if (step % 7 == 0) part.insert(20000 + step);  // a word above them
+        if (step % 600 == 599)
+            for (int32_t n = 0; n < 800; ++n) part.insert(3 * n);  // all words at once
+        CBSet other;
+        for (int32_t n : part) other.Add(n);
+        set.Unite(other);
+        model.insert(part.begin(), part.end());
+        if (step % 97 == 0 || step % 600 == 599) {
+            ASSERT_EQ(Elements(set), std::vector<int32_t>(model.begin(), model.end())) << step;
+            // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+            const CBSet copy(set);
+            ASSERT_EQ(copy, set) << step;
+            ASSERT_EQ(set, FromModel(model)) << step;
+            ASSERT_EQ(set.Hash(), FromModel(model).Hash()) << step;
+        }
+    }
+    set.Unite(set);
+    EXPECT_EQ(Elements(set), std::vector<int32_t>(model.begin(), model.end()));
+    EXPECT_EQ(set.WordCount(), static_cast<uint32_t>(*model.rbegin() / 16 + 1));
+}
+
 // A set of `count` elements from `first` on, one in every fourth word:
 // entries enough that a copy shares its words.
 CBSet Spread(int32_t first, int32_t count)

@@ -7,6 +7,7 @@
 #include "foundation/trace.h"
 #include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
+#include "grammar/leadingwalk.h"
 #include "grammar/production_link.h"
 #include "grammar/production_nt.h"
 #include "grammar/prodtypes.h"
@@ -126,14 +127,36 @@ bool CProduction_NT::IsNullableSecondLoop()
 bool CProduction_NT::IsDoWhileBegin()
 {
     return Traced("CProduction_NT::IsDoWhileBegin", trace::kQuery, [&] {
-        // Calls and heads answer as their first child does, in one loop.
-        const auto cycle = [&] { CheckLeftmostDescent(m_pFirstChild); };
-        bool kept = false;
-        CProduction* node = DownKeptLeadingCalls(this, false, cycle, kept);
-        if (!kept)
-            node = DownLeadingCalls(
-                this, [](CProduction*) { return false; }, cycle);
-        return node != nullptr && node->IsDoWhileBegin();
+        // Calls and heads answer as their first child does, plain nodes as
+        // the node after them while they are nullable, a repetition yes: down
+        // the calls and along the chains in one loop.
+        CProduction* node = this;
+        while (node != nullptr) {
+            switch (node->GetType()) {
+            case ENodeKind::NT: {
+                auto* call = static_cast<CProduction_NT*>(node);
+                const auto cycle = [&] { call->CheckLeftmostDescent(call->m_pFirstChild); };
+                bool kept = false;
+                node = DownKeptLeadingCalls(call, false, cycle, kept);
+                if (!kept)
+                    node = DownLeadingCalls(
+                        call, [](CProduction*) { return false; }, cycle);
+                break;
+            }
+            case ENodeKind::Link:
+                node = node->GetFirstChild();
+                break;
+            case ENodeKind::REP:
+            case ENodeKind::COUNT:
+            case ENodeKind::COND:
+                return true;
+            default:
+                if (!node->IsNullableNode()) return false;
+                node = node->GetNextSibling();
+                break;
+            }
+        }
+        return false;
     });
 }
 
@@ -269,12 +292,8 @@ void CProduction_NT::CompSkipSet(bool flag)
 
 CProduction_ANY* CProduction_NT::LeadingAny(bool withinRule)
 {
-    return Traced("CProduction_NT::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
-        if (!withinRule && m_pFirstChild != nullptr) {
-            if (CProduction_ANY* any = m_pFirstChild->LeadingAny(false)) return any;
-        }
-        return CProduction::LeadingAny(withinRule);
-    });
+    return Traced("CProduction_NT::LeadingAny", trace::kMethod,
+                  [&] { return CLeadingWalk::LeadingAny(this, withinRule); });
 }
 
 CProduction_SKIP* CProduction_NT::LeadingSkip()
@@ -314,17 +333,14 @@ CProduction_SKIP* CProduction_NT::LeadingSkip()
 
 bool CProduction_NT::AnySetsErase(const CBSet& set)
 {
-    return Traced("CProduction_NT::AnySetsErase", trace::kStep, [&] {
-        FirstSetErase(set);
-        m_DbgFirstSet.Unite(set);
-        return m_pFirstChild != nullptr && m_pFirstChild->AnySetsErase(set);
-    });
+    return Traced("CProduction_NT::AnySetsErase", trace::kStep,
+                  [&] { return CLeadingWalk::AnySetsErase(this, set); });
 }
 
 bool CProduction_NT::SkipAltsSetAdd(const CBSet& set)
 {
     return Traced("CProduction_NT::SkipAltsSetAdd", trace::kStep,
-                  [&] { return m_pFirstChild != nullptr && m_pFirstChild->SkipAltsSetAdd(set); });
+                  [&] { return CLeadingWalk::SkipAltsSetAdd(this, set); });
 }
 
 void CProduction_NT::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)

@@ -26,12 +26,13 @@ public:
     // while a chain-answers pass lives the answers are kept per node.
     static CProduction_ANY* LeadingAny(CProduction* start, bool withinRule);
     // Takes `set` out of the FIRST sets of the nodes from `start` up to and
-    // including the first any-token node, and adds it to their debug sets;
-    // true when an any-token node was reached.
+    // including the first any-token node (the calls, heads and repetitions
+    // on the way also add it to their debug sets); true when an any-token
+    // node was reached.
     static bool AnySetsErase(CProduction* start, const CBSet& set);
     // Adds `set` to the competing tokens of the skip nodes (any-token nodes
-    // included) that can come first from `start`; true when a node reached
-    // says so (none does today: a skip node ends its chain with false).
+    // included) that can come first from `start`. Answers as the kinds'
+    // forms always did: a skip node ends its chain with false.
     static bool SkipAltsSetAdd(CProduction* start, const CBSet& set);
 
 private:

@@ -159,9 +159,9 @@ void CProduction_LINK::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint
 {
     Traced("CProduction_LINK::CompNTFirstSet", trace::kMethod, [&] {
         if (!ContinueCompFirst(set, visited, mask)) return;
-        if (m_pFirstChild != nullptr) {
-            WalkCalledRule([&] { m_pFirstChild->CompNTFirstSet(set, visited, mask); });
-        }
+        // Only the round over the rules asks a head: a call asks the body.
+        if (m_pFirstChild != nullptr)
+            WalkRuleBody([&] { m_pFirstChild->CompNTFirstSet(set, visited, mask); });
         m_FirstSet = set;
         SetIsReady(ready::kRuleFirst);
     });

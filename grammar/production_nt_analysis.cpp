@@ -186,6 +186,46 @@ bool CProduction_NT::SkipFollows(CProdVisitedSet& visited)
     });
 }
 
+namespace {
+// The called bodies a FIRST walk met whose rules' sets are not final yet (a
+// circle of calls), still to walk. What such a walk adds to a set does not
+// hang on the order the bodies are walked in: each node adds its tokens the
+// first time the walk meets it, and nothing reads a set before the walk that
+// began it ends. So a body met inside another waits in the list of the call
+// that met the first one, which walks them one after the other: a circle of
+// calls however long costs no stack.
+struct SUnfinishedBodies {
+    const CProdVisitedSet* walk;        // the walk's visited nodes, told apart from another's
+    std::vector<CProduction*> waiting;  // borrowed; the one to walk next last
+};
+thread_local SUnfinishedBodies* t_unfinishedBodies = nullptr;
+
+// Adds to `set` what the called `body` can begin with, as the walk `visited` finds it.
+void WalkUnfinishedBody(CProduction* body, CBSet& set, CProdVisitedSet& visited, uint16_t mask)
+{
+    if (t_unfinishedBodies != nullptr && t_unfinishedBodies->walk == &visited) {
+        t_unfinishedBodies->waiting.push_back(body);
+        return;
+    }
+    SUnfinishedBodies own{&visited, {body}};
+    struct SRunning {
+        SUnfinishedBodies* outer = t_unfinishedBodies;
+        explicit SRunning(SUnfinishedBodies& list) { t_unfinishedBodies = &list; }
+        ~SRunning() { t_unfinishedBodies = outer; }
+        SRunning(const SRunning&) = delete;
+        SRunning& operator=(const SRunning&) = delete;
+    } running(own);
+    CBSet tokens;
+    while (!own.waiting.empty()) {
+        CProduction* next = own.waiting.back();
+        own.waiting.pop_back();
+        CCalledRuleGuard nesting;
+        next->CompNTFirstSet(tokens, visited, mask);
+    }
+    set.Unite(tokens);
+}
+}  // namespace
+
 void CProduction_NT::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask)
 {
     Traced("CProduction_NT::CompNTFirstSet", trace::kMethod, [&] {
@@ -196,9 +236,7 @@ void CProduction_NT::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16
                 set.Unite(m_FirstSet);
             } else if (CProduction* body = m_pFirstChild->GetFirstChild()) {
                 // Not final yet: walk the called body; the call keeps its set.
-                CBSet tokens;
-                WalkCalledRule([&] { body->CompNTFirstSet(tokens, visited, mask); });
-                set.Unite(tokens);
+                WalkUnfinishedBody(body, set, visited, mask);
             }
         }
         if (!IsNullableNode()) return;

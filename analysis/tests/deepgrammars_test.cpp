@@ -233,3 +233,67 @@ INSTANTIATE_TEST_SUITE_P(
             if (std::isalnum(static_cast<unsigned char>(*p)) != 0) name += *p;
         return name;
     });
+
+namespace {
+
+class DeepAnalysisTest : public AnalysisFixture {
+protected:
+    // Prepares and analyses the registered rules on a small host thread:
+    // answers how many stack segments that took.
+    std::size_t AnalyseOnASmallStack(CProduction_LINK* start, bool& analysed, int& circular)
+    {
+        std::size_t segments = 0;
+        test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+            const std::size_t before = utl::StackSegmentsRun();
+            bool ok = false;
+            m_analysis.CompSymbolSets(true);
+            circular = m_analysis.CheckCircular();
+            start->AddEof();
+            analysed = m_analysis.CompSymbolSets(true, false, false, false, true, &ok) && ok;
+            segments = utl::StackSegmentsRun() - before;
+        });
+        return segments;
+    }
+
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (int32_t i = 0; i < m_errors.GetErrorCount(); ++i)
+            texts.push_back(m_errors.GetError(i).GetErrorString() + " in " +
+                            m_errors.GetError(i).GetRulename());
+        return texts;
+    }
+};
+
+}  // namespace
+
+TEST_F(DeepAnalysisTest, ALongCircleIsAnalysedOnASmallStackWithoutStackSegments)
+{
+    // r_i: r_i+1 "a", but r_k: "b" [ r_k+1 ] "a", and the last rule calls r_0:
+    // the rules are taken callees first from r_0, so the last rule's FIRST set
+    // is made while those of r_0 to r_k, which it begins with, are not final.
+    constexpr int kMiddle = kRules / 2;
+    std::vector<CProduction_LINK*> rules;
+    rules.reserve(kRules);
+    for (int i = 0; i < kRules; ++i) rules.push_back(Rule("r" + std::to_string(i)));
+    for (int i = 0; i < kRules; ++i) {
+        CProduction_LINK* next = rules[(i + 1) % kRules];
+        if (i == kMiddle)
+            Body(rules[i], {T("b", kB), Opt(Call(next)), T("a", kA)});
+        else
+            Body(rules[i], {Call(next), T("a", kA)});
+    }
+    m_store.Init(rules.front(), nullptr);
+    DeclareTokens(m_store);
+    for (CProduction_LINK* rule : rules) m_store.Register(rule);
+    bool analysed = false;
+    int circular = -1;
+    const std::size_t segments = AnalyseOnASmallStack(rules.front(), analysed, circular);
+    EXPECT_EQ(segments, 0U);
+    EXPECT_EQ(circular, 0);
+    EXPECT_TRUE(analysed);
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    // Every rule begins with "b", the last one too.
+    EXPECT_TRUE(rules.back()->GetFirstSet()->Contains(kB));
+    EXPECT_FALSE(rules.back()->GetFirstSet()->Contains(kA));
+}

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "foundation/bset.h"
@@ -23,6 +24,26 @@ enum class CLeadingWalk::EEnter : unsigned char {
     kNestedLoop,  // a repetition's body: one level deeper, its loop count raised
 };
 
+// The inner chains of a node still to try, in the order its forms try
+// them: a body, two branches, or the alternatives of an alternatives node.
+struct CLeadingWalk::SInnerChains {
+    CProduction* first = nullptr;
+    CProduction* second = nullptr;
+    bool alternatives = false;
+    CProduction_ALT::ProdAlts::const_iterator alternative;
+    CProduction_ALT::ProdAlts::const_iterator end;
+
+    // The next chain to try; null when none is left.
+    CProduction* Next()
+    {
+        if (alternatives) return alternative == end ? nullptr : (alternative++)->second;
+        CProduction* chain = first;
+        first = second;
+        second = nullptr;
+        return chain;
+    }
+};
+
 // What a node does when the walk reaches it.
 struct CLeadingWalk::SVisit {
     enum class EKind : unsigned char {
@@ -41,8 +62,7 @@ struct CLeadingWalk::SVisit {
 // the kind's own form walks the chain.
 struct CLeadingWalk::SFrame {
     CProduction* node;
-    std::vector<CProduction*> inner;  // the node's inner chains, in order
-    std::size_t nextInner = 0;        // how many of them were tried
+    SInnerChains inner;  // the node's inner chains not tried yet
     bool nextAfterInner = true;
     EEnter enter = EEnter::kNested;
     std::optional<CCalledRuleGuard> calledRule;
@@ -53,54 +73,69 @@ struct CLeadingWalk::SFrame {
 };
 
 namespace {
-// The frames of a walk, left from the innermost out, also when an exception
-// passes: the guards of one counter unwind in the reverse order of their
-// making. A deque keeps a frame in place while inner ones come and go.
+// The frames of one walk on the thread's list of frames: the list outlives
+// the walk, so that a walk allocates nothing once the list is as long as
+// the walks need. The walk's frames are left from the innermost out when it
+// ends, also when an exception passes: the guards of one counter unwind in
+// the reverse order of their making. A deque keeps a frame in place while
+// inner ones come and go.
 template <class Frame>
-struct SInnermostLast {
-    std::deque<Frame> frames;
-    SInnermostLast() = default;
-    SInnermostLast(const SInnermostLast&) = delete;
-    SInnermostLast& operator=(const SInnermostLast&) = delete;
-    ~SInnermostLast()
+class CWalkFrames {
+public:
+    explicit CWalkFrames(std::deque<Frame>& frames) : m_frames(frames), m_base(frames.size()) {}
+    ~CWalkFrames()
     {
-        while (!frames.empty()) frames.pop_back();
+        while (m_frames.size() > m_base) m_frames.pop_back();
     }
+    CWalkFrames(const CWalkFrames&) = delete;
+    CWalkFrames& operator=(const CWalkFrames&) = delete;
+
+    bool Empty() const { return m_frames.size() == m_base; }
+    Frame& Top() { return m_frames.back(); }
+    template <class... Args>
+    Frame& Push(Args... args)
+    {
+        return m_frames.emplace_back(args...);
+    }
+    void Pop() { m_frames.pop_back(); }
+
+private:
+    std::deque<Frame>& m_frames;
+    std::size_t m_base;  // the frames of walks around this one
 };
 }  // namespace
 
 template <class Visit>
 bool CLeadingWalk::Run(CProduction* start, Visit visit)
 {
-    SInnermostLast<SFrame> list;
-    std::deque<SFrame>& frames = list.frames;
-    frames.emplace_back(start);
+    thread_local std::deque<SFrame> t_frames;
+    CWalkFrames<SFrame> frames(t_frames);
+    frames.Push(start);
     bool answer = false;
     bool answered = false;  // the innermost frame's chain has answered `answer`
-    while (!frames.empty()) {
-        SFrame& top = frames.back();
+    while (!frames.Empty()) {
+        SFrame& top = frames.Top();
         if (answered) {
             // An inner chain answered: yes ends every walk that entered it.
             if (answer) return true;
             answered = false;
         } else {
+            top.inner = SInnerChains{};
             const SVisit step = visit(*top.node, top.inner);
-            top.nextInner = 0;
             if (step.kind == SVisit::EKind::kAnswer) {
                 answer = step.answer;
                 answered = true;
-                frames.pop_back();
+                frames.Pop();
                 continue;
             }
-            if (step.kind == SVisit::EKind::kNext) top.inner.clear();
+            if (step.kind == SVisit::EKind::kNext) top.inner = SInnerChains{};
             top.nextAfterInner = step.kind == SVisit::EKind::kNext || step.nextAfterInner;
             top.enter = step.enter;
         }
-        if (top.nextInner < top.inner.size()) {
+        if (CProduction* chain = top.inner.Next()) {
             CProduction* owner = top.node;
             const EEnter enter = top.enter;
-            CProduction* chain = top.inner[top.nextInner++];
-            SFrame& entered = frames.emplace_back(chain);
+            SFrame& entered = frames.Push(chain);
             switch (enter) {
             case EEnter::kCall:
                 break;
@@ -122,37 +157,38 @@ bool CLeadingWalk::Run(CProduction* start, Visit visit)
         CProduction* next = top.node->GetNextSibling();
         if (top.nextAfterInner && top.node->IsNullableNode() && next != nullptr) {
             top.node = next;
-            top.inner.clear();
             continue;
         }
         answer = false;
         answered = true;
-        frames.pop_back();
+        frames.Pop();
     }
     return answer;
 }
 
-namespace {
-// The inner chains of a structure, in the order its forms try them.
-void StructureChains(CProduction& node, std::vector<CProduction*>& inner)
+void CLeadingWalk::StructureChains(CProduction& node, SInnerChains& inner)
 {
-    inner.clear();
+    inner = SInnerChains{};
     switch (node.GetType()) {
-    case ENodeKind::ALT:
-        for (const auto& [position, alternative] : static_cast<CProduction_ALT&>(node))
-            inner.push_back(alternative);
+    case ENodeKind::ALT: {
+        const auto& alternatives = static_cast<CProduction_ALT&>(node);
+        inner.alternatives = true;
+        inner.alternative = alternatives.begin();
+        inner.end = alternatives.end();
         return;
+    }
     case ENodeKind::IF:
-        for (CProduction* branch :
-             {node.GetFirstChild(), static_cast<CProduction_IF&>(node).GetElseBranch()})
-            if (branch != nullptr) inner.push_back(branch);
+        inner.first = node.GetFirstChild();
+        inner.second = static_cast<CProduction_IF&>(node).GetElseBranch();
+        if (inner.first == nullptr) std::swap(inner.first, inner.second);
         return;
     default:
-        if (node.GetFirstChild() != nullptr) inner.push_back(node.GetFirstChild());
+        inner.first = node.GetFirstChild();
         return;
     }
 }
 
+namespace {
 bool IsRepetition(ENodeKind kind)
 {
     return kind == ENodeKind::REP || kind == ENodeKind::COUNT || kind == ENodeKind::COND;
@@ -162,7 +198,7 @@ bool IsRepetition(ENodeKind kind)
 bool CLeadingWalk::AnySetsErase(CProduction* start, const CBSet& set)
 {
     return Traced("CLeadingWalk::AnySetsErase", trace::kStep, [&] {
-        return Run(start, [&](CProduction& node, std::vector<CProduction*>& inner) {
+        return Run(start, [&](CProduction& node, SInnerChains& inner) {
             SVisit step;
             const ENodeKind kind = node.GetType();
             switch (kind) {
@@ -206,7 +242,7 @@ bool CLeadingWalk::AnySetsErase(CProduction* start, const CBSet& set)
 bool CLeadingWalk::SkipAltsSetAdd(CProduction* start, const CBSet& set)
 {
     return Traced("CLeadingWalk::SkipAltsSetAdd", trace::kStep, [&] {
-        return Run(start, [&](CProduction& node, std::vector<CProduction*>& inner) {
+        return Run(start, [&](CProduction& node, SInnerChains& inner) {
             SVisit step;
             const ENodeKind kind = node.GetType();
             switch (kind) {
@@ -241,27 +277,39 @@ bool CLeadingWalk::SkipAltsSetAdd(CProduction* start, const CBSet& set)
 }
 
 // One chain of the walk of `LeadingAny`: the node it stands on, whether the
-// chain's walk reached that node from the node before it, the nodes it went
-// on from, and the node's inner chains still to try.
+// chain's walk reached that node from the node before it, where the nodes
+// it went on from begin in the walk's list of them, and the node's inner
+// chains not tried yet.
 struct CLeadingWalk::SAnyFrame {
     CProduction* node;
-    bool fromBefore = false;           // reached from the node before, not entered
-    std::vector<CProduction*> passed;  // went on to the next node, the first first
-    std::vector<CProduction*> inner;   // the node's inner chains, in order
-    std::size_t nextInner = 0;         // how many of them were tried
+    bool fromBefore = false;  // reached from the node before, not entered
+    std::size_t passedFrom;   // the chain's first node passed, in the list of passed nodes
+    SInnerChains inner;       // the node's inner chains not tried yet
     std::optional<CCalledRuleGuard> calledRule;
     std::optional<CGraphNestingGuard> nesting;
     std::optional<CProduction::CRaisedLoopCount> raised;
 
-    explicit SAnyFrame(CProduction* start) : node(start) {}
+    SAnyFrame(CProduction* start, std::size_t passed) : node(start), passedFrom(passed) {}
 };
 
 CProduction_ANY* CLeadingWalk::LeadingAny(CProduction* start, bool withinRule)
 {
     return Traced("CLeadingWalk::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
-        SInnermostLast<SAnyFrame> list;
-        std::deque<SAnyFrame>& frames = list.frames;
-        frames.emplace_back(start);
+        thread_local std::deque<SAnyFrame> t_frames;
+        // The nodes the chains went on from, the outer chains' first: a
+        // chain's nodes end the list while it is walked.
+        thread_local std::vector<CProduction*> t_passed;
+        std::vector<CProduction*>& passedNodes = t_passed;  // one thread-local lookup
+        CWalkFrames<SAnyFrame> frames(t_frames);
+        struct SPassed {
+            std::vector<CProduction*>& nodes;
+            std::size_t base;
+            explicit SPassed(std::vector<CProduction*>& list) : nodes(list), base(list.size()) {}
+            SPassed(const SPassed&) = delete;
+            SPassed& operator=(const SPassed&) = delete;
+            ~SPassed() { nodes.resize(base); }
+        } passedScope(passedNodes);
+        frames.Push(start, passedNodes.size());
         // What the node the innermost frame stands on does next.
         enum class EStep : unsigned char {
             kEnter,     // the node is met: its own part begins
@@ -275,16 +323,19 @@ CProduction_ANY* CLeadingWalk::LeadingAny(CProduction* start, bool withinRule)
         // The innermost chain answers `found`: every node it went on from
         // has that answer. Answers whether that was the walk's own answer.
         const auto chainEnds = [&] {
-            for (CProduction* passed : frames.back().passed) {
+            const std::size_t from = frames.Top().passedFrom;
+            for (std::size_t place = from; place < passedNodes.size(); ++place) {
+                CProduction* passed = passedNodes[place];
                 if (found != nullptr) passed->m_bExpectingAny = true;
                 KeepLeadingAny(passed, withinRule, found);
             }
-            frames.pop_back();
+            passedNodes.resize(from);
+            frames.Pop();
             step = EStep::kAnswered;
-            return frames.empty();
+            return frames.Empty();
         };
         for (;;) {
-            SAnyFrame& top = frames.back();
+            SAnyFrame& top = frames.Top();
             CProduction& node = *top.node;
             const ENodeKind kind = node.GetType();
             switch (step) {
@@ -294,8 +345,7 @@ CProduction_ANY* CLeadingWalk::LeadingAny(CProduction* start, bool withinRule)
                     if (chainEnds()) return found;
                     break;
                 }
-                top.inner.clear();
-                top.nextInner = 0;
+                top.inner = SInnerChains{};
                 step = EStep::kInner;
                 switch (kind) {
                 case ENodeKind::ANY:
@@ -338,9 +388,8 @@ CProduction_ANY* CLeadingWalk::LeadingAny(CProduction* start, bool withinRule)
                 }
                 break;
             case EStep::kInner: {
-                if (top.nextInner < top.inner.size()) {
-                    CProduction* chain = top.inner[top.nextInner++];
-                    SAnyFrame& entered = frames.emplace_back(chain);
+                if (CProduction* chain = top.inner.Next()) {
+                    SAnyFrame& entered = frames.Push(chain, passedNodes.size());
                     if (kind == ENodeKind::Link) {
                         entered.calledRule.emplace();
                     } else if (kind != ENodeKind::NT) {
@@ -381,7 +430,7 @@ CProduction_ANY* CLeadingWalk::LeadingAny(CProduction* start, bool withinRule)
                     if (chainEnds()) return found;
                     break;
                 }
-                top.passed.push_back(&node);
+                passedNodes.push_back(&node);
                 top.node = next;
                 top.fromBefore = true;
                 step = EStep::kEnter;

@@ -37,6 +37,7 @@ public:
 
 private:
     enum class EEnter : unsigned char;
+    struct SInnerChains;
     struct SVisit;
     struct SFrame;
     struct SAnyFrame;
@@ -44,4 +45,6 @@ private:
     // and lists its inner chains into `inner`.
     template <class Visit>
     static bool Run(CProduction* start, Visit visit);
+    // Lists the inner chains of `node` into `inner`.
+    static void StructureChains(CProduction& node, SInnerChains& inner);
 };

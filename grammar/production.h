@@ -652,8 +652,9 @@ protected:
     CProduction_LINK* m_pParentLink = nullptr;  // borrowed; null for a head
 
 private:
-    friend class CStepAccess;  // the run's reads of other nodes' analysis results
-    friend class CTableRun;    // runs the steps of the run tables
+    friend class CStepAccess;   // the run's reads of other nodes' analysis results
+    friend class CTableRun;     // runs the steps of the run tables
+    friend class CLeadingWalk;  // the leading-node walks over a stack of their own
 
     // Marks a node as visited by a chain walk of one operation for the
     // length of one visit; a walk that reaches the node again inside the

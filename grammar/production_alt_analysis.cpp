@@ -5,6 +5,7 @@
 #include "foundation/trace.h"
 #include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
+#include "grammar/leadingwalk.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_any.h"
 #include "grammar/production_skip.h"
@@ -262,21 +263,8 @@ void CProduction_ALT::CompSkipSet(bool flag)
 
 CProduction_ANY* CProduction_ALT::LeadingAny(bool withinRule)
 {
-    return Traced("CProduction_ALT::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
-        // Asked from every node that this node follows (each alternative of an
-        // enclosing loop, say): the alternatives are walked once per pass.
-        CProduction_ANY* own = nullptr;
-        if (!FindOwnLeadingAny(this, withinRule, own)) {
-            for (const auto& [position, alternative] : m_mProdAlts) {
-                CGraphNestingGuard nesting;
-                own = alternative->LeadingAny(withinRule);
-                if (own != nullptr) break;
-            }
-            KeepOwnLeadingAny(this, withinRule, own);
-        }
-        if (own != nullptr) return own;
-        return CProduction::LeadingAny(withinRule);
-    });
+    return Traced("CProduction_ALT::LeadingAny", trace::kMethod,
+                  [&] { return CLeadingWalk::LeadingAny(this, withinRule); });
 }
 
 CProduction_SKIP* CProduction_ALT::LeadingSkip()
@@ -292,24 +280,14 @@ CProduction_SKIP* CProduction_ALT::LeadingSkip()
 
 bool CProduction_ALT::AnySetsErase(const CBSet& set)
 {
-    return Traced("CProduction_ALT::AnySetsErase", trace::kStep, [&] {
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            if (alternative->AnySetsErase(set)) return true;
-        }
-        return CProduction::AnySetsErase(set);
-    });
+    return Traced("CProduction_ALT::AnySetsErase", trace::kStep,
+                  [&] { return CLeadingWalk::AnySetsErase(this, set); });
 }
 
 bool CProduction_ALT::SkipAltsSetAdd(const CBSet& set)
 {
-    return Traced("CProduction_ALT::SkipAltsSetAdd", trace::kStep, [&] {
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            if (alternative->SkipAltsSetAdd(set)) return true;
-        }
-        return CProduction::SkipAltsSetAdd(set);
-    });
+    return Traced("CProduction_ALT::SkipAltsSetAdd", trace::kStep,
+                  [&] { return CLeadingWalk::SkipAltsSetAdd(this, set); });
 }
 
 void CProduction_ALT::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)

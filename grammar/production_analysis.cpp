@@ -15,6 +15,7 @@
 #include "foundation/whaterror.h"
 #include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
+#include "grammar/leadingwalk.h"
 #include "grammar/production.h"
 #include "grammar/production_link.h"
 #include "runtime/message.h"
@@ -109,7 +110,22 @@ bool CProduction::IsNullableSecondLoop()
 bool CProduction::IsDoWhileBegin()
 {
     return Traced("CProduction::IsDoWhileBegin", trace::kQuery, [&] {
-        return IsNullableNode() && m_pNextSibling != nullptr && m_pNextSibling->IsDoWhileBegin();
+        // Along the plain nodes of the chain in a loop, up to a node whose
+        // kind answers for itself (a call's form goes on in a loop of its own).
+        for (CProduction* node = this;;) {
+            if (!node->IsNullableNode() || node->m_pNextSibling == nullptr) return false;
+            node = node->m_pNextSibling;
+            switch (node->GetType()) {
+            case ENodeKind::Link:
+            case ENodeKind::NT:
+            case ENodeKind::REP:
+            case ENodeKind::COUNT:
+            case ENodeKind::COND:
+                return node->IsDoWhileBegin();
+            default:
+                break;
+            }
+        }
     });
 }
 
@@ -387,58 +403,10 @@ void CProduction::CompSkipSet(bool flag)
     });
 }
 
-namespace {
-// The node the innermost walk of `LeadingAny` asks now: asked this way, a
-// node answers for itself and tells by `g_bLeadingAnyGoesOn` whether the
-// walk goes on to the node after it. The walking thread's own rather than
-// passed down: every kind's `LeadingAny` would have to take it, and a walk
-// never runs another application's code.
-thread_local const CProduction* g_pLeadingAnyAsked = nullptr;
-thread_local bool g_bLeadingAnyGoesOn = false;
-}  // namespace
-
 CProduction_ANY* CProduction::LeadingAny(bool withinRule)
 {
-    return Traced("CProduction::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
-        if (!IsNullableNode() || m_pNextSibling == nullptr) return nullptr;
-        if (g_pLeadingAnyAsked == this) {
-            g_bLeadingAnyGoesOn = true;
-            return nullptr;
-        }
-        CProduction_ANY* any = nullptr;
-        if (FindLeadingAny(this, withinRule, any)) return any;
-        // The chain after this node, in a loop; a walk of a nested chain
-        // inside it finds the outer walk's question back afterwards.
-        struct SAsked {
-            const CProduction* node = g_pLeadingAnyAsked;
-            bool goesOn = g_bLeadingAnyGoesOn;
-            ~SAsked()
-            {
-                g_pLeadingAnyAsked = node;
-                g_bLeadingAnyGoesOn = goesOn;
-            }
-        } outer;
-        std::vector<CProduction*> passed{this};
-        for (CProduction* node : CProductionChain(m_pNextSibling)) {
-            if (FindLeadingAny(node, withinRule, any)) break;
-            g_pLeadingAnyAsked = node;
-            g_bLeadingAnyGoesOn = false;
-            any = node->LeadingAny(withinRule);
-            const bool goesOn = g_bLeadingAnyGoesOn;
-            g_pLeadingAnyAsked = outer.node;
-            if (any != nullptr || !goesOn) {
-                KeepLeadingAny(node, withinRule, any);
-                break;
-            }
-            passed.push_back(node);
-        }
-        // Every node that went on has the answer of the chain after it.
-        for (CProduction* node : passed) {
-            if (any != nullptr) node->m_bExpectingAny = true;
-            KeepLeadingAny(node, withinRule, any);
-        }
-        return any;
-    });
+    return Traced("CProduction::LeadingAny", trace::kMethod,
+                  [&] { return CLeadingWalk::LeadingAny(this, withinRule); });
 }
 
 namespace {
@@ -478,16 +446,14 @@ CProduction_SKIP* CProduction::LeadingSkip()
 
 bool CProduction::AnySetsErase(const CBSet& set)
 {
-    return Traced("CProduction::AnySetsErase", trace::kStep, [&] {
-        return IsNullableNode() && m_pNextSibling != nullptr && m_pNextSibling->AnySetsErase(set);
-    });
+    return Traced("CProduction::AnySetsErase", trace::kStep,
+                  [&] { return CLeadingWalk::AnySetsErase(this, set); });
 }
 
 bool CProduction::SkipAltsSetAdd(const CBSet& set)
 {
-    return Traced("CProduction::SkipAltsSetAdd", trace::kStep, [&] {
-        return IsNullableNode() && m_pNextSibling != nullptr && m_pNextSibling->SkipAltsSetAdd(set);
-    });
+    return Traced("CProduction::SkipAltsSetAdd", trace::kStep,
+                  [&] { return CLeadingWalk::SkipAltsSetAdd(this, set); });
 }
 
 void CProduction::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)

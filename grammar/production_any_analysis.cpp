@@ -2,6 +2,7 @@
 // tokens it may accept), which the structures around it cut down to what
 // does not begin a competing branch or follow the production.
 #include "foundation/trace.h"
+#include "grammar/leadingwalk.h"
 #include "grammar/production_any.h"
 #include "grammar/production_link.h"
 
@@ -56,8 +57,6 @@ CProduction_SKIP* CProduction_ANY::LeadingSkip()
 
 bool CProduction_ANY::AnySetsErase(const CBSet& set)
 {
-    return Traced("CProduction_ANY::AnySetsErase", trace::kStep, [&] {
-        FirstSetErase(set);
-        return true;
-    });
+    return Traced("CProduction_ANY::AnySetsErase", trace::kStep,
+                  [&] { return CLeadingWalk::AnySetsErase(this, set); });
 }

@@ -2,6 +2,7 @@
 // branch and the ELSE branch (when there is one) as the two alternatives.
 #include "foundation/trace.h"
 #include "grammar/graphnesting.h"
+#include "grammar/leadingwalk.h"
 #include "grammar/production_if.h"
 #include "grammar/production_skip.h"
 
@@ -223,14 +224,8 @@ void CProduction_IF::CompSkipSet(bool flag)
 
 CProduction_ANY* CProduction_IF::LeadingAny(bool withinRule)
 {
-    return Traced("CProduction_IF::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            if (CProduction_ANY* any = branch->LeadingAny(withinRule)) return any;
-        }
-        return CProduction::LeadingAny(withinRule);
-    });
+    return Traced("CProduction_IF::LeadingAny", trace::kMethod,
+                  [&] { return CLeadingWalk::LeadingAny(this, withinRule); });
 }
 
 CProduction_SKIP* CProduction_IF::LeadingSkip()
@@ -247,26 +242,14 @@ CProduction_SKIP* CProduction_IF::LeadingSkip()
 
 bool CProduction_IF::AnySetsErase(const CBSet& set)
 {
-    return Traced("CProduction_IF::AnySetsErase", trace::kStep, [&] {
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            if (branch->AnySetsErase(set)) return true;
-        }
-        return CProduction::AnySetsErase(set);
-    });
+    return Traced("CProduction_IF::AnySetsErase", trace::kStep,
+                  [&] { return CLeadingWalk::AnySetsErase(this, set); });
 }
 
 bool CProduction_IF::SkipAltsSetAdd(const CBSet& set)
 {
-    return Traced("CProduction_IF::SkipAltsSetAdd", trace::kStep, [&] {
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            if (branch->SkipAltsSetAdd(set)) return true;
-        }
-        return CProduction::SkipAltsSetAdd(set);
-    });
+    return Traced("CProduction_IF::SkipAltsSetAdd", trace::kStep,
+                  [&] { return CLeadingWalk::SkipAltsSetAdd(this, set); });
 }
 
 void CProduction_IF::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)

@@ -11,6 +11,7 @@
 #include "foundation/trace.h"
 #include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
+#include "grammar/leadingwalk.h"
 #include "grammar/production_link.h"
 #include "runtime/symbol.h"
 
@@ -46,8 +47,8 @@ bool CProduction_LINK::IsNullableSecondLoop()
 bool CProduction_LINK::IsDoWhileBegin()
 {
     return Traced("CProduction_LINK::IsDoWhileBegin", trace::kQuery, [&] {
-        if (m_pFirstChild == nullptr) return false;
-        return WalkCalledRule([&] { return m_pFirstChild->IsDoWhileBegin(); });
+        // The body's first node answers; a call there goes on in a loop.
+        return m_pFirstChild != nullptr && m_pFirstChild->IsDoWhileBegin();
     });
 }
 
@@ -158,9 +159,9 @@ void CProduction_LINK::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint
 {
     Traced("CProduction_LINK::CompNTFirstSet", trace::kMethod, [&] {
         if (!ContinueCompFirst(set, visited, mask)) return;
-        if (m_pFirstChild != nullptr) {
-            WalkCalledRule([&] { m_pFirstChild->CompNTFirstSet(set, visited, mask); });
-        }
+        // Only the round over the rules asks a head: a call asks the body.
+        if (m_pFirstChild != nullptr)
+            WalkRuleBody([&] { m_pFirstChild->CompNTFirstSet(set, visited, mask); });
         m_FirstSet = set;
         SetIsReady(ready::kRuleFirst);
     });
@@ -220,13 +221,8 @@ void CProduction_LINK::CompSkipSet(bool flag)
 
 CProduction_ANY* CProduction_LINK::LeadingAny(bool withinRule)
 {
-    return Traced("CProduction_LINK::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
-        if (m_pFirstChild == nullptr) return nullptr;
-        CProduction_ANY* any =
-            WalkCalledRule([&] { return m_pFirstChild->LeadingAny(withinRule); });
-        if (any != nullptr) m_bExpectingAny = true;
-        return any;
-    });
+    return Traced("CProduction_LINK::LeadingAny", trace::kMethod,
+                  [&] { return CLeadingWalk::LeadingAny(this, withinRule); });
 }
 
 CProduction_SKIP* CProduction_LINK::LeadingSkip()
@@ -239,20 +235,14 @@ CProduction_SKIP* CProduction_LINK::LeadingSkip()
 
 bool CProduction_LINK::AnySetsErase(const CBSet& set)
 {
-    return Traced("CProduction_LINK::AnySetsErase", trace::kStep, [&] {
-        FirstSetErase(set);
-        m_DbgFirstSet.Unite(set);
-        if (m_pFirstChild == nullptr) return false;
-        return WalkCalledRule([&] { return m_pFirstChild->AnySetsErase(set); });
-    });
+    return Traced("CProduction_LINK::AnySetsErase", trace::kStep,
+                  [&] { return CLeadingWalk::AnySetsErase(this, set); });
 }
 
 bool CProduction_LINK::SkipAltsSetAdd(const CBSet& set)
 {
-    return Traced("CProduction_LINK::SkipAltsSetAdd", trace::kStep, [&] {
-        if (m_pFirstChild == nullptr) return false;
-        return WalkCalledRule([&] { return m_pFirstChild->SkipAltsSetAdd(set); });
-    });
+    return Traced("CProduction_LINK::SkipAltsSetAdd", trace::kStep,
+                  [&] { return CLeadingWalk::SkipAltsSetAdd(this, set); });
 }
 
 void CProduction_LINK::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)

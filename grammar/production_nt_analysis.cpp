@@ -7,6 +7,7 @@
 #include "foundation/trace.h"
 #include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
+#include "grammar/leadingwalk.h"
 #include "grammar/production_link.h"
 #include "grammar/production_nt.h"
 #include "grammar/prodtypes.h"
@@ -126,14 +127,36 @@ bool CProduction_NT::IsNullableSecondLoop()
 bool CProduction_NT::IsDoWhileBegin()
 {
     return Traced("CProduction_NT::IsDoWhileBegin", trace::kQuery, [&] {
-        // Calls and heads answer as their first child does, in one loop.
-        const auto cycle = [&] { CheckLeftmostDescent(m_pFirstChild); };
-        bool kept = false;
-        CProduction* node = DownKeptLeadingCalls(this, false, cycle, kept);
-        if (!kept)
-            node = DownLeadingCalls(
-                this, [](CProduction*) { return false; }, cycle);
-        return node != nullptr && node->IsDoWhileBegin();
+        // Calls and heads answer as their first child does, plain nodes as
+        // the node after them while they are nullable, a repetition yes: down
+        // the calls and along the chains in one loop.
+        CProduction* node = this;
+        while (node != nullptr) {
+            switch (node->GetType()) {
+            case ENodeKind::NT: {
+                auto* call = static_cast<CProduction_NT*>(node);
+                const auto cycle = [&] { call->CheckLeftmostDescent(call->m_pFirstChild); };
+                bool kept = false;
+                node = DownKeptLeadingCalls(call, false, cycle, kept);
+                if (!kept)
+                    node = DownLeadingCalls(
+                        call, [](CProduction*) { return false; }, cycle);
+                break;
+            }
+            case ENodeKind::Link:
+                node = node->GetFirstChild();
+                break;
+            case ENodeKind::REP:
+            case ENodeKind::COUNT:
+            case ENodeKind::COND:
+                return true;
+            default:
+                if (!node->IsNullableNode()) return false;
+                node = node->GetNextSibling();
+                break;
+            }
+        }
+        return false;
     });
 }
 
@@ -163,6 +186,46 @@ bool CProduction_NT::SkipFollows(CProdVisitedSet& visited)
     });
 }
 
+namespace {
+// The called bodies a FIRST walk met whose rules' sets are not final yet (a
+// circle of calls), still to walk. What such a walk adds to a set does not
+// hang on the order the bodies are walked in: each node adds its tokens the
+// first time the walk meets it, and nothing reads a set before the walk that
+// began it ends. So a body met inside another waits in the list of the call
+// that met the first one, which walks them one after the other: a circle of
+// calls however long costs no stack.
+struct SUnfinishedBodies {
+    const CProdVisitedSet* walk;        // the walk's visited nodes, told apart from another's
+    std::vector<CProduction*> waiting;  // borrowed; the one to walk next last
+};
+thread_local SUnfinishedBodies* t_unfinishedBodies = nullptr;
+
+// Adds to `set` what the called `body` can begin with, as the walk `visited` finds it.
+void WalkUnfinishedBody(CProduction* body, CBSet& set, CProdVisitedSet& visited, uint16_t mask)
+{
+    if (t_unfinishedBodies != nullptr && t_unfinishedBodies->walk == &visited) {
+        t_unfinishedBodies->waiting.push_back(body);
+        return;
+    }
+    SUnfinishedBodies own{&visited, {body}};
+    struct SRunning {
+        SUnfinishedBodies* outer = t_unfinishedBodies;
+        explicit SRunning(SUnfinishedBodies& list) { t_unfinishedBodies = &list; }
+        ~SRunning() { t_unfinishedBodies = outer; }
+        SRunning(const SRunning&) = delete;
+        SRunning& operator=(const SRunning&) = delete;
+    } running(own);
+    CBSet tokens;
+    while (!own.waiting.empty()) {
+        CProduction* next = own.waiting.back();
+        own.waiting.pop_back();
+        CCalledRuleGuard nesting;
+        next->CompNTFirstSet(tokens, visited, mask);
+    }
+    set.Unite(tokens);
+}
+}  // namespace
+
 void CProduction_NT::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask)
 {
     Traced("CProduction_NT::CompNTFirstSet", trace::kMethod, [&] {
@@ -173,9 +236,7 @@ void CProduction_NT::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16
                 set.Unite(m_FirstSet);
             } else if (CProduction* body = m_pFirstChild->GetFirstChild()) {
                 // Not final yet: walk the called body; the call keeps its set.
-                CBSet tokens;
-                WalkCalledRule([&] { body->CompNTFirstSet(tokens, visited, mask); });
-                set.Unite(tokens);
+                WalkUnfinishedBody(body, set, visited, mask);
             }
         }
         if (!IsNullableNode()) return;
@@ -269,12 +330,8 @@ void CProduction_NT::CompSkipSet(bool flag)
 
 CProduction_ANY* CProduction_NT::LeadingAny(bool withinRule)
 {
-    return Traced("CProduction_NT::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
-        if (!withinRule && m_pFirstChild != nullptr) {
-            if (CProduction_ANY* any = m_pFirstChild->LeadingAny(false)) return any;
-        }
-        return CProduction::LeadingAny(withinRule);
-    });
+    return Traced("CProduction_NT::LeadingAny", trace::kMethod,
+                  [&] { return CLeadingWalk::LeadingAny(this, withinRule); });
 }
 
 CProduction_SKIP* CProduction_NT::LeadingSkip()
@@ -314,17 +371,14 @@ CProduction_SKIP* CProduction_NT::LeadingSkip()
 
 bool CProduction_NT::AnySetsErase(const CBSet& set)
 {
-    return Traced("CProduction_NT::AnySetsErase", trace::kStep, [&] {
-        FirstSetErase(set);
-        m_DbgFirstSet.Unite(set);
-        return m_pFirstChild != nullptr && m_pFirstChild->AnySetsErase(set);
-    });
+    return Traced("CProduction_NT::AnySetsErase", trace::kStep,
+                  [&] { return CLeadingWalk::AnySetsErase(this, set); });
 }
 
 bool CProduction_NT::SkipAltsSetAdd(const CBSet& set)
 {
     return Traced("CProduction_NT::SkipAltsSetAdd", trace::kStep,
-                  [&] { return m_pFirstChild != nullptr && m_pFirstChild->SkipAltsSetAdd(set); });
+                  [&] { return CLeadingWalk::SkipAltsSetAdd(this, set); });
 }
 
 void CProduction_NT::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)

@@ -4,6 +4,7 @@
 // chain after the body has answered.
 #include "foundation/trace.h"
 #include "grammar/graphnesting.h"
+#include "grammar/leadingwalk.h"
 #include "grammar/production_any.h"
 #include "grammar/production_opt.h"
 #include "grammar/production_orep.h"
@@ -242,13 +243,8 @@ void CProduction_OREP::SkipSetAfterBody(bool flag, bool keepInDbgFirst)
 
 CProduction_ANY* CProduction_OREP::LeadingAny(bool withinRule)
 {
-    return Traced("CProduction_OREP::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            if (CProduction_ANY* any = m_pFirstChild->LeadingAny(withinRule)) return any;
-        }
-        return CProduction::LeadingAny(withinRule);
-    });
+    return Traced("CProduction_OREP::LeadingAny", trace::kMethod,
+                  [&] { return CLeadingWalk::LeadingAny(this, withinRule); });
 }
 
 CProduction_SKIP* CProduction_OREP::LeadingSkip()
@@ -264,25 +260,14 @@ CProduction_SKIP* CProduction_OREP::LeadingSkip()
 
 bool CProduction_OREP::AnySetsErase(const CBSet& set)
 {
-    return Traced("CProduction_OREP::AnySetsErase", trace::kStep, [&] {
-        FirstSetErase(set);
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            if (m_pFirstChild->AnySetsErase(set)) return true;
-        }
-        return CProduction::AnySetsErase(set);
-    });
+    return Traced("CProduction_OREP::AnySetsErase", trace::kStep,
+                  [&] { return CLeadingWalk::AnySetsErase(this, set); });
 }
 
 bool CProduction_OREP::SkipAltsSetAdd(const CBSet& set)
 {
-    return Traced("CProduction_OREP::SkipAltsSetAdd", trace::kStep, [&] {
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            if (m_pFirstChild->SkipAltsSetAdd(set)) return true;
-        }
-        return CProduction::SkipAltsSetAdd(set);
-    });
+    return Traced("CProduction_OREP::SkipAltsSetAdd", trace::kStep,
+                  [&] { return CLeadingWalk::SkipAltsSetAdd(this, set); });
 }
 
 void CProduction_OREP::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)

@@ -4,6 +4,7 @@
 // as nullable, final and already entered.
 #include "foundation/trace.h"
 #include "grammar/graphnesting.h"
+#include "grammar/leadingwalk.h"
 #include "grammar/production_any.h"
 #include "grammar/production_rep.h"
 #include "grammar/production_skip.h"
@@ -172,15 +173,8 @@ void CProduction_REP::CompSkipSet(bool flag)
 
 CProduction_ANY* CProduction_REP::LeadingAny(bool withinRule)
 {
-    return Traced("CProduction_REP::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            CRaisedLoopCount raised(this);
-            if (CProduction_ANY* any = m_pFirstChild->LeadingAny(withinRule)) return any;
-        }
-        // NOLINTNEXTLINE(bugprone-parent-virtual-call): the body was walked above
-        return CProduction::LeadingAny(withinRule);
-    });
+    return Traced("CProduction_REP::LeadingAny", trace::kMethod,
+                  [&] { return CLeadingWalk::LeadingAny(this, withinRule); });
 }
 
 CProduction_SKIP* CProduction_REP::LeadingSkip()
@@ -198,28 +192,12 @@ CProduction_SKIP* CProduction_REP::LeadingSkip()
 
 bool CProduction_REP::AnySetsErase(const CBSet& set)
 {
-    return Traced("CProduction_REP::AnySetsErase", trace::kStep, [&] {
-        FirstSetErase(set);
-        m_DbgFirstSet.Unite(set);
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            CRaisedLoopCount raised(this);
-            if (m_pFirstChild->AnySetsErase(set)) return true;
-        }
-        // NOLINTNEXTLINE(bugprone-parent-virtual-call): the body was walked above
-        return CProduction::AnySetsErase(set);
-    });
+    return Traced("CProduction_REP::AnySetsErase", trace::kStep,
+                  [&] { return CLeadingWalk::AnySetsErase(this, set); });
 }
 
 bool CProduction_REP::SkipAltsSetAdd(const CBSet& set)
 {
-    return Traced("CProduction_REP::SkipAltsSetAdd", trace::kStep, [&] {
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            CRaisedLoopCount raised(this);
-            if (m_pFirstChild->SkipAltsSetAdd(set)) return true;
-        }
-        // NOLINTNEXTLINE(bugprone-parent-virtual-call): the body was walked above
-        return CProduction::SkipAltsSetAdd(set);
-    });
+    return Traced("CProduction_REP::SkipAltsSetAdd", trace::kStep,
+                  [&] { return CLeadingWalk::SkipAltsSetAdd(this, set); });
 }

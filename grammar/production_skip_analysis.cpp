@@ -2,6 +2,7 @@
 // leads into itself, and collects the tokens that end the skipped text and
 // those that compete with it.
 #include "foundation/trace.h"
+#include "grammar/leadingwalk.h"
 #include "grammar/production_link.h"
 #include "grammar/production_skip.h"
 
@@ -40,10 +41,8 @@ CProduction_SKIP* CProduction_SKIP::LeadingSkip()
 
 bool CProduction_SKIP::SkipAltsSetAdd(const CBSet& set)
 {
-    return Traced("CProduction_SKIP::SkipAltsSetAdd", trace::kStep, [&] {
-        m_AltsSet.Unite(set);
-        return false;
-    });
+    return Traced("CProduction_SKIP::SkipAltsSetAdd", trace::kStep,
+                  [&] { return CLeadingWalk::SkipAltsSetAdd(this, set); });
 }
 
 bool CProduction_SKIP::SetSkipSym(int32_t symbol)

@@ -24,6 +24,8 @@ constexpr int32_t kA = 30;
 constexpr int32_t kB = 31;
 constexpr int32_t kOpen = 32;
 constexpr int32_t kClose = 33;
+constexpr int32_t kAnyToken = 34;
+constexpr int32_t kSkipToken = 35;
 
 enum class EShape {
     kCallsInLoops,         // r_i: "a" { r_i+1 } "b"
@@ -32,12 +34,17 @@ enum class EShape {
     kNullableAlternative,  // r_i: "a" ( "b" | [ r_i+1 ] )
     kCallingEachOther,     // r_i: "a" ( "{" { r_c(i) } "}" | r_i+1 | "b" ), c(i) = 7 i + 3 mod n
     kFailing,              // the first shape with a conflict in the first rule and the last
+    kLeadingAny,           // r_0: "b" r_1 "a", r_i: r_i+1 "a", the last: ANY "a"
+    kLeadingSkip,          // the same with SKIP for ANY
+    kNullableLeadingAny,   // r_0: "b" r_1 "a", r_i: r_i+1, the last: [ ANY "b" ]
+    kNullableLeadingSkip,  // the same with SKIP for ANY
 };
 
 struct SDeepCase {
     const char* name;
     EShape shape;
-    int32_t followsDeepest;  // a token that can follow the deepest rule
+    int32_t followsDeepest;      // a token that can follow the deepest rule
+    bool nullableRules = false;  // every rule but the first is nullable, and warned of
 };
 
 void PrintTo(const SDeepCase& c, std::ostream* out) { *out << c.name; }
@@ -80,6 +87,33 @@ protected:
             else
                 Body(rule, {T("a", kA), Alt({T("b", kB), Opt(Call(next))})});
             return;
+        case EShape::kLeadingAny:
+        case EShape::kLeadingSkip: {
+            // The token after each call asks the call's leading ANY (or
+            // SKIP), which lies at the end of a chain of leading calls.
+            CProduction* leading = Leading(shape == EShape::kLeadingAny);
+            if (i == 0)
+                Body(rule, {T("b", kB), Call(next), T("a", kA)});
+            else if (next == nullptr)
+                Body(rule, {leading, T("a", kA)});
+            else
+                Body(rule, {Call(next), T("a", kA)});
+            return;
+        }
+        case EShape::kNullableLeadingAny:
+        case EShape::kNullableLeadingSkip: {
+            // The first call is nullable and leads to an ANY (or SKIP): the
+            // tokens after the call are taken from that node's set down the
+            // whole chain.
+            CProduction* leading = Leading(shape == EShape::kNullableLeadingAny);
+            if (i == 0)
+                Body(rule, {T("b", kB), Call(next), T("a", kA)});
+            else if (next == nullptr)
+                Body(rule, {Opt(Seq({leading, T("b", kB)}))});
+            else
+                Body(rule, {Call(next)});
+            return;
+        }
         case EShape::kCallingEachOther:
             if (next == nullptr)
                 Body(rule, {T("a", kA), T("b", kB)});
@@ -89,6 +123,18 @@ protected:
                                        Call(next), T("b", kB)})});
             return;
         }
+    }
+
+    // An any-token node that may take the tokens of the test (the analysis
+    // takes out those that follow it), or a skip node.
+    CProduction* Leading(bool any)
+    {
+        if (!any) return Skip(kSkipToken);
+        CProduction_ANY* node = Any(kAnyToken);
+        CBSet tokens;
+        for (int32_t token : {kA, kB, kOpen, kClose}) tokens.Add(token);
+        node->FirstSetUnite(tokens);
+        return node;
     }
 
     std::vector<std::string> Texts() const
@@ -139,6 +185,15 @@ TEST_P(DeepGrammarTest, IsAnalysedOnASmallStackWithoutStackSegments)
     CProduction_LINK* deepest = rules.back();
     EXPECT_TRUE(deepest->CProduction::GetFollowSet().Contains(c.followsDeepest) ||
                 deepest->GetUnitedFollowSet().Contains(c.followsDeepest));
+    if (c.nullableRules) {
+        // One warning per nullable rule, in the rules' order.
+        ASSERT_EQ(texts.size(), static_cast<std::size_t>(kRules - 1));
+        for (int i = 1; i < kRules; ++i) {
+            const std::string rule = "r" + std::to_string(i);
+            EXPECT_EQ(texts[i - 1], "LL(1) Warning : " + rule + " is nullable in " + rule);
+        }
+        return;
+    }
     if (c.shape != EShape::kFailing) {
         EXPECT_EQ(texts, std::vector<std::string>{});
         return;
@@ -165,10 +220,80 @@ INSTANTIATE_TEST_SUITE_P(
                   morva::kTokenEof},
         SDeepCase{"calls in alternatives and loops, to rules before and after",
                   EShape::kCallingEachOther, kClose},
-        SDeepCase{"calls in loops, failing in the first rule and the last", EShape::kFailing, kB}),
+        SDeepCase{"calls in loops, failing in the first rule and the last", EShape::kFailing, kB},
+        SDeepCase{"a chain of leading calls to an ANY", EShape::kLeadingAny, kA},
+        SDeepCase{"a chain of leading calls to a SKIP", EShape::kLeadingSkip, kA},
+        SDeepCase{"a nullable chain of leading calls to an ANY", EShape::kNullableLeadingAny, kA,
+                  true},
+        SDeepCase{"a nullable chain of leading calls to a SKIP", EShape::kNullableLeadingSkip, kA,
+                  true}),
     [](const ::testing::TestParamInfo<SDeepCase>& info) {
         std::string name;
         for (const char* p = info.param.name; *p != '\0'; ++p)
             if (std::isalnum(static_cast<unsigned char>(*p)) != 0) name += *p;
         return name;
     });
+
+namespace {
+
+class DeepAnalysisTest : public AnalysisFixture {
+protected:
+    // Prepares and analyses the registered rules on a small host thread:
+    // answers how many stack segments that took.
+    std::size_t AnalyseOnASmallStack(CProduction_LINK* start, bool& analysed, int& circular)
+    {
+        std::size_t segments = 0;
+        test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+            const std::size_t before = utl::StackSegmentsRun();
+            bool ok = false;
+            m_analysis.CompSymbolSets(true);
+            circular = m_analysis.CheckCircular();
+            start->AddEof();
+            analysed = m_analysis.CompSymbolSets(true, false, false, false, true, &ok) && ok;
+            segments = utl::StackSegmentsRun() - before;
+        });
+        return segments;
+    }
+
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (int32_t i = 0; i < m_errors.GetErrorCount(); ++i)
+            texts.push_back(m_errors.GetError(i).GetErrorString() + " in " +
+                            m_errors.GetError(i).GetRulename());
+        return texts;
+    }
+};
+
+}  // namespace
+
+TEST_F(DeepAnalysisTest, ALongCircleIsAnalysedOnASmallStackWithoutStackSegments)
+{
+    // r_i: r_i+1 "a", but r_k: "b" [ r_k+1 ] "a", and the last rule calls r_0:
+    // the rules are taken callees first from r_0, so the last rule's FIRST set
+    // is made while those of r_0 to r_k, which it begins with, are not final.
+    constexpr int kMiddle = kRules / 2;
+    std::vector<CProduction_LINK*> rules;
+    rules.reserve(kRules);
+    for (int i = 0; i < kRules; ++i) rules.push_back(Rule("r" + std::to_string(i)));
+    for (int i = 0; i < kRules; ++i) {
+        CProduction_LINK* next = rules[(i + 1) % kRules];
+        if (i == kMiddle)
+            Body(rules[i], {T("b", kB), Opt(Call(next)), T("a", kA)});
+        else
+            Body(rules[i], {Call(next), T("a", kA)});
+    }
+    m_store.Init(rules.front(), nullptr);
+    DeclareTokens(m_store);
+    for (CProduction_LINK* rule : rules) m_store.Register(rule);
+    bool analysed = false;
+    int circular = -1;
+    const std::size_t segments = AnalyseOnASmallStack(rules.front(), analysed, circular);
+    EXPECT_EQ(segments, 0U);
+    EXPECT_EQ(circular, 0);
+    EXPECT_TRUE(analysed);
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    // Every rule begins with "b", the last one too.
+    EXPECT_TRUE(rules.back()->GetFirstSet()->Contains(kB));
+    EXPECT_FALSE(rules.back()->GetFirstSet()->Contains(kA));
+}

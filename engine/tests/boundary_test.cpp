@@ -857,27 +857,55 @@ TEST_F(Boundary, TwentyThousandProductionsCallingEachOtherCompileOnASmallStack)
 // is (here a conflict at the start), never for the stack.
 TEST_F(Boundary, AFailingProjectGivesTheSameMessagesAtEveryCompilation)
 {
-    const std::string path =
-        Write(m_folder.Path(), "p.mvp", CallingChain(1000, "(A B | A)* R0 EOF\n| R0 B EOF"));
-    std::string first;
-    for (int compilation = 0; compilation < 20; ++compilation) {
-        SCOPED_TRACE(compilation);
-        Log().clear();
-        ASSERT_TRUE(E().LoadProject(path.c_str()));
-        E().SetOnParserMessage(&OnParserMessage);
-        E().SetOnException(&OnException);
-        bool compiled = true;
-        test_support::RunOnThreadWithStack(test_support::kSmallThreadStack,
-                                           [&] { compiled = E().CompileProject(); });
-        EXPECT_FALSE(compiled);
-        if (compilation == 0) {
-            first = Joined();
-            EXPECT_NE(first.find("\"k0\" is the start of several alternatives"), std::string::npos)
-                << first;
-            EXPECT_EQ(first.find("stack"), std::string::npos) << first;
-            continue;
+    constexpr int kRules = 1000;
+    // P1 ::= P2 A, ..., the last ::= ANY A: the token before P1 asks down the
+    // whole chain for the any-token node it may be followed by.
+    std::string anyChain;
+    for (int i = 1; i < kRules; ++i)
+        anyChain += "[production P" + std::to_string(i) + "]\nP" + std::to_string(i + 1) + " A\n";
+    anyChain += "[production P" + std::to_string(kRules) + "]\nANY A\n";
+    // Q0 ::= Q1 A, ..., Q500 ::= B ( Q501 )? A, ..., the last ::= Q0 A: the
+    // last rule's FIRST set is made while those it begins with are not final.
+    std::string circle;
+    for (int i = 0; i < kRules; ++i) {
+        const std::string next = "Q" + std::to_string((i + 1) % kRules);
+        circle += "[production Q" + std::to_string(i) + "]\n" +
+                  (i == kRules / 2 ? "B ( " + next + " )? A" : next + " A") + "\n";
+    }
+    const struct {
+        const char* shape;
+        std::string source;
+        const char* conflict;
+    } kCases[] = {
+        {"calls in alternatives and loops", CallingChain(kRules, "(A B | A)* R0 EOF\n| R0 B EOF"),
+         "\"k0\" is the start of several alternatives"},
+        {"a chain of leading calls to an ANY", HostileSource("(A B | A)* B P1 A EOF", anyChain),
+         "is the start of several alternatives"},
+        {"a circle of calls", HostileSource("(A B | A)* Q0 EOF", circle),
+         "is the start of several alternatives"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.shape);
+        const std::string path = Write(m_folder.Path(), "p.mvp", c.source);
+        std::string first;
+        for (int compilation = 0; compilation < 20; ++compilation) {
+            SCOPED_TRACE(compilation);
+            Log().clear();
+            ASSERT_TRUE(E().LoadProject(path.c_str()));
+            E().SetOnParserMessage(&OnParserMessage);
+            E().SetOnException(&OnException);
+            bool compiled = true;
+            test_support::RunOnThreadWithStack(test_support::kSmallThreadStack,
+                                               [&] { compiled = E().CompileProject(); });
+            EXPECT_FALSE(compiled);
+            if (compilation == 0) {
+                first = Joined();
+                EXPECT_NE(first.find(c.conflict), std::string::npos) << first;
+                EXPECT_EQ(first.find("stack"), std::string::npos) << first;
+                continue;
+            }
+            EXPECT_EQ(Joined(), first);
         }
-        EXPECT_EQ(Joined(), first);
     }
 }
 

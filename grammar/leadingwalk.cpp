@@ -1,0 +1,442 @@
+#include "grammar/leadingwalk.h"
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "foundation/bset.h"
+#include "foundation/trace.h"
+#include "grammar/chainanswers.h"
+#include "grammar/graphnesting.h"
+#include "grammar/production_alt.h"
+#include "grammar/production_any.h"
+#include "grammar/production_if.h"
+#include "grammar/production_skip.h"
+#include "grammar/prodtypes.h"
+
+// How a node's inner chains are entered: as the kinds' own forms enter them.
+enum class CLeadingWalk::EEnter : unsigned char {
+    kCall,        // a call's head: answers for the call
+    kCalledRule,  // a head's body: a called rule counts its nesting anew
+    kNested,      // a structure's body, alternative or branch: one level deeper
+    kNestedLoop,  // a repetition's body: one level deeper, its loop count raised
+};
+
+// The inner chains of a node still to try, in the order its forms try
+// them: a body, two branches, or the alternatives of an alternatives node.
+struct CLeadingWalk::SInnerChains {
+    CProduction* first = nullptr;
+    CProduction* second = nullptr;
+    bool alternatives = false;
+    CProduction_ALT::ProdAlts::const_iterator alternative;
+    CProduction_ALT::ProdAlts::const_iterator end;
+
+    // The next chain to try; null when none is left.
+    CProduction* Next()
+    {
+        if (alternatives) return alternative == end ? nullptr : (alternative++)->second;
+        CProduction* chain = first;
+        first = second;
+        second = nullptr;
+        return chain;
+    }
+};
+
+// What a node does when the walk reaches it.
+struct CLeadingWalk::SVisit {
+    enum class EKind : unsigned char {
+        kAnswer,  // the node answers `answer` for its chain
+        kNext,    // the walk goes on to the next node when this one is nullable
+        kInner,   // the node's inner chains are tried, in order
+    } kind = EKind::kNext;
+    bool answer = false;
+    EEnter enter = EEnter::kNested;
+    bool nextAfterInner = true;  // after inner chains that all answer false: the next node,
+                                 // else false
+};
+
+// One chain the walk has entered and not yet left: the node it stands on,
+// the inner chains of that node still to try, and the guards under which
+// the kind's own form walks the chain.
+struct CLeadingWalk::SFrame {
+    CProduction* node;
+    SInnerChains inner;  // the node's inner chains not tried yet
+    bool nextAfterInner = true;
+    EEnter enter = EEnter::kNested;
+    std::optional<CCalledRuleGuard> calledRule;
+    std::optional<CGraphNestingGuard> nesting;
+    std::optional<CProduction::CRaisedLoopCount> raised;
+
+    explicit SFrame(CProduction* start) : node(start) {}
+};
+
+namespace {
+// The frames of one walk on the thread's list of frames: the list outlives
+// the walk, so that a walk allocates nothing once the list is as long as
+// the walks need. The walk's frames are left from the innermost out when it
+// ends, also when an exception passes: the guards of one counter unwind in
+// the reverse order of their making. A deque keeps a frame in place while
+// inner ones come and go.
+template <class Frame>
+class CWalkFrames {
+public:
+    explicit CWalkFrames(std::deque<Frame>& frames) : m_frames(frames), m_base(frames.size()) {}
+    ~CWalkFrames()
+    {
+        while (m_frames.size() > m_base) m_frames.pop_back();
+    }
+    CWalkFrames(const CWalkFrames&) = delete;
+    CWalkFrames& operator=(const CWalkFrames&) = delete;
+
+    bool Empty() const { return m_frames.size() == m_base; }
+    Frame& Top() { return m_frames.back(); }
+    template <class... Args>
+    Frame& Push(Args... args)
+    {
+        return m_frames.emplace_back(args...);
+    }
+    void Pop() { m_frames.pop_back(); }
+
+private:
+    std::deque<Frame>& m_frames;
+    std::size_t m_base;  // the frames of walks around this one
+};
+}  // namespace
+
+template <class Visit>
+bool CLeadingWalk::Run(CProduction* start, Visit visit)
+{
+    thread_local std::deque<SFrame> t_frames;
+    CWalkFrames<SFrame> frames(t_frames);
+    frames.Push(start);
+    bool answer = false;
+    bool answered = false;  // the innermost frame's chain has answered `answer`
+    while (!frames.Empty()) {
+        SFrame& top = frames.Top();
+        if (answered) {
+            // An inner chain answered: yes ends every walk that entered it.
+            if (answer) return true;
+            answered = false;
+        } else {
+            top.inner = SInnerChains{};
+            const SVisit step = visit(*top.node, top.inner);
+            if (step.kind == SVisit::EKind::kAnswer) {
+                answer = step.answer;
+                answered = true;
+                frames.Pop();
+                continue;
+            }
+            if (step.kind == SVisit::EKind::kNext) top.inner = SInnerChains{};
+            top.nextAfterInner = step.kind == SVisit::EKind::kNext || step.nextAfterInner;
+            top.enter = step.enter;
+        }
+        if (CProduction* chain = top.inner.Next()) {
+            CProduction* owner = top.node;
+            const EEnter enter = top.enter;
+            SFrame& entered = frames.Push(chain);
+            switch (enter) {
+            case EEnter::kCall:
+                break;
+            case EEnter::kCalledRule:
+                entered.calledRule.emplace();
+                break;
+            case EEnter::kNested:
+                entered.nesting.emplace();
+                break;
+            case EEnter::kNestedLoop:
+                entered.nesting.emplace();
+                entered.raised.emplace(owner);
+                break;
+            }
+            continue;
+        }
+        // Every inner chain answered no: the node's own answer, or the next
+        // node's while this one is nullable.
+        CProduction* next = top.node->GetNextSibling();
+        if (top.nextAfterInner && top.node->IsNullableNode() && next != nullptr) {
+            top.node = next;
+            continue;
+        }
+        answer = false;
+        answered = true;
+        frames.Pop();
+    }
+    return answer;
+}
+
+void CLeadingWalk::StructureChains(CProduction& node, SInnerChains& inner)
+{
+    inner = SInnerChains{};
+    switch (node.GetType()) {
+    case ENodeKind::ALT: {
+        const auto& alternatives = static_cast<CProduction_ALT&>(node);
+        inner.alternatives = true;
+        inner.alternative = alternatives.begin();
+        inner.end = alternatives.end();
+        return;
+    }
+    case ENodeKind::IF:
+        inner.first = node.GetFirstChild();
+        inner.second = static_cast<CProduction_IF&>(node).GetElseBranch();
+        if (inner.first == nullptr) std::swap(inner.first, inner.second);
+        return;
+    default:
+        inner.first = node.GetFirstChild();
+        return;
+    }
+}
+
+namespace {
+bool IsRepetition(ENodeKind kind)
+{
+    return kind == ENodeKind::REP || kind == ENodeKind::COUNT || kind == ENodeKind::COND;
+}
+}  // namespace
+
+bool CLeadingWalk::AnySetsErase(CProduction* start, const CBSet& set)
+{
+    return Traced("CLeadingWalk::AnySetsErase", trace::kStep, [&] {
+        return Run(start, [&](CProduction& node, SInnerChains& inner) {
+            SVisit step;
+            const ENodeKind kind = node.GetType();
+            switch (kind) {
+            case ENodeKind::Link:
+            case ENodeKind::NT:
+                node.FirstSetErase(set);
+                node.m_DbgFirstSet.Unite(set);
+                StructureChains(node, inner);
+                step.kind = SVisit::EKind::kInner;
+                step.enter = kind == ENodeKind::Link ? EEnter::kCalledRule : EEnter::kCall;
+                step.nextAfterInner = false;
+                return step;
+            case ENodeKind::REP:
+            case ENodeKind::COUNT:
+            case ENodeKind::COND:
+            case ENodeKind::OREP:
+            case ENodeKind::OPT:
+                node.FirstSetErase(set);
+                if (IsRepetition(kind)) node.m_DbgFirstSet.Unite(set);
+                StructureChains(node, inner);
+                step.kind = SVisit::EKind::kInner;
+                step.enter = IsRepetition(kind) ? EEnter::kNestedLoop : EEnter::kNested;
+                return step;
+            case ENodeKind::ALT:
+            case ENodeKind::IF:
+                StructureChains(node, inner);
+                step.kind = SVisit::EKind::kInner;
+                return step;
+            case ENodeKind::ANY:
+                node.FirstSetErase(set);
+                step.kind = SVisit::EKind::kAnswer;
+                step.answer = true;
+                return step;
+            default:
+                return step;
+            }
+        });
+    });
+}
+
+bool CLeadingWalk::SkipAltsSetAdd(CProduction* start, const CBSet& set)
+{
+    return Traced("CLeadingWalk::SkipAltsSetAdd", trace::kStep, [&] {
+        return Run(start, [&](CProduction& node, SInnerChains& inner) {
+            SVisit step;
+            const ENodeKind kind = node.GetType();
+            switch (kind) {
+            case ENodeKind::Link:
+            case ENodeKind::NT:
+                StructureChains(node, inner);
+                step.kind = SVisit::EKind::kInner;
+                step.enter = kind == ENodeKind::Link ? EEnter::kCalledRule : EEnter::kCall;
+                step.nextAfterInner = false;
+                return step;
+            case ENodeKind::REP:
+            case ENodeKind::COUNT:
+            case ENodeKind::COND:
+            case ENodeKind::OREP:
+            case ENodeKind::OPT:
+            case ENodeKind::ALT:
+            case ENodeKind::IF:
+                StructureChains(node, inner);
+                step.kind = SVisit::EKind::kInner;
+                step.enter = IsRepetition(kind) ? EEnter::kNestedLoop : EEnter::kNested;
+                return step;
+            case ENodeKind::SKIP:
+            case ENodeKind::ANY:
+                static_cast<CProduction_SKIP&>(node).GetAltsSet().Unite(set);
+                step.kind = SVisit::EKind::kAnswer;
+                return step;
+            default:
+                return step;
+            }
+        });
+    });
+}
+
+// One chain of the walk of `LeadingAny`: the node it stands on, whether the
+// chain's walk reached that node from the node before it, where the nodes
+// it went on from begin in the walk's list of them, and the node's inner
+// chains not tried yet.
+struct CLeadingWalk::SAnyFrame {
+    CProduction* node;
+    bool fromBefore = false;  // reached from the node before, not entered
+    std::size_t passedFrom;   // the chain's first node passed, in the list of passed nodes
+    SInnerChains inner;       // the node's inner chains not tried yet
+    std::optional<CCalledRuleGuard> calledRule;
+    std::optional<CGraphNestingGuard> nesting;
+    std::optional<CProduction::CRaisedLoopCount> raised;
+
+    SAnyFrame(CProduction* start, std::size_t passed) : node(start), passedFrom(passed) {}
+};
+
+CProduction_ANY* CLeadingWalk::LeadingAny(CProduction* start, bool withinRule)
+{
+    return Traced("CLeadingWalk::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
+        thread_local std::deque<SAnyFrame> t_frames;
+        // The nodes the chains went on from, the outer chains' first: a
+        // chain's nodes end the list while it is walked.
+        thread_local std::vector<CProduction*> t_passed;
+        std::vector<CProduction*>& passedNodes = t_passed;  // one thread-local lookup
+        CWalkFrames<SAnyFrame> frames(t_frames);
+        struct SPassed {
+            std::vector<CProduction*>& nodes;
+            std::size_t base;
+            explicit SPassed(std::vector<CProduction*>& list) : nodes(list), base(list.size()) {}
+            SPassed(const SPassed&) = delete;
+            SPassed& operator=(const SPassed&) = delete;
+            ~SPassed() { nodes.resize(base); }
+        } passedScope(passedNodes);
+        frames.Push(start, passedNodes.size());
+        // What the node the innermost frame stands on does next.
+        enum class EStep : unsigned char {
+            kEnter,     // the node is met: its own part begins
+            kInner,     // its next inner chain, if any, else the rest of the chain
+            kAnswered,  // an inner chain answered `found`
+            kFound,     // the node's own part answered `found`, and the chain ends there
+            kRest,      // its own part found nothing: the rest of the chain answers
+        };
+        EStep step = EStep::kEnter;
+        CProduction_ANY* found = nullptr;
+        // The innermost chain answers `found`: every node it went on from
+        // has that answer. Answers whether that was the walk's own answer.
+        const auto chainEnds = [&] {
+            const std::size_t from = frames.Top().passedFrom;
+            for (std::size_t place = from; place < passedNodes.size(); ++place) {
+                CProduction* passed = passedNodes[place];
+                if (found != nullptr) passed->m_bExpectingAny = true;
+                KeepLeadingAny(passed, withinRule, found);
+            }
+            passedNodes.resize(from);
+            frames.Pop();
+            step = EStep::kAnswered;
+            return frames.Empty();
+        };
+        for (;;) {
+            SAnyFrame& top = frames.Top();
+            CProduction& node = *top.node;
+            const ENodeKind kind = node.GetType();
+            switch (step) {
+            case EStep::kEnter:
+                // A node the chain's walk goes on to may have its answer kept.
+                if (top.fromBefore && FindLeadingAny(&node, withinRule, found)) {
+                    if (chainEnds()) return found;
+                    break;
+                }
+                top.inner = SInnerChains{};
+                step = EStep::kInner;
+                switch (kind) {
+                case ENodeKind::ANY:
+                    found = static_cast<CProduction_ANY*>(&node);
+                    step = EStep::kFound;
+                    break;
+                case ENodeKind::T:
+                case ENodeKind::SKIP:
+                    found = nullptr;
+                    step = EStep::kFound;
+                    break;
+                case ENodeKind::NT:
+                    // Within a rule a call stands for itself only.
+                    if (!withinRule) StructureChains(node, top.inner);
+                    break;
+                case ENodeKind::Link:
+                case ENodeKind::REP:
+                case ENodeKind::COUNT:
+                case ENodeKind::COND:
+                case ENodeKind::OREP:
+                case ENodeKind::OPT:
+                case ENodeKind::IF:
+                    StructureChains(node, top.inner);
+                    break;
+                case ENodeKind::ALT: {
+                    // Asked from every node that this node follows: the
+                    // alternatives are walked once per pass.
+                    CProduction_ANY* own = nullptr;
+                    if (FindOwnLeadingAny(&node, withinRule, own)) {
+                        found = own;
+                        step = own != nullptr ? EStep::kFound : EStep::kRest;
+                        break;
+                    }
+                    StructureChains(node, top.inner);
+                    break;
+                }
+                default:
+                    step = EStep::kRest;
+                    break;
+                }
+                break;
+            case EStep::kInner: {
+                if (CProduction* chain = top.inner.Next()) {
+                    SAnyFrame& entered = frames.Push(chain, passedNodes.size());
+                    if (kind == ENodeKind::Link) {
+                        entered.calledRule.emplace();
+                    } else if (kind != ENodeKind::NT) {
+                        entered.nesting.emplace();
+                        if (IsRepetition(kind)) entered.raised.emplace(&node);
+                    }
+                    step = EStep::kEnter;
+                    break;
+                }
+                if (kind == ENodeKind::ALT) KeepOwnLeadingAny(&node, withinRule, nullptr);
+                found = nullptr;
+                // A head answers for its body only.
+                step = kind == ENodeKind::Link ? EStep::kFound : EStep::kRest;
+                break;
+            }
+            case EStep::kAnswered:
+                if (found == nullptr) {
+                    step = EStep::kInner;
+                    break;
+                }
+                if (kind == ENodeKind::Link) node.m_bExpectingAny = true;
+                if (kind == ENodeKind::ALT) KeepOwnLeadingAny(&node, withinRule, found);
+                step = EStep::kFound;
+                break;
+            case EStep::kFound:
+                if (top.fromBefore) KeepLeadingAny(&node, withinRule, found);
+                if (chainEnds()) return found;
+                break;
+            case EStep::kRest: {
+                CProduction* next = node.GetNextSibling();
+                if (!node.IsNullableNode() || next == nullptr) {
+                    found = nullptr;
+                    step = EStep::kFound;
+                    break;
+                }
+                // The first node of the chain may have its answer kept.
+                if (!top.fromBefore && FindLeadingAny(&node, withinRule, found)) {
+                    if (chainEnds()) return found;
+                    break;
+                }
+                passedNodes.push_back(&node);
+                top.node = next;
+                top.fromBefore = true;
+                step = EStep::kEnter;
+                break;
+            }
+            }
+        }
+    });
+}

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "persistence/serobject.h"
@@ -47,11 +48,16 @@ public:
 
 protected:
     [[noreturn]] static void ThrowIndexOutOfRange();
+    // A text most elements leave empty, held only when it is not.
+    static const std::string& RareText(const std::unique_ptr<std::string>& text);
+    static void SetRare(std::unique_ptr<std::string>& text, const std::string& value);
 
 private:
     static constexpr int32_t kStringCount = 3;
 
     std::string m_name;
-    std::string m_comment;
+    // Null for an empty comment: most elements (every node of a compiled
+    // grammar) have none, and a pointer is a quarter of a string.
+    std::unique_ptr<std::string> m_comment;
     std::string m_text;
 };

@@ -34,6 +34,8 @@ public:
     int16_t GetClassVersion() const override { return kClassVersion; }
 
     virtual std::string GetName() const;
+    // The name as stored, without a copy.
+    const std::string& StoredName() const { return m_name; }
     virtual void SetName(const std::string& name);
     virtual std::string GetComment() const;
     virtual void SetComment(const std::string& comment);

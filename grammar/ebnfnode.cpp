@@ -1,14 +1,15 @@
 #include "grammar/ebnfnode.h"
 
 #include "foundation/trace.h"
+#include "grammar/production.h"
 
 CEBNFNode::CEBNFNode(CProduction* owner) : m_pProduction(owner)
 {
     Traced("CEBNFNode::CEBNFNode(CProduction* xpProduction)", trace::kAccessor, [] {});
 }
 
-CEBNFNode::CEBNFNode(CProduction* owner, ENodeKind kind, const std::string& name, bool isSuccessor)
-    : m_pProduction(owner), m_nType(kind), m_sName(name), m_bIsSuccessor(isSuccessor)
+CEBNFNode::CEBNFNode(CProduction* owner, ENodeKind kind, bool isSuccessor)
+    : m_pProduction(owner), m_nType(kind), m_bIsSuccessor(isSuccessor)
 {
     Traced("CEBNFNode::CEBNFNode", trace::kAccessor, [] {});
 }
@@ -42,12 +43,7 @@ void CEBNFNode::ClearLinks()
     });
 }
 
-void CEBNFNode::SetName(const std::string& name)
-{
-    Traced("CEBNFNode::SetName", trace::kAccessor, [&] {
-        if (&name != &m_sName) m_sName = name;
-    });
-}
+const std::string& CEBNFNode::GetName() const { return m_pProduction->StoredName(); }
 
 CEBNFNode* CEBNFNode::MarkLast()
 {

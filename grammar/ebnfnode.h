@@ -8,7 +8,8 @@
 // links only.
 // Invariants: the owner is the node that embeds the record; the kind equals
 // the owner's type code; the tree index is always 0.
-// Ownership: the record owns its name only; every link is borrowed.
+// Ownership: the record owns nothing; every link is borrowed, and its name is
+// the owner's (a copy in every node of a large grammar cost megabytes).
 // Not a node: it never steps, analyses or deletes anything.
 #pragma once
 
@@ -22,7 +23,7 @@ class CProduction;
 class CEBNFNode {
 public:
     explicit CEBNFNode(CProduction* owner);
-    CEBNFNode(CProduction* owner, ENodeKind kind, const std::string& name, bool isSuccessor);
+    CEBNFNode(CProduction* owner, ENodeKind kind, bool isSuccessor);
     CEBNFNode(const CEBNFNode&) = delete;
     CEBNFNode& operator=(const CEBNFNode&) = delete;
 
@@ -35,8 +36,8 @@ public:
     // Tree index 0, flags false, links null; owner, kind, name and the
     // local-options flag stay.
     void ClearLinks();
-    void SetName(const std::string& name);
-    const std::string& GetName() const { return m_sName; }
+    // The owner's name.
+    const std::string& GetName() const;
     void SetType(ENodeKind kind) { m_nType = kind; }
     ENodeKind GetType() const { return m_nType; }
     void SetLocalOptions(bool value) { m_bLocalOptions = value; }
@@ -73,7 +74,6 @@ public:
 private:
     CProduction* m_pProduction;            // the node that embeds this record
     ENodeKind m_nType = ENodeKind::Plain;  // the owner's kind
-    std::string m_sName;                   // copy of the owner's name
     int32_t m_nTreeIndex = 0;              // always 0
     bool m_bIsSuccessor = false;           // the owner follows an earlier sibling in its chain
     bool m_bIsLast = false;                // the owner was last when a chain of children was added

@@ -21,23 +21,20 @@ CProduction::CProduction() : m_nType(ENodeKind::Plain), m_EBNFNode(this)
     Traced("CProduction::CProduction()", trace::kStep, [] {});
 }
 
-CProduction::CProduction(ENodeKind type) : m_nType(type), m_EBNFNode(this, type, "", false)
+CProduction::CProduction(ENodeKind type) : m_nType(type), m_EBNFNode(this, type, false)
 {
     Traced("CProduction::CProduction(unsigned char xnType)", trace::kStep, [] {});
 }
 
 CProduction::CProduction(const std::string& name, bool isSuccessor, ENodeKind type)
-    : CFunctionScript(name, "", "", ""), m_nType(type), m_EBNFNode(this, type, name, isSuccessor)
+    : CFunctionScript(name, "", "", ""), m_nType(type), m_EBNFNode(this, type, isSuccessor)
 {
     Traced("CProduction::CProduction(const std::string& xsName, bool, unsigned char)", trace::kStep,
            [] {});
 }
 
 CProduction::CProduction(int32_t position, CProduction_LINK* head, ENodeKind type)
-    : m_nType(type),
-      m_nSourcePosition(position),
-      m_EBNFNode(this, type, "", false),
-      m_pParentLink(head)
+    : m_nType(type), m_nSourcePosition(position), m_EBNFNode(this, type, false), m_pParentLink(head)
 {
     Traced("CProduction::CProduction(int xnPos, CProduction_LINK*, unsigned char)", trace::kStep,
            [] {});
@@ -48,7 +45,7 @@ CProduction::CProduction(int32_t position, CProduction_LINK* head, const std::st
     : CFunctionScript(name, "", "", ""),
       m_nType(type),
       m_nSourcePosition(position),
-      m_EBNFNode(this, type, name, false),
+      m_EBNFNode(this, type, false),
       m_pParentLink(head)
 {
     Traced("CProduction::CProduction(int xnPos, CProduction_LINK*, const std::string&, ...)",
@@ -56,7 +53,7 @@ CProduction::CProduction(int32_t position, CProduction_LINK* head, const std::st
 }
 
 CProduction::CProduction(const std::string& name, const std::string& text, ENodeKind type)
-    : CFunctionScript(name, text, "", ""), m_nType(type), m_EBNFNode(this, type, name, false)
+    : CFunctionScript(name, text, "", ""), m_nType(type), m_EBNFNode(this, type, false)
 {
     Traced("CProduction::CProduction(const std::string& xsName, const std::string& xsText, ...)",
            trace::kStep, [] {});
@@ -72,18 +69,12 @@ CProduction::~CProduction()
 
 void CProduction::SerRead(CSerReader& reader)
 {
-    Traced("CProduction::SerRead", trace::kMethod, [&] {
-        CFunctionScript::SerRead(reader);
-        m_EBNFNode.SetName(GetName());
-    });
+    Traced("CProduction::SerRead", trace::kMethod, [&] { CFunctionScript::SerRead(reader); });
 }
 
 void CProduction::SetName(const std::string& name)
 {
-    Traced("CProduction::SetName", trace::kAccessor, [&] {
-        CFunctionScript::SetName(name);
-        m_EBNFNode.SetName(name);
-    });
+    Traced("CProduction::SetName", trace::kAccessor, [&] { CFunctionScript::SetName(name); });
 }
 
 std::string CProduction::GetGenName() const
@@ -98,7 +89,7 @@ void CProduction::SetGenName(const std::string&)
 
 const char* CProduction::GetGenNamePtr() const
 {
-    // The record keeps the name's characters; `GetName` answers a copy.
+    // The stored name's characters; `GetName` answers a copy.
     return Traced("CProduction::GetGenNamePtr", trace::kAccessor,
                   [&] { return m_EBNFNode.GetName().c_str(); });
 }

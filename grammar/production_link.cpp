@@ -71,7 +71,6 @@ void CProduction_LINK::SerRead(CSerReader& reader)
             m_sLocalInclusionProd.clear();
             m_sIgnoreChars.clear();
         }
-        m_EBNFNode.SetName(GetName());
         SyncLocalOptions();
     });
 }

@@ -40,6 +40,25 @@ std::string OneLine(const std::string& code)
     return line;
 }
 
+// A step's code as a listing shows it: a terminal's action, a condition, an
+// action's code; empty for the others.
+std::string Code(const SStep& step)
+{
+    if (!step.node) return {};
+    switch (step.kind) {
+    case ENodeKind::T:
+        return OneLine(static_cast<const CProduction_T&>(*step.node).GetActionText());
+    case ENodeKind::COND:
+        return OneLine(static_cast<const CProduction_COND&>(*step.node).GetCondition());
+    case ENodeKind::IF:
+        return OneLine(static_cast<const CProduction_IF&>(*step.node).GetCondition());
+    case ENodeKind::SEM:
+        return OneLine(step.node->GetText());
+    default:
+        return {};
+    }
+}
+
 std::vector<int32_t> Members(const CBSet& set)
 {
     std::vector<int32_t> members;
@@ -199,7 +218,6 @@ private:
             step.symbol = node.GetSym();
             step.runsAction = !terminal.GetActionText().empty();
             step.function = terminal.GetMemberFunction();
-            if (step.kind == ENodeKind::T) step.code = OneLine(terminal.GetActionText());
             break;
         }
         case ENodeKind::NT: {
@@ -246,19 +264,14 @@ private:
             break;
         }
         case ENodeKind::COND:
-            step.code = OneLine(static_cast<CProduction_COND&>(node).GetCondition());
             step.body = Body(node.GetFirstChild());
             break;
         case ENodeKind::IF: {
             auto& branch = static_cast<CProduction_IF&>(node);
-            step.code = OneLine(branch.GetCondition());
             step.body = Branch(branch.GetIfBranch());
             step.elseBody = Branch(branch.GetElseBranch());
             break;
         }
-        case ENodeKind::SEM:
-            step.code = OneLine(node.GetText());
-            break;
         case ENodeKind::BR: {
             const auto& exit = static_cast<const CProduction_BR&>(node);
             step.exit = exit.GetExit();
@@ -406,7 +419,7 @@ std::string CRunTable::Listing(const StepNote& note) const
             case ENodeKind::ANY:
             case ENodeKind::SKIP:
                 out << "  token " << TokenName(step.symbol);
-                if (step.runsAction) out << "  action {" << step.code << '}';
+                if (step.runsAction) out << "  action {" << Code(step) << '}';
                 if (step.function) out << "  function";
                 break;
             case ENodeKind::NT:
@@ -441,14 +454,14 @@ std::string CRunTable::Listing(const StepNote& note) const
                     << "  body " << StepNumber(step.body);
                 break;
             case ENodeKind::COND:
-                out << "  while {" << step.code << "}  body " << StepNumber(step.body);
+                out << "  while {" << Code(step) << "}  body " << StepNumber(step.body);
                 break;
             case ENodeKind::IF:
-                out << "  if {" << step.code << "}  then " << StepNumber(step.body) << "  else "
+                out << "  if {" << Code(step) << "}  then " << StepNumber(step.body) << "  else "
                     << StepNumber(step.elseBody);
                 break;
             case ENodeKind::SEM:
-                out << "  action {" << step.code << '}';
+                out << "  action {" << Code(step) << '}';
                 break;
             case ENodeKind::BR:
                 out << (step.exit ? (step.exitOk ? "  exit ok" : "  exit failed") : "  break");

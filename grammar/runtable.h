@@ -51,8 +51,9 @@ public:
         // `next` for a run without actions: past the actions that such a run
         // passes over (one that ends its chain or consumes an EPS stays).
         int32_t quietNext = kNone;
-        int32_t body = kNone;                                // a structure's body, an IF chain
-        int32_t elseBody = kNone;                            // an IF's ELSE chain
+        int32_t body = kNone;        // a structure's body, an IF chain
+        int32_t elseBody = kNone;    // an IF's ELSE chain
+        int32_t production = kNone;  // a call's production, by its place in the table
         std::vector<std::pair<int32_t, int32_t>> decisions;  // alternatives: token, first step
         std::vector<int32_t> row;  // the same by token number, `kNone` where none decides
         // The tokens that may begin the step: the FIRST set and the second
@@ -69,22 +70,22 @@ public:
         bool atRuleEnd = false;                   // the rule may end right after the step
         bool nullable = false;                    // the step may consume nothing
         bool emptyAlternative = false;            // consumes the EPS token
-        bool ownScope = false;       // a chain begun by the step runs in a block scope of its own
-        bool genError = false;       // alternatives: an unknown token is an error
-        bool exit = false;           // an EXIT, not a BREAK
-        bool exitOk = false;         // the EXIT ends the parse as a success
-        bool bindsNothing = false;   // a call that binds no argument of a callee declaring nothing
-        int32_t production = kNone;  // a call's production, by its place in the table
-        uint32_t minCount = 0;       // a counted repetition's bounds
+        bool ownScope = false;      // a chain begun by the step runs in a block scope of its own
+        bool genError = false;      // alternatives: an unknown token is an error
+        bool exit = false;          // an EXIT, not a BREAK
+        bool exitOk = false;        // the EXIT ends the parse as a success
+        bool bindsNothing = false;  // a call that binds no argument of a callee declaring nothing
+        bool runsAction = false;    // a terminal with an action of its own
+        uint32_t minCount = 0;      // a counted repetition's bounds
         uint32_t maxCount = 0;
         // The compiled code: an action's, a terminal's action, a condition, a
         // call's arguments; the token's member function; the action waiting
-        // for the step's value.
+        // for the step's value. The code's text, for people, is the node's
+        // (`Listing` reads it there): a copy in every step would cost more
+        // than the step's own fields.
         CMVMachine* machine = nullptr;        // borrowed
-        bool runsAction = false;              // a terminal with an action of its own
         CTokenFunction* function = nullptr;   // borrowed
         CMVMachine* returnMachine = nullptr;  // borrowed
-        std::string code;                     // an action's code, a condition, for people
         const CProduction* node = nullptr;    // borrowed; names the step in messages and events
     };
 

@@ -14,10 +14,6 @@ constexpr int32_t kParamsIndex = 5;
 // Elements stored with a version above this one carry their option word.
 constexpr uint16_t kLastVersionWithoutOptions = 1;
 
-std::optional<std::string> NoneIfEmpty(const std::string& text)
-{
-    return text.empty() ? std::nullopt : std::optional<std::string>(text);
-}
 }  // namespace
 
 CFunctionScript::CFunctionScript()
@@ -49,8 +45,11 @@ CFunctionScript& CFunctionScript::operator=(const CFunctionScript& other)
                   [&]() -> CFunctionScript& {
                       if (this != &other) {
                           CRule::operator=(other);
-                          m_params = other.m_params;
-                          m_returnType = other.m_returnType;
+                          if (other.m_declarations)
+                              m_declarations =
+                                  std::make_unique<SDeclarations>(*other.m_declarations);
+                          else
+                              m_declarations.reset();
                           m_options = other.m_options;
                       }
                       return *this;
@@ -138,37 +137,38 @@ void CFunctionScript::ResetOptions()
 
 void CFunctionScript::SetParams(const std::string& params)
 {
-    Traced("CFunctionScript::SetParams", trace::kMethod, [&] { m_params = NoneIfEmpty(params); });
+    Traced("CFunctionScript::SetParams", trace::kMethod,
+           [&] { SetDeclaration(&SDeclarations::params, params); });
 }
 
 std::string CFunctionScript::GetParams() const
 {
     return Traced("CFunctionScript::GetParams", trace::kMethod,
-                  [&] { return m_params.value_or(std::string()); });
+                  [&] { return m_declarations ? m_declarations->params : std::string(); });
 }
 
 bool CFunctionScript::HasParams() const
 {
     return Traced("CFunctionScript::HasParams", trace::kQuery,
-                  [&] { return m_params.has_value(); });
+                  [&] { return m_declarations && !m_declarations->params.empty(); });
 }
 
 void CFunctionScript::SetReturntype(const std::string& returnType)
 {
     Traced("CFunctionScript::SetReturntype", trace::kMethod,
-           [&] { m_returnType = NoneIfEmpty(returnType); });
+           [&] { SetDeclaration(&SDeclarations::returnType, returnType); });
 }
 
 std::string CFunctionScript::GetReturntype() const
 {
     return Traced("CFunctionScript::GetReturntype", trace::kMethod,
-                  [&] { return m_returnType.value_or(std::string()); });
+                  [&] { return m_declarations ? m_declarations->returnType : std::string(); });
 }
 
 bool CFunctionScript::HasReturntype() const
 {
     return Traced("CFunctionScript::HasReturntype", trace::kQuery,
-                  [&] { return m_returnType.has_value(); });
+                  [&] { return m_declarations && !m_declarations->returnType.empty(); });
 }
 
 uint32_t CFunctionScript::GetOptions() const
@@ -180,4 +180,15 @@ bool CFunctionScript::TestOption(uint32_t bit) const
 {
     return Traced("CFunctionScript::TestOption", trace::kQuery,
                   [&] { return CFlags(m_options).TestBit(bit); });
+}
+
+void CFunctionScript::SetDeclaration(std::string SDeclarations::*which, const std::string& text)
+{
+    if (!m_declarations) {
+        if (text.empty()) return;
+        m_declarations = std::make_unique<SDeclarations>();
+    }
+    (*m_declarations).*which = text;
+    if (m_declarations->returnType.empty() && m_declarations->params.empty())
+        m_declarations.reset();
 }

@@ -15,7 +15,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "persistence/rule.h"
@@ -60,7 +60,16 @@ public:
 private:
     static constexpr int32_t kStringCount = 6;
 
-    std::optional<std::string> m_returnType;  // absent, or a non-empty text
-    std::optional<std::string> m_params;      // absent, or a non-empty text
-    uint32_t m_options = 0;                   // option bits; meanings per element kind
+    // The declarations, each empty when absent; null when both are. Few
+    // elements declare any (no node of a compiled grammar does), so they
+    // are held apart.
+    struct SDeclarations {
+        std::string returnType;
+        std::string params;
+    };
+    // Sets one declaration, dropping the pair once both are empty.
+    void SetDeclaration(std::string SDeclarations::*which, const std::string& text);
+
+    std::unique_ptr<SDeclarations> m_declarations;
+    uint32_t m_options = 0;  // option bits; meanings per element kind
 };

@@ -29,8 +29,9 @@ CRule::CRule(const std::string& name, const std::string& text) : CScript(name, t
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the order of the stored fields
 CRule::CRule(const std::string& name, const std::string& text, const std::string& comment,
              const std::string& csqu)
-    : CScript(name, text, comment), m_csqu(csqu)
+    : CScript(name, text, comment)
 {
+    SetRare(m_csqu, csqu);
     Traced("CRule::CRule(const std::string& 4 ... )", trace::kMethod, [] {});
 }
 
@@ -39,7 +40,7 @@ CRule& CRule::operator=(const CRule& other)
     return Traced("CRule::operator=(const CRule& r)", trace::kMethod, [&]() -> CRule& {
         if (this != &other) {
             CScript::operator=(other);
-            m_csqu = other.m_csqu;
+            SetRare(m_csqu, RareText(other.m_csqu));
         }
         return *this;
     });
@@ -54,7 +55,9 @@ void CRule::SerRead(CSerReader& reader)
 {
     Traced("CRule::SerRead(CSerReader& xReader)", trace::kMethod, [&] {
         CScript::SerRead(reader);
-        reader >> m_csqu;
+        std::string csqu;
+        reader >> csqu;
+        SetRare(m_csqu, csqu);
     });
 }
 
@@ -62,7 +65,7 @@ void CRule::SerWrite(CSerWriter& writer) const
 {
     Traced("CRule::SerWrite(CSerWriter& xWriter) const", trace::kMethod, [&] {
         CScript::SerWrite(writer);
-        writer << m_csqu;
+        writer << RareText(m_csqu);
     });
 }
 
@@ -85,10 +88,10 @@ void CRule::SetString(int32_t index, const std::string& text)
 
 std::string CRule::GetCsqu() const
 {
-    return Traced("CRule::GetCsqu()", trace::kMethod, [&] { return m_csqu; });
+    return Traced("CRule::GetCsqu()", trace::kMethod, [&] { return RareText(m_csqu); });
 }
 
 void CRule::SetCsqu(const std::string& csqu)
 {
-    Traced("CRule::SetCsqu", trace::kMethod, [&] { m_csqu = csqu; });
+    Traced("CRule::SetCsqu", trace::kMethod, [&] { SetRare(m_csqu, csqu); });
 }

@@ -41,5 +41,5 @@ public:
 private:
     static constexpr int32_t kStringCount = 4;
 
-    std::string m_csqu;  // the consequence text
+    std::unique_ptr<std::string> m_csqu;  // the consequence text; null when empty
 };

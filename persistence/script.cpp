@@ -29,8 +29,9 @@ CScript::CScript(const std::string& name) : m_name(name)
 // Name, text, comment: the order of the stored fields.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 CScript::CScript(const std::string& name, const std::string& text, const std::string& comment)
-    : m_name(name), m_comment(comment), m_text(text)
+    : m_name(name), m_text(text)
 {
+    SetRare(m_comment, comment);
     Traced("CScript::CScript( (  const std::string& ... )", trace::kMethod, [] {});
 }
 
@@ -40,7 +41,7 @@ CScript& CScript::operator=(const CScript& other)
         if (this != &other) {
             CSerObject::operator=(other);
             m_name = other.m_name;
-            m_comment = other.m_comment;
+            SetRare(m_comment, RareText(other.m_comment));
             m_text = other.m_text;
         }
         return *this;
@@ -54,14 +55,17 @@ CScript::~CScript()
 
 void CScript::SerRead(CSerReader& reader)
 {
-    Traced("CScript::SerRead(CSerReader& reader)", trace::kMethod,
-           [&] { reader >> m_name >> m_comment >> m_text; });
+    Traced("CScript::SerRead(CSerReader& reader)", trace::kMethod, [&] {
+        std::string comment;
+        reader >> m_name >> comment >> m_text;
+        SetRare(m_comment, comment);
+    });
 }
 
 void CScript::SerWrite(CSerWriter& writer) const
 {
     Traced("CScript::SerWrite(CSerWriter& writer)", trace::kMethod,
-           [&] { writer << m_name << m_comment << m_text; });
+           [&] { writer << m_name << RareText(m_comment) << m_text; });
 }
 
 std::string CScript::GetName() const
@@ -76,12 +80,12 @@ void CScript::SetName(const std::string& name)
 
 std::string CScript::GetComment() const
 {
-    return Traced("CScript::GetComment", trace::kAccessor, [&] { return m_comment; });
+    return Traced("CScript::GetComment", trace::kAccessor, [&] { return RareText(m_comment); });
 }
 
 void CScript::SetComment(const std::string& comment)
 {
-    Traced("CScript::SetComment", trace::kAccessor, [&] { m_comment = comment; });
+    Traced("CScript::SetComment", trace::kAccessor, [&] { SetRare(m_comment, comment); });
 }
 
 std::string CScript::GetText() const
@@ -95,6 +99,22 @@ void CScript::SetText(const std::string& text)
 }
 
 void CScript::ThrowIndexOutOfRange() { throw CWhatErrorInternal("Index out of range"); }
+
+const std::string& CScript::RareText(const std::unique_ptr<std::string>& text)
+{
+    static const std::string kEmpty;
+    return text ? *text : kEmpty;
+}
+
+void CScript::SetRare(std::unique_ptr<std::string>& text, const std::string& value)
+{
+    if (value.empty())
+        text.reset();
+    else if (text)
+        *text = value;
+    else
+        text = std::make_unique<std::string>(value);
+}
 
 std::string CScript::GetString(int32_t index) const
 {

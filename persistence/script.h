@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "persistence/serobject.h"
@@ -33,6 +34,8 @@ public:
     int16_t GetClassVersion() const override { return kClassVersion; }
 
     virtual std::string GetName() const;
+    // The name as stored, without a copy.
+    const std::string& StoredName() const { return m_name; }
     virtual void SetName(const std::string& name);
     virtual std::string GetComment() const;
     virtual void SetComment(const std::string& comment);
@@ -47,11 +50,16 @@ public:
 
 protected:
     [[noreturn]] static void ThrowIndexOutOfRange();
+    // A text most elements leave empty, held only when it is not.
+    static const std::string& RareText(const std::unique_ptr<std::string>& text);
+    static void SetRare(std::unique_ptr<std::string>& text, const std::string& value);
 
 private:
     static constexpr int32_t kStringCount = 3;
 
     std::string m_name;
-    std::string m_comment;
+    // Null for an empty comment: most elements (every node of a compiled
+    // grammar) have none, and a pointer is a quarter of a string.
+    std::unique_ptr<std::string> m_comment;
     std::string m_text;
 };

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "persistence/flags.h"
 #include "persistence/printindent.h"
@@ -159,4 +162,38 @@ TEST(PrintIndentTest, ConstructorArgumentsLandInTheirFields)
     EXPECT_EQ(indent.m_fill, ' ');
     EXPECT_EQ(indent.m_indentation, 0);
     EXPECT_EQ(indent.m_step, 1);
+}
+
+// The comment, the consequence and the declarations are held apart and only
+// when set: emptying one leaves the others, an element without them copied
+// over one with them clears them, and the stored form keeps what is set.
+TEST(FunctionScriptTest, EachRarelySetTextEmptiesAloneAndAssignmentOrReadingRestoresThem)
+{
+    const std::vector<std::pair<int32_t, std::string>> texts = {
+        {1, "comment"}, {3, "consequence"}, {4, "ret"}, {5, "int a"}};
+    for (const auto& cleared : texts) {
+        const int32_t emptied = cleared.first;
+        SCOPED_TRACE(emptied);
+        CFunctionScript element("n", "t");
+        for (const auto& [index, text] : texts) element.SetString(index, text);
+        element.SetString(emptied, "");
+        for (const auto& [index, text] : texts)
+            EXPECT_EQ(element.GetString(index), index == emptied ? "" : text) << index;
+        EXPECT_EQ(element.HasReturntype(), emptied != 4);
+        EXPECT_EQ(element.HasParams(), emptied != 5);
+
+        CMvpWriter w;
+        w.Object(&element);
+        auto read = ReadElement(w.Bytes());
+        for (const auto& [index, text] : texts)
+            EXPECT_EQ(read->GetString(index), element.GetString(index)) << index;
+
+        element = CFunctionScript("m");
+        for (const auto& [index, text] : texts) EXPECT_EQ(element.GetString(index), "") << index;
+        EXPECT_FALSE(element.HasReturntype());
+        EXPECT_FALSE(element.HasParams());
+        element = *read;
+        for (const auto& [index, text] : texts)
+            EXPECT_EQ(element.GetString(index), read->GetString(index)) << index;
+    }
 }

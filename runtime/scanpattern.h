@@ -211,16 +211,19 @@ private:
         try {
             if (boost::regex_match(std::string(), pattern))
                 throw CMV_PatternUnsupported("atom matches the empty text: " + atom);
-            // One set of results for all 256 matches, as the plain form
-            // would make for each (it adds match_any, so do we): the match
-            // then allocates nothing of its own after the first byte.
-            boost::match_results<const char*> results;
-            for (int b = 0; b < 256; ++b) {
-                const char c = static_cast<char>(b);
-                if (boost::regex_match(
-                        &c, &c + 1, results, pattern,
-                        boost::regex_constants::match_default | boost::regex_constants::match_any))
-                    set.set(static_cast<std::size_t>(b));
+            if (!ProbeRuns(atom, set)) {
+                set.reset();
+                // One set of results for all 256 matches, as the plain form
+                // would make for each (it adds match_any, so do we): the
+                // match then allocates nothing of its own after the first byte.
+                boost::match_results<const char*> results;
+                for (int b = 0; b < 256; ++b) {
+                    const char c = static_cast<char>(b);
+                    if (boost::regex_match(&c, &c + 1, results, pattern,
+                                           boost::regex_constants::match_default |
+                                               boost::regex_constants::match_any))
+                        set.set(static_cast<std::size_t>(b));
+                }
             }
         } catch (const CMV_PatternUnsupported&) {
             throw;
@@ -231,6 +234,43 @@ private:
         // assertion in disguise.
         if (set.none()) throw CMV_PatternUnsupported("atom matches no character: " + atom);
         return m_known.emplace(atom, set).first->second;
+    }
+
+    // The atom's bytes from a few searches instead of 256 matches: the
+    // atom repeated, "(atom)+", searched in the text of all 256 byte values
+    // in order, finds each run of bytes it takes whole, and the search goes
+    // on behind the run. Exact because the parser lets through only atoms
+    // that take one character and read no context (no collating elements,
+    // anchors or multi-character escapes), so one repetition is one byte.
+    // Answers false, with the set unspecified, where the searches cannot
+    // tell (a match of no text, or one Boost gives up on); the caller then
+    // matches byte by byte.
+    bool ProbeRuns(const std::string& atom, ByteSet& set) const
+    {
+        static const std::string kAllBytes = [] {
+            std::string text(256, '\0');
+            for (int b = 0; b < 256; ++b) text[static_cast<std::size_t>(b)] = static_cast<char>(b);
+            return text;
+        }();
+        try {
+            const boost::regex runs(
+                "(" + atom + ")+",
+                static_cast<boost::regex_constants::syntax_option_type>(m_flags));
+            if (runs.mark_count() != 1) return false;  // the atom brought a group of its own
+            const char* at = kAllBytes.data();
+            const char* const end = at + kAllBytes.size();
+            boost::match_results<const char*> results;
+            while (at != end && boost::regex_search(at, end, results, runs)) {
+                const char* const from = results[0].first;
+                const char* const to = results[0].second;
+                if (from == to) return false;
+                for (const char* p = from; p != to; ++p) set.set(static_cast<unsigned char>(*p));
+                at = to;
+            }
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+        return true;
     }
 
     uint32_t m_flags;

@@ -309,6 +309,44 @@ TEST(ScanAutomatonTest, AtomsProbedBeforeKeepTheirCaseFoldingApart)
     }
 }
 
+// An atom's bytes are those Boost matches when the atom is compiled alone
+// and matched against each byte value on its own; atoms whose bytes lie in
+// many runs, in one run, at both ends, and under case folding.
+TEST(ScanAutomatonTest, ProbedAtomsTakeTheBytesBoostMatchesOneByOne)
+{
+    const uint32_t folding = kDefaultSyntaxFlags | kIcaseSyntaxFlag;
+    const struct {
+        const char* atom;
+        uint32_t flags;
+    } cases[] = {
+        {"[^\"\\\\\\x01-\\x1e]", kDefaultSyntaxFlags},
+        {"[\"\\\\/bfnrt]", kDefaultSyntaxFlags},
+        {"[0-9a-fA-F]", kDefaultSyntaxFlags},
+        {"[^q]", kDefaultSyntaxFlags},
+        {"[\\x00\\xff]", kDefaultSyntaxFlags},
+        {".", kDefaultSyntaxFlags},
+        {"\\W", kDefaultSyntaxFlags},
+        {"\\s", kDefaultSyntaxFlags},
+        {"[[:punct:]]", kDefaultSyntaxFlags},
+        {"[g-k]", folding},
+        {"[^G-K]", folding},
+        {"\\x{7f}", kDefaultSyntaxFlags},
+        {"]", kDefaultSyntaxFlags},
+    };
+    for (const auto& c : cases) {
+        const boost::regex alone(c.atom,
+                                 static_cast<boost::regex_constants::syntax_option_type>(c.flags));
+        ByteSet expected;
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            if (boost::regex_match(&byte, &byte + 1, alone))
+                expected.set(static_cast<std::size_t>(b));
+        }
+        CMV_AtomProbe probe(c.flags);
+        EXPECT_EQ(probe.Probe(c.atom), expected) << c.atom;
+    }
+}
+
 TEST(ScanAutomatonTest, StateLimitIsNamedAndHeld)
 {
     // (a|b)*a(a|b){n} needs 2^(n+1) states: 15 is over the limit, 10 is not.

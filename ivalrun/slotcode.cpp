@@ -1090,10 +1090,42 @@ private:
         return true;
     }
 
+    // An action's `return`: its value, boxed as the tree's return boxes it,
+    // goes to the grammar.
+    bool ReturnFromAction(CReturn& ret)
+    {
+        const int32_t mark = m_next;
+        SSlotOp op;
+        op.code = ESlotOp::ReturnAction;
+        op.begin = ret.Begin();
+        op.end = ret.End();
+        if (ret.m_value == nullptr) {
+            op.c = 0;
+        } else if (const uint8_t type = ret.m_value->GetType(); IsNum(type)) {
+            SOperand value;
+            if (!Operand(*ret.m_value, value)) return false;
+            op.c = 1;
+            op.a = InSlot(value);
+            op.kind = type;
+        } else if (type == kStr) {
+            STextOperand value;
+            if (!TextOperand(*ret.m_value, value)) return false;
+            op.c = 2;
+            op.a = InText(value);
+        } else {
+            if (ReadsSlots(*ret.m_value)) return false;
+            op.c = 3;
+            op.kind = type;
+            op.node = ret.m_value.get();
+        }
+        m_next = mark;
+        Emit(op);
+        return true;
+    }
+
     bool Return(CReturn& ret)
     {
-        // An action's `return` hands a value to the grammar.
-        if (m_action) return false;
+        if (m_action) return ReturnFromAction(ret);
         SSlotOp op;
         op.code = ESlotOp::ReturnNone;
         if (ret.m_value == nullptr) {
@@ -1515,15 +1547,74 @@ SNum CSlotCode::Run(CInterpreterCore& core, const SNum* arguments, std::string* 
     return Execute(core, arguments, frame, text, nullptr);
 }
 
-void CSlotCode::RunAction(CInterpreterCore& core, itp::CScopeBase* scope)
+namespace {
+
+// Points the code's `returned` at one run's variable, and back at the
+// caller's when that run ends, on every way out.
+class [[nodiscard]] CReturnPlace {
+public:
+    CReturnPlace(itp::CVariable*& place, bool& returned, itp::CVariable& variable)
+        : m_place(place), m_returned(returned), m_before(place), m_wasReturned(returned)
+    {
+        m_place = &variable;
+        m_returned = false;
+    }
+    ~CReturnPlace()
+    {
+        m_place = m_before;
+        m_returned = m_wasReturned;
+    }
+    CReturnPlace(const CReturnPlace&) = delete;
+    CReturnPlace& operator=(const CReturnPlace&) = delete;
+
+private:
+    itp::CVariable*& m_place;
+    bool& m_returned;
+    itp::CVariable* m_before;
+    bool m_wasReturned;
+};
+
+}  // namespace
+
+bool CSlotCode::RunAction(CInterpreterCore& core, itp::CScopeBase* scope, itp::CVariable& returned)
 {
+    const CReturnPlace place(m_returned, m_hasReturned, returned);
     if (m_frameSize > kFrameOnStack) {
         const CHeapActivation activation(m_active);
         RunActionIn(core, HeapFrame(), scope);
+    } else {
+        SNum frame[kFrameOnStack];
+        RunActionIn(core, frame, scope);
+    }
+    return m_hasReturned;
+}
+
+void CSlotCode::ReturnFromAction(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                                 const SNum* s, const std::string* t)
+{
+    itp::CVariable& returned = *m_returned;
+    m_hasReturned = true;
+    switch (op.c) {
+    case 0:
+        // A bare `return` hands back no value, but ends the code and the
+        // grammar's chain it stands in, as the tree's does.
+        returned = core.GetVoid();
+        return;
+    case 1:
+        returned = itp::CVariable(new CNumValue(Convert(s[op.a], op.kind)), false);
+        return;
+    case 2:
+        returned = itp::CVariable(new CStrValue(t[op.a]), false);
+        return;
+    default: {
+        SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
+        // A copy of its own for the kinds the tree's `return` copies.
+        const bool copied = op.kind == kNode || op.kind == kFormat || op.kind == kDNode ||
+                            IsContainer(op.kind) || IsCursor(op.kind);
+        returned = copied ? BoxAs(*op.node, run, op.kind) : op.node->Value(run);
         return;
     }
-    SNum frame[kFrameOnStack];
-    RunActionIn(core, frame, scope);
+    }
 }
 
 void CSlotCode::RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope)
@@ -1685,6 +1776,9 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             const SNum result = s[op->a];
             return result.type == op->kind ? result : ConvertKind(result, op->kind);
         }
+        case ESlotOp::ReturnAction:
+            ReturnFromAction(*op, core, scope, s, t);
+            return MakeInt(0, kInt);
         case ESlotOp::ReturnNone:
             if (m_result == kStr && text != nullptr) text->clear();
             return MakeInt(0, IsNum(m_result) ? m_result : kInt);
@@ -1704,10 +1798,10 @@ std::string CSlotCode::Listing() const
         "TextMove",       "TextAppend", "TextAppendK",   "CallText",      "ReturnText",
         "ReturnCallText", "OutOpen",    "OutConst",      "OutText",       "OutToken",
         "OutLine",        "OutNum",     "TreeRun",       "TreeNum",       "TreeText",
-        "TextSize",       "TextEmpty",  "StoreNameText", "ElementMethod", "ElementChange"};
-    static_assert(
-        sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::ElementChange) + 1,
-        "one name per operation");
+        "TextSize",       "TextEmpty",  "StoreNameText", "ElementMethod", "ElementChange",
+        "ReturnAction"};
+    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::ReturnAction) + 1,
+                  "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {
         const SSlotOp& op = m_ops[i];

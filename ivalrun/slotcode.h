@@ -13,18 +13,17 @@
 // operators on numbers (`?:`, `&&`, `||`, assignments, `++` and `--` among
 // them), `+`, `=`, `+=`, `size()`, `length()` and `empty()` on texts, `out <<` of texts, the
 // token's text, `endl`, characters and numbers, blocks, `if`, the three loops, `break`, `continue`,
-// `return` (in functions), calls of script functions whose arguments are all numbers, and
-// `size()`, `empty()` and `back()` of a container element (a number element and a container
-// element are reached through the class scope's binding where it serves, as the tree's name
-// does, and through the tree otherwise). Any other
-// expression (another method of a container or of `xState`, a subscript, a format, a comparison of
-// texts) is one operation that evaluates that subtree as the tree does, provided it names no slot
-// of the text; one that does keeps the body a tree. Invariants: a slot holds a number of its static
-// kind once written (the parameters, then each declaration of the text, then temporaries); a text
-// slot holds its text; the code never reads a slot before writing it; a
-// call goes through the callee's function value, so its guards, pass count
-// and error names are the tree's. Owned by the `CBody` it was compiled
-// from, whose nodes the call and tree operations borrow.
+// `return` (an action's hands its value, boxed, to the grammar), calls of script functions whose
+// arguments are all numbers, and `size()`, `empty()` and `back()` of a container element (a number
+// element and a container element are reached through the class scope's binding where it serves, as
+// the tree's name does, and through the tree otherwise). Any other expression (another method of a
+// container or of `xState`, a subscript, a format, a comparison of texts) is one operation that
+// evaluates that subtree as the tree does, provided it names no slot of the text; one that does
+// keeps the body a tree. Invariants: a slot holds a number of its static kind once written (the
+// parameters, then each declaration of the text, then temporaries); a text slot holds its text; the
+// code never reads a slot before writing it; a call goes through the callee's function value, so
+// its guards, pass count and error names are the tree's. Owned by the `CBody` it was compiled from,
+// whose nodes the call and tree operations borrow.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +36,8 @@
 
 namespace itp {
 class CScopeBase;
-}
+class CVariable;
+}  // namespace itp
 
 namespace ival {
 
@@ -102,6 +102,9 @@ enum class ESlotOp : uint8_t {
     ElementChange,  // the vector `name` (of type `kind`) takes k at its end (`c` 0) or drops
                     // its last element (1); `node`, the method call, runs as the tree's where
                     // the binding fails
+    ReturnAction,   // an action's `return` ends it and hands the grammar: nothing (`c` 0),
+                    // s[a] as kind `kind` (1), t[a] (2) or the value of `node` as kind
+                    // `kind`, evaluated as the tree does (3)
 };
 
 struct SSlotOp {
@@ -140,8 +143,10 @@ public:
     // `text`, which a function of that result kind always gives. Calls
     // from the code run one C++ frame deeper, under their own call guards.
     SNum Run(CInterpreterCore& core, const SNum* arguments, std::string* text = nullptr);
-    // Runs an action's code with `scope` as the scope its names resolve in.
-    void RunAction(CInterpreterCore& core, itp::CScopeBase* scope);
+    // Runs an action's code with `scope` as the scope its names resolve in;
+    // true when a `return` ended it, its value (the void value for a bare
+    // `return`) then in `returned`.
+    bool RunAction(CInterpreterCore& core, itp::CScopeBase* scope, itp::CVariable& returned);
 
     // Run for a caller that read the arguments, one per parameter, into
     // the first slots of `frame`, a frame of kFrameOnStack slots on its own
@@ -164,7 +169,8 @@ public:
 
 private:
     CSlotCode() = default;
-    // Compile and CompileAction (`action`: a code text's, whose `return` stays a tree's).
+    // Compile and CompileAction (`action`: a code text's, whose `return` hands the grammar a
+    // value).
     static std::unique_ptr<CSlotCode> Build(const std::vector<StatementPtr>& statements,
                                             const std::vector<uint8_t>& parameters, int32_t slots,
                                             uint8_t result, bool action);
@@ -177,6 +183,10 @@ private:
                  itp::CScopeBase* scope);
     // RunAction in the frame `s`.
     void RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope);
+    // ReturnAction: the value into the running action's `returned`.
+    [[gnu::noinline]] void ReturnFromAction(const SSlotOp& op, CInterpreterCore& core,
+                                            itp::CScopeBase* scope, const SNum* s,
+                                            const std::string* t);
     // Execute for code with text slots: the activation's texts, then the loop.
     SNum ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* text,
                           itp::CScopeBase* scope);
@@ -201,6 +211,10 @@ private:
     // kept for the next call at that depth; `m_active` counts those running.
     std::vector<std::unique_ptr<SNum[]>> m_frames;
     int m_active = 0;
+    // Where the innermost running action's `return` puts its value (each
+    // RunAction sets it for its own run and puts the caller's back).
+    itp::CVariable* m_returned = nullptr;
+    bool m_hasReturned = false;
 };
 
 // Whether calls run a body's compiled form where it has one (the default)

@@ -396,18 +396,22 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
     }
     COutputBatch batch(m_core);
     if (m_actionCode != nullptr && SlotCodeEnabled()) {
-        // Compiled code hands no value back (a `return` keeps the tree).
+        itp::CVariable returned;
+        bool hasReturned = false;
         if (m_slotCount == 0) {
-            m_actionCode->RunAction(m_core, scope);
+            hasReturned = m_actionCode->RunAction(m_core, scope, returned);
         } else {
             // Counted as the tree counts a run of code with a frame.
             const utl::CDepthGuard guard(m_active, kCallNesting, [this](const std::string& text) {
                 RaiseLimitText(text, Begin(), End());
             });
-            m_actionCode->RunAction(m_core, scope);
+            hasReturned = m_actionCode->RunAction(m_core, scope, returned);
         }
         batch.End();
-        return m_core.GetVoid();
+        if (!hasReturned) return m_core.GetVoid();
+        // Marked as the tree's `return` marks its value (below).
+        returned.SetRet(static_cast<uint8_t>(EReturnState::EveryPath));
+        return returned;
     }
     SRun run(scope, &m_core, m_core.GetCallDepth());
     if (m_soleOutput != nullptr) {

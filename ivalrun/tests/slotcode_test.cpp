@@ -265,13 +265,14 @@ TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
     }
 }
 
-// Actions (code texts that return nothing and declare nothing outside
-// blocks, compiled as they are checked) changing the elements, then a probe run as a tree that
-// reads them: both forms must leave the same values or raise the same error.
+// Actions (code texts that declare nothing outside blocks, compiled as they
+// are checked) changing the elements, then a probe run as a tree that reads
+// them: both forms must leave the same values, hand back the same value or
+// raise the same error.
 struct SAction {
     const char* effect;
     const char* probe;
-    const char* value;  // what the probe gives, or the start of the effect's error
+    const char* value;  // what the probe gives, or the start of the effect's value or error
 };
 
 const SAction kActions[] = {
@@ -306,6 +307,21 @@ const SAction kActions[] = {
     {"{ int i = 0; while (i < 4) { counter += i; ++i; } on = note.empty(); }",
      "return counter * 10 + on;", "61"},
     {"{ str s = \"q\"; out << s << ':' << endl; }", "return 0;", "error 73"},
+    // A `return` ends the action and hands its value, boxed, to the grammar;
+    // a bare one hands nothing but ends the action all the same.
+    {"counter = 4; if (counter > 3) return; counter = 5;", "return counter;", "4"},
+    {"{ int n = counter + 2; for (int i = 0; i < 3; ++i) n += i; if (n > 1) return n * 3; } "
+     "return -1;",
+     "return 0;", "15"},
+    {"ratio = 2; return ratio / 4;", "return 0;", "0.5"},
+    {"on = true; return counter < 1 && on;", "return 0;", "1"},
+    {"note = \"ab\"; { str s = note + \"c\"; if (s.size() > 2) return s + \"!\"; } "
+     "return \"none\";",
+     "return 0;", "abc!"},
+    {"counter = 7; return itos(counter + 1) + note;", "return 0;", "8"},
+    // A container handed back is a copy of its own; out cannot write it.
+    {"items.push_back(3); return items;", "return 0;", "error 35 at 0: \"vint\""},
+    {"return 1 / counter;", "return 0;", "error 9 at 7"},
 };
 
 TEST_F(SlotCodeTest, CompiledActionsGiveWhatTheirTreesGive)

@@ -88,7 +88,59 @@ private:
     std::size_t Emit(const SSlotOp& op)
     {
         m_ops.push_back(op);
-        return m_ops.size() - 1;
+        const std::size_t at = m_ops.size() - 1;
+        // A slot that a top-level declaration made a member of the scope
+        // hands each new value on to the member, as the tree's slot and
+        // member share one value.
+        if (!m_members.empty()) {
+            for (const int32_t slot : WrittenSlots(op)) {
+                const auto member =
+                    std::find_if(m_members.begin(), m_members.end(),
+                                 [slot](const SSlotOp& declared) { return declared.a == slot; });
+                if (member != m_members.end()) m_ops.push_back(*member);
+            }
+        }
+        return at;
+    }
+
+    // The slots an operation writes (numbers or texts: a slot is one or the other).
+    static std::vector<int32_t> WrittenSlots(const SSlotOp& op)
+    {
+        switch (op.code) {
+        case ESlotOp::IncDec:
+            return op.a >= 0 ? std::vector<int32_t>{op.b, op.a} : std::vector<int32_t>{op.b};
+        case ESlotOp::Const:
+        case ESlotOp::Move:
+        case ESlotOp::Convert:
+        case ESlotOp::Bool:
+        case ESlotOp::AddInt:
+        case ESlotOp::SubInt:
+        case ESlotOp::MulInt:
+        case ESlotOp::AddIntK:
+        case ESlotOp::LessInt:
+        case ESlotOp::LessIntK:
+        case ESlotOp::Compute:
+        case ESlotOp::Unary:
+        case ESlotOp::Call:
+        case ESlotOp::ReadName:
+        case ESlotOp::StoreName:
+        case ESlotOp::StepName:
+        case ESlotOp::TreeNum:
+        case ESlotOp::TextSize:
+        case ESlotOp::TextEmpty:
+        case ESlotOp::ElementMethod:
+        case ESlotOp::TextConst:
+        case ESlotOp::TextClear:
+        case ESlotOp::TextMove:
+        case ESlotOp::TextAppend:
+        case ESlotOp::TextAppendK:
+        case ESlotOp::CallText:
+        case ESlotOp::TreeText:
+        case ESlotOp::StoreNameText:
+            return op.a >= 0 ? std::vector<int32_t>{op.a} : std::vector<int32_t>{};
+        default:
+            return {};
+        }
     }
     int32_t Here() const { return static_cast<int32_t>(m_ops.size()); }
     void Patch(std::size_t jump, int32_t target) { m_ops[jump].a = target; }
@@ -972,9 +1024,59 @@ private:
         return dynamic_cast<CEmpty*>(&statement) != nullptr;
     }
 
+    // A declaration at the top level of an action: its slot, as a block's
+    // declaration has one, and the scope's member that the rest of the
+    // action keeps up to date (Emit).
+    bool MemberDecl(CDecl& decl)
+    {
+        if (!m_action || decl.m_slot < 0 || (!IsNum(decl.m_declType) && decl.m_declType != kStr))
+            return false;
+        if (!SlotDecl(decl)) return false;
+        SSlotOp op;
+        op.code = ESlotOp::Member;
+        op.a = decl.m_slot;
+        op.b = TextConstant(decl.m_name);
+        op.c = decl.m_isConst ? 1 : 0;
+        op.kind = decl.m_declType;
+        m_members.push_back(op);
+        Emit(op);
+        return true;
+    }
+
+public:
+    // Whether the operations let no other code run while a member declared
+    // at the top level lives: code that may name it (a call, a subtree left
+    // to the tree) would find it out of step with the slot.
+    bool MembersStayInStep() const
+    {
+        if (m_members.empty()) return true;
+        return std::none_of(m_ops.begin(), m_ops.end(), [](const SSlotOp& op) {
+            switch (op.code) {
+            case ESlotOp::Call:
+            case ESlotOp::CallText:
+            case ESlotOp::ReturnCallText:
+            case ESlotOp::TreeRun:
+            case ESlotOp::TreeNum:
+            case ESlotOp::TreeText:
+                return true;
+            case ESlotOp::ReturnAction:
+                return op.c == 3;
+            default:
+                return false;
+            }
+        });
+    }
+
+private:
     bool Decl(CDecl& decl)
     {
-        if (decl.m_declType == kStr && !decl.m_topLevel && decl.m_slot >= 0) {
+        if (decl.m_topLevel) return MemberDecl(decl);
+        return SlotDecl(decl);
+    }
+
+    bool SlotDecl(CDecl& decl)
+    {
+        if (decl.m_declType == kStr && decl.m_slot >= 0) {
             m_usesTexts = true;
             if (decl.m_init == nullptr) {
                 SSlotOp clear;
@@ -985,7 +1087,7 @@ private:
             }
             return TextInto(*decl.m_init, decl.m_slot);
         }
-        if (!IsNum(decl.m_declType) || decl.m_topLevel || decl.m_slot < 0) return false;
+        if (!IsNum(decl.m_declType) || decl.m_slot < 0) return false;
         if (decl.m_init == nullptr) {
             SSlotOp op;
             op.code = ESlotOp::Const;
@@ -1171,6 +1273,7 @@ private:
     }
 
     std::vector<SSlotOp> m_ops;
+    std::vector<SSlotOp> m_members;    // the Member operation of each top-level declaration
     std::vector<SLoop> m_loops;        // loops around the statement being compiled, innermost last
     int32_t m_locals;                  // slots of the text itself (parameters first)
     int32_t m_next;                    // the next free temporary
@@ -1201,7 +1304,7 @@ std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& sta
                                             uint8_t result, bool action)
 {
     CSlotCompiler compiler(slots, result, action);
-    if (!compiler.Statements(statements)) return nullptr;
+    if (!compiler.Statements(statements) || !compiler.MembersStayInStep()) return nullptr;
     std::unique_ptr<CSlotCode> code(new CSlotCode());
     code->m_ops = compiler.TakeOps();
     SSlotOp end;
@@ -1336,6 +1439,26 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
         const std::string_view text = op.node->View(run);
         t[op.a].assign(text.data(), text.size());
     }
+}
+
+// Member: the slot's value as a member of the action's scope, in place of
+// the one of an earlier run or an earlier value, as the tree's declaration
+// puts its slot's value there.
+[[gnu::noinline]] void RunMember(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                                 const SNum* s, const std::string* t,
+                                 const std::vector<std::string>& texts)
+{
+    itp::CValueBase* value = nullptr;
+    if (op.kind == kStr)
+        value = new CStrValue(t[op.a]);
+    else
+        value = new CNumValue(s[op.a]);
+    itp::CVariable member(value, op.c != 0);
+    member.SetIsMember(true);
+    const std::string& name = texts[static_cast<std::size_t>(op.b)];
+    itp::CScopeBase* into = ScopeOf(core, scope);
+    into->RemoveMember(name);
+    into->AddMember(name, member);
 }
 
 // The output operations the loop leaves out, as COutput writes its items.
@@ -1779,6 +1902,9 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::ReturnAction:
             ReturnFromAction(*op, core, scope, s, t);
             return MakeInt(0, kInt);
+        case ESlotOp::Member:
+            RunMember(*op, core, scope, s, t, m_texts);
+            break;
         case ESlotOp::ReturnNone:
             if (m_result == kStr && text != nullptr) text->clear();
             return MakeInt(0, IsNum(m_result) ? m_result : kInt);
@@ -1799,8 +1925,8 @@ std::string CSlotCode::Listing() const
         "ReturnCallText", "OutOpen",    "OutConst",      "OutText",       "OutToken",
         "OutLine",        "OutNum",     "TreeRun",       "TreeNum",       "TreeText",
         "TextSize",       "TextEmpty",  "StoreNameText", "ElementMethod", "ElementChange",
-        "ReturnAction"};
-    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::ReturnAction) + 1,
+        "ReturnAction",   "Member"};
+    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::Member) + 1,
                   "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {

@@ -105,6 +105,8 @@ enum class ESlotOp : uint8_t {
     ReturnAction,   // an action's `return` ends it and hands the grammar: nothing (`c` 0),
                     // s[a] as kind `kind` (1), t[a] (2) or the value of `node` as kind
                     // `kind`, evaluated as the tree does (3)
+    Member,         // the action's scope holds a member named texts[b], const when `c` is 1,
+                    // with the value of slot a: s[a] of kind `kind`, or t[a] for a str
 };
 
 struct SSlotOp {

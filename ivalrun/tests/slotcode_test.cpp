@@ -407,6 +407,70 @@ TEST_F(SlotCodeTest, AnElementNameHeldByAScopeBelowIsThatScopesVariable)
     }
 }
 
+// An action's declarations at its top level are members of the scope it
+// runs in, which later code run in that scope reads: the action runs twice
+// in one scope (the second run replaces the first run's members), then a
+// probe reads them there. Both forms must leave the same members with the
+// same values, an action that fails part way included.
+TEST_F(SlotCodeTest, AnActionsTopLevelDeclarationsAreMembersOfItsScope)
+{
+    const auto machines = DefineAll();
+    struct SCase {
+        const char* effect;
+        const char* probe;
+        const char* value;  // the probe's value, or the start of the effect's error
+    };
+    const SCase cases[] = {
+        {"int n = counter + 2; n *= 3; ++n; counter = n;", "return n * 100 + counter;", "707"},
+        {"const double half = 0.5; bool big = half > 1;", "return half + big;", "0.5"},
+        {"str s = \"a\"; s += note; int k = s.size(); s = s + \"!\";", "return s + itos(k);",
+         "ax!2"},
+        {"str s; for (int i = 0; i < 3; ++i) s += \"-\"; char c = 'q'; out << s << c << endl;",
+         "return s + c;", "error 73"},
+        {"int n = 1; { int m = n + 1; n = m * 4; } if (n > 5) return n; n = 0;", "return n;", "8"},
+        {"int n = 7; n += 1; counter = 1 / counter; n = 9;", "return n;", "error 9"},
+    };
+    auto run = [](const SCase& c) {
+        RunAction("counter = 0; note = \"x\";");
+        itp::CScopeLocal runScope(ClassScope());
+        std::string effect;
+        try {
+            CMVMachineCallable machine;
+            machine.Parse(c.effect, nullptr);
+            {
+                itp::CScopeLocal checkScope(ClassScope());
+                machine.CheckBodyTypes(&checkScope);
+            }
+            (void)machine.Execute(&runScope);
+            RunAction("counter = 0;");
+            (void)machine.Execute(&runScope);
+        } catch (const itp::CICppError& error) {
+            effect = "error " + std::to_string(error.m_code) + " at " +
+                     std::to_string(error.GetStartPos()) + ": " + error.GetText() + " | ";
+        }
+        try {
+            CMVMachineCallable probe;
+            probe.Parse(c.probe, nullptr);
+            probe.CheckBodyTypes(&runScope);
+            std::ostringstream out;
+            probe.Execute(&runScope).GetValue()->operator<<(out);
+            return effect + out.str();
+        } catch (const itp::CICppError& error) {
+            return effect + "probe error " + std::to_string(error.m_code);
+        }
+    };
+    for (const SCase& c : cases) {
+        const std::string compiled = run(c);
+        std::string tree;
+        {
+            const ivalrun_test::CTreeForm form;
+            tree = run(c);
+        }
+        EXPECT_EQ(compiled, tree) << c.effect;
+        EXPECT_EQ(compiled.rfind(c.value, 0), 0u) << c.effect << " gave " << compiled;
+    }
+}
+
 // Bodies made from a fixed seed over every number kind and operator the
 // compiler knows: each runs on two argument sets in both forms, which must
 // agree (a division by zero included, as the same error at the same place).

@@ -7,7 +7,10 @@
 //
 // What compiles: function bodies whose parameters are all numbers passed by
 // value and whose result is a number, a str or nothing, and code texts
-// (actions) whose declarations are all inside blocks; made of number and str
+// (actions), whose number and str declarations at the top level are also
+// members of the scope they run in (kept up to date at each change of
+// their slots, and only in code that runs no call and no subtree of the
+// tree while they live, which could name them); made of number and str
 // locals (a str slot is an owned text whose buffer the next activation at
 // that depth reuses), variables of the scope chain, literals, the
 // operators on numbers (`?:`, `&&`, `||`, assignments, `++` and `--` among

@@ -368,8 +368,7 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
         if (auto* statement = dynamic_cast<CExprStatement*>(m_statements.front().get()))
             m_soleOutput = dynamic_cast<COutput*>(&statement->Expression());
     }
-    // The code runs as slot code when it compiles (its declarations at the
-    // top level are the scope's members, which keeps it a tree). Code that
+    // The code runs as slot code when it compiles. Code that
     // is one expression statement runs as slot code only when it is all
     // numbers and names (`x = x + 1;`): there the loop beats the tree's
     // nodes, while one `out <<`, a call or a subtree left to the tree does

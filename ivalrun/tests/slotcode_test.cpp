@@ -265,10 +265,9 @@ TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
     }
 }
 
-// Actions (code texts that declare nothing outside blocks, compiled as they
-// are checked) changing the elements, then a probe run as a tree that reads
-// them: both forms must leave the same values, hand back the same value or
-// raise the same error.
+// Actions (code texts, compiled as they are checked) changing the elements, then a probe run as a
+// tree that reads them: both forms must leave the same values, hand back the same value or raise
+// the same error.
 struct SAction {
     const char* effect;
     const char* probe;

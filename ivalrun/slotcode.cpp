@@ -137,6 +137,7 @@ private:
         case ESlotOp::CallText:
         case ESlotOp::TreeText:
         case ESlotOp::StoreNameText:
+        case ESlotOp::ReadNameText:
             return op.a >= 0 ? std::vector<int32_t>{op.a} : std::vector<int32_t>{};
         default:
             return {};
@@ -768,6 +769,17 @@ private:
 
     bool TextIntoNative(CNode& node, int32_t target)
     {
+        if (CName* name = TextName(node)) {
+            // Read now, in the order of the tree, into the target.
+            SSlotOp op;
+            op.code = ESlotOp::ReadNameText;
+            op.a = target;
+            op.name = name;
+            op.begin = node.Begin();
+            op.end = node.End();
+            Emit(op);
+            return true;
+        }
         if (dynamic_cast<const CLiteral*>(&node) != nullptr || LocalText(node) >= 0) {
             STextOperand operand;
             if (!TextOperand(node, operand)) return false;
@@ -1289,8 +1301,31 @@ std::unique_ptr<CSlotCode> CSlotCode::Compile(const std::vector<StatementPtr>& s
                                               uint8_t result)
 {
     if (!IsNum(result) && result != kStr && result != kVoid && result != kUndefined) return nullptr;
-    if (!std::all_of(parameters.begin(), parameters.end(), IsNum)) return nullptr;
-    return Build(statements, parameters, slots, result, false);
+    if (!std::all_of(parameters.begin(), parameters.end(),
+                     [](uint8_t kind) { return IsNum(kind) || kind == kStr; }))
+        return nullptr;
+    // A str parameter is a text slot, which RunWithTexts fills; its number
+    // slot holds an int nobody reads.
+    std::vector<uint8_t> numbers = parameters;
+    std::vector<int32_t> texts;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (numbers[i] != kStr) continue;
+        numbers[i] = kInt;
+        texts.push_back(static_cast<int32_t>(i));
+    }
+    std::unique_ptr<CSlotCode> code = Build(statements, numbers, slots, result, false);
+    if (code != nullptr && !texts.empty()) {
+        code->m_textParameters = std::move(texts);
+        code->m_usesTexts = true;
+    }
+    return code;
+}
+
+SNum CSlotCode::RunWithTexts(CInterpreterCore& core, const SNum* arguments,
+                             const std::string* const* texts, std::string* text)
+{
+    m_textArguments = texts;
+    return Run(core, arguments, text);
 }
 
 std::unique_ptr<CSlotCode> CSlotCode::CompileAction(const std::vector<StatementPtr>& statements,
@@ -1315,6 +1350,9 @@ std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& sta
     code->m_parameters = parameters;
     code->m_frameSize = compiler.FrameSize();
     code->m_result = result;
+    code->m_returns = std::any_of(code->m_ops.begin(), code->m_ops.end(), [](const SSlotOp& op) {
+        return op.code == ESlotOp::ReturnAction;
+    });
     return code;
 }
 
@@ -1533,6 +1571,15 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
     }
 }
 
+// ReadNameText: the variable's text, as the tree's name reads it.
+[[gnu::noinline]] void RunReadNameText(const SSlotOp& op, CInterpreterCore& core,
+                                       itp::CScopeBase* scope, std::string* t)
+{
+    SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
+    const std::string_view text = op.name->View(run);
+    t[op.a].assign(text.data(), text.size());
+}
+
 // StoreNameText: through the variable's text, as the tree's assignment changes it.
 [[gnu::noinline]] void RunNameText(const SSlotOp& op, CInterpreterCore& core,
                                    itp::CScopeBase* scope, std::string* t)
@@ -1699,9 +1746,20 @@ private:
 
 }  // namespace
 
-bool CSlotCode::RunAction(CInterpreterCore& core, itp::CScopeBase* scope, itp::CVariable& returned)
+bool CSlotCode::RunAction(CInterpreterCore& core, itp::CScopeBase* scope, itp::CVariable* returned)
 {
-    const CReturnPlace place(m_returned, m_hasReturned, returned);
+    // Code without a `return` needs no place for its value (most actions).
+    if (!m_returns) {
+        RunActionInFrame(core, scope);
+        return false;
+    }
+    const CReturnPlace place(m_returned, m_hasReturned, *returned);
+    RunActionInFrame(core, scope);
+    return m_hasReturned;
+}
+
+void CSlotCode::RunActionInFrame(CInterpreterCore& core, itp::CScopeBase* scope)
+{
     if (m_frameSize > kFrameOnStack) {
         const CHeapActivation activation(m_active);
         RunActionIn(core, HeapFrame(), scope);
@@ -1709,7 +1767,6 @@ bool CSlotCode::RunAction(CInterpreterCore& core, itp::CScopeBase* scope, itp::C
         SNum frame[kFrameOnStack];
         RunActionIn(core, frame, scope);
     }
-    return m_hasReturned;
 }
 
 void CSlotCode::ReturnFromAction(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
@@ -1770,7 +1827,13 @@ SNum CSlotCode::ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* t
     if (m_textFrames.size() <= index)
         m_textFrames.push_back(
             std::make_unique<std::string[]>(static_cast<std::size_t>(std::max(m_frameSize, 1))));
-    return Loop(core, s, m_textFrames[index].get(), text, scope);
+    std::string* t = m_textFrames[index].get();
+    if (m_textArguments != nullptr) {
+        // Taken before the code runs, so that calls it makes find none.
+        for (const int32_t slot : m_textParameters) t[slot] = *m_textArguments[slot];
+        m_textArguments = nullptr;
+    }
+    return Loop(core, s, t, text, scope);
 }
 
 // The loop.
@@ -1905,6 +1968,9 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::Member:
             RunMember(*op, core, scope, s, t, m_texts);
             break;
+        case ESlotOp::ReadNameText:
+            RunReadNameText(*op, core, scope, t);
+            break;
         case ESlotOp::ReturnNone:
             if (m_result == kStr && text != nullptr) text->clear();
             return MakeInt(0, IsNum(m_result) ? m_result : kInt);
@@ -1916,16 +1982,16 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
 std::string CSlotCode::Listing() const
 {
     static const char* const kNames[] = {
-        "Const",          "Move",       "Convert",       "Bool",          "AddInt",
-        "SubInt",         "MulInt",     "AddIntK",       "LessInt",       "LessIntK",
-        "Compute",        "Unary",      "IncDec",        "Jump",          "JumpIfNot",
-        "JumpIf",         "Pass",       "Call",          "ReadName",      "StoreName",
-        "StepName",       "Return",     "ReturnNone",    "TextConst",     "TextClear",
-        "TextMove",       "TextAppend", "TextAppendK",   "CallText",      "ReturnText",
-        "ReturnCallText", "OutOpen",    "OutConst",      "OutText",       "OutToken",
-        "OutLine",        "OutNum",     "TreeRun",       "TreeNum",       "TreeText",
-        "TextSize",       "TextEmpty",  "StoreNameText", "ElementMethod", "ElementChange",
-        "ReturnAction",   "Member"};
+        "Const",          "Move",         "Convert",       "Bool",          "AddInt",
+        "SubInt",         "MulInt",       "AddIntK",       "LessInt",       "LessIntK",
+        "Compute",        "Unary",        "IncDec",        "Jump",          "JumpIfNot",
+        "JumpIf",         "Pass",         "Call",          "ReadName",      "StoreName",
+        "StepName",       "Return",       "ReturnNone",    "TextConst",     "TextClear",
+        "TextMove",       "TextAppend",   "TextAppendK",   "CallText",      "ReturnText",
+        "ReturnCallText", "OutOpen",      "OutConst",      "OutText",       "OutToken",
+        "OutLine",        "OutNum",       "TreeRun",       "TreeNum",       "TreeText",
+        "TextSize",       "TextEmpty",    "StoreNameText", "ElementMethod", "ElementChange",
+        "ReturnAction",   "ReadNameText", "Member"};
     static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::Member) + 1,
                   "one name per operation");
     std::ostringstream out;

@@ -108,6 +108,7 @@ enum class ESlotOp : uint8_t {
     ReturnAction,   // an action's `return` ends it and hands the grammar: nothing (`c` 0),
                     // s[a] as kind `kind` (1), t[a] (2) or the value of `node` as kind
                     // `kind`, evaluated as the tree does (3)
+    ReadNameText,   // t[a] = the text of `name`, a str variable of the scope chain
     Member,         // the action's scope holds a member named texts[b], const when `c` is 1,
                     // with the value of slot a: s[a] of kind `kind`, or t[a] for a str
 };
@@ -148,10 +149,18 @@ public:
     // `text`, which a function of that result kind always gives. Calls
     // from the code run one C++ frame deeper, under their own call guards.
     SNum Run(CInterpreterCore& core, const SNum* arguments, std::string* text = nullptr);
+    // Run for code with str parameters: `texts` holds, at each str
+    // parameter's index, its text (the other entries are not read).
+    SNum RunWithTexts(CInterpreterCore& core, const SNum* arguments,
+                      const std::string* const* texts, std::string* text);
+    // Whether a parameter is a str (its argument goes to RunWithTexts).
+    bool TakesTexts() const { return !m_textParameters.empty(); }
     // Runs an action's code with `scope` as the scope its names resolve in;
     // true when a `return` ended it, its value (the void value for a bare
-    // `return`) then in `returned`.
-    bool RunAction(CInterpreterCore& core, itp::CScopeBase* scope, itp::CVariable& returned);
+    // `return`) then in `*returned`, which is not null when Returns().
+    bool RunAction(CInterpreterCore& core, itp::CScopeBase* scope, itp::CVariable* returned);
+    // Whether the code has a `return` (an action's, which hands a value back).
+    bool Returns() const { return m_returns; }
 
     // Run for a caller that read the arguments, one per parameter, into
     // the first slots of `frame`, a frame of kFrameOnStack slots on its own
@@ -186,6 +195,8 @@ private:
     // `scope` is where names resolve (null: the class scope).
     SNum Execute(CInterpreterCore& core, const SNum* arguments, SNum* s, std::string* text,
                  itp::CScopeBase* scope);
+    // RunAction in a frame on the stack, or on the heap when it is too large.
+    void RunActionInFrame(CInterpreterCore& core, itp::CScopeBase* scope);
     // RunAction in the frame `s`.
     void RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope);
     // ReturnAction: the value into the running action's `returned`.
@@ -220,6 +231,10 @@ private:
     // RunAction sets it for its own run and puts the caller's back).
     itp::CVariable* m_returned = nullptr;
     bool m_hasReturned = false;
+    bool m_returns = false;  // an operation is ReturnAction
+    // The str parameters' slots, and their texts for the run about to start.
+    std::vector<int32_t> m_textParameters;
+    const std::string* const* m_textArguments = nullptr;
 };
 
 // Whether calls run a body's compiled form where it has one (the default)

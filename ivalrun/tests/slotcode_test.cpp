@@ -124,6 +124,12 @@ const SFunction kFunctions[] = {
      "return n + items.back();",
      true},
     {"written", "int n", "", "out << n << \"x\" << lineStart(n);", true},
+    // str parameters by value are text slots; a reference keeps the body a tree.
+    {"quote", "str text, int depth", "str",
+     "if (depth == 0) return text; return \"'\" + text + \"'\";", true},
+    {"joinedSize", "str s, str t", "int", "s += t; return s.size() * 10 + t.size();", true},
+    {"greet", "str who = \"you\"", "str", "return \"hi \" + who;", true},
+    {"grow", "str& s", "int", "s += \"!\"; return s.size();", false},
     // A method of a text slot of its own keeps the body a tree.
     {"tail", "int n", "str", "str s = \"abc\"; return s.substr(n);", false},
 };
@@ -238,6 +244,12 @@ const SCall kCalls[] = {
     {"note = \"a\"; return noted(1) + note;", "ax!ax"},
     {"written(3); return 1;", "error 73"},
     {"return tail(1);", "bc"},
+    {"return quote(\"ab\", 1) + quote(note, 0) + \"|\";", "'ab'|"},
+    {"note = \"xy\"; return joinedSize(note, note) * 10 + note.size();", "422"},
+    {"return joinedSize(\"abc\", itos(12));", "52"},
+    {"return greet() + greet(\"me\") + greet(note);", "hi youhi mehi "},
+    {"note = \"a\"; return grow(note) * 10 + note.size();", "22"},
+    {"return joinedSize(1, \"x\");", "error"},
 };
 
 TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
@@ -306,6 +318,9 @@ const SAction kActions[] = {
     {"{ int i = 0; while (i < 4) { counter += i; ++i; } on = note.empty(); }",
      "return counter * 10 + on;", "61"},
     {"{ str s = \"q\"; out << s << ':' << endl; }", "return 0;", "error 73"},
+    // A str variable of the scope chain read into a text slot of the action's.
+    {"note = \"ab\"; { str s = note; s += note + \"c\"; note = s + note; }", "return note;",
+     "ababcab"},
     // A `return` ends the action and hands its value, boxed, to the grammar;
     // a bare one hands nothing but ends the action all the same.
     {"counter = 4; if (counter > 3) return; counter = 5;", "return counter;", "4"},

@@ -5,8 +5,9 @@
 // compiler knows, and runs as a tree otherwise; tests run both forms and
 // compare them.
 //
-// What compiles: function bodies whose parameters are all numbers passed by
-// value and whose result is a number, a str or nothing, and code texts
+// What compiles: function bodies whose parameters are all numbers or texts
+// passed by value (a str parameter is a text slot) and whose result is a
+// number, a str or nothing, and code texts
 // (actions), whose number and str declarations at the top level are also
 // members of the scope they run in (kept up to date at each change of
 // their slots, and only in code that runs no call and no subtree of the

@@ -641,10 +641,16 @@ void CBody::RunFunction(SRun& run, SArguments arguments,
     if (code != nullptr && arguments.size() == m_parameters.size() &&
         (!code->TakesTexts() || TextArguments(arguments))) {
         // Each argument read as its parameter's number, as BindFrame reads
-        // it, or as its text.
-        std::vector<SNum> numbers(arguments.size());
-        std::vector<const std::string*> texts(code->TakesTexts() ? arguments.size() : 0);
-        for (std::size_t i = 0; i < arguments.size(); ++i) {
+        // it, or as its text; on the stack for the usual few parameters.
+        constexpr std::size_t kOnStack = 8;
+        const std::size_t count = arguments.size();
+        SNum numbersOnStack[kOnStack];
+        const std::string* textsOnStack[kOnStack];
+        std::vector<SNum> numbersOnHeap(count > kOnStack ? count : 0);
+        std::vector<const std::string*> textsOnHeap(count > kOnStack ? count : 0);
+        SNum* numbers = count > kOnStack ? numbersOnHeap.data() : numbersOnStack;
+        const std::string** texts = count > kOnStack ? textsOnHeap.data() : textsOnStack;
+        for (std::size_t i = 0; i < count; ++i) {
             SArgument& argument = arguments[i];
             const SParameter& parameter = m_parameters[i];
             if (parameter.type == kStr) {
@@ -658,7 +664,7 @@ void CBody::RunFunction(SRun& run, SArguments arguments,
                              ? Convert(argument.number, parameter.type)
                              : ConvertedNumber(Boxed(argument), parameter.type, parameter.position);
         }
-        RunSlotCode(run, *code, numbers.data(), texts.empty() ? nullptr : texts.data());
+        RunSlotCode(run, *code, numbers, code->TakesTexts() ? texts : nullptr);
     } else if (m_slotCount == 0) {
         // No parameters and no declarations: no frame.
         if (!arguments.empty())

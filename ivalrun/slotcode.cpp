@@ -1746,19 +1746,22 @@ private:
 
 }  // namespace
 
-bool CSlotCode::RunAction(CInterpreterCore& core, itp::CScopeBase* scope, itp::CVariable* returned)
+bool CSlotCode::RunReturningAction(CInterpreterCore& core, itp::CScopeBase* scope,
+                                   itp::CVariable& returned)
 {
-    // Code without a `return` needs no place for its value (most actions).
-    if (!m_returns) {
-        RunActionInFrame(core, scope);
-        return false;
+    const CReturnPlace place(m_returned, m_hasReturned, returned);
+    // As RunAction runs it, which stays the one caller of the common path.
+    if (m_frameSize > kFrameOnStack) {
+        const CHeapActivation activation(m_active);
+        RunActionIn(core, HeapFrame(), scope);
+    } else {
+        SNum frame[kFrameOnStack];
+        RunActionIn(core, frame, scope);
     }
-    const CReturnPlace place(m_returned, m_hasReturned, *returned);
-    RunActionInFrame(core, scope);
     return m_hasReturned;
 }
 
-void CSlotCode::RunActionInFrame(CInterpreterCore& core, itp::CScopeBase* scope)
+void CSlotCode::RunAction(CInterpreterCore& core, itp::CScopeBase* scope)
 {
     if (m_frameSize > kFrameOnStack) {
         const CHeapActivation activation(m_active);

@@ -156,10 +156,12 @@ public:
                       const std::string* const* texts, std::string* text);
     // Whether a parameter is a str (its argument goes to RunWithTexts).
     bool TakesTexts() const { return !m_textParameters.empty(); }
-    // Runs an action's code with `scope` as the scope its names resolve in;
-    // true when a `return` ended it, its value (the void value for a bare
-    // `return`) then in `*returned`, which is not null when Returns().
-    bool RunAction(CInterpreterCore& core, itp::CScopeBase* scope, itp::CVariable* returned);
+    // Runs an action's code with `scope` as the scope its names resolve in.
+    void RunAction(CInterpreterCore& core, itp::CScopeBase* scope);
+    // RunAction for code that Returns(): true when a `return` ended it, its
+    // value (the void value for a bare `return`) then in `returned`.
+    bool RunReturningAction(CInterpreterCore& core, itp::CScopeBase* scope,
+                            itp::CVariable& returned);
     // Whether the code has a `return` (an action's, which hands a value back).
     bool Returns() const { return m_returns; }
 
@@ -196,8 +198,7 @@ private:
     // `scope` is where names resolve (null: the class scope).
     SNum Execute(CInterpreterCore& core, const SNum* arguments, SNum* s, std::string* text,
                  itp::CScopeBase* scope);
-    // RunAction in a frame on the stack, or on the heap when it is too large.
-    void RunActionInFrame(CInterpreterCore& core, itp::CScopeBase* scope);
+
     // RunAction in the frame `s`.
     void RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope);
     // ReturnAction: the value into the running action's `returned`.

@@ -360,6 +360,7 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
     m_numberArity = -1;
     m_slotCode.reset();
     m_actionCode.reset();
+    m_returningCode.reset();
     Check(check);
     m_slotCount = check.SlotCount();
     m_nodeSlots = check.NodeSlots();
@@ -381,6 +382,9 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
             dynamic_cast<const CExprStatement*>(m_statements.front().get()) != nullptr;
         if (oneExpression && m_actionCode != nullptr && !m_actionCode->OnlyNumbersAndNames())
             m_actionCode.reset();
+        // Code with a `return` runs apart, so that the rest runs as before.
+        if (m_actionCode != nullptr && m_actionCode->Returns())
+            m_returningCode = std::move(m_actionCode);
     }
     m_checked = true;
     m_type = m_return.ret != EReturnState::None ? m_return.type : kVoid;
@@ -395,26 +399,19 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
     }
     COutputBatch batch(m_core);
     if (m_actionCode != nullptr && SlotCodeEnabled()) {
-        // A place for the value of a `return`, made only for code that has one.
-        std::optional<itp::CVariable> returned;
-        if (m_actionCode->Returns()) returned.emplace();
-        itp::CVariable* place = returned.has_value() ? &*returned : nullptr;
-        bool hasReturned = false;
         if (m_slotCount == 0) {
-            hasReturned = m_actionCode->RunAction(m_core, scope, place);
+            m_actionCode->RunAction(m_core, scope);
         } else {
             // Counted as the tree counts a run of code with a frame.
             const utl::CDepthGuard guard(m_active, kCallNesting, [this](const std::string& text) {
                 RaiseLimitText(text, Begin(), End());
             });
-            hasReturned = m_actionCode->RunAction(m_core, scope, place);
+            m_actionCode->RunAction(m_core, scope);
         }
         batch.End();
-        if (!hasReturned) return m_core.GetVoid();
-        // Marked as the tree's `return` marks its value (below).
-        place->SetRet(static_cast<uint8_t>(EReturnState::EveryPath));
-        return *place;
+        return m_core.GetVoid();
     }
+    if (m_returningCode != nullptr && SlotCodeEnabled()) return EvalReturningCode(scope, batch);
     SRun run(scope, &m_core, m_core.GetCallDepth());
     if (m_soleOutput != nullptr) {
         // The commonest action, one `out <<`, is run without the statement
@@ -438,6 +435,25 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
     return returned;
 }
 
+itp::CVariable CBody::EvalReturningCode(itp::CScopeBase* scope, COutputBatch& batch)
+{
+    itp::CVariable returned;
+    bool hasReturned = false;
+    if (m_slotCount == 0) {
+        hasReturned = m_returningCode->RunReturningAction(m_core, scope, returned);
+    } else {
+        const utl::CDepthGuard guard(m_active, kCallNesting, [this](const std::string& text) {
+            RaiseLimitText(text, Begin(), End());
+        });
+        hasReturned = m_returningCode->RunReturningAction(m_core, scope, returned);
+    }
+    batch.End();
+    if (!hasReturned) return m_core.GetVoid();
+    // Marked as the tree's `return` marks its value (Eval).
+    returned.SetRet(static_cast<uint8_t>(EReturnState::EveryPath));
+    return returned;
+}
+
 void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, uint8_t resultType,
                             itp::CScopeBase* classScope)
 {
@@ -450,6 +466,7 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
     m_numberArity = -1;
     m_slotCode.reset();
     m_actionCode.reset();
+    m_returningCode.reset();
     // The first check finds the number parameters whose place the body
     // takes; the second holds the others as numbers. A body that takes
     // every such place, or has none, is checked once.

@@ -88,7 +88,60 @@ private:
     std::size_t Emit(const SSlotOp& op)
     {
         m_ops.push_back(op);
-        return m_ops.size() - 1;
+        const std::size_t at = m_ops.size() - 1;
+        // A slot that a top-level declaration made a member of the scope
+        // hands each new value on to the member, as the tree's slot and
+        // member share one value.
+        if (!m_members.empty()) {
+            for (const int32_t slot : WrittenSlots(op)) {
+                const auto member =
+                    std::find_if(m_members.begin(), m_members.end(),
+                                 [slot](const SSlotOp& declared) { return declared.a == slot; });
+                if (member != m_members.end()) m_ops.push_back(*member);
+            }
+        }
+        return at;
+    }
+
+    // The slots an operation writes (numbers or texts: a slot is one or the other).
+    static std::vector<int32_t> WrittenSlots(const SSlotOp& op)
+    {
+        switch (op.code) {
+        case ESlotOp::IncDec:
+            return op.a >= 0 ? std::vector<int32_t>{op.b, op.a} : std::vector<int32_t>{op.b};
+        case ESlotOp::Const:
+        case ESlotOp::Move:
+        case ESlotOp::Convert:
+        case ESlotOp::Bool:
+        case ESlotOp::AddInt:
+        case ESlotOp::SubInt:
+        case ESlotOp::MulInt:
+        case ESlotOp::AddIntK:
+        case ESlotOp::LessInt:
+        case ESlotOp::LessIntK:
+        case ESlotOp::Compute:
+        case ESlotOp::Unary:
+        case ESlotOp::Call:
+        case ESlotOp::ReadName:
+        case ESlotOp::StoreName:
+        case ESlotOp::StepName:
+        case ESlotOp::TreeNum:
+        case ESlotOp::TextSize:
+        case ESlotOp::TextEmpty:
+        case ESlotOp::ElementMethod:
+        case ESlotOp::TextConst:
+        case ESlotOp::TextClear:
+        case ESlotOp::TextMove:
+        case ESlotOp::TextAppend:
+        case ESlotOp::TextAppendK:
+        case ESlotOp::CallText:
+        case ESlotOp::TreeText:
+        case ESlotOp::StoreNameText:
+        case ESlotOp::ReadNameText:
+            return op.a >= 0 ? std::vector<int32_t>{op.a} : std::vector<int32_t>{};
+        default:
+            return {};
+        }
     }
     int32_t Here() const { return static_cast<int32_t>(m_ops.size()); }
     void Patch(std::size_t jump, int32_t target) { m_ops[jump].a = target; }
@@ -716,6 +769,17 @@ private:
 
     bool TextIntoNative(CNode& node, int32_t target)
     {
+        if (CName* name = TextName(node)) {
+            // Read now, in the order of the tree, into the target.
+            SSlotOp op;
+            op.code = ESlotOp::ReadNameText;
+            op.a = target;
+            op.name = name;
+            op.begin = node.Begin();
+            op.end = node.End();
+            Emit(op);
+            return true;
+        }
         if (dynamic_cast<const CLiteral*>(&node) != nullptr || LocalText(node) >= 0) {
             STextOperand operand;
             if (!TextOperand(node, operand)) return false;
@@ -972,9 +1036,59 @@ private:
         return dynamic_cast<CEmpty*>(&statement) != nullptr;
     }
 
+    // A declaration at the top level of an action: its slot, as a block's
+    // declaration has one, and the scope's member that the rest of the
+    // action keeps up to date (Emit).
+    bool MemberDecl(CDecl& decl)
+    {
+        if (!m_action || decl.m_slot < 0 || (!IsNum(decl.m_declType) && decl.m_declType != kStr))
+            return false;
+        if (!SlotDecl(decl)) return false;
+        SSlotOp op;
+        op.code = ESlotOp::Member;
+        op.a = decl.m_slot;
+        op.b = TextConstant(decl.m_name);
+        op.c = decl.m_isConst ? 1 : 0;
+        op.kind = decl.m_declType;
+        m_members.push_back(op);
+        Emit(op);
+        return true;
+    }
+
+public:
+    // Whether the operations let no other code run while a member declared
+    // at the top level lives: code that may name it (a call, a subtree left
+    // to the tree) would find it out of step with the slot.
+    bool MembersStayInStep() const
+    {
+        if (m_members.empty()) return true;
+        return std::none_of(m_ops.begin(), m_ops.end(), [](const SSlotOp& op) {
+            switch (op.code) {
+            case ESlotOp::Call:
+            case ESlotOp::CallText:
+            case ESlotOp::ReturnCallText:
+            case ESlotOp::TreeRun:
+            case ESlotOp::TreeNum:
+            case ESlotOp::TreeText:
+                return true;
+            case ESlotOp::ReturnAction:
+                return op.c == 3;
+            default:
+                return false;
+            }
+        });
+    }
+
+private:
     bool Decl(CDecl& decl)
     {
-        if (decl.m_declType == kStr && !decl.m_topLevel && decl.m_slot >= 0) {
+        if (decl.m_topLevel) return MemberDecl(decl);
+        return SlotDecl(decl);
+    }
+
+    bool SlotDecl(CDecl& decl)
+    {
+        if (decl.m_declType == kStr && decl.m_slot >= 0) {
             m_usesTexts = true;
             if (decl.m_init == nullptr) {
                 SSlotOp clear;
@@ -985,7 +1099,7 @@ private:
             }
             return TextInto(*decl.m_init, decl.m_slot);
         }
-        if (!IsNum(decl.m_declType) || decl.m_topLevel || decl.m_slot < 0) return false;
+        if (!IsNum(decl.m_declType) || decl.m_slot < 0) return false;
         if (decl.m_init == nullptr) {
             SSlotOp op;
             op.code = ESlotOp::Const;
@@ -1090,10 +1204,42 @@ private:
         return true;
     }
 
+    // An action's `return`: its value, boxed as the tree's return boxes it,
+    // goes to the grammar.
+    bool ReturnFromAction(CReturn& ret)
+    {
+        const int32_t mark = m_next;
+        SSlotOp op;
+        op.code = ESlotOp::ReturnAction;
+        op.begin = ret.Begin();
+        op.end = ret.End();
+        if (ret.m_value == nullptr) {
+            op.c = 0;
+        } else if (const uint8_t type = ret.m_value->GetType(); IsNum(type)) {
+            SOperand value;
+            if (!Operand(*ret.m_value, value)) return false;
+            op.c = 1;
+            op.a = InSlot(value);
+            op.kind = type;
+        } else if (type == kStr) {
+            STextOperand value;
+            if (!TextOperand(*ret.m_value, value)) return false;
+            op.c = 2;
+            op.a = InText(value);
+        } else {
+            if (ReadsSlots(*ret.m_value)) return false;
+            op.c = 3;
+            op.kind = type;
+            op.node = ret.m_value.get();
+        }
+        m_next = mark;
+        Emit(op);
+        return true;
+    }
+
     bool Return(CReturn& ret)
     {
-        // An action's `return` hands a value to the grammar.
-        if (m_action) return false;
+        if (m_action) return ReturnFromAction(ret);
         SSlotOp op;
         op.code = ESlotOp::ReturnNone;
         if (ret.m_value == nullptr) {
@@ -1139,6 +1285,7 @@ private:
     }
 
     std::vector<SSlotOp> m_ops;
+    std::vector<SSlotOp> m_members;    // the Member operation of each top-level declaration
     std::vector<SLoop> m_loops;        // loops around the statement being compiled, innermost last
     int32_t m_locals;                  // slots of the text itself (parameters first)
     int32_t m_next;                    // the next free temporary
@@ -1154,8 +1301,31 @@ std::unique_ptr<CSlotCode> CSlotCode::Compile(const std::vector<StatementPtr>& s
                                               uint8_t result)
 {
     if (!IsNum(result) && result != kStr && result != kVoid && result != kUndefined) return nullptr;
-    if (!std::all_of(parameters.begin(), parameters.end(), IsNum)) return nullptr;
-    return Build(statements, parameters, slots, result, false);
+    if (!std::all_of(parameters.begin(), parameters.end(),
+                     [](uint8_t kind) { return IsNum(kind) || kind == kStr; }))
+        return nullptr;
+    // A str parameter is a text slot, which RunWithTexts fills; its number
+    // slot holds an int nobody reads.
+    std::vector<uint8_t> numbers = parameters;
+    std::vector<int32_t> texts;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (numbers[i] != kStr) continue;
+        numbers[i] = kInt;
+        texts.push_back(static_cast<int32_t>(i));
+    }
+    std::unique_ptr<CSlotCode> code = Build(statements, numbers, slots, result, false);
+    if (code != nullptr && !texts.empty()) {
+        code->m_textParameters = std::move(texts);
+        code->m_usesTexts = true;
+    }
+    return code;
+}
+
+SNum CSlotCode::RunWithTexts(CInterpreterCore& core, const SNum* arguments,
+                             const std::string* const* texts, std::string* text)
+{
+    m_textArguments = texts;
+    return Run(core, arguments, text);
 }
 
 std::unique_ptr<CSlotCode> CSlotCode::CompileAction(const std::vector<StatementPtr>& statements,
@@ -1169,7 +1339,7 @@ std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& sta
                                             uint8_t result, bool action)
 {
     CSlotCompiler compiler(slots, result, action);
-    if (!compiler.Statements(statements)) return nullptr;
+    if (!compiler.Statements(statements) || !compiler.MembersStayInStep()) return nullptr;
     std::unique_ptr<CSlotCode> code(new CSlotCode());
     code->m_ops = compiler.TakeOps();
     SSlotOp end;
@@ -1180,6 +1350,9 @@ std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& sta
     code->m_parameters = parameters;
     code->m_frameSize = compiler.FrameSize();
     code->m_result = result;
+    code->m_returns = std::any_of(code->m_ops.begin(), code->m_ops.end(), [](const SSlotOp& op) {
+        return op.code == ESlotOp::ReturnAction;
+    });
     return code;
 }
 
@@ -1329,6 +1502,26 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
     }
 }
 
+// Member: the slot's value as a member of the action's scope, in place of
+// the one of an earlier run or an earlier value, as the tree's declaration
+// puts its slot's value there.
+[[gnu::noinline]] void RunMember(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                                 const SNum* s, const std::string* t,
+                                 const std::vector<std::string>& texts)
+{
+    itp::CValueBase* value = nullptr;
+    if (op.kind == kStr)
+        value = new CStrValue(t[op.a]);
+    else
+        value = new CNumValue(s[op.a]);
+    itp::CVariable member(value, op.c != 0);
+    member.SetIsMember(true);
+    const std::string& name = texts[static_cast<std::size_t>(op.b)];
+    itp::CScopeBase* into = ScopeOf(core, scope);
+    into->RemoveMember(name);
+    into->AddMember(name, member);
+}
+
 // The output operations the loop leaves out, as COutput writes its items.
 [[gnu::noinline]] void RunOutput(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
                                  const SNum* s)
@@ -1399,6 +1592,15 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
         return;
     }
     }
+}
+
+// ReadNameText: the variable's text, as the tree's name reads it.
+[[gnu::noinline]] void RunReadNameText(const SSlotOp& op, CInterpreterCore& core,
+                                       itp::CScopeBase* scope, std::string* t)
+{
+    SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
+    const std::string_view text = op.name->View(run);
+    t[op.a].assign(text.data(), text.size());
 }
 
 // StoreNameText: through the variable's text, as the tree's assignment changes it.
@@ -1568,17 +1770,86 @@ SNum CSlotCode::Run(CInterpreterCore& core, const SNum* arguments, std::string* 
     return Execute(core, arguments, held.Top(), text, nullptr);
 }
 
-void CSlotCode::RunAction(CInterpreterCore& core, itp::CScopeBase* scope)
+namespace {
+
+// Points the code's `returned` at one run's variable, and back at the
+// caller's when that run ends, on every way out.
+class [[nodiscard]] CReturnPlace {
+public:
+    CReturnPlace(itp::CVariable*& place, bool& returned, itp::CVariable& variable)
+        : m_place(place), m_returned(returned), m_before(place), m_wasReturned(returned)
+    {
+        m_place = &variable;
+        m_returned = false;
+    }
+    ~CReturnPlace()
+    {
+        m_place = m_before;
+        m_returned = m_wasReturned;
+    }
+    CReturnPlace(const CReturnPlace&) = delete;
+    CReturnPlace& operator=(const CReturnPlace&) = delete;
+
+private:
+    itp::CVariable*& m_place;
+    bool& m_returned;
+    itp::CVariable* m_before;
+    bool m_wasReturned;
+};
+
+}  // namespace
+
+bool CSlotCode::RunAction(CInterpreterCore& core, itp::CScopeBase* scope, itp::CVariable* returned)
+{
+    // Code without a `return` needs no place for its value (most actions).
+    if (!m_returns) {
+        RunActionInFrame(core, scope);
+        return false;
+    }
+    const CReturnPlace place(m_returned, m_hasReturned, *returned);
+    RunActionInFrame(core, scope);
+    return m_hasReturned;
+}
+
+void CSlotCode::RunActionInFrame(CInterpreterCore& core, itp::CScopeBase* scope)
 {
     // An action's frame is small and on this stack: the functions it
     // calls start the slot stack's frames.
     if (m_frameSize > kFrameOnStack) {
         const CHeapActivation activation(m_active);
         RunActionIn(core, HeapFrame(), scope);
+    } else {
+        SNum frame[kFrameOnStack];
+        RunActionIn(core, frame, scope);
+    }
+}
+
+void CSlotCode::ReturnFromAction(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                                 const SNum* s, const std::string* t)
+{
+    itp::CVariable& returned = *m_returned;
+    m_hasReturned = true;
+    switch (op.c) {
+    case 0:
+        // A bare `return` hands back no value, but ends the code and the
+        // grammar's chain it stands in, as the tree's does.
+        returned = core.GetVoid();
+        return;
+    case 1:
+        returned = itp::CVariable(new CNumValue(Convert(s[op.a], op.kind)), false);
+        return;
+    case 2:
+        returned = itp::CVariable(new CStrValue(t[op.a]), false);
+        return;
+    default: {
+        SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
+        // A copy of its own for the kinds the tree's `return` copies.
+        const bool copied = op.kind == kNode || op.kind == kFormat || op.kind == kDNode ||
+                            IsContainer(op.kind) || IsCursor(op.kind);
+        returned = copied ? BoxAs(*op.node, run, op.kind) : op.node->Value(run);
         return;
     }
-    SNum frame[kFrameOnStack];
-    RunActionIn(core, frame, scope);
+    }
 }
 
 bool CSlotCode::FitsAt(const CInterpreterCore& core, const SNum* frame) const
@@ -1627,7 +1898,13 @@ SNum CSlotCode::ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* t
     if (m_textFrames.size() <= index)
         m_textFrames.push_back(
             std::make_unique<std::string[]>(static_cast<std::size_t>(std::max(m_frameSize, 1))));
-    return Loop(core, s, m_textFrames[index].get(), text, scope);
+    std::string* t = m_textFrames[index].get();
+    if (m_textArguments != nullptr) {
+        // Taken before the code runs, so that calls it makes find none.
+        for (const int32_t slot : m_textParameters) t[slot] = *m_textArguments[slot];
+        m_textArguments = nullptr;
+    }
+    return Loop(core, s, t, text, scope);
 }
 
 // The loop.
@@ -1756,6 +2033,15 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             const SNum result = s[op->a];
             return result.type == op->kind ? result : ConvertKind(result, op->kind);
         }
+        case ESlotOp::ReturnAction:
+            ReturnFromAction(*op, core, scope, s, t);
+            return MakeInt(0, kInt);
+        case ESlotOp::Member:
+            RunMember(*op, core, scope, s, t, m_texts);
+            break;
+        case ESlotOp::ReadNameText:
+            RunReadNameText(*op, core, scope, t);
+            break;
         case ESlotOp::ReturnNone:
             if (m_result == kStr && text != nullptr) text->clear();
             return MakeInt(0, IsNum(m_result) ? m_result : kInt);
@@ -1767,18 +2053,18 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
 std::string CSlotCode::Listing() const
 {
     static const char* const kNames[] = {
-        "Const",          "Move",       "Convert",       "Bool",          "AddInt",
-        "SubInt",         "MulInt",     "AddIntK",       "LessInt",       "LessIntK",
-        "Compute",        "Unary",      "IncDec",        "Jump",          "JumpIfNot",
-        "JumpIf",         "Pass",       "Call",          "ReadName",      "StoreName",
-        "StepName",       "Return",     "ReturnNone",    "TextConst",     "TextClear",
-        "TextMove",       "TextAppend", "TextAppendK",   "CallText",      "ReturnText",
-        "ReturnCallText", "OutOpen",    "OutConst",      "OutText",       "OutToken",
-        "OutLine",        "OutNum",     "TreeRun",       "TreeNum",       "TreeText",
-        "TextSize",       "TextEmpty",  "StoreNameText", "ElementMethod", "ElementChange"};
-    static_assert(
-        sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::ElementChange) + 1,
-        "one name per operation");
+        "Const",          "Move",         "Convert",       "Bool",          "AddInt",
+        "SubInt",         "MulInt",       "AddIntK",       "LessInt",       "LessIntK",
+        "Compute",        "Unary",        "IncDec",        "Jump",          "JumpIfNot",
+        "JumpIf",         "Pass",         "Call",          "ReadName",      "StoreName",
+        "StepName",       "Return",       "ReturnNone",    "TextConst",     "TextClear",
+        "TextMove",       "TextAppend",   "TextAppendK",   "CallText",      "ReturnText",
+        "ReturnCallText", "OutOpen",      "OutConst",      "OutText",       "OutToken",
+        "OutLine",        "OutNum",       "TreeRun",       "TreeNum",       "TreeText",
+        "TextSize",       "TextEmpty",    "StoreNameText", "ElementMethod", "ElementChange",
+        "ReturnAction",   "ReadNameText", "Member"};
+    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::Member) + 1,
+                  "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {
         const SSlotOp& op = m_ops[i];

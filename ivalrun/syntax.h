@@ -391,9 +391,14 @@ private:
                            itp::CScopeBase* classScope, const std::vector<bool>& unboxed,
                            std::vector<bool>& unboxable);
     void RunStatements(SRun& run);
-    // Runs the compiled form `code` on one number per parameter; its result
-    // is left in `run` as a `return` of the tree's leaves it.
-    void RunSlotCode(SRun& run, CSlotCode& code, const SNum* numbers);
+    // Runs the compiled form `code` on one number per parameter (and, for
+    // code with str parameters, their `texts`); its result is left in `run`
+    // as a `return` of the tree's leaves it.
+    void RunSlotCode(SRun& run, CSlotCode& code, const SNum* numbers,
+                     const std::string* const* texts = nullptr);
+    // Whether each str parameter's argument is a text as it stands (else
+    // binding converts it, which the tree's binding does).
+    bool TextArguments(SArguments arguments) const;
     // One activation's frame: its slots, and beside them the numbers of
     // the parameters held as numbers (one per slot).
     struct SFrame {

@@ -143,6 +143,12 @@ const SFunction kFunctions[] = {
      "return deeper + a + b + c + d + e + f + g + h + i + j + k + l + m + o + p + q + r + s + t + "
      "u + v + w + x + y + z - 25 * n - 299;",
      true},
+    // str parameters by value are text slots; a reference keeps the body a tree.
+    {"quote", "str text, int depth", "str",
+     "if (depth == 0) return text; return \"'\" + text + \"'\";", true},
+    {"joinedSize", "str s, str t", "int", "s += t; return s.size() * 10 + t.size();", true},
+    {"greet", "str who = \"you\"", "str", "return \"hi \" + who;", true},
+    {"grow", "str& s", "int", "s += \"!\"; return s.size();", false},
     // A method of a text slot of its own keeps the body a tree.
     {"tail", "int n", "str", "str s = \"abc\"; return s.substr(n);", false},
 };
@@ -263,6 +269,12 @@ const SCall kCalls[] = {
     {"return eachKind(2);", "105.667"},
     {"return wide(150);", "150"},
     {"return wide(250);", "error 58"},
+    {"return quote(\"ab\", 1) + quote(note, 0) + \"|\";", "'ab'|"},
+    {"note = \"xy\"; return joinedSize(note, note) * 10 + note.size();", "422"},
+    {"return joinedSize(\"abc\", itos(12));", "52"},
+    {"return greet() + greet(\"me\") + greet(note);", "hi youhi mehi "},
+    {"note = \"a\"; return grow(note) * 10 + note.size();", "22"},
+    {"return joinedSize(1, \"x\");", "error"},
 };
 
 TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
@@ -290,13 +302,13 @@ TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
     }
 }
 
-// Actions (code texts that return nothing and declare nothing outside
-// blocks, compiled as they are checked) changing the elements, then a probe run as a tree that
-// reads them: both forms must leave the same values or raise the same error.
+// Actions (code texts, compiled as they are checked) changing the elements, then a probe run as a
+// tree that reads them: both forms must leave the same values, hand back the same value or raise
+// the same error.
 struct SAction {
     const char* effect;
     const char* probe;
-    const char* value;  // what the probe gives, or the start of the effect's error
+    const char* value;  // what the probe gives, or the start of the effect's value or error
 };
 
 const SAction kActions[] = {
@@ -331,6 +343,24 @@ const SAction kActions[] = {
     {"{ int i = 0; while (i < 4) { counter += i; ++i; } on = note.empty(); }",
      "return counter * 10 + on;", "61"},
     {"{ str s = \"q\"; out << s << ':' << endl; }", "return 0;", "error 73"},
+    // A str variable of the scope chain read into a text slot of the action's.
+    {"note = \"ab\"; { str s = note; s += note + \"c\"; note = s + note; }", "return note;",
+     "ababcab"},
+    // A `return` ends the action and hands its value, boxed, to the grammar;
+    // a bare one hands nothing but ends the action all the same.
+    {"counter = 4; if (counter > 3) return; counter = 5;", "return counter;", "4"},
+    {"{ int n = counter + 2; for (int i = 0; i < 3; ++i) n += i; if (n > 1) return n * 3; } "
+     "return -1;",
+     "return 0;", "15"},
+    {"ratio = 2; return ratio / 4;", "return 0;", "0.5"},
+    {"on = true; return counter < 1 && on;", "return 0;", "1"},
+    {"note = \"ab\"; { str s = note + \"c\"; if (s.size() > 2) return s + \"!\"; } "
+     "return \"none\";",
+     "return 0;", "abc!"},
+    {"counter = 7; return itos(counter + 1) + note;", "return 0;", "8"},
+    // A container handed back is a copy of its own; out cannot write it.
+    {"items.push_back(3); return items;", "return 0;", "error 35 at 0: \"vint\""},
+    {"return 1 / counter;", "return 0;", "error 9 at 7"},
 };
 
 TEST_F(SlotCodeTest, CompiledActionsGiveWhatTheirTreesGive)
@@ -413,6 +443,70 @@ TEST_F(SlotCodeTest, AnElementNameHeldByAScopeBelowIsThatScopesVariable)
         EXPECT_EQ(compiled, tree) << effect;
         EXPECT_NE(compiled.find(" element 1001"), std::string::npos)
             << effect << " gave " << compiled;
+    }
+}
+
+// An action's declarations at its top level are members of the scope it
+// runs in, which later code run in that scope reads: the action runs twice
+// in one scope (the second run replaces the first run's members), then a
+// probe reads them there. Both forms must leave the same members with the
+// same values, an action that fails part way included.
+TEST_F(SlotCodeTest, AnActionsTopLevelDeclarationsAreMembersOfItsScope)
+{
+    const auto machines = DefineAll();
+    struct SCase {
+        const char* effect;
+        const char* probe;
+        const char* value;  // the probe's value, or the start of the effect's error
+    };
+    const SCase cases[] = {
+        {"int n = counter + 2; n *= 3; ++n; counter = n;", "return n * 100 + counter;", "707"},
+        {"const double half = 0.5; bool big = half > 1;", "return half + big;", "0.5"},
+        {"str s = \"a\"; s += note; int k = s.size(); s = s + \"!\";", "return s + itos(k);",
+         "ax!2"},
+        {"str s; for (int i = 0; i < 3; ++i) s += \"-\"; char c = 'q'; out << s << c << endl;",
+         "return s + c;", "error 73"},
+        {"int n = 1; { int m = n + 1; n = m * 4; } if (n > 5) return n; n = 0;", "return n;", "8"},
+        {"int n = 7; n += 1; counter = 1 / counter; n = 9;", "return n;", "error 9"},
+    };
+    auto run = [](const SCase& c) {
+        RunAction("counter = 0; note = \"x\";");
+        itp::CScopeLocal runScope(ClassScope());
+        std::string effect;
+        try {
+            CMVMachineCallable machine;
+            machine.Parse(c.effect, nullptr);
+            {
+                itp::CScopeLocal checkScope(ClassScope());
+                machine.CheckBodyTypes(&checkScope);
+            }
+            (void)machine.Execute(&runScope);
+            RunAction("counter = 0;");
+            (void)machine.Execute(&runScope);
+        } catch (const itp::CICppError& error) {
+            effect = "error " + std::to_string(error.m_code) + " at " +
+                     std::to_string(error.GetStartPos()) + ": " + error.GetText() + " | ";
+        }
+        try {
+            CMVMachineCallable probe;
+            probe.Parse(c.probe, nullptr);
+            probe.CheckBodyTypes(&runScope);
+            std::ostringstream out;
+            probe.Execute(&runScope).GetValue()->operator<<(out);
+            return effect + out.str();
+        } catch (const itp::CICppError& error) {
+            return effect + "probe error " + std::to_string(error.m_code);
+        }
+    };
+    for (const SCase& c : cases) {
+        const std::string compiled = run(c);
+        std::string tree;
+        {
+            const ivalrun_test::CTreeForm form;
+            tree = run(c);
+        }
+        EXPECT_EQ(compiled, tree) << c.effect;
+        EXPECT_EQ(compiled.rfind(c.value, 0), 0u) << c.effect << " gave " << compiled;
     }
 }
 

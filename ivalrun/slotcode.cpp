@@ -1448,10 +1448,33 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
     return scope != nullptr ? scope : &core.GetClassScope();
 }
 
+// A call of a function whose compiled code gives a number runs with its
+// frame where the arguments are, s[b] on; any other goes the general way.
 [[gnu::noinline]] void RunCall(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
                                SNum* s)
 {
-    const SNum result = op.call->CallWithNumbers(core, ScopeOf(core, scope), s + op.b);
+    SNum* frame = s + op.b;
+    itp::CScopeBase* const names = ScopeOf(core, scope);
+    CFunctionValue& function = op.call->CalleeIn(core, names);
+    CSlotCode* code = function.SlotCodeFor(static_cast<std::size_t>(op.c));
+    if (code != nullptr && IsNum(function.GetReturnType())) {
+        if (!code->FitsAt(core, frame)) {
+            // A caller whose frame is not on the slot stack (an action's,
+            // or one of its own): the callee's frame is the stack's top.
+            frame = core.SlotTop();
+            if (code->FitsAt(core, frame)) {
+                for (int32_t i = 0; i < op.c; ++i) frame[i] = s[op.b + i];
+            } else {
+                frame = nullptr;
+            }
+        }
+        if (frame != nullptr) {
+            const SNum result = function.RunSlotCodeAt(*code, frame, op.begin, op.end);
+            if (op.a >= 0) s[op.a] = op.call->NumberOfCall(result);
+            return;
+        }
+    }
+    const SNum result = op.call->CallWithNumbers(core, names, s + op.b);
     if (op.a >= 0) s[op.a] = result;
 }
 
@@ -1707,14 +1730,44 @@ void ChangeName(const SSlotOp& op, CNumValue* place, SNum* s)
 
 }  // namespace
 
+namespace {
+
+// The slots from `first` up to `last` held on the core's slot stack for
+// the lifetime of the object (the top only rises); the top as it was is
+// the top again at the end, on every way out.
+class [[nodiscard]] CSlotsHeld {
+public:
+    CSlotsHeld(CInterpreterCore& core, SNum* last) : m_core(core), m_top(core.SlotTop())
+    {
+        if (last > m_top) core.SetSlotTop(last);
+    }
+    ~CSlotsHeld() { m_core.SetSlotTop(m_top); }
+    CSlotsHeld(const CSlotsHeld&) = delete;
+    CSlotsHeld& operator=(const CSlotsHeld&) = delete;
+
+    SNum* Top() const { return m_top; }
+
+private:
+    CInterpreterCore& m_core;
+    SNum* m_top;
+};
+
+// Whether `size` slots fit on the core's slot stack from its top on.
+inline bool RoomOnSlots(const CInterpreterCore& core, int32_t size)
+{
+    return core.SlotsEnd() - core.SlotTop() >= size;
+}
+
+}  // namespace
+
 SNum CSlotCode::Run(CInterpreterCore& core, const SNum* arguments, std::string* text)
 {
-    if (m_frameSize > kFrameOnStack) {
+    if (__builtin_expect(!RoomOnSlots(core, m_frameSize), 0)) {
         const CHeapActivation activation(m_active);
         return Execute(core, arguments, HeapFrame(), text, nullptr);
     }
-    SNum frame[kFrameOnStack];
-    return Execute(core, arguments, frame, text, nullptr);
+    const CSlotsHeld held(core, core.SlotTop() + m_frameSize);
+    return Execute(core, arguments, held.Top(), text, nullptr);
 }
 
 namespace {
@@ -1763,6 +1816,8 @@ bool CSlotCode::RunReturningAction(CInterpreterCore& core, itp::CScopeBase* scop
 
 void CSlotCode::RunAction(CInterpreterCore& core, itp::CScopeBase* scope)
 {
+    // An action's frame is small and on this stack: the functions it
+    // calls start the slot stack's frames.
     if (m_frameSize > kFrameOnStack) {
         const CHeapActivation activation(m_active);
         RunActionIn(core, HeapFrame(), scope);
@@ -1798,6 +1853,22 @@ void CSlotCode::ReturnFromAction(const SSlotOp& op, CInterpreterCore& core, itp:
         return;
     }
     }
+}
+
+bool CSlotCode::FitsAt(const CInterpreterCore& core, const SNum* frame) const
+{
+    // Compared as addresses: a caller's frame may be one of its own on the heap.
+    const auto at = reinterpret_cast<std::uintptr_t>(frame);
+    const auto begin = reinterpret_cast<std::uintptr_t>(core.SlotsBegin());
+    const auto end = reinterpret_cast<std::uintptr_t>(core.SlotsEnd());
+    return at >= begin && at <= end &&
+           (end - at) / sizeof(SNum) >= static_cast<std::size_t>(m_frameSize);
+}
+
+SNum CSlotCode::RunAt(CInterpreterCore& core, SNum* frame)
+{
+    const CSlotsHeld held(core, frame + m_frameSize);
+    return Execute(core, frame, frame, nullptr, nullptr);
 }
 
 void CSlotCode::RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope)

@@ -174,6 +174,15 @@ public:
         return Execute(core, frame, frame, nullptr, nullptr);
     }
     bool FitsCallersFrame() const { return m_frameSize <= kFrameOnStack; }
+    // Whether the code can run in a frame that starts at `frame`, where a
+    // caller running on the core's slot stack wrote the arguments, one per
+    // parameter: the frame must lie on that stack with room for all its
+    // slots.
+    bool FitsAt(const CInterpreterCore& core, const SNum* frame) const;
+    // Runs the code in that frame (FitsAt): the arguments are converted in
+    // place, and the slots above the caller's that the frame takes are held
+    // until it ends.
+    SNum RunAt(CInterpreterCore& core, SNum* frame);
     // The slots a frame on a caller's stack has (RunInFrame).
     static constexpr int32_t kFrameOnStack = 16;
 

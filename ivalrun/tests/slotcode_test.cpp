@@ -124,6 +124,25 @@ const SFunction kFunctions[] = {
      "return n + items.back();",
      true},
     {"written", "int n", "", "out << n << \"x\" << lineStart(n);", true},
+    // Calls between compiled bodies: the callee's frame starts where its
+    // caller wrote the arguments, above every slot the caller still reads.
+    {"argumentKept", "int a", "int", "return add(a * 3, add(a, 1)) * 10 + a;", true},
+    {"callsDivide", "int a", "int", "int kept = a + 1; return divide(a, 0) + kept;", true},
+    {"eachKind", "int a", "double",
+     "double sum = logic(a, 5); sum += below(a); sum += third(a); sum += pick(a); "
+     "sum += mixed(1.5, a, 'a', false); sum += flip(); return sum;",
+     true},
+    // A frame of 30 slots: 150 nested calls need more than the slot stack holds.
+    {"wide", "int n", "int",
+     "int a = n; int b = a + 1; int c = b + 1; int d = c + 1; int e = d + 1; int f = e + 1; "
+     "int g = f + 1; int h = g + 1; int i = h + 1; int j = i + 1; int k = j + 1; "
+     "int l = k + 1; int m = l + 1; int o = m + 1; int p = o + 1; int q = p + 1; "
+     "int r = q + 1; int s = r + 1; int t = s + 1; int u = t + 1; int v = u + 1; "
+     "int w = v + 1; int x = w + 1; int y = x + 1; int z = y + 1; "
+     "if (n < 1) return 0; int deeper = wide(n - 1); "
+     "return deeper + a + b + c + d + e + f + g + h + i + j + k + l + m + o + p + q + r + s + t + "
+     "u + v + w + x + y + z - 25 * n - 299;",
+     true},
     // str parameters by value are text slots; a reference keeps the body a tree.
     {"quote", "str text, int depth", "str",
      "if (depth == 0) return text; return \"'\" + text + \"'\";", true},
@@ -244,6 +263,12 @@ const SCall kCalls[] = {
     {"note = \"a\"; return noted(1) + note;", "ax!ax"},
     {"written(3); return 1;", "error 73"},
     {"return tail(1);", "bc"},
+    {"return argumentKept(4);", "184"},
+    {"return callsDivide(3);", "error 9"},
+    {"return add(callsDivide(3), 1);", "error 9"},
+    {"return eachKind(2);", "105.667"},
+    {"return wide(150);", "150"},
+    {"return wide(250);", "error 58"},
     {"return quote(\"ab\", 1) + quote(note, 0) + \"|\";", "'ab'|"},
     {"note = \"xy\"; return joinedSize(note, note) * 10 + note.size();", "422"},
     {"return joinedSize(\"abc\", itos(12));", "52"},

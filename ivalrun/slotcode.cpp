@@ -88,61 +88,9 @@ private:
     std::size_t Emit(const SSlotOp& op)
     {
         m_ops.push_back(op);
-        const std::size_t at = m_ops.size() - 1;
-        // A slot that a top-level declaration made a member of the scope
-        // hands each new value on to the member, as the tree's slot and
-        // member share one value.
-        if (!m_members.empty()) {
-            for (const int32_t slot : WrittenSlots(op)) {
-                const auto member =
-                    std::find_if(m_members.begin(), m_members.end(),
-                                 [slot](const SSlotOp& declared) { return declared.a == slot; });
-                if (member != m_members.end()) m_ops.push_back(*member);
-            }
-        }
-        return at;
+        return m_ops.size() - 1;
     }
 
-    // The slots an operation writes (numbers or texts: a slot is one or the other).
-    static std::vector<int32_t> WrittenSlots(const SSlotOp& op)
-    {
-        switch (op.code) {
-        case ESlotOp::IncDec:
-            return op.a >= 0 ? std::vector<int32_t>{op.b, op.a} : std::vector<int32_t>{op.b};
-        case ESlotOp::Const:
-        case ESlotOp::Move:
-        case ESlotOp::Convert:
-        case ESlotOp::Bool:
-        case ESlotOp::AddInt:
-        case ESlotOp::SubInt:
-        case ESlotOp::MulInt:
-        case ESlotOp::AddIntK:
-        case ESlotOp::LessInt:
-        case ESlotOp::LessIntK:
-        case ESlotOp::Compute:
-        case ESlotOp::Unary:
-        case ESlotOp::Call:
-        case ESlotOp::ReadName:
-        case ESlotOp::StoreName:
-        case ESlotOp::StepName:
-        case ESlotOp::TreeNum:
-        case ESlotOp::TextSize:
-        case ESlotOp::TextEmpty:
-        case ESlotOp::ElementMethod:
-        case ESlotOp::TextConst:
-        case ESlotOp::TextClear:
-        case ESlotOp::TextMove:
-        case ESlotOp::TextAppend:
-        case ESlotOp::TextAppendK:
-        case ESlotOp::CallText:
-        case ESlotOp::TreeText:
-        case ESlotOp::StoreNameText:
-        case ESlotOp::ReadNameText:
-            return op.a >= 0 ? std::vector<int32_t>{op.a} : std::vector<int32_t>{};
-        default:
-            return {};
-        }
-    }
     int32_t Here() const { return static_cast<int32_t>(m_ops.size()); }
     void Patch(std::size_t jump, int32_t target) { m_ops[jump].a = target; }
     int32_t Temp()
@@ -1037,12 +985,14 @@ private:
     }
 
     // A declaration at the top level of an action: its slot, as a block's
-    // declaration has one, and the scope's member that the rest of the
-    // action keeps up to date (Emit).
+    // declaration has one, and the scope's member, which takes the slot's
+    // last value when the action ends (RunReturningAction).
     bool MemberDecl(CDecl& decl)
     {
-        if (!m_action || decl.m_slot < 0 || (!IsNum(decl.m_declType) && decl.m_declType != kStr))
-            return false;
+        // A str member stays a tree's: handing it the slot's text at the end
+        // costs a copy or the buffer that the next run's slot reuses, where
+        // the tree's slot and member share one text.
+        if (!m_action || decl.m_slot < 0 || !IsNum(decl.m_declType)) return false;
         if (!SlotDecl(decl)) return false;
         SSlotOp op;
         op.code = ESlotOp::Member;
@@ -1050,7 +1000,7 @@ private:
         op.b = TextConstant(decl.m_name);
         op.c = decl.m_isConst ? 1 : 0;
         op.kind = decl.m_declType;
-        m_members.push_back(op);
+        m_members.push_back(op.a);
         Emit(op);
         return true;
     }
@@ -1285,7 +1235,7 @@ private:
     }
 
     std::vector<SSlotOp> m_ops;
-    std::vector<SSlotOp> m_members;    // the Member operation of each top-level declaration
+    std::vector<int32_t> m_members;    // the slot of each top-level declaration
     std::vector<SLoop> m_loops;        // loops around the statement being compiled, innermost last
     int32_t m_locals;                  // slots of the text itself (parameters first)
     int32_t m_next;                    // the next free temporary
@@ -1351,7 +1301,7 @@ std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& sta
     code->m_frameSize = compiler.FrameSize();
     code->m_result = result;
     code->m_returns = std::any_of(code->m_ops.begin(), code->m_ops.end(), [](const SSlotOp& op) {
-        return op.code == ESlotOp::ReturnAction;
+        return op.code == ESlotOp::ReturnAction || op.code == ESlotOp::Member;
     });
     return code;
 }
@@ -1500,26 +1450,6 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
         const std::string_view text = op.node->View(run);
         t[op.a].assign(text.data(), text.size());
     }
-}
-
-// Member: the slot's value as a member of the action's scope, in place of
-// the one of an earlier run or an earlier value, as the tree's declaration
-// puts its slot's value there.
-[[gnu::noinline]] void RunMember(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
-                                 const SNum* s, const std::string* t,
-                                 const std::vector<std::string>& texts)
-{
-    itp::CValueBase* value = nullptr;
-    if (op.kind == kStr)
-        value = new CStrValue(t[op.a]);
-    else
-        value = new CNumValue(s[op.a]);
-    itp::CVariable member(value, op.c != 0);
-    member.SetIsMember(true);
-    const std::string& name = texts[static_cast<std::size_t>(op.b)];
-    itp::CScopeBase* into = ScopeOf(core, scope);
-    into->RemoveMember(name);
-    into->AddMember(name, member);
 }
 
 // The output operations the loop leaves out, as COutput writes its items.
@@ -1799,10 +1729,65 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Hands each member an action declared its slot's last value when the
+// action ends, on every way out (an error included, as the tree's member
+// shares its slot's value), and points the code's list of them back at the
+// caller's.
+class [[nodiscard]] CMembersKept {
+public:
+    CMembersKept(std::vector<CSlotCode::SMember>*& list) : m_list(list), m_before(list)
+    {
+        m_list = &m_members;
+    }
+    ~CMembersKept()
+    {
+        m_list = m_before;
+        for (CSlotCode::SMember& member : m_members) {
+            itp::CValueBase* value = member.variable.GetValue();
+            if (member.text != nullptr)
+                static_cast<CStrValue*>(value)->m_text.swap(*member.text);
+            else
+                static_cast<CNumValue*>(value)->m_num = *member.number;
+        }
+    }
+    CMembersKept(const CMembersKept&) = delete;
+    CMembersKept& operator=(const CMembersKept&) = delete;
+
+private:
+    std::vector<CSlotCode::SMember>*& m_list;
+    std::vector<CSlotCode::SMember>* m_before;
+    std::vector<CSlotCode::SMember> m_members;
+};
+
+}  // namespace
+
+void CSlotCode::DeclareMember(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                              SNum* s, std::string* t)
+{
+    // The member as the tree's declaration makes it, with the slot's value
+    // of now; the action's end gives it the last one.
+    itp::CValueBase* value = nullptr;
+    if (op.kind == kStr)
+        value = new CStrValue(t[op.a]);
+    else
+        value = new CNumValue(s[op.a]);
+    itp::CVariable member(value, op.c != 0);
+    member.SetIsMember(true);
+    const std::string& name = m_texts[static_cast<std::size_t>(op.b)];
+    itp::CScopeBase* into = ScopeOf(core, scope);
+    into->RemoveMember(name);
+    into->AddMember(name, member);
+    m_declared->push_back(
+        {member, op.kind == kStr ? nullptr : s + op.a, op.kind == kStr ? t + op.a : nullptr});
+}
+
 bool CSlotCode::RunReturningAction(CInterpreterCore& core, itp::CScopeBase* scope,
                                    itp::CVariable& returned)
 {
     const CReturnPlace place(m_returned, m_hasReturned, returned);
+    const CMembersKept members(m_declared);
     // As RunAction runs it, which stays the one caller of the common path.
     if (m_frameSize > kFrameOnStack) {
         const CHeapActivation activation(m_active);
@@ -2040,7 +2025,7 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             ReturnFromAction(*op, core, scope, s, t);
             return MakeInt(0, kInt);
         case ESlotOp::Member:
-            RunMember(*op, core, scope, s, t, m_texts);
+            DeclareMember(*op, core, scope, s, t);
             break;
         case ESlotOp::ReadNameText:
             RunReadNameText(*op, core, scope, t);

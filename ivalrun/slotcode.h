@@ -8,10 +8,10 @@
 // What compiles: function bodies whose parameters are all numbers or texts
 // passed by value (a str parameter is a text slot) and whose result is a
 // number, a str or nothing, and code texts
-// (actions), whose number and str declarations at the top level are also
-// members of the scope they run in (kept up to date at each change of
-// their slots, and only in code that runs no call and no subtree of the
-// tree while they live, which could name them); made of number and str
+// (actions), whose number declarations at the top level are also
+// members of the scope they run in (given their slots' last values when
+// the action ends, and only in code that runs no call and no subtree of
+// the tree while they live, which could name them); made of number and str
 // locals (a str slot is an owned text whose buffer the next activation at
 // that depth reuses), variables of the scope chain, literals, the
 // operators on numbers (`?:`, `&&`, `||`, assignments, `++` and `--` among
@@ -111,7 +111,8 @@ enum class ESlotOp : uint8_t {
                     // `kind`, evaluated as the tree does (3)
     ReadNameText,   // t[a] = the text of `name`, a str variable of the scope chain
     Member,         // the action's scope holds a member named texts[b], const when `c` is 1,
-                    // with the value of slot a: s[a] of kind `kind`, or t[a] for a str
+                    // with the value of slot a: s[a] of kind `kind`, or t[a] for a str, now
+                    // and, when the action ends, its last value
 };
 
 struct SSlotOp {
@@ -162,8 +163,16 @@ public:
     // value (the void value for a bare `return`) then in `returned`.
     bool RunReturningAction(CInterpreterCore& core, itp::CScopeBase* scope,
                             itp::CVariable& returned);
-    // Whether the code has a `return` (an action's, which hands a value back).
+    // Whether the code has a `return` (an action's, which hands a value
+    // back) or a declaration whose member it keeps: it runs through
+    // RunReturningAction.
     bool Returns() const { return m_returns; }
+    // A member an action's top-level declaration made, and its slot.
+    struct SMember {
+        itp::CVariable variable;
+        SNum* number;
+        std::string* text;
+    };
 
     // Run for a caller that read the arguments, one per parameter, into
     // the first slots of `frame`, a frame of kFrameOnStack slots on its own
@@ -210,6 +219,9 @@ private:
 
     // RunAction in the frame `s`.
     void RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope);
+    // Member: the member into the scope and the running action's list.
+    [[gnu::noinline]] void DeclareMember(const SSlotOp& op, CInterpreterCore& core,
+                                         itp::CScopeBase* scope, SNum* s, std::string* t);
     // ReturnAction: the value into the running action's `returned`.
     [[gnu::noinline]] void ReturnFromAction(const SSlotOp& op, CInterpreterCore& core,
                                             itp::CScopeBase* scope, const SNum* s,
@@ -242,7 +254,9 @@ private:
     // RunAction sets it for its own run and puts the caller's back).
     itp::CVariable* m_returned = nullptr;
     bool m_hasReturned = false;
-    bool m_returns = false;  // an operation is ReturnAction
+    bool m_returns = false;  // an operation is ReturnAction or Member
+    // The members the running action declared (RunReturningAction's list).
+    std::vector<SMember>* m_declared = nullptr;
     // The str parameters' slots, and their texts for the run about to start.
     std::vector<int32_t> m_textParameters;
     const std::string* const* m_textArguments = nullptr;

@@ -382,7 +382,8 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
             dynamic_cast<const CExprStatement*>(m_statements.front().get()) != nullptr;
         if (oneExpression && m_actionCode != nullptr && !m_actionCode->OnlyNumbersAndNames())
             m_actionCode.reset();
-        // Code with a `return` runs apart, so that the rest runs as before.
+        // Code with a `return` or a top-level declaration runs apart, so
+        // that the rest runs as before.
         if (m_actionCode != nullptr && m_actionCode->Returns())
             m_returningCode = std::move(m_actionCode);
     }

@@ -1787,13 +1787,16 @@ bool CSlotCode::RunReturningAction(CInterpreterCore& core, itp::CScopeBase* scop
                                    itp::CVariable& returned)
 {
     const CReturnPlace place(m_returned, m_hasReturned, returned);
-    const CMembersKept members(m_declared);
-    // As RunAction runs it, which stays the one caller of the common path.
+    // As RunAction runs it, which stays the one caller of the common path;
+    // the members take their last values while the frame still holds them.
+    SNum frame[kFrameOnStack];
     if (m_frameSize > kFrameOnStack) {
         const CHeapActivation activation(m_active);
-        RunActionIn(core, HeapFrame(), scope);
+        SNum* heap = HeapFrame();
+        const CMembersKept members(m_declared);
+        RunActionIn(core, heap, scope);
     } else {
-        SNum frame[kFrameOnStack];
+        const CMembersKept members(m_declared);
         RunActionIn(core, frame, scope);
     }
     return m_hasReturned;

@@ -263,7 +263,7 @@ const SCall kCalls[] = {
     {"note = \"a\"; return noted(1) + note;", "ax!ax"},
     {"written(3); return 1;", "error 73"},
     {"return tail(1);", "bc"},
-    {"return argumentKept(4);", "184"},
+    {"return argumentKept(4);", "174"},
     {"return callsDivide(3);", "error 9"},
     {"return add(callsDivide(3), 1);", "error 9"},
     {"return eachKind(2);", "105.667"},

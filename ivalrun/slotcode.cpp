@@ -1662,9 +1662,9 @@ void ChangeName(const SSlotOp& op, CNumValue* place, SNum* s)
 
 namespace {
 
-// The slots from `first` up to `last` held on the core's slot stack for
-// the lifetime of the object (the top only rises); the top as it was is
-// the top again at the end, on every way out.
+// The slots of the core's slot stack below `last` held for the lifetime
+// of the object (the top only rises); the top as it was is the top again
+// at the end, on every way out.
 class [[nodiscard]] CSlotsHeld {
 public:
     CSlotsHeld(CInterpreterCore& core, SNum* last) : m_core(core), m_top(core.SlotTop())
@@ -1675,29 +1675,23 @@ public:
     CSlotsHeld(const CSlotsHeld&) = delete;
     CSlotsHeld& operator=(const CSlotsHeld&) = delete;
 
-    SNum* Top() const { return m_top; }
-
 private:
     CInterpreterCore& m_core;
     SNum* m_top;
 };
 
-// Whether `size` slots fit on the core's slot stack from its top on.
-inline bool RoomOnSlots(const CInterpreterCore& core, int32_t size)
-{
-    return core.SlotsEnd() - core.SlotTop() >= size;
-}
-
 }  // namespace
 
 SNum CSlotCode::Run(CInterpreterCore& core, const SNum* arguments, std::string* text)
 {
-    if (__builtin_expect(!RoomOnSlots(core, m_frameSize), 0)) {
+    // A call from the tree: a frame on this stack costs less than one on
+    // the slot stack, which the functions this code calls start.
+    if (m_frameSize > kFrameOnStack) {
         const CHeapActivation activation(m_active);
         return Execute(core, arguments, HeapFrame(), text, nullptr);
     }
-    const CSlotsHeld held(core, core.SlotTop() + m_frameSize);
-    return Execute(core, arguments, held.Top(), text, nullptr);
+    SNum frame[kFrameOnStack];
+    return Execute(core, arguments, frame, text, nullptr);
 }
 
 namespace {

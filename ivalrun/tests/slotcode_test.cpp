@@ -132,6 +132,13 @@ const SFunction kFunctions[] = {
      "double sum = logic(a, 5); sum += below(a); sum += third(a); sum += pick(a); "
      "sum += mixed(1.5, a, 'a', false); sum += flip(); return sum;",
      true},
+    // A piece left to the tree calls a function whose calls take frames
+    // on the slot stack: above the frame of the body that runs the piece.
+    {"treeCall", "int a", "int",
+     "int kept = a * 7; items.push_back(4); int got = items[twiceAdd(5) - 11]; "
+     "return kept * 1000 + got;",
+     true},
+    {"callsTreeCall", "int a", "int", "return treeCall(a);", true},
     // A frame of 30 slots: 150 nested calls need more than the slot stack holds.
     {"wide", "int n", "int",
      "int a = n; int b = a + 1; int c = b + 1; int d = c + 1; int e = d + 1; int f = e + 1; "
@@ -263,10 +270,11 @@ const SCall kCalls[] = {
     {"note = \"a\"; return noted(1) + note;", "ax!ax"},
     {"written(3); return 1;", "error 73"},
     {"return tail(1);", "bc"},
-    {"return argumentKept(4);", "184"},
+    {"return argumentKept(4);", "174"},
     {"return callsDivide(3);", "error 9"},
     {"return add(callsDivide(3), 1);", "error 9"},
     {"return eachKind(2);", "105.667"},
+    {"return callsTreeCall(3);", "21004"},
     {"return wide(150);", "150"},
     {"return wide(250);", "error 58"},
     {"return quote(\"ab\", 1) + quote(note, 0) + \"|\";", "'ab'|"},

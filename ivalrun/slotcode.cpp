@@ -1738,13 +1738,8 @@ public:
     ~CMembersKept()
     {
         m_list = m_before;
-        for (CSlotCode::SMember& member : m_members) {
-            itp::CValueBase* value = member.variable.GetValue();
-            if (member.text != nullptr)
-                static_cast<CStrValue*>(value)->m_text.swap(*member.text);
-            else
-                static_cast<CNumValue*>(value)->m_num = *member.number;
-        }
+        for (CSlotCode::SMember& member : m_members)
+            static_cast<CNumValue*>(member.variable.GetValue())->m_num = *member.number;
     }
     CMembersKept(const CMembersKept&) = delete;
     CMembersKept& operator=(const CMembersKept&) = delete;
@@ -1758,23 +1753,17 @@ private:
 }  // namespace
 
 void CSlotCode::DeclareMember(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
-                              SNum* s, std::string* t)
+                              SNum* s)
 {
-    // The member as the tree's declaration makes it, with the slot's value
+    // The member as the tree's declaration makes it, with the slot's number
     // of now; the action's end gives it the last one.
-    itp::CValueBase* value = nullptr;
-    if (op.kind == kStr)
-        value = new CStrValue(t[op.a]);
-    else
-        value = new CNumValue(s[op.a]);
-    itp::CVariable member(value, op.c != 0);
+    itp::CVariable member(new CNumValue(s[op.a]), op.c != 0);
     member.SetIsMember(true);
     const std::string& name = m_texts[static_cast<std::size_t>(op.b)];
     itp::CScopeBase* into = ScopeOf(core, scope);
     into->RemoveMember(name);
     into->AddMember(name, member);
-    m_declared->push_back(
-        {member, op.kind == kStr ? nullptr : s + op.a, op.kind == kStr ? t + op.a : nullptr});
+    m_declared->push_back({member, s + op.a});
 }
 
 bool CSlotCode::RunReturningAction(CInterpreterCore& core, itp::CScopeBase* scope,
@@ -2022,7 +2011,7 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             ReturnFromAction(*op, core, scope, s, t);
             return MakeInt(0, kInt);
         case ESlotOp::Member:
-            DeclareMember(*op, core, scope, s, t);
+            DeclareMember(*op, core, scope, s);
             break;
         case ESlotOp::ReadNameText:
             RunReadNameText(*op, core, scope, t);

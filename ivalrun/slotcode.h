@@ -111,8 +111,8 @@ enum class ESlotOp : uint8_t {
                     // `kind`, evaluated as the tree does (3)
     ReadNameText,   // t[a] = the text of `name`, a str variable of the scope chain
     Member,         // the action's scope holds a member named texts[b], const when `c` is 1,
-                    // with the value of slot a: s[a] of kind `kind`, or t[a] for a str, now
-                    // and, when the action ends, its last value
+                    // with the number s[a] of kind `kind` now and, when the action ends,
+                    // its last number
 };
 
 struct SSlotOp {
@@ -167,11 +167,10 @@ public:
     // back) or a declaration whose member it keeps: it runs through
     // RunReturningAction.
     bool Returns() const { return m_returns; }
-    // A member an action's top-level declaration made, and its slot.
+    // A member an action's top-level declaration made, and its number slot.
     struct SMember {
         itp::CVariable variable;
         SNum* number;
-        std::string* text;
     };
 
     // Run for a caller that read the arguments, one per parameter, into
@@ -221,7 +220,7 @@ private:
     void RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope);
     // Member: the member into the scope and the running action's list.
     [[gnu::noinline]] void DeclareMember(const SSlotOp& op, CInterpreterCore& core,
-                                         itp::CScopeBase* scope, SNum* s, std::string* t);
+                                         itp::CScopeBase* scope, SNum* s);
     // ReturnAction: the value into the running action's `returned`.
     [[gnu::noinline]] void ReturnFromAction(const SSlotOp& op, CInterpreterCore& core,
                                             itp::CScopeBase* scope, const SNum* s,

@@ -81,13 +81,14 @@ void RunAction(benchmark::State& bench, const char* code, const char* elementTyp
         script.ParseParamDecls(function->params, nullptr);
         script.ParseReturntypeDecls(function->returns, nullptr);
         script.Parse(function->body, nullptr);
-        // Checked as the engine checks a function element: its parameters
-        // with their defaults in a scope of their own.
+        // Declared first, so that a body may call itself, then checked as
+        // the engine checks a function element: its parameters with their
+        // defaults in a scope of their own.
+        script.ExecuteDeclaration(function->name, CMVMachine::StaticGetClassScope());
+        script.ExecuteFuncdef(function->name, CMVMachine::StaticGetClassScope());
         itp::CScopeLocal checkScope(CMVMachine::StaticGetClassScope());
         script.DefaultParamsToScope(&checkScope);
         script.CheckBodyTypes(&checkScope);
-        script.ExecuteDeclaration(function->name, CMVMachine::StaticGetClassScope());
-        script.ExecuteFuncdef(function->name, CMVMachine::StaticGetClassScope());
     }
     CMVMachineCallable action;
     action.Parse(code, nullptr);
@@ -152,6 +153,17 @@ void NoParameterCallAction(benchmark::State& bench)
     RunAction(bench, "element = element + One();", "int", &kOne);
 }
 BENCHMARK(NoParameterCallAction);
+
+// Calls from a compiled function body to a compiled function body: ten
+// nested calls of one parameter each per action, beside FunctionCallAction
+// (one call from an action) they give what a call costs between bodies.
+const SFunction kSum{"Sum", "int n", "int", "if (n < 1) return 0; return n + Sum(n - 1);"};
+
+void RecursiveCallAction(benchmark::State& bench)
+{
+    RunAction(bench, "element = Sum(10);", "int", &kSum);
+}
+BENCHMARK(RecursiveCallAction);
 
 // The same with texts: a short text in, a short text out.
 const SFunction kQuote{"Quote", "str text, int depth", "str",

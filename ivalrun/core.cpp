@@ -17,7 +17,9 @@ CInterpreterCore::CInterpreterCore()
     : m_classScope(std::make_unique<CClassScope>(*this)),
       m_void(new CVoidValue(), true),
       m_output(std::make_unique<char[]>(kOutputBufferBytes)),
-      m_documents(std::make_unique<CDocumentWatch>())
+      m_documents(std::make_unique<CDocumentWatch>()),
+      m_slots(std::make_unique<SNum[]>(kSlotStack)),
+      m_slotTop(m_slots.get())
 {}
 
 CInterpreterCore::~CInterpreterCore() = default;

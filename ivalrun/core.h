@@ -29,6 +29,7 @@
 #include "interpreter/itp_fwd.h"
 #include "interpreter/variable.h"
 #include "ivalrun/errors.h"
+#include "ivalrun/number.h"
 
 namespace ival {
 
@@ -174,6 +175,16 @@ public:
     // Script-function calls in progress.
     int GetCallDepth() const { return m_callDepth; }
 
+    // The frames of the slot code running on this core, one stack for all
+    // (slotcode.h): an activation takes its slots from the top and gives
+    // them back when it ends, so a call reuses the slots its callers'
+    // calls used before it. The callee of slot code takes its frame where
+    // its caller wrote the arguments.
+    SNum* SlotsBegin() const { return m_slots.get(); }
+    SNum* SlotsEnd() const { return m_slots.get() + kSlotStack; }
+    SNum* SlotTop() const { return m_slotTop; }
+    void SetSlotTop(SNum* top) { m_slotTop = top; }
+
     // Bytes of the thread's stack left below the caller, as
     // `utl::StackBytesLeft` answers. The outermost call learns the bounds
     // of its thread's stack; the calls inside it run on the same stack and
@@ -256,6 +267,11 @@ private:
 
     const itp::CValueBase* m_initialising = nullptr;  // see InitialisingTable
     std::unique_ptr<CDocumentWatch> m_documents;      // see Documents
+    // The slot stack (SlotsBegin): 64 KiB serve every usual nesting; an
+    // activation that finds no room runs in a frame of its own.
+    static constexpr std::size_t kSlotStack = 4096;
+    std::unique_ptr<SNum[]> m_slots;
+    SNum* m_slotTop = nullptr;  // the first slot no activation holds
 
     friend class CCallGuard;  // counts m_callDepth
     friend class CTableInit;  // sets m_initialising

@@ -1299,6 +1299,22 @@ SNum CCall::NumberOfResult(const std::optional<itp::CVariable>& value, SNum numb
     }
 }
 
+CFunctionValue& CCall::CalleeIn(CInterpreterCore& core, itp::CScopeBase* scope)
+{
+    // As CalleeFunction, without a run of the tree's.
+    itp::CVariable* variable = core.GetClassScope().Bound(scope, m_name, m_bucket, m_binding);
+    if (variable == nullptr) variable = scope->LookupRef(m_name);
+    if (variable == nullptr || variable->GetValType() != kFunction)
+        RaiseError(kUnknownIdentifier, m_begin, m_end, m_name, "");
+    return *static_cast<CFunctionValue*>(variable->GetValue());
+}
+
+SNum CCall::NumberOfCall(SNum result) const
+{
+    if (!IsNum(m_type) || result.type == m_type) return result;
+    return AsKindOfNode(result, m_type);
+}
+
 SNum CCall::CallWithNumbers(CInterpreterCore& core, itp::CScopeBase* scope, const SNum* numbers)
 {
     SRun run(scope, &core, core.GetCallDepth());

@@ -290,6 +290,11 @@ public:
     // The same for a call of type str: the text goes to `text`, as `Str` gives it.
     void CallWithNumbersText(CInterpreterCore& core, itp::CScopeBase* scope, const SNum* numbers,
                              std::string& text);
+    // The script function the call names, looked up from `scope` as the
+    // tree's run there looks it up (the error of an unknown name raised).
+    CFunctionValue& CalleeIn(CInterpreterCore& core, itp::CScopeBase* scope);
+    // A number function's `result` as this call reads it (CallWithNumbers).
+    SNum NumberOfCall(SNum result) const;
 
     friend class CSlotCompiler;  // reads the checked fields it compiles
 

@@ -90,6 +90,7 @@ private:
         m_ops.push_back(op);
         return m_ops.size() - 1;
     }
+
     int32_t Here() const { return static_cast<int32_t>(m_ops.size()); }
     void Patch(std::size_t jump, int32_t target) { m_ops[jump].a = target; }
     int32_t Temp()
@@ -716,6 +717,17 @@ private:
 
     bool TextIntoNative(CNode& node, int32_t target)
     {
+        if (CName* name = TextName(node)) {
+            // Read now, in the order of the tree, into the target.
+            SSlotOp op;
+            op.code = ESlotOp::ReadNameText;
+            op.a = target;
+            op.name = name;
+            op.begin = node.Begin();
+            op.end = node.End();
+            Emit(op);
+            return true;
+        }
         if (dynamic_cast<const CLiteral*>(&node) != nullptr || LocalText(node) >= 0) {
             STextOperand operand;
             if (!TextOperand(node, operand)) return false;
@@ -972,9 +984,61 @@ private:
         return dynamic_cast<CEmpty*>(&statement) != nullptr;
     }
 
+    // A declaration at the top level of an action: its slot, as a block's
+    // declaration has one, and the scope's member, which takes the slot's
+    // last value when the action ends (RunReturningAction).
+    bool MemberDecl(CDecl& decl)
+    {
+        // A str member stays a tree's: handing it the slot's text at the end
+        // costs a copy or the buffer that the next run's slot reuses, where
+        // the tree's slot and member share one text.
+        if (!m_action || decl.m_slot < 0 || !IsNum(decl.m_declType)) return false;
+        if (!SlotDecl(decl)) return false;
+        SSlotOp op;
+        op.code = ESlotOp::Member;
+        op.a = decl.m_slot;
+        op.b = TextConstant(decl.m_name);
+        op.c = decl.m_isConst ? 1 : 0;
+        op.kind = decl.m_declType;
+        m_members.push_back(op.a);
+        Emit(op);
+        return true;
+    }
+
+public:
+    // Whether the operations let no other code run while a member declared
+    // at the top level lives: code that may name it (a call, a subtree left
+    // to the tree) would find it out of step with the slot.
+    bool MembersStayInStep() const
+    {
+        if (m_members.empty()) return true;
+        return std::none_of(m_ops.begin(), m_ops.end(), [](const SSlotOp& op) {
+            switch (op.code) {
+            case ESlotOp::Call:
+            case ESlotOp::CallText:
+            case ESlotOp::ReturnCallText:
+            case ESlotOp::TreeRun:
+            case ESlotOp::TreeNum:
+            case ESlotOp::TreeText:
+                return true;
+            case ESlotOp::ReturnAction:
+                return op.c == 3;
+            default:
+                return false;
+            }
+        });
+    }
+
+private:
     bool Decl(CDecl& decl)
     {
-        if (decl.m_declType == kStr && !decl.m_topLevel && decl.m_slot >= 0) {
+        if (decl.m_topLevel) return MemberDecl(decl);
+        return SlotDecl(decl);
+    }
+
+    bool SlotDecl(CDecl& decl)
+    {
+        if (decl.m_declType == kStr && decl.m_slot >= 0) {
             m_usesTexts = true;
             if (decl.m_init == nullptr) {
                 SSlotOp clear;
@@ -985,7 +1049,7 @@ private:
             }
             return TextInto(*decl.m_init, decl.m_slot);
         }
-        if (!IsNum(decl.m_declType) || decl.m_topLevel || decl.m_slot < 0) return false;
+        if (!IsNum(decl.m_declType) || decl.m_slot < 0) return false;
         if (decl.m_init == nullptr) {
             SSlotOp op;
             op.code = ESlotOp::Const;
@@ -1090,10 +1154,42 @@ private:
         return true;
     }
 
+    // An action's `return`: its value, boxed as the tree's return boxes it,
+    // goes to the grammar.
+    bool ReturnFromAction(CReturn& ret)
+    {
+        const int32_t mark = m_next;
+        SSlotOp op;
+        op.code = ESlotOp::ReturnAction;
+        op.begin = ret.Begin();
+        op.end = ret.End();
+        if (ret.m_value == nullptr) {
+            op.c = 0;
+        } else if (const uint8_t type = ret.m_value->GetType(); IsNum(type)) {
+            SOperand value;
+            if (!Operand(*ret.m_value, value)) return false;
+            op.c = 1;
+            op.a = InSlot(value);
+            op.kind = type;
+        } else if (type == kStr) {
+            STextOperand value;
+            if (!TextOperand(*ret.m_value, value)) return false;
+            op.c = 2;
+            op.a = InText(value);
+        } else {
+            if (ReadsSlots(*ret.m_value)) return false;
+            op.c = 3;
+            op.kind = type;
+            op.node = ret.m_value.get();
+        }
+        m_next = mark;
+        Emit(op);
+        return true;
+    }
+
     bool Return(CReturn& ret)
     {
-        // An action's `return` hands a value to the grammar.
-        if (m_action) return false;
+        if (m_action) return ReturnFromAction(ret);
         SSlotOp op;
         op.code = ESlotOp::ReturnNone;
         if (ret.m_value == nullptr) {
@@ -1139,6 +1235,7 @@ private:
     }
 
     std::vector<SSlotOp> m_ops;
+    std::vector<int32_t> m_members;    // the slot of each top-level declaration
     std::vector<SLoop> m_loops;        // loops around the statement being compiled, innermost last
     int32_t m_locals;                  // slots of the text itself (parameters first)
     int32_t m_next;                    // the next free temporary
@@ -1154,8 +1251,31 @@ std::unique_ptr<CSlotCode> CSlotCode::Compile(const std::vector<StatementPtr>& s
                                               uint8_t result)
 {
     if (!IsNum(result) && result != kStr && result != kVoid && result != kUndefined) return nullptr;
-    if (!std::all_of(parameters.begin(), parameters.end(), IsNum)) return nullptr;
-    return Build(statements, parameters, slots, result, false);
+    if (!std::all_of(parameters.begin(), parameters.end(),
+                     [](uint8_t kind) { return IsNum(kind) || kind == kStr; }))
+        return nullptr;
+    // A str parameter is a text slot, which RunWithTexts fills; its number
+    // slot holds an int nobody reads.
+    std::vector<uint8_t> numbers = parameters;
+    std::vector<int32_t> texts;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (numbers[i] != kStr) continue;
+        numbers[i] = kInt;
+        texts.push_back(static_cast<int32_t>(i));
+    }
+    std::unique_ptr<CSlotCode> code = Build(statements, numbers, slots, result, false);
+    if (code != nullptr && !texts.empty()) {
+        code->m_textParameters = std::move(texts);
+        code->m_usesTexts = true;
+    }
+    return code;
+}
+
+SNum CSlotCode::RunWithTexts(CInterpreterCore& core, const SNum* arguments,
+                             const std::string* const* texts, std::string* text)
+{
+    m_textArguments = texts;
+    return Run(core, arguments, text);
 }
 
 std::unique_ptr<CSlotCode> CSlotCode::CompileAction(const std::vector<StatementPtr>& statements,
@@ -1169,7 +1289,7 @@ std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& sta
                                             uint8_t result, bool action)
 {
     CSlotCompiler compiler(slots, result, action);
-    if (!compiler.Statements(statements)) return nullptr;
+    if (!compiler.Statements(statements) || !compiler.MembersStayInStep()) return nullptr;
     std::unique_ptr<CSlotCode> code(new CSlotCode());
     code->m_ops = compiler.TakeOps();
     SSlotOp end;
@@ -1180,6 +1300,9 @@ std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& sta
     code->m_parameters = parameters;
     code->m_frameSize = compiler.FrameSize();
     code->m_result = result;
+    code->m_returns = std::any_of(code->m_ops.begin(), code->m_ops.end(), [](const SSlotOp& op) {
+        return op.code == ESlotOp::ReturnAction || op.code == ESlotOp::Member;
+    });
     return code;
 }
 
@@ -1275,10 +1398,33 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
     return scope != nullptr ? scope : &core.GetClassScope();
 }
 
+// A call of a function whose compiled code gives a number runs with its
+// frame where the arguments are, s[b] on; any other goes the general way.
 [[gnu::noinline]] void RunCall(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
                                SNum* s)
 {
-    const SNum result = op.call->CallWithNumbers(core, ScopeOf(core, scope), s + op.b);
+    SNum* frame = s + op.b;
+    itp::CScopeBase* const names = ScopeOf(core, scope);
+    CFunctionValue& function = op.call->CalleeIn(core, names);
+    CSlotCode* code = function.SlotCodeFor(static_cast<std::size_t>(op.c));
+    if (code != nullptr && IsNum(function.GetReturnType())) {
+        if (!code->FitsAt(core, frame)) {
+            // A caller whose frame is not on the slot stack (an action's,
+            // or one of its own): the callee's frame is the stack's top.
+            frame = core.SlotTop();
+            if (code->FitsAt(core, frame)) {
+                for (int32_t i = 0; i < op.c; ++i) frame[i] = s[op.b + i];
+            } else {
+                frame = nullptr;
+            }
+        }
+        if (frame != nullptr) {
+            const SNum result = function.RunSlotCodeAt(*code, frame, op.begin, op.end);
+            if (op.a >= 0) s[op.a] = op.call->NumberOfCall(result);
+            return;
+        }
+    }
+    const SNum result = op.call->CallWithNumbers(core, names, s + op.b);
     if (op.a >= 0) s[op.a] = result;
 }
 
@@ -1376,6 +1522,15 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
         return;
     }
     }
+}
+
+// ReadNameText: the variable's text, as the tree's name reads it.
+[[gnu::noinline]] void RunReadNameText(const SSlotOp& op, CInterpreterCore& core,
+                                       itp::CScopeBase* scope, std::string* t)
+{
+    SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
+    const std::string_view text = op.name->View(run);
+    t[op.a].assign(text.data(), text.size());
 }
 
 // StoreNameText: through the variable's text, as the tree's assignment changes it.
@@ -1505,8 +1660,32 @@ void ChangeName(const SSlotOp& op, CNumValue* place, SNum* s)
 
 }  // namespace
 
+namespace {
+
+// The slots of the core's slot stack below `last` held for the lifetime
+// of the object (the top only rises); the top as it was is the top again
+// at the end, on every way out.
+class [[nodiscard]] CSlotsHeld {
+public:
+    CSlotsHeld(CInterpreterCore& core, SNum* last) : m_core(core), m_top(core.SlotTop())
+    {
+        if (last > m_top) core.SetSlotTop(last);
+    }
+    ~CSlotsHeld() { m_core.SetSlotTop(m_top); }
+    CSlotsHeld(const CSlotsHeld&) = delete;
+    CSlotsHeld& operator=(const CSlotsHeld&) = delete;
+
+private:
+    CInterpreterCore& m_core;
+    SNum* m_top;
+};
+
+}  // namespace
+
 SNum CSlotCode::Run(CInterpreterCore& core, const SNum* arguments, std::string* text)
 {
+    // A call from the tree: a frame on this stack costs less than one on
+    // the slot stack, which the functions this code calls start.
     if (m_frameSize > kFrameOnStack) {
         const CHeapActivation activation(m_active);
         return Execute(core, arguments, HeapFrame(), text, nullptr);
@@ -1515,15 +1694,152 @@ SNum CSlotCode::Run(CInterpreterCore& core, const SNum* arguments, std::string* 
     return Execute(core, arguments, frame, text, nullptr);
 }
 
+namespace {
+
+// Points the code's `returned` at one run's variable, and back at the
+// caller's when that run ends, on every way out.
+class [[nodiscard]] CReturnPlace {
+public:
+    CReturnPlace(itp::CVariable*& place, bool& returned, itp::CVariable& variable)
+        : m_place(place), m_returned(returned), m_before(place), m_wasReturned(returned)
+    {
+        m_place = &variable;
+        m_returned = false;
+    }
+    ~CReturnPlace()
+    {
+        m_place = m_before;
+        m_returned = m_wasReturned;
+    }
+    CReturnPlace(const CReturnPlace&) = delete;
+    CReturnPlace& operator=(const CReturnPlace&) = delete;
+
+private:
+    itp::CVariable*& m_place;
+    bool& m_returned;
+    itp::CVariable* m_before;
+    bool m_wasReturned;
+};
+
+}  // namespace
+
+namespace {
+
+// Hands each member an action declared its slot's last value when the
+// action ends, on every way out (an error included, as the tree's member
+// shares its slot's value), and points the code's list of them back at the
+// caller's.
+class [[nodiscard]] CMembersKept {
+public:
+    CMembersKept(std::vector<CSlotCode::SMember>*& list) : m_list(list), m_before(list)
+    {
+        m_list = &m_members;
+    }
+    ~CMembersKept()
+    {
+        m_list = m_before;
+        for (CSlotCode::SMember& member : m_members)
+            static_cast<CNumValue*>(member.variable.GetValue())->m_num = *member.number;
+    }
+    CMembersKept(const CMembersKept&) = delete;
+    CMembersKept& operator=(const CMembersKept&) = delete;
+
+private:
+    std::vector<CSlotCode::SMember>*& m_list;
+    std::vector<CSlotCode::SMember>* m_before;
+    std::vector<CSlotCode::SMember> m_members;
+};
+
+}  // namespace
+
+void CSlotCode::DeclareMember(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                              SNum* s)
+{
+    // The member as the tree's declaration makes it, with the slot's number
+    // of now; the action's end gives it the last one.
+    itp::CVariable member(new CNumValue(s[op.a]), op.c != 0);
+    member.SetIsMember(true);
+    const std::string& name = m_texts[static_cast<std::size_t>(op.b)];
+    itp::CScopeBase* into = ScopeOf(core, scope);
+    into->RemoveMember(name);
+    into->AddMember(name, member);
+    m_declared->push_back({member, s + op.a});
+}
+
+bool CSlotCode::RunReturningAction(CInterpreterCore& core, itp::CScopeBase* scope,
+                                   itp::CVariable& returned)
+{
+    const CReturnPlace place(m_returned, m_hasReturned, returned);
+    // As RunAction runs it, which stays the one caller of the common path;
+    // the members take their last values while the frame still holds them.
+    SNum frame[kFrameOnStack];
+    if (m_frameSize > kFrameOnStack) {
+        const CHeapActivation activation(m_active);
+        SNum* heap = HeapFrame();
+        const CMembersKept members(m_declared);
+        RunActionIn(core, heap, scope);
+    } else {
+        const CMembersKept members(m_declared);
+        RunActionIn(core, frame, scope);
+    }
+    return m_hasReturned;
+}
+
 void CSlotCode::RunAction(CInterpreterCore& core, itp::CScopeBase* scope)
 {
+    // An action's frame is small and on this stack: the functions it
+    // calls start the slot stack's frames.
     if (m_frameSize > kFrameOnStack) {
         const CHeapActivation activation(m_active);
         RunActionIn(core, HeapFrame(), scope);
+    } else {
+        SNum frame[kFrameOnStack];
+        RunActionIn(core, frame, scope);
+    }
+}
+
+void CSlotCode::ReturnFromAction(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                                 const SNum* s, const std::string* t)
+{
+    itp::CVariable& returned = *m_returned;
+    m_hasReturned = true;
+    switch (op.c) {
+    case 0:
+        // A bare `return` hands back no value, but ends the code and the
+        // grammar's chain it stands in, as the tree's does.
+        returned = core.GetVoid();
+        return;
+    case 1:
+        returned = itp::CVariable(new CNumValue(Convert(s[op.a], op.kind)), false);
+        return;
+    case 2:
+        returned = itp::CVariable(new CStrValue(t[op.a]), false);
+        return;
+    default: {
+        SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
+        // A copy of its own for the kinds the tree's `return` copies.
+        const bool copied = op.kind == kNode || op.kind == kFormat || op.kind == kDNode ||
+                            IsContainer(op.kind) || IsCursor(op.kind);
+        returned = copied ? BoxAs(*op.node, run, op.kind) : op.node->Value(run);
         return;
     }
-    SNum frame[kFrameOnStack];
-    RunActionIn(core, frame, scope);
+    }
+}
+
+bool CSlotCode::FitsAt(const CInterpreterCore& core, const SNum* frame) const
+{
+    // Compared as addresses: a caller's frame may be one of its own on the heap.
+    const auto at = reinterpret_cast<std::uintptr_t>(frame);
+    const auto begin = reinterpret_cast<std::uintptr_t>(core.SlotsBegin());
+    const auto end = reinterpret_cast<std::uintptr_t>(core.SlotsEnd());
+    return at >= begin && at <= end &&
+           (end - at) / sizeof(SNum) >= static_cast<std::size_t>(m_frameSize);
+}
+
+SNum CSlotCode::RunAt(CInterpreterCore& core, SNum* frame)
+{
+    const CSlotsHeld held(core, frame + m_frameSize);
+    return Execute(core, frame, frame, nullptr, nullptr);
 }
 
 void CSlotCode::RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope)
@@ -1556,7 +1872,13 @@ SNum CSlotCode::ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* t
     if (m_textFrames.size() <= index)
         m_textFrames.push_back(
             std::make_unique<std::string[]>(static_cast<std::size_t>(std::max(m_frameSize, 1))));
-    return Loop(core, s, m_textFrames[index].get(), text, scope);
+    std::string* t = m_textFrames[index].get();
+    if (m_textArguments != nullptr) {
+        // Taken before the code runs, so that calls it makes find none.
+        for (const int32_t slot : m_textParameters) t[slot] = *m_textArguments[slot];
+        m_textArguments = nullptr;
+    }
+    return Loop(core, s, t, text, scope);
 }
 
 // The loop.
@@ -1685,6 +2007,15 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             const SNum result = s[op->a];
             return result.type == op->kind ? result : ConvertKind(result, op->kind);
         }
+        case ESlotOp::ReturnAction:
+            ReturnFromAction(*op, core, scope, s, t);
+            return MakeInt(0, kInt);
+        case ESlotOp::Member:
+            DeclareMember(*op, core, scope, s);
+            break;
+        case ESlotOp::ReadNameText:
+            RunReadNameText(*op, core, scope, t);
+            break;
         case ESlotOp::ReturnNone:
             if (m_result == kStr && text != nullptr) text->clear();
             return MakeInt(0, IsNum(m_result) ? m_result : kInt);
@@ -1696,18 +2027,18 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
 std::string CSlotCode::Listing() const
 {
     static const char* const kNames[] = {
-        "Const",          "Move",       "Convert",       "Bool",          "AddInt",
-        "SubInt",         "MulInt",     "AddIntK",       "LessInt",       "LessIntK",
-        "Compute",        "Unary",      "IncDec",        "Jump",          "JumpIfNot",
-        "JumpIf",         "Pass",       "Call",          "ReadName",      "StoreName",
-        "StepName",       "Return",     "ReturnNone",    "TextConst",     "TextClear",
-        "TextMove",       "TextAppend", "TextAppendK",   "CallText",      "ReturnText",
-        "ReturnCallText", "OutOpen",    "OutConst",      "OutText",       "OutToken",
-        "OutLine",        "OutNum",     "TreeRun",       "TreeNum",       "TreeText",
-        "TextSize",       "TextEmpty",  "StoreNameText", "ElementMethod", "ElementChange"};
-    static_assert(
-        sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::ElementChange) + 1,
-        "one name per operation");
+        "Const",          "Move",         "Convert",       "Bool",          "AddInt",
+        "SubInt",         "MulInt",       "AddIntK",       "LessInt",       "LessIntK",
+        "Compute",        "Unary",        "IncDec",        "Jump",          "JumpIfNot",
+        "JumpIf",         "Pass",         "Call",          "ReadName",      "StoreName",
+        "StepName",       "Return",       "ReturnNone",    "TextConst",     "TextClear",
+        "TextMove",       "TextAppend",   "TextAppendK",   "CallText",      "ReturnText",
+        "ReturnCallText", "OutOpen",      "OutConst",      "OutText",       "OutToken",
+        "OutLine",        "OutNum",       "TreeRun",       "TreeNum",       "TreeText",
+        "TextSize",       "TextEmpty",    "StoreNameText", "ElementMethod", "ElementChange",
+        "ReturnAction",   "ReadNameText", "Member"};
+    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::Member) + 1,
+                  "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {
         const SSlotOp& op = m_ops[i];

@@ -5,26 +5,29 @@
 // compiler knows, and runs as a tree otherwise; tests run both forms and
 // compare them.
 //
-// What compiles: function bodies whose parameters are all numbers passed by
-// value and whose result is a number, a str or nothing, and code texts
-// (actions) whose declarations are all inside blocks; made of number and str
+// What compiles: function bodies whose parameters are all numbers or texts
+// passed by value (a str parameter is a text slot) and whose result is a
+// number, a str or nothing, and code texts
+// (actions), whose number declarations at the top level are also
+// members of the scope they run in (given their slots' last values when
+// the action ends, and only in code that runs no call and no subtree of
+// the tree while they live, which could name them); made of number and str
 // locals (a str slot is an owned text whose buffer the next activation at
 // that depth reuses), variables of the scope chain, literals, the
 // operators on numbers (`?:`, `&&`, `||`, assignments, `++` and `--` among
 // them), `+`, `=`, `+=`, `size()`, `length()` and `empty()` on texts, `out <<` of texts, the
 // token's text, `endl`, characters and numbers, blocks, `if`, the three loops, `break`, `continue`,
-// `return` (in functions), calls of script functions whose arguments are all numbers, and
-// `size()`, `empty()` and `back()` of a container element (a number element and a container
-// element are reached through the class scope's binding where it serves, as the tree's name
-// does, and through the tree otherwise). Any other
-// expression (another method of a container or of `xState`, a subscript, a format, a comparison of
-// texts) is one operation that evaluates that subtree as the tree does, provided it names no slot
-// of the text; one that does keeps the body a tree. Invariants: a slot holds a number of its static
-// kind once written (the parameters, then each declaration of the text, then temporaries); a text
-// slot holds its text; the code never reads a slot before writing it; a
-// call goes through the callee's function value, so its guards, pass count
-// and error names are the tree's. Owned by the `CBody` it was compiled
-// from, whose nodes the call and tree operations borrow.
+// `return` (an action's hands its value, boxed, to the grammar), calls of script functions whose
+// arguments are all numbers, and `size()`, `empty()` and `back()` of a container element (a number
+// element and a container element are reached through the class scope's binding where it serves, as
+// the tree's name does, and through the tree otherwise). Any other expression (another method of a
+// container or of `xState`, a subscript, a format, a comparison of texts) is one operation that
+// evaluates that subtree as the tree does, provided it names no slot of the text; one that does
+// keeps the body a tree. Invariants: a slot holds a number of its static kind once written (the
+// parameters, then each declaration of the text, then temporaries); a text slot holds its text; the
+// code never reads a slot before writing it; a call goes through the callee's function value, so
+// its guards, pass count and error names are the tree's. Owned by the `CBody` it was compiled from,
+// whose nodes the call and tree operations borrow.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +40,8 @@
 
 namespace itp {
 class CScopeBase;
-}
+class CVariable;
+}  // namespace itp
 
 namespace ival {
 
@@ -102,6 +106,13 @@ enum class ESlotOp : uint8_t {
     ElementChange,  // the vector `name` (of type `kind`) takes k at its end (`c` 0) or drops
                     // its last element (1); `node`, the method call, runs as the tree's where
                     // the binding fails
+    ReturnAction,   // an action's `return` ends it and hands the grammar: nothing (`c` 0),
+                    // s[a] as kind `kind` (1), t[a] (2) or the value of `node` as kind
+                    // `kind`, evaluated as the tree does (3)
+    ReadNameText,   // t[a] = the text of `name`, a str variable of the scope chain
+    Member,         // the action's scope holds a member named texts[b], const when `c` is 1,
+                    // with the number s[a] of kind `kind` now and, when the action ends,
+                    // its last number
 };
 
 struct SSlotOp {
@@ -140,8 +151,27 @@ public:
     // `text`, which a function of that result kind always gives. Calls
     // from the code run one C++ frame deeper, under their own call guards.
     SNum Run(CInterpreterCore& core, const SNum* arguments, std::string* text = nullptr);
+    // Run for code with str parameters: `texts` holds, at each str
+    // parameter's index, its text (the other entries are not read).
+    SNum RunWithTexts(CInterpreterCore& core, const SNum* arguments,
+                      const std::string* const* texts, std::string* text);
+    // Whether a parameter is a str (its argument goes to RunWithTexts).
+    bool TakesTexts() const { return !m_textParameters.empty(); }
     // Runs an action's code with `scope` as the scope its names resolve in.
     void RunAction(CInterpreterCore& core, itp::CScopeBase* scope);
+    // RunAction for code that Returns(): true when a `return` ended it, its
+    // value (the void value for a bare `return`) then in `returned`.
+    bool RunReturningAction(CInterpreterCore& core, itp::CScopeBase* scope,
+                            itp::CVariable& returned);
+    // Whether the code has a `return` (an action's, which hands a value
+    // back) or a declaration whose member it keeps: it runs through
+    // RunReturningAction.
+    bool Returns() const { return m_returns; }
+    // A member an action's top-level declaration made, and its number slot.
+    struct SMember {
+        itp::CVariable variable;
+        SNum* number;
+    };
 
     // Run for a caller that read the arguments, one per parameter, into
     // the first slots of `frame`, a frame of kFrameOnStack slots on its own
@@ -152,6 +182,15 @@ public:
         return Execute(core, frame, frame, nullptr, nullptr);
     }
     bool FitsCallersFrame() const { return m_frameSize <= kFrameOnStack; }
+    // Whether the code can run in a frame that starts at `frame`, where a
+    // caller running on the core's slot stack wrote the arguments, one per
+    // parameter: the frame must lie on that stack with room for all its
+    // slots.
+    bool FitsAt(const CInterpreterCore& core, const SNum* frame) const;
+    // Runs the code in that frame (FitsAt): the arguments are converted in
+    // place, and the slots above the caller's that the frame takes are held
+    // until it ends.
+    SNum RunAt(CInterpreterCore& core, SNum* frame);
     // The slots a frame on a caller's stack has (RunInFrame).
     static constexpr int32_t kFrameOnStack = 16;
 
@@ -164,7 +203,8 @@ public:
 
 private:
     CSlotCode() = default;
-    // Compile and CompileAction (`action`: a code text's, whose `return` stays a tree's).
+    // Compile and CompileAction (`action`: a code text's, whose `return` hands the grammar a
+    // value).
     static std::unique_ptr<CSlotCode> Build(const std::vector<StatementPtr>& statements,
                                             const std::vector<uint8_t>& parameters, int32_t slots,
                                             uint8_t result, bool action);
@@ -175,8 +215,16 @@ private:
     // `scope` is where names resolve (null: the class scope).
     SNum Execute(CInterpreterCore& core, const SNum* arguments, SNum* s, std::string* text,
                  itp::CScopeBase* scope);
+
     // RunAction in the frame `s`.
     void RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope);
+    // Member: the member into the scope and the running action's list.
+    [[gnu::noinline]] void DeclareMember(const SSlotOp& op, CInterpreterCore& core,
+                                         itp::CScopeBase* scope, SNum* s);
+    // ReturnAction: the value into the running action's `returned`.
+    [[gnu::noinline]] void ReturnFromAction(const SSlotOp& op, CInterpreterCore& core,
+                                            itp::CScopeBase* scope, const SNum* s,
+                                            const std::string* t);
     // Execute for code with text slots: the activation's texts, then the loop.
     SNum ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* text,
                           itp::CScopeBase* scope);
@@ -201,6 +249,16 @@ private:
     // kept for the next call at that depth; `m_active` counts those running.
     std::vector<std::unique_ptr<SNum[]>> m_frames;
     int m_active = 0;
+    // Where the innermost running action's `return` puts its value (each
+    // RunAction sets it for its own run and puts the caller's back).
+    itp::CVariable* m_returned = nullptr;
+    bool m_hasReturned = false;
+    bool m_returns = false;  // an operation is ReturnAction or Member
+    // The members the running action declared (RunReturningAction's list).
+    std::vector<SMember>* m_declared = nullptr;
+    // The str parameters' slots, and their texts for the run about to start.
+    std::vector<int32_t> m_textParameters;
+    const std::string* const* m_textArguments = nullptr;
 };
 
 // Whether calls run a body's compiled form where it has one (the default)

@@ -360,6 +360,7 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
     m_numberArity = -1;
     m_slotCode.reset();
     m_actionCode.reset();
+    m_returningCode.reset();
     Check(check);
     m_slotCount = check.SlotCount();
     m_nodeSlots = check.NodeSlots();
@@ -368,8 +369,7 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
         if (auto* statement = dynamic_cast<CExprStatement*>(m_statements.front().get()))
             m_soleOutput = dynamic_cast<COutput*>(&statement->Expression());
     }
-    // The code runs as slot code when it compiles (its declarations at the
-    // top level are the scope's members, which keeps it a tree). Code that
+    // The code runs as slot code when it compiles. Code that
     // is one expression statement runs as slot code only when it is all
     // numbers and names (`x = x + 1;`): there the loop beats the tree's
     // nodes, while one `out <<`, a call or a subtree left to the tree does
@@ -382,6 +382,10 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
             dynamic_cast<const CExprStatement*>(m_statements.front().get()) != nullptr;
         if (oneExpression && m_actionCode != nullptr && !m_actionCode->OnlyNumbersAndNames())
             m_actionCode.reset();
+        // Code with a `return` or a top-level declaration runs apart, so
+        // that the rest runs as before.
+        if (m_actionCode != nullptr && m_actionCode->Returns())
+            m_returningCode = std::move(m_actionCode);
     }
     m_checked = true;
     m_type = m_return.ret != EReturnState::None ? m_return.type : kVoid;
@@ -396,7 +400,6 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
     }
     COutputBatch batch(m_core);
     if (m_actionCode != nullptr && SlotCodeEnabled()) {
-        // Compiled code hands no value back (a `return` keeps the tree).
         if (m_slotCount == 0) {
             m_actionCode->RunAction(m_core, scope);
         } else {
@@ -409,6 +412,7 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
         batch.End();
         return m_core.GetVoid();
     }
+    if (m_returningCode != nullptr && SlotCodeEnabled()) return EvalReturningCode(scope, batch);
     SRun run(scope, &m_core, m_core.GetCallDepth());
     if (m_soleOutput != nullptr) {
         // The commonest action, one `out <<`, is run without the statement
@@ -432,6 +436,25 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
     return returned;
 }
 
+itp::CVariable CBody::EvalReturningCode(itp::CScopeBase* scope, COutputBatch& batch)
+{
+    itp::CVariable returned;
+    bool hasReturned = false;
+    if (m_slotCount == 0) {
+        hasReturned = m_returningCode->RunReturningAction(m_core, scope, returned);
+    } else {
+        const utl::CDepthGuard guard(m_active, kCallNesting, [this](const std::string& text) {
+            RaiseLimitText(text, Begin(), End());
+        });
+        hasReturned = m_returningCode->RunReturningAction(m_core, scope, returned);
+    }
+    batch.End();
+    if (!hasReturned) return m_core.GetVoid();
+    // Marked as the tree's `return` marks its value (Eval).
+    returned.SetRet(static_cast<uint8_t>(EReturnState::EveryPath));
+    return returned;
+}
+
 void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, uint8_t resultType,
                             itp::CScopeBase* classScope)
 {
@@ -444,6 +467,7 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
     m_numberArity = -1;
     m_slotCode.reset();
     m_actionCode.reset();
+    m_returningCode.reset();
     // The first check finds the number parameters whose place the body
     // takes; the second holds the others as numbers. A body that takes
     // every such place, or has none, is checked once.
@@ -458,7 +482,12 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
     m_function = true;
     m_type = m_return.ret != EReturnState::None ? m_return.type : kVoid;
     if (numbers) m_numberArity = static_cast<int32_t>(m_parameters.size());
-    if (numbers && m_pending == nullptr) {
+    // Parameters of a kind that slot code holds: numbers and texts by value.
+    const bool slots =
+        std::all_of(m_parameters.begin(), m_parameters.end(), [](const SParameter& parameter) {
+            return !parameter.shared && (IsNum(parameter.type) || parameter.type == kStr);
+        });
+    if (slots && m_pending == nullptr) {
         std::vector<uint8_t> kinds;
         kinds.reserve(m_parameters.size());
         for (const SParameter& parameter : m_parameters) kinds.push_back(parameter.type);
@@ -627,17 +656,33 @@ void CBody::RunFunction(SRun& run, SArguments arguments,
 {
     COutputBatch batch(m_core);
     CSlotCode* code = SlotCode();
-    if (code != nullptr && arguments.size() == m_parameters.size()) {
-        // Each argument read as its parameter's number, as BindFrame reads it.
-        std::vector<SNum> numbers(arguments.size());
-        for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (code != nullptr && arguments.size() == m_parameters.size() &&
+        (!code->TakesTexts() || TextArguments(arguments))) {
+        // Each argument read as its parameter's number, as BindFrame reads
+        // it, or as its text; on the stack for the usual few parameters.
+        constexpr std::size_t kOnStack = 8;
+        const std::size_t count = arguments.size();
+        SNum numbersOnStack[kOnStack];
+        const std::string* textsOnStack[kOnStack];
+        std::vector<SNum> numbersOnHeap(count > kOnStack ? count : 0);
+        std::vector<const std::string*> textsOnHeap(count > kOnStack ? count : 0);
+        SNum* numbers = count > kOnStack ? numbersOnHeap.data() : numbersOnStack;
+        const std::string** texts = count > kOnStack ? textsOnHeap.data() : textsOnStack;
+        for (std::size_t i = 0; i < count; ++i) {
             SArgument& argument = arguments[i];
             const SParameter& parameter = m_parameters[i];
+            if (parameter.type == kStr) {
+                numbers[i] = MakeInt(0, kInt);
+                texts[i] = argument.kind == SArgument::EKind::Text
+                               ? &argument.text
+                               : &static_cast<CStrValue*>(argument.variable->GetValue())->m_text;
+                continue;
+            }
             numbers[i] = argument.kind == SArgument::EKind::Number
                              ? Convert(argument.number, parameter.type)
                              : ConvertedNumber(Boxed(argument), parameter.type, parameter.position);
         }
-        RunSlotCode(run, *code, numbers.data());
+        RunSlotCode(run, *code, numbers, code->TakesTexts() ? texts : nullptr);
     } else if (m_slotCount == 0) {
         // No parameters and no declarations: no frame.
         if (!arguments.empty())
@@ -691,11 +736,26 @@ void CBody::RunNumbers(SRun& run, const SNum* numbers)
     }
 }
 
-void CBody::RunSlotCode(SRun& run, CSlotCode& code, const SNum* numbers)
+bool CBody::TextArguments(SArguments arguments) const
+{
+    for (std::size_t i = 0; i < m_parameters.size(); ++i) {
+        if (m_parameters[i].type != kStr || arguments[i].kind == SArgument::EKind::Text) continue;
+        // Another kind converts as BindFrame converts it.
+        if (arguments[i].kind != SArgument::EKind::Variable ||
+            dynamic_cast<CStrValue*>(arguments[i].variable->GetValue()) == nullptr)
+            return false;
+    }
+    return true;
+}
+
+void CBody::RunSlotCode(SRun& run, CSlotCode& code, const SNum* numbers,
+                        const std::string* const* texts)
 {
     // A number or text result goes straight to the caller's place, as a
     // `return` of the tree's hands it back.
-    run.number = code.Run(m_core, numbers, run.resultType == kStr ? run.text : nullptr);
+    std::string* result = run.resultType == kStr ? run.text : nullptr;
+    run.number = texts != nullptr ? code.RunWithTexts(m_core, numbers, texts, result)
+                                  : code.Run(m_core, numbers, result);
     run.direct = IsNum(run.resultType) || (run.resultType == kStr && run.text != nullptr);
 }
 

@@ -57,6 +57,7 @@ class CInterpreterCore;
 class CNodeValue;
 class CNumValue;
 class COutput;
+class COutputBatch;
 class CSlotCode;
 class CStrValue;
 
@@ -391,9 +392,18 @@ private:
                            itp::CScopeBase* classScope, const std::vector<bool>& unboxed,
                            std::vector<bool>& unboxable);
     void RunStatements(SRun& run);
-    // Runs the compiled form `code` on one number per parameter; its result
-    // is left in `run` as a `return` of the tree's leaves it.
-    void RunSlotCode(SRun& run, CSlotCode& code, const SNum* numbers);
+    // Eval of code whose slot code Returns(): its value, marked as Eval
+    // marks a `return`'s, or the void value; `batch` is Eval's.
+    // Out of line, so that Eval's common path stays as small as it was.
+    [[gnu::noinline]] itp::CVariable EvalReturningCode(itp::CScopeBase* scope, COutputBatch& batch);
+    // Runs the compiled form `code` on one number per parameter (and, for
+    // code with str parameters, their `texts`); its result is left in `run`
+    // as a `return` of the tree's leaves it.
+    void RunSlotCode(SRun& run, CSlotCode& code, const SNum* numbers,
+                     const std::string* const* texts = nullptr);
+    // Whether each str parameter's argument is a text as it stands (else
+    // binding converts it, which the tree's binding does).
+    bool TextArguments(SArguments arguments) const;
     // One activation's frame: its slots, and beside them the numbers of
     // the parameters held as numbers (one per slot).
     struct SFrame {
@@ -453,6 +463,8 @@ private:
     // The compiled form of a code text checked as one (an action), when it
     // compiles; Eval runs it instead of the tree.
     std::unique_ptr<CSlotCode> m_actionCode;
+    // The same for code with a `return`, whose value Eval hands back.
+    std::unique_ptr<CSlotCode> m_returningCode;
 };
 
 // One expression: a condition, an argument, an initialiser.

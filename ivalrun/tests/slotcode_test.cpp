@@ -124,6 +124,38 @@ const SFunction kFunctions[] = {
      "return n + items.back();",
      true},
     {"written", "int n", "", "out << n << \"x\" << lineStart(n);", true},
+    // Calls between compiled bodies: the callee's frame starts where its
+    // caller wrote the arguments, above every slot the caller still reads.
+    {"argumentKept", "int a", "int", "return add(a * 3, add(a, 1)) * 10 + a;", true},
+    {"callsDivide", "int a", "int", "int kept = a + 1; return divide(a, 0) + kept;", true},
+    {"eachKind", "int a", "double",
+     "double sum = logic(a, 5); sum += below(a); sum += third(a); sum += pick(a); "
+     "sum += mixed(1.5, a, 'a', false); sum += flip(); return sum;",
+     true},
+    // A piece left to the tree calls a function whose calls take frames
+    // on the slot stack: above the frame of the body that runs the piece.
+    {"treeCall", "int a", "int",
+     "int kept = a * 7; items.push_back(4); int got = items[twiceAdd(5) - 11]; "
+     "return kept * 1000 + got;",
+     true},
+    {"callsTreeCall", "int a", "int", "return treeCall(a);", true},
+    // A frame of 30 slots: 150 nested calls need more than the slot stack holds.
+    {"wide", "int n", "int",
+     "int a = n; int b = a + 1; int c = b + 1; int d = c + 1; int e = d + 1; int f = e + 1; "
+     "int g = f + 1; int h = g + 1; int i = h + 1; int j = i + 1; int k = j + 1; "
+     "int l = k + 1; int m = l + 1; int o = m + 1; int p = o + 1; int q = p + 1; "
+     "int r = q + 1; int s = r + 1; int t = s + 1; int u = t + 1; int v = u + 1; "
+     "int w = v + 1; int x = w + 1; int y = x + 1; int z = y + 1; "
+     "if (n < 1) return 0; int deeper = wide(n - 1); "
+     "return deeper + a + b + c + d + e + f + g + h + i + j + k + l + m + o + p + q + r + s + t + "
+     "u + v + w + x + y + z - 25 * n - 299;",
+     true},
+    // str parameters by value are text slots; a reference keeps the body a tree.
+    {"quote", "str text, int depth", "str",
+     "if (depth == 0) return text; return \"'\" + text + \"'\";", true},
+    {"joinedSize", "str s, str t", "int", "s += t; return s.size() * 10 + t.size();", true},
+    {"greet", "str who = \"you\"", "str", "return \"hi \" + who;", true},
+    {"grow", "str& s", "int", "s += \"!\"; return s.size();", false},
     // A method of a text slot of its own keeps the body a tree.
     {"tail", "int n", "str", "str s = \"abc\"; return s.substr(n);", false},
 };
@@ -238,6 +270,19 @@ const SCall kCalls[] = {
     {"note = \"a\"; return noted(1) + note;", "ax!ax"},
     {"written(3); return 1;", "error 73"},
     {"return tail(1);", "bc"},
+    {"return argumentKept(4);", "174"},
+    {"return callsDivide(3);", "error 9"},
+    {"return add(callsDivide(3), 1);", "error 9"},
+    {"return eachKind(2);", "105.667"},
+    {"return callsTreeCall(3);", "21004"},
+    {"return wide(150);", "150"},
+    {"return wide(250);", "error 58"},
+    {"return quote(\"ab\", 1) + quote(note, 0) + \"|\";", "'ab'|"},
+    {"note = \"xy\"; return joinedSize(note, note) * 10 + note.size();", "422"},
+    {"return joinedSize(\"abc\", itos(12));", "52"},
+    {"return greet() + greet(\"me\") + greet(note);", "hi youhi mehi "},
+    {"note = \"a\"; return grow(note) * 10 + note.size();", "22"},
+    {"return joinedSize(1, \"x\");", "error"},
 };
 
 TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
@@ -265,13 +310,13 @@ TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
     }
 }
 
-// Actions (code texts that return nothing and declare nothing outside
-// blocks, compiled as they are checked) changing the elements, then a probe run as a tree that
-// reads them: both forms must leave the same values or raise the same error.
+// Actions (code texts, compiled as they are checked) changing the elements, then a probe run as a
+// tree that reads them: both forms must leave the same values, hand back the same value or raise
+// the same error.
 struct SAction {
     const char* effect;
     const char* probe;
-    const char* value;  // what the probe gives, or the start of the effect's error
+    const char* value;  // what the probe gives, or the start of the effect's value or error
 };
 
 const SAction kActions[] = {
@@ -306,6 +351,24 @@ const SAction kActions[] = {
     {"{ int i = 0; while (i < 4) { counter += i; ++i; } on = note.empty(); }",
      "return counter * 10 + on;", "61"},
     {"{ str s = \"q\"; out << s << ':' << endl; }", "return 0;", "error 73"},
+    // A str variable of the scope chain read into a text slot of the action's.
+    {"note = \"ab\"; { str s = note; s += note + \"c\"; note = s + note; }", "return note;",
+     "ababcab"},
+    // A `return` ends the action and hands its value, boxed, to the grammar;
+    // a bare one hands nothing but ends the action all the same.
+    {"counter = 4; if (counter > 3) return; counter = 5;", "return counter;", "4"},
+    {"{ int n = counter + 2; for (int i = 0; i < 3; ++i) n += i; if (n > 1) return n * 3; } "
+     "return -1;",
+     "return 0;", "15"},
+    {"ratio = 2; return ratio / 4;", "return 0;", "0.5"},
+    {"on = true; return counter < 1 && on;", "return 0;", "1"},
+    {"note = \"ab\"; { str s = note + \"c\"; if (s.size() > 2) return s + \"!\"; } "
+     "return \"none\";",
+     "return 0;", "abc!"},
+    {"counter = 7; return itos(counter + 1) + note;", "return 0;", "8"},
+    // A container handed back is a copy of its own; out cannot write it.
+    {"items.push_back(3); return items;", "return 0;", "error 35 at 0: \"vint\""},
+    {"return 1 / counter;", "return 0;", "error 9 at 7"},
 };
 
 TEST_F(SlotCodeTest, CompiledActionsGiveWhatTheirTreesGive)
@@ -388,6 +451,70 @@ TEST_F(SlotCodeTest, AnElementNameHeldByAScopeBelowIsThatScopesVariable)
         EXPECT_EQ(compiled, tree) << effect;
         EXPECT_NE(compiled.find(" element 1001"), std::string::npos)
             << effect << " gave " << compiled;
+    }
+}
+
+// An action's declarations at its top level are members of the scope it
+// runs in, which later code run in that scope reads: the action runs twice
+// in one scope (the second run replaces the first run's members), then a
+// probe reads them there. Both forms must leave the same members with the
+// same values, an action that fails part way included.
+TEST_F(SlotCodeTest, AnActionsTopLevelDeclarationsAreMembersOfItsScope)
+{
+    const auto machines = DefineAll();
+    struct SCase {
+        const char* effect;
+        const char* probe;
+        const char* value;  // the probe's value, or the start of the effect's error
+    };
+    const SCase cases[] = {
+        {"int n = counter + 2; n *= 3; ++n; counter = n;", "return n * 100 + counter;", "707"},
+        {"const double half = 0.5; bool big = half > 1;", "return half + big;", "0.5"},
+        {"str s = \"a\"; s += note; int k = s.size(); s = s + \"!\";", "return s + itos(k);",
+         "ax!2"},
+        {"str s; for (int i = 0; i < 3; ++i) s += \"-\"; char c = 'q'; out << s << c << endl;",
+         "return s + c;", "error 73"},
+        {"int n = 1; { int m = n + 1; n = m * 4; } if (n > 5) return n; n = 0;", "return n;", "8"},
+        {"int n = 7; n += 1; counter = 1 / counter; n = 9;", "return n;", "error 9"},
+    };
+    auto run = [](const SCase& c) {
+        RunAction("counter = 0; note = \"x\";");
+        itp::CScopeLocal runScope(ClassScope());
+        std::string effect;
+        try {
+            CMVMachineCallable machine;
+            machine.Parse(c.effect, nullptr);
+            {
+                itp::CScopeLocal checkScope(ClassScope());
+                machine.CheckBodyTypes(&checkScope);
+            }
+            (void)machine.Execute(&runScope);
+            RunAction("counter = 0;");
+            (void)machine.Execute(&runScope);
+        } catch (const itp::CICppError& error) {
+            effect = "error " + std::to_string(error.m_code) + " at " +
+                     std::to_string(error.GetStartPos()) + ": " + error.GetText() + " | ";
+        }
+        try {
+            CMVMachineCallable probe;
+            probe.Parse(c.probe, nullptr);
+            probe.CheckBodyTypes(&runScope);
+            std::ostringstream out;
+            probe.Execute(&runScope).GetValue()->operator<<(out);
+            return effect + out.str();
+        } catch (const itp::CICppError& error) {
+            return effect + "probe error " + std::to_string(error.m_code);
+        }
+    };
+    for (const SCase& c : cases) {
+        const std::string compiled = run(c);
+        std::string tree;
+        {
+            const ivalrun_test::CTreeForm form;
+            tree = run(c);
+        }
+        EXPECT_EQ(compiled, tree) << c.effect;
+        EXPECT_EQ(compiled.rfind(c.value, 0), 0u) << c.effect << " gave " << compiled;
     }
 }
 

@@ -43,9 +43,9 @@ inline const utl::SDepthLimit kProductionNesting{"too many nested productions",
 // the run would go on as if the input decided it.
 // `EnterProductionLevel` counts one production entered in this way: true
 // when entered, and then the caller counts it down again when the
-// production ends; `CProductionLevel` does both for its lifetime. `watch`: the stack of the calling thread,
-// learnt by the caller, so that the level asks no thread-local record; null
-// asks the thread's.
+// production ends; `CProductionLevel` does both for its lifetime. `watch`: the stack of the calling
+// thread, learnt by the caller, so that the level asks no thread-local record; null asks the
+// thread's.
 inline bool EnterProductionLevel(CMVStepState& state, const utl::CStackWatch* watch)
 {
     std::size_t& nested = state.Run().nestedProductions;

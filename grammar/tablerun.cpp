@@ -1620,7 +1620,7 @@ private:
     std::vector<std::unique_ptr<CRunTable>> m_extra;
     CMVStepState& m_state;
     const bool m_execute;
-    const bool m_quiet;             // actions that only hand over are passed over
+    const bool m_quiet;  // actions that only hand over are passed over
     // What kind of state the run is on, asked once: a state is a look-ahead
     // or a sub-parse for its whole life.
     const bool m_lookAhead;

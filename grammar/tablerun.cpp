@@ -11,7 +11,9 @@
 // - SEM: runs its code; its value ends the chain when it is a `return` or the
 //   last step, else the next step waits with the action's machine. A run
 //   without actions passes over the actions that would only hand over
-//   (`quietNext`), unless an observer or the step trace would hear of them.
+//   (`quietNext`, and `quietStart` at a production's beginning), and ends a
+//   token step's chain with it where only actions follow, unless an
+//   observer or the step trace would hear of them.
 // - BR: a BREAK sets the flag the enclosing loop takes and ends the chain;
 //   an EXIT ends the parse (thrown, or recorded where nothing throws).
 // - NT: enters the callee's rule on the parse state, binds the arguments into
@@ -129,9 +131,11 @@ public:
         : m_table(table),
           m_state(state),
           m_execute(execute),
-          // Without actions and without the trace lines of an action's step,
-          // the actions that only hand over are passed over.
-          m_quiet(!execute && !(trace::kStep > TraceLevel) && !(trace::kAccessor > TraceLevel)),
+          // Without actions (not executed, or compiled without code) and
+          // without the trace lines of an action's step, the actions that
+          // only hand over are passed over.
+          m_quiet((!execute || (table && !table->ActionCode())) && !(trace::kStep > TraceLevel) &&
+                  !(trace::kAccessor > TraceLevel)),
           m_lookAhead(state.IsLookAhead()),
           m_subCall(state.IsSubCall())
     {
@@ -333,12 +337,18 @@ private:
     // ends) otherwise.
     bool Next(const CRunTable::SStep& step, bool handOver)
     {
-        if (!handOver || step.next == CRunTable::kNone) return false;
+        if (!handOver) return false;
         // An observer hears of every action, so none is passed over while
-        // rare events are due.
-        m_at.step = m_quiet && !m_state.RareEventsDue() ? step.quietNext : step.next;
+        // rare events are due. Passed over, the actions that end a token
+        // step's chain end it with the token step.
+        const int32_t next = Quiet() ? step.quietNext : step.next;
+        if (next == CRunTable::kNone) return false;
+        m_at.step = next;
         return true;
     }
+
+    // Whether the actions that only hand over are passed over now.
+    bool Quiet() const { return m_quiet && !m_state.RareEventsDue(); }
 
     // `steprun::Tail`: the next step, unless the value is a `return` or the
     // parse cannot go on.
@@ -1052,7 +1062,8 @@ private:
             throw CWhatErrorInternal("production without rule: " + head.GetName());
         if (frame.events) steprun::EnterEvents(m_state, scope, head);
         steprun::Notify(m_state, &head, CStepObserver::kBegin);
-        m_at = {callee.table, callee.production, 0, scope};
+        m_at = {callee.table, callee.production, Quiet() ? callee.production->quietStart : 0,
+                scope};
         return true;
     }
 
@@ -1354,7 +1365,7 @@ private:
         return frame;
     }
 
-    void Pop()
+    [[gnu::always_inline]] void Pop()
     {
         SFrame& frame = *m_frames[--m_depth];
         frame.Clear();
@@ -1402,7 +1413,7 @@ private:
     // exception or a stopped parse gets here with anything. Nothing may
     // throw while an exception passes: a fault in giving back loses only the
     // bookkeeping of a parse that has failed already.
-    void Release(SFrame& frame) noexcept
+    [[gnu::noinline, gnu::cold]] void Release(SFrame& frame) noexcept
     {
         LeaveLevel(frame);
         try {
@@ -1603,6 +1614,8 @@ private:
 
     const CRunTable& Extra(CRunTable table)
     {
+        // Actions with code in a table made here run as they are.
+        if (m_execute && table.ActionCode()) m_quiet = false;
         m_extra.push_back(std::make_unique<CRunTable>(std::move(table)));
         return *m_extra.back();
     }
@@ -1620,7 +1633,7 @@ private:
     std::vector<std::unique_ptr<CRunTable>> m_extra;
     CMVStepState& m_state;
     const bool m_execute;
-    const bool m_quiet;  // actions that only hand over are passed over
+    bool m_quiet;  // actions that only hand over are passed over
     // What kind of state the run is on, asked once: a state is a look-ahead
     // or a sub-parse for its whole life.
     const bool m_lookAhead;

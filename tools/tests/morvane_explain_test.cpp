@@ -45,7 +45,7 @@ constexpr char kListSteps[] = R"txt(production list (9 steps, start)
   8 NT    next -  call item  class scope  scanner 3
 production item (4 steps)
   0 ALT   next -  decide {Name -> 1, Number -> 3}  strict  first {Name Number}
-  1 T     next 2  token Name  scanner 4  rule end
+  1 T     next 2  quiet -  token Name  scanner 4  rule end
   2 SEM   next -  action {out << xState.str();}
   3 T     next -  token Number  scanner 4  rule end
 )txt";
@@ -63,7 +63,7 @@ constexpr char kListStepsWithoutActions[] = R"txt(production list (9 steps, star
   8 NT    next -  call item  scanner 3
 production item (4 steps)
   0 ALT   next -  decide {Name -> 1, Number -> 3}  strict  first {Name Number}
-  1 T     next 2  token Name  scanner 4  rule end
+  1 T     next 2  quiet -  token Name  scanner 4  rule end
   2 SEM   next -  action {out << xState.str();}
   3 T     next -  token Number  scanner 4  rule end
 )txt";

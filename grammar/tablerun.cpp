@@ -642,9 +642,9 @@ private:
         }
         if (m_state.ProgressDue()) node.AskProgress(m_state);
         m_active = nullptr;
-        if (!Next(step, m_state.CanContinue())) return false;
-        result = CRunValue();  // the hand-over's value
-        return true;
+        // The hand-over's value is left as it is: every step writes its
+        // value before a chain can end with it.
+        return Next(step, m_state.CanContinue());
     }
 
     // ---- actions and breaks -------------------------------------------------

@@ -41,23 +41,29 @@ inline const utl::SDepthLimit kProductionNesting{"too many nested productions",
 // error whatever the mode: recorded there, it would only stop that parse,
 // which its caller reads as "no match" (and whose messages it drops), and
 // the run would go on as if the input decided it.
+// `EnterProductionLevel` counts one production entered in this way: true
+// when entered, and then the caller counts it down again when the
+// production ends; `CProductionLevel` does both for its lifetime. `watch`: the stack of the calling
+// thread, learnt by the caller, so that the level asks no thread-local record; null asks the
+// thread's.
+inline bool EnterProductionLevel(CMVStepState& state, const utl::CStackWatch* watch)
+{
+    std::size_t& nested = state.Run().nestedProductions;
+    if (watch ? kProductionNesting.Reached(nested, *watch) : kProductionNesting.Reached(nested)) {
+        const std::string text = kProductionNesting.TextAt(nested);
+        if (state.IsSubCall() && !state.IsLookAhead()) throw CWhatError(text);
+        state.ParseError(text, 0);
+        return false;
+    }
+    ++nested;
+    return true;
+}
+
 class CProductionLevel {
 public:
-    // `watch`: the stack of the calling thread, learnt by the caller, so
-    // that the level asks no thread-local record; null asks the thread's.
     explicit CProductionLevel(CMVStepState& state, const utl::CStackWatch* watch = nullptr)
-        : m_nested(state.Run().nestedProductions)
-    {
-        if (watch ? kProductionNesting.Reached(m_nested, *watch)
-                  : kProductionNesting.Reached(m_nested)) {
-            const std::string text = kProductionNesting.TextAt(m_nested);
-            if (state.IsSubCall() && !state.IsLookAhead()) throw CWhatError(text);
-            state.ParseError(text, 0);
-            return;
-        }
-        ++m_nested;
-        m_entered = true;
-    }
+        : m_nested(state.Run().nestedProductions), m_entered(EnterProductionLevel(state, watch))
+    {}
     ~CProductionLevel()
     {
         if (m_entered) --m_nested;
@@ -68,7 +74,7 @@ public:
 
 private:
     std::size_t& m_nested;  // the run's count, shared by all its parse states
-    bool m_entered = false;
+    bool m_entered;
 };
 
 inline void EnterEvents(CMVStepState& state, itp::CScopeBase* scope, const CProduction& head)

@@ -303,15 +303,42 @@ bool Passable(const std::vector<SStep>& steps, const SStep& step)
     return next.node->GetRtnMachine() == step.node->GetMachine();
 }
 
-// Each step's `quietNext`.
-void QuietNext(std::vector<SStep>& steps)
+// The first step from `next` on that a run without actions does not pass
+// over (`kNone` for none).
+int32_t QuietFrom(const std::vector<SStep>& steps, int32_t next)
 {
+    while (next != CRunTable::kNone && Passable(steps, steps[static_cast<size_t>(next)]))
+        next = steps[static_cast<size_t>(next)].next;
+    return next;
+}
+
+// Whether a token step's chain ends for a run without actions where only
+// actions follow it: the last of them gives the chain the value the token
+// step leaves (the start value), unless it consumes an EPS, and the token's
+// member function, whose value the last action would replace, is not there.
+bool EndsQuietly(const std::vector<SStep>& steps, const SStep& step, int32_t next)
+{
+    if (next == CRunTable::kNone || step.function) return false;
+    if (step.kind != ENodeKind::T && step.kind != ENodeKind::ANY && step.kind != ENodeKind::SKIP)
+        return false;
+    const SStep& last = steps[static_cast<size_t>(next)];
+    return last.kind == ENodeKind::SEM && last.next == CRunTable::kNone &&
+           !last.node->IsEmptyAlternative();
+}
+
+// Each step's `quietNext`, and the production's `quietStart`; true when an
+// action step of the production has code.
+bool QuietNext(CRunTable::SProduction& production)
+{
+    std::vector<SStep>& steps = production.steps;
+    bool actionCode = false;
     for (SStep& step : steps) {
-        int32_t next = step.next;
-        while (next != CRunTable::kNone && Passable(steps, steps[static_cast<size_t>(next)]))
-            next = steps[static_cast<size_t>(next)].next;
-        step.quietNext = next;
+        if (step.kind == ENodeKind::SEM && step.machine) actionCode = true;
+        const int32_t next = QuietFrom(steps, step.next);
+        step.quietNext = EndsQuietly(steps, step, next) ? CRunTable::kNone : next;
     }
+    production.quietStart = steps.empty() ? 0 : QuietFrom(steps, 0);
+    return actionCode;
 }
 
 std::string StepNumber(int32_t step)
@@ -341,7 +368,9 @@ CRunTable CRunTable::Build(const std::vector<CProduction_LINK*>& heads, TokenNam
         production.startRule = head->GetIsStartRule();
         CTableBuilder(production.steps, places, scannerNumber, sets).Chain(head->GetFirstChild());
     }
-    for (SProduction& production : table.m_productions) QuietNext(production.steps);
+    for (SProduction& production : table.m_productions) {
+        if (QuietNext(production)) table.m_actionCode = true;
+    }
     for (size_t p = 0; p < table.m_productions.size(); ++p) {
         const SProduction& production = table.m_productions[p];
         const auto at = static_cast<int32_t>(p);
@@ -363,7 +392,7 @@ CRunTable CRunTable::BuildChain(CProduction& first)
     const ScannerNumber noNumbers;
     CSetPool sets(table.m_sets);
     CTableBuilder(production.steps, none, noNumbers, sets).Chain(&first);
-    QuietNext(production.steps);
+    table.m_actionCode = QuietNext(production);
     for (size_t step = 0; step < production.steps.size(); ++step)
         table.m_places.emplace(production.steps[step].node, SPlace{0, static_cast<int32_t>(step)});
     return table;
@@ -401,7 +430,9 @@ std::string CRunTable::Listing(const StepNote& note) const
     for (const SProduction& production : m_productions) {
         out << "production " << production.name << " (" << production.steps.size()
             << (production.steps.size() == 1 ? " step" : " steps")
-            << (production.startRule ? ", start)\n" : ")\n");
+            << (production.startRule ? ", start" : "");
+        if (production.quietStart != 0) out << ", quiet " << StepNumber(production.quietStart);
+        out << ")\n";
         // Step numbers right-aligned, kinds in a column of their own.
         const size_t width =
             production.steps.empty() ? 1 : std::to_string(production.steps.size() - 1).size();

@@ -50,6 +50,8 @@ public:
         int32_t next = kNone;    // the step after this one in its chain
         // `next` for a run without actions: past the actions that such a run
         // passes over (one that ends its chain or consumes an EPS stays).
+        // `kNone` on a token step where only actions follow it: its chain
+        // ends with it then.
         int32_t quietNext = kNone;
         int32_t body = kNone;        // a structure's body, an IF chain
         int32_t elseBody = kNone;    // an IF's ELSE chain
@@ -93,7 +95,10 @@ public:
         std::string name;
         const CProduction_LINK* head = nullptr;  // borrowed
         bool startRule = false;                  // the start of a parse
-        std::vector<SStep> steps;                // step 0 begins the body
+        // The step a run without actions begins the body with: past the
+        // actions it passes over.
+        int32_t quietStart = 0;
+        std::vector<SStep> steps;  // step 0 begins the body
     };
 
     // The name a listing gives a token number.
@@ -119,6 +124,10 @@ public:
     };
 
     const std::vector<SProduction>& Productions() const { return m_productions; }
+    // Whether an action step has code: not where the project was compiled
+    // without actions, whose runs then pass over the actions as a run that
+    // executes none does.
+    bool ActionCode() const { return m_actionCode; }
     // A token set by its number (`SStep::firstSet`, `secondSet`).
     const CBSet& Set(int32_t set) const { return m_sets[static_cast<size_t>(set)]; }
     // The place of `node`; null for a node no table holds (a node of a
@@ -147,4 +156,5 @@ private:
     std::vector<CBSet> m_sets;  // every step's token sets, each distinct set once
     TokenNames m_tokenNames;
     std::unordered_map<const CProduction*, SPlace> m_places;
+    bool m_actionCode = false;
 };

@@ -11,7 +11,9 @@
 // - SEM: runs its code; its value ends the chain when it is a `return` or the
 //   last step, else the next step waits with the action's machine. A run
 //   without actions passes over the actions that would only hand over
-//   (`quietNext`), unless an observer or the step trace would hear of them.
+//   (`quietNext`, and `quietStart` at a production's beginning), and ends a
+//   token step's chain with it where only actions follow, unless an
+//   observer or the step trace would hear of them.
 // - BR: a BREAK sets the flag the enclosing loop takes and ends the chain;
 //   an EXIT ends the parse (thrown, or recorded where nothing throws).
 // - NT: enters the callee's rule on the parse state, binds the arguments into
@@ -129,9 +131,13 @@ public:
         : m_table(table),
           m_state(state),
           m_execute(execute),
-          // Without actions and without the trace lines of an action's step,
-          // the actions that only hand over are passed over.
-          m_quiet(!execute && !(trace::kStep > TraceLevel) && !(trace::kAccessor > TraceLevel))
+          // Without actions (not executed, or compiled without code) and
+          // without the trace lines of an action's step, the actions that
+          // only hand over are passed over.
+          m_quiet((!execute || (table && !table->ActionCode())) && !(trace::kStep > TraceLevel) &&
+                  !(trace::kAccessor > TraceLevel)),
+          m_lookAhead(state.IsLookAhead()),
+          m_subCall(state.IsSubCall())
     {
         m_stackWatch.Learn();
     }
@@ -215,8 +221,14 @@ private:
         const char* active = nullptr;
         CMVStepState::Scanner* scanner = nullptr;
         CMVStepState::SkipScanner* skip = nullptr;
-        std::optional<CCallFrame> call;
-        std::optional<steprun::CProductionLevel> level;
+        // A call or inclusion: what it holds while the callee runs, given
+        // back by the call's end or, on every other way out, by `Release`:
+        // the rule record on the state, the parameter scope on `machine`'s
+        // stack, the production level counted under the nesting limit.
+        CMVMachine* machine = nullptr;  // borrowed; the call's code
+        bool ruleEntered = false;
+        bool scopePushed = false;
+        bool levelEntered = false;
         // A structure: the body's block scope and its pass mark.
         std::optional<itp::CScopeBlock> block;
         std::optional<steprun::CPassMark> mark;
@@ -245,8 +257,6 @@ private:
         {
             block.reset();
             mark.reset();
-            level.reset();
-            call.reset();
         }
     };
 
@@ -327,12 +337,18 @@ private:
     // ends) otherwise.
     bool Next(const CRunTable::SStep& step, bool handOver)
     {
-        if (!handOver || step.next == CRunTable::kNone) return false;
+        if (!handOver) return false;
         // An observer hears of every action, so none is passed over while
-        // rare events are due.
-        m_at.step = m_quiet && !m_state.RareEventsDue() ? step.quietNext : step.next;
+        // rare events are due. Passed over, the actions that end a token
+        // step's chain end it with the token step.
+        const int32_t next = Quiet() ? step.quietNext : step.next;
+        if (next == CRunTable::kNone) return false;
+        m_at.step = next;
         return true;
     }
+
+    // Whether the actions that only hand over are passed over now.
+    bool Quiet() const { return m_quiet && !m_state.RareEventsDue(); }
 
     // `steprun::Tail`: the next step, unless the value is a `return` or the
     // parse cannot go on.
@@ -499,17 +515,17 @@ private:
         SFrame& frame = Push(EFrame::Incl, m_at.table, m_at.production, m_at.step, node, scope);
         m_active = nullptr;
         frame.fromPending = fromPending;
-        frame.call.emplace(m_state, node);
-        frame.call->EnterRule(nullptr, kInclusionRule, nullptr);
-        frame.lookAhead = m_state.IsLookAhead();
+        frame.machine = node.GetMachine();
+        EnterRule(frame, nullptr, kInclusionRule, nullptr);
+        frame.lookAhead = m_lookAhead;
         itp::CScopeBase* calleeScope = scope;
         if (frame.lookAhead) {
             if (!m_state.CanContinue()) {
-                frame.call->LeaveRule();
+                LeaveRule(frame);
                 Pop();
                 return false;
             }
-        } else if (itp::CScopeBase* parameters = frame.call->PushParameters(scope)) {
+        } else if (itp::CScopeBase* parameters = PushParameters(frame, scope)) {
             calleeScope = parameters;
         }
         CProduction_LINK& head = *node.GetLink();
@@ -526,12 +542,12 @@ private:
         LeaveHead(frame);
         auto& node = static_cast<CProduction_NT&>(*frame.node);
         if (frame.lookAhead) {
-            frame.call->LeaveRule();
+            LeaveRule(frame);
         } else if (m_state.CanContinue()) {
             if (node.GetRtnMachine()) result = steprun::ExecuteReturn(node, frame.at.scope, result);
             steprun::Notify(m_state, &node, CStepObserver::kEnd);
-            frame.call->LeaveRule();
-            frame.call->PopParameters();
+            LeaveRule(frame);
+            PopParameters(frame);
         }
         // A parse that stopped inside the inclusion keeps the included
         // value; the frame still leaves the rule and drops the scope.
@@ -603,7 +619,7 @@ private:
         if (!m_state.CanContinue()) return Done(false);
         if (m_state.AcceptIfExpected(step.symbol, step.breakSym, step.skipSym)) {
             node.ReportAccepted(m_state, scope, step.symbol, 0);
-        } else if (m_state.IsLookAhead()) {
+        } else if (m_lookAhead) {
             result = steprun::LookAheadFailed(m_state, steprun::kLookAheadExpected);
             return Done(false);
         } else {
@@ -615,7 +631,7 @@ private:
         if (step.runsAction && step.machine) step.machine->Execute(scope);
         SetScanner(step);
         node.GetNext(m_state, scope);
-        if (step.function && !m_state.IsLookAhead()) {
+        if (step.function && !m_lookAhead) {
             CCallFrame frame(m_state, step.machine);
             if (step.machine)
                 result = CRunValue(step.function->Execute(frame.PushParameters(scope)));
@@ -627,9 +643,9 @@ private:
         }
         if (m_state.ProgressDue()) node.AskProgress(m_state);
         m_active = nullptr;
-        if (!Next(step, m_state.CanContinue())) return false;
-        result = CRunValue();  // the hand-over's value
-        return true;
+        // The hand-over's value is left as it is: every step writes its
+        // value before a chain can end with it.
+        return Next(step, m_state.CanContinue());
     }
 
     // ---- actions and breaks -------------------------------------------------
@@ -689,9 +705,9 @@ private:
                                   m_state.Position(), m_state.ProductionNameText(),
                                   m_state.BranchNameText(), 0);
         m_state.SetExit();
-        if (!step.exitOk && m_state.IsLookAhead()) {
+        if (!step.exitOk && m_lookAhead) {
             result = steprun::LookAheadFailed(m_state, 0);
-        } else if (!step.exitOk && m_state.IsSubCall()) {
+        } else if (!step.exitOk && m_subCall) {
             // A sub-parse that script code started answers the failure
             // when its production ends (each call has a fresh state).
             m_state.SetExitFailed();
@@ -730,7 +746,7 @@ private:
         steprun::Notify(m_state, &node, CStepObserver::kPass);
         if (m_state.AcceptSkip(step.skipSym)) {
             node.ReportAccepted(m_state, scope, step.symbol, kSkipFlag);
-        } else if (m_state.IsLookAhead()) {
+        } else if (m_lookAhead) {
             result = steprun::LookAheadFailed(m_state, steprun::kLookAheadExpected);
             return Done(false);
         } else {
@@ -810,7 +826,7 @@ private:
     bool CountEnd(SFrame& frame, const CRunTable::SStep& step, CRunValue& result)
     {
         if (frame.passes < step.minCount) {
-            if (m_state.IsLookAhead()) {
+            if (m_lookAhead) {
                 result = steprun::LookAheadFailed(m_state, steprun::kLookAheadUnexpected);
                 return Leave(frame);
             }
@@ -932,7 +948,7 @@ private:
                     body = step.elseBody;
                 } else if (step.nullable) {
                     // passed over
-                } else if (m_state.IsLookAhead()) {
+                } else if (m_lookAhead) {
                     result = steprun::LookAheadFailed(m_state, steprun::kLookAheadExpected);
                     return Done(false);
                 } else {
@@ -998,14 +1014,14 @@ private:
         SFrame& frame =
             Push(EFrame::Call, m_at.table, m_at.production, m_at.step, call, m_at.scope);
         m_active = nullptr;
-        frame.call.emplace(m_state, step.machine);
-        frame.call->EnterRule(step.nextScanner, step.atRuleEnd ? 1 : 0, step.skipScanner);
-        frame.lookAhead = m_state.IsLookAhead();
+        frame.machine = step.machine;
+        EnterRule(frame, step.nextScanner, step.atRuleEnd ? 1 : 0, step.skipScanner);
+        frame.lookAhead = m_lookAhead;
         itp::CScopeBase* scope = m_at.scope;
         if (!frame.lookAhead) {
             // A look-ahead only asks whether the production matches: no
             // argument is evaluated, the callee runs in the caller's scope.
-            itp::CScopeBase* parameters = CalleeScope(step, *frame.call, m_at.scope);
+            itp::CScopeBase* parameters = CalleeScope(step, frame, m_at.scope);
             if (parameters) scope = parameters;
         }
         // The callee's table: the caller's, or one made for a production
@@ -1037,10 +1053,9 @@ private:
         frame.head = &head;
         frame.calleeScope = scope;
         m_state.SetProductionName(head.NameText());
-        frame.events = !m_state.IsSubCall();
-        frame.level.emplace(m_state, &m_stackWatch);
-        if (!frame.level->Entered()) {
-            frame.level.reset();
+        frame.events = !m_subCall;
+        frame.levelEntered = steprun::EnterProductionLevel(m_state, &m_stackWatch);
+        if (!frame.levelEntered) {
             frame.head = nullptr;
             return false;
         }
@@ -1048,7 +1063,8 @@ private:
             throw CWhatErrorInternal("production without rule: " + head.GetName());
         if (frame.events) steprun::EnterEvents(m_state, scope, head);
         steprun::Notify(m_state, &head, CStepObserver::kBegin);
-        m_at = {callee.table, callee.production, 0, scope};
+        m_at = {callee.table, callee.production, Quiet() ? callee.production->quietStart : 0,
+                scope};
         return true;
     }
 
@@ -1058,7 +1074,7 @@ private:
         if (!frame.head) return;
         steprun::Notify(m_state, frame.head, CStepObserver::kEnd);
         if (frame.events) steprun::ExitEvents(m_state, frame.calleeScope);
-        frame.level.reset();
+        LeaveLevel(frame);
         frame.head = nullptr;
     }
 
@@ -1080,9 +1096,9 @@ private:
             result =
                 m_state.CanContinue() ? ExecuteReturn(StepAt(at), at.scope, result) : CRunValue();
         }
-        frame.call->LeaveRule();
+        LeaveRule(frame);
         steprun::Notify(m_state, &call, CStepObserver::kEnd);
-        if (!frame.lookAhead) frame.call->PopParameters();
+        if (!frame.lookAhead) PopParameters(frame);
         Pop();
         m_at = at;
         // A `return` in the callee ended the callee only: the chain goes on.
@@ -1098,7 +1114,7 @@ private:
         if (!m_state.CanContinue()) return Done(false);
         int32_t token = 0;
         int32_t symbol = TestToken(*m_at.table, step, node, scope, 1, token);
-        if (token == -1 && m_state.IsLookAhead()) {
+        if (token == -1 && m_lookAhead) {
             result = steprun::LookAheadFailed(m_state, 0);
             return Done(false);
         }
@@ -1128,7 +1144,7 @@ private:
             unexpected = alternative == CRunTable::kNone;
         }
         if (unexpected) {
-            if (m_state.IsLookAhead()) {
+            if (m_lookAhead) {
                 result = steprun::LookAheadFailed(m_state, steprun::kLookAheadUnexpected);
                 return Done(false);
             }
@@ -1170,7 +1186,7 @@ private:
         if (step.next != CRunTable::kNone && m_state.CanContinue()) return Next(step, true);
         if (m_state.CanContinue()) return false;
         if (m_state.IsStopped()) {
-            result = m_state.IsLookAhead() ? steprun::LookAheadFailed(m_state, 0) : CRunValue();
+            result = m_lookAhead ? steprun::LookAheadFailed(m_state, 0) : CRunValue();
         }
         return false;
     }
@@ -1350,7 +1366,68 @@ private:
         return frame;
     }
 
-    void Pop() { m_frames[--m_depth]->Clear(); }
+    [[gnu::always_inline]] void Pop()
+    {
+        SFrame& frame = *m_frames[--m_depth];
+        frame.Clear();
+        if (frame.levelEntered || frame.ruleEntered || frame.scopePushed) Release(frame);
+    }
+
+    // ---- what a call holds ----------------------------------------------------
+
+    // A record the parse state refuses by throwing is not pushed: then there
+    // is nothing to leave.
+    void EnterRule(SFrame& frame, CMVStepState::Scanner* scanner, uint8_t ruleEnd,
+                   CMVStepState::SkipScanner* skip)
+    {
+        m_state.EnterRule(scanner, ruleEnd, skip);
+        frame.ruleEntered = true;
+    }
+    void LeaveRule(SFrame& frame)
+    {
+        if (!frame.ruleEntered) return;
+        frame.ruleEntered = false;
+        m_state.LeaveRule();
+    }
+    // The call's arguments evaluated in `scope` into a new scope on its
+    // machine's stack; null without machine.
+    static itp::CScopeBase* PushParameters(SFrame& frame, itp::CScopeBase* scope)
+    {
+        if (!frame.machine) return nullptr;
+        itp::CScopeBase* parameters = frame.machine->ParamsToNewScope(scope);
+        frame.scopePushed = true;
+        return parameters;
+    }
+    static void PopParameters(SFrame& frame)
+    {
+        if (!frame.scopePushed) return;
+        frame.scopePushed = false;
+        frame.machine->PopScope();
+    }
+    void LeaveLevel(SFrame& frame)
+    {
+        if (!frame.levelEntered) return;
+        frame.levelEntered = false;
+        --m_state.Run().nestedProductions;
+    }
+    // What a frame left other than by its end still holds: only an
+    // exception or a stopped parse gets here with anything. Nothing may
+    // throw while an exception passes: a fault in giving back loses only the
+    // bookkeeping of a parse that has failed already.
+    [[gnu::noinline, gnu::cold]] void Release(SFrame& frame) noexcept
+    {
+        LeaveLevel(frame);
+        try {
+            LeaveRule(frame);
+        } catch (...) {
+        }
+        frame.ruleEntered = false;
+        try {
+            PopParameters(frame);
+        } catch (...) {
+        }
+        frame.scopePushed = false;
+    }
 
     // An error leaves every frame innermost first, with the error line each
     // node's own run writes as the error passes it.
@@ -1364,9 +1441,9 @@ private:
                 frame.block.reset();
                 frame.mark.reset();
                 const bool inHead = frame.head != nullptr;
-                frame.level.reset();
+                LeaveLevel(frame);
                 if (inHead) LogError(kTraceLink, "", what);
-                frame.call.reset();
+                Release(frame);
                 if (const char* name = FrameName(frame.kind)) LogError(name, "", what);
                 // The step the pending inclusions interrupted.
                 if (frame.kind == EFrame::Pending && frame.active) LogError(frame.active, "", what);
@@ -1498,13 +1575,13 @@ private:
 
     // `CProduction_NT::CalleeScope`: the class scope where the call binds
     // nothing and the callee declares nothing, else a new parameter scope.
-    static itp::CScopeBase* CalleeScope(const CRunTable::SStep& step, CCallFrame& frame,
+    static itp::CScopeBase* CalleeScope(const CRunTable::SStep& step, SFrame& frame,
                                         itp::CScopeBase* scope)
     {
         if (step.bindsNothing) {
             if (itp::CScopeBase* classScope = CMVMachine::StaticGetClassScope()) return classScope;
         }
-        return frame.PushParameters(scope);
+        return PushParameters(frame, scope);
     }
 
     bool Done(bool goOn)
@@ -1538,6 +1615,8 @@ private:
 
     const CRunTable& Extra(CRunTable table)
     {
+        // Actions with code in a table made here run as they are.
+        if (m_execute && table.ActionCode()) m_quiet = false;
         m_extra.push_back(std::make_unique<CRunTable>(std::move(table)));
         return *m_extra.back();
     }
@@ -1555,7 +1634,11 @@ private:
     std::vector<std::unique_ptr<CRunTable>> m_extra;
     CMVStepState& m_state;
     const bool m_execute;
-    const bool m_quiet;             // actions that only hand over are passed over
+    bool m_quiet;  // actions that only hand over are passed over
+    // What kind of state the run is on, asked once: a state is a look-ahead
+    // or a sub-parse for its whole life.
+    const bool m_lookAhead;
+    const bool m_subCall;
     utl::CStackWatch m_stackWatch;  // the stack of the run's thread, for the nesting limit
     SAt m_at;
     std::vector<std::unique_ptr<SFrame>> m_frames;

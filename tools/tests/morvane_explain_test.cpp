@@ -45,7 +45,7 @@ constexpr char kListSteps[] = R"txt(production list (9 steps, start)
   8 NT    next -  call item  class scope  scanner 3
 production item (4 steps)
   0 ALT   next -  decide {Name -> 1, Number -> 3}  strict  first {Name Number}
-  1 T     next 2  token Name  scanner 4  rule end
+  1 T     next 2  quiet -  token Name  scanner 4  rule end
   2 SEM   next -  action {out << xState.str();}
   3 T     next -  token Number  scanner 4  rule end
 )txt";
@@ -63,7 +63,7 @@ constexpr char kListStepsWithoutActions[] = R"txt(production list (9 steps, star
   8 NT    next -  call item  scanner 3
 production item (4 steps)
   0 ALT   next -  decide {Name -> 1, Number -> 3}  strict  first {Name Number}
-  1 T     next 2  token Name  scanner 4  rule end
+  1 T     next 2  quiet -  token Name  scanner 4  rule end
   2 SEM   next -  action {out << xState.str();}
   3 T     next -  token Number  scanner 4  rule end
 )txt";
@@ -144,7 +144,7 @@ constexpr char kFieldsSteps[] = R"txt(production f (22 steps, start)
   20 NT    next 21  call Value  binds  scanner 3  value to action
   21 SEM   next -  action {out << a;}
 production Value (2 steps)
-  0 T     next 1  token Num  scanner 2  rule end
+  0 T     next 1  quiet -  token Num  scanner 2  rule end
   1 SEM   next -  action {return stoi(xState.str());}
 )txt";
 
@@ -161,7 +161,7 @@ Startrule = P
 
 constexpr char kEmptySteps[] = R"txt(production P (6 steps, start)
   0 ALT   next 1  decide {EPS -> 3, Num -> 4, "+" -> 5}  first {Num "+"}
-  1 T     next 2  token EOF  scanner 3  rule end
+  1 T     next 2  quiet -  token EOF  scanner 3  rule end
   2 SEM   next -  action {out << xState.GetCounter();}
   3 SEM   next -  action {out << "-";}  eps
   4 T     next -  token Num  action {xState.SetCounter(xState.GetCounter() + xState.itg());}  scanner 2  block

@@ -794,8 +794,7 @@ private:
     // The next pass of a counted repetition, or its end.
     bool CountPassOrEnd(SFrame& frame, const CRunTable::SStep& step, CRunValue& result)
     {
-        if (!m_state.TakeBreak() && Alive() && frame.passes < step.maxCount &&
-            frame.symbol >= 1) {
+        if (!m_state.TakeBreak() && Alive() && frame.passes < step.maxCount && frame.symbol >= 1) {
             steprun::Notify(m_state, frame.node, CStepObserver::kPass);
             steprun::BeginBranch(m_state, frame.at.scope, *frame.node, steprun::kBranchCount);
             frame.mark.emplace(m_state);
@@ -990,8 +989,7 @@ private:
     // after the IF.
     bool IfTail(const CRunTable::SStep& step, CProduction& node, CRunValue& result)
     {
-        if (step.next == CRunTable::kNone || Broke() || steprun::IsReturn(result) ||
-            !Alive())
+        if (step.next == CRunTable::kNone || Broke() || steprun::IsReturn(result) || !Alive())
             return false;
         steprun::Notify(m_state, &node, CStepObserver::kEnd);
         result = CRunValue();  // the hand-over's value
@@ -1101,8 +1099,7 @@ private:
         if (!frame.lookAhead) {
             // The called production's value goes to the action waiting
             // before the call; without one the call has no value of its own.
-            result =
-                Alive() ? ExecuteReturn(StepAt(at), at.scope, result) : CRunValue();
+            result = Alive() ? ExecuteReturn(StepAt(at), at.scope, result) : CRunValue();
         }
         LeaveRule(frame);
         steprun::Notify(m_state, &call, CStepObserver::kEnd);
@@ -1289,8 +1286,8 @@ private:
             steprun::EndBranch(m_state, scope);
             // A pass that consumed nothing would be repeated for ever; a
             // BREAK is taken by the loop's test.
-            more = (broke || !frame.mark->Unchanged(m_state)) && !m_state.TakeBreak() &&
-                   Alive() && frame.symbol >= 1;
+            more = (broke || !frame.mark->Unchanged(m_state)) && !m_state.TakeBreak() && Alive() &&
+                   frame.symbol >= 1;
         }
         frame.block.reset();
         if (more) return LoopPass(frame, step, steprun::kBranchOrep);
@@ -1533,7 +1530,7 @@ private:
     {
         if (trace::kQuery > TraceLevel) TraceEnter("CProduction::SetScanner", "", trace::kQuery);
         if (trace::kMethod > TraceLevel) TraceEnter("CProduction::IsAtRuleEnd", "", trace::kMethod);
-        m_state.SetScanner(step.nextScanner, step.atRuleEnd ? 1 : 0, step.skipScanner);
+        m_state.StateBase::SetScanner(step.nextScanner, step.atRuleEnd ? 1 : 0, step.skipScanner);
     }
 
     // `node.TestNotConsumedSym` on the step's sets and symbols: the token

@@ -1513,6 +1513,15 @@ private:
     int32_t ReadToken(CProduction& node, itp::CScopeBase* scope)
     {
         if (trace::kQuery > TraceLevel) return node.GetNext(m_state, scope);
+        // A token the one-token buffer holds (the structures test the token
+        // a step before them read) answers here. The branch index the
+        // state's `GetNext` would note is one this state never reads.
+        if (!m_state.RareEventsDue() &&
+            m_state.GetBufferKind() != static_cast<uint8_t>(morva::EBufferKind::LookAhead)) {
+            using Buffer = morva::CMV_BufferLL1ex<char>;
+            const int32_t held = static_cast<Buffer&>(m_state.Buffer()).HeldTokenId();
+            if (held != Buffer::kTokenAbsent) return held;
+        }
         const int32_t token = m_state.StateBase::GetNext(-1);
         if (m_state.RareEventsDue()) Standstill(scope);
         return token;

@@ -114,6 +114,8 @@ constexpr char kTraceCheckInclusion[] = "CProduction::CheckInclusion";
 constexpr int kMsgSkipExpected = 59;  // "expected text to skip in "%s""
 constexpr int32_t kSkipFlag = 1;      // the host learns that a skip node accepted
 constexpr int kMsgTooFewPasses = 45;  // "In the %s. loop no token was found, ..."
+constexpr uint8_t kCodeStandstill = morva::Code(morva::EStateCode::NoProgress);
+constexpr int kMsgStandstill = 50;  // the standstill's message, as the nodes raise it
 constexpr uint8_t kInclusionRule = morva::Code(morva::ERuleEnd::InclusionStart);
 
 void TraceStep(const char* name)
@@ -347,6 +349,12 @@ private:
         return true;
     }
 
+    // `m_state.CanContinue()` and `m_state.GetBreak()`: every stop, EXIT
+    // and BREAK makes the rare events due, so while none is due the parse
+    // goes on without a BREAK, and the steps ask no virtual operation.
+    bool Alive() { return !m_state.RareEventsDue() || m_state.CanContinue(); }
+    bool Broke() { return m_state.RareEventsDue() && m_state.GetBreak(); }
+
     // Whether the actions that only hand over are passed over now.
     bool Quiet() const { return m_quiet && !m_state.RareEventsDue(); }
 
@@ -356,7 +364,7 @@ private:
     {
         m_at = at;
         const CRunTable::SStep& step = StepAt(at);
-        return Next(step, !steprun::IsReturn(result) && m_state.CanContinue());
+        return Next(step, !steprun::IsReturn(result) && Alive());
     }
 
     bool Resume(SFrame& frame, CRunValue& result)
@@ -507,7 +515,7 @@ private:
     bool Inclusion(CProduction_NT& node, itp::CScopeBase* scope, bool fromPending,
                    CRunValue& result)
     {
-        if (!m_state.CanContinue()) return false;
+        if (!Alive()) return false;
         if (!node.GetFirstChild()) throw CWhatErrorInternal("NT node has no link");
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
         if (node.m_bIsEmptyAlternative && m_state.CurrentId() == morva::kTokenEps)
@@ -520,7 +528,7 @@ private:
         frame.lookAhead = m_lookAhead;
         itp::CScopeBase* calleeScope = scope;
         if (frame.lookAhead) {
-            if (!m_state.CanContinue()) {
+            if (!Alive()) {
                 LeaveRule(frame);
                 Pop();
                 return false;
@@ -543,7 +551,7 @@ private:
         auto& node = static_cast<CProduction_NT&>(*frame.node);
         if (frame.lookAhead) {
             LeaveRule(frame);
-        } else if (m_state.CanContinue()) {
+        } else if (Alive()) {
             if (node.GetRtnMachine()) result = steprun::ExecuteReturn(node, frame.at.scope, result);
             steprun::Notify(m_state, &node, CStepObserver::kEnd);
             LeaveRule(frame);
@@ -616,7 +624,7 @@ private:
         if (!Begin(kTraceT, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
         steprun::Notify(m_state, &node, CStepObserver::kPass);
-        if (!m_state.CanContinue()) return Done(false);
+        if (!Alive()) return Done(false);
         if (m_state.AcceptIfExpected(step.symbol, step.breakSym, step.skipSym)) {
             node.ReportAccepted(m_state, scope, step.symbol, 0);
         } else if (m_lookAhead) {
@@ -630,14 +638,14 @@ private:
         if (m_state.RareEventsDue()) node.ReportToken(m_state);
         if (step.runsAction && step.machine) step.machine->Execute(scope);
         SetScanner(step);
-        node.GetNext(m_state, scope);
+        ReadToken(node, scope);
         if (step.function && !m_lookAhead) {
             CCallFrame frame(m_state, step.machine);
             if (step.machine)
                 result = CRunValue(step.function->Execute(frame.PushParameters(scope)));
             // A parse stopped by the function keeps its value; the frame
             // still drops the parameter scope.
-            if (!m_state.CanContinue()) return Done(false);
+            if (!Alive()) return Done(false);
             result = ExecuteReturn(step, scope, result);
             frame.PopParameters();
         }
@@ -645,7 +653,7 @@ private:
         m_active = nullptr;
         // The hand-over's value is left as it is: every step writes its
         // value before a chain can end with it.
-        return Next(step, m_state.CanContinue());
+        return Next(step, Alive());
     }
 
     // ---- actions and breaks -------------------------------------------------
@@ -723,16 +731,16 @@ private:
     {
         if (!Begin(kTraceAny, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        if (!m_state.CanContinue()) return Done(false);
+        if (!Alive()) return Done(false);
         steprun::Notify(m_state, &node, CStepObserver::kPass);
         // The first and last numbers are equal: any current token is taken.
         m_state.AcceptIfExpected(morva::kTokenAny, step.breakSym, morva::kTokenAny);
         node.ReportAccepted(m_state, scope, step.symbol, 0);
         node.ReportToken(m_state);
         SetScanner(step);
-        node.GetNext(m_state, scope);
+        ReadToken(node, scope);
         if (m_state.ProgressDue()) node.AskProgress(m_state);
-        if (!Next(step, m_state.CanContinue())) return Done(false);
+        if (!Next(step, Alive())) return Done(false);
         result = CRunValue();  // the hand-over's value
         return Done(true);
     }
@@ -753,7 +761,7 @@ private:
             CProduction::GenError(m_state, scope, kMsgSkipExpected, node.GetName(), "");
         }
         node.ReportToken(m_state);
-        if (Next(step, m_state.CanContinue())) {
+        if (Next(step, Alive())) {
             result = CRunValue();  // the hand-over's value
             return Done(true);
         }
@@ -770,7 +778,7 @@ private:
     {
         if (!Begin(kTraceCount, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        if (!m_state.CanContinue()) return Done(false);
+        if (!Alive()) return Done(false);
         // The first pass may also begin with a token that can only follow
         // the loop, so that the body reports it, unless no pass is required:
         // then such a token belongs to what follows.
@@ -786,8 +794,7 @@ private:
     // The next pass of a counted repetition, or its end.
     bool CountPassOrEnd(SFrame& frame, const CRunTable::SStep& step, CRunValue& result)
     {
-        if (!m_state.TakeBreak() && m_state.CanContinue() && frame.passes < step.maxCount &&
-            frame.symbol >= 1) {
+        if (!m_state.TakeBreak() && Alive() && frame.passes < step.maxCount && frame.symbol >= 1) {
             steprun::Notify(m_state, frame.node, CStepObserver::kPass);
             steprun::BeginBranch(m_state, frame.at.scope, *frame.node, steprun::kBranchCount);
             frame.mark.emplace(m_state);
@@ -803,14 +810,14 @@ private:
         itp::CScopeBase* scope = frame.at.scope;
         // Back after the inclusions the pass end's check found pending.
         const bool resumed = m_included;
-        if (!resumed && (steprun::IsReturn(result) || !m_state.CanContinue())) {
+        if (!resumed && (steprun::IsReturn(result) || !Alive())) {
             frame.block.reset();
             return CountEnd(frame, step, result);
         }
-        const bool broke = !resumed && m_state.GetBreak();
+        const bool broke = !resumed && Broke();
         if (!broke) {
             if (const auto taken = PassIncluded(frame, result)) return *taken;
-            if (!m_state.CanContinue()) return Leave(frame);
+            if (!Alive()) return Leave(frame);
             frame.symbol = TestToken(*frame.at.table, step, *frame.node, scope, 1);
         }
         steprun::EndBranch(m_state, scope);
@@ -845,7 +852,7 @@ private:
     {
         if (!Begin(kTraceCond, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        if (!m_state.CanContinue()) return Done(false);
+        if (!Alive()) return Done(false);
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
         SFrame& frame = Push(EFrame::Cond, m_at.table, m_at.production, m_at.step, node, scope);
         m_active = nullptr;
@@ -868,7 +875,7 @@ private:
 
     bool WhilePassOrEnd(SFrame& frame, const CRunTable::SStep& step, CRunValue& result)
     {
-        if (!m_state.TakeBreak() && m_state.CanContinue() && frame.condition && frame.symbol >= 1) {
+        if (!m_state.TakeBreak() && Alive() && frame.condition && frame.symbol >= 1) {
             // A body that reads nothing never reaches a token's progress
             // question: the passes ask the host themselves.
             if (!m_state.Run().CountPass()) throw CUserAbort();
@@ -888,16 +895,16 @@ private:
         itp::CScopeBase* scope = frame.at.scope;
         // Back after the inclusions the pass end's check found pending.
         const bool resumed = m_included;
-        if (!resumed && (steprun::IsReturn(result) || !m_state.CanContinue())) {
+        if (!resumed && (steprun::IsReturn(result) || !Alive())) {
             frame.block.reset();
             steprun::Notify(m_state, frame.node, CStepObserver::kEnd);
             const SAt at = frame.at;
             Pop();
             return Tail(at, result);
         }
-        if (resumed || !m_state.GetBreak()) {
+        if (resumed || !Broke()) {
             if (const auto taken = PassIncluded(frame, result)) return *taken;
-            if (!m_state.CanContinue()) return Leave(frame);
+            if (!Alive()) return Leave(frame);
             WhileTest(frame, step, false);
         }
         steprun::EndBranch(m_state, scope);
@@ -915,7 +922,7 @@ private:
     {
         if (!Begin(kTraceIf, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        if (!m_state.CanContinue()) return Done(false);
+        if (!Alive()) return Done(false);
         if (!m_state.TakeBreak()) {
             steprun::Notify(
                 m_state, &node,
@@ -923,8 +930,8 @@ private:
             m_state.SetBranchName(node.NameText());
             if (step.body == CRunTable::kNone) throw CWhatErrorInternal("IF branch without step");
             const CRunTable::SStep& ifBranch = StepOf(step.body);
-            int32_t token = node.GetNext(m_state, scope);
-            int32_t symbol = BranchSymbol(ifBranch, token, node.GetNext(m_state, node.m_pScope));
+            int32_t token = ReadToken(node, scope);
+            int32_t symbol = BranchSymbol(ifBranch, token, ReadToken(node, node.m_pScope));
             int condition = -1;
             bool fits = false;
             if (symbol >= 1 || ifBranch.nullable) {
@@ -941,8 +948,8 @@ private:
                 body = step.body;
             } else if (step.elseBody != CRunTable::kNone) {
                 const CRunTable::SStep& elseBranch = StepOf(step.elseBody);
-                token = node.GetNext(m_state, scope);
-                symbol = BranchSymbol(elseBranch, token, node.GetNext(m_state, node.m_pScope));
+                token = ReadToken(node, scope);
+                symbol = BranchSymbol(elseBranch, token, ReadToken(node, node.m_pScope));
                 if (symbol >= 1 || elseBranch.nullable) {
                     branch = &elseBranch;
                     body = step.elseBody;
@@ -955,7 +962,7 @@ private:
                     node.GenNotAcceptedError(m_state, scope, condition, fits, 0);
                 }
             }
-            if (branch && m_state.CanContinue()) {
+            if (branch && Alive()) {
                 SFrame& frame =
                     Push(EFrame::If, m_at.table, m_at.production, m_at.step, node, scope);
                 m_active = nullptr;
@@ -982,8 +989,7 @@ private:
     // after the IF.
     bool IfTail(const CRunTable::SStep& step, CProduction& node, CRunValue& result)
     {
-        if (step.next == CRunTable::kNone || m_state.GetBreak() || steprun::IsReturn(result) ||
-            !m_state.CanContinue())
+        if (step.next == CRunTable::kNone || Broke() || steprun::IsReturn(result) || !Alive())
             return false;
         steprun::Notify(m_state, &node, CStepObserver::kEnd);
         result = CRunValue();  // the hand-over's value
@@ -1005,7 +1011,7 @@ private:
     {
         if (!Begin(kTraceNT, result)) return true;
         steprun::Notify(m_state, &call, CStepObserver::kBegin);
-        if (!m_state.CanContinue()) {
+        if (!Alive()) {
             steprun::Notify(m_state, &call, CStepObserver::kEnd);
             m_active = nullptr;
             return false;
@@ -1093,8 +1099,7 @@ private:
         if (!frame.lookAhead) {
             // The called production's value goes to the action waiting
             // before the call; without one the call has no value of its own.
-            result =
-                m_state.CanContinue() ? ExecuteReturn(StepAt(at), at.scope, result) : CRunValue();
+            result = Alive() ? ExecuteReturn(StepAt(at), at.scope, result) : CRunValue();
         }
         LeaveRule(frame);
         steprun::Notify(m_state, &call, CStepObserver::kEnd);
@@ -1102,7 +1107,7 @@ private:
         Pop();
         m_at = at;
         // A `return` in the callee ended the callee only: the chain goes on.
-        return Next(StepAt(at), m_state.CanContinue());
+        return Next(StepAt(at), Alive());
     }
 
     // ---- alternatives -------------------------------------------------------
@@ -1111,7 +1116,7 @@ private:
     {
         if (!Begin(kTraceAlt, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        if (!m_state.CanContinue()) return Done(false);
+        if (!Alive()) return Done(false);
         int32_t token = 0;
         int32_t symbol = TestToken(*m_at.table, step, node, scope, 1, token);
         if (token == -1 && m_lookAhead) {
@@ -1122,7 +1127,7 @@ private:
         bool unexpected = false;
         if (alternative == CRunTable::kNone) {
             const int32_t any = Choice(step, morva::kTokenAny);
-            if (node.GetNext(m_state, node.m_pScope) > 0 && any != CRunTable::kNone) {
+            if (ReadToken(node, node.m_pScope) > 0 && any != CRunTable::kNone) {
                 alternative = any;
             } else if (!step.genError) {
                 alternative = Choice(step, morva::kTokenEps);
@@ -1137,7 +1142,7 @@ private:
             }
         } else if (symbol == morva::kTokenEps) {
             m_state.Accept(true);
-            symbol = node.GetNext(m_state, scope);
+            symbol = ReadToken(node, scope);
             // The token after EPS may begin no alternative: that is the
             // parse's fault, not a broken table.
             alternative = Choice(step, symbol);
@@ -1151,7 +1156,7 @@ private:
             CProduction::GenError(m_state, scope, steprun::kMsgUnexpectedSymbol, node.GetName(),
                                   "");
         }
-        if (m_state.CanContinue()) {
+        if (Alive()) {
             steprun::Notify(
                 m_state, &node,
                 step.next != CRunTable::kNone ? CStepObserver::kBegin : CStepObserver::kPass);
@@ -1183,8 +1188,8 @@ private:
     bool AlternativesTail(const CRunTable::SStep& step, CRunValue& result)
     {
         // A stopped parse steps no further node, also behind an alternatives node.
-        if (step.next != CRunTable::kNone && m_state.CanContinue()) return Next(step, true);
-        if (m_state.CanContinue()) return false;
+        if (step.next != CRunTable::kNone && Alive()) return Next(step, true);
+        if (Alive()) return false;
         if (m_state.IsStopped()) {
             result = m_lookAhead ? steprun::LookAheadFailed(m_state, 0) : CRunValue();
         }
@@ -1197,7 +1202,7 @@ private:
         const CRunTable::SStep& step = StepAt(at);
         if (step.next != CRunTable::kNone)
             steprun::Notify(m_state, frame.node, CStepObserver::kEnd);
-        const bool ends = m_state.GetBreak() || steprun::IsReturn(result) || !m_state.CanContinue();
+        const bool ends = Broke() || steprun::IsReturn(result) || !Alive();
         Pop();
         m_at = at;
         if (ends) return false;
@@ -1213,7 +1218,7 @@ private:
         const int32_t symbol = TestToken(*m_at.table, step, node, scope, 1);
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
         // A break flag set when the option begins is taken, and the body skipped.
-        if (!m_state.TakeBreak() && m_state.CanContinue() && symbol >= 1) {
+        if (!m_state.TakeBreak() && Alive() && symbol >= 1) {
             steprun::BeginBranch(m_state, scope, node, steprun::kBranchOpt);
             SFrame& frame = Push(EFrame::Opt, m_at.table, m_at.production, m_at.step, node, scope);
             m_active = nullptr;
@@ -1223,7 +1228,7 @@ private:
         m_active = nullptr;
         // A BREAK in the body leaves the enclosing loop from here: the flag
         // stays set for the loop, and the next sibling is not stepped.
-        if (m_state.GetBreak()) return false;
+        if (Broke()) return false;
         return Tail(m_at, result);
     }
 
@@ -1235,7 +1240,7 @@ private:
         steprun::Notify(m_state, frame.node, CStepObserver::kEnd);
         Pop();
         m_at = at;
-        if (m_state.GetBreak()) return false;
+        if (Broke()) return false;
         return Tail(at, result);
     }
 
@@ -1245,7 +1250,7 @@ private:
         itp::CScopeBase* scope = m_at.scope;
         const int32_t symbol = TestToken(*m_at.table, step, node, scope, 1);
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
-        if (!m_state.TakeBreak() && m_state.CanContinue() && symbol >= 1) {
+        if (!m_state.TakeBreak() && Alive() && symbol >= 1) {
             SFrame& frame = Push(EFrame::Orep, m_at.table, m_at.production, m_at.step, node, scope);
             m_active = nullptr;
             frame.symbol = symbol;
@@ -1272,8 +1277,8 @@ private:
         bool more = false;
         // Back after the inclusions the pass end's check found pending.
         const bool resumed = m_included;
-        if (resumed || (!steprun::IsReturn(result) && m_state.CanContinue())) {
-            const bool broke = !resumed && m_state.GetBreak();
+        if (resumed || (!steprun::IsReturn(result) && Alive())) {
+            const bool broke = !resumed && Broke();
             if (!broke) {
                 if (const auto taken = PassIncluded(frame, result)) return *taken;
                 frame.symbol = TestToken(*frame.at.table, step, *frame.node, scope, 1);
@@ -1281,8 +1286,8 @@ private:
             steprun::EndBranch(m_state, scope);
             // A pass that consumed nothing would be repeated for ever; a
             // BREAK is taken by the loop's test.
-            more = (broke || !frame.mark->Unchanged(m_state)) && !m_state.TakeBreak() &&
-                   m_state.CanContinue() && frame.symbol >= 1;
+            more = (broke || !frame.mark->Unchanged(m_state)) && !m_state.TakeBreak() && Alive() &&
+                   frame.symbol >= 1;
         }
         frame.block.reset();
         if (more) return LoopPass(frame, step, steprun::kBranchOrep);
@@ -1299,7 +1304,7 @@ private:
         m_state.SetBranchName(node.NameText());
         steprun::Notify(m_state, &node, CStepObserver::kBegin);
         m_active = nullptr;
-        if (m_state.TakeBreak() || !m_state.CanContinue()) return false;
+        if (m_state.TakeBreak() || !Alive()) return false;
         SFrame& frame = Push(EFrame::Rep, m_at.table, m_at.production, m_at.step, node, scope);
         return LoopPass(frame, step, steprun::kBranchRep);
     }
@@ -1311,10 +1316,10 @@ private:
         bool more = false;
         // Back after the inclusions the pass end's check found pending.
         const bool resumed = m_included;
-        if (resumed || (!steprun::IsReturn(result) && m_state.CanContinue())) {
-            if (resumed || !m_state.GetBreak()) {
+        if (resumed || (!steprun::IsReturn(result) && Alive())) {
+            if (resumed || !Broke()) {
                 if (const auto taken = PassIncluded(frame, result)) return *taken;
-                if (!m_state.CanContinue()) {
+                if (!Alive()) {
                     // Stopped by an inclusion: the repetition ends without its end.
                     const SAt at = frame.at;
                     Pop();
@@ -1325,7 +1330,7 @@ private:
             }
             steprun::EndBranch(m_state, scope);
             // A pass that consumed nothing would be repeated for ever.
-            more = !m_state.TakeBreak() && m_state.CanContinue() && frame.symbol >= 1 &&
+            more = !m_state.TakeBreak() && Alive() && frame.symbol >= 1 &&
                    !frame.mark->Unchanged(m_state);
         }
         frame.block.reset();
@@ -1380,14 +1385,14 @@ private:
     void EnterRule(SFrame& frame, CMVStepState::Scanner* scanner, uint8_t ruleEnd,
                    CMVStepState::SkipScanner* skip)
     {
-        m_state.EnterRule(scanner, ruleEnd, skip);
+        m_state.StateBase::EnterRule(scanner, ruleEnd, skip);
         frame.ruleEntered = true;
     }
     void LeaveRule(SFrame& frame)
     {
         if (!frame.ruleEntered) return;
         frame.ruleEntered = false;
-        m_state.LeaveRule();
+        m_state.StateBase::LeaveRule();
     }
     // The call's arguments evaluated in `scope` into a new scope on its
     // machine's stack; null without machine.
@@ -1496,6 +1501,37 @@ private:
 
     // ---- small helpers ------------------------------------------------------
 
+    // The parse state's own class: every state the run is on (the look-ahead
+    // and sub-parse states too) keeps its token, rule and scan operations, so
+    // they are called directly, not through the virtual table.
+    using StateBase = morva::CMV_ParseState<char, CMVParseStatePlugin>;
+
+    // `node.GetNext(m_state, scope)`: the current token, scanned when the
+    // buffer holds none. Without its trace line the state answers through a
+    // direct call; a standstill stops the state, so it is looked for only
+    // while the rare events are due.
+    int32_t ReadToken(CProduction& node, itp::CScopeBase* scope)
+    {
+        if (trace::kQuery > TraceLevel) return node.GetNext(m_state, scope);
+        // A token the one-token buffer holds (the structures test the token
+        // a step before them read) answers here. The branch index the
+        // state's `GetNext` would note is one this state never reads.
+        if (!m_state.RareEventsDue() &&
+            m_state.GetBufferKind() != static_cast<uint8_t>(morva::EBufferKind::LookAhead)) {
+            using Buffer = morva::CMV_BufferLL1ex<char>;
+            const int32_t held = static_cast<Buffer&>(m_state.Buffer()).HeldTokenId();
+            if (held != Buffer::kTokenAbsent) return held;
+        }
+        const int32_t token = m_state.StateBase::GetNext(-1);
+        if (m_state.RareEventsDue()) Standstill(scope);
+        return token;
+    }
+    [[gnu::noinline, gnu::cold]] void Standstill(itp::CScopeBase* scope)
+    {
+        if (m_state.IsStopped() && m_state.GetState() == kCodeStandstill)
+            CProduction::RaiseError(m_state, scope, kMsgStandstill, "", "");
+    }
+
     // `node.SetScanner(m_state, skip)`: the scanners that read the token
     // and the skipped text after the step, with the trace lines of the
     // node's methods.
@@ -1503,7 +1539,7 @@ private:
     {
         if (trace::kQuery > TraceLevel) TraceEnter("CProduction::SetScanner", "", trace::kQuery);
         if (trace::kMethod > TraceLevel) TraceEnter("CProduction::IsAtRuleEnd", "", trace::kMethod);
-        m_state.SetScanner(step.nextScanner, step.atRuleEnd ? 1 : 0, step.skipScanner);
+        m_state.StateBase::SetScanner(step.nextScanner, step.atRuleEnd ? 1 : 0, step.skipScanner);
     }
 
     // `node.TestNotConsumedSym` on the step's sets and symbols: the token
@@ -1538,7 +1574,7 @@ private:
                       itp::CScopeBase* scope, int firstSetOnly, int32_t& token)
     {
         m_state.SetBranchName(node.NameText());
-        token = node.GetNext(m_state, scope);
+        token = ReadToken(node, scope);
         return TestSymbol(table, step, token, firstSetOnly);
     }
     int32_t TestToken(const CRunTable& table, const CRunTable::SStep& step, CProduction& node,

@@ -150,7 +150,8 @@ const char* CCodeSectionParser::FindInnerStop(const char* from, const char* end,
 
 void CCodeSectionParser::AddCodeIgnoreScanner()
 {
-    AddIgnoreScanner("\\A(" KIV_CODE_IGNORE ")", /*isRegex=*/true);
+    // The reader scans instead of the pattern, which stays uncompiled until asked for.
+    AddIgnoreScannerWhenUsed("\\A(" KIV_CODE_IGNORE ")");
     GetIgnoreScanner(IgnoreScannerCount() - 1)->SetReader(&CCodeSectionParser::PassIgnorable);
 }
 
@@ -195,8 +196,8 @@ void CCodeSectionParser::AddInnerRegexScanner()
 {
     const std::string groups = Pair(2, m_grammar.ignoreCpp) + ", " + Pair(6, m_grammar.string) +
                                ", " + Pair(9, m_grammar.blocks[kBlockExtern].open);
-    AddRegexScanner("\\A((" KIV_CODE_IGNORE ")|(" KIV_CODE_STRING ")|(" KIV_CODE_LPE "))",
-                    /*ignoreCase=*/false, /*separated=*/true);
+    AddRegexScannerWhenUsed("\\A((" KIV_CODE_IGNORE ")|(" KIV_CODE_STRING ")|(" KIV_CODE_LPE "))",
+                            /*ignoreCase=*/false, /*separated=*/true);
     AddRegexTokens(RegexScannerCount() - 1, groups.c_str());
 }
 

@@ -254,7 +254,7 @@ CEditTextParser::CEditTextParser() : CCodeSectionParser(kCodeGrammar)
         AddLiteralScanner(/*ignoreCase=*/false, true);
         AddLiteralTokens(0, "8, 12, 15, 16, 18, 19, 21");
         AddInnerRegexScanner();
-        AddRegexScanner("\\A((" KIV_CODE_LPE "))", false, true);
+        AddRegexScannerWhenUsed("\\A((" KIV_CODE_LPE "))", false, true);
         AddRegexTokens(1, "2, 13");
         AddSkipScannerWhenUsed("(\\{-)|(\\{=)|(\\{\\{)|(\\z)|(" KIV_CODE_LPE ")", kSkipPlain,
                                /*ignoreCase=*/false, /*separated=*/true, /*noFailAlt=*/false);

@@ -320,7 +320,7 @@ CProductionParser::CProductionParser() : CCodeSectionParser(kCodeGrammar)
         AddLiteralScanner(/*ignoreCase=*/false, true);
         AddLiteralTokens(0, "7, 8, 10-19, 21-24, 26-34, 36, 40, 43, 44, 46, 47, 49");
         const auto regex = [this](const char* pattern, const char* groups) {
-            AddRegexScanner(pattern, /*ignoreCase=*/false, /*separated=*/true);
+            AddRegexScannerWhenUsed(pattern, /*ignoreCase=*/false, /*separated=*/true);
             AddRegexTokens(RegexScannerCount() - 1, groups);
         };
         regex("\\A((" KIV_STR ")|(" KIV_BAD ")|(" KIV_IDENT ")|(" KIV_LPE ")|(" KIV_NAMED "))",

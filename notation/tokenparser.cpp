@@ -130,16 +130,16 @@ CTokenParser::CTokenParser()
         SetTokenLookup(&CTokenParser::Symbol);
         AddLiteralScanner(/*ignoreCase=*/false, true);
         AddLiteralTokens(0, "7");
-        AddRegexScanner("\\A((\\{([[:alpha:]_]\\w*)\\})|(\\{\\d,?\\d?\\}))", false, false);
+        AddRegexScannerWhenUsed("\\A((\\{([[:alpha:]_]\\w*)\\})|(\\{\\d,?\\d?\\}))", false, false);
         AddRegexTokens(0, "2, 13, 4, 14");
-        AddRegexScanner(
+        AddRegexScannerWhenUsed(
             "\\A((\\s+\\\\\\s*(\\r?\\n|//[^\\n]*\\r?\\n))|(\\{([[:alpha:]_]\\w*)\\})|"
             "(\\{\\d,?\\d?\\})|(\\z)|(\\r?\\n)|(\\s+//))",
             false, false);
         AddRegexTokens(1, "2, 9, 4, 13, 6, 14, 7, 1, 8, 8, 9, 10");
-        AddRegexScanner("\\A((\\z)|(\\r?\\n))", false, false);
+        AddRegexScannerWhenUsed("\\A((\\z)|(\\r?\\n))", false, false);
         AddRegexTokens(2, "2, 1, 3, 8");
-        AddRegexScanner("\\A((\\z)|(\\r?\\n)|(\\s+//))", false, false);
+        AddRegexScannerWhenUsed("\\A((\\z)|(\\r?\\n)|(\\s+//))", false, false);
         AddRegexTokens(3, "2, 1, 3, 8, 4, 10");
         AddSkipScannerWhenUsed(
             "(\\s+\\\\\\s*(\\r?\\n|//[^\\n]*\\r?\\n))|(\\{([[:alpha:]_]\\w*)\\})|"

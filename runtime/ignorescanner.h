@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "runtime/localscanner.h"
@@ -42,6 +43,19 @@ public:
         m_pattern = std::make_unique<Pattern>(
             text.data(), text.data() + text.size(),
             static_cast<boost::regex_constants::syntax_option_type>(m_syntaxFlags));
+        m_patternText.clear();
+        m_reader = nullptr;
+        ++m_generation;
+        CMV_PartChanges::Note();
+    }
+
+    // As SetRegex, but the pattern is compiled when first asked for: for a
+    // fixed pattern known to be sound whose reader (SetReader) scans instead,
+    // so that a process may never need it compiled.
+    void SetRegexWhenUsed(std::basic_string_view<C> text)
+    {
+        m_pattern.reset();
+        m_patternText.assign(text);
         m_reader = nullptr;
         ++m_generation;
         CMV_PartChanges::Note();
@@ -71,8 +85,11 @@ public:
     void SetReader(Reader reader)
     {
         if constexpr (kByteTable) {
-            if (!m_pattern) return;
-            const auto& traits = m_pattern->get_traits();
+            if (!HasPattern()) return;
+            // A pattern not compiled yet would take the traits of the global
+            // locale as it is now, which a fresh traits object has too.
+            const typename Pattern::traits_type fresh;
+            const auto& traits = m_pattern ? m_pattern->get_traits() : fresh;
             static const C kSpace[] = {static_cast<C>('s')};
             const auto space = traits.lookup_classname(kSpace, kSpace + 1);
             for (std::size_t i = 0; i < m_spaceTable.size(); ++i)
@@ -96,10 +113,10 @@ public:
         const C* const start = match.m_begin;
         if (m_reader) {
             match.m_begin = m_reader(start, end, *this);
-        } else if (m_pattern) {
+        } else if (const Pattern* const pattern = GetPattern()) {
             // Only the whole match is read: the search need not record the
             // groups (leftmost-longest picks the whole match first either way).
-            if (SearchInput(start, end, m_results, *m_pattern, kFailureText, boost::match_nosubs))
+            if (SearchInput(start, end, m_results, *pattern, kFailureText, boost::match_nosubs))
                 match.m_begin = m_results[0].second;
         } else if constexpr (kByteTable) {
             while (match.m_begin != end && m_charTable[static_cast<unsigned char>(*match.m_begin)])
@@ -110,8 +127,24 @@ public:
         return match.m_begin != start;
     }
 
-    bool HasPattern() const { return m_pattern != nullptr; }
-    const Pattern* GetPattern() const { return m_pattern.get(); }
+    bool HasPattern() const { return m_pattern != nullptr || !m_patternText.empty(); }
+    // The compiled pattern, null when the part works by characters; a
+    // pattern set by SetRegexWhenUsed is compiled here.
+    const Pattern* GetPattern() const
+    {
+        if (!m_pattern && !m_patternText.empty()) {
+            m_pattern = std::make_unique<Pattern>(
+                m_patternText.data(), m_patternText.data() + m_patternText.size(),
+                static_cast<boost::regex_constants::syntax_option_type>(m_syntaxFlags));
+            m_patternText.clear();
+        }
+        return m_pattern.get();
+    }
+    // The pattern's text, without compiling it; empty when there is none.
+    std::basic_string<C> PatternText() const
+    {
+        return m_pattern ? m_pattern->str() : m_patternText;
+    }
     uint32_t GetSyntaxFlags() const { return m_syntaxFlags; }
     // Changes with every SetRegex and SetChars (see CMV_RegexScanner).
     uint32_t Generation() const { return m_generation; }
@@ -121,8 +154,10 @@ public:
     static constexpr const char* kFailureText = "error in ignore scanner: ";
 
 protected:
-    std::unique_ptr<Pattern> m_pattern;  // when present the part works by pattern
-    std::set<C> m_chars;                 // used when there is no pattern
+    // When present, or its text pending, the part works by pattern.
+    mutable std::unique_ptr<Pattern> m_pattern;
+    mutable std::basic_string<C> m_patternText;  // kept by SetRegexWhenUsed, not yet compiled
+    std::set<C> m_chars;                         // used when there is no pattern
     uint32_t m_syntaxFlags = kDefaultSyntaxFlags;
     Results m_results;          // scratch
     uint32_t m_generation = 0;  // counts changes of pattern and characters

@@ -53,6 +53,15 @@ public:
         m_ignoreScanners.push_back(std::move(scanner));
     }
 
+    // As AddIgnoreScanner with a pattern, compiled when first asked for:
+    // for a fixed pattern known to be sound whose reader scans instead.
+    void AddIgnoreScannerWhenUsed(const C* pattern)
+    {
+        auto scanner = std::make_unique<CMV_IgnoreScanner<C>>();
+        scanner->SetRegexWhenUsed(pattern);
+        m_ignoreScanners.push_back(std::move(scanner));
+    }
+
     // `unused` is kept for the generated parsers, which pass true.
     void AddLiteralScanner(bool ignoreCase, bool /*unused*/)
     {
@@ -69,6 +78,15 @@ public:
     {
         auto scanner = std::make_unique<CMV_RegexScanner<C>>(ignoreCase, separated);
         scanner->SetRegex(pattern);
+        m_regexScanners.push_back(std::move(scanner));
+    }
+
+    // As AddRegexScanner, but the pattern is compiled at the first use of a
+    // scanner made with the part: for fixed patterns known to be sound.
+    void AddRegexScannerWhenUsed(const C* pattern, bool ignoreCase, bool separated)
+    {
+        auto scanner = std::make_unique<CMV_RegexScanner<C>>(ignoreCase, separated);
+        scanner->SetRegexWhenUsed(pattern);
         m_regexScanners.push_back(std::move(scanner));
     }
 

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "runtime/grouptable.h"
@@ -44,6 +45,18 @@ public:
     void SetRegex(std::basic_string_view<C> text)
     {
         m_pattern = CompilePattern(text, m_syntaxFlags);
+        m_patternText.clear();
+        ++m_generation;
+        CMV_PartChanges::Note();
+    }
+
+    // As SetRegex, but the pattern is compiled when first asked for (the
+    // scanner's first use or the part's first scan): for fixed patterns known
+    // to be sound that a process may never use, such as the readers'.
+    void SetRegexWhenUsed(std::basic_string_view<C> text)
+    {
+        m_pattern.reset();
+        m_patternText.assign(text);
         ++m_generation;
         CMV_PartChanges::Note();
     }
@@ -63,7 +76,7 @@ public:
 
     bool Scan(CMV_Match<C>& match, const C* end, bool /*flag*/) override
     {
-        if (!m_pattern) return false;
+        if (!GetPattern()) return false;
         if (!match.m_matched) {
             if (!SearchInput(match.m_begin, end, m_results, *m_pattern, kFailureText)) return false;
             match.m_matched = true;
@@ -80,13 +93,21 @@ public:
 
     uint32_t GetSyntaxFlags() const { return m_syntaxFlags; }
     int32_t GetSeparated() const { return m_separated; }
-    // The compiled alternation, null until SetRegex; it stays while the part lives.
-    const Pattern* GetPattern() const { return m_pattern.get(); }
+    // The compiled alternation, null until SetRegex; it stays while the part
+    // lives. A pattern set by SetRegexWhenUsed is compiled here.
+    const Pattern* GetPattern() const
+    {
+        if (!m_pattern && !m_patternText.empty()) {
+            m_pattern = CompilePattern(std::basic_string_view<C>(m_patternText), m_syntaxFlags);
+            m_patternText.clear();
+        }
+        return m_pattern.get();
+    }
     // Changes with every SetRegex and AddGroupSymbol, so that a scan
     // automaton made from the part can tell it is out of date.
     uint32_t Generation() const { return m_generation; }
     const CMV_GroupTable<C>& GetPairs() const { return m_pairs; }
-    bool HasPattern() const { return m_pattern != nullptr; }
+    bool HasPattern() const { return m_pattern != nullptr || !m_patternText.empty(); }
 
     // Begins the text of a search that Boost.Regex gave up on.
     static constexpr const char* kFailureText = "error in regex scanner: ";
@@ -117,9 +138,11 @@ protected:
     uint32_t m_syntaxFlags;     // kDefaultSyntaxFlags, plus kIcaseSyntaxFlag when ignoring case
     int32_t m_separated;        // read only by subclasses that build their pattern
     CMV_GroupTable<C> m_pairs;  // (group, record) per alternative
-    std::unique_ptr<Pattern> m_pattern;  // null until SetRegex
-    Results m_results;                   // scratch for scans into a held match
-    uint32_t m_generation = 0;           // counts changes of pattern and table
+    // Null until SetRegex, or until first asked for after SetRegexWhenUsed.
+    mutable std::unique_ptr<Pattern> m_pattern;
+    mutable std::basic_string<C> m_patternText;  // kept by SetRegexWhenUsed, not yet compiled
+    Results m_results;                           // scratch for scans into a held match
+    uint32_t m_generation = 0;                   // counts changes of pattern and table
 };
 
 }  // namespace morva

@@ -383,7 +383,7 @@ protected:
             SAutomatonUse& use = m_automaton;
             const auto* part = ExactPart<CMV_IgnoreScanner<C>>(m_ignore);
             if (!part) return;
-            if (!part->GetPattern()) {
+            if (!part->HasPattern()) {
                 for (const C c : part->GetChars())
                     use.ignoreTable[static_cast<unsigned char>(c)] = true;
                 use.ignoreByTable = true;
@@ -392,7 +392,8 @@ protected:
                 return;
             }
             SAutomatonSource source;
-            source.pattern = part->GetPattern()->str();
+            // The text alone keys the automaton: a pattern not compiled yet stays so.
+            source.pattern = part->PatternText();
             source.flags = part->GetSyntaxFlags();
             use.ignore = CMV_ScanAutomaton::Obtain(source);
             if (!use.ignore) return;

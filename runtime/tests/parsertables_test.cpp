@@ -152,6 +152,88 @@ TEST(ParserTablesTest, SkipPartCompiledAtFirstScanReportsABadPatternThere)
     EXPECT_THROW(tables.GetSkipScanner(0)->Scan(m, input + 3, false), boost::regex_error);
 }
 
+// Regex and ignore parts whose patterns are compiled when first asked for
+// give a composed scanner the tokens, groups and ignored text of parts
+// compiled at once, by either engine.
+TEST(ParserTablesTest, PartsCompiledWhenUsedScanAsOnesCompiledAtOnce)
+{
+    const char ignore[] = "\\A((\\s|#[^\\n]*\\n)+)";
+    const char regex[] = "\\A((\\{([[:alpha:]_]\\w*)\\})|(\\{\\d,?\\d?\\}))";
+    const char* const inputs[] = {"{abc}", "  # note\n {1,2}", "\t{x_1} y", "# only\n", "{", ""};
+    for (const EScanEngine engine : {EScanEngine::Automaton, EScanEngine::Boost}) {
+        Tables tables[2];
+        for (int32_t i = 0; i < 2; ++i) {
+            Tables& t = tables[i];
+            t.InitScanners(1);
+            t.SetTokenLookup(&LookupTestSymbol);
+            if (i == 0) {
+                t.AddIgnoreScanner(ignore, true);
+                t.AddRegexScanner(regex, false, true);
+            } else {
+                t.AddIgnoreScannerWhenUsed(ignore);
+                t.AddRegexScannerWhenUsed(regex, false, true);
+            }
+            EXPECT_TRUE(t.GetIgnoreScanner(0)->HasPattern());
+            EXPECT_TRUE(t.GetRegexScanner(0)->HasPattern());
+            t.AddRegexTokens(0, "2, 13, 4, 14");
+            t.AddScanner(0, false, true, false, 0, -1, 0, -1);
+            t.GetScanner(0)->UseEngine(engine);
+        }
+        for (const char* input : inputs) {
+            std::string found[2];
+            for (int32_t i = 0; i < 2; ++i) {
+                Match m;
+                m.Reset(input);
+                int32_t inclusion = -1;
+                CMV_LocalScanner<char>* ignoreCursor = nullptr;
+                CMV_Scanner<char>::TriedSet tried;
+                tables[i].GetScanner(0)->Scan(m, input, input + std::strlen(input), inclusion,
+                                              EMatchKind::None, ignoreCursor, nullptr, tried);
+                found[i] = Dump(m, input);
+                if (m.m_matched && m.m_kind == EMatchKind::Regex)
+                    found[i] += " name " + m.SubMatches()[3].str();
+            }
+            EXPECT_EQ(found[1], found[0]) << input;
+        }
+    }
+}
+
+// An ignore part whose pattern waits to be compiled tells its reader the
+// same white space as one compiled at once, and the pattern it gives when
+// asked is that text.
+TEST(ParserTablesTest, IgnorePartCompiledWhenUsedKnowsItsSpacesBeforeCompiling)
+{
+    const auto reader = [](const char* from, const char* /*end*/,
+                           const CMV_IgnoreScanner<char>& /*part*/) { return from; };
+    const char pattern[] = "\\A(\\s+)";
+    CMV_IgnoreScanner<char> atOnce;
+    atOnce.SetRegex(pattern);
+    atOnce.SetReader(reader);
+    CMV_IgnoreScanner<char> whenUsed;
+    whenUsed.SetRegexWhenUsed(pattern);
+    whenUsed.SetReader(reader);
+    EXPECT_TRUE(whenUsed.HasReader());
+    EXPECT_EQ(whenUsed.PatternText(), pattern);
+    for (int32_t c = 0; c < 256; ++c)
+        EXPECT_EQ(whenUsed.IsSpace(static_cast<char>(c)), atOnce.IsSpace(static_cast<char>(c)))
+            << c;
+    ASSERT_NE(whenUsed.GetPattern(), nullptr);
+    EXPECT_EQ(whenUsed.GetPattern()->str(), pattern);
+    EXPECT_EQ(whenUsed.PatternText(), pattern);
+}
+
+// The pattern of a regex part compiled when used is read there, not when added.
+TEST(ParserTablesTest, RegexPartCompiledWhenUsedReportsABadPatternThere)
+{
+    Tables tables;
+    tables.AddRegexScannerWhenUsed("\\A([)", false, true);
+    ASSERT_EQ(tables.RegexScannerCount(), 1);
+    const char input[] = "abc";
+    Match m;
+    m.Reset(input);
+    EXPECT_THROW(tables.GetRegexScanner(0)->Scan(m, input + 3, false), boost::regex_error);
+}
+
 TEST(ParserTablesTest, ComposedScannerFromAllKindsOfParts)
 {
     Tables tables;

@@ -196,8 +196,10 @@ public:
 
     std::size_t ParameterCount() const { return m_parameters.size(); }
     // Whether every operation works on numbers in the frame or in named
-    // variables (no call, text, output or subtree left to the tree).
-    bool OnlyNumbersAndNames() const;
+    // variables (no text, output or subtree left to the tree, and no call
+    // unless `calls`: a call with number arguments and a number result, or
+    // none, counts then).
+    bool OnlyNumbersAndNames(bool calls = false) const;
     // The operations one per line, "3: AddInt 2 0 1" (for tests and notes).
     std::string Listing() const;
 

@@ -371,16 +371,16 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
     }
     // The code runs as slot code when it compiles. Code that
     // is one expression statement runs as slot code only when it is all
-    // numbers and names (`x = x + 1;`): there the loop beats the tree's
-    // nodes, while one `out <<`, a call or a subtree left to the tree does
-    // that one statement's work in fewer steps as the tree's statement
-    // (measured in benchmarks/README.md).
+    // numbers, names and calls of number functions (`x = f(x) + 1;`):
+    // there the loop beats the tree's nodes, while one `out <<`, a text
+    // or a subtree left to the tree does that one statement's work in
+    // fewer steps as the tree's statement (measured in benchmarks/README.md).
     if (m_pending == nullptr) {
         m_actionCode = CSlotCode::CompileAction(m_statements, m_slotCount);
         const bool oneExpression =
             m_statements.size() == 1 &&
             dynamic_cast<const CExprStatement*>(m_statements.front().get()) != nullptr;
-        if (oneExpression && m_actionCode != nullptr && !m_actionCode->OnlyNumbersAndNames())
+        if (oneExpression && m_actionCode != nullptr && !m_actionCode->OnlyNumbersAndNames(true))
             m_actionCode.reset();
         // Code with a `return` or a top-level declaration runs apart, so
         // that the rest runs as before.

@@ -1303,6 +1303,12 @@ std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& sta
     code->m_returns = std::any_of(code->m_ops.begin(), code->m_ops.end(), [](const SSlotOp& op) {
         return op.code == ESlotOp::ReturnAction || op.code == ESlotOp::Member;
     });
+    code->m_onlyWrites =
+        action && std::all_of(code->m_ops.begin(), code->m_ops.end(), [](const SSlotOp& op) {
+            return op.code == ESlotOp::OutOpen || op.code == ESlotOp::OutConst ||
+                   op.code == ESlotOp::OutToken || op.code == ESlotOp::OutLine ||
+                   op.code == ESlotOp::ReturnNone;
+        });
     return code;
 }
 
@@ -1809,6 +1815,38 @@ bool CSlotCode::RunReturningAction(CInterpreterCore& core, itp::CScopeBase* scop
         RunActionIn(core, frame, scope);
     }
     return m_hasReturned;
+}
+
+void CSlotCode::RunWrites(CInterpreterCore& core, itp::CScopeBase* scope)
+{
+    // Straight through, without the loop's frame and dispatch: the
+    // commonest action is one `out <<` of the token's text.
+    for (const SSlotOp* op = m_ops.data();; ++op) {
+        switch (op->code) {
+        case ESlotOp::OutOpen:
+            core.OpenOutput(op->begin, op->end);
+            break;
+        case ESlotOp::OutConst:
+            core.Write(m_texts[static_cast<std::size_t>(op->b)]);
+            break;
+        case ESlotOp::OutToken:
+            if (morva::CMV_ParseStateAbs<char>* state = core.GetState()) {
+                const char* begin = state->LastBegin();
+                const char* end = state->LastEnd();
+                core.Write(begin < end
+                               ? std::string_view(begin, static_cast<std::size_t>(end - begin))
+                               : std::string_view());
+                break;
+            }
+            RunOutput(*op, core, scope, nullptr);
+            break;
+        case ESlotOp::ReturnNone:
+            return;
+        default:
+            RunOutput(*op, core, scope, nullptr);
+            break;
+        }
+    }
 }
 
 void CSlotCode::RunAction(CInterpreterCore& core, itp::CScopeBase* scope)

@@ -380,7 +380,8 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
         const bool oneExpression =
             m_statements.size() == 1 &&
             dynamic_cast<const CExprStatement*>(m_statements.front().get()) != nullptr;
-        if (oneExpression && m_actionCode != nullptr && !m_actionCode->OnlyNumbersAndNames(true))
+        if (oneExpression && m_actionCode != nullptr && !m_actionCode->OnlyNumbersAndNames(true) &&
+            !m_actionCode->OnlyWrites())
             m_actionCode.reset();
         // Code with a `return` or a top-level declaration runs apart, so
         // that the rest runs as before.
@@ -400,7 +401,9 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
     }
     COutputBatch batch(m_core);
     if (m_actionCode != nullptr && SlotCodeEnabled()) {
-        if (m_slotCount == 0) {
+        if (m_actionCode->OnlyWrites()) {
+            m_actionCode->RunWrites(m_core, scope);
+        } else if (m_slotCount == 0) {
             m_actionCode->RunAction(m_core, scope);
         } else {
             // Counted as the tree counts a run of code with a frame.

@@ -379,6 +379,8 @@ const SAction kActions[] = {
     {"counter = add(counter, 1 / counter);", "return counter;", "error 9"},
     {"out << add(counter, 1);", "return 0;", "error 73"},
     {"out << note;", "return 0;", "error 73"},
+    {"out << \"a\" << endl << 'b';", "return 0;", "error 73"},
+    {"out << xState.str() << endl;", "return 0;", "error"},
 };
 
 TEST_F(SlotCodeTest, CompiledActionsGiveWhatTheirTreesGive)

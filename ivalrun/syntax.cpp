@@ -361,6 +361,7 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
     m_slotCode.reset();
     m_actionCode.reset();
     m_returningCode.reset();
+    m_writesCode.reset();
     Check(check);
     m_slotCount = check.SlotCount();
     m_nodeSlots = check.NodeSlots();
@@ -387,6 +388,8 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
         // that the rest runs as before.
         if (m_actionCode != nullptr && m_actionCode->Returns())
             m_returningCode = std::move(m_actionCode);
+        else if (m_actionCode != nullptr && m_actionCode->OnlyWrites())
+            m_writesCode = std::move(m_actionCode);
     }
     m_checked = true;
     m_type = m_return.ret != EReturnState::None ? m_return.type : kVoid;
@@ -401,9 +404,7 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
     }
     COutputBatch batch(m_core);
     if (m_actionCode != nullptr && SlotCodeEnabled()) {
-        if (m_actionCode->OnlyWrites()) {
-            m_actionCode->RunWrites(m_core, scope);
-        } else if (m_slotCount == 0) {
+        if (m_slotCount == 0) {
             m_actionCode->RunAction(m_core, scope);
         } else {
             // Counted as the tree counts a run of code with a frame.
@@ -416,6 +417,11 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
         return m_core.GetVoid();
     }
     if (m_returningCode != nullptr && SlotCodeEnabled()) return EvalReturningCode(scope, batch);
+    if (m_writesCode != nullptr && SlotCodeEnabled()) {
+        m_writesCode->RunWrites(m_core, scope);
+        batch.End();
+        return m_core.GetVoid();
+    }
     SRun run(scope, &m_core, m_core.GetCallDepth());
     if (m_soleOutput != nullptr) {
         // The commonest action, one `out <<`, is run without the statement
@@ -471,6 +477,7 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
     m_slotCode.reset();
     m_actionCode.reset();
     m_returningCode.reset();
+    m_writesCode.reset();
     // The first check finds the number parameters whose place the body
     // takes; the second holds the others as numbers. A body that takes
     // every such place, or has none, is checked once.

@@ -1303,13 +1303,21 @@ std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& sta
     code->m_returns = std::any_of(code->m_ops.begin(), code->m_ops.end(), [](const SSlotOp& op) {
         return op.code == ESlotOp::ReturnAction || op.code == ESlotOp::Member;
     });
+    code->m_onlyWrites =
+        action && std::all_of(code->m_ops.begin(), code->m_ops.end(), [](const SSlotOp& op) {
+            return op.code == ESlotOp::OutOpen || op.code == ESlotOp::OutConst ||
+                   op.code == ESlotOp::OutToken || op.code == ESlotOp::OutLine ||
+                   op.code == ESlotOp::ReturnNone;
+        });
     return code;
 }
 
-bool CSlotCode::OnlyNumbersAndNames() const
+bool CSlotCode::OnlyNumbersAndNames(bool calls) const
 {
-    return std::all_of(m_ops.begin(), m_ops.end(), [](const SSlotOp& op) {
+    return std::all_of(m_ops.begin(), m_ops.end(), [calls](const SSlotOp& op) {
         switch (op.code) {
+        case ESlotOp::Call:
+            return calls;
         case ESlotOp::Const:
         case ESlotOp::Move:
         case ESlotOp::Convert:
@@ -1408,9 +1416,20 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
     CFunctionValue& function = op.call->CalleeIn(core, names);
     CSlotCode* code = function.SlotCodeFor(static_cast<std::size_t>(op.c));
     if (code != nullptr && IsNum(function.GetReturnType())) {
+        if (scope != nullptr && code->FitsCallersFrame()) {
+            // An action's call (its frame is not on the slot stack): a
+            // small callee's frame is on this stack, as the tree's call
+            // gives it one, and the calls it makes start the slot stack.
+            SNum own[CSlotCode::kFrameOnStack];
+            for (int32_t i = 0; i < op.c; ++i) own[i] = s[op.b + i];
+            const SNum result = function.RunSlotCodeInFrame(*code, own, op.begin, op.end);
+            if (op.a >= 0) s[op.a] = op.call->NumberOfCall(result);
+            return;
+        }
         if (!code->FitsAt(core, frame)) {
-            // A caller whose frame is not on the slot stack (an action's,
-            // or one of its own): the callee's frame is the stack's top.
+            // A caller whose frame is not on the slot stack (a larger
+            // action's callee, or one of a function's own): the callee's
+            // frame is the stack's top.
             frame = core.SlotTop();
             if (code->FitsAt(core, frame)) {
                 for (int32_t i = 0; i < op.c; ++i) frame[i] = s[op.b + i];
@@ -1561,6 +1580,19 @@ inline CNumValue* ElementNumPlace(const SSlotOp& op, CInterpreterCore& core, itp
     if (value->GetType() != op.name->GetType() || typeid(*value) != typeid(CNumValue))
         return nullptr;
     return static_cast<CNumValue*>(value);
+}
+
+// ElementNumPlace where the value is read without its virtual type: the
+// loop's own test before it leaves a name to RunName.
+inline CNumValue* BoundNumber(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope)
+{
+    const itp::CVariable* variable =
+        op.name->BoundElement(core.GetClassScope(), ScopeOf(core, scope));
+    if (variable == nullptr) return nullptr;
+    itp::CValueBase* value = variable->GetValue();
+    if (typeid(*value) != typeid(CNumValue)) return nullptr;
+    auto* number = static_cast<CNumValue*>(value);
+    return number->m_num.type == op.name->GetType() ? number : nullptr;
 }
 
 // StoreName and StepName on the variable's number `place`.
@@ -1785,6 +1817,38 @@ bool CSlotCode::RunReturningAction(CInterpreterCore& core, itp::CScopeBase* scop
     return m_hasReturned;
 }
 
+void CSlotCode::RunWrites(CInterpreterCore& core, itp::CScopeBase* scope)
+{
+    // Straight through, without the loop's frame and dispatch: the
+    // commonest action is one `out <<` of the token's text.
+    for (const SSlotOp* op = m_ops.data();; ++op) {
+        switch (op->code) {
+        case ESlotOp::OutOpen:
+            core.OpenOutput(op->begin, op->end);
+            break;
+        case ESlotOp::OutConst:
+            core.Write(m_texts[static_cast<std::size_t>(op->b)]);
+            break;
+        case ESlotOp::OutToken:
+            if (morva::CMV_ParseStateAbs<char>* state = core.GetState()) {
+                const char* begin = state->LastBegin();
+                const char* end = state->LastEnd();
+                core.Write(begin < end
+                               ? std::string_view(begin, static_cast<std::size_t>(end - begin))
+                               : std::string_view());
+                break;
+            }
+            RunOutput(*op, core, scope, nullptr);
+            break;
+        case ESlotOp::ReturnNone:
+            return;
+        default:
+            RunOutput(*op, core, scope, nullptr);
+            break;
+        }
+    }
+}
+
 void CSlotCode::RunAction(CInterpreterCore& core, itp::CScopeBase* scope)
 {
     // An action's frame is small and on this stack: the functions it
@@ -1951,7 +2015,22 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             RunCall(*op, core, scope, s);
             break;
         case ESlotOp::ReadName:
+            // An element's number straight from its binding; anything else RunName's way.
+            if (CNumValue* place = BoundNumber(*op, core, scope)) {
+                s[op->a] = place->m_num;
+                break;
+            }
+            RunName(*op, core, scope, s);
+            break;
         case ESlotOp::StoreName:
+            if (op->b == 0 && op->a < 0) {
+                if (CNumValue* place = BoundNumber(*op, core, scope)) {
+                    place->m_num = Convert(s[op->c], place->m_num.type);
+                    break;
+                }
+            }
+            RunName(*op, core, scope, s);
+            break;
         case ESlotOp::StepName:
             RunName(*op, core, scope, s);
             break;

@@ -196,8 +196,15 @@ public:
 
     std::size_t ParameterCount() const { return m_parameters.size(); }
     // Whether every operation works on numbers in the frame or in named
-    // variables (no call, text, output or subtree left to the tree).
-    bool OnlyNumbersAndNames() const;
+    // variables (no text, output or subtree left to the tree, and no call
+    // unless `calls`: a call with number arguments and a number result, or
+    // none, counts then).
+    bool OnlyNumbersAndNames(bool calls = false) const;
+    // Whether the code is one `out <<` of constants, the token's text and
+    // line ends: RunAction runs it without the loop.
+    bool OnlyWrites() const { return m_onlyWrites; }
+    // RunAction for code that OnlyWrites.
+    void RunWrites(CInterpreterCore& core, itp::CScopeBase* scope);
     // The operations one per line, "3: AddInt 2 0 1" (for tests and notes).
     std::string Listing() const;
 
@@ -253,7 +260,8 @@ private:
     // RunAction sets it for its own run and puts the caller's back).
     itp::CVariable* m_returned = nullptr;
     bool m_hasReturned = false;
-    bool m_returns = false;  // an operation is ReturnAction or Member
+    bool m_returns = false;     // an operation is ReturnAction or Member
+    bool m_onlyWrites = false;  // see OnlyWrites
     // The members the running action declared (RunReturningAction's list).
     std::vector<SMember>* m_declared = nullptr;
     // The str parameters' slots, and their texts for the run about to start.

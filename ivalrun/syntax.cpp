@@ -361,6 +361,7 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
     m_slotCode.reset();
     m_actionCode.reset();
     m_returningCode.reset();
+    m_writesCode.reset();
     Check(check);
     m_slotCount = check.SlotCount();
     m_nodeSlots = check.NodeSlots();
@@ -371,21 +372,24 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
     }
     // The code runs as slot code when it compiles. Code that
     // is one expression statement runs as slot code only when it is all
-    // numbers and names (`x = x + 1;`): there the loop beats the tree's
-    // nodes, while one `out <<`, a call or a subtree left to the tree does
-    // that one statement's work in fewer steps as the tree's statement
-    // (measured in benchmarks/README.md).
+    // numbers, names and calls of number functions (`x = f(x) + 1;`):
+    // there the loop beats the tree's nodes, while one `out <<`, a text
+    // or a subtree left to the tree does that one statement's work in
+    // fewer steps as the tree's statement (measured in benchmarks/README.md).
     if (m_pending == nullptr) {
         m_actionCode = CSlotCode::CompileAction(m_statements, m_slotCount);
         const bool oneExpression =
             m_statements.size() == 1 &&
             dynamic_cast<const CExprStatement*>(m_statements.front().get()) != nullptr;
-        if (oneExpression && m_actionCode != nullptr && !m_actionCode->OnlyNumbersAndNames())
+        if (oneExpression && m_actionCode != nullptr && !m_actionCode->OnlyNumbersAndNames(true) &&
+            !m_actionCode->OnlyWrites())
             m_actionCode.reset();
         // Code with a `return` or a top-level declaration runs apart, so
         // that the rest runs as before.
         if (m_actionCode != nullptr && m_actionCode->Returns())
             m_returningCode = std::move(m_actionCode);
+        else if (m_actionCode != nullptr && m_actionCode->OnlyWrites())
+            m_writesCode = std::move(m_actionCode);
     }
     m_checked = true;
     m_type = m_return.ret != EReturnState::None ? m_return.type : kVoid;
@@ -413,6 +417,11 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
         return m_core.GetVoid();
     }
     if (m_returningCode != nullptr && SlotCodeEnabled()) return EvalReturningCode(scope, batch);
+    if (m_writesCode != nullptr && SlotCodeEnabled()) {
+        m_writesCode->RunWrites(m_core, scope);
+        batch.End();
+        return m_core.GetVoid();
+    }
     SRun run(scope, &m_core, m_core.GetCallDepth());
     if (m_soleOutput != nullptr) {
         // The commonest action, one `out <<`, is run without the statement
@@ -468,6 +477,7 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
     m_slotCode.reset();
     m_actionCode.reset();
     m_returningCode.reset();
+    m_writesCode.reset();
     // The first check finds the number parameters whose place the body
     // takes; the second holds the others as numbers. A body that takes
     // every such place, or has none, is checked once.

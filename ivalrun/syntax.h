@@ -465,6 +465,8 @@ private:
     std::unique_ptr<CSlotCode> m_actionCode;
     // The same for code with a `return`, whose value Eval hands back.
     std::unique_ptr<CSlotCode> m_returningCode;
+    // The action's code when it OnlyWrites (run straight through).
+    std::unique_ptr<CSlotCode> m_writesCode;
 };
 
 // One expression: a condition, an argument, an initialiser.

@@ -369,6 +369,18 @@ const SAction kActions[] = {
     // A container handed back is a copy of its own; out cannot write it.
     {"items.push_back(3); return items;", "return 0;", "error 35 at 0: \"vint\""},
     {"return 1 / counter;", "return 0;", "error 9 at 7"},
+    // One statement with a call or an output.
+    {"counter = add(counter, 3);", "return counter;", "3"},
+    {"counter = add(add(counter, 1), counter - 2);", "return counter;", "-1"},
+    {"ratio = add(counter, 2) * 1.5;", "return ratio;", "3"},
+    {"on = flip();", "return on + 0;", "1"},
+    {"tick(1);", "return counter;", "1"},
+    {"note = quote(\"ab\", 1);", "return note;", "'ab'"},
+    {"counter = add(counter, 1 / counter);", "return counter;", "error 9"},
+    {"out << add(counter, 1);", "return 0;", "error 73"},
+    {"out << note;", "return 0;", "error 73"},
+    {"out << \"a\" << endl << 'b';", "return 0;", "error 73"},
+    {"out << xState.str() << endl;", "return 0;", "error"},
 };
 
 TEST_F(SlotCodeTest, CompiledActionsGiveWhatTheirTreesGive)
@@ -405,6 +417,8 @@ TEST_F(SlotCodeTest, AnElementNameHeldByAScopeBelowIsThatScopesVariable)
         "counter++; ratio = counter * 2 + ratio;",
         "{ int n = counter; counter = n + 40; ratio += counter; }",
         "items.push_back(4); counter = items.back() + items.size(); on = !items.empty();",
+        "counter = add(counter, 40);",
+        "ratio = add(counter, 1);",
     };
     auto run = [](const std::string& effect) {
         RunAction("counter = 100; ratio = 0.5; on = false;");

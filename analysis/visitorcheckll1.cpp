@@ -1,5 +1,6 @@
 #include "analysis/visitorcheckll1.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "compiler/codata.h"
@@ -106,6 +107,9 @@ bool CVisitorCheckLL1::CheckLL1(CProduction* first, CProduction_LINK* rule)
             CProduction* next = nullptr;  // the node to check next
             bool start = true;            // the sequence has not passed its start yet
             SFinish finish;               // the structure to finish; none: a sequence
+            // A branch's start flag goes into the finishing entry of its
+            // structure (an index: the branch's siblings lie between).
+            std::size_t owner = 0;
         };
         std::vector<SWalk> walks;
         // Every loop still raised is lowered, also when an exception passes.
@@ -122,7 +126,7 @@ bool CVisitorCheckLL1::CheckLL1(CProduction* first, CProduction_LINK* rule)
         } lowered{walks, m_finish};
         m_nested.clear();
         m_finish = SFinish{};
-        walks.push_back(SWalk{first, true, SFinish{}});
+        walks.push_back(SWalk{first, true, SFinish{}, 0});
         for (;;) {
             SWalk& walk = walks.back();
             if (walk.finish.node != nullptr) {
@@ -137,12 +141,14 @@ bool CVisitorCheckLL1::CheckLL1(CProduction* first, CProduction_LINK* rule)
             }
             if (walk.next == nullptr) {
                 const bool start = walk.start;
+                const std::size_t ownerAt = walk.owner;
                 walks.pop_back();
                 if (walks.empty()) {
                     m_bStart = start;
                     return start;
                 }
-                walks.back().start = walks.back().start && start;
+                SWalk& owner = walks[ownerAt];
+                owner.start = owner.start && start;
                 continue;
             }
             CProduction* node = walk.next;
@@ -152,11 +158,12 @@ bool CVisitorCheckLL1::CheckLL1(CProduction* first, CProduction_LINK* rule)
             SWalk& visited = walks.back();
             visited.start = visited.start && stillStart;
             if (m_finish.node == nullptr) continue;
-            walks.push_back(SWalk{nullptr, true, m_finish});
+            const std::size_t finishing = walks.size();
+            walks.push_back(SWalk{nullptr, true, m_finish, 0});
             m_finish = SFinish{};
             // The branches go on the stack last first, so the first is checked first.
             for (auto it = m_nested.rbegin(); it != m_nested.rend(); ++it)
-                walks.push_back(SWalk{*it, true, SFinish{}});
+                walks.push_back(SWalk{*it, true, SFinish{}, finishing});
             m_nested.clear();
         }
     });

@@ -174,6 +174,7 @@ void CVisitorCheckLL1::CheckNested(CProduction* first, CProduction_LINK*)
     m_nested.push_back(first);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the structure, then the loop it raised
 void CVisitorCheckLL1::Finish(CProduction* node, CProduction* loop)
 {
     m_finish.node = node;

@@ -100,6 +100,7 @@ private:
     // after the visit; the start flag takes its answer.
     void CheckNested(CProduction* first, CProduction_LINK* rule);
     // Notes the structure being visited as the one to finish after its branches.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the structure, then its loop
     void Finish(CProduction* node, CProduction* loop);
     // The names of the tokens of `tokens`, in ascending number, joined by ", ".
     std::string TokenNames(const CBSet& tokens) const;

@@ -50,7 +50,7 @@ CProduction* CVisitorCompleteGraph::GenGraph(CProduction* first, CProduction_LIN
             CProduction* next = nullptr;    // the node to visit next
             CProduction* actual = nullptr;  // node visited last
             CProduction* noted = nullptr;   // first node noted by the walk
-            bool raised = false;            // `branch.loop` raised by this walk
+            CProduction* raised = nullptr;  // the loop this walk raised; null: none
         };
         std::vector<SWalk> walks;
         // Every loop still raised is lowered, also when an exception passes.
@@ -59,7 +59,7 @@ CProduction* CVisitorCompleteGraph::GenGraph(CProduction* first, CProduction_LIN
             ~SLowered()
             {
                 for (SWalk& walk : walks)
-                    if (walk.raised) walk.branch.loop->DecrLoopCount();
+                    if (walk.raised != nullptr) walk.raised->DecrLoopCount();
             }
         } lowered{walks};
         SWalk outer;
@@ -70,15 +70,15 @@ CProduction* CVisitorCompleteGraph::GenGraph(CProduction* first, CProduction_LIN
         m_branches.clear();
         for (;;) {
             SWalk& walk = walks.back();
-            if (walk.branch.loop != nullptr && !walk.raised) {
+            if (walk.branch.loop != nullptr && walk.raised == nullptr) {
                 // Inside its own body a repetition counts as a loop that may
                 // end, so the expected sets there include what follows the loop.
-                walk.branch.loop->IncrLoopCount();
-                walk.raised = true;
+                walk.raised = walk.branch.loop;
+                walk.raised->IncrLoopCount();
             }
             if (walk.next == nullptr) {
-                if (walk.raised) walk.branch.loop->DecrLoopCount();
-                walk.raised = false;
+                if (walk.raised != nullptr) walk.raised->DecrLoopCount();
+                walk.raised = nullptr;
                 SWalk done = std::move(walk);
                 walks.pop_back();
                 if (walks.empty()) {

@@ -1,7 +1,8 @@
 #include "analysis/visitorcheckll1.h"
 
-#include "analysis/analysisnesting.h"
-#include "analysis/raisedloop.h"
+#include <cstddef>
+#include <vector>
+
 #include "compiler/codata.h"
 #include "foundation/bset.h"
 #include "foundation/mverror.h"
@@ -94,22 +95,90 @@ void CVisitorCheckLL1::operator()(CProduction_LINK* rule)
 bool CVisitorCheckLL1::CheckLL1(CProduction* first, CProduction_LINK* rule)
 {
     return Traced("CVisitorCheckLL1::CheckLL1", trace::kMethod, [&] {
-        m_bStart = true;
-        for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
+        // The sequences under way, innermost last, each with its start flag.
+        // A structure's visit checks what it can before its branches and
+        // notes them; they are checked on this stack of the heap, then the
+        // structure is finished (`SFinish`), so the messages come in the
+        // order of a walk into each branch and a rule's nesting costs no
+        // C++ stack. A finishing entry holds no sequence: the start flags of
+        // the structure's branches go into its own, and from there into the
+        // sequence around it.
+        struct SWalk {
+            CProduction* next = nullptr;  // the node to check next
+            bool start = true;            // the sequence has not passed its start yet
+            SFinish finish;               // the structure to finish; none: a sequence
+            // A branch's start flag goes into the finishing entry of its
+            // structure (an index: the branch's siblings lie between).
+            std::size_t owner = 0;
+        };
+        std::vector<SWalk> walks;
+        // Every loop still raised is lowered, also when an exception passes.
+        struct SLowered {
+            std::vector<SWalk>& walks;
+            SFinish& pending;
+            ~SLowered()
+            {
+                for (SWalk& walk : walks)
+                    if (walk.finish.loop != nullptr) walk.finish.loop->DecrLoopCount();
+                if (pending.loop != nullptr) pending.loop->DecrLoopCount();
+                pending = SFinish{};
+            }
+        } lowered{walks, m_finish};
+        m_nested.clear();
+        m_finish = SFinish{};
+        walks.push_back(SWalk{first, true, SFinish{}, 0});
+        for (;;) {
+            SWalk& walk = walks.back();
+            if (walk.finish.node != nullptr) {
+                const SWalk done = walk;
+                walks.pop_back();
+                SWalk& outer = walks.back();
+                outer.start = outer.start && done.start;
+                m_bStart = outer.start;
+                CheckStartAndSuccOfNullableAtEnd(done.finish.node, rule);
+                if (done.finish.loop != nullptr) done.finish.loop->DecrLoopCount();
+                continue;
+            }
+            if (walk.next == nullptr) {
+                const bool start = walk.start;
+                const std::size_t ownerAt = walk.owner;
+                walks.pop_back();
+                if (walks.empty()) {
+                    m_bStart = start;
+                    return start;
+                }
+                SWalk& owner = walks[ownerAt];
+                owner.start = owner.start && start;
+                continue;
+            }
+            CProduction* node = walk.next;
+            walk.next = node->GetNextSibling();
+            m_bStart = walk.start;
             const bool stillStart = node->Accept(*this, rule);
-            m_bStart = m_bStart && stillStart;
+            SWalk& visited = walks.back();
+            visited.start = visited.start && stillStart;
+            if (m_finish.node == nullptr) continue;
+            const std::size_t finishing = walks.size();
+            walks.push_back(SWalk{nullptr, true, m_finish, 0});
+            m_finish = SFinish{};
+            // The branches go on the stack last first, so the first is checked first.
+            for (auto it = m_nested.rbegin(); it != m_nested.rend(); ++it)
+                walks.push_back(SWalk{*it, true, SFinish{}, finishing});
+            m_nested.clear();
         }
-        return m_bStart;
     });
 }
 
-void CVisitorCheckLL1::CheckNested(CProduction* first, CProduction_LINK* rule)
+void CVisitorCheckLL1::CheckNested(CProduction* first, CProduction_LINK*)
 {
-    const bool nestedStart = AnalysisWalkLevel([&] {
-        CVisitorCheckLL1 nested(m_pErrorData, m_pCoData, m_bStartSuccDefault, m_bStart, m_pOk);
-        return nested.CheckLL1(first, rule);
-    });
-    m_bStart = m_bStart && nestedStart;
+    m_nested.push_back(first);
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the structure, then the loop it raised
+void CVisitorCheckLL1::Finish(CProduction* node, CProduction* loop)
+{
+    m_finish.node = node;
+    m_finish.loop = loop;
 }
 
 void CVisitorCheckLL1::CompExpected(CBSet& result, CProduction* node, CProduction_LINK* rule)
@@ -268,13 +337,14 @@ void CVisitorCheckLL1::CheckAnyAtRuleEnd(CProduction_ANY* node)
     }
 }
 
-bool CVisitorCheckLL1::CheckStructure(CProduction* node, int type, CProduction_LINK* rule)
+bool CVisitorCheckLL1::CheckStructure(CProduction* node, int type, CProduction_LINK* rule,
+                                      CProduction* loop)
 {
     if (type != 0 && BodyNullable(node))
         LL1Error(type, rule, node->GetParentLinkName(), node->GetSourcePosition(), std::string());
     CheckStartAndSuccOfNullable(node, rule);
-    CheckStartAndSuccOfNullableAtEnd(node, rule);
-    return m_bStart;
+    Finish(node, loop);
+    return true;
 }
 
 bool CVisitorCheckLL1::Visit(CProduction*, CProduction_LINK*)
@@ -371,8 +441,8 @@ bool CVisitorCheckLL1::Visit(CProduction_ALT* node, CProduction_LINK* rule)
             }
         }
         ForEachChildChain(node, [&](CProduction* chain) { CheckNested(chain, rule); });
-        CheckStartAndSuccOfNullableAtEnd(node, rule);
-        return m_bStart;
+        Finish(node, nullptr);
+        return true;
     });
 }
 
@@ -394,8 +464,10 @@ bool CVisitorCheckLL1::Visit(CProduction_REP* node, CProduction_LINK* rule)
         if (BodyNullable(node))
             LL1Error(kNullableRepetition, rule, node->GetParentLinkName(),
                      node->GetSourcePosition(), std::string());
-        CRaisedLoop raised(node);
-        return CheckStructure(node, 0, rule);
+        // Raised until the structure is finished, after its body's checks.
+        node->IncrLoopCount();
+        m_finish.loop = node;
+        return CheckStructure(node, 0, rule, node);
     });
 }
 
@@ -410,8 +482,8 @@ bool CVisitorCheckLL1::Visit(CProduction_COND* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorCheckLL1::Visit(CProduction_COND*", trace::kMethod, [&] {
         CheckNested(node->GetFirstChild(), rule);
-        CheckStartAndSuccOfNullableAtEnd(node, rule);
-        return m_bStart;
+        Finish(node, nullptr);
+        return true;
     });
 }
 
@@ -419,7 +491,7 @@ bool CVisitorCheckLL1::Visit(CProduction_IF* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorCheckLL1::Visit(CProduction_IF*", trace::kMethod, [&] {
         ForEachChildChain(node, [&](CProduction* chain) { CheckNested(chain, rule); });
-        CheckStartAndSuccOfNullableAtEnd(node, rule);
-        return m_bStart;
+        Finish(node, nullptr);
+        return true;
     });
 }

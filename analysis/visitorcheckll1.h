@@ -13,10 +13,12 @@
 // and lowered again around its checks) and never stops the analysis; the
 // start flag of a sequence is true until a node passed ends its start.
 // Ownership: the check owns nothing; diagnostics go to the caller's list.
-// Nested checks of branches are copies on the stack, bounded by the walk guard.
+// Nested branches are checked from a stack of the heap, so nesting costs no
+// C++ stack; the rule text's nesting limit bounds it.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "grammar/productionsvisitor.h"
 
@@ -87,8 +89,19 @@ public:
     static void CompExpected(CBSet& result, CProduction* node, CProduction_LINK* rule);
 
 private:
-    // A nested check of the branch from `first`; the start flag takes its answer.
+    // A structure whose branches are checked: once they are, its end form
+    // is checked and `loop` (null: none), raised by its visit, is lowered.
+    struct SFinish {
+        CProduction* node = nullptr;
+        CProduction* loop = nullptr;
+    };
+
+    // Notes the branch from `first` of the structure being visited, checked
+    // after the visit; the start flag takes its answer.
     void CheckNested(CProduction* first, CProduction_LINK* rule);
+    // Notes the structure being visited as the one to finish after its branches.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the structure, then its loop
+    void Finish(CProduction* node, CProduction* loop);
     // The names of the tokens of `tokens`, in ascending number, joined by ", ".
     std::string TokenNames(const CBSet& tokens) const;
     // Type 9 for a terminal's token or for ANY (`isAny`: without the start-rule exemption).
@@ -96,12 +109,15 @@ private:
     // The checks of a rule that can end in an ANY node.
     void CheckAnyAtRuleEnd(CProduction_ANY* node);
     // The option and loop kinds: nullable body of `type` (0: none), the successor
-    // and end forms; answers the start flag.
-    bool CheckStructure(CProduction* node, int type, CProduction_LINK* rule);
+    // form, and the end form once the body is checked (then `loop` is lowered).
+    bool CheckStructure(CProduction* node, int type, CProduction_LINK* rule,
+                        CProduction* loop = nullptr);
 
-    CMVErrorData* m_pErrorData;  // borrowed; receives the diagnostics
-    CCoData* m_pCoData;          // borrowed; token names, inclusion, start rule, calls
-    bool m_bStartSuccDefault;    // "StartSuccNullableWarning" of the project
-    bool m_bStart;               // the current sequence has not passed its start yet
-    bool* m_pOk;                 // borrowed; cleared by an error
+    CMVErrorData* m_pErrorData;          // borrowed; receives the diagnostics
+    CCoData* m_pCoData;                  // borrowed; token names, inclusion, start rule, calls
+    bool m_bStartSuccDefault;            // "StartSuccNullableWarning" of the project
+    bool m_bStart;                       // the current sequence has not passed its start yet
+    bool* m_pOk;                         // borrowed; cleared by an error
+    std::vector<CProduction*> m_nested;  // branches of the structure being visited, in order
+    SFinish m_finish;                    // the structure being visited; none: not one
 };

@@ -1,9 +1,9 @@
 #include "analysis/visitorcompletegraph.h"
 
 #include <iterator>
+#include <utility>
+#include <vector>
 
-#include "analysis/analysisnesting.h"
-#include "analysis/raisedloop.h"
 #include "foundation/bset.h"
 #include "foundation/trace.h"
 #include "grammar/production_alt.h"
@@ -41,26 +41,77 @@ bool CVisitorCompleteGraph::operator()(CProduction_LINK* head)
 CProduction* CVisitorCompleteGraph::GenGraph(CProduction* first, CProduction_LINK* head)
 {
     return Traced("CVisitorCompleteGraph::GenGraph", trace::kMethod, [&] {
-        m_pFirst = nullptr;
-        for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
+        // The sequences under way, innermost last: a structure's visit notes
+        // its branches, and they are walked on this stack of the heap before
+        // the sequence around them goes on, in the order a walk into each
+        // branch would take, so a rule's nesting costs no C++ stack.
+        struct SWalk {
+            SBranch branch;
+            CProduction* next = nullptr;    // the node to visit next
+            CProduction* actual = nullptr;  // node visited last
+            CProduction* noted = nullptr;   // first node noted by the walk
+            CProduction* raised = nullptr;  // the loop this walk raised; null: none
+        };
+        std::vector<SWalk> walks;
+        // Every loop still raised is lowered, also when an exception passes.
+        struct SLowered {
+            std::vector<SWalk>& walks;
+            ~SLowered()
+            {
+                for (SWalk& walk : walks)
+                    if (walk.raised != nullptr) walk.raised->DecrLoopCount();
+            }
+        } lowered{walks};
+        SWalk outer;
+        outer.branch.owner = m_pParent;
+        outer.next = first;
+        outer.actual = m_pActual;
+        walks.push_back(std::move(outer));
+        m_branches.clear();
+        for (;;) {
+            SWalk& walk = walks.back();
+            if (walk.branch.loop != nullptr && walk.raised == nullptr) {
+                // Inside its own body a repetition counts as a loop that may
+                // end, so the expected sets there include what follows the loop.
+                walk.raised = walk.branch.loop;
+                walk.raised->IncrLoopCount();
+            }
+            if (walk.next == nullptr) {
+                if (walk.raised != nullptr) walk.raised->DecrLoopCount();
+                walk.raised = nullptr;
+                SWalk done = std::move(walk);
+                walks.pop_back();
+                if (walks.empty()) {
+                    m_pParent = done.branch.owner;
+                    m_pActual = done.actual;
+                    return done.noted;
+                }
+                if (done.branch.table != nullptr &&
+                    (done.branch.always || !done.branch.expected.IsEmpty()))
+                    done.branch.table->AddAlternative(done.noted, done.branch.expected);
+                continue;
+            }
+            CProduction* node = walk.next;
+            walk.next = node->GetNextSibling();
+            m_pParent = walk.branch.owner;
+            m_pActual = walk.actual;
             node->Accept(*this, head);
-            if (m_pFirst == nullptr) m_pFirst = m_pActual;
+            SWalk& visited = walks.back();
+            visited.actual = m_pActual;
+            if (visited.noted == nullptr) visited.noted = m_pActual;
+            // The branches go on the stack last first, so the first is walked first.
+            for (auto it = m_branches.rbegin(); it != m_branches.rend(); ++it) {
+                SWalk branch;
+                branch.branch = std::move(*it);
+                branch.next = branch.branch.first;
+                walks.push_back(std::move(branch));
+            }
+            m_branches.clear();
         }
-        return m_pFirst;
     });
 }
 
-CProduction* CVisitorCompleteGraph::GenGraphBranch(CProduction* owner, CProduction* first,
-                                                   CProduction_LINK* head)
-{
-    return Traced("CVisitorCompleteGraph::GenGraphBranch", trace::kMethod, [&] {
-        return AnalysisWalkLevel([&] {
-            CVisitorCompleteGraph branch(m_pErrorData, m_bComplete);
-            branch.m_pParent = owner;
-            return branch.GenGraph(first, head);
-        });
-    });
-}
+void CVisitorCompleteGraph::AddBranch(SBranch branch) { m_branches.push_back(std::move(branch)); }
 
 bool CVisitorCompleteGraph::CompExpected(CBSet& result, CProduction* node, CProduction_LINK* head)
 {
@@ -94,13 +145,14 @@ bool CVisitorCompleteGraph::CompExpected(CBSet& result, CProduction* node, CProd
     });
 }
 
-void CVisitorCompleteGraph::CompleteBody(CProduction* node, CProduction_LINK* head, bool asLoop)
+void CVisitorCompleteGraph::CompleteBody(CProduction* node, bool asLoop)
 {
     m_pActual = node;
-    // Inside its own body a repetition counts as a loop that may end, so the
-    // expected sets there include what follows the loop.
-    CRaisedLoop raised(asLoop ? node : nullptr);
-    GenGraphBranch(node, node->GetFirstChild(), head);
+    SBranch body;
+    body.owner = node;
+    body.first = node->GetFirstChild();
+    body.loop = asLoop ? node : nullptr;
+    AddBranch(std::move(body));
 }
 
 bool CVisitorCompleteGraph::Visit(CProduction* node, CProduction_LINK*)
@@ -130,6 +182,18 @@ bool CVisitorCompleteGraph::Visit(CProduction_ALT* node, CProduction_LINK* head)
             if (CProduction_ANY* any = first->LeadingAny(true))
                 node->FirstSetUnite(any->GetDbgFirstSet());
         }
+        // Each alternative is walked after the visit and goes into the
+        // table then; what it expects is known before, as no walk of one
+        // alternative changes what another begins with.
+        const auto walkAfter = [&](CProduction* chain, const CBSet& tokens, bool always) {
+            SBranch branch;
+            branch.owner = node;
+            branch.first = chain;
+            branch.table = node;
+            branch.expected = tokens;
+            branch.always = always;
+            AddBranch(std::move(branch));
+        };
         CBSet taken;
         CBSet expected;
         CProduction* empty = nullptr;
@@ -151,68 +215,72 @@ bool CVisitorCompleteGraph::Visit(CProduction_ALT* node, CProduction_LINK* head)
             }
             expected.Subtract(taken);
             taken.Unite(expected);
-            CProduction* completed = GenGraphBranch(node, alternative, head);
             // An alternative whose tokens the earlier ones took stays out of
             // the table: registering it with no token would make it the EPS
             // entry and catch every token no alternative expects.
-            if (!expected.IsEmpty()) node->AddAlternative(completed, expected);
+            walkAfter(alternative, expected, false);
         }
         CompExpected(expected, first, head);
         expected.Subtract(taken);
         taken.Unite(expected);
-        CProduction* completed = GenGraphBranch(node, first, head);
-        if (!expected.IsEmpty()) node->AddAlternative(completed, expected);
-        if (empty != nullptr) node->AddAlternative(GenGraphBranch(node, empty, head), CBSet());
+        walkAfter(first, expected, false);
+        if (empty != nullptr) walkAfter(empty, CBSet(), true);
         return true;
     });
 }
 
-bool CVisitorCompleteGraph::Visit(CProduction_OPT* node, CProduction_LINK* head)
+bool CVisitorCompleteGraph::Visit(CProduction_OPT* node, CProduction_LINK*)
 {
     return Traced("CVisitorCompleteGraph::Visit(CProduction_OPT*", trace::kMethod, [&] {
-        CompleteBody(node, head, false);
+        CompleteBody(node, false);
         return true;
     });
 }
 
-bool CVisitorCompleteGraph::Visit(CProduction_OREP* node, CProduction_LINK* head)
+bool CVisitorCompleteGraph::Visit(CProduction_OREP* node, CProduction_LINK*)
 {
     return Traced("CVisitorCompleteGraph::Visit(CProduction_OREP*", trace::kMethod, [&] {
-        CompleteBody(node, head, false);
+        CompleteBody(node, false);
         return true;
     });
 }
 
-bool CVisitorCompleteGraph::Visit(CProduction_COND* node, CProduction_LINK* head)
+bool CVisitorCompleteGraph::Visit(CProduction_COND* node, CProduction_LINK*)
 {
     return Traced("CVisitorCompleteGraph::Visit(CProduction_COND*", trace::kMethod, [&] {
-        CompleteBody(node, head, false);
+        CompleteBody(node, false);
         return true;
     });
 }
 
-bool CVisitorCompleteGraph::Visit(CProduction_REP* node, CProduction_LINK* head)
+bool CVisitorCompleteGraph::Visit(CProduction_REP* node, CProduction_LINK*)
 {
     return Traced("CVisitorCompleteGraph::Visit(CProduction_REP*", trace::kMethod, [&] {
-        CompleteBody(node, head, true);
+        CompleteBody(node, true);
         return true;
     });
 }
 
-bool CVisitorCompleteGraph::Visit(CProduction_COUNT* node, CProduction_LINK* head)
+bool CVisitorCompleteGraph::Visit(CProduction_COUNT* node, CProduction_LINK*)
 {
     return Traced("CVisitorCompleteGraph::Visit(CProduction_COUNT*", trace::kMethod, [&] {
-        CompleteBody(node, head, node->GetMinLoopCount() != 0);
+        CompleteBody(node, node->GetMinLoopCount() != 0);
         return true;
     });
 }
 
-bool CVisitorCompleteGraph::Visit(CProduction_IF* node, CProduction_LINK* head)
+bool CVisitorCompleteGraph::Visit(CProduction_IF* node, CProduction_LINK*)
 {
     return Traced("CVisitorCompleteGraph::Visit(CProduction_IF*", trace::kMethod, [&] {
         m_pActual = node;
-        GenGraphBranch(node, node->GetIfBranch(), head);
-        if (node->GetElseBranch() != nullptr) GenGraphBranch(node, node->GetElseBranch(), head);
+        SBranch branch;
+        branch.owner = node;
+        branch.first = node->GetIfBranch();
+        AddBranch(branch);
+        if (node->GetElseBranch() != nullptr) {
+            branch.first = node->GetElseBranch();
+            AddBranch(std::move(branch));
+        }
         return true;
     });
 }

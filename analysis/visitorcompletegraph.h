@@ -14,10 +14,13 @@
 // Not the pass that computes the sets it reads (see the nullability and FIRST/FOLLOW passes).
 #pragma once
 
+#include <vector>
+
+#include "foundation/bset.h"
 #include "grammar/productionsvisitor.h"
 
-class CBSet;
 class CMVErrorData;
+class CProduction_ALT;
 class CProduction;
 
 class CVisitorCompleteGraph : public CProductionVisitorLinkParam {
@@ -45,21 +48,36 @@ public:
 
     // Completes the graph of one rule; always true.
     bool operator()(CProduction_LINK* head);
-    // Walks one sequence from `first`; answers the node its walk noted first.
+    // Walks one sequence from `first` and every branch nested in it; answers
+    // the node its walk noted first.
     CProduction* GenGraph(CProduction* first, CProduction_LINK* head);
-    // Completes a branch of `owner` with a fresh pass; answers its first node.
-    CProduction* GenGraphBranch(CProduction* owner, CProduction* first, CProduction_LINK* head);
     // The tokens expected at the start of a branch beginning with `node`
     // (null: an empty branch); true when `head`'s FOLLOW set was added.
     static bool CompExpected(CBSet& result, CProduction* node, CProduction_LINK* head);
 
 private:
+    // A branch of the node being visited, walked once the visit is over:
+    // `owner`'s sequence from `first`. The loop is raised while the branch is
+    // walked (null: none). With `table`, the branch's first noted node goes
+    // into `table` under `expected` once the branch is complete (only when
+    // `expected` is not empty, unless `always`).
+    struct SBranch {
+        CProduction* owner = nullptr;
+        CProduction* first = nullptr;
+        CProduction* loop = nullptr;
+        CProduction_ALT* table = nullptr;
+        CBSet expected;
+        bool always = false;
+    };
+
     // The body of a structure, with the structure's loop count raised when `asLoop`.
-    void CompleteBody(CProduction* node, CProduction_LINK* head, bool asLoop);
+    void CompleteBody(CProduction* node, bool asLoop);
+    // Notes a branch of the node being visited (see `SBranch`).
+    void AddBranch(SBranch branch);
 
     CMVErrorData* m_pErrorData;        // borrowed; handed on, the pass adds nothing
     CProduction* m_pParent = nullptr;  // owner of the sequence being walked
     CProduction* m_pActual = nullptr;  // node visited last
-    CProduction* m_pFirst = nullptr;   // first node noted by the current sequence's walk
+    std::vector<SBranch> m_branches;   // branches of the node being visited, in walk order
     bool m_bComplete;                  // the driver's flag; not read
 };

@@ -1,9 +1,9 @@
 #include "analysis/visitorsetbreaknexts.h"
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
-#include "analysis/analysisnesting.h"
 #include "foundation/bset.h"
 #include "foundation/trace.h"
 #include "grammar/childchains.h"
@@ -40,25 +40,73 @@ bool CVisitorSetBreakNexts::operator()(CProduction_LINK* head)
 CProduction_BR* CVisitorSetBreakNexts::Walk(CProduction* first)
 {
     return Traced("CVisitorSetBreakNexts::Walk", trace::kMethod, [&]() -> CProduction_BR* {
-        return AnalysisWalkLevel([&]() -> CProduction_BR* {
-            // The nodes the walk reaches (up to a BREAK, or a node that ends
+        // The sequences under way, innermost last. A structure's branches,
+        // noted by its visit, are walked on this stack of the heap before the
+        // sequence around it goes on, in the order a walk into each branch
+        // would take, so a rule's nesting costs no C++ stack.
+        struct SWalk {
+            CProduction* next = nullptr;  // the node to visit next on the way forward
+            bool inLoop = false;          // the sequence lies in a loop body
+            // Its leading BREAK goes to the structure that noted it, walked
+            // by the sequence `owner` (an index: its siblings lie between).
+            bool reports = false;
+            std::size_t owner = 0;
+            // The nodes the walk reached (up to a BREAK, or a node that ends
             // it), each with the BREAK that its branches reach first.
             std::vector<std::pair<CProduction*, CProduction_BR*>> reached;
-            CProduction_BR* ending = nullptr;
-            for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
+            CProduction_BR* ending = nullptr;   // the BREAK that ended the walk
+            CProduction* structure = nullptr;   // the node whose branches are walked now
+            CProduction_BR* leading = nullptr;  // the BREAK they reach first
+        };
+        std::vector<SWalk> walks;
+        SWalk outer;
+        outer.next = first;
+        outer.inLoop = m_bInLoop;
+        walks.push_back(std::move(outer));
+        for (;;) {
+            const std::size_t top = walks.size() - 1;
+            if (walks[top].structure != nullptr) {
+                walks[top].reached.emplace_back(walks[top].structure, walks[top].leading);
+                walks[top].structure = nullptr;
+                walks[top].leading = nullptr;
+                continue;
+            }
+            if (CProduction* node = walks[top].next) {
+                walks[top].next = node->GetNextSibling();
+                m_bInLoop = walks[top].inLoop;
                 m_ePhase = EPhase::Forward;
                 m_bSequenceEnds = false;
                 m_pLeading = nullptr;
+                m_branches.clear();
+                m_bLoopBody = false;
                 node->Accept(*this);
-                reached.emplace_back(node, m_pLeading);
+                if (!m_branches.empty()) {
+                    walks[top].structure = node;
+                    // Last first, so that the first branch is walked first.
+                    for (auto it = m_branches.rbegin(); it != m_branches.rend(); ++it) {
+                        SWalk branch;
+                        branch.next = *it;
+                        branch.inLoop = m_bLoopBody || walks[top].inLoop;
+                        // The body's own BREAKs leave the loop: none leads the loop node.
+                        branch.reports = !m_bLoopBody;
+                        branch.owner = top;
+                        walks.push_back(std::move(branch));
+                    }
+                    m_branches.clear();
+                    continue;
+                }
+                walks[top].reached.emplace_back(node, m_pLeading);
                 if (m_bSequenceEnds) {
                     if (node->GetType() == ENodeKind::BR)
-                        ending = static_cast<CProduction_BR*>(node);
-                    break;
+                        walks[top].ending = static_cast<CProduction_BR*>(node);
+                    walks[top].next = nullptr;
                 }
+                continue;
             }
-            m_pBreak = ending;
-            for (auto it = reached.rbegin(); it != reached.rend(); ++it) {
+            SWalk& walk = walks[top];
+            m_bInLoop = walk.inLoop;
+            m_pBreak = walk.ending;
+            for (auto it = walk.reached.rbegin(); it != walk.reached.rend(); ++it) {
                 // A branch that can begin with a BREAK puts it right behind
                 // the node before the structure.
                 if (it->second != nullptr) {
@@ -73,35 +121,29 @@ CProduction_BR* CVisitorSetBreakNexts::Walk(CProduction* first)
             m_pLeading = nullptr;
             CProduction_BR* leading = m_pBreak;
             m_pBreak = nullptr;
-            return leading;
-        });
+            const bool reports = walk.reports;
+            const std::size_t owner = walk.owner;
+            walks.pop_back();
+            if (walks.empty()) {
+                m_ePhase = EPhase::Forward;
+                return leading;
+            }
+            if (reports && walks[owner].leading == nullptr) walks[owner].leading = leading;
+        }
     });
 }
 
 template <class Node>
 void CVisitorSetBreakNexts::WalkBranches(Node* node)
 {
-    CProduction_BR* leading = nullptr;
-    ForEachChildChain(node, [&](CProduction* chain) {
-        CProduction_BR* found = Walk(chain);
-        if (leading == nullptr) leading = found;
-    });
-    m_pLeading = leading;
+    ForEachChildChain(node, [&](CProduction* chain) { m_branches.push_back(chain); });
 }
 
 void CVisitorSetBreakNexts::WalkLoopBody(CProduction* node)
 {
     if (node->GetFirstChild() == nullptr) return;
-    const bool outer = m_bInLoop;
-    m_bInLoop = true;
-    try {
-        // The body's own BREAKs leave this loop: none leads the loop node.
-        (void)Walk(node->GetFirstChild());
-    } catch (...) {
-        m_bInLoop = outer;
-        throw;
-    }
-    m_bInLoop = outer;
+    m_branches.push_back(node->GetFirstChild());
+    m_bLoopBody = true;
 }
 
 void CVisitorSetBreakNexts::TakeBreakSet(CProduction* node)

@@ -14,9 +14,12 @@
 // that node, so the node read before it gets the set as well.
 // Invariants: each sequence is walked front to back and its nodes then handled
 // back to front, so a node sees the BREAK that the nodes behind it left;
-// a sequence costs no recursion, only nesting does (bounded by the walk guard).
+// neither a sequence nor nesting costs recursion: nested branches are walked
+// from a stack of the heap.
 // Ownership: the pass owns nothing. It reports no diagnostics.
 #pragma once
+
+#include <vector>
 
 #include "grammar/productionsvisitor.h"
 
@@ -55,14 +58,14 @@ private:
         Back,     // back to front: break sets united
     };
 
-    // Walks one sequence from `first`; answers the BREAK reached from its
-    // start before any token, or null.
+    // Walks one sequence from `first` and the branches nested in it;
+    // answers the BREAK reached from its start before any token, or null.
     CProduction_BR* Walk(CProduction* first);
-    // Walks each branch of a structure that is not a loop; the first
-    // branch's leading BREAK becomes the structure's (`m_pLeading`).
+    // Notes each branch of a structure that is not a loop, walked after the
+    // visit; the first branch's leading BREAK becomes the structure's.
     template <class Node>
     void WalkBranches(Node* node);
-    // A loop body with the in-loop state set.
+    // Notes a loop body, walked after the visit with the in-loop state set.
     void WalkLoopBody(CProduction* node);
     // On the way back: the break set for a node that reads.
     void TakeBreakSet(CProduction* node);
@@ -73,5 +76,7 @@ private:
     CProduction_BR* m_pLeading = nullptr;
     bool m_bInLoop = false;  // a loop body is being walked
     EPhase m_ePhase = EPhase::Forward;
-    bool m_bSequenceEnds = false;  // the node visited last ends its sequence's walk
+    bool m_bSequenceEnds = false;          // the node visited last ends its sequence's walk
+    std::vector<CProduction*> m_branches;  // branches noted by the visit, in order
+    bool m_bLoopBody = false;              // the one branch noted is a loop body
 };

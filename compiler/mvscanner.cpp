@@ -81,7 +81,7 @@ void CMVScanner::SetTestAllLiterals(bool testAll)
     Traced("CMVScanner::SetTestAllLiterals", trace::kAccessor, [&] {
         m_testAllLiterals = testAll;
         // The automaton holds the admissible literals or all of them.
-        m_automaton.prepared = false;
+        if (m_automaton) m_automaton->prepared = false;
     });
 }
 
@@ -123,7 +123,7 @@ void CMVScanner::SetIgnoreScanner(CMVIgnoreScanner* scanner)
     Traced("CMVScanner::SetIgnoreScanner", trace::kAccessor, [&] {
         m_pIgnore = scanner;
         m_ignore = scanner;
-        m_automaton.prepared = false;
+        if (m_automaton) m_automaton->prepared = false;
     });
 }
 
@@ -132,7 +132,7 @@ void CMVScanner::SetLiteralScanner(CMVLiteralScanner* scanner)
     Traced("CMVScanner::SetLiteralScanner", trace::kAccessor, [&] {
         m_pLiteral = scanner;
         m_literal = scanner;
-        m_automaton.prepared = false;
+        if (m_automaton) m_automaton->prepared = false;
     });
 }
 
@@ -141,7 +141,7 @@ void CMVScanner::SetRegexScanner(CMVRegexScanner* scanner)
     Traced("CMVScanner::SetRegexScanner", trace::kAccessor, [&] {
         m_pRegex = scanner;
         m_regex = scanner;
-        m_automaton.prepared = false;
+        if (m_automaton) m_automaton->prepared = false;
     });
 }
 

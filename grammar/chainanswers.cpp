@@ -21,9 +21,21 @@ struct SNodeKeyHash {
 };
 using NodeKey = std::tuple<const CProduction*, uint32_t, uint64_t>;
 
+// Hash of a node, a break symbol and a depth.
+struct SBreakKeyHash {
+    std::size_t operator()(const std::tuple<const CProduction*, int32_t, int32_t>& key) const
+    {
+        const auto& [node, breakSym, depth] = key;
+        const uint64_t numbers = (static_cast<uint64_t>(static_cast<uint32_t>(breakSym)) << 32) |
+                                 static_cast<uint32_t>(depth);
+        return std::hash<const void*>()(node) ^ (std::hash<uint64_t>()(numbers) * 31);
+    }
+};
+
 struct SPass {
     std::map<std::pair<const CProduction*, bool>, CProduction_ANY*> leadingAny;
-    std::map<std::tuple<const CProduction*, int32_t, int32_t>, bool> directBreak;
+    std::unordered_map<std::tuple<const CProduction*, int32_t, int32_t>, bool, SBreakKeyHash>
+        directBreak;
     std::unordered_map<NodeKey, CProduction_ANY*, SNodeKeyHash> ownLeadingAny;
     std::unordered_map<NodeKey, CBSet, SNodeKeyHash> firstFrom;
 };

@@ -54,3 +54,31 @@ public:
 private:
     CProduction* m_pFirst;
 };
+
+// The nodes of a chain from `first` on, last first, for one backward walk.
+// A node's answer in such a walk may need a nested chain walked backwards
+// first, and the walks come by the hundred thousand in a large grammar, so
+// they take no block each: the walks on a thread keep their nodes in one
+// buffer, a nested walk behind the walk it is nested in, and each gives its
+// part back when it ends (also when an exception passes). The nodes are
+// taken when the walk begins, so the walk may change links as it goes.
+class [[nodiscard]] CBackwardChain {
+public:
+    explicit CBackwardChain(CProduction* first);
+    ~CBackwardChain();
+    CBackwardChain(const CBackwardChain&) = delete;
+    CBackwardChain& operator=(const CBackwardChain&) = delete;
+
+    // Runs `visit` on each node, the chain's last first.
+    template <class Visit>
+    void ForEach(Visit visit) const
+    {
+        // By index: a nested walk may move the buffer.
+        for (std::size_t i = m_nEnd; i-- > m_nBegin;) visit(*m_Buffer[i]);
+    }
+
+private:
+    std::vector<CProduction*>& m_Buffer;
+    std::size_t m_nBegin;  // this walk's nodes, first to last
+    std::size_t m_nEnd;
+};

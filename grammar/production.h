@@ -569,10 +569,10 @@ protected:
     void ForRestOfChainBackward(EChainWalk walk, Visit visit)
     {
         if (ReachedByChainWalk(walk) || m_pNextSibling == nullptr) return;
-        for (CProduction* node : CProductionChain(m_pNextSibling).Backwards()) {
-            CChainWalkMark mark(*node, walk);
-            visit(*node);
-        }
+        CBackwardChain(m_pNextSibling).ForEach([&](CProduction& node) {
+            CChainWalkMark mark(node, walk);
+            visit(node);
+        });
     }
     // A node walk in which each node has work before and after the rest of
     // its chain: runs `visit` on the nodes after this one forwards, and then

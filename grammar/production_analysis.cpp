@@ -265,10 +265,15 @@ bool CProduction::HasDirectBreak(int32_t breakSym, int32_t depth)
         bool answer = false;
         if (FindDirectBreak(this, breakSym, depth, answer)) return answer;
         // Each node asked answers for itself and says whether the walk goes
-        // on; every node passed has the answer of the node that ended it.
-        std::vector<const CProduction*> passed{this};
+        // on; every node passed (this one and those before `stop`) has the
+        // answer of the node that ended it. The links stay as they are while
+        // answers are kept, so the passed nodes are walked again, not stored.
+        CProduction* stop = nullptr;
         for (CProduction* node : CProductionChain(m_pNextSibling)) {
-            if (FindDirectBreak(node, breakSym, depth, answer)) break;
+            if (FindDirectBreak(node, breakSym, depth, answer)) {
+                stop = node;
+                break;
+            }
             bool goesOn = false;
             {
                 CChainWalkMark mark(*node, EChainWalk::kDirectBreak);
@@ -277,11 +282,15 @@ bool CProduction::HasDirectBreak(int32_t breakSym, int32_t depth)
             }
             if (answer || !goesOn) {
                 KeepDirectBreak(node, breakSym, depth, answer);
+                stop = node;
                 break;
             }
-            passed.push_back(node);
         }
-        for (const CProduction* node : passed) KeepDirectBreak(node, breakSym, depth, answer);
+        KeepDirectBreak(this, breakSym, depth, answer);
+        for (CProduction* node : CProductionChain(m_pNextSibling)) {
+            if (node == stop) break;
+            KeepDirectBreak(node, breakSym, depth, answer);
+        }
         return answer;
     });
 }

@@ -90,28 +90,29 @@ public:
             // have not changed since it was checked; no inclusion scanner, no
             // earlier attempt, no dynamic token admissible here. It takes the
             // same steps as `ScanGeneral` without the tests that cannot apply.
-            const SAutomatonUse& use = m_automaton;
-            if (use.shortWayChecked == CMV_PartChanges::Now() && m_ignore == use.shortWayIgnore &&
-                (!m_inclusion || m_inclusion == this) && previousKind == EMatchKind::None &&
-                !match.m_matched && (!dynamic || m_dynamicTokens.empty())) {
+            const SAutomatonUse* use = m_automaton.get();
+            if (use != nullptr && use->shortWayChecked == CMV_PartChanges::Now() &&
+                m_ignore == use->shortWayIgnore && (!m_inclusion || m_inclusion == this) &&
+                previousKind == EMatchKind::None && !match.m_matched &&
+                (!dynamic || m_dynamicTokens.empty())) {
                 if (m_ignore && ignoreCursor != m_ignore) {
                     ignoreCursor = m_ignore;
-                    match.m_begin = SkipByTable(use.ignoreTable.data(), match.m_begin, end);
+                    match.m_begin = SkipByTable(use->ignoreTable.data(), match.m_begin, end);
                 }
                 if (ScanEof(match, end)) return true;
-                if (use.nothing) return false;
+                if (use->nothing) return false;
                 // A punctuation token is decided by its byte: the pass and
                 // the reading of its result are spared.
-                const int32_t literal = use.oneByte[static_cast<unsigned char>(*match.m_begin)];
+                const int32_t literal = use->oneByte[static_cast<unsigned char>(*match.m_begin)];
                 if (literal >= 0) {
                     match.m_matched = true;
                     match.m_length = 1;
                     match.m_kind = EMatchKind::Literal;
-                    match.m_symbol = use.literals[static_cast<std::size_t>(literal)];
+                    match.m_symbol = use->literals[static_cast<std::size_t>(literal)];
                     match.m_skipNo = -1;
                     return true;
                 }
-                return ScanUnmatchedByAutomaton(use, match, end);
+                return ScanUnmatchedByAutomaton(*use, match, end);
             }
         }
         return ScanGeneral(match, position, end, inclusion, previousKind, ignoreCursor, dynamic,
@@ -209,15 +210,17 @@ public:
     void AddToken(int32_t tokenNumber)
     {
         m_tokens.insert(tokenNumber);
-        m_automaton.prepared = false;
-        m_automaton.shortWayChecked = 0;
+        if (m_automaton) {
+            m_automaton->prepared = false;
+            m_automaton->shortWayChecked = 0;
+        }
     }
 
     // Chooses what reads the parts; the automaton is made on the next scan.
     void UseEngine(EScanEngine engine)
     {
         m_engine = engine;
-        m_automaton = SAutomatonUse();
+        m_automaton.reset();
     }
     EScanEngine GetEngine() const { return m_engine; }
 
@@ -332,7 +335,8 @@ protected:
     const SAutomatonUse* Automaton() const
     {
         if (m_engine != EScanEngine::Automaton) return nullptr;
-        SAutomatonUse& use = m_automaton;
+        if (!m_automaton) m_automaton = std::make_unique<SAutomatonUse>();
+        SAutomatonUse& use = *m_automaton;
         // The parts are asked only when some part has changed since the last look.
         if (!use.prepared || (use.checked != CMV_PartChanges::Now() && OutOfDate())) Prepare();
         use.checked = CMV_PartChanges::Now();
@@ -342,7 +346,7 @@ protected:
 
     bool OutOfDate() const
     {
-        const SAutomatonUse& use = m_automaton;
+        const SAutomatonUse& use = *m_automaton;
         return (m_literal && m_literal->Generation() != use.literalGeneration) ||
                (use.regex && use.regex->Generation() != use.regexGeneration) ||
                (use.ignorePart && use.ignorePart->Generation() != use.ignoreGeneration) ||
@@ -365,12 +369,12 @@ protected:
 
     void Prepare() const
     {
-        m_automaton = SAutomatonUse();
-        m_automaton.prepared = true;
+        *m_automaton = SAutomatonUse();
+        m_automaton->prepared = true;
         if constexpr (kByteInput) {
             PrepareIgnore();
             PrepareTokens();
-            SAutomatonUse& use = m_automaton;
+            SAutomatonUse& use = *m_automaton;
             use.shortWay = (use.tokens || use.nothing) && (!m_ignore || use.ignoreByTable) &&
                            (!m_regex || use.regex || use.nothing);
             use.shortWayIgnore = m_ignore;
@@ -380,7 +384,7 @@ protected:
     void PrepareIgnore() const
     {
         if constexpr (kByteInput) {
-            SAutomatonUse& use = m_automaton;
+            SAutomatonUse& use = *m_automaton;
             const auto* part = ExactPart<CMV_IgnoreScanner<C>>(m_ignore);
             if (!part) return;
             if (!part->HasPattern()) {
@@ -405,7 +409,7 @@ protected:
     void PrepareTokens() const
     {
         if constexpr (kByteInput) {
-            SAutomatonUse& use = m_automaton;
+            SAutomatonUse& use = *m_automaton;
             SAutomatonSource source;
             std::vector<const symbol<C>*> records;
             if (m_literal) {
@@ -486,7 +490,7 @@ protected:
                     break;
                 }
             }
-            m_automaton.alternatives.push_back(token);
+            m_automaton->alternatives.push_back(token);
         }
     }
 
@@ -622,8 +626,10 @@ protected:
     bool m_separated;                    // whole-word test for literal matches
     EScanEngine m_engine = EScanEngine::Automaton;
     // A cache of what the parts hold, so it may change in a const scan; the
-    // runtime has no threads.
-    mutable SAutomatonUse m_automaton;
+    // runtime has no threads. Made at the first scan: a compile makes tens of
+    // thousands of scanners that it never scans with, and the cache's tables
+    // would be most of their size.
+    mutable std::unique_ptr<SAutomatonUse> m_automaton;
 };
 
 }  // namespace morva

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
+#include "grammar/chainwalk.h"
 #include "tests/support/graph_builder.h"
 
 namespace {
@@ -112,6 +114,42 @@ TEST(ChildChainsTest, KindsWithChainsNameTheirSubNodes)
     }
     for (ENodeKind kind : {ENodeKind::Link, ENodeKind::SKIP, ENodeKind::BR, ENodeKind::ANY})
         EXPECT_EQ(NodeKindNames(kind).subNode, nullptr) << NodeKindNames(kind).name;
+}
+
+// Backward walks of chains share one buffer per thread: a walk nested in
+// another, also one that an exception ends, must see its own nodes only and
+// leave the outer walk's nodes as they were.
+struct SChains {
+    CProduction* outer;
+    CProduction* inner;
+};
+
+SChains MakeChains(CGraphBuilder& b)
+{
+    CProduction* outer = b.Chain({b.Terminal("a", 1), b.Terminal("b", 2), b.Terminal("c", 3)});
+    CProduction* inner = b.Chain({b.Terminal("x", 4), b.Terminal("y", 5)});
+    return {outer, inner};
+}
+
+TEST(BackwardChainTest, NestedWalksSeeTheirOwnNodesLastFirst)
+{
+    CGraphBuilder b;
+    const SChains chains = MakeChains(b);
+    std::string order;
+    CBackwardChain(chains.outer).ForEach([&](CProduction& node) {
+        order += node.GetName();
+        // A nested walk at every node, some of them ended by an exception.
+        try {
+            CBackwardChain(chains.inner).ForEach([&](CProduction& inner) {
+                order += inner.GetName();
+                if (node.GetName() == "b") throw std::runtime_error("stop");
+            });
+        } catch (const std::runtime_error&) {
+            order += "!";
+        }
+        order += ";";
+    });
+    EXPECT_EQ(order, "cyx;by!;ayx;");
 }
 
 }  // namespace

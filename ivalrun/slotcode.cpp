@@ -46,6 +46,12 @@ void EnableSlotCode(bool enabled) { g_slotCodeEnabled.store(enabled, std::memory
 // The compiler: a friend of the node kinds it reads.
 class CSlotCompiler {
 public:
+    // The compiler recurses along an expression. Where the thread's stack
+    // runs low it leaves the rest to the tree, whose own nesting limits and
+    // stack checks guard it, instead of running the stack out itself.
+    static bool StackLow() { return utl::StackBytesLeft() < kCompileReserve; }
+    static constexpr std::size_t kCompileReserve = std::size_t{32} * 1024;
+
     // The text's own slots, then its declared result kind, as Compile takes
     // them; `action`: the text is a code text run in the engine's scopes,
     // where a `return` hands a value to the grammar.
@@ -105,6 +111,7 @@ private:
     // and steps; a call cannot reach its caller's slots).
     static bool WritesLocals(const CNode& node)
     {
+        if (StackLow()) return true;  // too deep to look: it may
         if (dynamic_cast<const CIncDec*>(&node) != nullptr) return true;
         if (dynamic_cast<const CAssign*>(&node) != nullptr) return true;
         if (const auto* binary = dynamic_cast<const CBinary*>(&node))
@@ -125,6 +132,7 @@ private:
     // a node kind this does not know.
     static bool ReadsSlots(const CNode& node)
     {
+        if (StackLow()) return true;  // too deep to look: it may
         if (dynamic_cast<const CLiteral*>(&node) != nullptr) return false;
         if (const auto* name = dynamic_cast<const CName*>(&node))
             return name->m_kind == ENameKind::Slot;
@@ -214,7 +222,7 @@ private:
         if (!IsNum(node.GetType())) return false;
         const std::size_t ops = m_ops.size();
         const int32_t mark = m_next;
-        if (OperandNative(node, out)) return true;
+        if (!StackLow() && OperandNative(node, out)) return true;
         Undo(ops, mark);
         out = SOperand{};
         out.type = node.GetType();
@@ -363,7 +371,7 @@ private:
         if (!IsNum(node.GetType())) return false;
         const std::size_t ops = m_ops.size();
         const int32_t mark = m_next;
-        if (IntoNative(node, target)) return true;
+        if (!StackLow() && IntoNative(node, target)) return true;
         Undo(ops, mark);
         return Tree(node, ESlotOp::TreeNum, target);
     }
@@ -655,7 +663,7 @@ private:
     // Compiles a str expression; false for a construct not compiled.
     bool TextOperand(CNode& node, STextOperand& out)
     {
-        if (node.GetType() != kStr) return false;
+        if (node.GetType() != kStr || StackLow()) return false;
         m_usesTexts = true;
         if (const auto* literal = dynamic_cast<const CLiteral*>(&node)) {
             out.constant = true;
@@ -706,7 +714,7 @@ private:
         m_usesTexts = true;
         const std::size_t ops = m_ops.size();
         const int32_t mark = m_next;
-        bool compiled = TextIntoNative(node, target);
+        bool compiled = !StackLow() && TextIntoNative(node, target);
         if (!compiled) {
             Undo(ops, mark);
             compiled = Tree(node, ESlotOp::TreeText, target);

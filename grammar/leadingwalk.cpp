@@ -195,22 +195,32 @@ bool IsRepetition(ENodeKind kind)
 }
 }  // namespace
 
+CLeadingWalk::SVisit CLeadingWalk::Inner(CProduction& node, SInnerChains& inner)
+{
+    StructureChains(node, inner);
+    SVisit step;
+    step.kind = SVisit::EKind::kInner;
+    const ENodeKind kind = node.GetType();
+    if (kind == ENodeKind::Link || kind == ENodeKind::NT) {
+        step.enter = kind == ENodeKind::Link ? EEnter::kCalledRule : EEnter::kCall;
+        step.nextAfterInner = false;  // a call answers by its rule alone, never by the next node
+    } else if (IsRepetition(kind)) {
+        step.enter = EEnter::kNestedLoop;
+    }
+    return step;
+}
+
 bool CLeadingWalk::AnySetsErase(CProduction* start, const CBSet& set)
 {
     return Traced("CLeadingWalk::AnySetsErase", trace::kStep, [&] {
         return Run(start, [&](CProduction& node, SInnerChains& inner) {
-            SVisit step;
             const ENodeKind kind = node.GetType();
             switch (kind) {
             case ENodeKind::Link:
             case ENodeKind::NT:
                 node.FirstSetErase(set);
                 node.m_DbgFirstSet.Unite(set);
-                StructureChains(node, inner);
-                step.kind = SVisit::EKind::kInner;
-                step.enter = kind == ENodeKind::Link ? EEnter::kCalledRule : EEnter::kCall;
-                step.nextAfterInner = false;
-                return step;
+                return Inner(node, inner);
             case ENodeKind::REP:
             case ENodeKind::COUNT:
             case ENodeKind::COND:
@@ -218,22 +228,19 @@ bool CLeadingWalk::AnySetsErase(CProduction* start, const CBSet& set)
             case ENodeKind::OPT:
                 node.FirstSetErase(set);
                 if (IsRepetition(kind)) node.m_DbgFirstSet.Unite(set);
-                StructureChains(node, inner);
-                step.kind = SVisit::EKind::kInner;
-                step.enter = IsRepetition(kind) ? EEnter::kNestedLoop : EEnter::kNested;
-                return step;
+                return Inner(node, inner);
             case ENodeKind::ALT:
             case ENodeKind::IF:
-                StructureChains(node, inner);
-                step.kind = SVisit::EKind::kInner;
-                return step;
-            case ENodeKind::ANY:
+                return Inner(node, inner);
+            case ENodeKind::ANY: {
                 node.FirstSetErase(set);
+                SVisit step;
                 step.kind = SVisit::EKind::kAnswer;
                 step.answer = true;
                 return step;
+            }
             default:
-                return step;
+                return SVisit{};
             }
         });
     });
@@ -243,16 +250,9 @@ bool CLeadingWalk::SkipAltsSetAdd(CProduction* start, const CBSet& set)
 {
     return Traced("CLeadingWalk::SkipAltsSetAdd", trace::kStep, [&] {
         return Run(start, [&](CProduction& node, SInnerChains& inner) {
-            SVisit step;
-            const ENodeKind kind = node.GetType();
-            switch (kind) {
+            switch (node.GetType()) {
             case ENodeKind::Link:
             case ENodeKind::NT:
-                StructureChains(node, inner);
-                step.kind = SVisit::EKind::kInner;
-                step.enter = kind == ENodeKind::Link ? EEnter::kCalledRule : EEnter::kCall;
-                step.nextAfterInner = false;
-                return step;
             case ENodeKind::REP:
             case ENodeKind::COUNT:
             case ENodeKind::COND:
@@ -260,17 +260,16 @@ bool CLeadingWalk::SkipAltsSetAdd(CProduction* start, const CBSet& set)
             case ENodeKind::OPT:
             case ENodeKind::ALT:
             case ENodeKind::IF:
-                StructureChains(node, inner);
-                step.kind = SVisit::EKind::kInner;
-                step.enter = IsRepetition(kind) ? EEnter::kNestedLoop : EEnter::kNested;
-                return step;
+                return Inner(node, inner);
             case ENodeKind::SKIP:
-            case ENodeKind::ANY:
+            case ENodeKind::ANY: {
                 static_cast<CProduction_SKIP&>(node).GetAltsSet().Unite(set);
+                SVisit step;
                 step.kind = SVisit::EKind::kAnswer;
                 return step;
+            }
             default:
-                return step;
+                return SVisit{};
             }
         });
     });

@@ -47,4 +47,6 @@ private:
     static bool Run(CProduction* start, Visit visit);
     // Lists the inner chains of `node` into `inner`.
     static void StructureChains(CProduction& node, SInnerChains& inner);
+    // Lists the inner chains of `node` and says how the walk enters them.
+    static SVisit Inner(CProduction& node, SInnerChains& inner);
 };

@@ -431,7 +431,14 @@ private:
     // The same check at the end of a loop's pass, where the frame's node
     // checks in the frame's scope: empty when `result` holds the value and
     // the pass end goes on, else what the pass end answers.
-    std::optional<bool> PassIncluded(SFrame& frame, CRunValue& result)
+    [[gnu::always_inline]] std::optional<bool> PassIncluded(SFrame& frame, CRunValue& result)
+    {
+        if (m_included || m_state.RareEventsDue()) return PassIncludedRare(frame, result);
+        if (trace::kQuery > TraceLevel) TraceEnter(kTraceCheckInclusion, "", trace::kQuery);
+        result = CRunValue::Start();
+        return std::nullopt;
+    }
+    [[gnu::noinline]] std::optional<bool> PassIncludedRare(SFrame& frame, CRunValue& result)
     {
         if (m_included) {
             m_included = false;
@@ -517,7 +524,7 @@ private:
     {
         if (!Alive()) return false;
         if (!node.GetFirstChild()) throw CWhatErrorInternal("NT node has no link");
-        steprun::Notify(m_state, &node, CStepObserver::kBegin);
+        Notify(&node, CStepObserver::kBegin);
         if (node.m_bIsEmptyAlternative && m_state.CurrentId() == morva::kTokenEps)
             m_state.Accept(true);
         SFrame& frame = Push(EFrame::Incl, m_at.table, m_at.production, m_at.step, node, scope);
@@ -553,7 +560,7 @@ private:
             LeaveRule(frame);
         } else if (Alive()) {
             if (node.GetRtnMachine()) result = steprun::ExecuteReturn(node, frame.at.scope, result);
-            steprun::Notify(m_state, &node, CStepObserver::kEnd);
+            Notify(&node, CStepObserver::kEnd);
             LeaveRule(frame);
             PopParameters(frame);
         }
@@ -665,7 +672,7 @@ private:
     {
         m_active = kTraceSem;
         TraceStep(kTraceSem);
-        steprun::Notify(m_state, &node, CStepObserver::kPass);
+        Notify(&node, CStepObserver::kPass);
         // The empty alternative consumes the EPS token.
         if (step.emptyAlternative && m_state.CurrentId() == morva::kTokenEps) m_state.Accept(true);
         CMVMachine* machine = step.machine;
@@ -703,10 +710,10 @@ private:
         result = CRunValue::Start();
         if (!step.exit) {
             m_state.SetBreak(true);
-            steprun::Notify(m_state, &node, CStepObserver::kPass);
+            Notify(&node, CStepObserver::kPass);
             return Done(false);
         }
-        steprun::Notify(m_state, &node, CStepObserver::kPass);
+        Notify(&node, CStepObserver::kPass);
         // Without plug-in UseExcept answers true; a look-ahead switched it off.
         if (m_state.GetUseExcept())
             throw morva::CMV_Exit(node.NameText(), step.exitOk, m_state.LastPosition(),
@@ -732,7 +739,7 @@ private:
         if (!Begin(kTraceAny, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
         if (!Alive()) return Done(false);
-        steprun::Notify(m_state, &node, CStepObserver::kPass);
+        Notify(&node, CStepObserver::kPass);
         // The first and last numbers are equal: any current token is taken.
         m_state.AcceptIfExpected(morva::kTokenAny, step.breakSym, morva::kTokenAny);
         node.ReportAccepted(m_state, scope, step.symbol, 0);
@@ -751,7 +758,7 @@ private:
     {
         if (!Begin(kTraceSkip, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        steprun::Notify(m_state, &node, CStepObserver::kPass);
+        Notify(&node, CStepObserver::kPass);
         if (m_state.AcceptSkip(step.skipSym)) {
             node.ReportAccepted(m_state, scope, step.symbol, kSkipFlag);
         } else if (m_lookAhead) {
@@ -784,7 +791,7 @@ private:
         // then such a token belongs to what follows.
         const int32_t symbol =
             TestToken(*m_at.table, step, node, scope, step.minCount == 0 ? 1 : 0);
-        steprun::Notify(m_state, &node, CStepObserver::kBegin);
+        Notify(&node, CStepObserver::kBegin);
         SFrame& frame = Push(EFrame::Count, m_at.table, m_at.production, m_at.step, node, scope);
         m_active = nullptr;
         frame.symbol = symbol;
@@ -795,8 +802,8 @@ private:
     bool CountPassOrEnd(SFrame& frame, const CRunTable::SStep& step, CRunValue& result)
     {
         if (!m_state.TakeBreak() && Alive() && frame.passes < step.maxCount && frame.symbol >= 1) {
-            steprun::Notify(m_state, frame.node, CStepObserver::kPass);
-            steprun::BeginBranch(m_state, frame.at.scope, *frame.node, steprun::kBranchCount);
+            Notify(frame.node, CStepObserver::kPass);
+            BeginBranch(frame.at.scope, *frame.node, steprun::kBranchCount);
             frame.mark.emplace(m_state);
             ++frame.passes;
             return EnterBody(frame, step);
@@ -820,7 +827,7 @@ private:
             if (!Alive()) return Leave(frame);
             frame.symbol = TestToken(*frame.at.table, step, *frame.node, scope, 1);
         }
-        steprun::EndBranch(m_state, scope);
+        EndBranch(scope);
         frame.block.reset();
         // Without upper bound a pass that consumed nothing would be
         // repeated for ever.
@@ -840,7 +847,7 @@ private:
             CProduction::GenError(m_state, frame.at.scope, kMsgTooFewPasses,
                                   steprun::NumberText(frame.passes + 1), frame.node->GetName());
         }
-        steprun::Notify(m_state, frame.node, CStepObserver::kEnd);
+        Notify(frame.node, CStepObserver::kEnd);
         const SAt at = frame.at;
         Pop();
         return Tail(at, result);
@@ -853,7 +860,7 @@ private:
         if (!Begin(kTraceCond, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
         if (!Alive()) return Done(false);
-        steprun::Notify(m_state, &node, CStepObserver::kBegin);
+        Notify(&node, CStepObserver::kBegin);
         SFrame& frame = Push(EFrame::Cond, m_at.table, m_at.production, m_at.step, node, scope);
         m_active = nullptr;
         WhileTest(frame, step, true);
@@ -879,11 +886,11 @@ private:
             // A body that reads nothing never reaches a token's progress
             // question: the passes ask the host themselves.
             if (!m_state.Run().CountPass()) throw CUserAbort();
-            steprun::Notify(m_state, frame.node, CStepObserver::kPass);
-            steprun::BeginBranch(m_state, frame.at.scope, *frame.node, steprun::kBranchCond);
+            Notify(frame.node, CStepObserver::kPass);
+            BeginBranch(frame.at.scope, *frame.node, steprun::kBranchCond);
             return EnterBody(frame, step);
         }
-        steprun::Notify(m_state, frame.node, CStepObserver::kEnd);
+        Notify(frame.node, CStepObserver::kEnd);
         const SAt at = frame.at;
         Pop();
         return Tail(at, result);
@@ -897,7 +904,7 @@ private:
         const bool resumed = m_included;
         if (!resumed && (steprun::IsReturn(result) || !Alive())) {
             frame.block.reset();
-            steprun::Notify(m_state, frame.node, CStepObserver::kEnd);
+            Notify(frame.node, CStepObserver::kEnd);
             const SAt at = frame.at;
             Pop();
             return Tail(at, result);
@@ -907,7 +914,7 @@ private:
             if (!Alive()) return Leave(frame);
             WhileTest(frame, step, false);
         }
-        steprun::EndBranch(m_state, scope);
+        EndBranch(scope);
         frame.block.reset();
         return WhilePassOrEnd(frame, step, result);
     }
@@ -991,7 +998,7 @@ private:
     {
         if (step.next == CRunTable::kNone || Broke() || steprun::IsReturn(result) || !Alive())
             return false;
-        steprun::Notify(m_state, &node, CStepObserver::kEnd);
+        Notify(&node, CStepObserver::kEnd);
         result = CRunValue();  // the hand-over's value
         return Next(step, true);
     }
@@ -1007,14 +1014,19 @@ private:
 
     // ---- calls --------------------------------------------------------------
 
-    bool Call(CProduction& call, const CRunTable::SStep& step, CRunValue& result)
+    // Out of the loop with its parts inlined: a call is the most frequent
+    // structure, and the loop's own code stays small.
+    [[gnu::noinline]] bool Call(CProduction& call, const CRunTable::SStep& step, CRunValue& result)
     {
         if (!Begin(kTraceNT, result)) return true;
-        steprun::Notify(m_state, &call, CStepObserver::kBegin);
-        if (!Alive()) {
-            steprun::Notify(m_state, &call, CStepObserver::kEnd);
-            m_active = nullptr;
-            return false;
+        // Without a rare event due no observer hears and the parse goes on.
+        if (m_state.RareEventsDue()) {
+            Notify(&call, CStepObserver::kBegin);
+            if (!Alive()) {
+                Notify(&call, CStepObserver::kEnd);
+                m_active = nullptr;
+                return false;
+            }
         }
         if (step.emptyAlternative && m_state.CurrentId() == morva::kTokenEps) m_state.Accept(true);
         SFrame& frame =
@@ -1053,14 +1065,22 @@ private:
     {
         return EnterHead(frame, head, TableOf(head), scope);
     }
-    bool EnterHead(SFrame& frame, CProduction_LINK& head, const SAt& callee, itp::CScopeBase* scope)
+    [[gnu::always_inline]] bool EnterHead(SFrame& frame, CProduction_LINK& head, const SAt& callee,
+                                          itp::CScopeBase* scope)
     {
         TraceStep(kTraceLink);
         frame.head = &head;
         frame.calleeScope = scope;
         m_state.SetProductionName(head.NameText());
         frame.events = !m_subCall;
-        frame.levelEntered = steprun::EnterProductionLevel(m_state, &m_stackWatch);
+        // The level's usual answer inline; a refusal records or throws there.
+        std::size_t& nested = m_state.Run().nestedProductions;
+        if (!steprun::kProductionNesting.Reached(nested, m_stackWatch)) {
+            ++nested;
+            frame.levelEntered = true;
+        } else {
+            frame.levelEntered = steprun::EnterProductionLevel(m_state, &m_stackWatch);
+        }
         if (!frame.levelEntered) {
             frame.head = nullptr;
             return false;
@@ -1068,7 +1088,7 @@ private:
         if (callee.production->steps.empty())
             throw CWhatErrorInternal("production without rule: " + head.GetName());
         if (frame.events) steprun::EnterEvents(m_state, scope, head);
-        steprun::Notify(m_state, &head, CStepObserver::kBegin);
+        Notify(&head, CStepObserver::kBegin);
         m_at = {callee.table, callee.production, Quiet() ? callee.production->quietStart : 0,
                 scope};
         return true;
@@ -1078,7 +1098,7 @@ private:
     void LeaveHead(SFrame& frame)
     {
         if (!frame.head) return;
-        steprun::Notify(m_state, frame.head, CStepObserver::kEnd);
+        Notify(frame.head, CStepObserver::kEnd);
         if (frame.events) steprun::ExitEvents(m_state, frame.calleeScope);
         LeaveLevel(frame);
         frame.head = nullptr;
@@ -1094,20 +1114,22 @@ private:
     bool EndCall(SFrame& frame, CRunValue& result)
     {
         LeaveHead(frame);
-        CProduction& call = *frame.node;
         const SAt at = frame.at;
+        const CRunTable::SStep& step = StepAt(at);
         if (!frame.lookAhead) {
             // The called production's value goes to the action waiting
             // before the call; without one the call has no value of its own.
-            result = Alive() ? ExecuteReturn(StepAt(at), at.scope, result) : CRunValue();
+            result = Alive() ? ExecuteReturn(step, at.scope, result) : CRunValue();
         }
         LeaveRule(frame);
-        steprun::Notify(m_state, &call, CStepObserver::kEnd);
+        Notify(frame.node, CStepObserver::kEnd);
         if (!frame.lookAhead) PopParameters(frame);
-        Pop();
+        // The frame gave back all it held, and a call's frame has no block
+        // scope or pass mark.
+        --m_depth;
         m_at = at;
         // A `return` in the callee ended the callee only: the chain goes on.
-        return Next(StepAt(at), Alive());
+        return Next(step, Alive());
     }
 
     // ---- alternatives -------------------------------------------------------
@@ -1200,10 +1222,9 @@ private:
     {
         const SAt at = frame.at;
         const CRunTable::SStep& step = StepAt(at);
-        if (step.next != CRunTable::kNone)
-            steprun::Notify(m_state, frame.node, CStepObserver::kEnd);
+        if (step.next != CRunTable::kNone) Notify(frame.node, CStepObserver::kEnd);
         const bool ends = Broke() || steprun::IsReturn(result) || !Alive();
-        Pop();
+        PopStructure();
         m_at = at;
         if (ends) return false;
         return AlternativesTail(step, result);
@@ -1216,15 +1237,15 @@ private:
         if (!Begin(kTraceOpt, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
         const int32_t symbol = TestToken(*m_at.table, step, node, scope, 1);
-        steprun::Notify(m_state, &node, CStepObserver::kBegin);
+        Notify(&node, CStepObserver::kBegin);
         // A break flag set when the option begins is taken, and the body skipped.
         if (!m_state.TakeBreak() && Alive() && symbol >= 1) {
-            steprun::BeginBranch(m_state, scope, node, steprun::kBranchOpt);
+            BeginBranch(scope, node, steprun::kBranchOpt);
             SFrame& frame = Push(EFrame::Opt, m_at.table, m_at.production, m_at.step, node, scope);
             m_active = nullptr;
             return EnterBody(frame, step);
         }
-        steprun::Notify(m_state, &node, CStepObserver::kEnd);
+        Notify(&node, CStepObserver::kEnd);
         m_active = nullptr;
         // A BREAK in the body leaves the enclosing loop from here: the flag
         // stays set for the loop, and the next sibling is not stepped.
@@ -1235,10 +1256,10 @@ private:
     bool EndOption(SFrame& frame, CRunValue& result)
     {
         const SAt at = frame.at;
-        steprun::EndBranch(m_state, at.scope);
+        EndBranch(at.scope);
         frame.block.reset();
-        steprun::Notify(m_state, frame.node, CStepObserver::kEnd);
-        Pop();
+        Notify(frame.node, CStepObserver::kEnd);
+        PopStructure();
         m_at = at;
         if (Broke()) return false;
         return Tail(at, result);
@@ -1249,14 +1270,14 @@ private:
         if (!Begin(kTraceOrep, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
         const int32_t symbol = TestToken(*m_at.table, step, node, scope, 1);
-        steprun::Notify(m_state, &node, CStepObserver::kBegin);
+        Notify(&node, CStepObserver::kBegin);
         if (!m_state.TakeBreak() && Alive() && symbol >= 1) {
             SFrame& frame = Push(EFrame::Orep, m_at.table, m_at.production, m_at.step, node, scope);
             m_active = nullptr;
             frame.symbol = symbol;
             return LoopPass(frame, step, steprun::kBranchOrep);
         }
-        steprun::Notify(m_state, &node, CStepObserver::kEnd);
+        Notify(&node, CStepObserver::kEnd);
         m_active = nullptr;
         return Tail(m_at, result);
     }
@@ -1264,8 +1285,8 @@ private:
     // A pass of a `*` or `+` loop (`kind`: its branch kind) begins.
     bool LoopPass(SFrame& frame, const CRunTable::SStep& step, int32_t kind)
     {
-        steprun::Notify(m_state, frame.node, CStepObserver::kPass);
-        steprun::BeginBranch(m_state, frame.at.scope, *frame.node, kind);
+        Notify(frame.node, CStepObserver::kPass);
+        BeginBranch(frame.at.scope, *frame.node, kind);
         frame.mark.emplace(m_state);
         return EnterBody(frame, step);
     }
@@ -1283,7 +1304,7 @@ private:
                 if (const auto taken = PassIncluded(frame, result)) return *taken;
                 frame.symbol = TestToken(*frame.at.table, step, *frame.node, scope, 1);
             }
-            steprun::EndBranch(m_state, scope);
+            EndBranch(scope);
             // A pass that consumed nothing would be repeated for ever; a
             // BREAK is taken by the loop's test.
             more = (broke || !frame.mark->Unchanged(m_state)) && !m_state.TakeBreak() && Alive() &&
@@ -1291,9 +1312,9 @@ private:
         }
         frame.block.reset();
         if (more) return LoopPass(frame, step, steprun::kBranchOrep);
-        steprun::Notify(m_state, frame.node, CStepObserver::kEnd);
+        Notify(frame.node, CStepObserver::kEnd);
         const SAt at = frame.at;
-        Pop();
+        PopStructure();
         return Tail(at, result);
     }
 
@@ -1302,7 +1323,7 @@ private:
         if (!Begin(kTraceRep, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
         m_state.SetBranchName(node.NameText());
-        steprun::Notify(m_state, &node, CStepObserver::kBegin);
+        Notify(&node, CStepObserver::kBegin);
         m_active = nullptr;
         if (m_state.TakeBreak() || !Alive()) return false;
         SFrame& frame = Push(EFrame::Rep, m_at.table, m_at.production, m_at.step, node, scope);
@@ -1322,22 +1343,22 @@ private:
                 if (!Alive()) {
                     // Stopped by an inclusion: the repetition ends without its end.
                     const SAt at = frame.at;
-                    Pop();
+                    PopStructure();
                     m_at = at;
                     return false;
                 }
                 frame.symbol = TestToken(*frame.at.table, step, *frame.node, scope, 1);
             }
-            steprun::EndBranch(m_state, scope);
+            EndBranch(scope);
             // A pass that consumed nothing would be repeated for ever.
             more = !m_state.TakeBreak() && Alive() && frame.symbol >= 1 &&
                    !frame.mark->Unchanged(m_state);
         }
         frame.block.reset();
         if (more) return LoopPass(frame, step, steprun::kBranchRep);
-        steprun::Notify(m_state, frame.node, CStepObserver::kEnd);
+        Notify(frame.node, CStepObserver::kEnd);
         const SAt at = frame.at;
-        Pop();
+        PopStructure();
         return Tail(at, result);
     }
 
@@ -1353,8 +1374,9 @@ private:
 
     // ---- frames -------------------------------------------------------------
 
-    SFrame& Push(EFrame kind, const CRunTable* table, const CRunTable::SProduction* production,
-                 int32_t step, CProduction& node, itp::CScopeBase* scope)
+    [[gnu::always_inline]] SFrame& Push(EFrame kind, const CRunTable* table,
+                                        const CRunTable::SProduction* production, int32_t step,
+                                        CProduction& node, itp::CScopeBase* scope)
     {
         if (m_depth == m_frames.size()) m_frames.push_back(std::make_unique<SFrame>());
         SFrame& frame = *m_frames[m_depth++];
@@ -1378,6 +1400,10 @@ private:
         if (frame.levelEntered || frame.ruleEntered || frame.scopePushed) Release(frame);
     }
 
+    // A structure's frame holds no rule, level or parameter scope (only
+    // calls and inclusions do): it gives back its block scope and pass mark.
+    void PopStructure() { m_frames[--m_depth]->Clear(); }
+
     // ---- what a call holds ----------------------------------------------------
 
     // A record the parse state refuses by throwing is not pushed: then there
@@ -1385,7 +1411,7 @@ private:
     void EnterRule(SFrame& frame, CMVStepState::Scanner* scanner, uint8_t ruleEnd,
                    CMVStepState::SkipScanner* skip)
     {
-        m_state.StateBase::EnterRule(scanner, ruleEnd, skip);
+        m_state.StateBase::PushRule(scanner, ruleEnd, skip);
         frame.ruleEntered = true;
     }
     void LeaveRule(SFrame& frame)
@@ -1618,6 +1644,28 @@ private:
             if (itp::CScopeBase* classScope = CMVMachine::StaticGetClassScope()) return classScope;
         }
         return PushParameters(frame, scope);
+    }
+
+    // `steprun::Notify`, `BeginBranch` and `EndBranch` asked inline first:
+    // only while a rare event is due does an observer listen, and a
+    // sub-parse, or a run whose host and scopes take no branch event, has
+    // none to raise.
+    void Notify(CProduction* node, int32_t phase)
+    {
+        if (m_state.RareEventsDue()) steprun::Notify(m_state, node, phase);
+    }
+    void BeginBranch(itp::CScopeBase* scope, const CProduction& node, int32_t kind)
+    {
+        if (m_subCall) return;
+        if (m_state.GetOnBeginBranch() ||
+            (scope && m_state.MayHandle(CMVStepState::kBeginBranchEvent)))
+            steprun::BeginBranch(m_state, scope, node, kind);
+    }
+    void EndBranch(itp::CScopeBase* scope)
+    {
+        if (m_subCall) return;
+        if (m_state.GetOnEndBranch() || (scope && m_state.MayHandle(CMVStepState::kEndBranchEvent)))
+            steprun::EndBranch(m_state, scope);
     }
 
     bool Done(bool goOn)

@@ -678,6 +678,13 @@ public:
     // in either mode: recorded, it would read as "no match" to its caller.
     void EnterRule(Scanner* scanner, uint8_t ruleEnd, SkipScanner* skipScanner) override
     {
+        PushRule(scanner, ruleEnd, skipScanner);
+    }
+    // `EnterRule` without the call: the run enters a rule at every production
+    // call, so it takes the record's push inline.
+    [[gnu::always_inline]] void PushRule(Scanner* scanner, uint8_t ruleEnd,
+                                         SkipScanner* skipScanner)
+    {
         // The run's outermost rule learns the stack the run is on.
         if (m_RuleEndScannerStack.empty()) m_stackWatch.Learn();
         if (kRuleNesting.Reached(m_RuleEndScannerStack.size(), m_stackWatch)) NestedTooDeep();

@@ -690,6 +690,38 @@ A
               "end\n");
 }
 
+// A production that script code calls parses on a state of its own: the
+// host hears of the run's productions, branches and tokens around the call,
+// none of the called production's.
+TEST_F(Boundary, AProductionCalledFromScriptCodeRaisesNoEventsOfItsOwn)
+{
+    Compile(R"mvs([options]
+IgnoreChars = " "
+[token A]
+a
+[token B]
+b
+[production p]
+A {{ out << q("a b"); }} ( B )? EOF
+[production q returns="int"]
+A ( B )? r {{ return 1; }}
+[production r]
+( A )?
+)mvs");
+    AttachAll(E());
+    EXPECT_STREQ(E().TransformTextToText("a b", true, true, ""), "1");
+    EXPECT_EQ(Joined(),
+              "begin \n"
+              "enter p\n"
+              "token A 0 0 1 0\n"
+              "branch Opt0_of_p 3\n"
+              "token B 1 2 3 0\n"
+              "endbranch\n"
+              "token EOF 3 3 3 0\n"
+              "exit\n"
+              "end\n");
+}
+
 // ---- hostile grammar shapes --------------------------------------------------
 
 // A project source whose start production S has `body`, with the tokens A

@@ -1545,16 +1545,7 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
                                    itp::CScopeBase* scope, const SNum* s, std::string* t)
 {
     std::string& into = op.code == ESlotOp::CallText ? t[op.a] : *t;
-    itp::CScopeBase* const names = ScopeOf(core, scope);
-    // Slot code to slot code, found as RunCall finds a callee: the text
-    // goes straight into `into`.
-    CFunctionValue& function = op.call->CalleeIn(core, names);
-    if (CSlotCode* code = function.SlotCodeFor(static_cast<std::size_t>(op.c));
-        code != nullptr && function.GetReturnType() == kStr) {
-        function.RunSlotCodeText(*code, s + op.b, op.begin, op.end, into);
-        return;
-    }
-    op.call->CallWithNumbersText(core, names, s + op.b, into);
+    op.call->CallWithNumbersText(core, ScopeOf(core, scope), s + op.b, into);
 }
 
 // The operations that leave a subtree to the tree, in a run of the tree's

@@ -3,12 +3,18 @@
 // operations and one `out <<`), an action that counts the token in an element
 // `mstrint` (one lookup and one update), actions that call a script function
 // with two parameters and a result (an integer one and a text one), and the
-// echo `out << xState.str();` next to the same echo written in C++. Not a
-// test: run the binary to see the time per action.
+// echo `out << xState.str();` next to the same echo written in C++, and the
+// JSON example's actions on its elements and functions. Not a test: run the
+// binary to see the time per action.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "foundation/continuefunction.h"
 #include "interpreter/machinecallable.h"
@@ -177,6 +183,116 @@ BENCHMARK(TextFunctionCallAction);
 
 void EchoInterpreted(benchmark::State& bench) { RunAction(bench, "out << xState.str();"); }
 BENCHMARK(EchoInterpreted);
+
+// The JSON example's actions (examples/json/project.mvs) on its elements and
+// functions, compact (`pretty` false): each iteration runs the listed
+// actions in turn, so that an opening action's push meets its closing pop.
+struct SElement {
+    const char* name;
+    const char* type;
+};
+
+const SElement kJsonElements[] = {{"pretty", "bool"}, {"items", "vint"}};
+
+const SFunction kJsonFunctions[] = {
+    {"LineStart", "int depth", "str",
+     "str text; if (!pretty) return text; text = \"\\n\"; "
+     "for (int i = 0; i < depth; ++i) text += \"  \"; return text;"},
+    {"Item", "", "str", "items[items.size() - 1] += 1; return LineStart(items.size());"},
+    {"Close", "", "str",
+     "const int count = items.back(); items.pop_back(); if (count == 0) return \"\"; "
+     "return LineStart(items.size());"},
+};
+
+// Runs `actions` in turn once per iteration on the JSON example's elements
+// and functions, after `setup` ran once.
+void RunJsonActions(benchmark::State& bench, const char* setup,
+                    std::initializer_list<const char*> actions)
+{
+    std::ostringstream output;
+    CAcceptedWord word(output);
+    CMVMachine::LoadInterpreter("1.7.5");
+    CMVMachine::InitInterpreter();
+    CMVMachine::SetState(&word.State());
+    itp::CScopeBase* classScope = CMVMachine::StaticGetClassScope();
+    std::vector<std::unique_ptr<CMVMachineCallable>> kept;
+    for (const SElement& element : kJsonElements) {
+        kept.push_back(std::make_unique<CMVMachineCallable>());
+        kept.back()->ParseReturntypeDecls(element.type, nullptr);
+        kept.back()->ExecuteDeclaration(element.name, classScope);
+    }
+    for (const SFunction& function : kJsonFunctions) {
+        kept.push_back(std::make_unique<CMVMachineCallable>());
+        CMVMachineCallable& script = *kept.back();
+        script.ParseParamDecls(function.params, nullptr);
+        script.ParseReturntypeDecls(function.returns, nullptr);
+        script.Parse(function.body, nullptr);
+        script.ExecuteDeclaration(function.name, classScope);
+        script.ExecuteFuncdef(function.name, classScope);
+    }
+    for (std::size_t i = std::size(kJsonElements); i < kept.size(); ++i) {
+        itp::CScopeLocal checkScope(classScope);
+        kept[i]->DefaultParamsToScope(&checkScope);
+        kept[i]->CheckBodyTypes(&checkScope);
+    }
+    itp::CScopeLocal scope(classScope);
+    CMVMachineCallable first;
+    first.Parse(setup, nullptr);
+    first.CheckBodyTypes(&scope);
+    first.Execute(&scope);
+    std::vector<std::unique_ptr<CMVMachineCallable>> run;
+    for (const char* code : actions) {
+        run.push_back(std::make_unique<CMVMachineCallable>());
+        run.back()->Parse(code, nullptr);
+        run.back()->CheckBodyTypes(&scope);
+    }
+    int left = kActionsPerReset;
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
+    for (auto _ : bench) {
+        for (const auto& action : run) benchmark::DoNotOptimize(action->Execute(&scope));
+        if (--left == 0) {
+            output.str(std::string());
+            left = kActionsPerReset;
+        }
+    }
+    CMVMachine::SetState(static_cast<morva::CMV_ParseStateAbs<char>*>(nullptr));
+}
+
+// An element of an array: what goes before it.
+void JsonElementAction(benchmark::State& bench)
+{
+    RunJsonActions(bench, "items.push_back(0);", {"out << Item();"});
+}
+BENCHMARK(JsonElementAction);
+
+// A member's name, with what goes before it and its colon.
+void JsonMemberAction(benchmark::State& bench)
+{
+    RunJsonActions(bench, "items.push_back(0);",
+                   {"out << Item() << xState.str() << \":\"; if (pretty) out << \" \";"});
+}
+BENCHMARK(JsonMemberAction);
+
+// The separator between members or elements.
+void JsonCommaAction(benchmark::State& bench) { RunJsonActions(bench, "", {"out << \",\";"}); }
+BENCHMARK(JsonCommaAction);
+
+// An object opened and closed empty: two actions per iteration.
+void JsonOpenCloseActions(benchmark::State& bench)
+{
+    RunJsonActions(bench, "", {"out << \"{\"; items.push_back(0);", "out << Close() << \"}\";"});
+}
+BENCHMARK(JsonOpenCloseActions);
+
+// An object opened, given one element and closed: three actions per iteration.
+void JsonOpenItemCloseActions(benchmark::State& bench)
+{
+    RunJsonActions(
+        bench, "",
+        {"out << \"{\"; items.push_back(0);", "out << Item();", "out << Close() << \"}\";"});
+}
+BENCHMARK(JsonOpenItemCloseActions);
 
 // The same echo as a C++ action would write it, through the parse-state interface.
 void EchoInCpp(benchmark::State& bench)

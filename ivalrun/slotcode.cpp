@@ -253,6 +253,10 @@ private:
             return true;
         }
         if (auto* assign = dynamic_cast<CAssign*>(&node)) {
+            if (dynamic_cast<CSubscript*>(assign->m_target.get()) != nullptr) {
+                out.slot = Temp();
+                return AssignElement(*assign, out.slot);
+            }
             if (ScopeName(*assign->m_target) != nullptr) {
                 out.slot = Temp();
                 return AssignName(*assign, out.slot);
@@ -449,6 +453,13 @@ private:
             op.code = ESlotOp::AddIntK;
             op.b = InSlot(left);
             op.k = node.m_op == EOp::Add ? right.k : IntOf(-right.k.i);
+        } else if (node.m_kind == kUInt && left.type == kUInt && right.constant &&
+                   !IsFloating(right.type) && (node.m_op == EOp::Add || node.m_op == EOp::Sub)) {
+            // A size less one: the constant as the unsigned kind, negated to subtract.
+            op.code = ESlotOp::AddUIntK;
+            op.b = InSlot(left);
+            const int64_t k = Convert(right.k, kUInt).i;
+            op.k = MakeInt(node.m_op == EOp::Add ? k : -k, kUInt);
         } else if (ints && right.constant && node.m_op == EOp::Lt) {
             op.code = ESlotOp::LessIntK;
             op.b = InSlot(left);
@@ -590,6 +601,48 @@ private:
         op.c = InSlot(value);
         op.op = node.m_op;
         op.kind = node.m_kind;
+        op.begin = node.Begin();
+        op.end = node.End();
+        Emit(op);
+        return true;
+    }
+
+    // `v[i] = e` and `v[i] op= e` on a number of a vector variable of the
+    // scope chain: the value, then the index, then the variable's place, as
+    // the tree takes them; the number stored goes to `target` unless it is
+    // negative.
+    bool AssignElement(CAssign& node, int32_t target)
+    {
+        auto* subscript = dynamic_cast<CSubscript*>(node.m_target.get());
+        if (subscript == nullptr || !subscript->m_container) return false;
+        auto* name = dynamic_cast<CName*>(subscript->m_object.get());
+        if (name == nullptr || name->m_kind != ENameKind::Outer ||
+            !IsVector(subscript->m_object->GetType()) || !IsNum(node.GetType()) ||
+            !IsNum(node.m_value->GetType()) || !IsNum(subscript->m_index->GetType()))
+            return false;
+        if (node.m_compound && !IsNum(node.m_kind)) return false;
+        SOperand value;
+        if (!Operand(*node.m_value, value)) return false;
+        // The value is read before the index, which may change its slot.
+        if (IsLocal(value.slot) && WritesLocals(*subscript->m_index)) {
+            const int32_t copy = Temp();
+            Store(value, copy, value.type);
+            value.slot = copy;
+        }
+        const int32_t valueSlot = InSlot(value);
+        SOperand index;
+        if (!Operand(*subscript->m_index, index)) return false;
+        SSlotOp op;
+        op.code = ESlotOp::ElementAssign;
+        op.a = target;
+        op.b = InSlot(index);
+        op.c = valueSlot;
+        op.op = node.m_op;
+        op.kind = node.m_kind;
+        op.unary = node.m_compound ? 1 : 0;
+        op.k.type = node.GetType();
+        op.name = name;
+        op.node = subscript;
         op.begin = node.Begin();
         op.end = node.End();
         Emit(op);
@@ -964,6 +1017,8 @@ private:
             method != nullptr && ElementChange(*method))
             return true;
         if (auto* assign = dynamic_cast<CAssign*>(&node)) {
+            if (dynamic_cast<CSubscript*>(assign->m_target.get()) != nullptr)
+                return AssignElement(*assign, -1);
             if (LocalText(*assign->m_target) >= 0) return AssignText(*assign);
             if (TextName(*assign->m_target) != nullptr) return AssignTextName(*assign, -1);
             return ScopeName(*assign->m_target) != nullptr ? AssignName(*assign, -1)
@@ -1334,6 +1389,7 @@ bool CSlotCode::OnlyNumbersAndNames(bool calls) const
         case ESlotOp::SubInt:
         case ESlotOp::MulInt:
         case ESlotOp::AddIntK:
+        case ESlotOp::AddUIntK:
         case ESlotOp::LessInt:
         case ESlotOp::LessIntK:
         case ESlotOp::Compute:
@@ -1351,6 +1407,35 @@ bool CSlotCode::OnlyNumbersAndNames(bool calls) const
             return false;
         }
     });
+}
+
+bool CSlotCode::WritesCalls() const
+{
+    bool calls = false;
+    for (const SSlotOp& op : m_ops) {
+        switch (op.code) {
+        case ESlotOp::CallText:
+            calls = true;
+            break;
+        case ESlotOp::OutOpen:
+        case ESlotOp::OutConst:
+        case ESlotOp::OutText:
+        case ESlotOp::OutToken:
+        case ESlotOp::OutLine:
+        case ESlotOp::ReturnNone:
+        case ESlotOp::Const:
+        case ESlotOp::Move:
+        case ESlotOp::Convert:
+        case ESlotOp::AddIntK:
+        case ESlotOp::AddUIntK:
+        case ESlotOp::ReadName:
+        case ESlotOp::ElementMethod:
+            break;
+        default:
+            return false;
+        }
+    }
+    return calls;
 }
 
 SNum* CSlotCode::HeapFrame()
@@ -1663,9 +1748,10 @@ void ChangeName(const SSlotOp& op, CNumValue* place, SNum* s)
             const std::size_t size =
                 IsVector(type) ? static_cast<CVectorValue*>(variable->GetValue())->m_items.size()
                                : static_cast<CMapValue*>(variable->GetValue())->m_items.size();
-            s[op.a] = Convert(
-                op.c == 1 ? MakeBool(size == 0) : MakeInt(static_cast<int64_t>(size), kUInt),
-                op.kind);
+            SNum count;
+            count.type = kUInt;
+            count.i = static_cast<uint32_t>(size);  // as MakeInt makes an unsigned int
+            s[op.a] = Convert(op.c == 1 ? MakeBool(size == 0) : count, op.kind);
             return;
         }
     }
@@ -1696,6 +1782,37 @@ void ChangeName(const SSlotOp& op, CNumValue* place, SNum* s)
     }
     SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
     op.node->Run(run);
+}
+
+// ElementAssign: on the number the vector's index reaches, the vector
+// found through the name's binding where it serves, else through the scope
+// chain as the tree's subscript finds it.
+[[gnu::noinline]] void RunElementAssign(const SSlotOp& op, CInterpreterCore& core,
+                                        itp::CScopeBase* scope, SNum* s)
+{
+    const SNum value = s[op.c];
+    const int64_t index = Convert(s[op.b], kInt).i;
+    const CNode& subscript = *op.node;
+    const itp::CVariable* object =
+        op.name->BoundElement(core.GetClassScope(), ScopeOf(core, scope));
+    if (object == nullptr || object->GetValType() != op.name->GetType()) {
+        SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
+        object = op.name->Ref(run);
+    }
+    itp::CValueBase* element =
+        VectorElement(*object, index, subscript.Begin(), subscript.End())->GetValue();
+    const uint8_t type = op.k.type;
+    if (element->GetType() != type || typeid(*element) != typeid(CNumValue))
+        RaiseError(kAssignToConst, subscript.Begin(), subscript.End(), subscript.LValueName(), "");
+    SNum& place = static_cast<CNumValue*>(element)->m_num;
+    if (op.unary == 0) {
+        place = Convert(value, type);
+    } else if (op.op == EOp::Add && op.kind == kInt && type == kInt && value.type == kInt) {
+        place = IntOf(place.i + value.i);  // a count stepped on, as Compute adds ints
+    } else {
+        place = Convert(Compute(op.op, place, value, op.kind, op.begin, op.end), type);
+    }
+    if (op.a >= 0) s[op.a] = place;
 }
 
 }  // namespace
@@ -1986,6 +2103,13 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::AddIntK:
             s[op->a] = IntOf(s[op->b].i + op->k.i);
             break;
+        case ESlotOp::AddUIntK: {
+            SNum sum;
+            sum.type = kUInt;
+            sum.i = static_cast<uint32_t>(s[op->b].i + op->k.i);
+            s[op->a] = sum;
+            break;
+        }
         case ESlotOp::LessInt:
             s[op->a] = MakeBool(s[op->b].i < s[op->c].i);
             break;
@@ -2062,11 +2186,22 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::ElementChange:
             RunElementChange(*op, core, scope);
             break;
+        case ESlotOp::ElementAssign:
+            RunElementAssign(*op, core, scope, s);
+            break;
         case ESlotOp::CallText:
             RunCallText(*op, core, scope, s, t);
             break;
         case ESlotOp::ReturnText:
-            if (text != nullptr) text->assign(t[op->a]);
+            // A text that fits the result's buffer is copied; a longer one
+            // moves there (the slot is not read again in this activation,
+            // and the next one writes it first), which saves allocating.
+            if (text != nullptr) {
+                if (t[op->a].size() <= text->capacity())
+                    text->assign(t[op->a]);
+                else
+                    text->swap(t[op->a]);
+            }
             return MakeInt(0, kInt);
         case ESlotOp::ReturnCallText:
             RunCallText(*op, core, scope, s, text != nullptr ? text : t + op->a);
@@ -2123,8 +2258,8 @@ std::string CSlotCode::Listing() const
         "ReturnCallText", "OutOpen",      "OutConst",      "OutText",       "OutToken",
         "OutLine",        "OutNum",       "TreeRun",       "TreeNum",       "TreeText",
         "TextSize",       "TextEmpty",    "StoreNameText", "ElementMethod", "ElementChange",
-        "ReturnAction",   "ReadNameText", "Member"};
-    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::Member) + 1,
+        "ReturnAction",   "ReadNameText", "Member",        "ElementAssign", "AddUIntK"};
+    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::AddUIntK) + 1,
                   "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {

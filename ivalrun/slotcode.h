@@ -18,7 +18,8 @@
 // them), `+`, `=`, `+=`, `size()`, `length()` and `empty()` on texts, `out <<` of texts, the
 // token's text, `endl`, characters and numbers, blocks, `if`, the three loops, `break`, `continue`,
 // `return` (an action's hands its value, boxed, to the grammar), calls of script functions whose
-// arguments are all numbers, and `size()`, `empty()` and `back()` of a container element (a number
+// arguments are all numbers, assignments to a number at an index of a vector variable, and
+// `size()`, `empty()` and `back()` of a container element (a number
 // element and a container element are reached through the class scope's binding where it serves, as
 // the tree's name does, and through the tree otherwise). Any other expression (another method of a
 // container or of `xState`, a subscript, a format, a comparison of texts) is one operation that
@@ -113,6 +114,11 @@ enum class ESlotOp : uint8_t {
     Member,         // the action's scope holds a member named texts[b], const when `c` is 1,
                     // with the number s[a] of kind `kind` now and, when the action ends,
                     // its last number
+    ElementAssign,  // the number at index s[b] of the vector `name` = s[c] (`unary` 0) or
+                    // `op`= s[c] in kind `kind` (`unary` 1), stored as kind `k.type`; s[a]
+                    // (unless a < 0) = the number stored; `node`, the subscript, places the
+                    // range and kind errors as the tree's subscript does
+    AddUIntK,       // s[a] = s[b] + k, s[b] and k unsigned int, 32-bit wrap
 };
 
 struct SSlotOp {
@@ -203,6 +209,9 @@ public:
     // Whether the code is one `out <<` of constants, the token's text and
     // line ends: RunAction runs it without the loop.
     bool OnlyWrites() const { return m_onlyWrites; }
+    // Whether the code is one `out <<` whose items are constants, the
+    // token's text, line ends and calls of str functions on numbers.
+    bool WritesCalls() const;
     // RunAction for code that OnlyWrites.
     void RunWrites(CInterpreterCore& core, itp::CScopeBase* scope);
     // The operations one per line, "3: AddInt 2 0 1" (for tests and notes).

@@ -372,9 +372,11 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
     }
     // The code runs as slot code when it compiles. Code that
     // is one expression statement runs as slot code only when it is all
-    // numbers, names and calls of number functions (`x = f(x) + 1;`):
-    // there the loop beats the tree's nodes, while one `out <<`, a text
-    // or a subtree left to the tree does that one statement's work in
+    // numbers, names and calls of number functions (`x = f(x) + 1;`), or
+    // one `out <<` of constants, the token's text and calls of str
+    // functions (`out << Item();`, whose text the callee leaves in a slot):
+    // there the loop beats the tree's nodes, while another `out <<`, a
+    // text or a subtree left to the tree does that one statement's work in
     // fewer steps as the tree's statement (measured in benchmarks/README.md).
     if (m_pending == nullptr) {
         m_actionCode = CSlotCode::CompileAction(m_statements, m_slotCount);
@@ -382,7 +384,7 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
             m_statements.size() == 1 &&
             dynamic_cast<const CExprStatement*>(m_statements.front().get()) != nullptr;
         if (oneExpression && m_actionCode != nullptr && !m_actionCode->OnlyNumbersAndNames(true) &&
-            !m_actionCode->OnlyWrites())
+            !m_actionCode->OnlyWrites() && !m_actionCode->WritesCalls())
             m_actionCode.reset();
         // Code with a `return` or a top-level declaration runs apart, so
         // that the rest runs as before.

@@ -124,6 +124,20 @@ const SFunction kFunctions[] = {
      "return n + items.back();",
      true},
     {"written", "int n", "", "out << n << \"x\" << lineStart(n);", true},
+    // A number at an index of a vector element, assigned and changed: the
+    // value is read before the index, the kind of the computation is the
+    // operands', the stored number the element's.
+    {"stepLast", "", "int", "items[items.size() - 1] += 1; return items.back();", true},
+    {"setAt", "int i, int v", "int", "int r = items[i] = v; return r * 10 + items.size();", true},
+    {"valueFirst", "int i", "int",
+     "items.push_back(0); items.push_back(0); items[i++] = i * 10; return items.back() * 100 + i;",
+     true},
+    {"scaleAt", "double f", "int",
+     "items.push_back(3); items[0] *= f; items[0] += 0.5; items[0] -= -1; return items.back();",
+     true},
+    {"wrapAt", "int i", "int", "items[i] += 2147483647; items[i] <<= 1; return items.back();",
+     true},
+    {"divideAt", "int d", "int", "items[0] /= d; return items.back();", true},
     // Calls between compiled bodies: the callee's frame starts where its
     // caller wrote the arguments, above every slot the caller still reads.
     {"argumentKept", "int a", "int", "return add(a * 3, add(a, 1)) * 10 + a;", true},
@@ -269,6 +283,15 @@ const SCall kCalls[] = {
     {"return closed();", "error"},
     {"note = \"a\"; return noted(1) + note;", "ax!ax"},
     {"written(3); return 1;", "error 73"},
+    {"items.push_back(4); items.push_back(7); return stepLast() * 10 + stepLast();", "89"},
+    {"return stepLast();", "error"},
+    {"items.push_back(1); items.push_back(1); return setAt(1, 6) * 100 + items.back();", "6206"},
+    {"items.push_back(1); return setAt(-1, 6);", "error"},
+    {"items.push_back(1); return setAt(1, 6);", "error"},
+    {"return valueFirst(1);", "1002"},
+    {"return scaleAt(2.5);", "8"},
+    {"items.push_back(3); return wrapAt(0);", "4"},
+    {"items.push_back(9); return divideAt(2) * 10 + divideAt(0);", "error 9"},
     {"return tail(1);", "bc"},
     {"return argumentKept(4);", "174"},
     {"return callsDivide(3);", "error 9"},
@@ -381,6 +404,14 @@ const SAction kActions[] = {
     {"out << note;", "return 0;", "error 73"},
     {"out << \"a\" << endl << 'b';", "return 0;", "error 73"},
     {"out << xState.str() << endl;", "return 0;", "error"},
+    // One `out <<` with calls of str functions, and changes at an index.
+    {"out << lineStart(counter) << \"}\";", "return 0;", "error 73"},
+    {"out << lineStart(1 / counter);", "return 0;", "error"},
+    {"items.push_back(2); items[items.size() - 1] += 3; counter = items.back();", "return counter;",
+     "5"},
+    {"items.push_back(2); counter = items[0] = 4.5;", "return counter + items[0];", "8"},
+    {"items[counter] = 1;", "return 0;", "error"},
+    {"items.push_back(2); items[counter] /= counter;", "return 0;", "error 9"},
 };
 
 TEST_F(SlotCodeTest, CompiledActionsGiveWhatTheirTreesGive)
@@ -419,6 +450,7 @@ TEST_F(SlotCodeTest, AnElementNameHeldByAScopeBelowIsThatScopesVariable)
         "items.push_back(4); counter = items.back() + items.size(); on = !items.empty();",
         "counter = add(counter, 40);",
         "ratio = add(counter, 1);",
+        "items[items.size() - 1] += 5; counter = items[0];",
     };
     auto run = [](const std::string& effect) {
         RunAction("counter = 100; ratio = 0.5; on = false;");

@@ -73,6 +73,8 @@ public:
         if (binding.members != m_memberState) Rebind(name, binding);
         return binding.variable;
     }
+    // The state of the members: another after every change (see Bound).
+    uint64_t MemberState() const { return m_memberState; }
     // The current indentation text.
     std::string IndentText() const;
 

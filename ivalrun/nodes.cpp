@@ -1309,6 +1309,29 @@ CFunctionValue& CCall::CalleeIn(CInterpreterCore& core, itp::CScopeBase* scope)
     return *static_cast<CFunctionValue*>(variable->GetValue());
 }
 
+const CCall::SKeptCallee* CCall::KeepCallee(CInterpreterCore& core, itp::CScopeBase* scope,
+                                            CFunctionValue& function, CSlotCode& code)
+{
+    const itp::CVariable* variable = core.GetClassScope().Bound(scope, m_name, m_bucket, m_binding);
+    if (variable == nullptr || variable->GetValue() != &function) return nullptr;
+    // Each argument's slot holds a number of the argument's own kind (the
+    // compiled code's invariant): where that is the parameter's kind too,
+    // the callee's frame takes the number as it is.
+    bool convert = false;
+    for (std::size_t i = 0; i < m_arguments.size(); ++i)
+        convert = convert || m_arguments[i]->GetType() != code.ParameterKind(i);
+    m_kept.members = m_binding.members;
+    m_kept.variable = variable;
+    m_kept.value = &function;
+    m_kept.function = &function;
+    m_kept.body = function.CodeBody();
+    m_kept.code = &code;
+    m_kept.convert = convert;
+    // A function's compiled `return` hands back a number of its result kind.
+    m_kept.sameResult = function.GetReturnType() == m_type;
+    return &m_kept;
+}
+
 SNum CCall::NumberOfCall(SNum result) const
 {
     if (!IsNum(m_type) || result.type == m_type) return result;

@@ -295,6 +295,41 @@ public:
     CFunctionValue& CalleeIn(CInterpreterCore& core, itp::CScopeBase* scope);
     // A number function's `result` as this call reads it (CallWithNumbers).
     SNum NumberOfCall(SNum result) const;
+    // A callee the call operation of slot code kept (KeepCallee): a
+    // function whose result is a number, its compiled form for this call,
+    // and whether an argument's kind differs from its parameter's.
+    struct SKeptCallee {
+        uint64_t members = UINT64_MAX;             // the class scope's member state it was kept in
+        const itp::CVariable* variable = nullptr;  // the class scope's member of the name
+        const itp::CValueBase* value = nullptr;    // the value the variable held
+        CFunctionValue* function = nullptr;
+        const CBody* body = nullptr;  // the function's body
+        CSlotCode* code = nullptr;    // the body's compiled form
+        bool convert = true;
+        bool sameResult = false;  // the function's result kind is the call's (no NumberOfCall)
+    };
+    // The kept callee while it is still what the name names from `scope`:
+    // the class scope's members are as they were (a new or removed member,
+    // a new definition, changes their state), the variable holds the same
+    // value and the function's body has the same compiled form. Else null,
+    // and the caller looks the callee up (CalleeIn) and may keep it.
+    // `classScope` is the core's. While the members are as they were, the
+    // member kept is where it was (CClassScope::Bound).
+    const SKeptCallee* KeptCallee(const CClassScope& classScope, itp::CScopeBase* scope) const
+    {
+        if (scope->Top() != &classScope || itp::CScopeBase::BelowTopMayHold(m_bucket) ||
+            m_kept.members != classScope.MemberState() ||
+            m_kept.variable->GetValue() != m_kept.value ||
+            m_kept.body->CompiledForm() != m_kept.code)
+            return nullptr;
+        return &m_kept;
+    }
+    // Keeps `function`, which CalleeIn found from `scope`, with `code`, its
+    // compiled form for this call, when the name was found through the
+    // class scope's binding (a name of a scope below it is never kept):
+    // answers it then, else null.
+    const SKeptCallee* KeepCallee(CInterpreterCore& core, itp::CScopeBase* scope,
+                                  CFunctionValue& function, CSlotCode& code);
 
     friend class CSlotCompiler;  // reads the checked fields it compiles
 
@@ -330,6 +365,7 @@ private:
     std::string m_name;
     std::size_t m_bucket;     // the name's bucket (itp::CScopeBase::NameBucket)
     SClassBinding m_binding;  // the callee among the project's elements
+    SKeptCallee m_kept;       // see KeptCallee
     std::vector<NodePtr> m_arguments;
     ECallKind m_kind = ECallKind::Function;
     std::vector<bool> m_byReference;  // per argument: bound to a reference parameter

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <optional>
 #include <sstream>
 #include <typeinfo>
@@ -395,6 +396,15 @@ private:
             compiled = Conditional(*conditional, target);
         } else if (auto* call = dynamic_cast<CCall*>(&node)) {
             compiled = Call(*call, target);
+        } else if (CName* name = ScopeName(node)) {
+            // Read straight into the target (a call's argument is read
+            // into its place in the callee's frame), in the tree's order.
+            SSlotOp op;
+            op.code = ESlotOp::ReadName;
+            op.a = target;
+            op.name = name;
+            Emit(op);
+            compiled = true;
         } else if (!IsComposite(node)) {
             SOperand operand;
             compiled = Operand(node, operand);
@@ -1363,6 +1373,14 @@ std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& sta
     code->m_parameters = parameters;
     code->m_frameSize = compiler.FrameSize();
     code->m_result = result;
+    if (action) {
+        // An action's frame (RunAction) has room for a callee's frame above
+        // a call's arguments.
+        const int32_t frameSlots = std::max(code->m_frameSize, kFrameOnStack);
+        for (SSlotOp& op : code->m_ops)
+            if (op.code == ESlotOp::Call)
+                op.kind = static_cast<uint8_t>(std::clamp(frameSlots - op.b, 0, 255));
+    }
     code->m_returns = std::any_of(code->m_ops.begin(), code->m_ops.end(), [](const SSlotOp& op) {
         return op.code == ESlotOp::ReturnAction || op.code == ESlotOp::Member;
     });
@@ -1499,47 +1517,6 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
     return scope != nullptr ? scope : &core.GetClassScope();
 }
 
-// A call of a function whose compiled code gives a number runs with its
-// frame where the arguments are, s[b] on; any other goes the general way.
-[[gnu::noinline]] void RunCall(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
-                               SNum* s)
-{
-    SNum* frame = s + op.b;
-    itp::CScopeBase* const names = ScopeOf(core, scope);
-    CFunctionValue& function = op.call->CalleeIn(core, names);
-    CSlotCode* code = function.SlotCodeFor(static_cast<std::size_t>(op.c));
-    if (code != nullptr && IsNum(function.GetReturnType())) {
-        if (scope != nullptr && code->FitsCallersFrame()) {
-            // An action's call (its frame is not on the slot stack): a
-            // small callee's frame is on this stack, as the tree's call
-            // gives it one, and the calls it makes start the slot stack.
-            SNum own[CSlotCode::kFrameOnStack];
-            for (int32_t i = 0; i < op.c; ++i) own[i] = s[op.b + i];
-            const SNum result = function.RunSlotCodeInFrame(*code, own, op.begin, op.end);
-            if (op.a >= 0) s[op.a] = op.call->NumberOfCall(result);
-            return;
-        }
-        if (!code->FitsAt(core, frame)) {
-            // A caller whose frame is not on the slot stack (a larger
-            // action's callee, or one of a function's own): the callee's
-            // frame is the stack's top.
-            frame = core.SlotTop();
-            if (code->FitsAt(core, frame)) {
-                for (int32_t i = 0; i < op.c; ++i) frame[i] = s[op.b + i];
-            } else {
-                frame = nullptr;
-            }
-        }
-        if (frame != nullptr) {
-            const SNum result = function.RunSlotCodeAt(*code, frame, op.begin, op.end);
-            if (op.a >= 0) s[op.a] = op.call->NumberOfCall(result);
-            return;
-        }
-    }
-    const SNum result = op.call->CallWithNumbers(core, names, s + op.b);
-    if (op.a >= 0) s[op.a] = result;
-}
-
 // CallText into t[a]; ReturnCallText into `*t` (the result's place).
 [[gnu::noinline]] void RunCallText(const SSlotOp& op, CInterpreterCore& core,
                                    itp::CScopeBase* scope, const SNum* s, std::string* t)
@@ -1589,6 +1566,8 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
     default:
         break;
     }
+    // Numbers are written from a frame: code run without one (RunWrites) writes none.
+    assert(s != nullptr);
     const SNum number = s[op.b];
     switch (op.kind) {
     case 0:
@@ -1821,19 +1800,23 @@ namespace {
 
 // The slots of the core's slot stack below `last` held for the lifetime
 // of the object (the top only rises); the top as it was is the top again
-// at the end, on every way out.
+// at the end, on every way out. A null core: nothing is held.
 class [[nodiscard]] CSlotsHeld {
 public:
-    CSlotsHeld(CInterpreterCore& core, SNum* last) : m_core(core), m_top(core.SlotTop())
+    CSlotsHeld(CInterpreterCore* core, SNum* last)
+        : m_core(core), m_top(core != nullptr ? core->SlotTop() : nullptr)
     {
-        if (last > m_top) core.SetSlotTop(last);
+        if (core != nullptr && last > m_top) core->SetSlotTop(last);
     }
-    ~CSlotsHeld() { m_core.SetSlotTop(m_top); }
+    ~CSlotsHeld()
+    {
+        if (m_core != nullptr) m_core->SetSlotTop(m_top);
+    }
     CSlotsHeld(const CSlotsHeld&) = delete;
     CSlotsHeld& operator=(const CSlotsHeld&) = delete;
 
 private:
-    CInterpreterCore& m_core;
+    CInterpreterCore* m_core;
     SNum* m_top;
 };
 
@@ -2025,10 +2008,86 @@ bool CSlotCode::FitsAt(const CInterpreterCore& core, const SNum* frame) const
            (end - at) / sizeof(SNum) >= static_cast<std::size_t>(m_frameSize);
 }
 
-SNum CSlotCode::RunAt(CInterpreterCore& core, SNum* frame)
+namespace {
+
+// The callee of a call operation when the call keeps one (CCall::KeptCallee);
+// else the call is made the general way (its result in s[a]) and null is
+// answered.
+[[gnu::noinline]] const CCall::SKeptCallee* FindCallee(const SSlotOp& op, CInterpreterCore& core,
+                                                       itp::CScopeBase* names, SNum* s)
 {
-    const CSlotsHeld held(core, frame + m_frameSize);
-    return Execute(core, frame, frame, nullptr, nullptr);
+    CFunctionValue& function = op.call->CalleeIn(core, names);
+    CSlotCode* code = function.SlotCodeFor(static_cast<std::size_t>(op.c));
+    if (code != nullptr && IsNum(function.GetReturnType()))
+        if (const CCall::SKeptCallee* kept = op.call->KeepCallee(core, names, function, *code))
+            return kept;
+    const SNum result = op.call->CallWithNumbers(core, names, s + op.b);
+    if (op.a >= 0) s[op.a] = result;
+    return nullptr;
+}
+
+}  // namespace
+
+void CSlotCode::RunCall(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope, SNum* s)
+{
+    itp::CScopeBase* const names = ScopeOf(core, scope);
+    const CCall::SKeptCallee* kept = op.call->KeptCallee(core.GetClassScope(), names);
+    if (kept == nullptr) {
+        kept = FindCallee(op, core, names, s);
+        if (kept == nullptr) return;
+    }
+    CSlotCode& code = *kept->code;
+    SNum* frame = s + op.b;
+    SNum own[kFrameOnStack];
+    bool held = false;
+    if (scope != nullptr && code.m_frameSize <= op.kind) {
+        // An action's call (its frame is on the C++ stack, never on the
+        // slot stack): the callee's frame starts at the arguments where the
+        // action's frame has room for it (`kind` is that room), as the
+        // slots above the arguments are free until the call returns. The
+        // calls the callee makes start the slot stack.
+    } else if (scope != nullptr && code.FitsCallersFrame()) {
+        // Else a small callee's frame is on this stack, as the tree's call
+        // gives it one.
+        for (int32_t i = 0; i < op.c; ++i) own[i] = frame[i];
+        frame = own;
+    } else {
+        if (scope != nullptr || !code.FitsAt(core, frame)) {
+            // A caller whose frame is not on the slot stack (a larger
+            // action's callee, or one of a function's own): the callee's
+            // frame is the stack's top, where there is room for it.
+            frame = core.SlotTop();
+            if (frame == nullptr || !code.FitsAt(core, frame)) {
+                // No room left: the general call, with a frame of its own.
+                const SNum result = op.call->CallWithNumbers(core, names, s + op.b);
+                if (op.a >= 0) s[op.a] = result;
+                return;
+            }
+            for (int32_t i = 0; i < op.c; ++i) frame[i] = s[op.b + i];
+        }
+        held = true;
+    }
+    // As CFunctionValue::Call enters a call: the call guard, the pass
+    // count and the function's name on an error; the callee's loop runs
+    // inline here, as a call of a small function runs little else.
+    const CCallGuard guard(core, op.begin, op.end);
+    core.CountPass(op.begin, op.end);
+    const CSlotsHeld slots(held ? &core : nullptr, frame + code.m_frameSize);
+    SNum result;
+    try {
+        if (kept->convert) {
+            const std::size_t parameters = code.m_parameters.size();
+            for (std::size_t i = 0; i < parameters; ++i)
+                frame[i] = Convert(frame[i], code.m_parameters[i]);
+        }
+        result = __builtin_expect(!code.m_usesTexts, 1)
+                     ? code.Loop(core, frame, &code.m_noTexts, nullptr, nullptr)
+                     : code.ExecuteWithTexts(core, frame, nullptr, nullptr);
+    } catch (itp::CICppError& error) {
+        error.SetFunction(kept->function->GetName());
+        throw;
+    }
+    if (op.a >= 0) s[op.a] = kept->sameResult ? result : op.call->NumberOfCall(result);
 }
 
 void CSlotCode::RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope)

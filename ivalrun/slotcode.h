@@ -26,8 +26,9 @@
 // evaluates that subtree as the tree does, provided it names no slot of the text; one that does
 // keeps the body a tree. Invariants: a slot holds a number of its static kind once written (the
 // parameters, then each declaration of the text, then temporaries); a text slot holds its text; the
-// code never reads a slot before writing it; a call goes through the callee's function value, so
-// its guards, pass count and error names are the tree's. Owned by the `CBody` it was compiled from,
+// code never reads a slot before writing it; a call runs the callee's code with the guards, pass
+// count and error names of the tree's call, and keeps the callee it found for its next run while
+// the name still names it (CCall::KeptCallee). Owned by the `CBody` it was compiled from,
 // whose nodes the call and tree operations borrow.
 #pragma once
 
@@ -71,7 +72,8 @@ enum class ESlotOp : uint8_t {
     JumpIfNot,   // go on at a when s[b] is zero
     JumpIf,      // go on at a when s[b] is not zero
     Pass,        // a loop's pass ends: the host's continue function may be asked
-    Call,        // s[a] = the script function of `call` on s[b .. b + c); a < 0: no result
+    Call,        // s[a] = the script function of `call` on s[b .. b + c); a < 0: no result;
+                 // in an action, `kind` = the slots its frame has from b on (at most 255)
     ReadName,    // s[a] = the number of `name`, a variable of the scope chain
     StoreName,   // `name` = s[c] (`b` 0), or `name` `op`= s[c] in kind `kind` (`b` 1);
                  // s[a] (unless a < 0) = the number stored
@@ -188,19 +190,19 @@ public:
         return Execute(core, frame, frame, nullptr, nullptr);
     }
     bool FitsCallersFrame() const { return m_frameSize <= kFrameOnStack; }
+    // The slots a frame of this code has.
+    int32_t FrameSize() const { return m_frameSize; }
     // Whether the code can run in a frame that starts at `frame`, where a
     // caller running on the core's slot stack wrote the arguments, one per
     // parameter: the frame must lie on that stack with room for all its
     // slots.
     bool FitsAt(const CInterpreterCore& core, const SNum* frame) const;
-    // Runs the code in that frame (FitsAt): the arguments are converted in
-    // place, and the slots above the caller's that the frame takes are held
-    // until it ends.
-    SNum RunAt(CInterpreterCore& core, SNum* frame);
     // The slots a frame on a caller's stack has (RunInFrame).
     static constexpr int32_t kFrameOnStack = 16;
 
     std::size_t ParameterCount() const { return m_parameters.size(); }
+    // The kind of the parameter at `index` (< ParameterCount()).
+    uint8_t ParameterKind(std::size_t index) const { return m_parameters[index]; }
     // Whether every operation works on numbers in the frame or in named
     // variables (no text, output or subtree left to the tree, and no call
     // unless `calls`: a call with number arguments and a number result, or
@@ -232,6 +234,12 @@ private:
     SNum Execute(CInterpreterCore& core, const SNum* arguments, SNum* s, std::string* text,
                  itp::CScopeBase* scope);
 
+    // The Call operation `op` of code running in the frame `s` (`scope` as
+    // for Execute): a callee whose compiled code gives a number runs with
+    // its frame where the arguments are, s[b] on; any other goes the
+    // general way.
+    [[gnu::noinline]] static void RunCall(const SSlotOp& op, CInterpreterCore& core,
+                                          itp::CScopeBase* scope, SNum* s);
     // RunAction in the frame `s`.
     void RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope);
     // Member: the member into the scope and the running action's list.

@@ -375,6 +375,10 @@ public:
     {
         return __builtin_expect(m_slotCode != nullptr, 0) ? EnabledSlotCode() : nullptr;
     }
+    // The compiled form the body has now, whether or not slot code is
+    // switched on: a new check makes another one, so a caller that kept
+    // the form compares it with this one.
+    const CSlotCode* CompiledForm() const { return m_slotCode.get(); }
     // SlotCode for a call that TakesNumbers(count), else null; inline, as
     // every call of a script function from a tree asks it.
     CSlotCode* SlotCodeFor(std::size_t count) const

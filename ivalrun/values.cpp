@@ -282,18 +282,6 @@ SNum CFunctionValue::RunSlotCodeInFrame(CSlotCode& code, SNum* frame, int32_t be
     }
 }
 
-SNum CFunctionValue::RunSlotCodeAt(CSlotCode& code, SNum* frame, int32_t begin, int32_t end)
-{
-    CCallGuard guard(m_core, begin, end);
-    m_core.CountPass(begin, end);
-    try {
-        return code.RunAt(m_core, frame);
-    } catch (itp::CICppError& error) {
-        error.SetFunction(m_name);
-        throw;
-    }
-}
-
 std::optional<itp::CVariable> CFunctionValue::RunSlotCode(CSlotCode& code, const SNum* numbers,
                                                           int32_t begin, int32_t end, SNum* number)
 {

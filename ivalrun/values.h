@@ -169,6 +169,8 @@ public:
     {
         return m_code != nullptr ? m_code->SlotCodeFor(count) : nullptr;
     }
+    // The body when it is a code text, else null.
+    const CBody* CodeBody() const { return m_code; }
     // Runs `code` (this function's SlotCodeFor the call) on one number per
     // parameter, as RunNumbers does, for a function whose result is a
     // number: answers the result, of the declared kind.
@@ -180,9 +182,6 @@ public:
     // RunSlotCodeNumber with the numbers read into the first slots of
     // `frame` (see CSlotCode::RunInFrame).
     SNum RunSlotCodeInFrame(CSlotCode& code, SNum* frame, int32_t begin, int32_t end);
-    // RunSlotCodeNumber for a caller of slot code that wrote the numbers
-    // into the slots at `frame` where the code FitsAt (CSlotCode::RunAt).
-    SNum RunSlotCodeAt(CSlotCode& code, SNum* frame, int32_t begin, int32_t end);
     // RunNumbers for a call whose SlotCodeFor is `code`: the same guard,
     // pass count and result, with no run state of the tree's.
     std::optional<itp::CVariable> RunSlotCode(CSlotCode& code, const SNum* numbers, int32_t begin,

@@ -400,6 +400,23 @@ const SAction kActions[] = {
     {"tick(1);", "return counter;", "1"},
     {"note = quote(\"ab\", 1);", "return note;", "'ab'"},
     {"counter = add(counter, 1 / counter);", "return counter;", "error 9"},
+    // Calls from an action: the callee's frame in the action's own above
+    // the arguments, on the slot stack when it is too large for that room,
+    // and arguments of another kind than their parameters.
+    {"counter = add(counter, 3) + add(counter + 1, 4) * add(1, add(counter, 2));",
+     "return counter;", "18"},
+    {"counter = squares(6) + counter * 2 + add(counter, 1);", "return counter;", "47"},
+    {"counter = 4; counter = wide(counter) + add(counter, 1);", "return counter;", "9"},
+    {"counter = wide(250);", "return counter;", "error 58"},
+    {"counter = divide(counter, 0);", "return counter;", "error 9"},
+    {"ratio = 7; ratio = remainder(ratio, 2) + remainder(counter + 3, 4);", "return ratio;",
+     "4.25"},
+    {"ratio = 2.75; counter = add(ratio, 'a') + below(counter);", "return counter;", "98"},
+    {"on = true; ratio = mixed(1.5, counter + 2, 'a', on);", "return ratio;", "99"},
+    {"{ int a = 1; int b = 2; int c = 3; int d = 4; int e = 5; int f = 6; int g = 7; int h = 8; "
+     "int i = 9; int j = 10; int k = 11; int l = 12; int m = 13; int n = 14; int o = 15; "
+     "int p = 16; int q = 17; counter = add(a + b, add(q, p)) + squares(i) + a + q; }",
+     "return counter;", "213"},
     {"out << add(counter, 1);", "return 0;", "error 73"},
     {"out << note;", "return 0;", "error 73"},
     {"out << \"a\" << endl << 'b';", "return 0;", "error 73"},
@@ -498,6 +515,78 @@ TEST_F(SlotCodeTest, AnElementNameHeldByAScopeBelowIsThatScopesVariable)
         EXPECT_NE(compiled.find(" element 1001"), std::string::npos)
             << effect << " gave " << compiled;
     }
+}
+
+// A call keeps the function it found for its next run only while its name
+// still names that function: the name given another function (a member of
+// that name anew, or its variable another value) or the function's body
+// compiled anew, the same compiled action calls what the name names now,
+// and reads its result as the call's own kind. Both forms give the same
+// values.
+TEST_F(SlotCodeTest, ACallRunsWhatItsNameNamesNow)
+{
+    const auto machines = DefineAll();
+    // Functions that take add's parameters, to be put under its name.
+    struct SOther {
+        const char* name;
+        const char* returns;
+        const char* body;
+    };
+    const SOther others[] = {{"times", "int", "return a * b;"},
+                             {"half", "double", "return a * b + 0.75;"}};
+    std::vector<std::unique_ptr<CMVMachineCallable>> defined;
+    for (const SOther& other : others) {
+        defined.push_back(std::make_unique<CMVMachineCallable>());
+        defined.back()->ParseParamDecls("int a, int b", nullptr);
+        defined.back()->ParseReturntypeDecls(other.returns, nullptr);
+        defined.back()->ExecuteDeclaration(other.name, ClassScope());
+        defined.back()->Parse(other.body, nullptr);
+        defined.back()->ExecuteFuncdef(other.name, ClassScope());
+        itp::CScopeLocal checkScope(ClassScope());
+        defined.back()->DefaultParamsToScope(&checkScope);
+        defined.back()->CheckBodyTypes(&checkScope);
+    }
+    const itp::CVariable add = ClassScope()->Lookup("add", false);
+    auto run = [&defined, &add] {
+        RunAction("counter = 1;");
+        CMVMachineCallable action;
+        action.Parse("counter = add(counter, 3);", nullptr);
+        {
+            itp::CScopeLocal checkScope(ClassScope());
+            action.CheckBodyTypes(&checkScope);
+        }
+        itp::CScopeLocal runScope(ClassScope());
+        std::string values;
+        auto step = [&action, &runScope, &values] {
+            (void)action.Execute(&runScope);
+            values += RunAction("return counter;") + " ";
+        };
+        step();
+        step();
+        ClassScope()->RemoveMember("add");
+        ClassScope()->AddMember("add", ClassScope()->Lookup("times", false));
+        step();
+        *ClassScope()->LookupRef("add") = ClassScope()->Lookup("half", false);
+        step();
+        {
+            itp::CScopeLocal checkScope(ClassScope());
+            defined[1]->DefaultParamsToScope(&checkScope);
+            defined[1]->CheckBodyTypes(&checkScope);
+        }
+        step();
+        step();
+        *ClassScope()->LookupRef("add") = add;
+        step();
+        return values;
+    };
+    const std::string compiled = run();
+    std::string tree;
+    {
+        const ivalrun_test::CTreeForm form;
+        tree = run();
+    }
+    EXPECT_EQ(compiled, tree);
+    EXPECT_EQ(compiled, "4 7 21 63 189 567 570 ");
 }
 
 // An action's declarations at its top level are members of the scope it

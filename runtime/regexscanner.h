@@ -108,6 +108,13 @@ public:
     uint32_t Generation() const { return m_generation; }
     const CMV_GroupTable<C>& GetPairs() const { return m_pairs; }
     bool HasPattern() const { return m_pattern != nullptr || !m_patternText.empty(); }
+    // The alternation's text, without compiling a pattern kept for its first use.
+    std::basic_string<C> PatternText() const
+    {
+        return m_pattern ? m_pattern->str() : m_patternText;
+    }
+    // Whether the pattern has been compiled; for the tests of when that happens.
+    bool PatternCompiled() const { return m_pattern != nullptr; }
 
     // Begins the text of a search that Boost.Regex gave up on.
     static constexpr const char* kFailureText = "error in regex scanner: ";

@@ -144,32 +144,31 @@ bool ReadCounted(std::string_view text, std::size_t& at, std::string& piece)
 
 }  // namespace
 
-std::shared_ptr<const CMV_ScanAutomaton> CMV_ScanAutomaton::Obtain(const SAutomatonSource& source)
+std::shared_ptr<const CMV_ScanAutomaton> CMV_ScanAutomaton::Obtain(const SAutomatonSource& source,
+                                                                   bool* fromImage)
 {
     SObtainedAll& obtained = Obtained();
     const std::string key = source.Key();
     const std::lock_guard<std::mutex> lock(obtained.mutex);
+    const auto answer = [&](std::shared_ptr<const CMV_ScanAutomaton> automaton, bool imaged) {
+        if (fromImage) *fromImage = imaged;
+        if (obtained.observer) obtained.observer(source, imaged);
+        return automaton;
+    };
     const auto refusal = obtained.refused.find(key);
-    if (refusal != obtained.refused.end()) {
-        if (obtained.observer) obtained.observer(source, refusal->second);
-        return nullptr;
-    }
+    if (refusal != obtained.refused.end()) return answer(nullptr, refusal->second);
     SObtained& slot = obtained.built[key];
-    if (auto held = slot.automaton.lock()) {
-        if (obtained.observer) obtained.observer(source, slot.fromImage);
-        return held;
-    }
+    if (auto held = slot.automaton.lock()) return answer(std::move(held), slot.fromImage);
     std::shared_ptr<const CMV_ScanAutomaton> made;
-    bool fromImage = false;
+    bool madeFromImage = false;
     if (const SPrebuiltAutomaton* prebuilt = FindPrebuilt(key)) {
         if (!prebuilt->words) {
             obtained.built.erase(key);
             obtained.refused.emplace(key, true);
-            if (obtained.observer) obtained.observer(source, true);
-            return nullptr;
+            return answer(nullptr, true);
         }
         made = FromImage(prebuilt->words, prebuilt->wordCount);
-        fromImage = made != nullptr;
+        madeFromImage = made != nullptr;
     }
     if (!made) {
         try {
@@ -177,14 +176,12 @@ std::shared_ptr<const CMV_ScanAutomaton> CMV_ScanAutomaton::Obtain(const SAutoma
         } catch (const CMV_PatternUnsupported&) {
             obtained.built.erase(key);
             obtained.refused.emplace(key, false);
-            if (obtained.observer) obtained.observer(source, false);
-            return nullptr;
+            return answer(nullptr, false);
         }
     }
     slot.automaton = made;
-    slot.fromImage = fromImage;
-    if (obtained.observer) obtained.observer(source, fromImage);
-    return made;
+    slot.fromImage = madeFromImage;
+    return answer(std::move(made), madeFromImage);
 }
 
 void CMV_ScanAutomaton::Observe(ObtainObserver observer)

@@ -110,7 +110,12 @@ public:
     // from the images made when the engine was built (prebuiltautomatons.h)
     // where one is there for it, built otherwise; null when the pattern uses
     // what the automaton does not model or needs too many states.
-    static std::shared_ptr<const CMV_ScanAutomaton> Obtain(const SAutomatonSource& source);
+    // `fromImage`, when given, tells whether the answer came from an image:
+    // the build wrote images only for patterns whose groups Boost numbers
+    // as the automaton does, so a caller need not compile the pattern to
+    // compare them.
+    static std::shared_ptr<const CMV_ScanAutomaton> Obtain(const SAutomatonSource& source,
+                                                           bool* fromImage = nullptr);
 
     // Called by every `Obtain` from now on (an empty function: no longer)
     // with the source and whether its automaton, or its refusal, came from
@@ -723,30 +728,29 @@ private:
         }
     }
 
-    // The states reachable without input, restricted to those that move or
-    // accept, sorted: the identity of a deterministic state. `seen` holds a
-    // stamp per state; `stamp` is new for every call.
-    std::vector<int32_t> Closure(std::vector<int32_t> states, std::vector<uint32_t>& seen,
-                                 uint32_t stamp) const
+    // The states reachable without input from `from`, restricted to those
+    // that move or accept, sorted: the identity of a deterministic state.
+    // Written into `kept`; `pending` is scratch. `seen` holds a stamp per
+    // state; `stamp` is new for every call. The buffers are the caller's, so
+    // that the many closures of one build allocate nothing once warm.
+    void Closure(const std::vector<int32_t>& from, std::vector<uint32_t>& seen, uint32_t stamp,
+                 std::vector<int32_t>& pending, std::vector<int32_t>& kept) const
     {
-        std::vector<int32_t> pending = states;
-        for (const int32_t s : states) seen[s] = stamp;
+        pending.clear();
+        kept.clear();
+        const auto reach = [&](int32_t s) {
+            if (seen[s] == stamp) return;
+            seen[s] = stamp;
+            pending.push_back(s);
+            if (!m_thompson[s].moves.empty() || m_thompson[s].accept >= 0) kept.push_back(s);
+        };
+        for (const int32_t s : from) reach(s);
         while (!pending.empty()) {
             const int32_t s = pending.back();
             pending.pop_back();
-            for (const int32_t t : m_thompson[s].empty)
-                if (seen[t] != stamp) {
-                    seen[t] = stamp;
-                    states.push_back(t);
-                    pending.push_back(t);
-                }
+            for (const int32_t t : m_thompson[s].empty) reach(t);
         }
-        std::vector<int32_t> kept;
-        for (const int32_t s : states)
-            if (!m_thompson[s].moves.empty() || m_thompson[s].accept >= 0) kept.push_back(s);
         std::sort(kept.begin(), kept.end());
-        kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
-        return kept;
     }
 
     struct SStateSetHash {
@@ -761,21 +765,29 @@ private:
     void BuildDeterministic(const std::vector<ByteSet>& sets)
     {
         // Byte classes: bytes that every set treats alike, numbered in the
-        // order of their first byte. Each set splits the classes so far in
-        // two; a split numbers its classes in byte order again.
-        std::array<int32_t, 256> classOf{};
-        int32_t classCount = 1;
-        std::vector<int32_t> split;
+        // order of their first byte. Each set splits every class so far that
+        // it cuts in two, a word of bytes at a time.
+        std::vector<ByteSet> members{ByteSet().set()};
         for (const ByteSet& set : sets) {
-            split.assign(static_cast<std::size_t>(classCount) * 2, -1);
-            int32_t next = 0;
-            for (std::size_t b = 0; b < 256; ++b) {
-                int32_t& to =
-                    split[static_cast<std::size_t>(classOf[b]) * 2 + (set.test(b) ? 1 : 0)];
-                if (to < 0) to = next++;
-                classOf[b] = to;
+            const std::size_t count = members.size();
+            for (std::size_t k = 0; k < count; ++k) {
+                ByteSet inside = members[k] & set;
+                if (inside.none() || inside == members[k]) continue;
+                members[k] &= ~set;
+                members.push_back(inside);
             }
-            classCount = next;
+        }
+        std::array<int32_t, 256> member{};
+        for (std::size_t k = 0; k < members.size(); ++k)
+            for (std::size_t b = members[k]._Find_first(); b < 256; b = members[k]._Find_next(b))
+                member[b] = static_cast<int32_t>(k);
+        std::array<int32_t, 256> classOf{};
+        std::vector<int32_t> numbered(members.size(), -1);
+        int32_t classCount = 0;
+        for (std::size_t b = 0; b < 256; ++b) {
+            int32_t& number = numbered[static_cast<std::size_t>(member[b])];
+            if (number < 0) number = classCount++;
+            classOf[b] = number;
         }
         std::vector<int32_t> representative(static_cast<std::size_t>(classCount), -1);
         for (int b = 0; b < 256; ++b) {
@@ -796,21 +808,35 @@ private:
 
         std::unordered_map<std::vector<int32_t>, uint32_t, SStateSetHash> known;
         std::vector<std::vector<int32_t>> states;
-        const auto intern = [&](std::vector<int32_t> set) {
+        const auto intern = [&](const std::vector<int32_t>& set) {
             const auto found = known.find(set);
             if (found != known.end()) return found->second;
             if (static_cast<int32_t>(states.size()) >= kMaxAutomatonStates)
                 throw CMV_PatternUnsupported("automaton over the state limit");
             const auto id = static_cast<uint32_t>(states.size());
             known.emplace(set, id);
-            states.push_back(std::move(set));
+            states.push_back(set);
             return id;
         };
         std::vector<uint32_t> seen(m_thompson.size(), 0);
         uint32_t stamp = 0;
+        std::vector<int32_t> pending;
+        std::vector<int32_t> closure;
+        // The state that a list of move targets leads to, by that list: the
+        // classes of a wide set (most bytes of a negated one) all take the
+        // same moves, and their closure is worked out once.
+        std::unordered_map<std::vector<int32_t>, uint32_t, SStateSetHash> byTargets;
+        const auto follow = [&](const std::vector<int32_t>& targets) {
+            const auto found = byTargets.find(targets);
+            if (found != byTargets.end()) return found->second;
+            Closure(targets, seen, ++stamp, pending, closure);
+            const uint32_t id = intern(closure);
+            byTargets.emplace(targets, id);
+            return id;
+        };
         intern({});  // the dead state
-        const uint32_t start = intern(Closure({m_thompsonStart}, seen, ++stamp));
-        const uint32_t startAfterWord = intern(Closure({m_thompsonStartAfterWord}, seen, ++stamp));
+        const uint32_t start = follow({m_thompsonStart});
+        const uint32_t startAfterWord = follow({m_thompsonStartAfterWord});
         std::vector<uint32_t> next;
         std::vector<int32_t> literal;
         std::vector<int32_t> pattern;
@@ -861,8 +887,11 @@ private:
                     for (const int32_t c : classesOf[set]) reached[c].push_back(target);
             for (int32_t c = 0; c < m_classCount; ++c) {
                 // `states` may grow here; it is indexed again after interning.
-                const uint32_t to =
-                    reached[c].empty() ? 0 : intern(Closure(reached[c], seen, ++stamp));
+                // Neighbouring classes of one wide set share their moves.
+                const uint32_t to = reached[c].empty() ? 0
+                                    : c > 0 && reached[c] == reached[c - 1]
+                                        ? next[i * stride + c - 1] / stride
+                                        : follow(reached[c]);
                 next[i * stride + c] = to * stride;
             }
         }

@@ -304,7 +304,6 @@ protected:
         std::shared_ptr<const CMV_ScanAutomaton> tokens;  // literals and pattern; null: the parts
         std::shared_ptr<const CMV_ScanAutomaton> ignore;  // ignore pattern; null: the part
         const CMV_RegexScanner<C>* regex = nullptr;       // set when the pattern is in `tokens`
-        const boost::basic_regex<C>* pattern = nullptr;   // its compiled alternation
         const CMV_RegexScanner<C>* emptyRegex = nullptr;  // a part without pattern, watched
         const CMV_IgnoreScanner<C>* ignorePart =
             nullptr;  // set when `ignore` or the table serves it
@@ -426,17 +425,19 @@ protected:
             }
             const auto* regex = ExactPart<CMV_RegexScanner<C>>(m_regex);
             std::shared_ptr<const CMV_ScanAutomaton> tokens;
-            if (regex && regex->GetPattern()) {
+            if (regex && regex->HasPattern()) {
                 SAutomatonSource withPattern = source;
-                withPattern.pattern = regex->GetPattern()->str();
+                // The text alone keys the automaton: a pattern not compiled
+                // yet (a reader's) stays so until a token's groups need it.
+                withPattern.pattern = regex->PatternText();
                 withPattern.flags = regex->GetSyntaxFlags();
-                tokens = CMV_ScanAutomaton::Obtain(withPattern);
-                if (tokens &&
+                bool fromImage = false;
+                tokens = CMV_ScanAutomaton::Obtain(withPattern, &fromImage);
+                if (tokens && !fromImage &&
                     tokens->Groups() != static_cast<int32_t>(regex->GetPattern()->mark_count()))
                     tokens = nullptr;
                 if (tokens) {
                     use.regex = regex;
-                    use.pattern = regex->GetPattern();
                     use.regexGeneration = regex->Generation();
                     DecideAlternatives(*tokens, *regex);
                 }
@@ -444,7 +445,7 @@ protected:
             // A position that admits no token at all (a rule's end, whose
             // tokens the enclosing rules' scanners read) needs no pass.
             const bool noLiteral = !m_literal || (!m_testAllLiterals && records.empty());
-            if (!tokens && noLiteral && (!m_regex || (regex && !regex->GetPattern()))) {
+            if (!tokens && noLiteral && (!m_regex || (regex && !regex->HasPattern()))) {
                 use.nothing = true;
                 use.emptyRegex = regex;
                 if (regex) use.regexGeneration = regex->Generation();
@@ -598,13 +599,15 @@ protected:
             // Boost reads the sub-matches within the length decided here
             // only: the text behind cannot make it give up.
             const C* const spanEnd = match.m_begin + length;
+            // Compiled at the part's first token, not when the automaton was made.
+            const boost::basic_regex<C>* const pattern = use.regex->GetPattern();
             if (!token.decided) {
-                SearchSpan(match.m_begin, match.m_begin, spanEnd, end, match.m_subMatches,
-                           *use.pattern, failureText);
+                SearchSpan(match.m_begin, match.m_begin, spanEnd, end, match.m_subMatches, *pattern,
+                           failureText);
                 std::tie(group, record) = use.regex->FirstGroup(match.m_subMatches);
             }
             // The groups are read when asked for, the Perl way (`ReadGroups`).
-            match.OweSubMatches(use.pattern, spanEnd, end, failureText);
+            match.OweSubMatches(pattern, spanEnd, end, failureText);
             if (!record || record->id == kTokenUnrecognized) ThrowTokenNotFound();
             match.m_matched = true;
             match.m_length = length;

@@ -201,6 +201,12 @@ public:
 private:
     const ByteSet& ProbeWithBoost(const std::string& atom)
     {
+        // Nearly every atom: its runs alone tell its bytes, from one
+        // compilation instead of two.
+        {
+            ByteSet set;
+            if (ProbeRuns(atom, set) && set.any()) return m_known.emplace(atom, set).first->second;
+        }
         boost::regex pattern;
         try {
             pattern.assign(atom, static_cast<boost::regex_constants::syntax_option_type>(m_flags));
@@ -243,8 +249,12 @@ private:
     // that take one character and read no context (no collating elements,
     // anchors or multi-character escapes), so one repetition is one byte.
     // Answers false, with the set unspecified, where the searches cannot
-    // tell (a match of no text, or one Boost gives up on); the caller then
-    // matches byte by byte.
+    // tell (a match of no text, or one Boost gives up on), and where the
+    // repeated atom does not compile or matches the empty text; the caller
+    // then compiles the atom alone, refuses it or matches byte by byte.
+    // A bracket expression is one unit that takes one character, so it is
+    // repeated without a group, which Boost repeats without keeping a
+    // group's state per byte.
     bool ProbeRuns(const std::string& atom, ByteSet& set) const
     {
         static const std::string kAllBytes = [] {
@@ -253,10 +263,13 @@ private:
             return text;
         }();
         try {
+            const bool bracket = atom.size() > 2 && atom.front() == '[' && atom.back() == ']';
             const boost::regex runs(
-                "(" + atom + ")+",
+                bracket ? atom + "+" : "(" + atom + ")+",
                 static_cast<boost::regex_constants::syntax_option_type>(m_flags));
-            if (runs.mark_count() != 1) return false;  // the atom brought a group of its own
+            // The atom brought a group of its own.
+            if (runs.mark_count() != (bracket ? 0u : 1u)) return false;
+            if (boost::regex_match(std::string(), runs)) return false;
             const char* at = kAllBytes.data();
             const char* const end = at + kAllBytes.size();
             boost::match_results<const char*> results;

@@ -6,15 +6,17 @@
 // It makes every automaton the readers can scan with (readerautomatons.h),
 // from their sources, in the global locale of a program that has not set
 // one, and writes each source's key with the automaton's image, or with no
-// words where the automaton refuses the source; then the bytes of every
-// atom probed on the way and of the atoms projects use most. The file is rewritten only
-// when its text changes, so an engine change that leaves the readers'
-// automatons alone compiles nothing again. Linked with the engine's objects
-// but not with the file it writes: its own `PrebuiltAutomatons` is empty,
-// so every automaton here is built from its source.
+// words where the automaton refuses the source or Boost numbers its groups
+// otherwise; then the bytes of every atom probed on the way and of the
+// atoms projects use most. The file is rewritten only when its text
+// changes, so an engine change that leaves the readers' automatons alone
+// compiles nothing again. Linked with the engine's objects but not with the
+// file it writes: its own `PrebuiltAutomatons` is empty, so every automaton
+// here is built from its source.
 // Exit status 0 when written, 1 when the file cannot be written or the
 // readers cannot be made.
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -25,6 +27,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <boost/regex.hpp>
 
 #include "notation/generator/readerautomatons.h"
 #include "runtime/prebuiltautomatons.h"
@@ -101,6 +105,14 @@ void ProbeCommonAtoms()
     }
 }
 
+// The number of groups Boost counts in the source's pattern.
+int32_t BoostGroups(const morva::SAutomatonSource& source)
+{
+    const boost::regex pattern(
+        source.pattern, static_cast<boost::regex_constants::syntax_option_type>(source.flags));
+    return static_cast<int32_t>(pattern.mark_count());
+}
+
 std::string Generate(const std::map<std::string, morva::SAutomatonSource>& sources)
 {
     std::ostringstream out;
@@ -113,7 +125,13 @@ std::string Generate(const std::map<std::string, morva::SAutomatonSource>& sourc
     for (const auto& [key, source] : sources) {
         std::vector<uint32_t> words;
         try {
-            words = morva::CMV_ScanAutomaton(source).Image();
+            const morva::CMV_ScanAutomaton automaton(source);
+            // A scanner restored from an image takes its groups' numbers on
+            // trust, without compiling the pattern to count them: a pattern
+            // whose groups Boost numbers otherwise is refused here, as the
+            // scanner would refuse the automaton after counting.
+            if (source.pattern.empty() || automaton.Groups() == BoostGroups(source))
+                words = automaton.Image();
         } catch (const morva::CMV_PatternUnsupported&) {
             words.clear();
         }

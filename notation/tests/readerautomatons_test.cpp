@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <locale>
 #include <string>
@@ -12,11 +13,20 @@
 #include "notation/generator/readerautomatons.h"
 #include "runtime/localscanner.h"
 #include "runtime/prebuiltautomatons.h"
+#include "runtime/regexscanner.h"
 #include "runtime/scanautomaton.h"
 
 using namespace morva;
 
 namespace {
+
+// The number of groups Boost counts in the source's pattern.
+int32_t BoostGroups(const SAutomatonSource& source)
+{
+    const boost::regex pattern(
+        source.pattern, static_cast<boost::regex_constants::syntax_option_type>(source.flags));
+    return static_cast<int32_t>(pattern.mark_count());
+}
 
 // The images built into the engine are what the automaton's construction
 // makes of their sources now: a change to the construction, or to a
@@ -35,12 +45,25 @@ TEST(ReaderAutomatons, TheImagesAreWhatTheConstructionMakesNow)
         SAutomatonSource source;
         ASSERT_TRUE(SourceFromKey(entry.key, source)) << entry.key;
         if (!entry.words) {
-            EXPECT_THROW(CMV_ScanAutomaton{source}, CMV_PatternUnsupported) << entry.key;
+            // Refused: the automaton does not model the pattern, or Boost
+            // numbers its groups otherwise.
+            bool refused = true;
+            try {
+                const CMV_ScanAutomaton automaton(source);
+                refused = automaton.Groups() != BoostGroups(source);
+            } catch (const CMV_PatternUnsupported&) {
+            }
+            EXPECT_TRUE(refused) << entry.key;
             continue;
         }
         ++built;
         const std::vector<uint32_t> image(entry.words, entry.words + entry.wordCount);
-        EXPECT_EQ(CMV_ScanAutomaton(source).Image(), image) << entry.key;
+        const CMV_ScanAutomaton automaton(source);
+        EXPECT_EQ(automaton.Image(), image) << entry.key;
+        // A scanner takes an image's groups without counting them again.
+        if (!source.pattern.empty()) {
+            EXPECT_EQ(automaton.Groups(), BoostGroups(source)) << entry.key;
+        }
     }
     EXPECT_GT(built, 0u);
 }
@@ -107,6 +130,38 @@ TEST(ReaderAutomatons, TheReadersRestoreEveryAutomatonFromItsImage)
     }
     EXPECT_FALSE(obtained.empty());
     for (const auto& [key, fromImage] : obtained) EXPECT_TRUE(fromImage) << key;
+}
+
+// A reader's scanner that reads its pattern with an automaton restored
+// from an image leaves the pattern uncompiled until a token needs it: a
+// small run whose text never meets most of the readers' patterns compiles
+// none of them. A token of the pattern then reads its groups as before.
+TEST(ReaderAutomatons, AScannerWithAnImageCompilesItsPatternAtItsFirstToken)
+{
+    CTokenParser tokens;
+    const char kNames[] = "\\{([[:alpha:]_]\\w*)\\}";
+    std::vector<const CMV_RegexScanner<char>*> names;
+    int32_t byImage = 0;
+    for (int32_t i = 0; i < tokens.GetScannerCount(); ++i) {
+        const CMV_Scanner<char>* scanner = tokens.GetScanner(i);
+        if (!scanner || !scanner->AutomatonReadsPattern()) continue;
+        const auto* part = dynamic_cast<const CMV_RegexScanner<char>*>(scanner->GetRegexPart());
+        ASSERT_NE(part, nullptr) << "scanner " << i;
+        EXPECT_FALSE(part->PatternCompiled()) << "scanner " << i << ": " << part->PatternText();
+        ++byImage;
+        if (part->PatternText().find(kNames) != std::string::npos) names.push_back(part);
+    }
+    EXPECT_GT(byImage, 1);
+    ASSERT_FALSE(names.empty());
+    const std::string text = "[a-z]+{Digits}{1,3}";
+    TokenPieces pieces;
+    tokens.Parse(text.data(), text.data() + text.size(), pieces, nullptr);
+    std::string dump;
+    for (const auto& [piece, kind] : pieces) dump += "(" + piece + "," + std::to_string(kind) + ")";
+    EXPECT_EQ(dump, "([a-z]+,1)(Digits,0)({1,3},1)");
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const CMV_RegexScanner<char>* part) {
+        return part->PatternCompiled();
+    }));
 }
 
 }  // namespace

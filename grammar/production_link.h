@@ -154,6 +154,9 @@ public:
     // keeps answering the head's own FOLLOW set).
     void UnitedFollowSetUnite(const CBSet& set);
     const CBSet& GetUnitedFollowSet() const;
+    // Frees the united FOLLOW set: only the analysis reads it, and a new
+    // compilation makes it again, so a finished compilation need not keep it.
+    void ReleaseUnitedFollowSet() { m_UnitedFollowSet.Reset(); }
     // Symbol numbers of the calls of this production.
     const CBSet& GetInstances() const { return m_Instances; }
     void InstancesAddItem(int32_t symbol);

@@ -225,6 +225,7 @@ private:
     bool m_bIsReachable = false;  // reachable from the current start production
     bool m_bIsStartRule = false;  // start production of the coming compilation or run
     uint8_t m_nParseState = kNotParsed;
+    bool m_bCheckTypesDone = false;
     int32_t m_nNextSkipSym = -1;  // skip symbol that can open the production; -1: none
     CBSet m_AuxNtSet;            // rule numbers of productions that can end with a call of this one
     CBSet m_UnitedFollowSet;     // FOLLOW united over `m_AuxNtSet`
@@ -233,8 +234,7 @@ private:
     std::string m_sLocalInclusionProd;               // local option; empty without local options
     CMemberFunctionImpl* m_pFunctionImpl = nullptr;  // owned; made when the code is parsed
     CExprProdImpl* m_pExprProd = nullptr;            // owned; made for calls from script code
-    bool m_bCheckTypesDone = false;
-    CProduction_INCL* m_pInclusionIncl = nullptr;  // borrowed; the inclusion that applies here
-    CProduction* m_pNotLAProd = nullptr;           // borrowed; first node forbidding look-ahead use
-    CNodeSkipScanner* m_pSkipScanner = nullptr;    // borrowed; goes with the next scanner
+    CProduction_INCL* m_pInclusionIncl = nullptr;    // borrowed; the inclusion that applies here
+    CProduction* m_pNotLAProd = nullptr;         // borrowed; first node forbidding look-ahead use
+    CNodeSkipScanner* m_pSkipScanner = nullptr;  // borrowed; goes with the next scanner
 };

@@ -471,8 +471,8 @@ std::string CRunTable::Listing(const StepNote& note) const
             case ENodeKind::ALT:
                 out << "  decide {";
                 for (size_t i = 0; i < step.choices->decisions.size(); ++i)
-                    out << (i ? ", " : "") << TokenName(step.choices->decisions[i].first)
-                        << " -> " << step.choices->decisions[i].second;
+                    out << (i ? ", " : "") << TokenName(step.choices->decisions[i].first) << " -> "
+                        << step.choices->decisions[i].second;
                 out << '}';
                 if (step.genError) out << "  strict";
                 break;

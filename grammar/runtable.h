@@ -64,7 +64,8 @@ public:
         int32_t body = kNone;        // a structure's body, an IF chain
         int32_t elseBody = kNone;    // an IF's ELSE chain
         int32_t production = kNone;  // a call's production, by its place in the table
-        std::unique_ptr<const SChoices> choices;  // alternatives; null for other steps
+        // An alternatives step's decisions; null on every other step.
+        std::unique_ptr<const SChoices> choices;
         // The tokens that may begin the step: the FIRST set and the second
         // FIRST set (those a pass may also begin with where the body reports
         // them), by their number among the table's sets; `kNone` for none.

@@ -1178,11 +1178,11 @@ private:
         const CRunTable::SChoices& choices = *step.choices;
         if (token >= 0 && static_cast<size_t>(token) < choices.row.size())
             return choices.row[static_cast<size_t>(token)];
-        const auto found = std::lower_bound(
-            choices.decisions.begin(), choices.decisions.end(), token,
-            [](const std::pair<int32_t, int32_t>& decision, int32_t wanted) {
-                return decision.first < wanted;
-            });
+        const auto found =
+            std::lower_bound(choices.decisions.begin(), choices.decisions.end(), token,
+                             [](const std::pair<int32_t, int32_t>& decision, int32_t wanted) {
+                                 return decision.first < wanted;
+                             });
         return found != choices.decisions.end() && found->first == token ? found->second
                                                                          : CRunTable::kNone;
     }

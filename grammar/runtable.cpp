@@ -375,6 +375,11 @@ CRunTable CRunTable::Build(const std::vector<CProduction_LINK*>& heads, TokenNam
     for (SProduction& production : table.m_productions) {
         if (QuietNext(production)) table.m_actionCode = true;
     }
+    // Sized once: grown by doubling, the index of a large grammar would keep
+    // up to twice the buckets it needs.
+    size_t placeCount = table.m_productions.size();
+    for (const SProduction& production : table.m_productions) placeCount += production.steps.size();
+    table.m_places.reserve(placeCount);
     for (size_t p = 0; p < table.m_productions.size(); ++p) {
         const SProduction& production = table.m_productions[p];
         const auto at = static_cast<int32_t>(p);

@@ -191,6 +191,7 @@ CMVLiteralScanner* CVisitorMakeScanner::GetLiteralScanner(const CBSet& tokens, b
             wanted.m_bIgnoreCase = ignoreCase;
             if (CMVLiteralScanner* found = m_pStore->FindLiteralScanner(&wanted)) return found;
             auto key = std::make_unique<SScannerKey>(wanted);
+            key->m_vSymTokens.reserve(literals.Count());
             for (int32_t n = literals.First(); n != -1; n = literals.Next(n))
                 key->m_vSymTokens.push_back(m_pStore->TokenAt(n));
             auto scanner = std::make_unique<CMVLiteralScanner>(&key->m_vSymTokens, ignoreCase);

@@ -75,6 +75,9 @@ void CCoData::Clear(bool bAll)
         for (CMVScanner* scanner : m_setScanners) delete scanner;
         m_setScanners.clear();
         m_mScannersByParts.clear();
+        m_mScannersByPartsAndSet.clear();
+        m_vNextSameParts.clear();
+        m_vNextSameSet.clear();
         m_setScannerMembers.clear();
         for (auto& entry : m_mDependencies) entry.second.clear();
         m_mDependencies.clear();

@@ -321,14 +321,34 @@ private:
     struct ScannerPartsHash {
         std::size_t operator()(const SScannerParts& parts) const noexcept;
     };
-    // The registered scanners of one set of parts in order of insertion, all
-    // of them and split by a hash of their token sets (for the searches that
-    // compare token sets).
+    // The parts and a hash of the token set: the key of the searches that
+    // compare token sets.
+    struct SScannerPartsAndSet {
+        SScannerParts parts;
+        std::size_t tokenSet;
+        bool operator==(const SScannerPartsAndSet& other) const
+        {
+            return parts == other.parts && tokenSet == other.tokenSet;
+        }
+    };
+    struct ScannerPartsAndSetHash {
+        std::size_t operator()(const SScannerPartsAndSet& key) const noexcept;
+    };
+    // A group of registered scanners in order of insertion, as a list through
+    // their places in `m_setScanners`: first and last place, -1 when empty.
+    // Tens of thousands of groups of one or two scanners are usual, so a
+    // group keeps no container of its own.
     struct SScannerGroup {
-        std::vector<CMVScanner*> all;
-        std::unordered_map<std::size_t, std::vector<CMVScanner*>> byTokenSet;
+        int32_t first = -1;
+        int32_t last = -1;
     };
     using ScannersByParts = std::unordered_map<SScannerParts, SScannerGroup, ScannerPartsHash>;
+    using ScannersByPartsAndSet =
+        std::unordered_map<SScannerPartsAndSet, SScannerGroup, ScannerPartsAndSetHash>;
+    // Appends the scanner at `place` to `group`, whose list runs through `next`.
+    static void AppendToGroup(SScannerGroup& group, std::vector<int32_t>& next, int32_t place);
+    // Files the scanner at `place` under its parts and token set.
+    void FileByTokenSet(int32_t place);
 
     CCoSubData* RequireActual() const;
     // The parse state forgets the plug-in, which is then deleted.
@@ -397,6 +417,11 @@ private:
     // borrowed token set may still grow, and whatever grows it files the
     // scanners again (`RefileScanners`).
     ScannersByParts m_mScannersByParts;
+    ScannersByPartsAndSet m_mScannersByPartsAndSet;
+    // By place in `m_setScanners`: the next place of the same parts, and of
+    // the same parts and token set hash; -1 ends a group.
+    std::vector<int32_t> m_vNextSameParts;
+    std::vector<int32_t> m_vNextSameSet;
     std::unordered_set<const CMVScanner*> m_setScannerMembers;
     // The first literal token of the table per literal text, exactly and with
     // the text in capitals (the case-blind comparison compares capitals), for

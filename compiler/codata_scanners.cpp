@@ -145,16 +145,24 @@ CMVScanner* CCoData::FindScanner(CMVIgnoreScanner* ignore, CMVLiteralScanner* li
         // when the sets count, can be accepted; the groups keep the order of
         // insertion, so the first equal scanner made is still the one shared.
         CMVScanner* found = nullptr;
-        const auto group = m_mScannersByParts.find(SScannerParts{ignore, literal, regex});
-        if (group != m_mScannersByParts.end()) {
-            const std::vector<CMVScanner*>* candidates = &group->second.all;
-            if (sameFirst) {
-                const auto sameSet = group->second.byTokenSet.find(SetHash(first));
-                candidates = sameSet == group->second.byTokenSet.end() ? nullptr : &sameSet->second;
-            }
-            if (candidates != nullptr) {
-                const auto it = std::find_if(candidates->begin(), candidates->end(), wanted);
-                if (it != candidates->end()) found = *it;
+        const SScannerParts parts{ignore, literal, regex};
+        const SScannerGroup* group = nullptr;
+        const std::vector<int32_t>* next = nullptr;
+        if (sameFirst) {
+            const auto it = m_mScannersByPartsAndSet.find({parts, SetHash(first)});
+            if (it != m_mScannersByPartsAndSet.end()) group = &it->second;
+            next = &m_vNextSameSet;
+        } else {
+            const auto it = m_mScannersByParts.find(parts);
+            if (it != m_mScannersByParts.end()) group = &it->second;
+            next = &m_vNextSameParts;
+        }
+        for (int32_t place = group == nullptr ? -1 : group->first; place >= 0;
+             place = (*next)[static_cast<size_t>(place)]) {
+            CMVScanner* candidate = m_setScanners[static_cast<size_t>(place)];
+            if (wanted(candidate)) {
+                found = candidate;
+                break;
             }
         }
 #ifndef NDEBUG
@@ -171,23 +179,44 @@ void CCoData::InsertScanner(CMVScanner* scanner)
     Traced("CCoData::InsertScanner", trace::kQuery, [&] {
         scanner->SetName(RegistryName(kScannerPrefix, m_setScanners));
         if (!m_setScannerMembers.insert(scanner).second) return;
+        const auto place = static_cast<int32_t>(m_setScanners.size());
         m_setScanners.push_back(scanner);
-        SScannerGroup& group = m_mScannersByParts[SScannerParts{
-            scanner->GetIgnoreScanner(), scanner->GetLiteralScanner(), scanner->GetRegexScanner()}];
-        group.all.push_back(scanner);
-        group.byTokenSet[SetHash(scanner->GetTokenSet())].push_back(scanner);
+        m_vNextSameParts.push_back(-1);
+        m_vNextSameSet.push_back(-1);
+        AppendToGroup(m_mScannersByParts[SScannerParts{scanner->GetIgnoreScanner(),
+                                                       scanner->GetLiteralScanner(),
+                                                       scanner->GetRegexScanner()}],
+                      m_vNextSameParts, place);
+        FileByTokenSet(place);
     });
 }
 
 void CCoData::RefileScanners()
 {
     Traced("CCoData::RefileScanners", trace::kMethod, [&] {
-        for (auto& [parts, group] : m_mScannersByParts) {
-            group.byTokenSet.clear();
-            for (CMVScanner* scanner : group.all)
-                group.byTokenSet[SetHash(scanner->GetTokenSet())].push_back(scanner);
-        }
+        m_mScannersByPartsAndSet.clear();
+        std::fill(m_vNextSameSet.begin(), m_vNextSameSet.end(), -1);
+        for (size_t place = 0; place < m_setScanners.size(); ++place)
+            FileByTokenSet(static_cast<int32_t>(place));
     });
+}
+
+void CCoData::AppendToGroup(SScannerGroup& group, std::vector<int32_t>& next, int32_t place)
+{
+    if (group.last < 0)
+        group.first = place;
+    else
+        next[static_cast<size_t>(group.last)] = place;
+    group.last = place;
+}
+
+void CCoData::FileByTokenSet(int32_t place)
+{
+    const CMVScanner* scanner = m_setScanners[static_cast<size_t>(place)];
+    const SScannerParts parts{scanner->GetIgnoreScanner(), scanner->GetLiteralScanner(),
+                              scanner->GetRegexScanner()};
+    AppendToGroup(m_mScannersByPartsAndSet[{parts, SetHash(scanner->GetTokenSet())}],
+                  m_vNextSameSet, place);
 }
 
 std::size_t CCoData::ScannerPartsHash::operator()(const SScannerParts& parts) const noexcept
@@ -198,6 +227,13 @@ std::size_t CCoData::ScannerPartsHash::operator()(const SScannerParts& parts) co
          {static_cast<const void*>(parts.literal), static_cast<const void*>(parts.regex)})
         seed ^= hash(part) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
     return seed;
+}
+
+std::size_t CCoData::ScannerPartsAndSetHash::operator()(
+    const SScannerPartsAndSet& key) const noexcept
+{
+    const std::size_t seed = ScannerPartsHash()(key.parts);
+    return seed ^ (key.tokenSet + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
 
 void CCoData::SetGlobalScanner(CMVScanner* scanner)

@@ -214,6 +214,10 @@ bool CEngine_Cl::ParseContextProduction(CProduction_LINK* start)
 
         // Without actions, the bodies that may share their scope are marked.
         if (!m_actions) ShareBodyScopesWithoutActions(NumberedProductions());
+        // The analysis is over: what only it reads goes before the run
+        // tables are made, so that the two never take memory at once.
+        for (const auto& numbered : m_coData.LinksByNumber())
+            numbered.second->ReleaseUnitedFollowSet();
         // The run tables are the compiled program: made once, here, from
         // the finished graph.
         m_runTable.reset();

@@ -154,6 +154,9 @@ public:
     // keeps answering the head's own FOLLOW set).
     void UnitedFollowSetUnite(const CBSet& set);
     const CBSet& GetUnitedFollowSet() const;
+    // Frees the united FOLLOW set: only the analysis reads it, and a new
+    // compilation makes it again, so a finished compilation need not keep it.
+    void ReleaseUnitedFollowSet() { m_UnitedFollowSet.Reset(); }
     // Symbol numbers of the calls of this production.
     const CBSet& GetInstances() const { return m_Instances; }
     void InstancesAddItem(int32_t symbol);
@@ -222,6 +225,7 @@ private:
     bool m_bIsReachable = false;  // reachable from the current start production
     bool m_bIsStartRule = false;  // start production of the coming compilation or run
     uint8_t m_nParseState = kNotParsed;
+    bool m_bCheckTypesDone = false;
     int32_t m_nNextSkipSym = -1;  // skip symbol that can open the production; -1: none
     CBSet m_AuxNtSet;            // rule numbers of productions that can end with a call of this one
     CBSet m_UnitedFollowSet;     // FOLLOW united over `m_AuxNtSet`
@@ -230,8 +234,7 @@ private:
     std::string m_sLocalInclusionProd;               // local option; empty without local options
     CMemberFunctionImpl* m_pFunctionImpl = nullptr;  // owned; made when the code is parsed
     CExprProdImpl* m_pExprProd = nullptr;            // owned; made for calls from script code
-    bool m_bCheckTypesDone = false;
-    CProduction_INCL* m_pInclusionIncl = nullptr;  // borrowed; the inclusion that applies here
-    CProduction* m_pNotLAProd = nullptr;           // borrowed; first node forbidding look-ahead use
-    CNodeSkipScanner* m_pSkipScanner = nullptr;    // borrowed; goes with the next scanner
+    CProduction_INCL* m_pInclusionIncl = nullptr;    // borrowed; the inclusion that applies here
+    CProduction* m_pNotLAProd = nullptr;         // borrowed; first node forbidding look-ahead use
+    CNodeSkipScanner* m_pSkipScanner = nullptr;  // borrowed; goes with the next scanner
 };

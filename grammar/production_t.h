@@ -132,11 +132,11 @@ protected:
     CTokenFunction* m_pMemberFunction = nullptr;      // borrowed; the compile store's
     CMemberFunctionImpl* m_pParamExprCode = nullptr;  // owned; made with the parameter text
     bool m_bExpect = false;                           // set by graph completion; nothing reads it
-    std::string m_sGenName;                           // token identifier, running number, rule
     bool m_bTypeCheckStarted = false;
+    int32_t m_nNextSkipSym = -1;                   // skip node right after the terminal; -1: none
+    std::string m_sGenName;                        // token identifier, running number, rule
     std::string m_sActionText;                     // the transitional action's code
     CMemberFunctionImpl* m_pActionCode = nullptr;  // owned; made when the action is parsed
-    int32_t m_nNextSkipSym = -1;                   // skip node right after the terminal; -1: none
     CBSet m_NextSet;                               // tokens that can follow the terminal
     CNodeSkipScanner* m_pSkipScanner = nullptr;    // borrowed; scanner of `m_nNextSkipSym`
 };

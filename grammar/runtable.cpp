@@ -232,20 +232,24 @@ private:
         case ENodeKind::ALT: {
             const auto& alternatives = static_cast<CProduction_ALT&>(node);
             step.genError = alternatives.GetGenError();
+            auto choices = std::make_unique<CRunTable::SChoices>();
+            std::vector<std::pair<int32_t, int32_t>>& decisions = choices->decisions;
+            std::vector<int32_t>& row = choices->row;
             for (const auto& [token, alternative] : alternatives.GetTokenAlts())
-                step.decisions.emplace_back(token, Body(alternative));
+                decisions.emplace_back(token, Body(alternative));
             // The row holds token numbers up to four times the decisions
             // plus 256: a few alternatives chosen by late numbers (keywords
             // of a large grammar) must not each cost a row as wide as the
             // token table. A number beyond the row is found among the
             // decisions, which are in token order.
-            const size_t rowLimit = 4 * step.decisions.size() + 256;
-            for (const auto& [token, at] : step.decisions) {
+            const size_t rowLimit = 4 * decisions.size() + 256;
+            for (const auto& [token, at] : decisions) {
                 if (token < 0 || static_cast<size_t>(token) >= rowLimit) continue;
-                if (static_cast<size_t>(token) >= step.row.size())
-                    step.row.resize(static_cast<size_t>(token) + 1, CRunTable::kNone);
-                step.row[static_cast<size_t>(token)] = at;
+                if (static_cast<size_t>(token) >= row.size())
+                    row.resize(static_cast<size_t>(token) + 1, CRunTable::kNone);
+                row[static_cast<size_t>(token)] = at;
             }
+            step.choices = std::move(choices);
             // An alternative no token chooses (its tokens went to another in
             // an LL(1) conflict) still has its steps, for a listing to show.
             for (const auto& [position, alternative] : alternatives) Body(alternative);
@@ -371,6 +375,11 @@ CRunTable CRunTable::Build(const std::vector<CProduction_LINK*>& heads, TokenNam
     for (SProduction& production : table.m_productions) {
         if (QuietNext(production)) table.m_actionCode = true;
     }
+    // Sized once: grown by doubling, the index of a large grammar would keep
+    // up to twice the buckets it needs.
+    size_t placeCount = table.m_productions.size();
+    for (const SProduction& production : table.m_productions) placeCount += production.steps.size();
+    table.m_places.reserve(placeCount);
     for (size_t p = 0; p < table.m_productions.size(); ++p) {
         const SProduction& production = table.m_productions[p];
         const auto at = static_cast<int32_t>(p);
@@ -466,9 +475,9 @@ std::string CRunTable::Listing(const StepNote& note) const
                 break;
             case ENodeKind::ALT:
                 out << "  decide {";
-                for (size_t i = 0; i < step.decisions.size(); ++i)
-                    out << (i ? ", " : "") << TokenName(step.decisions[i].first) << " -> "
-                        << step.decisions[i].second;
+                for (size_t i = 0; i < step.choices->decisions.size(); ++i)
+                    out << (i ? ", " : "") << TokenName(step.choices->decisions[i].first) << " -> "
+                        << step.choices->decisions[i].second;
                 out << '}';
                 if (step.genError) out << "  strict";
                 break;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <string>
 #include <utility>
@@ -44,6 +45,13 @@ public:
     // No step, production or scanner.
     static constexpr int32_t kNone = -1;
 
+    // An alternatives step's decisions, apart from the step: one step in
+    // many decides, and every step would carry the two lists otherwise.
+    struct SChoices {
+        std::vector<std::pair<int32_t, int32_t>> decisions;  // token, first step
+        std::vector<int32_t> row;  // the same by token number, `kNone` where none decides
+    };
+
     struct SStep {
         ENodeKind kind = ENodeKind::Plain;
         bool inclusion = false;  // a call that runs an inclusion
@@ -56,8 +64,8 @@ public:
         int32_t body = kNone;        // a structure's body, an IF chain
         int32_t elseBody = kNone;    // an IF's ELSE chain
         int32_t production = kNone;  // a call's production, by its place in the table
-        std::vector<std::pair<int32_t, int32_t>> decisions;  // alternatives: token, first step
-        std::vector<int32_t> row;  // the same by token number, `kNone` where none decides
+        // An alternatives step's decisions; null on every other step.
+        std::unique_ptr<const SChoices> choices;
         // The tokens that may begin the step: the FIRST set and the second
         // FIRST set (those a pass may also begin with where the body reports
         // them), by their number among the table's sets; `kNone` for none.

@@ -1197,13 +1197,16 @@ private:
     // dense row, else (a token number beyond it) the decisions.
     static int32_t Choice(const CRunTable::SStep& step, int32_t token)
     {
-        if (token >= 0 && static_cast<size_t>(token) < step.row.size())
-            return step.row[static_cast<size_t>(token)];
-        const auto found = std::lower_bound(step.decisions.begin(), step.decisions.end(), token,
-                                            [](const std::pair<int32_t, int32_t>& decision,
-                                               int32_t wanted) { return decision.first < wanted; });
-        return found != step.decisions.end() && found->first == token ? found->second
-                                                                      : CRunTable::kNone;
+        const CRunTable::SChoices& choices = *step.choices;
+        if (token >= 0 && static_cast<size_t>(token) < choices.row.size())
+            return choices.row[static_cast<size_t>(token)];
+        const auto found =
+            std::lower_bound(choices.decisions.begin(), choices.decisions.end(), token,
+                             [](const std::pair<int32_t, int32_t>& decision, int32_t wanted) {
+                                 return decision.first < wanted;
+                             });
+        return found != choices.decisions.end() && found->first == token ? found->second
+                                                                         : CRunTable::kNone;
     }
 
     // The alternatives node after its alternative or without one.

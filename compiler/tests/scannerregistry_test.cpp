@@ -212,6 +212,44 @@ TEST_F(RegistryTest, AScannerIsFoundUnderItsTokenSetAfterTheSetGrew)
     EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, true, &other, &none, ""), second);
 }
 
+// Scanners of one set of parts, their sets interleaved: filed again after
+// one set grew to equal another, each set still finds the first scanner
+// made with it, and a scanner made later with an equal set is not preferred.
+TEST_F(RegistryTest, FilingAgainKeepsTheFirstScannerOfEachSetFirst)
+{
+    CBSet a = MakeBSet({7});
+    CBSet b = MakeBSet({7, 9});
+    CBSet c = MakeBSet({7});
+    CBSet none;
+    CMVScanner* onA = Combined(&a);
+    Combined(&b);
+    CMVScanner* onC = Combined(&c);
+    a.Add(9);
+    m_store.RefileScanners();
+    CBSet d = MakeBSet({7, 9});
+    Combined(&d);
+    const CBSet both = MakeBSet({7, 9});
+    const CBSet seven = MakeBSet({7});
+    const CBSet nine = MakeBSet({9});
+    struct SRow {
+        const char* label;
+        bool sameFirst;
+        const CBSet* tokens;
+        CMVScanner* expected;
+    } rows[] = {
+        {"grown set: the grown scanner, made first", true, &both, onA},
+        {"the set it had: the later scanner", true, &seven, onC},
+        {"a set nobody has", true, &nine, nullptr},
+        {"sets not compared: the first of all", false, &nine, onA},
+    };
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(
+            m_store.FindScanner(nullptr, nullptr, nullptr, row.sameFirst, row.tokens, &none, ""),
+            row.expected);
+    }
+}
+
 TEST_F(RegistryTest, GlobalScannersBelongToTheActualRecord)
 {
     EXPECT_EQ(m_store.GetGlobalIgnoreScanner(), nullptr);

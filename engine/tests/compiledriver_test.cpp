@@ -687,13 +687,14 @@ TEST_F(CompileDriver, AnAlternativesRowIsAsWideAsItsDecisionsNotAsTheTokenTable)
     int alternatives = 0;
     for (const CRunTable::SProduction& production : table.Productions())
         for (const CRunTable::SStep& step : production.steps) {
-            if (step.decisions.empty()) continue;
+            if (!step.choices || step.choices->decisions.empty()) continue;
+            const CRunTable::SChoices& choices = *step.choices;
             ++alternatives;
-            EXPECT_LE(step.row.size(), 4 * step.decisions.size() + 256) << production.name;
-            ASSERT_EQ(step.decisions.size(), 2u);
-            EXPECT_GT(step.decisions[0].first, rules) << "the keywords come first";
-            EXPECT_NE(step.decisions[0].second, CRunTable::kNone);
-            EXPECT_NE(step.decisions[1].second, CRunTable::kNone);
+            EXPECT_LE(choices.row.size(), 4 * choices.decisions.size() + 256) << production.name;
+            ASSERT_EQ(choices.decisions.size(), 2u);
+            EXPECT_GT(choices.decisions[0].first, rules) << "the keywords come first";
+            EXPECT_NE(choices.decisions[0].second, CRunTable::kNone);
+            EXPECT_NE(choices.decisions[1].second, CRunTable::kNone);
         }
     EXPECT_EQ(alternatives, 1);
 }

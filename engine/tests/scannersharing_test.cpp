@@ -200,6 +200,64 @@ TEST_F(ProjectRun, ASecondCompilationMakesTheSameScanners)
     }
 }
 
+// T ends with a SKIP and U with an ANY: both take from what may follow their
+// rule, which the analysis unites over the rule's callers. A compilation
+// lets that go once its analysis is over; compiled again, the project makes
+// it anew and skips and takes any token exactly as it did the first time.
+const char kSkipAndAnyAtRuleEnds[] = R"(
+[options]
+Startrule = S
+IgnoreChars = " \t\r\n"
+
+[token W]
+[a-z]+
+---
+out << "[" << xState.str() << "]";
+
+[production S]
+( R | Q )* EOF
+
+[production R]
+"k" T ";" {{ out << ";"; }}
+
+[production T]
+"o" SKIP {{ out << "<" << xState.str() << ">"; }}
+
+[production Q]
+"q" U "." {{ out << "."; }}
+
+[production U]
+"a" ANY {{ out << "{" << xState.str() << "}"; }}
+)";
+
+TEST_F(ProjectRun, ASecondCompilationSkipsAndTakesAnyTokenAsTheFirst)
+{
+    struct SRow {
+        const char* input;
+        const char* output;  // or "failed"
+    };
+    const SRow rows[] = {
+        {"k o abc def ; k o x y ;", "<abc def >;<x y >;"},
+        {"q a k . q a ; .", "{k}.{;}."},
+        {"k o q a . ; q a k .", "<q a . >;{k}."},
+        {"k o ;", "failed"},
+        {"q a .", "failed"},
+    };
+    ASSERT_TRUE(Load(kSkipAndAnyAtRuleEnds)) << Joined();
+    for (int compilation = 1; compilation <= 2; ++compilation) {
+        SCOPED_TRACE("compilation " + std::to_string(compilation));
+        ASSERT_TRUE(Compile()) << Joined();
+        for (const SRow& row : rows) {
+            SCOPED_TRACE(row.input);
+            const std::string result = Run(row.input);
+            if (std::string(row.output) == "failed")
+                EXPECT_EQ(result.rfind("failed", 0), 0u) << result;
+            else
+                EXPECT_EQ(result, row.output);
+        }
+    }
+}
+
 // Tokens whose pattern Boost's own matcher explores in very many ways: the
 // scan automaton decides them, and Boost is not asked for their length nor
 // for sub-matches nobody needs, however long the text.

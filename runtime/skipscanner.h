@@ -210,8 +210,7 @@ protected:
     // The results of the search from `from` whose match is [at, spanEnd),
     // with the groups the finder told: as `ReadSpan` would leave them, the
     // groups not told unmatched.
-    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): positions in one text, in their order
-    // in it
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): positions in one text, in order
     void TakeGroups(const C* from, const C* at, const C* spanEnd, const C* end,
                     const SStopGroups& groups, Results& results) const
     {

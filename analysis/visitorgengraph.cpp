@@ -1,5 +1,8 @@
 #include "analysis/visitorgengraph.h"
 
+#include <string>
+#include <string_view>
+
 #include "analysis/analysisnesting.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
@@ -118,8 +121,20 @@ std::string CVisitorGenGraph::NextSubNodeName(const std::string& symbol, ENodeKi
         }
         const char* const word = NodeKindNames(kind).subNode;
         const bool withSymbol = kind == ENodeKind::T || kind == ENodeKind::NT;
-        return (withSymbol ? symbol : std::string()) + word + std::to_string((*counter)++) +
-               "_of_" + owner;
+        // Every node of the graph is named: one text made in place, not a
+        // temporary per part.
+        const std::string number = std::to_string((*counter)++);
+        const std::string_view of = "_of_";
+        const std::string_view kindWord = word;
+        std::string name;
+        name.reserve((withSymbol ? symbol.size() : 0) + kindWord.size() + number.size() +
+                     of.size() + owner.size());
+        if (withSymbol) name += symbol;
+        name += kindWord;
+        name += number;
+        name += of;
+        name += owner;
+        return name;
     });
 }
 

@@ -1,5 +1,6 @@
 #include "compiler/cocodefs.h"
 
+#include <string>
 #include <utility>
 
 namespace {
@@ -17,17 +18,36 @@ constexpr std::pair<unsigned char, const char*> kCharNames[] = {
     {'{', "Lbrace"}, {'|', "Bar"},        {'}', "Rbrace"},  {'~', "Tilde"},
 };
 
+// Appends the name of byte `c` to `name`. Every terminal of a grammar is
+// named byte by byte, so the common letters and digits go straight in.
+void AppendCharName(std::string& name, unsigned char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') {
+        name += static_cast<char>(c);
+        return;
+    }
+    if (c >= '0' && c <= '9') {
+        name += 'D';
+        name += static_cast<char>(c);
+        return;
+    }
+    for (const auto& [code, word] : kCharNames)
+        if (code == c) {
+            name += word;
+            return;
+        }
+    name += "Asc";
+    name += std::to_string(static_cast<int>(c));
+}
+
 }  // namespace
 
 std::string SymCharName(unsigned char c)
 {
     return Traced("cocodefs : SymCharName", trace::kMethod, [&]() -> std::string {
-        for (const auto& [code, name] : kCharNames)
-            if (code == c) return name;
-        if (c >= '0' && c <= '9') return std::string("D") + static_cast<char>(c);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')
-            return std::string(1, static_cast<char>(c));
-        return "Asc" + std::to_string(static_cast<int>(c));
+        std::string name;
+        AppendCharName(name, c);
+        return name;
     });
 }
 
@@ -37,7 +57,7 @@ std::string SymName(const std::string& text)
         std::string name;
         for (const char c : text) {
             if (c == '\0') break;
-            name += SymCharName(static_cast<unsigned char>(c));
+            AppendCharName(name, static_cast<unsigned char>(c));
         }
         return name;
     });

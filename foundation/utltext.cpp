@@ -523,6 +523,8 @@ bool CFOCmpName::operator()(const std::string& a, const std::string& b) const
         }
         const std::size_t common = std::min(a.size(), b.size());
         for (std::size_t i = 0; i < common; ++i) {
+            // Names of one project share long beginnings: equal bytes weigh alike.
+            if (a[i] == b[i]) continue;
             const int wa = NameWeight(a[i]);
             const int wb = NameWeight(b[i]);
             if (wa != wb) return wa < wb;

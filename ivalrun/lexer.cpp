@@ -43,6 +43,9 @@ void CLexer::Fail(int32_t begin, int32_t end) const
 std::vector<SToken> CLexer::Tokenize()
 {
     std::vector<SToken> tokens;
+    // Every code block of a project is read here when it is compiled: room
+    // for a token per few bytes spares most of the growing.
+    tokens.reserve(m_text.size() / 4 + 8);
     for (;;) {
         SkipBlanksAndComments();
         if (m_pos >= m_text.size()) break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "interpreter/cpp_helper.h"
@@ -23,7 +24,7 @@ constexpr const char* kEndText = "end of text";
 
 // Binary operator levels from the loosest to the tightest binding.
 struct SBinaryOp {
-    const char* text;
+    std::string_view text;
     EOp op;
 };
 const std::vector<std::vector<SBinaryOp>>& BinaryLevels()
@@ -45,7 +46,7 @@ const std::vector<std::vector<SBinaryOp>>& BinaryLevels()
 constexpr int kAdditiveLevel = 8;  // operands of out << ...
 
 struct SCompound {
-    const char* text;
+    std::string_view text;
     EOp op;
 };
 constexpr SCompound kCompounds[] = {
@@ -139,12 +140,12 @@ const SToken& CParser::Ahead(std::size_t n) const
     return m_tokens[std::min(m_index + n, m_tokens.size() - 1)];
 }
 
-bool CParser::IsPunct(const char* text) const
+bool CParser::IsPunct(std::string_view text) const
 {
     return Current().kind == ETokenKind::Punctuator && Current().text == text;
 }
 
-bool CParser::IsWord(const char* word) const
+bool CParser::IsWord(std::string_view word) const
 {
     return Current().kind == ETokenKind::Identifier && Current().text == word;
 }
@@ -158,7 +159,7 @@ void CParser::Fail() const
                     token.begin, token.end);
 }
 
-void CParser::Expect(const char* text)
+void CParser::Expect(std::string_view text)
 {
     if (!IsPunct(text)) Fail();
     ++m_index;
@@ -594,7 +595,7 @@ NodePtr CParser::ParseUnary()
     CDepthGuard guard(*this);
     const SToken& token = Current();
     if (token.kind == ETokenKind::Punctuator) {
-        const std::string& op = token.text;
+        const std::string_view op = token.text;
         if (op == "+" || op == "-" || op == "!" || op == "~") {
             ++m_index;
             NodePtr operand = ParseUnary();

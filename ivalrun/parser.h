@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -46,10 +47,12 @@ private:
 
     const SToken& Current() const { return m_tokens[m_index]; }
     const SToken& Ahead(std::size_t n) const;
-    bool IsPunct(const char* text) const;
-    bool IsWord(const char* word) const;
+    // Asked at every level of every expression: a view of a literal keeps
+    // its length, so a compare is a length test and a few bytes.
+    bool IsPunct(std::string_view text) const;
+    bool IsWord(std::string_view word) const;
     bool AtEnd() const { return Current().kind == ETokenKind::End; }
-    void Expect(const char* text);
+    void Expect(std::string_view text);
     const SToken& Take() { return m_tokens[m_index++]; }
     [[noreturn]] void Fail() const;
     // Whether the current tokens are `boost::format(`, an expression.

@@ -125,25 +125,64 @@ const char* CCodeSectionParser::PassIgnorable(const char* from, const char* end,
 }
 
 // Every position from `from` on is tried in turn; at the first where a stop
-// text begins, the longest there wins, as the search takes it.
+// text begins, the longest there wins, as the search takes it. The groups
+// are told where only one alternative can match there and it can match in
+// one way only: a fixed text, a run of white space, a string without a
+// backslash. Comments, escapes and anything a locale makes ambiguous are
+// left to Boost.
 const char* CCodeSectionParser::FindInnerStop(const char* from, const char* end,
-                                              const CMV_SkipScanner<char>& part, int32_t& length)
+                                              const CMV_SkipScanner<char>& part, int32_t& length,
+                                              CMV_SkipScanner<char>::SStopGroups& groups)
 {
     const std::string_view fixed = part.FixedTexts();
     for (const char* at = from; at != end; ++at) {
         const char c = *at;
         std::size_t longest = 0;
+        std::size_t fixedAt = fixed.size();
         if (end - at >= 2)
             for (std::size_t i = 0; i + 1 < fixed.size(); i += 2)
-                if (c == fixed[i] && at[1] == fixed[i + 1]) longest = 2;
-        if (c == '/' || part.IsSpace(c))
-            longest =
-                std::max(longest, static_cast<std::size_t>(PassIgnorableBy(at, end, part) - at));
-        if (c == '"') longest = std::max(longest, StringLength(at, end));
-        if (longest > 0) {
-            length = static_cast<int32_t>(longest);
-            return at;
+                if (c == fixed[i] && at[1] == fixed[i + 1]) {
+                    longest = 2;
+                    fixedAt = i;
+                }
+        const bool space = part.IsSpace(c);
+        std::size_t ignorable = 0;
+        if (c == '/' || space) {
+            ignorable = static_cast<std::size_t>(PassIgnorableBy(at, end, part) - at);
+            longest = std::max(longest, ignorable);
         }
+        std::size_t string = 0;
+        if (c == '"') {
+            string = StringLength(at, end);
+            longest = std::max(longest, string);
+        }
+        if (longest == 0) continue;
+        length = static_cast<int32_t>(longest);
+        const bool onlyFixed = fixedAt < fixed.size() && ignorable == 0 && string == 0;
+        const bool onlySpace =
+            fixedAt == fixed.size() && string == 0 && ignorable == longest &&
+            std::all_of(at, at + longest, [&](char b) { return b != '/' && part.IsSpace(b); });
+        const bool onlyString = fixedAt == fixed.size() && ignorable == 0 && string == longest &&
+                                std::find(at, at + longest, '\\') == at + longest;
+        const auto whole = static_cast<int32_t>(longest);
+        if (onlyFixed) {
+            // The brackets are the first four groups in the order of the
+            // fixed texts; the export-only opening, the last, is group 12.
+            const auto index = static_cast<int32_t>(fixedAt / 2);
+            groups.count = 1;
+            groups.groups[0] = {index < 4 ? index + 1 : 12, 0, 2};
+        } else if (onlySpace) {
+            // Group 5 is the whole run, group 6 its repetition's last pass.
+            groups.count = 2;
+            groups.groups[0] = {5, 0, whole};
+            groups.groups[1] = {6, whole - 1, whole};
+        } else if (onlyString) {
+            // Group 9 is the string, group 10 the text between its quotes.
+            groups.count = 2;
+            groups.groups[0] = {9, 0, whole};
+            groups.groups[1] = {10, 1, whole - 1};
+        }
+        return at;
     }
     return nullptr;
 }

@@ -59,9 +59,11 @@ public:
     // comments as `PassIgnorable` reads them, or a string (KIV_CODE_STRING);
     // the longest at the first position where one begins, its length in
     // `length`. Null when there is none. The finder of the blocks' inner
-    // skip parts, in place of Boost's search.
+    // skip parts, in place of Boost's search; it tells the groups of the
+    // stop texts that can be divided one way only.
     static const char* FindInnerStop(const char* from, const char* end,
-                                     const CMV_SkipScanner<char>& part, int32_t& length);
+                                     const CMV_SkipScanner<char>& part, int32_t& length,
+                                     CMV_SkipScanner<char>::SStopGroups& groups);
 
     // One kind of block as the deriving parser numbers it.
     struct SBlock {

@@ -77,12 +77,27 @@ public:
         m_automaton.reset();
     }
 
+    // The groups a finder knows the pattern to set for the stop text it
+    // found, offsets from the stop text's begin; `count` 0 when it does
+    // not know them, and Boost reads the stop text.
+    struct SStopGroups {
+        struct SGroup {
+            int32_t number;
+            int32_t begin;
+            int32_t end;
+        };
+        int32_t count = 0;
+        std::array<SGroup, 2> groups{};
+    };
+
     // Finds the nearest stop text at or behind `from`: where it begins and,
     // in `length`, how long the longest stop text there is; null when there
     // is none. Asks the part for its fixed stop texts and for what the
-    // pattern's "\s" takes.
+    // pattern's "\s" takes. Where the stop text can be divided only one
+    // way, it may tell its groups in `groups`: the results are then made
+    // without Boost reading the stop text again.
     using Finder = const C* (*)(const C* from, const C* end, const CMV_SkipScanner& part,
-                                int32_t& length);
+                                int32_t& length, SStopGroups& groups);
 
     // From now on `finder` finds the stop texts instead of the automaton or
     // a search, and Boost reads the stop text found only: for a fixed
@@ -174,8 +189,13 @@ protected:
             if (m_finder && Compiled()) {
                 KnowSpaces();
                 int32_t length = 0;
-                const C* const at = m_finder(from, end, *this, length);
+                SStopGroups groups;
+                const C* const at = m_finder(from, end, *this, length, groups);
                 if (!at) return false;
+                if (groups.count > 0) {
+                    TakeGroups(from, at, at + length, end, groups, results);
+                    return true;
+                }
                 return ReadSpan(from, at, at + length, end, results);
             }
             if (const CMV_ScanAutomaton* automaton = Automaton()) {
@@ -185,6 +205,25 @@ protected:
             }
         }
         return SearchInput(from, end, results, *m_pattern, kFailureText);
+    }
+
+    // The results of the search from `from` whose match is [at, spanEnd),
+    // with the groups the finder told: as `ReadSpan` would leave them, the
+    // groups not told unmatched.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): positions in one text, in order
+    void TakeGroups(const C* from, const C* at, const C* spanEnd, const C* end,
+                    const SStopGroups& groups, Results& results) const
+    {
+        results.set_size(m_pattern->mark_count() + 1, from, end);
+        results.set_base(from);
+        results.set_first(at);
+        for (int32_t i = 0; i < groups.count; ++i) {
+            const auto& group = groups.groups[static_cast<std::size_t>(i)];
+            const auto number = static_cast<std::size_t>(group.number);
+            results.set_first(at + group.begin, number);
+            results.set_second(at + group.end, number, true);
+        }
+        results.set_second(spanEnd, 0, true);
     }
 
     // The table of what the pattern's "\s" takes, from its own traits (its

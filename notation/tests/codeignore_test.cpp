@@ -173,6 +173,12 @@ TEST(CodeBlockFinder, FindsWhatTheSearchFindsFromEveryPosition)
         "/* open }}",
         "a}b}}",
         "\\\"x\"",
+        // Stop texts whose groups the finder tells: runs of white space,
+        // strings empty or not, every fixed text.
+        "\"\" }}",
+        "  \t\r\n\f  x }}",
+        "\"a b\"\"c\" \"d\\\"e\" }}",
+        "=}{-{={{{__}-}}}",
     };
     const char* const pieces[] = {" ",  "\n", "\r", "\f", "/",  "*",  "a",  "/*", "*/",
                                   "//", "\"", "\\", "}}", "{{", "{-", "{=", "{_", "}",

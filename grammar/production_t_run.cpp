@@ -16,13 +16,7 @@
 void CProduction_T::ReportAccepted(CMVStepState& state, itp::CScopeBase* scope, int32_t symbol,
                                    int32_t skipFlag)
 {
-    state.SetLastTokenName(NameText());
-    if (state.SubCall()) return;
-    if (OnAcceptTokenFn callback = state.GetOnAcceptToken())
-        callback(NameText(), symbol, state.LastSkipPosition(), state.LastPosition(),
-                 state.Position(), skipFlag);
-    if (scope && state.MayHandle(CMVStepState::kAcceptTokenEvent) && scope->OnAcceptToken())
-        scope->OnAcceptToken(scope);
+    steprun::ReportAccepted(state, NameText(), scope, symbol, skipFlag);
 }
 
 void CProduction_T::ReportAcceptedInStep(CMVStepState& state)

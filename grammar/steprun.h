@@ -95,6 +95,22 @@ inline void Notify(CMVStepState& state, CProduction* node, int32_t phase)
     if (CStepObserver* observer = state.ActiveObserver()) observer->OnNode(node, phase);
 }
 
+// An accepted token named `name`: the state's last-token name, then,
+// outside sub-parses and look-aheads, the host's callback with `symbol` and
+// `skipFlag` and the scope's event. Inline: the table run reports every
+// token it accepts this way.
+inline void ReportAccepted(CMVStepState& state, const char* name, itp::CScopeBase* scope,
+                           int32_t symbol, int32_t skipFlag)
+{
+    state.SetLastTokenName(name);
+    if (state.SubCall()) return;
+    if (OnAcceptTokenFn callback = state.GetOnAcceptToken())
+        callback(name, symbol, state.LastSkipPosition(), state.LastPosition(), state.Position(),
+                 skipFlag);
+    if (scope && state.MayHandle(CMVStepState::kAcceptTokenEvent) && scope->OnAcceptToken())
+        scope->OnAcceptToken(scope);
+}
+
 // Branch kinds reported with the begin-branch events.
 inline constexpr int32_t kBranchOpt = 3;
 inline constexpr int32_t kBranchOrep = 4;

@@ -633,7 +633,7 @@ private:
         steprun::Notify(m_state, &node, CStepObserver::kPass);
         if (!Alive()) return Done(false);
         if (m_state.AcceptIfExpected(step.symbol, step.breakSym, step.skipSym)) {
-            node.ReportAccepted(m_state, scope, step.symbol, 0);
+            steprun::ReportAccepted(m_state, node.NameText(), scope, step.symbol, 0);
         } else if (m_lookAhead) {
             result = steprun::LookAheadFailed(m_state, steprun::kLookAheadExpected);
             return Done(false);
@@ -742,7 +742,7 @@ private:
         Notify(&node, CStepObserver::kPass);
         // The first and last numbers are equal: any current token is taken.
         m_state.AcceptIfExpected(morva::kTokenAny, step.breakSym, morva::kTokenAny);
-        node.ReportAccepted(m_state, scope, step.symbol, 0);
+        steprun::ReportAccepted(m_state, node.NameText(), scope, step.symbol, 0);
         node.ReportToken(m_state);
         SetScanner(step);
         ReadToken(node, scope);
@@ -760,7 +760,7 @@ private:
         itp::CScopeBase* scope = m_at.scope;
         Notify(&node, CStepObserver::kPass);
         if (m_state.AcceptSkip(step.skipSym)) {
-            node.ReportAccepted(m_state, scope, step.symbol, kSkipFlag);
+            steprun::ReportAccepted(m_state, node.NameText(), scope, step.symbol, kSkipFlag);
         } else if (m_lookAhead) {
             result = steprun::LookAheadFailed(m_state, steprun::kLookAheadExpected);
             return Done(false);

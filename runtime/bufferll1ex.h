@@ -140,6 +140,16 @@ public:
         return current.m_kind == EMatchKind::Skipped ? current.m_skipNo : -1;
     }
 
+    // `Accept` of a held token (`HeldTokenId` answered it): the input has
+    // not ended, so the token is always shifted. Answers what `Accept`
+    // answers.
+    [[gnu::always_inline]] bool AcceptHeld()
+    {
+        const bool result = Last().m_end != Current().m_end || CurrentSymbolId() == kTokenEof;
+        Shift();
+        return result;
+    }
+
     int32_t SubExpressionCount() override { return Count(Last()); }
     int32_t NextSubExpressionCount() override { return Count(Current()); }
     bool IsMatched(int32_t index, bool relative) override

@@ -785,8 +785,22 @@ public:
     }
 
     // With a current token numbered a, b, c or `a`'s own number: accept it.
-    bool AcceptIfExpected(int32_t a, int32_t b, int32_t c)
+    [[gnu::always_inline]] bool AcceptIfExpected(int32_t a, int32_t b, int32_t c)
     {
+        // The common case, a token the one-token buffer holds: read, tested
+        // and accepted once, as the steps below would.
+        if (m_bufferKind != static_cast<uint8_t>(EBufferKind::LookAhead)) {
+            using Buffer = CMV_BufferLL1ex<C>;
+            auto& buffer = static_cast<Buffer&>(*m_buffer);
+            const int32_t held = buffer.HeldTokenId();
+            if (held != Buffer::kTokenAbsent) {
+                if (a != b && a != c && a != held) return false;
+                if (buffer.AcceptHeld() || buffer.CurrentId() == kTokenEof)
+                    m_state =
+                        buffer.HasCurrent() ? Code(EStateCode::Token) : Code(EStateCode::Nothing);
+                return true;
+            }
+        }
         const bool expected = OnBuffer([&](auto& buffer) {
             if (!buffer.HasCurrent()) return false;
             return a == b || a == c || a == buffer.CurrentId();
@@ -998,11 +1012,13 @@ protected:
         const auto [start, end] = OnBuffer(
             [](auto& buffer) { return std::pair<Ptr, Ptr>(buffer.LastEnd(), buffer.End()); });
         m_match.Reset(start);
-        CMV_DynamicScanner<C>* const dynamic = m_plugin ? m_plugin->GetDynamicScanner() : nullptr;
         // The common case: the position's scanner alone, where the rule cannot
         // end and no skip scanner waits; the walk would stop after it. The
-        // tried scanners are not read on this way.
+        // tried scanners are not read on this way, nor the plug-in's dynamic
+        // scanner unless the scanner reads it.
         if (m_scanner && !m_skipScanner && !WalkGoesOn(m_ruleEnd)) {
+            CMV_DynamicScanner<C>* const dynamic =
+                m_plugin && m_scanner->ReadsDynamic() ? m_plugin->GetDynamicScanner() : nullptr;
             CMV_LocalScanner<C>* ignoreCursor = nullptr;
             int32_t inclusionNumber = -1;
             if (m_scanner->Scan(m_match, start, end, inclusionNumber, EMatchKind::None,
@@ -1011,6 +1027,7 @@ protected:
                 InclusionFound(inclusionNumber, m_scanner, nullptr, m_ruleEnd);
             return;
         }
+        CMV_DynamicScanner<C>* const dynamic = m_plugin ? m_plugin->GetDynamicScanner() : nullptr;
         if (m_scanner && !m_skipScanner && m_ruleEnd == Code(ERuleEnd::CanEnd) &&
             (m_RuleEndScannerStack.empty() || m_RuleEndScannerStack.back().walkPlain))
             return ScanAtRuleEnd(start, end, dynamic);

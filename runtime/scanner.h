@@ -242,6 +242,14 @@ public:
         return use && use->ignore;
     }
 
+    // Whether a scan reads the plug-in's dynamic scanner: for runtime
+    // literals of its own or of its inclusion scanner. One that reads none
+    // may be handed no dynamic scanner.
+    bool ReadsDynamic() const
+    {
+        return !m_dynamicTokens.empty() || (m_inclusion && m_inclusion != this);
+    }
+
     const TokenSet& GetTokens() const { return m_tokens; }
     const TokenSet& GetDynamicTokens() const { return m_dynamicTokens; }
     int32_t GetInclusionNumber() const { return m_inclusionNumber; }

@@ -28,16 +28,19 @@ constexpr int32_t kAnyToken = 34;
 constexpr int32_t kSkipToken = 35;
 
 enum class EShape {
-    kCallsInLoops,         // r_i: "a" { r_i+1 } "b"
-    kCallsAfterActions,    // r_i: {{ action }} r_i+1 "a"
-    kCallsInOptions,       // r_i: "a" [ r_i+1 ]
-    kNullableAlternative,  // r_i: "a" ( "b" | [ r_i+1 ] )
-    kCallingEachOther,     // r_i: "a" ( "{" { r_c(i) } "}" | r_i+1 | "b" ), c(i) = 7 i + 3 mod n
-    kFailing,              // the first shape with a conflict in the first rule and the last
-    kLeadingAny,           // r_0: "b" r_1 "a", r_i: r_i+1 "a", the last: ANY "a"
-    kLeadingSkip,          // the same with SKIP for ANY
-    kNullableLeadingAny,   // r_0: "b" r_1 "a", r_i: r_i+1, the last: [ ANY "b" ]
-    kNullableLeadingSkip,  // the same with SKIP for ANY
+    kCallsInLoops,          // r_i: "a" { r_i+1 } "b"
+    kCallsAfterActions,     // r_i: {{ action }} r_i+1 "a"
+    kCallsInOptions,        // r_i: "a" [ r_i+1 ]
+    kNullableAlternative,   // r_i: "a" ( "b" | [ r_i+1 ] )
+    kCallingEachOther,      // r_i: "a" ( "{" { r_c(i) } "}" | r_i+1 | "b" ), c(i) = 7 i + 3 mod n
+    kFailing,               // the first shape with a conflict in the first rule and the last
+    kLeadingAny,            // r_0: "b" r_1 "a", r_i: r_i+1 "a", the last: ANY "a"
+    kLeadingSkip,           // the same with SKIP for ANY
+    kNullableLeadingAny,    // r_0: "b" r_1 "a", r_i: r_i+1, the last: [ ANY "b" ]
+    kNullableLeadingSkip,   // the same with SKIP for ANY
+    kCallsAfterOptions,     // r_i: [ "b" ] r_i+1 "a", the last: "a"
+    kNullableAlternatives,  // r_0: "b" r_1 "a", r_i: ( r_i+1 | {{ action }} ), the last: [ SKIP "b"
+                            // ]
 };
 
 struct SDeepCase {
@@ -114,6 +117,24 @@ protected:
                 Body(rule, {Call(next)});
             return;
         }
+        case EShape::kCallsAfterOptions:
+            // The SKIP question of each call goes on past the option before
+            // it to the next call.
+            if (next == nullptr)
+                Body(rule, {T("a", kA)});
+            else
+                Body(rule, {Opt(T("b", kB)), Call(next), T("a", kA)});
+            return;
+        case EShape::kNullableAlternatives:
+            // The SKIP question goes into each alternative, down to the last
+            // rule's SKIP.
+            if (i == 0)
+                Body(rule, {T("b", kB), Call(next), T("a", kA)});
+            else if (next == nullptr)
+                Body(rule, {Opt(Seq({Skip(kSkipToken), T("b", kB)}))});
+            else
+                Body(rule, {Alt({Call(next), Sem()})});
+            return;
         case EShape::kCallingEachOther:
             if (next == nullptr)
                 Body(rule, {T("a", kA), T("b", kB)});
@@ -226,6 +247,9 @@ INSTANTIATE_TEST_SUITE_P(
         SDeepCase{"a nullable chain of leading calls to an ANY", EShape::kNullableLeadingAny, kA,
                   true},
         SDeepCase{"a nullable chain of leading calls to a SKIP", EShape::kNullableLeadingSkip, kA,
+                  true},
+        SDeepCase{"calls after options", EShape::kCallsAfterOptions, kA},
+        SDeepCase{"nullable alternatives leading to a SKIP", EShape::kNullableAlternatives, kA,
                   true}),
     [](const ::testing::TestParamInfo<SDeepCase>& info) {
         std::string name;

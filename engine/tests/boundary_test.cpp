@@ -872,6 +872,13 @@ TEST_F(Boundary, AFailingProjectGivesTheSameMessagesAtEveryCompilation)
         circle += "[production Q" + std::to_string(i) + "]\n" +
                   (i == kRules / 2 ? "B ( " + next + " )? A" : next + " A") + "\n";
     }
+    // R1 ::= ( R2 | B ), ..., the last ::= SKIP A: each call's question for
+    // the skip node it may begin with goes into an alternative of the next.
+    std::string skipAlternatives;
+    for (int i = 1; i < kRules; ++i)
+        skipAlternatives +=
+            "[production R" + std::to_string(i) + "]\n( R" + std::to_string(i + 1) + " | B )\n";
+    skipAlternatives += "[production R" + std::to_string(kRules) + "]\nSKIP A\n";
     const struct {
         const char* shape;
         std::string source;
@@ -882,6 +889,9 @@ TEST_F(Boundary, AFailingProjectGivesTheSameMessagesAtEveryCompilation)
         {"a chain of leading calls to an ANY", HostileSource("(A B | A)* B P1 A EOF", anyChain),
          "is the start of several alternatives"},
         {"a circle of calls", HostileSource("(A B | A)* Q0 EOF", circle),
+         "is the start of several alternatives"},
+        {"calls in alternatives leading to a SKIP",
+         HostileSource("(A B | A)* R1 A EOF", skipAlternatives),
          "is the start of several alternatives"},
     };
     for (const auto& c : kCases) {

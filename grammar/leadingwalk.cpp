@@ -477,6 +477,26 @@ struct CLeadingWalk::SSkipFrame {
 CProduction_SKIP* CLeadingWalk::LeadingSkip(CProduction* start)
 {
     return Traced("CLeadingWalk::LeadingSkip", trace::kMethod, [&]() -> CProduction_SKIP* {
+        // Most questions are answered by the node asked alone: they need no frames.
+        switch (start->GetType()) {
+        case ENodeKind::SKIP:
+            return static_cast<CProduction_SKIP*>(start);
+        case ENodeKind::T:
+            return nullptr;
+        case ENodeKind::Link:
+        case ENodeKind::NT:
+        case ENodeKind::REP:
+        case ENodeKind::COUNT:
+        case ENodeKind::COND:
+        case ENodeKind::OREP:
+        case ENodeKind::OPT:
+        case ENodeKind::ALT:
+        case ENodeKind::IF:
+            break;
+        default:
+            if (!start->IsNullableNode() || start->GetNextSibling() == nullptr) return nullptr;
+            break;
+        }
         using EPhase = SSkipFrame::EPhase;
         thread_local std::deque<SSkipFrame> t_frames;
         CWalkFrames<SSkipFrame> frames(t_frames);
@@ -495,15 +515,15 @@ CProduction_SKIP* CLeadingWalk::LeadingSkip(CProduction* start)
             return frames.Empty();
         };
         // The rest of the chain after `node`, for the frame on top, which
-        // goes on at `then`: answers whether it answered at once (in
-        // `answer`) rather than by a loop pushed on top.
+        // goes on at `then` with the answer: null at once, or that of a loop
+        // over the nodes after it, pushed on top.
         const auto rest = [&](CProduction* node, EPhase then) {
             frames.Top().phase = then;
             answer = nullptr;
-            if (!node->IsNullableNode() || node->GetNextSibling() == nullptr) return true;
+            if (!node->IsNullableNode() || node->GetNextSibling() == nullptr) return;
             if (asked == node) {
                 goesOn = true;
-                return true;
+                return;
             }
             SSkipFrame& loop = frames.Push(node->GetNextSibling());
             loop.phase = EPhase::kRest;
@@ -512,7 +532,6 @@ CProduction_SKIP* CLeadingWalk::LeadingSkip(CProduction* start)
             asked = loop.node;
             goesOn = false;
             frames.Push(loop.node);
-            return false;
         };
         for (;;) {
             SSkipFrame& top = frames.Top();
@@ -539,11 +558,12 @@ CProduction_SKIP* CLeadingWalk::LeadingSkip(CProduction* start)
                         top.calls, bottom, top.skip);
                     top.pending = top.calls.size();
                     // A kept answer stands for the node below; else that node
-                    // answers, as the start of a called rule: calls are no
-                    // nesting, so its structures count their nesting anew.
+                    // answers. Its structures count on the nesting of the
+                    // caller's: the count ends a descent that leads round
+                    // through structures (left recursion) with its error.
                     top.phase = known ? EPhase::kCalls : EPhase::kBottom;
                     answer = nullptr;
-                    if (!known && bottom != nullptr) frames.Push(bottom).calledRule.emplace();
+                    if (!known && bottom != nullptr) frames.Push(bottom);
                     continue;
                 }
                 case ENodeKind::REP:

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kRules = 3000;
+constexpr int kNestedRules = 900;  // below the graph's nesting limit
 constexpr int32_t kA = 30;
 constexpr int32_t kB = 31;
 constexpr int32_t kOpen = 32;
@@ -48,6 +49,10 @@ struct SDeepCase {
     EShape shape;
     int32_t followsDeepest;      // a token that can follow the deepest rule
     bool nullableRules = false;  // every rule but the first is nullable, and warned of
+    // Rules in the chain: fewer where each call's question for a leading
+    // SKIP enters a structure of the next rule, as these count on the
+    // graph's nesting limit.
+    int rules = kRules;
 };
 
 void PrintTo(const SDeepCase& c, std::ostream* out) { *out << c.name; }
@@ -175,11 +180,11 @@ TEST_P(DeepGrammarTest, IsAnalysedOnASmallStackWithoutStackSegments)
 {
     const SDeepCase& c = GetParam();
     std::vector<CProduction_LINK*> rules;
-    rules.reserve(kRules);
-    for (int i = 0; i < kRules; ++i) rules.push_back(Rule("r" + std::to_string(i)));
-    for (int i = 0; i < kRules; ++i)
-        Build(c.shape, i, rules[i], i + 1 < kRules ? rules[i + 1] : nullptr,
-              rules[(7 * i + 3) % kRules]);
+    rules.reserve(c.rules);
+    for (int i = 0; i < c.rules; ++i) rules.push_back(Rule("r" + std::to_string(i)));
+    for (int i = 0; i < c.rules; ++i)
+        Build(c.shape, i, rules[i], i + 1 < c.rules ? rules[i + 1] : nullptr,
+              rules[(7 * i + 3) % c.rules]);
     m_store.Init(rules.front(), nullptr);
     DeclareTokens(m_store);
     for (CProduction_LINK* rule : rules) m_store.Register(rule);
@@ -208,8 +213,8 @@ TEST_P(DeepGrammarTest, IsAnalysedOnASmallStackWithoutStackSegments)
                 deepest->GetUnitedFollowSet().Contains(c.followsDeepest));
     if (c.nullableRules) {
         // One warning per nullable rule, in the rules' order.
-        ASSERT_EQ(texts.size(), static_cast<std::size_t>(kRules - 1));
-        for (int i = 1; i < kRules; ++i) {
+        ASSERT_EQ(texts.size(), static_cast<std::size_t>(c.rules - 1));
+        for (int i = 1; i < c.rules; ++i) {
             const std::string rule = "r" + std::to_string(i);
             EXPECT_EQ(texts[i - 1], "LL(1) Warning : " + rule + " is nullable in " + rule);
         }
@@ -223,7 +228,7 @@ TEST_P(DeepGrammarTest, IsAnalysedOnASmallStackWithoutStackSegments)
     // none names the stack.
     ASSERT_FALSE(texts.empty());
     EXPECT_NE(texts.front().find(" in r0"), std::string::npos) << texts.front();
-    EXPECT_NE(texts.back().find(" in r" + std::to_string(kRules - 1)), std::string::npos)
+    EXPECT_NE(texts.back().find(" in r" + std::to_string(c.rules - 1)), std::string::npos)
         << texts.back();
     for (const std::string& text : texts) {
         EXPECT_NE(text.find("t31 is the start of several alternatives"), std::string::npos) << text;
@@ -248,9 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         SDeepCase{"a nullable chain of leading calls to a SKIP", EShape::kNullableLeadingSkip, kA,
                   true},
-        SDeepCase{"calls after options", EShape::kCallsAfterOptions, kA},
+        SDeepCase{"calls after options", EShape::kCallsAfterOptions, kA, false, kNestedRules},
         SDeepCase{"nullable alternatives leading to a SKIP", EShape::kNullableAlternatives, kA,
-                  true}),
+                  true, kNestedRules}),
     [](const ::testing::TestParamInfo<SDeepCase>& info) {
         std::string name;
         for (const char* p = info.param.name; *p != '\0'; ++p)

@@ -902,7 +902,9 @@ TEST_F(Boundary, BracketsNestedToTheLimitAreReadOnASmallStack)
             EXPECT_NE(log.find(c.error), std::string::npos) << log;
             continue;
         }
-        if (c.mustCompile) EXPECT_TRUE(compiled) << log;
+        if (c.mustCompile) {
+            EXPECT_TRUE(compiled) << log;
+        }
         if (!compiled) continue;
         EXPECT_EQ(log, "");
         for (const std::string& input : {text(c.levels), text(2)}) {

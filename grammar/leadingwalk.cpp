@@ -13,6 +13,7 @@
 #include "grammar/production_alt.h"
 #include "grammar/production_any.h"
 #include "grammar/production_if.h"
+#include "grammar/production_nt.h"
 #include "grammar/production_skip.h"
 #include "grammar/prodtypes.h"
 
@@ -434,6 +435,217 @@ CProduction_ANY* CLeadingWalk::LeadingAny(CProduction* start, bool withinRule)
                 top.fromBefore = true;
                 step = EStep::kEnter;
                 break;
+            }
+            }
+        }
+    });
+}
+
+// One question of the walk of `LeadingSkip`, or the loop of one node's
+// rest of chain: the node it stands on, where its form goes on, and what
+// that form keeps meanwhile.
+struct CLeadingWalk::SSkipFrame {
+    enum class EPhase : unsigned char {
+        kEnter,      // the node is asked: its own form begins
+        kInner,      // the next inner chain, if any, else the rest of the chain
+        kInnerDone,  // an inner chain answered
+        kBottom,     // a call's node below its leading calls answered
+        kCalls,      // a call's answers are made back up the calls, innermost first
+        kCallDone,   // the rest of chain of the call `calls[pending]` answered
+        kTailDone,   // the rest of this node's chain answered: the node's answer
+        kRest,       // a rest-of-chain loop: the node after answered
+    } phase = EPhase::kEnter;
+    CProduction* node;
+    SInnerChains inner;     // the node's inner chains not tried yet
+    bool bodyOnly = false;  // a head: answers by its body alone
+    // A call's leading calls still to answer, `pending` of them, and the
+    // answer so far.
+    std::vector<CProduction*> calls;
+    std::size_t pending = 0;
+    CProduction_SKIP* skip = nullptr;
+    // A rest-of-chain loop: the node asked around it and whether that
+    // node's own rest of chain was reached, given back when the loop ends.
+    const CProduction* outerAsked = nullptr;
+    bool outerGoesOn = false;
+    std::optional<CCalledRuleGuard> calledRule;
+    std::optional<CGraphNestingGuard> nesting;
+    std::optional<CProduction::CRaisedLoopCount> raised;
+
+    explicit SSkipFrame(CProduction* start) : node(start) {}
+};
+
+CProduction_SKIP* CLeadingWalk::LeadingSkip(CProduction* start)
+{
+    return Traced("CLeadingWalk::LeadingSkip", trace::kMethod, [&]() -> CProduction_SKIP* {
+        // Most questions are answered by the node asked alone: they need no frames.
+        switch (start->GetType()) {
+        case ENodeKind::SKIP:
+            return static_cast<CProduction_SKIP*>(start);
+        case ENodeKind::T:
+            return nullptr;
+        case ENodeKind::Link:
+        case ENodeKind::NT:
+        case ENodeKind::REP:
+        case ENodeKind::COUNT:
+        case ENodeKind::COND:
+        case ENodeKind::OREP:
+        case ENodeKind::OPT:
+        case ENodeKind::ALT:
+        case ENodeKind::IF:
+            break;
+        default:
+            if (!start->IsNullableNode() || start->GetNextSibling() == nullptr) return nullptr;
+            break;
+        }
+        using EPhase = SSkipFrame::EPhase;
+        thread_local std::deque<SSkipFrame> t_frames;
+        CWalkFrames<SSkipFrame> frames(t_frames);
+        frames.Push(start);
+        // The node a rest-of-chain loop asks now: where its own rest of
+        // chain is reached, it answers null and tells the loop to go on
+        // (`goesOn`) rather than walk that rest a second time.
+        const CProduction* asked = nullptr;
+        bool goesOn = false;
+        CProduction_SKIP* answer = nullptr;
+        // The innermost frame answers `found`: answers whether that was the
+        // walk's own answer.
+        const auto ends = [&](CProduction_SKIP* found) {
+            answer = found;
+            frames.Pop();
+            return frames.Empty();
+        };
+        // The rest of the chain after `node`, for the frame on top, which
+        // goes on at `then` with the answer: null at once, or that of a loop
+        // over the nodes after it, pushed on top.
+        const auto rest = [&](CProduction* node, EPhase then) {
+            frames.Top().phase = then;
+            answer = nullptr;
+            if (!node->IsNullableNode() || node->GetNextSibling() == nullptr) return;
+            if (asked == node) {
+                goesOn = true;
+                return;
+            }
+            SSkipFrame& loop = frames.Push(node->GetNextSibling());
+            loop.phase = EPhase::kRest;
+            loop.outerAsked = asked;
+            loop.outerGoesOn = goesOn;
+            asked = loop.node;
+            goesOn = false;
+            frames.Push(loop.node);
+        };
+        for (;;) {
+            SSkipFrame& top = frames.Top();
+            CProduction& node = *top.node;
+            const ENodeKind kind = node.GetType();
+            switch (top.phase) {
+            case EPhase::kEnter:
+                switch (kind) {
+                case ENodeKind::SKIP:
+                    if (ends(static_cast<CProduction_SKIP*>(&node))) return answer;
+                    continue;
+                case ENodeKind::T:
+                    if (ends(nullptr)) return answer;
+                    continue;
+                case ENodeKind::Link:
+                    top.inner = SInnerChains{};
+                    top.inner.first = node.GetFirstChild();
+                    top.bodyOnly = true;
+                    top.phase = EPhase::kInner;
+                    continue;
+                case ENodeKind::NT: {
+                    CProduction* bottom = nullptr;
+                    const bool known = static_cast<CProduction_NT&>(node).LeadingSkipDescent(
+                        top.calls, bottom, top.skip);
+                    top.pending = top.calls.size();
+                    // A kept answer stands for the node below; else that node
+                    // answers. Its structures count on the nesting of the
+                    // caller's: the count ends a descent that leads round
+                    // through structures (left recursion) with its error.
+                    top.phase = known ? EPhase::kCalls : EPhase::kBottom;
+                    answer = nullptr;
+                    if (!known && bottom != nullptr) frames.Push(bottom);
+                    continue;
+                }
+                case ENodeKind::REP:
+                case ENodeKind::COUNT:
+                case ENodeKind::COND:
+                case ENodeKind::OREP:
+                case ENodeKind::OPT:
+                case ENodeKind::ALT:
+                case ENodeKind::IF:
+                    StructureChains(node, top.inner);
+                    top.phase = EPhase::kInner;
+                    continue;
+                default:
+                    rest(&node, EPhase::kTailDone);
+                    continue;
+                }
+            case EPhase::kInner: {
+                CProduction* chain = top.inner.Next();
+                if (chain == nullptr) {
+                    if (top.bodyOnly) {
+                        if (ends(nullptr)) return answer;
+                        continue;
+                    }
+                    rest(&node, EPhase::kTailDone);
+                    continue;
+                }
+                top.phase = EPhase::kInnerDone;
+                SSkipFrame& entered = frames.Push(chain);
+                if (kind == ENodeKind::Link) {
+                    entered.calledRule.emplace();
+                } else {
+                    entered.nesting.emplace();
+                    if (IsRepetition(kind)) entered.raised.emplace(&node);
+                }
+                continue;
+            }
+            case EPhase::kInnerDone:
+                if (answer != nullptr || top.bodyOnly) {
+                    if (ends(answer)) return answer;
+                    continue;
+                }
+                top.phase = EPhase::kInner;
+                continue;
+            case EPhase::kBottom:
+                top.skip = answer;
+                top.phase = EPhase::kCalls;
+                continue;
+            case EPhase::kCalls:
+                if (top.pending == 0) {
+                    if (ends(top.skip)) return answer;
+                    continue;
+                }
+                if (top.skip != nullptr) {
+                    KeepLeadingSkip(top.calls[--top.pending], top.skip);
+                    continue;
+                }
+                rest(top.calls[top.pending - 1], EPhase::kCallDone);
+                continue;
+            case EPhase::kCallDone:
+                top.skip = answer;
+                KeepLeadingSkip(top.calls[--top.pending], top.skip);
+                top.phase = EPhase::kCalls;
+                continue;
+            case EPhase::kTailDone:
+                if (ends(answer)) return answer;
+                continue;
+            case EPhase::kRest: {
+                // The node after answered: that answer, unless it reached its
+                // own rest of chain without one; then the next node answers.
+                const bool on = goesOn;
+                asked = top.outerAsked;
+                CProduction* next = top.node->GetNextSibling();
+                if (answer != nullptr || !on || next == nullptr) {
+                    goesOn = top.outerGoesOn;
+                    if (ends(answer)) return answer;
+                    continue;
+                }
+                top.node = next;
+                asked = next;
+                goesOn = false;
+                frames.Push(next);
+                continue;
             }
             }
         }

@@ -1,5 +1,5 @@
-// Internal to grammar/: the walks from a node to the any-token node that can
-// come first there (`LeadingAny`) and those that set what a node's leading
+// Internal to grammar/: the walks from a node to the any-token or skip node
+// that can come first there (`LeadingAny`, `LeadingSkip`) and those that set what a node's leading
 // any-token or skip nodes take from the tokens after a call (`AnySetsErase`,
 // `SkipAltsSetAdd`), over a stack of their own.
 //
@@ -17,6 +17,7 @@
 class CBSet;
 class CProduction;
 class CProduction_ANY;
+class CProduction_SKIP;
 
 class CLeadingWalk {
 public:
@@ -34,6 +35,13 @@ public:
     // included) that can come first from `start`. Answers as the kinds'
     // forms always did: a skip node ends its chain with false.
     static bool SkipAltsSetAdd(CProduction* start, const CBSet& set);
+    // The skip node that can come first from `start`, or null, as each
+    // kind's form answers it: a skip node itself; a head its body's; a call
+    // the skip node its called rule leads to, else its own as a plain node
+    // (the answers of the calls on the way kept while a leading-calls pass
+    // lives); a repetition, alternatives or IF the first of their inner
+    // chains'; then, for a nullable node, the first of the nodes after it.
+    static CProduction_SKIP* LeadingSkip(CProduction* start);
 
 private:
     enum class EEnter : unsigned char;
@@ -41,6 +49,7 @@ private:
     struct SVisit;
     struct SFrame;
     struct SAnyFrame;
+    struct SSkipFrame;
     // The walk from `start`: `visit(node, inner)` does the node's own part
     // and lists its inner chains into `inner`.
     template <class Visit>

@@ -269,13 +269,8 @@ CProduction_ANY* CProduction_ALT::LeadingAny(bool withinRule)
 
 CProduction_SKIP* CProduction_ALT::LeadingSkip()
 {
-    return Traced("CProduction_ALT::LeadingSkip", trace::kMethod, [&]() -> CProduction_SKIP* {
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            if (CProduction_SKIP* skip = alternative->LeadingSkip()) return skip;
-        }
-        return CProduction::LeadingSkip();
-    });
+    return Traced("CProduction_ALT::LeadingSkip", trace::kMethod,
+                  [&] { return CLeadingWalk::LeadingSkip(this); });
 }
 
 bool CProduction_ALT::AnySetsErase(const CBSet& set)

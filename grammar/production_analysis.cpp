@@ -418,39 +418,10 @@ CProduction_ANY* CProduction::LeadingAny(bool withinRule)
                   [&] { return CLeadingWalk::LeadingAny(this, withinRule); });
 }
 
-namespace {
-// The same for the walk of `LeadingSkip`, the thread's own for the same reason.
-thread_local const CProduction* g_pLeadingSkipAsked = nullptr;
-thread_local bool g_bLeadingSkipGoesOn = false;
-}  // namespace
-
 CProduction_SKIP* CProduction::LeadingSkip()
 {
-    return Traced("CProduction::LeadingSkip", trace::kMethod, [&]() -> CProduction_SKIP* {
-        if (!IsNullableNode() || m_pNextSibling == nullptr) return nullptr;
-        if (g_pLeadingSkipAsked == this) {
-            g_bLeadingSkipGoesOn = true;
-            return nullptr;
-        }
-        struct SAsked {
-            const CProduction* node = g_pLeadingSkipAsked;
-            bool goesOn = g_bLeadingSkipGoesOn;
-            ~SAsked()
-            {
-                g_pLeadingSkipAsked = node;
-                g_bLeadingSkipGoesOn = goesOn;
-            }
-        } outer;
-        for (CProduction* node : CProductionChain(m_pNextSibling)) {
-            g_pLeadingSkipAsked = node;
-            g_bLeadingSkipGoesOn = false;
-            CProduction_SKIP* skip = node->LeadingSkip();
-            const bool goesOn = g_bLeadingSkipGoesOn;
-            g_pLeadingSkipAsked = outer.node;
-            if (skip != nullptr || !goesOn) return skip;
-        }
-        return nullptr;
-    });
+    return Traced("CProduction::LeadingSkip", trace::kMethod,
+                  [&] { return CLeadingWalk::LeadingSkip(this); });
 }
 
 bool CProduction::AnySetsErase(const CBSet& set)

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/stackguard.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/chainwalk.h"
@@ -86,7 +87,12 @@ itp::CVariable CProduction::CheckBodyTypes(CProduction& body, itp::CScopeBase& s
 {
     // A check that fails or throws leaves the body with a scope of its own.
     body.m_bNeedsOwnScope = true;
-    itp::CVariable value = body.CheckTypes(&scope, returnType, ok);
+    // One level per nested body, which the nesting of the rule text bounds:
+    // where the thread's stack runs low the level goes on on a stack
+    // segment of the heap, so a small host thread checks any nesting the
+    // text may have.
+    itp::CVariable value =
+        utl::WithStackLeft([&] { return body.CheckTypes(&scope, returnType, ok); });
     // The check declares in `scope` what the body's code declares at the
     // body's own level when it runs (nested bodies declare in scopes of
     // their own): a body that declared nothing may run in the scope around

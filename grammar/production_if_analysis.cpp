@@ -230,14 +230,8 @@ CProduction_ANY* CProduction_IF::LeadingAny(bool withinRule)
 
 CProduction_SKIP* CProduction_IF::LeadingSkip()
 {
-    return Traced("CProduction_IF::LeadingSkip", trace::kMethod, [&]() -> CProduction_SKIP* {
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            if (CProduction_SKIP* skip = branch->LeadingSkip()) return skip;
-        }
-        return CProduction::LeadingSkip();
-    });
+    return Traced("CProduction_IF::LeadingSkip", trace::kMethod,
+                  [&] { return CLeadingWalk::LeadingSkip(this); });
 }
 
 bool CProduction_IF::AnySetsErase(const CBSet& set)

@@ -227,10 +227,8 @@ CProduction_ANY* CProduction_LINK::LeadingAny(bool withinRule)
 
 CProduction_SKIP* CProduction_LINK::LeadingSkip()
 {
-    return Traced("CProduction_LINK::LeadingSkip", trace::kMethod, [&]() -> CProduction_SKIP* {
-        if (m_pFirstChild == nullptr) return nullptr;
-        return WalkCalledRule([&] { return m_pFirstChild->LeadingSkip(); });
-    });
+    return Traced("CProduction_LINK::LeadingSkip", trace::kMethod,
+                  [&] { return CLeadingWalk::LeadingSkip(this); });
 }
 
 bool CProduction_LINK::AnySetsErase(const CBSet& set)

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "grammar/production.h"
 
@@ -70,6 +71,13 @@ public:
     // the calling rule when the call can end it); once per visited set.
     void CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited) override;
     KIV_DECLARE_PRODUCTION_SKIP_ANY()
+    // The first part of the call's `LeadingSkip`: the descent down the chain
+    // of leading calls from this call, in one loop. `calls` gets the calls
+    // passed whose answers are still to make (this one first); the answer is
+    // that of `bottom`, the node below them (null: none), unless a kept
+    // answer ended the descent: then true, with that answer in `skip`.
+    bool LeadingSkipDescent(std::vector<CProduction*>& calls, CProduction*& bottom,
+                            CProduction_SKIP*& skip);
     void CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk) override;
     // The called production's skip symbol; a leftmost descent that comes
     // back to a node it passed is refused ("can't derive to terminals").

@@ -336,37 +336,33 @@ CProduction_ANY* CProduction_NT::LeadingAny(bool withinRule)
 
 CProduction_SKIP* CProduction_NT::LeadingSkip()
 {
-    return Traced("CProduction_NT::LeadingSkip", trace::kMethod, [&]() -> CProduction_SKIP* {
-        // A call answers its called rule's SKIP, else as a plain node does;
-        // a head answers its body's. Down a chain of leading calls in one
-        // loop, then back up it, the innermost call first.
-        const auto cycle = [&] { CheckLeftmostDescent(m_pFirstChild); };
-        bool kept = false;
-        CProduction* bottom = DownKeptLeadingCalls(this, false, cycle, kept);
-        if (!kept)
-            bottom = DownLeadingCalls(
-                this, [](CProduction*) { return false; }, cycle);
-        // Each call's answer is that of the next call down, else its own:
-        // while a pass keeps them, the walk down ends at a call answered before.
-        std::vector<CProduction*> calls;
-        CProduction_SKIP* skip = nullptr;
-        bool known = false;
-        for (CProduction* node = this; node != bottom && node != nullptr && LeadsIntoRule(node);
-             node = node->GetFirstChild()) {
-            if (node->GetType() != ENodeKind::NT) continue;
-            if (kept && FindLeadingSkip(node, skip)) {
-                known = true;
-                break;
-            }
-            calls.push_back(node);
-        }
-        if (!known) skip = bottom != nullptr ? bottom->LeadingSkip() : nullptr;
-        for (auto call = calls.rbegin(); call != calls.rend(); ++call) {
-            if (skip == nullptr) skip = (*call)->CProduction::LeadingSkip();
-            KeepLeadingSkip(*call, skip);
-        }
-        return skip;
-    });
+    return Traced("CProduction_NT::LeadingSkip", trace::kMethod,
+                  [&] { return CLeadingWalk::LeadingSkip(this); });
+}
+
+bool CProduction_NT::LeadingSkipDescent(std::vector<CProduction*>& calls, CProduction*& bottom,
+                                        CProduction_SKIP*& skip)
+{
+    // A call answers its called rule's SKIP, else as a plain node does;
+    // a head answers its body's. Down a chain of leading calls in one
+    // loop; the walk then goes back up it, the innermost call first.
+    const auto cycle = [&] { CheckLeftmostDescent(m_pFirstChild); };
+    bool kept = false;
+    bottom = DownKeptLeadingCalls(this, false, cycle, kept);
+    if (!kept)
+        bottom = DownLeadingCalls(
+            this, [](CProduction*) { return false; }, cycle);
+    // Each call's answer is that of the next call down, else its own:
+    // while a pass keeps them, the walk down ends at a call answered before.
+    calls.clear();
+    skip = nullptr;
+    for (CProduction* node = this; node != bottom && node != nullptr && LeadsIntoRule(node);
+         node = node->GetFirstChild()) {
+        if (node->GetType() != ENodeKind::NT) continue;
+        if (kept && FindLeadingSkip(node, skip)) return true;
+        calls.push_back(node);
+    }
+    return false;
 }
 
 bool CProduction_NT::AnySetsErase(const CBSet& set)

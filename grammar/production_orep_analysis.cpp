@@ -249,13 +249,8 @@ CProduction_ANY* CProduction_OREP::LeadingAny(bool withinRule)
 
 CProduction_SKIP* CProduction_OREP::LeadingSkip()
 {
-    return Traced("CProduction_OREP::LeadingSkip", trace::kMethod, [&]() -> CProduction_SKIP* {
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            if (CProduction_SKIP* skip = m_pFirstChild->LeadingSkip()) return skip;
-        }
-        return CProduction::LeadingSkip();
-    });
+    return Traced("CProduction_OREP::LeadingSkip", trace::kMethod,
+                  [&] { return CLeadingWalk::LeadingSkip(this); });
 }
 
 bool CProduction_OREP::AnySetsErase(const CBSet& set)

@@ -179,15 +179,8 @@ CProduction_ANY* CProduction_REP::LeadingAny(bool withinRule)
 
 CProduction_SKIP* CProduction_REP::LeadingSkip()
 {
-    return Traced("CProduction_REP::LeadingSkip", trace::kMethod, [&]() -> CProduction_SKIP* {
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            CRaisedLoopCount raised(this);
-            if (CProduction_SKIP* skip = m_pFirstChild->LeadingSkip()) return skip;
-        }
-        // NOLINTNEXTLINE(bugprone-parent-virtual-call): the body was walked above
-        return CProduction::LeadingSkip();
-    });
+    return Traced("CProduction_REP::LeadingSkip", trace::kMethod,
+                  [&] { return CLeadingWalk::LeadingSkip(this); });
 }
 
 bool CProduction_REP::AnySetsErase(const CBSet& set)

@@ -209,11 +209,21 @@ private:
     CProduction* Subexpression(State& state);
     CProduction* Repeat(State& state, CProduction* factor, bool isGroup);
     CProduction* IfExpression(State& state);
+    CProduction* IfExpressionRest(State& state, int32_t position);
     CProduction* WhileExpression(State& state);
+    CProduction* WhileExpressionRest(State& state, int32_t position);
     // Condition parses a condition from after its "(" through its ")";
     // the result is the text between the parentheses.
     std::string Condition(State& state, int32_t scanner, uint8_t ruleEnd);
     void ConditionInternals(State& state, int32_t skip);
+    void ConditionInternalsRest(State& state);
+    // Reads one level of the text's nesting (`read()`) within the nesting
+    // count. Each level costs a few of the reader's frames, so a text nested
+    // to the limit needs more stack than a small host thread has: where the
+    // thread's stack runs low the level goes on on a stack segment of the
+    // heap, and only the count bounds the nesting.
+    template <class Read>
+    decltype(auto) ReadNested(State& state, Read&& read);
     uint32_t RepeatNumber(State& state, int32_t nextScanner);
 
     // ---- elements: symbols, parameters, SKIP, ANY, code blocks ----

@@ -4,6 +4,8 @@
 // leaves. Each rule function builds its nodes bottom-up and registers each
 // one in the compile store once it is complete; until then it is owned here.
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "compiler/codata.h"
 #include "foundation/limits.h"
@@ -73,6 +75,14 @@ void CProductionParser::ThrowAtLastToken(State& state, const std::string& text)
 {
     throw CMV_ParseError(text, state.LastPosition(), state.Position(), state.ProductionNameText(),
                          state.BranchNameText(), 0);
+}
+
+template <class Read>
+decltype(auto) CProductionParser::ReadNested(State& state, Read&& read)
+{
+    utl::CDepthGuard nesting(m_nNesting, kTextNesting,
+                             [&](const std::string& text) { ThrowAtLastToken(state, text); });
+    return utl::WithStackLeft(std::forward<Read>(read));
 }
 
 // Production = Expression [ Incomplete ] .
@@ -251,12 +261,12 @@ CProduction* CProductionParser::Subexpression(State& state)
 {
     auto guard = EnterRule(state, kRepeatOps, kNone, kCanEnd, kRuleSubexpression, "Subexpression");
     MatchNext(state, kLParen, kChainStart, kNone, kCannotEnd, "Subexpression", "(");
-    utl::CDepthGuard nesting(m_nNesting, kTextNesting,
-                             [&](const std::string& text) { ThrowAtLastToken(state, text); });
-    m_BreakLists.emplace_back();
-    CProduction* node = Expression(state, kCannotEnd);
-    MatchNext(state, kRParen, kEnclosing, kNone, kCanEnd, "Subexpression", ")");
-    return node;
+    return ReadNested(state, [&] {
+        m_BreakLists.emplace_back();
+        CProduction* node = Expression(state, kCannotEnd);
+        MatchNext(state, kRParen, kEnclosing, kNone, kCanEnd, "Subexpression", ")");
+        return node;
+    });
 }
 
 // Repeat = [ "?" | "*" | "+" | "{" NUMBER [ "," [ NUMBER ] ] "}" ] .
@@ -340,8 +350,12 @@ CProduction* CProductionParser::IfExpression(State& state)
     auto guard = EnterRule(state, kChainStart, kNone, kCanEnd, kRuleIfExpression, "IfExpression");
     MatchNext(state, kIf, kLParenOnly, kNone, kCannotEnd, "IfExpression", "IF");
     const int32_t position = state.LastPosition();
-    utl::CDepthGuard nesting(m_nNesting, kTextNesting,
-                             [&](const std::string& text) { ThrowAtLastToken(state, text); });
+    return ReadNested(state, [&] { return IfExpressionRest(state, position); });
+}
+
+// The rest of an IfExpression after IF, one level of nesting deeper.
+CProduction* CProductionParser::IfExpressionRest(State& state, int32_t position)
+{
     MatchNext(state, kLParen, kLParenOnly, kSkipScanCondition, kCannotEnd, "IfExpression", "(");
     // The token after the condition is read with ELSE and END admitted
     // besides the starts of a branch (through this rule's own record): a
@@ -372,8 +386,12 @@ CProduction* CProductionParser::WhileExpression(State& state)
         EnterRule(state, kChainStart, kNone, kCanEnd, kRuleWhileExpression, "WhileExpression");
     MatchNext(state, kWhile, kLParenOnly, kNone, kCannotEnd, "WhileExpression", "WHILE");
     const int32_t position = state.LastPosition();
-    utl::CDepthGuard nesting(m_nNesting, kTextNesting,
-                             [&](const std::string& text) { ThrowAtLastToken(state, text); });
+    return ReadNested(state, [&] { return WhileExpressionRest(state, position); });
+}
+
+// The rest of a WhileExpression after WHILE, one level of nesting deeper.
+CProduction* CProductionParser::WhileExpressionRest(State& state, int32_t position)
+{
     MatchNext(state, kLParen, kLParenOnly, kSkipScanCondition, kCannotEnd, "WhileExpression", "(");
     // END admitted after the condition, as for IF.
     const std::string condition = Condition(state, kEndOnly, kCanEnd);
@@ -419,8 +437,12 @@ void CProductionParser::ConditionInternals(State& state, int32_t skip)
 {
     auto guard =
         EnterRule(state, kParens, skip, kCannotEnd, kRuleConditionInternals, "Condition_Internals");
-    utl::CDepthGuard nesting(m_nNesting, kTextNesting,
-                             [&](const std::string& text) { ThrowAtLastToken(state, text); });
+    ReadNested(state, [&] { ConditionInternalsRest(state); });
+}
+
+// What Condition_Internals holds, one level of nesting deeper.
+void CProductionParser::ConditionInternalsRest(State& state)
+{
     for (;;) {
         const int32_t token =
             GetNext(state, kBrConditionInternals, kParens, kSkipScanInnerCondition, kCannotEnd,

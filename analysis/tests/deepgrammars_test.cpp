@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kRules = 3000;
+constexpr int kNestedRules = 900;  // below the graph's nesting limit
 constexpr int32_t kA = 30;
 constexpr int32_t kB = 31;
 constexpr int32_t kOpen = 32;
@@ -28,16 +29,19 @@ constexpr int32_t kAnyToken = 34;
 constexpr int32_t kSkipToken = 35;
 
 enum class EShape {
-    kCallsInLoops,         // r_i: "a" { r_i+1 } "b"
-    kCallsAfterActions,    // r_i: {{ action }} r_i+1 "a"
-    kCallsInOptions,       // r_i: "a" [ r_i+1 ]
-    kNullableAlternative,  // r_i: "a" ( "b" | [ r_i+1 ] )
-    kCallingEachOther,     // r_i: "a" ( "{" { r_c(i) } "}" | r_i+1 | "b" ), c(i) = 7 i + 3 mod n
-    kFailing,              // the first shape with a conflict in the first rule and the last
-    kLeadingAny,           // r_0: "b" r_1 "a", r_i: r_i+1 "a", the last: ANY "a"
-    kLeadingSkip,          // the same with SKIP for ANY
-    kNullableLeadingAny,   // r_0: "b" r_1 "a", r_i: r_i+1, the last: [ ANY "b" ]
-    kNullableLeadingSkip,  // the same with SKIP for ANY
+    kCallsInLoops,          // r_i: "a" { r_i+1 } "b"
+    kCallsAfterActions,     // r_i: {{ action }} r_i+1 "a"
+    kCallsInOptions,        // r_i: "a" [ r_i+1 ]
+    kNullableAlternative,   // r_i: "a" ( "b" | [ r_i+1 ] )
+    kCallingEachOther,      // r_i: "a" ( "{" { r_c(i) } "}" | r_i+1 | "b" ), c(i) = 7 i + 3 mod n
+    kFailing,               // the first shape with a conflict in the first rule and the last
+    kLeadingAny,            // r_0: "b" r_1 "a", r_i: r_i+1 "a", the last: ANY "a"
+    kLeadingSkip,           // the same with SKIP for ANY
+    kNullableLeadingAny,    // r_0: "b" r_1 "a", r_i: r_i+1, the last: [ ANY "b" ]
+    kNullableLeadingSkip,   // the same with SKIP for ANY
+    kCallsAfterOptions,     // r_i: [ "b" ] r_i+1 "a", the last: "a"
+    kNullableAlternatives,  // r_0: "b" r_1 "a", r_i: ( r_i+1 | {{ action }} ), the last: [ SKIP "b"
+                            // ]
 };
 
 struct SDeepCase {
@@ -45,6 +49,10 @@ struct SDeepCase {
     EShape shape;
     int32_t followsDeepest;      // a token that can follow the deepest rule
     bool nullableRules = false;  // every rule but the first is nullable, and warned of
+    // Rules in the chain: fewer where each call's question for a leading
+    // SKIP enters a structure of the next rule, as these count on the
+    // graph's nesting limit.
+    int rules = kRules;
 };
 
 void PrintTo(const SDeepCase& c, std::ostream* out) { *out << c.name; }
@@ -114,6 +122,24 @@ protected:
                 Body(rule, {Call(next)});
             return;
         }
+        case EShape::kCallsAfterOptions:
+            // The SKIP question of each call goes on past the option before
+            // it to the next call.
+            if (next == nullptr)
+                Body(rule, {T("a", kA)});
+            else
+                Body(rule, {Opt(T("b", kB)), Call(next), T("a", kA)});
+            return;
+        case EShape::kNullableAlternatives:
+            // The SKIP question goes into each alternative, down to the last
+            // rule's SKIP.
+            if (i == 0)
+                Body(rule, {T("b", kB), Call(next), T("a", kA)});
+            else if (next == nullptr)
+                Body(rule, {Opt(Seq({Skip(kSkipToken), T("b", kB)}))});
+            else
+                Body(rule, {Alt({Call(next), Sem()})});
+            return;
         case EShape::kCallingEachOther:
             if (next == nullptr)
                 Body(rule, {T("a", kA), T("b", kB)});
@@ -154,11 +180,11 @@ TEST_P(DeepGrammarTest, IsAnalysedOnASmallStackWithoutStackSegments)
 {
     const SDeepCase& c = GetParam();
     std::vector<CProduction_LINK*> rules;
-    rules.reserve(kRules);
-    for (int i = 0; i < kRules; ++i) rules.push_back(Rule("r" + std::to_string(i)));
-    for (int i = 0; i < kRules; ++i)
-        Build(c.shape, i, rules[i], i + 1 < kRules ? rules[i + 1] : nullptr,
-              rules[(7 * i + 3) % kRules]);
+    rules.reserve(c.rules);
+    for (int i = 0; i < c.rules; ++i) rules.push_back(Rule("r" + std::to_string(i)));
+    for (int i = 0; i < c.rules; ++i)
+        Build(c.shape, i, rules[i], i + 1 < c.rules ? rules[i + 1] : nullptr,
+              rules[(7 * i + 3) % c.rules]);
     m_store.Init(rules.front(), nullptr);
     DeclareTokens(m_store);
     for (CProduction_LINK* rule : rules) m_store.Register(rule);
@@ -187,8 +213,8 @@ TEST_P(DeepGrammarTest, IsAnalysedOnASmallStackWithoutStackSegments)
                 deepest->GetUnitedFollowSet().Contains(c.followsDeepest));
     if (c.nullableRules) {
         // One warning per nullable rule, in the rules' order.
-        ASSERT_EQ(texts.size(), static_cast<std::size_t>(kRules - 1));
-        for (int i = 1; i < kRules; ++i) {
+        ASSERT_EQ(texts.size(), static_cast<std::size_t>(c.rules - 1));
+        for (int i = 1; i < c.rules; ++i) {
             const std::string rule = "r" + std::to_string(i);
             EXPECT_EQ(texts[i - 1], "LL(1) Warning : " + rule + " is nullable in " + rule);
         }
@@ -202,7 +228,7 @@ TEST_P(DeepGrammarTest, IsAnalysedOnASmallStackWithoutStackSegments)
     // none names the stack.
     ASSERT_FALSE(texts.empty());
     EXPECT_NE(texts.front().find(" in r0"), std::string::npos) << texts.front();
-    EXPECT_NE(texts.back().find(" in r" + std::to_string(kRules - 1)), std::string::npos)
+    EXPECT_NE(texts.back().find(" in r" + std::to_string(c.rules - 1)), std::string::npos)
         << texts.back();
     for (const std::string& text : texts) {
         EXPECT_NE(text.find("t31 is the start of several alternatives"), std::string::npos) << text;
@@ -226,7 +252,10 @@ INSTANTIATE_TEST_SUITE_P(
         SDeepCase{"a nullable chain of leading calls to an ANY", EShape::kNullableLeadingAny, kA,
                   true},
         SDeepCase{"a nullable chain of leading calls to a SKIP", EShape::kNullableLeadingSkip, kA,
-                  true}),
+                  true},
+        SDeepCase{"calls after options", EShape::kCallsAfterOptions, kA, false, kNestedRules},
+        SDeepCase{"nullable alternatives leading to a SKIP", EShape::kNullableAlternatives, kA,
+                  true, kNestedRules}),
     [](const ::testing::TestParamInfo<SDeepCase>& info) {
         std::string name;
         for (const char* p = info.param.name; *p != '\0'; ++p)

@@ -883,6 +883,75 @@ TEST_F(Boundary, TwentyThousandProductionsCallingEachOtherCompileOnASmallStack)
     EXPECT_EQ(Joined(), "");
 }
 
+// The nesting of a rule text costs the reader no stack of the host's
+// thread: options nested as deep as a rule text may nest are read on a
+// thread with a small stack, never refused by the reader for the stack, and
+// one level more fails with the nesting limit's own message. In the
+// optimised build 400 levels also compile there and read a text. (The
+// analysis walks along a rule's nesting still take stack per level, and
+// refuse a level when the stack runs low; under the address sanitizer that
+// comes first.)
+TEST_F(Boundary, BracketsNestedToTheLimitAreReadOnASmallStack)
+{
+    constexpr int kLimit = 500;  // the nesting limit of a rule text
+    // S ::= ( A ( A ... ( A B )? ... B )? B )? EOF: after each A the next
+    // level begins with A, and B closes the level, so the grammar is LL(1).
+    const auto nested = [](int levels) {
+        std::string body;
+        for (int i = 0; i < levels; ++i) body += "( A ";
+        for (int i = 0; i < levels; ++i) body += "B )? ";
+        return HostileSource(body + "EOF");
+    };
+    const auto text = [](int levels) {
+        return Repeated("a", levels) + " " + Repeated("b", levels);
+    };
+    const struct {
+        int levels;
+        bool mustCompile;
+        const char* error;  // a text the compile reports; null: none
+    } kCases[] = {
+#if !defined(__SANITIZE_ADDRESS__)
+        {400, true, nullptr},
+#endif
+        {kLimit, false, nullptr},
+        {kLimit + 1, false, "rule text nested too deeply (limit is 500)"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.levels) + " levels");
+        Log().clear();
+        ASSERT_TRUE(E().LoadProject(Write(m_folder.Path(), "p.mvp", nested(c.levels)).c_str()));
+        AttachAll(E());
+        bool compiled = false;
+        test_support::RunOnThreadWithStack(test_support::kSmallThreadStack,
+                                           [&] { compiled = E().CompileProject(); });
+        const std::string log = Joined();
+        // The reader never gives up for the stack.
+        EXPECT_EQ(log.find("too many nested rules"), std::string::npos) << log;
+        EXPECT_EQ(log.find("rule text nested too deeply (the thread's stack"), std::string::npos)
+            << log;
+        if (c.error != nullptr) {
+            EXPECT_FALSE(compiled);
+            EXPECT_NE(log.find(c.error), std::string::npos) << log;
+            continue;
+        }
+        if (c.mustCompile) {
+            EXPECT_TRUE(compiled) << log;
+        }
+        if (!compiled) continue;
+        EXPECT_EQ(log, "");
+        for (const std::string& input : {text(c.levels), text(2)}) {
+            Log().clear();
+            DetachRunEvents();
+            const char* result = nullptr;
+            test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+                result = E().TransformTextToText(input.c_str(), true, true, "");
+            });
+            EXPECT_STREQ(result, "");
+            EXPECT_EQ(Joined(), "");
+        }
+    }
+}
+
 // A project that fails gives the same messages in the same order at every
 // compilation: the analysis walks the rules and nodes in the project's order,
 // and a deep grammar on a host thread with a small stack fails for what it
@@ -904,6 +973,13 @@ TEST_F(Boundary, AFailingProjectGivesTheSameMessagesAtEveryCompilation)
         circle += "[production Q" + std::to_string(i) + "]\n" +
                   (i == kRules / 2 ? "B ( " + next + " )? A" : next + " A") + "\n";
     }
+    // R1 ::= ( R2 | B ), ..., the last ::= SKIP A: each call's question for
+    // the skip node it may begin with goes into an alternative of the next.
+    std::string skipAlternatives;
+    for (int i = 1; i < kRules; ++i)
+        skipAlternatives +=
+            "[production R" + std::to_string(i) + "]\n( R" + std::to_string(i + 1) + " | B )\n";
+    skipAlternatives += "[production R" + std::to_string(kRules) + "]\nSKIP A\n";
     const struct {
         const char* shape;
         std::string source;
@@ -914,6 +990,9 @@ TEST_F(Boundary, AFailingProjectGivesTheSameMessagesAtEveryCompilation)
         {"a chain of leading calls to an ANY", HostileSource("(A B | A)* B P1 A EOF", anyChain),
          "is the start of several alternatives"},
         {"a circle of calls", HostileSource("(A B | A)* Q0 EOF", circle),
+         "is the start of several alternatives"},
+        {"calls in alternatives leading to a SKIP",
+         HostileSource("(A B | A)* R1 A EOF", skipAlternatives),
          "is the start of several alternatives"},
     };
     for (const auto& c : kCases) {

@@ -296,8 +296,9 @@ public:
     // A number function's `result` as this call reads it (CallWithNumbers).
     SNum NumberOfCall(SNum result) const;
     // A callee the call operation of slot code kept (KeepCallee): a
-    // function whose result is a number, its compiled form for this call,
-    // and whether an argument's kind differs from its parameter's.
+    // function whose result is a number (or a str, for a call of type
+    // str), its compiled form for this call, and whether an argument's kind
+    // differs from its parameter's.
     struct SKeptCallee {
         uint64_t members = UINT64_MAX;             // the class scope's member state it was kept in
         const itp::CVariable* variable = nullptr;  // the class scope's member of the name

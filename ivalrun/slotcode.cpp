@@ -1517,12 +1517,44 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
     return scope != nullptr ? scope : &core.GetClassScope();
 }
 
-// CallText into t[a]; ReturnCallText into `*t` (the result's place).
+// The callee of a call operation when the call keeps one (CCall::KeptCallee);
+// else the call is made the general way and null is answered: its result in
+// `*text` for a call of type str, else in s[a]. Number and text calls share
+// this one miss path, so that the lookup it makes (CCall::CalleeIn) keeps a
+// single caller, which the build inlines here.
+[[gnu::noinline]] const CCall::SKeptCallee* FindCallee(const SSlotOp& op, CInterpreterCore& core,
+                                                       itp::CScopeBase* names, SNum* s,
+                                                       std::string* text)
+{
+    CFunctionValue& function = op.call->CalleeIn(core, names);
+    CSlotCode* code = function.SlotCodeFor(static_cast<std::size_t>(op.c));
+    const bool kept =
+        text == nullptr ? IsNum(function.GetReturnType()) : function.GetReturnType() == kStr;
+    if (code != nullptr && kept)
+        if (const CCall::SKeptCallee* callee = op.call->KeepCallee(core, names, function, *code))
+            return callee;
+    if (text != nullptr) {
+        op.call->CallWithNumbersText(core, names, s + op.b, *text);
+        return nullptr;
+    }
+    const SNum result = op.call->CallWithNumbers(core, names, s + op.b);
+    if (op.a >= 0) s[op.a] = result;
+    return nullptr;
+}
+
+// CallText into t[a]; ReturnCallText into `*t` (the result's place). The
+// callee kept while its name still names it runs with no lookup.
 [[gnu::noinline]] void RunCallText(const SSlotOp& op, CInterpreterCore& core,
-                                   itp::CScopeBase* scope, const SNum* s, std::string* t)
+                                   itp::CScopeBase* scope, SNum* s, std::string* t)
 {
     std::string& into = op.code == ESlotOp::CallText ? t[op.a] : *t;
-    op.call->CallWithNumbersText(core, ScopeOf(core, scope), s + op.b, into);
+    itp::CScopeBase* const names = ScopeOf(core, scope);
+    const CCall::SKeptCallee* kept = op.call->KeptCallee(core.GetClassScope(), names);
+    if (kept == nullptr) {
+        kept = FindCallee(op, core, names, s, &into);
+        if (kept == nullptr) return;
+    }
+    kept->function->RunSlotCodeText(*kept->code, s + op.b, op.begin, op.end, into);
 }
 
 // The operations that leave a subtree to the tree, in a run of the tree's
@@ -2008,32 +2040,12 @@ bool CSlotCode::FitsAt(const CInterpreterCore& core, const SNum* frame) const
            (end - at) / sizeof(SNum) >= static_cast<std::size_t>(m_frameSize);
 }
 
-namespace {
-
-// The callee of a call operation when the call keeps one (CCall::KeptCallee);
-// else the call is made the general way (its result in s[a]) and null is
-// answered.
-[[gnu::noinline]] const CCall::SKeptCallee* FindCallee(const SSlotOp& op, CInterpreterCore& core,
-                                                       itp::CScopeBase* names, SNum* s)
-{
-    CFunctionValue& function = op.call->CalleeIn(core, names);
-    CSlotCode* code = function.SlotCodeFor(static_cast<std::size_t>(op.c));
-    if (code != nullptr && IsNum(function.GetReturnType()))
-        if (const CCall::SKeptCallee* kept = op.call->KeepCallee(core, names, function, *code))
-            return kept;
-    const SNum result = op.call->CallWithNumbers(core, names, s + op.b);
-    if (op.a >= 0) s[op.a] = result;
-    return nullptr;
-}
-
-}  // namespace
-
 void CSlotCode::RunCall(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope, SNum* s)
 {
     itp::CScopeBase* const names = ScopeOf(core, scope);
     const CCall::SKeptCallee* kept = op.call->KeptCallee(core.GetClassScope(), names);
     if (kept == nullptr) {
-        kept = FindCallee(op, core, names, s);
+        kept = FindCallee(op, core, names, s, nullptr);
         if (kept == nullptr) return;
     }
     CSlotCode& code = *kept->code;

@@ -522,18 +522,22 @@ TEST_F(SlotCodeTest, AnElementNameHeldByAScopeBelowIsThatScopesVariable)
 // that name anew, or its variable another value) or the function's body
 // compiled anew, the same compiled action calls what the name names now,
 // and reads its result as the call's own kind. Both forms give the same
-// values.
+// values, for a call whose result is a number and one whose result is a
+// text.
 TEST_F(SlotCodeTest, ACallRunsWhatItsNameNamesNow)
 {
     const auto machines = DefineAll();
-    // Functions that take add's parameters, to be put under its name.
+    // Functions that take add's parameters, to be put under a call's name.
     struct SOther {
         const char* name;
         const char* returns;
         const char* body;
     };
     const SOther others[] = {{"times", "int", "return a * b;"},
-                             {"half", "double", "return a * b + 0.75;"}};
+                             {"half", "double", "return a * b + 0.75;"},
+                             {"label", "str", "return itos(a + b) + \";\";"},
+                             {"shout", "str", "return itos(a * b) + \"!\";"},
+                             {"ask", "str", "return itos(a - b) + \"?\";"}};
     std::vector<std::unique_ptr<CMVMachineCallable>> defined;
     for (const SOther& other : others) {
         defined.push_back(std::make_unique<CMVMachineCallable>());
@@ -546,47 +550,67 @@ TEST_F(SlotCodeTest, ACallRunsWhatItsNameNamesNow)
         defined.back()->DefaultParamsToScope(&checkScope);
         defined.back()->CheckBodyTypes(&checkScope);
     }
-    const itp::CVariable add = ClassScope()->Lookup("add", false);
-    auto run = [&defined, &add] {
-        RunAction("counter = 1;");
-        CMVMachineCallable action;
-        action.Parse("counter = add(counter, 3);", nullptr);
-        {
-            itp::CScopeLocal checkScope(ClassScope());
-            action.CheckBodyTypes(&checkScope);
-        }
-        itp::CScopeLocal runScope(ClassScope());
-        std::string values;
-        auto step = [&action, &runScope, &values] {
-            (void)action.Execute(&runScope);
-            values += RunAction("return counter;") + " ";
-        };
-        step();
-        step();
-        ClassScope()->RemoveMember("add");
-        ClassScope()->AddMember("add", ClassScope()->Lookup("times", false));
-        step();
-        *ClassScope()->LookupRef("add") = ClassScope()->Lookup("half", false);
-        step();
-        {
-            itp::CScopeLocal checkScope(ClassScope());
-            defined[1]->DefaultParamsToScope(&checkScope);
-            defined[1]->CheckBodyTypes(&checkScope);
-        }
-        step();
-        step();
-        *ClassScope()->LookupRef("add") = add;
-        step();
-        return values;
+    // A call site, the name it calls, the function then put under the name
+    // as a new member and the one then given to its variable (whose body is
+    // compiled anew after), with the values a probe reads after each run.
+    struct SSite {
+        const char* action;
+        const char* probe;
+        const char* name;
+        const char* member;
+        std::size_t assigned;  // in `defined`
+        const char* values;
     };
-    const std::string compiled = run();
-    std::string tree;
-    {
-        const ivalrun_test::CTreeForm form;
-        tree = run();
+    const SSite sites[] = {
+        {"counter = add(counter, 3);", "return counter;", "add", "times", 1,
+         "4 7 21 63 189 567 570 "},
+        {"note = label(counter, 3); counter += 2;", "return note;", "label", "shout", 4,
+         "4; 6; 15! 4? 6? 8? 16; "},
+    };
+    for (const SSite& site : sites) {
+        const itp::CVariable first = ClassScope()->Lookup(site.name, false);
+        auto run = [&defined, &others, &site, &first] {
+            RunAction("counter = 1;");
+            CMVMachineCallable action;
+            action.Parse(site.action, nullptr);
+            {
+                itp::CScopeLocal checkScope(ClassScope());
+                action.CheckBodyTypes(&checkScope);
+            }
+            itp::CScopeLocal runScope(ClassScope());
+            std::string values;
+            auto step = [&action, &runScope, &values, &site] {
+                (void)action.Execute(&runScope);
+                values += RunAction(site.probe) + " ";
+            };
+            step();
+            step();
+            ClassScope()->RemoveMember(site.name);
+            ClassScope()->AddMember(site.name, ClassScope()->Lookup(site.member, false));
+            step();
+            *ClassScope()->LookupRef(site.name) =
+                ClassScope()->Lookup(others[site.assigned].name, false);
+            step();
+            {
+                itp::CScopeLocal checkScope(ClassScope());
+                defined[site.assigned]->DefaultParamsToScope(&checkScope);
+                defined[site.assigned]->CheckBodyTypes(&checkScope);
+            }
+            step();
+            step();
+            *ClassScope()->LookupRef(site.name) = first;
+            step();
+            return values;
+        };
+        const std::string compiled = run();
+        std::string tree;
+        {
+            const ivalrun_test::CTreeForm form;
+            tree = run();
+        }
+        EXPECT_EQ(compiled, tree) << site.action;
+        EXPECT_EQ(compiled, site.values) << site.action;
     }
-    EXPECT_EQ(compiled, tree);
-    EXPECT_EQ(compiled, "4 7 21 63 189 567 570 ");
 }
 
 // An action's declarations at its top level are members of the scope it

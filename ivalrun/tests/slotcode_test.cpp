@@ -535,9 +535,9 @@ TEST_F(SlotCodeTest, ACallRunsWhatItsNameNamesNow)
     };
     const SOther others[] = {{"times", "int", "return a * b;"},
                              {"half", "double", "return a * b + 0.75;"},
-                             {"label", "str", "return itos(a + b) + \";\";"},
-                             {"shout", "str", "return itos(a * b) + \"!\";"},
-                             {"ask", "str", "return itos(a - b) + \"?\";"}};
+                             {"label", "str", "if (a < b) return \"l<\"; return \"l>=\";"},
+                             {"shout", "str", "if (a < b) return \"s<\"; return \"s>=\";"},
+                             {"ask", "str", "if (a < b) return \"a<\"; return \"a>=\";"}};
     std::vector<std::unique_ptr<CMVMachineCallable>> defined;
     for (const SOther& other : others) {
         defined.push_back(std::make_unique<CMVMachineCallable>());
@@ -564,8 +564,8 @@ TEST_F(SlotCodeTest, ACallRunsWhatItsNameNamesNow)
     const SSite sites[] = {
         {"counter = add(counter, 3);", "return counter;", "add", "times", 1,
          "4 7 21 63 189 567 570 "},
-        {"note = label(counter, 3); counter += 2;", "return note;", "label", "shout", 4,
-         "4; 6; 15! 4? 6? 8? 16; "},
+        {"note = label(counter, 6); counter += 2;", "return note;", "label", "shout", 4,
+         "l< l< s< a>= a>= a>= l>= "},
     };
     for (const SSite& site : sites) {
         const itp::CVariable first = ClassScope()->Lookup(site.name, false);

@@ -975,11 +975,14 @@ TEST_F(Boundary, AFailingProjectGivesTheSameMessagesAtEveryCompilation)
     }
     // R1 ::= ( R2 | B ), ..., the last ::= SKIP A: each call's question for
     // the skip node it may begin with goes into an alternative of the next.
+    // Its skip sets cost the square of its length, so it is shorter than
+    // the others.
+    constexpr int kSkipRules = 300;
     std::string skipAlternatives;
-    for (int i = 1; i < kRules; ++i)
+    for (int i = 1; i < kSkipRules; ++i)
         skipAlternatives +=
             "[production R" + std::to_string(i) + "]\n( R" + std::to_string(i + 1) + " | B )\n";
-    skipAlternatives += "[production R" + std::to_string(kRules) + "]\nSKIP A\n";
+    skipAlternatives += "[production R" + std::to_string(kSkipRules) + "]\nSKIP A\n";
     const struct {
         const char* shape;
         std::string source;

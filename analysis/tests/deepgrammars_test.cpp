@@ -216,7 +216,11 @@ TEST_P(DeepGrammarTest, IsAnalysedOnASmallStackWithoutStackSegments)
         ASSERT_EQ(texts.size(), static_cast<std::size_t>(c.rules - 1));
         for (int i = 1; i < c.rules; ++i) {
             const std::string rule = "r" + std::to_string(i);
-            EXPECT_EQ(texts[i - 1], "LL(1) Warning : " + rule + " is nullable in " + rule);
+            std::string expected = "LL(1) Warning : ";
+            expected += rule;
+            expected += " is nullable in ";
+            expected += rule;
+            EXPECT_EQ(texts[i - 1], expected);
         }
         return;
     }
@@ -269,6 +273,7 @@ class DeepAnalysisTest : public AnalysisFixture {
 protected:
     // Prepares and analyses the registered rules on a small host thread:
     // answers how many stack segments that took.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the two answers, named at each call
     std::size_t AnalyseOnASmallStack(CProduction_LINK* start, bool& analysed, int& circular)
     {
         std::size_t segments = 0;
@@ -287,6 +292,7 @@ protected:
     std::vector<std::string> Texts() const
     {
         std::vector<std::string> texts;
+        texts.reserve(static_cast<std::size_t>(m_errors.GetErrorCount()));
         for (int32_t i = 0; i < m_errors.GetErrorCount(); ++i)
             texts.push_back(m_errors.GetError(i).GetErrorString() + " in " +
                             m_errors.GetError(i).GetRulename());

@@ -194,6 +194,26 @@ bool IsRepetition(ENodeKind kind)
 {
     return kind == ENodeKind::REP || kind == ENodeKind::COUNT || kind == ENodeKind::COND;
 }
+
+// The kinds whose leading nodes are found in chains inside them: calls and
+// structures.
+bool HasInnerChains(ENodeKind kind)
+{
+    switch (kind) {
+    case ENodeKind::Link:
+    case ENodeKind::NT:
+    case ENodeKind::REP:
+    case ENodeKind::COUNT:
+    case ENodeKind::COND:
+    case ENodeKind::OREP:
+    case ENodeKind::OPT:
+    case ENodeKind::ALT:
+    case ENodeKind::IF:
+        return true;
+    default:
+        return false;
+    }
+}
 }  // namespace
 
 CLeadingWalk::SVisit CLeadingWalk::Inner(CProduction& node, SInnerChains& inner)
@@ -251,17 +271,8 @@ bool CLeadingWalk::SkipAltsSetAdd(CProduction* start, const CBSet& set)
 {
     return Traced("CLeadingWalk::SkipAltsSetAdd", trace::kStep, [&] {
         return Run(start, [&](CProduction& node, SInnerChains& inner) {
+            if (HasInnerChains(node.GetType())) return Inner(node, inner);
             switch (node.GetType()) {
-            case ENodeKind::Link:
-            case ENodeKind::NT:
-            case ENodeKind::REP:
-            case ENodeKind::COUNT:
-            case ENodeKind::COND:
-            case ENodeKind::OREP:
-            case ENodeKind::OPT:
-            case ENodeKind::ALT:
-            case ENodeKind::IF:
-                return Inner(node, inner);
             case ENodeKind::SKIP:
             case ENodeKind::ANY: {
                 static_cast<CProduction_SKIP&>(node).GetAltsSet().Unite(set);
@@ -483,18 +494,10 @@ CProduction_SKIP* CLeadingWalk::LeadingSkip(CProduction* start)
             return static_cast<CProduction_SKIP*>(start);
         case ENodeKind::T:
             return nullptr;
-        case ENodeKind::Link:
-        case ENodeKind::NT:
-        case ENodeKind::REP:
-        case ENodeKind::COUNT:
-        case ENodeKind::COND:
-        case ENodeKind::OREP:
-        case ENodeKind::OPT:
-        case ENodeKind::ALT:
-        case ENodeKind::IF:
-            break;
         default:
-            if (!start->IsNullableNode() || start->GetNextSibling() == nullptr) return nullptr;
+            if (!HasInnerChains(start->GetType()) &&
+                (!start->IsNullableNode() || start->GetNextSibling() == nullptr))
+                return nullptr;
             break;
         }
         using EPhase = SSkipFrame::EPhase;

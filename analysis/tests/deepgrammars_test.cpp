@@ -57,6 +57,17 @@ struct SDeepCase {
 
 void PrintTo(const SDeepCase& c, std::ostream* out) { *out << c.name; }
 
+// Each message of `errors` with the rule it names, in their order.
+std::vector<std::string> Texts(const CMVErrorData& errors)
+{
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<std::size_t>(errors.GetErrorCount()));
+    for (int32_t i = 0; i < errors.GetErrorCount(); ++i)
+        texts.push_back(errors.GetError(i).GetErrorString() + " in " +
+                        errors.GetError(i).GetRulename());
+    return texts;
+}
+
 class DeepGrammarTest : public AnalysisFixture, public ::testing::WithParamInterface<SDeepCase> {
 protected:
     // Rule `i` of the shape; `next` is null for the last rule.
@@ -162,16 +173,6 @@ protected:
         node->FirstSetUnite(tokens);
         return node;
     }
-
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> texts;
-        texts.reserve(static_cast<std::size_t>(m_errors.GetErrorCount()));
-        for (int32_t i = 0; i < m_errors.GetErrorCount(); ++i)
-            texts.push_back(m_errors.GetError(i).GetErrorString() + " in " +
-                            m_errors.GetError(i).GetRulename());
-        return texts;
-    }
 };
 
 }  // namespace
@@ -206,7 +207,7 @@ TEST_P(DeepGrammarTest, IsAnalysedOnASmallStackWithoutStackSegments)
     EXPECT_TRUE(analysed);
     EXPECT_TRUE(ok);
     EXPECT_EQ(segments, 0U);
-    const std::vector<std::string> texts = Texts();
+    const std::vector<std::string> texts = Texts(m_errors);
     // What follows the deepest rule came down the calls above it.
     CProduction_LINK* deepest = rules.back();
     EXPECT_TRUE(deepest->CProduction::GetFollowSet().Contains(c.followsDeepest) ||
@@ -288,16 +289,6 @@ protected:
         });
         return segments;
     }
-
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> texts;
-        texts.reserve(static_cast<std::size_t>(m_errors.GetErrorCount()));
-        for (int32_t i = 0; i < m_errors.GetErrorCount(); ++i)
-            texts.push_back(m_errors.GetError(i).GetErrorString() + " in " +
-                            m_errors.GetError(i).GetRulename());
-        return texts;
-    }
 };
 
 }  // namespace
@@ -327,7 +318,7 @@ TEST_F(DeepAnalysisTest, ALongCircleIsAnalysedOnASmallStackWithoutStackSegments)
     EXPECT_EQ(segments, 0U);
     EXPECT_EQ(circular, 0);
     EXPECT_TRUE(analysed);
-    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    EXPECT_EQ(Texts(m_errors), std::vector<std::string>{});
     // Every rule begins with "b", the last one too.
     EXPECT_TRUE(rules.back()->GetFirstSet()->Contains(kB));
     EXPECT_FALSE(rules.back()->GetFirstSet()->Contains(kA));

@@ -1394,6 +1394,38 @@ void CCall::CallWithNumbersText(CInterpreterCore& core, itp::CScopeBase* scope, 
     if (value) text = value->AsString();
 }
 
+void CCall::CallWithSlots(CInterpreterCore& core, itp::CScopeBase* scope, const SNum* numbers,
+                          const std::string* const* texts, SNum* number, std::string* text)
+{
+    SRun run(scope, &core, core.GetCallDepth());
+    CFunctionValue* function = &CalleeFunction(run);
+    // The list CallScript would fill, so that a text argument reuses its buffer.
+    if (m_argumentLists.size() <= m_callsInProgress)
+        m_argumentLists.emplace_back(m_arguments.size());
+    const SArguments arguments{m_argumentLists[m_callsInProgress].data(), m_arguments.size()};
+    CArgumentsRelease release(arguments, m_callsInProgress);
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        SArgument& argument = arguments[i];
+        if (texts[i] != nullptr) {
+            argument.kind = SArgument::EKind::Text;
+            argument.text = *texts[i];
+        } else {
+            argument.kind = SArgument::EKind::Number;
+            argument.number = numbers[i];
+        }
+    }
+    if (text != nullptr) {
+        const std::optional<itp::CVariable> value =
+            function->Run(arguments, m_begin, m_end, nullptr, text);
+        if (value) *text = value->AsString();
+        return;
+    }
+    SNum result = MakeInt(0, kInt);
+    const std::optional<itp::CVariable> value =
+        function->Run(arguments, m_begin, m_end, &result, nullptr);
+    if (number != nullptr && IsNum(m_type)) *number = NumberOfResult(value, result);
+}
+
 SNum CCall::NumOfNumbers(SRun& run)
 {
     CFunctionValue* function = &CalleeFunction(run);

@@ -290,6 +290,13 @@ public:
     // The same for a call of type str: the text goes to `text`, as `Str` gives it.
     void CallWithNumbersText(CInterpreterCore& core, itp::CScopeBase* scope, const SNum* numbers,
                              std::string& text);
+    // The call run from slot code whose arguments are numbers and texts,
+    // each read at once in order as the tree reads them: argument i is
+    // `numbers[i]`, or the text `*texts[i]` where that is not null (the
+    // callee binds a copy of it). A number result goes to `*number`, a str
+    // result to `*text` (the one the call's type has a place for).
+    void CallWithSlots(CInterpreterCore& core, itp::CScopeBase* scope, const SNum* numbers,
+                       const std::string* const* texts, SNum* number, std::string* text);
     // The script function the call names, looked up from `scope` as the
     // tree's run there looks it up (the error of an unknown name raised).
     CFunctionValue& CalleeIn(CInterpreterCore& core, itp::CScopeBase* scope);

@@ -39,6 +39,13 @@ inline SNum IntOf(int64_t value)
     return number;
 }
 
+// The comparison `op` of two texts whose std::string::compare gave `order`,
+// as the tree's comparison computes it.
+inline SNum CompareOrder(EOp op, int order)
+{
+    return Compute(op, IntOf(order < 0 ? -1 : (order > 0 ? 1 : 0)), IntOf(0), kInt, 0, 0);
+}
+
 }  // namespace
 
 bool SlotCodeEnabled() { return g_slotCodeEnabled.load(std::memory_order_relaxed); }
@@ -416,6 +423,7 @@ private:
 
     bool Binary(CBinary& node, int32_t target)
     {
+        if (node.m_kind == kStr) return CompareTexts(node, target);
         if (!IsNum(node.m_kind) || !IsNum(node.m_left->GetType()) ||
             !IsNum(node.m_right->GetType()))
             return false;
@@ -694,6 +702,7 @@ private:
         op.call = &node;
         op.begin = node.Begin();
         op.end = node.End();
+        WithTextArguments(node, op);
         Emit(op);
         return true;
     }
@@ -702,12 +711,123 @@ private:
     // read at once, into consecutive temporaries: the first one.
     bool Arguments(CCall& node, int32_t& first)
     {
-        if (node.m_kind != ECallKind::Function || !node.m_numbers) return false;
+        if (node.m_kind != ECallKind::Function) return false;
+        if (!node.m_numbers) return ArgumentsWithTexts(node, first);
         const auto count = static_cast<int32_t>(node.m_arguments.size());
         first = m_next;
         for (int32_t i = 0; i < count; ++i) (void)Temp();
         for (int32_t i = 0; i < count; ++i)
             if (!Into(*node.m_arguments[static_cast<std::size_t>(i)], first + i)) return false;
+        return true;
+    }
+
+    // The text arguments of `node` as CallWithTexts marks them: one bit per
+    // argument read as a text, zero for none.
+    static uint64_t TextArgumentBits(const CCall& node)
+    {
+        uint64_t bits = 0;
+        for (std::size_t i = 0; i < node.m_arguments.size(); ++i)
+            if (node.m_arguments[i]->GetType() == kStr) bits |= uint64_t{1} << i;
+        return bits;
+    }
+
+    // A Call or CallText operation of `node` becomes CallWithTexts where
+    // an argument is a text (`kind` says where its result goes).
+    static void WithTextArguments(const CCall& node, SSlotOp& op)
+    {
+        const uint64_t bits = TextArgumentBits(node);
+        if (bits == 0) return;
+        op.kind = op.code == ESlotOp::CallText ? 1 : 0;
+        op.code = ESlotOp::CallWithTexts;
+        op.k = MakeInt(0, kInt);
+        op.k.i = static_cast<int64_t>(bits);
+    }
+
+    // Whether argument `i` of `node` is a variable passed by value that the
+    // tree reads when the callee binds it, after every argument ran (a name
+    // followed by an argument that may change it).
+    static bool ReadWhenBound(const CCall& node, std::size_t i)
+    {
+        const auto* name = dynamic_cast<const CName*>(node.m_arguments[i].get());
+        const uint8_t type = node.m_arguments[i]->GetType();
+        return node.m_passes[i] == CCall::EPass::Value && name != nullptr &&
+               (IsNum(type) || type == kStr);
+    }
+
+    // Arguments for a call whose arguments are numbers and texts passed by
+    // value: argument i goes to the number slot or the text slot first + i,
+    // in the tree's order, those read at once first, then the variables the
+    // tree reads when it binds them. The callee binds a copy of each text,
+    // which it may change.
+    bool ArgumentsWithTexts(CCall& node, int32_t& first)
+    {
+        const std::size_t count = node.m_arguments.size();
+        if (count > CSlotCode::kTextCallArguments || node.m_passes.size() != count) return false;
+        for (std::size_t i = 0; i < count; ++i) {
+            const CCall::EPass pass = node.m_passes[i];
+            if (pass != CCall::EPass::Number && pass != CCall::EPass::Text &&
+                !ReadWhenBound(node, i))
+                return false;
+        }
+        first = m_next;
+        for (std::size_t i = 0; i < count; ++i) (void)Temp();
+        for (const bool bound : {false, true}) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (ReadWhenBound(node, i) != bound) continue;
+                CNode& argument = *node.m_arguments[i];
+                const int32_t slot = first + static_cast<int32_t>(i);
+                const bool read =
+                    argument.GetType() == kStr ? TextInto(argument, slot) : Into(argument, slot);
+                if (!read) return false;
+            }
+        }
+        return true;
+    }
+
+    // `==`, `!=`, `<`, `>`, `<=` and `>=` of two texts, compared as the
+    // tree compares them (std::string::compare) into a bool in s[target].
+    bool CompareTexts(CBinary& node, int32_t target)
+    {
+        if (node.m_left->GetType() != kStr || node.m_right->GetType() != kStr) return false;
+        switch (node.m_op) {
+        case EOp::Eq:
+        case EOp::Ne:
+        case EOp::Lt:
+        case EOp::Gt:
+        case EOp::Le:
+        case EOp::Ge:
+            break;
+        default:
+            return false;
+        }
+        // The tree reads a variable of the scope chain where it stands, after
+        // the right side ran: a copy taken first would miss a change the right
+        // side makes to it, so only a right side that changes nothing follows one.
+        if (TextName(*node.m_left) != nullptr &&
+            dynamic_cast<const CLiteral*>(node.m_right.get()) == nullptr &&
+            dynamic_cast<const CName*>(node.m_right.get()) == nullptr)
+            return false;
+        STextOperand left;
+        if (!TextOperand(*node.m_left, left)) return false;
+        STextOperand right;
+        if (!TextOperand(*node.m_right, right)) return false;
+        SSlotOp op;
+        op.a = target;
+        op.begin = node.Begin();
+        op.end = node.End();
+        if (left.constant && right.constant) {
+            op.code = ESlotOp::Const;
+            op.k = CompareOrder(node.m_op, m_texts[static_cast<std::size_t>(left.k)].compare(
+                                               m_texts[static_cast<std::size_t>(right.k)]));
+            Emit(op);
+            return true;
+        }
+        op.code = ESlotOp::CompareText;
+        op.op = node.m_op;
+        op.b = InText(left);
+        op.unary = right.constant ? 1 : 0;
+        op.c = right.constant ? right.k : right.slot;
+        Emit(op);
         return true;
     }
 
@@ -908,6 +1028,7 @@ private:
         op.call = &node;
         op.begin = node.Begin();
         op.end = node.End();
+        WithTextArguments(node, op);
         Emit(op);
         return true;
     }
@@ -1089,6 +1210,7 @@ public:
             switch (op.code) {
             case ESlotOp::Call:
             case ESlotOp::CallText:
+            case ESlotOp::CallWithTexts:
             case ESlotOp::ReturnCallText:
             case ESlotOp::TreeRun:
             case ESlotOp::TreeNum:
@@ -1274,7 +1396,8 @@ private:
             // `return f(...)`: the callee's text goes straight to this result's place.
             const std::size_t ops = m_ops.size();
             if (auto* call = dynamic_cast<CCall*>(ret.m_value.get());
-                call != nullptr && CallText(*call, Temp())) {
+                call != nullptr && CallText(*call, Temp()) &&
+                m_ops.back().code == ESlotOp::CallText) {
                 m_ops.back().code = ESlotOp::ReturnCallText;
                 m_next = mark;
                 return true;
@@ -1555,6 +1678,14 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
         if (kept == nullptr) return;
     }
     kept->function->RunSlotCodeText(*kept->code, s + op.b, op.begin, op.end, into);
+}
+
+// CompareText.
+[[gnu::noinline]] void RunCompareText(const SSlotOp& op, SNum* s, const std::string* t,
+                                      const std::vector<std::string>& texts)
+{
+    const std::string& right = op.unary != 0 ? texts[static_cast<std::size_t>(op.c)] : t[op.c];
+    s[op.a] = CompareOrder(op.op, t[op.b].compare(right));
 }
 
 // The operations that leave a subtree to the tree, in a run of the tree's
@@ -2102,6 +2233,67 @@ void CSlotCode::RunCall(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBa
     if (op.a >= 0) s[op.a] = kept->sameResult ? result : op.call->NumberOfCall(result);
 }
 
+bool CSlotCode::TakesArguments(std::size_t count, uint64_t texts) const
+{
+    if (count != m_parameters.size()) return false;
+    uint64_t parameters = 0;
+    for (const int32_t slot : m_textParameters) parameters |= uint64_t{1} << slot;
+    return parameters == texts;
+}
+
+void CSlotCode::RunCallWithTexts(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                                 SNum* s, std::string* t)
+{
+    // Each text argument's place; its number slot holds an int, as the
+    // callee's slot of a str parameter does.
+    const auto count = static_cast<std::size_t>(op.c);
+    const auto bits = static_cast<uint64_t>(op.k.i);
+    const std::string* texts[kTextCallArguments] = {};
+    for (std::size_t i = 0; i < count; ++i) {
+        if ((bits >> i & 1U) == 0) continue;
+        const std::size_t slot = static_cast<std::size_t>(op.b) + i;
+        texts[i] = &t[slot];
+        s[slot] = IntOf(0);
+    }
+    std::string* into = op.kind == 1 ? &t[op.a] : nullptr;
+    itp::CScopeBase* const names = ScopeOf(core, scope);
+    const CCall::SKeptCallee* kept = op.call->KeptCallee(core.GetClassScope(), names);
+    if (kept == nullptr) {
+        // Kept where the function's compiled form binds each argument to a
+        // parameter of its kind and hands back a result of the call's kind.
+        CFunctionValue& function = op.call->CalleeIn(core, names);
+        const CBody* body = function.CodeBody();
+        CSlotCode* code = body != nullptr ? body->SlotCode() : nullptr;
+        const uint8_t result = function.GetReturnType();
+        if (code != nullptr && code->TakesArguments(count, bits) &&
+            (into != nullptr ? result == kStr : IsNum(result)))
+            kept = op.call->KeepCallee(core, names, function, *code);
+        if (kept == nullptr) {
+            // The general call, which binds the arguments as the tree's does.
+            SNum number = MakeInt(0, kInt);
+            op.call->CallWithSlots(core, names, s + op.b, texts, &number, into);
+            if (into == nullptr && op.a >= 0) s[op.a] = number;
+            return;
+        }
+    }
+    // As CFunctionValue::Call enters a call: the call guard, the pass count
+    // and the function's name on an error. The callee copies each text into
+    // a slot of its own (ExecuteWithTexts), which it may change.
+    CSlotCode& code = *kept->code;
+    const CCallGuard guard(core, op.begin, op.end);
+    core.CountPass(op.begin, op.end);
+    SNum number;
+    try {
+        code.m_textArguments = texts;
+        number = code.Run(core, s + op.b, into);
+    } catch (itp::CICppError& error) {
+        error.SetFunction(kept->function->GetName());
+        throw;
+    }
+    if (into == nullptr && op.a >= 0)
+        s[op.a] = kept->sameResult ? number : op.call->NumberOfCall(number);
+}
+
 void CSlotCode::RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope)
 {
     // An action takes no arguments: straight into the loop.
@@ -2263,6 +2455,12 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::CallText:
             RunCallText(*op, core, scope, s, t);
             break;
+        case ESlotOp::CompareText:
+            RunCompareText(*op, s, t, m_texts);
+            break;
+        case ESlotOp::CallWithTexts:
+            RunCallWithTexts(*op, core, scope, s, t);
+            break;
         case ESlotOp::ReturnText:
             // A text that fits the result's buffer is copied; a longer one
             // moves there (the slot is not read again in this activation,
@@ -2329,9 +2527,11 @@ std::string CSlotCode::Listing() const
         "ReturnCallText", "OutOpen",      "OutConst",      "OutText",       "OutToken",
         "OutLine",        "OutNum",       "TreeRun",       "TreeNum",       "TreeText",
         "TextSize",       "TextEmpty",    "StoreNameText", "ElementMethod", "ElementChange",
-        "ReturnAction",   "ReadNameText", "Member",        "ElementAssign", "AddUIntK"};
-    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::AddUIntK) + 1,
-                  "one name per operation");
+        "ReturnAction",   "ReadNameText", "Member",        "ElementAssign", "AddUIntK",
+        "CompareText",    "CallWithTexts"};
+    static_assert(
+        sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::CallWithTexts) + 1,
+        "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {
         const SSlotOp& op = m_ops[i];

@@ -18,12 +18,15 @@
 // them), `+`, `=`, `+=`, `size()`, `length()` and `empty()` on texts, `out <<` of texts, the
 // token's text, `endl`, characters and numbers, blocks, `if`, the three loops, `break`, `continue`,
 // `return` (an action's hands its value, boxed, to the grammar), calls of script functions whose
-// arguments are all numbers, assignments to a number at an index of a vector variable, and
+// arguments are numbers and texts passed by value (each text a copy the callee binds; a name
+// followed by an argument that may change it read last, when the tree binds it), comparisons of
+// texts, assignments to a number at an index of a vector variable, and
 // `size()`, `empty()` and `back()` of a container element (a number
 // element and a container element are reached through the class scope's binding where it serves, as
 // the tree's name does, and through the tree otherwise). Any other expression (another method of a
-// container or of `xState`, a subscript, a format, a comparison of texts) is one operation that
-// evaluates that subtree as the tree does, provided it names no slot of the text; one that does
+// container or of `xState`, a subscript, a format, a call with a reference argument) is one
+// operation that evaluates that subtree as the tree does, provided it names no slot of the text;
+// one that does
 // keeps the body a tree. Invariants: a slot holds a number of its static kind once written (the
 // parameters, then each declaration of the text, then temporaries); a text slot holds its text; the
 // code never reads a slot before writing it; a call runs the callee's code with the guards, pass
@@ -121,6 +124,11 @@ enum class ESlotOp : uint8_t {
                     // (unless a < 0) = the number stored; `node`, the subscript, places the
                     // range and kind errors as the tree's subscript does
     AddUIntK,       // s[a] = s[b] + k, s[b] and k unsigned int, 32-bit wrap
+    CompareText,    // s[a] = t[b] `op` t[c] (texts[c] when `unary` is 1), a bool, the bytes
+                    // compared as unsigned
+    CallWithTexts,  // the script function of `call` on s[b .. b + c), where each argument
+                    // whose bit is set in k.i is the text t[b + i] instead: its result
+                    // into s[a] (`kind` 0; none when a < 0) or t[a] (`kind` 1)
 };
 
 struct SSlotOp {
@@ -199,7 +207,14 @@ public:
     bool FitsAt(const CInterpreterCore& core, const SNum* frame) const;
     // The slots a frame on a caller's stack has (RunInFrame).
     static constexpr int32_t kFrameOnStack = 16;
+    // The most arguments a call with texts among them passes from slot code
+    // (CallWithTexts: one bit each, their texts' places on the stack).
+    static constexpr std::size_t kTextCallArguments = 8;
 
+    // Whether a call of `count` arguments, those whose bit is set in
+    // `texts` a str and the others numbers, binds each to a parameter of
+    // its own kind of value (a str parameter to a text).
+    bool TakesArguments(std::size_t count, uint64_t texts) const;
     std::size_t ParameterCount() const { return m_parameters.size(); }
     // The kind of the parameter at `index` (< ParameterCount()).
     uint8_t ParameterKind(std::size_t index) const { return m_parameters[index]; }
@@ -240,6 +255,9 @@ private:
     // general way.
     [[gnu::noinline]] static void RunCall(const SSlotOp& op, CInterpreterCore& core,
                                           itp::CScopeBase* scope, SNum* s);
+    // CallWithTexts of code running in the frame `s` with the texts `t`.
+    [[gnu::noinline]] static void RunCallWithTexts(const SSlotOp& op, CInterpreterCore& core,
+                                                   itp::CScopeBase* scope, SNum* s, std::string* t);
     // RunAction in the frame `s`.
     void RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope);
     // Member: the member into the scope and the running action's list.

@@ -170,6 +170,40 @@ const SFunction kFunctions[] = {
     {"joinedSize", "str s, str t", "int", "s += t; return s.size() * 10 + t.size();", true},
     {"greet", "str who = \"you\"", "str", "return \"hi \" + who;", true},
     {"grow", "str& s", "int", "s += \"!\"; return s.size();", false},
+    // Calls with str arguments read from slots: each text is the callee's
+    // own copy, which it may change; the caller's stays as it was.
+    {"changes", "str s", "int", "s += \"!\"; s = s + s; return s.size();", true},
+    {"keepsOwn", "str s, int n", "int",
+     "str mine = s + \"ab\"; int k = changes(mine) + changes(s); "
+     "return k * 1000 + mine.size() * 10 + s.size() + n;",
+     true},
+    {"quoted", "str s, int n", "str", "str kept = s; return quote(s, n) + quote(kept, 0) + s;",
+     true},
+    {"nest", "str s, int n", "str", "if (n == 0) return s; return nest(\"(\" + s + \")\", n - 1);",
+     true},
+    {"nestSize", "str s, int n", "int", "str t = nest(s, n); return t.size() + nest(t, 1).size();",
+     true},
+    {"sizeOver", "str s, int d", "int", "return s.size() / d;", true},
+    {"callsSizeOver", "str s, int d", "int", "str t = s + s; return sizeOver(t, d) + 1;", true},
+    // A name followed by an argument that changes it is read when the
+    // callee binds it, after every argument ran.
+    {"boundLate", "int a", "int", "return add(a, a++) * 100 + a;", true},
+    {"boundText", "str s", "int", "return joinedSize(s, s += \"x\") * 10 + s.size();", true},
+    {"sayTo", "str who, str what", "", "note += who + \":\" + what + \";\";", true},
+    {"says", "str s", "int", "sayTo(s, s + \"?\"); sayTo(\"\", s); return note.size();", true},
+    // Comparisons of texts: the bytes in order, a prefix before what it
+    // starts, the empty text before every other.
+    {"ordered", "str a, str b", "int",
+     "return (a < b) * 100000 + (a <= b) * 10000 + (a == b) * 1000 + (a != b) * 100 + "
+     "(a > b) * 10 + (a >= b);",
+     true},
+    {"againstWords", "str a", "int",
+     "int n = 0; if (a == \"json\") n += 1; if (\"m\" < a) n += 10; if (a != \"\") n += 100; "
+     "while (a < \"ab\" && a.size() < 4) { a += \"b\"; n += 1000; } return n;",
+     true},
+    {"noteFirst", "str a", "bool", "return note == a && a <= note + \"\";", true},
+    {"sameCount", "str a", "int",
+     "return (a == a + \"\") + (quote(a, 1) == \"'\" + a + \"'\") * 2;", true},
     // A method of a text slot of its own keeps the body a tree.
     {"tail", "int n", "str", "str s = \"abc\"; return s.substr(n);", false},
 };
@@ -306,6 +340,38 @@ const SCall kCalls[] = {
     {"return greet() + greet(\"me\") + greet(note);", "hi youhi mehi "},
     {"note = \"a\"; return grow(note) * 10 + note.size();", "22"},
     {"return joinedSize(1, \"x\");", "error"},
+    {"return keepsOwn(\"\", 1);", "8021"},
+    {"return keepsOwn(\"xyz\", 2);", "20055"},
+    {"return keepsOwn(\"a text longer than the fifteen bytes of a short buffer\", 0);", "224614"},
+    {"return quoted(\"\", 1) + \"|\";", "''|"},
+    {"return quoted(\"ab\", 1);", "'ab'abab"},
+    {"return quoted(\"a text longer than the fifteen bytes of a short buffer\", 0).size();", "162"},
+    {"return nest(\"\", 3) + nest(\"x\", 0) + nest(\"ab\", 1);", "((()))x(ab)"},
+    {"return nestSize(\"a text longer than the fifteen bytes of a short buffer\", 20);", "190"},
+    {"return nest(\"x\", 300);", "error 58"},
+    {"return callsSizeOver(\"abc\", 2);", "4"},
+    {"return callsSizeOver(\"abc\", 0);", "error 9"},
+    {"return sizeOver(\"abc\", 0) + 1;", "error 9"},
+    {"note = \"<\"; return says(\"hi\");", "12"},
+    {"return says(\"\") * 10 + note.size();", "55"},
+    {"return ordered(\"abc\", \"abd\");", "110100"},
+    {"return ordered(\"abd\", \"abc\");", "111"},
+    {"return ordered(\"ab\", \"abc\");", "110100"},
+    {"return ordered(\"abc\", \"ab\");", "111"},
+    {"return ordered(\"abc\", \"abc\");", "11001"},
+    {"return ordered(\"\", \"\");", "11001"},
+    {"return ordered(\"\", \"a\");", "110100"},
+    {"return ordered(\"\\xe9\", \"z\");", "111"},
+    {"return ordered(\"B\", \"a\");", "110100"},
+    {"return againstWords(\"json\") * 10 + againstWords(\"\") + againstWords(\"a\");", "3110"},
+    {"return againstWords(\"aab\") * 1000 + againstWords(\"zz\");", "1100110"},
+    {"note = \"x\"; return noteFirst(\"x\") * 10 + noteFirst(\"y\") + noteFirst(\"\");", "10"},
+    {"return sameCount(\"\") + sameCount(\"a text longer than the fifteen bytes of a buffer\");",
+     "6"},
+    {"return ordered(\"a\", 1);", "error"},
+    {"return boundLate(3);", "704"},
+    {"return boundText(\"ab\");", "633"},
+    {"note = \"n\"; return joinedSize(note, note += \"o\") * 10 + note.size();", "422"},
 };
 
 TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
@@ -429,6 +495,22 @@ const SAction kActions[] = {
     {"items.push_back(2); counter = items[0] = 4.5;", "return counter + items[0];", "8"},
     {"items[counter] = 1;", "return 0;", "error"},
     {"items.push_back(2); items[counter] /= counter;", "return 0;", "error 9"},
+    // Calls with str arguments and comparisons of texts: the callee's text
+    // is a copy of its own, the caller's variable or slot stays as it was.
+    {"note = \"ab\"; note = quote(note + \"c\", 1) + note;", "return note;", "'abc'ab"},
+    {"note = \"ab\"; counter = changes(note) * 10 + note.size();", "return counter;", "62"},
+    {"{ str s = \"xy\"; counter = changes(s) * 10 + s.size(); note = nest(s, 2); }",
+     "return note + itos(counter);", "((xy))62"},
+    {"note = \"a text longer than the fifteen bytes of a short buffer\"; "
+     "counter = keepsOwn(note, 0) + note.size();",
+     "return counter;", "224668"},
+    {"counter = sizeOver(note, 0);", "return counter;", "error 9"},
+    {"sayTo(\"a\", note); sayTo(note, \"b\");", "return note;", "a:;a:;:b;"},
+    {"note = \"ab\"; { str s = note + \"b\"; on = s > note && s != \"abc\"; "
+     "counter = (s == \"abb\") + (s <= note) * 10 + (\"\" < s) * 100; }",
+     "return counter * 10 + on;", "1011"},
+    {"on = note == \"pretty\";", "return on + 0;", "0"},
+    {"note = \"pretty\"; on = note == \"pretty\" && \"\" < note;", "return on + 0;", "1"},
 };
 
 TEST_F(SlotCodeTest, CompiledActionsGiveWhatTheirTreesGive)

@@ -614,16 +614,22 @@ TEST_F(SlotCodeTest, ACallRunsWhatItsNameNamesNow)
         const char* name;
         const char* returns;
         const char* body;
+        const char* params = "int a, int b";
     };
     const SOther others[] = {{"times", "int", "return a * b;"},
                              {"half", "double", "return a * b + 0.75;"},
                              {"label", "str", "if (a < b) return \"l<\"; return \"l>=\";"},
                              {"shout", "str", "if (a < b) return \"s<\"; return \"s>=\";"},
-                             {"ask", "str", "if (a < b) return \"a<\"; return \"a>=\";"}};
+                             {"ask", "str", "if (a < b) return \"a<\"; return \"a>=\";"},
+                             // sizeOver's and quote's parameters, for calls with a text argument.
+                             {"tens", "int", "return a.size() * 10 + b;", "str a, int b"},
+                             {"hundreds", "int", "return a.size() + b * 100;", "str a, int b"},
+                             {"bracket", "str", "return \"[\" + a + \"]\";", "str a, int b"},
+                             {"brace", "str", "return \"{\" + a + \"}\";", "str a, int b"}};
     std::vector<std::unique_ptr<CMVMachineCallable>> defined;
     for (const SOther& other : others) {
         defined.push_back(std::make_unique<CMVMachineCallable>());
-        defined.back()->ParseParamDecls("int a, int b", nullptr);
+        defined.back()->ParseParamDecls(other.params, nullptr);
         defined.back()->ParseReturntypeDecls(other.returns, nullptr);
         defined.back()->ExecuteDeclaration(other.name, ClassScope());
         defined.back()->Parse(other.body, nullptr);
@@ -648,6 +654,10 @@ TEST_F(SlotCodeTest, ACallRunsWhatItsNameNamesNow)
          "4 7 21 63 189 567 570 "},
         {"note = label(counter, 6); counter += 2;", "return note;", "label", "shout", 4,
          "l< l< s< a>= a>= a>= l>= "},
+        {"counter = sizeOver(\"abcd\", counter);", "return counter;", "sizeOver", "tens", 6,
+         "4 1 41 4104 410404 41040404 0 "},
+        {"note = quote(\"x\", counter); counter -= 1;", "return note;", "quote", "bracket", 8,
+         "'x' x [x] {x} {x} {x} 'x' "},
     };
     for (const SSite& site : sites) {
         const itp::CVariable first = ClassScope()->Lookup(site.name, false);

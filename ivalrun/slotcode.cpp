@@ -1579,6 +1579,13 @@ bool CSlotCode::WritesCalls() const
     return calls;
 }
 
+bool CSlotCode::CallsWithTexts() const
+{
+    return std::any_of(m_ops.begin(), m_ops.end(), [](const SSlotOp& op) {
+        return op.code == ESlotOp::CallWithTexts || op.code == ESlotOp::CompareText;
+    });
+}
+
 SNum* CSlotCode::HeapFrame()
 {
     // The activation asking is counted already.

@@ -229,6 +229,10 @@ public:
     // Whether the code is one `out <<` whose items are constants, the
     // token's text, line ends and calls of str functions on numbers.
     bool WritesCalls() const;
+    // Whether an operation calls a script function with text arguments or
+    // compares texts, which the tree does with a list of arguments or
+    // texts read through their nodes.
+    bool CallsWithTexts() const;
     // RunAction for code that OnlyWrites.
     void RunWrites(CInterpreterCore& core, itp::CScopeBase* scope);
     // The operations one per line, "3: AddInt 2 0 1" (for tests and notes).

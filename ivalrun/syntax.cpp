@@ -384,7 +384,8 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
             m_statements.size() == 1 &&
             dynamic_cast<const CExprStatement*>(m_statements.front().get()) != nullptr;
         if (oneExpression && m_actionCode != nullptr && !m_actionCode->OnlyNumbersAndNames(true) &&
-            !m_actionCode->OnlyWrites() && !m_actionCode->WritesCalls())
+            !m_actionCode->OnlyWrites() && !m_actionCode->WritesCalls() &&
+            !m_actionCode->CallsWithTexts())
             m_actionCode.reset();
         // Code with a `return` or a top-level declaration runs apart, so
         // that the rest runs as before.

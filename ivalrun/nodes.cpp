@@ -1317,9 +1317,12 @@ const CCall::SKeptCallee* CCall::KeepCallee(CInterpreterCore& core, itp::CScopeB
     // Each argument's slot holds a number of the argument's own kind (the
     // compiled code's invariant): where that is the parameter's kind too,
     // the callee's frame takes the number as it is.
+    // A text argument goes to a str parameter (the caller checked), whose
+    // number slot holds an int that the caller writes.
     bool convert = false;
     for (std::size_t i = 0; i < m_arguments.size(); ++i)
-        convert = convert || m_arguments[i]->GetType() != code.ParameterKind(i);
+        convert = convert || (m_arguments[i]->GetType() != code.ParameterKind(i) &&
+                              m_arguments[i]->GetType() != kStr);
     m_kept.members = m_binding.members;
     m_kept.variable = variable;
     m_kept.value = &function;

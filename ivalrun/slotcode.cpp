@@ -2292,7 +2292,16 @@ void CSlotCode::RunCallWithTexts(const SSlotOp& op, CInterpreterCore& core, itp:
     SNum number;
     try {
         code.m_textArguments = texts;
-        number = code.Run(core, s + op.b, into);
+        if (!kept->convert && code.m_frameSize <= kFrameOnStack) {
+            // Every argument is of its parameter's kind: a frame on this
+            // stack takes them as they are.
+            SNum frame[kFrameOnStack];
+            for (std::size_t i = 0; i < count; ++i)
+                frame[i] = s[static_cast<std::size_t>(op.b) + i];
+            number = code.ExecuteWithTexts(core, frame, into, nullptr);
+        } else {
+            number = code.Run(core, s + op.b, into);
+        }
     } catch (itp::CICppError& error) {
         error.SetFunction(kept->function->GetName());
         throw;

@@ -2240,6 +2240,8 @@ void CSlotCode::RunCall(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBa
     if (op.a >= 0) s[op.a] = kept->sameResult ? result : op.call->NumberOfCall(result);
 }
 
+// A count, then the bits of the text arguments, as the header names them.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 bool CSlotCode::TakesArguments(std::size_t count, uint64_t texts) const
 {
     if (count != m_parameters.size()) return false;

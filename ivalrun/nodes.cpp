@@ -1398,7 +1398,8 @@ void CCall::CallWithNumbersText(CInterpreterCore& core, itp::CScopeBase* scope, 
 }
 
 void CCall::CallWithSlots(CInterpreterCore& core, itp::CScopeBase* scope, const SNum* numbers,
-                          const std::string* const* texts, SNum* number, std::string* text)
+                          const std::string* const* texts, SNum* number, std::string* text,
+                          const itp::CVariable* const* shared)
 {
     SRun run(scope, &core, core.GetCallDepth());
     CFunctionValue* function = &CalleeFunction(run);
@@ -1409,7 +1410,10 @@ void CCall::CallWithSlots(CInterpreterCore& core, itp::CScopeBase* scope, const 
     CArgumentsRelease release(arguments, m_callsInProgress);
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         SArgument& argument = arguments[i];
-        if (texts[i] != nullptr) {
+        if (shared != nullptr && shared[i] != nullptr) {
+            argument.kind = SArgument::EKind::Variable;
+            argument.variable = *shared[i];
+        } else if (texts[i] != nullptr) {
             argument.kind = SArgument::EKind::Text;
             argument.text = *texts[i];
         } else {

@@ -295,8 +295,13 @@ public:
     // `numbers[i]`, or the text `*texts[i]` where that is not null (the
     // callee binds a copy of it). A number result goes to `*number`, a str
     // result to `*text` (the one the call's type has a place for).
+    // An argument whose `shared` entry is not null is that variable, bound
+    // to a reference parameter.
     void CallWithSlots(CInterpreterCore& core, itp::CScopeBase* scope, const SNum* numbers,
-                       const std::string* const* texts, SNum* number, std::string* text);
+                       const std::string* const* texts, SNum* number, std::string* text,
+                       const itp::CVariable* const* shared = nullptr);
+    // The type of the argument at `index`.
+    uint8_t ArgumentType(std::size_t index) const { return m_arguments[index]->GetType(); }
     // The script function the call names, looked up from `scope` as the
     // tree's run there looks it up (the error of an unknown name raised).
     CFunctionValue& CalleeIn(CInterpreterCore& core, itp::CScopeBase* scope);

@@ -130,7 +130,9 @@ private:
             return WritesLocals(*conditional->m_condition) || WritesLocals(*conditional->m_yes) ||
                    WritesLocals(*conditional->m_no);
         if (const auto* call = dynamic_cast<const CCall*>(&node))
-            return std::any_of(call->m_arguments.begin(), call->m_arguments.end(),
+            return std::any_of(call->m_passes.begin(), call->m_passes.end(),
+                               [](CCall::EPass pass) { return pass == CCall::EPass::Reference; }) ||
+                   std::any_of(call->m_arguments.begin(), call->m_arguments.end(),
                                [](const NodePtr& argument) { return WritesLocals(*argument); });
         return false;
     }
@@ -726,8 +728,12 @@ private:
     static uint64_t TextArgumentBits(const CCall& node)
     {
         uint64_t bits = 0;
-        for (std::size_t i = 0; i < node.m_arguments.size(); ++i)
-            if (node.m_arguments[i]->GetType() == kStr) bits |= uint64_t{1} << i;
+        for (std::size_t i = 0; i < node.m_arguments.size(); ++i) {
+            if (node.m_passes[i] == CCall::EPass::Reference)
+                bits |= uint64_t{1} << (i + CSlotCode::kTextCallArguments);
+            else if (node.m_arguments[i]->GetType() == kStr)
+                bits |= uint64_t{1} << i;
+        }
         return bits;
     }
 
@@ -754,11 +760,21 @@ private:
                (IsNum(type) || type == kStr);
     }
 
+    // The slot of a number or str name of the text that argument `i` of
+    // `node` passes to a reference parameter, or -1.
+    static int32_t ReferencedSlot(const CCall& node, std::size_t i)
+    {
+        if (node.m_passes[i] != CCall::EPass::Reference) return -1;
+        const CNode& argument = *node.m_arguments[i];
+        return argument.GetType() == kStr ? LocalText(argument) : LocalSlot(argument);
+    }
+
     // Arguments for a call whose arguments are numbers and texts passed by
-    // value: argument i goes to the number slot or the text slot first + i,
-    // in the tree's order, those read at once first, then the variables the
-    // tree reads when it binds them. The callee binds a copy of each text,
-    // which it may change.
+    // value, and slots of the text passed by reference: argument i goes to
+    // the number slot or the text slot first + i, in the tree's order, those
+    // read at once first, then the variables the tree reads when it binds
+    // them. The callee binds a copy of each text, which it may change. A
+    // reference's number slot holds the index of the slot it names.
     bool ArgumentsWithTexts(CCall& node, int32_t& first)
     {
         const std::size_t count = node.m_arguments.size();
@@ -766,16 +782,26 @@ private:
         for (std::size_t i = 0; i < count; ++i) {
             const CCall::EPass pass = node.m_passes[i];
             if (pass != CCall::EPass::Number && pass != CCall::EPass::Text &&
-                !ReadWhenBound(node, i))
+                !ReadWhenBound(node, i) && ReferencedSlot(node, i) < 0)
                 return false;
         }
         first = m_next;
         for (std::size_t i = 0; i < count; ++i) (void)Temp();
         for (const bool bound : {false, true}) {
             for (std::size_t i = 0; i < count; ++i) {
+                const int32_t slot = first + static_cast<int32_t>(i);
+                if (const int32_t referenced = ReferencedSlot(node, i); referenced >= 0) {
+                    if (bound) {
+                        SSlotOp op;
+                        op.code = ESlotOp::Const;
+                        op.a = slot;
+                        op.k = IntOf(referenced);
+                        Emit(op);
+                    }
+                    continue;
+                }
                 if (ReadWhenBound(node, i) != bound) continue;
                 CNode& argument = *node.m_arguments[i];
-                const int32_t slot = first + static_cast<int32_t>(i);
                 const bool read =
                     argument.GetType() == kStr ? TextInto(argument, slot) : Into(argument, slot);
                 if (!read) return false;
@@ -2255,6 +2281,10 @@ void CSlotCode::RunCallWithTexts(const SSlotOp& op, CInterpreterCore& core, itp:
 {
     // Each text argument's place; its number slot holds an int, as the
     // callee's slot of a str parameter does.
+    if ((static_cast<uint64_t>(op.k.i) >> kTextCallArguments) != 0) {
+        RunCallWithReferences(op, core, scope, s, t);
+        return;
+    }
     const auto count = static_cast<std::size_t>(op.c);
     const auto bits = static_cast<uint64_t>(op.k.i);
     const std::string* texts[kTextCallArguments] = {};
@@ -2310,6 +2340,90 @@ void CSlotCode::RunCallWithTexts(const SSlotOp& op, CInterpreterCore& core, itp:
     }
     if (into == nullptr && op.a >= 0)
         s[op.a] = kept->sameResult ? number : op.call->NumberOfCall(number);
+}
+
+namespace {
+
+// The values that a call's reference arguments share with the callee while
+// it runs, one per slot named, and each slot given its value's number or
+// text when the call ends, on every way out (as the tree's slot shares its
+// value with the callee, a change made before an error stays).
+class [[nodiscard]] CReferencedSlots {
+public:
+    CReferencedSlots(SNum* s, std::string* t) : m_s(s), m_t(t) {}
+    ~CReferencedSlots()
+    {
+        for (std::size_t i = 0; i < m_count; ++i) {
+            const SShared& shared = m_shared[i];
+            if (shared.text)
+                m_t[shared.slot] = static_cast<CStrValue*>(shared.variable.GetValue())->m_text;
+            else
+                m_s[shared.slot] =
+                    Convert(static_cast<CNumValue*>(shared.variable.GetValue())->m_num,
+                            m_s[shared.slot].type);
+        }
+    }
+    CReferencedSlots(const CReferencedSlots&) = delete;
+    CReferencedSlots& operator=(const CReferencedSlots&) = delete;
+
+    // The value shared for the slot `slot` (a text slot when `text`).
+    const itp::CVariable& Share(int32_t slot, bool text)
+    {
+        for (std::size_t i = 0; i < m_count; ++i)
+            if (m_shared[i].slot == slot && m_shared[i].text == text) return m_shared[i].variable;
+        SShared& shared = m_shared[m_count++];
+        shared.slot = slot;
+        shared.text = text;
+        shared.variable = text ? itp::CVariable(new CStrValue(m_t[slot]), false)
+                               : itp::CVariable(new CNumValue(m_s[slot]), false);
+        return shared.variable;
+    }
+
+private:
+    struct SShared {
+        int32_t slot = -1;
+        bool text = false;
+        itp::CVariable variable;
+    };
+    SNum* m_s;
+    std::string* m_t;
+    SShared m_shared[CSlotCode::kTextCallArguments];
+    std::size_t m_count = 0;
+};
+
+}  // namespace
+
+void CSlotCode::RunCallWithReferences(const SSlotOp& op, CInterpreterCore& core,
+                                      itp::CScopeBase* scope, SNum* s, std::string* t)
+{
+    // A callee with a reference parameter runs as its tree, which shares a
+    // value with the caller: each slot named is such a value for the call.
+    const auto count = static_cast<std::size_t>(op.c);
+    const auto bits = static_cast<uint64_t>(op.k.i);
+    const std::string* texts[kTextCallArguments] = {};
+    const itp::CVariable* shared[kTextCallArguments] = {};
+    std::string* into = op.kind == 1 ? &t[op.a] : nullptr;
+    SNum number = MakeInt(0, kInt);
+    std::string result;
+    {
+        CReferencedSlots slots(s, t);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t slot = static_cast<std::size_t>(op.b) + i;
+            if ((bits >> (i + kTextCallArguments) & 1U) != 0) {
+                const auto named = static_cast<int32_t>(s[slot].i);
+                shared[i] = &slots.Share(named, op.call->ArgumentType(i) == kStr);
+            } else if ((bits >> i & 1U) != 0) {
+                texts[i] = &t[slot];
+            }
+        }
+        op.call->CallWithSlots(core, ScopeOf(core, scope), s + op.b, texts, &number,
+                               into != nullptr ? &result : nullptr, shared);
+    }
+    // The result after the slots took their values: it may be one of them.
+    if (into != nullptr)
+        into->swap(result);
+    else if (op.a >= 0)
+        s[op.a] = number;
 }
 
 void CSlotCode::RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope)

@@ -19,20 +19,20 @@
 // token's text, `endl`, characters and numbers, blocks, `if`, the three loops, `break`, `continue`,
 // `return` (an action's hands its value, boxed, to the grammar), calls of script functions whose
 // arguments are numbers and texts passed by value (each text a copy the callee binds; a name
-// followed by an argument that may change it read last, when the tree binds it), comparisons of
-// texts, assignments to a number at an index of a vector variable, and
-// `size()`, `empty()` and `back()` of a container element (a number
+// followed by an argument that may change it read last, when the tree binds it) and slots of the
+// text passed by reference (shared with the callee as values of their own for the call, and given
+// back their numbers or texts when it ends), comparisons of texts, assignments to a number at an
+// index of a vector variable, and `size()`, `empty()` and `back()` of a container element (a number
 // element and a container element are reached through the class scope's binding where it serves, as
 // the tree's name does, and through the tree otherwise). Any other expression (another method of a
-// container or of `xState`, a subscript, a format, a call with a reference argument) is one
-// operation that evaluates that subtree as the tree does, provided it names no slot of the text;
-// one that does
-// keeps the body a tree. Invariants: a slot holds a number of its static kind once written (the
-// parameters, then each declaration of the text, then temporaries); a text slot holds its text; the
-// code never reads a slot before writing it; a call runs the callee's code with the guards, pass
-// count and error names of the tree's call, and keeps the callee it found for its next run while
-// the name still names it (CCall::KeptCallee). Owned by the `CBody` it was compiled from,
-// whose nodes the call and tree operations borrow.
+// container or of `xState`, a subscript, a format, a call with a variable of the scope chain
+// passed by reference) is one operation that evaluates that subtree as the tree does, provided it
+// names no slot of the text; one that does keeps the body a tree. Invariants: a slot holds a number
+// of its static kind once written (the parameters, then each declaration of the text, then
+// temporaries); a text slot holds its text; the code never reads a slot before writing it; a call
+// runs the callee's code with the guards, pass count and error names of the tree's call, and keeps
+// the callee it found for its next run while the name still names it (CCall::KeptCallee). Owned by
+// the `CBody` it was compiled from, whose nodes the call and tree operations borrow.
 #pragma once
 
 #include <cstdint>
@@ -127,8 +127,10 @@ enum class ESlotOp : uint8_t {
     CompareText,    // s[a] = t[b] `op` t[c] (texts[c] when `unary` is 1), a bool, the bytes
                     // compared as unsigned
     CallWithTexts,  // the script function of `call` on s[b .. b + c), where each argument
-                    // whose bit is set in k.i is the text t[b + i] instead: its result
-                    // into s[a] (`kind` 0; none when a < 0) or t[a] (`kind` 1)
+                    // whose bit i is set in k.i is the text t[b + i] instead, and each whose
+                    // bit kTextCallArguments + i is set is the slot s[b + i] names, passed
+                    // by reference: its result into s[a] (`kind` 0; none when a < 0) or
+                    // t[a] (`kind` 1)
 };
 
 struct SSlotOp {
@@ -208,7 +210,7 @@ public:
     // The slots a frame on a caller's stack has (RunInFrame).
     static constexpr int32_t kFrameOnStack = 16;
     // The most arguments a call with texts among them passes from slot code
-    // (CallWithTexts: one bit each, their texts' places on the stack).
+    // (CallWithTexts: two bits each, their texts' places on the stack).
     static constexpr std::size_t kTextCallArguments = 8;
 
     // Whether a call of `count` arguments, those whose bit is set in
@@ -262,6 +264,12 @@ private:
     // CallWithTexts of code running in the frame `s` with the texts `t`.
     [[gnu::noinline]] static void RunCallWithTexts(const SSlotOp& op, CInterpreterCore& core,
                                                    itp::CScopeBase* scope, SNum* s, std::string* t);
+    // RunCallWithTexts for a call with reference arguments, slots of the
+    // caller's text: the general call, each slot shared with the callee as
+    // a value of its own while it runs.
+    [[gnu::noinline]] static void RunCallWithReferences(const SSlotOp& op, CInterpreterCore& core,
+                                                        itp::CScopeBase* scope, SNum* s,
+                                                        std::string* t);
     // RunAction in the frame `s`.
     void RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope);
     // Member: the member into the scope and the running action's list.

@@ -185,6 +185,21 @@ const SFunction kFunctions[] = {
      true},
     {"sizeOver", "str s, int d", "int", "return s.size() / d;", true},
     {"callsSizeOver", "str s, int d", "int", "str t = s + s; return sizeOver(t, d) + 1;", true},
+    // A slot passed to a reference parameter is the callee's variable while
+    // it runs (the callee itself stays a tree): its changes are the slot's.
+    {"bump", "int& n, int by", "int", "n += by; if (by < 0) return n / 0; return n;", false},
+    {"twice", "str& a, str& b", "int", "a += \"x\"; b += \"y\"; return a.size() * 10 + b.size();",
+     false},
+    {"growsOwn", "str s", "int",
+     "str mine = s; int n = grow(mine) * 10 + grow(mine); return n * 100 + mine.size() * 10 + "
+     "s.size();",
+     true},
+    {"bumps", "int a", "int",
+     "int k = a; int r = bump(k, 2) + k; r = r * 100 + bump(k, k); return r * 1000 + k;", true},
+    {"readBefore", "int a", "int", "int k = a; int r = k + bump(k, 1); return r * 100 + k;", true},
+    {"aliased", "int n", "int", "str s = \"q\"; int r = twice(s, s); return r * 10 + s.size() + n;",
+     true},
+    {"bumpFails", "int a", "int", "int k = a; return bump(k, -1) + k;", true},
     // A name followed by an argument that changes it is read when the
     // callee binds it, after every argument ran.
     {"boundLate", "int a", "int", "return add(a, a++) * 100 + a;", true},
@@ -370,6 +385,12 @@ const SCall kCalls[] = {
      "6"},
     {"return ordered(\"a\", 1);", "error"},
     {"return boundLate(3);", "704"},
+    {"return growsOwn(\"ab\");", "3442"},
+    {"return growsOwn(\"\");", "1220"},
+    {"return bumps(3);", "1010010"},
+    {"return readBefore(3);", "704"},
+    {"return aliased(0);", "333"},
+    {"return bumpFails(2);", "error 9"},
     {"return boundText(\"ab\");", "633"},
     {"note = \"n\"; return joinedSize(note, note += \"o\") * 10 + note.size();", "422"},
 };
@@ -510,6 +531,9 @@ const SAction kActions[] = {
      "counter = (s == \"abb\") + (s <= note) * 10 + (\"\" < s) * 100; }",
      "return counter * 10 + on;", "1011"},
     {"on = note == \"pretty\";", "return on + 0;", "0"},
+    {"{ str s = note; counter = grow(s) * 10 + s.size(); note = s; }",
+     "return note + itos(counter);", "!11"},
+    {"{ int k = 4; counter = bump(k, 3) * 10 + k; }", "return counter;", "77"},
     {"note = \"pretty\"; on = note == \"pretty\" && \"\" < note;", "return on + 0;", "1"},
 };
 

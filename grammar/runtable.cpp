@@ -372,6 +372,7 @@ CRunTable CRunTable::Build(const std::vector<CProduction_LINK*>& heads, TokenNam
         production.startRule = head->GetIsStartRule();
         CTableBuilder(production.steps, places, scannerNumber, sets).Chain(head->GetFirstChild());
     }
+    table.MakeSetRows();
     for (SProduction& production : table.m_productions) {
         if (QuietNext(production)) table.m_actionCode = true;
     }
@@ -401,10 +402,38 @@ CRunTable CRunTable::BuildChain(CProduction& first)
     const ScannerNumber noNumbers;
     CSetPool sets(table.m_sets);
     CTableBuilder(production.steps, none, noNumbers, sets).Chain(&first);
+    table.MakeSetRows();
     table.m_actionCode = QuietNext(production);
     for (size_t step = 0; step < production.steps.size(); ++step)
         table.m_places.emplace(production.steps[step].node, SPlace{0, static_cast<int32_t>(step)});
     return table;
+}
+
+void CRunTable::MakeSetRows()
+{
+    m_setRows.assign(m_sets.size(), SSetRow());
+    m_setBits.clear();
+    for (size_t number = 0; number < m_sets.size(); ++number) {
+        const CBSet& set = m_sets[number];
+        SSetRow& row = m_setRows[number];
+        int32_t first = -1;
+        int32_t last = -1;
+        set.FirstLast(first, last);
+        if (first < 0) continue;
+        row.firstWord = static_cast<uint32_t>(first) / 64;
+        const uint32_t words = static_cast<uint32_t>(last) / 64 - row.firstWord + 1;
+        if (words > kSetRowWords) {
+            row.wide = true;
+            continue;
+        }
+        row.offset = static_cast<uint32_t>(m_setBits.size());
+        row.words = words;
+        m_setBits.resize(m_setBits.size() + words, 0);
+        for (int32_t token = first; token >= 0; token = set.Next(token)) {
+            const auto bit = static_cast<uint32_t>(token);
+            m_setBits[row.offset + bit / 64 - row.firstWord] |= uint64_t{1} << (bit % 64);
+        }
+    }
 }
 
 const CRunTable::SProduction* CRunTable::Find(const std::string& name) const

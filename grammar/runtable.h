@@ -138,6 +138,19 @@ public:
     bool ActionCode() const { return m_actionCode; }
     // A token set by its number (`SStep::firstSet`, `secondSet`).
     const CBSet& Set(int32_t set) const { return m_sets[static_cast<size_t>(set)]; }
+    // Whether `token` is in set number `set`: a bit of the set's row, so
+    // that a run tests a step's set inline (a negative token is in none).
+    // A set spread over more token numbers than a row holds is asked itself.
+    bool Contains(int32_t set, int32_t token) const
+    {
+        const SSetRow& row = m_setRows[static_cast<size_t>(set)];
+        if (row.wide) return m_sets[static_cast<size_t>(set)].Contains(token);
+        const auto bit = static_cast<uint32_t>(token);
+        // Below the row's first word the difference wraps to a large number.
+        const uint32_t word = bit / 64 - row.firstWord;
+        if (word >= row.words) return false;
+        return ((m_setBits[row.offset + word] >> (bit % 64)) & 1U) != 0;
+    }
     // The place of `node`; null for a node no table holds (a node of a
     // production outside the tables, or of a body made outside the chains).
     const SPlace* PlaceOf(const CProduction* node) const
@@ -159,9 +172,22 @@ private:
     std::string TokenName(int32_t token) const;
     std::string TokenList(const std::vector<int32_t>& tokens) const;
     std::string SetText(int32_t set) const;
+    // Makes the sets' rows of bits once the sets are all known.
+    void MakeSetRows();
 
     std::vector<SProduction> m_productions;
     std::vector<CBSet> m_sets;  // every step's token sets, each distinct set once
+    // The same sets as rows of bits: each row spans the words from the set's
+    // smallest to its largest token, at most `kSetRowWords` of them.
+    static constexpr uint32_t kSetRowWords = 32;
+    struct SSetRow {
+        uint32_t offset = 0;     // the row's first word in `m_setBits`
+        uint32_t firstWord = 0;  // the token number of its first bit, over 64
+        uint32_t words = 0;      // 0: an empty set
+        bool wide = false;       // no row: the set spans more than a row holds
+    };
+    std::vector<SSetRow> m_setRows;
+    std::vector<uint64_t> m_setBits;
     TokenNames m_tokenNames;
     std::unordered_map<const CProduction*, SPlace> m_places;
     bool m_actionCode = false;

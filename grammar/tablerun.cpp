@@ -148,6 +148,11 @@ public:
     // `first` is, in `scope`.
     CRunValue Run(CProduction& first, itp::CScopeBase* scope)
     {
+        // Every step runs a bounded number of small frames below this one
+        // (the loop does not nest), so with the production nesting's reserve
+        // and a margin left here the stack cannot refuse a level below.
+        m_stackRoomy =
+            m_stackWatch.BytesLeft() >= steprun::kProductionNesting.stackReserve + kStepFrames;
         try {
             const CRunTable::SPlace* place = m_table ? m_table->PlaceOf(&first) : nullptr;
             if (place && place->step != CRunTable::kNone) {
@@ -420,10 +425,13 @@ private:
                              m_at.scope, result);
                 return false;
             }
-        } else {
-            TraceStep(name);
+            if (trace::kQuery > TraceLevel) TraceEnter(kTraceCheckInclusion, "", trace::kQuery);
+        } else if (trace::kStep > TraceLevel) {
+            // The check's line is of a lower level than the step's: without
+            // the step's line none is written, and one test serves both.
+            TraceEnter(name, "", trace::kStep);
+            if (trace::kQuery > TraceLevel) TraceEnter(kTraceCheckInclusion, "", trace::kQuery);
         }
-        if (trace::kQuery > TraceLevel) TraceEnter(kTraceCheckInclusion, "", trace::kQuery);
         result = CRunValue::Start();
         return true;
     }
@@ -645,7 +653,7 @@ private:
         if (m_state.RareEventsDue()) node.ReportToken(m_state);
         if (step.runsAction && step.machine) step.machine->Execute(scope);
         SetScanner(step);
-        ReadToken(node, scope);
+        ReadAfterAccept(node, scope);
         if (step.function && !m_lookAhead) {
             CCallFrame frame(m_state, step.machine);
             if (step.machine)
@@ -745,7 +753,7 @@ private:
         steprun::ReportAccepted(m_state, node.NameText(), scope, step.symbol, 0);
         node.ReportToken(m_state);
         SetScanner(step);
-        ReadToken(node, scope);
+        ReadAfterAccept(node, scope);
         if (m_state.ProgressDue()) node.AskProgress(m_state);
         if (!Next(step, Alive())) return Done(false);
         result = CRunValue();  // the hand-over's value
@@ -1075,7 +1083,8 @@ private:
         frame.events = !m_subCall;
         // The level's usual answer inline; a refusal records or throws there.
         std::size_t& nested = m_state.Run().nestedProductions;
-        if (!steprun::kProductionNesting.Reached(nested, m_stackWatch)) {
+        if (m_stackRoomy ? nested < steprun::kProductionNesting.maxDepth
+                         : !steprun::kProductionNesting.Reached(nested, m_stackWatch)) {
             ++nested;
             frame.levelEntered = true;
         } else {
@@ -1179,9 +1188,8 @@ private:
                                   "");
         }
         if (Alive()) {
-            steprun::Notify(
-                m_state, &node,
-                step.next != CRunTable::kNone ? CStepObserver::kBegin : CStepObserver::kPass);
+            Notify(&node,
+                   step.next != CRunTable::kNone ? CStepObserver::kBegin : CStepObserver::kPass);
             if (alternative == CRunTable::kNone)
                 throw CWhatErrorInternal("m_mTokenAlts[iSym] == NULL");
             SFrame& frame = Push(EFrame::Alt, m_at.table, m_at.production, m_at.step, node, scope);
@@ -1555,6 +1563,16 @@ private:
         if (m_state.RareEventsDue()) Standstill(scope);
         return token;
     }
+    // `ReadToken` right after a token was accepted: the buffer holds the
+    // next token only where a skip match was split, which the state's own
+    // `GetNext` answers, so the test of a held token is not made twice.
+    int32_t ReadAfterAccept(CProduction& node, itp::CScopeBase* scope)
+    {
+        if (trace::kQuery > TraceLevel) return node.GetNext(m_state, scope);
+        const int32_t token = m_state.StateBase::GetNext(-1);
+        if (m_state.RareEventsDue()) Standstill(scope);
+        return token;
+    }
     [[gnu::noinline, gnu::cold]] void Standstill(itp::CScopeBase* scope)
     {
         if (m_state.IsStopped() && m_state.GetState() == kCodeStandstill)
@@ -1566,8 +1584,12 @@ private:
     // node's methods.
     void SetScanner(const CRunTable::SStep& step)
     {
-        if (trace::kQuery > TraceLevel) TraceEnter("CProduction::SetScanner", "", trace::kQuery);
-        if (trace::kMethod > TraceLevel) TraceEnter("CProduction::IsAtRuleEnd", "", trace::kMethod);
+        // The first line's level is below the second's: one test serves both.
+        if (trace::kMethod > TraceLevel) {
+            if (trace::kQuery > TraceLevel)
+                TraceEnter("CProduction::SetScanner", "", trace::kQuery);
+            TraceEnter("CProduction::IsAtRuleEnd", "", trace::kMethod);
+        }
         m_state.StateBase::SetScanner(step.nextScanner, step.atRuleEnd ? 1 : 0, step.skipScanner);
     }
 
@@ -1593,7 +1615,7 @@ private:
     // A step's sets are kept by the table that holds the step.
     static bool InSet(const CRunTable& table, int32_t set, int32_t token)
     {
-        return set != CRunTable::kNone && table.Set(set).Contains(token);
+        return set != CRunTable::kNone && table.Contains(set, token);
     }
 
     // `steprun::TestToken` on the step: the structure's name becomes the
@@ -1727,6 +1749,12 @@ private:
     const bool m_lookAhead;
     const bool m_subCall;
     utl::CStackWatch m_stackWatch;  // the stack of the run's thread, for the nesting limit
+    // Bytes of stack the steps take below `Run` at the most, with room to
+    // spare: a step's own frame and the few it calls before a level is entered.
+    static constexpr std::size_t kStepFrames = std::size_t{16} * 1024;
+    // Whether the stack left where the run began keeps the nesting's
+    // reserve below every step: then only the count can refuse a level.
+    bool m_stackRoomy = false;
     SAt m_at;
     std::vector<std::unique_ptr<SFrame>> m_frames;
     std::size_t m_depth = 0;

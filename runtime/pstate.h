@@ -991,7 +991,8 @@ protected:
         if (StoppedNow()) return kTokenUnrecognized;
         m_state = Code(EStateCode::Nothing);
         Scan();
-        if (m_match.m_matched) return TakeMatch();
+        // No state overrides how a match is taken: the call is direct.
+        if (m_match.m_matched) return CMV_ParseState::TakeMatch();
         if (m_match.m_kind == EMatchKind::Skip) {
             m_state = Code(EStateCode::SkipWithoutStop);
             m_rareEvents = true;

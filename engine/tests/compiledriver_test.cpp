@@ -5,7 +5,9 @@
 // compilation or are only recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/codata.h"
@@ -960,3 +962,51 @@ IF (limit > 0) a END b
 }
 
 }  // namespace
+
+TEST_F(CompileDriver, ARunTableAnswersEveryTokenOfAStepsSetsAsTheSetDoes)
+{
+    // The run tests a step's token sets through rows of bits made with the
+    // table. Each row must answer every token number as its set does: below
+    // and beyond the set, in every word a set of late keywords spans, and
+    // for the special tokens.
+    std::string chain = "[production s]\n( p0 | \"z\" )* \"end\"\n";
+    const int rules = 300;
+    for (int i = 0; i < rules; ++i) {
+        chain += "[production p" + std::to_string(i) + "]\n\"k" + std::to_string(i) + "\" ";
+        chain += i + 1 < rules ? "p" + std::to_string(i + 1) + "\n" : "( \"x\" | \"y\" )\n";
+    }
+    const std::vector<std::pair<std::string, std::string>> projects = {
+        {R"project([token Num]
+[0-9]+
+[production s]
+( item ( "," item )* )? "end"
+[production item]
+Num | "(" s ")" | "[" ( "a" | "b" )* "]"
+)project",
+         "s"},
+        {chain, "s"},
+    };
+    for (const auto& [source, start] : projects) {
+        SCOPED_TRACE(source.substr(0, 40));
+        ASSERT_TRUE(Compile(source, start)) << Diagnostics();
+        const CRunTable& table = Engine().GetRunTable();
+        int sets = 0;
+        int32_t largest = -1;
+        for (const CRunTable::SProduction& production : table.Productions())
+            for (const CRunTable::SStep& step : production.steps)
+                for (const int32_t set : {step.firstSet, step.secondSet}) {
+                    if (set == CRunTable::kNone) continue;
+                    ++sets;
+                    const CBSet& expected = table.Set(set);
+                    largest = std::max(largest, expected.Last());
+                    for (int32_t token = -3; token <= expected.Last() + 130; ++token)
+                        ASSERT_EQ(table.Contains(set, token), expected.Contains(token))
+                            << production.name << ", set " << set << ", token " << token;
+                }
+        EXPECT_GE(sets, 3);
+        // The second project's keywords reach beyond the first words.
+        if (source == chain) {
+            EXPECT_GT(largest, 4 * 64);
+        }
+    }
+}

@@ -434,10 +434,11 @@ private:
         chain.kind = EPatternNode::Concat;
         for (const char c : text) {
             ByteSet set;
-            for (int b = 0; b < 256; ++b) {
-                const char byte = static_cast<char>(b);
-                if (ignoreCase ? FoldUpper(byte) == c : byte == c)
-                    set.set(static_cast<std::size_t>(b));
+            if (!ignoreCase) {
+                set.set(static_cast<unsigned char>(c));
+            } else {
+                for (int b = 0; b < 256; ++b)
+                    if (FoldUpper(static_cast<char>(b)) == c) set.set(static_cast<std::size_t>(b));
             }
             chain.children.push_back(tree.AddSet(set));
         }
@@ -976,15 +977,20 @@ private:
         m_stays.assign(count, nullptr);
         std::vector<uint32_t> owners;
         const uint32_t firstAccept = m_firstAccept / stride;
+        // The bytes of each class, counted once: a state keeps itself on
+        // whole classes, so most states are passed over by their counts.
+        std::vector<int32_t> classBytes(static_cast<std::size_t>(m_classCount), 0);
+        for (int b = 0; b < 256; ++b) ++classBytes[m_class[b]];
         for (uint32_t state = 1; state < firstAccept && owners.size() < kMaxStayTables; ++state) {
-            std::array<uint8_t, 256> stays{};
             int32_t kept = 0;
-            for (int b = 0; b < 256; ++b)
-                if (m_next[state * stride + m_class[b]] == state * stride) {
-                    stays[static_cast<std::size_t>(b)] = 1;
-                    ++kept;
-                }
+            for (int32_t c = 0; c < m_classCount; ++c)
+                if (m_next[state * stride + static_cast<uint32_t>(c)] == state * stride)
+                    kept += classBytes[static_cast<std::size_t>(c)];
             if (kept < kMinStayBytes) continue;
+            std::array<uint8_t, 256> stays{};
+            for (int b = 0; b < 256; ++b)
+                if (m_next[state * stride + m_class[b]] == state * stride)
+                    stays[static_cast<std::size_t>(b)] = 1;
             m_stayTables.push_back(stays);
             owners.push_back(state);
         }

@@ -180,7 +180,10 @@ public:
         ByteSet known;
         if (CMV_ProbedAtoms::Instance().Find(key, known))
             return m_known.emplace(atom, known).first->second;
-        const ByteSet& set = ProbeWithBoost(atom);
+        ByteSet plain;
+        const ByteSet& set = PlainAtomBytes(atom, m_flags, plain)
+                                 ? m_known.emplace(atom, plain).first->second
+                                 : ProbeWithBoost(atom);
         CMV_ProbedAtoms::Instance().Add(key, set);
         return set;
     }
@@ -198,7 +201,92 @@ public:
         return set;
     }
 
+    // The bytes of an atom whose meaning no locale and no flag changes: a
+    // printable ASCII character, one escaped punctuation character, or a
+    // bracket expression (negated or not) of such characters, "\xHH" bytes
+    // below 0x80 and ranges between them, all case-sensitive under the
+    // default syntax. Boost takes each of these byte for byte, so no
+    // compilation is needed; false, with `set` unspecified, for every other
+    // atom, which Boost then probes.
+    static bool PlainAtomBytes(std::string_view atom, uint32_t flags, ByteSet& set)
+    {
+        constexpr uint32_t kPlainFlags = static_cast<uint32_t>(boost::regex_constants::perl) |
+                                         static_cast<uint32_t>(boost::regbase::no_bk_refs) |
+                                         static_cast<uint32_t>(boost::regbase::no_perl_ex);
+        if (flags != kPlainFlags || atom.empty()) return false;
+        set.reset();
+        const auto printable = [](char c) { return c >= 0x20 && c < 0x7f; };
+        // Escaped, these stand for themselves; "\<", "\>", "\`" and "\'" are
+        // assertions outside a bracket and are left to Boost everywhere.
+        const auto punctuation = [&](char c) {
+            static constexpr std::string_view kAssertions = "<>`'";
+            return printable(c) && c != ' ' && std::isalnum(static_cast<unsigned char>(c)) == 0 &&
+                   kAssertions.find(c) == kAssertions.npos;
+        };
+        if (atom.front() != '[') {
+            static constexpr std::string_view kSpecial = "\\.[]()*+?{}|^$";
+            if (atom.size() == 1 && printable(atom[0]) && kSpecial.find(atom[0]) == kSpecial.npos)
+                set.set(static_cast<unsigned char>(atom[0]));
+            else if (atom.size() == 2 && atom[0] == '\\' && punctuation(atom[1]))
+                set.set(static_cast<unsigned char>(atom[1]));
+            else
+                return false;
+            return true;
+        }
+        std::size_t at = 1;
+        const bool negated = at < atom.size() && atom[at] == '^';
+        if (negated) ++at;
+        // The members one by one; a bracket's first character, "[" and
+        // every escape but the two kinds above stay with Boost.
+        const auto member = [&](int& byte) {
+            if (at >= atom.size()) return false;
+            const char c = atom[at];
+            if (c == '\\') {
+                if (at + 1 < atom.size() && punctuation(atom[at + 1])) {
+                    byte = static_cast<unsigned char>(atom[at + 1]);
+                    at += 2;
+                    return true;
+                }
+                if (at + 3 < atom.size() && atom[at + 1] == 'x' && IsHexDigit(atom[at + 2]) &&
+                    IsHexDigit(atom[at + 3])) {
+                    byte = std::stoi(std::string(atom.substr(at + 2, 2)), nullptr, 16);
+                    at += 4;
+                    return byte < 0x80;
+                }
+                return false;
+            }
+            if (!printable(c) || c == '[' || c == ']') return false;
+            byte = static_cast<unsigned char>(c);
+            ++at;
+            return true;
+        };
+        if (at < atom.size() && atom[at] == ']') return false;
+        bool any = false;
+        while (at < atom.size() && atom[at] != ']') {
+            // A '-' first or last is itself; between two members it spans them.
+            int low = 0;
+            if (atom[at] == '-' && any && at + 1 < atom.size() && atom[at + 1] != ']') return false;
+            if (!member(low)) return false;
+            int high = low;
+            if (at + 1 < atom.size() && atom[at] == '-' && atom[at + 1] != ']') {
+                if (low == '-') return false;
+                ++at;
+                if (!member(high) || high < low) return false;
+                if (at < atom.size() && atom[at] == '-' && at + 1 < atom.size() &&
+                    atom[at + 1] != ']')
+                    return false;
+            }
+            for (int b = low; b <= high; ++b) set.set(static_cast<std::size_t>(b));
+            any = true;
+        }
+        if (!any || at + 1 != atom.size()) return false;
+        if (negated) set.flip();
+        return true;
+    }
+
 private:
+    static bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
     const ByteSet& ProbeWithBoost(const std::string& atom)
     {
         // Nearly every atom: its runs alone tell its bytes, from one

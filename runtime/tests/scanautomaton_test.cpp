@@ -347,6 +347,75 @@ TEST(ScanAutomatonTest, ProbedAtomsTakeTheBytesBoostMatchesOneByOne)
     }
 }
 
+// The atoms read without Boost (plain characters, escaped punctuation and
+// bracket expressions of those, "\xHH" bytes and ranges) take exactly the
+// bytes Boost matches with the atom alone; every atom whose meaning a
+// locale, a flag or Boost's own reading could change is left to Boost.
+TEST(ScanAutomatonTest, PlainAtomsTakeTheBytesBoostMatchesWithoutBoost)
+{
+    const uint32_t folding = kDefaultSyntaxFlags | kIcaseSyntaxFlag;
+    const struct {
+        const char* atom;
+        uint32_t flags;
+        bool plain;
+    } cases[] = {
+        {"a", kDefaultSyntaxFlags, true},
+        {"-", kDefaultSyntaxFlags, true},
+        {"\"", kDefaultSyntaxFlags, true},
+        {"]", kDefaultSyntaxFlags, false},
+        {"\\.", kDefaultSyntaxFlags, true},
+        {"\\\\", kDefaultSyntaxFlags, true},
+        {"\\/", kDefaultSyntaxFlags, true},
+        {"[\"]", kDefaultSyntaxFlags, true},
+        {"[.]", kDefaultSyntaxFlags, true},
+        {"[eE]", kDefaultSyntaxFlags, true},
+        {"[+-]", kDefaultSyntaxFlags, true},
+        {"[-+]", kDefaultSyntaxFlags, true},
+        {"[a-c-]", kDefaultSyntaxFlags, true},
+        {"[!--]", kDefaultSyntaxFlags, true},
+        {"[a\\-z]", kDefaultSyntaxFlags, true},
+        {"[a^]", kDefaultSyntaxFlags, true},
+        {"[(){}|*+?$.]", kDefaultSyntaxFlags, true},
+        {"[0-9a-fA-F]", kDefaultSyntaxFlags, true},
+        {"[1-9]", kDefaultSyntaxFlags, true},
+        {"[\"\\\\/bfnrt]", kDefaultSyntaxFlags, true},
+        {"[^\"\\\\\\x00-\\x1f]", kDefaultSyntaxFlags, true},
+        {"[^\"\\\\\\r\\n]", kDefaultSyntaxFlags, false},
+        {"[^q]", kDefaultSyntaxFlags, true},
+        {"[^\\]\\[]", kDefaultSyntaxFlags, true},
+        {"[\\x00-\\x7f]", kDefaultSyntaxFlags, true},
+        {"[\\x00\\xff]", kDefaultSyntaxFlags, false},
+        {"[\\x80-\\xff]", kDefaultSyntaxFlags, false},
+        {"\\x41", kDefaultSyntaxFlags, false},
+        {".", kDefaultSyntaxFlags, false},
+        {"\\d", kDefaultSyntaxFlags, false},
+        {"\\<", kDefaultSyntaxFlags, false},
+        {"[\\d]", kDefaultSyntaxFlags, false},
+        {"[[:alpha:]_]", kDefaultSyntaxFlags, false},
+        {"[]a]", kDefaultSyntaxFlags, false},
+        {"[a-c-e]", kDefaultSyntaxFlags, false},
+        {"[--a]", kDefaultSyntaxFlags, false},
+        {"a", folding, false},
+        {"[g-k]", folding, false},
+    };
+    for (const auto& c : cases) {
+        ByteSet plain;
+        ASSERT_EQ(CMV_AtomProbe::PlainAtomBytes(c.atom, c.flags, plain), c.plain) << c.atom;
+        if (!c.plain) continue;  // some of these do not compile alone
+        const boost::regex alone(c.atom,
+                                 static_cast<boost::regex_constants::syntax_option_type>(c.flags));
+        ByteSet expected;
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            if (boost::regex_match(&byte, &byte + 1, alone))
+                expected.set(static_cast<std::size_t>(b));
+        }
+        EXPECT_EQ(plain, expected) << c.atom;
+        CMV_AtomProbe probe(c.flags);
+        EXPECT_EQ(probe.Probe(c.atom), expected) << c.atom;
+    }
+}
+
 TEST(ScanAutomatonTest, StateLimitIsNamedAndHeld)
 {
     // (a|b)*a(a|b){n} needs 2^(n+1) states: 15 is over the limit, 10 is not.

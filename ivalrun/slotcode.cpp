@@ -1203,10 +1203,11 @@ private:
     // last value when the action ends (RunReturningAction).
     bool MemberDecl(CDecl& decl)
     {
-        // A str member stays a tree's: handing it the slot's text at the end
-        // costs a copy or the buffer that the next run's slot reuses, where
-        // the tree's slot and member share one text.
-        if (!m_action || decl.m_slot < 0 || !IsNum(decl.m_declType)) return DeclRefused(decl);
+        // A str member takes its slot's text when the action ends, moved,
+        // not copied: the tree's slot and member share one text, and a long
+        // text must cost no more than there.
+        if (!m_action || decl.m_slot < 0 || (!IsNum(decl.m_declType) && decl.m_declType != kStr))
+            return DeclRefused(decl);
         if (!SlotDecl(decl)) return false;
         SSlotOp op;
         op.code = ESlotOp::Member;
@@ -2084,8 +2085,13 @@ public:
     ~CMembersKept()
     {
         m_list = m_before;
-        for (CSlotCode::SMember& member : m_members)
-            static_cast<CNumValue*>(member.variable.GetValue())->m_num = *member.number;
+        for (CSlotCode::SMember& member : m_members) {
+            if (member.text != nullptr)
+                static_cast<CStrValue*>(member.variable.GetValue())->m_text =
+                    std::move(*member.text);
+            else
+                static_cast<CNumValue*>(member.variable.GetValue())->m_num = *member.number;
+        }
     }
     CMembersKept(const CMembersKept&) = delete;
     CMembersKept& operator=(const CMembersKept&) = delete;
@@ -2099,8 +2105,12 @@ private:
 }  // namespace
 
 void CSlotCode::DeclareMember(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
-                              SNum* s)
+                              SNum* s, std::string* t)
 {
+    if (op.kind == kStr) {
+        DeclareTextMember(op, core, scope, t);
+        return;
+    }
     // The member as the tree's declaration makes it, with the slot's number
     // of now; the action's end gives it the last one.
     itp::CVariable member(new CNumValue(s[op.a]), op.c != 0);
@@ -2110,6 +2120,21 @@ void CSlotCode::DeclareMember(const SSlotOp& op, CInterpreterCore& core, itp::CS
     into->RemoveMember(name);
     into->AddMember(name, member);
     m_declared->push_back({member, s + op.a});
+}
+
+void CSlotCode::DeclareTextMember(const SSlotOp& op, CInterpreterCore& core,
+                                  itp::CScopeBase* scope, std::string* t)
+{
+    // Empty until the action ends, when the slot's text moves in (no copy,
+    // however long): nothing can read it before, as no call and no piece of
+    // the tree runs while it lives.
+    itp::CVariable member(new CStrValue(), op.c != 0);
+    member.SetIsMember(true);
+    const std::string& name = m_texts[static_cast<std::size_t>(op.b)];
+    itp::CScopeBase* into = ScopeOf(core, scope);
+    into->RemoveMember(name);
+    into->AddMember(name, member);
+    m_declared->push_back({member, nullptr, t + op.a});
 }
 
 bool CSlotCode::RunReturningAction(CInterpreterCore& core, itp::CScopeBase* scope,
@@ -2556,7 +2581,7 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             ReturnFromAction(*op, core, scope, s, t);
             return MakeInt(0, kInt);
         case ESlotOp::Member:
-            DeclareMember(*op, core, scope, s);
+            DeclareMember(*op, core, scope, s, t);
             break;
         case ESlotOp::ReadNameText:
             RunReadNameText(*op, core, scope, t);

@@ -681,6 +681,17 @@ TEST_F(SlotCodeTest, AnActionsTopLevelDeclarationsAreMembersOfItsScope)
          "return s + c;", "error 73"},
         {"int n = 1; { int m = n + 1; n = m * 4; } if (n > 5) return n; n = 0;", "return n;", "8"},
         {"int n = 7; n += 1; counter = 1 / counter; n = 9;", "return n;", "error 9"},
+        // str members: the text the slot ends with, a failing action's included.
+        {"str s = note; s += \"yz\"; counter = s.size(); s = s + s;", "return s + itos(counter);",
+         "xyzxyz3"},
+        {"str s = \"ab\"; s += note; counter = 1 / counter; s = \"no\";", "return s;", "error 9"},
+        {"str s = \"a\"; { str s = \"b\"; note = s; } s += note;", "return s + note;", "abb"},
+        {"str s = \"x\"; for (int i = 0; i < 16; ++i) s += s; counter = s.size();",
+         "return s.size() + counter;", "131072"},
+        {"const str t = note + \"!\"; bool e = t.empty();", "return t + itos(e);", "x!0"},
+        {"str s = \"q\"; counter = s.find(\"q\") + 5;", "return s + itos(counter);", "q5"},
+        {"str a; str b = a + \"1\"; a = b + b; if (a.size() > 1) return a;", "return a + b;",
+         "111"},
     };
     auto run = [](const SCase& c) {
         RunAction("counter = 0; note = \"x\";");
@@ -711,8 +722,13 @@ TEST_F(SlotCodeTest, AnActionsTopLevelDeclarationsAreMembersOfItsScope)
             return effect + "probe error " + std::to_string(error.m_code);
         }
     };
+    std::vector<std::string> trees;
     for (const SCase& c : cases) {
-        const std::string compiled = run(c);
+        std::string compiled;
+        {
+            const ivalrun_test::CTreeBodyList listing(trees);
+            compiled = run(c);
+        }
         std::string tree;
         {
             const ivalrun_test::CTreeForm form;
@@ -721,6 +737,13 @@ TEST_F(SlotCodeTest, AnActionsTopLevelDeclarationsAreMembersOfItsScope)
         EXPECT_EQ(compiled, tree) << c.effect;
         EXPECT_EQ(compiled.rfind(c.value, 0), 0u) << c.effect << " gave " << compiled;
     }
+    // Every action above runs as slot code but the one whose member would
+    // live beside a piece left to the tree.
+    const std::vector<std::string> expected = {
+        "a top-level declaration beside a call or a piece left to the tree: str s = \"q\"; "
+        "counter = s.find(\"q\") + 5;",
+    };
+    EXPECT_EQ(trees, expected);
 }
 
 // An action that ends in a waiting assignment (`double v; v =`, as a

@@ -194,6 +194,10 @@ const SFunction kFunctions[] = {
      "for (int i = 0; i < n; ++i) items.push_back(i * i); int last = n - 1; "
      "return items[last] * 100 + items.size();",
      true},
+    {"changedBeside", "int n", "str",
+     "str s = \"ab\"; s = s + itos(grow(s) + n) + s; str t = \"cd\"; t += itos(grow(t)) + t; "
+     "return s + \"/\" + t;",
+     true},
     {"pieceInLoop", "int n", "int",
      "str s; int sum = 0; for (int i = 0; i < n; ++i) { s += itos(i); sum += s.substr(i).size(); } "
      "return sum * 100 + s.size();",
@@ -342,6 +346,7 @@ const SCall kCalls[] = {
     {"return numberKinds(3);", "61006"},
     {"items.clear(); return grownAndIndexed(4) + grownAndIndexed(2) * 10000;", "1060904"},
     {"return pieceInLoop(4);", "404"},
+    {"return changedBeside(1);", "ab4ab!/cd!3cd!"},
 };
 
 TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)

@@ -2078,7 +2078,10 @@ namespace {
 // caller's.
 class [[nodiscard]] CMembersKept {
 public:
-    CMembersKept(std::vector<CSlotCode::SMember>*& list) : m_list(list), m_before(list)
+    // `spare`: a list kept from an earlier run, whose room this run takes
+    // and gives back, so that a run allocates none.
+    CMembersKept(std::vector<CSlotCode::SMember>*& list, std::vector<CSlotCode::SMember>& spare)
+        : m_list(list), m_before(list), m_spare(spare), m_members(std::move(spare))
     {
         m_list = &m_members;
     }
@@ -2092,6 +2095,8 @@ public:
             else
                 static_cast<CNumValue*>(member.variable.GetValue())->m_num = *member.number;
         }
+        m_members.clear();
+        m_spare = std::move(m_members);
     }
     CMembersKept(const CMembersKept&) = delete;
     CMembersKept& operator=(const CMembersKept&) = delete;
@@ -2099,6 +2104,7 @@ public:
 private:
     std::vector<CSlotCode::SMember>*& m_list;
     std::vector<CSlotCode::SMember>* m_before;
+    std::vector<CSlotCode::SMember>& m_spare;
     std::vector<CSlotCode::SMember> m_members;
 };
 
@@ -2122,8 +2128,8 @@ void CSlotCode::DeclareMember(const SSlotOp& op, CInterpreterCore& core, itp::CS
     m_declared->push_back({member, s + op.a});
 }
 
-void CSlotCode::DeclareTextMember(const SSlotOp& op, CInterpreterCore& core,
-                                  itp::CScopeBase* scope, std::string* t)
+void CSlotCode::DeclareTextMember(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                                  std::string* t)
 {
     // Empty until the action ends, when the slot's text moves in (no copy,
     // however long): nothing can read it before, as no call and no piece of
@@ -2147,10 +2153,10 @@ bool CSlotCode::RunReturningAction(CInterpreterCore& core, itp::CScopeBase* scop
     if (m_frameSize > kFrameOnStack) {
         const CHeapActivation activation(m_active);
         SNum* heap = HeapFrame();
-        const CMembersKept members(m_declared);
+        const CMembersKept members(m_declared, m_memberSpare);
         RunActionIn(core, heap, scope);
     } else {
-        const CMembersKept members(m_declared);
+        const CMembersKept members(m_declared, m_memberSpare);
         RunActionIn(core, frame, scope);
     }
     return m_hasReturned;
@@ -2232,24 +2238,39 @@ void CSlotCode::ReturnFromAction(const SSlotOp& op, CInterpreterCore& core, itp:
 namespace {
 
 // The frame of the tree's that a piece reading locals runs with: only the
-// listed slots are made (the piece names no other), a number boxed with its
+// listed slots are set (the piece names no other), a number boxed with its
 // value and a text with its buffer moved in; when the piece ends, also by an
-// error, each goes back to its slot, changed as the piece changed it.
+// error, each goes back to its slot, changed as the piece changed it. In
+// the code's kept frame (`kept`, the code's slots, made once), a box that
+// nothing else holds takes the value again, so that a run allocates none;
+// else the slots are made on the C++ stack (or the heap) for this run only.
 class CSpilledFrame {
 public:
-    CSpilledFrame(const std::vector<CSlotCode::SSpilled>& slots, SNum* s, std::string* t)
-        : m_slots(slots), m_s(s), m_t(t)
+    CSpilledFrame(const std::vector<CSlotCode::SSpilled>& slots, SNum* s, std::string* t,
+                  itp::CVariable* kept)
+        : m_slots(slots), m_s(s), m_t(t), m_frame(kept), m_kept(kept != nullptr)
     {
-        int32_t size = 0;
-        for (const CSlotCode::SSpilled& spilled : slots) size = std::max(size, spilled.slot + 1);
-        if (size > kOnStack) m_heap = std::make_unique<Storage[]>(static_cast<std::size_t>(size));
-        m_frame = reinterpret_cast<itp::CVariable*>(m_heap != nullptr ? m_heap.get() : m_local);
+        if (m_frame == nullptr) {
+            int32_t size = 0;
+            for (const CSlotCode::SSpilled& spilled : slots)
+                size = std::max(size, spilled.slot + 1);
+            if (size > kOnStack)
+                m_heap = std::make_unique<Storage[]>(static_cast<std::size_t>(size));
+            m_frame = reinterpret_cast<itp::CVariable*>(m_heap != nullptr ? m_heap.get() : m_local);
+        }
         for (const CSlotCode::SSpilled& spilled : slots) {
+            if (m_kept && Reuse(m_frame[spilled.slot], spilled)) {
+                ++m_made;
+                continue;
+            }
             itp::CValueBase* value =
                 spilled.text
                     ? static_cast<itp::CValueBase*>(new CStrValue(std::move(t[spilled.slot])))
                     : new CNumValue(s[spilled.slot]);
-            new (&m_frame[spilled.slot]) itp::CVariable(value, spilled.isConst);
+            if (m_kept)
+                m_frame[spilled.slot] = itp::CVariable(value, spilled.isConst);
+            else
+                new (&m_frame[spilled.slot]) itp::CVariable(value, spilled.isConst);
             ++m_made;
         }
     }
@@ -2260,10 +2281,10 @@ public:
             itp::CVariable& slot = m_frame[spilled.slot];
             itp::CValueBase* value = slot.GetValue();
             if (spilled.text && value->GetType() == kStr)
-                m_t[spilled.slot] = std::move(static_cast<CStrValue*>(value)->m_text);
+                m_t[spilled.slot].swap(static_cast<CStrValue*>(value)->m_text);
             else if (!spilled.text && IsNum(value->GetType()))
                 m_s[spilled.slot] = static_cast<CNumValue*>(value)->m_num;
-            slot.~CVariable();
+            if (!m_kept) slot.~CVariable();
         }
     }
     CSpilledFrame(const CSpilledFrame&) = delete;
@@ -2271,6 +2292,23 @@ public:
     itp::CVariable* Frame() const { return m_frame; }
 
 private:
+    // The kept `slot` takes the local when its box is one of the local's
+    // kind that nothing else holds (a text by swapping buffers).
+    bool Reuse(itp::CVariable& slot, const CSlotCode::SSpilled& spilled)
+    {
+        itp::CValueBase* value = slot.GetValue();
+        if (value->GetRefCount() != 1) return false;
+        if (spilled.text) {
+            if (value->GetType() != kStr) return false;
+            static_cast<CStrValue*>(value)->m_text.swap(m_t[spilled.slot]);
+        } else {
+            if (!IsNum(value->GetType())) return false;
+            static_cast<CNumValue*>(value)->m_num = m_s[spilled.slot];
+        }
+        slot.SetConst(spilled.isConst);
+        return true;
+    }
+
     struct alignas(itp::CVariable) Storage {
         unsigned char bytes[sizeof(itp::CVariable)];
     };
@@ -2281,7 +2319,27 @@ private:
     Storage m_local[kOnStack];
     std::unique_ptr<Storage[]> m_heap;
     itp::CVariable* m_frame = nullptr;
-    std::size_t m_made = 0;  // the listed slots made so far
+    bool m_kept;             // m_frame is the code's kept frame
+    std::size_t m_made = 0;  // the listed slots set so far
+};
+
+// Marks the kept frame of spilled locals in use while it lives, when `uses`.
+class [[nodiscard]] CSpilling {
+public:
+    CSpilling(bool& flag, bool uses) : m_flag(flag), m_uses(uses)
+    {
+        if (m_uses) m_flag = true;
+    }
+    ~CSpilling()
+    {
+        if (m_uses) m_flag = false;
+    }
+    CSpilling(const CSpilling&) = delete;
+    CSpilling& operator=(const CSpilling&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_uses;
 };
 
 }  // namespace
@@ -2289,7 +2347,17 @@ private:
 void CSlotCode::RunSpilledTree(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
                                SNum* s, std::string* t)
 {
-    const CSpilledFrame frame(m_spills[static_cast<std::size_t>(op.c - 1)], s, t);
+    // The kept frame serves the outermost piece running; a piece run
+    // inside another of this code (a recursion) has one of its own.
+    itp::CVariable* kept = nullptr;
+    if (!m_spilling) {
+        if (m_spillFrame == nullptr)
+            m_spillFrame = std::make_unique<itp::CVariable[]>(
+                static_cast<std::size_t>(std::max(m_frameSize, 1)));
+        kept = m_spillFrame.get();
+    }
+    const CSpilling spilling(m_spilling, kept != nullptr);
+    const CSpilledFrame frame(m_spills[static_cast<std::size_t>(op.c - 1)], s, t, kept);
     SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
     run.frame = frame.Frame();
     run.numbers = s;  // parameters held as numbers are read where they are

@@ -308,10 +308,16 @@ private:
     bool m_hasReturned = false;
     bool m_returns = false;     // an operation is ReturnAction or Member
     bool m_onlyWrites = false;  // see OnlyWrites
-    // The members the running action declared (RunReturningAction's list).
+    // The members the running action declared (RunReturningAction's list),
+    // and the room of an earlier run's list, taken by the next run.
     std::vector<SMember>* m_declared = nullptr;
-    // The locals each tree operation reading them hands over (RunSpilledTree).
+    std::vector<SMember> m_memberSpare;
+    // The locals each tree operation reading them hands over (RunSpilledTree),
+    // and the frame of the tree's kept for them (made at the first such
+    // run), in use while m_spilling.
     std::vector<std::vector<SSpilled>> m_spills;
+    std::unique_ptr<itp::CVariable[]> m_spillFrame;
+    bool m_spilling = false;
     // The str parameters' slots, and their texts for the run about to start.
     std::vector<int32_t> m_textParameters;
     const std::string* const* m_textArguments = nullptr;

@@ -454,7 +454,9 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
 
 itp::CVariable CBody::EvalReturningCode(itp::CScopeBase* scope, COutputBatch& batch)
 {
-    itp::CVariable returned;
+    // A handle on the shared void value until a `return` sets it: a
+    // variable made empty would allocate a value on every run.
+    itp::CVariable returned = m_core.GetVoid();
     bool hasReturned = false;
     if (m_slotCount == 0) {
         hasReturned = m_returningCode->RunReturningAction(m_core, scope, returned);

@@ -198,6 +198,10 @@ const SFunction kFunctions[] = {
      "str s = \"ab\"; s = s + itos(grow(s) + n) + s; str t = \"cd\"; t += itos(grow(t)) + t; "
      "return s + \"/\" + t;",
      true},
+    {"nestedPieces", "int n", "int",
+     "str s = \"ab\"; if (n < 1) return s.size(); return s.substr(nestedPieces(n - 1) - 1).size() + "
+     "n;",
+     true},
     {"pieceInLoop", "int n", "int",
      "str s; int sum = 0; for (int i = 0; i < n; ++i) { s += itos(i); sum += s.substr(i).size(); } "
      "return sum * 100 + s.size();",
@@ -346,6 +350,7 @@ const SCall kCalls[] = {
     {"return numberKinds(3);", "61006"},
     {"items.clear(); return grownAndIndexed(4) + grownAndIndexed(2) * 10000;", "1060904"},
     {"return pieceInLoop(4);", "404"},
+    {"return nestedPieces(3) * 10 + nestedPieces(2);", "33"},
     {"return changedBeside(1);", "ab4ab!/cd!3cd!"},
 };
 

@@ -55,6 +55,7 @@ void ListTreeBody(const std::string& reason, const std::string& text)
         ListTreeBodyInto(*list, reason, text);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): reason, then text
 void ListTreeBodyInto(std::vector<std::string>& list, const std::string& reason,
                       const std::string& text)
 {

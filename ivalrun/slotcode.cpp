@@ -1204,11 +1204,12 @@ private:
     // last value when the action ends (RunReturningAction).
     bool MemberDecl(CDecl& decl)
     {
-        // A str member takes its slot's text when the action ends, moved,
-        // not copied: the tree's slot and member share one text, and a long
-        // text must cost no more than there.
-        if (!m_action || decl.m_slot < 0 || (!IsNum(decl.m_declType) && decl.m_declType != kStr))
-            return DeclRefused(decl);
+        // A str member stays a tree's: the tree's slot and member share one
+        // text, and handing the slot's text over when the action ends (a
+        // copy, or a move that takes the buffer the next run's slot would
+        // reuse) makes an action that builds a long text pay for it again on
+        // every run, in copies or in the heap given back and taken again.
+        if (!m_action || decl.m_slot < 0 || !IsNum(decl.m_declType)) return DeclRefused(decl);
         if (!SlotDecl(decl)) return false;
         SSlotOp op;
         op.code = ESlotOp::Member;
@@ -2089,13 +2090,8 @@ public:
     ~CMembersKept()
     {
         m_list = m_before;
-        for (CSlotCode::SMember& member : m_members) {
-            if (member.text != nullptr)
-                static_cast<CStrValue*>(member.variable.GetValue())->m_text =
-                    std::move(*member.text);
-            else
-                static_cast<CNumValue*>(member.variable.GetValue())->m_num = *member.number;
-        }
+        for (CSlotCode::SMember& member : m_members)
+            static_cast<CNumValue*>(member.variable.GetValue())->m_num = *member.number;
         m_members.clear();
         m_spare = std::move(m_members);
     }
@@ -2112,12 +2108,8 @@ private:
 }  // namespace
 
 void CSlotCode::DeclareMember(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
-                              SNum* s, std::string* t)
+                              SNum* s)
 {
-    if (op.kind == kStr) {
-        DeclareTextMember(op, core, scope, t);
-        return;
-    }
     // The member as the tree's declaration makes it, with the slot's number
     // of now; the action's end gives it the last one.
     itp::CVariable member(new CNumValue(s[op.a]), op.c != 0);
@@ -2127,21 +2119,6 @@ void CSlotCode::DeclareMember(const SSlotOp& op, CInterpreterCore& core, itp::CS
     into->RemoveMember(name);
     into->AddMember(name, member);
     m_declared->push_back({member, s + op.a});
-}
-
-void CSlotCode::DeclareTextMember(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
-                                  std::string* t)
-{
-    // Empty until the action ends, when the slot's text moves in (no copy,
-    // however long): nothing can read it before, as no call and no piece of
-    // the tree runs while it lives.
-    itp::CVariable member(new CStrValue(), op.c != 0);
-    member.SetIsMember(true);
-    const std::string& name = m_texts[static_cast<std::size_t>(op.b)];
-    itp::CScopeBase* into = ScopeOf(core, scope);
-    into->RemoveMember(name);
-    into->AddMember(name, member);
-    m_declared->push_back({member, nullptr, t + op.a});
 }
 
 bool CSlotCode::RunReturningAction(CInterpreterCore& core, itp::CScopeBase* scope,
@@ -2650,7 +2627,7 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             ReturnFromAction(*op, core, scope, s, t);
             return MakeInt(0, kInt);
         case ESlotOp::Member:
-            DeclareMember(*op, core, scope, s, t);
+            DeclareMember(*op, core, scope, s);
             break;
         case ESlotOp::ReadNameText:
             RunReadNameText(*op, core, scope, t);

@@ -8,7 +8,7 @@
 // What compiles: function bodies whose parameters are all numbers or texts
 // passed by value (a str parameter is a text slot) and whose result is a
 // number, a str or nothing, and code texts
-// (actions), whose number and str declarations at the top level are also
+// (actions), whose number declarations at the top level are also
 // members of the scope they run in (given their slots' last values when
 // the action ends, and only in code that runs no call and no subtree of
 // the tree while they live, which could name them); made of number and str
@@ -116,8 +116,7 @@ enum class ESlotOp : uint8_t {
     ReadNameText,   // t[a] = the text of `name`, a str variable of the scope chain
     Member,         // the action's scope holds a member named texts[b], const when `c` is 1,
                     // with the number s[a] of kind `kind` now and, when the action ends,
-                    // its last number; a str member (`kind` str) is empty until the
-                    // action ends, when the text t[a] moves in
+                    // its last number
     ElementAssign,  // the number at index s[b] of the vector `name` = s[c] (`unary` 0) or
                     // `op`= s[c] in kind `kind` (`unary` 1), stored as kind `k.type`; s[a]
                     // (unless a < 0) = the number stored; `node`, the subscript, places the
@@ -190,9 +189,6 @@ public:
     struct SMember {
         itp::CVariable variable;
         SNum* number;
-        // A str member's text slot, whose text moves into the member when
-        // the action ends (null for a number).
-        std::string* text = nullptr;
     };
 
     // Run for a caller that read the arguments, one per parameter, into
@@ -270,10 +266,7 @@ private:
     void RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope);
     // Member: the member into the scope and the running action's list.
     [[gnu::noinline]] void DeclareMember(const SSlotOp& op, CInterpreterCore& core,
-                                         itp::CScopeBase* scope, SNum* s, std::string* t);
-    // DeclareMember of a str: its text moves in when the action ends.
-    [[gnu::noinline]] void DeclareTextMember(const SSlotOp& op, CInterpreterCore& core,
-                                             itp::CScopeBase* scope, std::string* t);
+                                         itp::CScopeBase* scope, SNum* s);
     // ReturnAction: the value into the running action's `returned`.
     [[gnu::noinline]] void ReturnFromAction(const SSlotOp& op, CInterpreterCore& core,
                                             itp::CScopeBase* scope, const SNum* s,

@@ -747,11 +747,23 @@ TEST_F(SlotCodeTest, AnActionsTopLevelDeclarationsAreMembersOfItsScope)
         EXPECT_EQ(compiled, tree) << c.effect;
         EXPECT_EQ(compiled.rfind(c.value, 0), 0u) << c.effect << " gave " << compiled;
     }
-    // Every action above runs as slot code but the one whose member would
-    // live beside a piece left to the tree.
+    // The number members run as slot code; an action with a str member
+    // stays a tree (its text is the member's own there, and handing it over
+    // when the action ends costs a long text again on every run).
+    const char* const kStrMember = "a top-level str declaration: ";
     const std::vector<std::string> expected = {
-        "a top-level declaration beside a call or a piece left to the tree: str s = \"q\"; "
-        "counter = s.find(\"q\") + 5;",
+        std::string(kStrMember) + "str s = \"a\"; s += note; int k = s.size(); s = s + \"!\";",
+        std::string(kStrMember) +
+            "str s; for (int i = 0; i < 3; ++i) s += \"-\"; char c = 'q'; out << s << c << endl;",
+        std::string(kStrMember) + "str s = note; s += \"yz\"; counter = s.size(); s = s + s;",
+        std::string(kStrMember) + "str s = \"ab\"; s += note; counter = 1 / counter; s = \"no\";",
+        std::string(kStrMember) + "str s = \"a\"; { str s = \"b\"; note = s; } s += note;",
+        std::string(kStrMember) +
+            "str s = \"x\"; for (int i = 0; i < 16; ++i) s += s; counter = s.size();",
+        std::string(kStrMember) + "const str t = note + \"!\"; bool e = t.empty();",
+        std::string(kStrMember) + "str s = \"q\"; counter = s.find(\"q\") + 5;",
+        std::string(kStrMember) +
+            "str a; str b = a + \"1\"; a = b + b; if (a.size() > 1) return a;",
     };
     EXPECT_EQ(trees, expected);
 }

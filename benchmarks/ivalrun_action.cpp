@@ -3,8 +3,10 @@
 // operations and one `out <<`), an action that counts the token in an element
 // `mstrint` (one lookup and one update), actions that call a script function
 // with two parameters and a result (an integer one and a text one), and the
-// echo `out << xState.str();` next to the same echo written in C++, and the
-// JSON example's actions on its elements and functions. Not a test: run the
+// echo `out << xState.str();` next to the same echo written in C++, the
+// JSON example's actions on its elements and functions, a function whose
+// text local a piece left to the tree reads, and the calculator example's
+// action that waits for a callee's value. Not a test: run the
 // binary to see the time per action.
 #include <benchmark/benchmark.h>
 
@@ -183,6 +185,46 @@ BENCHMARK(TextFunctionCallAction);
 
 void EchoInterpreted(benchmark::State& bench) { RunAction(bench, "out << xState.str();"); }
 BENCHMARK(EchoInterpreted);
+
+// A function whose text local is read by a method call that the compiled
+// form leaves to the tree (the local goes over to the tree's frame and back).
+const SFunction kTail{"Tail", "int n", "int", "str s = \"abcdef\"; return s.substr(n).size();"};
+
+void LocalReadByTreePieceCallAction(benchmark::State& bench)
+{
+    RunAction(bench, "element = Tail(2);", "int", &kTail);
+}
+BENCHMARK(LocalReadByTreePieceCallAction);
+
+// The calculator example's action before a call whose value it waits for
+// (`double value; value =`): the action runs, then the waiting assignment
+// takes the value the engine hands over, as after the callee's return.
+void WaitingAssignmentAction(benchmark::State& bench)
+{
+    std::ostringstream output;
+    CAcceptedWord word(output);
+    CMVMachine::LoadInterpreter("1.7.5");
+    CMVMachine::InitInterpreter();
+    CMVMachine::SetState(&word.State());
+    CMVMachineCallable returned;
+    returned.Parse("return 2.5;", nullptr);
+    itp::CScopeLocal valueScope(CMVMachine::StaticGetClassScope());
+    returned.CheckBodyTypes(&valueScope);
+    const itp::CVariable value = returned.Execute(&valueScope);
+    CMVMachineCallable action;
+    action.Parse("double value; value =", nullptr);
+    itp::CScopeLocal scope(CMVMachine::StaticGetClassScope());
+    action.CheckBodyTypes(&scope);
+    action.TypecheckReturn(&scope, value);
+    // The benchmark loop counts rounds; its variable is unused.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(action.Execute(&scope));
+        benchmark::DoNotOptimize(action.ExecuteReturn(&scope, value));
+    }
+    CMVMachine::SetState(static_cast<morva::CMV_ParseStateAbs<char>*>(nullptr));
+}
+BENCHMARK(WaitingAssignmentAction);
 
 // The JSON example's actions (examples/json/project.mvs) on its elements and
 // functions, compact (`pretty` false): each iteration runs the listed

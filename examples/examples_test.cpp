@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -168,9 +169,11 @@ struct SSourcePath {
 // of its options section.
 class ExampleRun {
 public:
-    explicit ExampleRun(const std::string& example, const std::string& options = "")
-        : ExampleRun(SSourcePath{example + "/project.mvs"}, options)
-    {}
+    explicit ExampleRun(const std::string& folder, const std::string& options = "")
+        : ExampleRun(SSourcePath{folder + "/project.mvs"}, options)
+    {
+        example = folder;
+    }
     explicit ExampleRun(const SSourcePath& sourcePath, const std::string& options = "")
     {
         appl.SetOnParserMessage(&OnParserMessage);
@@ -219,7 +222,8 @@ public:
         return text;
     }
 
-    std::string fault;  // why the project could not be used; empty when it compiled
+    std::string fault;    // why the project could not be used; empty when it compiled
+    std::string example;  // the example's folder, when the run was made from one
     CMVAppl_Cl appl{"", true};
 
 private:
@@ -276,6 +280,47 @@ TEST_P(Example, TheSampleGivesTheSameWithScriptFunctionsRunAsTrees)
 
 INSTANTIATE_TEST_SUITE_P(Samples, Example, ::testing::ValuesIn(Samples()),
                          [](const auto& info) { return Name(info.param); });
+
+// The bodies of the examples (actions and script functions) that still run
+// as syntax trees, each with the construct that keeps it one: the list
+// shrinks as the compiler learns them, and a body that falls back to a
+// tree unnoticed fails here. Each example is compiled once and runs all its
+// samples, so that each function meets its first call, which checks it as
+// a function after the compilation checked it as code.
+TEST(ExampleBodies, OnlyTheseStayTreesForTheseReasons)
+{
+    ASSERT_TRUE(ivalrun_test::CTreeBodyList::Available());
+    std::vector<std::string> bodies;
+    {
+        const ivalrun_test::CTreeBodyList listing(bodies);
+        const std::vector<SSample> samples = Samples();
+        std::unique_ptr<ExampleRun> run;
+        for (const SSample& sample : samples) {
+            SRunOptions options;
+            if (fs::exists(sample.input + ".args"))
+                options = ReadOptions(CTempFolder::Read(sample.input + ".args"));
+            if (run == nullptr || sample.example != run->example) {
+                run = std::make_unique<ExampleRun>(sample.example);
+                ASSERT_EQ(run->fault, "");
+            }
+            run->Run(CTempFolder::Read(sample.input), options);
+        }
+    }
+    std::sort(bodies.begin(), bodies.end());
+    const std::vector<std::string> expected = {
+        "a declaration of a boost::format: boost::format text(\"%.12g\"); text % value; return text.str();",
+        "a declaration of a dnode: if (IsEmptyLine()) return 0; dnode row = xState.GetRootNode().AddChild(\"row\"); for (int i = 0; i < fields.size(); ++i) { dnode field = row.AddChild(\"field\"); field.SetText(fields[i]); } return fields.size();",
+        "a reference parameter: str escaped; for (int i = 0; i < text.size(); ++i) { str c = text.substr(i, 1); if (c == \"&\") escaped += \"&amp;\"; else if (c == \"<\") escaped += \"&lt;\"; else if (c == \">\") escaped += \"&gt;\"; else if (c == \"\\\"\") escaped += \"&quot;\"; else escaped += c; } return escaped;",
+        "a reference parameter: str text = quoted.substr(1, quoted.size() - 2); int at = text.find(\"\\\"\\\"\"); while (at >= 0) { text.erase(at, 1); at = text.find(\"\\\"\\\"\", at + 1); } return text;",
+        "one statement the tree runs in fewer steps: fields.clear();",
+        "one statement the tree runs in fewer steps: fields.push_back(\"\");",
+        "one statement the tree runs in fewer steps: fields[fields.size() - 1] = Unquote(xState.str());",
+        "one statement the tree runs in fewer steps: fields[fields.size() - 1] = xState.str();",
+        "one statement the tree runs in fewer steps: items.clear();",
+        "one statement the tree runs in fewer steps: pretty = xState.ConfigParam() == \"pretty\";",
+    };
+    EXPECT_EQ(Joined(bodies), Joined(expected));
+}
 
 // Inputs an example's grammar must refuse: each run reports a parse error.
 // The input is a file's bytes, read as the samples are, so that a NUL reaches

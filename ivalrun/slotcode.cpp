@@ -14,6 +14,7 @@
 #include <sstream>
 #include <typeinfo>
 
+#include "interpreter/cpp_helper.h"
 #include "interpreter/mv_mverror.h"
 #include "interpreter/scopes.h"
 #include "ivalrun/containers.h"
@@ -29,6 +30,8 @@ namespace ival {
 namespace {
 
 std::atomic<bool> g_slotCodeEnabled{true};
+// The list a test asked for of the bodies that stay trees, or null.
+std::atomic<std::vector<std::string>*> g_treeBodies{nullptr};
 
 // A 32-bit int as the int kind holds it.
 inline SNum IntOf(int64_t value)
@@ -50,6 +53,49 @@ inline SNum CompareOrder(EOp op, int order)
 
 bool SlotCodeEnabled() { return g_slotCodeEnabled.load(std::memory_order_relaxed); }
 void EnableSlotCode(bool enabled) { g_slotCodeEnabled.store(enabled, std::memory_order_relaxed); }
+
+bool TreeBodiesListed() { return g_treeBodies.load(std::memory_order_relaxed) != nullptr; }
+
+void ListTreeBody(const std::string& reason, const std::string& text)
+{
+    if (std::vector<std::string>* list = g_treeBodies.load(std::memory_order_relaxed))
+        ListTreeBodyInto(*list, reason, text);
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): reason, then text
+void ListTreeBodyInto(std::vector<std::string>& list, const std::string& reason,
+                      const std::string& text)
+{
+    std::string line = reason + ":";
+    bool blank = true;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            blank = true;
+            continue;
+        }
+        if (blank) line += ' ';
+        blank = false;
+        line += c;
+    }
+    if (std::find(list.begin(), list.end(), line) == list.end()) list.push_back(line);
+}
+
+void UnlistTreeBody(const std::string& text)
+{
+    std::vector<std::string>* list = g_treeBodies.load(std::memory_order_relaxed);
+    if (list == nullptr) return;
+    // The text as ListTreeBody folds it, after the reason's colon.
+    std::vector<std::string> folded;
+    ListTreeBodyInto(folded, "", text);
+    const std::string tail = folded.front();
+    list->erase(std::remove_if(list->begin(), list->end(),
+                               [&tail](const std::string& line) {
+                                   return line.size() >= tail.size() &&
+                                          line.compare(line.size() - tail.size(), tail.size(),
+                                                       tail) == 0;
+                               }),
+                list->end());
+}
 
 // The compiler: a friend of the node kinds it reads.
 class CSlotCompiler {
@@ -76,8 +122,11 @@ public:
 
     std::vector<SSlotOp> TakeOps() { return std::move(m_ops); }
     std::vector<std::string> TakeTexts() { return std::move(m_texts); }
+    std::vector<std::vector<CSlotCode::SSpilled>> TakeSpills() { return std::move(m_spills); }
     int32_t FrameSize() const { return m_top; }
     bool UsesTexts() const { return m_usesTexts; }
+    // Why the text did not compile, when a refusal named it; else empty.
+    const std::string& Reason() const { return m_reason; }
 
 private:
     // Where an expression's text is: a text slot, or a constant (its index in m_texts).
@@ -134,6 +183,88 @@ private:
                                [](CCall::EPass pass) { return pass == CCall::EPass::Reference; }) ||
                    std::any_of(call->m_arguments.begin(), call->m_arguments.end(),
                                [](const NodePtr& argument) { return WritesLocals(*argument); });
+        return MayChangeLocals(node);
+    }
+
+    // WritesLocals of a node kind it does not list: one that reads a local
+    // runs as a piece of the tree that may change it (a text's method, a
+    // reference argument), except a length or emptiness of a local text.
+    static bool MayChangeLocals(const CNode& node)
+    {
+        if (const auto* method = dynamic_cast<const CMethodCall*>(&node)) {
+            const auto* name = dynamic_cast<const CName*>(method->m_object.get());
+            if (name != nullptr && method->m_arguments.empty() &&
+                (method->m_method == "size" || method->m_method == "length" ||
+                 method->m_method == "empty"))
+                return false;
+        }
+        return dynamic_cast<const CName*>(&node) == nullptr &&
+               dynamic_cast<const CLiteral*>(&node) == nullptr && ReadsSlots(node);
+    }
+
+    // A piece left to the tree that reads locals runs with them handed to
+    // it in a frame of the tree's and handed back when it ends (a number
+    // copied, a text moved, so that a long text costs no copy): `spill`
+    // becomes the index of its list of slots plus one. False when it names
+    // a local that cannot go over so (a reference, a node or a container).
+    bool SpillFor(const CNode& node, int32_t& spill)
+    {
+        std::vector<CSlotCode::SSpilled> slots;
+        if (!SpilledSlots(node, slots)) return false;
+        const auto bySlot = [](const CSlotCode::SSpilled& x, const CSlotCode::SSpilled& y) {
+            return x.slot < y.slot;
+        };
+        const auto sameSlot = [](const CSlotCode::SSpilled& x, const CSlotCode::SSpilled& y) {
+            return x.slot == y.slot;
+        };
+        std::sort(slots.begin(), slots.end(), bySlot);
+        slots.erase(std::unique(slots.begin(), slots.end(), sameSlot), slots.end());
+        m_spills.push_back(std::move(slots));
+        spill = static_cast<int32_t>(m_spills.size());
+        return true;
+    }
+
+    // The locals `node` names (a parameter held as a number is read from
+    // the frame of slots itself and not listed); false for a name or a node
+    // kind that cannot go over, as ReadsSlots walks them.
+    static bool SpilledSlots(const CNode& node, std::vector<CSlotCode::SSpilled>& slots)
+    {
+        if (StackLow()) return false;
+        if (dynamic_cast<const CLiteral*>(&node) != nullptr) return true;
+        if (const auto* name = dynamic_cast<const CName*>(&node)) {
+            if (name->m_kind != ENameKind::Slot) return true;
+            if (name->m_shared) return false;
+            if (name->m_unboxed) return true;
+            if (!IsNum(name->GetType()) && name->GetType() != kStr) return false;
+            slots.push_back({name->m_slot, name->GetType() == kStr, name->m_isConst});
+            return true;
+        }
+        auto all = [&slots](const std::vector<NodePtr>& nodes) {
+            return std::all_of(nodes.begin(), nodes.end(), [&slots](const NodePtr& each) {
+                return SpilledSlots(*each, slots);
+            });
+        };
+        if (const auto* binary = dynamic_cast<const CBinary*>(&node))
+            return SpilledSlots(*binary->m_left, slots) && SpilledSlots(*binary->m_right, slots);
+        if (const auto* unary = dynamic_cast<const CUnary*>(&node))
+            return SpilledSlots(*unary->m_operand, slots);
+        if (const auto* step = dynamic_cast<const CIncDec*>(&node))
+            return SpilledSlots(*step->m_target, slots);
+        if (const auto* assign = dynamic_cast<const CAssign*>(&node))
+            return SpilledSlots(*assign->m_target, slots) && SpilledSlots(*assign->m_value, slots);
+        if (const auto* conditional = dynamic_cast<const CConditional*>(&node))
+            return SpilledSlots(*conditional->m_condition, slots) &&
+                   SpilledSlots(*conditional->m_yes, slots) &&
+                   SpilledSlots(*conditional->m_no, slots);
+        if (const auto* output = dynamic_cast<const COutput*>(&node)) return all(output->m_items);
+        if (const auto* call = dynamic_cast<const CCall*>(&node)) return all(call->m_arguments);
+        if (const auto* method = dynamic_cast<const CMethodCall*>(&node))
+            return SpilledSlots(*method->m_object, slots) && all(method->m_arguments);
+        if (const auto* format = dynamic_cast<const CFormatNew*>(&node))
+            return SpilledSlots(*format->m_source, slots);
+        if (const auto* subscript = dynamic_cast<const CSubscript*>(&node))
+            return SpilledSlots(*subscript->m_object, slots) &&
+                   SpilledSlots(*subscript->m_index, slots);
         return false;
     }
 
@@ -182,16 +313,27 @@ private:
     {
         m_ops.resize(ops);
         m_next = next;
+        m_reason.clear();  // the construct is tried another way
+    }
+
+    // A refusal that names its reason (the first one stands); false.
+    bool Refuse(const std::string& reason)
+    {
+        if (m_reason.empty()) m_reason = reason;
+        return false;
     }
 
     // A subtree left to the tree: `code` TreeRun, TreeNum or TreeText into `target`.
     bool Tree(CNode& node, ESlotOp code, int32_t target)
     {
-        if (ReadsSlots(node)) return false;
+        int32_t spill = 0;
+        if (ReadsSlots(node) && !SpillFor(node, spill))
+            return Refuse("a piece left to the tree reads a local");
         if (code == ESlotOp::TreeText) m_usesTexts = true;
         SSlotOp op;
         op.code = code;
         op.a = target;
+        op.c = spill;
         op.node = &node;
         op.begin = node.Begin();
         op.end = node.End();
@@ -1209,10 +1351,12 @@ private:
     // last value when the action ends (RunReturningAction).
     bool MemberDecl(CDecl& decl)
     {
-        // A str member stays a tree's: handing it the slot's text at the end
-        // costs a copy or the buffer that the next run's slot reuses, where
-        // the tree's slot and member share one text.
-        if (!m_action || decl.m_slot < 0 || !IsNum(decl.m_declType)) return false;
+        // A str member stays a tree's: the tree's slot and member share one
+        // text, and handing the slot's text over when the action ends (a
+        // copy, or a move that takes the buffer the next run's slot would
+        // reuse) makes an action that builds a long text pay for it again on
+        // every run, in copies or in the heap given back and taken again.
+        if (!m_action || decl.m_slot < 0 || !IsNum(decl.m_declType)) return DeclRefused(decl);
         if (!SlotDecl(decl)) return false;
         SSlotOp op;
         op.code = ESlotOp::Member;
@@ -1257,6 +1401,16 @@ private:
         return SlotDecl(decl);
     }
 
+    // A declaration that does not compile, named by its kind.
+    bool DeclRefused(const CDecl& decl)
+    {
+        if (decl.m_declType == kStr && decl.m_topLevel)
+            return Refuse("a top-level str declaration");
+        if (IsNum(decl.m_declType) || decl.m_declType == kStr)
+            return Refuse("a declaration the scope shares");
+        return Refuse("a declaration of a " + itp::TypeName(decl.m_declType));
+    }
+
     bool SlotDecl(CDecl& decl)
     {
         if (decl.m_declType == kStr && decl.m_slot >= 0) {
@@ -1270,7 +1424,7 @@ private:
             }
             return TextInto(*decl.m_init, decl.m_slot);
         }
-        if (!IsNum(decl.m_declType) || decl.m_slot < 0) return false;
+        if (!IsNum(decl.m_declType) || decl.m_slot < 0) return DeclRefused(decl);
         if (decl.m_init == nullptr) {
             SSlotOp op;
             op.code = ESlotOp::Const;
@@ -1398,7 +1552,7 @@ private:
             op.c = 2;
             op.a = InText(value);
         } else {
-            if (ReadsSlots(*ret.m_value)) return false;
+            if (ReadsSlots(*ret.m_value)) return Refuse("a piece left to the tree reads a local");
             op.c = 3;
             op.kind = type;
             op.node = ret.m_value.get();
@@ -1437,7 +1591,8 @@ private:
             Emit(op);
             return true;
         }
-        if (!IsNum(ret.m_value->GetType())) return false;
+        if (!IsNum(ret.m_value->GetType()))
+            return Refuse("a return of a " + itp::TypeName(ret.m_value->GetType()));
         if (IsNum(m_result)) {
             // Converted to the declared kind, as the tree hands a number back.
             SOperand value;
@@ -1466,6 +1621,11 @@ private:
     bool m_action;                     // an action's code (see the constructor)
     std::vector<std::string> m_texts;  // the texts of the constants
     bool m_usesTexts = false;          // the code has text slots
+    // The locals each piece left to the tree reads (SpillFor).
+    std::vector<std::vector<CSlotCode::SSpilled>> m_spills;
+    // Why the text stays a tree: the first construct that refused, named
+    // where the refusal is one a reader can act on (WhyNotCompiled).
+    std::string m_reason;
 };
 
 std::unique_ptr<CSlotCode> CSlotCode::Compile(const std::vector<StatementPtr>& statements,
@@ -1518,6 +1678,7 @@ std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& sta
     end.code = ESlotOp::ReturnNone;  // the end of the text
     code->m_ops.push_back(end);
     code->m_texts = compiler.TakeTexts();
+    code->m_spills = compiler.TakeSpills();
     code->m_usesTexts = compiler.UsesTexts();
     code->m_parameters = parameters;
     code->m_frameSize = compiler.FrameSize();
@@ -1540,6 +1701,22 @@ std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& sta
                    op.code == ESlotOp::ReturnNone;
         });
     return code;
+}
+
+std::string CSlotCode::WhyNotCompiled(const std::vector<StatementPtr>& statements,
+                                      const std::vector<uint8_t>& parameters, int32_t slots,
+                                      uint8_t result, bool action)
+{
+    if (!IsNum(result) && result != kStr && result != kVoid && result != kUndefined)
+        return "a " + itp::TypeName(result) + " result";
+    for (const uint8_t kind : parameters)
+        if (!IsNum(kind) && kind != kStr) return "a " + itp::TypeName(kind) + " parameter";
+    CSlotCompiler compiler(slots, result, action);
+    if (!compiler.Statements(statements))
+        return compiler.Reason().empty() ? "another construct" : compiler.Reason();
+    if (!compiler.MembersStayInStep())
+        return "a top-level declaration beside a call or a piece left to the tree";
+    return {};
 }
 
 bool CSlotCode::OnlyNumbersAndNames(bool calls) const
@@ -2067,7 +2244,10 @@ namespace {
 // caller's.
 class [[nodiscard]] CMembersKept {
 public:
-    CMembersKept(std::vector<CSlotCode::SMember>*& list) : m_list(list), m_before(list)
+    // `spare`: a list kept from an earlier run, whose room this run takes
+    // and gives back, so that a run allocates none.
+    CMembersKept(std::vector<CSlotCode::SMember>*& list, std::vector<CSlotCode::SMember>& spare)
+        : m_list(list), m_before(list), m_spare(spare), m_members(std::move(spare))
     {
         m_list = &m_members;
     }
@@ -2076,6 +2256,8 @@ public:
         m_list = m_before;
         for (CSlotCode::SMember& member : m_members)
             static_cast<CNumValue*>(member.variable.GetValue())->m_num = *member.number;
+        m_members.clear();
+        m_spare = std::move(m_members);
     }
     CMembersKept(const CMembersKept&) = delete;
     CMembersKept& operator=(const CMembersKept&) = delete;
@@ -2083,6 +2265,7 @@ public:
 private:
     std::vector<CSlotCode::SMember>*& m_list;
     std::vector<CSlotCode::SMember>* m_before;
+    std::vector<CSlotCode::SMember>& m_spare;
     std::vector<CSlotCode::SMember> m_members;
 };
 
@@ -2112,10 +2295,10 @@ bool CSlotCode::RunReturningAction(CInterpreterCore& core, itp::CScopeBase* scop
     if (m_frameSize > kFrameOnStack) {
         const CHeapActivation activation(m_active);
         SNum* heap = HeapFrame();
-        const CMembersKept members(m_declared);
+        const CMembersKept members(m_declared, m_memberSpare);
         RunActionIn(core, heap, scope);
     } else {
-        const CMembersKept members(m_declared);
+        const CMembersKept members(m_declared, m_memberSpare);
         RunActionIn(core, frame, scope);
     }
     return m_hasReturned;
@@ -2191,6 +2374,143 @@ void CSlotCode::ReturnFromAction(const SSlotOp& op, CInterpreterCore& core, itp:
         returned = copied ? BoxAs(*op.node, run, op.kind) : op.node->Value(run);
         return;
     }
+    }
+}
+
+namespace {
+
+// The frame of the tree's that a piece reading locals runs with: only the
+// listed slots are set (the piece names no other), a number boxed with its
+// value and a text with its buffer moved in; when the piece ends, also by an
+// error, each goes back to its slot, changed as the piece changed it. In
+// the code's kept frame (`kept`, the code's slots, made once), a box that
+// nothing else holds takes the value again, so that a run allocates none;
+// else the slots are made on the C++ stack (or the heap) for this run only.
+class CSpilledFrame {
+public:
+    CSpilledFrame(const std::vector<CSlotCode::SSpilled>& slots, SNum* s, std::string* t,
+                  itp::CVariable* kept)
+        : m_slots(slots), m_s(s), m_t(t), m_frame(kept), m_kept(kept != nullptr)
+    {
+        if (m_frame == nullptr) {
+            int32_t size = 0;
+            for (const CSlotCode::SSpilled& spilled : slots)
+                size = std::max(size, spilled.slot + 1);
+            if (size > kOnStack)
+                m_heap = std::make_unique<Storage[]>(static_cast<std::size_t>(size));
+            m_frame = reinterpret_cast<itp::CVariable*>(m_heap != nullptr ? m_heap.get() : m_local);
+        }
+        for (const CSlotCode::SSpilled& spilled : slots) {
+            if (m_kept && Reuse(m_frame[spilled.slot], spilled)) {
+                ++m_made;
+                continue;
+            }
+            itp::CValueBase* value =
+                spilled.text
+                    ? static_cast<itp::CValueBase*>(new CStrValue(std::move(t[spilled.slot])))
+                    : new CNumValue(s[spilled.slot]);
+            if (m_kept)
+                m_frame[spilled.slot] = itp::CVariable(value, spilled.isConst);
+            else
+                new (&m_frame[spilled.slot]) itp::CVariable(value, spilled.isConst);
+            ++m_made;
+        }
+    }
+    ~CSpilledFrame()
+    {
+        for (std::size_t i = 0; i < m_made; ++i) {
+            const CSlotCode::SSpilled& spilled = m_slots[i];
+            itp::CVariable& slot = m_frame[spilled.slot];
+            itp::CValueBase* value = slot.GetValue();
+            if (spilled.text && value->GetType() == kStr)
+                m_t[spilled.slot].swap(static_cast<CStrValue*>(value)->m_text);
+            else if (!spilled.text && IsNum(value->GetType()))
+                m_s[spilled.slot] = static_cast<CNumValue*>(value)->m_num;
+            if (!m_kept) slot.~CVariable();
+        }
+    }
+    CSpilledFrame(const CSpilledFrame&) = delete;
+    CSpilledFrame& operator=(const CSpilledFrame&) = delete;
+    itp::CVariable* Frame() const { return m_frame; }
+
+private:
+    // The kept `slot` takes the local when its box is one of the local's
+    // kind that nothing else holds (a text by swapping buffers).
+    bool Reuse(itp::CVariable& slot, const CSlotCode::SSpilled& spilled)
+    {
+        itp::CValueBase* value = slot.GetValue();
+        if (value->GetRefCount() != 1) return false;
+        if (spilled.text) {
+            if (value->GetType() != kStr) return false;
+            static_cast<CStrValue*>(value)->m_text.swap(m_t[spilled.slot]);
+        } else {
+            if (!IsNum(value->GetType())) return false;
+            static_cast<CNumValue*>(value)->m_num = m_s[spilled.slot];
+        }
+        slot.SetConst(spilled.isConst);
+        return true;
+    }
+
+    struct alignas(itp::CVariable) Storage {
+        unsigned char bytes[sizeof(itp::CVariable)];
+    };
+    static constexpr int32_t kOnStack = 8;
+    const std::vector<CSlotCode::SSpilled>& m_slots;
+    SNum* m_s;
+    std::string* m_t;
+    Storage m_local[kOnStack];
+    std::unique_ptr<Storage[]> m_heap;
+    itp::CVariable* m_frame = nullptr;
+    bool m_kept;             // m_frame is the code's kept frame
+    std::size_t m_made = 0;  // the listed slots set so far
+};
+
+// Marks the kept frame of spilled locals in use while it lives, when `uses`.
+class [[nodiscard]] CSpilling {
+public:
+    CSpilling(bool& flag, bool uses) : m_flag(flag), m_uses(uses)
+    {
+        if (m_uses) m_flag = true;
+    }
+    ~CSpilling()
+    {
+        if (m_uses) m_flag = false;
+    }
+    CSpilling(const CSpilling&) = delete;
+    CSpilling& operator=(const CSpilling&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_uses;
+};
+
+}  // namespace
+
+void CSlotCode::RunSpilledTree(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                               SNum* s, std::string* t)
+{
+    // The kept frame serves the outermost piece running; a piece run
+    // inside another of this code (a recursion) has one of its own.
+    itp::CVariable* kept = nullptr;
+    if (!m_spilling) {
+        if (m_spillFrame == nullptr)
+            m_spillFrame = std::make_unique<itp::CVariable[]>(
+                static_cast<std::size_t>(std::max(m_frameSize, 1)));
+        kept = m_spillFrame.get();
+    }
+    const CSpilling spilling(m_spilling, kept != nullptr);
+    const CSpilledFrame frame(m_spills[static_cast<std::size_t>(op.c - 1)], s, t, kept);
+    SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
+    run.frame = frame.Frame();
+    run.numbers = s;  // parameters held as numbers are read where they are
+    if (op.code == ESlotOp::TreeRun) {
+        op.node->Run(run);
+    } else if (op.code == ESlotOp::TreeNum) {
+        const SNum number = op.node->Num(run);
+        s[op.a] = number;
+    } else {
+        const std::string_view text = op.node->View(run);
+        t[op.a].assign(text.data(), text.size());
     }
 }
 
@@ -2624,7 +2944,10 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::TreeRun:
         case ESlotOp::TreeNum:
         case ESlotOp::TreeText:
-            RunTree(*op, core, scope, s, t);
+            if (op->c != 0)
+                RunSpilledTree(*op, core, scope, s, t);
+            else
+                RunTree(*op, core, scope, s, t);
             break;
         case ESlotOp::Return: {
             const SNum result = s[op->a];
@@ -2678,6 +3001,11 @@ std::string CSlotCode::Listing() const
 void ivalrun_EnableSlotCode(bool enabled) { ival::EnableSlotCode(enabled); }
 
 bool ivalrun_SlotCodeEnabled() { return ival::SlotCodeEnabled(); }
+
+void ivalrun_ListTreeBodies(std::vector<std::string>* list)
+{
+    ival::g_treeBodies.store(list, std::memory_order_relaxed);
+}
 
 bool ivalrun_HasSlotCode(itp::CValueBase* function)
 {

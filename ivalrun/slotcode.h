@@ -26,9 +26,10 @@
 // element and a container element are reached through the class scope's binding where it serves, as
 // the tree's name does, and through the tree otherwise). Any other expression (another method of a
 // container or of `xState`, a subscript, a format, a call with a variable of the scope chain
-// passed by reference) is one operation that evaluates that subtree as the tree does, provided it
-// names no slot of the text; one that does keeps the body a tree. Invariants: a slot holds a number
-// of its static kind once written (the parameters, then each declaration of the text, then
+// passed by reference) is one operation that evaluates that subtree as the tree does; where it
+// names number or str locals, they go over to a frame of the tree's around it and back when it ends
+// (a local of another kind, or a reference, keeps the body a tree). Invariants: a slot holds a
+// number of its static kind once written (the parameters, then each declaration of the text, then
 // temporaries); a text slot holds its text; the code never reads a slot before writing it; a call
 // runs the callee's code with the guards, pass count and error names of the tree's call, and keeps
 // the callee it found for its next run while the name still names it (CCall::KeptCallee). Owned by
@@ -163,6 +164,15 @@ public:
     static std::unique_ptr<CSlotCode> CompileAction(const std::vector<StatementPtr>& statements,
                                                     int32_t slots);
 
+    // Why Compile (`action` false) or CompileAction (true) on these
+    // arguments gives null, as a reader of a listing acts on it: the first
+    // construct that refused ("another construct" where it did not name
+    // itself); empty when the text compiles. For tests and notes, which ask
+    // it of the bodies that stay trees (ListTreeBody).
+    static std::string WhyNotCompiled(const std::vector<StatementPtr>& statements,
+                                      const std::vector<uint8_t>& parameters, int32_t slots,
+                                      uint8_t result, bool action);
+
     // Runs the code on one number per parameter (converted here to the
     // parameters' kinds); answers the result (of the result kind; for a
     // `void` function, nothing a caller reads). A str result goes to
@@ -237,6 +247,13 @@ public:
     bool CallsWithTexts() const;
     // RunAction for code that OnlyWrites.
     void RunWrites(CInterpreterCore& core, itp::CScopeBase* scope);
+    // A local that a piece left to the tree reads: the tree runs it with
+    // the local in a frame of its own, handed back when it ends.
+    struct SSpilled {
+        int32_t slot = 0;
+        bool text = false;     // a text slot, else a number slot
+        bool isConst = false;  // declared const
+    };
     // The operations one per line, "3: AddInt 2 0 1" (for tests and notes).
     std::string Listing() const;
 
@@ -270,6 +287,11 @@ private:
     [[gnu::noinline]] static void RunCallWithReferences(const SSlotOp& op, CInterpreterCore& core,
                                                         itp::CScopeBase* scope, SNum* s,
                                                         std::string* t);
+    // A tree operation (TreeRun, TreeNum, TreeText) whose piece reads
+    // locals: the locals of its list `c` - 1 of m_spills go over to a frame
+    // of the tree's around it (CSpilledFrame).
+    [[gnu::noinline]] void RunSpilledTree(const SSlotOp& op, CInterpreterCore& core,
+                                          itp::CScopeBase* scope, SNum* s, std::string* t);
     // RunAction in the frame `s`.
     void RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope);
     // Member: the member into the scope and the running action's list.
@@ -309,8 +331,16 @@ private:
     bool m_hasReturned = false;
     bool m_returns = false;     // an operation is ReturnAction or Member
     bool m_onlyWrites = false;  // see OnlyWrites
-    // The members the running action declared (RunReturningAction's list).
+    // The members the running action declared (RunReturningAction's list),
+    // and the room of an earlier run's list, taken by the next run.
     std::vector<SMember>* m_declared = nullptr;
+    std::vector<SMember> m_memberSpare;
+    // The locals each tree operation reading them hands over (RunSpilledTree),
+    // and the frame of the tree's kept for them (made at the first such
+    // run), in use while m_spilling.
+    std::vector<std::vector<SSpilled>> m_spills;
+    std::unique_ptr<itp::CVariable[]> m_spillFrame;
+    bool m_spilling = false;
     // The str parameters' slots, and their texts for the run about to start.
     std::vector<int32_t> m_textParameters;
     const std::string* const* m_textArguments = nullptr;
@@ -321,6 +351,20 @@ private:
 // run is going on.
 bool SlotCodeEnabled();
 void EnableSlotCode(bool enabled);
+
+// Whether a test asked for the list of bodies that stay trees
+// (ivalrun_ListTreeBodies); a body's check then adds itself to it.
+bool TreeBodiesListed();
+// Adds "`reason`: `text`" to that list, the text's blanks and line ends
+// each run folded to one blank; a line already there is not added again.
+void ListTreeBody(const std::string& reason, const std::string& text);
+// ListTreeBody into `list`.
+void ListTreeBodyInto(std::vector<std::string>& list, const std::string& reason,
+                      const std::string& text);
+// Takes the lines of the body `text` off that list: a function's body is
+// checked as a code text before its first call checks it as a function,
+// and only the second check says how it runs.
+void UnlistTreeBody(const std::string& text);
 
 }  // namespace ival
 
@@ -333,5 +377,10 @@ class CValueBase;
 // and whether `function` (a script function's value) runs as slot code.
 extern "C" __attribute__((visibility("default"))) void ivalrun_EnableSlotCode(bool enabled);
 extern "C" __attribute__((visibility("default"))) bool ivalrun_SlotCodeEnabled();
+// Test-only entry: from now on every body checked that stays a tree (an
+// action, or a function at its first call) adds its line to `list`
+// (ListTreeBody); null stops it. The list must outlive the listing.
+extern "C" __attribute__((visibility("default"))) void ivalrun_ListTreeBodies(
+    std::vector<std::string>* list);
 extern "C" __attribute__((visibility("default"))) bool ivalrun_HasSlotCode(
     itp::CValueBase* function);

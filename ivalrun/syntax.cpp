@@ -378,7 +378,11 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
     // there the loop beats the tree's nodes, while another `out <<`, a
     // text or a subtree left to the tree does that one statement's work in
     // fewer steps as the tree's statement (measured in benchmarks/README.md).
-    if (m_pending == nullptr) {
+    // A waiting assignment (`double v; v =`) is a node of its own, which the
+    // engine evaluates in the scope after the next node; the statements
+    // before it compile as any others, their top-level declarations being
+    // members of that scope by the time it runs.
+    {
         m_actionCode = CSlotCode::CompileAction(m_statements, m_slotCount);
         const bool oneExpression =
             m_statements.size() == 1 &&
@@ -394,6 +398,7 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
         else if (m_actionCode != nullptr && m_actionCode->OnlyWrites())
             m_writesCode = std::move(m_actionCode);
     }
+    if (TreeBodiesListed()) ListIfTree(false);
     m_checked = true;
     m_type = m_return.ret != EReturnState::None ? m_return.type : kVoid;
     return TypeVariable(m_type, m_return.ret);
@@ -450,7 +455,9 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
 
 itp::CVariable CBody::EvalReturningCode(itp::CScopeBase* scope, COutputBatch& batch)
 {
-    itp::CVariable returned;
+    // A handle on the shared void value until a `return` sets it: a
+    // variable made empty would allocate a value on every run.
+    itp::CVariable returned = m_core.GetVoid();
     bool hasReturned = false;
     if (m_slotCount == 0) {
         hasReturned = m_returningCode->RunReturningAction(m_core, scope, returned);
@@ -506,6 +513,34 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
         for (const SParameter& parameter : m_parameters) kinds.push_back(parameter.type);
         m_slotCode = CSlotCode::Compile(m_statements, kinds, m_slotCount, resultType);
     }
+    if (TreeBodiesListed()) ListIfTree(true, resultType);
+}
+
+void CBody::ListIfTree(bool function, uint8_t resultType) const
+{
+    std::string reason;
+    if (function) {
+        UnlistTreeBody(*m_text);
+        if (m_slotCode != nullptr) return;
+        const bool shared =
+            std::any_of(m_parameters.begin(), m_parameters.end(),
+                        [](const SParameter& parameter) { return parameter.shared; });
+        std::vector<uint8_t> kinds;
+        for (const SParameter& parameter : m_parameters) kinds.push_back(parameter.type);
+        if (m_pending != nullptr)
+            reason = "a pending assignment";
+        else if (shared)
+            reason = "a reference parameter";
+        else
+            reason = CSlotCode::WhyNotCompiled(m_statements, kinds, m_slotCount, resultType, false);
+    } else {
+        if (m_actionCode != nullptr || m_returningCode != nullptr || m_writesCode != nullptr)
+            return;
+        reason = CSlotCode::WhyNotCompiled(m_statements, {}, m_slotCount, kVoid, true);
+        // It compiles, but as one statement the tree runs in fewer steps.
+        if (reason.empty()) reason = "one statement the tree runs in fewer steps";
+    }
+    ListTreeBody(reason, *m_text);
 }
 
 CSlotCode* CBody::EnabledSlotCode() const { return SlotCodeEnabled() ? m_slotCode.get() : nullptr; }

@@ -396,6 +396,10 @@ private:
                            itp::CScopeBase* classScope, const std::vector<bool>& unboxed,
                            std::vector<bool>& unboxable);
     void RunStatements(SRun& run);
+    // After a check (as a function when `function`, whose result kind is
+    // `resultType`): a body that stays a tree adds itself, with why, to the
+    // list a test asked for (ListTreeBody).
+    [[gnu::noinline]] void ListIfTree(bool function, uint8_t resultType = 0) const;
     // Eval of code whose slot code Returns(): its value, marked as Eval
     // marks a `return`'s, or the void value; `batch` is Eval's.
     // Out of line, so that Eval's common path stays as small as it was.

@@ -9,6 +9,9 @@
 
 #include <dlfcn.h>
 
+#include <string>
+#include <vector>
+
 #include "interpreter/valuebase.h"
 
 namespace ivalrun_test {
@@ -55,6 +58,26 @@ public:
 
 private:
     bool m_before;  // the form before
+};
+
+// While it lives, every body checked that stays a syntax tree adds a line
+// "why: its text" to `list` (the plug-in's test entry; a line once).
+class CTreeBodyList {
+public:
+    explicit CTreeBodyList(std::vector<std::string>& list) { Set(&list); }
+    ~CTreeBodyList() { Set(nullptr); }
+    CTreeBodyList(const CTreeBodyList&) = delete;
+    CTreeBodyList& operator=(const CTreeBodyList&) = delete;
+    // Whether the plug-in has the entry (else nothing is listed).
+    static bool Available() { return ScriptFormEntry("ivalrun_ListTreeBodies") != nullptr; }
+
+private:
+    static void Set(std::vector<std::string>* list)
+    {
+        using Entry = void (*)(std::vector<std::string>*);
+        if (auto* entry = reinterpret_cast<Entry>(ScriptFormEntry("ivalrun_ListTreeBodies")))
+            entry(list);
+    }
 };
 
 }  // namespace ivalrun_test

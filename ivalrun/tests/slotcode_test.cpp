@@ -219,8 +219,42 @@ const SFunction kFunctions[] = {
     {"noteFirst", "str a", "bool", "return note == a && a <= note + \"\";", true},
     {"sameCount", "str a", "int",
      "return (a == a + \"\") + (quote(a, 1) == \"'\" + a + \"'\") * 2;", true},
-    // A method of a text slot of its own keeps the body a tree.
-    {"tail", "int n", "str", "str s = \"abc\"; return s.substr(n);", false},
+    // Pieces left to the tree that read locals: the locals go over to a
+    // frame of the tree's and back, changed as the piece changed them (a
+    // method of a text, a reference argument, a step inside an argument).
+    {"tail", "int n", "str", "str s = \"abc\"; return s.substr(n);", true},
+    {"findFrom", "int n", "int",
+     "str s = \"abcdef\"; const int k = 2; return s.find(\"d\", k) * 100 + s.substr(k, n).size() * "
+     "10 + n;",
+     true},
+    {"unpair", "int n", "str",
+     "str text = \"a\\\"\\\"b\\\"\\\"\\\"\\\"c\"; int at = text.find(\"\\\"\\\"\"); while (at >= 0) { "
+     "text.erase(at, 1); at = text.find(\"\\\"\\\"\", at + 1); } return text + itos(at + n);",
+     true},
+    {"readThenStep", "int n", "int",
+     "str s = \"abcd\"; int k = n; return k + s.substr(k++).size() * 10 + k * 100;", true},
+    {"byReference", "int n", "int", "str s = \"a\"; int r = grow(s) * 10; return r + s.size() + n;",
+     true},
+    {"numberKinds", "int n", "str",
+     "double d = n / 2.0; char c = 'a'; unsigned int u = n; bool b = n > 1; "
+     "return itos(d * 4) + itos(c + n) + itos(u * 2) + itos(b);",
+     true},
+    {"grownAndIndexed", "int n", "int",
+     "for (int i = 0; i < n; ++i) items.push_back(i * i); int last = n - 1; "
+     "return items[last] * 100 + items.size();",
+     true},
+    {"changedBeside", "int n", "str",
+     "str s = \"ab\"; s = s + itos(grow(s) + n) + s; str t = \"cd\"; t += itos(grow(t)) + t; "
+     "return s + \"/\" + t;",
+     true},
+    {"nestedPieces", "int n", "int",
+     "str s = \"ab\"; if (n < 1) return s.size(); return s.substr(nestedPieces(n - 1) - 1).size() + "
+     "n;",
+     true},
+    {"pieceInLoop", "int n", "int",
+     "str s; int sum = 0; for (int i = 0; i < n; ++i) { s += itos(i); sum += s.substr(i).size(); } "
+     "return sum * 100 + s.size();",
+     true},
 };
 
 // The elements DefineAll declares before the functions: name and type.
@@ -393,6 +427,18 @@ const SCall kCalls[] = {
     {"return bumpFails(2);", "error 9"},
     {"return boundText(\"ab\");", "633"},
     {"note = \"n\"; return joinedSize(note, note += \"o\") * 10 + note.size();", "422"},
+    {"return tail(5).size();", "error"},
+    {"return findFrom(2);", "322"},
+    {"return findFrom(9);", "349"},
+    {"return unpair(1) + \"|\";", "a\"b\"\"c0|"},
+    {"return readThenStep(1);", "231"},
+    {"return readThenStep(7);", "error"},
+    {"return byReference(3);", "25"},
+    {"return numberKinds(3);", "61006"},
+    {"items.clear(); return grownAndIndexed(4) + grownAndIndexed(2) * 10000;", "1060904"},
+    {"return pieceInLoop(4);", "404"},
+    {"return nestedPieces(3) * 10 + nestedPieces(2);", "33"},
+    {"return changedBeside(1);", "ab4ab!/cd!3cd!"},
 };
 
 TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
@@ -515,6 +561,16 @@ const SAction kActions[] = {
      "5"},
     {"items.push_back(2); counter = items[0] = 4.5;", "return counter + items[0];", "8"},
     {"items[counter] = 1;", "return 0;", "error"},
+    // Pieces left to the tree that read the action's own locals.
+    {"{ str s = note + \"abc\"; int k = 1; note = s.substr(k, 2); counter = s.find(\"c\"); }",
+     "return note + itos(counter);", "bc2"},
+    {"{ int n = 3; for (int i = 0; i < n; ++i) items.push_back(i * i); counter = items[n - 1] + "
+     "items.size(); }",
+     "return counter;", "7"},
+    {"{ str s = \"ab\"; counter = 4; counter = s.substr(counter).size(); }", "return counter;",
+     "error"},
+    {"{ double d = 2.5; str s = \"xy\"; s += itos(d * 2); note = s; ratio = d; }",
+     "return note + itos(ratio * 2);", "xy55"},
     {"items.push_back(2); items[counter] /= counter;", "return 0;", "error 9"},
     // Calls with str arguments and comparisons of texts: the callee's text
     // is a copy of its own, the caller's variable or slot stays as it was.
@@ -751,6 +807,17 @@ TEST_F(SlotCodeTest, AnActionsTopLevelDeclarationsAreMembersOfItsScope)
          "return s + c;", "error 73"},
         {"int n = 1; { int m = n + 1; n = m * 4; } if (n > 5) return n; n = 0;", "return n;", "8"},
         {"int n = 7; n += 1; counter = 1 / counter; n = 9;", "return n;", "error 9"},
+        // str members: the text the slot ends with, a failing action's included.
+        {"str s = note; s += \"yz\"; counter = s.size(); s = s + s;", "return s + itos(counter);",
+         "xyzxyz3"},
+        {"str s = \"ab\"; s += note; counter = 1 / counter; s = \"no\";", "return s;", "error 9"},
+        {"str s = \"a\"; { str s = \"b\"; note = s; } s += note;", "return s + note;", "abb"},
+        {"str s = \"x\"; for (int i = 0; i < 16; ++i) s += s; counter = s.size();",
+         "return s.size() + counter;", "131072"},
+        {"const str t = note + \"!\"; bool e = t.empty();", "return t + itos(e);", "x!0"},
+        {"str s = \"q\"; counter = s.find(\"q\") + 5;", "return s + itos(counter);", "q5"},
+        {"str a; str b = a + \"1\"; a = b + b; if (a.size() > 1) return a;", "return a + b;",
+         "111"},
     };
     auto run = [](const SCase& c) {
         RunAction("counter = 0; note = \"x\";");
@@ -766,6 +833,106 @@ TEST_F(SlotCodeTest, AnActionsTopLevelDeclarationsAreMembersOfItsScope)
             (void)machine.Execute(&runScope);
             RunAction("counter = 0;");
             (void)machine.Execute(&runScope);
+        } catch (const itp::CICppError& error) {
+            effect = "error " + std::to_string(error.m_code) + " at " +
+                     std::to_string(error.GetStartPos()) + ": " + error.GetText() + " | ";
+        }
+        try {
+            CMVMachineCallable probe;
+            probe.Parse(c.probe, nullptr);
+            probe.CheckBodyTypes(&runScope);
+            std::ostringstream out;
+            probe.Execute(&runScope).GetValue()->operator<<(out);
+            return effect + out.str();
+        } catch (const itp::CICppError& error) {
+            return effect + "probe error " + std::to_string(error.m_code);
+        }
+    };
+    std::vector<std::string> trees;
+    for (const SCase& c : cases) {
+        std::string compiled;
+        {
+            const ivalrun_test::CTreeBodyList listing(trees);
+            compiled = run(c);
+        }
+        std::string tree;
+        {
+            const ivalrun_test::CTreeForm form;
+            tree = run(c);
+        }
+        EXPECT_EQ(compiled, tree) << c.effect;
+        EXPECT_EQ(compiled.rfind(c.value, 0), 0u) << c.effect << " gave " << compiled;
+    }
+    // The number members run as slot code; an action with a str member
+    // stays a tree (its text is the member's own there, and handing it over
+    // when the action ends costs a long text again on every run).
+    const char* const kStrMember = "a top-level str declaration: ";
+    const std::vector<std::string> expected = {
+        std::string(kStrMember) + "str s = \"a\"; s += note; int k = s.size(); s = s + \"!\";",
+        std::string(kStrMember) +
+            "str s; for (int i = 0; i < 3; ++i) s += \"-\"; char c = 'q'; out << s << c << endl;",
+        std::string(kStrMember) + "str s = note; s += \"yz\"; counter = s.size(); s = s + s;",
+        std::string(kStrMember) + "str s = \"ab\"; s += note; counter = 1 / counter; s = \"no\";",
+        std::string(kStrMember) + "str s = \"a\"; { str s = \"b\"; note = s; } s += note;",
+        std::string(kStrMember) +
+            "str s = \"x\"; for (int i = 0; i < 16; ++i) s += s; counter = s.size();",
+        std::string(kStrMember) + "const str t = note + \"!\"; bool e = t.empty();",
+        std::string(kStrMember) + "str s = \"q\"; counter = s.find(\"q\") + 5;",
+        std::string(kStrMember) +
+            "str a; str b = a + \"1\"; a = b + b; if (a.size() > 1) return a;",
+    };
+    EXPECT_EQ(trees, expected);
+}
+
+// An action that ends in a waiting assignment (`double v; v =`, as a
+// production's action before the call whose value it takes): the engine
+// runs the action, then hands the waiting assignment the callee's value in
+// the same scope, and later code there reads the result. Both forms must
+// leave the same members with the same values, a failing action or a value
+// that does not convert included.
+TEST_F(SlotCodeTest, AWaitingAssignmentTakesItsValueAfterTheActionInBothForms)
+{
+    const auto machines = DefineAll();
+    struct SCase {
+        const char* effect;    // the action, ending in `x =`
+        const char* returned;  // the code whose value the engine hands over
+        const char* probe;
+        const char* value;  // the probe's value, or the start of the first error
+    };
+    const SCase cases[] = {
+        {"double value; value =", "return 2.5;", "return value * 2;", "5"},
+        {"double v = counter + 1; v *= 4; v =", "return 1.25;", "return v + counter;", "1.25"},
+        {"int n = 7; counter = n; n =", "return 2.9;", "return n * 10 + counter;", "27"},
+        {"int n = 1; { int m = n + 2; n = m; } n =", "return 'a';", "return n;", "97"},
+        {"counter = 5; counter =", "return 8;", "return counter;", "8"},
+        {"note = \"b\"; int k = note.size(); note =", "return \"abc\";", "return note + itos(k);",
+         "abc1"},
+        {"int n = 3; counter = 1 / counter; n =", "return 4;", "return n;", "error 9"},
+        {"int n = 3; n =", "return \"x\";", "return n;", "error"},
+        {"bool seen = true; counter = 6; seen =", "return 0;", "return seen * 10 + counter;", "6"},
+    };
+    auto run = [](const SCase& c) {
+        RunAction("counter = 0; note = \"x\";");
+        itp::CScopeLocal runScope(ClassScope());
+        std::string effect;
+        try {
+            CMVMachineCallable returned;
+            returned.Parse(c.returned, nullptr);
+            {
+                itp::CScopeLocal checkScope(ClassScope());
+                returned.CheckBodyTypes(&checkScope);
+            }
+            itp::CScopeLocal valueScope(ClassScope());
+            const itp::CVariable value = returned.Execute(&valueScope);
+            CMVMachineCallable machine;
+            machine.Parse(c.effect, nullptr);
+            {
+                itp::CScopeLocal checkScope(ClassScope());
+                machine.CheckBodyTypes(&checkScope);
+                (void)machine.TypecheckReturn(&checkScope, value);
+            }
+            (void)machine.Execute(&runScope);
+            (void)machine.ExecuteReturn(&runScope, value);
         } catch (const itp::CICppError& error) {
             effect = "error " + std::to_string(error.m_code) + " at " +
                      std::to_string(error.GetStartPos()) + ": " + error.GetText() + " | ";

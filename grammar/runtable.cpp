@@ -415,7 +415,9 @@ CRunTable CRunTable::BuildChain(CProduction& first)
 void CRunTable::SortPlaces()
 {
     // A node listed twice keeps the place it was listed with first.
-    const auto byNode = [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); };
+    const auto byNode = [](const auto& a, const auto& b) {
+        return std::less<>()(a.first, b.first);
+    };
     std::stable_sort(m_places.begin(), m_places.end(), byNode);
     const auto sameNode = [](const auto& a, const auto& b) { return a.first == b.first; };
     m_places.erase(std::unique(m_places.begin(), m_places.end(), sameNode), m_places.end());
@@ -424,9 +426,10 @@ void CRunTable::SortPlaces()
 
 const CRunTable::SPlace* CRunTable::PlaceOf(const CProduction* node) const
 {
-    const auto found = std::lower_bound(
-        m_places.begin(), m_places.end(), node,
-        [](const auto& place, const CProduction* wanted) { return std::less<>()(place.first, wanted); });
+    const auto found = std::lower_bound(m_places.begin(), m_places.end(), node,
+                                        [](const auto& place, const CProduction* wanted) {
+                                            return std::less<>()(place.first, wanted);
+                                        });
     return found == m_places.end() || found->first != node ? nullptr : &found->second;
 }
 

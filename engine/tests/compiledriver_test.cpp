@@ -706,7 +706,7 @@ TEST_F(CompileDriver, TheRunTableFindsThePlaceOfEveryHeadAndStep)
     ASSERT_TRUE(Compile(R"([production s]
 ( a | b "x" )* "y" EOF
 [production a]
-"a" [ b ] { "c" }
+"a" ( b )? ( "c" )*
 [production b]
 "b" ( "d" | "e" a )
 )",

@@ -28,13 +28,19 @@ bool CMVLiteralScanner::IsEmpty() const
 
 void CMVLiteralScanner::Parse()
 {
-    Traced("CMVLiteralScanner::Parse", trace::kMethod, [&] {
-        m_tree = std::make_unique<Tree>((m_syntaxFlags & morva::kIcaseSyntaxFlag) != 0);
-        ++m_generation;
+    Traced("CMVLiteralScanner::Parse", trace::kMethod, [&] { DeferTree(); });
+}
+
+void CMVLiteralScanner::FillTree() const
+{
+    Traced("CMVLiteralScanner::FillTree", trace::kMethod, [&] {
+        // The tree exists once filled, empty without tokens: a scanner tells
+        // a part that reads nothing from one that was never parsed.
+        OwnTree();
         if (m_pTokens == nullptr) return;
         for (const CToken* token : *m_pTokens) {
             if (token == nullptr || token->GetSym() < morva::kFixedTokenCount) continue;
-            AddLiteral(token->GetPureLiteral(), token->GetSymbol());
+            InsertLiteral(token->GetPureLiteral(), token->GetSymbol());
         }
     });
 }

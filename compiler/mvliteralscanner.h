@@ -3,7 +3,8 @@
 // tokens, with the name the compile store's registry gives it.
 //
 // `Parse` puts the plain text of every grammar token of the list into the
-// runtime's search tree; the runtime's scan reads it unchanged.
+// runtime's search tree, at the tree's first reading; the runtime's scan
+// reads it unchanged.
 // Invariants: the syntax flags (and so the tree's case folding) are fixed at
 // construction.
 // Ownership: the compile store owns every literal scanner and its registry
@@ -27,7 +28,9 @@ public:
     // True without tokens or with one reserved token only.
     virtual bool IsEmpty() const;
     // A new search tree with the plain text of every token above the
-    // reserved ones, in list order: of two tokens with one text the later wins.
+    // reserved ones, in list order: of two tokens with one text the later
+    // wins. The tree is filled when it is first read (a scan, a query, a
+    // scanner's automaton); what it answers is the same.
     virtual void Parse();
 
     const std::string& GetName() const { return m_sName; }
@@ -39,6 +42,9 @@ public:
     // holds none). Asked for every scanner that may share this part, so the
     // list's numbers are gathered once, on the first question.
     bool AdmittedBy(const CBSet* tokens) const;
+
+protected:
+    void FillTree() const override;
 
 private:
     std::string m_sName;          // the registry's name; empty until registered

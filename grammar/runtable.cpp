@@ -2,6 +2,7 @@
 // people to read.
 #include "grammar/runtable.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -377,18 +378,19 @@ CRunTable CRunTable::Build(const std::vector<CProduction_LINK*>& heads, TokenNam
         if (QuietNext(production)) table.m_actionCode = true;
     }
     // Sized once: grown by doubling, the index of a large grammar would keep
-    // up to twice the buckets it needs.
+    // up to twice the room it needs.
     size_t placeCount = table.m_productions.size();
     for (const SProduction& production : table.m_productions) placeCount += production.steps.size();
     table.m_places.reserve(placeCount);
     for (size_t p = 0; p < table.m_productions.size(); ++p) {
         const SProduction& production = table.m_productions[p];
         const auto at = static_cast<int32_t>(p);
-        table.m_places.emplace(production.head, SPlace{at, kNone});
+        table.m_places.emplace_back(production.head, SPlace{at, kNone});
         for (size_t step = 0; step < production.steps.size(); ++step)
-            table.m_places.emplace(production.steps[step].node,
-                                   SPlace{at, static_cast<int32_t>(step)});
+            table.m_places.emplace_back(production.steps[step].node,
+                                        SPlace{at, static_cast<int32_t>(step)});
     }
+    table.SortPlaces();
     return table;
 }
 
@@ -404,8 +406,11 @@ CRunTable CRunTable::BuildChain(CProduction& first)
     CTableBuilder(production.steps, none, noNumbers, sets).Chain(&first);
     table.MakeSetRows();
     table.m_actionCode = QuietNext(production);
+    table.m_places.reserve(production.steps.size());
     for (size_t step = 0; step < production.steps.size(); ++step)
-        table.m_places.emplace(production.steps[step].node, SPlace{0, static_cast<int32_t>(step)});
+        table.m_places.emplace_back(production.steps[step].node,
+                                    SPlace{0, static_cast<int32_t>(step)});
+    table.SortPlaces();
     return table;
 }
 
@@ -434,6 +439,27 @@ void CRunTable::MakeSetRows()
             m_setBits[row.offset + bit / 64 - row.firstWord] |= uint64_t{1} << (bit % 64);
         }
     }
+}
+
+void CRunTable::SortPlaces()
+{
+    // A node listed twice keeps the place it was listed with first.
+    const auto byNode = [](const auto& a, const auto& b) {
+        return std::less<>()(a.first, b.first);
+    };
+    std::stable_sort(m_places.begin(), m_places.end(), byNode);
+    const auto sameNode = [](const auto& a, const auto& b) { return a.first == b.first; };
+    m_places.erase(std::unique(m_places.begin(), m_places.end(), sameNode), m_places.end());
+    m_places.shrink_to_fit();
+}
+
+const CRunTable::SPlace* CRunTable::PlaceOf(const CProduction* node) const
+{
+    const auto found = std::lower_bound(m_places.begin(), m_places.end(), node,
+                                        [](const auto& place, const CProduction* wanted) {
+                                            return std::less<>()(place.first, wanted);
+                                        });
+    return found == m_places.end() || found->first != node ? nullptr : &found->second;
 }
 
 const CRunTable::SProduction* CRunTable::Find(const std::string& name) const

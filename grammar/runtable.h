@@ -21,7 +21,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -153,11 +152,7 @@ public:
     }
     // The place of `node`; null for a node no table holds (a node of a
     // production outside the tables, or of a body made outside the chains).
-    const SPlace* PlaceOf(const CProduction* node) const
-    {
-        const auto found = m_places.find(node);
-        return found == m_places.end() ? nullptr : &found->second;
-    }
+    const SPlace* PlaceOf(const CProduction* node) const;
     // The production of that name, or null.
     const SProduction* Find(const std::string& name) const;
 
@@ -169,6 +164,8 @@ public:
     std::string Listing(const StepNote& note = nullptr) const;
 
 private:
+    // Sorts the index of places by node, keeping each node's first place.
+    void SortPlaces();
     std::string TokenName(int32_t token) const;
     std::string TokenList(const std::vector<int32_t>& tokens) const;
     std::string SetText(int32_t set) const;
@@ -189,6 +186,9 @@ private:
     std::vector<SSetRow> m_setRows;
     std::vector<uint64_t> m_setBits;
     TokenNames m_tokenNames;
-    std::unordered_map<const CProduction*, SPlace> m_places;
+    // Every node's place, sorted by the node's address: a run asks it once
+    // per chain it begins and per production it enters first, and a hash
+    // index of a large grammar's nodes cost three times the memory.
+    std::vector<std::pair<const CProduction*, SPlace>> m_places;
     bool m_actionCode = false;
 };

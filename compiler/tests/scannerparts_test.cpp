@@ -237,6 +237,75 @@ TEST(ScannerPartsTest, LiteralPartKnowsGrammarTokensAndTheLaterOfOneText)
     EXPECT_EQ(ScanFirst(part, "do"), 8) << "parsing again builds the same tree";
 }
 
+// `Parse` leaves the search tree to the part's first reading. Whatever
+// comes between (a literal added at run time, a query, parsing again), the
+// part answers as one whose tree was filled by `Parse` itself.
+TEST(ScannerPartsTest, ALiteralPartFilledAtItsFirstReadingAnswersAsBefore)
+{
+    CTokenFactory f;
+    CTokenList tokens{f.Bare(1, "EOF"), f.Literal(7, "First", "do"), f.Literal(8, "Second", "do"),
+                      f.Literal(9, "Dots", "..."), f.Literal(10, "Done", "done")};
+    const CToken* late = f.Literal(20, "Late", "do");
+    const CToken* other = f.Literal(21, "Other", "x");
+    struct SCase {
+        const char* what;
+        std::function<void(CMVLiteralScanner&)> between;     // after `Parse`, before the scans
+        std::vector<std::pair<std::string, int32_t>> scans;  // text, token found (0: none)
+    };
+    const SCase cases[] = {
+        {"nothing",
+         [](CMVLiteralScanner&) {},
+         {{"do", 8}, {"done", 10}, {"don", 8}, {"...", 9}, {"..", 0}, {"x", 0}}},
+        {"a literal added at run time replaces the listed one of its text",
+         [&](CMVLiteralScanner& part) {
+             part.AddLiteral(late->GetPureLiteral(), late->GetSymbol());
+             part.AddLiteral(other->GetPureLiteral(), other->GetSymbol());
+         },
+         {{"do", 20}, {"done", 10}, {"x", 21}, {"...", 9}}},
+        {"parsing again drops what was added",
+         [&](CMVLiteralScanner& part) {
+             part.AddLiteral(late->GetPureLiteral(), late->GetSymbol());
+             part.Parse();
+         },
+         {{"do", 8}, {"done", 10}}},
+        {"a query fills the tree once",
+         [](CMVLiteralScanner& part) {
+             EXPECT_TRUE(part.Contains("do"));
+             EXPECT_TRUE(part.Contains(".."));
+             EXPECT_FALSE(part.Contains("x"));
+         },
+         {{"do", 8}, {"...", 9}}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMVLiteralScanner part(&tokens, false);
+        part.Parse();
+        c.between(part);
+        for (const auto& [text, token] : c.scans) EXPECT_EQ(ScanFirst(part, text), token) << text;
+    }
+}
+
+// Every `Parse` is a change the composed scanners see, filled or not: an
+// automaton made before it is made again from the new list.
+TEST(ScannerPartsTest, ParsingALiteralPartAgainIsSeenByTheComposedScanner)
+{
+    CTokenFactory f;
+    CTokenList tokens{f.Literal(7, "IF", "if")};
+    CMVLiteralScanner literal(&tokens, false);
+    literal.Parse();
+    const uint32_t parsed = literal.Generation();
+    const CBSet admissible = MakeBSet({7, 8});
+    CMVScanner scanner("s", &admissible);
+    scanner.SetLiteralScanner(&literal);
+    ASSERT_TRUE(scanner.AutomatonReadsTokens());
+    EXPECT_EQ(literal.Generation(), parsed) << "filling the tree is no change";
+    tokens.push_back(f.Literal(8, "FI", "fi"));
+    literal.Parse();
+    EXPECT_NE(literal.Generation(), parsed);
+    EXPECT_EQ(ScanFirst(literal, "fi"), 8);
+    EXPECT_TRUE(scanner.AutomatonReadsTokens());
+}
+
 TEST(ScannerPartsTest, IgnorableRestByCharactersAndByPattern)
 {
     CMVIgnoreScanner chars;

@@ -701,6 +701,47 @@ TEST_F(CompileDriver, AnAlternativesRowIsAsWideAsItsDecisionsNotAsTheTokenTable)
     EXPECT_EQ(alternatives, 1);
 }
 
+TEST_F(CompileDriver, TheRunTableFindsThePlaceOfEveryHeadAndStep)
+{
+    // Calls, structures and alternatives, so that steps sit in bodies and
+    // branches as well as in the productions' own chains.
+    ASSERT_TRUE(Compile(R"([production s]
+( a | b "x" )* "y" EOF
+[production a]
+"a" ( b )? ( "c" )*
+[production b]
+"b" ( "d" | "e" a )
+)",
+                        "s"))
+        << Diagnostics();
+    const CRunTable& table = Engine().GetRunTable();
+    ASSERT_GE(table.Productions().size(), 3u);
+    size_t steps = 0;
+    for (size_t p = 0; p < table.Productions().size(); ++p) {
+        const CRunTable::SProduction& production = table.Productions()[p];
+        SCOPED_TRACE(production.name);
+        const CRunTable::SPlace* head = table.PlaceOf(production.head);
+        ASSERT_NE(head, nullptr);
+        EXPECT_EQ(head->production, static_cast<int32_t>(p));
+        EXPECT_EQ(head->step, CRunTable::kNone);
+        for (size_t step = 0; step < production.steps.size(); ++step, ++steps) {
+            const CRunTable::SPlace* place = table.PlaceOf(production.steps[step].node);
+            ASSERT_NE(place, nullptr) << "step " << step;
+            EXPECT_EQ(place->production, static_cast<int32_t>(p)) << "step " << step;
+            EXPECT_EQ(place->step, static_cast<int32_t>(step));
+        }
+    }
+    EXPECT_GT(steps, 10u);
+    EXPECT_EQ(table.PlaceOf(nullptr), nullptr);
+    // A chain made outside the tables knows only its own steps.
+    const CRunTable::SProduction& first = table.Productions().front();
+    CRunTable chain = CRunTable::BuildChain(*const_cast<CProduction*>(first.steps.front().node));
+    EXPECT_EQ(chain.PlaceOf(first.head), nullptr);
+    const CRunTable::SPlace* begin = chain.PlaceOf(first.steps.front().node);
+    ASSERT_NE(begin, nullptr);
+    EXPECT_EQ(begin->step, 0);
+}
+
 TEST_F(CompileDriver, ScriptCodeGivesSubParserAndLookAheadProductionsSystemsOfTheirOwn)
 {
     ASSERT_TRUE(Compile(R"([options]

@@ -258,6 +258,50 @@ TEST_F(ProjectRun, ASecondCompilationSkipsAndTakesAnyTokenAsTheFirst)
     }
 }
 
+// Literals that begin one another, read in any case: the longest literal
+// wins, and a literal no longer than what the pattern reads gives way to
+// the pattern only when the pattern reads more. Each literal part fills its
+// search tree at its first scan; the answers are those of a tree filled
+// when the part is made, at every run of one compilation and after the
+// project is compiled again.
+const char kLiteralsThatBeginOneAnother[] = R"(
+[options]
+Startrule = S
+IgnoreChars = " \t\r\n"
+CaseSensitive = 0
+
+[token Id]
+[a-z]+
+
+[production S]
+( "=" {{ out << "1"; }} | "==" {{ out << "2"; }} | "=>" {{ out << "3"; }}
+| "do" {{ out << "D"; }} | "done" {{ out << "N"; }} | Id {{ out << "<" << xState.str() << ">"; }} )* EOF
+)";
+
+TEST_F(ProjectRun, LiteralsAreReadTheSameAtEveryRunOfACompiledProject)
+{
+    struct SRow {
+        const char* input;
+        const char* output;
+    };
+    const SRow rows[] = {
+        {"= == => =>= ===", "1233121"},
+        {"do done doing DONE Do", "DN<doing>ND"},
+        {"dodo don =done", "<dodo><don>1N"},
+    };
+    ASSERT_TRUE(Load(kLiteralsThatBeginOneAnother)) << Joined();
+    for (int compilation = 1; compilation <= 2; ++compilation) {
+        SCOPED_TRACE("compilation " + std::to_string(compilation));
+        ASSERT_TRUE(Compile()) << Joined();
+        for (int run = 1; run <= 2; ++run) {
+            for (const SRow& row : rows) {
+                SCOPED_TRACE(row.input);
+                EXPECT_EQ(Run(row.input), row.output) << "run " << run;
+            }
+        }
+    }
+}
+
 // Tokens whose pattern Boost's own matcher explores in very many ways: the
 // scan automaton decides them, and Boost is not asked for their length nor
 // for sub-matches nobody needs, however long the text.

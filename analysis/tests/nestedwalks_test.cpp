@@ -3,9 +3,13 @@
 // given its BREAK follows on a host thread with a small stack, and none of
 // these passes goes on on a stack segment of the heap: the nesting costs
 // heap only. A BREAK at the bottom of the nesting still leaves its loop.
+// The next sets of such a rule are made on a small stack too, whatever kinds
+// of structure nest.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,5 +71,99 @@ TEST_F(NestedWalksTest, DeepNestingIsCompletedAndCheckedOnASmallStackWithoutStac
     // gains what follows the loop.
     EXPECT_EQ(DumpBSet(*a->GetNextSet() - before), "{8}");
 }
+
+// How each level of a deep nesting wraps the level inside it.
+enum class ELevel {
+    kOption,       // [ inner ]
+    kAlternative,  // ( a inner | b )
+    kIf,           // IF c THEN inner
+    kRepetition,   // ( a inner )+
+    kCounted,      // ( a inner ){2,}
+    kStar,         // ( inner )*
+    kCall,         // [ inner ] s, where s: b
+};
+
+struct SNestingCase {
+    const char* name;
+    std::vector<ELevel> levels;  // taken in turn from the innermost level out
+    const char* afterInnermost;  // the next set of the innermost b
+};
+
+void PrintTo(const SNestingCase& c, std::ostream* out) { *out << c.name; }
+
+class DeepNextSetsTest : public GrammarFixture,
+                         public ::testing::WithParamInterface<SNestingCase> {};
+
+// t 7, u 8, a 9, b 10.
+TEST_P(DeepNextSetsTest, AreMadeOnASmallStackWithoutStackSegments)
+{
+    // Deeper than a recursion of the walk fits on the small stack in either
+    // build, below the graph's nesting limit.
+    constexpr int kLevels = 900;
+    const SNestingCase& c = GetParam();
+    CProduction_LINK* r = Rule("r");
+    CProduction_LINK* s = Rule("s");
+    Body(s, T("b", s));
+    CProduction* innermost = T("b", r);
+    CProduction* inner = innermost;
+    for (int level = 0; level < kLevels; ++level) {
+        switch (c.levels[static_cast<std::size_t>(level) % c.levels.size()]) {
+        case ELevel::kOption:
+            inner = Opt(r, inner);
+            break;
+        case ELevel::kAlternative:
+            inner = Alt(r, {Seq({T("a", r), inner}), T("b", r)});
+            break;
+        case ELevel::kIf:
+            inner = If(r, inner);
+            break;
+        case ELevel::kRepetition:
+            inner = Plus(r, Seq({T("a", r), inner}));
+            break;
+        case ELevel::kCounted:
+            inner = Count(r, 2, Seq({T("a", r), inner}));
+            break;
+        case ELevel::kStar:
+            inner = Star(r, inner);
+            break;
+        case ELevel::kCall:
+            inner = Seq({Opt(r, inner), Call(s)});
+            break;
+        }
+    }
+    // r: ( t inner )* u
+    Body(r, Seq({Star(r, Seq({T("t", r), inner})), T("u", r)}));
+    Prepare();
+    CompleteGraph();
+    bool completed = false;
+    std::size_t segments = 0;
+    test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+        const std::size_t start = utl::StackSegmentsRun();
+        completed = NextSets();
+        segments = utl::StackSegmentsRun() - start;
+    });
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(segments, 0U);
+    EXPECT_EQ(Diagnostics(), std::vector<std::string>{});
+    // What comes after the innermost node came out through every level.
+    EXPECT_TRUE(innermost->GetIsReady(ready::kNextSet));
+    EXPECT_EQ(DumpBSet(*innermost->GetNextSet()), c.afterInnermost);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nestings, DeepNextSetsTest,
+    ::testing::Values(SNestingCase{"options, alternatives and IF branches",
+                                   {ELevel::kOption, ELevel::kAlternative, ELevel::kIf},
+                                   "{7 8}"},
+                      SNestingCase{"repetitions, counted loops and optional repetitions",
+                                   {ELevel::kRepetition, ELevel::kCounted, ELevel::kStar},
+                                   "{7 8 9}"},
+                      SNestingCase{"options followed by a call", {ELevel::kCall}, "{10}"}),
+    [](const ::testing::TestParamInfo<SNestingCase>& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p != '\0'; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p)) != 0) name += *p;
+        return name;
+    });
 
 }  // namespace

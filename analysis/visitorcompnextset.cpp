@@ -616,28 +616,91 @@ bool CVisitorCompNextSet::Next(CProduction* node, CBSet& set, int32_t& slot, CPr
 }
 
 // A visit asked from outside the walk starts a walk of its own from the node.
-#define KIV_NEXTSET_VISIT(Kind)                                                               \
-    bool CVisitorCompNextSet::Visit(Kind* node, CBSet& set, int32_t& slot, CProduction_LINK*) \
-    {                                                                                         \
-        return Run(EStep::Visit, node, set, slot);                                            \
-    }
-KIV_NEXTSET_VISIT(CProduction)
-KIV_NEXTSET_VISIT(CProduction_LINK)
-KIV_NEXTSET_VISIT(CProduction_T)
-KIV_NEXTSET_VISIT(CProduction_ANY)
-KIV_NEXTSET_VISIT(CProduction_SKIP)
-KIV_NEXTSET_VISIT(CProduction_SEM)
-KIV_NEXTSET_VISIT(CProduction_BR)
-KIV_NEXTSET_VISIT(CProduction_NT)
-KIV_NEXTSET_VISIT(CProduction_INCL)
-KIV_NEXTSET_VISIT(CProduction_OPT)
-KIV_NEXTSET_VISIT(CProduction_OREP)
-KIV_NEXTSET_VISIT(CProduction_COND)
-KIV_NEXTSET_VISIT(CProduction_REP)
-KIV_NEXTSET_VISIT(CProduction_COUNT)
-KIV_NEXTSET_VISIT(CProduction_ALT)
-KIV_NEXTSET_VISIT(CProduction_IF)
-#undef KIV_NEXTSET_VISIT
+bool CVisitorCompNextSet::Visit(CProduction* node, CBSet& set, int32_t& slot, CProduction_LINK*)
+{
+    return Run(EStep::Visit, node, set, slot);
+}
+
+bool CVisitorCompNextSet::Visit(CProduction_LINK* node, CBSet& set, int32_t& slot,
+                                CProduction_LINK*)
+{
+    return Run(EStep::Visit, node, set, slot);
+}
+
+bool CVisitorCompNextSet::Visit(CProduction_T* node, CBSet& set, int32_t& slot, CProduction_LINK*)
+{
+    return Run(EStep::Visit, node, set, slot);
+}
+
+bool CVisitorCompNextSet::Visit(CProduction_ANY* node, CBSet& set, int32_t& slot, CProduction_LINK*)
+{
+    return Run(EStep::Visit, node, set, slot);
+}
+
+bool CVisitorCompNextSet::Visit(CProduction_SKIP* node, CBSet& set, int32_t& slot,
+                                CProduction_LINK*)
+{
+    return Run(EStep::Visit, node, set, slot);
+}
+
+bool CVisitorCompNextSet::Visit(CProduction_SEM* node, CBSet& set, int32_t& slot, CProduction_LINK*)
+{
+    return Run(EStep::Visit, node, set, slot);
+}
+
+bool CVisitorCompNextSet::Visit(CProduction_BR* node, CBSet& set, int32_t& slot, CProduction_LINK*)
+{
+    return Run(EStep::Visit, node, set, slot);
+}
+
+bool CVisitorCompNextSet::Visit(CProduction_NT* node, CBSet& set, int32_t& slot, CProduction_LINK*)
+{
+    return Run(EStep::Visit, node, set, slot);
+}
+
+bool CVisitorCompNextSet::Visit(CProduction_INCL* node, CBSet& set, int32_t& slot,
+                                CProduction_LINK*)
+{
+    return Run(EStep::Visit, node, set, slot);
+}
+
+bool CVisitorCompNextSet::Visit(CProduction_OPT* node, CBSet& set, int32_t& slot, CProduction_LINK*)
+{
+    return Run(EStep::Visit, node, set, slot);
+}
+
+bool CVisitorCompNextSet::Visit(CProduction_OREP* node, CBSet& set, int32_t& slot,
+                                CProduction_LINK*)
+{
+    return Run(EStep::Visit, node, set, slot);
+}
+
+bool CVisitorCompNextSet::Visit(CProduction_COND* node, CBSet& set, int32_t& slot,
+                                CProduction_LINK*)
+{
+    return Run(EStep::Visit, node, set, slot);
+}
+
+bool CVisitorCompNextSet::Visit(CProduction_REP* node, CBSet& set, int32_t& slot, CProduction_LINK*)
+{
+    return Run(EStep::Visit, node, set, slot);
+}
+
+bool CVisitorCompNextSet::Visit(CProduction_COUNT* node, CBSet& set, int32_t& slot,
+                                CProduction_LINK*)
+{
+    return Run(EStep::Visit, node, set, slot);
+}
+
+bool CVisitorCompNextSet::Visit(CProduction_ALT* node, CBSet& set, int32_t& slot, CProduction_LINK*)
+{
+    return Run(EStep::Visit, node, set, slot);
+}
+
+bool CVisitorCompNextSet::Visit(CProduction_IF* node, CBSet& set, int32_t& slot, CProduction_LINK*)
+{
+    return Run(EStep::Visit, node, set, slot);
+}
 
 namespace {
 // The nodes below `head`, each once: sequences, bodies, alternatives and

@@ -39,12 +39,12 @@ private:
         CBSet* set = nullptr;         // borrowed; receives what the node's form yields
         EForm form = EForm::kPlain;
         EStage stage = EStage::kStart;
-        bool waiting = false;       // an inner walk was begun and has ended since
-        bool ownsList = false;      // this head walks the listed called rules
-        std::size_t begin = 0;      // the nodes this entry listed in `m_nodes`
-        std::size_t next = 0;       // the next of them
+        bool waiting = false;   // an inner walk was begun and has ended since
+        bool ownsList = false;  // this head walks the listed called rules
+        std::size_t begin = 0;  // the nodes this entry listed in `m_nodes`
+        std::size_t next = 0;   // the next of them
         std::size_t end = 0;
-        CBSet scratch;              // what an inner walk yields that the node does not keep
+        CBSet scratch;  // what an inner walk yields that the node does not keep
         std::optional<CProduction::CChainWalkMark> mark;
         std::optional<CGraphNestingGuard> nesting;
         std::optional<CCalledRuleGuard> called;
@@ -66,7 +66,7 @@ private:
 
     std::vector<std::unique_ptr<SFrame>> m_frames;  // below `m_depth` live, above kept for reuse
     std::size_t m_depth = 0;
-    std::vector<CProduction*> m_nodes;        // the siblings and inner chains the entries list
+    std::vector<CProduction*> m_nodes;         // the siblings and inner chains the entries list
     std::vector<CProduction_LINK*> m_waiting;  // called rules to walk, the next last
     bool m_listRunning = false;                // a head of this walk takes the listed rules
     bool m_answer = false;                     // what the entry that ended last answered

@@ -207,7 +207,8 @@ void CVisitorCompNextSet::Push(EStep step, CProduction* node, CBSet* set, int32_
     frame.node = node;
     frame.set = set;
     frame.slot = slot;
-    frame.ownSet.Clear();
+    // A fresh set, as a cleared one keeps its width and would widen what it goes into.
+    frame.ownSet = CBSet();
     frame.ownSlot = kNoSkip;
     frame.step = step;
     frame.resume = EResume::Start;
@@ -566,7 +567,7 @@ void CVisitorCompNextSet::StepBranches(SFrame& frame)
     }
     if (frame.branch != frame.branchEnd) {
         // Each branch starts from nothing.
-        frame.ownSet.Clear();
+        frame.ownSet = CBSet();
         frame.ownSlot = kNoSkip;
         frame.resume = EResume::AfterBody;
         Push(EStep::Visit, m_branches[frame.branch], &frame.ownSet, &frame.ownSlot);

@@ -227,7 +227,7 @@ bool CInnerFirstWalker::NextSibling(SFrame& frame)
     }
     CProduction* sibling = m_nodes[--frame.next];
     frame.mark.emplace(*sibling, CProduction::EChainWalk::kInnerFirst);
-    frame.scratch.Clear();
+    frame.scratch = CBSet();
     Push(sibling, &frame.scratch);
     return true;
 }
@@ -239,7 +239,7 @@ void CInnerFirstWalker::Inner(SFrame& frame)
     case EForm::kPlain:
         frame.stage = EStage::kFinish;
         if (node->m_pFirstChild != nullptr) {
-            frame.scratch.Clear();
+            frame.scratch = CBSet();
             Push(node->m_pFirstChild, &frame.scratch);
             return;
         }
@@ -300,7 +300,7 @@ void CInnerFirstWalker::Inner(SFrame& frame)
     }
     frame.waiting = true;
     frame.nesting.emplace();
-    frame.scratch.Clear();
+    frame.scratch = CBSet();
     Push(m_nodes[frame.next], &frame.scratch);
 }
 
@@ -334,7 +334,7 @@ void CInnerFirstWalker::InnerOfHead(SFrame& frame)
     CProduction_LINK* rule = m_waiting.back();
     m_waiting.pop_back();
     frame.called.emplace();
-    frame.scratch.Clear();
+    frame.scratch = CBSet();
     Push(rule->m_pFirstChild, rule == head ? frame.set : &frame.scratch);
 }
 

@@ -13,8 +13,8 @@
 // visit completed. Two different skip nodes that can follow one node are
 // reported once (message 67).
 // Invariants: a node once ready stays ready unless the visit that set its bit
-// fails in that same visit; the recursion of a walk is bounded by the
-// analysis walk guard.
+// fails in that same visit; a walk keeps its entries on a stack of its own
+// on the heap, each visit counting one level of the analysis walk guard.
 // Ownership: the pass owns nothing; the sets it writes belong to the nodes.
 // Not the pass that adds BREAK successors or predecessor sets (see
 // visitorsetbreaknexts.h and visitorcompskipset.h).
@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -86,24 +87,46 @@ public:
     void ChangeReady(CProduction* node);
 
 private:
-    // Every visit of a node the walk reaches goes through here, one level deeper.
-    bool VisitNode(CProduction* node, CBSet& set, int32_t& slot, CProduction_LINK* head);
-    // Option, optional repetition, conditional loop and a loop that may be left at once.
-    bool VisitLikeOption(CProduction* node, CBSet& set, int32_t& slot, CProduction_LINK* head);
-    // A repetition that must be passed at least once.
-    bool VisitLikeRepetition(CProduction* node, CBSet& set, int32_t& slot, CProduction_LINK* head);
-    // Alternatives and IF: the forward walk, then each branch.
-    bool VisitBranches(CProduction* node, const std::vector<CProduction*>& branches, CBSet& set,
-                       int32_t& slot, CProduction_LINK* head);
+    // What an entry of the walk's stack does: visit its node, or walk
+    // forward from it (`Next`), or forward and then into its body.
+    enum class EStep : unsigned char { Visit, Next, NextWithBody };
+    // Where an entry goes on: at its start, after its forward walk, after a
+    // body or branch it entered.
+    enum class EResume : unsigned char { Start, AfterNext, AfterBody };
+    struct SFrame;
+
+    // Runs one walk from `node` over the stack of entries and answers what
+    // its first entry answers.
+    bool Run(EStep step, CProduction* node, CBSet& set, int32_t& slot);
+    // A new entry on top; a visit counts one level of the analysis walk.
+    void Push(EStep step, CProduction* node, CBSet* set, int32_t* slot);
+    // Ends the top entry; `Answer` also hands `answer` to the entry below.
+    void Pop();
+    void Answer(bool answer);
+    // Takes the top entry one step on: to its end or to the entry it waits for.
+    void Step(SFrame& frame);
+    void StepNext(SFrame& frame);
+    void StepNextWithBody(SFrame& frame);
+    void StepTerminal(SFrame& frame);
+    void StepAny(SFrame& frame);
+    void StepSkip(SFrame& frame);
+    void StepAction(SFrame& frame);
     // A call or an inclusion.
-    bool VisitCall(CProduction_NT* node, CBSet& set, int32_t& slot, CProduction_LINK* head);
+    void StepCall(SFrame& frame);
+    // Option, optional repetition, conditional loop and a loop that may be left at once.
+    void StepLikeOption(SFrame& frame);
+    // A repetition that must be passed at least once.
+    void StepLikeRepetition(SFrame& frame);
+    // Alternatives and IF: the forward walk, then each branch.
+    void StepBranches(SFrame& frame);
+    // The trace name of a structure's visit.
+    static const char* VisitName(const CProduction* node);
     // Unites what a walk meets entering the ready node `node` (its FIRST set
     // and follow set, their skip symbols) into `set` and `slot`. Built once per
     // node and rule's walk when met again from inside the node's own body:
     // every branch of a loop with many alternatives comes back to it, and the
     // wide union would be built again for each.
     void TakeEntry(CProduction* node, CBSet& set, int32_t& slot);
-
     // What entering a ready node adds: the union of its FIRST and follow sets
     // (shared once wide) and the skip symbol that wins; built at the second
     // meeting.
@@ -121,6 +144,11 @@ private:
     CMVErrorData* m_pErrorData;         // borrowed; receives message 67
     // Entries met in this rule's walk; a node's goes when its follow set grows.
     std::map<const CProduction*, SEntry> m_entries;
+    // The walk's stack: entries below `m_depth` are live, those above kept for reuse.
+    std::vector<std::unique_ptr<SFrame>> m_frames;
+    std::size_t m_depth = 0;
+    std::vector<CProduction*> m_branches;  // the branches the live entries still walk
+    bool m_answer = false;                 // what the entry that ended last answered
 };
 
 // The most sweeps `CompAllNextSets` makes over `rules` with `tokenCount`

@@ -487,8 +487,6 @@ protected:
     // A ready inner FIRST (with no loop count raised) goes into `set` with
     // the stored debug set: true. Otherwise false and `set` untouched.
     bool TakeReadyInnerFirst(CBSet& set) const;
-    // The next sibling's inner FIRST, computed for its own sake.
-    void CompSiblingInnerFirst();
     // The walk over this node and what follows it collects the debug set;
     // `set` takes all of it, then the stored FIRST is taken out of it.
     void CollectInnerFollowFirst(CBSet& set);
@@ -654,9 +652,10 @@ protected:
     bool m_bNeedsOwnScope = true;  // see NeedsOwnScope
 
 private:
-    friend class CStepAccess;   // the run's reads of other nodes' analysis results
-    friend class CTableRun;     // runs the steps of the run tables
-    friend class CLeadingWalk;  // the leading-node walks over a stack of their own
+    friend class CStepAccess;        // the run's reads of other nodes' analysis results
+    friend class CTableRun;          // runs the steps of the run tables
+    friend class CLeadingWalk;       // the leading-node walks over a stack of their own
+    friend class CInnerFirstWalker;  // the inner-FIRST walk over a stack of its own
 
     // Marks a node as visited by a chain walk of one operation for the
     // length of one visit; a walk that reaches the node again inside the

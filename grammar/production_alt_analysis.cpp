@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "foundation/trace.h"
+#include "grammar/innerfirstwalk.h"
 #include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
@@ -152,33 +153,8 @@ void CProduction_ALT::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& v
 
 bool CProduction_ALT::CompInnerFirstSet(CBSet& set)
 {
-    return Traced("CProduction_ALT::CompInnerFirstSet", trace::kMethod, [&] {
-        if (TakeReadyInnerFirst(set)) return true;
-        CompSiblingInnerFirst();
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            CBSet inner;
-            alternative->CompInnerFirstSet(inner);
-            if (!alternative->IsNullableGraph()) {
-                m_FirstSet.Unite(inner);
-                continue;
-            }
-            // A nullable alternative that leads into no skip node and no
-            // break or exit is the one taken when no token fits: it gets EPS.
-            CProdVisitedSet visited;
-            if (!alternative->SkipFollows(visited) &&
-                !alternative->HasDirectBreak(morva::kTokenBreak, 0) &&
-                !alternative->HasDirectBreak(morva::kTokenExitOk, 0) &&
-                !alternative->HasDirectBreak(morva::kTokenExitErr, 0)) {
-                alternative->FirstSetAddItem(morva::kTokenEps);
-                alternative->SetIsEmptyAlternative(true);
-                SetHasEmptyAlternative(true);
-            }
-        }
-        CollectInnerFollowFirst(set);
-        SetIsReady(ready::kInnerFirst);
-        return true;
-    });
+    // The walk keeps the nodes it has entered on a stack of its own.
+    return CInnerFirstWalk::Run(this, set);
 }
 
 void CProduction_ALT::CompSkipSym(bool& changed, CMVErrorData* diagnostics)

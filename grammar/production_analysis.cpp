@@ -13,6 +13,7 @@
 #include "foundation/mverrortexts.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
+#include "grammar/innerfirstwalk.h"
 #include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
@@ -346,19 +347,8 @@ void CProduction::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visit
 
 bool CProduction::CompInnerFirstSet(CBSet& set)
 {
-    return Traced("CProduction::CompInnerFirstSet", trace::kMethod, [&] {
-        if (TakeReadyInnerFirst(set)) return true;
-        CompSiblingInnerFirst();
-        if (m_pFirstChild != nullptr) {
-            CBSet scratch;
-            m_pFirstChild->CompInnerFirstSet(scratch);
-        }
-        CProdVisitedSet visited;
-        CompNTFirstSet(m_FirstSet, visited, ready::kInnerFirst);
-        set.Unite(m_FirstSet);
-        SetIsReady(ready::kInnerFirst);
-        return true;
-    });
+    // The walk keeps the nodes it has entered on a stack of its own.
+    return CInnerFirstWalk::Run(this, set);
 }
 
 void CProduction::CompExpectedSet(CBSet& set, CProduction* node, SExpectedAfterGraph)
@@ -618,16 +608,6 @@ bool CProduction::TakeReadyInnerFirst(CBSet& set) const
     set.Unite(m_FirstSet);
     set.Unite(m_DbgFirstSet);
     return true;
-}
-
-void CProduction::CompSiblingInnerFirst()
-{
-    // From the chain's end: each node's set takes in the stored set of the
-    // node after it.
-    ForRestOfChainBackward(EChainWalk::kInnerFirst, [](CProduction& node) {
-        CBSet scratch;
-        node.CompInnerFirstSet(scratch);
-    });
 }
 
 void CProduction::CollectInnerFollowFirst(CBSet& set)

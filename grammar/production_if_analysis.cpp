@@ -1,6 +1,7 @@
 // The IF node's analysis forms: like the alternatives node's, with the IF
 // branch and the ELSE branch (when there is one) as the two alternatives.
 #include "foundation/trace.h"
+#include "grammar/innerfirstwalk.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
 #include "grammar/production_if.h"
@@ -158,20 +159,8 @@ void CProduction_IF::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& vi
 
 bool CProduction_IF::CompInnerFirstSet(CBSet& set)
 {
-    return Traced("CProduction_IF::CompInnerFirstSet", trace::kMethod, [&] {
-        if (TakeReadyInnerFirst(set)) return true;
-        CompSiblingInnerFirst();
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            CBSet inner;
-            branch->CompInnerFirstSet(inner);
-            if (!inner.IsEmpty()) m_FirstSet.Unite(inner);
-        }
-        CollectInnerFollowFirst(set);
-        SetIsReady(ready::kInnerFirst);
-        return true;
-    });
+    // The walk keeps the nodes it has entered on a stack of its own.
+    return CInnerFirstWalk::Run(this, set);
 }
 
 void CProduction_IF::CompSkipSym(bool& changed, CMVErrorData* diagnostics)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/trace.h"
+#include "grammar/innerfirstwalk.h"
 #include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
@@ -99,9 +100,8 @@ struct SCalledRules {
     std::vector<CProduction_LINK*> waiting;  // borrowed; the one to walk next last
 };
 
-// The walks that take their called rules in turn now on this thread.
+// The question that takes its called rules in turn now on this thread.
 thread_local SCalledRules* t_skipFollows = nullptr;
-thread_local SCalledRules* t_innerFirst = nullptr;
 
 // Whether `rule` joins the list of `running`, the walk `walk` that takes its
 // called rules in turn now: it is walked later then, not here.
@@ -169,27 +169,8 @@ void CProduction_LINK::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint
 
 bool CProduction_LINK::CompInnerFirstSet(CBSet& set)
 {
-    return Traced("CProduction_LINK::CompInnerFirstSet", trace::kMethod, [&] {
-        if (TakeReadyInnerFirst(set)) return true;
-        SetIsReady(ready::kInnerFirst);
-        if (m_pFirstChild == nullptr) return false;
-        // A call asks the sets of its rule's nodes to be made, not for them:
-        // a call's own set is the rule's FIRST set, ready once the rule has
-        // one. Such a rule waits in the list of the rule whose walk began
-        // first, so the sets of a chain of calls are made one rule after
-        // the other. A rule without its FIRST set yet is walked here.
-        if (GetIsReady(ready::kRuleFirst) && WaitsInList(t_innerFirst, nullptr, this)) return false;
-        if (t_innerFirst != nullptr) {
-            WalkCalledRule([&] { m_pFirstChild->CompInnerFirstSet(set); });
-            return false;
-        }
-        TakeInTurn(t_innerFirst, nullptr, this, [&](CProduction_LINK* rule) {
-            CBSet scratch;
-            rule->m_pFirstChild->CompInnerFirstSet(rule == this ? set : scratch);
-            return false;
-        });
-        return false;
-    });
+    // The walk keeps the nodes it has entered on a stack of its own.
+    return CInnerFirstWalk::Run(this, set);
 }
 
 void CProduction_LINK::CompSkipSym(bool& changed, CMVErrorData* diagnostics)

@@ -3,6 +3,7 @@
 // the loop is always nullable, so most questions go on to the rest of the
 // chain after the body has answered.
 #include "foundation/trace.h"
+#include "grammar/innerfirstwalk.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
 #include "grammar/production_any.h"
@@ -153,18 +154,8 @@ void CProduction_OREP::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& 
 
 bool CProduction_OREP::CompInnerFirstSet(CBSet& set)
 {
-    return Traced("CProduction_OREP::CompInnerFirstSet", trace::kMethod, [&] {
-        if (TakeReadyInnerFirst(set)) return true;
-        CompSiblingInnerFirst();
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompInnerFirstSet(m_FirstSet);
-        }
-        // The loop is nullable: the walk collects the body's FIRST and what follows.
-        CollectInnerFollowFirst(set);
-        SetIsReady(ready::kInnerFirst);
-        return true;
-    });
+    // The walk keeps the nodes it has entered on a stack of its own.
+    return CInnerFirstWalk::Run(this, set);
 }
 
 void CProduction_OREP::CompSkipSym(bool& changed, CMVErrorData* diagnostics)

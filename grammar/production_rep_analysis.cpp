@@ -3,6 +3,7 @@
 // raised around the body, so that seen from inside its body the loop counts
 // as nullable, final and already entered.
 #include "foundation/trace.h"
+#include "grammar/innerfirstwalk.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
 #include "grammar/production_any.h"
@@ -118,23 +119,8 @@ void CProduction_REP::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& v
 
 bool CProduction_REP::CompInnerFirstSet(CBSet& set)
 {
-    return Traced("CProduction_REP::CompInnerFirstSet", trace::kMethod, [&] {
-        if (TakeReadyInnerFirst(set)) return true;
-        CompSiblingInnerFirst();
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompInnerFirstSet(m_FirstSet);
-        }
-        CRaisedLoopCount raised(this);
-        CollectInnerFollowFirst(set);
-        // An ANY that begins the body must not take what ends the loop.
-        if (m_pFirstChild != nullptr) {
-            if (CProduction_ANY* any = m_pFirstChild->LeadingAny(true))
-                any->SetDbgFirstSet(m_DbgFirstSet);
-        }
-        SetIsReady(ready::kInnerFirst);  // no effect while raised: computed anew each time
-        return true;
-    });
+    // The walk keeps the nodes it has entered on a stack of its own.
+    return CInnerFirstWalk::Run(this, set);
 }
 
 void CProduction_REP::CompSkipSym(bool& changed, CMVErrorData* diagnostics)

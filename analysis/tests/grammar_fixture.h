@@ -136,6 +136,14 @@ protected:
     // The first half, as the stand-in runs it, up to the node FIRST sets.
     CAnalysisDriver& Prepare()
     {
+        PrepareUpToNodeFirst();
+        m_driver->InnerFirst();
+        m_driver->Breaks();
+        return *m_driver;
+    }
+    // The first half before the node FIRST sets.
+    CAnalysisDriver& PrepareUpToNodeFirst()
+    {
         CBSet any;
         for (const auto& token : m_tokens) any.Add(token.second);
         m_driver = std::make_unique<CAnalysisDriver>(m_heads, any);
@@ -147,8 +155,6 @@ protected:
         m_driver->Follow();
         m_driver->AnySets(true);
         m_driver->SkipSyms(&m_errors);
-        m_driver->InnerFirst();
-        m_driver->Breaks();
         return *m_driver;
     }
     void CompleteGraph()

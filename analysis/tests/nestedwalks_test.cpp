@@ -3,9 +3,14 @@
 // given its BREAK follows on a host thread with a small stack, and none of
 // these passes goes on on a stack segment of the heap: the nesting costs
 // heap only. A BREAK at the bottom of the nesting still leaves its loop.
+// The next sets of such a rule are made on a small stack too, whatever kinds
+// of structure nest.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstddef>
+#include <exception>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,5 +72,144 @@ TEST_F(NestedWalksTest, DeepNestingIsCompletedAndCheckedOnASmallStackWithoutStac
     // gains what follows the loop.
     EXPECT_EQ(DumpBSet(*a->GetNextSet() - before), "{8}");
 }
+
+// How each level of a deep nesting wraps the level inside it.
+enum class ELevel {
+    kOption,       // [ inner ]
+    kAlternative,  // ( a inner | b )
+    kIf,           // IF c THEN inner
+    kRepetition,   // ( a inner )+
+    kCounted,      // ( a inner ){2,}
+    kStar,         // ( inner )*
+    kCall,         // [ inner ] s, where s: b
+};
+
+struct SNestingCase {
+    const char* name;
+    std::vector<ELevel> levels;    // taken in turn from the innermost level out
+    const char* afterInnermost;    // the next set of the innermost b
+    const char* firstOfOutermost;  // the FIRST set of the outermost level
+};
+
+void PrintTo(const SNestingCase& c, std::ostream* out) { *out << c.name; }
+
+class DeepNextSetsTest : public GrammarFixture, public ::testing::WithParamInterface<SNestingCase> {
+protected:
+    // Deeper than a recursion of the walks fits on the small stack in either
+    // build, below the graph's nesting limit.
+    static constexpr int kLevels = 900;
+
+    // r: ( t inner )* u, with the levels of the case around the innermost b;
+    // s: b. Answers the outermost level.
+    CProduction* Build(const SNestingCase& c)
+    {
+        r = Rule("r");
+        CProduction_LINK* s = Rule("s");
+        Body(s, T("b", s));
+        innermost = T("b", r);
+        CProduction* inner = innermost;
+        for (int level = 0; level < kLevels; ++level) {
+            switch (c.levels[static_cast<std::size_t>(level) % c.levels.size()]) {
+            case ELevel::kOption:
+                inner = Opt(r, inner);
+                break;
+            case ELevel::kAlternative:
+                inner = Alt(r, {Seq({T("a", r), inner}), T("b", r)});
+                break;
+            case ELevel::kIf:
+                inner = If(r, inner);
+                break;
+            case ELevel::kRepetition:
+                inner = Plus(r, Seq({T("a", r), inner}));
+                break;
+            case ELevel::kCounted:
+                inner = Count(r, 2, Seq({T("a", r), inner}));
+                break;
+            case ELevel::kStar:
+                inner = Star(r, inner);
+                break;
+            case ELevel::kCall:
+                inner = Seq({Opt(r, inner), Call(s)});
+                break;
+            }
+        }
+        Body(r, Seq({Star(r, Seq({T("t", r), inner})), T("u", r)}));
+        return inner;
+    }
+
+    // Runs `pass` on a host thread with a small stack: answers the stack
+    // segments it took and what it threw.
+    template <class Pass>
+    std::size_t OnASmallStack(Pass pass, std::string& error)
+    {
+        std::size_t segments = 0;
+        test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+            const std::size_t start = utl::StackSegmentsRun();
+            try {
+                pass();
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            segments = utl::StackSegmentsRun() - start;
+        });
+        return segments;
+    }
+
+    CProduction_LINK* r = nullptr;
+    CProduction* innermost = nullptr;
+};
+
+// t 7, u 8, a 9, b 10.
+TEST_P(DeepNextSetsTest, AreMadeOnASmallStackWithoutStackSegments)
+{
+    const SNestingCase& c = GetParam();
+    Build(c);
+    Prepare();
+    CompleteGraph();
+    bool completed = false;
+    std::string error;
+    EXPECT_EQ(OnASmallStack([&] { completed = NextSets(); }, error), 0U);
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(Diagnostics(), std::vector<std::string>{});
+    // What comes after the innermost node came out through every level.
+    EXPECT_TRUE(innermost->GetIsReady(ready::kNextSet));
+    EXPECT_EQ(DumpBSet(*innermost->GetNextSet()), c.afterInnermost);
+}
+
+TEST_P(DeepNextSetsTest, TheNodesFirstSetsAreMadeOnASmallStackWithoutStackSegments)
+{
+    const SNestingCase& c = GetParam();
+    CProduction* outermost = Build(c);
+    CAnalysisDriver& driver = PrepareUpToNodeFirst();
+    std::string error;
+    EXPECT_EQ(OnASmallStack([&] { driver.InnerFirst(); }, error), 0U);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(Diagnostics(), std::vector<std::string>{});
+    // The innermost node's set came first, the outermost level's last, from
+    // the sets of the levels inside it.
+    EXPECT_TRUE(innermost->GetIsReady(ready::kInnerFirst));
+    EXPECT_EQ(DumpBSet(*innermost->GetFirstSet()), "{10}");
+    EXPECT_TRUE(outermost->GetIsReady(ready::kInnerFirst));
+    EXPECT_EQ(DumpBSet(*outermost->GetFirstSet()), c.firstOfOutermost);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nestings, DeepNextSetsTest,
+    ::testing::Values(SNestingCase{"options, alternatives and IF branches",
+                                   {ELevel::kOption, ELevel::kAlternative, ELevel::kIf},
+                                   "{7 8}",
+                                   "{9 10}"},
+                      SNestingCase{"repetitions, counted loops and optional repetitions",
+                                   {ELevel::kRepetition, ELevel::kCounted, ELevel::kStar},
+                                   "{7 8 9}",
+                                   "{7 8 9}"},
+                      SNestingCase{"options followed by a call", {ELevel::kCall}, "{10}", "{10}"}),
+    [](const ::testing::TestParamInfo<SNestingCase>& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p != '\0'; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p)) != 0) name += *p;
+        return name;
+    });
 
 }  // namespace

@@ -317,7 +317,6 @@ TEST(ExampleBodies, OnlyTheseStayTreesForTheseReasons)
         "one statement the tree runs in fewer steps: fields[fields.size() - 1] = Unquote(xState.str());",
         "one statement the tree runs in fewer steps: fields[fields.size() - 1] = xState.str();",
         "one statement the tree runs in fewer steps: items.clear();",
-        "one statement the tree runs in fewer steps: pretty = xState.ConfigParam() == \"pretty\";",
     };
     EXPECT_EQ(Joined(bodies), Joined(expected));
 }

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "analysis/tests/grammar_fixture.h"
+#include "foundation/bset.h"
+#include "grammar/chainanswers.h"
 #include "foundation/stackguard.h"
 #include "foundation/whaterror.h"
 #include "tests/support/bset_dump.h"
@@ -118,6 +121,91 @@ TEST_F(SkipSetTest, ARecursiveCallEndsItsBranchOfTheWalk)
     CVisitorCompSkipSet pass(&m_errors);
     EXPECT_TRUE(pass(r));
     EXPECT_EQ(DumpBSet(skip->GetAltsSet()), DumpBSet(*call->GetNextSet()));
+}
+
+// A skip node that begins an alternative, however many calls down, also
+// stops at the tokens that begin the other alternatives of every rule on
+// the way: rules asked from several callers and chains of such rules, as
+// the analysis runs them (the rule answers kept for the whole round).
+TEST_F(SkipSetTest, ALeadingSkipNodeTakesTheOtherAlternativesOfEveryCallerOnTheWay)
+{
+    struct SCase {
+        const char* shape;
+        std::vector<CProduction_SKIP*> skips;
+        std::vector<const char*> added;  // the tokens each of `skips` gets from the round
+    };
+    std::vector<SCase> cases;
+    {
+        // c0: ( c1 | t );  c1: ( c2 | u );  c2: ( c3 | a );  c3: SKIP b
+        std::vector<CProduction_LINK*> c;
+        for (int n = 0; n < 4; ++n) c.push_back(Rule("c" + std::to_string(n)));
+        const char* other[] = {"t", "u", "a"};
+        for (int n = 0; n < 3; ++n)
+            Body(c[n], Alt(c[n], {Call(c[n + 1]), T(other[n], c[n])}));
+        CProduction_SKIP* skip = Skip(c[3]);
+        Body(c[3], Seq({skip, T("b", c[3])}));
+        cases.push_back({"a chain of calls in alternatives", {skip}, {"t", "u", "a"}});
+    }
+    {
+        // p0: ( u | q );  p1: ( q | a );  q: SKIP b   -- before and after the call
+        CProduction_LINK* p0 = Rule("p0");
+        CProduction_LINK* p1 = Rule("p1");
+        CProduction_LINK* q = Rule("q");
+        Body(p0, Alt(p0, {T("u", p0), Call(q)}));
+        Body(p1, Alt(p1, {Call(q), T("a", p1)}));
+        CProduction_SKIP* skip = Skip(q);
+        Body(q, Seq({skip, T("b", q)}));
+        cases.push_back({"a rule called from two rules", {skip}, {"u", "a"}});
+    }
+    {
+        // o0: ( o1 | t );  o1: o2;  o2: [ u ] SKIP b   -- through a call and an option
+        CProduction_LINK* o0 = Rule("o0");
+        CProduction_LINK* o1 = Rule("o1");
+        CProduction_LINK* o2 = Rule("o2");
+        Body(o0, Alt(o0, {Call(o1), T("t", o0)}));
+        Body(o1, Call(o2));
+        CProduction_SKIP* skip = Skip(o2);
+        Body(o2, Seq({Opt(o2, T("u", o2)), skip, T("b", o2)}));
+        cases.push_back({"a skip node behind an option", {skip}, {"t"}});
+    }
+    {
+        // m0: ( m1 | t );  m1: ( SKIP a | SKIP a | ... )   -- more skip nodes
+        // than a rule keeps: the walk is taken again
+        CProduction_LINK* m0 = Rule("m0");
+        CProduction_LINK* m1 = Rule("m1");
+        CProduction_LINK* m2 = Rule("m2");
+        Body(m0, Alt(m0, {Call(m1), T("t", m0)}));
+        Body(m2, Alt(m2, {Call(m1), T("u", m2)}));
+        CProduction_ALT* alternatives = Alt(m1, {});
+        std::vector<CProduction_SKIP*> skips;
+        for (int n = 0; n < 70; ++n) {
+            skips.push_back(Skip(m1));
+            alternatives->AddAlt(Seq({skips.back(), T("a", m1)}));
+        }
+        Body(m1, alternatives);
+        cases.push_back({"a called rule with many skip nodes", skips, {"t", "u"}});
+    }
+    BeforeSkipSets();
+    SkipSets();
+    std::vector<std::vector<std::string>> expected;
+    for (const SCase& c : cases) {
+        std::vector<std::string> sets;
+        for (CProduction_SKIP* skip : c.skips) {
+            CBSet set = skip->GetAltsSet();
+            for (const char* token : c.added) set.Add(Sym(token));
+            sets.push_back(DumpBSet(set));
+        }
+        expected.push_back(sets);
+    }
+    {
+        const CRuleAnswersPass answers;
+        for (CProduction_LINK* head : m_heads) head->CompSkipSet(false);
+    }
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        SCOPED_TRACE(cases[n].shape);
+        for (std::size_t k = 0; k < cases[n].skips.size(); ++k)
+            EXPECT_EQ(DumpBSet(cases[n].skips[k]->GetAltsSet()), expected[n][k]) << k;
+    }
 }
 
 // A long chain of calls costs heap, not the thread's stack: on a thread with

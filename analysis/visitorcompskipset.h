@@ -82,14 +82,14 @@ private:
     // Asks the walk to go on with the next sibling; answers true.
     bool GoOn();
 
-    CProduction* m_pSkipPred = nullptr;      // last node visited that a skip node follows
-    CProduction* m_pAnyPred = nullptr;       // last node visited that ANY can follow
+    CProduction* m_pSkipPred = nullptr;  // last node visited that a skip node follows
+    CProduction* m_pAnyPred = nullptr;   // last node visited that ANY can follow
     // Calls (and the head) walked in this rule: those whose entry is the
     // rule's number; kept over the rules so that marking allocates nothing
     // once a node is known.
     std::unordered_map<CProduction*, std::size_t> m_visitedCalls;
-    std::size_t m_nRule = 0;  // the number of the rule walked now, from 1
-    CMVErrorData* m_pErrorData;              // borrowed; receives message 58
-    bool m_bGoOn = false;                    // the node visited last lets its sequence go on
-    std::vector<SStep> m_steps;              // the walk's steps still to take, the next last
+    std::size_t m_nRule = 0;     // the number of the rule walked now, from 1
+    CMVErrorData* m_pErrorData;  // borrowed; receives message 58
+    bool m_bGoOn = false;        // the node visited last lets its sequence go on
+    std::vector<SStep> m_steps;  // the walk's steps still to take, the next last
 };

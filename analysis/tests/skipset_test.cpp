@@ -140,8 +140,7 @@ TEST_F(SkipSetTest, ALeadingSkipNodeTakesTheOtherAlternativesOfEveryCallerOnTheW
         std::vector<CProduction_LINK*> c;
         for (int n = 0; n < 4; ++n) c.push_back(Rule("c" + std::to_string(n)));
         const char* other[] = {"t", "u", "a"};
-        for (int n = 0; n < 3; ++n)
-            Body(c[n], Alt(c[n], {Call(c[n + 1]), T(other[n], c[n])}));
+        for (int n = 0; n < 3; ++n) Body(c[n], Alt(c[n], {Call(c[n + 1]), T(other[n], c[n])}));
         CProduction_SKIP* skip = Skip(c[3]);
         Body(c[3], Seq({skip, T("b", c[3])}));
         cases.push_back({"a chain of calls in alternatives", {skip}, {"t", "u", "a"}});

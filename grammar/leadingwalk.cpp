@@ -285,7 +285,8 @@ const std::vector<CProduction_SKIP*>* CLeadingWalk::KeptSkipReach(CProduction* h
     std::vector<std::pair<CProduction*, SHeadSkipReach*>> way;
     if (kept->state == EState::kNew) way.emplace_back(head, kept);
     while (!way.empty()) {
-        auto [rule, reach] = way.back();
+        CProduction* rule = way.back().first;
+        SHeadSkipReach* reach = way.back().second;
         if (reach->state == EState::kNew) {
             // The rule's own leading nodes; each call met ends its chain, as
             // the walk's own visit of a call does after its rule's answer.

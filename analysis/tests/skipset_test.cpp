@@ -138,6 +138,7 @@ TEST_F(SkipSetTest, ALeadingSkipNodeTakesTheOtherAlternativesOfEveryCallerOnTheW
     {
         // c0: ( c1 | t );  c1: ( c2 | u );  c2: ( c3 | a );  c3: SKIP b
         std::vector<CProduction_LINK*> c;
+        c.reserve(4);
         for (int n = 0; n < 4; ++n) c.push_back(Rule("c" + std::to_string(n)));
         const char* other[] = {"t", "u", "a"};
         for (int n = 0; n < 3; ++n) Body(c[n], Alt(c[n], {Call(c[n + 1]), T(other[n], c[n])}));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/tests/grammar_fixture.h"
@@ -123,88 +124,91 @@ TEST_F(SkipSetTest, ARecursiveCallEndsItsBranchOfTheWalk)
     EXPECT_EQ(DumpBSet(skip->GetAltsSet()), DumpBSet(*call->GetNextSet()));
 }
 
-// A skip node that begins an alternative, however many calls down, also
-// stops at the tokens that begin the other alternatives of every rule on
-// the way: rules asked from several callers and chains of such rules, as
-// the analysis runs them (the rule answers kept for the whole round).
-TEST_F(SkipSetTest, ALeadingSkipNodeTakesTheOtherAlternativesOfEveryCallerOnTheWay)
+// The tokens that compete with the skip nodes a call leads to reach each of
+// those nodes, however many calls down and from every call of the rule, and
+// no skip node that does not lead: asked as the analysis asks, while the
+// answers of the rules are kept for the whole round.
+TEST_F(SkipSetTest, CompetingTokensReachTheLeadingSkipNodesOfACallFromEveryCall)
 {
+    constexpr int32_t kFirst = 40;  // two token numbers no node holds
+    constexpr int32_t kSecond = 41;
     struct SCase {
         const char* shape;
-        std::vector<CProduction_SKIP*> skips;
-        std::vector<const char*> added;  // the tokens each of `skips` gets from the round
+        std::vector<std::pair<CProduction_NT*, int32_t>> asks;  // each call is given its token
+        std::vector<CProduction_SKIP*> leading;                 // these get every token asked
+        std::vector<CProduction_SKIP*> others;                  // these get none
     };
     std::vector<SCase> cases;
     {
-        // c0: ( c1 | t );  c1: ( c2 | u );  c2: ( c3 | a );  c3: SKIP b
-        std::vector<CProduction_LINK*> c;
-        c.reserve(4);
-        for (int n = 0; n < 4; ++n) c.push_back(Rule("c" + std::to_string(n)));
-        const char* other[] = {"t", "u", "a"};
-        for (int n = 0; n < 3; ++n) Body(c[n], Alt(c[n], {Call(c[n + 1]), T(other[n], c[n])}));
-        CProduction_SKIP* skip = Skip(c[3]);
-        Body(c[3], Seq({skip, T("b", c[3])}));
-        cases.push_back({"a chain of calls in alternatives", {skip}, {"t", "u", "a"}});
+        // c0: ( c1 | t );  c1: ( c2 | u );  c2: SKIP b SKIP   -- asked from both calls
+        CProduction_LINK* c0 = Rule("c0");
+        CProduction_LINK* c1 = Rule("c1");
+        CProduction_LINK* c2 = Rule("c2");
+        CProduction_NT* call1 = Call(c1);
+        CProduction_NT* call2 = Call(c2);
+        Body(c0, Alt(c0, {call1, T("t", c0)}));
+        Body(c1, Alt(c1, {call2, T("u", c1)}));
+        CProduction_SKIP* first = Skip(c2);
+        CProduction_SKIP* last = Skip(c2);
+        Body(c2, Seq({first, T("b", c2), last}));
+        cases.push_back({"a chain of calls in alternatives",
+                         {{call1, kFirst}, {call2, kSecond}},
+                         {first},
+                         {last}});
     }
     {
-        // p0: ( u | q );  p1: ( q | a );  q: SKIP b   -- before and after the call
+        // p0: ( u | q );  p1: q a;  q: [ t ] SKIP b   -- two callers, an option
         CProduction_LINK* p0 = Rule("p0");
         CProduction_LINK* p1 = Rule("p1");
         CProduction_LINK* q = Rule("q");
-        Body(p0, Alt(p0, {T("u", p0), Call(q)}));
-        Body(p1, Alt(p1, {Call(q), T("a", p1)}));
+        CProduction_NT* fromP0 = Call(q);
+        CProduction_NT* fromP1 = Call(q);
+        Body(p0, Alt(p0, {T("u", p0), fromP0}));
+        Body(p1, Seq({fromP1, T("a", p1)}));
         CProduction_SKIP* skip = Skip(q);
-        Body(q, Seq({skip, T("b", q)}));
-        cases.push_back({"a rule called from two rules", {skip}, {"u", "a"}});
+        Body(q, Seq({Opt(q, T("t", q)), skip, T("b", q)}));
+        cases.push_back(
+            {"a rule called from two rules", {{fromP0, kFirst}, {fromP1, kSecond}}, {skip}, {}});
     }
     {
-        // o0: ( o1 | t );  o1: o2;  o2: [ u ] SKIP b   -- through a call and an option
-        CProduction_LINK* o0 = Rule("o0");
-        CProduction_LINK* o1 = Rule("o1");
-        CProduction_LINK* o2 = Rule("o2");
-        Body(o0, Alt(o0, {Call(o1), T("t", o0)}));
-        Body(o1, Call(o2));
-        CProduction_SKIP* skip = Skip(o2);
-        Body(o2, Seq({Opt(o2, T("u", o2)), skip, T("b", o2)}));
-        cases.push_back({"a skip node behind an option", {skip}, {"t"}});
-    }
-    {
-        // m0: ( m1 | t );  m1: ( SKIP a | SKIP a | ... )   -- more skip nodes
-        // than a rule keeps: the walk is taken again
+        // m0: m1;  m1: ( SKIP a | SKIP a | ... )   -- more skip nodes than a
+        // rule keeps: the walk is taken each time
         CProduction_LINK* m0 = Rule("m0");
         CProduction_LINK* m1 = Rule("m1");
-        CProduction_LINK* m2 = Rule("m2");
-        Body(m0, Alt(m0, {Call(m1), T("t", m0)}));
-        Body(m2, Alt(m2, {Call(m1), T("u", m2)}));
+        CProduction_NT* call = Call(m1);
+        Body(m0, call);
         CProduction_ALT* alternatives = Alt(m1, {});
         std::vector<CProduction_SKIP*> skips;
+        skips.reserve(70);
         for (int n = 0; n < 70; ++n) {
             skips.push_back(Skip(m1));
             alternatives->AddAlt(Seq({skips.back(), T("a", m1)}));
         }
         Body(m1, alternatives);
-        cases.push_back({"a called rule with many skip nodes", skips, {"t", "u"}});
+        cases.push_back(
+            {"a called rule with many skip nodes", {{call, kFirst}, {call, kSecond}}, skips, {}});
     }
     BeforeSkipSets();
     SkipSets();
-    std::vector<std::vector<std::string>> expected;
+    const CRuleAnswersPass answers;
     for (const SCase& c : cases) {
-        std::vector<std::string> sets;
-        for (CProduction_SKIP* skip : c.skips) {
-            CBSet set = skip->GetAltsSet();
-            for (const char* token : c.added) set.Add(Sym(token));
-            sets.push_back(DumpBSet(set));
+        SCOPED_TRACE(c.shape);
+        for (CProduction_SKIP* skip : c.leading) ASSERT_FALSE(skip->GetAltsSet().Contains(kFirst));
+        for (const auto& [call, token] : c.asks) {
+            CBSet set;
+            set.Add(token);
+            EXPECT_FALSE(call->SkipAltsSetAdd(set));
         }
-        expected.push_back(sets);
-    }
-    {
-        const CRuleAnswersPass answers;
-        for (CProduction_LINK* head : m_heads) head->CompSkipSet(false);
-    }
-    for (std::size_t n = 0; n < cases.size(); ++n) {
-        SCOPED_TRACE(cases[n].shape);
-        for (std::size_t k = 0; k < cases[n].skips.size(); ++k)
-            EXPECT_EQ(DumpBSet(cases[n].skips[k]->GetAltsSet()), expected[n][k]) << k;
+        std::vector<int32_t> asked;
+        for (const auto& ask : c.asks) asked.push_back(ask.second);
+        for (CProduction_SKIP* skip : c.leading) {
+            for (const int32_t token : asked)
+                EXPECT_TRUE(skip->GetAltsSet().Contains(token)) << token;
+        }
+        for (CProduction_SKIP* skip : c.others) {
+            EXPECT_FALSE(skip->GetAltsSet().Contains(kFirst));
+            EXPECT_FALSE(skip->GetAltsSet().Contains(kSecond));
+        }
     }
 }
 

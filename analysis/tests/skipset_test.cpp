@@ -212,6 +212,45 @@ TEST_F(SkipSetTest, CompetingTokensReachTheLeadingSkipNodesOfACallFromEveryCall)
     }
 }
 
+// An any-token node that a call in an alternative leads to, however many
+// calls down, gives up the tokens that begin the caller's other
+// alternatives, from every caller; rules that lead to no such node, asked
+// again from other callers, give up nothing. Asked as the analysis asks,
+// while the answers of the rules are kept for the whole round.
+TEST_F(SkipSetTest, AnAnyNodeACallLeadsToGivesUpTheOtherAlternativesOfEveryCaller)
+{
+    // p0: ( q | t );  p1: ( u | q );  q: r;  r: ANY b   -- an any-token node
+    // n0: ( m | t );  n1: ( u | m );  m: a b            -- none
+    CProduction_LINK* p0 = Rule("p0");
+    CProduction_LINK* p1 = Rule("p1");
+    CProduction_LINK* q = Rule("q");
+    CProduction_LINK* r = Rule("r");
+    CProduction_LINK* n0 = Rule("n0");
+    CProduction_LINK* n1 = Rule("n1");
+    CProduction_LINK* m = Rule("m");
+    Body(p0, Alt(p0, {Call(q), T("t", p0)}));
+    Body(p1, Alt(p1, {T("u", p1), Call(q)}));
+    Body(q, Call(r));
+    CProduction_ANY* any = Any(r);
+    Body(r, Seq({any, T("b", r)}));
+    Body(n0, Alt(n0, {Call(m), T("t", n0)}));
+    Body(n1, Alt(n1, {T("u", n1), Call(m)}));
+    CProduction_T* a = T("a", m);
+    Body(m, Seq({a, T("b", m)}));
+    BeforeSkipSets();
+    ASSERT_TRUE(any->GetFirstSet()->Contains(Sym("t"))) << DumpBSet(*any->GetFirstSet());
+    ASSERT_TRUE(any->GetFirstSet()->Contains(Sym("u"))) << DumpBSet(*any->GetFirstSet());
+    const std::string untouched = DumpBSet(*a->GetFirstSet());
+    {
+        const CRuleAnswersPass answers;
+        m_driver->AnySets(false);
+    }
+    EXPECT_FALSE(any->GetFirstSet()->Contains(Sym("t"))) << DumpBSet(*any->GetFirstSet());
+    EXPECT_FALSE(any->GetFirstSet()->Contains(Sym("u"))) << DumpBSet(*any->GetFirstSet());
+    EXPECT_TRUE(any->GetFirstSet()->Contains(Sym("a"))) << DumpBSet(*any->GetFirstSet());
+    EXPECT_EQ(DumpBSet(*a->GetFirstSet()), untouched);
+}
+
 // A long chain of calls costs heap, not the thread's stack: on a thread with
 // a small stack the walk follows it to its end, and keeps to that stack.
 TEST_F(SkipSetTest, ALongChainOfCallsIsWalkedOnASmallStack)

@@ -79,8 +79,13 @@ bool CCompSymbolSets::CompSymbolSets(bool bIsNullableWarning, bool bStartSuccNul
         if (!CompAllNextSets()) return false;
         CompBreakNext();
         if (!ProgressStep()) return false;
-        if (bNoAnyFailAlt) CompAnySets(false);
-        CompSkipSets(bNoSkipFailAlt);
+        {
+            // From here on the graph stays as it is: what a rule's body
+            // leads to is found once for all its calls.
+            const CRuleAnswersPass ruleAnswers;
+            if (bNoAnyFailAlt) CompAnySets(false);
+            CompSkipSets(bNoSkipFailAlt);
+        }
         CleanUpEps();
         ShowTitle(kTitleLL1);
         if (pOk != nullptr) *pOk = !m_pErrorData->HasStrongErrors();

@@ -1,6 +1,6 @@
 #include "analysis/visitorcompskipset.h"
 
-#include <vector>
+#include <iterator>
 
 #include "foundation/bset.h"
 #include "foundation/mverror.h"
@@ -52,9 +52,9 @@ bool CVisitorCompSkipSet::operator()(CProduction_LINK* head)
 {
     return Traced("CVisitorCompSkipSet::operator()", trace::kMethod, [&] {
         if (!TestContinue() || head == nullptr) return false;
-        m_sVisitedCalls.clear();
+        ++m_nRule;
         m_steps.clear();
-        m_sVisitedCalls.insert(head);
+        MarkWalked(head);
         head->SetNextSkipSym(head->GetSkipSym());
         if (CProduction_SKIP* leading = head->LeadingSkip())
             head->SetNextSkipSym(leading->GetSym());
@@ -107,6 +107,14 @@ void CVisitorCompSkipSet::PushSequence(CProduction* first)
 void CVisitorCompSkipSet::PushRestore()
 {
     m_steps.push_back({EStep::kRestore, nullptr, m_pSkipPred, m_pAnyPred});
+}
+
+bool CVisitorCompSkipSet::MarkWalked(CProduction* call)
+{
+    std::size_t& walked = m_visitedCalls[call];
+    if (walked == m_nRule) return false;
+    walked = m_nRule;
+    return true;
 }
 
 bool CVisitorCompSkipSet::GoOn()
@@ -187,7 +195,7 @@ bool CVisitorCompSkipSet::Visit(CProduction_NT* node)
 {
     return Traced("CVisitorCompSkipSet::Visit(CProduction_NT*", trace::kMethod, [&] {
         // A call met again in this rule's walk would walk the same rule again.
-        if (!m_sVisitedCalls.insert(node).second) return false;
+        if (!MarkWalked(node)) return false;
         const bool pending = m_pSkipPred != nullptr || m_pAnyPred != nullptr;
         // The called rule's body first, then the call takes the predecessors.
         m_steps.push_back({EStep::kAfterCall, node, nullptr, nullptr});
@@ -223,10 +231,9 @@ bool CVisitorCompSkipSet::Visit(CProduction_ALT* node)
     return Traced("CVisitorCompSkipSet::Visit(CProduction_ALT*", trace::kMethod, [&] {
         // Each alternative from the predecessors before the structure, the
         // first on top.
-        std::vector<CProduction*> alternatives;
-        for (const auto& entry : *node) alternatives.push_back(entry.second);
-        for (auto it = alternatives.rbegin(); it != alternatives.rend(); ++it) {
-            PushSequence(*it);
+        for (auto it = std::make_reverse_iterator(node->end());
+             it != std::make_reverse_iterator(node->begin()); ++it) {
+            PushSequence(it->second);
             PushRestore();
         }
         return GoOn();

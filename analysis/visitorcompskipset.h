@@ -17,7 +17,7 @@
 #pragma once
 
 #include <cstddef>
-#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "grammar/productionsvisitor.h"
@@ -77,13 +77,19 @@ private:
     // Adds the walk of a structure's body as the next step, with the
     // predecessors put back afterwards when `restore`.
     void WalkBody(CProduction* node, bool restore);
+    // Marks `call` walked in this rule; false when it was already.
+    bool MarkWalked(CProduction* call);
     // Asks the walk to go on with the next sibling; answers true.
     bool GoOn();
 
-    CProduction* m_pSkipPred = nullptr;      // last node visited that a skip node follows
-    CProduction* m_pAnyPred = nullptr;       // last node visited that ANY can follow
-    std::set<CProduction*> m_sVisitedCalls;  // calls (and the head) walked in this rule
-    CMVErrorData* m_pErrorData;              // borrowed; receives message 58
-    bool m_bGoOn = false;                    // the node visited last lets its sequence go on
-    std::vector<SStep> m_steps;              // the walk's steps still to take, the next last
+    CProduction* m_pSkipPred = nullptr;  // last node visited that a skip node follows
+    CProduction* m_pAnyPred = nullptr;   // last node visited that ANY can follow
+    // Calls (and the head) walked in this rule: those whose entry is the
+    // rule's number; kept over the rules so that marking allocates nothing
+    // once a node is known.
+    std::unordered_map<CProduction*, std::size_t> m_visitedCalls;
+    std::size_t m_nRule = 0;     // the number of the rule walked now, from 1
+    CMVErrorData* m_pErrorData;  // borrowed; receives message 58
+    bool m_bGoOn = false;        // the node visited last lets its sequence go on
+    std::vector<SStep> m_steps;  // the walk's steps still to take, the next last
 };

@@ -57,6 +57,13 @@ struct SLeadingCalls {
 };
 thread_local SLeadingCalls* g_pLeadingCalls = nullptr;
 
+// The rule-answers pass's answers, per head.
+struct SRuleAnswers {
+    std::unordered_map<const CProduction*, SHeadSkipReach> skipReach;
+    std::unordered_set<const CProduction*> noLeadingAny;
+};
+thread_local SRuleAnswers* g_pRuleAnswers = nullptr;
+
 bool LeadsIntoRule(const CProduction* node)
 {
     return node->GetType() == ENodeKind::NT || node->GetType() == ENodeKind::Link;
@@ -73,6 +80,33 @@ CLeadingCallsPass::~CLeadingCallsPass()
     if (!m_bBegan) return;
     delete g_pLeadingCalls;
     g_pLeadingCalls = nullptr;
+}
+
+CRuleAnswersPass::CRuleAnswersPass() : m_bBegan(g_pRuleAnswers == nullptr)
+{
+    if (m_bBegan) g_pRuleAnswers = new SRuleAnswers;
+}
+
+CRuleAnswersPass::~CRuleAnswersPass()
+{
+    if (!m_bBegan) return;
+    delete g_pRuleAnswers;
+    g_pRuleAnswers = nullptr;
+}
+
+SHeadSkipReach* HeadSkipReach(const CProduction* head)
+{
+    return g_pRuleAnswers != nullptr ? &g_pRuleAnswers->skipReach[head] : nullptr;
+}
+
+bool FindNoLeadingAnyOfHead(const CProduction* head)
+{
+    return g_pRuleAnswers != nullptr && g_pRuleAnswers->noLeadingAny.count(head) != 0;
+}
+
+void KeepNoLeadingAnyOfHead(const CProduction* head)
+{
+    if (g_pRuleAnswers != nullptr) g_pRuleAnswers->noLeadingAny.insert(head);
 }
 
 bool FindLeadingSkip(const CProduction* call, CProduction_SKIP*& skip)

@@ -20,7 +20,9 @@
 // analysis keeps one alive while it computes a grammar's sets.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class CBSet;
 class CProduction;
@@ -48,6 +50,47 @@ public:
 private:
     bool m_bBegan;  // this object began the pass
 };
+
+// A third kind keeps what a walk from a rule's head finds among the leading
+// nodes of its body (`CRuleAnswersPass`). Entered from a call, that walk
+// counts its nesting from none and meets the same nodes whoever calls the
+// rule, so a chain of calls, each asked from every rule above it, is walked
+// once. It needs a graph that no longer changes, nullability included, and
+// no circle of leading calls; the analysis keeps one alive from the any-token
+// sets after the next sets to the end of the skip sets.
+class [[nodiscard]] CRuleAnswersPass {
+public:
+    CRuleAnswersPass();
+    ~CRuleAnswersPass();
+    CRuleAnswersPass(const CRuleAnswersPass&) = delete;
+    CRuleAnswersPass& operator=(const CRuleAnswersPass&) = delete;
+
+private:
+    bool m_bBegan;  // this object began the pass
+};
+
+// The skip and any-token nodes a walk from a rule's head reaches first,
+// found once per head while a rule-answers pass lives.
+struct SHeadSkipReach {
+    enum class EState : unsigned char {
+        kNew,      // not asked yet
+        kOnWay,    // its body is walked and its called rules are being answered
+        kKnown,    // `skips` holds every node reached, each once
+        kUnknown,  // too many nodes, or a circle of calls: the walk is taken each time
+    } state = EState::kNew;
+    std::vector<CProduction_SKIP*> skips;
+    std::vector<CProduction*> callees;  // heads of the calls met first, while on the way
+    std::size_t nextCallee = 0;
+};
+
+// The kept answer of a head while a rule-answers pass lives (made when new);
+// null when no pass lives.
+SHeadSkipReach* HeadSkipReach(const CProduction* head);
+
+// Whether `head->LeadingAny(false)` was found to be null while a
+// rule-answers pass lives, and keeping that answer.
+bool FindNoLeadingAnyOfHead(const CProduction* head);
+void KeepNoLeadingAnyOfHead(const CProduction* head);
 
 // Where the descent from a node along first children ends. The descent
 // passes calls and heads ("rule nodes") and, for the whole path, any node.

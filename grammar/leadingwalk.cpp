@@ -1,5 +1,6 @@
 #include "grammar/leadingwalk.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <deque>
 #include <optional>
@@ -267,21 +268,107 @@ bool CLeadingWalk::AnySetsErase(CProduction* start, const CBSet& set)
     });
 }
 
+namespace {
+// A rule's kept skip nodes at most: past that, asking from a call walks
+// again, so that shapes where every rule reaches many skip nodes keep no
+// lists of the square of their length.
+constexpr std::size_t kMaxKeptSkipReach = 64;
+}  // namespace
+
+const std::vector<CProduction_SKIP*>* CLeadingWalk::KeptSkipReach(CProduction* head)
+{
+    using EState = SHeadSkipReach::EState;
+    SHeadSkipReach* kept = HeadSkipReach(head);
+    if (kept == nullptr) return nullptr;
+    // Heads whose body is walked, the called rules of each answered first
+    // (callees first, on a list of their own rather than the C++ stack).
+    std::vector<std::pair<CProduction*, SHeadSkipReach*>> way;
+    if (kept->state == EState::kNew) way.emplace_back(head, kept);
+    while (!way.empty()) {
+        CProduction* rule = way.back().first;
+        SHeadSkipReach* reach = way.back().second;
+        if (reach->state == EState::kNew) {
+            // The rule's own leading nodes; each call met ends its chain, as
+            // the walk's own visit of a call does after its rule's answer.
+            reach->state = EState::kOnWay;
+            Run(rule, [&](CProduction& node, SInnerChains& inner) {
+                switch (node.GetType()) {
+                case ENodeKind::NT:
+                    if (CProduction* called = node.GetFirstChild()) {
+                        reach->callees.push_back(called);
+                        SVisit step;
+                        step.kind = SVisit::EKind::kAnswer;
+                        return step;
+                    }
+                    return Inner(node, inner);
+                case ENodeKind::SKIP:
+                case ENodeKind::ANY: {
+                    reach->skips.push_back(static_cast<CProduction_SKIP*>(&node));
+                    SVisit step;
+                    step.kind = SVisit::EKind::kAnswer;
+                    return step;
+                }
+                default:
+                    return HasInnerChains(node.GetType()) ? Inner(node, inner) : SVisit{};
+                }
+            });
+        }
+        if (reach->nextCallee < reach->callees.size()) {
+            CProduction* called = reach->callees[reach->nextCallee++];
+            SHeadSkipReach* below = HeadSkipReach(called);
+            if (below->state == EState::kNew) {
+                way.emplace_back(called, below);
+            } else if (below->state == EState::kOnWay) {
+                reach->state = EState::kUnknown;  // a circle of calls
+            }
+            continue;
+        }
+        // Every called rule is answered: this rule's nodes are its own and theirs.
+        bool known = reach->state == EState::kOnWay;
+        for (CProduction* called : reach->callees) {
+            const SHeadSkipReach* below = HeadSkipReach(called);
+            if (below->state != EState::kKnown) {
+                known = false;
+                break;
+            }
+            reach->skips.insert(reach->skips.end(), below->skips.begin(), below->skips.end());
+        }
+        std::sort(reach->skips.begin(), reach->skips.end());
+        reach->skips.erase(std::unique(reach->skips.begin(), reach->skips.end()),
+                           reach->skips.end());
+        if (reach->skips.size() > kMaxKeptSkipReach) known = false;
+        reach->state = known ? EState::kKnown : EState::kUnknown;
+        if (!known) reach->skips.clear();
+        reach->callees.clear();
+        reach->callees.shrink_to_fit();
+        way.pop_back();
+    }
+    return kept->state == EState::kKnown ? &kept->skips : nullptr;
+}
+
 bool CLeadingWalk::SkipAltsSetAdd(CProduction* start, const CBSet& set)
 {
     return Traced("CLeadingWalk::SkipAltsSetAdd", trace::kStep, [&] {
         return Run(start, [&](CProduction& node, SInnerChains& inner) {
-            if (HasInnerChains(node.GetType())) return Inner(node, inner);
+            SVisit ends;
+            ends.kind = SVisit::EKind::kAnswer;
             switch (node.GetType()) {
+            case ENodeKind::NT:
+                // A called rule reaches the same nodes from every call: the
+                // set goes to those found once.
+                if (CProduction* called = node.GetFirstChild()) {
+                    if (const std::vector<CProduction_SKIP*>* skips = KeptSkipReach(called)) {
+                        for (CProduction_SKIP* skip : *skips) skip->GetAltsSet().Unite(set);
+                        return ends;
+                    }
+                }
+                return Inner(node, inner);
             case ENodeKind::SKIP:
-            case ENodeKind::ANY: {
+            case ENodeKind::ANY:
                 static_cast<CProduction_SKIP&>(node).GetAltsSet().Unite(set);
-                SVisit step;
-                step.kind = SVisit::EKind::kAnswer;
-                return step;
-            }
+                return ends;
             default:
-                return SVisit{};
+                return HasInnerChains(node.GetType()) ? Inner(node, inner) : SVisit{};
             }
         });
     });
@@ -373,6 +460,15 @@ CProduction_ANY* CLeadingWalk::LeadingAny(CProduction* start, bool withinRule)
                     if (!withinRule) StructureChains(node, top.inner);
                     break;
                 case ENodeKind::Link:
+                    // A called rule that led to no any-token node once
+                    // leads to none from any call.
+                    if (!withinRule && FindNoLeadingAnyOfHead(&node)) {
+                        found = nullptr;
+                        step = EStep::kFound;
+                        break;
+                    }
+                    StructureChains(node, top.inner);
+                    break;
                 case ENodeKind::REP:
                 case ENodeKind::COUNT:
                 case ENodeKind::COND:
@@ -411,6 +507,7 @@ CProduction_ANY* CLeadingWalk::LeadingAny(CProduction* start, bool withinRule)
                     break;
                 }
                 if (kind == ENodeKind::ALT) KeepOwnLeadingAny(&node, withinRule, nullptr);
+                if (kind == ENodeKind::Link && !withinRule) KeepNoLeadingAnyOfHead(&node);
                 found = nullptr;
                 // A head answers for its body only.
                 step = kind == ENodeKind::Link ? EStep::kFound : EStep::kRest;

@@ -14,6 +14,8 @@
 // it contains, the inner chains in their order, then the next node.
 #pragma once
 
+#include <vector>
+
 class CBSet;
 class CProduction;
 class CProduction_ANY;
@@ -58,4 +60,8 @@ private:
     static void StructureChains(CProduction& node, SInnerChains& inner);
     // Lists the inner chains of `node` and says how the walk enters them.
     static SVisit Inner(CProduction& node, SInnerChains& inner);
+    // The skip and any-token nodes that `SkipAltsSetAdd` reaches from the
+    // call of the rule `head`, each once, while a rule-answers pass lives;
+    // null when the walk must be taken (no pass, too many, a circle of calls).
+    static const std::vector<CProduction_SKIP*>* KeptSkipReach(CProduction* head);
 };

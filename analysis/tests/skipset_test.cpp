@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/tests/grammar_fixture.h"
+#include "foundation/bset.h"
+#include "grammar/chainanswers.h"
 #include "foundation/stackguard.h"
 #include "foundation/whaterror.h"
 #include "tests/support/bset_dump.h"
@@ -118,6 +122,133 @@ TEST_F(SkipSetTest, ARecursiveCallEndsItsBranchOfTheWalk)
     CVisitorCompSkipSet pass(&m_errors);
     EXPECT_TRUE(pass(r));
     EXPECT_EQ(DumpBSet(skip->GetAltsSet()), DumpBSet(*call->GetNextSet()));
+}
+
+// The tokens that compete with the skip nodes a call leads to reach each of
+// those nodes, however many calls down and from every call of the rule, and
+// no skip node that does not lead: asked as the analysis asks, while the
+// answers of the rules are kept for the whole round.
+TEST_F(SkipSetTest, CompetingTokensReachTheLeadingSkipNodesOfACallFromEveryCall)
+{
+    constexpr int32_t kFirst = 40;  // two token numbers no node holds
+    constexpr int32_t kSecond = 41;
+    struct SCase {
+        const char* shape;
+        std::vector<std::pair<CProduction_NT*, int32_t>> asks;  // each call is given its token
+        std::vector<CProduction_SKIP*> leading;                 // these get every token asked
+        std::vector<CProduction_SKIP*> others;                  // these get none
+    };
+    std::vector<SCase> cases;
+    {
+        // c0: ( c1 | t );  c1: ( c2 | u );  c2: SKIP b SKIP   -- asked from both calls
+        CProduction_LINK* c0 = Rule("c0");
+        CProduction_LINK* c1 = Rule("c1");
+        CProduction_LINK* c2 = Rule("c2");
+        CProduction_NT* call1 = Call(c1);
+        CProduction_NT* call2 = Call(c2);
+        Body(c0, Alt(c0, {call1, T("t", c0)}));
+        Body(c1, Alt(c1, {call2, T("u", c1)}));
+        CProduction_SKIP* first = Skip(c2);
+        CProduction_SKIP* last = Skip(c2);
+        Body(c2, Seq({first, T("b", c2), last}));
+        cases.push_back({"a chain of calls in alternatives",
+                         {{call1, kFirst}, {call2, kSecond}},
+                         {first},
+                         {last}});
+    }
+    {
+        // p0: ( u | q );  p1: q a;  q: [ t ] SKIP b   -- two callers, an option
+        CProduction_LINK* p0 = Rule("p0");
+        CProduction_LINK* p1 = Rule("p1");
+        CProduction_LINK* q = Rule("q");
+        CProduction_NT* fromP0 = Call(q);
+        CProduction_NT* fromP1 = Call(q);
+        Body(p0, Alt(p0, {T("u", p0), fromP0}));
+        Body(p1, Seq({fromP1, T("a", p1)}));
+        CProduction_SKIP* skip = Skip(q);
+        Body(q, Seq({Opt(q, T("t", q)), skip, T("b", q)}));
+        cases.push_back(
+            {"a rule called from two rules", {{fromP0, kFirst}, {fromP1, kSecond}}, {skip}, {}});
+    }
+    {
+        // m0: m1;  m1: ( SKIP a | SKIP a | ... )   -- more skip nodes than a
+        // rule keeps: the walk is taken each time
+        CProduction_LINK* m0 = Rule("m0");
+        CProduction_LINK* m1 = Rule("m1");
+        CProduction_NT* call = Call(m1);
+        Body(m0, call);
+        CProduction_ALT* alternatives = Alt(m1, {});
+        std::vector<CProduction_SKIP*> skips;
+        skips.reserve(70);
+        for (int n = 0; n < 70; ++n) {
+            skips.push_back(Skip(m1));
+            alternatives->AddAlt(Seq({skips.back(), T("a", m1)}));
+        }
+        Body(m1, alternatives);
+        cases.push_back(
+            {"a called rule with many skip nodes", {{call, kFirst}, {call, kSecond}}, skips, {}});
+    }
+    BeforeSkipSets();
+    SkipSets();
+    const CRuleAnswersPass answers;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.shape);
+        for (CProduction_SKIP* skip : c.leading) ASSERT_FALSE(skip->GetAltsSet().Contains(kFirst));
+        for (const auto& [call, token] : c.asks) {
+            CBSet set;
+            set.Add(token);
+            EXPECT_FALSE(call->SkipAltsSetAdd(set));
+        }
+        std::vector<int32_t> asked;
+        for (const auto& ask : c.asks) asked.push_back(ask.second);
+        for (CProduction_SKIP* skip : c.leading) {
+            for (const int32_t token : asked)
+                EXPECT_TRUE(skip->GetAltsSet().Contains(token)) << token;
+        }
+        for (CProduction_SKIP* skip : c.others) {
+            EXPECT_FALSE(skip->GetAltsSet().Contains(kFirst));
+            EXPECT_FALSE(skip->GetAltsSet().Contains(kSecond));
+        }
+    }
+}
+
+// An any-token node that a call in an alternative leads to, however many
+// calls down, gives up the tokens that begin the caller's other
+// alternatives, from every caller; rules that lead to no such node, asked
+// again from other callers, give up nothing. Asked as the analysis asks,
+// while the answers of the rules are kept for the whole round.
+TEST_F(SkipSetTest, AnAnyNodeACallLeadsToGivesUpTheOtherAlternativesOfEveryCaller)
+{
+    // p0: ( q | t );  p1: ( u | q );  q: r;  r: ANY b   -- an any-token node
+    // n0: ( m | t );  n1: ( u | m );  m: a b            -- none
+    CProduction_LINK* p0 = Rule("p0");
+    CProduction_LINK* p1 = Rule("p1");
+    CProduction_LINK* q = Rule("q");
+    CProduction_LINK* r = Rule("r");
+    CProduction_LINK* n0 = Rule("n0");
+    CProduction_LINK* n1 = Rule("n1");
+    CProduction_LINK* m = Rule("m");
+    Body(p0, Alt(p0, {Call(q), T("t", p0)}));
+    Body(p1, Alt(p1, {T("u", p1), Call(q)}));
+    Body(q, Call(r));
+    CProduction_ANY* any = Any(r);
+    Body(r, Seq({any, T("b", r)}));
+    Body(n0, Alt(n0, {Call(m), T("t", n0)}));
+    Body(n1, Alt(n1, {T("u", n1), Call(m)}));
+    CProduction_T* a = T("a", m);
+    Body(m, Seq({a, T("b", m)}));
+    BeforeSkipSets();
+    ASSERT_TRUE(any->GetFirstSet()->Contains(Sym("t"))) << DumpBSet(*any->GetFirstSet());
+    ASSERT_TRUE(any->GetFirstSet()->Contains(Sym("u"))) << DumpBSet(*any->GetFirstSet());
+    const std::string untouched = DumpBSet(*a->GetFirstSet());
+    {
+        const CRuleAnswersPass answers;
+        m_driver->AnySets(false);
+    }
+    EXPECT_FALSE(any->GetFirstSet()->Contains(Sym("t"))) << DumpBSet(*any->GetFirstSet());
+    EXPECT_FALSE(any->GetFirstSet()->Contains(Sym("u"))) << DumpBSet(*any->GetFirstSet());
+    EXPECT_TRUE(any->GetFirstSet()->Contains(Sym("a"))) << DumpBSet(*any->GetFirstSet());
+    EXPECT_EQ(DumpBSet(*a->GetFirstSet()), untouched);
 }
 
 // A long chain of calls costs heap, not the thread's stack: on a thread with

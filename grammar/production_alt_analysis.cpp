@@ -9,6 +9,7 @@
 #include "grammar/production_alt.h"
 #include "grammar/production_any.h"
 #include "grammar/production_skip.h"
+#include "grammar/skipsymwalk.h"
 #include "runtime/symbol.h"
 
 namespace {
@@ -183,18 +184,7 @@ bool CProduction_ALT::CompInnerFirstSet(CBSet& set)
 
 void CProduction_ALT::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
-    Traced("CProduction_ALT::CompSkipSym", trace::kMethod, [&] {
-        // The node's own part comes before the rest of its chain.
-        if (InBackwardChainPass(EChainWalk::kSkipSym)) return;
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            alternative->CompSkipSym(changed, diagnostics);
-            if (CProduction_SKIP* skip = alternative->LeadingSkip())
-                AcceptSkipSym(diagnostics, m_nSkipSym, skip->GetSym(), changed);
-        }
-        ForRestOfChainBothWays(EChainWalk::kSkipSym,
-                               [&](CProduction& node) { node.CompSkipSym(changed, diagnostics); });
-    });
+    CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
 void CProduction_ALT::CompAnySet(bool flag)

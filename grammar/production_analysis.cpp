@@ -18,6 +18,7 @@
 #include "grammar/leadingwalk.h"
 #include "grammar/production.h"
 #include "grammar/production_link.h"
+#include "grammar/skipsymwalk.h"
 #include "runtime/message.h"
 #include "runtime/symbol.h"
 
@@ -387,15 +388,7 @@ CBSet CProduction::GetDbgFirstSet() const
 
 void CProduction::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
-    Traced("CProduction::CompSkipSym", trace::kMethod, [&] {
-        if (m_pNextSibling == nullptr) return;
-        // The node takes the next node's symbol: its part comes on the way back.
-        if (ReachedByChainWalk(EChainWalk::kSkipSym) && !InBackwardChainPass(EChainWalk::kSkipSym))
-            return;
-        ForRestOfChainBothWays(EChainWalk::kSkipSym,
-                               [&](CProduction& node) { node.CompSkipSym(changed, diagnostics); });
-        AcceptSkipSym(diagnostics, m_nSkipSym, m_pNextSibling->GetSkipSym(), changed);
-    });
+    CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
 void CProduction::CompAnySet(bool flag)

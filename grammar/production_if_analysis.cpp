@@ -5,6 +5,7 @@
 #include "grammar/leadingwalk.h"
 #include "grammar/production_if.h"
 #include "grammar/production_skip.h"
+#include "grammar/skipsymwalk.h"
 
 bool CProduction_IF::CompNullableNode(bool& changed)
 {
@@ -176,26 +177,7 @@ bool CProduction_IF::CompInnerFirstSet(CBSet& set)
 
 void CProduction_IF::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
-    Traced("CProduction_IF::CompSkipSym", trace::kMethod, [&] {
-        // The node's own part comes before the rest of its chain.
-        if (InBackwardChainPass(EChainWalk::kSkipSym)) return;
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            branch->CompSkipSym(changed, diagnostics);
-        }
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            if (CProduction_SKIP* skip = branch->LeadingSkip()) {
-                branch->SetSkipSym(skip->GetSym());
-                AcceptSkipSym(diagnostics, m_nSkipSym, skip->GetSym(), changed);
-                break;
-            }
-        }
-        ForRestOfChainBothWays(EChainWalk::kSkipSym,
-                               [&](CProduction& node) { node.CompSkipSym(changed, diagnostics); });
-    });
+    CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
 void CProduction_IF::CompAnySet(bool flag)

@@ -9,6 +9,7 @@
 #include "grammar/production_opt.h"
 #include "grammar/production_orep.h"
 #include "grammar/production_skip.h"
+#include "grammar/skipsymwalk.h"
 
 namespace {
 // The tokens that can come first from `chain` on within its own chain.
@@ -169,18 +170,7 @@ bool CProduction_OREP::CompInnerFirstSet(CBSet& set)
 
 void CProduction_OREP::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
-    Traced("CProduction_OREP::CompSkipSym", trace::kMethod, [&] {
-        // The node's own part comes before the rest of its chain.
-        if (InBackwardChainPass(EChainWalk::kSkipSym)) return;
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompSkipSym(changed, diagnostics);
-            if (CProduction_SKIP* skip = m_pFirstChild->LeadingSkip())
-                AcceptSkipSym(diagnostics, m_nSkipSym, skip->GetSym(), changed);
-        }
-        ForRestOfChainBothWays(EChainWalk::kSkipSym,
-                               [&](CProduction& node) { node.CompSkipSym(changed, diagnostics); });
-    });
+    CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
 void CProduction_OREP::CompAnySet(bool flag)

@@ -658,6 +658,7 @@ private:
     friend class CTableRun;     // runs the steps of the run tables
     friend class CLeadingWalk;  // the leading-node walks over a stack of their own
     friend class CSkipSymWalk;  // the skip-symbol pass over a stack of its own
+    friend class CBreakGraphWalk;  // the BREAK question over a stack of its own
 
     // Marks a node as visited by a chain walk of one operation for the
     // length of one visit; a walk that reaches the node again inside the

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "foundation/trace.h"
+#include "grammar/breakgraphwalk.h"
 #include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
@@ -98,14 +99,7 @@ bool CProduction_ALT::HasDirectBreak(int32_t breakSym, int32_t depth)
 
 bool CProduction_ALT::BreakGraph()
 {
-    return Traced("CProduction_ALT::BreakGraph", trace::kMethod, [&] {
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            if (alternative->BreakGraph()) return true;
-        }
-        return AskRestOfChain(EChainWalk::kBreakGraph, true,
-                              [&](CProduction& node) { return node.BreakGraph(); });
-    });
+    return CBreakGraphWalk::Ask(*this);
 }
 
 bool CProduction_ALT::SkipFollows(CProdVisitedSet& visited)

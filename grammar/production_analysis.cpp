@@ -13,6 +13,7 @@
 #include "foundation/mverrortexts.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
+#include "grammar/breakgraphwalk.h"
 #include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
@@ -298,10 +299,7 @@ bool CProduction::HasDirectBreak(int32_t breakSym, int32_t depth)
 
 bool CProduction::BreakGraph()
 {
-    return Traced("CProduction::BreakGraph", trace::kMethod, [&] {
-        return AskRestOfChain(EChainWalk::kBreakGraph, true,
-                              [&](CProduction& node) { return node.BreakGraph(); });
-    });
+    return CBreakGraphWalk::Ask(*this);
 }
 
 bool CProduction::SkipFollows(CProdVisitedSet& visited)

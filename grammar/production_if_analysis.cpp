@@ -1,6 +1,7 @@
 // The IF node's analysis forms: like the alternatives node's, with the IF
 // branch and the ELSE branch (when there is one) as the two alternatives.
 #include "foundation/trace.h"
+#include "grammar/breakgraphwalk.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
 #include "grammar/production_if.h"
@@ -98,15 +99,7 @@ bool CProduction_IF::HasDirectBreak(int32_t breakSym, int32_t depth)
 
 bool CProduction_IF::BreakGraph()
 {
-    return Traced("CProduction_IF::BreakGraph", trace::kMethod, [&] {
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            if (branch->BreakGraph()) return true;
-        }
-        return AskRestOfChain(EChainWalk::kBreakGraph, true,
-                              [&](CProduction& node) { return node.BreakGraph(); });
-    });
+    return CBreakGraphWalk::Ask(*this);
 }
 
 bool CProduction_IF::SkipFollows(CProdVisitedSet& visited)

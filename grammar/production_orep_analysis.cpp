@@ -3,6 +3,7 @@
 // the loop is always nullable, so most questions go on to the rest of the
 // chain after the body has answered.
 #include "foundation/trace.h"
+#include "grammar/breakgraphwalk.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
 #include "grammar/production_any.h"
@@ -83,14 +84,7 @@ bool CProduction_OREP::HasDirectBreak(int32_t breakSym, int32_t depth)
 
 bool CProduction_OREP::BreakGraph()
 {
-    return Traced("CProduction_OREP::BreakGraph", trace::kMethod, [&] {
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            if (m_pFirstChild->BreakGraph()) return true;
-        }
-        return AskRestOfChain(EChainWalk::kBreakGraph, true,
-                              [&](CProduction& node) { return node.BreakGraph(); });
-    });
+    return CBreakGraphWalk::Ask(*this);
 }
 
 bool CProduction_OREP::SkipFollows(CProdVisitedSet& visited)

@@ -65,8 +65,7 @@ void CVisitorCompFollowNode::FollowChain(CProduction* first, CProduction* follow
         const bool goesOn = node->Accept(*this, step.follow);
         // The visit noted chains only: `step` still stands.
         step.node = goesOn ? node->GetNextSibling() : nullptr;
-        if (goesOn && node->GetNextSibling() == nullptr)
-            node->SetFollow(chainFollow);
+        if (goesOn && node->GetNextSibling() == nullptr) node->SetFollow(chainFollow);
         if (m_nested.empty()) continue;
         // A nested chain is one level of the graph's nesting, bounded as a
         // walk into it would be.

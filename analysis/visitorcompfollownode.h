@@ -59,7 +59,7 @@ private:
     struct SStep {
         CProduction* node;
         CProduction* follow;
-        int level;     // nested chains around the chain
+        int level;  // nested chains around the chain
         bool loopEnd;
     };
 

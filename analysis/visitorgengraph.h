@@ -75,7 +75,7 @@ private:
         CProduction* first;
         bool linkFirst;
     };
-    std::vector<SBranch> m_branches;     // noted by the node visited last, in walk order
+    std::vector<SBranch> m_branches;  // noted by the node visited last, in walk order
 
     CProduction* m_pParent = nullptr;    // owner of the chain being walked
     CProduction* m_pActual = nullptr;    // the node visited last

@@ -1,8 +1,6 @@
 #include "grammar/breakgraphwalk.h"
 
 #include <cstddef>
-#include <deque>
-#include <optional>
 #include <vector>
 
 #include "foundation/trace.h"
@@ -12,75 +10,97 @@
 #include "grammar/production_if.h"
 #include "runtime/symbol.h"
 
-// One chain of the question: the node it stands on, that node's nested
-// chains and the next of them to ask, and the nesting level the chain holds.
-struct CBreakGraphWalk::SFrame {
+namespace {
+// One chain of the question: the node it stands on, where that node's nested
+// chains lie in the list of chains, and the chain's nesting level.
+struct SFrame {
     CProduction* node;
-    bool alongChain;                  // the nodes after `node` are asked too
-    bool entered = false;             // the node's own part has begun
-    std::vector<CProduction*> inner;  // the node's nested chains
-    std::size_t nextInner = 0;        // the next of them to ask
-    std::optional<CGraphNestingGuard> nesting;  // for a nested chain
-
-    SFrame(CProduction* start, bool along) : node(start), alongChain(along) {}
+    bool alongChain;         // the nodes after `node` are asked too
+    bool entered;            // the node's own part has begun
+    int level;               // nested chains around this one
+    std::size_t innerBegin;  // the node's nested chains in the list of chains
+    std::size_t nextInner;   // the next of them to ask
 };
+
+// Per thread: the frames and the nested chains of the walks under way,
+// emptied by every walk and kept only so that a warm walk allocates nothing.
+thread_local std::vector<SFrame> t_breakFrames;
+thread_local std::vector<CProduction*> t_breakChains;
+
+// Lists the nested chains of `node` at the end of `chains`.
+void ListNestedChains(CProduction* node, std::vector<CProduction*>& chains)
+{
+    switch (node->GetType()) {
+    case ENodeKind::ALT:
+        for (const auto& alternative : *static_cast<CProduction_ALT*>(node))
+            chains.push_back(alternative.second);
+        break;
+    case ENodeKind::IF: {
+        auto* branching = static_cast<CProduction_IF*>(node);
+        for (CProduction* branch : {branching->GetIfBranch(), branching->GetElseBranch()})
+            if (branch != nullptr) chains.push_back(branch);
+        break;
+    }
+    case ENodeKind::OPT:
+    case ENodeKind::OREP:
+    case ENodeKind::REP:
+    case ENodeKind::COUNT:
+    case ENodeKind::COND:
+        if (CProduction* body = node->GetFirstChild()) chains.push_back(body);
+        break;
+    default:
+        break;
+    }
+}
+}  // namespace
 
 bool CBreakGraphWalk::Ask(CProduction& start)
 {
     return Traced("CBreakGraphWalk::Ask", trace::kMethod, [&] {
         // Asked as a step of a chain walk, the node answers for itself only.
         const bool stepOfChain = start.ReachedByChainWalk(CProduction::EChainWalk::kBreakGraph);
-        // The frames are left from the innermost out, also when an exception
-        // passes: the guards of one counter unwind in the reverse order of
-        // their making. A deque keeps a frame in place while inner ones come and go.
-        struct SFrames {
-            std::deque<SFrame> list;
-            ~SFrames()
+        std::vector<SFrame>& frames = t_breakFrames;  // one thread-local lookup each
+        std::vector<CProduction*>& chains = t_breakChains;
+        // The lists are left as this walk found them, also when an exception
+        // passes: a walk may be asked inside another's step.
+        struct SLeft {
+            std::vector<SFrame>& frames;
+            std::vector<CProduction*>& chains;
+            std::size_t frameBase;
+            std::size_t chainBase;
+            ~SLeft()
             {
-                while (!list.empty()) list.pop_back();
+                frames.resize(frameBase);
+                chains.resize(chainBase);
             }
-        } frames;
-        frames.list.emplace_back(&start, !stepOfChain);
-        while (!frames.list.empty()) {
-            SFrame& top = frames.list.back();
+        } left{frames, chains, frames.size(), chains.size()};
+        frames.push_back(SFrame{&start, !stepOfChain, false, 0, chains.size(), chains.size()});
+        while (frames.size() > left.frameBase) {
+            SFrame& top = frames.back();
             CProduction* node = top.node;
             if (!top.entered) {
                 top.entered = true;
-                top.inner.clear();
-                top.nextInner = 0;
                 if (node->GetType() == ENodeKind::BR && node->GetSym() == morva::kTokenBreak) {
                     // A BREAK answers for itself and ends its chain.
                     CProduction* follow = node->GetFollow();
                     if (follow == nullptr || follow->IsNullableNextGraph()) return true;
-                    frames.list.pop_back();
+                    chains.resize(frames.back().innerBegin);
+                    frames.pop_back();
                     continue;
                 }
-                switch (node->GetType()) {
-                case ENodeKind::ALT:
-                    for (const auto& alternative : *static_cast<CProduction_ALT*>(node))
-                        top.inner.push_back(alternative.second);
-                    break;
-                case ENodeKind::IF: {
-                    auto* branching = static_cast<CProduction_IF*>(node);
-                    for (CProduction* branch : {branching->GetIfBranch(), branching->GetElseBranch()})
-                        if (branch != nullptr) top.inner.push_back(branch);
-                    break;
-                }
-                case ENodeKind::OPT:
-                case ENodeKind::OREP:
-                case ENodeKind::REP:
-                case ENodeKind::COUNT:
-                case ENodeKind::COND:
-                    if (CProduction* body = node->GetFirstChild()) top.inner.push_back(body);
-                    break;
-                default:
-                    break;
-                }
+                chains.resize(top.innerBegin);
+                ListNestedChains(node, chains);
+                top.nextInner = top.innerBegin;
             }
-            if (top.nextInner < top.inner.size()) {
-                CProduction* chain = top.inner[top.nextInner++];
-                SFrame& entered = frames.list.emplace_back(chain, true);
-                entered.nesting.emplace();
+            if (top.nextInner < chains.size()) {
+                CProduction* chain = chains[top.nextInner++];
+                const int level = top.level + 1;
+                // A nested chain is one level of the graph's nesting, bounded
+                // as a walk into it would be.
+                {
+                    CGraphNestingLevels entered(level);
+                }
+                frames.push_back(SFrame{chain, true, false, level, chains.size(), chains.size()});
                 continue;
             }
             CProduction* next = node->GetNextSibling();
@@ -90,8 +110,9 @@ bool CBreakGraphWalk::Ask(CProduction& start)
                 continue;
             }
             // The node asked as a step lets the chain walk go on after it.
-            if (frames.list.size() == 1 && stepOfChain) start.m_bChainWalkGoesOn = true;
-            frames.list.pop_back();
+            if (frames.size() == left.frameBase + 1 && stepOfChain) start.m_bChainWalkGoesOn = true;
+            chains.resize(top.innerBegin);
+            frames.pop_back();
         }
         return false;
     });

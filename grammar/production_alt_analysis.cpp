@@ -97,10 +97,7 @@ bool CProduction_ALT::HasDirectBreak(int32_t breakSym, int32_t depth)
     });
 }
 
-bool CProduction_ALT::BreakGraph()
-{
-    return CBreakGraphWalk::Ask(*this);
-}
+bool CProduction_ALT::BreakGraph() { return CBreakGraphWalk::Ask(*this); }
 
 bool CProduction_ALT::SkipFollows(CProdVisitedSet& visited)
 {

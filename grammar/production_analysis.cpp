@@ -297,10 +297,7 @@ bool CProduction::HasDirectBreak(int32_t breakSym, int32_t depth)
     });
 }
 
-bool CProduction::BreakGraph()
-{
-    return CBreakGraphWalk::Ask(*this);
-}
+bool CProduction::BreakGraph() { return CBreakGraphWalk::Ask(*this); }
 
 bool CProduction::SkipFollows(CProdVisitedSet& visited)
 {

@@ -69,10 +69,7 @@ bool CProduction_BR::HasDirectBreak(int32_t breakSym, int32_t)
                   [&] { return breakSym == m_nSym; });
 }
 
-bool CProduction_BR::BreakGraph()
-{
-    return CBreakGraphWalk::Ask(*this);
-}
+bool CProduction_BR::BreakGraph() { return CBreakGraphWalk::Ask(*this); }
 
 bool CProduction_BR::SkipFollows(CProdVisitedSet& visited)
 {

@@ -97,10 +97,7 @@ bool CProduction_IF::HasDirectBreak(int32_t breakSym, int32_t depth)
     });
 }
 
-bool CProduction_IF::BreakGraph()
-{
-    return CBreakGraphWalk::Ask(*this);
-}
+bool CProduction_IF::BreakGraph() { return CBreakGraphWalk::Ask(*this); }
 
 bool CProduction_IF::SkipFollows(CProdVisitedSet& visited)
 {

@@ -82,10 +82,7 @@ bool CProduction_OREP::HasDirectBreak(int32_t breakSym, int32_t depth)
     });
 }
 
-bool CProduction_OREP::BreakGraph()
-{
-    return CBreakGraphWalk::Ask(*this);
-}
+bool CProduction_OREP::BreakGraph() { return CBreakGraphWalk::Ask(*this); }
 
 bool CProduction_OREP::SkipFollows(CProdVisitedSet& visited)
 {

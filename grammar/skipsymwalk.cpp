@@ -1,8 +1,6 @@
 #include "grammar/skipsymwalk.h"
 
 #include <cstddef>
-#include <deque>
-#include <optional>
 #include <vector>
 
 #include "foundation/trace.h"
@@ -39,69 +37,88 @@ bool TakesFromNext(ENodeKind kind)
         return true;
     }
 }
-}  // namespace
 
-// One chain of the walk: the node whose own part is under way, its nested
-// chains in their order and the next one to walk, and the guards the chain
-// holds while it is walked.
-struct CSkipSymWalk::SFrame {
+// One chain of the walk: its first node, the node whose own part is under
+// way, where that node's nested chains lie in the list of chains, the
+// repetitions raised for the chain and for the node, and the chain's level.
+struct SFrame {
     CProduction* first;
-    CProduction* node;                   // the node whose own part is under way; null: done
-    std::vector<CProduction*> inner;     // the node's nested chains
-    std::size_t nextInner = 0;           // the next of them to walk
-    bool entered = false;                // the node's own part has begun
-    std::optional<CGraphNestingGuard> nesting;                  // for a nested chain
-    std::optional<CProduction::CRaisedLoopCount> firstRaised;   // a first repetition's, for the chain
-    std::optional<CProduction::CRaisedLoopCount> nodeRaised;    // a later repetition's, for its part
-
-    explicit SFrame(CProduction* start) : first(start), node(start) {}
+    CProduction* node;         // the node whose own part is under way; null: the chain is done
+    bool entered;              // the node's own part has begun
+    int level;                 // nested chains around this one
+    std::size_t innerBegin;    // the node's nested chains in the list of chains
+    std::size_t nextInner;     // the next of them to walk
+    CProduction* firstRaised;  // the chain's first node, a repetition raised for the chain
+    CProduction* nodeRaised;   // a later repetition, raised for its own part
 };
+
+// Per thread: the frames, the nested chains and the chain met on the way
+// back of the walks under way, emptied by every walk and kept only so that
+// a warm walk allocates nothing.
+thread_local std::vector<SFrame> t_skipFrames;
+thread_local std::vector<CProduction*> t_skipChains;
+}  // namespace
 
 void CSkipSymWalk::Run(CProduction* first, bool& changed, CMVErrorData* diagnostics)
 {
     Traced("CSkipSymWalk::Run", trace::kMethod, [&] {
-        // The frames are left from the innermost out, also when an exception
-        // passes: the guards of one counter unwind in the reverse order of
-        // their making. A deque keeps a frame in place while inner ones come and go.
-        struct SFrames {
-            std::deque<SFrame> list;
-            ~SFrames()
+        std::vector<SFrame>& frames = t_skipFrames;  // one thread-local lookup each
+        std::vector<CProduction*>& chains = t_skipChains;
+        // The lists are left as this walk found them and every repetition
+        // still raised is lowered, also when an exception passes.
+        struct SLeft {
+            std::vector<SFrame>& frames;
+            std::vector<CProduction*>& chains;
+            std::size_t frameBase;
+            std::size_t chainBase;
+            ~SLeft()
             {
-                while (!list.empty()) list.pop_back();
+                for (std::size_t place = frames.size(); place-- > frameBase;) {
+                    if (frames[place].nodeRaised != nullptr)
+                        frames[place].nodeRaised->DecrLoopCount();
+                    if (frames[place].firstRaised != nullptr)
+                        frames[place].firstRaised->DecrLoopCount();
+                }
+                frames.resize(frameBase);
+                chains.resize(chainBase);
             }
-        } frames;
-        frames.list.emplace_back(first);
-        while (!frames.list.empty()) {
-            SFrame& top = frames.list.back();
+        } left{frames, chains, frames.size(), chains.size()};
+        const auto push = [&](CProduction* chain, int level) {
+            frames.push_back(
+                SFrame{chain, chain, false, level, chains.size(), chains.size(), nullptr, nullptr});
+        };
+        push(first, 0);
+        while (frames.size() > left.frameBase) {
+            SFrame& top = frames.back();
             CProduction* node = top.node;
             if (node == nullptr) {
                 // Back from the chain's end: each node that takes the symbol
                 // of the node after it, the first node last.
-                std::vector<CProduction*> chain;
+                const std::size_t from = chains.size();
                 for (CProduction* at = top.first; at != nullptr; at = at->GetNextSibling())
-                    chain.push_back(at);
-                for (std::size_t place = chain.size(); place-- > 0;) {
-                    CProduction* at = chain[place];
+                    chains.push_back(at);
+                for (std::size_t place = chains.size(); place-- > from;) {
+                    CProduction* at = chains[place];
                     CProduction* next = at->GetNextSibling();
                     if (next != nullptr && TakesFromNext(at->GetType()))
-                        at->AcceptSkipSym(diagnostics, at->m_nSkipSym, next->GetSkipSym(),
-                                          changed);
+                        at->AcceptSkipSym(diagnostics, at->m_nSkipSym, next->GetSkipSym(), changed);
                 }
-                frames.list.pop_back();
+                SFrame& done = frames.back();
+                if (done.firstRaised != nullptr) done.firstRaised->DecrLoopCount();
+                chains.resize(done.innerBegin);
+                frames.pop_back();
                 continue;
             }
             const ENodeKind kind = node->GetType();
             if (!top.entered) {
                 top.entered = true;
-                top.inner.clear();
-                top.nextInner = 0;
+                chains.resize(top.innerBegin);
+                top.nextInner = top.innerBegin;
                 if (IsRepetition(kind)) {
                     // A repetition is raised while it is looked at from
                     // inside; the chain's first one for the whole chain.
-                    if (node == top.first)
-                        top.firstRaised.emplace(node);
-                    else
-                        top.nodeRaised.emplace(node);
+                    node->IncrLoopCount();
+                    (node == top.first ? top.firstRaised : top.nodeRaised) = node;
                 }
                 switch (kind) {
                 case ENodeKind::NT:
@@ -114,16 +131,17 @@ void CSkipSymWalk::Run(CProduction* first, bool& changed, CMVErrorData* diagnost
                 case ENodeKind::REP:
                 case ENodeKind::COUNT:
                 case ENodeKind::COND:
-                    if (CProduction* body = node->GetFirstChild()) top.inner.push_back(body);
+                    if (CProduction* body = node->GetFirstChild()) chains.push_back(body);
                     break;
                 case ENodeKind::ALT:
                     for (const auto& alternative : *static_cast<CProduction_ALT*>(node))
-                        top.inner.push_back(alternative.second);
+                        chains.push_back(alternative.second);
                     break;
                 case ENodeKind::IF: {
                     auto* branching = static_cast<CProduction_IF*>(node);
-                    for (CProduction* branch : {branching->GetIfBranch(), branching->GetElseBranch()})
-                        if (branch != nullptr) top.inner.push_back(branch);
+                    for (CProduction* branch :
+                         {branching->GetIfBranch(), branching->GetElseBranch()})
+                        if (branch != nullptr) chains.push_back(branch);
                     break;
                 }
                 default:
@@ -133,32 +151,42 @@ void CSkipSymWalk::Run(CProduction* first, bool& changed, CMVErrorData* diagnost
                 // A nested chain was walked: alternatives, options and
                 // repetitions take its leading skip node's symbol, in the
                 // nesting level of that chain.
-                CProduction* chain = top.inner[top.nextInner - 1];
-                CGraphNestingGuard nesting;
+                CProduction* chain = chains[top.nextInner - 1];
+                const CGraphNestingLevels nesting(top.level + 1);
                 if (CProduction_SKIP* skip = chain->LeadingSkip())
                     node->AcceptSkipSym(diagnostics, node->m_nSkipSym, skip->GetSym(), changed);
             }
-            if (top.nextInner < top.inner.size()) {
-                CProduction* chain = top.inner[top.nextInner++];
-                SFrame& entered = frames.list.emplace_back(chain);
-                entered.nesting.emplace();
+            SFrame& at = frames.back();
+            if (at.nextInner < chains.size()) {
+                CProduction* chain = chains[at.nextInner++];
+                const int level = at.level + 1;
+                // A nested chain is one level of the graph's nesting, bounded
+                // as a walk into it would be.
+                {
+                    const CGraphNestingLevels entered(level);
+                }
+                push(chain, level);
                 continue;
             }
             if (kind == ENodeKind::IF) {
                 // The first branch that leads to a skip node gives its symbol.
-                for (CProduction* branch : top.inner) {
-                    CGraphNestingGuard nesting;
+                const CGraphNestingLevels nesting(at.level + 1);
+                for (std::size_t place = at.innerBegin; place < chains.size(); ++place) {
+                    CProduction* branch = chains[place];
                     if (CProduction_SKIP* skip = branch->LeadingSkip()) {
                         branch->SetSkipSym(skip->GetSym());
-                        node->AcceptSkipSym(diagnostics, node->m_nSkipSym, skip->GetSym(),
-                                            changed);
+                        node->AcceptSkipSym(diagnostics, node->m_nSkipSym, skip->GetSym(), changed);
                         break;
                     }
                 }
             }
-            top.nodeRaised.reset();
-            top.node = node->GetNextSibling();
-            top.entered = false;
+            SFrame& own = frames.back();
+            if (own.nodeRaised != nullptr) {
+                own.nodeRaised->DecrLoopCount();
+                own.nodeRaised = nullptr;
+            }
+            own.node = node->GetNextSibling();
+            own.entered = false;
         }
     });
 }

@@ -7,7 +7,7 @@
 // an action, a BREAK or an any-token node the symbol of the node after it.
 // The nested chains are kept in a list on the heap rather than in C++
 // frames, so a rule's nesting costs no stack; the nesting count of one
-// rule's structures (`CGraphNestingGuard`) bounds it, as before. The nodes
+// rule's structures bounds it, as before. The nodes
 // are met in the order the kinds' forms always met them: along the chain a
 // node's own part (its nested chains first, in their order), then back from
 // the chain's end the parts that take the symbol of the node after them,
@@ -23,7 +23,4 @@ public:
     // symbol changed, and a node that would take two symbols is reported
     // into `diagnostics`.
     static void Run(CProduction* first, bool& changed, CMVErrorData* diagnostics);
-
-private:
-    struct SFrame;
 };

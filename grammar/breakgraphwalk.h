@@ -6,9 +6,9 @@
 // alternative, IF branch and loop or option body on the way, in that order;
 // a BREAK ends its chain. The chains entered and not yet left are kept in a
 // list on the heap rather than in C++ frames, so a rule's nesting costs no
-// stack; the nesting count of one rule's structures bounds it, as before. A node asked as a step of a chain walk of the
-// question answers for itself and its nested chains only, and says whether
-// the walk goes on after it.
+// stack; the nesting count of one rule's structures bounds it, as before.
+// A node asked as a step of a chain walk of the question answers for itself
+// and its nested chains only, and says whether the walk goes on after it.
 #pragma once
 
 class CProduction;

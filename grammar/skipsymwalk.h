@@ -7,11 +7,11 @@
 // an action, a BREAK or an any-token node the symbol of the node after it.
 // The nested chains are kept in a list on the heap rather than in C++
 // frames, so a rule's nesting costs no stack; the nesting count of one
-// rule's structures bounds it, as before. The nodes
-// are met in the order the kinds' forms always met them: along the chain a
-// node's own part (its nested chains first, in their order), then back from
-// the chain's end the parts that take the symbol of the node after them,
-// the chain's first node last.
+// rule's structures bounds it, as before. The nodes are met in the order
+// the kinds' forms always met them: along the chain a node's own part (its
+// nested chains first, in their order), then back from the chain's end the
+// parts that take the symbol of the node after them, the chain's first node
+// last.
 #pragma once
 
 class CMVErrorData;

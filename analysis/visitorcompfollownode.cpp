@@ -38,7 +38,8 @@ void CVisitorCompFollowNode::FollowChain(CProduction* first, CProduction* follow
     // walked to its end before the next one, before its loop closes and
     // before the chain around it goes on, the order a walk into each would
     // take, so a rule's nesting costs heap, not C++ stack.
-    std::vector<SStep> steps;
+    std::vector<SStep>& steps = m_steps;  // kept from rule to rule
+    steps.clear();
     steps.push_back(SStep{first, follow, 0, false});
     m_nested.clear();
     while (!steps.empty()) {

@@ -69,6 +69,7 @@ private:
     // chains, then the close of its BREAK list, noted for the walk.
     void Loop(CProduction* node, CProduction* follow);
 
+    std::vector<SStep> m_steps;   // the steps under way, innermost last
     std::vector<SStep> m_nested;  // noted by the node visited last, in walk order
 
     std::vector<std::vector<CProduction*>> m_vBreakStack;  // innermost loop last; nodes borrowed

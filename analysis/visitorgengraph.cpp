@@ -43,15 +43,8 @@ CProduction* CVisitorGenGraph::GenGraph(CProduction* first, CProduction_LINK* he
         // nested chains; each is walked to its end before the next one and
         // before the chain around them goes on, the order a walk into each
         // would take, so a rule's nesting costs heap, not C++ stack.
-        struct SChain {
-            CProduction* owner = nullptr;     // the owner of the chain's nodes
-            CProduction* next = nullptr;      // the node to visit next
-            CProduction* actual = nullptr;    // the node visited last
-            CProduction* previous = nullptr;  // the node before the next one
-            CProduction* first = nullptr;     // the chain's first node
-            bool linkFirst = false;           // the owner takes the first node before the walk
-        };
-        std::vector<SChain> chains;
+        std::vector<SChain>& chains = m_chains;  // kept from rule to rule
+        chains.clear();
         SChain outer;
         outer.owner = m_pParent;
         outer.next = first;

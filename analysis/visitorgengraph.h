@@ -75,6 +75,16 @@ private:
         CProduction* first;
         bool linkFirst;
     };
+    // A chain under way: a walk into it would keep these in its frame.
+    struct SChain {
+        CProduction* owner = nullptr;     // the owner of the chain's nodes
+        CProduction* next = nullptr;      // the node to visit next
+        CProduction* actual = nullptr;    // the node visited last
+        CProduction* previous = nullptr;  // the node before the next one
+        CProduction* first = nullptr;     // the chain's first node
+        bool linkFirst = false;           // the owner takes the first node before the walk
+    };
+    std::vector<SChain> m_chains;     // the chains under way, innermost last
     std::vector<SBranch> m_branches;  // noted by the node visited last, in walk order
 
     CProduction* m_pParent = nullptr;    // owner of the chain being walked

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "foundation/limits.h"
 #include "foundation/trace.h"
 #include "grammar/graphnesting.h"
 #include "grammar/production.h"
@@ -24,8 +25,28 @@ struct SFrame {
 
 // Per thread: the frames and the nested chains of the walks under way,
 // emptied by every walk and kept only so that a warm walk allocates nothing.
-thread_local std::vector<SFrame> t_breakFrames;
-thread_local std::vector<CProduction*> t_breakChains;
+struct SLists {
+    std::vector<SFrame> frames;
+    std::vector<CProduction*> chains;
+};
+thread_local SLists t_breakWalk;
+
+// The kinds whose nested chains the question enters.
+bool HasNestedChains(ENodeKind kind)
+{
+    switch (kind) {
+    case ENodeKind::ALT:
+    case ENodeKind::IF:
+    case ENodeKind::OPT:
+    case ENodeKind::OREP:
+    case ENodeKind::REP:
+    case ENodeKind::COUNT:
+    case ENodeKind::COND:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // Lists the nested chains of `node` at the end of `chains`.
 void ListNestedChains(CProduction* node, std::vector<CProduction*>& chains)
@@ -59,8 +80,20 @@ bool CBreakGraphWalk::Ask(CProduction& start)
     return Traced("CBreakGraphWalk::Ask", trace::kMethod, [&] {
         // Asked as a step of a chain walk, the node answers for itself only.
         const bool stepOfChain = start.ReachedByChainWalk(CProduction::EChainWalk::kBreakGraph);
-        std::vector<SFrame>& frames = t_breakFrames;  // one thread-local lookup each
-        std::vector<CProduction*>& chains = t_breakChains;
+        if (stepOfChain && !HasNestedChains(start.GetType())) {
+            // A node without nested chains answers at once, most of all
+            // when the analysis asks a chain's nodes one by one.
+            if (start.GetType() == ENodeKind::BR && start.GetSym() == morva::kTokenBreak) {
+                CProduction* follow = start.GetFollow();
+                return follow == nullptr || follow->IsNullableNextGraph();
+            }
+            start.m_bChainWalkGoesOn = true;
+            return false;
+        }
+        SLists& lists = t_breakWalk;  // one thread-local lookup
+        std::vector<SFrame>& frames = lists.frames;
+        std::vector<CProduction*>& chains = lists.chains;
+        const std::size_t nestingBase = static_cast<std::size_t>(GraphNestingDepth());
         // The lists are left as this walk found them, also when an exception
         // passes: a walk may be asked inside another's step.
         struct SLeft {
@@ -97,9 +130,8 @@ bool CBreakGraphWalk::Ask(CProduction& start)
                 const int level = top.level + 1;
                 // A nested chain is one level of the graph's nesting, bounded
                 // as a walk into it would be.
-                {
-                    CGraphNestingLevels entered(level);
-                }
+                if (nestingBase + static_cast<std::size_t>(level) > limits::kMaxGraphNesting)
+                    RefuseGraphNesting();
                 frames.push_back(SFrame{chain, true, false, level, chains.size(), chains.size()});
                 continue;
             }

@@ -27,6 +27,10 @@ CGraphNestingLevels::CGraphNestingLevels(int levels) : m_nLevels(levels)
 
 CGraphNestingLevels::~CGraphNestingLevels() { g_depth -= m_nLevels; }
 
+int GraphNestingDepth() { return g_depth; }
+
+void RefuseGraphNesting() { throw CWhatError(kGraphNesting.Text()); }
+
 CCalledRuleGuard::CCalledRuleGuard() : m_nCallerDepth(g_depth)
 {
     if (utl::StackBytesLeft() < limits::kStackReserve)

@@ -44,6 +44,13 @@ private:
     int m_nLevels;  // levels added to the thread's count
 };
 
+// The levels of the thread's graph nesting entered now. A walk that keeps
+// its nested chains on the heap reads it once and refuses a chain whose
+// level, added to it, passes `limits::kMaxGraphNesting`, by
+// `RefuseGraphNesting`: the text the guard gives at the limit's count.
+int GraphNestingDepth();
+[[noreturn]] void RefuseGraphNesting();
+
 // Entering the body of a called rule from a walk: a chain of calls is no
 // nesting of a graph, so the called rule's structures count their nesting
 // from none again (the count of the caller's comes back when the guard

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "foundation/limits.h"
 #include "foundation/trace.h"
 #include "grammar/graphnesting.h"
 #include "grammar/production.h"
@@ -55,15 +56,20 @@ struct SFrame {
 // Per thread: the frames, the nested chains and the chain met on the way
 // back of the walks under way, emptied by every walk and kept only so that
 // a warm walk allocates nothing.
-thread_local std::vector<SFrame> t_skipFrames;
-thread_local std::vector<CProduction*> t_skipChains;
+struct SLists {
+    std::vector<SFrame> frames;
+    std::vector<CProduction*> chains;
+};
+thread_local SLists t_skipWalk;
 }  // namespace
 
 void CSkipSymWalk::Run(CProduction* first, bool& changed, CMVErrorData* diagnostics)
 {
     Traced("CSkipSymWalk::Run", trace::kMethod, [&] {
-        std::vector<SFrame>& frames = t_skipFrames;  // one thread-local lookup each
-        std::vector<CProduction*>& chains = t_skipChains;
+        SLists& lists = t_skipWalk;  // one thread-local lookup
+        std::vector<SFrame>& frames = lists.frames;
+        std::vector<CProduction*>& chains = lists.chains;
+        const std::size_t nestingBase = static_cast<std::size_t>(GraphNestingDepth());
         // The lists are left as this walk found them and every repetition
         // still raised is lowered, also when an exception passes.
         struct SLeft {
@@ -96,12 +102,12 @@ void CSkipSymWalk::Run(CProduction* first, bool& changed, CMVErrorData* diagnost
                 // of the node after it, the first node last.
                 const std::size_t from = chains.size();
                 for (CProduction* at = top.first; at != nullptr; at = at->GetNextSibling())
-                    chains.push_back(at);
+                    if (at->GetNextSibling() != nullptr && TakesFromNext(at->GetType()))
+                        chains.push_back(at);
                 for (std::size_t place = chains.size(); place-- > from;) {
                     CProduction* at = chains[place];
-                    CProduction* next = at->GetNextSibling();
-                    if (next != nullptr && TakesFromNext(at->GetType()))
-                        at->AcceptSkipSym(diagnostics, at->m_nSkipSym, next->GetSkipSym(), changed);
+                    at->AcceptSkipSym(diagnostics, at->m_nSkipSym,
+                                      at->GetNextSibling()->GetSkipSym(), changed);
                 }
                 SFrame& done = frames.back();
                 if (done.firstRaised != nullptr) done.firstRaised->DecrLoopCount();
@@ -162,9 +168,8 @@ void CSkipSymWalk::Run(CProduction* first, bool& changed, CMVErrorData* diagnost
                 const int level = at.level + 1;
                 // A nested chain is one level of the graph's nesting, bounded
                 // as a walk into it would be.
-                {
-                    const CGraphNestingLevels entered(level);
-                }
+                if (nestingBase + static_cast<std::size_t>(level) > limits::kMaxGraphNesting)
+                    RefuseGraphNesting();
                 push(chain, level);
                 continue;
             }

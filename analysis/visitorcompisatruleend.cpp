@@ -40,7 +40,6 @@ void CVisitorCompIsAtRuleEnd::MarkChain(CProduction* first)
     // before the chain around them goes on, the order a walk into each would
     // take, so a rule's nesting costs heap, not C++ stack.
     struct SChain {
-        SChain(CProduction* start, CProduction* raised) : first(start), loop(raised) {}
         CProduction* first;
         CProduction* loop;  // raised while the chain is walked; null: none
         bool started = false;
@@ -58,7 +57,7 @@ void CVisitorCompIsAtRuleEnd::MarkChain(CProduction* first)
                 if (chain.started && chain.loop != nullptr) chain.loop->DecrLoopCount();
         }
     } lowered{chains};
-    chains.emplace_back(first, nullptr);
+    chains.push_back(SChain{first, nullptr, false, {}, {}, 0});
     m_nested.clear();
     while (!chains.empty()) {
         SChain& chain = chains.back();
@@ -82,7 +81,7 @@ void CVisitorCompIsAtRuleEnd::MarkChain(CProduction* first)
         EnterNestedChain(chains.size() - 1);
         // The chains go on the stack last first, so the first is walked first.
         for (auto it = m_nested.rbegin(); it != m_nested.rend(); ++it)
-            chains.emplace_back(it->first, it->loop);
+            chains.push_back(SChain{it->first, it->loop, false, {}, {}, 0});
         m_nested.clear();
     }
 }

@@ -19,3 +19,8 @@ void Refuse(const std::string& text) { throw CWhatError(text); }
 CAnalysisNestingGuard::CAnalysisNestingGuard() : m_level(g_nesting, kAnalysisNesting, Refuse) {}
 
 CAnalysisWalkGuard::CAnalysisWalkGuard() : m_level(g_walkDepth, kAnalysisWalk, Refuse) {}
+
+void EnterNestedChain(std::size_t levelsAround)
+{
+    if (levelsAround >= kAnalysisNesting.maxDepth) Refuse(kAnalysisNesting.Text());
+}

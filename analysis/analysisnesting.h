@@ -20,6 +20,7 @@
 // the one of grammar/graphnesting.h, although limit and text are the same.
 #pragma once
 
+#include <cstddef>
 #include <utility>
 
 #include "foundation/stackguard.h"
@@ -56,3 +57,10 @@ decltype(auto) AnalysisWalkLevel(Walk&& walk)
         return std::forward<Walk>(walk)();
     });
 }
+
+// For a walk that keeps the nested chains of a graph on a stack of the heap
+// and counts their levels itself: entering a chain with `levelsAround`
+// nested chains around it is refused, with the text the nesting guard gives
+// at its count, once the graph nesting limit is reached. The heap holds the
+// levels, so the thread's stack is never asked.
+void EnterNestedChain(std::size_t levelsAround);

@@ -33,17 +33,58 @@ void CVisitorCompFollowNode::operator()(CProduction* rule)
 
 void CVisitorCompFollowNode::FollowChain(CProduction* first, CProduction* follow)
 {
-    for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
-        if (!node->Accept(*this, follow)) return;
-        if (node->GetNextSibling() == nullptr) node->SetFollow(follow);
+    // The chains under way, innermost last, each with the loop end that must
+    // come after it: a structure's visit notes its nested chains, and each is
+    // walked to its end before the next one, before its loop closes and
+    // before the chain around it goes on, the order a walk into each would
+    // take, so a rule's nesting costs heap, not C++ stack.
+    std::vector<SStep>& steps = m_steps;  // kept from rule to rule
+    steps.clear();
+    steps.push_back(SStep{first, follow, 0, false});
+    m_nested.clear();
+    while (!steps.empty()) {
+        SStep& step = steps.back();
+        if (step.loopEnd) {
+            CProduction* loop = step.node;
+            CProduction* const loopFollow = step.follow;
+            steps.pop_back();
+            if (CProduction* next = loop->GetNextSibling()) {
+                SetFollowOfBreaks(next);
+            } else {
+                loop->SetFollow(loopFollow);
+                SetFollowOfBreaks(loopFollow);
+            }
+            continue;
+        }
+        CProduction* node = step.node;
+        if (node == nullptr) {
+            steps.pop_back();
+            continue;
+        }
+        CProduction* const chainFollow = step.follow;
+        const int level = step.level;
+        const bool goesOn = node->Accept(*this, step.follow);
+        // The visit noted chains only: `step` still stands.
+        step.node = goesOn ? node->GetNextSibling() : nullptr;
+        if (goesOn && node->GetNextSibling() == nullptr) node->SetFollow(chainFollow);
+        if (m_nested.empty()) continue;
+        // A nested chain is one level of the graph's nesting, bounded as a
+        // walk into it would be.
+        EnterNestedChain(static_cast<std::size_t>(level));
+        // The loop end and the chains go on the stack last first, so the
+        // first chain is walked first and the loop ends after its body.
+        for (auto it = m_nested.rbegin(); it != m_nested.rend(); ++it) {
+            it->level = it->loopEnd ? level : level + 1;
+            steps.push_back(*it);
+        }
+        m_nested.clear();
     }
 }
 
 void CVisitorCompFollowNode::FollowNested(CProduction* first, CProduction* follow)
 {
     if (first == nullptr) return;
-    CAnalysisNestingGuard nesting;
-    FollowChain(first, follow);
+    m_nested.push_back(SStep{first, follow, 0, false});
 }
 
 void CVisitorCompFollowNode::SetFollowOfBreaks(CProduction* node)
@@ -57,12 +98,7 @@ void CVisitorCompFollowNode::Loop(CProduction* node, CProduction* follow)
 {
     m_vBreakStack.emplace_back();
     ForEachChildChain(node, [&](CProduction* chain) { FollowNested(chain, node); });
-    if (CProduction* next = node->GetNextSibling()) {
-        SetFollowOfBreaks(next);
-    } else {
-        node->SetFollow(follow);
-        SetFollowOfBreaks(follow);
-    }
+    m_nested.push_back(SStep{node, follow, 0, true});
 }
 
 namespace {

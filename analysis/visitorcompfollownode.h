@@ -47,14 +47,30 @@ public:
     // closes that loop's list; nothing with an empty stack.
     void SetFollowOfBreaks(CProduction* node);
 
-    // Walks the chain from `first` whose follow node is `follow`.
+    // Walks the chain from `first` whose follow node is `follow`, and every
+    // chain nested in it, on a stack of the heap. A chain nested deeper than
+    // the graph nesting limit is refused with `CWhatError` "production graph
+    // nested too deeply (limit is N)".
     void FollowChain(CProduction* first, CProduction* follow);
 
 private:
-    // A nested chain, one level down.
+    // A step of the walk: the rest of a chain from `node` whose follow node is
+    // `follow`, or (`loopEnd`) the close of the loop `node` after its body.
+    struct SStep {
+        CProduction* node;
+        CProduction* follow;
+        int level;  // nested chains around the chain
+        bool loopEnd;
+    };
+
+    // Notes a nested chain, one level down, for the walk to take up after the visit.
     void FollowNested(CProduction* first, CProduction* follow);
-    // The loop treatment of a loop node with follow `follow`.
+    // The loop treatment of a loop node with follow `follow`: its body
+    // chains, then the close of its BREAK list, noted for the walk.
     void Loop(CProduction* node, CProduction* follow);
+
+    std::vector<SStep> m_steps;   // the steps under way, innermost last
+    std::vector<SStep> m_nested;  // noted by the node visited last, in walk order
 
     std::vector<std::vector<CProduction*>> m_vBreakStack;  // innermost loop last; nodes borrowed
 };

@@ -1,9 +1,9 @@
 #include "analysis/visitorcompisatruleend.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "analysis/analysisnesting.h"
-#include "analysis/raisedloop.h"
 #include "foundation/trace.h"
 #include "grammar/childchains.h"
 #include "grammar/production_alt.h"
@@ -35,20 +35,61 @@ void CVisitorCompIsAtRuleEnd::operator()(CProduction* rule)
 
 void CVisitorCompIsAtRuleEnd::MarkChain(CProduction* first)
 {
-    const std::vector<CProduction*> chain = CProductionChain(first).Backwards();
-    const std::vector<bool> breakGraphs = CProduction::BreakGraphs(chain);
-    for (std::size_t i = 0; i < chain.size(); ++i) {
-        m_bBreakGraph = breakGraphs[i];
-        chain[i]->Accept(*this);
+    // The chains under way, innermost last. A structure's visit notes its
+    // nested chains; each is walked to its end before the next one and
+    // before the chain around them goes on, the order a walk into each would
+    // take, so a rule's nesting costs heap, not C++ stack.
+    struct SChain {
+        CProduction* first;
+        CProduction* loop;  // raised while the chain is walked; null: none
+        bool started = false;
+        std::vector<CProduction*> nodes;  // the chain, its last node first
+        std::vector<bool> breakGraphs;    // each node's `BreakGraph` answer
+        std::size_t next = 0;             // the place in `nodes` to visit next
+    };
+    std::vector<SChain> chains;
+    // Every loop still raised is lowered, also when an exception passes.
+    struct SLowered {
+        std::vector<SChain>& chains;
+        ~SLowered()
+        {
+            for (SChain& chain : chains)
+                if (chain.started && chain.loop != nullptr) chain.loop->DecrLoopCount();
+        }
+    } lowered{chains};
+    chains.push_back(SChain{first, nullptr, false, {}, {}, 0});
+    m_nested.clear();
+    while (!chains.empty()) {
+        SChain& chain = chains.back();
+        if (!chain.started) {
+            chain.started = true;
+            if (chain.loop != nullptr) chain.loop->IncrLoopCount();
+            chain.nodes = CProductionChain(chain.first).Backwards();
+            chain.breakGraphs = CProduction::BreakGraphs(chain.nodes);
+        }
+        if (chain.next == chain.nodes.size()) {
+            if (chain.loop != nullptr) chain.loop->DecrLoopCount();
+            chains.pop_back();
+            continue;
+        }
+        const std::size_t place = chain.next++;
+        m_bBreakGraph = chain.breakGraphs[place];
+        chain.nodes[place]->Accept(*this);
+        if (m_nested.empty()) continue;
+        // A nested chain is one level of the graph's nesting, bounded as a
+        // walk into it would be.
+        EnterNestedChain(chains.size() - 1);
+        // The chains go on the stack last first, so the first is walked first.
+        for (auto it = m_nested.rbegin(); it != m_nested.rend(); ++it)
+            chains.push_back(SChain{it->first, it->loop, false, {}, {}, 0});
+        m_nested.clear();
     }
 }
 
 void CVisitorCompIsAtRuleEnd::MarkNested(CProduction* first, CProduction* loop)
 {
     if (first == nullptr) return;
-    CAnalysisNestingGuard nesting;
-    CRaisedLoop entered(loop);
-    MarkChain(first);
+    m_nested.push_back(SNested{first, loop});
 }
 
 void CVisitorCompIsAtRuleEnd::Visit(CProduction*) {}

@@ -8,6 +8,8 @@
 // Ownership: owns nothing; the marks go into the nodes.
 #pragma once
 
+#include <vector>
+
 #include "grammar/productionsvisitor.h"
 
 class CVisitorCompIsAtRuleEnd : public CProductionVisitor {
@@ -38,13 +40,25 @@ public:
     // One rule, when the compiler progress lets the work go on.
     virtual void operator()(CProduction* rule);
 
-    // Visits the chain from `first`, its last node first.
+    // Visits the chain from `first`, its last node first, and every chain
+    // nested in it, on a stack of the heap. A chain nested deeper than the
+    // graph nesting limit is refused with `CWhatError` "production graph
+    // nested too deeply (limit is N)".
     void MarkChain(CProduction* first);
 
 private:
-    // A nested chain, one level down; `loop`, when not null, has its loop
-    // count raised meanwhile.
+    // A nested chain noted by a visit.
+    struct SNested {
+        CProduction* first;
+        CProduction* loop;
+    };
+
+    // Notes a nested chain, one level down, for the walk to take up after
+    // the visit; `loop`, when not null, has its loop count raised while the
+    // chain is walked.
     void MarkNested(CProduction* first, CProduction* loop);
+
+    std::vector<SNested> m_nested;  // noted by the node visited last, in walk order
 
     // The `BreakGraph` answer of the node being visited: found for the whole
     // chain in one walk, not by each node along the rest of the chain.

@@ -1,7 +1,9 @@
 #include "analysis/visitorgengraph.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/analysisnesting.h"
 #include "foundation/trace.h"
@@ -37,47 +39,70 @@ bool CVisitorGenGraph::operator()(CProduction_LINK* head)
 CProduction* CVisitorGenGraph::GenGraph(CProduction* first, CProduction_LINK* head)
 {
     return Traced("CVisitorGenGraph::GenGraph", trace::kMethod, [&] {
-        m_pFirst = nullptr;
-        m_pPrevious = nullptr;
-        for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
+        // The chains under way, innermost last. A structure's visit notes its
+        // nested chains; each is walked to its end before the next one and
+        // before the chain around them goes on, the order a walk into each
+        // would take, so a rule's nesting costs heap, not C++ stack.
+        std::vector<SChain>& chains = m_chains;  // kept from rule to rule
+        chains.clear();
+        SChain outer;
+        outer.owner = m_pParent;
+        outer.next = first;
+        outer.actual = m_pActual;
+        chains.push_back(outer);
+        m_branches.clear();
+        for (;;) {
+            SChain& chain = chains.back();
+            if (chain.next == nullptr) {
+                const SChain done = chain;
+                chains.pop_back();
+                if (chains.empty()) {
+                    m_pParent = done.owner;
+                    m_pActual = done.actual;
+                    m_pPrevious = done.previous;
+                    m_pFirst = done.first;
+                    return done.first;
+                }
+                continue;
+            }
+            CProduction* node = chain.next;
+            if (chain.linkFirst) {
+                node->SetParent(chain.owner);
+                chain.linkFirst = false;
+            }
+            chain.next = node->GetNextSibling();
+            m_pParent = chain.owner;
+            m_pActual = chain.actual;
+            m_pPrevious = chain.previous;
             node->Accept(*this, head);
-            if (m_pFirst == nullptr) m_pFirst = m_pActual;
+            chain.actual = m_pActual;
+            chain.previous = m_pPrevious;
+            if (chain.first == nullptr) chain.first = m_pActual;
+            if (m_branches.empty()) continue;
+            // A nested chain is one level of the graph's nesting, bounded as
+            // a walk into it would be.
+            EnterNestedChain(chains.size() - 1);
+            // The branches go on the stack last first, so the first is walked first.
+            for (auto it = m_branches.rbegin(); it != m_branches.rend(); ++it) {
+                SChain branch;
+                branch.owner = it->owner;
+                branch.next = it->first;
+                branch.linkFirst = it->linkFirst;
+                chains.push_back(branch);
+            }
+            m_branches.clear();
         }
-        return m_pFirst;
     });
 }
 
-CProduction* CVisitorGenGraph::GenGraphBranch(CProduction* owner, CProduction* first,
-                                              CProduction_LINK* head)
+void CVisitorGenGraph::NoteBranch(CProduction* owner, CProduction* first, bool linkFirst)
 {
-    return Traced("CVisitorGenGraph::GenGraphBranch", trace::kMethod, [&] {
-        CAnalysisNestingGuard nesting;
-        CVisitorGenGraph branch;
-        branch.CopyCounters(*this);
-        branch.m_pParent = owner;
-        CProduction* result = branch.GenGraph(first, head);
-        CopyCounters(branch);
-        return result;
-    });
+    m_branches.push_back(SBranch{owner, first, linkFirst});
 }
 
 void CVisitorGenGraph::NTInit()
 {
     m_nT = m_nNT = m_nAlt = m_nRep = m_nOptRep = m_nOpt = m_nCount = m_nCond = m_nIf = m_nSem = 0;
-}
-
-void CVisitorGenGraph::CopyCounters(const CVisitorGenGraph& from)
-{
-    m_nT = from.m_nT;
-    m_nNT = from.m_nNT;
-    m_nAlt = from.m_nAlt;
-    m_nRep = from.m_nRep;
-    m_nOptRep = from.m_nOptRep;
-    m_nOpt = from.m_nOpt;
-    m_nCount = from.m_nCount;
-    m_nCond = from.m_nCond;
-    m_nIf = from.m_nIf;
-    m_nSem = from.m_nSem;
 }
 
 std::string CVisitorGenGraph::NextSubNodeName(const std::string& symbol, ENodeKind kind,
@@ -151,13 +176,13 @@ void CVisitorGenGraph::NameStructure(CProduction* node, ENodeKind kind)
     node->SetName(NextSubNodeName("", kind, m_pParent->GetName()));
 }
 
-bool CVisitorGenGraph::VisitBody(CProduction* node, ENodeKind kind, CProduction_LINK* head)
+bool CVisitorGenGraph::VisitBody(CProduction* node, ENodeKind kind)
 {
     node->SetParent(m_pParent);
     NameStructure(node, kind);
     m_pActual = node;
     node->SetIsSuccessor(m_pPrevious != nullptr);
-    GenGraphBranch(node, node->GetFirstChild(), head);
+    NoteBranch(node, node->GetFirstChild(), false);
     m_pPrevious = m_pActual;
     return true;
 }
@@ -211,62 +236,56 @@ bool CVisitorGenGraph::Visit(CProduction_INCL* node, CProduction_LINK* head)
     return Visit(static_cast<CProduction_NT*>(node), head);
 }
 
-bool CVisitorGenGraph::Visit(CProduction_ALT* node, CProduction_LINK* head)
+bool CVisitorGenGraph::Visit(CProduction_ALT* node, CProduction_LINK*)
 {
     return Traced("CVisitorGenGraph::Visit(CProduction_ALT*", trace::kStep, [&] {
         node->SetParent(m_pParent);
         node->SetIsSuccessor(m_pPrevious != nullptr);
         m_pActual = node;
         NameStructure(node, ENodeKind::ALT);
-        for (const auto& alternative : *node) {
-            alternative.second->SetParent(node);
-            GenGraphBranch(node, alternative.second, head);
-        }
+        for (const auto& alternative : *node) NoteBranch(node, alternative.second, true);
         m_pPrevious = m_pActual;
         return true;
     });
 }
 
-bool CVisitorGenGraph::Visit(CProduction_IF* node, CProduction_LINK* head)
+bool CVisitorGenGraph::Visit(CProduction_IF* node, CProduction_LINK*)
 {
     return Traced("CVisitorGenGraph::Visit(CProduction_IF*", trace::kStep, [&] {
         node->SetParent(m_pParent);
         node->SetIsSuccessor(m_pPrevious != nullptr);
         m_pActual = node;
         NameStructure(node, ENodeKind::IF);
-        for (CProduction* branch : {node->GetIfBranch(), node->GetElseBranch()}) {
-            if (branch == nullptr) continue;
-            branch->SetParent(node);
-            GenGraphBranch(node, branch, head);
-        }
+        for (CProduction* branch : {node->GetIfBranch(), node->GetElseBranch()})
+            if (branch != nullptr) NoteBranch(node, branch, true);
         m_pPrevious = m_pActual;
         return true;
     });
 }
 
-bool CVisitorGenGraph::Visit(CProduction_OPT* node, CProduction_LINK* head)
+bool CVisitorGenGraph::Visit(CProduction_OPT* node, CProduction_LINK*)
 {
-    return VisitBody(node, ENodeKind::OPT, head);
+    return VisitBody(node, ENodeKind::OPT);
 }
 
-bool CVisitorGenGraph::Visit(CProduction_OREP* node, CProduction_LINK* head)
+bool CVisitorGenGraph::Visit(CProduction_OREP* node, CProduction_LINK*)
 {
-    return VisitBody(node, ENodeKind::OREP, head);
+    return VisitBody(node, ENodeKind::OREP);
 }
 
-bool CVisitorGenGraph::Visit(CProduction_REP* node, CProduction_LINK* head)
+bool CVisitorGenGraph::Visit(CProduction_REP* node, CProduction_LINK*)
 {
-    return VisitBody(node, ENodeKind::REP, head);
+    return VisitBody(node, ENodeKind::REP);
 }
 
-bool CVisitorGenGraph::Visit(CProduction_COUNT* node, CProduction_LINK* head)
+bool CVisitorGenGraph::Visit(CProduction_COUNT* node, CProduction_LINK*)
 {
-    return VisitBody(node, ENodeKind::COUNT, head);
+    return VisitBody(node, ENodeKind::COUNT);
 }
 
-bool CVisitorGenGraph::Visit(CProduction_COND* node, CProduction_LINK* head)
+bool CVisitorGenGraph::Visit(CProduction_COND* node, CProduction_LINK*)
 {
-    return VisitBody(node, ENodeKind::COND, head);
+    return VisitBody(node, ENodeKind::COND);
 }
 
 bool CVisitorGenGraph::Visit(CProduction_SEM* node, CProduction_LINK*)

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "grammar/prodtypes.h"
 #include "grammar/productionsvisitor.h"
@@ -43,12 +44,11 @@ public:
 
     // One rule: counters reset, then its body. Always true.
     virtual bool operator()(CProduction_LINK* head);
-    // Walks the chain from `first` under the current owner; answers its first node.
+    // Walks the chain from `first` under the current owner, and every chain
+    // nested in it, on a stack of the heap; answers the chain's first node.
+    // A chain nested deeper than the graph nesting limit is refused with
+    // `CWhatError` "production graph nested too deeply (limit is N)".
     virtual CProduction* GenGraph(CProduction* first, CProduction_LINK* head);
-    // Walks a nested chain owned by `owner` with a fresh pass object that
-    // carries the counters there and back; answers the chain's first node.
-    virtual CProduction* GenGraphBranch(CProduction* owner, CProduction* first,
-                                        CProduction_LINK* head);
 
     void NTInit();
     // The next generated name of a node of `kind` (a type code), counting it;
@@ -61,10 +61,31 @@ private:
     // Link, successor flag and actual node of a node that walks no chain.
     void Place(CProduction* node);
     // The common visit of option, loops and conditional loop.
-    bool VisitBody(CProduction* node, ENodeKind kind, CProduction_LINK* head);
+    bool VisitBody(CProduction* node, ENodeKind kind);
     // Names a structure node after its owner.
     void NameStructure(CProduction* node, ENodeKind kind);
-    void CopyCounters(const CVisitorGenGraph& from);
+    // Notes a chain nested in the node being visited, owned by `owner`, for
+    // the walk to take up after the visit; `linkFirst`: the owner takes its
+    // first node before the walk reaches it (alternatives and IF branches).
+    void NoteBranch(CProduction* owner, CProduction* first, bool linkFirst);
+
+    // A nested chain noted by a visit.
+    struct SBranch {
+        CProduction* owner;
+        CProduction* first;
+        bool linkFirst;
+    };
+    // A chain under way: a walk into it would keep these in its frame.
+    struct SChain {
+        CProduction* owner = nullptr;     // the owner of the chain's nodes
+        CProduction* next = nullptr;      // the node to visit next
+        CProduction* actual = nullptr;    // the node visited last
+        CProduction* previous = nullptr;  // the node before the next one
+        CProduction* first = nullptr;     // the chain's first node
+        bool linkFirst = false;           // the owner takes the first node before the walk
+    };
+    std::vector<SChain> m_chains;     // the chains under way, innermost last
+    std::vector<SBranch> m_branches;  // noted by the node visited last, in walk order
 
     CProduction* m_pParent = nullptr;    // owner of the chain being walked
     CProduction* m_pActual = nullptr;    // the node visited last

@@ -1,5 +1,7 @@
 #include "grammar/graphnesting.h"
 
+#include <cstddef>
+
 #include "foundation/limits.h"
 #include "foundation/whaterror.h"
 
@@ -14,6 +16,20 @@ const utl::SDepthLimit kGraphNesting{"production graph nested too deeply", limit
 CGraphNestingGuard::CGraphNestingGuard()
     : m_level(g_depth, kGraphNesting, [](const std::string& text) { throw CWhatError(text); })
 {}
+
+CGraphNestingLevels::CGraphNestingLevels(int levels) : m_nLevels(levels)
+{
+    if (static_cast<std::size_t>(g_depth) + static_cast<std::size_t>(levels) >
+        kGraphNesting.maxDepth)
+        throw CWhatError(kGraphNesting.Text());
+    g_depth += levels;
+}
+
+CGraphNestingLevels::~CGraphNestingLevels() { g_depth -= m_nLevels; }
+
+int GraphNestingDepth() { return g_depth; }
+
+void RefuseGraphNesting() { throw CWhatError(kGraphNesting.Text()); }
 
 CCalledRuleGuard::CCalledRuleGuard() : m_nCallerDepth(g_depth)
 {

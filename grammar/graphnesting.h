@@ -28,6 +28,29 @@ private:
     utl::CDepthGuard m_level;  // one level of the thread's graph nesting
 };
 
+// For a walk that keeps the nested chains of a graph on a stack of the heap
+// and counts their levels itself: `levels` more levels of the thread's graph
+// nesting while alive, refused with the text the guard gives at the limit's
+// count when the last of them could not be entered. The heap holds the
+// levels, so the thread's stack is not asked.
+class [[nodiscard]] CGraphNestingLevels {
+public:
+    explicit CGraphNestingLevels(int levels);
+    ~CGraphNestingLevels();
+    CGraphNestingLevels(const CGraphNestingLevels&) = delete;
+    CGraphNestingLevels& operator=(const CGraphNestingLevels&) = delete;
+
+private:
+    int m_nLevels;  // levels added to the thread's count
+};
+
+// The levels of the thread's graph nesting entered now. A walk that keeps
+// its nested chains on the heap reads it once and refuses a chain whose
+// level, added to it, passes `limits::kMaxGraphNesting`, by
+// `RefuseGraphNesting`: the text the guard gives at the limit's count.
+int GraphNestingDepth();
+[[noreturn]] void RefuseGraphNesting();
+
 // Entering the body of a called rule from a walk: a chain of calls is no
 // nesting of a graph, so the called rule's structures count their nesting
 // from none again (the count of the caller's comes back when the guard

@@ -655,6 +655,8 @@ private:
     friend class CStepAccess;        // the run's reads of other nodes' analysis results
     friend class CTableRun;          // runs the steps of the run tables
     friend class CLeadingWalk;       // the leading-node walks over a stack of their own
+    friend class CSkipSymWalk;       // the skip-symbol pass over a stack of its own
+    friend class CBreakGraphWalk;    // the BREAK question over a stack of its own
     friend class CInnerFirstWalker;  // the inner-FIRST walk over a stack of its own
 
     // Marks a node as visited by a chain walk of one operation for the

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "foundation/trace.h"
+#include "grammar/breakgraphwalk.h"
 #include "grammar/innerfirstwalk.h"
 #include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
@@ -10,6 +11,7 @@
 #include "grammar/production_alt.h"
 #include "grammar/production_any.h"
 #include "grammar/production_skip.h"
+#include "grammar/skipsymwalk.h"
 #include "runtime/symbol.h"
 
 namespace {
@@ -96,17 +98,7 @@ bool CProduction_ALT::HasDirectBreak(int32_t breakSym, int32_t depth)
     });
 }
 
-bool CProduction_ALT::BreakGraph()
-{
-    return Traced("CProduction_ALT::BreakGraph", trace::kMethod, [&] {
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            if (alternative->BreakGraph()) return true;
-        }
-        return AskRestOfChain(EChainWalk::kBreakGraph, true,
-                              [&](CProduction& node) { return node.BreakGraph(); });
-    });
-}
+bool CProduction_ALT::BreakGraph() { return CBreakGraphWalk::Ask(*this); }
 
 bool CProduction_ALT::SkipFollows(CProdVisitedSet& visited)
 {
@@ -159,18 +151,7 @@ bool CProduction_ALT::CompInnerFirstSet(CBSet& set)
 
 void CProduction_ALT::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
-    Traced("CProduction_ALT::CompSkipSym", trace::kMethod, [&] {
-        // The node's own part comes before the rest of its chain.
-        if (InBackwardChainPass(EChainWalk::kSkipSym)) return;
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            alternative->CompSkipSym(changed, diagnostics);
-            if (CProduction_SKIP* skip = alternative->LeadingSkip())
-                AcceptSkipSym(diagnostics, m_nSkipSym, skip->GetSym(), changed);
-        }
-        ForRestOfChainBothWays(EChainWalk::kSkipSym,
-                               [&](CProduction& node) { node.CompSkipSym(changed, diagnostics); });
-    });
+    CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
 void CProduction_ALT::CompAnySet(bool flag)

@@ -13,12 +13,14 @@
 #include "foundation/mverrortexts.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
+#include "grammar/breakgraphwalk.h"
 #include "grammar/innerfirstwalk.h"
 #include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
 #include "grammar/production.h"
 #include "grammar/production_link.h"
+#include "grammar/skipsymwalk.h"
 #include "runtime/message.h"
 #include "runtime/symbol.h"
 
@@ -296,13 +298,7 @@ bool CProduction::HasDirectBreak(int32_t breakSym, int32_t depth)
     });
 }
 
-bool CProduction::BreakGraph()
-{
-    return Traced("CProduction::BreakGraph", trace::kMethod, [&] {
-        return AskRestOfChain(EChainWalk::kBreakGraph, true,
-                              [&](CProduction& node) { return node.BreakGraph(); });
-    });
-}
+bool CProduction::BreakGraph() { return CBreakGraphWalk::Ask(*this); }
 
 bool CProduction::SkipFollows(CProdVisitedSet& visited)
 {
@@ -377,15 +373,7 @@ CBSet CProduction::GetDbgFirstSet() const
 
 void CProduction::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
-    Traced("CProduction::CompSkipSym", trace::kMethod, [&] {
-        if (m_pNextSibling == nullptr) return;
-        // The node takes the next node's symbol: its part comes on the way back.
-        if (ReachedByChainWalk(EChainWalk::kSkipSym) && !InBackwardChainPass(EChainWalk::kSkipSym))
-            return;
-        ForRestOfChainBothWays(EChainWalk::kSkipSym,
-                               [&](CProduction& node) { node.CompSkipSym(changed, diagnostics); });
-        AcceptSkipSym(diagnostics, m_nSkipSym, m_pNextSibling->GetSkipSym(), changed);
-    });
+    CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
 void CProduction::CompAnySet(bool flag)

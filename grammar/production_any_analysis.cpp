@@ -5,6 +5,7 @@
 #include "grammar/leadingwalk.h"
 #include "grammar/production_any.h"
 #include "grammar/production_link.h"
+#include "grammar/skipsymwalk.h"
 
 namespace {
 // The mask of a walk for which an any-token node adds nothing.
@@ -20,9 +21,7 @@ void CProduction_ANY::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint1
 
 void CProduction_ANY::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
-    Traced("CProduction_ANY::CompSkipSym", trace::kMethod,
-           // NOLINTNEXTLINE(bugprone-parent-virtual-call): any token skips as a plain node
-           [&] { CProduction::CompSkipSym(changed, diagnostics); });
+    CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
 void CProduction_ANY::CompAnySet(bool flag)

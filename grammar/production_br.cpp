@@ -1,6 +1,7 @@
 #include "grammar/production_br.h"
 
 #include "foundation/trace.h"
+#include "grammar/breakgraphwalk.h"
 #include "grammar/production_accept.h"
 #include "grammar/production_orep.h"
 #include "runtime/symbol.h"
@@ -68,15 +69,7 @@ bool CProduction_BR::HasDirectBreak(int32_t breakSym, int32_t)
                   [&] { return breakSym == m_nSym; });
 }
 
-bool CProduction_BR::BreakGraph()
-{
-    return Traced("CProduction_BR::BreakGraph", trace::kMethod, [&] {
-        if (m_nSym == morva::kTokenBreak)
-            return m_pFollow == nullptr || m_pFollow->IsNullableNextGraph();
-        return AskRestOfChain(EChainWalk::kBreakGraph, true,
-                              [&](CProduction& node) { return node.BreakGraph(); });
-    });
-}
+bool CProduction_BR::BreakGraph() { return CBreakGraphWalk::Ask(*this); }
 
 bool CProduction_BR::SkipFollows(CProdVisitedSet& visited)
 {

@@ -1,11 +1,13 @@
 // The IF node's analysis forms: like the alternatives node's, with the IF
 // branch and the ELSE branch (when there is one) as the two alternatives.
 #include "foundation/trace.h"
+#include "grammar/breakgraphwalk.h"
 #include "grammar/innerfirstwalk.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
 #include "grammar/production_if.h"
 #include "grammar/production_skip.h"
+#include "grammar/skipsymwalk.h"
 
 bool CProduction_IF::CompNullableNode(bool& changed)
 {
@@ -96,18 +98,7 @@ bool CProduction_IF::HasDirectBreak(int32_t breakSym, int32_t depth)
     });
 }
 
-bool CProduction_IF::BreakGraph()
-{
-    return Traced("CProduction_IF::BreakGraph", trace::kMethod, [&] {
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            if (branch->BreakGraph()) return true;
-        }
-        return AskRestOfChain(EChainWalk::kBreakGraph, true,
-                              [&](CProduction& node) { return node.BreakGraph(); });
-    });
-}
+bool CProduction_IF::BreakGraph() { return CBreakGraphWalk::Ask(*this); }
 
 bool CProduction_IF::SkipFollows(CProdVisitedSet& visited)
 {
@@ -165,26 +156,7 @@ bool CProduction_IF::CompInnerFirstSet(CBSet& set)
 
 void CProduction_IF::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
-    Traced("CProduction_IF::CompSkipSym", trace::kMethod, [&] {
-        // The node's own part comes before the rest of its chain.
-        if (InBackwardChainPass(EChainWalk::kSkipSym)) return;
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            branch->CompSkipSym(changed, diagnostics);
-        }
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            if (CProduction_SKIP* skip = branch->LeadingSkip()) {
-                branch->SetSkipSym(skip->GetSym());
-                AcceptSkipSym(diagnostics, m_nSkipSym, skip->GetSym(), changed);
-                break;
-            }
-        }
-        ForRestOfChainBothWays(EChainWalk::kSkipSym,
-                               [&](CProduction& node) { node.CompSkipSym(changed, diagnostics); });
-    });
+    CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
 void CProduction_IF::CompAnySet(bool flag)

@@ -11,6 +11,7 @@
 #include "grammar/production_link.h"
 #include "grammar/production_nt.h"
 #include "grammar/prodtypes.h"
+#include "grammar/skipsymwalk.h"
 
 bool CProduction_NT::IsEmptyAlternative() const
 {
@@ -278,14 +279,7 @@ void CProduction_NT::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& vi
 
 void CProduction_NT::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
-    Traced("CProduction_NT::CompSkipSym", trace::kMethod, [&] {
-        // The node's own part comes before the rest of its chain.
-        if (InBackwardChainPass(EChainWalk::kSkipSym)) return;
-        if (m_pFirstChild != nullptr)
-            AcceptSkipSym(diagnostics, m_nSkipSym, m_pFirstChild->GetSkipSym(), changed);
-        ForRestOfChainBothWays(EChainWalk::kSkipSym,
-                               [&](CProduction& node) { node.CompSkipSym(changed, diagnostics); });
-    });
+    CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
 void CProduction_NT::CompAnySet(bool flag)

@@ -3,6 +3,7 @@
 // the loop is always nullable, so most questions go on to the rest of the
 // chain after the body has answered.
 #include "foundation/trace.h"
+#include "grammar/breakgraphwalk.h"
 #include "grammar/innerfirstwalk.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
@@ -10,6 +11,7 @@
 #include "grammar/production_opt.h"
 #include "grammar/production_orep.h"
 #include "grammar/production_skip.h"
+#include "grammar/skipsymwalk.h"
 
 namespace {
 // The tokens that can come first from `chain` on within its own chain.
@@ -81,17 +83,7 @@ bool CProduction_OREP::HasDirectBreak(int32_t breakSym, int32_t depth)
     });
 }
 
-bool CProduction_OREP::BreakGraph()
-{
-    return Traced("CProduction_OREP::BreakGraph", trace::kMethod, [&] {
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            if (m_pFirstChild->BreakGraph()) return true;
-        }
-        return AskRestOfChain(EChainWalk::kBreakGraph, true,
-                              [&](CProduction& node) { return node.BreakGraph(); });
-    });
-}
+bool CProduction_OREP::BreakGraph() { return CBreakGraphWalk::Ask(*this); }
 
 bool CProduction_OREP::SkipFollows(CProdVisitedSet& visited)
 {
@@ -160,18 +152,7 @@ bool CProduction_OREP::CompInnerFirstSet(CBSet& set)
 
 void CProduction_OREP::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
-    Traced("CProduction_OREP::CompSkipSym", trace::kMethod, [&] {
-        // The node's own part comes before the rest of its chain.
-        if (InBackwardChainPass(EChainWalk::kSkipSym)) return;
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompSkipSym(changed, diagnostics);
-            if (CProduction_SKIP* skip = m_pFirstChild->LeadingSkip())
-                AcceptSkipSym(diagnostics, m_nSkipSym, skip->GetSym(), changed);
-        }
-        ForRestOfChainBothWays(EChainWalk::kSkipSym,
-                               [&](CProduction& node) { node.CompSkipSym(changed, diagnostics); });
-    });
+    CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
 void CProduction_OREP::CompAnySet(bool flag)

@@ -9,6 +9,7 @@
 #include "grammar/production_any.h"
 #include "grammar/production_rep.h"
 #include "grammar/production_skip.h"
+#include "grammar/skipsymwalk.h"
 #include "runtime/symbol.h"
 
 bool CProduction_REP::CompNullableNode(bool& changed)
@@ -125,10 +126,7 @@ bool CProduction_REP::CompInnerFirstSet(CBSet& set)
 
 void CProduction_REP::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
-    Traced("CProduction_REP::CompSkipSym", trace::kMethod, [&] {
-        CRaisedLoopCount raised(this);
-        CProduction_OREP::CompSkipSym(changed, diagnostics);
-    });
+    CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
 void CProduction_REP::CompAnySet(bool flag)

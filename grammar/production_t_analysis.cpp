@@ -3,6 +3,7 @@
 // after it from the break, skip and any-token questions.
 #include "foundation/trace.h"
 #include "grammar/production_t.h"
+#include "grammar/skipsymwalk.h"
 
 CBSet* CProduction_T::GetNextSet()
 {
@@ -58,10 +59,7 @@ void CProduction_T::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_
 
 void CProduction_T::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 {
-    Traced("CProduction_T::CompSkipSym", trace::kMethod, [&] {
-        ForRestOfChainBothWays(EChainWalk::kSkipSym,
-                               [&](CProduction& node) { node.CompSkipSym(changed, diagnostics); });
-    });
+    CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
 void CProduction_T::CompAnySet(bool flag)

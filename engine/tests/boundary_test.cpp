@@ -887,10 +887,10 @@ TEST_F(Boundary, TwentyThousandProductionsCallingEachOtherCompileOnASmallStack)
 // thread: options nested as deep as a rule text may nest are read on a
 // thread with a small stack, never refused by the reader for the stack, and
 // one level more fails with the nesting limit's own message. In the
-// optimised build 400 levels also compile there and read a text. (The
-// analysis walks along a rule's nesting still take stack per level, and
-// refuse a level when the stack runs low; under the address sanitizer that
-// comes first.)
+// optimised build they also compile there and read a text. (Some analysis
+// walks along a rule's nesting still take stack per level, and refuse a
+// level when the stack runs low; under the address sanitizer that comes
+// first.)
 TEST_F(Boundary, BracketsNestedToTheLimitAreReadOnASmallStack)
 {
     constexpr int kLimit = 500;  // the nesting limit of a rule text
@@ -911,9 +911,10 @@ TEST_F(Boundary, BracketsNestedToTheLimitAreReadOnASmallStack)
         const char* error;  // a text the compile reports; null: none
     } kCases[] = {
 #if !defined(__SANITIZE_ADDRESS__)
-        {400, true, nullptr},
-#endif
+        {kLimit, true, nullptr},
+#else
         {kLimit, false, nullptr},
+#endif
         {kLimit + 1, false, "rule text nested too deeply (limit is 500)"},
     };
     for (const auto& c : kCases) {

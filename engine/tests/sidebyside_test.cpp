@@ -342,7 +342,10 @@ TEST_F(SideBySide, ADepthLimitHitInOnesCompileLeavesTheOthersCompileAndRunWorkin
         {0, limits::kMaxRuleTextNesting + 1, true, "rule text nested too deeply (limit is 500)"},
         {test_support::kSmallThreadStack, 50, false, "(the thread's stack is exhausted)"},
         {test_support::kSmallThreadStack, 75, false, "(the thread's stack is exhausted)"},
-        {test_support::kSmallThreadStack, limits::kMaxRuleTextNesting, true,
+        // Compiles in the optimised build, where every walk it needs keeps
+        // its levels on the heap; fails in the sanitized one on frames too
+        // large for the thread.
+        {test_support::kSmallThreadStack, limits::kMaxRuleTextNesting, false,
          "(the thread's stack is exhausted)"},
     };
     for (const auto& c : kCases) {

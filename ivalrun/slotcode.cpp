@@ -2347,35 +2347,46 @@ void CSlotCode::DeclareMember(const SSlotOp& op, CInterpreterCore& core, itp::CS
     // The member as the tree's declaration makes it, with the slot's number
     // of now; the action's end gives it the last one when a later operation
     // may change the slot (a listed member).
-    itp::CVariable member(new CNumValue(s[op.a]), op.c != 0);
-    member.SetIsMember(true);
+    auto made = [&op, s] {
+        itp::CVariable member(new CNumValue(s[op.a]), op.c != 0);
+        member.SetIsMember(true);
+        return member;
+    };
     const std::string& name = m_texts[static_cast<std::size_t>(op.b)];
     itp::CScopeBase* into = ScopeOf(core, scope);
     into->RemoveMember(name);
+    if (op.unary == 0) {
+        // Made straight into the scope's argument: no handle of our own to
+        // copy and drop.
+        into->AddMember(name, made());
+        return;
+    }
+    itp::CVariable member = made();
     into->AddMember(name, member);
-    if (op.unary != 0) m_declared->push_back({member, s + op.a});
+    m_declared->push_back({member, s + op.a});
 }
 
 bool CSlotCode::RunReturningAction(CInterpreterCore& core, itp::CScopeBase* scope,
                                    itp::CVariable& returned)
 {
     const CReturnPlace place(m_returned, m_hasReturned, returned);
-    // Code with no listed member runs as any other action.
-    if (!m_listed) {
-        RunAction(core, scope);
-        return m_hasReturned;
-    }
     // As RunAction runs it, which stays the one caller of the common path;
-    // the members take their last values while the frame still holds them.
+    // the listed members take their last values while the frame still
+    // holds them, and code with none runs without their list.
+    auto run = [this, &core, scope](SNum* s) {
+        if (!m_listed) {
+            RunActionIn(core, s, scope);
+            return;
+        }
+        const CMembersKept members(m_declared, m_memberSpare);
+        RunActionIn(core, s, scope);
+    };
     SNum frame[kFrameOnStack];
     if (m_frameSize > kFrameOnStack) {
         const CHeapActivation activation(m_active);
-        SNum* heap = HeapFrame();
-        const CMembersKept members(m_declared, m_memberSpare);
-        RunActionIn(core, heap, scope);
+        run(HeapFrame());
     } else {
-        const CMembersKept members(m_declared, m_memberSpare);
-        RunActionIn(core, frame, scope);
+        run(frame);
     }
     return m_hasReturned;
 }

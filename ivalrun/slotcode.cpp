@@ -1666,6 +1666,74 @@ std::unique_ptr<CSlotCode> CSlotCode::CompileAction(const std::vector<StatementP
     return Build(statements, {}, slots, kVoid, true);
 }
 
+namespace {
+
+// Whether `op` may write the number slot `slot` (or, as a call or a piece
+// left to the tree does, slots it does not name): a guess on the safe side,
+// as an operation whose `a` is the slot for any other reason counts too.
+bool MayWriteSlot(const SSlotOp& op, int32_t slot)
+{
+    switch (op.code) {
+    case ESlotOp::Call:
+    case ESlotOp::CallText:
+    case ESlotOp::CallWithTexts:
+    case ESlotOp::ReturnCallText:
+    case ESlotOp::TreeRun:
+    case ESlotOp::TreeNum:
+    case ESlotOp::TreeText:
+        return true;
+    case ESlotOp::IncDec:
+        return op.a == slot || op.b == slot;
+    // Those whose `a`, where they have one, names no slot they write.
+    case ESlotOp::Jump:
+    case ESlotOp::JumpIf:
+    case ESlotOp::JumpIfNot:
+    case ESlotOp::Pass:
+    case ESlotOp::Return:
+    case ESlotOp::ReturnNone:
+    case ESlotOp::ReturnText:
+    case ESlotOp::ReturnAction:
+    case ESlotOp::Member:
+    case ESlotOp::OutOpen:
+    case ESlotOp::OutConst:
+    case ESlotOp::OutText:
+    case ESlotOp::OutToken:
+    case ESlotOp::OutLine:
+    case ESlotOp::OutNum:
+    case ESlotOp::ElementChange:
+        return false;
+    default:
+        return op.a == slot;
+    }
+}
+
+}  // namespace
+
+bool CSlotCode::ListChangedMembers(std::vector<SSlotOp>& ops)
+{
+    // A member whose slot nothing changes once it is declared holds its last
+    // number from the start (the calculator's `double v; v =`): it is made
+    // as it is and needs no place on the run's list, and code whose members
+    // are all such runs as any other action, without the list kept around
+    // the run. A top-level declaration is in no loop, so only the operations
+    // after it run after it, unless a jump goes back over it.
+    bool listed = false;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        SSlotOp& member = ops[i];
+        if (member.code != ESlotOp::Member) continue;
+        const int32_t at = static_cast<int32_t>(i);
+        const bool changed =
+            std::any_of(ops.begin() + at + 1, ops.end(), [&member, at](const SSlotOp& op) {
+                const bool jump = op.code == ESlotOp::Jump || op.code == ESlotOp::JumpIf ||
+                                  op.code == ESlotOp::JumpIfNot;
+                return (jump && op.a <= at) || MayWriteSlot(op, member.a);
+            });
+        member.unary = changed ? 1 : 0;
+        listed = listed || changed;
+    }
+    return listed;
+}
+
 std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& statements,
                                             const std::vector<uint8_t>& parameters, int32_t slots,
                                             uint8_t result, bool action)
@@ -1691,9 +1759,11 @@ std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& sta
             if (op.code == ESlotOp::Call)
                 op.kind = static_cast<uint8_t>(std::clamp(frameSlots - op.b, 0, 255));
     }
-    code->m_returns = std::any_of(code->m_ops.begin(), code->m_ops.end(), [](const SSlotOp& op) {
-        return op.code == ESlotOp::ReturnAction || op.code == ESlotOp::Member;
-    });
+    code->m_listed = ListChangedMembers(code->m_ops);
+    code->m_returns = code->m_listed ||
+                      std::any_of(code->m_ops.begin(), code->m_ops.end(), [](const SSlotOp& op) {
+                          return op.code == ESlotOp::ReturnAction;
+                      });
     code->m_onlyWrites =
         action && std::all_of(code->m_ops.begin(), code->m_ops.end(), [](const SSlotOp& op) {
             return op.code == ESlotOp::OutOpen || op.code == ESlotOp::OutConst ||
@@ -2275,12 +2345,23 @@ void CSlotCode::DeclareMember(const SSlotOp& op, CInterpreterCore& core, itp::CS
                               SNum* s)
 {
     // The member as the tree's declaration makes it, with the slot's number
-    // of now; the action's end gives it the last one.
-    itp::CVariable member(new CNumValue(s[op.a]), op.c != 0);
-    member.SetIsMember(true);
+    // of now; the action's end gives it the last one when a later operation
+    // may change the slot (a listed member).
+    auto made = [&op, s] {
+        itp::CVariable member(new CNumValue(s[op.a]), op.c != 0);
+        member.SetIsMember(true);
+        return member;
+    };
     const std::string& name = m_texts[static_cast<std::size_t>(op.b)];
     itp::CScopeBase* into = ScopeOf(core, scope);
     into->RemoveMember(name);
+    if (op.unary == 0) {
+        // Made straight into the scope's argument: no handle of our own to
+        // copy and drop.
+        into->AddMember(name, made());
+        return;
+    }
+    itp::CVariable member = made();
     into->AddMember(name, member);
     m_declared->push_back({member, s + op.a});
 }
@@ -2290,16 +2371,22 @@ bool CSlotCode::RunReturningAction(CInterpreterCore& core, itp::CScopeBase* scop
 {
     const CReturnPlace place(m_returned, m_hasReturned, returned);
     // As RunAction runs it, which stays the one caller of the common path;
-    // the members take their last values while the frame still holds them.
+    // the listed members take their last values while the frame still
+    // holds them, and code with none runs without their list.
+    auto run = [this, &core, scope](SNum* s) {
+        if (!m_listed) {
+            RunActionIn(core, s, scope);
+            return;
+        }
+        const CMembersKept members(m_declared, m_memberSpare);
+        RunActionIn(core, s, scope);
+    };
     SNum frame[kFrameOnStack];
     if (m_frameSize > kFrameOnStack) {
         const CHeapActivation activation(m_active);
-        SNum* heap = HeapFrame();
-        const CMembersKept members(m_declared, m_memberSpare);
-        RunActionIn(core, heap, scope);
+        run(HeapFrame());
     } else {
-        const CMembersKept members(m_declared, m_memberSpare);
-        RunActionIn(core, frame, scope);
+        run(frame);
     }
     return m_hasReturned;
 }

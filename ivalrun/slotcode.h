@@ -118,8 +118,8 @@ enum class ESlotOp : uint8_t {
                     // `kind`, evaluated as the tree does (3)
     ReadNameText,   // t[a] = the text of `name`, a str variable of the scope chain
     Member,         // the action's scope holds a member named texts[b], const when `c` is 1,
-                    // with the number s[a] of kind `kind` now and, when the action ends,
-                    // its last number
+                    // with the number s[a] of kind `kind` now and, when `unary` is 1 (a later
+                    // operation may change the slot), its last number when the action ends
     ElementAssign,  // the number at index s[b] of the vector `name` = s[c] (`unary` 0) or
                     // `op`= s[c] in kind `kind` (`unary` 1), stored as kind `k.type`; s[a]
                     // (unless a < 0) = the number stored; `node`, the subscript, places the
@@ -192,8 +192,9 @@ public:
     bool RunReturningAction(CInterpreterCore& core, itp::CScopeBase* scope,
                             itp::CVariable& returned);
     // Whether the code has a `return` (an action's, which hands a value
-    // back) or a declaration whose member it keeps: it runs through
-    // RunReturningAction.
+    // back) or a declaration whose member takes its slot's last number when
+    // the code ends (a later operation may change the slot): it runs
+    // through RunReturningAction.
     bool Returns() const { return m_returns; }
     // A member an action's top-level declaration made, and its number slot.
     struct SMember {
@@ -292,6 +293,10 @@ private:
     // of the tree's around it (CSpilledFrame).
     [[gnu::noinline]] void RunSpilledTree(const SSlotOp& op, CInterpreterCore& core,
                                           itp::CScopeBase* scope, SNum* s, std::string* t);
+    // Marks each Member of `ops` whose slot a later operation may change
+    // (`unary` 1: the run lists it and gives it the slot's last number when
+    // the action ends); whether there is one.
+    static bool ListChangedMembers(std::vector<SSlotOp>& ops);
     // RunAction in the frame `s`.
     void RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope);
     // Member: the member into the scope and the running action's list.
@@ -329,7 +334,8 @@ private:
     // RunAction sets it for its own run and puts the caller's back).
     itp::CVariable* m_returned = nullptr;
     bool m_hasReturned = false;
-    bool m_returns = false;     // an operation is ReturnAction or Member
+    bool m_returns = false;     // an operation is ReturnAction or a listed Member
+    bool m_listed = false;      // a Member is listed (ListChangedMembers)
     bool m_onlyWrites = false;  // see OnlyWrites
     // The members the running action declared (RunReturningAction's list),
     // and the room of an earlier run's list, taken by the next run.

@@ -807,6 +807,13 @@ TEST_F(SlotCodeTest, AnActionsTopLevelDeclarationsAreMembersOfItsScope)
          "return s + c;", "error 73"},
         {"int n = 1; { int m = n + 1; n = m * 4; } if (n > 5) return n; n = 0;", "return n;", "8"},
         {"int n = 7; n += 1; counter = 1 / counter; n = 9;", "return n;", "error 9"},
+        // Members that nothing changes after their declaration beside ones
+        // that a step, a loop, a branch or a block changes later.
+        {"int a = 3; int b = a; ++a;", "return a * 10 + b;", "43"},
+        {"int a = 1; int b = 2; for (int i = 0; i < 3; ++i) a += b;", "return a * 10 + b;", "72"},
+        {"int n = 2; const int k = n * 3; if (counter == 0) n = 9;", "return n * 10 + k;", "96"},
+        {"double d; int k = 5; { k--; }", "return d + k;", "4"},
+        {"const int c = 4; int e = c * 2; counter = 1 / counter;", "return c * 10 + e;", "error 9"},
         // str members: the text the slot ends with, a failing action's included.
         {"str s = note; s += \"yz\"; counter = s.size(); s = s + s;", "return s + itos(counter);",
          "xyzxyz3"},
@@ -910,6 +917,9 @@ TEST_F(SlotCodeTest, AWaitingAssignmentTakesItsValueAfterTheActionInBothForms)
         {"int n = 3; counter = 1 / counter; n =", "return 4;", "return n;", "error 9"},
         {"int n = 3; n =", "return \"x\";", "return n;", "error"},
         {"bool seen = true; counter = 6; seen =", "return 0;", "return seen * 10 + counter;", "6"},
+        {"int a = 4; int b = a; b =", "return 3;", "return a * 10 + b;", "43"},
+        {"double a; double b; ++a; b =", "return 0.5;", "return a + b;", "1.5"},
+        {"double a = 2; double b; b =", "return \"x\";", "return a;", "error"},
     };
     auto run = [](const SCase& c) {
         RunAction("counter = 0; note = \"x\";");

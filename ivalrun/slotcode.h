@@ -46,6 +46,7 @@
 
 namespace itp {
 class CScopeBase;
+class CValueBase;
 class CVariable;
 }  // namespace itp
 
@@ -185,6 +186,21 @@ public:
                       const std::string* const* texts, std::string* text);
     // Whether a parameter is a str (its argument goes to RunWithTexts).
     bool TakesTexts() const { return !m_textParameters.empty(); }
+    // Run for code with reference parameters: `places` holds, at each
+    // non-const reference parameter's index, the value it is bound to (null
+    // elsewhere), which takes the slot's last number or text when the run
+    // ends, an error included. Only for code that KeepsToItsFrame(), called
+    // with no two places the same value: the slot then stands for the
+    // value, as nothing else can read or write it while the call runs.
+    SNum RunWithReferences(CInterpreterCore& core, const SNum* arguments,
+                           const std::string* const* texts, std::string* text,
+                           itp::CValueBase* const* places);
+    // Whether no operation can reach a variable outside the frame (a name
+    // of the scope chain, a call, a piece of the tree naming either).
+    bool KeepsToItsFrame() const;
+    // Notes that a parameter is a non-const reference: calls bind it
+    // through RunWithReferences only (TakesArguments is false).
+    void MarkWritesBack() { m_writesBack = true; }
     // Runs an action's code with `scope` as the scope its names resolve in.
     void RunAction(CInterpreterCore& core, itp::CScopeBase* scope);
     // RunAction for code that Returns(): true when a `return` ended it, its
@@ -304,6 +320,9 @@ private:
     // Execute for code with text slots: the activation's texts, then the loop.
     SNum ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* text,
                           itp::CScopeBase* scope);
+    // RunWithReferences in the frame `s`.
+    SNum ExecuteWithReferences(CInterpreterCore& core, const SNum* arguments, SNum* s,
+                               std::string* text, itp::CValueBase* const* places);
     // The loop, with `t` the activation's texts (m_noTexts when the code has none);
     // inline in each of its callers, as the call of a number function runs
     // nothing else.
@@ -344,6 +363,7 @@ private:
     // The str parameters' slots, and their texts for the run about to start.
     std::vector<int32_t> m_textParameters;
     const std::string* const* m_textArguments = nullptr;
+    bool m_writesBack = false;  // see MarkWritesBack
 };
 
 // Whether calls run a body's compiled form where it has one (the default)

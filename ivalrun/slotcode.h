@@ -6,8 +6,14 @@
 // compare them.
 //
 // What compiles: function bodies whose parameters are all numbers or texts
-// passed by value (a str parameter is a text slot) and whose result is a
-// number, a str or nothing, and code texts
+// (a str parameter is a text slot) and whose result is a number, a str or
+// nothing; a parameter passed by reference is a slot too, given the bound
+// value's number or text when the call starts and handing its last one back
+// when it ends (an error included), which holds only where nothing else
+// can reach that value while the call runs: such a body names no variable
+// of the scope chain and calls nothing (KeepsToItsFrame), and a call whose
+// references do not bind so (two to one value, a value of another kind, a
+// const variable) runs the tree; and code texts
 // (actions), whose number declarations at the top level are also
 // members of the scope they run in (given their slots' last values when
 // the action ends, and only in code that runs no call and no subtree of
@@ -28,7 +34,7 @@
 // container or of `xState`, a subscript, a format, a call with a variable of the scope chain
 // passed by reference) is one operation that evaluates that subtree as the tree does; where it
 // names number or str locals, they go over to a frame of the tree's around it and back when it ends
-// (a local of another kind, or a reference, keeps the body a tree). Invariants: a slot holds a
+// (a local of another kind keeps the body a tree). Invariants: a slot holds a
 // number of its static kind once written (the parameters, then each declaration of the text, then
 // temporaries); a text slot holds its text; the code never reads a slot before writing it; a call
 // runs the callee's code with the guards, pass count and error names of the tree's call, and keeps

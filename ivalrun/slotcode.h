@@ -356,6 +356,7 @@ private:
     bool m_hasReturned = false;
     bool m_returns = false;     // an operation is ReturnAction or Member
     bool m_onlyWrites = false;  // see OnlyWrites
+    bool m_writesBack = false;  // see MarkWritesBack
     // The members the running action declared (RunReturningAction's list),
     // and the room of an earlier run's list, taken by the next run.
     std::vector<SMember>* m_declared = nullptr;
@@ -369,7 +370,6 @@ private:
     // The str parameters' slots, and their texts for the run about to start.
     std::vector<int32_t> m_textParameters;
     const std::string* const* m_textArguments = nullptr;
-    bool m_writesBack = false;  // see MarkWritesBack
 };
 
 // Whether calls run a body's compiled form where it has one (the default)

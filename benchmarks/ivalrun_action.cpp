@@ -196,6 +196,25 @@ void LocalReadByTreePieceCallAction(benchmark::State& bench)
 }
 BENCHMARK(LocalReadByTreePieceCallAction);
 
+// Functions with reference parameters: a number the callee changes in the
+// caller's element, and a text read through a const reference.
+const SFunction kBump{"Bump", "int& a, int by", "", "a += by;"};
+
+void ReferenceCallAction(benchmark::State& bench)
+{
+    RunAction(bench, "Bump(element, 1);", "int", &kBump);
+}
+BENCHMARK(ReferenceCallAction);
+
+const SFunction kUnwrap{"Unwrap", "const str& quoted", "int",
+                        "str text = quoted.substr(1, quoted.size() - 2); return text.size();"};
+
+void ConstTextReferenceCallAction(benchmark::State& bench)
+{
+    RunAction(bench, "{ str s = \"(abc)\"; element = Unwrap(s); }", "int", &kUnwrap);
+}
+BENCHMARK(ConstTextReferenceCallAction);
+
 // The calculator example's action before a call whose value it waits for
 // (`double value; value =`): the action runs, then the waiting assignment
 // takes the value the engine hands over, as after the callee's return.

@@ -128,6 +128,36 @@ public:
     // Why the text did not compile, when a refusal named it; else empty.
     const std::string& Reason() const { return m_reason; }
 
+    // Whether a piece left to the tree reads and writes nothing but the
+    // frame's locals, literals and the methods of those values: no variable of
+    // the scope chain, no `xState` and no script function, which could see the
+    // value a reference parameter is bound to while the call holds a copy.
+    static bool NamesOnlyLocals(const CNode& node)
+    {
+        if (StackLow()) return false;  // too deep to look: it may
+        if (dynamic_cast<const CLiteral*>(&node) != nullptr) return true;
+        if (const auto* name = dynamic_cast<const CName*>(&node))
+            return name->m_kind == ENameKind::Slot;
+        const auto all = [](const std::vector<NodePtr>& nodes) {
+            return std::all_of(nodes.begin(), nodes.end(),
+                               [](const NodePtr& each) { return NamesOnlyLocals(*each); });
+        };
+        if (const auto* binary = dynamic_cast<const CBinary*>(&node))
+            return NamesOnlyLocals(*binary->m_left) && NamesOnlyLocals(*binary->m_right);
+        if (const auto* unary = dynamic_cast<const CUnary*>(&node))
+            return NamesOnlyLocals(*unary->m_operand);
+        if (const auto* step = dynamic_cast<const CIncDec*>(&node))
+            return NamesOnlyLocals(*step->m_target);
+        if (const auto* assign = dynamic_cast<const CAssign*>(&node))
+            return NamesOnlyLocals(*assign->m_target) && NamesOnlyLocals(*assign->m_value);
+        if (const auto* conditional = dynamic_cast<const CConditional*>(&node))
+            return NamesOnlyLocals(*conditional->m_condition) &&
+                   NamesOnlyLocals(*conditional->m_yes) && NamesOnlyLocals(*conditional->m_no);
+        if (const auto* method = dynamic_cast<const CMethodCall*>(&node))
+            return NamesOnlyLocals(*method->m_object) && all(method->m_arguments);
+        return false;
+    }
+
 private:
     // Where an expression's text is: a text slot, or a constant (its index in m_texts).
     struct STextOperand {
@@ -233,7 +263,6 @@ private:
         if (dynamic_cast<const CLiteral*>(&node) != nullptr) return true;
         if (const auto* name = dynamic_cast<const CName*>(&node)) {
             if (name->m_kind != ENameKind::Slot) return true;
-            if (name->m_shared) return false;
             if (name->m_unboxed) return true;
             if (!IsNum(name->GetType()) && name->GetType() != kStr) return false;
             slots.push_back({name->m_slot, name->GetType() == kStr, name->m_isConst});
@@ -360,8 +389,7 @@ private:
     static int32_t LocalSlot(const CNode& node)
     {
         const auto* name = dynamic_cast<const CName*>(&node);
-        if (name == nullptr || name->m_kind != ENameKind::Slot || name->m_shared ||
-            !IsNum(name->GetType()))
+        if (name == nullptr || name->m_kind != ENameKind::Slot || !IsNum(name->GetType()))
             return -1;
         return name->m_slot;
     }
@@ -1005,8 +1033,7 @@ private:
     static int32_t LocalText(const CNode& node)
     {
         const auto* name = dynamic_cast<const CName*>(&node);
-        if (name == nullptr || name->m_kind != ENameKind::Slot || name->m_shared ||
-            name->GetType() != kStr)
+        if (name == nullptr || name->m_kind != ENameKind::Slot || name->GetType() != kStr)
             return -1;
         return name->m_slot;
     }
@@ -2677,7 +2704,7 @@ void CSlotCode::RunCall(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBa
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 bool CSlotCode::TakesArguments(std::size_t count, uint64_t texts) const
 {
-    if (count != m_parameters.size()) return false;
+    if (count != m_parameters.size() || m_writesBack) return false;
     uint64_t parameters = 0;
     for (const int32_t slot : m_textParameters) parameters |= uint64_t{1} << slot;
     return parameters == texts;
@@ -3055,6 +3082,111 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         }
         ++op;
     }
+}
+
+// ---- reference parameters -----------------------------------------------------
+
+namespace {
+
+// Gives each value a non-const reference parameter is bound to its slot's
+// last number or text when the call ends, on every way out (an error
+// included, as the tree's parameter has changed the value by then).
+class [[nodiscard]] CReferencesWritten {
+public:
+    CReferencesWritten(itp::CValueBase* const* places, const std::vector<int32_t>& textParameters,
+                       std::size_t count, const SNum* s, std::string* t)
+        : m_places(places), m_textParameters(textParameters), m_count(count), m_s(s), m_t(t)
+    {}
+    ~CReferencesWritten()
+    {
+        for (std::size_t i = 0; i < m_count; ++i) {
+            itp::CValueBase* place = m_places[i];
+            if (place == nullptr) continue;
+            const auto slot = static_cast<int32_t>(i);
+            if (std::find(m_textParameters.begin(), m_textParameters.end(), slot) !=
+                m_textParameters.end())
+                static_cast<CStrValue*>(place)->m_text = m_t[i];
+            else
+                static_cast<CNumValue*>(place)->m_num = m_s[i];
+        }
+    }
+    CReferencesWritten(const CReferencesWritten&) = delete;
+    CReferencesWritten& operator=(const CReferencesWritten&) = delete;
+
+private:
+    itp::CValueBase* const* m_places;
+    const std::vector<int32_t>& m_textParameters;
+    std::size_t m_count;
+    const SNum* m_s;
+    std::string* m_t;
+};
+
+}  // namespace
+
+bool CSlotCode::KeepsToItsFrame() const
+{
+    return std::all_of(m_ops.begin(), m_ops.end(), [](const SSlotOp& op) {
+        switch (op.code) {
+        case ESlotOp::Call:
+        case ESlotOp::CallText:
+        case ESlotOp::ReturnCallText:
+        case ESlotOp::CallWithTexts:
+        case ESlotOp::ReadName:
+        case ESlotOp::StoreName:
+        case ESlotOp::StepName:
+        case ESlotOp::ReadNameText:
+        case ESlotOp::StoreNameText:
+        case ESlotOp::ElementMethod:
+        case ESlotOp::ElementChange:
+        case ESlotOp::ElementAssign:
+        case ESlotOp::Member:
+        case ESlotOp::ReturnAction:
+            return false;
+        case ESlotOp::TreeRun:
+        case ESlotOp::TreeNum:
+        case ESlotOp::TreeText:
+            return op.node != nullptr && CSlotCompiler::NamesOnlyLocals(*op.node);
+        default:
+            return true;
+        }
+    });
+}
+
+SNum CSlotCode::RunWithReferences(CInterpreterCore& core, const SNum* arguments,
+                                  const std::string* const* texts, std::string* text,
+                                  itp::CValueBase* const* places)
+{
+    m_textArguments = texts;
+    if (m_frameSize > kFrameOnStack) {
+        const CHeapActivation activation(m_active);
+        return ExecuteWithReferences(core, arguments, HeapFrame(), text, places);
+    }
+    SNum frame[kFrameOnStack];
+    return ExecuteWithReferences(core, arguments, frame, text, places);
+}
+
+SNum CSlotCode::ExecuteWithReferences(CInterpreterCore& core, const SNum* arguments, SNum* s,
+                                      std::string* text, itp::CValueBase* const* places)
+{
+    const std::size_t parameters = m_parameters.size();
+    for (std::size_t i = 0; i < parameters; ++i) s[i] = Convert(arguments[i], m_parameters[i]);
+    if (!m_usesTexts) {
+        const CReferencesWritten written(places, m_textParameters, parameters, s, nullptr);
+        return Loop(core, s, &m_noTexts, text, nullptr);
+    }
+    // The activation's texts, as ExecuteWithTexts takes them.
+    const CHeapActivation activation(m_textsActive);
+    const auto index = static_cast<std::size_t>(m_textsActive - 1);
+    if (m_textFrames.size() <= index)
+        m_textFrames.push_back(
+            std::make_unique<std::string[]>(static_cast<std::size_t>(std::max(m_frameSize, 1))));
+    std::string* t = m_textFrames[index].get();
+    if (m_textArguments != nullptr) {
+        for (const int32_t slot : m_textParameters) t[slot] = *m_textArguments[slot];
+        m_textArguments = nullptr;
+    }
+    const CReferencesWritten written(places, m_textParameters, parameters, s, t);
+    return Loop(core, s, t, text, nullptr);
 }
 
 std::string CSlotCode::Listing() const

@@ -6,8 +6,14 @@
 // compare them.
 //
 // What compiles: function bodies whose parameters are all numbers or texts
-// passed by value (a str parameter is a text slot) and whose result is a
-// number, a str or nothing, and code texts
+// (a str parameter is a text slot) and whose result is a number, a str or
+// nothing; a parameter passed by reference is a slot too, given the bound
+// value's number or text when the call starts and handing its last one back
+// when it ends (an error included), which holds only where nothing else
+// can reach that value while the call runs: such a body names no variable
+// of the scope chain and calls nothing (KeepsToItsFrame), and a call whose
+// references do not bind so (two to one value, a value of another kind, a
+// const variable) runs the tree; and code texts
 // (actions), whose number declarations at the top level are also
 // members of the scope they run in (given their slots' last values when
 // the action ends, and only in code that runs no call and no subtree of
@@ -28,7 +34,7 @@
 // container or of `xState`, a subscript, a format, a call with a variable of the scope chain
 // passed by reference) is one operation that evaluates that subtree as the tree does; where it
 // names number or str locals, they go over to a frame of the tree's around it and back when it ends
-// (a local of another kind, or a reference, keeps the body a tree). Invariants: a slot holds a
+// (a local of another kind keeps the body a tree). Invariants: a slot holds a
 // number of its static kind once written (the parameters, then each declaration of the text, then
 // temporaries); a text slot holds its text; the code never reads a slot before writing it; a call
 // runs the callee's code with the guards, pass count and error names of the tree's call, and keeps
@@ -46,6 +52,7 @@
 
 namespace itp {
 class CScopeBase;
+class CValueBase;
 class CVariable;
 }  // namespace itp
 
@@ -185,6 +192,21 @@ public:
                       const std::string* const* texts, std::string* text);
     // Whether a parameter is a str (its argument goes to RunWithTexts).
     bool TakesTexts() const { return !m_textParameters.empty(); }
+    // Run for code with reference parameters: `places` holds, at each
+    // non-const reference parameter's index, the value it is bound to (null
+    // elsewhere), which takes the slot's last number or text when the run
+    // ends, an error included. Only for code that KeepsToItsFrame(), called
+    // with no two places the same value: the slot then stands for the
+    // value, as nothing else can read or write it while the call runs.
+    SNum RunWithReferences(CInterpreterCore& core, const SNum* arguments,
+                           const std::string* const* texts, std::string* text,
+                           itp::CValueBase* const* places);
+    // Whether no operation can reach a variable outside the frame (a name
+    // of the scope chain, a call, a piece of the tree naming either).
+    bool KeepsToItsFrame() const;
+    // Notes that a parameter is a non-const reference: calls bind it
+    // through RunWithReferences only (TakesArguments is false).
+    void MarkWritesBack() { m_writesBack = true; }
     // Runs an action's code with `scope` as the scope its names resolve in.
     void RunAction(CInterpreterCore& core, itp::CScopeBase* scope);
     // RunAction for code that Returns(): true when a `return` ended it, its
@@ -309,6 +331,9 @@ private:
     // Execute for code with text slots: the activation's texts, then the loop.
     SNum ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* text,
                           itp::CScopeBase* scope);
+    // RunWithReferences in the frame `s`.
+    SNum ExecuteWithReferences(CInterpreterCore& core, const SNum* arguments, SNum* s,
+                               std::string* text, itp::CValueBase* const* places);
     // The loop, with `t` the activation's texts (m_noTexts when the code has none);
     // inline in each of its callers, as the call of a number function runs
     // nothing else.
@@ -337,6 +362,7 @@ private:
     bool m_returns = false;     // an operation is ReturnAction or a listed Member
     bool m_listed = false;      // a Member is listed (ListChangedMembers)
     bool m_onlyWrites = false;  // see OnlyWrites
+    bool m_writesBack = false;  // see MarkWritesBack
     // The members the running action declared (RunReturningAction's list),
     // and the room of an earlier run's list, taken by the next run.
     std::vector<SMember>* m_declared = nullptr;

@@ -502,16 +502,21 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
     m_function = true;
     m_type = m_return.ret != EReturnState::None ? m_return.type : kVoid;
     if (numbers) m_numberArity = static_cast<int32_t>(m_parameters.size());
-    // Parameters of a kind that slot code holds: numbers and texts by value.
+    // Parameters of a kind that slot code holds: numbers and texts, by
+    // value or by reference (a slot that stands for the bound value while
+    // the call runs, where the code can reach no other way to it).
     const bool slots =
         std::all_of(m_parameters.begin(), m_parameters.end(), [](const SParameter& parameter) {
-            return !parameter.shared && (IsNum(parameter.type) || parameter.type == kStr);
+            return IsNum(parameter.type) || parameter.type == kStr;
         });
+    m_references = std::any_of(m_parameters.begin(), m_parameters.end(),
+                               [](const SParameter& parameter) { return parameter.shared; });
     if (slots && m_pending == nullptr) {
         std::vector<uint8_t> kinds;
         kinds.reserve(m_parameters.size());
         for (const SParameter& parameter : m_parameters) kinds.push_back(parameter.type);
         m_slotCode = CSlotCode::Compile(m_statements, kinds, m_slotCount, resultType);
+        if (m_slotCode != nullptr && m_references) KeepReferencesPrivate();
     }
     if (TreeBodiesListed()) ListIfTree(true, resultType);
 }
@@ -527,12 +532,13 @@ void CBody::ListIfTree(bool function, uint8_t resultType) const
                         [](const SParameter& parameter) { return parameter.shared; });
         std::vector<uint8_t> kinds;
         for (const SParameter& parameter : m_parameters) kinds.push_back(parameter.type);
-        if (m_pending != nullptr)
+        if (m_pending != nullptr) {
             reason = "a pending assignment";
-        else if (shared)
-            reason = "a reference parameter";
-        else
+        } else {
             reason = CSlotCode::WhyNotCompiled(m_statements, kinds, m_slotCount, resultType, false);
+            if (reason.empty() && shared)
+                reason = "a reference parameter and code that could reach its value another way";
+        }
     } else {
         if (m_actionCode != nullptr || m_returningCode != nullptr || m_writesCode != nullptr)
             return;
@@ -704,6 +710,13 @@ void CBody::RunFunction(SRun& run, SArguments arguments,
 {
     COutputBatch batch(m_core);
     CSlotCode* code = SlotCode();
+    if (code != nullptr && m_references) {
+        if (RunReferencesAsSlots(run, *code, arguments)) {
+            batch.End();
+            return;
+        }
+        code = nullptr;  // bound as the tree binds them
+    }
     if (code != nullptr && arguments.size() == m_parameters.size() &&
         (!code->TakesTexts() || TextArguments(arguments))) {
         // Each argument read as its parameter's number, as BindFrame reads
@@ -782,6 +795,82 @@ void CBody::RunNumbers(SRun& run, const SNum* numbers)
         }
         RunStatements(run);
     }
+}
+
+void CBody::KeepReferencesPrivate()
+{
+    // A call, a name of the scope chain or xState could read or change the
+    // bound value while the slot holds a copy of it: such code stays a tree.
+    if (!m_slotCode->KeepsToItsFrame()) {
+        m_slotCode.reset();
+        return;
+    }
+    if (std::any_of(m_parameters.begin(), m_parameters.end(), [](const SParameter& parameter) {
+            return parameter.shared && !parameter.isConst;
+        }))
+        m_slotCode->MarkWritesBack();
+}
+
+bool CBody::RunReferencesAsSlots(SRun& run, CSlotCode& code, SArguments arguments)
+{
+    constexpr std::size_t kOnStack = 8;
+    const std::size_t count = arguments.size();
+    if (count != m_parameters.size() || count > kOnStack) return false;
+    SNum numbers[kOnStack];
+    const std::string* texts[kOnStack] = {};
+    itp::CValueBase* places[kOnStack] = {};
+    itp::CValueBase* bound[kOnStack] = {};
+    for (std::size_t i = 0; i < count; ++i) {
+        const SParameter& parameter = m_parameters[i];
+        SArgument& argument = arguments[i];
+        numbers[i] = MakeInt(0, kInt);
+        if (!parameter.shared || argument.kind != SArgument::EKind::Variable) {
+            // A value (a reference bound to a temporary shares a value of
+            // its own, of the argument's kind): read as RunFunction reads it.
+            if (parameter.type == kStr) {
+                if (argument.kind == SArgument::EKind::Text) {
+                    texts[i] = &argument.text;
+                } else if (auto* text =
+                               argument.kind == SArgument::EKind::Variable
+                                   ? dynamic_cast<CStrValue*>(argument.variable->GetValue())
+                                   : nullptr) {
+                    texts[i] = &text->m_text;
+                } else {
+                    return false;
+                }
+            } else if (argument.kind == SArgument::EKind::Number &&
+                       (!parameter.shared || argument.number.type == parameter.type)) {
+                numbers[i] = Convert(argument.number, parameter.type);
+            } else if (argument.kind == SArgument::EKind::Variable) {
+                numbers[i] =
+                    ConvertedNumber(*argument.variable, parameter.type, parameter.position);
+            } else {
+                return false;
+            }
+            continue;
+        }
+        // The caller's variable: its value, of the parameter's own kind.
+        if (!parameter.isConst && argument.variable->GetIsConst()) return false;
+        itp::CValueBase* value = argument.variable->GetValue();
+        if (parameter.type == kStr) {
+            auto* text = dynamic_cast<CStrValue*>(value);
+            if (text == nullptr) return false;
+            texts[i] = &text->m_text;
+        } else {
+            if (value->GetType() != parameter.type || typeid(*value) != typeid(CNumValue))
+                return false;
+            numbers[i] = static_cast<CNumValue*>(value)->m_num;
+        }
+        for (std::size_t j = 0; j < i; ++j)
+            if (bound[j] == value) return false;
+        bound[i] = value;
+        if (!parameter.isConst) places[i] = value;
+    }
+    std::string* result = run.resultType == kStr ? run.text : nullptr;
+    run.number = code.RunWithReferences(m_core, numbers, code.TakesTexts() ? texts : nullptr,
+                                        result, places);
+    run.direct = IsNum(run.resultType) || (run.resultType == kStr && run.text != nullptr);
+    return true;
 }
 
 bool CBody::TextArguments(SArguments arguments) const

@@ -409,6 +409,16 @@ private:
     // as a `return` of the tree's leaves it.
     void RunSlotCode(SRun& run, CSlotCode& code, const SNum* numbers,
                      const std::string* const* texts = nullptr);
+    // RunFunction by the compiled form `code` of a body with reference
+    // parameters: each bound value is read into its slot and, for a
+    // non-const reference, given the slot's last value when the call ends.
+    // False, with nothing run, for arguments only the tree binds as it
+    // must (a value of another kind, a const variable, two references to
+    // one value, whose writes show through each other).
+    bool RunReferencesAsSlots(SRun& run, CSlotCode& code, SArguments arguments);
+    // After a body with reference parameters compiled: keeps its compiled
+    // form only where its slots can stand for the bound values.
+    void KeepReferencesPrivate();
     // Whether each str parameter's argument is a text as it stands (else
     // binding converts it, which the tree's binding does).
     bool TextArguments(SArguments arguments) const;
@@ -450,6 +460,7 @@ private:
     std::shared_ptr<const std::string> m_text;  // the parsed text (for printing)
     CInterpreterCore& m_core;
     std::vector<StatementPtr> m_statements;
+    bool m_references = false;         // a parameter is a reference (RunReferencesAsSlots)
     std::unique_ptr<CNode> m_pending;  // the waiting assignment, or null
     SReturn m_return;                  // result of the last check
     int32_t m_slotCount = 0;           // frame size

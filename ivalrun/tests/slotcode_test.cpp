@@ -164,12 +164,12 @@ const SFunction kFunctions[] = {
      "return deeper + a + b + c + d + e + f + g + h + i + j + k + l + m + o + p + q + r + s + t + "
      "u + v + w + x + y + z - 25 * n - 299;",
      true},
-    // str parameters by value are text slots; a reference keeps the body a tree.
+    // str parameters by value are text slots, and so are references.
     {"quote", "str text, int depth", "str",
      "if (depth == 0) return text; return \"'\" + text + \"'\";", true},
     {"joinedSize", "str s, str t", "int", "s += t; return s.size() * 10 + t.size();", true},
     {"greet", "str who = \"you\"", "str", "return \"hi \" + who;", true},
-    {"grow", "str& s", "int", "s += \"!\"; return s.size();", false},
+    {"grow", "str& s", "int", "s += \"!\"; return s.size();", true},
     // Calls with str arguments read from slots: each text is the callee's
     // own copy, which it may change; the caller's stays as it was.
     {"changes", "str s", "int", "s += \"!\"; s = s + s; return s.size();", true},
@@ -186,10 +186,28 @@ const SFunction kFunctions[] = {
     {"sizeOver", "str s, int d", "int", "return s.size() / d;", true},
     {"callsSizeOver", "str s, int d", "int", "str t = s + s; return sizeOver(t, d) + 1;", true},
     // A slot passed to a reference parameter is the callee's variable while
-    // it runs (the callee itself stays a tree): its changes are the slot's.
-    {"bump", "int& n, int by", "int", "n += by; if (by < 0) return n / 0; return n;", false},
+    // it runs: its changes are the slot's.
+    {"bump", "int& n, int by", "int", "n += by; if (by < 0) return n / 0; return n;", true},
     {"twice", "str& a, str& b", "int", "a += \"x\"; b += \"y\"; return a.size() * 10 + b.size();",
-     false},
+     true},
+    // A reference parameter's slot stands for the bound value while the
+    // call runs and gives it its last number or text when the call ends,
+    // an error included. Two references to one value, a value of another
+    // kind, and a body that could reach the value another way (a name of
+    // the scope chain, a call) bind as the tree does.
+    {"swapped", "int& a, int& b", "", "int t = a; a = b; b = t;", true},
+    {"setBoth", "int& a, int& b", "int", "a = 1; b = 2; return a * 10 + b;", true},
+    {"failsAfter", "int& a, str& s", "int", "a += 5; s += \"!\"; return a / 0;", true},
+    {"cut", "str& s", "int", "s.erase(0, 1); s += \"z\"; return s.find(\"z\");", true},
+    {"cutFails", "str& s", "int", "s += \"z\"; s.erase(5, 1); return 0;", true},
+    {"lengthOf", "const str& s", "int", "return s.size();", true},
+    {"doubled", "const int& n", "int", "return n * 2;", true},
+    {"seesCounter", "int& n", "int", "n = 7; return counter;", false},
+    {"countDown", "int& total, int n", "",
+     "if (n == 0) return; total += n; countDown(total, n - 1);", false},
+    {"sums", "int n", "int",
+     "int t = 0; countDown(t, n); int k = 1; swapped(t, k); return t * 1000 + k;", true},
+    {"aliasedInts", "int n", "int", "int k = n; int r = setBoth(k, k); return r * 10 + k;", true},
     {"growsOwn", "str s", "int",
      "str mine = s; int n = grow(mine) * 10 + grow(mine); return n * 100 + mine.size() * 10 + "
      "s.size();",
@@ -439,6 +457,18 @@ const SCall kCalls[] = {
     {"return pieceInLoop(4);", "404"},
     {"return nestedPieces(3) * 10 + nestedPieces(2);", "33"},
     {"return changedBeside(1);", "ab4ab!/cd!3cd!"},
+    {"counter = 3; int k = 9; swapped(counter, k); return counter * 10 + k;", "93"},
+    {"counter = 5; return setBoth(counter, counter) * 100 + counter;", "2202"},
+    {"return aliasedInts(4);", "222"},
+    {"note = \"abc\"; return cut(note) * 10 + note.size();", "23"},
+    {"note = \"\"; return cut(note) * 10 + note.size();", "1"},
+    {"note = \"ab\"; return cutFails(note);", "error"},
+    {"note = \"ab\"; return lengthOf(note + \"xy\") * 10 + lengthOf(note);", "42"},
+    {"ratio = 2.5; counter = 3; return doubled(ratio) * 10 + doubled(counter) + doubled(4);", "54"},
+    {"counter = 1; return seesCounter(counter) * 10 + counter;", "77"},
+    {"return sums(4);", "1010"},
+    {"return sums(0);", "1"},
+    {"counter = 2; return failsAfter(counter, note);", "error 9"},
 };
 
 TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
@@ -611,6 +641,44 @@ TEST_F(SlotCodeTest, CompiledActionsGiveWhatTheirTreesGive)
         }
         EXPECT_EQ(compiled, tree) << action.effect;
         EXPECT_EQ(compiled.rfind(action.value, 0), 0u) << action.effect << " gave " << compiled;
+    }
+}
+
+// A call that fails inside a body with reference parameters has changed
+// the bound values by then, as the tree's parameters share them: the
+// values read after the error are the same in both forms.
+TEST_F(SlotCodeTest, AFailedCallLeavesItsReferencesWritten)
+{
+    struct SFailed {
+        const char* effect;
+        const char* error;  // the start of the effect's error
+        const char* probe;
+        const char* value;  // what the probe gives
+    };
+    const SFailed kFailed[] = {
+        {"counter = 2; note = \"a\"; failsAfter(counter, note);", "error 9",
+         "return itos(counter) + note;", "7a!"},
+        {"note = \"ab\"; counter = cutFails(note);", "error", "return note;", "abz"},
+        {"counter = 4; bump(counter, -1);", "error 9", "return counter;", "3"},
+    };
+    const auto machines = DefineAll();
+    const std::string reset = "counter = 0; ratio = 0; on = false; items.clear(); note = \"\";";
+    for (const SFailed& failed : kFailed) {
+        auto run = [&failed, &reset] {
+            RunAction(reset);
+            const std::string effect = RunAction(failed.effect);
+            return std::make_pair(effect, RunAction(failed.probe));
+        };
+        const auto compiled = run();
+        std::pair<std::string, std::string> tree;
+        {
+            const ivalrun_test::CTreeForm form;
+            tree = run();
+        }
+        EXPECT_EQ(compiled, tree) << failed.effect;
+        EXPECT_EQ(compiled.first.rfind(failed.error, 0), 0u)
+            << failed.effect << " gave " << compiled.first;
+        EXPECT_EQ(compiled.second, failed.value) << failed.effect;
     }
 }
 

@@ -204,6 +204,9 @@ public:
     // Whether no operation can reach a variable outside the frame (a name
     // of the scope chain, a call, a piece of the tree naming either).
     bool KeepsToItsFrame() const;
+    // Whether a piece left to the tree reads locals (RunSpilledTree), which
+    // it takes over and gives back at every run.
+    bool SpillsLocals() const { return !m_spills.empty(); }
     // Notes that a parameter is a non-const reference: calls bind it
     // through RunWithReferences only (TakesArguments is false).
     void MarkWritesBack() { m_writesBack = true; }

@@ -516,6 +516,7 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
         kinds.reserve(m_parameters.size());
         for (const SParameter& parameter : m_parameters) kinds.push_back(parameter.type);
         m_slotCode = CSlotCode::Compile(m_statements, kinds, m_slotCount, resultType);
+        m_referencesViaTree = false;
         if (m_slotCode != nullptr && m_references) KeepReferencesPrivate();
     }
     if (TreeBodiesListed()) ListIfTree(true, resultType);
@@ -537,7 +538,9 @@ void CBody::ListIfTree(bool function, uint8_t resultType) const
         } else {
             reason = CSlotCode::WhyNotCompiled(m_statements, kinds, m_slotCount, resultType, false);
             if (reason.empty() && shared)
-                reason = "a reference parameter and code that could reach its value another way";
+                reason = m_referencesViaTree
+                             ? "a reference parameter and a piece left to the tree that reads a local"
+                             : "a reference parameter and code that could reach its value another way";
         }
     } else {
         if (m_actionCode != nullptr || m_returningCode != nullptr || m_writesCode != nullptr)
@@ -802,6 +805,15 @@ void CBody::KeepReferencesPrivate()
     // A call, a name of the scope chain or xState could read or change the
     // bound value while the slot holds a copy of it: such code stays a tree.
     if (!m_slotCode->KeepsToItsFrame()) {
+        m_slotCode.reset();
+        return;
+    }
+    // A piece left to the tree that reads the reference (or another local)
+    // takes it over and gives it back at each run, which costs more than the
+    // tree reading the bound value itself (a loop over a text's characters
+    // ran 6 % slower compiled).
+    if (m_slotCode->SpillsLocals()) {
+        m_referencesViaTree = true;
         m_slotCode.reset();
         return;
     }

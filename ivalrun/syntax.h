@@ -461,6 +461,7 @@ private:
     CInterpreterCore& m_core;
     std::vector<StatementPtr> m_statements;
     bool m_references = false;         // a parameter is a reference (RunReferencesAsSlots)
+    bool m_referencesViaTree = false;  // kept a tree: a piece left to the tree reads a local
     std::unique_ptr<CNode> m_pending;  // the waiting assignment, or null
     SReturn m_return;                  // result of the last check
     int32_t m_slotCount = 0;           // frame size

@@ -198,8 +198,10 @@ const SFunction kFunctions[] = {
     {"swapped", "int& a, int& b", "", "int t = a; a = b; b = t;", true},
     {"setBoth", "int& a, int& b", "int", "a = 1; b = 2; return a * 10 + b;", true},
     {"failsAfter", "int& a, str& s", "int", "a += 5; s += \"!\"; return a / 0;", true},
-    {"cut", "str& s", "int", "s.erase(0, 1); s += \"z\"; return s.find(\"z\");", true},
-    {"cutFails", "str& s", "int", "s += \"z\"; s.erase(5, 1); return 0;", true},
+    // A piece left to the tree that reads a reference keeps the body a tree:
+    // handing the text over and back at every run costs more than the tree.
+    {"cut", "str& s", "int", "s.erase(0, 1); s += \"z\"; return s.find(\"z\");", false},
+    {"cutFails", "str& s", "int", "s += \"z\"; s.erase(5, 1); return 0;", false},
     {"lengthOf", "const str& s", "int", "return s.size();", true},
     {"doubled", "const int& n", "int", "return n * 2;", true},
     {"seesCounter", "int& n", "int", "n = 7; return counter;", false},

@@ -658,6 +658,7 @@ private:
     friend class CSkipSymWalk;       // the skip-symbol pass over a stack of its own
     friend class CBreakGraphWalk;    // the BREAK question over a stack of its own
     friend class CInnerFirstWalker;  // the inner-FIRST walk over a stack of its own
+    friend class CSecondLoopWalker;  // the second-loop nullability over a stack of its own
 
     // Marks a node as visited by a chain walk of one operation for the
     // length of one visit; a walk that reaches the node again inside the

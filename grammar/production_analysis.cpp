@@ -20,6 +20,7 @@
 #include "grammar/leadingwalk.h"
 #include "grammar/production.h"
 #include "grammar/production_link.h"
+#include "grammar/secondloopwalk.h"
 #include "grammar/skipsymwalk.h"
 #include "runtime/message.h"
 #include "runtime/symbol.h"
@@ -88,26 +89,9 @@ bool CProduction::IsNullableNode() const
 
 bool CProduction::IsNullableSecondLoop()
 {
-    return Traced("CProduction::IsNullableSecondLoop", trace::kQuery, [&] {
-        bool nullable;
-        {
-            CRaisedLoopCount raised(this);
-            // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage): this is never null
-            nullable = IsNullableNode();
-        }
-        // Each following sibling answers through its own form. A sibling
-        // reached by this walk does not walk on itself: the answer is the
-        // same, and a chain of nullable nodes would otherwise be asked over
-        // and over (twice as often for every further node).
-        if (ReachedByChainWalk(EChainWalk::kSecondLoop)) return nullable;
-        for (CProduction* node = m_pNextSibling; nullable && node != nullptr;
-             node = node->m_pNextSibling) {
-            CChainWalkMark mark(*node, EChainWalk::kSecondLoop);
-            CRaisedLoopCount raised(node);
-            nullable = node->IsNullableSecondLoop();
-        }
-        return nullable;
-    });
+    // Along the chain and down the calls over a stack of its own: a chain
+    // of calls reached from any position costs heap, not the thread's stack.
+    return CSecondLoopWalk::Run(this);
 }
 
 bool CProduction::IsDoWhileBegin()

@@ -80,7 +80,6 @@ public:
     // A production is nullable when its rule is: these pass down to the rule
     // body and record the answer as the production's own.
     bool CompNullableNode(bool& changed) override;
-    bool IsNullableSecondLoop() override;
     bool IsDoWhileBegin() override;
     bool CompNullableGraph(bool& changed) override;
     bool CompNullableNextGraph(bool& changed) override;

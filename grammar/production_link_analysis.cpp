@@ -36,15 +36,6 @@ bool CProduction_LINK::CompNullableNode(bool& changed)
     });
 }
 
-bool CProduction_LINK::IsNullableSecondLoop()
-{
-    return Traced("CProduction_LINK::IsNullableSecondLoop", trace::kQuery, [&] {
-        if (IsNullableNode()) return true;
-        if (m_pFirstChild == nullptr) return false;
-        return WalkCalledRule([&] { return m_pFirstChild->IsNullableSecondLoop(); });
-    });
-}
-
 bool CProduction_LINK::IsDoWhileBegin()
 {
     return Traced("CProduction_LINK::IsDoWhileBegin", trace::kQuery, [&] {

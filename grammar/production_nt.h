@@ -62,7 +62,11 @@ public:
     // The call stands for the called production: nullable when it is, its
     // FIRST set, its leading skip and any-token nodes.
     bool CompNullableNode(bool& changed) override;
-    bool IsNullableSecondLoop() override;
+    // Where the question whether this call is nullable in a second loop
+    // goes on: down the leading calls to the first node that is neither a
+    // call nor a head, which answers by its own form; null where a call or
+    // head on the way answers, with that answer in `answer`.
+    CProduction* SecondLoopDescent(bool& answer);
     bool IsDoWhileBegin() override;
     bool CompNullableGraph(bool& changed) override;
     bool SkipFollows(CProdVisitedSet& visited) override;

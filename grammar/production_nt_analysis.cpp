@@ -109,20 +109,18 @@ CProduction* DownKeptLeadingCalls(CProduction* start, bool stopAtNullable, Cycle
 }
 }  // namespace
 
-bool CProduction_NT::IsNullableSecondLoop()
+CProduction* CProduction_NT::SecondLoopDescent(bool& answer)
 {
-    return Traced("CProduction_NT::IsNullableSecondLoop", trace::kQuery, [&] {
-        // Calls and heads answer true when nullable, else as their first
-        // child does: a chain of leading calls is followed in one loop.
-        const auto cycle = [&] { CheckLeftmostDescent(m_pFirstChild); };
-        bool kept = false;
-        CProduction* node = DownKeptLeadingCalls(this, true, cycle, kept);
-        if (!kept)
-            node = DownLeadingCalls(
-                this, [](CProduction* n) { return n->IsNullableNode(); }, cycle);
-        if (node == nullptr) return false;
-        return LeadsIntoRule(node) || node->IsNullableSecondLoop();
-    });
+    // Calls and heads answer true when nullable, else as their first
+    // child does: a chain of leading calls is followed in one loop.
+    const auto cycle = [&] { CheckLeftmostDescent(m_pFirstChild); };
+    bool kept = false;
+    CProduction* node = DownKeptLeadingCalls(this, true, cycle, kept);
+    if (!kept)
+        node = DownLeadingCalls(
+            this, [](CProduction* n) { return n->IsNullableNode(); }, cycle);
+    answer = node != nullptr && LeadsIntoRule(node);
+    return node == nullptr || answer ? nullptr : node;
 }
 
 bool CProduction_NT::IsDoWhileBegin()

@@ -289,4 +289,62 @@ TEST_F(NestedWalksTest, DeepNestingIsGeneratedFollowedAndMarkedOnASmallStackWith
     EXPECT_TRUE(Diagnostics().empty());
 }
 
+// Whether a chain of nodes is nullable with every repetition counted as
+// inside its loop, asked of a rule whose calls, each after an option, go on
+// rule after rule deeper than the C++ stack of a small thread could follow
+// them: the question costs heap only, and the last rule decides the answer.
+struct SCalledChainCase {
+    const char* name;
+    bool lastRuleNullable;  // the last rule is [ b ] rather than b
+};
+
+void PrintTo(const SCalledChainCase& c, std::ostream* out) { *out << c.name; }
+
+class DeepCalledChainTest : public GrammarFixture,
+                            public ::testing::WithParamInterface<SCalledChainCase> {};
+
+TEST_P(DeepCalledChainTest, IsAskedNullableOnASmallStackWithoutStackSegments)
+{
+    // Deeper than a recursion fits on the small stack in the sanitized
+    // build, shallow enough for the fixture's sweeps over the rules to settle.
+    constexpr int kRules = 400;
+    // r0: [ a ] r1, r1: [ a ] r2, ..., the last: b or [ b ].
+    std::vector<CProduction_LINK*> rules;
+    for (int i = 0; i <= kRules; ++i) rules.push_back(Rule("r" + std::to_string(i)));
+    for (int i = 0; i < kRules; ++i) {
+        CProduction_LINK* rule = rules[static_cast<std::size_t>(i)];
+        Body(rule, Seq({Opt(rule, T("a", rule)), Call(rules[static_cast<std::size_t>(i) + 1])}));
+    }
+    CProduction_LINK* last = rules.back();
+    Body(last, GetParam().lastRuleNullable ? static_cast<CProduction*>(Opt(last, T("b", last)))
+                                           : T("b", last));
+    Prepare();
+    CProduction* body = rules.front()->GetFirstChild();
+    bool nullable = !GetParam().lastRuleNullable;
+    std::string error;
+    std::size_t segments = 0;
+    test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+        const std::size_t start = utl::StackSegmentsRun();
+        try {
+            nullable = body->IsNullableSecondLoop();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        segments = utl::StackSegmentsRun() - start;
+    });
+    EXPECT_EQ(segments, 0U);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(nullable, GetParam().lastRuleNullable);
+    // The walk leaves no node marked: asked again, the answer is the same.
+    EXPECT_EQ(body->IsNullableSecondLoop(), GetParam().lastRuleNullable);
+    EXPECT_EQ(Diagnostics(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(CalledChains, DeepCalledChainTest,
+                         ::testing::Values(SCalledChainCase{"LastRuleReadsAToken", false},
+                                           SCalledChainCase{"LastRuleIsNullable", true}),
+                         [](const ::testing::TestParamInfo<SCalledChainCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace

@@ -538,9 +538,10 @@ void CBody::ListIfTree(bool function, uint8_t resultType) const
         } else {
             reason = CSlotCode::WhyNotCompiled(m_statements, kinds, m_slotCount, resultType, false);
             if (reason.empty() && shared)
-                reason = m_referencesViaTree
-                             ? "a reference parameter and a piece left to the tree that reads a local"
-                             : "a reference parameter and code that could reach its value another way";
+                reason =
+                    m_referencesViaTree
+                        ? "a reference parameter and a piece left to the tree that reads a local"
+                        : "a reference parameter and code that could reach its value another way";
         }
     } else {
         if (m_actionCode != nullptr || m_returningCode != nullptr || m_writesCode != nullptr)

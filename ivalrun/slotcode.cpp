@@ -49,6 +49,24 @@ inline SNum CompareOrder(EOp op, int order)
     return Compute(op, IntOf(order < 0 ? -1 : (order > 0 ? 1 : 0)), IntOf(0), kInt, 0, 0);
 }
 
+// Whether `op` runs code of its own (a call, or a piece left to the tree),
+// which may name and change any variable, the code's slots included.
+bool RunsOtherCode(const SSlotOp& op)
+{
+    switch (op.code) {
+    case ESlotOp::Call:
+    case ESlotOp::CallText:
+    case ESlotOp::CallWithTexts:
+    case ESlotOp::ReturnCallText:
+    case ESlotOp::TreeRun:
+    case ESlotOp::TreeNum:
+    case ESlotOp::TreeText:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 bool SlotCodeEnabled() { return g_slotCodeEnabled.load(std::memory_order_relaxed); }
@@ -1404,15 +1422,8 @@ public:
     {
         if (m_members.empty()) return true;
         return std::none_of(m_ops.begin(), m_ops.end(), [](const SSlotOp& op) {
+            if (RunsOtherCode(op)) return true;
             switch (op.code) {
-            case ESlotOp::Call:
-            case ESlotOp::CallText:
-            case ESlotOp::CallWithTexts:
-            case ESlotOp::ReturnCallText:
-            case ESlotOp::TreeRun:
-            case ESlotOp::TreeNum:
-            case ESlotOp::TreeText:
-                return true;
             case ESlotOp::ReturnAction:
                 return op.c == 3;
             default:
@@ -1700,15 +1711,8 @@ namespace {
 // as an operation whose `a` is the slot for any other reason counts too.
 bool MayWriteSlot(const SSlotOp& op, int32_t slot)
 {
+    if (RunsOtherCode(op)) return true;
     switch (op.code) {
-    case ESlotOp::Call:
-    case ESlotOp::CallText:
-    case ESlotOp::CallWithTexts:
-    case ESlotOp::ReturnCallText:
-    case ESlotOp::TreeRun:
-    case ESlotOp::TreeNum:
-    case ESlotOp::TreeText:
-        return true;
     case ESlotOp::IncDec:
         return op.a == slot || op.b == slot;
     // Those whose `a`, where they have one, names no slot they write.

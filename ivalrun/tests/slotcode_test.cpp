@@ -309,6 +309,13 @@ std::vector<std::unique_ptr<CMVMachineCallable>> DefineAll()
     return machines;
 }
 
+// An error as the tables expect it: id, place and text.
+std::string ErrorText(const itp::CICppError& error)
+{
+    return "error " + std::to_string(error.m_code) + " at " + std::to_string(error.GetStartPos()) +
+           ": " + error.GetText();
+}
+
 // The value of an action's code, or its error: id, place, text and function.
 std::string RunAction(const std::string& code)
 {
@@ -324,8 +331,23 @@ std::string RunAction(const std::string& code)
         result.GetValue()->operator<<(out);
         return out.str();
     } catch (const itp::CICppError& error) {
-        return "error " + std::to_string(error.m_code) + " at " +
-               std::to_string(error.GetStartPos()) + ": " + error.GetText();
+        return ErrorText(error);
+    }
+}
+
+// What the probe's code, run in `scope` after an action there, reads (or the
+// id of its error).
+std::string Probed(const char* code, itp::CScopeLocal& scope)
+{
+    try {
+        CMVMachineCallable probe;
+        probe.Parse(code, nullptr);
+        probe.CheckBodyTypes(&scope);
+        std::ostringstream out;
+        probe.Execute(&scope).GetValue()->operator<<(out);
+        return out.str();
+    } catch (const itp::CICppError& error) {
+        return "probe error " + std::to_string(error.m_code);
     }
 }
 
@@ -732,8 +754,7 @@ TEST_F(SlotCodeTest, AnElementNameHeldByAScopeBelowIsThatScopesVariable)
         try {
             return run(effect);
         } catch (const itp::CICppError& error) {
-            return "error " + std::to_string(error.m_code) + " at " +
-                   std::to_string(error.GetStartPos()) + ": " + error.GetText();
+            return ErrorText(error);
         }
     };
     for (const std::string& effect : effects) {
@@ -911,19 +932,9 @@ TEST_F(SlotCodeTest, AnActionsTopLevelDeclarationsAreMembersOfItsScope)
             RunAction("counter = 0;");
             (void)machine.Execute(&runScope);
         } catch (const itp::CICppError& error) {
-            effect = "error " + std::to_string(error.m_code) + " at " +
-                     std::to_string(error.GetStartPos()) + ": " + error.GetText() + " | ";
+            effect = ErrorText(error) + " | ";
         }
-        try {
-            CMVMachineCallable probe;
-            probe.Parse(c.probe, nullptr);
-            probe.CheckBodyTypes(&runScope);
-            std::ostringstream out;
-            probe.Execute(&runScope).GetValue()->operator<<(out);
-            return effect + out.str();
-        } catch (const itp::CICppError& error) {
-            return effect + "probe error " + std::to_string(error.m_code);
-        }
+        return effect + Probed(c.probe, runScope);
     };
     std::vector<std::string> trees;
     for (const SCase& c : cases) {
@@ -1014,19 +1025,9 @@ TEST_F(SlotCodeTest, AWaitingAssignmentTakesItsValueAfterTheActionInBothForms)
             (void)machine.Execute(&runScope);
             (void)machine.ExecuteReturn(&runScope, value);
         } catch (const itp::CICppError& error) {
-            effect = "error " + std::to_string(error.m_code) + " at " +
-                     std::to_string(error.GetStartPos()) + ": " + error.GetText() + " | ";
+            effect = ErrorText(error) + " | ";
         }
-        try {
-            CMVMachineCallable probe;
-            probe.Parse(c.probe, nullptr);
-            probe.CheckBodyTypes(&runScope);
-            std::ostringstream out;
-            probe.Execute(&runScope).GetValue()->operator<<(out);
-            return effect + out.str();
-        } catch (const itp::CICppError& error) {
-            return effect + "probe error " + std::to_string(error.m_code);
-        }
+        return effect + Probed(c.probe, runScope);
     };
     for (const SCase& c : cases) {
         const std::string compiled = run(c);

@@ -2888,8 +2888,13 @@ SNum CSlotCode::Execute(CInterpreterCore& core, const SNum* arguments, SNum* s, 
 SNum CSlotCode::ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* text,
                                  itp::CScopeBase* scope)
 {
-    // This activation's texts, kept for the next one at this depth.
     const CHeapActivation activation(m_textsActive);
+    return Loop(core, s, ActiveTexts(), text, scope);
+}
+
+std::string* CSlotCode::ActiveTexts()
+{
+    // This activation's texts, kept for the next one at this depth.
     const auto index = static_cast<std::size_t>(m_textsActive - 1);
     if (m_textFrames.size() <= index)
         m_textFrames.push_back(
@@ -2900,7 +2905,7 @@ SNum CSlotCode::ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* t
         for (const int32_t slot : m_textParameters) t[slot] = *m_textArguments[slot];
         m_textArguments = nullptr;
     }
-    return Loop(core, s, t, text, scope);
+    return t;
 }
 
 // The loop.
@@ -3178,17 +3183,8 @@ SNum CSlotCode::ExecuteWithReferences(CInterpreterCore& core, const SNum* argume
         const CReferencesWritten written(places, m_textParameters, parameters, s, nullptr);
         return Loop(core, s, &m_noTexts, text, nullptr);
     }
-    // The activation's texts, as ExecuteWithTexts takes them.
     const CHeapActivation activation(m_textsActive);
-    const auto index = static_cast<std::size_t>(m_textsActive - 1);
-    if (m_textFrames.size() <= index)
-        m_textFrames.push_back(
-            std::make_unique<std::string[]>(static_cast<std::size_t>(std::max(m_frameSize, 1))));
-    std::string* t = m_textFrames[index].get();
-    if (m_textArguments != nullptr) {
-        for (const int32_t slot : m_textParameters) t[slot] = *m_textArguments[slot];
-        m_textArguments = nullptr;
-    }
+    std::string* t = ActiveTexts();
     const CReferencesWritten written(places, m_textParameters, parameters, s, t);
     return Loop(core, s, t, text, nullptr);
 }

@@ -331,6 +331,9 @@ private:
     [[gnu::noinline]] void ReturnFromAction(const SSlotOp& op, CInterpreterCore& core,
                                             itp::CScopeBase* scope, const SNum* s,
                                             const std::string* t);
+    // The texts of the activation just entered (m_textsActive), made at its
+    // first use at this depth, with the text arguments bound.
+    std::string* ActiveTexts();
     // Execute for code with text slots: the activation's texts, then the loop.
     SNum ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* text,
                           itp::CScopeBase* scope);

@@ -165,7 +165,7 @@ void CBSetWords::FreeHeap() noexcept
     if (IsInline()) return;
     if (m_entries == kDense)
         delete[] m_heap;
-    else
+    else if (!EntriesInside())
         delete[] m_sparse;
     m_wordCount = 1;
     m_entries = kDense;
@@ -178,16 +178,17 @@ void CBSetWords::Build(const Cursor& cursor, uint32_t wordCount)
     const uint32_t count = cursor.NonZeroCount();
     if (WorthSparse(count, wordCount, kMaxSparseWords)) {
         uint32_t* block = nullptr;
-        if (count > 0) {
+        uint32_t* entries = m_inlineEntries;
+        if (count > kInlineEntries) {
             const uint32_t capacity = RoomFor(count);
             block = new uint32_t[capacity + 1];
             block[0] = capacity;
-            uint32_t* entries = block + 1;
-            uint32_t out = 0;
-            for (uint32_t at = 0; cursor.Seek(at); ++at)
-                entries[out++] = Entry(cursor.Index(at), cursor.Word(at));
+            entries = block + 1;
         }
-        m_sparse = block;
+        uint32_t out = 0;
+        for (uint32_t at = 0; cursor.Seek(at); ++at)
+            entries[out++] = Entry(cursor.Index(at), cursor.Word(at));
+        if (block != nullptr) m_sparse = block;
         m_entries = count;
     } else {
         auto* words = new uint16_t[wordCount]();
@@ -204,7 +205,7 @@ void CBSetWords::MakeDense()
     auto* words = new uint16_t[m_wordCount]();
     const uint32_t* entries = Entries();
     for (uint32_t i = 0; i < m_entries; ++i) words[EntryIndex(entries[i])] = EntryWord(entries[i]);
-    delete[] m_sparse;
+    if (!EntriesInside()) delete[] m_sparse;
     m_heap = words;
     m_entries = kDense;
 }
@@ -227,8 +228,10 @@ void CBSetWords::InsertBits(uint32_t index, uint16_t bits)
         const uint32_t capacity = RoomFor(std::max(kFirstCapacity, Capacity() * kCapacityGrowth));
         auto* block = new uint32_t[capacity + 1];
         block[0] = capacity;
-        if (m_entries > 0) std::memcpy(block + 1, entries, m_entries * sizeof(uint32_t));
-        delete[] m_sparse;
+        std::memcpy(block + 1, entries, m_entries * sizeof(uint32_t));
+        if (!EntriesInside()) delete[] m_sparse;
+        // Only the count read past this point tells where the entries are:
+        // it rises beyond the inside ones below.
         m_sparse = block;
         entries = block + 1;
     }
@@ -243,7 +246,18 @@ void CBSetWords::DropZeroEntries() noexcept
     uint32_t kept = 0;
     for (uint32_t i = 0; i < m_entries; ++i)
         if (EntryWord(entries[i]) != 0) entries[kept++] = entries[i];
-    m_entries = kept;
+    ShrinkEntries(kept);
+}
+
+void CBSetWords::ShrinkEntries(uint32_t count) noexcept
+{
+    assert(IsSparse() && count <= m_entries);
+    if (!EntriesInside() && count <= kInlineEntries) {
+        uint32_t* block = m_sparse;
+        std::memcpy(m_inlineEntries, block + 1, count * sizeof(uint32_t));
+        delete[] block;
+    }
+    m_entries = count;
 }
 
 void CBSetWords::Reset() noexcept
@@ -256,7 +270,7 @@ void CBSetWords::Reset() noexcept
 void CBSetWords::Clear() noexcept
 {
     if (IsSparse()) {
-        m_entries = 0;
+        ShrinkEntries(0);
         return;
     }
     std::memset(Words(), 0, m_wordCount * sizeof(uint16_t));
@@ -307,7 +321,7 @@ void CBSetWords::Remove(int32_t n) noexcept
     entries[at] &= ~uint32_t{BitMask(n)};
     if (EntryWord(entries[at]) == 0) {
         std::memmove(entries + at, entries + at + 1, (m_entries - at - 1) * sizeof(uint32_t));
-        --m_entries;
+        ShrinkEntries(m_entries - 1);
     }
 }
 
@@ -502,14 +516,15 @@ void CBSetWords::UniteEntries(const uint32_t* theirs, uint32_t count)
     // Merged from the top down, into the block itself when it has room (a
     // set that grows by unions keeps the room its last growth made), else
     // into a new block with room for a few more.
-    uint32_t* block = m_sparse;
+    uint32_t* block = nullptr;
+    uint32_t* merged = entries;
     if (total > Capacity()) {
         const uint32_t capacity =
             RoomFor(std::max(total, std::min(m_entries * kCapacityGrowth, total + total / 4)));
         block = new uint32_t[capacity + 1];
         block[0] = capacity;
+        merged = block + 1;
     }
-    uint32_t* merged = block + 1;
     uint32_t mine = m_entries;
     uint32_t at = count;
     uint32_t out = total;
@@ -522,8 +537,8 @@ void CBSetWords::UniteEntries(const uint32_t* theirs, uint32_t count)
             merged[--out] = theirs[--at];
     }
     while (mine > 0) merged[--out] = entries[--mine];
-    if (block != m_sparse) {
-        delete[] m_sparse;
+    if (block != nullptr) {
+        if (!EntriesInside()) delete[] m_sparse;
         m_sparse = block;
     }
     m_entries = total;

@@ -105,6 +105,10 @@ private:
 
     // Words kept inside the object: 128 elements without allocation.
     static constexpr uint32_t kInlineWords = 8;
+    // Entries of a sparse set kept inside the object in the same bytes: most
+    // sets of a large grammar are a few tokens far apart, and a heap block
+    // for each cost an allocation at every copy and union.
+    static constexpr uint32_t kInlineEntries = kInlineWords / 2;
     static constexpr int32_t kBitsPerWord = 16;
     // `m_entries` of a set that keeps every word.
     static constexpr uint32_t kDense = UINT32_MAX;
@@ -121,9 +125,15 @@ private:
     // The words of an inline or dense set (never of a sparse one).
     uint16_t* Words() { return IsInline() ? m_inline : m_heap; }
     const uint16_t* Words() const { return IsInline() ? m_inline : m_heap; }
-    // The entries of a sparse set, and how many fit its block.
-    uint32_t* Entries() const { return m_sparse == nullptr ? nullptr : m_sparse + 1; }
-    uint32_t Capacity() const { return m_sparse == nullptr ? 0 : m_sparse[0]; }
+    // Whether a sparse set's entries are inside the object.
+    bool EntriesInside() const { return m_entries <= kInlineEntries; }
+    // The entries of a sparse set, and how many fit where they are kept.
+    uint32_t* Entries() { return EntriesInside() ? m_inlineEntries : m_sparse + 1; }
+    const uint32_t* Entries() const { return EntriesInside() ? m_inlineEntries : m_sparse + 1; }
+    uint32_t Capacity() const { return EntriesInside() ? kInlineEntries : m_sparse[0]; }
+    // Lowers a sparse set's count of entries to `count`, taking the first
+    // `count` entries inside the object when they fit there.
+    void ShrinkEntries(uint32_t count) noexcept;
     // Index of the highest non-zero word, or 0 when only word 0 may be set.
     uint32_t TopIndex() const noexcept;
     // Frees a heap block; the set is then empty with one word.
@@ -166,10 +176,12 @@ private:
 
     // Number of 16-bit words; at least 1. Up to kInlineWords the words are
     // `m_inline`, and inline words at or above the count are always zero.
-    // Beyond it a dense set's `m_heap` owns exactly this many words, and a
-    // sparse set's `m_sparse` (null while it has no entries) owns a block of
-    // its capacity followed by entries `index << 16 | word`, ascending by
-    // index, each word non-zero.
+    // Beyond it a dense set's `m_heap` owns exactly this many words. A sparse
+    // set keeps entries `index << 16 | word`, ascending by index, each word
+    // non-zero: up to kInlineEntries of them in `m_inlineEntries`, more in
+    // the block `m_sparse` owns (its capacity, then the entries). Whether the
+    // entries are inside follows from their count alone, so a set that drops
+    // to kInlineEntries takes them back inside and frees its block.
     uint32_t m_wordCount;
     uint32_t m_entries;  // a sparse set's entries in use, or kDense
     // The words of a `CBSet` that points at a shared block keep the block
@@ -178,6 +190,7 @@ private:
     // `CBSet`, which lets go of the block first.
     union {
         uint16_t m_inline[kInlineWords];
+        uint32_t m_inlineEntries[kInlineEntries];
         uint16_t* m_heap;
         uint32_t* m_sparse;
         void* m_block;

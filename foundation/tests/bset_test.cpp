@@ -471,6 +471,101 @@ TEST(BSetTest, ScatteredAddsAndRemovesAgreeWithAModel)
     EXPECT_EQ(set.Next(-1), -1);
 }
 
+// A wide set of a few members keeps them inside the object up to a handful
+// of words and in a block beyond; every operation that adds or drops words
+// moves it across that line in both directions. A pseudo-random walk of
+// additions, removals, unions, differences, intersections, copies and moves
+// over ten far-apart words (one of them below 128) must answer as the model
+// does after every step, and the results must equal sets made afresh.
+TEST(BSetTest, AFewWordsFarApartAgreeWithAModelAcrossEveryChangeOfTheirCount)
+{
+    const auto member = [](uint32_t pick) {
+        const auto word = static_cast<int32_t>(pick % 10);
+        const auto bit = static_cast<int32_t>(pick / 10 % 3);
+        return word == 0 ? 5 + bit : 1600 + 1552 * word + bit;
+    };
+    uint32_t state = 2024;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    // A small operand: up to four members of the ten words.
+    const auto operand = [&](std::set<int32_t>& model) {
+        CBSet set;
+        const uint32_t count = next() % 5;
+        for (uint32_t i = 0; i < count; ++i) {
+            const int32_t n = member(next());
+            set.Add(n);
+            model.insert(n);
+        }
+        return set;
+    };
+    CBSet set;
+    std::set<int32_t> model;
+    for (int step = 0; step < 4000; ++step) {
+        const uint32_t kind = next() % 8;
+        std::set<int32_t> theirs;
+        switch (kind) {
+        case 0:
+        case 1: {
+            const int32_t n = member(next());
+            set.Add(n);
+            model.insert(n);
+            break;
+        }
+        case 2: {
+            const int32_t n = member(next());
+            set.Remove(n);
+            model.erase(n);
+            break;
+        }
+        case 3:
+            set.Unite(operand(theirs));
+            model.insert(theirs.begin(), theirs.end());
+            break;
+        case 4: {
+            set.Subtract(operand(theirs));
+            for (int32_t n : theirs) model.erase(n);
+            break;
+        }
+        case 5: {
+            // Intersected with the model's own members plus a few: keeps most.
+            CBSet other = operand(theirs);
+            for (int32_t n : model)
+                if (next() % 4 != 0) {
+                    other.Add(n);
+                    theirs.insert(n);
+                }
+            set.Intersect(other);
+            std::set<int32_t> kept;
+            for (int32_t n : model)
+                if (theirs.count(n) != 0) kept.insert(n);
+            model = kept;
+            break;
+        }
+        case 6: {
+            CBSet copy;
+            copy = set;
+            set = std::move(copy);
+            break;
+        }
+        default: {
+            CBSet moved(std::move(set));
+            set = CBSet(moved);
+            break;
+        }
+        }
+        ASSERT_EQ(Elements(set), std::vector<int32_t>(model.begin(), model.end()))
+            << "step " << step << " kind " << kind;
+        ASSERT_EQ(set.Count(), model.size()) << step;
+        ASSERT_EQ(set, FromModel(model)) << step;
+        ASSERT_EQ(set.Hash(), FromModel(model).Hash()) << step;
+        ASSERT_EQ(set.IsEmpty(), model.empty()) << step;
+        for (int32_t probe : {5, 6, 7, 3152, 3153, 3154, 15568, 15569, 15570, 15571})
+            ASSERT_EQ(set.Contains(probe), model.count(probe) == 1) << step << " " << probe;
+    }
+}
+
 // Next from inside, between and past the members of a wide set of few members.
 TEST(BSetTest, NextAndRemoveInAWideSetOfFewMembers)
 {

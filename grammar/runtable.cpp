@@ -372,6 +372,9 @@ CRunTable CRunTable::Build(const std::vector<CProduction_LINK*>& heads, TokenNam
         auto* head = const_cast<CProduction_LINK*>(production.head);
         production.startRule = head->GetIsStartRule();
         CTableBuilder(production.steps, places, scannerNumber, sets).Chain(head->GetFirstChild());
+        // The steps are grown by doubling; the table keeps them as long as
+        // the project, so they keep only the room they fill.
+        production.steps.shrink_to_fit();
     }
     table.MakeSetRows();
     for (SProduction& production : table.m_productions) {

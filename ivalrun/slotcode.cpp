@@ -1776,6 +1776,9 @@ std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& sta
     SSlotOp end;
     end.code = ESlotOp::ReturnNone;  // the end of the text
     code->m_ops.push_back(end);
+    // Kept as long as the project: a large grammar has one per action, and
+    // the room the compiler's growth left would be a third of them.
+    code->m_ops.shrink_to_fit();
     code->m_texts = compiler.TakeTexts();
     code->m_spills = compiler.TakeSpills();
     code->m_usesTexts = compiler.UsesTexts();

@@ -33,7 +33,6 @@ CEBNFNode* CEBNFNode::GetBreadthFirstNext()
 void CEBNFNode::ClearLinks()
 {
     Traced("CEBNFNode::ClearLinks", trace::kAccessor, [&] {
-        m_nTreeIndex = 0;
         m_bIsSuccessor = false;
         m_bIsLast = false;
         m_pParent = nullptr;

@@ -42,7 +42,9 @@ public:
     ENodeKind GetType() const { return m_nType; }
     void SetLocalOptions(bool value) { m_bLocalOptions = value; }
     bool GetLocalOptions() const { return m_bLocalOptions; }
-    int32_t GetTreeIndex() const { return m_nTreeIndex; }
+    // Always 0: no record ever had another, so none keeps one (every node
+    // of a large grammar embeds a record).
+    int32_t GetTreeIndex() const { return 0; }
     void SetIsSuccessor(bool value) { m_bIsSuccessor = value; }
     bool GetIsSuccessor() const { return m_bIsSuccessor; }
     bool GetIsLast() const { return m_bIsLast; }
@@ -74,7 +76,6 @@ public:
 private:
     CProduction* m_pProduction;            // the node that embeds this record
     ENodeKind m_nType = ENodeKind::Plain;  // the owner's kind
-    int32_t m_nTreeIndex = 0;              // always 0
     bool m_bIsSuccessor = false;           // the owner follows an earlier sibling in its chain
     bool m_bIsLast = false;                // the owner was last when a chain of children was added
     bool m_bLocalOptions = false;          // production heads: the head has local options

@@ -26,10 +26,19 @@ CProduction_T::CProduction_T(const std::string& name, int32_t flag, ENodeKind ty
 
 CProduction_T::~CProduction_T()
 {
-    Traced("CProduction_T::~CProduction_T", trace::kStep, [&] {
-        delete m_pParamExprCode;
-        delete m_pActionCode;
-    });
+    Traced("CProduction_T::~CProduction_T", trace::kStep, [&] { m_pCode.reset(); });
+}
+
+CProduction_T::SCode::~SCode()
+{
+    delete paramExprCode;
+    delete actionCode;
+}
+
+CProduction_T::SCode& CProduction_T::Code()
+{
+    if (!m_pCode) m_pCode = std::make_unique<SCode>();
+    return *m_pCode;
 }
 
 std::string CProduction_T::GetGenName() const
@@ -53,7 +62,10 @@ const char* CProduction_T::GetGenNamePtr() const
 void CProduction_T::SetActionText(const std::string& text)
 {
     Traced("CProduction_T::SetActionText", trace::kAccessor, [&] {
-        if (&text != &m_sActionText) m_sActionText = text;
+        // An empty text needs no record: without one the text reads empty.
+        if (!m_pCode && text.empty()) return;
+        SCode& code = Code();
+        if (&text != &code.actionText) code.actionText = text;
     });
 }
 
@@ -117,14 +129,14 @@ std::string CProduction_T::GetParameterDecl(bool) const
 bool CProduction_T::HasParameterExpr(bool interpretable) const
 {
     return Traced("CProduction_T::HasParameterExpr", trace::kQuery, [&] {
-        return m_pParamExprCode != nullptr && m_pParamExprCode->HasParameterExpr(interpretable);
+        return ParamExprCode() != nullptr && ParamExprCode()->HasParameterExpr(interpretable);
     });
 }
 
 std::string CProduction_T::GetParameterExpr(bool interpretable) const
 {
     return Traced("CProduction_T::GetParameterExpr", trace::kQuery, [&] {
-        return m_pParamExprCode ? m_pParamExprCode->GetParameterExpr(interpretable) : std::string();
+        return ParamExprCode() ? ParamExprCode()->GetParameterExpr(interpretable) : std::string();
     });
 }
 
@@ -132,8 +144,10 @@ void CProduction_T::SetParameterExpr(const std::string& text, bool interpretable
                                      CMVErrorData* errors)
 {
     Traced("CProduction_T::SetParameterExpr", trace::kMethod, [&] {
-        if (!m_pParamExprCode) m_pParamExprCode = new CMemberFunctionImpl(GetOptions(), 5, errors);
-        m_pParamExprCode->SetParameterExpr(text, interpretable, exportable);
+        SCode& code = Code();
+        if (!code.paramExprCode)
+            code.paramExprCode = new CMemberFunctionImpl(GetOptions(), 5, errors);
+        code.paramExprCode->SetParameterExpr(text, interpretable, exportable);
     });
 }
 
@@ -177,6 +191,7 @@ void CProduction_T::SetNextSkipSym(int32_t symbol)
 
 void CProduction_T::SetMemberFunction(CTokenFunction* function)
 {
-    Traced("CProduction_T::SetMemberFunction", trace::kAccessor,
-           [&] { m_pMemberFunction = function; });
+    Traced("CProduction_T::SetMemberFunction", trace::kAccessor, [&] {
+        if (m_pCode || function != nullptr) Code().memberFunction = function;
+    });
 }

@@ -13,6 +13,7 @@
 // member function (the compile store's) nor the skip scanner.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "grammar/production.h"
@@ -97,14 +98,17 @@ public:
     void SetExpect(bool value);
     void SetNextSkipSym(int32_t symbol);
     void SetMemberFunction(CTokenFunction* function);
-    CTokenFunction* GetMemberFunction() const { return m_pMemberFunction; }
+    CTokenFunction* GetMemberFunction() const
+    {
+        return m_pCode ? m_pCode->memberFunction : nullptr;
+    }
     // Parses the transitional action once; an action naming an output or
     // token function is refused with a diagnostic at the token.
     bool ParseScannerAction(CMVErrorData* diagnostics, CItp_PStatePlugin* oracle, bool flag);
     // Type check of the member function and the transitional action, once
     // per compilation; nothing for code that did not parse or is ignored.
     void StartCheckTypes(itp::CScopeBase* scope);
-    const std::string& GetActionText() const { return m_sActionText; }
+    std::string GetActionText() const { return m_pCode ? m_pCode->actionText : std::string(); }
 
 protected:
     friend class CTableRun;  // runs the terminal's step
@@ -129,14 +133,33 @@ protected:
     void StartCheckMemberFunction(itp::CScopeBase* scope);
     void CheckMemberFunctionCall(itp::CScopeBase* scope);
 
-    CTokenFunction* m_pMemberFunction = nullptr;      // borrowed; the compile store's
-    CMemberFunctionImpl* m_pParamExprCode = nullptr;  // owned; made with the parameter text
-    bool m_bExpect = false;                           // set by graph completion; nothing reads it
+    // The token's code: a record made only for a terminal that has some.
+    // Most terminals of a large grammar have none, and kept in every node
+    // these fields took a tenth of its bytes.
+    struct SCode {
+        SCode() = default;
+        SCode(const SCode&) = delete;
+        SCode& operator=(const SCode&) = delete;
+        ~SCode();
+
+        CTokenFunction* memberFunction = nullptr;      // borrowed; the compile store's
+        CMemberFunctionImpl* paramExprCode = nullptr;  // owned; made with the parameter text
+        std::string actionText;                        // the transitional action's code
+        CMemberFunctionImpl* actionCode = nullptr;     // owned; made when the action is parsed
+    };
+    // The record, made at the first need.
+    SCode& Code();
+    bool HasActionText() const { return m_pCode && !m_pCode->actionText.empty(); }
+    CMemberFunctionImpl* ParamExprCode() const
+    {
+        return m_pCode ? m_pCode->paramExprCode : nullptr;
+    }
+
+    std::unique_ptr<SCode> m_pCode;  // null while the token has no code
+    bool m_bExpect = false;          // set by graph completion; nothing reads it
     bool m_bTypeCheckStarted = false;
-    int32_t m_nNextSkipSym = -1;                   // skip node right after the terminal; -1: none
-    std::string m_sGenName;                        // token identifier, running number, rule
-    std::string m_sActionText;                     // the transitional action's code
-    CMemberFunctionImpl* m_pActionCode = nullptr;  // owned; made when the action is parsed
-    CBSet m_NextSet;                               // tokens that can follow the terminal
-    CNodeSkipScanner* m_pSkipScanner = nullptr;    // borrowed; scanner of `m_nNextSkipSym`
+    int32_t m_nNextSkipSym = -1;                 // skip node right after the terminal; -1: none
+    std::string m_sGenName;                      // token identifier, running number, rule
+    CBSet m_NextSet;                             // tokens that can follow the terminal
+    CNodeSkipScanner* m_pSkipScanner = nullptr;  // borrowed; scanner of `m_nNextSkipSym`
 };

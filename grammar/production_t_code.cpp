@@ -45,17 +45,19 @@ bool CProduction_T::ParseScannerAction(CMVErrorData* diagnostics, CItp_PStatePlu
 {
     return Traced("CProduction_T::ParseScannerAction", trace::kMethod, [&] {
         if (m_bParsed) return true;
-        if (!m_sActionText.empty()) {
-            if (NamesForbiddenFunction(m_sActionText)) {
+        if (HasActionText()) {
+            SCode& code = *m_pCode;
+            if (NamesForbiddenFunction(code.actionText)) {
                 AddCodeError(diagnostics, kMsgFunctionAsTransitional);
                 return false;
             }
             if (m_pMachine == nullptr) m_pMachine = new CMVMachineCallable();
-            if (m_pActionCode == nullptr)
-                m_pActionCode = new CMemberFunctionImpl(GetOptions(), kDgnPageGrammar, diagnostics);
-            m_pActionCode->SetText(m_sActionText, true, true, flag);
-            if (!m_pActionCode->ParseMachine(m_pMachine, GetParentLinkName(), GetSourcePosition(),
-                                             oracle, flag))
+            if (code.actionCode == nullptr)
+                code.actionCode =
+                    new CMemberFunctionImpl(GetOptions(), kDgnPageGrammar, diagnostics);
+            code.actionCode->SetText(code.actionText, true, true, flag);
+            if (!code.actionCode->ParseMachine(m_pMachine, GetParentLinkName(), GetSourcePosition(),
+                                               oracle, flag))
                 return false;
         }
         m_bParsed = true;
@@ -67,18 +69,18 @@ bool CProduction_T::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* o
 {
     return Traced("CProduction_T::ParseMachine", trace::kMethod, [&] {
         if (m_bParsed) {
-            if (m_pMemberFunction == nullptr || m_pMachine != nullptr) return true;
+            if (GetMemberFunction() == nullptr || m_pMachine != nullptr) return true;
             // A member function attached after an earlier parse needs one of its own.
             m_bParsed = false;
         }
-        if (m_pMemberFunction == nullptr && m_sActionText.empty()) {
+        if (GetMemberFunction() == nullptr && !HasActionText()) {
             m_bParsed = true;
             return true;
         }
-        if (m_pMemberFunction != nullptr) {
+        if (GetMemberFunction() != nullptr) {
             // Both would run at the same moment; which one the user meant is
             // not for the engine to guess.
-            if (!m_sActionText.empty()) {
+            if (HasActionText()) {
                 AddCodeError(diagnostics, kMsgActionAndTransitional);
                 return false;
             }
@@ -94,11 +96,12 @@ void CProduction_T::StartCheckTypes(itp::CScopeBase* scope)
         if (m_bTypeCheckStarted) return;
         m_bTypeCheckStarted = true;
         if (GetParseIgnore() || !m_bParsed) return;
-        if (m_pMemberFunction != nullptr && m_pMachine != nullptr) StartCheckMemberFunction(scope);
-        if (!m_sActionText.empty() && m_pMachine != nullptr && m_pActionCode != nullptr) {
+        if (GetMemberFunction() != nullptr && m_pMachine != nullptr)
+            StartCheckMemberFunction(scope);
+        if (HasActionText() && m_pMachine != nullptr && m_pCode->actionCode != nullptr) {
             bool proceed = true;
-            m_pActionCode->CheckBodyTypes(scope, m_pMachine, GetParentLinkName(),
-                                          GetSourcePosition(), proceed);
+            m_pCode->actionCode->CheckBodyTypes(scope, m_pMachine, GetParentLinkName(),
+                                                GetSourcePosition(), proceed);
         }
     });
 }
@@ -109,7 +112,7 @@ itp::CVariable CProduction_T::CheckNodeTypes(itp::CScopeBase* scope, uint8_t /*r
     return Traced("CProduction_T::CheckNodeTypes", trace::kStep, [&] {
         chain = ETypeChain::kPassOn;
         try {
-            if (m_pMemberFunction != nullptr && m_pMachine != nullptr)
+            if (GetMemberFunction() != nullptr && m_pMachine != nullptr)
                 CheckMemberFunctionCall(scope);
             else if (m_pRtnMachine != nullptr)
                 m_pRtnMachine->TypecheckReturn(scope, itp::CVariable());

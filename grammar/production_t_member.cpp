@@ -12,14 +12,14 @@ bool CProduction_T::ParseMemberFunctionCall(CMVErrorData* diagnostics, CItp_PSta
                                             bool flag)
 {
     return Traced("CProduction_T::ParseMemberFunctionCall", trace::kMethod, [&] {
-        if (!m_pMemberFunction->ParseMachine(diagnostics, GetName(), 0, oracle, flag)) return false;
+        CTokenFunction* function = GetMemberFunction();
+        if (!function->ParseMachine(diagnostics, GetName(), 0, oracle, flag)) return false;
         if (m_pMachine == nullptr) m_pMachine = new CMVMachineCallable();
         auto* machine = dynamic_cast<CMVMachineCallable*>(m_pMachine);
         if (machine == nullptr) return false;
-        if (!m_pMemberFunction->ParseParamDecl(machine, GetName(), 0, oracle)) return false;
-        if (m_pParamExprCode != nullptr &&
-            !m_pParamExprCode->ParseParamExpr(machine, GetName(), GetSourcePosition(), true,
-                                              oracle))
+        if (!function->ParseParamDecl(machine, GetName(), 0, oracle)) return false;
+        if (ParamExprCode() != nullptr &&
+            !ParamExprCode()->ParseParamExpr(machine, GetName(), GetSourcePosition(), true, oracle))
             return false;
         return true;
     });
@@ -28,7 +28,7 @@ bool CProduction_T::ParseMemberFunctionCall(CMVErrorData* diagnostics, CItp_PSta
 void CProduction_T::StartCheckMemberFunction(itp::CScopeBase* scope)
 {
     Traced("CProduction_T::StartCheckMemberFunction", trace::kMethod,
-           [&] { m_pMemberFunction->CheckTypes(scope); });
+           [&] { GetMemberFunction()->CheckTypes(scope); });
 }
 
 void CProduction_T::CheckMemberFunctionCall(itp::CScopeBase* scope)
@@ -36,8 +36,9 @@ void CProduction_T::CheckMemberFunctionCall(itp::CScopeBase* scope)
     Traced("CProduction_T::CheckMemberFunctionCall", trace::kMethod, [&] {
         // Just after the token's name in the rule text: where its arguments begin.
         const int32_t position = GetSourcePosition() + static_cast<int32_t>(GetName().size()) + 1;
-        m_pMemberFunction->CheckParamTypes(scope, m_pMachine, GetParentLinkName(), position);
+        CTokenFunction* function = GetMemberFunction();
+        function->CheckParamTypes(scope, m_pMachine, GetParentLinkName(), position);
         if (m_pRtnMachine != nullptr)
-            m_pRtnMachine->TypecheckReturn(scope, m_pMemberFunction->GetReturntype());
+            m_pRtnMachine->TypecheckReturn(scope, function->GetReturntype());
     });
 }

@@ -56,13 +56,13 @@ itp::CVariable CProduction_T::Step(CMVStepState& state, CProduction*& next,
             GenError(state, scope, steprun::kMsgTokenExpected, GetName(), GetParentLinkName());
         }
         ReportToken(state);
-        if (!m_sActionText.empty() && m_pMachine && scope) m_pMachine->Execute(scope);
+        if (HasActionText() && m_pMachine && scope) m_pMachine->Execute(scope);
         SetScanner(state, m_pSkipScanner);
         GetNext(state, scope);
         itp::CVariable result = steprun::NoValue();
-        if (m_pMemberFunction && m_pMachine && scope) {
+        if (CTokenFunction* function = GetMemberFunction(); function && m_pMachine && scope) {
             CCallFrame frame(state, *this);
-            result = m_pMemberFunction->Execute(frame.PushParameters(scope));
+            result = function->Execute(frame.PushParameters(scope));
             result = ExecuteReturn(scope, result);
             frame.PopParameters();
         }

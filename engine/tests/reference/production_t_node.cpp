@@ -26,13 +26,13 @@ CRunValue CProduction_T::RunNode(CMVStepState& state, itp::CScopeBase* scope, bo
             GenError(state, scope, steprun::kMsgTokenExpected, GetName(), GetParentLinkName());
         }
         ReportToken(state);
-        if (!m_sActionText.empty() && m_pMachine) m_pMachine->Execute(scope);
+        if (HasActionText() && m_pMachine) m_pMachine->Execute(scope);
         SetScanner(state, m_pSkipScanner);
         GetNext(state, scope);
-        if (m_pMemberFunction && !state.IsLookAhead()) {
+        if (GetMemberFunction() && !state.IsLookAhead()) {
             CCallFrame frame(state, *this);
             if (m_pMachine)
-                result = CRunValue(m_pMemberFunction->Execute(frame.PushParameters(scope)));
+                result = CRunValue(GetMemberFunction()->Execute(frame.PushParameters(scope)));
             // A parse stopped by the function keeps its value; the frame
             // still drops the parameter scope.
             if (!state.CanContinue()) return result;

@@ -1900,8 +1900,22 @@ bool MayWriteSlot(const SSlotOp& op, int32_t slot)
 
 }  // namespace
 
-void CSlotCode::PlaceHandles(std::vector<SSlotOp>& ops, int32_t count, int32_t frameSize)
+int32_t CSlotCode::PlaceHandles(std::vector<SSlotOp>& ops, int32_t count, int32_t frameSize)
 {
+    // A vector that one operation names is found as without a handle,
+    // which would only add its forgetting; the others' handles are
+    // numbered anew.
+    std::vector<int32_t> uses(static_cast<std::size_t>(count), 0);
+    for (const SSlotOp& op : ops)
+        if (op.handle >= 0) ++uses[static_cast<std::size_t>(op.handle)];
+    std::vector<int32_t> renumbered(uses.size(), -1);
+    int32_t kept = 0;
+    for (std::size_t i = 0; i < uses.size(); ++i)
+        if (uses[i] > 1) renumbered[i] = kept++;
+    for (SSlotOp& op : ops)
+        if (op.handle >= 0) op.handle = renumbered[static_cast<std::size_t>(op.handle)];
+    if (kept == 0) return 0;
+    count = kept;
     // A handle stays valid while only this code's operations run: none of
     // them replaces a variable's value or declares a name of the scope
     // chain, while a call or a piece of the tree may.
@@ -1923,6 +1937,7 @@ void CSlotCode::PlaceHandles(std::vector<SSlotOp>& ops, int32_t count, int32_t f
         if (op.code == ESlotOp::Jump || op.code == ESlotOp::JumpIf || op.code == ESlotOp::JumpIfNot)
             op.a = moved[static_cast<std::size_t>(op.a)];
     ops = std::move(placed);
+    return count;
 }
 
 bool CSlotCode::ListChangedMembers(std::vector<SSlotOp>& ops)
@@ -1966,10 +1981,8 @@ std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& sta
     code->m_usesTexts = compiler.UsesTexts();
     code->m_parameters = parameters;
     code->m_frameSize = compiler.FrameSize();
-    if (compiler.HandleCount() > 0) {
-        PlaceHandles(code->m_ops, compiler.HandleCount(), code->m_frameSize);
-        code->m_frameSize += compiler.HandleCount();
-    }
+    if (compiler.HandleCount() > 0)
+        code->m_frameSize += PlaceHandles(code->m_ops, compiler.HandleCount(), code->m_frameSize);
     code->m_result = result;
     if (action) {
         // An action's frame (RunAction) has room for a callee's frame above
@@ -2468,8 +2481,23 @@ void ChangeName(const SSlotOp& op, CNumValue* place, SNum* s)
 // below may hold the name, an empty vector's error) as the tree's call,
 // whose only argument is a constant.
 [[gnu::noinline]] void RunElementChange(const SSlotOp& op, CInterpreterCore& core,
-                                        itp::CScopeBase* scope)
+                                        itp::CScopeBase* scope, SNum* s)
 {
+    // Straight on the vector the handle holds where there is one.
+    if (op.handle >= 0) {
+        if (CVectorValue* vector = HeldVector(op, core, scope, s)) {
+            if (op.c == 0) {
+                vector->m_items.push_back(itp::CVariable(new CNumValue(op.k), false));
+                vector->Changed();
+                return;
+            }
+            if (!vector->m_items.empty()) {
+                vector->m_items.pop_back();
+                vector->Changed();
+                return;
+            }
+        }
+    }
     if (const itp::CVariable* variable =
             op.name->BoundElement(core.GetClassScope(), ScopeOf(core, scope));
         variable != nullptr && variable->GetValType() == op.kind) {
@@ -3400,20 +3428,7 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             RunElementMethod(*op, core, scope, s);
             break;
         case ESlotOp::ElementChange:
-            // Straight on the held vector; an empty one's error RunElementChange's way.
-            if (CVectorValue* vector = HeldVector(*op, core, scope, s)) {
-                if (op->c == 0) {
-                    vector->m_items.push_back(itp::CVariable(new CNumValue(op->k), false));
-                    vector->Changed();
-                    break;
-                }
-                if (!vector->m_items.empty()) {
-                    vector->m_items.pop_back();
-                    vector->Changed();
-                    break;
-                }
-            }
-            RunElementChange(*op, core, scope);
+            RunElementChange(*op, core, scope, s);
             break;
         case ESlotOp::ElementAssign:
             // `v[i] += n` on ints, straight on the bound vector's element

@@ -343,11 +343,13 @@ private:
     // of the tree's around it (CSpilledFrame).
     [[gnu::noinline]] void RunSpilledTree(const SSlotOp& op, CInterpreterCore& core,
                                           itp::CScopeBase* scope, SNum* s, std::string* t);
-    // Gives each handle of `ops` (indexes from 0, `count` of them) its slot
-    // above the frame's `frameSize` ones, and makes every handle hold none
-    // where the code starts and after each operation that runs other code
-    // or declares a member (ForgetHandles), the jumps moved to match.
-    static void PlaceHandles(std::vector<SSlotOp>& ops, int32_t count, int32_t frameSize);
+    // Gives each handle of `ops` (indexes from 0, `count` of them) that
+    // more than one operation uses its slot above the frame's `frameSize`
+    // ones (the others none), and makes every handle hold none where the
+    // code starts and after each operation that runs other code or
+    // declares a member (ForgetHandles), the jumps moved to match; answers
+    // the slots it added.
+    static int32_t PlaceHandles(std::vector<SSlotOp>& ops, int32_t count, int32_t frameSize);
     // Marks each Member of `ops` whose slot a later operation may change
     // (`unary` 1: the run lists it and gives it the slot's last number when
     // the action ends); whether there is one.

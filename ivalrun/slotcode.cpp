@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <typeinfo>
@@ -1900,6 +1901,7 @@ bool MayWriteSlot(const SSlotOp& op, int32_t slot)
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a count, then a slot
 int32_t CSlotCode::PlaceHandles(std::vector<SSlotOp>& ops, int32_t count, int32_t frameSize)
 {
     // A vector that one operation names is found as without a handle,
@@ -2387,12 +2389,22 @@ inline CVectorValue* BoundVector(const SSlotOp& op, CInterpreterCore& core, itp:
     return typeid(*value) == typeid(CVectorValue) ? static_cast<CVectorValue*>(value) : nullptr;
 }
 
+// A handle's slot holds the vector's address in its integer's bytes (all
+// zero: none).
+static_assert(sizeof(std::uintptr_t) == sizeof(SNum::i), "an address fits a slot's integer");
+inline CVectorValue* HandleOf(const SNum& held)
+{
+    CVectorValue* vector = nullptr;
+    std::memcpy(&vector, &held.i, sizeof held.i);
+    return vector;
+}
+
 // BoundVector, kept in the operation's handle when it has one.
 [[gnu::noinline]] CVectorValue* HoldVector(const SSlotOp& op, CInterpreterCore& core,
                                            itp::CScopeBase* scope, SNum* s)
 {
     CVectorValue* vector = BoundVector(op, core, scope);
-    if (op.handle >= 0) s[op.handle].i = reinterpret_cast<intptr_t>(vector);
+    if (op.handle >= 0) std::memcpy(&s[op.handle].i, &vector, sizeof s[op.handle].i);
     return vector;
 }
 
@@ -2401,8 +2413,8 @@ inline CVectorValue* BoundVector(const SSlotOp& op, CInterpreterCore& core, itp:
 [[gnu::always_inline]] inline CVectorValue* HeldVector(const SSlotOp& op, CInterpreterCore& core,
                                                        itp::CScopeBase* scope, SNum* s)
 {
-    if (op.handle >= 0 && s[op.handle].i != 0)
-        return reinterpret_cast<CVectorValue*>(s[op.handle].i);
+    if (op.handle >= 0)
+        if (CVectorValue* held = HandleOf(s[op.handle])) return held;
     return HoldVector(op, core, scope, s);
 }
 
@@ -3551,8 +3563,8 @@ public:
             itp::CValueBase* place = m_places[i];
             if (place == nullptr) continue;
             const auto slot = static_cast<int32_t>(i);
-            if (std::find(m_textParameters.begin(), m_textParameters.end(), slot) !=
-                m_textParameters.end())
+            if (m_t != nullptr && std::find(m_textParameters.begin(), m_textParameters.end(),
+                                            slot) != m_textParameters.end())
                 static_cast<CStrValue*>(place)->m_text = m_t[i];
             else
                 static_cast<CNumValue*>(place)->m_num = m_s[i];

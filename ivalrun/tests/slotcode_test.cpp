@@ -701,6 +701,7 @@ const SAction kActions[] = {
     {"words.push_back(\"a\"); words[0] = xState.str();", "return 0;", "error 73"},
     {"words.push_back(xState.str());", "return 0;", "error 73"},
     {"items.push_back(counter + 2.9); counter = items[0] + items.size();", "return counter;", "3"},
+    {"items.push_back(ratio + 1.5); items[0] += 1; counter = items[0];", "return counter;", "2"},
     {"words.push_back(\"ab\"); note = words[0] + words[0]; counter = words.size();",
      "return note + itos(counter);", "abab1"},
     {"note = words[2];", "return 0;", "error 37"},

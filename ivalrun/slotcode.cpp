@@ -3279,6 +3279,16 @@ SNum CSlotCode::Execute(CInterpreterCore& core, const SNum* arguments, SNum* s, 
     return ExecuteWithTexts(core, s, text, scope);
 }
 
+std::string* CSlotCode::ActiveTexts()
+{
+    // A depth met before, with no text arguments to bind: the kept texts,
+    // without the frame of a call.
+    const auto index = static_cast<std::size_t>(m_textsActive - 1);
+    if (__builtin_expect(index < m_textFrames.size() && m_textArguments == nullptr, 1))
+        return m_textFrames[index].get();
+    return NewActiveTexts();
+}
+
 SNum CSlotCode::ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* text,
                                  itp::CScopeBase* scope)
 {
@@ -3286,7 +3296,7 @@ SNum CSlotCode::ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* t
     return Loop(core, s, ActiveTexts(), text, scope);
 }
 
-std::string* CSlotCode::ActiveTexts()
+std::string* CSlotCode::NewActiveTexts()
 {
     // This activation's texts, kept for the next one at this depth.
     const auto index = static_cast<std::size_t>(m_textsActive - 1);

@@ -367,7 +367,9 @@ private:
                                             const std::string* t);
     // The texts of the activation just entered (m_textsActive), made at its
     // first use at this depth, with the text arguments bound.
-    std::string* ActiveTexts();
+    [[gnu::always_inline]] inline std::string* ActiveTexts();
+    // ActiveTexts at a depth not met before or with text arguments to bind.
+    [[gnu::noinline]] std::string* NewActiveTexts();
     // Execute for code with text slots: the activation's texts, then the loop.
     SNum ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* text,
                           itp::CScopeBase* scope);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <typeinfo>
@@ -139,6 +140,8 @@ public:
     }
 
     std::vector<SSlotOp> TakeOps() { return std::move(m_ops); }
+    // The handles on vectors the operations name, by index from 0.
+    int32_t HandleCount() const { return static_cast<int32_t>(m_handleNames.size()); }
     std::vector<std::string> TakeTexts() { return std::move(m_texts); }
     std::vector<std::vector<CSlotCode::SSpilled>> TakeSpills() { return std::move(m_spills); }
     int32_t FrameSize() const { return m_top; }
@@ -466,8 +469,23 @@ private:
         const int32_t slot = Temp();
         out.slot = slot;
         if (auto* method = dynamic_cast<CMethodCall*>(&node)) return TextMethod(*method, slot);
+        if (auto* subscript = dynamic_cast<CSubscript*>(&node);
+            subscript != nullptr && ReadElement(*subscript, slot, false))
+            return true;
         if (!IsComposite(node)) return Tree(node, ESlotOp::TreeNum, slot);
         return Into(node, slot);
+    }
+
+    // The handle of the vector variable `name` (one per name: every name
+    // node of the text that names it reaches the same variable while no
+    // other code runs), its index from 0.
+    int32_t Handle(const CName& name)
+    {
+        const auto found = std::find(m_handleNames.begin(), m_handleNames.end(), name.m_name);
+        if (found != m_handleNames.end())
+            return static_cast<int32_t>(found - m_handleNames.begin());
+        m_handleNames.push_back(name.m_name);
+        return HandleCount() - 1;
     }
 
     // `size()`, `empty()` and `back()` of a container element with no
@@ -490,6 +508,7 @@ private:
         op.kind = node.GetType();
         op.name = name;
         op.node = &node;
+        if (IsVector(node.m_object->GetType())) op.handle = Handle(*name);
         Emit(op);
         return true;
     }
@@ -853,6 +872,7 @@ private:
         op.node = subscript;
         op.begin = node.Begin();
         op.end = node.End();
+        op.handle = Handle(*name);
         Emit(op);
         return true;
     }
@@ -1171,6 +1191,8 @@ private:
         }
         if (auto* assign = dynamic_cast<CAssign*>(&node)) {
             if (TextName(*assign->m_target) != nullptr) return AssignTextName(*assign, target);
+            if (dynamic_cast<CSubscript*>(assign->m_target.get()) != nullptr)
+                return AssignElementText(*assign, target);
             const int32_t slot = LocalText(*assign->m_target);
             if (slot < 0 || !AssignText(*assign)) return false;
             STextOperand value;
@@ -1179,6 +1201,9 @@ private:
             return true;
         }
         if (auto* call = dynamic_cast<CCall*>(&node)) return CallText(*call, target);
+        if (auto* method = dynamic_cast<CMethodCall*>(&node)) return TokenText(*method, target);
+        if (auto* subscript = dynamic_cast<CSubscript*>(&node))
+            return ReadElement(*subscript, target, true);
         return false;
     }
 
@@ -1339,6 +1364,7 @@ private:
         op.kind = type;
         op.name = name;
         op.node = &node;
+        op.handle = Handle(*name);
         if (node.m_method == "pop_back" && node.m_arguments.empty()) {
             op.c = 1;
         } else if (node.m_method == "push_back" && node.m_arguments.size() == 1) {
@@ -1354,15 +1380,145 @@ private:
         return true;
     }
 
+    // ---- the token's text and containers of variables ------------------------------
+
+    // `xState.str()` into t[target].
+    bool TokenText(CMethodCall& node, int32_t target)
+    {
+        if (!node.IsTokenText()) return false;
+        SSlotOp op;
+        op.code = ESlotOp::TokenText;
+        op.a = target;
+        op.node = &node;
+        Emit(op);
+        return true;
+    }
+
+    // The name node of a container variable of the scope chain that `node`
+    // is, of a kind `IsKind` accepts; else null.
+    static CName* ContainerName(CNode& node, bool (*isKind)(uint8_t))
+    {
+        auto* name = dynamic_cast<CName*>(&node);
+        if (name == nullptr || name->m_kind != ENameKind::Outer || !isKind(name->GetType()))
+            return nullptr;
+        return name;
+    }
+
+    // The element kinds the container operations hold in slots.
+    static bool SlotElement(uint8_t type) { return IsNum(type) || type == kStr; }
+
+    // `clear()` of a container variable and `push_back(e)` of a vector
+    // variable of numbers or texts: the argument first, then the container,
+    // as the tree's method call takes them.
+    bool ContainerChange(CMethodCall& node)
+    {
+        if (node.m_valueMethod == nullptr) return false;
+        if (node.m_method == "clear" && node.m_arguments.empty()) {
+            CName* name = ContainerName(*node.m_object, IsContainer);
+            if (name == nullptr) return false;
+            SSlotOp op;
+            op.code = ESlotOp::ElementClear;
+            op.name = name;
+            op.node = &node;
+            Emit(op);
+            return true;
+        }
+        if (node.m_method != "push_back" || node.m_arguments.size() != 1) return false;
+        CName* name = ContainerName(*node.m_object, IsVector);
+        if (name == nullptr) return false;
+        const uint8_t element = ValueMethodParameter(*node.m_valueMethod, name->GetType(), 0);
+        CNode& argument = *node.m_arguments[0];
+        SSlotOp op;
+        op.code = ESlotOp::ElementPush;
+        op.name = name;
+        op.node = &node;
+        if (IsNum(element) && IsNum(argument.GetType())) {
+            SOperand value;
+            if (!Operand(argument, value)) return false;
+            op.c = 0;
+            op.b = InSlot(value);
+            op.kind = element;
+        } else if (element == kStr && argument.GetType() == kStr) {
+            STextOperand text;
+            if (!TextOperand(argument, text)) return false;
+            op.c = text.constant ? 2 : 1;
+            op.b = text.constant ? text.k : text.slot;
+        } else {
+            return false;
+        }
+        Emit(op);
+        return true;
+    }
+
+    // `v[i]` of a vector variable of numbers (`text` false, into s[target])
+    // or texts (true, into t[target]): the index first, then the vector.
+    bool ReadElement(CSubscript& node, int32_t target, bool text)
+    {
+        CName* name = ContainerName(*node.m_object, IsVector);
+        if (!node.m_container || name == nullptr || !SlotElement(node.GetType()) ||
+            (node.GetType() == kStr) != text || !IsNum(node.m_index->GetType()))
+            return false;
+        SOperand index;
+        if (!Operand(*node.m_index, index)) return false;
+        SSlotOp op;
+        op.code = ESlotOp::ElementRead;
+        op.a = target;
+        op.b = InSlot(index);
+        op.c = text ? 1 : 0;
+        op.kind = node.GetType();
+        op.name = name;
+        op.node = &node;
+        Emit(op);
+        return true;
+    }
+
+    // `v[i] = s` and `v[i] += s` on a vector variable of texts: the value,
+    // then the index, then the vector, as the tree's assignment takes them;
+    // the text stored goes to t[target] unless it is negative.
+    bool AssignElementText(CAssign& node, int32_t target)
+    {
+        auto* subscript = dynamic_cast<CSubscript*>(node.m_target.get());
+        if (subscript == nullptr || !subscript->m_container) return false;
+        CName* name = ContainerName(*subscript->m_object, IsVector);
+        if (name == nullptr || node.GetType() != kStr || node.m_value->GetType() != kStr ||
+            !IsNum(subscript->m_index->GetType()) || (node.m_compound && node.m_op != EOp::Add))
+            return false;
+        STextOperand value;
+        if (!TextOperand(*node.m_value, value)) return false;
+        int32_t valueSlot = InText(value);
+        // The value is read before the index, which may change its slot.
+        if (IsLocal(valueSlot) && WritesLocals(*subscript->m_index)) {
+            STextOperand local;
+            local.slot = valueSlot;
+            valueSlot = Temp();
+            StoreText(local, valueSlot);
+        }
+        SOperand index;
+        if (!Operand(*subscript->m_index, index)) return false;
+        SSlotOp op;
+        op.code = ESlotOp::ElementAssignText;
+        op.a = target;
+        op.b = InSlot(index);
+        op.c = valueSlot;
+        op.unary = node.m_compound ? 1 : 0;
+        op.name = name;
+        op.node = subscript;
+        op.begin = node.Begin();
+        op.end = node.End();
+        Emit(op);
+        return true;
+    }
+
     bool EffectNative(CNode& node)
     {
         if (auto* output = dynamic_cast<COutput*>(&node)) return Output(*output);
         if (auto* method = dynamic_cast<CMethodCall*>(&node);
-            method != nullptr && ElementChange(*method))
+            method != nullptr && (ElementChange(*method) || ContainerChange(*method)))
             return true;
         if (auto* assign = dynamic_cast<CAssign*>(&node)) {
             if (dynamic_cast<CSubscript*>(assign->m_target.get()) != nullptr)
-                return AssignElement(*assign, -1);
+                return assign->GetType() == kStr ? AssignElementText(*assign, -1)
+                                                 : AssignElement(*assign, -1);
             if (LocalText(*assign->m_target) >= 0) return AssignText(*assign);
             if (TextName(*assign->m_target) != nullptr) return AssignTextName(*assign, -1);
             return ScopeName(*assign->m_target) != nullptr ? AssignName(*assign, -1)
@@ -1650,7 +1806,9 @@ private:
     }
 
     std::vector<SSlotOp> m_ops;
-    std::vector<int32_t> m_members;    // the slot of each top-level declaration
+    std::vector<int32_t> m_members;  // the slot of each top-level declaration
+    // The names of the vectors whose operations keep a handle (SSlotOp::handle).
+    std::vector<std::string> m_handleNames;
     std::vector<SLoop> m_loops;        // loops around the statement being compiled, innermost last
     int32_t m_locals;                  // slots of the text itself (parameters first)
     int32_t m_next;                    // the next free temporary
@@ -1732,6 +1890,9 @@ bool MayWriteSlot(const SSlotOp& op, int32_t slot)
     case ESlotOp::OutLine:
     case ESlotOp::OutNum:
     case ESlotOp::ElementChange:
+    case ESlotOp::ElementClear:
+    case ESlotOp::ElementPush:
+    case ESlotOp::ForgetHandles:
         return false;
     default:
         return op.a == slot;
@@ -1739,6 +1900,47 @@ bool MayWriteSlot(const SSlotOp& op, int32_t slot)
 }
 
 }  // namespace
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a count, then a slot
+int32_t CSlotCode::PlaceHandles(std::vector<SSlotOp>& ops, int32_t count, int32_t frameSize)
+{
+    // A vector that one operation names is found as without a handle,
+    // which would only add its forgetting; the others' handles are
+    // numbered anew.
+    std::vector<int32_t> uses(static_cast<std::size_t>(count), 0);
+    for (const SSlotOp& op : ops)
+        if (op.handle >= 0) ++uses[static_cast<std::size_t>(op.handle)];
+    std::vector<int32_t> renumbered(uses.size(), -1);
+    int32_t kept = 0;
+    for (std::size_t i = 0; i < uses.size(); ++i)
+        if (uses[i] > 1) renumbered[i] = kept++;
+    for (SSlotOp& op : ops)
+        if (op.handle >= 0) op.handle = renumbered[static_cast<std::size_t>(op.handle)];
+    if (kept == 0) return 0;
+    count = kept;
+    // A handle stays valid while only this code's operations run: none of
+    // them replaces a variable's value or declares a name of the scope
+    // chain, while a call or a piece of the tree may.
+    SSlotOp forget;
+    forget.code = ESlotOp::ForgetHandles;
+    forget.a = frameSize;
+    forget.b = count;
+    std::vector<SSlotOp> placed;
+    std::vector<int32_t> moved(ops.size());  // each operation's new index
+    placed.push_back(forget);
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        moved[i] = static_cast<int32_t>(placed.size());
+        SSlotOp op = ops[i];
+        if (op.handle >= 0) op.handle += frameSize;
+        placed.push_back(op);
+        if (RunsOtherCode(op) || op.code == ESlotOp::Member) placed.push_back(forget);
+    }
+    for (SSlotOp& op : placed)
+        if (op.code == ESlotOp::Jump || op.code == ESlotOp::JumpIf || op.code == ESlotOp::JumpIfNot)
+            op.a = moved[static_cast<std::size_t>(op.a)];
+    ops = std::move(placed);
+    return count;
+}
 
 bool CSlotCode::ListChangedMembers(std::vector<SSlotOp>& ops)
 {
@@ -1784,6 +1986,8 @@ std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& sta
     code->m_usesTexts = compiler.UsesTexts();
     code->m_parameters = parameters;
     code->m_frameSize = compiler.FrameSize();
+    if (compiler.HandleCount() > 0)
+        code->m_frameSize += PlaceHandles(code->m_ops, compiler.HandleCount(), code->m_frameSize);
     code->m_result = result;
     if (action) {
         // An action's frame (RunAction) has room for a callee's frame above
@@ -1878,6 +2082,7 @@ bool CSlotCode::WritesCalls() const
         case ESlotOp::AddUIntK:
         case ESlotOp::ReadName:
         case ESlotOp::ElementMethod:
+        case ESlotOp::ForgetHandles:
             break;
         default:
             return false;
@@ -1891,6 +2096,37 @@ bool CSlotCode::CallsWithTexts() const
     return std::any_of(m_ops.begin(), m_ops.end(), [](const SSlotOp& op) {
         return op.code == ESlotOp::CallWithTexts || op.code == ESlotOp::CompareText;
     });
+}
+
+bool CSlotCode::ChangesContainers() const
+{
+    bool changes = false;
+    for (const SSlotOp& op : m_ops) {
+        switch (op.code) {
+        case ESlotOp::TokenText:
+        case ESlotOp::ElementClear:
+        case ESlotOp::ElementPush:
+        case ESlotOp::ElementRead:
+        case ESlotOp::ElementAssignText:
+            changes = true;
+            break;
+        case ESlotOp::ElementMethod:
+        case ESlotOp::ElementChange:
+        case ESlotOp::ElementAssign:
+        case ESlotOp::Const:
+        case ESlotOp::Move:
+        case ESlotOp::Convert:
+        case ESlotOp::AddIntK:
+        case ESlotOp::AddUIntK:
+        case ESlotOp::TextConst:
+        case ESlotOp::ReturnNone:
+        case ESlotOp::ForgetHandles:
+            break;
+        default:
+            return false;
+        }
+    }
+    return changes;
 }
 
 SNum* CSlotCode::HeapFrame()
@@ -2144,6 +2380,47 @@ inline CNumValue* BoundNumber(const SSlotOp& op, CInterpreterCore& core, itp::CS
     return number->m_num.type == op.name->GetType() ? number : nullptr;
 }
 
+// The vector the name's binding reaches from the run's scope, asked by its
+// exact class instead of its virtual type: the loop's own test before it
+// leaves an element operation to its function; else null.
+inline CVectorValue* BoundVector(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope)
+{
+    const itp::CVariable* variable =
+        op.name->BoundElement(core.GetClassScope(), ScopeOf(core, scope));
+    if (variable == nullptr) return nullptr;
+    itp::CValueBase* value = variable->GetValue();
+    return typeid(*value) == typeid(CVectorValue) ? static_cast<CVectorValue*>(value) : nullptr;
+}
+
+// A handle's slot holds the vector's address in its integer's bytes (all
+// zero: none).
+static_assert(sizeof(std::uintptr_t) == sizeof(SNum::i), "an address fits a slot's integer");
+inline CVectorValue* HandleOf(const SNum& held)
+{
+    CVectorValue* vector = nullptr;
+    std::memcpy(&vector, &held.i, sizeof held.i);
+    return vector;
+}
+
+// BoundVector, kept in the operation's handle when it has one.
+[[gnu::noinline]] CVectorValue* HoldVector(const SSlotOp& op, CInterpreterCore& core,
+                                           itp::CScopeBase* scope, SNum* s)
+{
+    CVectorValue* vector = BoundVector(op, core, scope);
+    if (op.handle >= 0) std::memcpy(&s[op.handle].i, &vector, sizeof s[op.handle].i);
+    return vector;
+}
+
+// The vector the operation's handle holds, else HoldVector's: the loop
+// reads a held one without a call.
+[[gnu::always_inline]] inline CVectorValue* HeldVector(const SSlotOp& op, CInterpreterCore& core,
+                                                       itp::CScopeBase* scope, SNum* s)
+{
+    if (op.handle >= 0)
+        if (CVectorValue* held = HandleOf(s[op.handle])) return held;
+    return HoldVector(op, core, scope, s);
+}
+
 // StoreName and StepName on the variable's number `place`.
 void ChangeName(const SSlotOp& op, CNumValue* place, SNum* s)
 {
@@ -2219,8 +2496,23 @@ void ChangeName(const SSlotOp& op, CNumValue* place, SNum* s)
 // below may hold the name, an empty vector's error) as the tree's call,
 // whose only argument is a constant.
 [[gnu::noinline]] void RunElementChange(const SSlotOp& op, CInterpreterCore& core,
-                                        itp::CScopeBase* scope)
+                                        itp::CScopeBase* scope, SNum* s)
 {
+    // Straight on the vector the handle holds where there is one.
+    if (op.handle >= 0) {
+        if (CVectorValue* vector = HeldVector(op, core, scope, s)) {
+            if (op.c == 0) {
+                vector->m_items.push_back(itp::CVariable(new CNumValue(op.k), false));
+                vector->Changed();
+                return;
+            }
+            if (!vector->m_items.empty()) {
+                vector->m_items.pop_back();
+                vector->Changed();
+                return;
+            }
+        }
+    }
     if (const itp::CVariable* variable =
             op.name->BoundElement(core.GetClassScope(), ScopeOf(core, scope));
         variable != nullptr && variable->GetValType() == op.kind) {
@@ -2269,6 +2561,101 @@ void ChangeName(const SSlotOp& op, CNumValue* place, SNum* s)
         place = Convert(Compute(op.op, place, value, op.kind, op.begin, op.end), type);
     }
     if (op.a >= 0) s[op.a] = place;
+}
+
+// ---- the token's text and containers of variables ----------------------------------
+
+// TokenText: the input between the last token's begin and end, as the
+// tree's `xState.str()` reads it; without a parse state the call raises
+// its error.
+[[gnu::noinline]] void RunTokenText(const SSlotOp& op, CInterpreterCore& core,
+                                    itp::CScopeBase* scope, std::string* t)
+{
+    if (morva::CMV_ParseStateAbs<char>* state = core.GetState()) {
+        const char* begin = state->LastBegin();
+        const char* end = state->LastEnd();
+        if (begin < end)
+            t[op.a].assign(begin, static_cast<std::size_t>(end - begin));
+        else
+            t[op.a].clear();
+        return;
+    }
+    SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
+    const std::string_view text = op.node->View(run);
+    t[op.a].assign(text.data(), text.size());
+}
+
+// The variable of the container `name` as the tree's name reaches it now:
+// its binding where that serves, else the lookup through the scope chain.
+inline const itp::CVariable& ContainerOf(const SSlotOp& op, CInterpreterCore& core,
+                                         itp::CScopeBase* scope)
+{
+    itp::CScopeBase* const names = ScopeOf(core, scope);
+    if (const itp::CVariable* bound = op.name->BoundElement(core.GetClassScope(), names))
+        return *bound;
+    SRun run(names, &core, core.GetCallDepth());
+    return *op.name->Ref(run);
+}
+
+// ElementClear, ElementPush, ElementRead and ElementAssignText, on the
+// container as the tree's method call and subscript change and read it.
+[[gnu::noinline]] void RunContainer(const SSlotOp& op, CInterpreterCore& core,
+                                    itp::CScopeBase* scope, SNum* s, std::string* t,
+                                    const std::vector<std::string>& texts)
+{
+    const itp::CVariable& object = ContainerOf(op, core, scope);
+    switch (op.code) {
+    case ESlotOp::ElementClear: {
+        auto& container = *static_cast<CContainerValue*>(object.GetValue());
+        if (IsVector(object.GetValType()))
+            static_cast<CVectorValue&>(container).m_items.clear();
+        else
+            static_cast<CMapValue&>(container).m_items.clear();
+        container.Changed();
+        return;
+    }
+    case ESlotOp::ElementPush: {
+        auto& vector = *static_cast<CVectorValue*>(object.GetValue());
+        itp::CValueBase* value = nullptr;
+        if (op.c == 0)
+            value = new CNumValue(Convert(s[op.b], op.kind));
+        else
+            value = new CStrValue(op.c == 1 ? t[op.b] : texts[static_cast<std::size_t>(op.b)]);
+        vector.m_items.push_back(itp::CVariable(value, false));
+        vector.Changed();
+        return;
+    }
+    case ESlotOp::ElementRead: {
+        const CNode& subscript = *op.node;
+        const itp::CValueBase* element =
+            VectorElement(object, Convert(s[op.b], kInt).i, subscript.Begin(), subscript.End())
+                ->GetValue();
+        if (op.c == 0)
+            s[op.a] = Convert(static_cast<const CNumValue*>(element)->m_num, op.kind);
+        else
+            t[op.a] = static_cast<const CStrValue*>(element)->m_text;
+        return;
+    }
+    default: {
+        const CNode& subscript = *op.node;
+        itp::CValueBase* element =
+            VectorElement(object, Convert(s[op.b], kInt).i, subscript.Begin(), subscript.End())
+                ->GetValue();
+        if (element->GetType() != kStr || typeid(*element) != typeid(CStrValue))
+            RaiseError(kAssignToConst, subscript.Begin(), subscript.End(), subscript.LValueName(),
+                       "");
+        std::string& place = static_cast<CStrValue*>(element)->m_text;
+        const std::string& value = t[op.c];
+        if (op.unary != 0) {
+            CheckValueSize(place.size(), value.size(), op.begin, op.end);
+            place += value;
+        } else {
+            place = value;
+        }
+        if (op.a >= 0) t[op.a] = place;
+        return;
+    }
+    }
 }
 
 }  // namespace
@@ -2869,12 +3256,19 @@ void CSlotCode::RunCallWithReferences(const SSlotOp& op, CInterpreterCore& core,
 
 void CSlotCode::RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope)
 {
-    // An action takes no arguments: straight into the loop.
+    // An action takes no arguments: straight into the loop, each way in a
+    // function of its own, so that the way with texts saves no registers
+    // for the other's loop.
     if (!m_usesTexts) {
-        (void)Loop(core, s, &m_noTexts, nullptr, scope);
+        RunNumberAction(core, s, scope);
         return;
     }
     (void)ExecuteWithTexts(core, s, nullptr, scope);
+}
+
+void CSlotCode::RunNumberAction(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope)
+{
+    (void)Loop(core, s, &m_noTexts, nullptr, scope);
 }
 
 // `arguments` may be the frame itself (RunInFrame).
@@ -2888,6 +3282,16 @@ SNum CSlotCode::Execute(CInterpreterCore& core, const SNum* arguments, SNum* s, 
     return ExecuteWithTexts(core, s, text, scope);
 }
 
+std::string* CSlotCode::ActiveTexts()
+{
+    // A depth met before, with no text arguments to bind: the kept texts,
+    // without the frame of a call.
+    const auto index = static_cast<std::size_t>(m_textsActive - 1);
+    if (__builtin_expect(index < m_textFrames.size() && m_textArguments == nullptr, 1))
+        return m_textFrames[index].get();
+    return NewActiveTexts();
+}
+
 SNum CSlotCode::ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* text,
                                  itp::CScopeBase* scope)
 {
@@ -2895,7 +3299,7 @@ SNum CSlotCode::ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* t
     return Loop(core, s, ActiveTexts(), text, scope);
 }
 
-std::string* CSlotCode::ActiveTexts()
+std::string* CSlotCode::NewActiveTexts()
 {
     // This activation's texts, kept for the next one at this depth.
     const auto index = static_cast<std::size_t>(m_textsActive - 1);
@@ -3022,12 +3426,57 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             RunNameText(*op, core, scope, t);
             break;
         case ESlotOp::ElementMethod:
+            // A vector's size or last number straight from its binding
+            // (the JSON example's depth); anything else RunElementMethod's way.
+            if (op->c != 1 && op->kind == (op->c == 0 ? kUInt : op->kind)) {
+                if (CVectorValue* vector = HeldVector(*op, core, scope, s)) {
+                    const auto& items = vector->m_items;
+                    if (op->c == 0) {
+                        SNum count;
+                        count.type = kUInt;
+                        count.i = static_cast<uint32_t>(items.size());
+                        s[op->a] = count;
+                        break;
+                    }
+                    if (!items.empty()) {
+                        itp::CValueBase* value = items.back().GetValue();
+                        if (typeid(*value) == typeid(CNumValue)) {
+                            const SNum number = static_cast<CNumValue*>(value)->m_num;
+                            if (number.type == op->kind) {
+                                s[op->a] = number;
+                                break;
+                            }
+                        }
+                    }
+                }
+            }
             RunElementMethod(*op, core, scope, s);
             break;
         case ESlotOp::ElementChange:
-            RunElementChange(*op, core, scope);
+            RunElementChange(*op, core, scope, s);
             break;
         case ESlotOp::ElementAssign:
+            // `v[i] += n` on ints, straight on the bound vector's element
+            // (the JSON example's count); anything else RunElementAssign's way.
+            if (op->unary != 0 && op->op == EOp::Add && op->kind == kInt && op->k.type == kInt &&
+                s[op->c].type == kInt && !IsFloating(s[op->b].type)) {
+                if (CVectorValue* vector = HeldVector(*op, core, scope, s)) {
+                    const auto index = static_cast<int32_t>(static_cast<uint32_t>(s[op->b].i));
+                    auto& items = vector->m_items;
+                    if (index >= 0 && static_cast<std::size_t>(index) < items.size()) {
+                        itp::CValueBase* element =
+                            items[static_cast<std::size_t>(index)].GetValue();
+                        if (typeid(*element) == typeid(CNumValue)) {
+                            SNum& place = static_cast<CNumValue*>(element)->m_num;
+                            if (place.type == kInt) {
+                                place = IntOf(place.i + s[op->c].i);
+                                if (op->a >= 0) s[op->a] = place;
+                                break;
+                            }
+                        }
+                    }
+                }
+            }
             RunElementAssign(*op, core, scope, s);
             break;
         case ESlotOp::CallText:
@@ -3091,6 +3540,18 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::ReturnNone:
             if (m_result == kStr && text != nullptr) text->clear();
             return MakeInt(0, IsNum(m_result) ? m_result : kInt);
+        case ESlotOp::TokenText:
+            RunTokenText(*op, core, scope, t);
+            break;
+        case ESlotOp::ForgetHandles:
+            for (int32_t i = 0; i < op->b; ++i) s[op->a + i].i = 0;
+            break;
+        case ESlotOp::ElementClear:
+        case ESlotOp::ElementPush:
+        case ESlotOp::ElementRead:
+        case ESlotOp::ElementAssignText:
+            RunContainer(*op, core, scope, s, t, m_texts);
+            break;
         }
         ++op;
     }
@@ -3115,8 +3576,8 @@ public:
             itp::CValueBase* place = m_places[i];
             if (place == nullptr) continue;
             const auto slot = static_cast<int32_t>(i);
-            if (std::find(m_textParameters.begin(), m_textParameters.end(), slot) !=
-                m_textParameters.end())
+            if (m_t != nullptr && std::find(m_textParameters.begin(), m_textParameters.end(),
+                                            slot) != m_textParameters.end())
                 static_cast<CStrValue*>(place)->m_text = m_t[i];
             else
                 static_cast<CNumValue*>(place)->m_num = m_s[i];
@@ -3153,6 +3614,10 @@ bool CSlotCode::KeepsToItsFrame() const
         case ESlotOp::ElementAssign:
         case ESlotOp::Member:
         case ESlotOp::ReturnAction:
+        case ESlotOp::ElementClear:
+        case ESlotOp::ElementPush:
+        case ESlotOp::ElementRead:
+        case ESlotOp::ElementAssignText:
             return false;
         case ESlotOp::TreeRun:
         case ESlotOp::TreeNum:
@@ -3194,20 +3659,28 @@ SNum CSlotCode::ExecuteWithReferences(CInterpreterCore& core, const SNum* argume
 
 std::string CSlotCode::Listing() const
 {
-    static const char* const kNames[] = {
-        "Const",          "Move",         "Convert",       "Bool",          "AddInt",
-        "SubInt",         "MulInt",       "AddIntK",       "LessInt",       "LessIntK",
-        "Compute",        "Unary",        "IncDec",        "Jump",          "JumpIfNot",
-        "JumpIf",         "Pass",         "Call",          "ReadName",      "StoreName",
-        "StepName",       "Return",       "ReturnNone",    "TextConst",     "TextClear",
-        "TextMove",       "TextAppend",   "TextAppendK",   "CallText",      "ReturnText",
-        "ReturnCallText", "OutOpen",      "OutConst",      "OutText",       "OutToken",
-        "OutLine",        "OutNum",       "TreeRun",       "TreeNum",       "TreeText",
-        "TextSize",       "TextEmpty",    "StoreNameText", "ElementMethod", "ElementChange",
-        "ReturnAction",   "ReadNameText", "Member",        "ElementAssign", "AddUIntK",
-        "CompareText",    "CallWithTexts"};
+    static const char* const kNames[] = {"Const",          "Move",          "Convert",
+                                         "Bool",           "AddInt",        "SubInt",
+                                         "MulInt",         "AddIntK",       "LessInt",
+                                         "LessIntK",       "Compute",       "Unary",
+                                         "IncDec",         "Jump",          "JumpIfNot",
+                                         "JumpIf",         "Pass",          "Call",
+                                         "ReadName",       "StoreName",     "StepName",
+                                         "Return",         "ReturnNone",    "TextConst",
+                                         "TextClear",      "TextMove",      "TextAppend",
+                                         "TextAppendK",    "CallText",      "ReturnText",
+                                         "ReturnCallText", "OutOpen",       "OutConst",
+                                         "OutText",        "OutToken",      "OutLine",
+                                         "OutNum",         "TreeRun",       "TreeNum",
+                                         "TreeText",       "TextSize",      "TextEmpty",
+                                         "StoreNameText",  "ElementMethod", "ElementChange",
+                                         "ReturnAction",   "ReadNameText",  "Member",
+                                         "ElementAssign",  "AddUIntK",      "CompareText",
+                                         "CallWithTexts",  "TokenText",     "ElementClear",
+                                         "ElementPush",    "ElementRead",   "ElementAssignText",
+                                         "ForgetHandles"};
     static_assert(
-        sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::CallWithTexts) + 1,
+        sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::ForgetHandles) + 1,
         "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {

@@ -27,8 +27,9 @@
 // arguments are numbers and texts passed by value (each text a copy the callee binds; a name
 // followed by an argument that may change it read last, when the tree binds it) and slots of the
 // text passed by reference (shared with the callee as values of their own for the call, and given
-// back their numbers or texts when it ends), comparisons of texts, assignments to a number at an
-// index of a vector variable, and `size()`, `empty()` and `back()` of a container element (a number
+// back their numbers or texts when it ends), comparisons of texts, assignments to a number or a
+// text at an index of a vector variable and reads of one, `push_back` and `clear()` of a container
+// variable, `xState.str()`, and `size()`, `empty()` and `back()` of a container element (a number
 // element and a container element are reached through the class scope's binding where it serves, as
 // the tree's name does, and through the tree otherwise). Any other expression (another method of a
 // container or of `xState`, a subscript, a format, a call with a variable of the scope chain
@@ -139,6 +140,21 @@ enum class ESlotOp : uint8_t {
                     // bit kTextCallArguments + i is set is the slot s[b + i] names, passed
                     // by reference: its result into s[a] (`kind` 0; none when a < 0) or
                     // t[a] (`kind` 1)
+    // The token's text and the containers of top-level variables. Each
+    // container operation finds `name`'s variable as the tree's name does
+    // (its binding where it serves, else through the scope chain) when it
+    // runs, so a container a call changed or replaced is read as it is now.
+    TokenText,          // t[a] = the last token's text (`xState.str()`); `node`, the call,
+                        // raises the tree's error where the run has no parse state
+    ElementClear,       // the container `name` is emptied
+    ElementPush,        // the vector `name` takes at its end s[b] as kind `kind` (`c` 0),
+                        // t[b] (`c` 1) or texts[b] (`c` 2)
+    ElementRead,        // s[a] as kind `kind` (`c` 0) or t[a] (`c` 1) = the element at index
+                        // s[b] of the vector `name`; `node`, the subscript, places the range error
+    ElementAssignText,  // the text at index s[b] of the vector `name` = t[c] (`unary` 0) or
+                        // += t[c] (`unary` 1); t[a] (unless a < 0) = the text stored; `node`,
+                        // the subscript, places the range and kind errors as the tree's does
+    ForgetHandles,      // s[a .. a + b), the frame's handles on vectors, hold none
 };
 
 struct SSlotOp {
@@ -151,6 +167,10 @@ struct SSlotOp {
     int32_t c = 0;
     int32_t begin = 0;  // byte offsets of the construct, for errors
     int32_t end = 0;
+    // ElementMethod, ElementChange and ElementAssign: the slot that holds,
+    // once an operation found it, the vector `name` reaches, until the code
+    // runs other code (ForgetHandles); -1: none.
+    int32_t handle = -1;
     SNum k{};               // the constant
     CCall* call = nullptr;  // Call: the call node, borrowed from the body's tree
     CName* name = nullptr;  // ReadName, StoreName, StepName: the name node, borrowed
@@ -271,6 +291,11 @@ public:
     // compares texts, which the tree does with a list of arguments or
     // texts read through their nodes.
     bool CallsWithTexts() const;
+    // Whether the code reads the token's text or changes a container or
+    // its text elements (`v.clear()`, `v.push_back(e)`, `v[i] = e`), with
+    // no operation but those, constants and indexes computed from sizes:
+    // the tree builds a list of arguments or a text for each.
+    bool ChangesContainers() const;
     // RunAction for code that OnlyWrites.
     void RunWrites(CInterpreterCore& core, itp::CScopeBase* scope);
     // A local that a piece left to the tree reads: the tree runs it with
@@ -318,12 +343,21 @@ private:
     // of the tree's around it (CSpilledFrame).
     [[gnu::noinline]] void RunSpilledTree(const SSlotOp& op, CInterpreterCore& core,
                                           itp::CScopeBase* scope, SNum* s, std::string* t);
+    // Gives each handle of `ops` (indexes from 0, `count` of them) that
+    // more than one operation uses its slot above the frame's `frameSize`
+    // ones (the others none), and makes every handle hold none where the
+    // code starts and after each operation that runs other code or
+    // declares a member (ForgetHandles), the jumps moved to match; answers
+    // the slots it added.
+    static int32_t PlaceHandles(std::vector<SSlotOp>& ops, int32_t count, int32_t frameSize);
     // Marks each Member of `ops` whose slot a later operation may change
     // (`unary` 1: the run lists it and gives it the slot's last number when
     // the action ends); whether there is one.
     static bool ListChangedMembers(std::vector<SSlotOp>& ops);
     // RunAction in the frame `s`.
     void RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope);
+    // RunActionIn for code without text slots.
+    [[gnu::noinline]] void RunNumberAction(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope);
     // Member: the member into the scope and the running action's list.
     [[gnu::noinline]] void DeclareMember(const SSlotOp& op, CInterpreterCore& core,
                                          itp::CScopeBase* scope, SNum* s);
@@ -333,7 +367,9 @@ private:
                                             const std::string* t);
     // The texts of the activation just entered (m_textsActive), made at its
     // first use at this depth, with the text arguments bound.
-    std::string* ActiveTexts();
+    [[gnu::always_inline]] inline std::string* ActiveTexts();
+    // ActiveTexts at a depth not met before or with text arguments to bind.
+    [[gnu::noinline]] std::string* NewActiveTexts();
     // Execute for code with text slots: the activation's texts, then the loop.
     SNum ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* text,
                           itp::CScopeBase* scope);

@@ -374,7 +374,8 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
     // is one expression statement runs as slot code only when it is all
     // numbers, names and calls of number functions (`x = f(x) + 1;`), or
     // one `out <<` of constants, the token's text and calls of str
-    // functions (`out << Item();`, whose text the callee leaves in a slot):
+    // functions (`out << Item();`, whose text the callee leaves in a slot),
+    // or a change of a container (`fields.push_back("");`):
     // there the loop beats the tree's nodes, while another `out <<`, a
     // text or a subtree left to the tree does that one statement's work in
     // fewer steps as the tree's statement (measured in benchmarks/README.md).
@@ -389,7 +390,7 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
             dynamic_cast<const CExprStatement*>(m_statements.front().get()) != nullptr;
         if (oneExpression && m_actionCode != nullptr && !m_actionCode->OnlyNumbersAndNames(true) &&
             !m_actionCode->OnlyWrites() && !m_actionCode->WritesCalls() &&
-            !m_actionCode->CallsWithTexts())
+            !m_actionCode->CallsWithTexts() && !m_actionCode->ChangesContainers())
             m_actionCode.reset();
         // Code with a `return` or a top-level declaration runs apart, so
         // that the rest runs as before.

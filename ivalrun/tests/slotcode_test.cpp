@@ -275,11 +275,41 @@ const SFunction kFunctions[] = {
      "str s; int sum = 0; for (int i = 0; i < n; ++i) { s += itos(i); sum += s.substr(i).size(); } "
      "return sum * 100 + s.size();",
      true},
+    // Containers of the project's variables: `push_back` of any number or
+    // text, `clear()`, and elements read and written at an index, each
+    // reaching the container as it is when the operation runs.
+    {"pushed", "int n", "int",
+     "items.clear(); for (int i = 0; i < n; ++i) items.push_back(i * 3 + ratio); "
+     "words.push_back(note); words.push_back(\"w\"); "
+     "return items[n - 1] * 100 + items.size() * 10 + words.size();",
+     true},
+    {"wordAt", "int i", "str", "return words[i] + \"|\";", true},
+    {"setWord", "int i, str w", "str",
+     "str got = words[i] = w; words[i] += \"!\"; return got + words[i];", true},
+    {"pushesWord", "str w", "int",
+     "words.push_back(w); items.push_back(w.size()); "
+     "return words.size();",
+     true},
+    {"readAround", "", "str",
+     "str a = words[words.size() - 1]; int n = pushesWord(\"zz\"); "
+     "return a + itos(n) + words[words.size() - 1] + itos(items.back()) + itos(words.size());",
+     true},
+    {"refill", "", "", "vint fresh; fresh.push_back(5); fresh.push_back(6); items = fresh;", false},
+    {"aroundRefill", "", "int",
+     "int before = items.size(); refill(); items.push_back(8); "
+     "return before * 1000 + items.size() * 100 + items[0] * 10 + items[2];",
+     true},
+    {"tallied", "", "int",
+     "tally[\"a\"] = 1; tally[\"b\"] = 2; int n = tally.size(); tally.clear(); "
+     "return n * 10 + tally.size();",
+     true},
+    {"indexedBy", "int i", "int", "words[i] = \"x\"; return 0;", true},
 };
 
 // The elements DefineAll declares before the functions: name and type.
 const std::pair<const char*, const char*> kElementTable[] = {
-    {"counter", "int"}, {"ratio", "double"}, {"on", "bool"}, {"items", "vint"}, {"note", "str"}};
+    {"counter", "int"}, {"ratio", "double"}, {"on", "bool"},      {"items", "vint"},
+    {"note", "str"},    {"words", "vstr"},   {"tally", "mstrint"}};
 constexpr std::size_t kElements = std::size(kElementTable);
 
 // Defines the table's functions as elements, then checks each as the engine
@@ -493,13 +523,28 @@ const SCall kCalls[] = {
     {"return sums(4);", "1010"},
     {"return sums(0);", "1"},
     {"counter = 2; return failsAfter(counter, note);", "error 9"},
+    {"ratio = 0.5; note = \"n\"; return pushed(3) * 10 + pushed(1);", "6334"},
+    {"return pushed(0);", "error 37"},
+    {"words.push_back(\"a\"); words.push_back(\"b\"); return wordAt(1) + wordAt(0);", "b|a|"},
+    {"return wordAt(0);", "error 37"},
+    {"words.push_back(\"a\"); return wordAt(-1);", "error 37"},
+    {"words.push_back(\"a\"); words.push_back(\"b\"); return setWord(1, \"x\") + words[0] + "
+     "words[1];",
+     "xx!ax!"},
+    {"words.push_back(\"a\"); return setWord(1, \"x\");", "error 37"},
+    {"words.push_back(\"a\"); return readAround();", "a2zz22"},
+    {"return readAround();", "error 37"},
+    {"items.push_back(1); return aroundRefill();", "1358"},
+    {"return tallied();", "20"},
+    {"words.push_back(\"a\"); return indexedBy(counter - 1);", "error 37"},
 };
 
 TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
 {
     const auto machines = DefineAll();
     // Each form starts from the elements' first values.
-    const std::string reset = "counter = 0; ratio = 0; on = false; items.clear(); note = \"\"; ";
+    const std::string reset =
+        "counter = 0; ratio = 0; on = false; items.clear(); note = \"\"; words.clear(); ";
     for (const SCall& call : kCalls) {
         const std::string compiled = RunAction(reset + call.code);
         std::string tree;
@@ -645,12 +690,31 @@ const SAction kActions[] = {
      "return note + itos(counter);", "!11"},
     {"{ int k = 4; counter = bump(k, 3) * 10 + k; }", "return counter;", "77"},
     {"note = \"pretty\"; on = note == \"pretty\" && \"\" < note;", "return on + 0;", "1"},
+    // Containers of variables and the token's text (there is no parse state here).
+    {"words.push_back(\"\"); words.push_back(note + \"x\"); words[words.size() - 1] += \"y\";",
+     "return words[0] + \"|\" + words[1] + itos(words.size());", "|xy2"},
+    {"words.push_back(\"a\"); words.clear(); words.push_back(\"b\");",
+     "return words[0] + itos(words.size());", "b1"},
+    {"words.clear();", "return words.size();", "0"},
+    {"words.push_back(\"\");", "return words.size();", "1"},
+    {"words[words.size() - 1] = note;", "return 0;", "error 37"},
+    {"words.push_back(\"a\"); words[0] = xState.str();", "return 0;", "error 73"},
+    {"words.push_back(xState.str());", "return 0;", "error 73"},
+    {"items.push_back(counter + 2.9); counter = items[0] + items.size();", "return counter;", "3"},
+    {"items.push_back(ratio + 1.5); items[0] += 1; counter = items[0];", "return counter;", "2"},
+    {"words.push_back(\"ab\"); note = words[0] + words[0]; counter = words.size();",
+     "return note + itos(counter);", "abab1"},
+    {"note = words[2];", "return 0;", "error 37"},
+    {"{ int i = 0; words.push_back(\"a\"); words.push_back(\"b\"); str w = words[i++]; "
+     "note = w + words[i] + itos(i); }",
+     "return note;", "ab1"},
 };
 
 TEST_F(SlotCodeTest, CompiledActionsGiveWhatTheirTreesGive)
 {
     const auto machines = DefineAll();
-    const std::string reset = "counter = 0; ratio = 0; on = false; items.clear(); note = \"\";";
+    const std::string reset =
+        "counter = 0; ratio = 0; on = false; items.clear(); note = \"\"; words.clear();";
     for (const SAction& action : kActions) {
         auto run = [&action, &reset] {
             RunAction(reset);

@@ -198,10 +198,10 @@ const SFunction kFunctions[] = {
     {"swapped", "int& a, int& b", "", "int t = a; a = b; b = t;", true},
     {"setBoth", "int& a, int& b", "int", "a = 1; b = 2; return a * 10 + b;", true},
     {"failsAfter", "int& a, str& s", "int", "a += 5; s += \"!\"; return a / 0;", true},
-    // A piece left to the tree that reads a reference keeps the body a tree:
-    // handing the text over and back at every run costs more than the tree.
-    {"cut", "str& s", "int", "s.erase(0, 1); s += \"z\"; return s.find(\"z\");", false},
-    {"cutFails", "str& s", "int", "s += \"z\"; s.erase(5, 1); return 0;", false},
+    // Methods of texts on a reference's slot: the text changes in the slot
+    // and goes back to the bound value when the call ends, an error included.
+    {"cut", "str& s", "int", "s.erase(0, 1); s += \"z\"; return s.find(\"z\");", true},
+    {"cutFails", "str& s", "int", "s += \"z\"; s.erase(5, 1); return 0;", true},
     {"lengthOf", "const str& s", "int", "return s.size();", true},
     {"doubled", "const int& n", "int", "return n * 2;", true},
     {"seesCounter", "int& n", "int", "n = 7; return counter;", false},
@@ -270,6 +270,49 @@ const SFunction kFunctions[] = {
     {"nestedPieces", "int n", "int",
      "str s = \"ab\"; if (n < 1) return s.size(); return s.substr(nestedPieces(n - 1) - 1).size() + "
      "n;",
+     true},
+    // Methods of texts as operations of their own: positions taken as an int
+    // (a negative one is past every end), a find's start as an unsigned, the
+    // text cut in place, and the tree's error for a position past the end.
+    {"part", "str s, int at, int n", "str", "return s.substr(at, n) + \"|\" + s.substr(at);", true},
+    {"partInPlace", "str s, int at", "str", "s = s.substr(at, 2); s += s.substr(1); return s;",
+     true},
+    {"cutAt", "str s, int at, int n", "str",
+     "str t = s; t.erase(at, n); s.erase(at); return t + \"|\" + s;", true},
+    {"where", "str s, str p, int from", "str",
+     "int a = s.find(p, from); int b = s.rfind(p, from); unsigned int c = s.find(p); "
+     "int d = s.rfind(p); int e = s.find('b', from) + s.rfind('b'); "
+     "return itos(a) + \",\" + itos(b) + \",\" + itos(c) + \",\" + itos(d) + \",\" + itos(e);",
+     true},
+    {"whereNote", "str s", "int",
+     "return s.find(note) * 10 + note.substr(1).size() + s.find(note.substr(1), 1) * 100;", true},
+    // The loops of a field's escaping and unquoting: one character at a time,
+    // compared with texts of one character, and doubled quotes found and cut.
+    {"escaped", "const str& text", "str",
+     "str escaped; for (int i = 0; i < text.size(); ++i) { str c = text.substr(i, 1); "
+     "if (c == \"&\") escaped += \"&amp;\"; else if (c == \"<\") escaped += \"&lt;\"; "
+     "else if (c != \"\\xe9\") escaped += c; else escaped += \"e\"; } return escaped;",
+     true},
+    {"unquoted", "const str& quoted", "str",
+     "str text = quoted.substr(1, quoted.size() - 2); int at = text.find(\"\\\"\\\"\"); "
+     "while (at >= 0) { text.erase(at, 1); at = text.find(\"\\\"\\\"\", at + 1); } return text;",
+     true},
+    // Declarations of values of other kinds run as the tree's, in a frame of
+    // values of the activation's own, which pieces of the tree read.
+    {"formatted", "double value", "str",
+     "boost::format text(\"%.12g\"); text % value; return text.str();", true},
+    {"formattedEach", "int n", "str",
+     "str all; for (int i = 0; i < n; ++i) { boost::format f(\"%d-\"); f % (i * 10); "
+     "all += f.str(); } return all;",
+     true},
+    {"tooFew", "int n", "str", "boost::format f(\"%d %d\"); f % n; return f.str();", true},
+    {"listed", "int n", "int",
+     "vint v; for (int i = 0; i < n; ++i) v.push_back(i * 2); int k = n + 1; vint w = v; "
+     "w.push_back(k); return v.size() * 100 + w.size() * 10 + w[n] + v[n - 1];",
+     true},
+    {"deepLists", "int n", "int",
+     "vint v; v.push_back(n); if (n > 0) return deepLists(n - 1) * 10 + v.back(); "
+     "return v.size();",
      true},
     {"pieceInLoop", "int n", "int",
      "str s; int sum = 0; for (int i = 0; i < n; ++i) { s += itos(i); sum += s.substr(i).size(); } "
@@ -493,6 +536,35 @@ const SCall kCalls[] = {
     {"return sums(4);", "1010"},
     {"return sums(0);", "1"},
     {"counter = 2; return failsAfter(counter, note);", "error 9"},
+    {"return part(\"abc\", 1, 1) + part(\"abc\", 3, 1) + part(\"\", 0, 5);", "b|bc||"},
+    {"return part(\"abc\", 1, -1) + part(\"a\\xe9\\xff\", 1, 1);", "bc|bc\xe9|\xe9\xff"},
+    {"return part(\"abc\", 4, 1);", "error 37"},
+    {"return part(\"abc\", -1, 1);", "error 37"},
+    {"return part(\"\", 1, 0);", "error 37"},
+    {"return partInPlace(\"abcd\", 1) + partInPlace(\"ab\", 1) + \"|\";", "bccb|"},
+    {"return partInPlace(\"ab\", 3);", "error 37"},
+    {"return cutAt(\"abcd\", 1, 2) + cutAt(\"ab\", 2, 1) + cutAt(\"ab\", 0, -1);", "ad|aab|ab|"},
+    {"return cutAt(\"\", 0, 0) + cutAt(\"a\\xe9b\", 1, 1);", "|ab|a"},
+    {"return cutAt(\"ab\", 3, 1);", "error 37"},
+    {"return cutAt(\"ab\", -1, 1);", "error 37"},
+    {"return where(\"abcabc\", \"bc\", 2);", "4,1,1,4,8"},
+    {"return where(\"abc\", \"z\", 0);", "-1,-1,-1,-1,2"},
+    {"return where(\"\", \"\", 0) + \"/\" + where(\"ab\", \"\", 5);", "0,0,0,0,-2/-1,2,0,2,0"},
+    {"return where(\"abcb\", \"b\", -1);", "-1,3,1,3,2"},
+    {"return where(\"a\\xe9\\xe9b\", \"\\xe9\", 0);", "1,-1,1,2,6"},
+    {"note = \"bc\"; return whereNote(\"abc\");", "211"},
+    {"note = \"\"; return whereNote(\"ab\");", "error 37"},
+    {"return escaped(\"a<&>\\xe9\\\"\") + escaped(\"\");", "a&lt;&amp;>e\""},
+    {"note = \"<<\"; return escaped(note) + note;", "&lt;&lt;<<"},
+    {"return unquoted(\"\\\"a\\\"\\\"b\\\"\\\"\\\"\\\"c\\\"\") + \"|\" + unquoted(\"\\\"\\\"\");",
+     "a\"b\"\"c|"},
+    {"return unquoted(\"\");", "error 37"},
+    {"return formatted(2.5) + formatted(1.0 / 3) + formatted(1e300);", "2.50.3333333333331e+300"},
+    {"return formattedEach(3) + formattedEach(0) + \"|\";", "0-10-20-|"},
+    {"return tooFew(1);", "error"},
+    {"return listed(3);", "348"},
+    {"return listed(0);", "error"},
+    {"return deepLists(3);", "1123"},
 };
 
 TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
@@ -645,6 +717,13 @@ const SAction kActions[] = {
      "return note + itos(counter);", "!11"},
     {"{ int k = 4; counter = bump(k, 3) * 10 + k; }", "return counter;", "77"},
     {"note = \"pretty\"; on = note == \"pretty\" && \"\" < note;", "return on + 0;", "1"},
+    // Methods of the action's own texts.
+    {"{ str s = \"a,b,,c\"; int at = s.find(','); while (at >= 0) { s.erase(at, 1); "
+     "at = s.find(\",\", at); } note = s; counter = s.rfind(\"b\"); }",
+     "return note + itos(counter);", "abc1"},
+    {"{ str s = \"ab\"; s.erase(3); note = s; }", "return note;", "error 37"},
+    {"{ str s = note + \"xyz\"; note = s.substr(counter + 1, 1); s = s.substr(2); note += s; }",
+     "return note;", "yz"},
 };
 
 TEST_F(SlotCodeTest, CompiledActionsGiveWhatTheirTreesGive)

@@ -2866,16 +2866,18 @@ void RunPiece(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
 }
 
 // Gives up the values the activation's declarations made, on every way out,
-// as the tree's frame gives up its values when its call ends.
+// as the tree's frame gives up its values when its call ends: the slots then
+// share `empty` (no allocation) until their declarations run again.
 class [[nodiscard]] CValuesGivenUp {
 public:
-    CValuesGivenUp(itp::CVariable* frame, const std::vector<int32_t>& slots)
-        : m_frame(frame), m_slots(slots)
+    CValuesGivenUp(itp::CVariable* frame, const std::vector<int32_t>& slots,
+                   const itp::CVariable& empty)
+        : m_frame(frame), m_slots(slots), m_empty(empty)
     {}
     ~CValuesGivenUp()
     {
         if (m_frame == nullptr) return;
-        for (const int32_t slot : m_slots) m_frame[slot] = itp::CVariable();
+        for (const int32_t slot : m_slots) m_frame[slot] = m_empty;
     }
     CValuesGivenUp(const CValuesGivenUp&) = delete;
     CValuesGivenUp& operator=(const CValuesGivenUp&) = delete;
@@ -2883,6 +2885,7 @@ public:
 private:
     itp::CVariable* m_frame;
     const std::vector<int32_t>& m_slots;
+    const itp::CVariable& m_empty;
 };
 
 }  // namespace
@@ -2896,7 +2899,12 @@ void CSlotCode::RunSpilledTree(const SSlotOp& op, CInterpreterCore& core, itp::C
     if (!m_valueSlots.empty()) {
         // The activation's own frame, where its values of other kinds live.
         itp::CVariable* values = m_valueFrames[static_cast<std::size_t>(m_textsActive - 1)].get();
-        const CSpilledFrame frame(m_spills[static_cast<std::size_t>(op.c - 1)], s, t, values);
+        const std::vector<SSpilled>& spilled = m_spills[static_cast<std::size_t>(op.c - 1)];
+        if (spilled.empty()) {
+            RunPiece(op, core, scope, s, t, values);
+            return;
+        }
+        const CSpilledFrame frame(spilled, s, t, values);
         RunPiece(op, core, scope, s, t, frame.Frame());
         return;
     }
@@ -3169,7 +3177,7 @@ SNum CSlotCode::ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* t
 {
     const CHeapActivation activation(m_textsActive);
     std::string* t = ActiveTexts();
-    const CValuesGivenUp values(ActiveValues(), m_valueSlots);
+    const CValuesGivenUp values(ActiveValues(), m_valueSlots, core.GetVoid());
     return Loop(core, s, t, text, scope);
 }
 
@@ -3483,7 +3491,7 @@ SNum CSlotCode::ExecuteWithReferences(CInterpreterCore& core, const SNum* argume
     }
     const CHeapActivation activation(m_textsActive);
     std::string* t = ActiveTexts();
-    const CValuesGivenUp values(ActiveValues(), m_valueSlots);
+    const CValuesGivenUp values(ActiveValues(), m_valueSlots, core.GetVoid());
     const CReferencesWritten written(places, m_textParameters, parameters, s, t);
     return Loop(core, s, t, text, nullptr);
 }

@@ -1237,6 +1237,113 @@ TEST_F(SlotCodeTest, MadeBodiesGiveWhatTheirTreesGive)
     }
 }
 
+// Bodies over texts made from a fixed seed: the methods of texts at
+// positions inside, at and past the end (negative ones among them), patterns
+// found and not, a text cut down in place, empty texts and high bytes.
+class CTextBodyMaker {
+public:
+    explicit CTextBodyMaker(uint32_t seed) : m_state(seed) {}
+
+    std::string Body()
+    {
+        std::string body = "str s = p + " + Literal() + "; str t = " + Literal() + "; int n = 0; ";
+        for (int i = 0; i < 4; ++i) body += Statement();
+        return body + "return itos(n) + \"|\" + s + \"|\" + t;";
+    }
+
+private:
+    uint32_t Next(uint32_t n)
+    {
+        m_state = m_state * 1103515245u + 12345u;
+        return (m_state >> 16) % n;
+    }
+
+    std::string Literal()
+    {
+        static const char* const kLiterals[] = {"\"\"",      "\"a\"",  "\"\\\"\\\"x\\\"\\\"\"",
+                                                "\"<&>&\"",  "\"ab\"", "\"\\xe9\\xff\\xe9\"",
+                                                "\"abcabc\""};
+        return kLiterals[Next(7)];
+    }
+
+    std::string Text() { return Next(3) == 0 ? Literal() : (Next(2) == 0 ? "t" : "p"); }
+
+    std::string Position()
+    {
+        static const char* const kPositions[] = {
+            "a", "0", "1", "(-1)", "s.size()", "(s.size() - 1)", "t.size()", "n", "(a + 1)", "7"};
+        return kPositions[Next(10)];
+    }
+
+    std::string Statement()
+    {
+        switch (Next(8)) {
+        case 0:
+            return Next(2) == 0 ? "s.erase(" + Position() + "); "
+                                : "s.erase(" + Position() + ", " + Position() + "); ";
+        case 1:
+            return Next(2) == 0 ? "t = s.substr(" + Position() + "); "
+                                : "t = s.substr(" + Position() + ", " + Position() + "); ";
+        case 2:
+            return Next(2) == 0 ? "n += s.find(" + Text() + "); "
+                                : "n += s.find(" + Text() + ", " + Position() + "); ";
+        case 3:
+            return "n += s.rfind(" + Text() + ", " + Position() + "); ";
+        case 4:
+            return "if (t == " + Text() + ") n += 10; else if (s != " + Text() + ") n += 100; ";
+        case 5:
+            return "t += s.substr(" + Position() + ", 1); ";
+        case 6:
+            return "n += s.find('&', " + Position() + "); ";
+        default:
+            return "s = s.substr(" + Position() + ", " + Position() + "); ";
+        }
+    }
+
+    uint32_t m_state;
+};
+
+TEST_F(SlotCodeTest, MadeTextBodiesGiveWhatTheirTreesGive)
+{
+    constexpr int kBodies = 80;
+    CTextBodyMaker maker(20261217);
+    std::vector<std::unique_ptr<CMVMachineCallable>> machines;
+    int compiled = 0;
+    for (int n = 0; n < kBodies; ++n) {
+        const std::string name = "madeText" + std::to_string(n);
+        const std::string body = maker.Body();
+        machines.push_back(std::make_unique<CMVMachineCallable>());
+        CMVMachineCallable& machine = *machines.back();
+        machine.ParseParamDecls("str p, int a", nullptr);
+        machine.ParseReturntypeDecls("str", nullptr);
+        machine.ExecuteDeclaration(name, ClassScope());
+        machine.Parse(body, nullptr);
+        machine.ExecuteFuncdef(name, ClassScope());
+        try {
+            itp::CScopeLocal checkScope(ClassScope());
+            machine.DefaultParamsToScope(&checkScope);
+            machine.CheckBodyTypes(&checkScope);
+        } catch (const itp::CICppError& error) {
+            ADD_FAILURE() << body << ": error " << error.m_code << " at " << error.GetStartPos();
+            continue;
+        }
+        for (const char* arguments : {"(\"\", 0)", "(\"x&\\xe9\", 2)", "(\"abc\", -1)"}) {
+            const std::string call = "return " + name + arguments + ";";
+            const std::string fast = RunAction(call);
+            std::string tree;
+            {
+                const ivalrun_test::CTreeForm form;
+                tree = RunAction(call);
+            }
+            EXPECT_EQ(fast, tree) << body << " with " << arguments;
+        }
+        if (ivalrun_test::HasSlotCode(ClassScope()->Lookup(name, false).GetValue())) ++compiled;
+    }
+    if (ivalrun_test::SlotCodeInUse()) {
+        EXPECT_EQ(compiled, kBodies);
+    }
+}
+
 int g_questions = 0;
 // Lets the run go on the first time (the call's own pass) and stops it the next.
 bool GoOnOnce() { return ++g_questions == 1; }

@@ -1289,6 +1289,7 @@ private:
     // The object and the positions of a text method whose arguments are
     // Quiet: the object's text, then the number slots of the positions, in
     // the tree's order; false where that order could show.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): position, then count, as the method
     bool Positions(CMethodCall& node, std::size_t first, STextOperand& object, int32_t& at,
                    int32_t& count)
     {

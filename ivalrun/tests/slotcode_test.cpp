@@ -314,6 +314,10 @@ const SFunction kFunctions[] = {
      "vint v; v.push_back(n); if (n > 0) return deepLists(n - 1) * 10 + v.back(); "
      "return v.size();",
      true},
+    {"deepSpilled", "int n", "int",
+     "int k = n * 2; vint v; v.push_back(k); str s = itos(k); v.push_back(s.size()); "
+     "if (n > 0) return deepSpilled(n - 1) * 100 + v[0] * 10 + v.back() + k; return v.size();",
+     true},
     {"pieceInLoop", "int n", "int",
      "str s; int sum = 0; for (int i = 0; i < n; ++i) { s += itos(i); sum += s.substr(i).size(); } "
      "return sum * 100 + s.size();",
@@ -565,6 +569,8 @@ const SCall kCalls[] = {
     {"return listed(3);", "348"},
     {"return listed(0);", "error"},
     {"return deepLists(3);", "1123"},
+    {"return deepSpilled(2);", "22345"},
+    {"return deepSpilled(300);", "error 58"},
 };
 
 TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
@@ -717,6 +723,11 @@ const SAction kActions[] = {
      "return note + itos(counter);", "!11"},
     {"{ int k = 4; counter = bump(k, 3) * 10 + k; }", "return counter;", "77"},
     {"note = \"pretty\"; on = note == \"pretty\" && \"\" < note;", "return on + 0;", "1"},
+    // Values of other kinds declared in the action's blocks.
+    {"{ vint v; for (int i = 0; i < 3; ++i) v.push_back(i + counter); counter = v.size() + v[2]; "
+     "boost::format f(\"%d/\"); f % counter; note = f.str(); }",
+     "return note;", "5/"},
+    {"{ vint v; int k = 4; counter = v[k - 5]; }", "return 0;", "error"},
     // Methods of the action's own texts.
     {"{ str s = \"a,b,,c\"; int at = s.find(','); while (at >= 0) { s.erase(at, 1); "
      "at = s.find(\",\", at); } note = s; counter = s.rfind(\"b\"); }",

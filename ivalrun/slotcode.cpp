@@ -3178,6 +3178,13 @@ SNum CSlotCode::ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* t
 {
     const CHeapActivation activation(m_textsActive);
     std::string* t = ActiveTexts();
+    if (__builtin_expect(m_valueSlots.empty(), 1)) return Loop(core, s, t, text, scope);
+    return LoopWithValues(core, s, t, text, scope);
+}
+
+SNum CSlotCode::LoopWithValues(CInterpreterCore& core, SNum* s, std::string* t, std::string* text,
+                               itp::CScopeBase* scope)
+{
     const CValuesGivenUp values(ActiveValues(), m_valueSlots, core.GetVoid());
     return Loop(core, s, t, text, scope);
 }
@@ -3492,7 +3499,9 @@ SNum CSlotCode::ExecuteWithReferences(CInterpreterCore& core, const SNum* argume
     }
     const CHeapActivation activation(m_textsActive);
     std::string* t = ActiveTexts();
-    const CValuesGivenUp values(ActiveValues(), m_valueSlots, core.GetVoid());
+    // Code that declares values of other kinds does not keep to its frame,
+    // so it never binds references as slots: there are none to give up.
+    assert(m_valueSlots.empty());
     const CReferencesWritten written(places, m_textParameters, parameters, s, t);
     return Loop(core, s, t, text, nullptr);
 }

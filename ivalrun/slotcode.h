@@ -356,6 +356,10 @@ private:
     // Execute for code with text slots: the activation's texts, then the loop.
     SNum ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* text,
                           itp::CScopeBase* scope);
+    // The loop of an activation whose declarations make values of other
+    // kinds, which it gives up when it ends.
+    [[gnu::noinline]] SNum LoopWithValues(CInterpreterCore& core, SNum* s, std::string* t,
+                                          std::string* text, itp::CScopeBase* scope);
     // RunWithReferences in the frame `s`.
     SNum ExecuteWithReferences(CInterpreterCore& core, const SNum* arguments, SNum* s,
                                std::string* text, itp::CValueBase* const* places);

@@ -5,8 +5,9 @@
 // with two parameters and a result (an integer one and a text one), and the
 // echo `out << xState.str();` next to the same echo written in C++, the
 // JSON example's actions on its elements and functions, a function whose
-// text local a piece left to the tree reads, and the calculator example's
-// action that waits for a callee's value. Not a test: run the
+// text local a piece left to the tree reads, the CSV example's escaping and
+// the calculator example's formatting of a number, and its action that waits
+// for a callee's value. Not a test: run the
 // binary to see the time per action.
 #include <benchmark/benchmark.h>
 
@@ -214,6 +215,33 @@ void ConstTextReferenceCallAction(benchmark::State& bench)
     RunAction(bench, "{ str s = \"(abc)\"; element = Unwrap(s); }", "int", &kUnwrap);
 }
 BENCHMARK(ConstTextReferenceCallAction);
+
+// The CSV example's escaping of a field (a loop over its characters, each
+// compared with texts of one character), and the calculator example's
+// formatting of a number through a `boost::format` local.
+const SFunction kEscape{"Escape", "const str& text", "str",
+                        "str escaped; for (int i = 0; i < text.size(); ++i) { "
+                        "str c = text.substr(i, 1); if (c == \"&\") escaped += \"&amp;\"; "
+                        "else if (c == \"<\") escaped += \"&lt;\"; "
+                        "else if (c == \">\") escaped += \"&gt;\"; "
+                        "else if (c == \"\\\"\") escaped += \"&quot;\"; "
+                        "else escaped += c; } return escaped;"};
+
+void EscapeCallAction(benchmark::State& bench)
+{
+    RunAction(bench, "{ str s = \"a <b> & \\\"c\\\"\"; element = Escape(s).size(); }", "int",
+              &kEscape);
+}
+BENCHMARK(EscapeCallAction);
+
+const SFunction kShow{"Show", "double value", "str",
+                      "boost::format text(\"%.12g\"); text % value; return text.str();"};
+
+void FormatCallAction(benchmark::State& bench)
+{
+    RunAction(bench, "element = Show(2.5).size();", "int", &kShow);
+}
+BENCHMARK(FormatCallAction);
 
 // The calculator example's action before a call whose value it waits for
 // (`double value; value =`): the action runs, then the waiting assignment

@@ -308,10 +308,6 @@ TEST(ExampleBodies, OnlyTheseStayTreesForTheseReasons)
     }
     std::sort(bodies.begin(), bodies.end());
     const std::vector<std::string> expected = {
-        "a declaration of a boost::format: boost::format text(\"%.12g\"); text % value; return text.str();",
-        "a declaration of a dnode: if (IsEmptyLine()) return 0; dnode row = xState.GetRootNode().AddChild(\"row\"); for (int i = 0; i < fields.size(); ++i) { dnode field = row.AddChild(\"field\"); field.SetText(fields[i]); } return fields.size();",
-        "a reference parameter and a piece left to the tree that reads a local: str escaped; for (int i = 0; i < text.size(); ++i) { str c = text.substr(i, 1); if (c == \"&\") escaped += \"&amp;\"; else if (c == \"<\") escaped += \"&lt;\"; else if (c == \">\") escaped += \"&gt;\"; else if (c == \"\\\"\") escaped += \"&quot;\"; else escaped += c; } return escaped;",
-        "a reference parameter and a piece left to the tree that reads a local: str text = quoted.substr(1, quoted.size() - 2); int at = text.find(\"\\\"\\\"\"); while (at >= 0) { text.erase(at, 1); at = text.find(\"\\\"\\\"\", at + 1); } return text;",
         "one statement the tree runs in fewer steps: fields[fields.size() - 1] = Unquote(xState.str());",
     };
     EXPECT_EQ(Joined(bodies), Joined(expected));

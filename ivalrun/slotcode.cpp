@@ -62,6 +62,7 @@ bool RunsOtherCode(const SSlotOp& op)
     case ESlotOp::TreeRun:
     case ESlotOp::TreeNum:
     case ESlotOp::TreeText:
+    case ESlotOp::TreeDecl:
         return true;
     default:
         return false;
@@ -144,6 +145,7 @@ public:
     int32_t HandleCount() const { return static_cast<int32_t>(m_handleNames.size()); }
     std::vector<std::string> TakeTexts() { return std::move(m_texts); }
     std::vector<std::vector<CSlotCode::SSpilled>> TakeSpills() { return std::move(m_spills); }
+    std::vector<int32_t> TakeValues() { return std::move(m_values); }
     int32_t FrameSize() const { return m_top; }
     bool UsesTexts() const { return m_usesTexts; }
     // Why the text did not compile, when a refusal named it; else empty.
@@ -285,7 +287,8 @@ private:
         if (const auto* name = dynamic_cast<const CName*>(&node)) {
             if (name->m_kind != ENameKind::Slot) return true;
             if (name->m_unboxed) return true;
-            if (!IsNum(name->GetType()) && name->GetType() != kStr) return false;
+            // A value of another kind lives in the activation's frame of values.
+            if (!IsNum(name->GetType()) && name->GetType() != kStr) return true;
             slots.push_back({name->m_slot, name->GetType() == kStr, name->m_isConst});
             return true;
         }
@@ -517,6 +520,8 @@ private:
     bool TextMethod(CMethodCall& node, int32_t target)
     {
         if (ElementMethod(node, target)) return true;
+        if (node.m_strMethod == EStrMethod::Find || node.m_strMethod == EStrMethod::RFind)
+            return TextFind(node, target);
         if (node.m_object->GetType() != kStr || node.m_valueMethod != nullptr ||
             node.m_nodeMethod != nullptr || node.m_stateMethod != nullptr ||
             !node.m_arguments.empty() ||
@@ -1201,7 +1206,8 @@ private:
             return true;
         }
         if (auto* call = dynamic_cast<CCall*>(&node)) return CallText(*call, target);
-        if (auto* method = dynamic_cast<CMethodCall*>(&node)) return TokenText(*method, target);
+        if (auto* method = dynamic_cast<CMethodCall*>(&node))
+            return TokenText(*method, target) || TextSubstr(*method, target);
         if (auto* subscript = dynamic_cast<CSubscript*>(&node))
             return ReadElement(*subscript, target, true);
         return false;
@@ -1267,6 +1273,149 @@ private:
         op.begin = node.Begin();
         op.end = node.End();
         WithTextArguments(node, op);
+        Emit(op);
+        return true;
+    }
+
+    // ---- methods of texts -------------------------------------------------------
+
+    // Whether evaluating `node` changes nothing and runs no code of its own
+    // (literals, names, operators on them, and the length or emptiness of a
+    // text): a method's arguments of this kind read the same whether the
+    // object's text is taken before or after them, as the tree takes it.
+    static bool Quiet(const CNode& node)
+    {
+        if (StackLow()) return false;
+        if (dynamic_cast<const CLiteral*>(&node) != nullptr) return true;
+        if (const auto* name = dynamic_cast<const CName*>(&node))
+            return name->m_kind == ENameKind::Slot || name->m_kind == ENameKind::Outer;
+        if (const auto* binary = dynamic_cast<const CBinary*>(&node))
+            return Quiet(*binary->m_left) && Quiet(*binary->m_right);
+        if (const auto* unary = dynamic_cast<const CUnary*>(&node)) return Quiet(*unary->m_operand);
+        if (const auto* conditional = dynamic_cast<const CConditional*>(&node))
+            return Quiet(*conditional->m_condition) && Quiet(*conditional->m_yes) &&
+                   Quiet(*conditional->m_no);
+        if (const auto* method = dynamic_cast<const CMethodCall*>(&node))
+            return IsStrMethod(*method) && method->m_arguments.empty() &&
+                   (method->m_strMethod == EStrMethod::Size ||
+                    method->m_strMethod == EStrMethod::Empty) &&
+                   Quiet(*method->m_object);
+        return false;
+    }
+
+    // Whether `node` is a method of a str value (not of a container, a node or
+    // the parse state).
+    static bool IsStrMethod(const CMethodCall& node)
+    {
+        return node.m_object->GetType() == kStr && node.m_valueMethod == nullptr &&
+               node.m_nodeMethod == nullptr && node.m_stateMethod == nullptr;
+    }
+
+    // The object and the positions of a text method whose arguments are
+    // Quiet: the object's text, then the number slots of the positions, in
+    // the tree's order; false where that order could show.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): position, then count, as the method
+    bool Positions(CMethodCall& node, std::size_t first, STextOperand& object, int32_t& at,
+                   int32_t& count)
+    {
+        for (std::size_t i = first; i < node.m_arguments.size(); ++i)
+            if (!Quiet(*node.m_arguments[i]) || !IsNum(node.m_arguments[i]->GetType()))
+                return false;
+        if (!TextOperand(*node.m_object, object)) return false;
+        SOperand position;
+        if (!Operand(*node.m_arguments[first], position)) return false;
+        at = InSlot(position);
+        count = -1;
+        if (node.m_arguments.size() > first + 1) {
+            SOperand length;
+            if (!Operand(*node.m_arguments[first + 1], length)) return false;
+            count = InSlot(length);
+        }
+        return true;
+    }
+
+    // `substr(pos [, n])` of a text into t[target]; else false.
+    bool TextSubstr(CMethodCall& node, int32_t target)
+    {
+        if (!IsStrMethod(node) || node.m_strMethod != EStrMethod::Substr) return false;
+        STextOperand object;
+        int32_t at = 0;
+        int32_t count = 0;
+        if (!Positions(node, 0, object, at, count)) return false;
+        SSlotOp op;
+        op.code = ESlotOp::TextSubstr;
+        op.a = target;
+        op.b = InText(object);
+        op.c = at;
+        op.k = IntOf(count);
+        op.begin = node.Begin();
+        op.end = node.End();
+        Emit(op);
+        return true;
+    }
+
+    // `erase(pos [, n])` of a str local whose result is dropped; else false.
+    bool TextErase(CMethodCall& node)
+    {
+        if (!IsStrMethod(node) || node.m_strMethod != EStrMethod::Erase) return false;
+        const int32_t slot = LocalText(*node.m_object);
+        if (slot < 0) return false;
+        const std::size_t ops = m_ops.size();
+        const int32_t mark = m_next;
+        STextOperand object;
+        int32_t at = 0;
+        int32_t count = 0;
+        if (!Positions(node, 0, object, at, count)) {
+            Undo(ops, mark);
+            return false;
+        }
+        SSlotOp op;
+        op.code = ESlotOp::TextErase;
+        op.a = -1;
+        op.b = slot;
+        op.c = at;
+        op.k = IntOf(count);
+        op.begin = node.Begin();
+        op.end = node.End();
+        Emit(op);
+        return true;
+    }
+
+    // `find(t [, pos])` and `rfind(t [, pos])` of a text into s[target]: the
+    // object, then the position, then the pattern, as the tree reads them.
+    bool TextFind(CMethodCall& node, int32_t target)
+    {
+        if (!IsStrMethod(node)) return false;
+        CNode& pattern = *node.m_arguments[0];
+        const bool character = pattern.GetType() == kChar;
+        if (!Quiet(pattern) || (!character && pattern.GetType() != kStr)) return false;
+        STextOperand object;
+        int32_t from = -1;
+        if (node.m_arguments.size() > 1) {
+            int32_t unused = 0;
+            if (!Positions(node, 1, object, from, unused)) return false;
+        } else if (!TextOperand(*node.m_object, object)) {
+            return false;
+        }
+        SSlotOp op;
+        op.code = ESlotOp::TextFind;
+        op.a = target;
+        op.b = InText(object);
+        op.kind = node.m_strMethod == EStrMethod::RFind ? 1 : 0;
+        op.k = IntOf(from);
+        if (character) {
+            SOperand operand;
+            if (!Operand(pattern, operand)) return false;
+            op.unary = 2;
+            op.c = InSlot(operand);
+        } else {
+            STextOperand text;
+            if (!TextOperand(pattern, text)) return false;
+            op.unary = text.constant ? 1 : 0;
+            op.c = text.constant ? text.k : text.slot;
+        }
+        op.begin = node.Begin();
+        op.end = node.End();
         Emit(op);
         return true;
     }
@@ -1513,7 +1662,8 @@ private:
     {
         if (auto* output = dynamic_cast<COutput*>(&node)) return Output(*output);
         if (auto* method = dynamic_cast<CMethodCall*>(&node);
-            method != nullptr && (ElementChange(*method) || ContainerChange(*method)))
+            method != nullptr &&
+            (ElementChange(*method) || ContainerChange(*method) || TextErase(*method)))
             return true;
         if (auto* assign = dynamic_cast<CAssign*>(&node)) {
             if (dynamic_cast<CSubscript*>(assign->m_target.get()) != nullptr)
@@ -1618,6 +1768,8 @@ private:
             }
             return TextInto(*decl.m_init, decl.m_slot);
         }
+        if (!IsNum(decl.m_declType) && decl.m_declType != kStr && decl.m_slot >= 0)
+            return ValueDecl(decl);
         if (!IsNum(decl.m_declType) || decl.m_slot < 0) return DeclRefused(decl);
         if (decl.m_init == nullptr) {
             SSlotOp op;
@@ -1633,6 +1785,37 @@ private:
         if (compiled) Store(value, decl.m_slot, decl.m_declType);
         m_next = mark;
         return compiled;
+    }
+
+    // A declaration of a value of another kind: run by the tree in the
+    // activation's frame of values, its initial value reading the locals
+    // handed over as a piece's are.
+    bool ValueDecl(CDecl& decl)
+    {
+        std::vector<CSlotCode::SSpilled> slots;
+        if (decl.m_init != nullptr && !SpilledSlots(*decl.m_init, slots))
+            return Refuse("a piece left to the tree reads a local");
+        std::sort(slots.begin(), slots.end(),
+                  [](const CSlotCode::SSpilled& x, const CSlotCode::SSpilled& y) {
+                      return x.slot < y.slot;
+                  });
+        slots.erase(std::unique(slots.begin(), slots.end(),
+                                [](const CSlotCode::SSpilled& x, const CSlotCode::SSpilled& y) {
+                                    return x.slot == y.slot;
+                                }),
+                    slots.end());
+        m_spills.push_back(std::move(slots));
+        m_usesTexts = true;  // the activations are counted as those of code with texts
+        m_values.push_back(decl.m_slot);
+        SSlotOp op;
+        op.code = ESlotOp::TreeDecl;
+        op.a = decl.m_slot;
+        op.c = static_cast<int32_t>(m_spills.size());
+        op.node = &decl;
+        op.begin = decl.Begin();
+        op.end = decl.End();
+        Emit(op);
+        return true;
     }
 
     // Jumps to the end of the code when the condition is false: its jump's index.
@@ -1819,6 +2002,8 @@ private:
     bool m_usesTexts = false;          // the code has text slots
     // The locals each piece left to the tree reads (SpillFor).
     std::vector<std::vector<CSlotCode::SSpilled>> m_spills;
+    // The slots of the values of other kinds declared (ValueDecl).
+    std::vector<int32_t> m_values;
     // Why the text stays a tree: the first construct that refused, named
     // where the refusal is one a reader can act on (WhyNotCompiled).
     std::string m_reason;
@@ -1983,6 +2168,10 @@ std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& sta
     code->m_ops.shrink_to_fit();
     code->m_texts = compiler.TakeTexts();
     code->m_spills = compiler.TakeSpills();
+    code->m_valueSlots = compiler.TakeValues();
+    std::sort(code->m_valueSlots.begin(), code->m_valueSlots.end());
+    code->m_valueSlots.erase(std::unique(code->m_valueSlots.begin(), code->m_valueSlots.end()),
+                             code->m_valueSlots.end());
     code->m_usesTexts = compiler.UsesTexts();
     code->m_parameters = parameters;
     code->m_frameSize = compiler.FrameSize();
@@ -2235,6 +2424,11 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
                                       const std::vector<std::string>& texts)
 {
     const std::string& right = op.unary != 0 ? texts[static_cast<std::size_t>(op.c)] : t[op.c];
+    // Equality needs no order: the lengths differ, or the bytes are compared once.
+    if (op.op == EOp::Eq || op.op == EOp::Ne) {
+        s[op.a] = MakeBool((t[op.b] == right) == (op.op == EOp::Eq));
+        return;
+    }
     s[op.a] = CompareOrder(op.op, t[op.b].compare(right));
 }
 
@@ -2326,6 +2520,52 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
         return;
     }
     }
+}
+
+// TextSubstr, TextFind and TextErase, as the tree's methods of texts compute
+// them: a position is the number as an int, then a size_t (a negative one is
+// past every end), a find's start the number as an unsigned int.
+[[gnu::noinline]] void RunTextMethod(const SSlotOp& op, SNum* s, std::string* t,
+                                     const std::vector<std::string>& texts)
+{
+    const auto position = [s](int64_t slot) {
+        return static_cast<std::size_t>(Convert(s[slot], kInt).i);
+    };
+    if (op.code == ESlotOp::TextFind) {
+        const std::string& text = t[op.b];
+        const bool reverse = op.kind != 0;
+        const std::size_t from = op.k.i >= 0 ? static_cast<std::size_t>(Convert(s[op.k.i], kUInt).i)
+                                             : (reverse ? std::string::npos : 0);
+        std::size_t found = 0;
+        if (op.unary == 2) {
+            const auto c = static_cast<char>(s[op.c].i);
+            found = reverse ? text.rfind(c, from) : text.find(c, from);
+        } else {
+            const std::string& pattern =
+                op.unary != 0 ? texts[static_cast<std::size_t>(op.c)] : t[op.c];
+            found = reverse ? text.rfind(pattern, from) : text.find(pattern, from);
+        }
+        constexpr int64_t kNotFound = 0xFFFFFFFF;  // a 32-bit npos, as the tree answers
+        s[op.a] =
+            MakeInt(found == std::string::npos ? kNotFound : static_cast<int64_t>(found), kUInt);
+        return;
+    }
+    const std::size_t at = position(op.c);
+    const std::size_t count = op.k.i >= 0 ? position(op.k.i) : std::string::npos;
+    std::string& text = t[op.b];
+    if (at > text.size()) RaiseError(kIndexOutOfRange, op.begin, op.end, "", "");
+    if (op.code == ESlotOp::TextErase) {
+        text.erase(at, count);
+        return;
+    }
+    std::string& into = t[op.a];
+    if (&into == &text) {
+        // The text cut down in place: what it keeps starts at `at`.
+        text.erase(0, at);
+        if (count < text.size()) text.resize(count);
+        return;
+    }
+    into.assign(text, at, count);
 }
 
 // ReadNameText: the variable's text, as the tree's name reads it.
@@ -2994,12 +3234,72 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A piece left to the tree (or a declaration, TreeDecl) run with `frame` as
+// the tree's frame of the code's locals.
+void RunPiece(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope, SNum* s,
+              std::string* t, itp::CVariable* frame)
+{
+    SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
+    run.frame = frame;
+    run.numbers = s;  // parameters held as numbers are read where they are
+    if (op.code == ESlotOp::TreeRun) {
+        op.node->Run(run);
+    } else if (op.code == ESlotOp::TreeDecl) {
+        (void)static_cast<CStatement*>(op.node)->Exec(run);
+    } else if (op.code == ESlotOp::TreeNum) {
+        const SNum number = op.node->Num(run);
+        s[op.a] = number;
+    } else {
+        const std::string_view text = op.node->View(run);
+        t[op.a].assign(text.data(), text.size());
+    }
+}
+
+// Gives up the values the activation's declarations made, on every way out,
+// as the tree's frame gives up its values when its call ends: the slots then
+// share `empty` (no allocation) until their declarations run again.
+class [[nodiscard]] CValuesGivenUp {
+public:
+    CValuesGivenUp(itp::CVariable* frame, const std::vector<int32_t>& slots,
+                   const itp::CVariable& empty)
+        : m_frame(frame), m_slots(slots), m_empty(empty)
+    {}
+    ~CValuesGivenUp()
+    {
+        if (m_frame == nullptr) return;
+        for (const int32_t slot : m_slots) m_frame[slot] = m_empty;
+    }
+    CValuesGivenUp(const CValuesGivenUp&) = delete;
+    CValuesGivenUp& operator=(const CValuesGivenUp&) = delete;
+
+private:
+    itp::CVariable* m_frame;
+    const std::vector<int32_t>& m_slots;
+    const itp::CVariable& m_empty;
+};
+
+}  // namespace
+
 void CSlotCode::RunSpilledTree(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
                                SNum* s, std::string* t)
 {
     // The kept frame serves the outermost piece running; a piece run
     // inside another of this code (a recursion) has one of its own.
     itp::CVariable* kept = nullptr;
+    if (!m_valueSlots.empty()) {
+        // The activation's own frame, where its values of other kinds live.
+        itp::CVariable* values = m_valueFrames[static_cast<std::size_t>(m_textsActive - 1)].get();
+        const std::vector<SSpilled>& spilled = m_spills[static_cast<std::size_t>(op.c - 1)];
+        if (spilled.empty()) {
+            RunPiece(op, core, scope, s, t, values);
+            return;
+        }
+        const CSpilledFrame frame(spilled, s, t, values);
+        RunPiece(op, core, scope, s, t, frame.Frame());
+        return;
+    }
     if (!m_spilling) {
         if (m_spillFrame == nullptr)
             m_spillFrame = std::make_unique<itp::CVariable[]>(
@@ -3008,18 +3308,7 @@ void CSlotCode::RunSpilledTree(const SSlotOp& op, CInterpreterCore& core, itp::C
     }
     const CSpilling spilling(m_spilling, kept != nullptr);
     const CSpilledFrame frame(m_spills[static_cast<std::size_t>(op.c - 1)], s, t, kept);
-    SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
-    run.frame = frame.Frame();
-    run.numbers = s;  // parameters held as numbers are read where they are
-    if (op.code == ESlotOp::TreeRun) {
-        op.node->Run(run);
-    } else if (op.code == ESlotOp::TreeNum) {
-        const SNum number = op.node->Num(run);
-        s[op.a] = number;
-    } else {
-        const std::string_view text = op.node->View(run);
-        t[op.a].assign(text.data(), text.size());
-    }
+    RunPiece(op, core, scope, s, t, frame.Frame());
 }
 
 bool CSlotCode::FitsAt(const CInterpreterCore& core, const SNum* frame) const
@@ -3296,7 +3585,26 @@ SNum CSlotCode::ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* t
                                  itp::CScopeBase* scope)
 {
     const CHeapActivation activation(m_textsActive);
-    return Loop(core, s, ActiveTexts(), text, scope);
+    std::string* t = ActiveTexts();
+    if (__builtin_expect(m_valueSlots.empty(), 1)) return Loop(core, s, t, text, scope);
+    return LoopWithValues(core, s, t, text, scope);
+}
+
+SNum CSlotCode::LoopWithValues(CInterpreterCore& core, SNum* s, std::string* t, std::string* text,
+                               itp::CScopeBase* scope)
+{
+    const CValuesGivenUp values(ActiveValues(), m_valueSlots, core.GetVoid());
+    return Loop(core, s, t, text, scope);
+}
+
+itp::CVariable* CSlotCode::ActiveValues()
+{
+    if (m_valueSlots.empty()) return nullptr;
+    const auto index = static_cast<std::size_t>(m_textsActive - 1);
+    while (m_valueFrames.size() <= index)
+        m_valueFrames.push_back(
+            std::make_unique<itp::CVariable[]>(static_cast<std::size_t>(std::max(m_frameSize, 1))));
+    return m_valueFrames[index].get();
 }
 
 std::string* CSlotCode::NewActiveTexts()
@@ -3519,6 +3827,7 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::TreeRun:
         case ESlotOp::TreeNum:
         case ESlotOp::TreeText:
+        case ESlotOp::TreeDecl:
             if (op->c != 0)
                 RunSpilledTree(*op, core, scope, s, t);
             else
@@ -3536,6 +3845,11 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             break;
         case ESlotOp::ReadNameText:
             RunReadNameText(*op, core, scope, t);
+            break;
+        case ESlotOp::TextSubstr:
+        case ESlotOp::TextFind:
+        case ESlotOp::TextErase:
+            RunTextMethod(*op, s, t, m_texts);
             break;
         case ESlotOp::ReturnNone:
             if (m_result == kStr && text != nullptr) text->clear();
@@ -3618,6 +3932,7 @@ bool CSlotCode::KeepsToItsFrame() const
         case ESlotOp::ElementPush:
         case ESlotOp::ElementRead:
         case ESlotOp::ElementAssignText:
+        case ESlotOp::TreeDecl:
             return false;
         case ESlotOp::TreeRun:
         case ESlotOp::TreeNum:
@@ -3653,6 +3968,9 @@ SNum CSlotCode::ExecuteWithReferences(CInterpreterCore& core, const SNum* argume
     }
     const CHeapActivation activation(m_textsActive);
     std::string* t = ActiveTexts();
+    // Code that declares values of other kinds does not keep to its frame,
+    // so it never binds references as slots: there are none to give up.
+    assert(m_valueSlots.empty());
     const CReferencesWritten written(places, m_textParameters, parameters, s, t);
     return Loop(core, s, t, text, nullptr);
 }
@@ -3678,10 +3996,10 @@ std::string CSlotCode::Listing() const
                                          "ElementAssign",  "AddUIntK",      "CompareText",
                                          "CallWithTexts",  "TokenText",     "ElementClear",
                                          "ElementPush",    "ElementRead",   "ElementAssignText",
-                                         "ForgetHandles"};
-    static_assert(
-        sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::ForgetHandles) + 1,
-        "one name per operation");
+                                         "ForgetHandles",  "TextSubstr",    "TextFind",
+                                         "TextErase",      "TreeDecl"};
+    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::TreeDecl) + 1,
+                  "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {
         const SSlotOp& op = m_ops[i];

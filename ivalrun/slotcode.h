@@ -35,12 +35,18 @@
 // container or of `xState`, a subscript, a format, a call with a variable of the scope chain
 // passed by reference) is one operation that evaluates that subtree as the tree does; where it
 // names number or str locals, they go over to a frame of the tree's around it and back when it ends
-// (a local of another kind keeps the body a tree). Invariants: a slot holds a
+// (a local of another kind lives in the frame of values). Invariants: a slot holds a
 // number of its static kind once written (the parameters, then each declaration of the text, then
 // temporaries); a text slot holds its text; the code never reads a slot before writing it; a call
 // runs the callee's code with the guards, pass count and error names of the tree's call, and keeps
 // the callee it found for its next run while the name still names it (CCall::KeptCallee). Owned by
 // the `CBody` it was compiled from, whose nodes the call and tree operations borrow.
+//
+// Texts also have `substr`, `find` and `rfind` and, on a str local, `erase` as operations
+// of their own where their arguments change nothing (else the method is a piece of the
+// tree). A declaration of a value of another kind (a format, a node, a document node, a
+// container) runs as the tree's, in a frame of values of the activation's own, which
+// the pieces left to the tree that name it read; its values go when the activation ends.
 #pragma once
 
 #include <cstdint>
@@ -155,6 +161,19 @@ enum class ESlotOp : uint8_t {
                         // += t[c] (`unary` 1); t[a] (unless a < 0) = the text stored; `node`,
                         // the subscript, places the range and kind errors as the tree's does
     ForgetHandles,      // s[a .. a + b), the frame's handles on vectors, hold none
+    // Methods of texts read from slots, with the tree's positions and errors
+    // (an index past the end at [begin, end)); a position slot holds a number
+    // of any kind, `k.i` the slot of the count or -1 for the rest of the text.
+    TextSubstr,  // t[a] = t[b].substr(s[c], count)
+    TextFind,    // s[a] = where t[b] holds the text t[c] (`unary` 0), texts[c] (1) or the
+                 // character s[c] (2) from s[k.i] on (0 when k.i < 0), searched backwards
+                 // when `kind` is 1; an unsigned number, all ones when not found
+    TextErase,   // t[b].erase(s[c], count)
+    // A declaration of a value of another kind (a format, a node, a document
+    // node, a container): `node`, the declaration, runs as the tree's in the
+    // activation's frame of values (its slot a), with the locals of list `c` - 1
+    // of the spilled ones handed over as for a piece left to the tree.
+    TreeDecl,
 };
 
 struct SSlotOp {
@@ -373,6 +392,10 @@ private:
     // Execute for code with text slots: the activation's texts, then the loop.
     SNum ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* text,
                           itp::CScopeBase* scope);
+    // The loop of an activation whose declarations make values of other
+    // kinds, which it gives up when it ends.
+    [[gnu::noinline]] SNum LoopWithValues(CInterpreterCore& core, SNum* s, std::string* t,
+                                          std::string* text, itp::CScopeBase* scope);
     // RunWithReferences in the frame `s`.
     SNum ExecuteWithReferences(CInterpreterCore& core, const SNum* arguments, SNum* s,
                                std::string* text, itp::CValueBase* const* places);
@@ -415,6 +438,14 @@ private:
     std::vector<std::vector<SSpilled>> m_spills;
     std::unique_ptr<itp::CVariable[]> m_spillFrame;
     bool m_spilling = false;
+    // The slots of the values of other kinds that declarations make
+    // (TreeDecl), and the frames of values by activation (counted as texts
+    // are), which also hold the locals pieces of the tree take over; a
+    // frame's values are given up when its activation ends.
+    std::vector<int32_t> m_valueSlots;
+    std::vector<std::unique_ptr<itp::CVariable[]>> m_valueFrames;
+    // The frame of values of the activation just entered (m_textsActive).
+    itp::CVariable* ActiveValues();
     // The str parameters' slots, and their texts for the run about to start.
     std::vector<int32_t> m_textParameters;
     const std::string* const* m_textArguments = nullptr;

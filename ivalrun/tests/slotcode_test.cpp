@@ -198,10 +198,10 @@ const SFunction kFunctions[] = {
     {"swapped", "int& a, int& b", "", "int t = a; a = b; b = t;", true},
     {"setBoth", "int& a, int& b", "int", "a = 1; b = 2; return a * 10 + b;", true},
     {"failsAfter", "int& a, str& s", "int", "a += 5; s += \"!\"; return a / 0;", true},
-    // A piece left to the tree that reads a reference keeps the body a tree:
-    // handing the text over and back at every run costs more than the tree.
-    {"cut", "str& s", "int", "s.erase(0, 1); s += \"z\"; return s.find(\"z\");", false},
-    {"cutFails", "str& s", "int", "s += \"z\"; s.erase(5, 1); return 0;", false},
+    // Methods of texts on a reference's slot: the text changes in the slot
+    // and goes back to the bound value when the call ends, an error included.
+    {"cut", "str& s", "int", "s.erase(0, 1); s += \"z\"; return s.find(\"z\");", true},
+    {"cutFails", "str& s", "int", "s += \"z\"; s.erase(5, 1); return 0;", true},
     {"lengthOf", "const str& s", "int", "return s.size();", true},
     {"doubled", "const int& n", "int", "return n * 2;", true},
     {"seesCounter", "int& n", "int", "n = 7; return counter;", false},
@@ -271,6 +271,53 @@ const SFunction kFunctions[] = {
      "str s = \"ab\"; if (n < 1) return s.size(); return s.substr(nestedPieces(n - 1) - 1).size() + "
      "n;",
      true},
+    // Methods of texts as operations of their own: positions taken as an int
+    // (a negative one is past every end), a find's start as an unsigned, the
+    // text cut in place, and the tree's error for a position past the end.
+    {"part", "str s, int at, int n", "str", "return s.substr(at, n) + \"|\" + s.substr(at);", true},
+    {"partInPlace", "str s, int at", "str", "s = s.substr(at, 2); s += s.substr(1); return s;",
+     true},
+    {"cutAt", "str s, int at, int n", "str",
+     "str t = s; t.erase(at, n); s.erase(at); return t + \"|\" + s;", true},
+    {"where", "str s, str p, int from", "str",
+     "int a = s.find(p, from); int b = s.rfind(p, from); unsigned int c = s.find(p); "
+     "int d = s.rfind(p); int e = s.find('b', from) + s.rfind('b'); "
+     "return itos(a) + \",\" + itos(b) + \",\" + itos(c) + \",\" + itos(d) + \",\" + itos(e);",
+     true},
+    {"whereNote", "str s", "int",
+     "return s.find(note) * 10 + note.substr(1).size() + s.find(note.substr(1), 1) * 100;", true},
+    // The loops of a field's escaping and unquoting: one character at a time,
+    // compared with texts of one character, and doubled quotes found and cut.
+    {"escaped", "const str& text", "str",
+     "str escaped; for (int i = 0; i < text.size(); ++i) { str c = text.substr(i, 1); "
+     "if (c == \"&\") escaped += \"&amp;\"; else if (c == \"<\") escaped += \"&lt;\"; "
+     "else if (c != \"\\xe9\") escaped += c; else escaped += \"e\"; } return escaped;",
+     true},
+    {"unquoted", "const str& quoted", "str",
+     "str text = quoted.substr(1, quoted.size() - 2); int at = text.find(\"\\\"\\\"\"); "
+     "while (at >= 0) { text.erase(at, 1); at = text.find(\"\\\"\\\"\", at + 1); } return text;",
+     true},
+    // Declarations of values of other kinds run as the tree's, in a frame of
+    // values of the activation's own, which pieces of the tree read.
+    {"formatted", "double value", "str",
+     "boost::format text(\"%.12g\"); text % value; return text.str();", true},
+    {"formattedEach", "int n", "str",
+     "str all; for (int i = 0; i < n; ++i) { boost::format f(\"%d-\"); f % (i * 10); "
+     "all += f.str(); } return all;",
+     true},
+    {"tooFew", "int n", "str", "boost::format f(\"%d %d\"); f % n; return f.str();", true},
+    {"listed", "int n", "int",
+     "vint v; for (int i = 0; i < n; ++i) v.push_back(i * 2); int k = n + 1; vint w = v; "
+     "w.push_back(k); return v.size() * 100 + w.size() * 10 + w[n] + v[n - 1];",
+     true},
+    {"deepLists", "int n", "int",
+     "vint v; v.push_back(n); if (n > 0) return deepLists(n - 1) * 10 + v.back(); "
+     "return v.size();",
+     true},
+    {"deepSpilled", "int n", "int",
+     "int k = n * 2; vint v; v.push_back(k); str s = itos(k); v.push_back(s.size()); "
+     "if (n > 0) return deepSpilled(n - 1) * 100 + v[0] * 10 + v.back() + k; return v.size();",
+     true},
     {"pieceInLoop", "int n", "int",
      "str s; int sum = 0; for (int i = 0; i < n; ++i) { s += itos(i); sum += s.substr(i).size(); } "
      "return sum * 100 + s.size();",
@@ -294,7 +341,7 @@ const SFunction kFunctions[] = {
      "str a = words[words.size() - 1]; int n = pushesWord(\"zz\"); "
      "return a + itos(n) + words[words.size() - 1] + itos(items.back()) + itos(words.size());",
      true},
-    {"refill", "", "", "vint fresh; fresh.push_back(5); fresh.push_back(6); items = fresh;", false},
+    {"refill", "", "", "vint fresh; fresh.push_back(5); fresh.push_back(6); items = fresh;", true},
     {"aroundRefill", "", "int",
      "int before = items.size(); refill(); items.push_back(8); "
      "return before * 1000 + items.size() * 100 + items[0] * 10 + items[2];",
@@ -537,6 +584,37 @@ const SCall kCalls[] = {
     {"items.push_back(1); return aroundRefill();", "1358"},
     {"return tallied();", "20"},
     {"words.push_back(\"a\"); return indexedBy(counter - 1);", "error 37"},
+    {"return part(\"abc\", 1, 1) + part(\"abc\", 3, 1) + part(\"\", 0, 5);", "b|bc||"},
+    {"return part(\"abc\", 1, -1) + part(\"a\\xe9\\xff\", 1, 1);", "bc|bc\xe9|\xe9\xff"},
+    {"return part(\"abc\", 4, 1);", "error 37"},
+    {"return part(\"abc\", -1, 1);", "error 37"},
+    {"return part(\"\", 1, 0);", "error 37"},
+    {"return partInPlace(\"abcd\", 1) + partInPlace(\"ab\", 1) + \"|\";", "bccb|"},
+    {"return partInPlace(\"ab\", 3);", "error 37"},
+    {"return cutAt(\"abcd\", 1, 2) + cutAt(\"ab\", 2, 1) + cutAt(\"ab\", 0, -1);", "ad|aab|ab|"},
+    {"return cutAt(\"\", 0, 0) + cutAt(\"a\\xe9b\", 1, 1);", "|ab|a"},
+    {"return cutAt(\"ab\", 3, 1);", "error 37"},
+    {"return cutAt(\"ab\", -1, 1);", "error 37"},
+    {"return where(\"abcabc\", \"bc\", 2);", "4,1,1,4,8"},
+    {"return where(\"abc\", \"z\", 0);", "-1,-1,-1,-1,2"},
+    {"return where(\"\", \"\", 0) + \"/\" + where(\"ab\", \"\", 5);", "0,0,0,0,-2/-1,2,0,2,0"},
+    {"return where(\"abcb\", \"b\", -1);", "-1,3,1,3,2"},
+    {"return where(\"a\\xe9\\xe9b\", \"\\xe9\", 0);", "1,-1,1,2,6"},
+    {"note = \"bc\"; return whereNote(\"abc\");", "211"},
+    {"note = \"\"; return whereNote(\"ab\");", "error 37"},
+    {"return escaped(\"a<&>\\xe9\\\"\") + escaped(\"\");", "a&lt;&amp;>e\""},
+    {"note = \"<<\"; return escaped(note) + note;", "&lt;&lt;<<"},
+    {"return unquoted(\"\\\"a\\\"\\\"b\\\"\\\"\\\"\\\"c\\\"\") + \"|\" + unquoted(\"\\\"\\\"\");",
+     "a\"b\"\"c|"},
+    {"return unquoted(\"\");", "error 37"},
+    {"return formatted(2.5) + formatted(1.0 / 3) + formatted(1e300);", "2.50.3333333333331e+300"},
+    {"return formattedEach(3) + formattedEach(0) + \"|\";", "0-10-20-|"},
+    {"return tooFew(1);", "error"},
+    {"return listed(3);", "348"},
+    {"return listed(0);", "error"},
+    {"return deepLists(3);", "1123"},
+    {"return deepSpilled(2);", "22345"},
+    {"return deepSpilled(300);", "error 58"},
 };
 
 TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
@@ -708,6 +786,18 @@ const SAction kActions[] = {
     {"{ int i = 0; words.push_back(\"a\"); words.push_back(\"b\"); str w = words[i++]; "
      "note = w + words[i] + itos(i); }",
      "return note;", "ab1"},
+    // Values of other kinds declared in the action's blocks.
+    {"{ vint v; for (int i = 0; i < 3; ++i) v.push_back(i + counter); counter = v.size() + v[2]; "
+     "boost::format f(\"%d/\"); f % counter; note = f.str(); }",
+     "return note;", "5/"},
+    {"{ vint v; int k = 4; counter = v[k - 5]; }", "return 0;", "error"},
+    // Methods of the action's own texts.
+    {"{ str s = \"a,b,,c\"; int at = s.find(','); while (at >= 0) { s.erase(at, 1); "
+     "at = s.find(\",\", at); } note = s; counter = s.rfind(\"b\"); }",
+     "return note + itos(counter);", "abc1"},
+    {"{ str s = \"ab\"; s.erase(3); note = s; }", "return note;", "error 37"},
+    {"{ str s = note + \"xyz\"; note = s.substr(counter + 1, 1); s = s.substr(2); note += s; }",
+     "return note;", "yz"},
 };
 
 TEST_F(SlotCodeTest, CompiledActionsGiveWhatTheirTreesGive)
@@ -1217,6 +1307,113 @@ TEST_F(SlotCodeTest, MadeBodiesGiveWhatTheirTreesGive)
         if (ivalrun_test::HasSlotCode(ClassScope()->Lookup(name, false).GetValue())) ++compiled;
     }
     // Every made body uses only what the compiler knows.
+    if (ivalrun_test::SlotCodeInUse()) {
+        EXPECT_EQ(compiled, kBodies);
+    }
+}
+
+// Bodies over texts made from a fixed seed: the methods of texts at
+// positions inside, at and past the end (negative ones among them), patterns
+// found and not, a text cut down in place, empty texts and high bytes.
+class CTextBodyMaker {
+public:
+    explicit CTextBodyMaker(uint32_t seed) : m_state(seed) {}
+
+    std::string Body()
+    {
+        std::string body = "str s = p + " + Literal() + "; str t = " + Literal() + "; int n = 0; ";
+        for (int i = 0; i < 4; ++i) body += Statement();
+        return body + "return itos(n) + \"|\" + s + \"|\" + t;";
+    }
+
+private:
+    uint32_t Next(uint32_t n)
+    {
+        m_state = m_state * 1103515245u + 12345u;
+        return (m_state >> 16) % n;
+    }
+
+    std::string Literal()
+    {
+        static const char* const kLiterals[] = {"\"\"",      "\"a\"",  "\"\\\"\\\"x\\\"\\\"\"",
+                                                "\"<&>&\"",  "\"ab\"", "\"\\xe9\\xff\\xe9\"",
+                                                "\"abcabc\""};
+        return kLiterals[Next(7)];
+    }
+
+    std::string Text() { return Next(3) == 0 ? Literal() : (Next(2) == 0 ? "t" : "p"); }
+
+    std::string Position()
+    {
+        static const char* const kPositions[] = {
+            "a", "0", "1", "(-1)", "s.size()", "(s.size() - 1)", "t.size()", "n", "(a + 1)", "7"};
+        return kPositions[Next(10)];
+    }
+
+    std::string Statement()
+    {
+        switch (Next(8)) {
+        case 0:
+            return Next(2) == 0 ? "s.erase(" + Position() + "); "
+                                : "s.erase(" + Position() + ", " + Position() + "); ";
+        case 1:
+            return Next(2) == 0 ? "t = s.substr(" + Position() + "); "
+                                : "t = s.substr(" + Position() + ", " + Position() + "); ";
+        case 2:
+            return Next(2) == 0 ? "n += s.find(" + Text() + "); "
+                                : "n += s.find(" + Text() + ", " + Position() + "); ";
+        case 3:
+            return "n += s.rfind(" + Text() + ", " + Position() + "); ";
+        case 4:
+            return "if (t == " + Text() + ") n += 10; else if (s != " + Text() + ") n += 100; ";
+        case 5:
+            return "t += s.substr(" + Position() + ", 1); ";
+        case 6:
+            return "n += s.find('&', " + Position() + "); ";
+        default:
+            return "s = s.substr(" + Position() + ", " + Position() + "); ";
+        }
+    }
+
+    uint32_t m_state;
+};
+
+TEST_F(SlotCodeTest, MadeTextBodiesGiveWhatTheirTreesGive)
+{
+    constexpr int kBodies = 80;
+    CTextBodyMaker maker(20261217);
+    std::vector<std::unique_ptr<CMVMachineCallable>> machines;
+    int compiled = 0;
+    for (int n = 0; n < kBodies; ++n) {
+        const std::string name = "madeText" + std::to_string(n);
+        const std::string body = maker.Body();
+        machines.push_back(std::make_unique<CMVMachineCallable>());
+        CMVMachineCallable& machine = *machines.back();
+        machine.ParseParamDecls("str p, int a", nullptr);
+        machine.ParseReturntypeDecls("str", nullptr);
+        machine.ExecuteDeclaration(name, ClassScope());
+        machine.Parse(body, nullptr);
+        machine.ExecuteFuncdef(name, ClassScope());
+        try {
+            itp::CScopeLocal checkScope(ClassScope());
+            machine.DefaultParamsToScope(&checkScope);
+            machine.CheckBodyTypes(&checkScope);
+        } catch (const itp::CICppError& error) {
+            ADD_FAILURE() << body << ": error " << error.m_code << " at " << error.GetStartPos();
+            continue;
+        }
+        for (const char* arguments : {"(\"\", 0)", "(\"x&\\xe9\", 2)", "(\"abc\", -1)"}) {
+            const std::string call = "return " + name + arguments + ";";
+            const std::string fast = RunAction(call);
+            std::string tree;
+            {
+                const ivalrun_test::CTreeForm form;
+                tree = RunAction(call);
+            }
+            EXPECT_EQ(fast, tree) << body << " with " << arguments;
+        }
+        if (ivalrun_test::HasSlotCode(ClassScope()->Lookup(name, false).GetValue())) ++compiled;
+    }
     if (ivalrun_test::SlotCodeInUse()) {
         EXPECT_EQ(compiled, kBodies);
     }

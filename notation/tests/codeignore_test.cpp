@@ -194,6 +194,11 @@ TEST(CodeBlockFinder, FindsWhatTheSearchFindsFromEveryPosition)
         "  \t\r\n\f  x }}",
         "\"a b\"\"c\" \"d\\\"e\" }}",
         "=}{-{={{{__}-}}}",
+        // Strings with escapes behind other text, where the string is the
+        // stop text found.
+        "x\"a\\\"b\"}}",
+        "x\"\\\\\"\"\\n\\t\" }}",
+        "x\"\\\"\\\"\"=}",
     };
     const char* const pieces[] = {" ",  "\n", "\r", "\f", "/",  "*",  "a",  "/*", "*/",
                                   "//", "\"", "\\", "}}", "{{", "{-", "{=", "{_", "}",

@@ -25,6 +25,7 @@
 #include "interpreter/valuebase.h"
 #include "interpreter/variable.h"
 #include "ivalrun/number.h"
+#include "ivalrun/valuedefaults.h"
 
 namespace ival {
 
@@ -66,7 +67,7 @@ inline uint8_t ContainerOf(uint8_t cursor) { return static_cast<uint8_t>(cursor 
 itp::CVariable ElementCopy(const itp::CVariable& value, uint8_t type, int32_t begin, int32_t end);
 
 // Common part of vectors and maps: type and generation.
-class CContainerValue : public itp::CValueBase {
+class CContainerValue : public CValueDefaults {
 public:
     explicit CContainerValue(uint8_t type) : m_type(type) {}
     uint8_t GetType() const override { return m_type; }
@@ -112,7 +113,7 @@ public:
 };
 
 // A position in a vector or a map; see the invariants above.
-class CCursorValue final : public itp::CValueBase {
+class CCursorValue final : public CValueDefaults {
 public:
     explicit CCursorValue(uint8_t type) : m_type(type) {}
     // A cursor at index `index` of `vector` (its size is `end()`).

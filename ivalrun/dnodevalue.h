@@ -24,6 +24,7 @@
 #include "interpreter/itp_fwd.h"
 #include "interpreter/valuebase.h"
 #include "interpreter/variable.h"
+#include "ivalrun/valuedefaults.h"
 
 XERCES_CPP_NAMESPACE_BEGIN
 class DOMDocument;
@@ -53,7 +54,7 @@ private:
     std::unique_ptr<CHandler> m_handler;  // the callback the documents hold
 };
 
-class CDNodeValue final : public itp::CValueBase {
+class CDNodeValue final : public CValueDefaults {
 public:
     CDNodeValue() = default;
     CDNodeValue(xercesc::DOMNode* node, std::shared_ptr<SDocumentLife> life)

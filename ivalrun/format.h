@@ -20,10 +20,11 @@
 #include "interpreter/valuebase.h"
 #include "interpreter/variable.h"
 #include "ivalrun/number.h"
+#include "ivalrun/valuedefaults.h"
 
 namespace ival {
 
-class CFormatValue final : public itp::CValueBase {
+class CFormatValue final : public CValueDefaults {
 public:
     // An empty format text.
     CFormatValue();

@@ -225,6 +225,41 @@ itp::CVariable CNode::Eval(itp::CScopeBase*)
 
 void CNode::Print(int32_t, std::ostream&, SPrintIndent&, int32_t) {}
 
+itp::CExpression* CNode::GetNext() const { return CExpression::GetNext(); }
+
+void CNode::PluginHookA(int32_t argument) { CExpression::PluginHookA(argument); }
+
+int32_t CNode::GetReturn() const { return CExpression::GetReturn(); }
+
+void CNode::SetReturnVariable(itp::CVariable variable) { CExpression::SetReturnVariable(variable); }
+
+itp::CVariable CNode::GetReference(itp::CScopeBase* scope)
+{
+    return CExpression::GetReference(scope);
+}
+
+int32_t CNode::PluginHookC() const { return CExpression::PluginHookC(); }
+
+int32_t CNode::PluginHookD() const { return CExpression::PluginHookD(); }
+
+int32_t CNode::PluginHookE() const { return CExpression::PluginHookE(); }
+
+int32_t CNode::PluginHookF() const { return CExpression::PluginHookF(); }
+
+int32_t CNode::PluginHookG() const { return CExpression::PluginHookG(); }
+
+void CNode::PluginHookH(int32_t argument) { CExpression::PluginHookH(argument); }
+
+int32_t CNode::PluginHookI() const { return CExpression::PluginHookI(); }
+
+int32_t CNode::PluginHookJ() const { return CExpression::PluginHookJ(); }
+
+int32_t CNode::PluginHookK() const { return CExpression::PluginHookK(); }
+
+int32_t CNode::PluginHookL() const { return CExpression::PluginHookL(); }
+
+std::string CNode::PluginHookM() const { return CExpression::PluginHookM(); }
+
 itp::CVariable CNode::Value(SRun& run)
 {
     if (IsNum(m_type)) return itp::CVariable(new CNumValue(Num(run)), false);

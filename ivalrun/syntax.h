@@ -231,6 +231,25 @@ public:
     itp::CVariable CheckTypes(itp::CScopeBase* scope, int32_t flag) override;
     itp::CVariable Eval(itp::CScopeBase* scope) override;
     void Print(int32_t a, std::ostream& out, SPrintIndent& indent, int32_t b) override;
+    // The engine's defaults of the other operations, reached through this
+    // library: the node kinds' virtual tables then point here, and the loader
+    // looks each default up by name once, not once per node kind.
+    itp::CExpression* GetNext() const override;
+    void PluginHookA(int32_t argument) override;
+    int32_t GetReturn() const override;
+    void SetReturnVariable(itp::CVariable variable) override;
+    itp::CVariable GetReference(itp::CScopeBase* scope) override;
+    int32_t PluginHookC() const override;
+    int32_t PluginHookD() const override;
+    int32_t PluginHookE() const override;
+    int32_t PluginHookF() const override;
+    int32_t PluginHookG() const override;
+    void PluginHookH(int32_t argument) override;
+    int32_t PluginHookI() const override;
+    int32_t PluginHookJ() const override;
+    int32_t PluginHookK() const override;
+    int32_t PluginHookL() const override;
+    std::string PluginHookM() const override;
 
     // Gives the node its static type; resolves names.
     virtual void Check(CCheck& check) = 0;

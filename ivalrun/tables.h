@@ -20,6 +20,7 @@
 
 #include "interpreter/valuebase.h"
 #include "interpreter/variable.h"
+#include "ivalrun/valuedefaults.h"
 
 namespace ival {
 
@@ -28,7 +29,7 @@ class CInterpreterCore;
 // The return type of the functions of a table of type `table`.
 uint8_t TableReturnType(uint8_t table);
 
-class CTableValue final : public itp::CValueBase {
+class CTableValue final : public CValueDefaults {
 public:
     explicit CTableValue(uint8_t type) : m_type(type) {}
     CValueBase* Clone() const override { return new CTableValue(*this); }

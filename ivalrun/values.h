@@ -1,6 +1,6 @@
 // The value kinds of the script language: numbers, `str`, `node`, `void`,
 // script functions and type-only placeholders, all derived from
-// `itp::CValueBase`.
+// `itp::CValueBase` through `CValueDefaults`.
 //
 // Every value is a heap object shared by `itp::CVariable` handles, in
 // whichever library they live. Assignment changes a value in place, so every
@@ -25,6 +25,7 @@
 #include "ivalrun/nodemethods.h"
 #include "ivalrun/number.h"
 #include "ivalrun/syntax.h"
+#include "ivalrun/valuedefaults.h"
 
 namespace itp {
 class CExpression;
@@ -43,7 +44,7 @@ struct SArgument;
 struct SArguments;
 
 // A number of one of the numeric kinds.
-class CNumValue final : public itp::CValueBase {
+class CNumValue final : public CValueDefaults {
 public:
     explicit CNumValue(SNum number) : m_num(number) {}
     CValueBase* Clone() const override { return new CNumValue(m_num); }
@@ -63,7 +64,7 @@ public:
 };
 
 // A byte string.
-class CStrValue final : public itp::CValueBase {
+class CStrValue final : public CValueDefaults {
 public:
     CStrValue() = default;
     explicit CStrValue(std::string text) : m_text(std::move(text)) {}
@@ -82,7 +83,7 @@ public:
 };
 
 // A handle on a node of a shared tree (`node`).
-class CNodeValue final : public itp::CValueBase {
+class CNodeValue final : public CValueDefaults {
 public:
     CNodeValue() = default;
     explicit CNodeValue(const ScriptNode& node) : m_node(node) {}
@@ -101,14 +102,14 @@ private:
 };
 
 // The result of code that returns nothing.
-class CVoidValue final : public itp::CValueBase {
+class CVoidValue final : public CValueDefaults {
 public:
     CValueBase* Clone() const override { return new CVoidValue(); }
     uint8_t GetType() const override;
 };
 
 // A value that only stands for its type; every operation is the base's error.
-class CTypeValue final : public itp::CValueBase {
+class CTypeValue final : public CValueDefaults {
 public:
     explicit CTypeValue(uint8_t type) : m_type(type) {}
     CValueBase* Clone() const override { return new CTypeValue(m_type); }
@@ -119,7 +120,7 @@ private:
 };
 
 // The run's parse state as script code sees it (`xState`); borrowed.
-class CStateValue final : public itp::CValueBase {
+class CStateValue final : public CValueDefaults {
 public:
     explicit CStateValue(morva::CMV_ParseStateAbs<char>* state) : m_state(state) {}
     CValueBase* Clone() const override { return new CStateValue(m_state); }
@@ -134,7 +135,7 @@ private:
 // The declarations and the body belong to the engine's machine of the
 // element; the class scope drops every function before the engine's trees
 // may go away (InitInterpreter), so the borrowed pointers stay valid.
-class CFunctionValue final : public itp::CValueBase {
+class CFunctionValue final : public CValueDefaults {
 public:
     CFunctionValue(std::string name, uint8_t returnType, std::vector<itp::CExpression*> paramDecls,
                    itp::CExpression* body, CInterpreterCore& core);

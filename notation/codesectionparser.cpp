@@ -43,6 +43,15 @@ const SBlockPatterns kPatterns[CCodeSectionParser::kBlockCount] = {
 
 #undef KIV_CODE_INNER
 
+// The groups of every inner pattern: the four brackets, then the ignorable
+// text (5 to 8), the string (9 to 11) and the export-only opening (12).
+constexpr int32_t kInnerGroups = 12;
+// The one group of every closing pattern.
+constexpr int32_t kClosingGroups = 1;
+// The groups of the inner regex pattern: the whole alternation, then the
+// ignorable text (2 to 5), the string (6 to 8) and the export-only opening (9).
+constexpr int32_t kInnerRegexGroups = 9;
+
 std::string Pair(int32_t group, int32_t token)
 {
     return std::to_string(group) + ", " + std::to_string(token);
@@ -114,6 +123,22 @@ std::size_t StringLength(const char* at, const char* end)
     return 0;
 }
 
+// Where the last escape of the string [at, end) that `StringLength` found
+// begins, counted from `at`; 0 when it has none.
+int32_t LastEscape(const char* at, const char* end)
+{
+    int32_t last = 0;
+    for (const char* next = at + 1; next < end - 1;) {
+        if (*next == '\\') {
+            last = static_cast<int32_t>(next - at);
+            next += 2;
+        } else {
+            ++next;
+        }
+    }
+    return last;
+}
+
 }  // namespace
 
 CCodeSectionParser::~CCodeSectionParser() = default;
@@ -127,9 +152,8 @@ const char* CCodeSectionParser::PassIgnorable(const char* from, const char* end,
 // Every position from `from` on is tried in turn; at the first where a stop
 // text begins, the longest there wins, as the search takes it. The groups
 // are told where only one alternative can match there and it can match in
-// one way only: a fixed text, a run of white space, a string without a
-// backslash. Comments, escapes and anything a locale makes ambiguous are
-// left to Boost.
+// one way only: a fixed text, a run of white space, a string. Comments and
+// anything a locale makes ambiguous are left to Boost.
 const char* CCodeSectionParser::FindInnerStop(const char* from, const char* end,
                                               const CMV_SkipScanner<char>& part, int32_t& length,
                                               CMV_SkipScanner<char>::SStopGroups& groups)
@@ -162,8 +186,7 @@ const char* CCodeSectionParser::FindInnerStop(const char* from, const char* end,
         const bool onlySpace =
             fixedAt == fixed.size() && string == 0 && ignorable == longest &&
             std::all_of(at, at + longest, [&](char b) { return b != '/' && part.IsSpace(b); });
-        const bool onlyString = fixedAt == fixed.size() && ignorable == 0 && string == longest &&
-                                std::find(at, at + longest, '\\') == at + longest;
+        const bool onlyString = fixedAt == fixed.size() && ignorable == 0 && string == longest;
         const auto whole = static_cast<int32_t>(longest);
         if (onlyFixed) {
             // The brackets are the first four groups in the order of the
@@ -177,14 +200,80 @@ const char* CCodeSectionParser::FindInnerStop(const char* from, const char* end,
             groups.groups[0] = {5, 0, whole};
             groups.groups[1] = {6, whole - 1, whole};
         } else if (onlyString) {
-            // Group 9 is the string, group 10 the text between its quotes.
+            // Group 9 is the string, group 10 the text between its quotes,
+            // group 11 the last escape with the plain characters behind it:
+            // every escape begins a pass of its repetition, so the passes
+            // are fixed by where the escapes stand.
             groups.count = 2;
             groups.groups[0] = {9, 0, whole};
             groups.groups[1] = {10, 1, whole - 1};
+            if (const int32_t escape = LastEscape(at, at + longest); escape > 0) {
+                groups.count = 3;
+                groups.groups[2] = {11, escape, whole - 1};
+            }
         }
         return at;
     }
     return nullptr;
+}
+
+const char* CCodeSectionParser::FindClosing(const char* from, const char* end,
+                                            const CMV_SkipScanner<char>& part, int32_t& length,
+                                            CMV_SkipScanner<char>::SStopGroups& groups)
+{
+    const std::string_view closing = part.FixedTexts();
+    for (const char* at = from; end - at >= 2; ++at) {
+        if (at[0] != closing[0] || at[1] != closing[1]) continue;
+        length = 2;
+        groups.count = 1;
+        groups.groups[0] = {1, 0, 2};
+        return at;
+    }
+    return nullptr;
+}
+
+CMV_RegexScanner<char>::ERead CCodeSectionParser::ReadInnerToken(
+    const char* at, const char* end, const CMV_RegexScanner<char>& part,
+    CMV_RegexScanner<char>::SReadToken& token)
+{
+    using ERead = CMV_RegexScanner<char>::ERead;
+    if (at == end) return ERead::None;
+    const char c = *at;
+    const std::size_t ignorable =
+        c == '/' || part.IsSpace(c) ? static_cast<std::size_t>(PassIgnorableBy(at, end, part) - at)
+                                    : 0;
+    const std::size_t string = c == '"' ? StringLength(at, end) : 0;
+    const std::size_t opening = end - at >= 2 && c == '{' && at[1] == '_' ? 2 : 0;
+    const int found = (ignorable > 0 ? 1 : 0) + (string > 0 ? 1 : 0) + (opening > 0 ? 1 : 0);
+    if (found == 0) return ERead::None;
+    // A byte that starts two alternatives (a locale's white space) is Boost's.
+    if (found > 1) return ERead::Unknown;
+    const auto whole = static_cast<int32_t>(ignorable + string + opening);
+    token.length = whole;
+    token.groups[0] = {1, 0, whole};
+    if (ignorable > 0) {
+        // Group 2 is the whole run, group 3 its repetition's last pass;
+        // a comment is left to Boost.
+        if (!std::all_of(at, at + whole, [&](char b) { return b != '/' && part.IsSpace(b); }))
+            return ERead::Unknown;
+        token.count = 3;
+        token.groups[1] = {2, 0, whole};
+        token.groups[2] = {3, whole - 1, whole};
+    } else if (string > 0) {
+        // Group 6 is the string, group 7 the text between its quotes, group 8
+        // the last escape with the plain characters behind it.
+        token.count = 3;
+        token.groups[1] = {6, 0, whole};
+        token.groups[2] = {7, 1, whole - 1};
+        if (const int32_t escape = LastEscape(at, at + whole); escape > 0) {
+            token.count = 4;
+            token.groups[3] = {8, escape, whole - 1};
+        }
+    } else {
+        token.count = 2;
+        token.groups[1] = {9, 0, whole};
+    }
+    return ERead::Token;
 }
 
 void CCodeSectionParser::AddCodeIgnoreScanner()
@@ -220,7 +309,7 @@ void CCodeSectionParser::AddInnerSkipScanner(Block kind)
                            /*separated=*/true, /*noFailAlt=*/false);
     AddSkipTokens(SkipScannerCount() - 1, groups.c_str());
     GetSkipScanner(SkipScannerCount() - 1)
-        ->SetFinder(&CCodeSectionParser::FindInnerStop, kPatterns[kind].fixedTexts);
+        ->SetFinder(&CCodeSectionParser::FindInnerStop, kPatterns[kind].fixedTexts, kInnerGroups);
 }
 
 void CCodeSectionParser::AddPassOverSkipScanner(Block kind)
@@ -229,6 +318,11 @@ void CCodeSectionParser::AddPassOverSkipScanner(Block kind)
     AddSkipScannerWhenUsed(kPatterns[kind].close, block.passOverToken, /*ignoreCase=*/false,
                            /*separated=*/true, /*noFailAlt=*/false);
     AddSkipTokens(SkipScannerCount() - 1, Pair(1, block.close).c_str());
+    // The closing bracket is the first or the fourth of the inner fixed texts.
+    const std::string_view fixed = kPatterns[kind].fixedTexts;
+    GetSkipScanner(SkipScannerCount() - 1)
+        ->SetFinder(&CCodeSectionParser::FindClosing,
+                    fixed.substr(kPatterns[kind].closeFirst ? 0 : 6, 2), kClosingGroups);
 }
 
 void CCodeSectionParser::AddInnerRegexScanner()
@@ -238,6 +332,8 @@ void CCodeSectionParser::AddInnerRegexScanner()
     AddRegexScannerWhenUsed("\\A((" KIV_CODE_IGNORE ")|(" KIV_CODE_STRING ")|(" KIV_CODE_LPE "))",
                             /*ignoreCase=*/false, /*separated=*/true);
     AddRegexTokens(RegexScannerCount() - 1, groups.c_str());
+    GetRegexScanner(RegexScannerCount() - 1)
+        ->SetReader(&CCodeSectionParser::ReadInnerToken, kInnerRegexGroups);
 }
 
 // SemText = CodeBoth | CodeExtern | CodeIntern | CodeOptional .

@@ -64,6 +64,21 @@ public:
     static const char* FindInnerStop(const char* from, const char* end,
                                      const CMV_SkipScanner<char>& part, int32_t& length,
                                      CMV_SkipScanner<char>::SStopGroups& groups);
+    // The nearest closing bracket of a block at or behind `from`, the
+    // part's one two-character fixed text, with its group (the pattern's
+    // only one); null when there is none. The finder of the blocks'
+    // pass-over skip parts, in place of Boost's search.
+    static const char* FindClosing(const char* from, const char* end,
+                                   const CMV_SkipScanner<char>& part, int32_t& length,
+                                   CMV_SkipScanner<char>::SStopGroups& groups);
+    // The token of the code's inner regex part at `at` (white space and
+    // comments, a string, the export-only opening): none when no
+    // alternative matches there, the token with its groups where only one
+    // can and it divides one way only, else Unknown for Boost. The reader
+    // of that part, in place of Boost's search.
+    static CMV_RegexScanner<char>::ERead ReadInnerToken(const char* at, const char* end,
+                                                        const CMV_RegexScanner<char>& part,
+                                                        CMV_RegexScanner<char>::SReadToken& token);
 
     // One kind of block as the deriving parser numbers it.
     struct SBlock {

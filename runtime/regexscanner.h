@@ -17,6 +17,7 @@
 // Not for the stop tokens of a skipped text (see skipscanner.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -74,8 +75,70 @@ public:
         return m_pairs.First(results);
     }
 
+    // What a reader finds at a position: no token of the pattern, a token
+    // whose length and groups it knows, or a text it leaves to Boost.
+    enum class ERead : uint8_t { None, Token, Unknown };
+    // The token a reader found: its length and the groups the pattern's
+    // Perl-style reading gives it (`ReadGroups`), as offsets from its begin;
+    // every group not told did not take part.
+    struct SReadToken {
+        struct SGroup {
+            int32_t number;
+            int32_t begin;
+            int32_t end;
+        };
+        int32_t length = 0;
+        int32_t count = 0;
+        std::array<SGroup, 4> groups{};
+    };
+    // Reads the pattern's token at `at` by hand, exactly as the search and
+    // `ReadGroups` would (bytes only); asks the part what "\s" takes.
+    using Reader = ERead (*)(const C* at, const C* end, const CMV_RegexScanner& part,
+                             SReadToken& token);
+
+    // From now on `reader` reads the tokens first, and Boost searches only
+    // where it answers Unknown: for a fixed pattern of the readers with
+    // `groups` groups, which then stays uncompiled while the reader knows
+    // every token it meets. Null goes back to the search.
+    void SetReader(Reader reader, int32_t groups)
+    {
+        if constexpr (sizeof(C) == 1) {
+            m_reader = reader;
+            m_readerGroups = groups;
+        }
+    }
+    bool HasReader() const { return m_reader != nullptr; }
+    Reader GetReader() const { return m_reader; }
+    int32_t ReaderGroups() const { return m_readerGroups; }
+
+    // Whether the pattern's "\s" takes `c`: from traits of the kind a
+    // pattern compiled now would have (the same locale).
+    bool IsSpace(C c) const
+    {
+        if constexpr (sizeof(C) == 1) {
+            if (!m_spacesKnown) {
+                const typename Pattern::traits_type traits;
+                static const C kSpace[] = {static_cast<C>('s')};
+                const auto space = traits.lookup_classname(kSpace, kSpace + 1);
+                for (std::size_t i = 0; i < m_spaces.size(); ++i)
+                    m_spaces[i] = traits.isctype(static_cast<C>(i), space);
+                m_spacesKnown = true;
+            }
+            return m_spaces[static_cast<unsigned char>(c)];
+        }
+        return false;
+    }
+
     bool Scan(CMV_Match<C>& match, const C* end, bool /*flag*/) override
     {
+        if constexpr (sizeof(C) == 1) {
+            if (m_reader && HasPattern()) {
+                SReadToken token;
+                const ERead read = m_reader(match.m_begin, end, *this, token);
+                if (read == ERead::None) return false;
+                if (read == ERead::Token) return TakeRead(match, end, token);
+            }
+        }
         if (!GetPattern()) return false;
         if (!match.m_matched) {
             if (!SearchInput(match.m_begin, end, m_results, *m_pattern, kFailureText)) return false;
@@ -120,6 +183,36 @@ public:
     static constexpr const char* kFailureText = "error in regex scanner: ";
 
 protected:
+    // `Scan` for a token the reader found: the same choice against a held
+    // match, and the groups placed as `ReadGroups` leaves them.
+    bool TakeRead(CMV_Match<C>& match, const C* end, const SReadToken& token)
+    {
+        if (match.m_matched &&
+            (token.length < match.m_length ||
+             (token.length == match.m_length && match.m_kind <= EMatchKind::Regex)))
+            return true;
+        const C* const at = match.m_begin;
+        Results& results = match.m_subMatches;
+        results.set_size(static_cast<std::size_t>(m_readerGroups) + 1, at, end);
+        results.set_base(at);
+        results.set_first(at);
+        for (int32_t i = 0; i < token.count; ++i) {
+            const auto& group = token.groups[static_cast<std::size_t>(i)];
+            const auto number = static_cast<std::size_t>(group.number);
+            results.set_first(at + group.begin, number);
+            results.set_second(at + group.end, number, true);
+        }
+        results.set_second(at + token.length, 0, true);
+        const auto [group, record] = Token(results);
+        match.OwnSubMatches();
+        match.m_matched = true;
+        match.m_length = token.length;
+        match.m_kind = EMatchKind::Regex;
+        match.m_symbol = record;
+        match.m_group = group;
+        return true;
+    }
+
     // Makes the match the regex token of the search now in `m_results`.
     // The search chose the token and its length; the groups are read from
     // that text when asked for, the Perl way (`ReadGroups`).
@@ -150,6 +243,10 @@ protected:
     mutable std::basic_string<C> m_patternText;  // kept by SetRegexWhenUsed, not yet compiled
     Results m_results;                           // scratch for scans into a held match
     uint32_t m_generation = 0;                   // counts changes of pattern and table
+    Reader m_reader = nullptr;                   // reads the tokens first when set
+    int32_t m_readerGroups = 0;                  // the pattern's groups, for the reader
+    mutable bool m_spacesKnown = false;          // whether m_spaces is made
+    mutable std::array<bool, 256> m_spaces{};    // byte -> taken by the pattern's "\s"
 };
 
 }  // namespace morva

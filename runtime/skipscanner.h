@@ -87,7 +87,7 @@ public:
             int32_t end;
         };
         int32_t count = 0;
-        std::array<SGroup, 2> groups{};
+        std::array<SGroup, 3> groups{};
     };
 
     // Finds the nearest stop text at or behind `from`: where it begins and,
@@ -104,17 +104,23 @@ public:
     // pattern of the readers whose stop texts are `fixedTexts` (each two
     // characters long, one after the other) and the patterns the finder
     // knows, which it must find exactly as the search would (bytes only).
-    void SetFinder(Finder finder, std::basic_string_view<C> fixedTexts)
+    // `groups`, when not 0, is the number of groups the pattern has: a stop
+    // text whose groups the finder tells then needs no compiled pattern, so
+    // a run whose code the finder reads alone never compiles it.
+    void SetFinder(Finder finder, std::basic_string_view<C> fixedTexts, int32_t groups = 0)
     {
         if constexpr (sizeof(C) == 1) {
             m_finder = finder;
             m_fixedTexts.assign(fixedTexts);
+            m_finderGroups = finder ? groups : 0;
             m_spacesKnown = false;
         }
     }
     bool HasFinder() const { return m_finder != nullptr; }
+    Finder GetFinder() const { return m_finder; }
+    int32_t FinderGroups() const { return m_finderGroups; }
     std::basic_string_view<C> FixedTexts() const { return m_fixedTexts; }
-    // Whether the pattern's "\s" takes `c`; for a finder, once the pattern is compiled.
+    // Whether the pattern's "\s" takes `c`; for a finder.
     bool IsSpace(C c) const
     {
         if constexpr (sizeof(C) == 1) return m_spaces[static_cast<unsigned char>(c)];
@@ -144,10 +150,12 @@ public:
     bool IsAlternative(int32_t tokenNumber) const { return m_alternatives.count(tokenNumber) != 0; }
     int32_t GetSkipNumber() const { return m_skipNumber; }
     bool HasPattern() const { return m_pattern != nullptr || !m_patternText.empty(); }
+    // Whether the pattern has been compiled; for the tests of when that happens.
+    bool PatternCompiled() const { return m_pattern != nullptr; }
 
     bool Scan(CMV_Match<C>& match, const C* end, bool /*flag*/) override
     {
-        if (!Compiled()) return false;
+        if (!HasPattern()) return false;
         if (!match.m_matched) {
             if (!Search(match.m_begin, end, match.m_subMatches)) return false;
             auto entry = FirstGroup(match.m_subMatches);
@@ -186,7 +194,7 @@ protected:
     bool Search(const C* from, const C* end, Results& results) const
     {
         if constexpr (sizeof(C) == 1) {
-            if (m_finder && Compiled()) {
+            if (m_finder) {
                 KnowSpaces();
                 int32_t length = 0;
                 SStopGroups groups;
@@ -204,7 +212,7 @@ protected:
                 return ReadAt(*automaton, from, at, end, results);
             }
         }
-        return SearchInput(from, end, results, *m_pattern, kFailureText);
+        return SearchInput(from, end, results, *Compiled(), kFailureText);
     }
 
     // The results of the search from `from` whose match is [at, spanEnd),
@@ -214,7 +222,9 @@ protected:
     void TakeGroups(const C* from, const C* at, const C* spanEnd, const C* end,
                     const SStopGroups& groups, Results& results) const
     {
-        results.set_size(m_pattern->mark_count() + 1, from, end);
+        const auto marks = m_finderGroups > 0 ? static_cast<std::size_t>(m_finderGroups)
+                                              : Compiled()->mark_count();
+        results.set_size(marks + 1, from, end);
         results.set_base(from);
         results.set_first(at);
         for (int32_t i = 0; i < groups.count; ++i) {
@@ -226,13 +236,14 @@ protected:
         results.set_second(spanEnd, 0, true);
     }
 
-    // The table of what the pattern's "\s" takes, from its own traits (its
-    // locale), made once the pattern is compiled.
+    // The table of what the pattern's "\s" takes: from traits of the kind a
+    // pattern compiled now would have (the same locale), so that the
+    // pattern itself need not be compiled for it.
     void KnowSpaces() const
     {
         if constexpr (sizeof(C) == 1) {
             if (m_spacesKnown) return;
-            const auto& traits = m_pattern->get_traits();
+            const typename Pattern::traits_type traits;
             static const C kSpace[] = {static_cast<C>('s')};
             const auto space = traits.lookup_classname(kSpace, kSpace + 1);
             for (std::size_t i = 0; i < m_spaces.size(); ++i)
@@ -260,8 +271,9 @@ protected:
     {
         const auto flags =
             boost::match_continuous | (at != from ? boost::match_prev_avail : boost::match_default);
-        if (!SearchSpan(from, at, spanEnd, end, results, *m_pattern, kFailureText, flags, from))
-            return SearchInput(from, end, results, *m_pattern, kFailureText);  // not expected
+        const Pattern& pattern = *Compiled();
+        if (!SearchSpan(from, at, spanEnd, end, results, pattern, kFailureText, flags, from))
+            return SearchInput(from, end, results, pattern, kFailureText);  // not expected
         return true;
     }
 
@@ -330,6 +342,7 @@ protected:
     mutable bool m_automatonPrepared = false;
     mutable std::shared_ptr<const CMV_ScanAutomaton> m_automaton;
     Finder m_finder = nullptr;                 // finds the stop texts when set
+    int32_t m_finderGroups = 0;                // the pattern's groups, for the finder; 0: unknown
     std::basic_string<C> m_fixedTexts;         // the finder's two-character stop texts
     mutable bool m_spacesKnown = false;        // whether m_spaces is made
     mutable std::array<bool, 256> m_spaces{};  // byte -> taken by the pattern's "\s"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "notation/tests/rule_fixture.h"
 #include "runtime/ignorescanner.h"
 #include "runtime/match.h"
+#include "runtime/regexscanner.h"
 
 namespace {
 
@@ -136,24 +138,37 @@ std::string SkipScan(morva::CMV_SkipScanner<char>& part, const std::string& text
 // The skip parts of a reader that find their stop texts by hand; the
 // finder of each is taken away and put back around a scan by search.
 struct SFinders {
+    struct SPart {
+        morva::CMV_SkipScanner<char>* part;
+        morva::CMV_SkipScanner<char>::Finder finder;
+        std::string fixed;
+        int32_t groups;
+
+        void Off() const { part->SetFinder(nullptr, ""); }
+        void On() const { part->SetFinder(finder, fixed, groups); }
+    };
+
     template <class Parser>
     explicit SFinders(Parser& parser)
     {
         for (int32_t i = 0; i < parser.SkipScannerCount(); ++i) {
             auto* part = parser.GetSkipScanner(i);
-            if (part->HasFinder()) parts.emplace_back(part, std::string(part->FixedTexts()));
+            if (part->HasFinder())
+                parts.push_back({part, part->GetFinder(), std::string(part->FixedTexts()),
+                                 part->FinderGroups()});
         }
     }
     void Off()
     {
-        for (auto& [part, texts] : parts) part->SetFinder(nullptr, "");
+        for (const SPart& part : parts) part.Off();
     }
     void On()
     {
-        for (auto& [part, texts] : parts)
-            part->SetFinder(&CCodeSectionParser::FindInnerStop, texts);
+        for (const SPart& part : parts) part.On();
     }
-    std::vector<std::pair<morva::CMV_SkipScanner<char>*, std::string>> parts;
+    // The inner parts and the closing parts of the four kinds of block.
+    static constexpr std::size_t kParts = 8;
+    std::vector<SPart> parts;
 };
 
 TEST(CodeBlockFinder, FindsWhatTheSearchFindsFromEveryPosition)
@@ -179,6 +194,11 @@ TEST(CodeBlockFinder, FindsWhatTheSearchFindsFromEveryPosition)
         "  \t\r\n\f  x }}",
         "\"a b\"\"c\" \"d\\\"e\" }}",
         "=}{-{={{{__}-}}}",
+        // Strings with escapes behind other text, where the string is the
+        // stop text found.
+        "x\"a\\\"b\"}}",
+        "x\"\\\\\"\"\\n\\t\" }}",
+        "x\"\\\"\\\"\"=}",
     };
     const char* const pieces[] = {" ",  "\n", "\r", "\f", "/",  "*",  "a",  "/*", "*/",
                                   "//", "\"", "\\", "}}", "{{", "{-", "{=", "{_", "}",
@@ -195,21 +215,162 @@ TEST(CodeBlockFinder, FindsWhatTheSearchFindsFromEveryPosition)
     morva::CEditTextParser code;
     SFinders ruleFinders(rules);
     SFinders codeFinders(code);
-    ASSERT_EQ(ruleFinders.parts.size(), 4u);
-    ASSERT_EQ(codeFinders.parts.size(), 4u);
+    ASSERT_EQ(ruleFinders.parts.size(), SFinders::kParts);
+    ASSERT_EQ(codeFinders.parts.size(), SFinders::kParts);
     for (SFinders* finders : {&ruleFinders, &codeFinders}) {
-        for (auto& [part, fixed] : finders->parts) {
-            SCOPED_TRACE(fixed);
+        for (const SFinders::SPart& part : finders->parts) {
+            SCOPED_TRACE(part.fixed);
             for (const std::string& text : all) {
                 for (std::size_t at = 0; at <= text.size(); ++at) {
-                    const std::string found = SkipScan(*part, text, at);
-                    part->SetFinder(nullptr, "");
-                    const std::string searched = SkipScan(*part, text, at);
-                    part->SetFinder(&CCodeSectionParser::FindInnerStop, fixed);
+                    const std::string found = SkipScan(*part.part, text, at);
+                    part.Off();
+                    const std::string searched = SkipScan(*part.part, text, at);
+                    part.On();
                     ASSERT_EQ(found, searched) << "text \"" << text << "\" from " << at;
                 }
             }
         }
+    }
+}
+
+// The regex parts of a reader that read their tokens by hand.
+template <class Parser>
+std::vector<morva::CMV_RegexScanner<char>*> RegexReaders(Parser& parser)
+{
+    std::vector<morva::CMV_RegexScanner<char>*> parts;
+    for (int32_t i = 0; i < parser.RegexScannerCount(); ++i)
+        if (parser.GetRegexScanner(i)->HasReader()) parts.push_back(parser.GetRegexScanner(i));
+    return parts;
+}
+
+// What a regex part's scan of `text` from `at` leaves, into an empty match
+// (`held` 0) or into one that holds a literal of `held` bytes: whether it
+// found a token, the match's length, kind, group and token, and every
+// sub-match as the token reads them.
+std::string RegexScan(morva::CMV_RegexScanner<char>& part, int32_t held, const std::string& text,
+                      std::size_t at)
+{
+    morva::CMV_Match<char> match;
+    match.Reset(text.data() + at);
+    if (held > 0) {
+        match.m_matched = true;
+        match.m_length = held;
+        match.m_kind = morva::EMatchKind::Literal;
+    }
+    std::ostringstream out;
+    const char* const base = text.data();
+    const bool found = part.Scan(match, text.data() + text.size(), false);
+    out << found;
+    if (!found) return out.str();
+    out << " length " << match.m_length << " kind " << static_cast<int>(match.m_kind);
+    if (match.m_kind != morva::EMatchKind::Regex) return out.str();
+    out << " group " << match.m_group << " token " << (match.m_symbol ? match.m_symbol->id : -1);
+    const auto& subs = match.SubMatches();
+    out << " prefix " << (subs.prefix().first - base) << "-" << (subs.prefix().second - base)
+        << " suffix " << (subs.suffix().first - base) << "-" << (subs.suffix().second - base);
+    for (int i = 0; i < static_cast<int>(subs.size()); ++i) {
+        out << " [" << i << "]";
+        if (subs[i].matched) out << (subs[i].first - base) << "-" << (subs[i].second - base);
+    }
+    return out.str();
+}
+
+TEST(CodeRegexReader, ReadsWhatTheSearchReadsFromEveryPosition)
+{
+    const std::string texts[] = {
+        "",
+        "  \t\r\n\f x",
+        "\"\" \"a b\"\"c\"",
+        "\"a\\\"b\\\\\" \"\\n\"",
+        "\"open",
+        "\"line\nend\"",
+        "{_ {__ {",
+        "x /* c */ y // d\n z",
+        "//\f/* x\n */",
+        "a\\\"x\"",
+    };
+    const char* const pieces[] = {" ",  "\n", "\r", "\t", "\f", "/", "*",  "a",    "/*", "*/",
+                                  "//", "\"", "\\", "{_", "{",  "_", "}}", "\\\"", "\\n"};
+    std::vector<std::string> all(std::begin(texts), std::end(texts));
+    std::mt19937 random(68);
+    for (int n = 0; n < 3000; ++n) {
+        std::string text;
+        const unsigned length = random() % 10;
+        for (unsigned i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
+        all.push_back(text);
+    }
+    morva::CProductionParser rules;
+    morva::CEditTextParser code;
+    const auto ruleParts = RegexReaders(rules);
+    const auto codeParts = RegexReaders(code);
+    ASSERT_EQ(ruleParts.size(), 1u);
+    ASSERT_EQ(codeParts.size(), 1u);
+    for (auto* part : {ruleParts[0], codeParts[0]}) {
+        const auto reader = part->GetReader();
+        const int32_t groups = part->ReaderGroups();
+        for (const std::string& text : all) {
+            for (std::size_t at = 0; at <= text.size(); ++at) {
+                for (const int32_t held : {0, 1, 2}) {
+                    const std::string read = RegexScan(*part, held, text, at);
+                    part->SetReader(nullptr, 0);
+                    const std::string searched = RegexScan(*part, held, text, at);
+                    part->SetReader(reader, groups);
+                    ASSERT_EQ(read, searched)
+                        << "text \"" << text << "\" from " << at << " holding " << held;
+                }
+            }
+        }
+    }
+}
+
+// Code whose stop texts and tokens the finders and the regex reader divide
+// by themselves (brackets, white space, strings) is read without compiling
+// the patterns of the parts that found them; a text only Boost divides (a
+// comment) compiles its part's pattern, and the reading is the same either
+// way.
+TEST(CodeBlockFinder, CodeTheFindersDivideLeavesTheirPatternsUncompiled)
+{
+    struct SRow {
+        const char* text;
+        bool compiles;  // whether a finder part's pattern is compiled by the reading
+    };
+    const SRow rows[] = {
+        {"A{{x = \"s\";  y}}B{-z-}C", false},
+        {"A{_ \"}}\" _}B{=w\t=}", false},
+        {"A{{out << \"a\\n\" << \"\\\"q\\\\\";}}B", false},
+        {"A{{x /* }} */ y}}B", true},
+    };
+    // The pieces of the text as the code reader splits it, and whether it
+    // compiled the pattern of a part that reads by hand.
+    const auto read = [](const std::string& text, bool byHand) {
+        morva::CEditTextParser code;
+        SFinders finders(code);
+        EXPECT_EQ(finders.parts.size(), SFinders::kParts);
+        const auto readers = RegexReaders(code);
+        EXPECT_EQ(readers.size(), 1u);
+        if (!byHand) {
+            finders.Off();
+            for (auto* part : readers) part->SetReader(nullptr, 0);
+        }
+        morva::TextPositions positions;
+        std::string interpreted;
+        std::vector<std::string> pieces;
+        code.Parse(text.data(), text.data() + text.size(), positions, interpreted, pieces, nullptr);
+        std::string split = interpreted;
+        for (const std::string& piece : pieces) split += "[" + piece + "]";
+        bool compiled = false;
+        for (const SFinders::SPart& part : finders.parts)
+            compiled = compiled || part.part->PatternCompiled();
+        for (const auto* part : readers) compiled = compiled || part->PatternCompiled();
+        return std::make_pair(split, compiled);
+    };
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.text);
+        const auto [found, compiled] = read(row.text, true);
+        const auto [searched, searchCompiled] = read(row.text, false);
+        EXPECT_EQ(found, searched);
+        EXPECT_TRUE(searchCompiled);
+        EXPECT_EQ(compiled, row.compiles);
     }
 }
 
@@ -272,7 +433,7 @@ TEST_F(CodeIgnoreRules, ARuleReadsAsTheSearchReadsIt)
     ASSERT_NE(ignore, nullptr);
     ASSERT_TRUE(ignore->HasReader());
     SFinders finders(m_parser);
-    ASSERT_EQ(finders.parts.size(), 4u);
+    ASSERT_EQ(finders.parts.size(), SFinders::kParts);
     for (const char* rule : rules) {
         SCOPED_TRACE(rule);
         ignore->SetRegex(kPattern);  // the searches alone

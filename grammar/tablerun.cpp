@@ -1192,6 +1192,16 @@ private:
                    step.next != CRunTable::kNone ? CStepObserver::kBegin : CStepObserver::kPass);
             if (alternative == CRunTable::kNone)
                 throw CWhatErrorInternal("m_mTokenAlts[iSym] == NULL");
+            // Last in its chain, the alternatives step ends the chain with
+            // its alternative's value whatever the alternative did: without
+            // a block scope to hold, or an error line to write as an error
+            // passes, a frame would only end the chain again, so the
+            // alternative runs in the step's place.
+            if (step.next == CRunTable::kNone && !(scope && StepOf(alternative).ownScope) &&
+                !ErrorLogEnabled) {
+                m_at.step = alternative;
+                return Done(true);
+            }
             SFrame& frame = Push(EFrame::Alt, m_at.table, m_at.production, m_at.step, node, scope);
             m_active = nullptr;
             itp::CScopeBase* body = frame.OpenBody(StepOf(alternative), scope);

@@ -1143,7 +1143,32 @@ private:
 
     // ---- alternatives -------------------------------------------------------
 
+    // The usual decision first, and in few instructions: nothing due, no
+    // trace, the token the step before read still held and deciding an
+    // alternative whose run needs no frame. The test of the token answers
+    // the token itself then (it begins the step and the parse goes on), so
+    // the row's entry for it is the alternative the whole decision takes.
     bool Alternatives(CProduction_ALT& node, const CRunTable::SStep& step, CRunValue& result)
+    {
+        if (m_state.RareEventsDue() || trace::kStep > TraceLevel || step.next != CRunTable::kNone ||
+            ErrorLogEnabled)
+            return Decide(node, step, result);
+        const int32_t token = HeldToken();
+        const std::vector<int32_t>& row = step.choices->row;
+        if (token < 0 || static_cast<size_t>(token) >= row.size() || token == morva::kTokenEps)
+            return Decide(node, step, result);
+        const int32_t alternative = row[static_cast<size_t>(token)];
+        if (alternative == CRunTable::kNone || !InSet(*m_at.table, step.firstSet, token) ||
+            (m_at.scope && StepOf(alternative).ownScope))
+            return Decide(node, step, result);
+        result = CRunValue::Start();
+        m_state.SetBranchName(node.NameText());
+        m_at.step = alternative;
+        return Done(true);
+    }
+
+    [[gnu::noinline]] bool Decide(CProduction_ALT& node, const CRunTable::SStep& step,
+                                  CRunValue& result)
     {
         if (!Begin(kTraceAlt, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
@@ -1563,15 +1588,23 @@ private:
         // A token the one-token buffer holds (the structures test the token
         // a step before them read) answers here. The branch index the
         // state's `GetNext` would note is one this state never reads.
-        if (!m_state.RareEventsDue() &&
-            m_state.GetBufferKind() != static_cast<uint8_t>(morva::EBufferKind::LookAhead)) {
-            using Buffer = morva::CMV_BufferLL1ex<char>;
-            const int32_t held = static_cast<Buffer&>(m_state.Buffer()).HeldTokenId();
-            if (held != Buffer::kTokenAbsent) return held;
+        if (!m_state.RareEventsDue()) {
+            const int32_t held = HeldToken();
+            if (held != kNoHeldToken) return held;
         }
         const int32_t token = m_state.StateBase::GetNext(-1);
         if (m_state.RareEventsDue()) Standstill(scope);
         return token;
+    }
+    // The token the one-token buffer holds, `kNoHeldToken` for none (or for
+    // the look-ahead buffer, which is asked through the state).
+    using HeldBuffer = morva::CMV_BufferLL1ex<char>;
+    static constexpr int32_t kNoHeldToken = HeldBuffer::kTokenAbsent;
+    int32_t HeldToken()
+    {
+        if (m_state.GetBufferKind() == static_cast<uint8_t>(morva::EBufferKind::LookAhead))
+            return kNoHeldToken;
+        return static_cast<HeldBuffer&>(m_state.Buffer()).HeldTokenId();
     }
     // `ReadToken` right after a token was accepted: the buffer holds the
     // next token only where a skip match was split, which the state's own

@@ -1337,7 +1337,42 @@ private:
         return EnterBody(frame, step);
     }
 
-    bool OptionalPassEnded(SFrame& frame, CRunValue& result)
+    // The usual end of a `*` or `+` loop's pass first, and in few
+    // instructions: nothing due, no trace, no `return`, no block scope to
+    // give back, no branch event to raise, and the token after the pass held
+    // and in the loop's FIRST set. The pass end's test answers that token
+    // then, and the next pass begins in the same frame unless the pass
+    // consumed nothing. False where the full pass end decides.
+    [[gnu::always_inline]] bool QuickNextPass(SFrame& frame, CRunValue& result)
+    {
+        if (m_included || m_state.RareEventsDue() || trace::kStep > TraceLevel || frame.block ||
+            steprun::IsReturn(result) || BranchEventsDue(frame.at.scope))
+            return false;
+        const int32_t token = HeldToken();
+        const CRunTable::SStep& step = StepAt(frame.at);
+        if (token < 1 || !InSet(*frame.at.table, step.firstSet, token) ||
+            step.body == CRunTable::kNone)
+            return false;
+        // Where the pass ends is where the next one begins: nothing runs
+        // between.
+        const steprun::CPassMark now(m_state.StateBase::LastPosition(),
+                                     m_state.StateBase::Position(), m_state.StateBase::CurrentId());
+        if (frame.mark->Unchanged(now)) return false;
+        result = CRunValue::Start();
+        m_state.SetBranchName(frame.node->NameText());
+        frame.symbol = token;
+        frame.mark = now;
+        itp::CScopeBase* scope = frame.OpenBody(StepOf(step.body), frame.at.scope);
+        m_at = {frame.at.table, frame.at.production, step.body, scope};
+        return true;
+    }
+
+    [[gnu::noinline]] bool OptionalPassEnded(SFrame& frame, CRunValue& result)
+    {
+        if (QuickNextPass(frame, result)) return true;
+        return OptionalPassEndedFully(frame, result);
+    }
+    [[gnu::noinline]] bool OptionalPassEndedFully(SFrame& frame, CRunValue& result)
     {
         const CRunTable::SStep& step = StepAt(frame.at);
         itp::CScopeBase* scope = frame.at.scope;
@@ -1376,7 +1411,12 @@ private:
         return LoopPass(frame, step, steprun::kBranchRep);
     }
 
-    bool RepetitionPassEnded(SFrame& frame, CRunValue& result)
+    [[gnu::noinline]] bool RepetitionPassEnded(SFrame& frame, CRunValue& result)
+    {
+        if (QuickNextPass(frame, result)) return true;
+        return RepetitionPassEndedFully(frame, result);
+    }
+    [[gnu::noinline]] bool RepetitionPassEndedFully(SFrame& frame, CRunValue& result)
     {
         const CRunTable::SStep& step = StepAt(frame.at);
         itp::CScopeBase* scope = frame.at.scope;
@@ -1656,7 +1696,7 @@ private:
     }
 
     // A step's sets are kept by the table that holds the step.
-    static bool InSet(const CRunTable& table, int32_t set, int32_t token)
+    [[gnu::always_inline]] static bool InSet(const CRunTable& table, int32_t set, int32_t token)
     {
         return set != CRunTable::kNone && table.Contains(set, token);
     }
@@ -1728,6 +1768,14 @@ private:
         if (m_state.GetOnBeginBranch() ||
             (scope && m_state.MayHandle(CMVStepState::kBeginBranchEvent)))
             steprun::BeginBranch(m_state, scope, node, kind);
+    }
+    // Whether a branch's beginning or end raises an event.
+    bool BranchEventsDue(itp::CScopeBase* scope) const
+    {
+        if (m_subCall) return false;
+        return m_state.GetOnBeginBranch() || m_state.GetOnEndBranch() ||
+               (scope && (m_state.MayHandle(CMVStepState::kBeginBranchEvent) ||
+                          m_state.MayHandle(CMVStepState::kEndBranchEvent)));
     }
     void EndBranch(itp::CScopeBase* scope)
     {

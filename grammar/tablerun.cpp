@@ -1282,7 +1282,7 @@ private:
     {
         if (!Begin(kTraceOpt, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        const int32_t symbol = TestToken(*m_at.table, step, node, scope, 1);
+        const int32_t symbol = TestFirst(step, node, scope);
         Notify(&node, CStepObserver::kBegin);
         // A break flag set when the option begins is taken, and the body skipped.
         if (!m_state.TakeBreak() && Alive() && symbol >= 1) {
@@ -1315,7 +1315,7 @@ private:
     {
         if (!Begin(kTraceOrep, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        const int32_t symbol = TestToken(*m_at.table, step, node, scope, 1);
+        const int32_t symbol = TestFirst(step, node, scope);
         Notify(&node, CStepObserver::kBegin);
         if (!m_state.TakeBreak() && Alive() && symbol >= 1) {
             SFrame& frame = Push(EFrame::Orep, m_at.table, m_at.production, m_at.step, node, scope);
@@ -1716,6 +1716,22 @@ private:
     {
         int32_t token = 0;
         return TestToken(table, step, node, scope, firstSetOnly, token);
+    }
+
+    // `TestToken` on the step's FIRST set, answered inline where it usually
+    // is: nothing due, no trace, and the token the step before read held
+    // and in the set.
+    [[gnu::always_inline]] int32_t TestFirst(const CRunTable::SStep& step, CProduction& node,
+                                             itp::CScopeBase* scope)
+    {
+        if (!m_state.RareEventsDue() && !(trace::kQuery > TraceLevel)) {
+            const int32_t token = HeldToken();
+            if (token >= 0 && InSet(*m_at.table, step.firstSet, token)) {
+                m_state.SetBranchName(node.NameText());
+                return token;
+            }
+        }
+        return TestToken(*m_at.table, step, node, scope, 1);
     }
 
     // `steprun::BranchSymbol` on an IF branch's first step.

@@ -140,7 +140,7 @@ public:
     // Whether `token` is in set number `set`: a bit of the set's row, so
     // that a run tests a step's set inline (a negative token is in none).
     // A set spread over more token numbers than a row holds is asked itself.
-    bool Contains(int32_t set, int32_t token) const
+    [[gnu::always_inline]] bool Contains(int32_t set, int32_t token) const
     {
         const SSetRow& row = m_setRows[static_cast<size_t>(set)];
         if (row.wide) return m_sets[static_cast<size_t>(set)].Contains(token);

@@ -207,10 +207,19 @@ public:
     explicit CPassMark(CMVStepState& state)
         : m_last(state.LastPosition()), m_end(state.Position()), m_current(state.CurrentId())
     {}
+    // The mark of the last token's and the current token's positions and
+    // the current token, asked by the caller.
+    CPassMark(int32_t last, int32_t end, int32_t current)
+        : m_last(last), m_end(end), m_current(current)
+    {}
     bool Unchanged(CMVStepState& state) const
     {
         return m_last == state.LastPosition() && m_end == state.Position() &&
                m_current == state.CurrentId();
+    }
+    bool Unchanged(const CPassMark& now) const
+    {
+        return m_last == now.m_last && m_end == now.m_end && m_current == now.m_current;
     }
 
 private:

@@ -1143,7 +1143,32 @@ private:
 
     // ---- alternatives -------------------------------------------------------
 
+    // The usual decision first, and in few instructions: nothing due, no
+    // trace, the token the step before read still held and deciding an
+    // alternative whose run needs no frame. The test of the token answers
+    // the token itself then (it begins the step and the parse goes on), so
+    // the row's entry for it is the alternative the whole decision takes.
     bool Alternatives(CProduction_ALT& node, const CRunTable::SStep& step, CRunValue& result)
+    {
+        if (m_state.RareEventsDue() || trace::kStep > TraceLevel || step.next != CRunTable::kNone ||
+            ErrorLogEnabled)
+            return Decide(node, step, result);
+        const int32_t token = HeldToken();
+        const std::vector<int32_t>& row = step.choices->row;
+        if (token < 0 || static_cast<size_t>(token) >= row.size() || token == morva::kTokenEps)
+            return Decide(node, step, result);
+        const int32_t alternative = row[static_cast<size_t>(token)];
+        if (alternative == CRunTable::kNone || !InSet(*m_at.table, step.firstSet, token) ||
+            (m_at.scope && StepOf(alternative).ownScope))
+            return Decide(node, step, result);
+        result = CRunValue::Start();
+        m_state.SetBranchName(node.NameText());
+        m_at.step = alternative;
+        return Done(true);
+    }
+
+    [[gnu::noinline]] bool Decide(CProduction_ALT& node, const CRunTable::SStep& step,
+                                  CRunValue& result)
     {
         if (!Begin(kTraceAlt, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
@@ -1192,6 +1217,16 @@ private:
                    step.next != CRunTable::kNone ? CStepObserver::kBegin : CStepObserver::kPass);
             if (alternative == CRunTable::kNone)
                 throw CWhatErrorInternal("m_mTokenAlts[iSym] == NULL");
+            // Last in its chain, the alternatives step ends the chain with
+            // its alternative's value whatever the alternative did: without
+            // a block scope to hold, or an error line to write as an error
+            // passes, a frame would only end the chain again, so the
+            // alternative runs in the step's place.
+            if (step.next == CRunTable::kNone && !(scope && StepOf(alternative).ownScope) &&
+                !ErrorLogEnabled) {
+                m_at.step = alternative;
+                return Done(true);
+            }
             SFrame& frame = Push(EFrame::Alt, m_at.table, m_at.production, m_at.step, node, scope);
             m_active = nullptr;
             itp::CScopeBase* body = frame.OpenBody(StepOf(alternative), scope);
@@ -1247,7 +1282,7 @@ private:
     {
         if (!Begin(kTraceOpt, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        const int32_t symbol = TestToken(*m_at.table, step, node, scope, 1);
+        const int32_t symbol = TestFirst(step, node, scope);
         Notify(&node, CStepObserver::kBegin);
         // A break flag set when the option begins is taken, and the body skipped.
         if (!m_state.TakeBreak() && Alive() && symbol >= 1) {
@@ -1280,7 +1315,7 @@ private:
     {
         if (!Begin(kTraceOrep, result)) return true;
         itp::CScopeBase* scope = m_at.scope;
-        const int32_t symbol = TestToken(*m_at.table, step, node, scope, 1);
+        const int32_t symbol = TestFirst(step, node, scope);
         Notify(&node, CStepObserver::kBegin);
         if (!m_state.TakeBreak() && Alive() && symbol >= 1) {
             SFrame& frame = Push(EFrame::Orep, m_at.table, m_at.production, m_at.step, node, scope);
@@ -1302,7 +1337,42 @@ private:
         return EnterBody(frame, step);
     }
 
-    bool OptionalPassEnded(SFrame& frame, CRunValue& result)
+    // The usual end of a `*` or `+` loop's pass first, and in few
+    // instructions: nothing due, no trace, no `return`, no block scope to
+    // give back, no branch event to raise, and the token after the pass held
+    // and in the loop's FIRST set. The pass end's test answers that token
+    // then, and the next pass begins in the same frame unless the pass
+    // consumed nothing. False where the full pass end decides.
+    [[gnu::always_inline]] bool QuickNextPass(SFrame& frame, CRunValue& result)
+    {
+        if (m_included || m_state.RareEventsDue() || trace::kStep > TraceLevel || frame.block ||
+            steprun::IsReturn(result) || BranchEventsDue(frame.at.scope))
+            return false;
+        const int32_t token = HeldToken();
+        const CRunTable::SStep& step = StepAt(frame.at);
+        if (token < 1 || !InSet(*frame.at.table, step.firstSet, token) ||
+            step.body == CRunTable::kNone)
+            return false;
+        // Where the pass ends is where the next one begins: nothing runs
+        // between.
+        const steprun::CPassMark now(m_state.StateBase::LastPosition(),
+                                     m_state.StateBase::Position(), m_state.StateBase::CurrentId());
+        if (frame.mark->Unchanged(now)) return false;
+        result = CRunValue::Start();
+        m_state.SetBranchName(frame.node->NameText());
+        frame.symbol = token;
+        frame.mark = now;
+        itp::CScopeBase* scope = frame.OpenBody(StepOf(step.body), frame.at.scope);
+        m_at = {frame.at.table, frame.at.production, step.body, scope};
+        return true;
+    }
+
+    [[gnu::noinline]] bool OptionalPassEnded(SFrame& frame, CRunValue& result)
+    {
+        if (QuickNextPass(frame, result)) return true;
+        return OptionalPassEndedFully(frame, result);
+    }
+    [[gnu::noinline]] bool OptionalPassEndedFully(SFrame& frame, CRunValue& result)
     {
         const CRunTable::SStep& step = StepAt(frame.at);
         itp::CScopeBase* scope = frame.at.scope;
@@ -1341,7 +1411,12 @@ private:
         return LoopPass(frame, step, steprun::kBranchRep);
     }
 
-    bool RepetitionPassEnded(SFrame& frame, CRunValue& result)
+    [[gnu::noinline]] bool RepetitionPassEnded(SFrame& frame, CRunValue& result)
+    {
+        if (QuickNextPass(frame, result)) return true;
+        return RepetitionPassEndedFully(frame, result);
+    }
+    [[gnu::noinline]] bool RepetitionPassEndedFully(SFrame& frame, CRunValue& result)
     {
         const CRunTable::SStep& step = StepAt(frame.at);
         itp::CScopeBase* scope = frame.at.scope;
@@ -1553,15 +1628,23 @@ private:
         // A token the one-token buffer holds (the structures test the token
         // a step before them read) answers here. The branch index the
         // state's `GetNext` would note is one this state never reads.
-        if (!m_state.RareEventsDue() &&
-            m_state.GetBufferKind() != static_cast<uint8_t>(morva::EBufferKind::LookAhead)) {
-            using Buffer = morva::CMV_BufferLL1ex<char>;
-            const int32_t held = static_cast<Buffer&>(m_state.Buffer()).HeldTokenId();
-            if (held != Buffer::kTokenAbsent) return held;
+        if (!m_state.RareEventsDue()) {
+            const int32_t held = HeldToken();
+            if (held != kNoHeldToken) return held;
         }
         const int32_t token = m_state.StateBase::GetNext(-1);
         if (m_state.RareEventsDue()) Standstill(scope);
         return token;
+    }
+    // The token the one-token buffer holds, `kNoHeldToken` for none (or for
+    // the look-ahead buffer, which is asked through the state).
+    using HeldBuffer = morva::CMV_BufferLL1ex<char>;
+    static constexpr int32_t kNoHeldToken = HeldBuffer::kTokenAbsent;
+    int32_t HeldToken()
+    {
+        if (m_state.GetBufferKind() == static_cast<uint8_t>(morva::EBufferKind::LookAhead))
+            return kNoHeldToken;
+        return static_cast<HeldBuffer&>(m_state.Buffer()).HeldTokenId();
     }
     // `ReadToken` right after a token was accepted: the buffer holds the
     // next token only where a skip match was split, which the state's own
@@ -1613,7 +1696,7 @@ private:
     }
 
     // A step's sets are kept by the table that holds the step.
-    static bool InSet(const CRunTable& table, int32_t set, int32_t token)
+    [[gnu::always_inline]] static bool InSet(const CRunTable& table, int32_t set, int32_t token)
     {
         return set != CRunTable::kNone && table.Contains(set, token);
     }
@@ -1633,6 +1716,22 @@ private:
     {
         int32_t token = 0;
         return TestToken(table, step, node, scope, firstSetOnly, token);
+    }
+
+    // `TestToken` on the step's FIRST set, answered inline where it usually
+    // is: nothing due, no trace, and the token the step before read held
+    // and in the set.
+    [[gnu::always_inline]] int32_t TestFirst(const CRunTable::SStep& step, CProduction& node,
+                                             itp::CScopeBase* scope)
+    {
+        if (!m_state.RareEventsDue() && !(trace::kQuery > TraceLevel)) {
+            const int32_t token = HeldToken();
+            if (token >= 0 && InSet(*m_at.table, step.firstSet, token)) {
+                m_state.SetBranchName(node.NameText());
+                return token;
+            }
+        }
+        return TestToken(*m_at.table, step, node, scope, 1);
     }
 
     // `steprun::BranchSymbol` on an IF branch's first step.
@@ -1685,6 +1784,14 @@ private:
         if (m_state.GetOnBeginBranch() ||
             (scope && m_state.MayHandle(CMVStepState::kBeginBranchEvent)))
             steprun::BeginBranch(m_state, scope, node, kind);
+    }
+    // Whether a branch's beginning or end raises an event.
+    bool BranchEventsDue(itp::CScopeBase* scope) const
+    {
+        if (m_subCall) return false;
+        return m_state.GetOnBeginBranch() || m_state.GetOnEndBranch() ||
+               (scope && (m_state.MayHandle(CMVStepState::kBeginBranchEvent) ||
+                          m_state.MayHandle(CMVStepState::kEndBranchEvent)));
     }
     void EndBranch(itp::CScopeBase* scope)
     {

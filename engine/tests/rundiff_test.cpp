@@ -30,6 +30,7 @@
 #include "engine/tests/run_fixture.h"
 #include "engine/tests/referencerun.h"
 #include "tests/support/case_table.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/mvp_writer.h"
 #include "tests/support/option_combinations.h"
 #include "tests/support/projectsource.h"
@@ -299,5 +300,53 @@ TEST_P(RunForms, TheTableRunAndTheNodeByNodeRunAgreeOnEveryCase)
 
 INSTANTIATE_TEST_SUITE_P(Projects, RunForms, ::testing::ValuesIn(Projects()),
                          [](const auto& info) { return info.param.name; });
+
+// ---- the error log ----------------------------------------------------------
+
+class ErrorLines : public kiv_run_test::RunTest {
+protected:
+    // The error lines a text run writes, without their time stamps.
+    std::vector<std::string> Lines(const std::string& input)
+    {
+        const CLogCapture capture;
+        Run(input);
+        std::vector<std::string> lines;
+        for (const std::string& line : capture.Lines()) {
+            const size_t stamped = line.find(": ");
+            lines.push_back(stamped == std::string::npos ? line : line.substr(stamped + 2));
+        }
+        return lines;
+    }
+};
+
+// An error leaves every node it passes with an error line, innermost first:
+// also an alternatives node that ends its chain, whether it is a
+// production's whole body, nested in another one or last in a loop's body.
+TEST_F(ErrorLines, AnErrorInsideAlternativesWritesTheLinesOfTheNodeByNodeRun)
+{
+    Compile(R"([options]
+Startrule = S
+IgnoreChars = " "
+[production S]
+( "a" ( Inner | "n" ( "m" Inner | "k" ) ) )* EOF
+[production Inner]
+( "b" {{ int z = 0; out << 1 / z; }} | "c" {{ out << "c"; }} )
+)");
+    for (const char* input : {"a c a b a c", "a n m c a n m b", "a n k a n m b"}) {
+        SCOPED_TRACE(input);
+        const std::vector<std::string> table = Lines(input);
+        std::vector<std::string> reference;
+        {
+            CNodeByNodeRun nodeByNode;
+            reference = Lines(input);
+        }
+        EXPECT_EQ(table, reference);
+        const auto alternatives =
+            std::count_if(table.begin(), table.end(), [](const std::string& line) {
+                return line.find("CProduction_ALT::Step") != std::string::npos;
+            });
+        EXPECT_GE(alternatives, 2);
+    }
+}
 
 }  // namespace

@@ -1054,17 +1054,30 @@ private:
         }
         // The callee's table: the caller's, or one made for a production
         // outside it at its first call.
-        const CRunTable::SProduction* known = step.production != CRunTable::kNone
-                                                  ? &Production(*m_at.table, step.production)
-                                                  : nullptr;
-        auto& head = known ? *const_cast<CProduction_LINK*>(known->head)
-                           : *static_cast<CProduction_NT&>(call).m_pLink;
-        if (known ? known->startRule : head.GetIsStartRule()) {
+        if (step.production != CRunTable::kNone) {
+            const CRunTable::SProduction& known = Production(*m_at.table, step.production);
+            auto& head = *const_cast<CProduction_LINK*>(known.head);
+            if (!known.startRule) {
+                if (EnterHead(frame, head, SAt{m_at.table, &known}, scope)) return true;
+                result = CRunValue();
+                return EndCall(frame, result);
+            }
             result = StartRule(head, scope);
             return EndCall(frame, result);
         }
-        const SAt callee = known ? SAt{m_at.table, known} : TableOf(head);
-        if (EnterHead(frame, head, callee, scope)) return true;
+        return CallOutside(frame, *static_cast<CProduction_NT&>(call).m_pLink, scope, result);
+    }
+
+    // A call of a production outside the caller's table, once its frame
+    // holds the rule and the scope.
+    [[gnu::noinline]] bool CallOutside(SFrame& frame, CProduction_LINK& head,
+                                       itp::CScopeBase* scope, CRunValue& result)
+    {
+        if (head.GetIsStartRule()) {
+            result = StartRule(head, scope);
+            return EndCall(frame, result);
+        }
+        if (EnterHead(frame, head, TableOf(head), scope)) return true;
         result = CRunValue();
         return EndCall(frame, result);
     }
@@ -1146,11 +1159,9 @@ private:
         if (!frame.lookAhead) {
             // The called production's value goes to the action waiting
             // before the call; without one the call has no value of its own.
-            if (step.returnMachine && Alive()) {
-                result = ExecuteReturn(step, at.scope, result);
+            if (step.returnMachine || trace::kMethod > TraceLevel) {
+                result = Alive() ? ExecuteReturn(step, at.scope, result) : CRunValue();
             } else {
-                if (!step.returnMachine && trace::kMethod > TraceLevel && Alive())
-                    TraceEnter("CProduction::ExecuteReturn", "", trace::kMethod);
                 result = CRunValue();
             }
         }

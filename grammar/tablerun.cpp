@@ -149,10 +149,13 @@ public:
     CRunValue Run(CProduction& first, itp::CScopeBase* scope)
     {
         // Every step runs a bounded number of small frames below this one
-        // (the loop does not nest), so with the production nesting's reserve
-        // and a margin left here the stack cannot refuse a level below.
+        // (the loop does not nest), so with the production and rule
+        // nestings' reserves and a margin left here the stack cannot refuse
+        // a level or a rule below.
         m_stackRoomy =
-            m_stackWatch.BytesLeft() >= steprun::kProductionNesting.stackReserve + kStepFrames;
+            m_stackWatch.BytesLeft() >=
+            std::max(steprun::kProductionNesting.stackReserve, morva::kRuleNesting.stackReserve) +
+                kStepFrames;
         try {
             const CRunTable::SPlace* place = m_table ? m_table->PlaceOf(&first) : nullptr;
             if (place && place->step != CRunTable::kNone) {
@@ -1026,23 +1029,22 @@ private:
     // structure, and the loop's own code stays small.
     [[gnu::noinline]] bool Call(CProduction& call, const CRunTable::SStep& step, CRunValue& result)
     {
-        if (!Begin(kTraceNT, result)) return true;
-        // Without a rare event due no observer hears and the parse goes on.
-        if (m_state.RareEventsDue()) {
-            Notify(&call, CStepObserver::kBegin);
-            if (!Alive()) {
-                Notify(&call, CStepObserver::kEnd);
-                m_active = nullptr;
-                return false;
-            }
+        // Without a rare event due or a step trace no observer hears, no
+        // inclusion is pending and the parse goes on; the call writes its
+        // value on every way its chain can end with it.
+        if (m_state.RareEventsDue() || trace::kStep > TraceLevel) {
+            if (const std::optional<bool> answer = CallBegins(call, result)) return *answer;
+        } else {
+            m_active = kTraceNT;
         }
         if (step.emptyAlternative && m_state.CurrentId() == morva::kTokenEps) m_state.Accept(true);
-        SFrame& frame =
-            Push(EFrame::Call, m_at.table, m_at.production, m_at.step, call, m_at.scope);
+        SFrame& frame = PushCall(call, step.machine);
         m_active = nullptr;
-        frame.machine = step.machine;
-        EnterRule(frame, step.nextScanner, step.atRuleEnd ? 1 : 0, step.skipScanner);
-        frame.lookAhead = m_lookAhead;
+        // While the stack is roomy (see `Run`) only the count can refuse the
+        // rule.
+        m_state.StateBase::PushRule(step.nextScanner, step.atRuleEnd ? 1 : 0, step.skipScanner,
+                                    m_stackRoomy);
+        frame.ruleEntered = true;
         itp::CScopeBase* scope = m_at.scope;
         if (!frame.lookAhead) {
             // A look-ahead only asks whether the production matches: no
@@ -1052,19 +1054,48 @@ private:
         }
         // The callee's table: the caller's, or one made for a production
         // outside it at its first call.
-        const CRunTable::SProduction* known = step.production != CRunTable::kNone
-                                                  ? &Production(*m_at.table, step.production)
-                                                  : nullptr;
-        auto& head = known ? *const_cast<CProduction_LINK*>(known->head)
-                           : *static_cast<CProduction_NT&>(call).m_pLink;
-        if (known ? known->startRule : head.GetIsStartRule()) {
+        if (step.production != CRunTable::kNone) {
+            const CRunTable::SProduction& known = Production(*m_at.table, step.production);
+            auto& head = *const_cast<CProduction_LINK*>(known.head);
+            if (!known.startRule) {
+                if (EnterHead(frame, head, SAt{m_at.table, &known}, scope)) return true;
+                result = CRunValue();
+                return EndCall(frame, result);
+            }
             result = StartRule(head, scope);
             return EndCall(frame, result);
         }
-        const SAt callee = known ? SAt{m_at.table, known} : TableOf(head);
-        if (EnterHead(frame, head, callee, scope)) return true;
+        return CallOutside(frame, *static_cast<CProduction_NT&>(call).m_pLink, scope, result);
+    }
+
+    // A call of a production outside the caller's table, once its frame
+    // holds the rule and the scope.
+    [[gnu::noinline]] bool CallOutside(SFrame& frame, CProduction_LINK& head,
+                                       itp::CScopeBase* scope, CRunValue& result)
+    {
+        if (head.GetIsStartRule()) {
+            result = StartRule(head, scope);
+            return EndCall(frame, result);
+        }
+        if (EnterHead(frame, head, TableOf(head), scope)) return true;
         result = CRunValue();
         return EndCall(frame, result);
+    }
+
+    // A call's beginning while rare events are due or steps are traced:
+    // empty when the call goes on, else what the call answers.
+    [[gnu::noinline]] std::optional<bool> CallBegins(CProduction& call, CRunValue& result)
+    {
+        if (!Begin(kTraceNT, result)) return true;
+        if (m_state.RareEventsDue()) {
+            Notify(&call, CStepObserver::kBegin);
+            if (!Alive()) {
+                Notify(&call, CStepObserver::kEnd);
+                m_active = nullptr;
+                return false;
+            }
+        }
+        return std::nullopt;
     }
 
     // The callee's head begins: false when its level is refused (the run
@@ -1128,7 +1159,11 @@ private:
         if (!frame.lookAhead) {
             // The called production's value goes to the action waiting
             // before the call; without one the call has no value of its own.
-            result = Alive() ? ExecuteReturn(step, at.scope, result) : CRunValue();
+            if (step.returnMachine || trace::kMethod > TraceLevel) {
+                result = Alive() ? ExecuteReturn(step, at.scope, result) : CRunValue();
+            } else {
+                result = CRunValue();
+            }
         }
         LeaveRule(frame);
         Notify(frame.node, CStepObserver::kEnd);
@@ -1476,6 +1511,23 @@ private:
         frame.calleeScope = nullptr;
         frame.events = false;
         frame.lookAhead = false;
+        return frame;
+    }
+
+    // A call's frame: only what a call reads is written, the rest of the
+    // frame is a structure's (`Clear` left it empty) or written by the
+    // callee's head (`EnterHead`). The head stays null until then, so that
+    // an error before it writes no line of the head's.
+    [[gnu::always_inline]] SFrame& PushCall(CProduction& node, CMVMachine* machine)
+    {
+        if (m_depth == m_frames.size()) m_frames.push_back(std::make_unique<SFrame>());
+        SFrame& frame = *m_frames[m_depth++];
+        frame.kind = EFrame::Call;
+        frame.at = m_at;
+        frame.node = &node;
+        frame.machine = machine;
+        frame.head = nullptr;
+        frame.lookAhead = m_lookAhead;
         return frame;
     }
 
@@ -1859,8 +1911,9 @@ private:
     // Bytes of stack the steps take below `Run` at the most, with room to
     // spare: a step's own frame and the few it calls before a level is entered.
     static constexpr std::size_t kStepFrames = std::size_t{16} * 1024;
-    // Whether the stack left where the run began keeps the nesting's
-    // reserve below every step: then only the count can refuse a level.
+    // Whether the stack left where the run began keeps the nestings'
+    // reserves below every step: then only the counts can refuse a level or
+    // a rule.
     bool m_stackRoomy = false;
     SAt m_at;
     std::vector<std::unique_ptr<SFrame>> m_frames;

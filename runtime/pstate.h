@@ -681,13 +681,17 @@ public:
         PushRule(scanner, ruleEnd, skipScanner);
     }
     // `EnterRule` without the call: the run enters a rule at every production
-    // call, so it takes the record's push inline.
+    // call, so it takes the record's push inline. `stackRoomy`: the caller
+    // knows that more than the nesting's stack reserve is left, so that only
+    // the count can refuse the rule.
     [[gnu::always_inline]] void PushRule(Scanner* scanner, uint8_t ruleEnd,
-                                         SkipScanner* skipScanner)
+                                         SkipScanner* skipScanner, bool stackRoomy = false)
     {
         // The run's outermost rule learns the stack the run is on.
         if (m_RuleEndScannerStack.empty()) m_stackWatch.Learn();
-        if (kRuleNesting.Reached(m_RuleEndScannerStack.size(), m_stackWatch)) NestedTooDeep();
+        if (stackRoomy ? m_RuleEndScannerStack.size() >= kRuleNesting.maxDepth
+                       : kRuleNesting.Reached(m_RuleEndScannerStack.size(), m_stackWatch))
+            NestedTooDeep();
         // The walk stops at a record whose caller cannot end there; below
         // this record it meets what it meets from the record underneath.
         Scanner* walkSecond = nullptr;

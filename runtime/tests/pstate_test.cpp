@@ -537,26 +537,37 @@ TEST(ParseState, ConversionsOfTokenTexts)
     EXPECT_THROW(state.dbl(), CMV_SemError);
 }
 
-// Nesting deeper than the limit is a parse error, thrown or recorded.
+// Nesting deeper than the limit is a parse error, thrown or recorded; also
+// where the caller knows the stack is roomy and only the count is asked.
 TEST(ParseState, RuleNestingIsBounded)
 {
-    Plugin plugin(nullptr);
-    const char* input = "";
-    CMV_ParseState<char> state(&plugin, input, input);
-    for (std::size_t i = 0; i < kMaxRuleDepth; ++i) state.EnterRule(nullptr, 0, nullptr);
-    try {
-        state.EnterRule(nullptr, 0, nullptr);
-        FAIL() << "no error";
-    } catch (const CMV_ParseError& error) {
-        EXPECT_STREQ(error.GetText(), "too many nested rules (limit is 4096)");
+    for (const bool roomy : {false, true}) {
+        SCOPED_TRACE(roomy ? "the count only" : "the count and the stack");
+        Plugin plugin(nullptr);
+        const char* input = "";
+        CMV_ParseState<char> state(&plugin, input, input);
+        const auto enter = [&] {
+            if (roomy) {
+                state.PushRule(nullptr, 0, nullptr, true);
+            } else {
+                state.EnterRule(nullptr, 0, nullptr);
+            }
+        };
+        for (std::size_t i = 0; i < kMaxRuleDepth; ++i) enter();
+        try {
+            enter();
+            FAIL() << "no error";
+        } catch (const CMV_ParseError& error) {
+            EXPECT_STREQ(error.GetText(), "too many nested rules (limit is 4096)");
+        }
+        EXPECT_EQ(state.RuleEndStack().size(), kMaxRuleDepth);
+        plugin.UseExcept(false);
+        enter();
+        EXPECT_TRUE(state.IsStopped());
+        EXPECT_EQ(state.RuleEndStack().size(), kMaxRuleDepth + 1);
+        ASSERT_TRUE(plugin.HasMessages());
+        EXPECT_STREQ(plugin.MessagesBegin()->GetText(), "too many nested rules (limit is 4096)");
     }
-    EXPECT_EQ(state.RuleEndStack().size(), kMaxRuleDepth);
-    plugin.UseExcept(false);
-    state.EnterRule(nullptr, 0, nullptr);
-    EXPECT_TRUE(state.IsStopped());
-    EXPECT_EQ(state.RuleEndStack().size(), kMaxRuleDepth + 1);
-    ASSERT_TRUE(plugin.HasMessages());
-    EXPECT_STREQ(plugin.MessagesBegin()->GetText(), "too many nested rules (limit is 4096)");
 }
 
 // Boost.Regex gives up on a nested repetition over a long run of blanks (its

@@ -150,6 +150,26 @@ public:
         return result;
     }
 
+    // A scan may write its token straight into the current slot where
+    // `HeldTokenId` found none (and the input has not ended): the slot then
+    // lies at the last token's end, fresh but for its place (see `Shift`),
+    // and its cache belongs to the token written. `TakePlaced` ends it.
+    Token& OpenSlot() { return Current(); }
+    Cache& OpenCache() { return m_current->cache; }
+
+    // `StoreMatch` for a token written into the open slot, which a scanner
+    // leaves without its end: a literal, a pattern token whose search is
+    // owed, or the end of input, each ending after its length. The next
+    // slot is empty, as no skip match was split.
+    [[gnu::always_inline]] int32_t TakePlaced()
+    {
+        Token& current = Current();
+        current.m_end = current.m_begin + current.m_length;
+        Token& next = Next();
+        next.m_skipBegin = next.m_begin = next.m_end = current.m_end;
+        return current.m_symbol ? current.m_symbol->id : kTokenUnrecognized;
+    }
+
     int32_t SubExpressionCount() override { return Count(Last()); }
     int32_t NextSubExpressionCount() override { return Count(Current()); }
     bool IsMatched(int32_t index, bool relative) override

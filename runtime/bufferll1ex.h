@@ -1,8 +1,8 @@
 // The one-token buffer: the last, current and next token as three plain
 // token slots, their sub-expression results kept beside them.
 //
-// It serves ordinary parsing. A scanned match is copied into a slot field by
-// field; its sub-match results (or the Boost search it still owes) are handed
+// It serves ordinary parsing. A match is copied into a slot (a scanner's
+// short way writes straight into it); its results (or owed search) are handed
 // to the slot's cache by one exchange, so storing a token moves no results
 // and allocates nothing once warm. Accepting a token turns the three slots
 // round (last, current, next name other slots), which copies nothing. A skip

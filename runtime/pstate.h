@@ -3,8 +3,8 @@
 // One token: `SetScanner`, then `GetNext`; the buffer answers when it holds a
 // current token, else `Scan` runs the position's scanner, then, as far as the
 // rules in between can end here, the enclosing rules' scanners (innermost
-// first, each once, best match winning), finally the skip scanners;
-// `TakeMatch` hands the result to the buffer; `Accept` consumes it. Rules are
+// first, each once, best match winning), finally the skip scanners; `TakeMatch`
+// hands the result to the buffer (a short way writes it there); `Accept` consumes it. Rules are
 // entered and left around every rule; the scan pushes inclusions, leaving
 // their start rule pops them.
 // Invariants: one token buffer, owned; a scan empties a tried set before it

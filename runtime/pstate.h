@@ -1086,21 +1086,36 @@ protected:
     {
         const Ptr start = OneTokenBuffer().LastEnd();
         const Ptr end = OneTokenBuffer().End();
-        m_excludedTokens.clear();
-        m_match.Reset(start);
         CMV_LocalScanner<C>* ignoreCursor = nullptr;
-        try {
-            Ptr begin = start;
-            const bool found = m_scanner->ScanShortWay(
-                use, m_match, begin, end, ignoreCursor, m_match.m_subMatches,
-                [this](const boost::basic_regex<C>* pattern, Ptr spanEnd, Ptr inputEnd,
-                       const char* failureText) {
-                    m_match.OweSubMatches(pattern, spanEnd, inputEnd, failureText);
-                });
+        Ptr begin = start;
+        // The match (and the tried set) is made ready only where a scan
+        // reads into it; until then `begin` alone is what it would hold.
+        bool matchReady = false;
+        const auto readyMatch = [&] {
+            if (matchReady) return;
+            matchReady = true;
+            m_excludedTokens.clear();
+            m_match.Reset(start);
             m_match.m_begin = begin;
-            if (found) {
-                ScanFurtherAtRuleEnd(start, end, ignoreCursor, DynamicScanner());
-                return TakeScanned();
+        };
+        try {
+            // A scanner that admits no token here only passes the ignored
+            // text, unless the input ends there.
+            if (Scanner::FindsNothingShortWay(use))
+                m_scanner->SkipIgnoredShortWay(use, begin, end, ignoreCursor);
+            if (!Scanner::FindsNothingShortWay(use) || begin == end) {
+                readyMatch();
+                const bool found = m_scanner->ScanShortWay(
+                    use, m_match, begin, end, ignoreCursor, m_match.m_subMatches,
+                    [this](const boost::basic_regex<C>* pattern, Ptr spanEnd, Ptr inputEnd,
+                           const char* failureText) {
+                        m_match.OweSubMatches(pattern, spanEnd, inputEnd, failureText);
+                    });
+                m_match.m_begin = begin;
+                if (found) {
+                    ScanFurtherAtRuleEnd(start, end, ignoreCursor, DynamicScanner());
+                    return TakeScanned();
+                }
             }
             const RuleRecord& top = m_RuleEndScannerStack.back();
             Scanner* const further[2] = {
@@ -1110,22 +1125,24 @@ protected:
             for (int i = 0; i < 2; ++i) {
                 Scanner* const scanner = further[i];
                 if (!scanner) continue;
-                const auto* shortWay = m_match.m_matched || m_match.m_kind != EMatchKind::None
-                                           ? nullptr
-                                           : ShortWayOf(*scanner);
+                const bool fresh =
+                    !matchReady || (!m_match.m_matched && m_match.m_kind == EMatchKind::None);
+                const auto* shortWay = fresh ? ShortWayOf(*scanner) : nullptr;
                 if (shortWay) {
-                    begin = m_match.m_begin;
+                    if (matchReady) begin = m_match.m_begin;
                     const bool placed = PlaceShortWay(*scanner, *shortWay, begin, ignoreCursor);
-                    m_match.m_begin = begin;
+                    if (matchReady) m_match.m_begin = begin;
                     if (placed) return TakePlaced();
-                } else if (ScanFurther(scanner, furtherEnd[i], start, end, ignoreCursor,
-                                       DynamicScanner())) {
-                    break;
+                    continue;
                 }
+                readyMatch();
+                if (ScanFurther(scanner, furtherEnd[i], start, end, ignoreCursor, DynamicScanner()))
+                    break;
             }
         } catch (const CMV_RegexFailure<C>& failure) {
             return RegexFailureInPlace(start, failure);
         }
+        readyMatch();
         return TakeScanned();
     }
 

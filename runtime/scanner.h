@@ -135,6 +135,25 @@ public:
         return use;
     }
 
+    // The first step of `ScanShortWay`: the ignored text from `begin` on is
+    // passed over unless `ignoreCursor` names the ignore part already.
+    template <class Use>
+    [[gnu::always_inline]] void SkipIgnoredShortWay(const Use& use, const C*& begin, const C* end,
+                                                    CMV_LocalScanner<C>*& ignoreCursor) const
+    {
+        if (m_ignore && ignoreCursor != m_ignore) {
+            ignoreCursor = m_ignore;
+            begin = SkipByTable(use.ignoreTable.data(), begin, end);
+        }
+    }
+
+    // Whether the short way (`use`) can find nothing but the end of input.
+    template <class Use>
+    static bool FindsNothingShortWay(const Use& use)
+    {
+        return use.nothing;
+    }
+
     // The short way of a scan (`ShortWay` answered `use`) from `begin`, where
     // the scan starts, into `token`, which holds no token yet and lies there:
     // a token buffer's slot or a match. `begin` ends after the ignored text,
@@ -151,10 +170,7 @@ public:
                                              Owe&& owe) const
     {
         if constexpr (kByteInput) {
-            if (m_ignore && ignoreCursor != m_ignore) {
-                ignoreCursor = m_ignore;
-                begin = SkipByTable(use.ignoreTable.data(), begin, end);
-            }
+            SkipIgnoredShortWay(use, begin, end, ignoreCursor);
             const C* const at = begin;
             if (at == end) {
                 token.m_begin = at;

@@ -396,6 +396,9 @@ protected:
         std::shared_ptr<const CMV_ScanAutomaton> tokens;  // literals and pattern; null: the parts
         std::shared_ptr<const CMV_ScanAutomaton> ignore;  // ignore pattern; null: the part
         const CMV_RegexScanner<C>* regex = nullptr;       // set when the pattern is in `tokens`
+        // `regex`'s compiled pattern once a token asked for it (null before):
+        // it lives as long as the part, and a new one makes a new use.
+        mutable const boost::basic_regex<C>* pattern = nullptr;
         const CMV_RegexScanner<C>* emptyRegex = nullptr;  // a part without pattern, watched
         const CMV_IgnoreScanner<C>* ignorePart =
             nullptr;  // set when `ignore` or the table serves it
@@ -680,7 +683,8 @@ protected:
         // only: the text behind cannot make it give up.
         const C* const spanEnd = at + found.patternLength;
         // Compiled at the part's first token, not when the automaton was made.
-        const boost::basic_regex<C>* const pattern = use.regex->GetPattern();
+        const boost::basic_regex<C>* pattern = use.pattern;
+        if (!pattern) pattern = use.pattern = use.regex->GetPattern();
         if (!token.decided) {
             SearchSpan(at, at, spanEnd, end, scratch, *pattern, failureText);
             std::tie(group, record) = use.regex->FirstGroup(scratch);

@@ -68,7 +68,7 @@ CATEGORIES = [
     # The parse state's scan entry points hold the position's scanner inlined:
     # their own cost is the automaton's walk, so they count as scanning.
     ("scanning", r"CMV_Scanner|ScanAutomaton|RunWalk|CMV_Match|CMV_Dynamic|CMV_AtomProbe|regex|perl_matcher|re_detail|sub_match|"
-                 r"ParseState<[^>]*>::(Scan|RunScan|ScanNext|ScanSkipped|TakeOverBySkip|ScanAtRuleEnd|ScanFurther)\b"),
+                 r"ParseState<[^>]*>::(Scan|RunScan|ScanNext|ScanSkipped|TakeOverBySkip|ScanAtRuleEnd|ScanAtRuleEndInPlace|ScanFurther)\b"),
     ("parse state and token buffer", r"ParseState|CMV_Buffer|prod_log|CMV_Token"),
     ("interpreter calls", r"CCall::|CFunctionValue|CallScript|CMethodCall|CallValueMethod|ParamsToNewScope|BindParameters|"
                           r"CMVMachine|CCallFrame|ActivationFrame|ExecuteReturn|CReturn"),

@@ -1,8 +1,8 @@
 // The one-token buffer: the last, current and next token as three plain
 // token slots, their sub-expression results kept beside them.
 //
-// It serves ordinary parsing. A scanned match is copied into a slot field by
-// field; its sub-match results (or the Boost search it still owes) are handed
+// It serves ordinary parsing. A match is copied into a slot (a scanner's
+// short way writes straight into it); its results (or owed search) are handed
 // to the slot's cache by one exchange, so storing a token moves no results
 // and allocates nothing once warm. Accepting a token turns the three slots
 // round (last, current, next name other slots), which copies nothing. A skip
@@ -148,6 +148,26 @@ public:
         const bool result = Last().m_end != Current().m_end || CurrentSymbolId() == kTokenEof;
         Shift();
         return result;
+    }
+
+    // A scan may write its token straight into the current slot where
+    // `HeldTokenId` found none (and the input has not ended): the slot then
+    // lies at the last token's end, fresh but for its place (see `Shift`),
+    // and its cache belongs to the token written. `TakePlaced` ends it.
+    Token& OpenSlot() { return Current(); }
+    Cache& OpenCache() { return m_current->cache; }
+
+    // `StoreMatch` for a token written into the open slot, which a scanner
+    // leaves without its end: a literal, a pattern token whose search is
+    // owed, or the end of input, each ending after its length. The next
+    // slot is empty, as no skip match was split.
+    [[gnu::always_inline]] int32_t TakePlaced()
+    {
+        Token& current = Current();
+        current.m_end = current.m_begin + current.m_length;
+        Token& next = Next();
+        next.m_skipBegin = next.m_begin = next.m_end = current.m_end;
+        return current.m_symbol ? current.m_symbol->id : kTokenUnrecognized;
     }
 
     int32_t SubExpressionCount() override { return Count(Last()); }

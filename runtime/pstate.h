@@ -3,8 +3,8 @@
 // One token: `SetScanner`, then `GetNext`; the buffer answers when it holds a
 // current token, else `Scan` runs the position's scanner, then, as far as the
 // rules in between can end here, the enclosing rules' scanners (innermost
-// first, each once, best match winning), finally the skip scanners;
-// `TakeMatch` hands the result to the buffer; `Accept` consumes it. Rules are
+// first, each once, best match winning), finally the skip scanners; `TakeMatch`
+// hands the result to the buffer (a short way writes it there); `Accept` consumes it. Rules are
 // entered and left around every rule; the scan pushes inclusions, leaving
 // their start rule pops them.
 // Invariants: one token buffer, owned; a scan empties a tried set before it
@@ -994,13 +994,172 @@ protected:
         if (answered) return held;
         if (StoppedNow()) return kTokenUnrecognized;
         m_state = Code(EStateCode::Nothing);
+        // The scans whose token the one-token buffer takes in place: the
+        // position's scanner alone, or at a plain rule end (`RunScan`).
+        if (m_bufferKind != static_cast<uint8_t>(EBufferKind::LookAhead) && m_scanner &&
+            !m_skipScanner) {
+            const bool alone = !WalkGoesOn(m_ruleEnd) || (m_ruleEnd == Code(ERuleEnd::CanEnd) &&
+                                                          m_RuleEndScannerStack.empty());
+            if (alone ||
+                (m_ruleEnd == Code(ERuleEnd::CanEnd) && m_RuleEndScannerStack.back().walkPlain)) {
+                if (const auto* use = ShortWayOf(*m_scanner))
+                    return alone ? ScanInPlace(*use) : ScanAtRuleEndInPlace(*use);
+            }
+        }
         Scan();
+        return TakeScanned();
+    }
+
+    // What `GetNext` answers after `Scan`: the match taken by the buffer, or
+    // no token.
+    int32_t TakeScanned()
+    {
         // No state overrides how a match is taken: the call is direct.
         if (m_match.m_matched) return CMV_ParseState::TakeMatch();
         if (m_match.m_kind == EMatchKind::Skip) {
             m_state = Code(EStateCode::SkipWithoutStop);
             m_rareEvents = true;
         }
+        return kTokenUnrecognized;
+    }
+
+    // The short way of `scanner` for a scan that starts afresh (null: none).
+    [[gnu::always_inline]] const auto* ShortWayOf(const Scanner& scanner) const
+    {
+        return scanner.ShortWay(
+            [this] { return m_plugin && m_plugin->GetDynamicScanner() != nullptr; });
+    }
+
+    // The short way of `scanner` (`use`) from `begin` into the one-token
+    // buffer's open slot; `begin` ends after the ignored text.
+    template <class Use>
+    [[gnu::always_inline]] bool PlaceShortWay(const Scanner& scanner, const Use& use, Ptr& begin,
+                                              CMV_LocalScanner<C>*& ignoreCursor)
+    {
+        auto& buffer = OneTokenBuffer();
+        auto& cache = buffer.OpenCache();
+        return scanner.ScanShortWay(
+            use, buffer.OpenSlot(), begin, buffer.End(), ignoreCursor, m_trial.m_subMatches,
+            [&cache, &begin](const boost::basic_regex<C>* pattern, Ptr spanEnd, Ptr end,
+                             const char* failureText) {
+                cache.Owe(pattern, begin, spanEnd, end, failureText);
+            });
+    }
+
+    // The one-token buffer that the scans in place write into; its class is
+    // final, so its operations are called directly.
+    CMV_BufferLL1ex<C>& OneTokenBuffer() { return static_cast<CMV_BufferLL1ex<C>&>(*m_buffer); }
+
+    // The token written in place, taken as `TakeMatch` takes a match.
+    int32_t TakePlaced()
+    {
+        const int32_t number = OneTokenBuffer().TakePlaced();
+        m_state = number == kTokenEof ? Code(EStateCode::EndOfInput) : Code(EStateCode::Token);
+        return number;
+    }
+
+    // `Scan` and `TakeMatch` where the position's scanner alone reads the
+    // token and takes its short way (`RunScan`'s common case): the token is
+    // written straight into the one-token buffer's open slot, not copied
+    // there from the match. The state and the match are left as the two
+    // calls leave them.
+    template <class Use>
+    [[gnu::always_inline]] int32_t ScanInPlace(const Use& use)
+    {
+        const Ptr start = OneTokenBuffer().LastEnd();
+        Ptr begin = start;
+        CMV_LocalScanner<C>* ignoreCursor = nullptr;
+        bool found = false;
+        try {
+            found = PlaceShortWay(*m_scanner, use, begin, ignoreCursor);
+        } catch (const CMV_RegexFailure<C>& failure) {
+            return RegexFailureInPlace(start, failure);
+        }
+        if (found) return TakePlaced();
+        m_match.Reset(start);
+        m_match.m_begin = begin;
+        return kTokenUnrecognized;
+    }
+
+    // `ScanInPlace` at a plain rule end (`ScanAtRuleEnd`): the position's
+    // scanner (its short way, `use`) reads into the match; while that holds
+    // nothing, each further scanner that takes its short way writes into
+    // the slot, and one that does not reads into the match as before.
+    template <class Use>
+    [[gnu::noinline]] int32_t ScanAtRuleEndInPlace(const Use& use)
+    {
+        const Ptr start = OneTokenBuffer().LastEnd();
+        const Ptr end = OneTokenBuffer().End();
+        CMV_LocalScanner<C>* ignoreCursor = nullptr;
+        Ptr begin = start;
+        // The match (and the tried set) is made ready only where a scan
+        // reads into it; until then `begin` alone is what it would hold.
+        bool matchReady = false;
+        const auto readyMatch = [&] {
+            if (matchReady) return;
+            matchReady = true;
+            m_excludedTokens.clear();
+            m_match.Reset(start);
+            m_match.m_begin = begin;
+        };
+        try {
+            // A scanner that admits no token here only passes the ignored
+            // text, unless the input ends there.
+            if (Scanner::FindsNothingShortWay(use))
+                m_scanner->SkipIgnoredShortWay(use, begin, end, ignoreCursor);
+            if (!Scanner::FindsNothingShortWay(use) || begin == end) {
+                readyMatch();
+                const bool found = m_scanner->ScanShortWay(
+                    use, m_match, begin, end, ignoreCursor, m_match.m_subMatches,
+                    [this](const boost::basic_regex<C>* pattern, Ptr spanEnd, Ptr inputEnd,
+                           const char* failureText) {
+                        m_match.OweSubMatches(pattern, spanEnd, inputEnd, failureText);
+                    });
+                m_match.m_begin = begin;
+                if (found) {
+                    ScanFurtherAtRuleEnd(start, end, ignoreCursor, DynamicScanner());
+                    return TakeScanned();
+                }
+            }
+            const RuleRecord& top = m_RuleEndScannerStack.back();
+            Scanner* const further[2] = {
+                top.scanner != m_scanner ? top.scanner : nullptr,
+                top.walkSecond && top.walkSecond != m_scanner ? top.walkSecond : nullptr};
+            const uint8_t furtherEnd[2] = {top.ruleEnd, top.walkSecondEnd};
+            for (int i = 0; i < 2; ++i) {
+                Scanner* const scanner = further[i];
+                if (!scanner) continue;
+                const bool fresh =
+                    !matchReady || (!m_match.m_matched && m_match.m_kind == EMatchKind::None);
+                const auto* shortWay = fresh ? ShortWayOf(*scanner) : nullptr;
+                if (shortWay) {
+                    if (matchReady) begin = m_match.m_begin;
+                    const bool placed = PlaceShortWay(*scanner, *shortWay, begin, ignoreCursor);
+                    if (matchReady) m_match.m_begin = begin;
+                    if (placed) return TakePlaced();
+                    continue;
+                }
+                readyMatch();
+                if (ScanFurther(scanner, furtherEnd[i], start, end, ignoreCursor, DynamicScanner()))
+                    break;
+            }
+        } catch (const CMV_RegexFailure<C>& failure) {
+            return RegexFailureInPlace(start, failure);
+        }
+        readyMatch();
+        return TakeScanned();
+    }
+
+    CMV_DynamicScanner<C>* DynamicScanner() const
+    {
+        return m_plugin ? m_plugin->GetDynamicScanner() : nullptr;
+    }
+
+    // `Scan`'s answer to a search Boost gave up on, for the scans in place.
+    [[gnu::noinline]] int32_t RegexFailureInPlace(Ptr start, const CMV_RegexFailure<C>& failure)
+    {
+        m_match.Reset(start);
+        ReportRegexFailure<C>(*this, failure);
         return kTokenUnrecognized;
     }
 
@@ -1051,6 +1210,13 @@ protected:
                             dynamic, m_excludedTokens) &&
             inclusionNumber >= 0)
             return InclusionFound(inclusionNumber, m_scanner, nullptr, m_ruleEnd);
+        ScanFurtherAtRuleEnd(start, end, ignoreCursor, dynamic);
+    }
+
+    // The rest of `ScanAtRuleEnd` once the position's scanner has read.
+    void ScanFurtherAtRuleEnd(Ptr start, Ptr end, CMV_LocalScanner<C>*& ignoreCursor,
+                              CMV_DynamicScanner<C>* dynamic)
+    {
         if (m_RuleEndScannerStack.empty()) return;
         const RuleRecord& top = m_RuleEndScannerStack.back();
         if (top.scanner != m_scanner &&

@@ -29,6 +29,7 @@
 #include <string>
 #include <tuple>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "runtime/dynamicscanner.h"
@@ -90,29 +91,17 @@ public:
             // have not changed since it was checked; no inclusion scanner, no
             // earlier attempt, no dynamic token admissible here. It takes the
             // same steps as `ScanGeneral` without the tests that cannot apply.
-            const SAutomatonUse* use = m_automaton.get();
-            if (use != nullptr && use->shortWayChecked == CMV_PartChanges::Now() &&
-                m_ignore == use->shortWayIgnore && (!m_inclusion || m_inclusion == this) &&
-                previousKind == EMatchKind::None && !match.m_matched &&
-                (!dynamic || m_dynamicTokens.empty())) {
-                if (m_ignore && ignoreCursor != m_ignore) {
-                    ignoreCursor = m_ignore;
-                    match.m_begin = SkipByTable(use->ignoreTable.data(), match.m_begin, end);
-                }
-                if (ScanEof(match, end)) return true;
-                if (use->nothing) return false;
-                // A punctuation token is decided by its byte: the pass and
-                // the reading of its result are spared.
-                const int32_t literal = use->oneByte[static_cast<unsigned char>(*match.m_begin)];
-                if (literal >= 0) {
-                    match.m_matched = true;
-                    match.m_length = 1;
-                    match.m_kind = EMatchKind::Literal;
-                    match.m_symbol = use->literals[static_cast<std::size_t>(literal)];
-                    match.m_skipNo = -1;
-                    return true;
-                }
-                return ScanUnmatchedByAutomaton(*use, match, end);
+            const SAutomatonUse* use = ShortWay([dynamic] { return dynamic != nullptr; });
+            if (use != nullptr && previousKind == EMatchKind::None && !match.m_matched) {
+                const C* begin = match.m_begin;
+                const bool found =
+                    ScanShortWay(*use, match, begin, end, ignoreCursor, match.m_subMatches,
+                                 [&match](const boost::basic_regex<C>* pattern, const C* spanEnd,
+                                          const C* inputEnd, const char* failureText) {
+                                     match.OweSubMatches(pattern, spanEnd, inputEnd, failureText);
+                                 });
+                match.m_begin = begin;
+                return found;
             }
         }
         return ScanGeneral(match, position, end, inclusion, previousKind, ignoreCursor, dynamic,
@@ -126,6 +115,101 @@ public:
     {
         while (p != end && ignorable[static_cast<unsigned char>(*p)]) ++p;
         return p;
+    }
+
+    // The automaton use where `Scan`'s short way may be taken for a scan
+    // that starts afresh, else null. `readsDynamic` answers whether the
+    // plug-in's dynamic scanner would be handed to the scan; it is asked
+    // only where this position admits a runtime literal.
+    template <class ReadsDynamic>
+    [[gnu::always_inline]] const auto* ShortWay(ReadsDynamic&& readsDynamic) const
+    {
+        const SAutomatonUse* use = nullptr;
+        if constexpr (kByteInput) {
+            const SAutomatonUse* made = m_automaton.get();
+            if (made != nullptr && made->shortWayChecked == CMV_PartChanges::Now() &&
+                m_ignore == made->shortWayIgnore && (!m_inclusion || m_inclusion == this) &&
+                (m_dynamicTokens.empty() || !readsDynamic()))
+                use = made;
+        }
+        return use;
+    }
+
+    // The first step of `ScanShortWay`: the ignored text from `begin` on is
+    // passed over unless `ignoreCursor` names the ignore part already.
+    template <class Use>
+    [[gnu::always_inline]] void SkipIgnoredShortWay(const Use& use, const C*& begin, const C* end,
+                                                    CMV_LocalScanner<C>*& ignoreCursor) const
+    {
+        if (m_ignore && ignoreCursor != m_ignore) {
+            ignoreCursor = m_ignore;
+            begin = SkipByTable(use.ignoreTable.data(), begin, end);
+        }
+    }
+
+    // Whether the short way (`use`) can find nothing but the end of input.
+    template <class Use>
+    static bool FindsNothingShortWay(const Use& use)
+    {
+        return use.nothing;
+    }
+
+    // The short way of a scan (`ShortWay` answered `use`) from `begin`, where
+    // the scan starts, into `token`, which holds no token yet and lies there:
+    // a token buffer's slot or a match. `begin` ends after the ignored text,
+    // skipped unless `ignoreCursor` names the ignore part already.
+    // On a token its fields but the end are written (the buffer sets that),
+    // and a pattern's token has `owe(pattern, spanEnd, end, failureText)`
+    // note the search that gives its groups; `scratch` takes a search that
+    // decides the token. Nothing is written when no token is found, nor
+    // before an exception, so a slot stays empty then.
+    template <class Use, class Owe>
+    [[gnu::always_inline]] bool ScanShortWay(const Use& use, CMV_Token<C>& token, const C*& begin,
+                                             const C* end, CMV_LocalScanner<C>*& ignoreCursor,
+                                             typename CMV_Match<C>::Results& scratch,
+                                             Owe&& owe) const
+    {
+        if constexpr (kByteInput) {
+            SkipIgnoredShortWay(use, begin, end, ignoreCursor);
+            const C* const at = begin;
+            if (at == end) {
+                token.m_begin = at;
+                token.m_matched = true;
+                token.m_length = 0;
+                token.m_kind = EMatchKind::Eof;
+                token.m_symbol = &symbol<C>::EofSymbol;
+                return true;
+            }
+            if (use.nothing) return false;
+            // A punctuation token is decided by its byte: the pass and
+            // the reading of its result are spared.
+            const int32_t oneByte = use.oneByte[static_cast<unsigned char>(*at)];
+            if (oneByte >= 0) {
+                TakeLiteral(token, at, 1, use.literals[static_cast<std::size_t>(oneByte)]);
+                return true;
+            }
+            // The literal found is taken, and the pattern's match only when
+            // longer. Inlined with the automaton's pass, whose result then
+            // need not go through memory.
+            CMV_ScanAutomaton::SResult found;
+            use.tokens->Scan(at, end, m_separated, found);
+            const int32_t literalLength = found.literal >= 0 ? found.literalLength : -1;
+            if (m_regex && found.patternLength > literalLength) {
+                const auto [group, record] = PatternToken(use, found, at, end, scratch, owe);
+                token.m_begin = at;
+                token.m_matched = true;
+                token.m_length = found.patternLength;
+                token.m_kind = EMatchKind::Regex;
+                token.m_symbol = record;
+                token.m_group = group;
+                return true;
+            }
+            if (found.literal >= 0) {
+                TakeLiteral(token, at, literalLength, use.literals[found.literal]);
+                return true;
+            }
+        }
+        return false;
     }
 
     // Runs the ignore part unless the cursor names it already; answers
@@ -312,6 +396,9 @@ protected:
         std::shared_ptr<const CMV_ScanAutomaton> tokens;  // literals and pattern; null: the parts
         std::shared_ptr<const CMV_ScanAutomaton> ignore;  // ignore pattern; null: the part
         const CMV_RegexScanner<C>* regex = nullptr;       // set when the pattern is in `tokens`
+        // `regex`'s compiled pattern once a token asked for it (null before):
+        // it lives as long as the part, and a new one makes a new use.
+        mutable const boost::basic_regex<C>* pattern = nullptr;
         const CMV_RegexScanner<C>* emptyRegex = nullptr;  // a part without pattern, watched
         const CMV_IgnoreScanner<C>* ignorePart =
             nullptr;  // set when `ignore` or the table serves it
@@ -568,57 +655,58 @@ protected:
         }
     }
 
-    // `ScanByAutomaton` for a match that holds nothing yet (`Scan`'s short
-    // way), where the automaton reads every part: the literal found is
-    // taken, and the pattern's match only when longer. Inlined with the
-    // automaton's pass, whose result then need not go through memory.
-    [[gnu::always_inline]] bool ScanUnmatchedByAutomaton(const SAutomatonUse& use,
-                                                         CMV_Match<C>& match, const C* end) const
+    static void TakeLiteral(CMV_Token<C>& token, const C* at, int32_t length,
+                            const symbol<C>* record)
     {
-        if constexpr (kByteInput) {
-            CMV_ScanAutomaton::SResult found;
-            use.tokens->Scan(match.m_begin, end, m_separated, found);
-            int32_t literalLength = -1;
-            if (found.literal >= 0) {
-                literalLength = found.literalLength;
-                match.m_matched = true;
-                match.m_length = literalLength;
-                match.m_kind = EMatchKind::Literal;
-                match.m_symbol = use.literals[found.literal];
-                match.m_skipNo = -1;
-            }
-            if (m_regex && found.patternLength > literalLength)
-                TakePatternMatch(use, found, match, end);
+        token.m_begin = at;
+        token.m_matched = true;
+        token.m_length = length;
+        token.m_kind = EMatchKind::Literal;
+        token.m_symbol = record;
+        token.m_skipNo = -1;
+    }
+
+    // The group and record of the pattern's match at `at` that the automaton
+    // found; `owe` notes the search its groups are read by, the Perl way
+    // (`ReadGroups`), when they are asked for. Throws when the match names
+    // no token.
+    template <class Owe>
+    [[gnu::always_inline]] std::pair<int32_t, const symbol<C>*> PatternToken(
+        const SAutomatonUse& use, const CMV_ScanAutomaton::SResult& found, const C* at,
+        const C* end, typename CMV_Match<C>::Results& scratch, Owe&& owe) const
+    {
+        const SAlternativeToken& token = use.alternatives[found.alternative];
+        int32_t group = token.group;
+        const symbol<C>* record = token.record;
+        const char* const failureText = CMV_RegexScanner<C>::kFailureText;
+        // Boost reads the sub-matches within the length decided here
+        // only: the text behind cannot make it give up.
+        const C* const spanEnd = at + found.patternLength;
+        // Compiled at the part's first token, not when the automaton was made.
+        const boost::basic_regex<C>* pattern = use.pattern;
+        if (!pattern) pattern = use.pattern = use.regex->GetPattern();
+        if (!token.decided) {
+            SearchSpan(at, at, spanEnd, end, scratch, *pattern, failureText);
+            std::tie(group, record) = use.regex->FirstGroup(scratch);
         }
-        return match.m_matched;
+        owe(pattern, spanEnd, end, failureText);
+        if (!record || record->id == kTokenUnrecognized) ThrowTokenNotFound();
+        return {group, record};
     }
 
     // The pattern's match found by the automaton becomes the token.
-    [[gnu::always_inline]] void TakePatternMatch(const SAutomatonUse& use,
-                                                 const CMV_ScanAutomaton::SResult& found,
-                                                 CMV_Match<C>& match, const C* end) const
+    void TakePatternMatch(const SAutomatonUse& use, const CMV_ScanAutomaton::SResult& found,
+                          CMV_Match<C>& match, const C* end) const
     {
         if constexpr (kByteInput) {
-            const int32_t length = found.patternLength;
-            const SAlternativeToken& token = use.alternatives[found.alternative];
-            int32_t group = token.group;
-            const symbol<C>* record = token.record;
-            const char* const failureText = CMV_RegexScanner<C>::kFailureText;
-            // Boost reads the sub-matches within the length decided here
-            // only: the text behind cannot make it give up.
-            const C* const spanEnd = match.m_begin + length;
-            // Compiled at the part's first token, not when the automaton was made.
-            const boost::basic_regex<C>* const pattern = use.regex->GetPattern();
-            if (!token.decided) {
-                SearchSpan(match.m_begin, match.m_begin, spanEnd, end, match.m_subMatches, *pattern,
-                           failureText);
-                std::tie(group, record) = use.regex->FirstGroup(match.m_subMatches);
-            }
-            // The groups are read when asked for, the Perl way (`ReadGroups`).
-            match.OweSubMatches(pattern, spanEnd, end, failureText);
-            if (!record || record->id == kTokenUnrecognized) ThrowTokenNotFound();
+            const auto [group, record] =
+                PatternToken(use, found, match.m_begin, end, match.m_subMatches,
+                             [&match](const boost::basic_regex<C>* pattern, const C* spanEnd,
+                                      const C* inputEnd, const char* failureText) {
+                                 match.OweSubMatches(pattern, spanEnd, inputEnd, failureText);
+                             });
             match.m_matched = true;
-            match.m_length = length;
+            match.m_length = found.patternLength;
             match.m_kind = EMatchKind::Regex;
             match.m_symbol = record;
             match.m_group = group;

@@ -56,29 +56,41 @@ const char* End(const char* input) { return input + std::strlen(input); }
 
 }  // namespace
 
+// The second GetNext answers from the token the buffer holds: the text in
+// front of the token is changed in between, which a second scan would read
+// (and find no token in), and changed back before the token's texts are read.
+// In both buffer kinds: the one-token buffer's scanner writes the token
+// straight into its slot, where a counting `Scan` would not see it.
 TEST(ParseState, GetNextTwiceScansOnce)
 {
-    Scanners s;
-    const char* input = " iff i";
-    CountingState state(nullptr, input, End(input));
-    state.SetScanner(&s.all, 0, nullptr);
-    EXPECT_EQ(state.GetNext(0), 22);
-    EXPECT_EQ(state.GetNext(0), 22);
-    EXPECT_EQ(state.scans, 1);
-    EXPECT_EQ(state.GetState(), Code(EStateCode::Token));
-    EXPECT_TRUE(state.Accept(false));
-    EXPECT_EQ(state.str(), "iff");
-    EXPECT_EQ(state.copy(), " iff");
-    EXPECT_EQ(state.GetNext(0), 9);
-    EXPECT_TRUE(state.Accept(false));
-    EXPECT_EQ(state.GetNext(0), kTokenEof);
-    EXPECT_EQ(state.GetState(), Code(EStateCode::EndOfInput));
-    EXPECT_TRUE(state.Accept(false));
-    EXPECT_TRUE(state.AtEnd());
-    state.SetState(0);
-    EXPECT_EQ(state.GetNext(0), kTokenEof);
-    EXPECT_EQ(state.GetState(), Code(EStateCode::EndOfInput));
-    EXPECT_EQ(state.scans, 3);
+    for (const EBufferKind kind : {EBufferKind::OneToken, EBufferKind::LookAhead}) {
+        SCOPED_TRACE(kind == EBufferKind::OneToken ? "one token" : "look-ahead");
+        Scanners s;
+        char input[] = " iff i";
+        CMV_ParseState<char> state(nullptr, input, End(input), kind);
+        state.SetScanner(&s.all, 0, nullptr);
+        EXPECT_EQ(state.GetNext(0), 22);
+        input[0] = '#';
+        EXPECT_EQ(state.GetNext(0), 22);
+        input[0] = ' ';
+        EXPECT_EQ(state.GetState(), Code(EStateCode::Token));
+        EXPECT_TRUE(state.Accept(false));
+        EXPECT_EQ(state.str(), "iff");
+        EXPECT_EQ(state.copy(), " iff");
+        EXPECT_EQ(state.GetNext(0), 9);
+        input[4] = '#';
+        EXPECT_EQ(state.GetNext(0), 9);
+        input[4] = ' ';
+        EXPECT_TRUE(state.Accept(false));
+        EXPECT_EQ(state.str(), "i");
+        EXPECT_EQ(state.GetNext(0), kTokenEof);
+        EXPECT_EQ(state.GetState(), Code(EStateCode::EndOfInput));
+        EXPECT_TRUE(state.Accept(false));
+        EXPECT_TRUE(state.AtEnd());
+        state.SetState(0);
+        EXPECT_EQ(state.GetNext(0), kTokenEof);
+        EXPECT_EQ(state.GetState(), Code(EStateCode::EndOfInput));
+    }
 }
 
 // A token the buffer holds answers a repeated GetNext without a scan, in
@@ -777,4 +789,95 @@ TEST(ParseState, SubExpressionsFollowTheirTokensThroughTheSlots)
     EXPECT_NE(byBoost.find("+2'90'"), std::string::npos);
     EXPECT_NE(byBoost.find("+3'345' +3'345'"), std::string::npos);
     EXPECT_NE(byBoost.find("T32 n1"), std::string::npos);
+}
+
+// A token the scan automaton's short way writes straight into the one-token
+// buffer's slot is the token the parts read by Boost give through the match:
+// at a position whose scanner reads alone, and at rule ends whose position
+// scanner admits nothing, or a comma, and whose enclosing scanners (one or
+// two) find the token; with ignored text over lines, patterns whose groups
+// are read (one only Boost tells apart), nothing recognised after blanks and
+// the end of input.
+TEST(ParseState, TokensWrittenInPlaceAreThoseTheMatchGives)
+{
+    static const symbol<char> kWord{40, false, "WORD", "", 1};
+    static const symbol<char> kNumber{41, false, "NUMBER", "", 2};
+    static const symbol<char> kXy{42, false, "XY", "", 1};
+    static const symbol<char> kComma{43, true, ",", ",", 1};
+    struct Shape {
+        const char* name;
+        int position;  // 0 nothing, 1 commas, 2 everything
+        uint8_t positionEnd;
+        std::vector<std::pair<int, uint8_t>> rules;  // outermost first
+    };
+    const Shape shapes[] = {
+        {"alone", 2, 0, {}},
+        {"alone at a rule end without rules", 2, 1, {}},
+        {"nothing, then the caller's", 0, 1, {{2, 0}}},
+        {"commas, then the caller's", 1, 1, {{2, 0}}},
+        {"nothing, then two callers'", 0, 1, {{2, 1}, {1, 1}}},
+        {"nothing, then a caller that admits nothing", 0, 1, {{0, 0}}},
+    };
+    const char* const inputs[] = {
+        "ab, 12.5\n ,xy\r\n\n cd 7", "", " \n ", "ab  #", ",,xy 3.25 ,",
+    };
+    const auto trace = [&](const Shape& shape, const std::string& input, EScanEngine engine) {
+        CMV_IgnoreScanner<char> blanks;
+        blanks.SetChars(" \r\n");
+        CMV_LiteralScanner<char> literals{false};
+        literals.AddSymbol(&kComma);
+        CMV_RegexScanner<char> patterns{false, false};
+        // Groups: 2 a word, 3 a number with 4 its fraction, 5 x with 6 an
+        // optional y; group 5 names no token, so Boost says whether 6 took part.
+        patterns.SetRegex("\\A(([a-w]+)|([0-9]+)(\\.[0-9]+)?|(x(y)?))");
+        patterns.AddGroupSymbol(2, &kWord);
+        patterns.AddGroupSymbol(3, &kNumber);
+        patterns.AddGroupSymbol(6, &kXy);
+        Composed nothing{&blanks, &literals, nullptr, false, false, false, -1};
+        Composed commas{&blanks, &literals, nullptr, false, false, false, -1};
+        Composed everything{&blanks, &literals, &patterns, false, false, false, -1};
+        commas.AddToken(kComma.id);
+        everything.AddToken(kComma.id);
+        Composed* const scanners[] = {&nothing, &commas, &everything};
+        for (Composed* scanner : scanners) scanner->UseEngine(engine);
+        EXPECT_EQ(everything.AutomatonReadsPattern(), engine == EScanEngine::Automaton);
+
+        Plugin plugin(nullptr);
+        CMV_ParseState<char> state(&plugin, input.data(), input.data() + input.size());
+        for (const auto& [scanner, ruleEnd] : shape.rules)
+            state.EnterRule(scanners[scanner], ruleEnd, nullptr);
+        state.SetScanner(scanners[shape.position], shape.positionEnd, nullptr);
+        std::string seen;
+        for (;;) {
+            const int32_t number = state.GetNext(0);
+            seen += "T" + std::to_string(number) + " @" + std::to_string(state.NextPosition()) +
+                    "+" + std::to_string(state.NextLen()) + " s" +
+                    std::to_string(state.GetState()) + " ";
+            if (number == kTokenEof || number == kTokenUnrecognized) break;
+            for (int32_t index = -1; index <= 3; ++index)
+                seen += "'" + state.next_str_withparam(index, true) + "' ";
+            EXPECT_TRUE(state.Accept(false));
+            seen += "'" + state.copy() + "' " + std::to_string(state.Line()) + ":" +
+                    std::to_string(state.Col()) + "\n";
+        }
+        EXPECT_FALSE(plugin.HasMessages());
+        return seen;
+    };
+    for (const Shape& shape : shapes)
+        for (const std::string input : inputs) {
+            SCOPED_TRACE(std::string(shape.name) + " over \"" + input + "\"");
+            const std::string byBoost = trace(shape, input, EScanEngine::Boost);
+            EXPECT_EQ(trace(shape, input, EScanEngine::Automaton), byBoost);
+        }
+    // The traces hold what they should: a number and its fraction found at
+    // a rule end, "xy" by the group only Boost tells apart, the end of input
+    // after blanks and nothing recognised at "#", the slot left where the
+    // blanks in front of it begin.
+    const std::string sample = trace(shapes[2], inputs[0], EScanEngine::Boost);
+    EXPECT_NE(sample.find("T41 @4+4 s1 ' ' '12.5' '.5' '' '' ' 12.5' 1:9"), std::string::npos)
+        << sample;
+    EXPECT_NE(sample.find("T42 @11+2 s1 '' 'xy'"), std::string::npos) << sample;
+    EXPECT_NE(trace(shapes[0], inputs[2], EScanEngine::Boost).find("T1 @3+0 s4"),
+              std::string::npos);
+    EXPECT_NE(trace(shapes[3], inputs[3], EScanEngine::Boost).find("T0 @2+0"), std::string::npos);
 }

@@ -615,6 +615,10 @@ protected:
     }
     // Sets the three analysis words of this node only.
     void SetWords(uint32_t nullable, uint32_t ready, uint32_t nextReady);
+    // The part of `ResetToDefault` after a node's own words: its nested
+    // chains and the rest of its chain, over the reset walk's stack
+    // (resetwalk.h); nothing for a node that walk is visiting.
+    void ResetNestedAndRest();
     // The base form of `Reset` for this node only.
     void ResetNodeFields(bool resetSymbol);
 
@@ -659,6 +663,8 @@ private:
     friend class CBreakGraphWalk;    // the BREAK question over a stack of its own
     friend class CInnerFirstWalker;  // the inner-FIRST walk over a stack of its own
     friend class CSecondLoopWalker;  // the second-loop nullability over a stack of its own
+    friend class CResetWalker;       // the reset of the analysis words over a stack of its own
+    friend class CNullableWalker;    // the nullability passes over a stack of their own
 
     // Marks a node as visited by a chain walk of one operation for the
     // length of one visit; a walk that reaches the node again inside the

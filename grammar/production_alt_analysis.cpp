@@ -8,6 +8,7 @@
 #include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
+#include "grammar/nullablewalk.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_any.h"
 #include "grammar/production_skip.h"
@@ -27,62 +28,17 @@ CBSet RuleFirstOf(CProduction* chain)
 
 bool CProduction_ALT::CompNullableNode(bool& changed)
 {
-    return Traced("CProduction_ALT::CompNullableNode", trace::kQuery, [&] {
-        ForRestOfChainBackward(EChainWalk::kNullableNode,
-                               [&](CProduction& node) { node.CompNullableNode(changed); });
-        const bool wasReady = GetIsReady(ready::kNodeNullable);
-        bool all = true;
-        bool some = false;
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            alternative->CompNullableNode(changed);
-            if (!alternative->GetIsReady(ready::kGraphNullable))
-                all = false;
-            else if (alternative->IsNullableGraph())
-                some = true;
-        }
-        if (!wasReady && SetNullable(all, some, ready::kNodeNullable)) {
-            m_bGenError = !some;
-            changed = true;
-        }
-        return (m_nNullable & nullable::kNode) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNode, changed);
 }
 
 bool CProduction_ALT::CompNullableGraph(bool& changed)
 {
-    return Traced("CProduction_ALT::CompNullableGraph", trace::kMethod, [&] {
-        // Reached by the walk of its chain, the node's own nullability came
-        // with the chain's, from the node that began the walk.
-        if (!ReachedByChainWalk(EChainWalk::kNullableGraph)) CompNullableNode(changed);
-        ForRestOfChainBackward(EChainWalk::kNullableGraph,
-                               [&](CProduction& node) { node.CompNullableGraph(changed); });
-        const bool wasReady = GetIsReady(ready::kGraphNullable);
-        bool isReady = true;
-        bool isNullable = false;
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            if (alternative->CompNullableGraph(changed)) isNullable = true;
-            if (!alternative->GetIsReady(ready::kGraphNullable)) {
-                isReady = false;
-                isNullable = false;
-            }
-        }
-        if (!wasReady) SetNullableGraph(isReady, isNullable, changed);
-        return (m_nNullable & nullable::kGraph) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kGraph, changed);
 }
 
 bool CProduction_ALT::CompNullableNextGraph(bool& changed)
 {
-    return Traced("CProduction_ALT::CompNullableNextGraph", trace::kMethod, [&] {
-        CProduction::CompNullableNextGraph(changed);
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            alternative->CompNullableNextGraph(changed);
-        }
-        return (m_nNullable & nullable::kNextGraph) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNextGraph, changed);
 }
 
 bool CProduction_ALT::HasDirectBreak(int32_t breakSym, int32_t depth)

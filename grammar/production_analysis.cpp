@@ -18,6 +18,7 @@
 #include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
+#include "grammar/nullablewalk.h"
 #include "grammar/production.h"
 #include "grammar/production_link.h"
 #include "grammar/secondloopwalk.h"
@@ -131,33 +132,7 @@ bool CProduction::IsNullableGraph() const
 
 bool CProduction::CompNullableNextGraph(bool& changed)
 {
-    return Traced("CProduction::CompNullableNextGraph", trace::kMethod, [&] {
-        bool isReady = true;
-        bool result = false;
-        if (m_pNextSibling != nullptr) {
-            // The chain is computed from its end backwards.
-            ForRestOfChainBackward(EChainWalk::kNullableNextGraph,
-                                   [&](CProduction& node) { node.CompNullableNextGraph(changed); });
-            if (m_pNextSibling->GetIsReady(ready::kNextGraphNullable))
-                result = IsNullableNode() && m_pNextSibling->IsNullableNextGraph();
-            else
-                isReady = false;
-        } else if (IsNullableNode() && GetIsReady(ready::kGraphNullable)) {
-            if (m_pFollow != nullptr) {
-                {
-                    CRaisedLoopCount raised(m_pFollow);
-                    result = m_pFollow->IsNullableNextGraph();
-                }
-                isReady = m_pFollow->GetIsReady(ready::kGraphNullable);
-            } else {
-                result = true;  // the last node of the rule body
-            }
-        }
-        if (!GetIsReady(ready::kNextGraphNullable) &&
-            SetNullable(isReady, result, ready::kNextGraphNullable))
-            changed = true;
-        return (m_nNullable & nullable::kNextGraph) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNextGraph, changed);
 }
 
 bool CProduction::IsNullableNextGraph()

@@ -8,6 +8,7 @@
 #include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
+#include "grammar/nullablewalk.h"
 #include "grammar/production_link.h"
 #include "grammar/production_nt.h"
 #include "grammar/prodtypes.h"
@@ -45,17 +46,7 @@ CBSet* CProduction_NT::GetNextSet()
 
 bool CProduction_NT::CompNullableNode(bool& changed)
 {
-    return Traced("CProduction_NT::CompNullableNode", trace::kQuery, [&] {
-        ForRestOfChainBackward(EChainWalk::kNullableNode,
-                               [&](CProduction& node) { node.CompNullableNode(changed); });
-        if (!GetIsReady(ready::kNodeNullable) && m_pFirstChild != nullptr &&
-            m_pFirstChild->GetIsReady(ready::kGraphNullable)) {
-            if (m_pFirstChild->IsNullableGraph()) m_nNullable |= nullable::kNode;
-            SetIsReady(ready::kNodeNullable);
-            changed = true;
-        }
-        return (m_nNullable & nullable::kNode) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNode, changed);
 }
 
 namespace {
@@ -161,19 +152,7 @@ bool CProduction_NT::IsDoWhileBegin()
 
 bool CProduction_NT::CompNullableGraph(bool& changed)
 {
-    return Traced("CProduction_NT::CompNullableGraph", trace::kMethod, [&] {
-        // Reached by the walk of its chain, the node's own nullability came
-        // with the chain's, from the node that began the walk.
-        if (!ReachedByChainWalk(EChainWalk::kNullableGraph)) CompNullableNode(changed);
-        ForRestOfChainBackward(EChainWalk::kNullableGraph,
-                               [&](CProduction& node) { node.CompNullableGraph(changed); });
-        if (!GetIsReady(ready::kGraphNullable)) {
-            const bool isReady =
-                m_pFirstChild != nullptr && m_pFirstChild->GetIsReady(ready::kNodeNullable);
-            SetNullableGraph(isReady, isReady && m_pFirstChild->IsNullableNode(), changed);
-        }
-        return (m_nNullable & nullable::kGraph) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kGraph, changed);
 }
 
 bool CProduction_NT::SkipFollows(CProdVisitedSet& visited)

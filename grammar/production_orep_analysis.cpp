@@ -7,6 +7,7 @@
 #include "grammar/innerfirstwalk.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
+#include "grammar/nullablewalk.h"
 #include "grammar/production_any.h"
 #include "grammar/production_opt.h"
 #include "grammar/production_orep.h"
@@ -26,15 +27,7 @@ CBSet ChainFirstOf(CProduction* chain)
 
 bool CProduction_OREP::CompNullableNode(bool& changed)
 {
-    return Traced("CProduction_OREP::CompNullableNode", trace::kQuery, [&] {
-        ForRestOfChainBackward(EChainWalk::kNullableNode,
-                               [&](CProduction& node) { node.CompNullableNode(changed); });
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompNullableNode(changed);
-        }
-        return true;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNode, changed);
 }
 
 bool CProduction_OREP::IsNullableNode() const
@@ -44,32 +37,12 @@ bool CProduction_OREP::IsNullableNode() const
 
 bool CProduction_OREP::CompNullableGraph(bool& changed)
 {
-    return Traced("CProduction_OREP::CompNullableGraph", trace::kMethod, [&] {
-        // Reached by the walk of its chain, the node's own nullability came
-        // with the chain's, from the node that began the walk.
-        if (!ReachedByChainWalk(EChainWalk::kNullableGraph)) CompNullableNode(changed);
-        ForRestOfChainBackward(EChainWalk::kNullableGraph,
-                               [&](CProduction& node) { node.CompNullableGraph(changed); });
-        const bool wasReady = GetIsReady(ready::kGraphNullable);
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompNullableGraph(changed);
-        }
-        if (!wasReady) SetNullableGraph(true, true, changed);
-        return (m_nNullable & nullable::kGraph) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kGraph, changed);
 }
 
 bool CProduction_OREP::CompNullableNextGraph(bool& changed)
 {
-    return Traced("CProduction_OREP::CompNullableNextGraph", trace::kMethod, [&] {
-        CProduction::CompNullableNextGraph(changed);
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompNullableNextGraph(changed);
-        }
-        return (m_nNullable & nullable::kNextGraph) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNextGraph, changed);
 }
 
 bool CProduction_OREP::HasDirectBreak(int32_t breakSym, int32_t depth)

@@ -6,6 +6,7 @@
 #include "grammar/innerfirstwalk.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
+#include "grammar/nullablewalk.h"
 #include "grammar/production_any.h"
 #include "grammar/production_rep.h"
 #include "grammar/production_skip.h"
@@ -14,25 +15,7 @@
 
 bool CProduction_REP::CompNullableNode(bool& changed)
 {
-    return Traced("CProduction_REP::CompNullableNode", trace::kQuery, [&] {
-        ForRestOfChainBackward(EChainWalk::kNullableNode,
-                               [&](CProduction& node) { node.CompNullableNode(changed); });
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompNullableNode(changed);
-        }
-        if (m_nLoopCount > 0) return true;
-        if (!GetIsReady(ready::kNodeNullable) && m_pFirstChild != nullptr &&
-            m_pFirstChild->GetIsReady(ready::kGraphNullable)) {
-            // A BREAK that can end the first pass before any token makes the loop nullable.
-            if (m_pFirstChild->IsNullableGraph() ||
-                m_pFirstChild->HasDirectBreak(morva::kTokenBreak, 0))
-                m_nNullable |= nullable::kNode;
-            SetIsReady(ready::kNodeNullable);
-            changed = true;
-        }
-        return (m_nNullable & nullable::kNode) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNode, changed);
 }
 
 bool CProduction_REP::IsNullableNode() const
@@ -48,29 +31,7 @@ bool CProduction_REP::IsDoWhileBegin()
 
 bool CProduction_REP::CompNullableGraph(bool& changed)
 {
-    return Traced("CProduction_REP::CompNullableGraph", trace::kMethod, [&] {
-        // Reached by the walk of its chain, the node's own nullability came
-        // with the chain's, from the node that began the walk.
-        if (!ReachedByChainWalk(EChainWalk::kNullableGraph)) CompNullableNode(changed);
-        ForRestOfChainBackward(EChainWalk::kNullableGraph,
-                               [&](CProduction& node) { node.CompNullableGraph(changed); });
-        const uint32_t savedCount = m_nLoopCount;
-        m_nLoopCount = 0;
-        struct Restore {
-            uint32_t& count;
-            uint32_t saved;
-            ~Restore() { count = saved; }
-        } restore{m_nLoopCount, savedCount};
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompNullableGraph(changed);
-            if (!GetIsReady(ready::kGraphNullable)) {
-                const bool isReady = m_pFirstChild->GetIsReady(ready::kGraphNullable);
-                SetNullableGraph(isReady, isReady && m_pFirstChild->IsNullableGraph(), changed);
-            }
-        }
-        return (m_nNullable & nullable::kGraph) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kGraph, changed);
 }
 
 bool CProduction_REP::IsNullableGraph() const

@@ -2,6 +2,7 @@
 // nullable, ends every FIRST walk with its own symbol and hides what comes
 // after it from the break, skip and any-token questions.
 #include "foundation/trace.h"
+#include "grammar/nullablewalk.h"
 #include "grammar/production_t.h"
 #include "grammar/skipsymwalk.h"
 
@@ -12,32 +13,17 @@ CBSet* CProduction_T::GetNextSet()
 
 bool CProduction_T::CompNullableNode(bool& changed)
 {
-    return Traced("CProduction_T::CompNullableNode", trace::kQuery, [&] {
-        ForRestOfChainBackward(EChainWalk::kNullableNode,
-                               [&](CProduction& node) { node.CompNullableNode(changed); });
-        return false;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNode, changed);
 }
 
 bool CProduction_T::CompNullableGraph(bool& changed)
 {
-    return Traced("CProduction_T::CompNullableGraph", trace::kMethod, [&] {
-        // Reached by the walk of its chain, the node's own nullability came
-        // with the chain's, from the node that began the walk.
-        if (!ReachedByChainWalk(EChainWalk::kNullableGraph)) CompNullableNode(changed);
-        ForRestOfChainBackward(EChainWalk::kNullableGraph,
-                               [&](CProduction& node) { node.CompNullableGraph(changed); });
-        return false;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kGraph, changed);
 }
 
 bool CProduction_T::CompNullableNextGraph(bool& changed)
 {
-    return Traced("CProduction_T::CompNullableNextGraph", trace::kMethod, [&] {
-        ForRestOfChainBackward(EChainWalk::kNullableNextGraph,
-                               [&](CProduction& node) { node.CompNullableNextGraph(changed); });
-        return false;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNextGraph, changed);
 }
 
 bool CProduction_T::HasDirectBreak(int32_t, int32_t)

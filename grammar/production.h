@@ -490,10 +490,6 @@ protected:
     // The walk over this node and what follows it collects the debug set;
     // `set` takes all of it, then the stored FIRST is taken out of it.
     void CollectInnerFollowFirst(CBSet& set);
-    // FOLLOW through `child` (none: nothing), one nesting level down.
-    void CompChildNTFollowSet(CProduction* child, CProduction_LINK* head, CProdVisitedSet& visited);
-    // FOLLOW through the node after this one, if any.
-    void CompNextNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited);
 
     // Raises a node's loop count for the length of a query that may reach a
     // repetition from inside its own body, and lowers it again also when an

@@ -4,6 +4,7 @@
 
 #include "foundation/trace.h"
 #include "grammar/breakgraphwalk.h"
+#include "grammar/followwalk.h"
 #include "grammar/innerfirstwalk.h"
 #include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
@@ -91,12 +92,7 @@ void CProduction_ALT::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint1
 
 void CProduction_ALT::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
 {
-    Traced("CProduction_ALT::CompNTFollowSet", trace::kMethod, [&] {
-        if (!visited.insert(this).second) return;
-        for (const auto& [position, alternative] : m_mProdAlts)
-            CompChildNTFollowSet(alternative, head, visited);
-        CompNextNTFollowSet(head, visited);
-    });
+    CFollowWalk::Run(this, head, visited);
 }
 
 bool CProduction_ALT::CompInnerFirstSet(CBSet& set)

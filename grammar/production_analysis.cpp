@@ -14,6 +14,7 @@
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/breakgraphwalk.h"
+#include "grammar/followwalk.h"
 #include "grammar/innerfirstwalk.h"
 #include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
@@ -296,8 +297,7 @@ void CProduction::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t 
 
 void CProduction::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
 {
-    Traced("CProduction::CompNTFollowSet", trace::kMethod,
-           [&] { CompNextNTFollowSet(head, visited); });
+    CFollowWalk::Run(this, head, visited);
 }
 
 bool CProduction::CompInnerFirstSet(CBSet& set)
@@ -565,19 +565,3 @@ void CProduction::CollectInnerFollowFirst(CBSet& set)
     m_DbgFirstSet.Subtract(m_FirstSet);
 }
 
-void CProduction::CompChildNTFollowSet(CProduction* child, CProduction_LINK* head,
-                                       CProdVisitedSet& visited)
-{
-    if (child == nullptr) return;
-    CGraphNestingGuard nesting;
-    child->CompNTFollowSet(head, visited);
-}
-
-void CProduction::CompNextNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
-{
-    // Along the chain only: where a chain ends, its follow node lies on an
-    // enclosing chain, and the walk of that chain reaches it. A walk that
-    // went on there would descend one nesting level per group in a row.
-    ForRestOfChain(EChainWalk::kFollowSet,
-                   [&](CProduction& node) { node.CompNTFollowSet(head, visited); });
-}

@@ -2,6 +2,7 @@
 // branch and the ELSE branch (when there is one) as the two alternatives.
 #include "foundation/trace.h"
 #include "grammar/breakgraphwalk.h"
+#include "grammar/followwalk.h"
 #include "grammar/innerfirstwalk.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
@@ -81,12 +82,7 @@ void CProduction_IF::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16
 
 void CProduction_IF::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
 {
-    Traced("CProduction_IF::CompNTFollowSet", trace::kMethod, [&] {
-        if (!visited.insert(this).second) return;
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch})
-            CompChildNTFollowSet(branch, head, visited);
-        CompNextNTFollowSet(head, visited);
-    });
+    CFollowWalk::Run(this, head, visited);
 }
 
 bool CProduction_IF::CompInnerFirstSet(CBSet& set)

@@ -6,6 +6,7 @@
 
 #include "foundation/trace.h"
 #include "grammar/chainanswers.h"
+#include "grammar/followwalk.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
 #include "grammar/nullablewalk.h"
@@ -230,8 +231,12 @@ void CProduction_NT::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16
 
 void CProduction_NT::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
 {
-    Traced("CProduction_NT::CompNTFollowSet", trace::kMethod, [&] {
-        if (!visited.insert(this).second) return;
+    CFollowWalk::Run(this, head, visited);
+}
+
+void CProduction_NT::TakeFollowingTokens(CProduction_LINK* head)
+{
+    Traced("CProduction_NT::TakeFollowingTokens", trace::kMethod, [&] {
         CProduction* next = GetNextNode();
         const int32_t rule = head != nullptr ? head->GetSym() : 0;
         if (next != nullptr) {
@@ -250,7 +255,6 @@ void CProduction_NT::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& vi
         } else if (m_pLink != nullptr) {
             m_pLink->AuxNtSetAddItem(rule);
         }
-        CompNextNTFollowSet(head, visited);
     });
 }
 

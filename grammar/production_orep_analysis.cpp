@@ -4,6 +4,7 @@
 // chain after the body has answered.
 #include "foundation/trace.h"
 #include "grammar/breakgraphwalk.h"
+#include "grammar/followwalk.h"
 #include "grammar/innerfirstwalk.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
@@ -110,11 +111,7 @@ void CProduction_OREP::ContinueAfterBody(CBSet& set, CProdVisitedSet& visited, u
 
 void CProduction_OREP::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
 {
-    Traced("CProduction_OREP::CompNTFollowSet", trace::kMethod, [&] {
-        if (!visited.insert(this).second) return;
-        CompChildNTFollowSet(m_pFirstChild, head, visited);
-        CompNextNTFollowSet(head, visited);
-    });
+    CFollowWalk::Run(this, head, visited);
 }
 
 bool CProduction_OREP::CompInnerFirstSet(CBSet& set)

@@ -3,6 +3,7 @@
 // raised around the body, so that seen from inside its body the loop counts
 // as nullable, final and already entered.
 #include "foundation/trace.h"
+#include "grammar/followwalk.h"
 #include "grammar/innerfirstwalk.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
@@ -71,12 +72,7 @@ void CProduction_REP::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint1
 
 void CProduction_REP::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
 {
-    Traced("CProduction_REP::CompNTFollowSet", trace::kMethod, [&] {
-        if (!visited.insert(this).second) return;
-        CRaisedLoopCount raised(this);
-        CompChildNTFollowSet(m_pFirstChild, head, visited);
-        CompNextNTFollowSet(head, visited);
-    });
+    CFollowWalk::Run(this, head, visited);
 }
 
 bool CProduction_REP::CompInnerFirstSet(CBSet& set)

@@ -661,6 +661,7 @@ private:
     friend class CSecondLoopWalker;  // the second-loop nullability over a stack of its own
     friend class CResetWalker;       // the reset of the analysis words over a stack of its own
     friend class CNullableWalker;    // the nullability passes over a stack of their own
+    friend class CSetsAfterWalker;   // the any-token and skip sets over a stack of their own
 
     // Marks a node as visited by a chain walk of one operation for the
     // length of one visit; a walk that reaches the node again inside the

@@ -1,6 +1,5 @@
 // The alternatives node's analysis forms: each walks the alternatives in
 // source order and then the rest of the node's chain.
-#include <iterator>
 
 #include "foundation/trace.h"
 #include "grammar/breakgraphwalk.h"
@@ -13,19 +12,9 @@
 #include "grammar/production_alt.h"
 #include "grammar/production_any.h"
 #include "grammar/production_skip.h"
+#include "grammar/setsafterwalk.h"
 #include "grammar/skipsymwalk.h"
 #include "runtime/symbol.h"
-
-namespace {
-// The FIRST set of a chain as a rule FIRST walk sees it.
-CBSet RuleFirstOf(CProduction* chain)
-{
-    CBSet set;
-    CProdVisitedSet visited;
-    chain->CompNTFirstSet(set, visited, ready::kRuleFirst);
-    return set;
-}
-}  // namespace
 
 bool CProduction_ALT::CompNullableNode(bool& changed)
 {
@@ -108,66 +97,12 @@ void CProduction_ALT::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 
 void CProduction_ALT::CompAnySet(bool flag)
 {
-    Traced("CProduction_ALT::CompAnySet", trace::kMethod, [&] {
-        // Every any-token node that begins an alternative gives up the tokens
-        // that begin the other alternatives: those before it that begin with
-        // no such node, and all after it.
-        CBSet before;
-        for (auto it = m_mProdAlts.begin(); it != m_mProdAlts.end(); ++it) {
-            CProduction* alternative = it->second;
-            CGraphNestingGuard nesting;
-            alternative->CompAnySet(flag);
-            CProduction_ANY* any = alternative->LeadingAny(flag);
-            if (any == nullptr) {
-                before.Unite(RuleFirstOf(alternative));
-                continue;
-            }
-            m_bExpectingAny = true;
-            if (flag)
-                any->FirstSetErase(before);
-            else
-                alternative->AnySetsErase(before);
-            for (auto later = std::next(it); later != m_mProdAlts.end(); ++later) {
-                const CBSet tokens = RuleFirstOf(later->second);
-                if (flag)
-                    any->FirstSetErase(tokens);
-                else
-                    alternative->AnySetsErase(tokens);
-            }
-        }
-        ForRestOfChain(EChainWalk::kAnySet, [&](CProduction& node) { node.CompAnySet(flag); });
-    });
+    CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag);
 }
 
 void CProduction_ALT::CompSkipSet(bool flag)
 {
-    Traced("CProduction_ALT::CompSkipSet", trace::kMethod, [&] {
-        // Every skip node that begins an alternative also stops at the tokens
-        // that begin the other alternatives.
-        CBSet before;
-        for (auto it = m_mProdAlts.begin(); it != m_mProdAlts.end(); ++it) {
-            CProduction* alternative = it->second;
-            CGraphNestingGuard nesting;
-            alternative->CompSkipSet(flag);
-            CProduction_SKIP* skip = alternative->LeadingSkip();
-            if (skip == nullptr) {
-                before.Unite(RuleFirstOf(alternative));
-                continue;
-            }
-            if (flag)
-                skip->FirstSetErase(before);
-            else
-                alternative->SkipAltsSetAdd(before);
-            for (auto later = std::next(it); later != m_mProdAlts.end(); ++later) {
-                const CBSet tokens = RuleFirstOf(later->second);
-                if (flag)
-                    skip->FirstSetErase(tokens);
-                else
-                    alternative->SkipAltsSetAdd(tokens);
-            }
-        }
-        ForRestOfChain(EChainWalk::kSkipSet, [&](CProduction& node) { node.CompSkipSet(flag); });
-    });
+    CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag);
 }
 
 CProduction_ANY* CProduction_ALT::LeadingAny(bool withinRule)

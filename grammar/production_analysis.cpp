@@ -23,6 +23,7 @@
 #include "grammar/production.h"
 #include "grammar/production_link.h"
 #include "grammar/secondloopwalk.h"
+#include "grammar/setsafterwalk.h"
 #include "grammar/skipsymwalk.h"
 #include "runtime/message.h"
 #include "runtime/symbol.h"
@@ -337,16 +338,12 @@ void CProduction::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 
 void CProduction::CompAnySet(bool flag)
 {
-    Traced("CProduction::CompAnySet", trace::kMethod, [&] {
-        ForRestOfChain(EChainWalk::kAnySet, [&](CProduction& node) { node.CompAnySet(flag); });
-    });
+    CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag);
 }
 
 void CProduction::CompSkipSet(bool flag)
 {
-    Traced("CProduction::CompSkipSet", trace::kMethod, [&] {
-        ForRestOfChain(EChainWalk::kSkipSet, [&](CProduction& node) { node.CompSkipSet(flag); });
-    });
+    CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag);
 }
 
 CProduction_ANY* CProduction::LeadingAny(bool withinRule)

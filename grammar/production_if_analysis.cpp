@@ -9,6 +9,7 @@
 #include "grammar/nullablewalk.h"
 #include "grammar/production_if.h"
 #include "grammar/production_skip.h"
+#include "grammar/setsafterwalk.h"
 #include "grammar/skipsymwalk.h"
 
 bool CProduction_IF::CompNullableNode(bool& changed)
@@ -98,26 +99,12 @@ void CProduction_IF::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 
 void CProduction_IF::CompAnySet(bool flag)
 {
-    Traced("CProduction_IF::CompAnySet", trace::kMethod, [&] {
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            branch->CompAnySet(flag);
-        }
-        ForRestOfChain(EChainWalk::kAnySet, [&](CProduction& node) { node.CompAnySet(flag); });
-    });
+    CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag);
 }
 
 void CProduction_IF::CompSkipSet(bool flag)
 {
-    Traced("CProduction_IF::CompSkipSet", trace::kMethod, [&] {
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            branch->CompSkipSet(flag);
-        }
-        ForRestOfChain(EChainWalk::kSkipSet, [&](CProduction& node) { node.CompSkipSet(flag); });
-    });
+    CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag);
 }
 
 CProduction_ANY* CProduction_IF::LeadingAny(bool withinRule)

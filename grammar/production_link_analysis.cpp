@@ -15,6 +15,7 @@
 #include "grammar/leadingwalk.h"
 #include "grammar/nullablewalk.h"
 #include "grammar/production_link.h"
+#include "grammar/setsafterwalk.h"
 #include "runtime/symbol.h"
 
 CBSet* CProduction_LINK::GetNextSet()
@@ -138,20 +139,12 @@ void CProduction_LINK::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 
 void CProduction_LINK::CompAnySet(bool flag)
 {
-    Traced("CProduction_LINK::CompAnySet", trace::kMethod, [&] {
-        if (m_pFirstChild == nullptr) return;
-        // The any-token questions of the rule's nodes share their answers.
-        const CChainAnswersPass pass;
-        WalkRuleBody([&] { m_pFirstChild->CompAnySet(flag); });
-    });
+    CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag);
 }
 
 void CProduction_LINK::CompSkipSet(bool flag)
 {
-    Traced("CProduction_LINK::CompSkipSet", trace::kMethod, [&] {
-        if (m_pFirstChild == nullptr) return;
-        WalkRuleBody([&] { m_pFirstChild->CompSkipSet(flag); });
-    });
+    CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag);
 }
 
 CProduction_ANY* CProduction_LINK::LeadingAny(bool withinRule)

@@ -13,6 +13,7 @@
 #include "grammar/production_link.h"
 #include "grammar/production_nt.h"
 #include "grammar/prodtypes.h"
+#include "grammar/setsafterwalk.h"
 #include "grammar/skipsymwalk.h"
 
 bool CProduction_NT::IsEmptyAlternative() const
@@ -265,42 +266,12 @@ void CProduction_NT::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 
 void CProduction_NT::CompAnySet(bool flag)
 {
-    Traced("CProduction_NT::CompAnySet", trace::kMethod, [&] {
-        if (flag) {
-            CProduction::CompAnySet(true);
-            return;
-        }
-        if (CProduction* next = GetNextNode()) m_bExpectingAny = next->LeadingAny(false) != nullptr;
-        if (m_pFirstChild != nullptr && IsNullableSecondLoop() &&
-            m_pFirstChild->LeadingAny(false) != nullptr) {
-            m_bExpectingAny = true;
-            if (m_pNextSibling != nullptr) {
-                CBSet after;
-                CProdVisitedSet walk;
-                m_pNextSibling->CompNTFirstSet(after, walk, ready::kSkipFirst);
-                m_pFirstChild->AnySetsErase(after);
-            }
-        }
-        ForRestOfChain(EChainWalk::kAnySet, [](CProduction& node) { node.CompAnySet(false); });
-    });
+    CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag);
 }
 
 void CProduction_NT::CompSkipSet(bool flag)
 {
-    Traced("CProduction_NT::CompSkipSet", trace::kMethod, [&] {
-        if (flag) {
-            CProduction::CompSkipSet(true);
-            return;
-        }
-        if (m_pFirstChild != nullptr && m_pNextSibling != nullptr && IsNullableSecondLoop() &&
-            m_pFirstChild->LeadingSkip() != nullptr) {
-            CBSet after;
-            CProdVisitedSet walk;
-            m_pNextSibling->CompNTFirstSet(after, walk, ready::kSkipFirst);
-            m_pFirstChild->SkipAltsSetAdd(after);
-        }
-        ForRestOfChain(EChainWalk::kSkipSet, [](CProduction& node) { node.CompSkipSet(false); });
-    });
+    CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag);
 }
 
 CProduction_ANY* CProduction_NT::LeadingAny(bool withinRule)

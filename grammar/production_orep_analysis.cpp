@@ -13,6 +13,7 @@
 #include "grammar/production_opt.h"
 #include "grammar/production_orep.h"
 #include "grammar/production_skip.h"
+#include "grammar/setsafterwalk.h"
 #include "grammar/skipsymwalk.h"
 
 namespace {
@@ -127,14 +128,7 @@ void CProduction_OREP::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 
 void CProduction_OREP::CompAnySet(bool flag)
 {
-    Traced("CProduction_OREP::CompAnySet", trace::kMethod, [&] {
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompAnySet(flag);
-        }
-        AnySetAfterBody(flag, false);
-        ForRestOfChain(EChainWalk::kAnySet, [&](CProduction& node) { node.CompAnySet(flag); });
-    });
+    CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag);
 }
 
 void CProduction_OREP::AnySetAfterBody(bool flag, bool keepInDbgFirst)
@@ -157,14 +151,7 @@ void CProduction_OREP::AnySetAfterBody(bool flag, bool keepInDbgFirst)
 
 void CProduction_OREP::CompSkipSet(bool flag)
 {
-    Traced("CProduction_OREP::CompSkipSet", trace::kMethod, [&] {
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompSkipSet(flag);
-        }
-        SkipSetAfterBody(flag, false);
-        ForRestOfChain(EChainWalk::kSkipSet, [&](CProduction& node) { node.CompSkipSet(flag); });
-    });
+    CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag);
 }
 
 void CProduction_OREP::SkipSetAfterBody(bool flag, bool keepInDbgFirst)

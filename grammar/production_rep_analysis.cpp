@@ -11,6 +11,7 @@
 #include "grammar/production_any.h"
 #include "grammar/production_rep.h"
 #include "grammar/production_skip.h"
+#include "grammar/setsafterwalk.h"
 #include "grammar/skipsymwalk.h"
 #include "runtime/symbol.h"
 
@@ -88,28 +89,12 @@ void CProduction_REP::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 
 void CProduction_REP::CompAnySet(bool flag)
 {
-    Traced("CProduction_REP::CompAnySet", trace::kMethod, [&] {
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompAnySet(flag);
-        }
-        CRaisedLoopCount raised(this);
-        AnySetAfterBody(flag, true);
-        ForRestOfChain(EChainWalk::kAnySet, [&](CProduction& node) { node.CompAnySet(flag); });
-    });
+    CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag);
 }
 
 void CProduction_REP::CompSkipSet(bool flag)
 {
-    Traced("CProduction_REP::CompSkipSet", trace::kMethod, [&] {
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompSkipSet(flag);
-        }
-        CRaisedLoopCount raised(this);
-        SkipSetAfterBody(flag, true);
-        ForRestOfChain(EChainWalk::kSkipSet, [&](CProduction& node) { node.CompSkipSet(flag); });
-    });
+    CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag);
 }
 
 CProduction_ANY* CProduction_REP::LeadingAny(bool withinRule)

@@ -4,6 +4,7 @@
 #include "foundation/trace.h"
 #include "grammar/nullablewalk.h"
 #include "grammar/production_t.h"
+#include "grammar/setsafterwalk.h"
 #include "grammar/skipsymwalk.h"
 
 CBSet* CProduction_T::GetNextSet()
@@ -50,10 +51,7 @@ void CProduction_T::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
 
 void CProduction_T::CompAnySet(bool flag)
 {
-    Traced("CProduction_T::CompAnySet", trace::kMethod, [&] {
-        if (CProduction* next = GetNextNode()) m_bExpectingAny = next->LeadingAny(false) != nullptr;
-        ForRestOfChain(EChainWalk::kAnySet, [&](CProduction& node) { node.CompAnySet(flag); });
-    });
+    CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag);
 }
 
 CProduction_ANY* CProduction_T::LeadingAny(bool)

@@ -14,6 +14,7 @@
 #include "grammar/production_skip.h"
 #include "grammar/setsafterwalk.h"
 #include "grammar/skipsymwalk.h"
+#include "grammar/usedtokenswalk.h"
 #include "runtime/symbol.h"
 
 bool CProduction_ALT::CompNullableNode(bool& changed)
@@ -131,12 +132,5 @@ bool CProduction_ALT::SkipAltsSetAdd(const CBSet& set)
 
 void CProduction_ALT::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)
 {
-    Traced("CProduction_ALT::CompUsedTokensSet", trace::kMethod, [&] {
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            alternative->CompUsedTokensSet(set, walk);
-        }
-        ForRestOfChain(EChainWalk::kUsedTokens,
-                       [&](CProduction& node) { node.CompUsedTokensSet(set, walk); });
-    });
+    CUsedTokensWalk::Run(this, set, walk);
 }

@@ -25,6 +25,7 @@
 #include "grammar/secondloopwalk.h"
 #include "grammar/setsafterwalk.h"
 #include "grammar/skipsymwalk.h"
+#include "grammar/usedtokenswalk.h"
 #include "runtime/message.h"
 #include "runtime/symbol.h"
 
@@ -372,10 +373,7 @@ bool CProduction::SkipAltsSetAdd(const CBSet& set)
 
 void CProduction::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)
 {
-    Traced("CProduction::CompUsedTokensSet", trace::kMethod, [&] {
-        ForRestOfChain(EChainWalk::kUsedTokens,
-                       [&](CProduction& node) { node.CompUsedTokensSet(set, walk); });
-    });
+    CUsedTokensWalk::Run(this, set, walk);
 }
 
 void CProduction::FirstSetUnite(const CBSet& set)

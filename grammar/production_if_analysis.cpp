@@ -11,6 +11,7 @@
 #include "grammar/production_skip.h"
 #include "grammar/setsafterwalk.h"
 #include "grammar/skipsymwalk.h"
+#include "grammar/usedtokenswalk.h"
 
 bool CProduction_IF::CompNullableNode(bool& changed)
 {
@@ -133,13 +134,5 @@ bool CProduction_IF::SkipAltsSetAdd(const CBSet& set)
 
 void CProduction_IF::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)
 {
-    Traced("CProduction_IF::CompUsedTokensSet", trace::kMethod, [&] {
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            branch->CompUsedTokensSet(set, walk);
-        }
-        ForRestOfChain(EChainWalk::kUsedTokens,
-                       [&](CProduction& node) { node.CompUsedTokensSet(set, walk); });
-    });
+    CUsedTokensWalk::Run(this, set, walk);
 }

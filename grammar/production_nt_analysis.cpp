@@ -15,6 +15,7 @@
 #include "grammar/prodtypes.h"
 #include "grammar/setsafterwalk.h"
 #include "grammar/skipsymwalk.h"
+#include "grammar/usedtokenswalk.h"
 
 bool CProduction_NT::IsEmptyAlternative() const
 {
@@ -325,11 +326,7 @@ bool CProduction_NT::SkipAltsSetAdd(const CBSet& set)
 
 void CProduction_NT::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)
 {
-    Traced("CProduction_NT::CompUsedTokensSet", trace::kMethod, [&] {
-        if (m_pFirstChild != nullptr) m_pFirstChild->CompUsedTokensSet(set, walk);
-        ForRestOfChain(EChainWalk::kUsedTokens,
-                       [&](CProduction& node) { node.CompUsedTokensSet(set, walk); });
-    });
+    CUsedTokensWalk::Run(this, set, walk);
 }
 
 int32_t CProduction_NT::GetSkipSym()

@@ -15,6 +15,7 @@
 #include "grammar/production_skip.h"
 #include "grammar/setsafterwalk.h"
 #include "grammar/skipsymwalk.h"
+#include "grammar/usedtokenswalk.h"
 
 namespace {
 // The tokens that can come first from `chain` on within its own chain.
@@ -196,12 +197,5 @@ bool CProduction_OREP::SkipAltsSetAdd(const CBSet& set)
 
 void CProduction_OREP::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)
 {
-    Traced("CProduction_OREP::CompUsedTokensSet", trace::kMethod, [&] {
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompUsedTokensSet(set, walk);
-        }
-        ForRestOfChain(EChainWalk::kUsedTokens,
-                       [&](CProduction& node) { node.CompUsedTokensSet(set, walk); });
-    });
+    CUsedTokensWalk::Run(this, set, walk);
 }

@@ -6,6 +6,7 @@
 #include "grammar/production_t.h"
 #include "grammar/setsafterwalk.h"
 #include "grammar/skipsymwalk.h"
+#include "grammar/usedtokenswalk.h"
 
 CBSet* CProduction_T::GetNextSet()
 {
@@ -68,11 +69,7 @@ CProduction_SKIP* CProduction_T::LeadingSkip()
 
 void CProduction_T::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)
 {
-    Traced("CProduction_T::CompUsedTokensSet", trace::kMethod, [&] {
-        set.Add(m_nSym);
-        ForRestOfChain(EChainWalk::kUsedTokens,
-                       [&](CProduction& node) { node.CompUsedTokensSet(set, walk); });
-    });
+    CUsedTokensWalk::Run(this, set, walk);
 }
 
 int32_t CProduction_T::GetNextSkipSym() const

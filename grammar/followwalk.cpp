@@ -66,24 +66,40 @@ struct SFollowFrame {
     std::size_t nextInner;   // the next of them to walk
     std::size_t endInner;
 };
+
+// Per thread: the frames and nested chains of the walks under way, a walk
+// begun inside another's call work above the other's; kept only so that a
+// warm walk allocates nothing.
+struct SFollowLists {
+    std::vector<SFollowFrame> frames;
+    std::vector<CProduction*> chains;
+};
+thread_local SFollowLists t_followWalk;
 }  // namespace
 
 void CFollowWalk::Run(CProduction* start, CProduction_LINK* head, CProdVisitedSet& visited)
 {
-    std::vector<SFollowFrame> frames;
-    std::vector<CProduction*> chains;
+    SFollowLists& lists = t_followWalk;  // one thread-local lookup
+    std::vector<SFollowFrame>& frames = lists.frames;
+    std::vector<CProduction*>& chains = lists.chains;
     const std::size_t nestingBase = static_cast<std::size_t>(GraphNestingDepth());
-    // Every repetition still raised is lowered, also when an exception passes.
-    struct SRaised {
+    // The lists are left as this walk found them and every repetition still
+    // raised is lowered, also when an exception passes.
+    struct SLeft {
         std::vector<SFollowFrame>& frames;
-        ~SRaised()
+        std::vector<CProduction*>& chains;
+        std::size_t frameBase;
+        std::size_t chainBase;
+        ~SLeft()
         {
-            for (std::size_t place = frames.size(); place-- > 0;)
+            for (std::size_t place = frames.size(); place-- > frameBase;)
                 if (frames[place].raised) frames[place].node->DecrLoopCount();
+            frames.resize(frameBase);
+            chains.resize(chainBase);
         }
-        SRaised(const SRaised&) = delete;
-        SRaised& operator=(const SRaised&) = delete;
-    } raised{frames};
+        SLeft(const SLeft&) = delete;
+        SLeft& operator=(const SLeft&) = delete;
+    } left{frames, chains, frames.size(), chains.size()};
     // Enters `node`: false when it has nothing to walk.
     const auto enter = [&](CProduction* node, bool beginsChain, int level) {
         const ENodeKind kind = node->GetType();
@@ -102,7 +118,7 @@ void CFollowWalk::Run(CProduction* start, CProduction_LINK* head, CProdVisitedSe
                                       isRepetition, from, from, chains.size()});
     };
     enter(start, true, 0);
-    while (!frames.empty()) {
+    while (frames.size() > left.frameBase) {
         SFollowFrame& top = frames.back();
         if (top.nextInner < top.endInner) {
             CProduction* chain = chains[top.nextInner++];

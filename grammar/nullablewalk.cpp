@@ -19,7 +19,7 @@
 // The walk's state lives in a class that is a friend of the nodes'.
 class CNullableWalker {
 public:
-    explicit CNullableWalker(bool& changed) : m_changed(changed) {}
+    explicit CNullableWalker(bool& changed);
     bool Run(CProduction* start, ENullableQuestion question);
 
 private:
@@ -84,6 +84,9 @@ private:
     // Takes in what the nested chain walked last answered.
     void TakeInner(SFrame& frame, CProduction* chain);
     void OwnFirst(SFrame& frame);
+    static bool IsLeaf(EForm form);
+    // What a node with nothing nested in it records for the question.
+    void LeafOwn(CProduction* node, EForm form, ENullableQuestion question);
     void Finish(SFrame& frame);
     // The own part of the next-graph question that every kind but the
     // terminal, the jump and the head shares.
@@ -91,12 +94,39 @@ private:
     // Ends what the entry's last nested walk held.
     static void EndInner(SFrame& frame);
 
+    // Per thread: the entries and listed nodes of the walks under way, a
+    // walk begun inside another's node work above the other's; kept only so
+    // that a warm walk allocates nothing.
+    struct SStore {
+        std::vector<std::unique_ptr<SFrame>> frames;  // below `depth` live, above kept for reuse
+        std::size_t depth = 0;
+        std::vector<CProduction*> nodes;  // the siblings and nested chains the entries list
+    };
+    static SStore& Store();
+
     bool& m_changed;
-    std::vector<std::unique_ptr<SFrame>> m_frames;  // below `m_depth` live, above kept for reuse
-    std::size_t m_depth = 0;
-    std::vector<CProduction*> m_nodes;  // the siblings and nested chains the entries list
-    bool m_answer = false;              // what the entry that ended last answered
+    SStore& m_store;
+    std::vector<std::unique_ptr<SFrame>>& m_frames;
+    std::size_t& m_depth;
+    std::vector<CProduction*>& m_nodes;
+    std::size_t m_base;     // the entries of walks this one began inside
+    bool m_answer = false;  // what the entry that ended last answered
 };
+
+[[gnu::noinline]] CNullableWalker::SStore& CNullableWalker::Store()
+{
+    thread_local SStore t_nullableStore;
+    return t_nullableStore;
+}
+
+CNullableWalker::CNullableWalker(bool& changed)
+    : m_changed(changed),
+      m_store(Store()),
+      m_frames(m_store.frames),
+      m_depth(m_store.depth),
+      m_nodes(m_store.nodes),
+      m_base(m_store.depth)
+{}
 
 bool CNullableWalk::Run(CProduction* start, ENullableQuestion question, bool& changed)
 {
@@ -109,15 +139,17 @@ bool CNullableWalker::Run(CProduction* start, ENullableQuestion question)
     struct SUnwind {
         CNullableWalker& walker;
         // Entries left by an exception hold marks, levels and held counts.
+        std::size_t nodes;
         ~SUnwind()
         {
-            while (walker.m_depth > 0) walker.Pop();
+            while (walker.m_depth > walker.m_base) walker.Pop();
+            walker.m_nodes.resize(nodes);
         }
         SUnwind(const SUnwind&) = delete;
         SUnwind& operator=(const SUnwind&) = delete;
-    } unwind{*this};
+    } unwind{*this, m_nodes.size()};
     Push(start, question);
-    while (m_depth > 0) Step(*m_frames[m_depth - 1]);
+    while (m_depth > m_base) Step(*m_frames[m_depth - 1]);
     return m_answer;
 }
 
@@ -293,8 +325,19 @@ void CNullableWalker::Step(SFrame& frame)
             frame.waiting = true;
         }
         EndInner(frame);
-        if (frame.next != frame.begin) {
+        while (frame.next != frame.begin) {
             CProduction* sibling = m_nodes[--frame.next];
+            const EForm form = FormOf(sibling);
+            if (IsLeaf(form)) {
+                // Reached along the chain, a node with nothing nested in it
+                // answers here: it asks no node of its own chain and walks
+                // no rest.
+                Traced(FormName(form, frame.question), trace::kMethod, [] {});
+                if (form == EForm::kPlain && frame.question == ENullableQuestion::kGraph)
+                    throw CWhatErrorInternal("CompNullableGraph for CProduction called");
+                LeafOwn(sibling, form, frame.question);
+                continue;
+            }
             frame.mark.emplace(*sibling, WalkOf(frame.question));
             Push(sibling, frame.question);
             return;
@@ -476,6 +519,50 @@ void CNullableWalker::NextGraphOwn(CProduction* node)
         m_changed = true;
 }
 
+bool CNullableWalker::IsLeaf(EForm form)
+{
+    switch (form) {
+    case EForm::kPlain:
+    case EForm::kTerminal:
+    case EForm::kAction:
+    case EForm::kJump:
+    case EForm::kCall:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CNullableWalker::LeafOwn(CProduction* node, EForm form, ENullableQuestion question)
+{
+    CProduction* first = node->m_pFirstChild;
+    switch (question) {
+    case ENullableQuestion::kNode:
+        if (form == EForm::kCall && !node->GetIsReady(ready::kNodeNullable) && first != nullptr &&
+            first->GetIsReady(ready::kGraphNullable)) {
+            if (first->IsNullableGraph()) node->m_nNullable |= nullable::kNode;
+            node->SetIsReady(ready::kNodeNullable);
+            m_changed = true;
+        }
+        return;
+    case ENullableQuestion::kGraph:
+        if (form == EForm::kAction) {
+            if (!node->GetIsReady(ready::kGraphNullable))
+                node->SetNullableGraph(true, true, m_changed);
+        } else if (form == EForm::kCall) {
+            if (!node->GetIsReady(ready::kGraphNullable)) {
+                const bool isReady = first != nullptr && first->GetIsReady(ready::kNodeNullable);
+                node->SetNullableGraph(isReady, isReady && first->IsNullableNode(), m_changed);
+            }
+        }
+        return;
+    case ENullableQuestion::kNextGraph:
+        if (form == EForm::kPlain || form == EForm::kAction || form == EForm::kCall)
+            NextGraphOwn(node);
+        return;
+    }
+}
+
 void CNullableWalker::Finish(SFrame& frame)
 {
     CProduction* node = frame.node;
@@ -492,12 +579,7 @@ void CNullableWalker::Finish(SFrame& frame)
         case EForm::kOptionalLoop:
             return Answer(true);
         case EForm::kCall:
-            if (!node->GetIsReady(ready::kNodeNullable) && first != nullptr &&
-                first->GetIsReady(ready::kGraphNullable)) {
-                if (first->IsNullableGraph()) node->m_nNullable |= nullable::kNode;
-                node->SetIsReady(ready::kNodeNullable);
-                changed = true;
-            }
+            LeafOwn(node, frame.form, frame.question);
             break;
         case EForm::kAlternatives:
             if (!frame.wasReady && node->SetNullable(frame.all, frame.some, ready::kNodeNullable)) {
@@ -542,14 +624,8 @@ void CNullableWalker::Finish(SFrame& frame)
         case EForm::kJump:
             return Answer(false);
         case EForm::kAction:
-            if (!node->GetIsReady(ready::kGraphNullable))
-                node->SetNullableGraph(true, true, changed);
-            break;
         case EForm::kCall:
-            if (!node->GetIsReady(ready::kGraphNullable)) {
-                const bool isReady = first != nullptr && first->GetIsReady(ready::kNodeNullable);
-                node->SetNullableGraph(isReady, isReady && first->IsNullableNode(), changed);
-            }
+            LeafOwn(node, frame.form, frame.question);
             break;
         case EForm::kAlternatives:
             if (!frame.wasReady) node->SetNullableGraph(frame.isReady, frame.isNullable, changed);

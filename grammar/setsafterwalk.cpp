@@ -19,7 +19,7 @@
 // The walk's state lives in a class that is a friend of the nodes'.
 class CSetsAfterWalker {
 public:
-    CSetsAfterWalker(ESetsAfter sets, bool flag) : m_eSets(sets), m_bFlag(flag) {}
+    CSetsAfterWalker(ESetsAfter sets, bool flag);
     void Run(CProduction* start);
 
 private:
@@ -56,12 +56,40 @@ private:
     void AfterAlternative(SFrame& frame, CProduction* alternative);
     const char* FormName(ENodeKind kind) const;
 
+    // Per thread: the entries and listed chains of the walks under way, a
+    // walk begun inside another's node work above the other's; kept only so
+    // that a warm walk allocates nothing.
+    struct SStore {
+        std::vector<std::unique_ptr<SFrame>> frames;  // below `depth` live, above kept for reuse
+        std::size_t depth = 0;
+        std::vector<CProduction*> chains;  // the nested chains the entries list
+    };
+    static SStore& Store();
+
     ESetsAfter m_eSets;
     bool m_bFlag;
-    std::vector<std::unique_ptr<SFrame>> m_frames;  // below `m_depth` live, above kept for reuse
-    std::size_t m_depth = 0;
-    std::vector<CProduction*> m_chains;  // the nested chains the entries list
+    SStore& m_store;
+    std::vector<std::unique_ptr<SFrame>>& m_frames;
+    std::size_t& m_depth;
+    std::vector<CProduction*>& m_chains;
+    std::size_t m_base;  // the entries of walks this one began inside
 };
+
+[[gnu::noinline]] CSetsAfterWalker::SStore& CSetsAfterWalker::Store()
+{
+    thread_local SStore t_setsAfterStore;
+    return t_setsAfterStore;
+}
+
+CSetsAfterWalker::CSetsAfterWalker(ESetsAfter sets, bool flag)
+    : m_eSets(sets),
+      m_bFlag(flag),
+      m_store(Store()),
+      m_frames(m_store.frames),
+      m_depth(m_store.depth),
+      m_chains(m_store.chains),
+      m_base(m_store.depth)
+{}
 
 void CSetsAfterWalk::Run(CProduction* start, ESetsAfter sets, bool flag)
 {
@@ -90,15 +118,17 @@ void CSetsAfterWalker::Run(CProduction* start)
     struct SUnwind {
         CSetsAfterWalker& walker;
         // Entries left by an exception hold levels, passes and raised counts.
+        std::size_t chains;
         ~SUnwind()
         {
-            while (walker.m_depth > 0) walker.Pop();
+            while (walker.m_depth > walker.m_base) walker.Pop();
+            walker.m_chains.resize(chains);
         }
         SUnwind(const SUnwind&) = delete;
         SUnwind& operator=(const SUnwind&) = delete;
-    } unwind{*this};
+    } unwind{*this, m_chains.size()};
     Push(start, true);
-    while (m_depth > 0) Step(*m_frames[m_depth - 1]);
+    while (m_depth > m_base) Step(*m_frames[m_depth - 1]);
 }
 
 void CSetsAfterWalker::Push(CProduction* node, bool beginsChain)

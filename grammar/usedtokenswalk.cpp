@@ -43,12 +43,36 @@ struct SUsedTokensFrame {
     std::size_t nextInner;
     std::size_t endInner;
 };
+
+// Per thread: the frames and nested chains of the walks under way, a walk
+// begun inside another's (by a call that takes the waiting rules in turn)
+// above the other's; kept only so that a warm walk allocates nothing.
+struct SUsedTokensLists {
+    std::vector<SUsedTokensFrame> frames;
+    std::vector<CProduction*> chains;
+};
+thread_local SUsedTokensLists t_usedTokensWalk;
 }  // namespace
 
 void CUsedTokensWalk::Run(CProduction* start, CBSet& set, SUsedTokensWalk& walk)
 {
-    std::vector<SUsedTokensFrame> frames;
-    std::vector<CProduction*> chains;
+    SUsedTokensLists& lists = t_usedTokensWalk;  // one thread-local lookup
+    std::vector<SUsedTokensFrame>& frames = lists.frames;
+    std::vector<CProduction*>& chains = lists.chains;
+    // The lists are left as this walk found them, also when an exception passes.
+    struct SLeft {
+        std::vector<SUsedTokensFrame>& frames;
+        std::vector<CProduction*>& chains;
+        std::size_t frameBase;
+        std::size_t chainBase;
+        ~SLeft()
+        {
+            frames.resize(frameBase);
+            chains.resize(chainBase);
+        }
+        SLeft(const SLeft&) = delete;
+        SLeft& operator=(const SLeft&) = delete;
+    } left{frames, chains, frames.size(), chains.size()};
     const std::size_t nestingBase = static_cast<std::size_t>(GraphNestingDepth());
     const auto enter = [&](CProduction* node, bool beginsChain, int level) {
         const ENodeKind kind = node->GetType();
@@ -73,7 +97,7 @@ void CUsedTokensWalk::Run(CProduction* start, CBSet& set, SUsedTokensWalk& walk)
                                           from, from, chains.size()});
     };
     enter(start, true, 0);
-    while (!frames.empty()) {
+    while (frames.size() > left.frameBase) {
         SUsedTokensFrame& top = frames.back();
         if (top.nextInner < top.endInner) {
             CProduction* chain = chains[top.nextInner++];

@@ -96,15 +96,9 @@ void CProduction_ALT::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
     CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
-void CProduction_ALT::CompAnySet(bool flag)
-{
-    CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag);
-}
+void CProduction_ALT::CompAnySet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag); }
 
-void CProduction_ALT::CompSkipSet(bool flag)
-{
-    CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag);
-}
+void CProduction_ALT::CompSkipSet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag); }
 
 CProduction_ANY* CProduction_ALT::LeadingAny(bool withinRule)
 {

@@ -337,15 +337,9 @@ void CProduction::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
     CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
-void CProduction::CompAnySet(bool flag)
-{
-    CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag);
-}
+void CProduction::CompAnySet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag); }
 
-void CProduction::CompSkipSet(bool flag)
-{
-    CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag);
-}
+void CProduction::CompSkipSet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag); }
 
 CProduction_ANY* CProduction::LeadingAny(bool withinRule)
 {
@@ -559,4 +553,3 @@ void CProduction::CollectInnerFollowFirst(CBSet& set)
     set.Unite(m_DbgFirstSet);
     m_DbgFirstSet.Subtract(m_FirstSet);
 }
-

@@ -25,15 +25,9 @@ void CProduction_ANY::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
     CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
-void CProduction_ANY::CompAnySet(bool flag)
-{
-    CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag);
-}
+void CProduction_ANY::CompAnySet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag); }
 
-void CProduction_ANY::CompSkipSet(bool flag)
-{
-    CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag);
-}
+void CProduction_ANY::CompSkipSet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag); }
 
 CProduction_ANY* CProduction_ANY::LeadingAny(bool)
 {

@@ -98,15 +98,9 @@ void CProduction_IF::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
     CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
-void CProduction_IF::CompAnySet(bool flag)
-{
-    CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag);
-}
+void CProduction_IF::CompAnySet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag); }
 
-void CProduction_IF::CompSkipSet(bool flag)
-{
-    CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag);
-}
+void CProduction_IF::CompSkipSet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag); }
 
 CProduction_ANY* CProduction_IF::LeadingAny(bool withinRule)
 {

@@ -137,10 +137,7 @@ void CProduction_LINK::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
     });
 }
 
-void CProduction_LINK::CompAnySet(bool flag)
-{
-    CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag);
-}
+void CProduction_LINK::CompAnySet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag); }
 
 void CProduction_LINK::CompSkipSet(bool flag)
 {

@@ -127,10 +127,7 @@ void CProduction_OREP::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
     CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
-void CProduction_OREP::CompAnySet(bool flag)
-{
-    CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag);
-}
+void CProduction_OREP::CompAnySet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag); }
 
 void CProduction_OREP::AnySetAfterBody(bool flag, bool keepInDbgFirst)
 {

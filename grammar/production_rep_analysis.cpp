@@ -87,15 +87,9 @@ void CProduction_REP::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
     CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
-void CProduction_REP::CompAnySet(bool flag)
-{
-    CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag);
-}
+void CProduction_REP::CompAnySet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag); }
 
-void CProduction_REP::CompSkipSet(bool flag)
-{
-    CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag);
-}
+void CProduction_REP::CompSkipSet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag); }
 
 CProduction_ANY* CProduction_REP::LeadingAny(bool withinRule)
 {

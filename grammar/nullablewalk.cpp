@@ -310,7 +310,7 @@ void CNullableWalker::Step(SFrame& frame)
             }
         }
         frame.stage = EStage::kRest;
-        return;
+        [[fallthrough]];
     case EStage::kRest:
         // From the chain's end: each node's result builds on the one of the
         // node after it.
@@ -345,14 +345,15 @@ void CNullableWalker::Step(SFrame& frame)
         m_nodes.resize(frame.begin);
         frame.waiting = false;
         frame.stage = EStage::kOwnFirst;
-        return;
+        [[fallthrough]];
     case EStage::kOwnFirst:
         OwnFirst(frame);
         frame.stage = EStage::kInner;
-        return;
+        [[fallthrough]];
     case EStage::kInner:
         if (!HasInner(frame)) {
             frame.stage = EStage::kFinish;
+            Finish(frame);
             return;
         }
         if (!frame.waiting) {
@@ -366,6 +367,7 @@ void CNullableWalker::Step(SFrame& frame)
             m_nodes.resize(frame.begin);
             frame.waiting = false;
             frame.stage = EStage::kFinish;
+            Finish(frame);
             return;
         }
         {

@@ -1,5 +1,8 @@
 #include "analysis/visitorcheckderiveterminals.h"
 
+#include <memory>
+#include <vector>
+
 #include "analysis/analysisnesting.h"
 #include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
@@ -59,21 +62,158 @@ void CVisitorCheckDeriveTerminals::operator()(CProduction* rule)
     });
 }
 
-bool CVisitorCheckDeriveTerminals::DerivesChain(CProduction* first)
+bool CVisitorCheckDeriveTerminals::DerivesChain(CProduction* first) { return Walk(first, true); }
+
+namespace {
+// The kinds whose answer comes from chains nested in them.
+bool DerivesFromInner(ENodeKind kind)
 {
-    for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
-        if (!node->Accept(*this)) return false;
-        if (node->GetType() == ENodeKind::BR) return true;
+    switch (kind) {
+    case ENodeKind::ALT:
+    case ENodeKind::IF:
+    case ENodeKind::REP:
+    case ENodeKind::COUNT:
+    case ENodeKind::COND:
+        return true;
+    default:
+        return false;
     }
-    return true;
 }
 
-bool CVisitorCheckDeriveTerminals::BodyDerives(CProduction* node)
+// One chain or structure the walk has entered and not finished.
+struct SDeriveFrame {
+    CProduction* node = nullptr;  // a chain: the node looked at now; a structure: the node
+    bool chain = true;
+    int step = 0;            // a structure's nested chains begun so far
+    bool ifDerives = false;  // an IF: whether its IF branch derives
+    CProduction_ALT::ProdAlts::const_iterator alternative{};  // alternatives: the one walked
+    std::unique_ptr<CAnalysisNestingGuard> nesting;           // a structure's level
+};
+
+SDeriveFrame DeriveFrame(CProduction* node, bool chain)
 {
-    CProduction* body = node->GetFirstChild();
-    if (body == nullptr) return true;
-    CAnalysisNestingGuard nesting;
-    return DerivesChain(body);
+    SDeriveFrame frame;
+    frame.node = node;
+    frame.chain = chain;
+    return frame;
+}
+}  // namespace
+
+bool CVisitorCheckDeriveTerminals::Walk(CProduction* start, bool chain)
+{
+    // The chains and structures entered are kept on a stack of the heap,
+    // so a rule's nesting costs no thread stack; the nesting guards bound it
+    // as before.
+    std::vector<SDeriveFrame> frames;
+    frames.push_back(DeriveFrame(start, chain));
+    bool answer = false;
+    bool returning = false;  // the frame on top gets the answer of the one that ended
+    const auto end = [&](bool result) {
+        answer = result;
+        returning = true;
+        frames.pop_back();
+    };
+    while (!frames.empty()) {
+        SDeriveFrame& top = frames.back();
+        if (top.chain) {
+            if (returning) {
+                returning = false;
+                if (!answer) {
+                    end(false);
+                    continue;
+                }
+                top.node = top.node->GetNextSibling();
+            }
+            CProduction* node = top.node;
+            if (node == nullptr) {
+                end(true);
+                continue;
+            }
+            if (DerivesFromInner(node->GetType())) {
+                frames.push_back(DeriveFrame(node, false));
+                continue;
+            }
+            if (!node->Accept(*this)) {
+                end(false);
+                continue;
+            }
+            if (node->GetType() == ENodeKind::BR) {
+                end(true);
+                continue;
+            }
+            top.node = node->GetNextSibling();
+            continue;
+        }
+        CProduction* node = top.node;
+        const bool answered = returning;
+        returning = false;
+        switch (node->GetType()) {
+        case ENodeKind::ALT: {
+            const auto& alternatives = *static_cast<CProduction_ALT*>(node);
+            if (top.step == 0) {
+                Traced("CVisitorCheckDeriveTerminals::Visit(CProduction_ALT*", trace::kStep, [] {});
+                top.nesting = std::make_unique<CAnalysisNestingGuard>();
+                top.alternative = alternatives.begin();
+            } else if (answered) {
+                // The first alternative that derives answers for the node.
+                if (answer) {
+                    end(true);
+                    continue;
+                }
+                ++top.alternative;
+            }
+            if (top.alternative == alternatives.end()) {
+                end(false);
+                continue;
+            }
+            ++top.step;
+            CProduction* first = top.alternative->second;
+            frames.push_back(DeriveFrame(first, true));
+            continue;
+        }
+        case ENodeKind::IF: {
+            auto* branches = static_cast<CProduction_IF*>(node);
+            // Both branches are walked, for the BREAK report in either.
+            if (top.step == 0) {
+                Traced("CVisitorCheckDeriveTerminals::Visit(CProduction_IF*", trace::kStep, [] {});
+                top.nesting = std::make_unique<CAnalysisNestingGuard>();
+                top.step = 1;
+                if (CProduction* branch = branches->GetIfBranch()) {
+                    frames.push_back(DeriveFrame(branch, true));
+                    continue;
+                }
+            } else if (top.step == 1) {
+                top.ifDerives = answered && answer;
+            }
+            if (top.step == 1) {
+                if (branches->GetElseBranch() == nullptr) {
+                    end(true);
+                    continue;
+                }
+                top.step = 2;
+                frames.push_back(DeriveFrame(branches->GetElseBranch(), true));
+                continue;
+            }
+            end(top.ifDerives || answer);
+            continue;
+        }
+        default:
+            // A loop body, when there is one, must derive.
+            if (top.step == 1) {
+                end(answer);
+                continue;
+            }
+            if (node->GetFirstChild() == nullptr) {
+                end(true);
+                continue;
+            }
+            top.nesting = std::make_unique<CAnalysisNestingGuard>();
+            top.step = 1;
+            frames.push_back(DeriveFrame(node->GetFirstChild(), true));
+            continue;
+        }
+    }
+    return answer;
 }
 
 bool CVisitorCheckDeriveTerminals::Visit(CProduction*) { return true; }
@@ -107,32 +247,13 @@ bool CVisitorCheckDeriveTerminals::Visit(CProduction_INCL* node)
     return Visit(static_cast<CProduction_NT*>(node));
 }
 
-bool CVisitorCheckDeriveTerminals::Visit(CProduction_ALT* node)
-{
-    return Traced("CVisitorCheckDeriveTerminals::Visit(CProduction_ALT*", trace::kStep, [&] {
-        CAnalysisNestingGuard nesting;
-        for (const auto& alternative : *node) {
-            if (DerivesChain(alternative.second)) return true;
-        }
-        return false;
-    });
-}
+bool CVisitorCheckDeriveTerminals::Visit(CProduction_ALT* node) { return Walk(node, false); }
 
-bool CVisitorCheckDeriveTerminals::Visit(CProduction_REP* node) { return BodyDerives(node); }
-bool CVisitorCheckDeriveTerminals::Visit(CProduction_COUNT* node) { return BodyDerives(node); }
-bool CVisitorCheckDeriveTerminals::Visit(CProduction_COND* node) { return BodyDerives(node); }
+bool CVisitorCheckDeriveTerminals::Visit(CProduction_REP* node) { return Walk(node, false); }
+bool CVisitorCheckDeriveTerminals::Visit(CProduction_COUNT* node) { return Walk(node, false); }
+bool CVisitorCheckDeriveTerminals::Visit(CProduction_COND* node) { return Walk(node, false); }
 
-bool CVisitorCheckDeriveTerminals::Visit(CProduction_IF* node)
-{
-    return Traced("CVisitorCheckDeriveTerminals::Visit(CProduction_IF*", trace::kStep, [&] {
-        CAnalysisNestingGuard nesting;
-        // Both branches are walked, for the BREAK report in either.
-        const bool ifDerives = node->GetIfBranch() != nullptr && DerivesChain(node->GetIfBranch());
-        if (node->GetElseBranch() == nullptr) return true;
-        const bool elseDerives = DerivesChain(node->GetElseBranch());
-        return ifDerives || elseDerives;
-    });
-}
+bool CVisitorCheckDeriveTerminals::Visit(CProduction_IF* node) { return Walk(node, false); }
 
 bool CVisitorCheckDeriveTerminals::Visit(CProduction_BR* node)
 {

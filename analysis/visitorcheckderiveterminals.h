@@ -63,8 +63,9 @@ public:
     bool DerivesChain(CProduction* first);
 
 private:
-    // A loop body, when there is one, must derive.
-    bool BodyDerives(CProduction* node);
+    // Whether the chain from `start` (`chain`) or the structure `start`
+    // derives terminals, over a stack of its own.
+    bool Walk(CProduction* start, bool chain);
     void Insert(CProduction* rule);
 
     bool* m_pChanged;               // the driver's flag; set when a rule joins the set

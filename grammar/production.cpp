@@ -9,6 +9,7 @@
 #include "grammar/graphnesting.h"
 #include "grammar/production_link.h"
 #include "grammar/production_accept.h"
+#include "grammar/resetwalk.h"
 #include "interpreter/machine.h"
 #include "persistence/classfactory.h"
 
@@ -119,8 +120,18 @@ void CProduction::ResetToDefault()
 {
     Traced("CProduction::ResetToDefault", trace::kStep, [&] {
         SetWords(0, 0, 0);
-        ForRestOfChain(EChainWalk::kReset, [](CProduction& node) { node.ResetToDefault(); });
+        ResetNestedAndRest();
     });
+}
+
+void CProduction::ResetNestedAndRest()
+{
+    if (ReachedByChainWalk(EChainWalk::kReset)) return;
+    // Nothing nested and nothing after: no walk to begin.
+    if (m_pNextSibling == nullptr && m_pFirstChild == nullptr && m_nType != ENodeKind::ALT &&
+        m_nType != ENodeKind::IF)
+        return;
+    CResetWalk::Run(this);
 }
 
 bool CProduction::GetIsReachable() const

@@ -490,10 +490,6 @@ protected:
     // The walk over this node and what follows it collects the debug set;
     // `set` takes all of it, then the stored FIRST is taken out of it.
     void CollectInnerFollowFirst(CBSet& set);
-    // FOLLOW through `child` (none: nothing), one nesting level down.
-    void CompChildNTFollowSet(CProduction* child, CProduction_LINK* head, CProdVisitedSet& visited);
-    // FOLLOW through the node after this one, if any.
-    void CompNextNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited);
 
     // Raises a node's loop count for the length of a query that may reach a
     // repetition from inside its own body, and lowers it again also when an
@@ -615,6 +611,10 @@ protected:
     }
     // Sets the three analysis words of this node only.
     void SetWords(uint32_t nullable, uint32_t ready, uint32_t nextReady);
+    // The part of `ResetToDefault` after a node's own words: its nested
+    // chains and the rest of its chain, over the reset walk's stack
+    // (resetwalk.h); nothing for a node that walk is visiting.
+    void ResetNestedAndRest();
     // The base form of `Reset` for this node only.
     void ResetNodeFields(bool resetSymbol);
 
@@ -659,6 +659,9 @@ private:
     friend class CBreakGraphWalk;    // the BREAK question over a stack of its own
     friend class CInnerFirstWalker;  // the inner-FIRST walk over a stack of its own
     friend class CSecondLoopWalker;  // the second-loop nullability over a stack of its own
+    friend class CResetWalker;       // the reset of the analysis words over a stack of its own
+    friend class CNullableWalker;    // the nullability passes over a stack of their own
+    friend class CSetsAfterWalker;   // the any-token and skip sets over a stack of their own
 
     // Marks a node as visited by a chain walk of one operation for the
     // length of one visit; a walk that reaches the node again inside the

@@ -23,11 +23,7 @@ void CProduction_ALT::ResetToDefault()
 {
     Traced("CProduction_ALT::ResetToDefault", trace::kStep, [&] {
         SetWords(0, 0, 0);
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            alternative->ResetToDefault();
-        }
-        ForRestOfChain(EChainWalk::kReset, [](CProduction& node) { node.ResetToDefault(); });
+        ResetNestedAndRest();
     });
 }
 

@@ -82,8 +82,9 @@ public:
     void SetBlockScope(itp::CScopeBlock* scope);
 
 private:
-    friend class CStepAccess;  // test fixtures set the error flag while no analysis runs
-    friend class CTableRun;    // runs the node's step
+    friend class CStepAccess;      // test fixtures set the error flag while no analysis runs
+    friend class CTableRun;        // runs the node's step
+    friend class CNullableWalker;  // sets the error flag with the node's nullability
 
     // One entry of the decision table, in the map and the indexed table.
     void SetChoice(int32_t token, CProduction* alternative);

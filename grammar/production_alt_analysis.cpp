@@ -1,88 +1,35 @@
 // The alternatives node's analysis forms: each walks the alternatives in
 // source order and then the rest of the node's chain.
-#include <iterator>
 
 #include "foundation/trace.h"
 #include "grammar/breakgraphwalk.h"
+#include "grammar/followwalk.h"
 #include "grammar/innerfirstwalk.h"
 #include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
+#include "grammar/nullablewalk.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_any.h"
 #include "grammar/production_skip.h"
+#include "grammar/setsafterwalk.h"
 #include "grammar/skipsymwalk.h"
+#include "grammar/usedtokenswalk.h"
 #include "runtime/symbol.h"
-
-namespace {
-// The FIRST set of a chain as a rule FIRST walk sees it.
-CBSet RuleFirstOf(CProduction* chain)
-{
-    CBSet set;
-    CProdVisitedSet visited;
-    chain->CompNTFirstSet(set, visited, ready::kRuleFirst);
-    return set;
-}
-}  // namespace
 
 bool CProduction_ALT::CompNullableNode(bool& changed)
 {
-    return Traced("CProduction_ALT::CompNullableNode", trace::kQuery, [&] {
-        ForRestOfChainBackward(EChainWalk::kNullableNode,
-                               [&](CProduction& node) { node.CompNullableNode(changed); });
-        const bool wasReady = GetIsReady(ready::kNodeNullable);
-        bool all = true;
-        bool some = false;
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            alternative->CompNullableNode(changed);
-            if (!alternative->GetIsReady(ready::kGraphNullable))
-                all = false;
-            else if (alternative->IsNullableGraph())
-                some = true;
-        }
-        if (!wasReady && SetNullable(all, some, ready::kNodeNullable)) {
-            m_bGenError = !some;
-            changed = true;
-        }
-        return (m_nNullable & nullable::kNode) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNode, changed);
 }
 
 bool CProduction_ALT::CompNullableGraph(bool& changed)
 {
-    return Traced("CProduction_ALT::CompNullableGraph", trace::kMethod, [&] {
-        // Reached by the walk of its chain, the node's own nullability came
-        // with the chain's, from the node that began the walk.
-        if (!ReachedByChainWalk(EChainWalk::kNullableGraph)) CompNullableNode(changed);
-        ForRestOfChainBackward(EChainWalk::kNullableGraph,
-                               [&](CProduction& node) { node.CompNullableGraph(changed); });
-        const bool wasReady = GetIsReady(ready::kGraphNullable);
-        bool isReady = true;
-        bool isNullable = false;
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            if (alternative->CompNullableGraph(changed)) isNullable = true;
-            if (!alternative->GetIsReady(ready::kGraphNullable)) {
-                isReady = false;
-                isNullable = false;
-            }
-        }
-        if (!wasReady) SetNullableGraph(isReady, isNullable, changed);
-        return (m_nNullable & nullable::kGraph) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kGraph, changed);
 }
 
 bool CProduction_ALT::CompNullableNextGraph(bool& changed)
 {
-    return Traced("CProduction_ALT::CompNullableNextGraph", trace::kMethod, [&] {
-        CProduction::CompNullableNextGraph(changed);
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            alternative->CompNullableNextGraph(changed);
-        }
-        return (m_nNullable & nullable::kNextGraph) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNextGraph, changed);
 }
 
 bool CProduction_ALT::HasDirectBreak(int32_t breakSym, int32_t depth)
@@ -135,12 +82,7 @@ void CProduction_ALT::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint1
 
 void CProduction_ALT::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
 {
-    Traced("CProduction_ALT::CompNTFollowSet", trace::kMethod, [&] {
-        if (!visited.insert(this).second) return;
-        for (const auto& [position, alternative] : m_mProdAlts)
-            CompChildNTFollowSet(alternative, head, visited);
-        CompNextNTFollowSet(head, visited);
-    });
+    CFollowWalk::Run(this, head, visited);
 }
 
 bool CProduction_ALT::CompInnerFirstSet(CBSet& set)
@@ -154,69 +96,9 @@ void CProduction_ALT::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
     CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
-void CProduction_ALT::CompAnySet(bool flag)
-{
-    Traced("CProduction_ALT::CompAnySet", trace::kMethod, [&] {
-        // Every any-token node that begins an alternative gives up the tokens
-        // that begin the other alternatives: those before it that begin with
-        // no such node, and all after it.
-        CBSet before;
-        for (auto it = m_mProdAlts.begin(); it != m_mProdAlts.end(); ++it) {
-            CProduction* alternative = it->second;
-            CGraphNestingGuard nesting;
-            alternative->CompAnySet(flag);
-            CProduction_ANY* any = alternative->LeadingAny(flag);
-            if (any == nullptr) {
-                before.Unite(RuleFirstOf(alternative));
-                continue;
-            }
-            m_bExpectingAny = true;
-            if (flag)
-                any->FirstSetErase(before);
-            else
-                alternative->AnySetsErase(before);
-            for (auto later = std::next(it); later != m_mProdAlts.end(); ++later) {
-                const CBSet tokens = RuleFirstOf(later->second);
-                if (flag)
-                    any->FirstSetErase(tokens);
-                else
-                    alternative->AnySetsErase(tokens);
-            }
-        }
-        ForRestOfChain(EChainWalk::kAnySet, [&](CProduction& node) { node.CompAnySet(flag); });
-    });
-}
+void CProduction_ALT::CompAnySet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag); }
 
-void CProduction_ALT::CompSkipSet(bool flag)
-{
-    Traced("CProduction_ALT::CompSkipSet", trace::kMethod, [&] {
-        // Every skip node that begins an alternative also stops at the tokens
-        // that begin the other alternatives.
-        CBSet before;
-        for (auto it = m_mProdAlts.begin(); it != m_mProdAlts.end(); ++it) {
-            CProduction* alternative = it->second;
-            CGraphNestingGuard nesting;
-            alternative->CompSkipSet(flag);
-            CProduction_SKIP* skip = alternative->LeadingSkip();
-            if (skip == nullptr) {
-                before.Unite(RuleFirstOf(alternative));
-                continue;
-            }
-            if (flag)
-                skip->FirstSetErase(before);
-            else
-                alternative->SkipAltsSetAdd(before);
-            for (auto later = std::next(it); later != m_mProdAlts.end(); ++later) {
-                const CBSet tokens = RuleFirstOf(later->second);
-                if (flag)
-                    skip->FirstSetErase(tokens);
-                else
-                    alternative->SkipAltsSetAdd(tokens);
-            }
-        }
-        ForRestOfChain(EChainWalk::kSkipSet, [&](CProduction& node) { node.CompSkipSet(flag); });
-    });
-}
+void CProduction_ALT::CompSkipSet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag); }
 
 CProduction_ANY* CProduction_ALT::LeadingAny(bool withinRule)
 {
@@ -244,12 +126,5 @@ bool CProduction_ALT::SkipAltsSetAdd(const CBSet& set)
 
 void CProduction_ALT::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)
 {
-    Traced("CProduction_ALT::CompUsedTokensSet", trace::kMethod, [&] {
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            alternative->CompUsedTokensSet(set, walk);
-        }
-        ForRestOfChain(EChainWalk::kUsedTokens,
-                       [&](CProduction& node) { node.CompUsedTokensSet(set, walk); });
-    });
+    CUsedTokensWalk::Run(this, set, walk);
 }

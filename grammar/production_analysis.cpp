@@ -14,14 +14,18 @@
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/breakgraphwalk.h"
+#include "grammar/followwalk.h"
 #include "grammar/innerfirstwalk.h"
 #include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
+#include "grammar/nullablewalk.h"
 #include "grammar/production.h"
 #include "grammar/production_link.h"
 #include "grammar/secondloopwalk.h"
+#include "grammar/setsafterwalk.h"
 #include "grammar/skipsymwalk.h"
+#include "grammar/usedtokenswalk.h"
 #include "runtime/message.h"
 #include "runtime/symbol.h"
 
@@ -131,33 +135,7 @@ bool CProduction::IsNullableGraph() const
 
 bool CProduction::CompNullableNextGraph(bool& changed)
 {
-    return Traced("CProduction::CompNullableNextGraph", trace::kMethod, [&] {
-        bool isReady = true;
-        bool result = false;
-        if (m_pNextSibling != nullptr) {
-            // The chain is computed from its end backwards.
-            ForRestOfChainBackward(EChainWalk::kNullableNextGraph,
-                                   [&](CProduction& node) { node.CompNullableNextGraph(changed); });
-            if (m_pNextSibling->GetIsReady(ready::kNextGraphNullable))
-                result = IsNullableNode() && m_pNextSibling->IsNullableNextGraph();
-            else
-                isReady = false;
-        } else if (IsNullableNode() && GetIsReady(ready::kGraphNullable)) {
-            if (m_pFollow != nullptr) {
-                {
-                    CRaisedLoopCount raised(m_pFollow);
-                    result = m_pFollow->IsNullableNextGraph();
-                }
-                isReady = m_pFollow->GetIsReady(ready::kGraphNullable);
-            } else {
-                result = true;  // the last node of the rule body
-            }
-        }
-        if (!GetIsReady(ready::kNextGraphNullable) &&
-            SetNullable(isReady, result, ready::kNextGraphNullable))
-            changed = true;
-        return (m_nNullable & nullable::kNextGraph) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNextGraph, changed);
 }
 
 bool CProduction::IsNullableNextGraph()
@@ -321,8 +299,7 @@ void CProduction::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t 
 
 void CProduction::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
 {
-    Traced("CProduction::CompNTFollowSet", trace::kMethod,
-           [&] { CompNextNTFollowSet(head, visited); });
+    CFollowWalk::Run(this, head, visited);
 }
 
 bool CProduction::CompInnerFirstSet(CBSet& set)
@@ -360,19 +337,9 @@ void CProduction::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
     CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
-void CProduction::CompAnySet(bool flag)
-{
-    Traced("CProduction::CompAnySet", trace::kMethod, [&] {
-        ForRestOfChain(EChainWalk::kAnySet, [&](CProduction& node) { node.CompAnySet(flag); });
-    });
-}
+void CProduction::CompAnySet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag); }
 
-void CProduction::CompSkipSet(bool flag)
-{
-    Traced("CProduction::CompSkipSet", trace::kMethod, [&] {
-        ForRestOfChain(EChainWalk::kSkipSet, [&](CProduction& node) { node.CompSkipSet(flag); });
-    });
-}
+void CProduction::CompSkipSet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag); }
 
 CProduction_ANY* CProduction::LeadingAny(bool withinRule)
 {
@@ -400,10 +367,7 @@ bool CProduction::SkipAltsSetAdd(const CBSet& set)
 
 void CProduction::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)
 {
-    Traced("CProduction::CompUsedTokensSet", trace::kMethod, [&] {
-        ForRestOfChain(EChainWalk::kUsedTokens,
-                       [&](CProduction& node) { node.CompUsedTokensSet(set, walk); });
-    });
+    CUsedTokensWalk::Run(this, set, walk);
 }
 
 void CProduction::FirstSetUnite(const CBSet& set)
@@ -588,21 +552,4 @@ void CProduction::CollectInnerFollowFirst(CBSet& set)
     CompNTFirstSet(m_DbgFirstSet, visited, ready::kInnerFirst);
     set.Unite(m_DbgFirstSet);
     m_DbgFirstSet.Subtract(m_FirstSet);
-}
-
-void CProduction::CompChildNTFollowSet(CProduction* child, CProduction_LINK* head,
-                                       CProdVisitedSet& visited)
-{
-    if (child == nullptr) return;
-    CGraphNestingGuard nesting;
-    child->CompNTFollowSet(head, visited);
-}
-
-void CProduction::CompNextNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
-{
-    // Along the chain only: where a chain ends, its follow node lies on an
-    // enclosing chain, and the walk of that chain reaches it. A walk that
-    // went on there would descend one nesting level per group in a row.
-    ForRestOfChain(EChainWalk::kFollowSet,
-                   [&](CProduction& node) { node.CompNTFollowSet(head, visited); });
 }

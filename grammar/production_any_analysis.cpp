@@ -5,6 +5,7 @@
 #include "grammar/leadingwalk.h"
 #include "grammar/production_any.h"
 #include "grammar/production_link.h"
+#include "grammar/setsafterwalk.h"
 #include "grammar/skipsymwalk.h"
 
 namespace {
@@ -24,23 +25,9 @@ void CProduction_ANY::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
     CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
-void CProduction_ANY::CompAnySet(bool flag)
-{
-    Traced("CProduction_ANY::CompAnySet", trace::kMethod, [&] {
-        if (!flag && m_pParentLink != nullptr &&
-            CanEndProduction(m_pParent, m_pNextSibling != nullptr)) {
-            AnySetsErase(m_pParentLink->GetFollowSet());
-            AnySetsErase(m_pParentLink->GetUnitedFollowSet());
-        }
-        ForRestOfChain(EChainWalk::kAnySet, [&](CProduction& node) { node.CompAnySet(flag); });
-    });
-}
+void CProduction_ANY::CompAnySet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag); }
 
-void CProduction_ANY::CompSkipSet(bool flag)
-{
-    // NOLINTNEXTLINE(bugprone-parent-virtual-call): any token skips as a plain node
-    Traced("CProduction_ANY::CompSkipSet", trace::kMethod, [&] { CProduction::CompSkipSet(flag); });
-}
+void CProduction_ANY::CompSkipSet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag); }
 
 CProduction_ANY* CProduction_ANY::LeadingAny(bool)
 {

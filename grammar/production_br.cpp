@@ -1,3 +1,4 @@
+#include "grammar/nullablewalk.h"
 #include "grammar/production_br.h"
 
 #include "foundation/trace.h"
@@ -29,38 +30,23 @@ void CProduction_BR::ResetToDefault()
     Traced("CProduction_BR::ResetToDefault", trace::kStep, [&] {
         SetWords(0, kJumpReady, 0);
         if (m_bExit) SetIsReady(ready::kNextSet);
-        ForRestOfChain(EChainWalk::kReset, [](CProduction& node) { node.ResetToDefault(); });
+        ResetNestedAndRest();
     });
 }
 
 bool CProduction_BR::CompNullableNode(bool& changed)
 {
-    return Traced("CProduction_BR::CompNullableNode", trace::kQuery, [&] {
-        ForRestOfChainBackward(EChainWalk::kNullableNode,
-                               [&](CProduction& node) { node.CompNullableNode(changed); });
-        return false;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNode, changed);
 }
 
 bool CProduction_BR::CompNullableGraph(bool& changed)
 {
-    return Traced("CProduction_BR::CompNullableGraph", trace::kMethod, [&] {
-        // Reached by the walk of its chain, the node's own nullability came
-        // with the chain's, from the node that began the walk.
-        if (!ReachedByChainWalk(EChainWalk::kNullableGraph)) CompNullableNode(changed);
-        ForRestOfChainBackward(EChainWalk::kNullableGraph,
-                               [&](CProduction& node) { node.CompNullableGraph(changed); });
-        return false;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kGraph, changed);
 }
 
 bool CProduction_BR::CompNullableNextGraph(bool& changed)
 {
-    return Traced("CProduction_BR::CompNullableNextGraph", trace::kMethod, [&] {
-        ForRestOfChainBackward(EChainWalk::kNullableNextGraph,
-                               [&](CProduction& node) { node.CompNullableNextGraph(changed); });
-        return false;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNextGraph, changed);
 }
 
 bool CProduction_BR::HasDirectBreak(int32_t breakSym, int32_t)

@@ -43,12 +43,7 @@ void CProduction_IF::ResetToDefault()
             SetWords(nullable::kNode, ready::kNodeNullable, 0);
         else
             SetWords(0, 0, 0);
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            branch->ResetToDefault();
-        }
-        ForRestOfChain(EChainWalk::kReset, [](CProduction& node) { node.ResetToDefault(); });
+        ResetNestedAndRest();
     });
 }
 

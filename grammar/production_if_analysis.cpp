@@ -2,86 +2,30 @@
 // branch and the ELSE branch (when there is one) as the two alternatives.
 #include "foundation/trace.h"
 #include "grammar/breakgraphwalk.h"
+#include "grammar/followwalk.h"
 #include "grammar/innerfirstwalk.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
+#include "grammar/nullablewalk.h"
 #include "grammar/production_if.h"
 #include "grammar/production_skip.h"
+#include "grammar/setsafterwalk.h"
 #include "grammar/skipsymwalk.h"
+#include "grammar/usedtokenswalk.h"
 
 bool CProduction_IF::CompNullableNode(bool& changed)
 {
-    return Traced("CProduction_IF::CompNullableNode", trace::kQuery, [&] {
-        ForRestOfChainBackward(EChainWalk::kNullableNode,
-                               [&](CProduction& node) { node.CompNullableNode(changed); });
-        const bool wasReady = GetIsReady(ready::kNodeNullable);
-        bool all = true;
-        bool some = false;
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            branch->CompNullableNode(changed);
-            if (!branch->GetIsReady(ready::kGraphNullable))
-                all = false;
-            else if (branch->IsNullableGraph())
-                some = true;
-        }
-        if (m_pElseBranch == nullptr) {
-            // Without ELSE the node can be passed over.
-            all = true;
-            some = true;
-        }
-        if (!wasReady && SetNullable(all, some, ready::kNodeNullable)) changed = true;
-        return (m_nNullable & nullable::kNode) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNode, changed);
 }
 
 bool CProduction_IF::CompNullableGraph(bool& changed)
 {
-    return Traced("CProduction_IF::CompNullableGraph", trace::kMethod, [&] {
-        // Reached by the walk of its chain, the node's own nullability came
-        // with the chain's, from the node that began the walk.
-        if (!ReachedByChainWalk(EChainWalk::kNullableGraph)) CompNullableNode(changed);
-        ForRestOfChainBackward(EChainWalk::kNullableGraph,
-                               [&](CProduction& node) { node.CompNullableGraph(changed); });
-        const bool wasReady = GetIsReady(ready::kGraphNullable);
-        bool isReady = true;
-        bool isNullable = false;
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            const bool branchNullable = m_pFirstChild->CompNullableGraph(changed);
-            isReady = m_pFirstChild->GetIsReady(ready::kGraphNullable);
-            isNullable = isReady && branchNullable;
-        }
-        if (m_pElseBranch != nullptr) {
-            CGraphNestingGuard nesting;
-            if (m_pElseBranch->CompNullableGraph(changed)) isNullable = true;
-            if (!m_pElseBranch->GetIsReady(ready::kGraphNullable)) {
-                isReady = false;
-                isNullable = false;
-            }
-        } else {
-            // Without ELSE the node itself can be empty whatever its branch
-            // is, so its graph is nullable exactly when the rest is.
-            isReady = true;
-            isNullable = true;
-        }
-        if (!wasReady) SetNullableGraph(isReady, isNullable, changed);
-        return (m_nNullable & nullable::kGraph) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kGraph, changed);
 }
 
 bool CProduction_IF::CompNullableNextGraph(bool& changed)
 {
-    return Traced("CProduction_IF::CompNullableNextGraph", trace::kMethod, [&] {
-        CProduction::CompNullableNextGraph(changed);
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            branch->CompNullableNextGraph(changed);
-        }
-        return (m_nNullable & nullable::kNextGraph) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNextGraph, changed);
 }
 
 bool CProduction_IF::HasDirectBreak(int32_t breakSym, int32_t depth)
@@ -140,12 +84,7 @@ void CProduction_IF::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16
 
 void CProduction_IF::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
 {
-    Traced("CProduction_IF::CompNTFollowSet", trace::kMethod, [&] {
-        if (!visited.insert(this).second) return;
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch})
-            CompChildNTFollowSet(branch, head, visited);
-        CompNextNTFollowSet(head, visited);
-    });
+    CFollowWalk::Run(this, head, visited);
 }
 
 bool CProduction_IF::CompInnerFirstSet(CBSet& set)
@@ -159,29 +98,9 @@ void CProduction_IF::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
     CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
-void CProduction_IF::CompAnySet(bool flag)
-{
-    Traced("CProduction_IF::CompAnySet", trace::kMethod, [&] {
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            branch->CompAnySet(flag);
-        }
-        ForRestOfChain(EChainWalk::kAnySet, [&](CProduction& node) { node.CompAnySet(flag); });
-    });
-}
+void CProduction_IF::CompAnySet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag); }
 
-void CProduction_IF::CompSkipSet(bool flag)
-{
-    Traced("CProduction_IF::CompSkipSet", trace::kMethod, [&] {
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            branch->CompSkipSet(flag);
-        }
-        ForRestOfChain(EChainWalk::kSkipSet, [&](CProduction& node) { node.CompSkipSet(flag); });
-    });
-}
+void CProduction_IF::CompSkipSet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag); }
 
 CProduction_ANY* CProduction_IF::LeadingAny(bool withinRule)
 {
@@ -209,13 +128,5 @@ bool CProduction_IF::SkipAltsSetAdd(const CBSet& set)
 
 void CProduction_IF::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)
 {
-    Traced("CProduction_IF::CompUsedTokensSet", trace::kMethod, [&] {
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            branch->CompUsedTokensSet(set, walk);
-        }
-        ForRestOfChain(EChainWalk::kUsedTokens,
-                       [&](CProduction& node) { node.CompUsedTokensSet(set, walk); });
-    });
+    CUsedTokensWalk::Run(this, set, walk);
 }

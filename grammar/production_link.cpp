@@ -129,10 +129,7 @@ void CProduction_LINK::ResetToDefault()
 {
     Traced("CProduction_LINK::ResetToDefault", trace::kStep, [&] {
         SetWords(0, 0, 0);
-        if (m_pFirstChild) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->ResetToDefault();
-        }
+        ResetNestedAndRest();
     });
 }
 

@@ -13,7 +13,9 @@
 #include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
+#include "grammar/nullablewalk.h"
 #include "grammar/production_link.h"
+#include "grammar/setsafterwalk.h"
 #include "runtime/symbol.h"
 
 CBSet* CProduction_LINK::GetNextSet()
@@ -23,17 +25,7 @@ CBSet* CProduction_LINK::GetNextSet()
 
 bool CProduction_LINK::CompNullableNode(bool& changed)
 {
-    return Traced("CProduction_LINK::CompNullableNode", trace::kQuery, [&] {
-        if (m_pFirstChild != nullptr) {
-            WalkRuleBody([&] { m_pFirstChild->CompNullableNode(changed); });
-            if (m_pFirstChild->GetIsReady(ready::kGraphNullable) &&
-                !GetIsReady(ready::kNodeNullable) &&
-                SetNullable(m_pFirstChild->GetIsReady(ready::kNodeNullable),
-                            m_pFirstChild->IsNullableGraph(), ready::kNodeNullable))
-                changed = true;
-        }
-        return (m_nNullable & nullable::kNode) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNode, changed);
 }
 
 bool CProduction_LINK::IsDoWhileBegin()
@@ -46,40 +38,12 @@ bool CProduction_LINK::IsDoWhileBegin()
 
 bool CProduction_LINK::CompNullableGraph(bool& changed)
 {
-    return Traced("CProduction_LINK::CompNullableGraph", trace::kMethod, [&] {
-        CompNullableNode(changed);
-        const bool wasReady = GetIsReady(ready::kGraphNullable);
-        if (m_pFirstChild != nullptr) {
-            bool isNullable =
-                WalkRuleBody([&] { return m_pFirstChild->CompNullableGraph(changed); });
-            bool isReady = m_pFirstChild->GetIsReady(ready::kGraphNullable);
-            if (!wasReady) {
-                if (GetIsReady(ready::kNodeNullable)) {
-                    if (IsNullableNode() && isReady) isNullable = true;
-                } else {
-                    isReady = false;
-                }
-                if (SetNullable(isReady, isNullable, ready::kGraphNullable)) changed = true;
-            }
-        }
-        return (m_nNullable & nullable::kGraph) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kGraph, changed);
 }
 
 bool CProduction_LINK::CompNullableNextGraph(bool& changed)
 {
-    return Traced("CProduction_LINK::CompNullableNextGraph", trace::kMethod, [&] {
-        if (m_pFirstChild != nullptr) {
-            bool isNullable =
-                WalkRuleBody([&] { return m_pFirstChild->CompNullableNextGraph(changed); });
-            const bool isReady = m_pFirstChild->GetIsReady(ready::kNextGraphNullable);
-            if (isReady) isNullable = m_pFirstChild->IsNullableNextGraph();
-            if (!GetIsReady(ready::kNextGraphNullable) &&
-                SetNullable(isReady, isNullable, ready::kNextGraphNullable))
-                changed = true;
-        }
-        return (m_nNullable & nullable::kNextGraph) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNextGraph, changed);
 }
 
 namespace {
@@ -173,22 +137,11 @@ void CProduction_LINK::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
     });
 }
 
-void CProduction_LINK::CompAnySet(bool flag)
-{
-    Traced("CProduction_LINK::CompAnySet", trace::kMethod, [&] {
-        if (m_pFirstChild == nullptr) return;
-        // The any-token questions of the rule's nodes share their answers.
-        const CChainAnswersPass pass;
-        WalkRuleBody([&] { m_pFirstChild->CompAnySet(flag); });
-    });
-}
+void CProduction_LINK::CompAnySet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag); }
 
 void CProduction_LINK::CompSkipSet(bool flag)
 {
-    Traced("CProduction_LINK::CompSkipSet", trace::kMethod, [&] {
-        if (m_pFirstChild == nullptr) return;
-        WalkRuleBody([&] { m_pFirstChild->CompSkipSet(flag); });
-    });
+    CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag);
 }
 
 CProduction_ANY* CProduction_LINK::LeadingAny(bool withinRule)

@@ -55,7 +55,7 @@ void CProduction_NT::ResetToDefault()
     Traced("CProduction_NT::ResetToDefault", trace::kStep, [&] {
         SetWords(0, 0, 0);
         m_pSkipScanner = nullptr;
-        ForRestOfChain(EChainWalk::kReset, [](CProduction& node) { node.ResetToDefault(); });
+        ResetNestedAndRest();
     });
 }
 

@@ -74,6 +74,10 @@ public:
     // Records what can follow the call in the called head (FOLLOW set, and
     // the calling rule when the call can end it); once per visited set.
     void CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited) override;
+    // The call's own part of that walk (followwalk.h): the tokens that can
+    // come after it go into its FOLLOW set and the called head's, and the
+    // rule `head` into the head's calling rules when the call can end it.
+    void TakeFollowingTokens(CProduction_LINK* head);
     KIV_DECLARE_PRODUCTION_SKIP_ANY()
     // The first part of the call's `LeadingSkip`: the descent down the chain
     // of leading calls from this call, in one loop. `calls` gets the calls

@@ -6,12 +6,16 @@
 
 #include "foundation/trace.h"
 #include "grammar/chainanswers.h"
+#include "grammar/followwalk.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
+#include "grammar/nullablewalk.h"
 #include "grammar/production_link.h"
 #include "grammar/production_nt.h"
 #include "grammar/prodtypes.h"
+#include "grammar/setsafterwalk.h"
 #include "grammar/skipsymwalk.h"
+#include "grammar/usedtokenswalk.h"
 
 bool CProduction_NT::IsEmptyAlternative() const
 {
@@ -45,17 +49,7 @@ CBSet* CProduction_NT::GetNextSet()
 
 bool CProduction_NT::CompNullableNode(bool& changed)
 {
-    return Traced("CProduction_NT::CompNullableNode", trace::kQuery, [&] {
-        ForRestOfChainBackward(EChainWalk::kNullableNode,
-                               [&](CProduction& node) { node.CompNullableNode(changed); });
-        if (!GetIsReady(ready::kNodeNullable) && m_pFirstChild != nullptr &&
-            m_pFirstChild->GetIsReady(ready::kGraphNullable)) {
-            if (m_pFirstChild->IsNullableGraph()) m_nNullable |= nullable::kNode;
-            SetIsReady(ready::kNodeNullable);
-            changed = true;
-        }
-        return (m_nNullable & nullable::kNode) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNode, changed);
 }
 
 namespace {
@@ -161,19 +155,7 @@ bool CProduction_NT::IsDoWhileBegin()
 
 bool CProduction_NT::CompNullableGraph(bool& changed)
 {
-    return Traced("CProduction_NT::CompNullableGraph", trace::kMethod, [&] {
-        // Reached by the walk of its chain, the node's own nullability came
-        // with the chain's, from the node that began the walk.
-        if (!ReachedByChainWalk(EChainWalk::kNullableGraph)) CompNullableNode(changed);
-        ForRestOfChainBackward(EChainWalk::kNullableGraph,
-                               [&](CProduction& node) { node.CompNullableGraph(changed); });
-        if (!GetIsReady(ready::kGraphNullable)) {
-            const bool isReady =
-                m_pFirstChild != nullptr && m_pFirstChild->GetIsReady(ready::kNodeNullable);
-            SetNullableGraph(isReady, isReady && m_pFirstChild->IsNullableNode(), changed);
-        }
-        return (m_nNullable & nullable::kGraph) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kGraph, changed);
 }
 
 bool CProduction_NT::SkipFollows(CProdVisitedSet& visited)
@@ -251,8 +233,12 @@ void CProduction_NT::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16
 
 void CProduction_NT::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
 {
-    Traced("CProduction_NT::CompNTFollowSet", trace::kMethod, [&] {
-        if (!visited.insert(this).second) return;
+    CFollowWalk::Run(this, head, visited);
+}
+
+void CProduction_NT::TakeFollowingTokens(CProduction_LINK* head)
+{
+    Traced("CProduction_NT::TakeFollowingTokens", trace::kMethod, [&] {
         CProduction* next = GetNextNode();
         const int32_t rule = head != nullptr ? head->GetSym() : 0;
         if (next != nullptr) {
@@ -271,7 +257,6 @@ void CProduction_NT::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& vi
         } else if (m_pLink != nullptr) {
             m_pLink->AuxNtSetAddItem(rule);
         }
-        CompNextNTFollowSet(head, visited);
     });
 }
 
@@ -280,45 +265,9 @@ void CProduction_NT::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
     CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
-void CProduction_NT::CompAnySet(bool flag)
-{
-    Traced("CProduction_NT::CompAnySet", trace::kMethod, [&] {
-        if (flag) {
-            CProduction::CompAnySet(true);
-            return;
-        }
-        if (CProduction* next = GetNextNode()) m_bExpectingAny = next->LeadingAny(false) != nullptr;
-        if (m_pFirstChild != nullptr && IsNullableSecondLoop() &&
-            m_pFirstChild->LeadingAny(false) != nullptr) {
-            m_bExpectingAny = true;
-            if (m_pNextSibling != nullptr) {
-                CBSet after;
-                CProdVisitedSet walk;
-                m_pNextSibling->CompNTFirstSet(after, walk, ready::kSkipFirst);
-                m_pFirstChild->AnySetsErase(after);
-            }
-        }
-        ForRestOfChain(EChainWalk::kAnySet, [](CProduction& node) { node.CompAnySet(false); });
-    });
-}
+void CProduction_NT::CompAnySet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag); }
 
-void CProduction_NT::CompSkipSet(bool flag)
-{
-    Traced("CProduction_NT::CompSkipSet", trace::kMethod, [&] {
-        if (flag) {
-            CProduction::CompSkipSet(true);
-            return;
-        }
-        if (m_pFirstChild != nullptr && m_pNextSibling != nullptr && IsNullableSecondLoop() &&
-            m_pFirstChild->LeadingSkip() != nullptr) {
-            CBSet after;
-            CProdVisitedSet walk;
-            m_pNextSibling->CompNTFirstSet(after, walk, ready::kSkipFirst);
-            m_pFirstChild->SkipAltsSetAdd(after);
-        }
-        ForRestOfChain(EChainWalk::kSkipSet, [](CProduction& node) { node.CompSkipSet(false); });
-    });
-}
+void CProduction_NT::CompSkipSet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag); }
 
 CProduction_ANY* CProduction_NT::LeadingAny(bool withinRule)
 {
@@ -371,11 +320,7 @@ bool CProduction_NT::SkipAltsSetAdd(const CBSet& set)
 
 void CProduction_NT::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)
 {
-    Traced("CProduction_NT::CompUsedTokensSet", trace::kMethod, [&] {
-        if (m_pFirstChild != nullptr) m_pFirstChild->CompUsedTokensSet(set, walk);
-        ForRestOfChain(EChainWalk::kUsedTokens,
-                       [&](CProduction& node) { node.CompUsedTokensSet(set, walk); });
-    });
+    CUsedTokensWalk::Run(this, set, walk);
 }
 
 int32_t CProduction_NT::GetSkipSym()

@@ -1,7 +1,6 @@
 #include "grammar/production_orep.h"
 
 #include "foundation/trace.h"
-#include "grammar/graphnesting.h"
 #include "grammar/production_accept.h"
 
 CProduction_OREP::CProduction_OREP(CProduction* body, int32_t position, CProduction_LINK* head,
@@ -25,11 +24,7 @@ void CProduction_OREP::ResetToDefault()
 void CProduction_OREP::ResetWordsBodyAndRest(uint32_t nullableWord, uint32_t readyWord)
 {
     SetWords(nullableWord, readyWord, 0);
-    if (m_pFirstChild) {
-        CGraphNestingGuard nesting;
-        m_pFirstChild->ResetToDefault();
-    }
-    ForRestOfChain(EChainWalk::kReset, [](CProduction& node) { node.ResetToDefault(); });
+    ResetNestedAndRest();
 }
 
 void CProduction_OREP::Reset(bool resetSymbol)

@@ -53,6 +53,8 @@ public:
     void SetBlockScope(itp::CScopeBlock* scope);
 
 protected:
+    friend class CSetsAfterWalker;  // takes the loop's part after the body's walk
+
     // After the body's part of a FIRST walk: the rest of the chain (or the
     // follow node, except for `ready::kSkipFirst`) when the loop is nullable.
     void ContinueAfterBody(CBSet& set, CProdVisitedSet& visited, uint16_t mask);

@@ -4,14 +4,18 @@
 // chain after the body has answered.
 #include "foundation/trace.h"
 #include "grammar/breakgraphwalk.h"
+#include "grammar/followwalk.h"
 #include "grammar/innerfirstwalk.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
+#include "grammar/nullablewalk.h"
 #include "grammar/production_any.h"
 #include "grammar/production_opt.h"
 #include "grammar/production_orep.h"
 #include "grammar/production_skip.h"
+#include "grammar/setsafterwalk.h"
 #include "grammar/skipsymwalk.h"
+#include "grammar/usedtokenswalk.h"
 
 namespace {
 // The tokens that can come first from `chain` on within its own chain.
@@ -26,15 +30,7 @@ CBSet ChainFirstOf(CProduction* chain)
 
 bool CProduction_OREP::CompNullableNode(bool& changed)
 {
-    return Traced("CProduction_OREP::CompNullableNode", trace::kQuery, [&] {
-        ForRestOfChainBackward(EChainWalk::kNullableNode,
-                               [&](CProduction& node) { node.CompNullableNode(changed); });
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompNullableNode(changed);
-        }
-        return true;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNode, changed);
 }
 
 bool CProduction_OREP::IsNullableNode() const
@@ -44,32 +40,12 @@ bool CProduction_OREP::IsNullableNode() const
 
 bool CProduction_OREP::CompNullableGraph(bool& changed)
 {
-    return Traced("CProduction_OREP::CompNullableGraph", trace::kMethod, [&] {
-        // Reached by the walk of its chain, the node's own nullability came
-        // with the chain's, from the node that began the walk.
-        if (!ReachedByChainWalk(EChainWalk::kNullableGraph)) CompNullableNode(changed);
-        ForRestOfChainBackward(EChainWalk::kNullableGraph,
-                               [&](CProduction& node) { node.CompNullableGraph(changed); });
-        const bool wasReady = GetIsReady(ready::kGraphNullable);
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompNullableGraph(changed);
-        }
-        if (!wasReady) SetNullableGraph(true, true, changed);
-        return (m_nNullable & nullable::kGraph) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kGraph, changed);
 }
 
 bool CProduction_OREP::CompNullableNextGraph(bool& changed)
 {
-    return Traced("CProduction_OREP::CompNullableNextGraph", trace::kMethod, [&] {
-        CProduction::CompNullableNextGraph(changed);
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompNullableNextGraph(changed);
-        }
-        return (m_nNullable & nullable::kNextGraph) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNextGraph, changed);
 }
 
 bool CProduction_OREP::HasDirectBreak(int32_t breakSym, int32_t depth)
@@ -137,11 +113,7 @@ void CProduction_OREP::ContinueAfterBody(CBSet& set, CProdVisitedSet& visited, u
 
 void CProduction_OREP::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
 {
-    Traced("CProduction_OREP::CompNTFollowSet", trace::kMethod, [&] {
-        if (!visited.insert(this).second) return;
-        CompChildNTFollowSet(m_pFirstChild, head, visited);
-        CompNextNTFollowSet(head, visited);
-    });
+    CFollowWalk::Run(this, head, visited);
 }
 
 bool CProduction_OREP::CompInnerFirstSet(CBSet& set)
@@ -155,17 +127,7 @@ void CProduction_OREP::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
     CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
-void CProduction_OREP::CompAnySet(bool flag)
-{
-    Traced("CProduction_OREP::CompAnySet", trace::kMethod, [&] {
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompAnySet(flag);
-        }
-        AnySetAfterBody(flag, false);
-        ForRestOfChain(EChainWalk::kAnySet, [&](CProduction& node) { node.CompAnySet(flag); });
-    });
-}
+void CProduction_OREP::CompAnySet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag); }
 
 void CProduction_OREP::AnySetAfterBody(bool flag, bool keepInDbgFirst)
 {
@@ -187,14 +149,7 @@ void CProduction_OREP::AnySetAfterBody(bool flag, bool keepInDbgFirst)
 
 void CProduction_OREP::CompSkipSet(bool flag)
 {
-    Traced("CProduction_OREP::CompSkipSet", trace::kMethod, [&] {
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompSkipSet(flag);
-        }
-        SkipSetAfterBody(flag, false);
-        ForRestOfChain(EChainWalk::kSkipSet, [&](CProduction& node) { node.CompSkipSet(flag); });
-    });
+    CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag);
 }
 
 void CProduction_OREP::SkipSetAfterBody(bool flag, bool keepInDbgFirst)
@@ -239,12 +194,5 @@ bool CProduction_OREP::SkipAltsSetAdd(const CBSet& set)
 
 void CProduction_OREP::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)
 {
-    Traced("CProduction_OREP::CompUsedTokensSet", trace::kMethod, [&] {
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompUsedTokensSet(set, walk);
-        }
-        ForRestOfChain(EChainWalk::kUsedTokens,
-                       [&](CProduction& node) { node.CompUsedTokensSet(set, walk); });
-    });
+    CUsedTokensWalk::Run(this, set, walk);
 }

@@ -3,36 +3,21 @@
 // raised around the body, so that seen from inside its body the loop counts
 // as nullable, final and already entered.
 #include "foundation/trace.h"
+#include "grammar/followwalk.h"
 #include "grammar/innerfirstwalk.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
+#include "grammar/nullablewalk.h"
 #include "grammar/production_any.h"
 #include "grammar/production_rep.h"
 #include "grammar/production_skip.h"
+#include "grammar/setsafterwalk.h"
 #include "grammar/skipsymwalk.h"
 #include "runtime/symbol.h"
 
 bool CProduction_REP::CompNullableNode(bool& changed)
 {
-    return Traced("CProduction_REP::CompNullableNode", trace::kQuery, [&] {
-        ForRestOfChainBackward(EChainWalk::kNullableNode,
-                               [&](CProduction& node) { node.CompNullableNode(changed); });
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompNullableNode(changed);
-        }
-        if (m_nLoopCount > 0) return true;
-        if (!GetIsReady(ready::kNodeNullable) && m_pFirstChild != nullptr &&
-            m_pFirstChild->GetIsReady(ready::kGraphNullable)) {
-            // A BREAK that can end the first pass before any token makes the loop nullable.
-            if (m_pFirstChild->IsNullableGraph() ||
-                m_pFirstChild->HasDirectBreak(morva::kTokenBreak, 0))
-                m_nNullable |= nullable::kNode;
-            SetIsReady(ready::kNodeNullable);
-            changed = true;
-        }
-        return (m_nNullable & nullable::kNode) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNode, changed);
 }
 
 bool CProduction_REP::IsNullableNode() const
@@ -48,29 +33,7 @@ bool CProduction_REP::IsDoWhileBegin()
 
 bool CProduction_REP::CompNullableGraph(bool& changed)
 {
-    return Traced("CProduction_REP::CompNullableGraph", trace::kMethod, [&] {
-        // Reached by the walk of its chain, the node's own nullability came
-        // with the chain's, from the node that began the walk.
-        if (!ReachedByChainWalk(EChainWalk::kNullableGraph)) CompNullableNode(changed);
-        ForRestOfChainBackward(EChainWalk::kNullableGraph,
-                               [&](CProduction& node) { node.CompNullableGraph(changed); });
-        const uint32_t savedCount = m_nLoopCount;
-        m_nLoopCount = 0;
-        struct Restore {
-            uint32_t& count;
-            uint32_t saved;
-            ~Restore() { count = saved; }
-        } restore{m_nLoopCount, savedCount};
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompNullableGraph(changed);
-            if (!GetIsReady(ready::kGraphNullable)) {
-                const bool isReady = m_pFirstChild->GetIsReady(ready::kGraphNullable);
-                SetNullableGraph(isReady, isReady && m_pFirstChild->IsNullableGraph(), changed);
-            }
-        }
-        return (m_nNullable & nullable::kGraph) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kGraph, changed);
 }
 
 bool CProduction_REP::IsNullableGraph() const
@@ -110,12 +73,7 @@ void CProduction_REP::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint1
 
 void CProduction_REP::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)
 {
-    Traced("CProduction_REP::CompNTFollowSet", trace::kMethod, [&] {
-        if (!visited.insert(this).second) return;
-        CRaisedLoopCount raised(this);
-        CompChildNTFollowSet(m_pFirstChild, head, visited);
-        CompNextNTFollowSet(head, visited);
-    });
+    CFollowWalk::Run(this, head, visited);
 }
 
 bool CProduction_REP::CompInnerFirstSet(CBSet& set)
@@ -129,31 +87,9 @@ void CProduction_REP::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
     CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
-void CProduction_REP::CompAnySet(bool flag)
-{
-    Traced("CProduction_REP::CompAnySet", trace::kMethod, [&] {
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompAnySet(flag);
-        }
-        CRaisedLoopCount raised(this);
-        AnySetAfterBody(flag, true);
-        ForRestOfChain(EChainWalk::kAnySet, [&](CProduction& node) { node.CompAnySet(flag); });
-    });
-}
+void CProduction_REP::CompAnySet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag); }
 
-void CProduction_REP::CompSkipSet(bool flag)
-{
-    Traced("CProduction_REP::CompSkipSet", trace::kMethod, [&] {
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pFirstChild->CompSkipSet(flag);
-        }
-        CRaisedLoopCount raised(this);
-        SkipSetAfterBody(flag, true);
-        ForRestOfChain(EChainWalk::kSkipSet, [&](CProduction& node) { node.CompSkipSet(flag); });
-    });
-}
+void CProduction_REP::CompSkipSet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag); }
 
 CProduction_ANY* CProduction_REP::LeadingAny(bool withinRule)
 {

@@ -1,3 +1,4 @@
+#include "grammar/nullablewalk.h"
 #include "grammar/production_sem.h"
 
 #include "foundation/trace.h"
@@ -20,7 +21,7 @@ void CProduction_SEM::ResetToDefault()
 {
     Traced("CProduction_SEM::ResetToDefault", trace::kStep, [&] {
         SetWords(nullable::kNode, ready::kNodeNullable, 0);
-        ForRestOfChain(EChainWalk::kReset, [](CProduction& node) { node.ResetToDefault(); });
+        ResetNestedAndRest();
     });
 }
 
@@ -54,24 +55,12 @@ void CProduction_SEM::SetIsEmptyAlternative(bool value)
 
 bool CProduction_SEM::CompNullableNode(bool& changed)
 {
-    return Traced("CProduction_SEM::CompNullableNode", trace::kQuery, [&] {
-        ForRestOfChainBackward(EChainWalk::kNullableNode,
-                               [&](CProduction& node) { node.CompNullableNode(changed); });
-        return true;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNode, changed);
 }
 
 bool CProduction_SEM::CompNullableGraph(bool& changed)
 {
-    return Traced("CProduction_SEM::CompNullableGraph", trace::kMethod, [&] {
-        // Reached by the walk of its chain, the node's own nullability came
-        // with the chain's, from the node that began the walk.
-        if (!ReachedByChainWalk(EChainWalk::kNullableGraph)) CompNullableNode(changed);
-        ForRestOfChainBackward(EChainWalk::kNullableGraph,
-                               [&](CProduction& node) { node.CompNullableGraph(changed); });
-        if (!GetIsReady(ready::kGraphNullable)) SetNullableGraph(true, true, changed);
-        return (m_nNullable & nullable::kGraph) != 0;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kGraph, changed);
 }
 
 KIV_DEFINE_PRODUCTION_ACCEPT(CProduction_SEM)

@@ -66,6 +66,8 @@ public:
     bool AddSkipFollowSet();
 
 protected:
+    friend class CSetsAfterWalker;  // asks the question below for skip and any-token nodes
+
     // Whether a node under `parent` can stand at its production's end: the
     // parent's rest can be empty, or the node ends a loop body whose loop can
     // be left at once, or the node stands directly in the rule body.

@@ -5,6 +5,7 @@
 #include "grammar/leadingwalk.h"
 #include "grammar/production_link.h"
 #include "grammar/production_skip.h"
+#include "grammar/setsafterwalk.h"
 
 bool CProduction_SKIP::CanEndProduction(CProduction* parent, bool hasNextSibling)
 {
@@ -25,13 +26,7 @@ void CProduction_SKIP::CompNTFirstSet(CBSet&, CProdVisitedSet&, uint16_t)
 
 void CProduction_SKIP::CompSkipSet(bool flag)
 {
-    Traced("CProduction_SKIP::CompSkipSet", trace::kMethod, [&] {
-        if (m_pParentLink != nullptr && CanEndProduction(m_pParent, m_pNextSibling != nullptr)) {
-            SkipAltsSetAdd(m_pParentLink->GetFollowSet());
-            SkipAltsSetAdd(m_pParentLink->GetUnitedFollowSet());
-        }
-        ForRestOfChain(EChainWalk::kSkipSet, [&](CProduction& node) { node.CompSkipSet(flag); });
-    });
+    CSetsAfterWalk::Run(this, ESetsAfter::kSkip, flag);
 }
 
 CProduction_SKIP* CProduction_SKIP::LeadingSkip()

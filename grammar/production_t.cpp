@@ -84,7 +84,7 @@ void CProduction_T::ResetToDefault()
 {
     Traced("CProduction_T::ResetToDefault", trace::kStep, [&] {
         SetWords(0, kTerminalReady, 0);
-        ForRestOfChain(EChainWalk::kReset, [](CProduction& node) { node.ResetToDefault(); });
+        ResetNestedAndRest();
     });
 }
 

@@ -2,8 +2,11 @@
 // nullable, ends every FIRST walk with its own symbol and hides what comes
 // after it from the break, skip and any-token questions.
 #include "foundation/trace.h"
+#include "grammar/nullablewalk.h"
 #include "grammar/production_t.h"
+#include "grammar/setsafterwalk.h"
 #include "grammar/skipsymwalk.h"
+#include "grammar/usedtokenswalk.h"
 
 CBSet* CProduction_T::GetNextSet()
 {
@@ -12,32 +15,17 @@ CBSet* CProduction_T::GetNextSet()
 
 bool CProduction_T::CompNullableNode(bool& changed)
 {
-    return Traced("CProduction_T::CompNullableNode", trace::kQuery, [&] {
-        ForRestOfChainBackward(EChainWalk::kNullableNode,
-                               [&](CProduction& node) { node.CompNullableNode(changed); });
-        return false;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNode, changed);
 }
 
 bool CProduction_T::CompNullableGraph(bool& changed)
 {
-    return Traced("CProduction_T::CompNullableGraph", trace::kMethod, [&] {
-        // Reached by the walk of its chain, the node's own nullability came
-        // with the chain's, from the node that began the walk.
-        if (!ReachedByChainWalk(EChainWalk::kNullableGraph)) CompNullableNode(changed);
-        ForRestOfChainBackward(EChainWalk::kNullableGraph,
-                               [&](CProduction& node) { node.CompNullableGraph(changed); });
-        return false;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kGraph, changed);
 }
 
 bool CProduction_T::CompNullableNextGraph(bool& changed)
 {
-    return Traced("CProduction_T::CompNullableNextGraph", trace::kMethod, [&] {
-        ForRestOfChainBackward(EChainWalk::kNullableNextGraph,
-                               [&](CProduction& node) { node.CompNullableNextGraph(changed); });
-        return false;
-    });
+    return CNullableWalk::Run(this, ENullableQuestion::kNextGraph, changed);
 }
 
 bool CProduction_T::HasDirectBreak(int32_t, int32_t)
@@ -62,13 +50,7 @@ void CProduction_T::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
     CSkipSymWalk::Run(this, changed, diagnostics);
 }
 
-void CProduction_T::CompAnySet(bool flag)
-{
-    Traced("CProduction_T::CompAnySet", trace::kMethod, [&] {
-        if (CProduction* next = GetNextNode()) m_bExpectingAny = next->LeadingAny(false) != nullptr;
-        ForRestOfChain(EChainWalk::kAnySet, [&](CProduction& node) { node.CompAnySet(flag); });
-    });
-}
+void CProduction_T::CompAnySet(bool flag) { CSetsAfterWalk::Run(this, ESetsAfter::kAny, flag); }
 
 CProduction_ANY* CProduction_T::LeadingAny(bool)
 {
@@ -84,11 +66,7 @@ CProduction_SKIP* CProduction_T::LeadingSkip()
 
 void CProduction_T::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)
 {
-    Traced("CProduction_T::CompUsedTokensSet", trace::kMethod, [&] {
-        set.Add(m_nSym);
-        ForRestOfChain(EChainWalk::kUsedTokens,
-                       [&](CProduction& node) { node.CompUsedTokensSet(set, walk); });
-    });
+    CUsedTokensWalk::Run(this, set, walk);
 }
 
 int32_t CProduction_T::GetNextSkipSym() const

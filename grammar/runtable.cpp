@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "foundation/stackguard.h"
 #include "grammar/production.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_br.h"
@@ -122,10 +123,13 @@ public:
 
 private:
     // A structure's body or an alternative: a chain that runs in a block
-    // scope of its own where its code declares names.
+    // scope of its own where its code declares names. Each nesting level
+    // takes a few frames; where the thread's stack runs low the body's
+    // steps are made on a stack segment, so a rule nested to its limit
+    // costs heap, not the host's stack.
     int32_t Body(CProduction* first)
     {
-        const int32_t at = Chain(first);
+        const int32_t at = utl::WithStackLeft([&] { return Chain(first); });
         if (at != CRunTable::kNone)
             m_steps[static_cast<size_t>(at)].ownScope = first->NeedsOwnScope();
         return at;

@@ -883,72 +883,78 @@ TEST_F(Boundary, TwentyThousandProductionsCallingEachOtherCompileOnASmallStack)
     EXPECT_EQ(Joined(), "");
 }
 
-// The nesting of a rule text costs the reader no stack of the host's
-// thread: options nested as deep as a rule text may nest are read on a
-// thread with a small stack, never refused by the reader for the stack, and
-// one level more fails with the nesting limit's own message. In the
-// optimised build they also compile there and read a text. (Some analysis
-// walks along a rule's nesting still take stack per level, and refuse a
-// level when the stack runs low; under the address sanitizer that comes
-// first.)
+// The nesting of a rule text costs no stack of the host's thread: brackets
+// of each kind nested as deep as a rule text may nest are read, analysed and
+// compiled on a thread with a small stack, in every build, and read a text
+// there; the reader never refuses them for the stack, and one level more
+// fails with the nesting limit's own message.
 TEST_F(Boundary, BracketsNestedToTheLimitAreReadOnASmallStack)
 {
     constexpr int kLimit = 500;  // the nesting limit of a rule text
-    // S ::= ( A ( A ... ( A B )? ... B )? B )? EOF: after each A the next
+    // S ::= ( A ( A ... B <close> ... B <close> EOF: after each A the next
     // level begins with A, and B closes the level, so the grammar is LL(1).
-    const auto nested = [](int levels) {
+    // The alternatives' second branch is a B alone. A text enters every
+    // level, or two where the third can be left out.
+    const struct {
+        const char* shape;
+        const char* close;  // what closes a level
+        int shortExtraB;    // the B's a text of two levels adds; -1: no such text
+    } kShapes[] = {
+        {"options", "B )? ", 0},
+        {"alternatives", "B | B ) ", 1},
+        {"repetitions", "B )+ ", -1},
+        {"optional repetitions", "B )* ", 0},
+    };
+    const auto nested = [](const char* close, int levels) {
         std::string body;
         for (int i = 0; i < levels; ++i) body += "( A ";
-        for (int i = 0; i < levels; ++i) body += "B )? ";
+        for (int i = 0; i < levels; ++i) body += close;
         return HostileSource(body + "EOF");
     };
-    const auto text = [](int levels) {
-        return Repeated("a", levels) + " " + Repeated("b", levels);
+    const auto text = [](int levels, int extraB) {
+        return Repeated("a", levels) + " " + Repeated("b", levels + extraB);
     };
     const struct {
         int levels;
-        bool mustCompile;
         const char* error;  // a text the compile reports; null: none
     } kCases[] = {
-#if !defined(__SANITIZE_ADDRESS__)
-        {kLimit, true, nullptr},
-#else
-        {kLimit, false, nullptr},
-#endif
-        {kLimit + 1, false, "rule text nested too deeply (limit is 500)"},
+        {kLimit, nullptr},
+        {kLimit + 1, "rule text nested too deeply (limit is 500)"},
     };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(std::to_string(c.levels) + " levels");
-        Log().clear();
-        ASSERT_TRUE(E().LoadProject(Write(m_folder.Path(), "p.mvp", nested(c.levels)).c_str()));
-        AttachAll(E());
-        bool compiled = false;
-        test_support::RunOnThreadWithStack(test_support::kSmallThreadStack,
-                                           [&] { compiled = E().CompileProject(); });
-        const std::string log = Joined();
-        // The reader never gives up for the stack.
-        EXPECT_EQ(log.find("too many nested rules"), std::string::npos) << log;
-        EXPECT_EQ(log.find("rule text nested too deeply (the thread's stack"), std::string::npos)
-            << log;
-        if (c.error != nullptr) {
-            EXPECT_FALSE(compiled);
-            EXPECT_NE(log.find(c.error), std::string::npos) << log;
-            continue;
-        }
-        if (c.mustCompile) {
-            EXPECT_TRUE(compiled) << log;
-        }
-        if (!compiled) continue;
-        EXPECT_EQ(log, "");
-        for (const std::string& input : {text(c.levels), text(2)}) {
+    for (const auto& shape : kShapes) {
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(std::string(shape.shape) + ", " + std::to_string(c.levels) + " levels");
             Log().clear();
-            DetachRunEvents();
-            const char* result = nullptr;
-            test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
-                result = E().TransformTextToText(input.c_str(), true, true, "");
-            });
-            EXPECT_STREQ(result, "");
-            EXPECT_EQ(Joined(), "");
+            ASSERT_TRUE(E().LoadProject(
+                Write(m_folder.Path(), "p.mvp", nested(shape.close, c.levels)).c_str()));
+            AttachAll(E());
+            bool compiled = false;
+            test_support::RunOnThreadWithStack(test_support::kSmallThreadStack,
+                                               [&] { compiled = E().CompileProject(); });
+            const std::string log = Joined();
+            // The reader never gives up for the stack.
+            EXPECT_EQ(log.find("too many nested rules"), std::string::npos) << log;
+            EXPECT_EQ(log.find("nested too deeply (the thread's stack"), std::string::npos) << log;
+            if (c.error != nullptr) {
+                EXPECT_FALSE(compiled);
+                EXPECT_NE(log.find(c.error), std::string::npos) << log;
+                continue;
+            }
+            EXPECT_TRUE(compiled) << log;
+            if (!compiled) continue;
+            EXPECT_EQ(log, "");
+            std::vector<std::string> inputs{text(c.levels, 0)};
+            if (shape.shortExtraB >= 0) inputs.push_back(text(2, shape.shortExtraB));
+            for (const std::string& input : inputs) {
+                Log().clear();
+                DetachRunEvents();
+                const char* result = nullptr;
+                test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+                    result = E().TransformTextToText(input.c_str(), true, true, "");
+                });
+                EXPECT_STREQ(result, "");
+                EXPECT_EQ(Joined(), "");
+            }
         }
     }
 }

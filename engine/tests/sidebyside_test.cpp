@@ -342,9 +342,8 @@ TEST_F(SideBySide, ADepthLimitHitInOnesCompileLeavesTheOthersCompileAndRunWorkin
         {0, limits::kMaxRuleTextNesting + 1, true, "rule text nested too deeply (limit is 500)"},
         {test_support::kSmallThreadStack, 50, false, "(the thread's stack is exhausted)"},
         {test_support::kSmallThreadStack, 75, false, "(the thread's stack is exhausted)"},
-        // Compiles in the optimised build, where every walk it needs keeps
-        // its levels on the heap; fails in the sanitized one on frames too
-        // large for the thread.
+        // Compiles in every build: the walks it needs keep their levels on
+        // the heap (see Boundary.BracketsNestedToTheLimitAreReadOnASmallStack).
         {test_support::kSmallThreadStack, limits::kMaxRuleTextNesting, false,
          "(the thread's stack is exhausted)"},
     };

@@ -1,0 +1,691 @@
+#include "grammar/nullablewalk.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "foundation/trace.h"
+#include "foundation/whaterror.h"
+#include "grammar/graphnesting.h"
+#include "grammar/production.h"
+#include "grammar/production_alt.h"
+#include "grammar/production_count.h"
+#include "grammar/production_if.h"
+#include "grammar/prodtypes.h"
+#include "runtime/symbol.h"
+
+// The walk's state lives in a class that is a friend of the nodes'.
+class CNullableWalker {
+public:
+    explicit CNullableWalker(bool& changed);
+    bool Run(CProduction* start, ENullableQuestion question);
+
+private:
+    // Where an entry goes on.
+    enum class EStage : unsigned char {
+        kStart,     // nothing done yet
+        kRest,      // the rest of the node's chain, from its end
+        kOwnFirst,  // what the node records before its nested chains
+        kInner,     // the body, alternatives, branches or rule body
+        kFinish,    // the node's own result
+    };
+    // The form of the questions a kind answers with.
+    enum class EForm : unsigned char {
+        kPlain,
+        kTerminal,  // also skip and any-token nodes
+        kAction,
+        kJump,
+        kCall,  // also the inclusion
+        kAlternatives,
+        kIf,
+        kOptionalLoop,  // also the option, and a counted loop from zero
+        kLoop,          // also WHILE, and a counted loop from one or more
+        kHead,
+    };
+
+    // One node whose question is under way. The marks and guards of what it
+    // waits for are held here, so that they live as long as the recursion
+    // held them.
+    struct SFrame {
+        CProduction* node = nullptr;  // borrowed
+        ENullableQuestion question = ENullableQuestion::kNode;
+        EForm form = EForm::kPlain;
+        EStage stage = EStage::kStart;
+        bool waiting = false;   // a nested entry was begun and has ended since
+        std::size_t begin = 0;  // the nodes this entry listed in `m_nodes`
+        std::size_t next = 0;   // the next of them
+        std::size_t end = 0;
+        bool wasReady = false;  // the node's result was final before its nested chains
+        bool all = true;        // what the nested chains yielded so far
+        bool some = false;
+        bool isReady = true;
+        bool isNullable = false;
+        bool loopZeroed = false;      // a loop's count is held at zero while its body answers
+        uint32_t savedLoopCount = 0;  // the count it gets back
+        std::optional<CProduction::CChainWalkMark> mark;
+        std::optional<CGraphNestingGuard> nesting;
+        std::optional<CCalledRuleGuard> called;
+    };
+
+    static EForm FormOf(const CProduction* node);
+    static CProduction::EChainWalk WalkOf(ENullableQuestion question);
+    static const char* FormName(EForm form, ENullableQuestion question);
+    void Push(CProduction* node, ENullableQuestion question);
+    void Pop();
+    void Answer(bool answer);
+    void Step(SFrame& frame);
+    // Whether the node's form walks the rest of its chain for the question.
+    static bool WalksRest(const SFrame& frame);
+    // Whether the node's form asks the question of chains nested in it.
+    static bool HasInner(const SFrame& frame);
+    void ListInner(SFrame& frame);
+    // Takes in what the nested chain walked last answered.
+    void TakeInner(SFrame& frame, CProduction* chain);
+    void OwnFirst(SFrame& frame);
+    static bool IsLeaf(EForm form);
+    // What a node with nothing nested in it records for the question.
+    void LeafOwn(CProduction* node, EForm form, ENullableQuestion question);
+    void Finish(SFrame& frame);
+    // The own part of the next-graph question that every kind but the
+    // terminal, the jump and the head shares.
+    void NextGraphOwn(CProduction* node);
+    // Ends what the entry's last nested walk held.
+    static void EndInner(SFrame& frame);
+
+    // Per thread: the entries and listed nodes of the walks under way, a
+    // walk begun inside another's node work above the other's; kept only so
+    // that a warm walk allocates nothing.
+    struct SStore {
+        std::vector<std::unique_ptr<SFrame>> frames;  // below `depth` live, above kept for reuse
+        std::size_t depth = 0;
+        std::vector<CProduction*> nodes;  // the siblings and nested chains the entries list
+    };
+    static SStore& Store();
+
+    bool& m_changed;
+    SStore& m_store;
+    std::vector<std::unique_ptr<SFrame>>& m_frames;
+    std::size_t& m_depth;
+    std::vector<CProduction*>& m_nodes;
+    std::size_t m_base;     // the entries of walks this one began inside
+    bool m_answer = false;  // what the entry that ended last answered
+};
+
+[[gnu::noinline]] CNullableWalker::SStore& CNullableWalker::Store()
+{
+    thread_local SStore t_nullableStore;
+    return t_nullableStore;
+}
+
+CNullableWalker::CNullableWalker(bool& changed)
+    : m_changed(changed),
+      m_store(Store()),
+      m_frames(m_store.frames),
+      m_depth(m_store.depth),
+      m_nodes(m_store.nodes),
+      m_base(m_store.depth)
+{}
+
+bool CNullableWalk::Run(CProduction* start, ENullableQuestion question, bool& changed)
+{
+    CNullableWalker walker(changed);
+    return walker.Run(start, question);
+}
+
+bool CNullableWalker::Run(CProduction* start, ENullableQuestion question)
+{
+    struct SUnwind {
+        CNullableWalker& walker;
+        // Entries left by an exception hold marks, levels and held counts.
+        std::size_t nodes;
+        ~SUnwind()
+        {
+            while (walker.m_depth > walker.m_base) walker.Pop();
+            walker.m_nodes.resize(nodes);
+        }
+        SUnwind(const SUnwind&) = delete;
+        SUnwind& operator=(const SUnwind&) = delete;
+    } unwind{*this, m_nodes.size()};
+    Push(start, question);
+    while (m_depth > m_base) Step(*m_frames[m_depth - 1]);
+    return m_answer;
+}
+
+CNullableWalker::EForm CNullableWalker::FormOf(const CProduction* node)
+{
+    switch (node->GetType()) {
+    case ENodeKind::T:
+    case ENodeKind::SKIP:
+    case ENodeKind::ANY:
+        return EForm::kTerminal;
+    case ENodeKind::SEM:
+        return EForm::kAction;
+    case ENodeKind::BR:
+        return EForm::kJump;
+    case ENodeKind::NT:
+        return EForm::kCall;
+    case ENodeKind::ALT:
+        return EForm::kAlternatives;
+    case ENodeKind::IF:
+        return EForm::kIf;
+    case ENodeKind::OPT:
+    case ENodeKind::OREP:
+        return EForm::kOptionalLoop;
+    case ENodeKind::REP:
+    case ENodeKind::COND:
+        return EForm::kLoop;
+    case ENodeKind::COUNT:
+        return static_cast<const CProduction_COUNT*>(node)->GetMinLoopCount() == 0
+                   ? EForm::kOptionalLoop
+                   : EForm::kLoop;
+    case ENodeKind::Link:
+        return EForm::kHead;
+    default:
+        return EForm::kPlain;
+    }
+}
+
+CProduction::EChainWalk CNullableWalker::WalkOf(ENullableQuestion question)
+{
+    switch (question) {
+    case ENullableQuestion::kNode:
+        return CProduction::EChainWalk::kNullableNode;
+    case ENullableQuestion::kGraph:
+        return CProduction::EChainWalk::kNullableGraph;
+    case ENullableQuestion::kNextGraph:
+        break;
+    }
+    return CProduction::EChainWalk::kNullableNextGraph;
+}
+
+const char* CNullableWalker::FormName(EForm form, ENullableQuestion question)
+{
+    static constexpr const char* kNames[][3] = {
+        {"CProduction::CompNullableNode", "CProduction::CompNullableGraph",
+         "CProduction::CompNullableNextGraph"},
+        {"CProduction_T::CompNullableNode", "CProduction_T::CompNullableGraph",
+         "CProduction_T::CompNullableNextGraph"},
+        {"CProduction_SEM::CompNullableNode", "CProduction_SEM::CompNullableGraph",
+         "CProduction::CompNullableNextGraph"},
+        {"CProduction_BR::CompNullableNode", "CProduction_BR::CompNullableGraph",
+         "CProduction_BR::CompNullableNextGraph"},
+        {"CProduction_NT::CompNullableNode", "CProduction_NT::CompNullableGraph",
+         "CProduction::CompNullableNextGraph"},
+        {"CProduction_ALT::CompNullableNode", "CProduction_ALT::CompNullableGraph",
+         "CProduction_ALT::CompNullableNextGraph"},
+        {"CProduction_IF::CompNullableNode", "CProduction_IF::CompNullableGraph",
+         "CProduction_IF::CompNullableNextGraph"},
+        {"CProduction_OREP::CompNullableNode", "CProduction_OREP::CompNullableGraph",
+         "CProduction_OREP::CompNullableNextGraph"},
+        {"CProduction_REP::CompNullableNode", "CProduction_REP::CompNullableGraph",
+         "CProduction_OREP::CompNullableNextGraph"},
+        {"CProduction_LINK::CompNullableNode", "CProduction_LINK::CompNullableGraph",
+         "CProduction_LINK::CompNullableNextGraph"},
+    };
+    return kNames[static_cast<std::size_t>(form)][static_cast<std::size_t>(question)];
+}
+
+void CNullableWalker::Push(CProduction* node, ENullableQuestion question)
+{
+    if (m_depth == m_frames.size()) m_frames.push_back(std::make_unique<SFrame>());
+    SFrame& frame = *m_frames[m_depth];
+    frame.node = node;
+    frame.question = question;
+    frame.form = FormOf(node);
+    frame.stage = EStage::kStart;
+    frame.waiting = false;
+    frame.wasReady = false;
+    frame.all = true;
+    frame.some = false;
+    frame.isReady = true;
+    frame.isNullable = false;
+    frame.loopZeroed = false;
+    ++m_depth;
+}
+
+void CNullableWalker::Pop()
+{
+    SFrame& frame = *m_frames[m_depth - 1];
+    EndInner(frame);
+    if (frame.loopZeroed) {
+        frame.node->SetLoopCount(frame.savedLoopCount);
+        frame.loopZeroed = false;
+    }
+    --m_depth;
+}
+
+void CNullableWalker::Answer(bool answer)
+{
+    m_answer = answer;
+    Pop();
+}
+
+void CNullableWalker::EndInner(SFrame& frame)
+{
+    frame.called.reset();
+    frame.nesting.reset();
+    frame.mark.reset();
+}
+
+bool CNullableWalker::WalksRest(const SFrame& frame)
+{
+    if (frame.form == EForm::kHead) return false;
+    if (frame.form == EForm::kPlain && frame.question == ENullableQuestion::kNode) return false;
+    return !frame.node->ReachedByChainWalk(WalkOf(frame.question));
+}
+
+bool CNullableWalker::HasInner(const SFrame& frame)
+{
+    switch (frame.form) {
+    case EForm::kAlternatives:
+    case EForm::kIf:
+    case EForm::kOptionalLoop:
+    case EForm::kLoop:
+    case EForm::kHead:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CNullableWalker::Step(SFrame& frame)
+{
+    CProduction* node = frame.node;
+    switch (frame.stage) {
+    case EStage::kStart:
+        Traced(FormName(frame.form, frame.question),
+               frame.question == ENullableQuestion::kNode ? trace::kQuery : trace::kMethod, [] {});
+        if (frame.question == ENullableQuestion::kGraph) {
+            if (frame.form == EForm::kPlain)
+                throw CWhatErrorInternal("CompNullableGraph for CProduction called");
+            // The node that began the walk of its chain answers its own
+            // nullability first, and with it the chain's.
+            if (frame.form == EForm::kHead ||
+                !node->ReachedByChainWalk(CProduction::EChainWalk::kNullableGraph)) {
+                frame.stage = EStage::kRest;
+                Push(node, ENullableQuestion::kNode);
+                return;
+            }
+        }
+        frame.stage = EStage::kRest;
+        [[fallthrough]];
+    case EStage::kRest:
+        // From the chain's end: each node's result builds on the one of the
+        // node after it.
+        if (!frame.waiting) {
+            frame.begin = m_nodes.size();
+            if (WalksRest(frame))
+                for (CProduction* sibling = node->GetNextSibling(); sibling != nullptr;
+                     sibling = sibling->GetNextSibling())
+                    m_nodes.push_back(sibling);
+            frame.end = m_nodes.size();
+            frame.next = frame.end;
+            frame.waiting = true;
+        }
+        EndInner(frame);
+        while (frame.next != frame.begin) {
+            CProduction* sibling = m_nodes[--frame.next];
+            const EForm form = FormOf(sibling);
+            if (IsLeaf(form)) {
+                // Reached along the chain, a node with nothing nested in it
+                // answers here: it asks no node of its own chain and walks
+                // no rest.
+                Traced(FormName(form, frame.question), trace::kMethod, [] {});
+                if (form == EForm::kPlain && frame.question == ENullableQuestion::kGraph)
+                    throw CWhatErrorInternal("CompNullableGraph for CProduction called");
+                LeafOwn(sibling, form, frame.question);
+                continue;
+            }
+            frame.mark.emplace(*sibling, WalkOf(frame.question));
+            Push(sibling, frame.question);
+            return;
+        }
+        m_nodes.resize(frame.begin);
+        frame.waiting = false;
+        frame.stage = EStage::kOwnFirst;
+        [[fallthrough]];
+    case EStage::kOwnFirst:
+        OwnFirst(frame);
+        frame.stage = EStage::kInner;
+        [[fallthrough]];
+    case EStage::kInner:
+        if (!HasInner(frame)) {
+            frame.stage = EStage::kFinish;
+            Finish(frame);
+            return;
+        }
+        if (!frame.waiting) {
+            ListInner(frame);
+            frame.waiting = true;
+        } else {
+            EndInner(frame);
+            TakeInner(frame, m_nodes[frame.next - 1]);
+        }
+        if (frame.next == frame.end) {
+            m_nodes.resize(frame.begin);
+            frame.waiting = false;
+            frame.stage = EStage::kFinish;
+            Finish(frame);
+            return;
+        }
+        {
+            CProduction* chain = m_nodes[frame.next++];
+            // A rule body counts its nesting from none, as a called rule's;
+            // any other nested chain is one level of the graph's nesting.
+            if (frame.form == EForm::kHead)
+                frame.called.emplace();
+            else
+                frame.nesting.emplace();
+            Push(chain, frame.question);
+        }
+        return;
+    case EStage::kFinish:
+        Finish(frame);
+        return;
+    }
+}
+
+void CNullableWalker::ListInner(SFrame& frame)
+{
+    CProduction* node = frame.node;
+    frame.begin = m_nodes.size();
+    switch (frame.form) {
+    case EForm::kAlternatives:
+        for (const auto& alternative : *static_cast<CProduction_ALT*>(node))
+            m_nodes.push_back(alternative.second);
+        break;
+    case EForm::kIf: {
+        auto* branches = static_cast<CProduction_IF*>(node);
+        for (CProduction* branch : {branches->GetIfBranch(), branches->GetElseBranch()})
+            if (branch != nullptr) m_nodes.push_back(branch);
+        break;
+    }
+    default:
+        if (node->m_pFirstChild != nullptr) m_nodes.push_back(node->m_pFirstChild);
+        break;
+    }
+    frame.end = m_nodes.size();
+    frame.next = frame.begin;
+}
+
+void CNullableWalker::TakeInner(SFrame& frame, CProduction* chain)
+{
+    const bool answer = m_answer;
+    switch (frame.form) {
+    case EForm::kAlternatives:
+        if (frame.question == ENullableQuestion::kNode) {
+            if (!chain->GetIsReady(ready::kGraphNullable))
+                frame.all = false;
+            else if (chain->IsNullableGraph())
+                frame.some = true;
+        } else if (frame.question == ENullableQuestion::kGraph) {
+            if (answer) frame.isNullable = true;
+            if (!chain->GetIsReady(ready::kGraphNullable)) {
+                frame.isReady = false;
+                frame.isNullable = false;
+            }
+        }
+        return;
+    case EForm::kIf:
+        if (frame.question == ENullableQuestion::kNode) {
+            if (!chain->GetIsReady(ready::kGraphNullable))
+                frame.all = false;
+            else if (chain->IsNullableGraph())
+                frame.some = true;
+        } else if (frame.question == ENullableQuestion::kGraph) {
+            if (chain == static_cast<CProduction_IF*>(frame.node)->GetIfBranch()) {
+                frame.isReady = chain->GetIsReady(ready::kGraphNullable);
+                frame.isNullable = frame.isReady && answer;
+            } else {
+                if (answer) frame.isNullable = true;
+                if (!chain->GetIsReady(ready::kGraphNullable)) {
+                    frame.isReady = false;
+                    frame.isNullable = false;
+                }
+            }
+        }
+        return;
+    case EForm::kHead:
+        // The rule body's answer, which the head's own result starts from.
+        frame.isNullable = answer;
+        return;
+    default:
+        return;
+    }
+}
+
+void CNullableWalker::OwnFirst(SFrame& frame)
+{
+    CProduction* node = frame.node;
+    switch (frame.question) {
+    case ENullableQuestion::kNode:
+        if (frame.form == EForm::kAlternatives || frame.form == EForm::kIf)
+            frame.wasReady = node->GetIsReady(ready::kNodeNullable);
+        return;
+    case ENullableQuestion::kGraph:
+        switch (frame.form) {
+        case EForm::kAlternatives:
+        case EForm::kIf:
+        case EForm::kOptionalLoop:
+        case EForm::kHead:
+            frame.wasReady = node->GetIsReady(ready::kGraphNullable);
+            return;
+        case EForm::kLoop:
+            // Seen from inside its body while the graph is asked, the loop
+            // is not entered.
+            frame.savedLoopCount = node->GetLoopCount();
+            frame.loopZeroed = true;
+            node->SetLoopCount(0);
+            return;
+        default:
+            return;
+        }
+    case ENullableQuestion::kNextGraph:
+        switch (frame.form) {
+        case EForm::kTerminal:
+        case EForm::kJump:
+        case EForm::kHead:
+            return;
+        default:
+            NextGraphOwn(node);
+            return;
+        }
+    }
+}
+
+void CNullableWalker::NextGraphOwn(CProduction* node)
+{
+    bool isReady = true;
+    bool result = false;
+    CProduction* next = node->m_pNextSibling;
+    if (next != nullptr) {
+        if (next->GetIsReady(ready::kNextGraphNullable))
+            result = node->IsNullableNode() && next->IsNullableNextGraph();
+        else
+            isReady = false;
+    } else if (node->IsNullableNode() && node->GetIsReady(ready::kGraphNullable)) {
+        if (CProduction* follow = node->m_pFollow) {
+            {
+                const CProduction::CRaisedLoopCount raised(follow);
+                result = follow->IsNullableNextGraph();
+            }
+            isReady = follow->GetIsReady(ready::kGraphNullable);
+        } else {
+            result = true;  // the last node of the rule body
+        }
+    }
+    if (!node->GetIsReady(ready::kNextGraphNullable) &&
+        node->SetNullable(isReady, result, ready::kNextGraphNullable))
+        m_changed = true;
+}
+
+bool CNullableWalker::IsLeaf(EForm form)
+{
+    switch (form) {
+    case EForm::kPlain:
+    case EForm::kTerminal:
+    case EForm::kAction:
+    case EForm::kJump:
+    case EForm::kCall:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CNullableWalker::LeafOwn(CProduction* node, EForm form, ENullableQuestion question)
+{
+    CProduction* first = node->m_pFirstChild;
+    switch (question) {
+    case ENullableQuestion::kNode:
+        if (form == EForm::kCall && !node->GetIsReady(ready::kNodeNullable) && first != nullptr &&
+            first->GetIsReady(ready::kGraphNullable)) {
+            if (first->IsNullableGraph()) node->m_nNullable |= nullable::kNode;
+            node->SetIsReady(ready::kNodeNullable);
+            m_changed = true;
+        }
+        return;
+    case ENullableQuestion::kGraph:
+        if (form == EForm::kAction) {
+            if (!node->GetIsReady(ready::kGraphNullable))
+                node->SetNullableGraph(true, true, m_changed);
+        } else if (form == EForm::kCall) {
+            if (!node->GetIsReady(ready::kGraphNullable)) {
+                const bool isReady = first != nullptr && first->GetIsReady(ready::kNodeNullable);
+                node->SetNullableGraph(isReady, isReady && first->IsNullableNode(), m_changed);
+            }
+        }
+        return;
+    case ENullableQuestion::kNextGraph:
+        if (form == EForm::kPlain || form == EForm::kAction || form == EForm::kCall)
+            NextGraphOwn(node);
+        return;
+    }
+}
+
+void CNullableWalker::Finish(SFrame& frame)
+{
+    CProduction* node = frame.node;
+    CProduction* first = node->m_pFirstChild;
+    bool& changed = m_changed;
+    const auto bit = [node](uint32_t mask) { return (node->m_nNullable & mask) != 0; };
+    switch (frame.question) {
+    case ENullableQuestion::kNode:
+        switch (frame.form) {
+        case EForm::kTerminal:
+        case EForm::kJump:
+            return Answer(false);
+        case EForm::kAction:
+        case EForm::kOptionalLoop:
+            return Answer(true);
+        case EForm::kCall:
+            LeafOwn(node, frame.form, frame.question);
+            break;
+        case EForm::kAlternatives:
+            if (!frame.wasReady && node->SetNullable(frame.all, frame.some, ready::kNodeNullable)) {
+                static_cast<CProduction_ALT*>(node)->m_bGenError = !frame.some;
+                changed = true;
+            }
+            break;
+        case EForm::kIf:
+            if (static_cast<CProduction_IF*>(node)->GetElseBranch() == nullptr) {
+                // Without ELSE the node can be passed over.
+                frame.all = true;
+                frame.some = true;
+            }
+            if (!frame.wasReady && node->SetNullable(frame.all, frame.some, ready::kNodeNullable))
+                changed = true;
+            break;
+        case EForm::kLoop:
+            if (node->GetLoopCount() > 0) return Answer(true);
+            if (!node->GetIsReady(ready::kNodeNullable) && first != nullptr &&
+                first->GetIsReady(ready::kGraphNullable)) {
+                // A BREAK that can end the first pass before any token makes the loop nullable.
+                if (first->IsNullableGraph() || first->HasDirectBreak(morva::kTokenBreak, 0))
+                    node->m_nNullable |= nullable::kNode;
+                node->SetIsReady(ready::kNodeNullable);
+                changed = true;
+            }
+            break;
+        case EForm::kHead:
+            if (first != nullptr && first->GetIsReady(ready::kGraphNullable) &&
+                !node->GetIsReady(ready::kNodeNullable) &&
+                node->SetNullable(first->GetIsReady(ready::kNodeNullable), first->IsNullableGraph(),
+                                  ready::kNodeNullable))
+                changed = true;
+            break;
+        case EForm::kPlain:
+            break;
+        }
+        return Answer(bit(nullable::kNode));
+    case ENullableQuestion::kGraph:
+        switch (frame.form) {
+        case EForm::kTerminal:
+        case EForm::kJump:
+            return Answer(false);
+        case EForm::kAction:
+        case EForm::kCall:
+            LeafOwn(node, frame.form, frame.question);
+            break;
+        case EForm::kAlternatives:
+            if (!frame.wasReady) node->SetNullableGraph(frame.isReady, frame.isNullable, changed);
+            break;
+        case EForm::kIf:
+            if (static_cast<CProduction_IF*>(node)->GetElseBranch() == nullptr) {
+                // Without ELSE the node itself can be empty whatever its
+                // branch is, so its graph is nullable exactly when the rest is.
+                frame.isReady = true;
+                frame.isNullable = true;
+            }
+            if (!frame.wasReady) node->SetNullableGraph(frame.isReady, frame.isNullable, changed);
+            break;
+        case EForm::kOptionalLoop:
+            if (!frame.wasReady) node->SetNullableGraph(true, true, changed);
+            break;
+        case EForm::kLoop:
+            if (first != nullptr && !node->GetIsReady(ready::kGraphNullable)) {
+                const bool isReady = first->GetIsReady(ready::kGraphNullable);
+                node->SetNullableGraph(isReady, isReady && first->IsNullableGraph(), changed);
+            }
+            break;
+        case EForm::kHead:
+            if (first != nullptr) {
+                bool isNullable = frame.isNullable;
+                bool isReady = first->GetIsReady(ready::kGraphNullable);
+                if (!frame.wasReady) {
+                    if (node->GetIsReady(ready::kNodeNullable)) {
+                        if (node->IsNullableNode() && isReady) isNullable = true;
+                    } else {
+                        isReady = false;
+                    }
+                    if (node->SetNullable(isReady, isNullable, ready::kGraphNullable))
+                        changed = true;
+                }
+            }
+            break;
+        case EForm::kPlain:
+            break;
+        }
+        return Answer(bit(nullable::kGraph));
+    case ENullableQuestion::kNextGraph:
+        switch (frame.form) {
+        case EForm::kTerminal:
+        case EForm::kJump:
+            return Answer(false);
+        case EForm::kHead:
+            if (first != nullptr) {
+                const bool isReady = first->GetIsReady(ready::kNextGraphNullable);
+                const bool isNullable = isReady ? first->IsNullableNextGraph() : frame.isNullable;
+                if (!node->GetIsReady(ready::kNextGraphNullable) &&
+                    node->SetNullable(isReady, isNullable, ready::kNextGraphNullable))
+                    changed = true;
+            }
+            break;
+        default:
+            break;
+        }
+        return Answer(bit(nullable::kNextGraph));
+    }
+}

@@ -257,7 +257,11 @@ TEST(StackGuardTest, DeepRecursionGoesOnOnStackSegmentsOfTheHeap)
         EXPECT_EQ(NestOnSegments(kLevels, false, leastLeft), kLevels);
         EXPECT_GT(utl::StackSegmentsRun(), segments);
         EXPECT_GE(leastLeft, limits::kStackReserve);
-        EXPECT_LT(leastLeft, utl::kSegmentSwitchBytes);
+        // The thread's stack was used down to the switch: the last frame on
+        // it lies within a few frames of that point, above or below it as
+        // the frames happen to align (the thread's local storage, carved from
+        // the same stack, moves them).
+        EXPECT_LT(leastLeft, utl::kSegmentSwitchBytes + 4 * 1024);
         EXPECT_EQ(utl::ThreadStackBounds().low, before.low);
         EXPECT_EQ(utl::ThreadStackBounds().high, before.high);
 

@@ -60,7 +60,7 @@ private:
         EForm form;
         EStage stage;
         EHeld held;
-        bool waiting;  // a nested entry was begun and has ended since
+        bool waiting;   // a nested entry was begun and has ended since
         bool wasReady;  // the node's result was final before its nested chains
         bool all;       // what the nested chains yielded so far
         bool some;
@@ -83,7 +83,10 @@ private:
     static EForm FormOf(const CProduction* node);
     static CProduction::EChainWalk WalkOf(ENullableQuestion question);
     static const char* FormName(EForm form, ENullableQuestion question);
-    void Push(CProduction* node, ENullableQuestion question);
+    void Push(CProduction* node, ENullableQuestion question) { Push(node, question, FormOf(node)); }
+    void Push(CProduction* node, ENullableQuestion question, EForm form);
+    // Drops the nodes an entry listed: they are plain pointers.
+    void Truncate(uint32_t size) { m_nodes.erase(m_nodes.begin() + size, m_nodes.end()); }
     void Pop();
     void Answer(bool answer);
     void Step(SFrame& frame);
@@ -120,9 +123,9 @@ private:
     std::vector<SFrame>& m_frames;
     std::size_t& m_depth;
     std::vector<CProduction*>& m_nodes;
-    std::size_t m_base;         // the entries of walks this one began inside
+    std::size_t m_base;           // the entries of walks this one began inside
     CHeldGraphNesting m_nesting;  // the thread's nesting count, fetched once
-    bool m_answer = false;      // what the entry that ended last answered
+    bool m_answer = false;        // what the entry that ended last answered
 };
 
 [[gnu::noinline]] CNullableWalker::SStore& CNullableWalker::Store()
@@ -239,7 +242,7 @@ const char* CNullableWalker::FormName(EForm form, ENullableQuestion question)
     return kNames[static_cast<std::size_t>(form)][static_cast<std::size_t>(question)];
 }
 
-void CNullableWalker::Push(CProduction* node, ENullableQuestion question)
+inline void CNullableWalker::Push(CProduction* node, ENullableQuestion question, EForm form)
 {
     // The entries' storage may move here: an entry that pushes touches its
     // own frame no more until the pushed one has ended.
@@ -247,7 +250,7 @@ void CNullableWalker::Push(CProduction* node, ENullableQuestion question)
     SFrame& frame = m_frames[m_depth];
     frame.node = node;
     frame.question = question;
-    frame.form = FormOf(node);
+    frame.form = form;
     frame.stage = EStage::kStart;
     frame.held = EHeld::kNone;
     frame.waiting = false;
@@ -344,18 +347,19 @@ void CNullableWalker::Step(SFrame& frame)
     case EStage::kRest:
         // From the chain's end: each node's result builds on the one of the
         // node after it.
-        if (!frame.waiting) {
+        // A node with nothing after it, or whose rest is walked by whoever
+        // reached it, lists nothing.
+        if (!frame.waiting && node->m_pNextSibling != nullptr && WalksRest(frame)) {
             frame.begin = static_cast<uint32_t>(m_nodes.size());
-            if (WalksRest(frame))
-                for (CProduction* sibling = node->GetNextSibling(); sibling != nullptr;
-                     sibling = sibling->GetNextSibling())
-                    m_nodes.push_back(sibling);
+            for (CProduction* sibling = node->m_pNextSibling; sibling != nullptr;
+                 sibling = sibling->m_pNextSibling)
+                m_nodes.push_back(sibling);
             frame.end = static_cast<uint32_t>(m_nodes.size());
             frame.next = frame.end;
             frame.waiting = true;
         }
-        EndInner(frame);
-        while (frame.next != frame.begin) {
+        if (frame.waiting) EndInner(frame);
+        while (frame.waiting && frame.next != frame.begin) {
             CProduction* sibling = m_nodes[--frame.next];
             const EForm form = FormOf(sibling);
             if (IsLeaf(form)) {
@@ -378,11 +382,13 @@ void CNullableWalker::Step(SFrame& frame)
             sibling->m_eChainWalk = WalkOf(frame.question);
             sibling->m_bChainWalkGoesOn = false;
             sibling->m_bChainWalkBackward = false;
-            Push(sibling, frame.question);
+            Push(sibling, frame.question, form);
             return;
         }
-        m_nodes.resize(frame.begin);
-        frame.waiting = false;
+        if (frame.waiting) {
+            Truncate(frame.begin);
+            frame.waiting = false;
+        }
         frame.stage = EStage::kOwnFirst;
         [[fallthrough]];
     case EStage::kOwnFirst:
@@ -403,7 +409,7 @@ void CNullableWalker::Step(SFrame& frame)
             TakeInner(frame, m_nodes[frame.next - 1]);
         }
         if (frame.next == frame.end) {
-            m_nodes.resize(frame.begin);
+            Truncate(frame.begin);
             frame.waiting = false;
             frame.stage = EStage::kFinish;
             Finish(frame);

@@ -106,7 +106,11 @@ private:
     // terminal, the jump and the head shares.
     void NextGraphOwn(CProduction* node);
     // Ends what the entry's last nested walk held.
-    void EndInner(SFrame& frame);
+    void EndInner(SFrame& frame)
+    {
+        if (frame.held != EHeld::kNone) GiveBack(frame);
+    }
+    void GiveBack(SFrame& frame);
 
     // Per thread: the entries and listed nodes of the walks under way, a
     // walk begun inside another's node work above the other's; kept only so
@@ -263,7 +267,7 @@ inline void CNullableWalker::Push(CProduction* node, ENullableQuestion question,
     ++m_depth;
 }
 
-void CNullableWalker::Pop()
+inline void CNullableWalker::Pop()
 {
     SFrame& frame = m_frames[m_depth - 1];
     EndInner(frame);
@@ -274,13 +278,13 @@ void CNullableWalker::Pop()
     --m_depth;
 }
 
-void CNullableWalker::Answer(bool answer)
+inline void CNullableWalker::Answer(bool answer)
 {
     m_answer = answer;
     Pop();
 }
 
-void CNullableWalker::EndInner(SFrame& frame)
+void CNullableWalker::GiveBack(SFrame& frame)
 {
     switch (frame.held) {
     case EHeld::kNone:

@@ -39,3 +39,20 @@ CCalledRuleGuard::CCalledRuleGuard() : m_nCallerDepth(g_depth)
 }
 
 CCalledRuleGuard::~CCalledRuleGuard() { g_depth = m_nCallerDepth; }
+
+int& CHeldGraphNesting::Counter() { return g_depth; }
+
+CHeldGraphNesting::EStack CHeldGraphNesting::MeasureStack()
+{
+    return utl::StackBytesLeft() < limits::kStackReserve ? EStack::kLow : EStack::kEnough;
+}
+
+void CHeldGraphNesting::RefuseAt(int depth)
+{
+    throw CWhatError(kGraphNesting.TextAt(static_cast<std::size_t>(depth)));
+}
+
+void CHeldGraphNesting::RefuseCall()
+{
+    throw CWhatError(utl::StackLimitText("calls of productions nested too deeply"));
+}

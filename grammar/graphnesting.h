@@ -16,6 +16,7 @@
 
 #include <utility>
 
+#include "foundation/limits.h"
 #include "foundation/stackguard.h"
 
 class [[nodiscard]] CGraphNestingGuard {
@@ -50,6 +51,60 @@ private:
 // `RefuseGraphNesting`: the text the guard gives at the limit's count.
 int GraphNestingDepth();
 [[noreturn]] void RefuseGraphNesting();
+
+// For a walk that keeps its nested chains on a stack of the heap and holds
+// each chain's level in its own entry: the thread's count is fetched once
+// per walk, at the first level, and entered and left here, with the refusals and texts of
+// `CGraphNestingGuard` and `CCalledRuleGuard`. The walk's loop asks the
+// stack from one place, so the stack left is measured once, at the first
+// level that needs it.
+class CHeldGraphNesting {
+public:
+    CHeldGraphNesting() = default;
+    CHeldGraphNesting(const CHeldGraphNesting&) = delete;
+    CHeldGraphNesting& operator=(const CHeldGraphNesting&) = delete;
+
+    // One level of the graph's nesting, given back by `Leave`.
+    void Enter()
+    {
+        int& depth = Depth();
+        if (depth >= limits::kMaxGraphNesting || StackLow()) RefuseAt(depth);
+        ++depth;
+    }
+    void Leave() { --Depth(); }
+    // A called rule's body: its structures count from none. Answers the
+    // caller's count, which `LeaveCalledRule` gives back.
+    int EnterCalledRule()
+    {
+        if (StackLow()) RefuseCall();
+        int& depth = Depth();
+        const int caller = depth;
+        depth = 0;
+        return caller;
+    }
+    void LeaveCalledRule(int caller) { Depth() = caller; }
+
+private:
+    enum class EStack : unsigned char { kUnknown, kEnough, kLow };
+    // Many walks enter no level at all, so the count is fetched at the first.
+    int& Depth()
+    {
+        if (m_pDepth == nullptr) m_pDepth = &Counter();
+        return *m_pDepth;
+    }
+    bool StackLow()
+    {
+        if (m_eStack == EStack::kUnknown) m_eStack = MeasureStack();
+        return m_eStack == EStack::kLow;
+    }
+    static int& Counter();
+    static EStack MeasureStack();
+    [[noreturn]] static void RefuseAt(int depth);
+    [[noreturn]] static void RefuseCall();
+
+    int* m_pDepth = nullptr;  // the thread's count, once fetched
+    EStack m_eStack = EStack::kUnknown;
+};
 
 // Entering the body of a called rule from a walk: a chain of calls is no
 // nesting of a graph, so the called rule's structures count their nesting

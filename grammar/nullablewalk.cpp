@@ -2,8 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <vector>
 
 #include "foundation/trace.h"
@@ -45,34 +43,50 @@ private:
         kHead,
     };
 
-    // One node whose question is under way. The marks and guards of what it
-    // waits for are held here, so that they live as long as the recursion
-    // held them.
+    // What an entry holds while its last nested walk lasts.
+    enum class EHeld : unsigned char {
+        kNone,
+        kMark,     // the chain-walk mark of a node of the rest of its chain
+        kNesting,  // one level of the graph's nesting
+        kCalled,   // a rule body's count from none
+    };
+
+    // One node whose question is under way. The mark or the level of what
+    // it waits for is held here, so that it lasts as long as the recursion
+    // held it; each entry gives back what it holds when it ends.
     struct SFrame {
-        CProduction* node = nullptr;  // borrowed
-        ENullableQuestion question = ENullableQuestion::kNode;
-        EForm form = EForm::kPlain;
-        EStage stage = EStage::kStart;
-        bool waiting = false;   // a nested entry was begun and has ended since
-        std::size_t begin = 0;  // the nodes this entry listed in `m_nodes`
-        std::size_t next = 0;   // the next of them
-        std::size_t end = 0;
-        bool wasReady = false;  // the node's result was final before its nested chains
-        bool all = true;        // what the nested chains yielded so far
-        bool some = false;
-        bool isReady = true;
-        bool isNullable = false;
-        bool loopZeroed = false;      // a loop's count is held at zero while its body answers
-        uint32_t savedLoopCount = 0;  // the count it gets back
-        std::optional<CProduction::CChainWalkMark> mark;
-        std::optional<CGraphNestingGuard> nesting;
-        std::optional<CCalledRuleGuard> called;
+        CProduction* node;  // borrowed
+        ENullableQuestion question;
+        EForm form;
+        EStage stage;
+        EHeld held;
+        bool waiting;   // a nested entry was begun and has ended since
+        bool wasReady;  // the node's result was final before its nested chains
+        bool all;       // what the nested chains yielded so far
+        bool some;
+        bool isReady;
+        bool isNullable;
+        bool loopZeroed;  // a loop's count is held at zero while its body answers
+        // The mark's node's walk words before it, when `held` is a mark.
+        CProduction::EChainWalk savedWalk;
+        bool savedGoesOn;
+        bool savedBackward;
+        uint32_t begin;  // the nodes this entry listed in `m_nodes`
+        uint32_t next;   // the next of them
+        uint32_t end;
+        uint32_t savedLoopCount;  // the count a loop gets back
+        // The caller's nesting count under a rule body, or the marked
+        // node's place in `m_nodes`.
+        uint32_t saved;
     };
 
     static EForm FormOf(const CProduction* node);
     static CProduction::EChainWalk WalkOf(ENullableQuestion question);
     static const char* FormName(EForm form, ENullableQuestion question);
-    void Push(CProduction* node, ENullableQuestion question);
+    void Push(CProduction* node, ENullableQuestion question) { Push(node, question, FormOf(node)); }
+    void Push(CProduction* node, ENullableQuestion question, EForm form);
+    // Drops the nodes an entry listed: they are plain pointers.
+    void Truncate(uint32_t size) { m_nodes.erase(m_nodes.begin() + size, m_nodes.end()); }
     void Pop();
     void Answer(bool answer);
     void Step(SFrame& frame);
@@ -92,13 +106,17 @@ private:
     // terminal, the jump and the head shares.
     void NextGraphOwn(CProduction* node);
     // Ends what the entry's last nested walk held.
-    static void EndInner(SFrame& frame);
+    void EndInner(SFrame& frame)
+    {
+        if (frame.held != EHeld::kNone) GiveBack(frame);
+    }
+    void GiveBack(SFrame& frame);
 
     // Per thread: the entries and listed nodes of the walks under way, a
     // walk begun inside another's node work above the other's; kept only so
     // that a warm walk allocates nothing.
     struct SStore {
-        std::vector<std::unique_ptr<SFrame>> frames;  // below `depth` live, above kept for reuse
+        std::vector<SFrame> frames;  // below `depth` live, above kept for reuse
         std::size_t depth = 0;
         std::vector<CProduction*> nodes;  // the siblings and nested chains the entries list
     };
@@ -106,11 +124,12 @@ private:
 
     bool& m_changed;
     SStore& m_store;
-    std::vector<std::unique_ptr<SFrame>>& m_frames;
+    std::vector<SFrame>& m_frames;
     std::size_t& m_depth;
     std::vector<CProduction*>& m_nodes;
-    std::size_t m_base;     // the entries of walks this one began inside
-    bool m_answer = false;  // what the entry that ended last answered
+    std::size_t m_base;           // the entries of walks this one began inside
+    CHeldGraphNesting m_nesting;  // the thread's nesting count, fetched once
+    bool m_answer = false;        // what the entry that ended last answered
 };
 
 [[gnu::noinline]] CNullableWalker::SStore& CNullableWalker::Store()
@@ -149,7 +168,7 @@ bool CNullableWalker::Run(CProduction* start, ENullableQuestion question)
         SUnwind& operator=(const SUnwind&) = delete;
     } unwind{*this, m_nodes.size()};
     Push(start, question);
-    while (m_depth > m_base) Step(*m_frames[m_depth - 1]);
+    while (m_depth > m_base) Step(m_frames[m_depth - 1]);
     return m_answer;
 }
 
@@ -227,14 +246,17 @@ const char* CNullableWalker::FormName(EForm form, ENullableQuestion question)
     return kNames[static_cast<std::size_t>(form)][static_cast<std::size_t>(question)];
 }
 
-void CNullableWalker::Push(CProduction* node, ENullableQuestion question)
+inline void CNullableWalker::Push(CProduction* node, ENullableQuestion question, EForm form)
 {
-    if (m_depth == m_frames.size()) m_frames.push_back(std::make_unique<SFrame>());
-    SFrame& frame = *m_frames[m_depth];
+    // The entries' storage may move here: an entry that pushes touches its
+    // own frame no more until the pushed one has ended.
+    if (m_depth == m_frames.size()) m_frames.emplace_back();
+    SFrame& frame = m_frames[m_depth];
     frame.node = node;
     frame.question = question;
-    frame.form = FormOf(node);
+    frame.form = form;
     frame.stage = EStage::kStart;
+    frame.held = EHeld::kNone;
     frame.waiting = false;
     frame.wasReady = false;
     frame.all = true;
@@ -245,9 +267,9 @@ void CNullableWalker::Push(CProduction* node, ENullableQuestion question)
     ++m_depth;
 }
 
-void CNullableWalker::Pop()
+inline void CNullableWalker::Pop()
 {
-    SFrame& frame = *m_frames[m_depth - 1];
+    SFrame& frame = m_frames[m_depth - 1];
     EndInner(frame);
     if (frame.loopZeroed) {
         frame.node->SetLoopCount(frame.savedLoopCount);
@@ -256,17 +278,32 @@ void CNullableWalker::Pop()
     --m_depth;
 }
 
-void CNullableWalker::Answer(bool answer)
+inline void CNullableWalker::Answer(bool answer)
 {
     m_answer = answer;
     Pop();
 }
 
-void CNullableWalker::EndInner(SFrame& frame)
+void CNullableWalker::GiveBack(SFrame& frame)
 {
-    frame.called.reset();
-    frame.nesting.reset();
-    frame.mark.reset();
+    switch (frame.held) {
+    case EHeld::kNone:
+        return;
+    case EHeld::kMark: {
+        CProduction* marked = m_nodes[frame.saved];
+        marked->m_eChainWalk = frame.savedWalk;
+        marked->m_bChainWalkGoesOn = frame.savedGoesOn;
+        marked->m_bChainWalkBackward = frame.savedBackward;
+        break;
+    }
+    case EHeld::kNesting:
+        m_nesting.Leave();
+        break;
+    case EHeld::kCalled:
+        m_nesting.LeaveCalledRule(static_cast<int>(frame.saved));
+        break;
+    }
+    frame.held = EHeld::kNone;
 }
 
 bool CNullableWalker::WalksRest(const SFrame& frame)
@@ -314,18 +351,19 @@ void CNullableWalker::Step(SFrame& frame)
     case EStage::kRest:
         // From the chain's end: each node's result builds on the one of the
         // node after it.
-        if (!frame.waiting) {
-            frame.begin = m_nodes.size();
-            if (WalksRest(frame))
-                for (CProduction* sibling = node->GetNextSibling(); sibling != nullptr;
-                     sibling = sibling->GetNextSibling())
-                    m_nodes.push_back(sibling);
-            frame.end = m_nodes.size();
+        // A node with nothing after it, or whose rest is walked by whoever
+        // reached it, lists nothing.
+        if (!frame.waiting && node->m_pNextSibling != nullptr && WalksRest(frame)) {
+            frame.begin = static_cast<uint32_t>(m_nodes.size());
+            for (CProduction* sibling = node->m_pNextSibling; sibling != nullptr;
+                 sibling = sibling->m_pNextSibling)
+                m_nodes.push_back(sibling);
+            frame.end = static_cast<uint32_t>(m_nodes.size());
             frame.next = frame.end;
             frame.waiting = true;
         }
-        EndInner(frame);
-        while (frame.next != frame.begin) {
+        if (frame.waiting) EndInner(frame);
+        while (frame.waiting && frame.next != frame.begin) {
             CProduction* sibling = m_nodes[--frame.next];
             const EForm form = FormOf(sibling);
             if (IsLeaf(form)) {
@@ -338,12 +376,23 @@ void CNullableWalker::Step(SFrame& frame)
                 LeafOwn(sibling, form, frame.question);
                 continue;
             }
-            frame.mark.emplace(*sibling, WalkOf(frame.question));
-            Push(sibling, frame.question);
+            // Marked as reached while its question lasts, as the chain
+            // walks mark a node they visit.
+            frame.held = EHeld::kMark;
+            frame.saved = frame.next;
+            frame.savedWalk = sibling->m_eChainWalk;
+            frame.savedGoesOn = sibling->m_bChainWalkGoesOn;
+            frame.savedBackward = sibling->m_bChainWalkBackward;
+            sibling->m_eChainWalk = WalkOf(frame.question);
+            sibling->m_bChainWalkGoesOn = false;
+            sibling->m_bChainWalkBackward = false;
+            Push(sibling, frame.question, form);
             return;
         }
-        m_nodes.resize(frame.begin);
-        frame.waiting = false;
+        if (frame.waiting) {
+            Truncate(frame.begin);
+            frame.waiting = false;
+        }
         frame.stage = EStage::kOwnFirst;
         [[fallthrough]];
     case EStage::kOwnFirst:
@@ -364,7 +413,7 @@ void CNullableWalker::Step(SFrame& frame)
             TakeInner(frame, m_nodes[frame.next - 1]);
         }
         if (frame.next == frame.end) {
-            m_nodes.resize(frame.begin);
+            Truncate(frame.begin);
             frame.waiting = false;
             frame.stage = EStage::kFinish;
             Finish(frame);
@@ -374,10 +423,13 @@ void CNullableWalker::Step(SFrame& frame)
             CProduction* chain = m_nodes[frame.next++];
             // A rule body counts its nesting from none, as a called rule's;
             // any other nested chain is one level of the graph's nesting.
-            if (frame.form == EForm::kHead)
-                frame.called.emplace();
-            else
-                frame.nesting.emplace();
+            if (frame.form == EForm::kHead) {
+                frame.saved = static_cast<uint32_t>(m_nesting.EnterCalledRule());
+                frame.held = EHeld::kCalled;
+            } else {
+                m_nesting.Enter();
+                frame.held = EHeld::kNesting;
+            }
             Push(chain, frame.question);
         }
         return;
@@ -390,7 +442,7 @@ void CNullableWalker::Step(SFrame& frame)
 void CNullableWalker::ListInner(SFrame& frame)
 {
     CProduction* node = frame.node;
-    frame.begin = m_nodes.size();
+    frame.begin = static_cast<uint32_t>(m_nodes.size());
     switch (frame.form) {
     case EForm::kAlternatives:
         for (const auto& alternative : *static_cast<CProduction_ALT*>(node))
@@ -406,7 +458,7 @@ void CNullableWalker::ListInner(SFrame& frame)
         if (node->m_pFirstChild != nullptr) m_nodes.push_back(node->m_pFirstChild);
         break;
     }
-    frame.end = m_nodes.size();
+    frame.end = static_cast<uint32_t>(m_nodes.size());
     frame.next = frame.begin;
 }
 

@@ -36,7 +36,7 @@ itp::CVariable Bool(bool value) { return itp::CVariable(new CNumValue(MakeBool(v
 std::string CNumValue::AsString() const
 {
     if (m_num.type == kChar) return std::string(1, static_cast<char>(m_num.i));
-    return CValueBase::AsString();
+    return CValueDefaults::AsString();
 }
 
 int32_t CNumValue::AsInteger() const { return static_cast<int32_t>(Convert(m_num, kInt).i); }

@@ -261,7 +261,7 @@ TEST(StackGuardTest, DeepRecursionGoesOnOnStackSegmentsOfTheHeap)
         // it lies within a few frames of that point, above or below it as
         // the frames happen to align (the thread's local storage, carved from
         // the same stack, moves them).
-        EXPECT_LT(leastLeft, utl::kSegmentSwitchBytes + 4 * 1024);
+        EXPECT_LT(leastLeft, utl::kSegmentSwitchBytes + std::size_t{4} * 1024);
         EXPECT_EQ(utl::ThreadStackBounds().low, before.low);
         EXPECT_EQ(utl::ThreadStackBounds().high, before.high);
 

@@ -10,6 +10,11 @@
 // walk itself takes no stack and allocates nothing.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
+#include "foundation/limits.h"
+#include "grammar/graphnesting.h"
 #include "grammar/prodtypes.h"
 #include "grammar/production.h"
 #include "grammar/production_alt.h"
@@ -39,5 +44,39 @@ void ForEachChildChain(CProduction* node, Visit&& visit)
         return;
     default:
         return;
+    }
+}
+
+// Runs the frames of a walk over nested chains that lie above `frameBase` in
+// `frames` (a `Frame` has `rest`, `level`, `beginInner`, `nextInner` and
+// `endInner`; its nested chains lie in `chains` from `beginInner` on). Each
+// nested chain begins one level deeper, bounded as the graph's nesting is
+// from `nestingBase` on; the rest of a chain follows at its first node's
+// level. `enter(node, beginsChain, level)` pushes the frame of a node it
+// walks (or none); `leave(frame)` runs as a frame ends.
+template <class Frame, class Enter, class Leave>
+void RunChainFrames(std::vector<Frame>& frames, std::size_t frameBase,
+                    std::vector<CProduction*>& chains, std::size_t nestingBase, Enter&& enter,
+                    Leave&& leave)
+{
+    while (frames.size() > frameBase) {
+        Frame& top = frames.back();
+        if (top.nextInner < top.endInner) {
+            CProduction* chain = chains[top.nextInner++];
+            const int level = top.level + 1;
+            if (nestingBase + static_cast<std::size_t>(level) > limits::kMaxGraphNesting)
+                RefuseGraphNesting();
+            enter(chain, true, level);
+            continue;
+        }
+        if (top.rest != nullptr) {
+            CProduction* node = top.rest;
+            top.rest = node->GetNextSibling();
+            enter(node, false, top.level);
+            continue;
+        }
+        chains.resize(top.beginInner);
+        leave(top);
+        frames.pop_back();
     }
 }

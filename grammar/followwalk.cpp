@@ -118,29 +118,10 @@ void CFollowWalk::Run(CProduction* start, CProduction_LINK* head, CProdVisitedSe
                                       isRepetition, from, from, chains.size()});
     };
     enter(start, true, 0);
-    while (frames.size() > left.frameBase) {
-        SFollowFrame& top = frames.back();
-        if (top.nextInner < top.endInner) {
-            CProduction* chain = chains[top.nextInner++];
-            const int level = top.level + 1;
-            // A nested chain is one level of the graph's nesting, bounded as
-            // a walk into it would be.
-            if (nestingBase + static_cast<std::size_t>(level) > limits::kMaxGraphNesting)
-                RefuseGraphNesting();
-            enter(chain, true, level);
-            continue;
-        }
-        if (top.rest != nullptr) {
-            CProduction* node = top.rest;
-            top.rest = node->GetNextSibling();
-            enter(node, false, top.level);
-            continue;
-        }
-        chains.resize(top.beginInner);
+    RunChainFrames(frames, left.frameBase, chains, nestingBase, enter, [](SFollowFrame& top) {
         if (top.raised) {
             top.raised = false;
             top.node->DecrLoopCount();
         }
-        frames.pop_back();
-    }
+    });
 }

@@ -97,25 +97,5 @@ void CUsedTokensWalk::Run(CProduction* start, CBSet& set, SUsedTokensWalk& walk)
                                           from, from, chains.size()});
     };
     enter(start, true, 0);
-    while (frames.size() > left.frameBase) {
-        SUsedTokensFrame& top = frames.back();
-        if (top.nextInner < top.endInner) {
-            CProduction* chain = chains[top.nextInner++];
-            const int level = top.level + 1;
-            // A nested chain is one level of the graph's nesting, bounded as
-            // a walk into it would be.
-            if (nestingBase + static_cast<std::size_t>(level) > limits::kMaxGraphNesting)
-                RefuseGraphNesting();
-            enter(chain, true, level);
-            continue;
-        }
-        if (top.rest != nullptr) {
-            CProduction* node = top.rest;
-            top.rest = node->GetNextSibling();
-            enter(node, false, top.level);
-            continue;
-        }
-        chains.resize(top.beginInner);
-        frames.pop_back();
-    }
+    RunChainFrames(frames, left.frameBase, chains, nestingBase, enter, [](SUsedTokensFrame&) {});
 }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -1270,19 +1271,30 @@ private:
     uint32_t m_state;
 };
 
-TEST_F(SlotCodeTest, MadeBodiesGiveWhatTheirTreesGive)
+// The parameters and the result of a made function.
+struct SMadeSignature {
+    const char* params;
+    const char* returns;
+};
+
+// Defines `count` bodies that `maker` makes as functions `<prefix>N` of
+// `signature`, and calls each with every one of `arguments` compiled and as
+// a tree: both forms must give the same, and every body must compile (each
+// uses only what the compiler knows).
+template <class Maker>
+void ExpectMadeBodiesAsTheirTrees(Maker& maker, const char* prefix, int count,
+                                  SMadeSignature signature,
+                                  std::initializer_list<const char*> arguments)
 {
-    constexpr int kBodies = 120;
-    CBodyMaker maker(20261216);
     std::vector<std::unique_ptr<CMVMachineCallable>> machines;
     int compiled = 0;
-    for (int n = 0; n < kBodies; ++n) {
-        const std::string name = "made" + std::to_string(n);
+    for (int n = 0; n < count; ++n) {
+        const std::string name = prefix + std::to_string(n);
         const std::string body = maker.Body();
         machines.push_back(std::make_unique<CMVMachineCallable>());
         CMVMachineCallable& machine = *machines.back();
-        machine.ParseParamDecls("int a, double d, bool b, char c, unsigned int u", nullptr);
-        machine.ParseReturntypeDecls("double", nullptr);
+        machine.ParseParamDecls(signature.params, nullptr);
+        machine.ParseReturntypeDecls(signature.returns, nullptr);
         machine.ExecuteDeclaration(name, ClassScope());
         machine.Parse(body, nullptr);
         machine.ExecuteFuncdef(name, ClassScope());
@@ -1294,22 +1306,29 @@ TEST_F(SlotCodeTest, MadeBodiesGiveWhatTheirTreesGive)
             ADD_FAILURE() << body << ": error " << error.m_code << " at " << error.GetStartPos();
             continue;
         }
-        for (const char* arguments : {"(3, 2.5, true, 'x', 7)", "(-4, -0.5, false, 'A', 0)"}) {
-            const std::string call = "return " + name + arguments + ";";
+        for (const char* argumentList : arguments) {
+            const std::string call = "return " + name + argumentList + ";";
             const std::string fast = RunAction(call);
             std::string tree;
             {
                 const ivalrun_test::CTreeForm form;
                 tree = RunAction(call);
             }
-            EXPECT_EQ(fast, tree) << body << " with " << arguments;
+            EXPECT_EQ(fast, tree) << body << " with " << argumentList;
         }
         if (ivalrun_test::HasSlotCode(ClassScope()->Lookup(name, false).GetValue())) ++compiled;
     }
-    // Every made body uses only what the compiler knows.
     if (ivalrun_test::SlotCodeInUse()) {
-        EXPECT_EQ(compiled, kBodies);
+        EXPECT_EQ(compiled, count);
     }
+}
+
+TEST_F(SlotCodeTest, MadeBodiesGiveWhatTheirTreesGive)
+{
+    CBodyMaker maker(20261216);
+    ExpectMadeBodiesAsTheirTrees(maker, "made", 120,
+                                 {"int a, double d, bool b, char c, unsigned int u", "double"},
+                                 {"(3, 2.5, true, 'x', 7)", "(-4, -0.5, false, 'A', 0)"});
 }
 
 // Bodies over texts made from a fixed seed: the methods of texts at
@@ -1380,43 +1399,9 @@ private:
 
 TEST_F(SlotCodeTest, MadeTextBodiesGiveWhatTheirTreesGive)
 {
-    constexpr int kBodies = 80;
     CTextBodyMaker maker(20261217);
-    std::vector<std::unique_ptr<CMVMachineCallable>> machines;
-    int compiled = 0;
-    for (int n = 0; n < kBodies; ++n) {
-        const std::string name = "madeText" + std::to_string(n);
-        const std::string body = maker.Body();
-        machines.push_back(std::make_unique<CMVMachineCallable>());
-        CMVMachineCallable& machine = *machines.back();
-        machine.ParseParamDecls("str p, int a", nullptr);
-        machine.ParseReturntypeDecls("str", nullptr);
-        machine.ExecuteDeclaration(name, ClassScope());
-        machine.Parse(body, nullptr);
-        machine.ExecuteFuncdef(name, ClassScope());
-        try {
-            itp::CScopeLocal checkScope(ClassScope());
-            machine.DefaultParamsToScope(&checkScope);
-            machine.CheckBodyTypes(&checkScope);
-        } catch (const itp::CICppError& error) {
-            ADD_FAILURE() << body << ": error " << error.m_code << " at " << error.GetStartPos();
-            continue;
-        }
-        for (const char* arguments : {"(\"\", 0)", "(\"x&\\xe9\", 2)", "(\"abc\", -1)"}) {
-            const std::string call = "return " + name + arguments + ";";
-            const std::string fast = RunAction(call);
-            std::string tree;
-            {
-                const ivalrun_test::CTreeForm form;
-                tree = RunAction(call);
-            }
-            EXPECT_EQ(fast, tree) << body << " with " << arguments;
-        }
-        if (ivalrun_test::HasSlotCode(ClassScope()->Lookup(name, false).GetValue())) ++compiled;
-    }
-    if (ivalrun_test::SlotCodeInUse()) {
-        EXPECT_EQ(compiled, kBodies);
-    }
+    ExpectMadeBodiesAsTheirTrees(maker, "madeText", 80, {"str p, int a", "str"},
+                                 {"(\"\", 0)", "(\"x&\\xe9\", 2)", "(\"abc\", -1)"});
 }
 
 int g_questions = 0;

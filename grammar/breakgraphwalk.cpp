@@ -5,6 +5,7 @@
 
 #include "foundation/limits.h"
 #include "foundation/trace.h"
+#include "grammar/childchains.h"
 #include "grammar/graphnesting.h"
 #include "grammar/production.h"
 #include "grammar/production_alt.h"
@@ -94,19 +95,7 @@ bool CBreakGraphWalk::Ask(CProduction& start)
         std::vector<SFrame>& frames = lists.frames;
         std::vector<CProduction*>& chains = lists.chains;
         const std::size_t nestingBase = static_cast<std::size_t>(GraphNestingDepth());
-        // The lists are left as this walk found them, also when an exception
-        // passes: a walk may be asked inside another's step.
-        struct SLeft {
-            std::vector<SFrame>& frames;
-            std::vector<CProduction*>& chains;
-            std::size_t frameBase;
-            std::size_t chainBase;
-            ~SLeft()
-            {
-                frames.resize(frameBase);
-                chains.resize(chainBase);
-            }
-        } left{frames, chains, frames.size(), chains.size()};
+        const SChainListsLeft<SFrame> left(frames, chains);
         frames.push_back(SFrame{&start, !stepOfChain, false, 0, chains.size(), chains.size()});
         while (frames.size() > left.frameBase) {
             SFrame& top = frames.back();

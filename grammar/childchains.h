@@ -47,6 +47,29 @@ void ForEachChildChain(CProduction* node, Visit&& visit)
     }
 }
 
+// Leaves the frame and chain lists of a walk as the walk found them when it
+// ends, also when an exception passes: a walk may begin inside another's.
+template <class Frame>
+struct SChainListsLeft {
+    std::vector<Frame>& frames;
+    std::vector<CProduction*>& chains;
+    std::size_t frameBase;
+    std::size_t chainBase;
+    SChainListsLeft(std::vector<Frame>& frameList, std::vector<CProduction*>& chainList)
+        : frames(frameList),
+          chains(chainList),
+          frameBase(frameList.size()),
+          chainBase(chainList.size())
+    {}
+    ~SChainListsLeft()
+    {
+        frames.resize(frameBase);
+        chains.resize(chainBase);
+    }
+    SChainListsLeft(const SChainListsLeft&) = delete;
+    SChainListsLeft& operator=(const SChainListsLeft&) = delete;
+};
+
 // Runs the frames of a walk over nested chains that lie above `frameBase` in
 // `frames` (a `Frame` has `rest`, `level`, `beginInner`, `nextInner` and
 // `endInner`; its nested chains lie in `chains` from `beginInner` on). Each

@@ -59,20 +59,7 @@ void CUsedTokensWalk::Run(CProduction* start, CBSet& set, SUsedTokensWalk& walk)
     SUsedTokensLists& lists = t_usedTokensWalk;  // one thread-local lookup
     std::vector<SUsedTokensFrame>& frames = lists.frames;
     std::vector<CProduction*>& chains = lists.chains;
-    // The lists are left as this walk found them, also when an exception passes.
-    struct SLeft {
-        std::vector<SUsedTokensFrame>& frames;
-        std::vector<CProduction*>& chains;
-        std::size_t frameBase;
-        std::size_t chainBase;
-        ~SLeft()
-        {
-            frames.resize(frameBase);
-            chains.resize(chainBase);
-        }
-        SLeft(const SLeft&) = delete;
-        SLeft& operator=(const SLeft&) = delete;
-    } left{frames, chains, frames.size(), chains.size()};
+    const SChainListsLeft<SUsedTokensFrame> left(frames, chains);
     const std::size_t nestingBase = static_cast<std::size_t>(GraphNestingDepth());
     const auto enter = [&](CProduction* node, bool beginsChain, int level) {
         const ENodeKind kind = node->GetType();

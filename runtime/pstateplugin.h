@@ -207,27 +207,31 @@ private:
     void Redirect(const String& path, bool append)
     {
         this->ResetOutput();
-        m_file.open(std::basic_string<char>(path.begin(), path.end()),
-                    std::ios_base::out | std::ios_base::binary |
-                        (append ? std::ios_base::app : std::ios_base::trunc));
-        if (m_file.fail() || m_file.bad()) {
-            m_file.clear();
+        if (!m_file) m_file = std::make_unique<std::basic_ofstream<C>>();
+        m_file->open(std::basic_string<char>(path.begin(), path.end()),
+                     std::ios_base::out | std::ios_base::binary |
+                         (append ? std::ios_base::app : std::ios_base::trunc));
+        if (m_file->fail() || m_file->bad()) {
+            m_file->clear();
             throw CMV_Message("cannot open file", EMessageKind::SemError);
         }
-        m_redirector->Redirect(m_file.rdbuf());
+        m_redirector->Redirect(m_file->rdbuf());
     }
 
     void CloseRedirection()
     {
-        if (!m_file.is_open()) return;
+        if (!m_file || !m_file->is_open()) return;
         m_redirector->Restore();
-        m_file.close();
-        m_file.clear();
+        m_file->close();
+        m_file->clear();
     }
 
     std::unique_ptr<CMV_RedirectOutput<C>>
-        m_redirector;               // the stream `out` gives and its saved buffer
-    std::basic_ofstream<C> m_file;  // open exactly while redirected
+        m_redirector;  // the stream `out` gives and its saved buffer
+    // Open exactly while redirected; made at the first redirection, since
+    // most plug-ins (the notation readers', the code splitter's) never
+    // redirect and a file stream costs its locale and buffer set-up.
+    std::unique_ptr<std::basic_ofstream<C>> m_file;
     std::unique_ptr<CMV_DynamicScanner<C>> m_dynamicScanner;  // runtime literals, case regarded
     CMV_Indent<C> m_indent;
     String m_sourceName;     // the current source file or text

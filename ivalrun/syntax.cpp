@@ -840,8 +840,10 @@ void CBody::RunNumbers(SRun& run, const SNum* numbers)
 void CBody::KeepReferencesPrivate()
 {
     // A call, a name of the scope chain or xState could read or change the
-    // bound value while the slot holds a copy of it: such code stays a tree.
-    if (!m_slotCode->KeepsToItsFrame()) {
+    // bound value while the slot holds a copy of it: the slots go out to
+    // the bound values before each such operation and are read back after
+    // it (code whose declarations make values of other kinds stays a tree).
+    if (!m_slotCode->KeepsToItsFrame() && !m_slotCode->BracketReferences()) {
         m_slotCode.reset();
         return;
     }
@@ -917,7 +919,7 @@ bool CBody::RunReferencesAsSlots(SRun& run, CSlotCode& code, SArguments argument
     }
     std::string* result = run.resultType == kStr ? run.text : nullptr;
     run.number = code.RunWithReferences(m_core, numbers, code.TakesTexts() ? texts : nullptr,
-                                        result, places);
+                                        result, places, bound);
     run.direct = IsNum(run.resultType) || (run.resultType == kStr && run.text != nullptr);
     return true;
 }

@@ -1784,7 +1784,8 @@ public:
         return std::none_of(m_ops.begin(), m_ops.end(), [](const SSlotOp& op) {
             // A declaration of a node or a container without a first value
             // runs no code that could name a member.
-            if (op.code == ESlotOp::TreeDecl && static_cast<const CDecl*>(op.node)->m_init == nullptr)
+            if (op.code == ESlotOp::TreeDecl &&
+                static_cast<const CDecl*>(op.node)->m_init == nullptr)
                 return false;
             if (RunsOtherCode(op)) return true;
             switch (op.code) {
@@ -3097,8 +3098,8 @@ void CSlotCode::DeclareMember(const SSlotOp& op, CInterpreterCore& core, itp::CS
     m_declared->push_back({member, s + op.a, nullptr});
 }
 
-void CSlotCode::DeclareTextMember(const SSlotOp& op, CInterpreterCore& core,
-                                  itp::CScopeBase* scope, std::string* t)
+void CSlotCode::DeclareTextMember(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                                  std::string* t)
 {
     // As DeclareMember, with a text of the member's own.
     itp::CVariable member(new CStrValue(t[op.a]), op.c != 0);
@@ -3624,11 +3625,10 @@ void CSlotCode::RunCallWithReferences(const SSlotOp& op, CInterpreterCore& core,
                 const auto named = static_cast<int32_t>(s[slot].i);
                 // A reference parameter's slot: the callee shares the value
                 // it is bound to, as the tree's parameter is that value.
-                itp::CValueBase* bound =
-                    references != nullptr && references->bound != nullptr &&
-                            static_cast<std::size_t>(named) < references->count
-                        ? references->bound[named]
-                        : nullptr;
+                itp::CValueBase* bound = references != nullptr && references->bound != nullptr &&
+                                                 static_cast<std::size_t>(named) < references->count
+                                             ? references->bound[named]
+                                             : nullptr;
                 shared[i] = &slots.Share(named, op.call->ArgumentType(i) == kStr, bound);
             } else if ((bits >> i & 1U) != 0) {
                 texts[i] = &t[slot];
@@ -3898,9 +3898,9 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             RunCompareText(*op, s, t, m_texts);
             break;
         case ESlotOp::CallWithTexts:
-            RunCallWithTexts(*op, core, scope, s, t,
-                             m_references != nullptr && m_references->frame == s ? m_references
-                                                                                 : nullptr);
+            RunCallWithTexts(
+                *op, core, scope, s, t,
+                m_references != nullptr && m_references->frame == s ? m_references : nullptr);
             break;
         case ESlotOp::ReturnText:
             // A text that fits the result's buffer is copied; a longer one
@@ -4116,10 +4116,9 @@ void CSlotCode::MoveReferences(bool out, SNum* s, std::string* t)
     references->out = out;
     const std::size_t count = m_parameters.size();
     for (std::size_t i = 0; i < count; ++i) {
-        itp::CValueBase* place = out ? (references->places != nullptr ? references->places[i]
-                                                                      : nullptr)
-                                     : (references->bound != nullptr ? references->bound[i]
-                                                                     : nullptr);
+        itp::CValueBase* place =
+            out ? (references->places != nullptr ? references->places[i] : nullptr)
+                : (references->bound != nullptr ? references->bound[i] : nullptr);
         if (place == nullptr) continue;
         if (IsTextParameter(i)) {
             std::string& value = static_cast<CStrValue*>(place)->m_text;
@@ -4213,29 +4212,18 @@ SNum CSlotCode::ExecuteWithReferences(CInterpreterCore& core, const SNum* argume
 
 std::string CSlotCode::Listing() const
 {
-    static const char* const kNames[] = {"Const",          "Move",          "Convert",
-                                         "Bool",           "AddInt",        "SubInt",
-                                         "MulInt",         "AddIntK",       "LessInt",
-                                         "LessIntK",       "Compute",       "Unary",
-                                         "IncDec",         "Jump",          "JumpIfNot",
-                                         "JumpIf",         "Pass",          "Call",
-                                         "ReadName",       "StoreName",     "StepName",
-                                         "Return",         "ReturnNone",    "TextConst",
-                                         "TextClear",      "TextMove",      "TextAppend",
-                                         "TextAppendK",    "CallText",      "ReturnText",
-                                         "ReturnCallText", "OutOpen",       "OutConst",
-                                         "OutText",        "OutToken",      "OutLine",
-                                         "OutNum",         "TreeRun",       "TreeNum",
-                                         "TreeText",       "TextSize",      "TextEmpty",
-                                         "StoreNameText",  "ElementMethod", "ElementChange",
-                                         "ReturnAction",   "ReadNameText",  "Member",
-                                         "ElementAssign",  "AddUIntK",      "CompareText",
-                                         "CallWithTexts",  "TokenText",     "ElementClear",
-                                         "ElementPush",    "ElementRead",   "ElementAssignText",
-                                         "ForgetHandles",  "TextSubstr",    "TextFind",
-                                         "TextErase",      "TreeDecl",
-                                         // declarations and shared calls
-                                         "MemberText",     "RefsOut",       "RefsIn"};
+    static const char* const kNames[] = {
+        "Const", "Move", "Convert", "Bool", "AddInt", "SubInt", "MulInt", "AddIntK", "LessInt",
+        "LessIntK", "Compute", "Unary", "IncDec", "Jump", "JumpIfNot", "JumpIf", "Pass", "Call",
+        "ReadName", "StoreName", "StepName", "Return", "ReturnNone", "TextConst", "TextClear",
+        "TextMove", "TextAppend", "TextAppendK", "CallText", "ReturnText", "ReturnCallText",
+        "OutOpen", "OutConst", "OutText", "OutToken", "OutLine", "OutNum", "TreeRun", "TreeNum",
+        "TreeText", "TextSize", "TextEmpty", "StoreNameText", "ElementMethod", "ElementChange",
+        "ReturnAction", "ReadNameText", "Member", "ElementAssign", "AddUIntK", "CompareText",
+        "CallWithTexts", "TokenText", "ElementClear", "ElementPush", "ElementRead",
+        "ElementAssignText", "ForgetHandles", "TextSubstr", "TextFind", "TextErase", "TreeDecl",
+        // declarations and shared calls
+        "MemberText", "RefsOut", "RefsIn"};
     static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::RefsIn) + 1,
                   "one name per operation");
     std::ostringstream out;

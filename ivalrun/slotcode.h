@@ -31,20 +31,20 @@
 // text passed by reference (shared with the callee as values of their own for the call, and given
 // back their numbers or texts when it ends), variables of the scope chain bound to const
 // references (the variable itself, which the callee may change by its name), and numbers and
-// texts made by an expression for a const reference (read at once), comparisons of texts, assignments to a number or a
-// text at an index of a vector variable and reads of one, `push_back` and `clear()` of a container
-// variable, `xState.str()`, and `size()`, `empty()` and `back()` of a container element (a number
-// element and a container element are reached through the class scope's binding where it serves, as
-// the tree's name does, and through the tree otherwise). Any other expression (another method of a
-// container or of `xState`, a subscript, a format, a call with a variable of the scope chain
-// passed by reference) is one operation that evaluates that subtree as the tree does; where it
-// names number or str locals, they go over to a frame of the tree's around it and back when it ends
-// (a local of another kind lives in the frame of values). Invariants: a slot holds a
-// number of its static kind once written (the parameters, then each declaration of the text, then
-// temporaries); a text slot holds its text; the code never reads a slot before writing it; a call
-// runs the callee's code with the guards, pass count and error names of the tree's call, and keeps
-// the callee it found for its next run while the name still names it (CCall::KeptCallee). Owned by
-// the `CBody` it was compiled from, whose nodes the call and tree operations borrow.
+// texts made by an expression for a const reference (read at once), comparisons of texts,
+// assignments to a number or a text at an index of a vector variable and reads of one, `push_back`
+// and `clear()` of a container variable, `xState.str()`, and `size()`, `empty()` and `back()` of a
+// container element (a number element and a container element are reached through the class scope's
+// binding where it serves, as the tree's name does, and through the tree otherwise). Any other
+// expression (another method of a container or of `xState`, a subscript, a format, a call with a
+// variable of the scope chain passed by reference) is one operation that evaluates that subtree as
+// the tree does; where it names number or str locals, they go over to a frame of the tree's around
+// it and back when it ends (a local of another kind lives in the frame of values). Invariants: a
+// slot holds a number of its static kind once written (the parameters, then each declaration of the
+// text, then temporaries); a text slot holds its text; the code never reads a slot before writing
+// it; a call runs the callee's code with the guards, pass count and error names of the tree's call,
+// and keeps the callee it found for its next run while the name still names it (CCall::KeptCallee).
+// Owned by the `CBody` it was compiled from, whose nodes the call and tree operations borrow.
 //
 // Texts also have `substr`, `find` and `rfind` and, on a str local, `erase` as operations
 // of their own where their arguments change nothing (else the method is a piece of the
@@ -258,8 +258,7 @@ public:
     // temporary), which RefsIn reads again.
     SNum RunWithReferences(CInterpreterCore& core, const SNum* arguments,
                            const std::string* const* texts, std::string* text,
-                           itp::CValueBase* const* places,
-                           itp::CValueBase* const* bound = nullptr);
+                           itp::CValueBase* const* places, itp::CValueBase* const* bound = nullptr);
     // Whether no operation can reach a variable outside the frame (a name
     // of the scope chain, a call, a piece of the tree naming either).
     bool KeepsToItsFrame() const;

@@ -577,7 +577,7 @@ void CBody::ListIfTree(bool function, uint8_t resultType) const
                 reason =
                     m_referencesViaTree
                         ? "a reference parameter and a piece left to the tree that reads a local"
-                        : "a reference parameter and code that could reach its value another way";
+                        : "a reference parameter and a declaration of a value of another kind";
         }
     } else {
         if (m_actionCode != nullptr || m_returningCode != nullptr || m_writesCode != nullptr)

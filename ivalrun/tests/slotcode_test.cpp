@@ -217,8 +217,7 @@ const SFunction kFunctions[] = {
     // A reference whose value the body also reaches by a name or a call: the
     // slot goes out to the value before and is read back after.
     {"stepsCounter", "int& n", "int", "n += 1; counter += 10; return n * 100 + counter;", true},
-    {"growsNote", "str& s", "int", "s += \"a\"; note += \"b\"; s += \"c\"; return s.size();",
-     true},
+    {"growsNote", "str& s", "int", "s += \"a\"; note += \"b\"; s += \"c\"; return s.size();", true},
     {"callsBump", "int& n", "int", "bump(n, 2); n *= 10; return bump(n, 1);", true},
     {"failsInside", "int& n", "int", "n = 5; return bump(n, -1) + n;", true},
     {"countDown", "int& total, int n", "",

@@ -4173,26 +4173,23 @@ bool CSlotCode::KeepsToItsFrame() const
 
 SNum CSlotCode::RunWithReferences(CInterpreterCore& core, const SNum* arguments,
                                   const std::string* const* texts, std::string* text,
-                                  itp::CValueBase* const* places, itp::CValueBase* const* bound)
+                                  SReferences references)
 {
     m_textArguments = texts;
     if (m_frameSize > kFrameOnStack) {
         const CHeapActivation activation(m_active);
-        return ExecuteWithReferences(core, arguments, HeapFrame(), text, places, bound);
+        return ExecuteWithReferences(core, arguments, HeapFrame(), text, references);
     }
     SNum frame[kFrameOnStack];
-    return ExecuteWithReferences(core, arguments, frame, text, places, bound);
+    return ExecuteWithReferences(core, arguments, frame, text, references);
 }
 
 SNum CSlotCode::ExecuteWithReferences(CInterpreterCore& core, const SNum* arguments, SNum* s,
-                                      std::string* text, itp::CValueBase* const* places,
-                                      itp::CValueBase* const* bound)
+                                      std::string* text, SReferences& references)
 {
+    itp::CValueBase* const* places = references.places;
     const std::size_t parameters = m_parameters.size();
     for (std::size_t i = 0; i < parameters; ++i) s[i] = Convert(arguments[i], m_parameters[i]);
-    SReferences references;
-    references.places = places;
-    references.bound = bound;
     references.frame = s;
     references.count = parameters;
     if (!m_usesTexts) {

@@ -247,18 +247,20 @@ public:
                       const std::string* const* texts, std::string* text);
     // Whether a parameter is a str (its argument goes to RunWithTexts).
     bool TakesTexts() const { return !m_textParameters.empty(); }
-    // Run for code with reference parameters: `places` holds, at each
-    // non-const reference parameter's index, the value it is bound to (null
-    // elsewhere), which takes the slot's last number or text when the run
-    // ends, an error included. Only for code that KeepsToItsFrame(), called
-    // with no two places the same value: the slot then stands for the
-    // value, as nothing else can read or write it while the call runs.
-    // `bound` holds, at each reference parameter's index, the value it is
-    // bound to, const ones included (null where a reference is bound to a
-    // temporary), which RefsIn reads again.
+    // Run for code with reference parameters: `references.places` holds, at
+    // each non-const reference parameter's index, the value it is bound to
+    // (null elsewhere), which takes the slot's last number or text when the
+    // run ends, an error included. Only for code that KeepsToItsFrame() or
+    // whose operations that reach outside are bracketed (BracketReferences),
+    // called with no two places the same value: the slot then stands for
+    // the value, as nothing else reads or writes it while the slot holds it.
+    // `references.bound` holds, at each reference parameter's index, the
+    // value it is bound to, const ones included (null where a reference is
+    // bound to a temporary), which RefsIn reads again.
+    struct SReferences;
     SNum RunWithReferences(CInterpreterCore& core, const SNum* arguments,
                            const std::string* const* texts, std::string* text,
-                           itp::CValueBase* const* places, itp::CValueBase* const* bound = nullptr);
+                           SReferences references);
     // Whether no operation can reach a variable outside the frame (a name
     // of the scope chain, a call, a piece of the tree naming either).
     bool KeepsToItsFrame() const;
@@ -444,9 +446,9 @@ private:
     [[gnu::noinline]] SNum LoopWithValues(CInterpreterCore& core, SNum* s, std::string* t,
                                           std::string* text, itp::CScopeBase* scope);
     // RunWithReferences in the frame `s`.
+    // (`references` holds where the values are; its frame is set here).
     SNum ExecuteWithReferences(CInterpreterCore& core, const SNum* arguments, SNum* s,
-                               std::string* text, itp::CValueBase* const* places,
-                               itp::CValueBase* const* bound);
+                               std::string* text, SReferences& references);
     // RefsOut (`out`) or RefsIn of the activation running in the frame `s`.
     [[gnu::noinline]] void MoveReferences(bool out, SNum* s, std::string* t);
     bool IsTextParameter(std::size_t index) const;

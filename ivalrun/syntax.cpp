@@ -918,8 +918,11 @@ bool CBody::RunReferencesAsSlots(SRun& run, CSlotCode& code, SArguments argument
         if (!parameter.isConst) places[i] = value;
     }
     std::string* result = run.resultType == kStr ? run.text : nullptr;
+    CSlotCode::SReferences references;
+    references.places = places;
+    references.bound = bound;
     run.number = code.RunWithReferences(m_core, numbers, code.TakesTexts() ? texts : nullptr,
-                                        result, places, bound);
+                                        result, references);
     run.direct = IsNum(run.resultType) || (run.resultType == kStr && run.text != nullptr);
     return true;
 }

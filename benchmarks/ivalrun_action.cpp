@@ -124,6 +124,16 @@ void TypicalAction(benchmark::State& bench)
 }
 BENCHMARK(TypicalAction);
 
+// The same action with its declarations at the top level, where they are
+// members of the scope the action runs in (later code there may name them).
+void TopLevelTextAction(benchmark::State& bench)
+{
+    RunAction(bench,
+              "str s = xState.str(); int n = s.size() * 2 + 1; s += \"_x\"; "
+              "if (n > 3) out << s << ':' << n << endl;");
+}
+BENCHMARK(TopLevelTextAction);
+
 // Containers allocate their elements; a lookup and an update of an existing
 // key cost one map search and no allocation of an element.
 void MapCountAction(benchmark::State& bench)

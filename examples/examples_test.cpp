@@ -307,9 +307,7 @@ TEST(ExampleBodies, OnlyTheseStayTreesForTheseReasons)
         }
     }
     std::sort(bodies.begin(), bodies.end());
-    const std::vector<std::string> expected = {
-        "one statement the tree runs in fewer steps: fields[fields.size() - 1] = Unquote(xState.str());",
-    };
+    const std::vector<std::string> expected;
     EXPECT_EQ(Joined(bodies), Joined(expected));
 }
 

@@ -994,6 +994,7 @@ void CCall::Check(CCheck& check)
                    WithArgumentCounts(m_name, required, decls.size(), m_arguments.size()), "");
     m_byReference.assign(m_arguments.size(), false);
     m_passes.assign(m_arguments.size(), EPass::Value);
+    m_sharedConst.assign(m_arguments.size(), false);
     for (std::size_t i = 0; i < m_arguments.size(); ++i) {
         auto* decl = static_cast<CParamDecl*>(decls[i]);
         CNode& argument = *m_arguments[i];
@@ -1015,6 +1016,7 @@ void CCall::Check(CCheck& check)
             m_byReference[i] = true;
             m_passes[i] = EPass::Reference;
         } else {
+            m_sharedConst[i] = decl->IsReference();
             RequireConvertible(argument, decl->GetType());
         }
     }
@@ -1399,7 +1401,7 @@ void CCall::CallWithNumbersText(CInterpreterCore& core, itp::CScopeBase* scope, 
 
 void CCall::CallWithSlots(CInterpreterCore& core, itp::CScopeBase* scope, const SNum* numbers,
                           const std::string* const* texts, SNum* number, std::string* text,
-                          const itp::CVariable* const* shared)
+                          const itp::CVariable* const* shared, uint32_t named)
 {
     SRun run(scope, &core, core.GetCallDepth());
     CFunctionValue* function = &CalleeFunction(run);
@@ -1410,7 +1412,10 @@ void CCall::CallWithSlots(CInterpreterCore& core, itp::CScopeBase* scope, const 
     CArgumentsRelease release(arguments, m_callsInProgress);
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         SArgument& argument = arguments[i];
-        if (shared != nullptr && shared[i] != nullptr) {
+        if ((named >> i & 1U) != 0) {
+            argument.kind = SArgument::EKind::Variable;
+            argument.variable = m_arguments[i]->Value(run);
+        } else if (shared != nullptr && shared[i] != nullptr) {
             argument.kind = SArgument::EKind::Variable;
             argument.variable = *shared[i];
         } else if (texts[i] != nullptr) {

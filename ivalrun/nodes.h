@@ -296,10 +296,12 @@ public:
     // callee binds a copy of it). A number result goes to `*number`, a str
     // result to `*text` (the one the call's type has a place for).
     // An argument whose `shared` entry is not null is that variable, bound
-    // to a reference parameter.
+    // to a reference parameter; one whose bit is set in `named` is read
+    // from its node here, as the tree reads it (a variable of the scope
+    // chain the callee shares through a const reference).
     void CallWithSlots(CInterpreterCore& core, itp::CScopeBase* scope, const SNum* numbers,
                        const std::string* const* texts, SNum* number, std::string* text,
-                       const itp::CVariable* const* shared = nullptr);
+                       const itp::CVariable* const* shared = nullptr, uint32_t named = 0);
     // The type of the argument at `index`.
     uint8_t ArgumentType(std::size_t index) const { return m_arguments[index]->GetType(); }
     // The script function the call names, looked up from `scope` as the
@@ -386,6 +388,10 @@ private:
     // a text read at once, a variable's value, or the variable itself.
     enum class EPass : uint8_t { Number, Text, Value, Reference };
     std::vector<EPass> m_passes;  // per argument of a script function
+    // Per argument: bound to a const reference parameter, which shares a
+    // variable passed with the callee (a change the callee makes to it by
+    // another way shows through the parameter).
+    std::vector<bool> m_sharedConst;
     // Every argument is a number read at once, and there are few enough to
     // be held on the stack: a callee that takes numbers gets them bound
     // straight into its frame (CFunctionValue::RunNumbers).

@@ -942,12 +942,60 @@ private:
     {
         uint64_t bits = 0;
         for (std::size_t i = 0; i < node.m_arguments.size(); ++i) {
-            if (node.m_passes[i] == CCall::EPass::Reference)
+            if (node.m_passes[i] == CCall::EPass::Reference || SharesSlot(node, i))
                 bits |= uint64_t{1} << (i + CSlotCode::kTextCallArguments);
+            else if (SharesName(node, i))
+                bits |= uint64_t{1} << (i + 2 * CSlotCode::kTextCallArguments);
             else if (node.m_arguments[i]->GetType() == kStr)
                 bits |= uint64_t{1} << i;
         }
         return bits;
+    }
+
+    // Whether argument `i` of `node` goes to a const reference parameter.
+    static bool ToConstReference(const CCall& node, std::size_t i)
+    {
+        return i < node.m_sharedConst.size() && node.m_sharedConst[i];
+    }
+
+    // Whether argument `i` of `node` is a number or str variable of the
+    // scope chain bound to a const reference parameter: the callee shares
+    // the variable itself, which it may change by its name or through a
+    // call while the parameter reads it, so the call passes the variable
+    // (found as the tree's name finds it when the callee binds it).
+    static bool SharesName(const CCall& node, std::size_t i)
+    {
+        if (!ToConstReference(node, i)) return false;
+        const auto* name = dynamic_cast<const CName*>(node.m_arguments[i].get());
+        const uint8_t type = node.m_arguments[i]->GetType();
+        return name != nullptr && name->m_kind == ENameKind::Outer && (IsNum(type) || type == kStr);
+    }
+
+    // Whether argument `i` of `node` is a number or str local bound to a
+    // const reference parameter in a call that also passes a slot by
+    // reference: the callee may change the local through that reference
+    // while the parameter reads it, so the slot is shared with the callee
+    // as a reference's is. Alone, the callee cannot reach the local: a copy
+    // reads the same.
+    static bool SharesSlot(const CCall& node, std::size_t i)
+    {
+        if (!ToConstReference(node, i)) return false;
+        const CNode& argument = *node.m_arguments[i];
+        if ((argument.GetType() == kStr ? LocalText(argument) : LocalSlot(argument)) < 0)
+            return false;
+        return std::any_of(node.m_passes.begin(), node.m_passes.end(),
+                           [](CCall::EPass pass) { return pass == CCall::EPass::Reference; });
+    }
+
+    // Whether argument `i` of `node` is a number or a text made by an
+    // expression (no variable) bound to a const reference parameter: read
+    // at once, as the tree reads it into a value of its own.
+    static bool MadeForConstReference(const CCall& node, std::size_t i)
+    {
+        if (!ToConstReference(node, i)) return false;
+        const CNode& argument = *node.m_arguments[i];
+        const uint8_t type = argument.GetType();
+        return !argument.IsLValue() && (IsNum(type) || type == kStr);
     }
 
     // A Call or CallText operation of `node` becomes CallWithTexts where
@@ -977,7 +1025,7 @@ private:
     // `node` passes to a reference parameter, or -1.
     static int32_t ReferencedSlot(const CCall& node, std::size_t i)
     {
-        if (node.m_passes[i] != CCall::EPass::Reference) return -1;
+        if (node.m_passes[i] != CCall::EPass::Reference && !SharesSlot(node, i)) return -1;
         const CNode& argument = *node.m_arguments[i];
         return argument.GetType() == kStr ? LocalText(argument) : LocalSlot(argument);
     }
@@ -995,7 +1043,8 @@ private:
         for (std::size_t i = 0; i < count; ++i) {
             const CCall::EPass pass = node.m_passes[i];
             if (pass != CCall::EPass::Number && pass != CCall::EPass::Text &&
-                !ReadWhenBound(node, i) && ReferencedSlot(node, i) < 0)
+                !ReadWhenBound(node, i) && ReferencedSlot(node, i) < 0 &&
+                !MadeForConstReference(node, i))
                 return false;
         }
         first = m_next;
@@ -1003,6 +1052,8 @@ private:
         for (const bool bound : {false, true}) {
             for (std::size_t i = 0; i < count; ++i) {
                 const int32_t slot = first + static_cast<int32_t>(i);
+                // The call finds the variable itself when the callee binds it.
+                if (SharesName(node, i)) continue;
                 if (const int32_t referenced = ReferencedSlot(node, i); referenced >= 0) {
                     if (bound) {
                         SSlotOp op;
@@ -1702,15 +1753,18 @@ private:
     // last value when the action ends (RunReturningAction).
     bool MemberDecl(CDecl& decl)
     {
-        // A str member stays a tree's: the tree's slot and member share one
-        // text, and handing the slot's text over when the action ends (a
-        // copy, or a move that takes the buffer the next run's slot would
-        // reuse) makes an action that builds a long text pay for it again on
-        // every run, in copies or in the heap given back and taken again.
-        if (!m_action || decl.m_slot < 0 || !IsNum(decl.m_declType)) return DeclRefused(decl);
+        // A str member is made with a copy of the slot's text (as the tree's
+        // declaration makes a value of its own each run); when a later
+        // operation changes the slot, the action's end swaps the slot's last
+        // text into it, so the next run's slot keeps a buffer to reuse.
+        if (!m_action || decl.m_slot < 0) return DeclRefused(decl);
+        // A node or a container: the tree's declaration makes the member,
+        // which shares the value with the slot of the activation's frame of
+        // values, so the two never part.
+        if (!IsNum(decl.m_declType) && decl.m_declType != kStr) return ValueDecl(decl);
         if (!SlotDecl(decl)) return false;
         SSlotOp op;
-        op.code = ESlotOp::Member;
+        op.code = decl.m_declType == kStr ? ESlotOp::MemberText : ESlotOp::Member;
         op.a = decl.m_slot;
         op.b = TextConstant(decl.m_name);
         op.c = decl.m_isConst ? 1 : 0;
@@ -1728,6 +1782,11 @@ public:
     {
         if (m_members.empty()) return true;
         return std::none_of(m_ops.begin(), m_ops.end(), [](const SSlotOp& op) {
+            // A declaration of a node or a container without a first value
+            // runs no code that could name a member.
+            if (op.code == ESlotOp::TreeDecl &&
+                static_cast<const CDecl*>(op.node)->m_init == nullptr)
+                return false;
             if (RunsOtherCode(op)) return true;
             switch (op.code) {
             case ESlotOp::ReturnAction:
@@ -2058,6 +2117,8 @@ bool MayWriteSlot(const SSlotOp& op, int32_t slot)
     switch (op.code) {
     case ESlotOp::IncDec:
         return op.a == slot || op.b == slot;
+    case ESlotOp::RefsIn:
+        return true;
     // Those whose `a`, where they have one, names no slot they write.
     case ESlotOp::Jump:
     case ESlotOp::JumpIf:
@@ -2068,6 +2129,8 @@ bool MayWriteSlot(const SSlotOp& op, int32_t slot)
     case ESlotOp::ReturnText:
     case ESlotOp::ReturnAction:
     case ESlotOp::Member:
+    case ESlotOp::MemberText:
+    case ESlotOp::RefsOut:
     case ESlotOp::OutOpen:
     case ESlotOp::OutConst:
     case ESlotOp::OutText:
@@ -2118,7 +2181,8 @@ int32_t CSlotCode::PlaceHandles(std::vector<SSlotOp>& ops, int32_t count, int32_
         SSlotOp op = ops[i];
         if (op.handle >= 0) op.handle += frameSize;
         placed.push_back(op);
-        if (RunsOtherCode(op) || op.code == ESlotOp::Member) placed.push_back(forget);
+        if (RunsOtherCode(op) || op.code == ESlotOp::Member || op.code == ESlotOp::MemberText)
+            placed.push_back(forget);
     }
     for (SSlotOp& op : placed)
         if (op.code == ESlotOp::Jump || op.code == ESlotOp::JumpIf || op.code == ESlotOp::JumpIfNot)
@@ -2138,13 +2202,16 @@ bool CSlotCode::ListChangedMembers(std::vector<SSlotOp>& ops)
     bool listed = false;
     for (std::size_t i = 0; i < ops.size(); ++i) {
         SSlotOp& member = ops[i];
-        if (member.code != ESlotOp::Member) continue;
+        if (member.code != ESlotOp::Member && member.code != ESlotOp::MemberText) continue;
         const int32_t at = static_cast<int32_t>(i);
+        const bool text = member.code == ESlotOp::MemberText;
         const bool changed =
-            std::any_of(ops.begin() + at + 1, ops.end(), [&member, at](const SSlotOp& op) {
+            std::any_of(ops.begin() + at + 1, ops.end(), [&member, at, text](const SSlotOp& op) {
                 const bool jump = op.code == ESlotOp::Jump || op.code == ESlotOp::JumpIf ||
                                   op.code == ESlotOp::JumpIfNot;
-                return (jump && op.a <= at) || MayWriteSlot(op, member.a);
+                // The one operation that changes the text t[b] in place.
+                const bool erases = text && op.code == ESlotOp::TextErase && op.b == member.a;
+                return (jump && op.a <= at) || erases || MayWriteSlot(op, member.a);
             });
         member.unary = changed ? 1 : 0;
         listed = listed || changed;
@@ -2985,8 +3052,12 @@ public:
     ~CMembersKept()
     {
         m_list = m_before;
-        for (CSlotCode::SMember& member : m_members)
-            static_cast<CNumValue*>(member.variable.GetValue())->m_num = *member.number;
+        for (CSlotCode::SMember& member : m_members) {
+            if (member.text != nullptr)
+                static_cast<CStrValue*>(member.variable.GetValue())->m_text.swap(*member.text);
+            else
+                static_cast<CNumValue*>(member.variable.GetValue())->m_num = *member.number;
+        }
         m_members.clear();
         m_spare = std::move(m_members);
     }
@@ -3024,7 +3095,20 @@ void CSlotCode::DeclareMember(const SSlotOp& op, CInterpreterCore& core, itp::CS
     }
     itp::CVariable member = made();
     into->AddMember(name, member);
-    m_declared->push_back({member, s + op.a});
+    m_declared->push_back({member, s + op.a, nullptr});
+}
+
+void CSlotCode::DeclareTextMember(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                                  std::string* t)
+{
+    // As DeclareMember, with a text of the member's own.
+    itp::CVariable member(new CStrValue(t[op.a]), op.c != 0);
+    member.SetIsMember(true);
+    const std::string& name = m_texts[static_cast<std::size_t>(op.b)];
+    itp::CScopeBase* into = ScopeOf(core, scope);
+    into->RemoveMember(name);
+    into->AddMember(name, member);
+    if (op.unary != 0) m_declared->push_back({member, nullptr, t + op.a});
 }
 
 bool CSlotCode::RunReturningAction(CInterpreterCore& core, itp::CScopeBase* scope,
@@ -3394,12 +3478,12 @@ bool CSlotCode::TakesArguments(std::size_t count, uint64_t texts) const
 }
 
 void CSlotCode::RunCallWithTexts(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
-                                 SNum* s, std::string* t)
+                                 SNum* s, std::string* t, const SReferences* references)
 {
     // Each text argument's place; its number slot holds an int, as the
     // callee's slot of a str parameter does.
     if ((static_cast<uint64_t>(op.k.i) >> kTextCallArguments) != 0) {
-        RunCallWithReferences(op, core, scope, s, t);
+        RunCallWithReferences(op, core, scope, s, t, references);
         return;
     }
     const auto count = static_cast<std::size_t>(op.c);
@@ -3483,16 +3567,26 @@ public:
     CReferencedSlots(const CReferencedSlots&) = delete;
     CReferencedSlots& operator=(const CReferencedSlots&) = delete;
 
-    // The value shared for the slot `slot` (a text slot when `text`).
-    const itp::CVariable& Share(int32_t slot, bool text)
+    // The value shared for the slot `slot` (a text slot when `text`): `bound`
+    // where not null (the value a reference parameter's slot stands for,
+    // given the slot's number or text first), else a value of its own.
+    const itp::CVariable& Share(int32_t slot, bool text, itp::CValueBase* bound = nullptr)
     {
         for (std::size_t i = 0; i < m_count; ++i)
             if (m_shared[i].slot == slot && m_shared[i].text == text) return m_shared[i].variable;
         SShared& shared = m_shared[m_count++];
         shared.slot = slot;
         shared.text = text;
-        shared.variable = text ? itp::CVariable(new CStrValue(m_t[slot]), false)
-                               : itp::CVariable(new CNumValue(m_s[slot]), false);
+        if (bound != nullptr) {
+            if (text)
+                static_cast<CStrValue*>(bound)->m_text = m_t[slot];
+            else
+                static_cast<CNumValue*>(bound)->m_num = m_s[slot];
+            shared.variable = itp::CVariable(bound, false);
+        } else {
+            shared.variable = text ? itp::CVariable(new CStrValue(m_t[slot]), false)
+                                   : itp::CVariable(new CNumValue(m_s[slot]), false);
+        }
         return shared.variable;
     }
 
@@ -3511,7 +3605,8 @@ private:
 }  // namespace
 
 void CSlotCode::RunCallWithReferences(const SSlotOp& op, CInterpreterCore& core,
-                                      itp::CScopeBase* scope, SNum* s, std::string* t)
+                                      itp::CScopeBase* scope, SNum* s, std::string* t,
+                                      const SReferences* references)
 {
     // A callee with a reference parameter runs as its tree, which shares a
     // value with the caller: each slot named is such a value for the call.
@@ -3528,13 +3623,22 @@ void CSlotCode::RunCallWithReferences(const SSlotOp& op, CInterpreterCore& core,
             const std::size_t slot = static_cast<std::size_t>(op.b) + i;
             if ((bits >> (i + kTextCallArguments) & 1U) != 0) {
                 const auto named = static_cast<int32_t>(s[slot].i);
-                shared[i] = &slots.Share(named, op.call->ArgumentType(i) == kStr);
+                // A reference parameter's slot: the callee shares the value
+                // it is bound to, as the tree's parameter is that value.
+                itp::CValueBase* bound = references != nullptr && references->bound != nullptr &&
+                                                 static_cast<std::size_t>(named) < references->count
+                                             ? references->bound[named]
+                                             : nullptr;
+                shared[i] = &slots.Share(named, op.call->ArgumentType(i) == kStr, bound);
             } else if ((bits >> i & 1U) != 0) {
                 texts[i] = &t[slot];
             }
         }
+        // The variables of the scope chain bound to const references, which
+        // the call reads from their names as the tree's call does.
+        const auto named = static_cast<uint32_t>(bits >> (2 * kTextCallArguments));
         op.call->CallWithSlots(core, ScopeOf(core, scope), s + op.b, texts, &number,
-                               into != nullptr ? &result : nullptr, shared);
+                               into != nullptr ? &result : nullptr, shared, named);
     }
     // The result after the slots took their values: it may be one of them.
     if (into != nullptr)
@@ -3794,7 +3898,9 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             RunCompareText(*op, s, t, m_texts);
             break;
         case ESlotOp::CallWithTexts:
-            RunCallWithTexts(*op, core, scope, s, t);
+            RunCallWithTexts(
+                *op, core, scope, s, t,
+                m_references != nullptr && m_references->frame == s ? m_references : nullptr);
             break;
         case ESlotOp::ReturnText:
             // A text that fits the result's buffer is copied; a longer one
@@ -3843,6 +3949,15 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::Member:
             DeclareMember(*op, core, scope, s);
             break;
+        case ESlotOp::MemberText:
+            DeclareTextMember(*op, core, scope, t);
+            break;
+        case ESlotOp::RefsOut:
+            MoveReferences(true, s, t);
+            break;
+        case ESlotOp::RefsIn:
+            MoveReferences(false, s, t);
+            break;
         case ESlotOp::ReadNameText:
             RunReadNameText(*op, core, scope, t);
             break;
@@ -3881,11 +3996,26 @@ namespace {
 class [[nodiscard]] CReferencesWritten {
 public:
     CReferencesWritten(itp::CValueBase* const* places, const std::vector<int32_t>& textParameters,
-                       std::size_t count, const SNum* s, std::string* t)
-        : m_places(places), m_textParameters(textParameters), m_count(count), m_s(s), m_t(t)
-    {}
+                       std::size_t count, const SNum* s, std::string* t,
+                       CSlotCode::SReferences*& running, CSlotCode::SReferences& references)
+        : m_places(places),
+          m_textParameters(textParameters),
+          m_count(count),
+          m_s(s),
+          m_t(t),
+          m_running(running),
+          m_before(running),
+          m_references(references)
+    {
+        m_running = &m_references;
+    }
     ~CReferencesWritten()
     {
+        m_running = m_before;
+        // After a RefsOut the bound values hold the last ones (the code
+        // ended inside the operation it was around: an error, a `return`
+        // of a call's value).
+        if (m_places == nullptr || m_references.out) return;
         for (std::size_t i = 0; i < m_count; ++i) {
             itp::CValueBase* place = m_places[i];
             if (place == nullptr) continue;
@@ -3906,9 +4036,105 @@ private:
     std::size_t m_count;
     const SNum* m_s;
     std::string* m_t;
+    CSlotCode::SReferences*& m_running;
+    CSlotCode::SReferences* m_before;
+    CSlotCode::SReferences& m_references;
 };
 
+// Whether `op` may reach a value outside the frame: a name of the scope
+// chain, a call, a container, a piece of the tree naming more than locals.
+bool ReachesOutside(const SSlotOp& op)
+{
+    switch (op.code) {
+    case ESlotOp::Call:
+    case ESlotOp::CallText:
+    case ESlotOp::ReturnCallText:
+    case ESlotOp::CallWithTexts:
+    case ESlotOp::ReadName:
+    case ESlotOp::StoreName:
+    case ESlotOp::StepName:
+    case ESlotOp::ReadNameText:
+    case ESlotOp::StoreNameText:
+    case ESlotOp::ElementMethod:
+    case ESlotOp::ElementChange:
+    case ESlotOp::ElementAssign:
+    case ESlotOp::Member:
+    case ESlotOp::MemberText:
+    case ESlotOp::ReturnAction:
+    case ESlotOp::ElementClear:
+    case ESlotOp::ElementPush:
+    case ESlotOp::ElementRead:
+    case ESlotOp::ElementAssignText:
+    case ESlotOp::TreeDecl:
+        return true;
+    case ESlotOp::TreeRun:
+    case ESlotOp::TreeNum:
+    case ESlotOp::TreeText:
+        return op.node == nullptr || !CSlotCompiler::NamesOnlyLocals(*op.node);
+    default:
+        return false;
+    }
+}
+
 }  // namespace
+
+bool CSlotCode::BracketReferences()
+{
+    if (!m_valueSlots.empty()) return false;
+    std::vector<SSlotOp> placed;
+    std::vector<int32_t> moved(m_ops.size());  // each operation's new index
+    SSlotOp out;
+    out.code = ESlotOp::RefsOut;
+    SSlotOp in;
+    in.code = ESlotOp::RefsIn;
+    for (std::size_t i = 0; i < m_ops.size(); ++i) {
+        moved[i] = static_cast<int32_t>(placed.size());
+        const bool reaches = ReachesOutside(m_ops[i]);
+        if (reaches) placed.push_back(out);
+        placed.push_back(m_ops[i]);
+        if (reaches) placed.push_back(in);
+    }
+    for (SSlotOp& op : placed)
+        if (op.code == ESlotOp::Jump || op.code == ESlotOp::JumpIf || op.code == ESlotOp::JumpIfNot)
+            op.a = moved[static_cast<std::size_t>(op.a)];
+    m_ops = std::move(placed);
+    return true;
+}
+
+bool CSlotCode::IsTextParameter(std::size_t index) const
+{
+    return std::find(m_textParameters.begin(), m_textParameters.end(),
+                     static_cast<int32_t>(index)) != m_textParameters.end();
+}
+
+void CSlotCode::MoveReferences(bool out, SNum* s, std::string* t)
+{
+    // Only the activation that runs with its references as slots has them;
+    // the same code called another way (its arguments copies) has none.
+    SReferences* references = m_references;
+    if (references == nullptr || references->frame != s) return;
+    references->out = out;
+    const std::size_t count = m_parameters.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        itp::CValueBase* place =
+            out ? (references->places != nullptr ? references->places[i] : nullptr)
+                : (references->bound != nullptr ? references->bound[i] : nullptr);
+        if (place == nullptr) continue;
+        if (IsTextParameter(i)) {
+            std::string& value = static_cast<CStrValue*>(place)->m_text;
+            if (out)
+                value = t[i];
+            else
+                t[i] = value;
+        } else {
+            SNum& value = static_cast<CNumValue*>(place)->m_num;
+            if (out)
+                value = s[i];
+            else
+                s[i] = Convert(value, m_parameters[i]);
+        }
+    }
+}
 
 bool CSlotCode::KeepsToItsFrame() const
 {
@@ -3927,6 +4153,7 @@ bool CSlotCode::KeepsToItsFrame() const
         case ESlotOp::ElementChange:
         case ESlotOp::ElementAssign:
         case ESlotOp::Member:
+        case ESlotOp::MemberText:
         case ESlotOp::ReturnAction:
         case ESlotOp::ElementClear:
         case ESlotOp::ElementPush:
@@ -3946,59 +4173,55 @@ bool CSlotCode::KeepsToItsFrame() const
 
 SNum CSlotCode::RunWithReferences(CInterpreterCore& core, const SNum* arguments,
                                   const std::string* const* texts, std::string* text,
-                                  itp::CValueBase* const* places)
+                                  SReferences references)
 {
     m_textArguments = texts;
     if (m_frameSize > kFrameOnStack) {
         const CHeapActivation activation(m_active);
-        return ExecuteWithReferences(core, arguments, HeapFrame(), text, places);
+        return ExecuteWithReferences(core, arguments, HeapFrame(), text, references);
     }
     SNum frame[kFrameOnStack];
-    return ExecuteWithReferences(core, arguments, frame, text, places);
+    return ExecuteWithReferences(core, arguments, frame, text, references);
 }
 
 SNum CSlotCode::ExecuteWithReferences(CInterpreterCore& core, const SNum* arguments, SNum* s,
-                                      std::string* text, itp::CValueBase* const* places)
+                                      std::string* text, SReferences& references)
 {
+    itp::CValueBase* const* places = references.places;
     const std::size_t parameters = m_parameters.size();
     for (std::size_t i = 0; i < parameters; ++i) s[i] = Convert(arguments[i], m_parameters[i]);
+    references.frame = s;
+    references.count = parameters;
     if (!m_usesTexts) {
-        const CReferencesWritten written(places, m_textParameters, parameters, s, nullptr);
+        const CReferencesWritten written(places, m_textParameters, parameters, s, nullptr,
+                                         m_references, references);
         return Loop(core, s, &m_noTexts, text, nullptr);
     }
     const CHeapActivation activation(m_textsActive);
     std::string* t = ActiveTexts();
-    // Code that declares values of other kinds does not keep to its frame,
-    // so it never binds references as slots: there are none to give up.
+    // Code that declares values of other kinds is not run with its
+    // references as slots (BracketReferences): there are none to give up.
     assert(m_valueSlots.empty());
-    const CReferencesWritten written(places, m_textParameters, parameters, s, t);
+    const CReferencesWritten written(places, m_textParameters, parameters, s, t, m_references,
+                                     references);
     return Loop(core, s, t, text, nullptr);
 }
 
 std::string CSlotCode::Listing() const
 {
-    static const char* const kNames[] = {"Const",          "Move",          "Convert",
-                                         "Bool",           "AddInt",        "SubInt",
-                                         "MulInt",         "AddIntK",       "LessInt",
-                                         "LessIntK",       "Compute",       "Unary",
-                                         "IncDec",         "Jump",          "JumpIfNot",
-                                         "JumpIf",         "Pass",          "Call",
-                                         "ReadName",       "StoreName",     "StepName",
-                                         "Return",         "ReturnNone",    "TextConst",
-                                         "TextClear",      "TextMove",      "TextAppend",
-                                         "TextAppendK",    "CallText",      "ReturnText",
-                                         "ReturnCallText", "OutOpen",       "OutConst",
-                                         "OutText",        "OutToken",      "OutLine",
-                                         "OutNum",         "TreeRun",       "TreeNum",
-                                         "TreeText",       "TextSize",      "TextEmpty",
-                                         "StoreNameText",  "ElementMethod", "ElementChange",
-                                         "ReturnAction",   "ReadNameText",  "Member",
-                                         "ElementAssign",  "AddUIntK",      "CompareText",
-                                         "CallWithTexts",  "TokenText",     "ElementClear",
-                                         "ElementPush",    "ElementRead",   "ElementAssignText",
-                                         "ForgetHandles",  "TextSubstr",    "TextFind",
-                                         "TextErase",      "TreeDecl"};
-    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::TreeDecl) + 1,
+    static const char* const kNames[] = {
+        "Const", "Move", "Convert", "Bool", "AddInt", "SubInt", "MulInt", "AddIntK", "LessInt",
+        "LessIntK", "Compute", "Unary", "IncDec", "Jump", "JumpIfNot", "JumpIf", "Pass", "Call",
+        "ReadName", "StoreName", "StepName", "Return", "ReturnNone", "TextConst", "TextClear",
+        "TextMove", "TextAppend", "TextAppendK", "CallText", "ReturnText", "ReturnCallText",
+        "OutOpen", "OutConst", "OutText", "OutToken", "OutLine", "OutNum", "TreeRun", "TreeNum",
+        "TreeText", "TextSize", "TextEmpty", "StoreNameText", "ElementMethod", "ElementChange",
+        "ReturnAction", "ReadNameText", "Member", "ElementAssign", "AddUIntK", "CompareText",
+        "CallWithTexts", "TokenText", "ElementClear", "ElementPush", "ElementRead",
+        "ElementAssignText", "ForgetHandles", "TextSubstr", "TextFind", "TextErase", "TreeDecl",
+        // declarations and shared calls
+        "MemberText", "RefsOut", "RefsIn"};
+    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::RefsIn) + 1,
                   "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {

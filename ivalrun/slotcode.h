@@ -9,15 +9,17 @@
 // (a str parameter is a text slot) and whose result is a number, a str or
 // nothing; a parameter passed by reference is a slot too, given the bound
 // value's number or text when the call starts and handing its last one back
-// when it ends (an error included), which holds only where nothing else
-// can reach that value while the call runs: such a body names no variable
-// of the scope chain and calls nothing (KeepsToItsFrame), and a call whose
-// references do not bind so (two to one value, a value of another kind, a
-// const variable) runs the tree; and code texts
-// (actions), whose number declarations at the top level are also
+// when it ends (an error included); a body that names a variable of the
+// scope chain or calls something, which could reach that value too, hands
+// the slots out to the bound values before each such operation and reads
+// them back after it (BracketReferences), and a call whose references do not
+// bind so (two to one value, a value of another kind, a const variable)
+// runs the tree; and code texts
+// (actions), whose number and str declarations at the top level are also
 // members of the scope they run in (given their slots' last values when
 // the action ends, and only in code that runs no call and no subtree of
-// the tree while they live, which could name them); made of number and str
+// the tree while they live, which could name them; a node or container
+// declared there is a member sharing its value with the slot); made of number and str
 // locals (a str slot is an owned text whose buffer the next activation at
 // that depth reuses), variables of the scope chain, literals, the
 // operators on numbers (`?:`, `&&`, `||`, assignments, `++` and `--` among
@@ -27,20 +29,22 @@
 // arguments are numbers and texts passed by value (each text a copy the callee binds; a name
 // followed by an argument that may change it read last, when the tree binds it) and slots of the
 // text passed by reference (shared with the callee as values of their own for the call, and given
-// back their numbers or texts when it ends), comparisons of texts, assignments to a number or a
-// text at an index of a vector variable and reads of one, `push_back` and `clear()` of a container
-// variable, `xState.str()`, and `size()`, `empty()` and `back()` of a container element (a number
-// element and a container element are reached through the class scope's binding where it serves, as
-// the tree's name does, and through the tree otherwise). Any other expression (another method of a
-// container or of `xState`, a subscript, a format, a call with a variable of the scope chain
-// passed by reference) is one operation that evaluates that subtree as the tree does; where it
-// names number or str locals, they go over to a frame of the tree's around it and back when it ends
-// (a local of another kind lives in the frame of values). Invariants: a slot holds a
-// number of its static kind once written (the parameters, then each declaration of the text, then
-// temporaries); a text slot holds its text; the code never reads a slot before writing it; a call
-// runs the callee's code with the guards, pass count and error names of the tree's call, and keeps
-// the callee it found for its next run while the name still names it (CCall::KeptCallee). Owned by
-// the `CBody` it was compiled from, whose nodes the call and tree operations borrow.
+// back their numbers or texts when it ends), variables of the scope chain bound to const
+// references (the variable itself, which the callee may change by its name), and numbers and
+// texts made by an expression for a const reference (read at once), comparisons of texts,
+// assignments to a number or a text at an index of a vector variable and reads of one, `push_back`
+// and `clear()` of a container variable, `xState.str()`, and `size()`, `empty()` and `back()` of a
+// container element (a number element and a container element are reached through the class scope's
+// binding where it serves, as the tree's name does, and through the tree otherwise). Any other
+// expression (another method of a container or of `xState`, a subscript, a format, a call with a
+// variable of the scope chain passed by reference) is one operation that evaluates that subtree as
+// the tree does; where it names number or str locals, they go over to a frame of the tree's around
+// it and back when it ends (a local of another kind lives in the frame of values). Invariants: a
+// slot holds a number of its static kind once written (the parameters, then each declaration of the
+// text, then temporaries); a text slot holds its text; the code never reads a slot before writing
+// it; a call runs the callee's code with the guards, pass count and error names of the tree's call,
+// and keeps the callee it found for its next run while the name still names it (CCall::KeptCallee).
+// Owned by the `CBody` it was compiled from, whose nodes the call and tree operations borrow.
 //
 // Texts also have `substr`, `find` and `rfind` and, on a str local, `erase` as operations
 // of their own where their arguments change nothing (else the method is a piece of the
@@ -142,10 +146,12 @@ enum class ESlotOp : uint8_t {
     CompareText,    // s[a] = t[b] `op` t[c] (texts[c] when `unary` is 1), a bool, the bytes
                     // compared as unsigned
     CallWithTexts,  // the script function of `call` on s[b .. b + c), where each argument
-                    // whose bit i is set in k.i is the text t[b + i] instead, and each whose
+                    // whose bit i is set in k.i is the text t[b + i] instead, each whose
                     // bit kTextCallArguments + i is set is the slot s[b + i] names, passed
-                    // by reference: its result into s[a] (`kind` 0; none when a < 0) or
-                    // t[a] (`kind` 1)
+                    // by reference, and each whose bit 2 * kTextCallArguments + i is set
+                    // is the variable of the scope chain its name finds, shared with a
+                    // const reference parameter: its result into s[a] (`kind` 0; none
+                    // when a < 0) or t[a] (`kind` 1)
     // The token's text and the containers of top-level variables. Each
     // container operation finds `name`'s variable as the tree's name does
     // (its binding where it serves, else through the scope chain) when it
@@ -174,6 +180,16 @@ enum class ESlotOp : uint8_t {
     // activation's frame of values (its slot a), with the locals of list `c` - 1
     // of the spilled ones handed over as for a piece left to the tree.
     TreeDecl,
+    // Declarations at the top level of an action and the calls that share
+    // variables with the callee.
+    MemberText,  // the action's scope holds a str member named texts[b], const when `c` is
+                 // 1, with the text t[a] now and, when `unary` is 1 (a later operation may
+                 // change the slot), the slot's last text when the action ends
+    // Around an operation that may reach a value a reference parameter is
+    // bound to (a name of the scope chain, a call, a piece of the tree), in
+    // code run with its references as slots (RunWithReferences).
+    RefsOut,  // each value a non-const reference is bound to takes its slot's number or text
+    RefsIn,   // each reference's slot takes its bound value's number or text again
 };
 
 struct SSlotOp {
@@ -231,18 +247,30 @@ public:
                       const std::string* const* texts, std::string* text);
     // Whether a parameter is a str (its argument goes to RunWithTexts).
     bool TakesTexts() const { return !m_textParameters.empty(); }
-    // Run for code with reference parameters: `places` holds, at each
-    // non-const reference parameter's index, the value it is bound to (null
-    // elsewhere), which takes the slot's last number or text when the run
-    // ends, an error included. Only for code that KeepsToItsFrame(), called
-    // with no two places the same value: the slot then stands for the
-    // value, as nothing else can read or write it while the call runs.
+    // Run for code with reference parameters: `references.places` holds, at
+    // each non-const reference parameter's index, the value it is bound to
+    // (null elsewhere), which takes the slot's last number or text when the
+    // run ends, an error included. Only for code that KeepsToItsFrame() or
+    // whose operations that reach outside are bracketed (BracketReferences),
+    // called with no two places the same value: the slot then stands for
+    // the value, as nothing else reads or writes it while the slot holds it.
+    // `references.bound` holds, at each reference parameter's index, the
+    // value it is bound to, const ones included (null where a reference is
+    // bound to a temporary), which RefsIn reads again.
+    struct SReferences;
     SNum RunWithReferences(CInterpreterCore& core, const SNum* arguments,
                            const std::string* const* texts, std::string* text,
-                           itp::CValueBase* const* places);
+                           SReferences references);
     // Whether no operation can reach a variable outside the frame (a name
     // of the scope chain, a call, a piece of the tree naming either).
     bool KeepsToItsFrame() const;
+    // For code that does not KeepsToItsFrame and has reference parameters:
+    // puts RefsOut before and RefsIn after each operation that may reach
+    // outside the frame, so that what it reads of a bound value is the
+    // slot's last and what it writes the slot reads again. False, with
+    // nothing changed, for code whose declarations make values of other
+    // kinds (their frame is not run with references).
+    bool BracketReferences();
     // Whether a piece left to the tree reads locals (RunSpilledTree), which
     // it takes over and gives back at every run.
     bool SpillsLocals() const { return !m_spills.empty(); }
@@ -263,7 +291,20 @@ public:
     // A member an action's top-level declaration made, and its number slot.
     struct SMember {
         itp::CVariable variable;
-        SNum* number;
+        SNum* number;                 // the number slot, or null for a text member
+        std::string* text = nullptr;  // the text slot of a str member
+    };
+    // The references of the activation running in the frame `frame` with
+    // its references as slots (RunWithReferences): where their values are,
+    // and whether the bound values hold the last ones (after a RefsOut)
+    // rather than the slots, so that the call's end writes back only slots
+    // that are in step.
+    struct SReferences {
+        itp::CValueBase* const* places = nullptr;
+        itp::CValueBase* const* bound = nullptr;
+        const SNum* frame = nullptr;
+        std::size_t count = 0;  // entries of `places` and `bound`
+        bool out = false;
     };
 
     // Run for a caller that read the arguments, one per parameter, into
@@ -349,14 +390,19 @@ private:
     [[gnu::noinline]] static void RunCall(const SSlotOp& op, CInterpreterCore& core,
                                           itp::CScopeBase* scope, SNum* s);
     // CallWithTexts of code running in the frame `s` with the texts `t`.
+    // `references`: those of the activation running in `s`, or null.
     [[gnu::noinline]] static void RunCallWithTexts(const SSlotOp& op, CInterpreterCore& core,
-                                                   itp::CScopeBase* scope, SNum* s, std::string* t);
+                                                   itp::CScopeBase* scope, SNum* s, std::string* t,
+                                                   const SReferences* references);
     // RunCallWithTexts for a call with reference arguments, slots of the
     // caller's text: the general call, each slot shared with the callee as
     // a value of its own while it runs.
+    // A slot that is a reference parameter of the running activation
+    // (`references`) passes the value it is bound to itself.
     [[gnu::noinline]] static void RunCallWithReferences(const SSlotOp& op, CInterpreterCore& core,
                                                         itp::CScopeBase* scope, SNum* s,
-                                                        std::string* t);
+                                                        std::string* t,
+                                                        const SReferences* references);
     // A tree operation (TreeRun, TreeNum, TreeText) whose piece reads
     // locals: the locals of its list `c` - 1 of m_spills go over to a frame
     // of the tree's around it (CSpilledFrame).
@@ -380,6 +426,9 @@ private:
     // Member: the member into the scope and the running action's list.
     [[gnu::noinline]] void DeclareMember(const SSlotOp& op, CInterpreterCore& core,
                                          itp::CScopeBase* scope, SNum* s);
+    // MemberText: the str member into the scope and, when listed, the list.
+    [[gnu::noinline]] void DeclareTextMember(const SSlotOp& op, CInterpreterCore& core,
+                                             itp::CScopeBase* scope, std::string* t);
     // ReturnAction: the value into the running action's `returned`.
     [[gnu::noinline]] void ReturnFromAction(const SSlotOp& op, CInterpreterCore& core,
                                             itp::CScopeBase* scope, const SNum* s,
@@ -397,8 +446,12 @@ private:
     [[gnu::noinline]] SNum LoopWithValues(CInterpreterCore& core, SNum* s, std::string* t,
                                           std::string* text, itp::CScopeBase* scope);
     // RunWithReferences in the frame `s`.
+    // (`references` holds where the values are; its frame is set here).
     SNum ExecuteWithReferences(CInterpreterCore& core, const SNum* arguments, SNum* s,
-                               std::string* text, itp::CValueBase* const* places);
+                               std::string* text, SReferences& references);
+    // RefsOut (`out`) or RefsIn of the activation running in the frame `s`.
+    [[gnu::noinline]] void MoveReferences(bool out, SNum* s, std::string* t);
+    bool IsTextParameter(std::size_t index) const;
     // The loop, with `t` the activation's texts (m_noTexts when the code has none);
     // inline in each of its callers, as the call of a number function runs
     // nothing else.
@@ -449,6 +502,8 @@ private:
     // The str parameters' slots, and their texts for the run about to start.
     std::vector<int32_t> m_textParameters;
     const std::string* const* m_textArguments = nullptr;
+    // The references of the innermost activation run with them (null: none).
+    SReferences* m_references = nullptr;
 };
 
 // Whether calls run a body's compiled form where it has one (the default)

@@ -577,7 +577,7 @@ void CBody::ListIfTree(bool function, uint8_t resultType) const
                 reason =
                     m_referencesViaTree
                         ? "a reference parameter and a piece left to the tree that reads a local"
-                        : "a reference parameter and code that could reach its value another way";
+                        : "a reference parameter and a declaration of a value of another kind";
         }
     } else {
         if (m_actionCode != nullptr || m_returningCode != nullptr || m_writesCode != nullptr)
@@ -840,8 +840,10 @@ void CBody::RunNumbers(SRun& run, const SNum* numbers)
 void CBody::KeepReferencesPrivate()
 {
     // A call, a name of the scope chain or xState could read or change the
-    // bound value while the slot holds a copy of it: such code stays a tree.
-    if (!m_slotCode->KeepsToItsFrame()) {
+    // bound value while the slot holds a copy of it: the slots go out to
+    // the bound values before each such operation and are read back after
+    // it (code whose declarations make values of other kinds stays a tree).
+    if (!m_slotCode->KeepsToItsFrame() && !m_slotCode->BracketReferences()) {
         m_slotCode.reset();
         return;
     }
@@ -916,8 +918,11 @@ bool CBody::RunReferencesAsSlots(SRun& run, CSlotCode& code, SArguments argument
         if (!parameter.isConst) places[i] = value;
     }
     std::string* result = run.resultType == kStr ? run.text : nullptr;
+    CSlotCode::SReferences references;
+    references.places = places;
+    references.bound = bound;
     run.number = code.RunWithReferences(m_core, numbers, code.TakesTexts() ? texts : nullptr,
-                                        result, places);
+                                        result, references);
     run.direct = IsNum(run.resultType) || (run.resultType == kStr && run.text != nullptr);
     return true;
 }

@@ -205,9 +205,23 @@ const SFunction kFunctions[] = {
     {"cutFails", "str& s", "int", "s += \"z\"; s.erase(5, 1); return 0;", true},
     {"lengthOf", "const str& s", "int", "return s.size();", true},
     {"doubled", "const int& n", "int", "return n * 2;", true},
-    {"seesCounter", "int& n", "int", "n = 7; return counter;", false},
+    {"seesCounter", "int& n", "int", "n = 7; return counter;", true},
+    // A const reference is the caller's variable itself, which the callee may
+    // change by another way (its name, another reference) and then read.
+    {"sees", "const int& n", "int", "counter += 1500; return n;", true},
+    {"callsSees", "int a", "int", "counter = a; return sees(counter) + 1500;", true},
+    {"seesBoth", "const int& a, int& b", "int", "b += 5; return a;", true},
+    {"callsSeesBoth", "int n", "int", "int k = n; return seesBoth(k, k) * 10 + k;", true},
+    {"seesNote", "const str& s", "int", "note += \"!!\"; return s.size();", true},
+    {"callsSeesNote", "str w", "int", "note = w; return seesNote(note);", true},
+    // A reference whose value the body also reaches by a name or a call: the
+    // slot goes out to the value before and is read back after.
+    {"stepsCounter", "int& n", "int", "n += 1; counter += 10; return n * 100 + counter;", true},
+    {"growsNote", "str& s", "int", "s += \"a\"; note += \"b\"; s += \"c\"; return s.size();", true},
+    {"callsBump", "int& n", "int", "bump(n, 2); n *= 10; return bump(n, 1);", true},
+    {"failsInside", "int& n", "int", "n = 5; return bump(n, -1) + n;", true},
     {"countDown", "int& total, int n", "",
-     "if (n == 0) return; total += n; countDown(total, n - 1);", false},
+     "if (n == 0) return; total += n; countDown(total, n - 1);", true},
     {"sums", "int n", "int",
      "int t = 0; countDown(t, n); int k = 1; swapped(t, k); return t * 1000 + k;", true},
     {"aliasedInts", "int n", "int", "int k = n; int r = setBoth(k, k); return r * 10 + k;", true},
@@ -568,6 +582,13 @@ const SCall kCalls[] = {
     {"note = \"ab\"; return lengthOf(note + \"xy\") * 10 + lengthOf(note);", "42"},
     {"ratio = 2.5; counter = 3; return doubled(ratio) * 10 + doubled(counter) + doubled(4);", "54"},
     {"counter = 1; return seesCounter(counter) * 10 + counter;", "77"},
+    {"return callsSees(685);", "3685"},
+    {"return callsSeesBoth(1);", "66"},
+    {"return callsSeesNote(\"ab\");", "4"},
+    {"counter = 1; return stepsCounter(counter) * 10 + counter;", "12132"},
+    {"note = \"x\"; return growsNote(note) * 10 + note.size();", "44"},
+    {"counter = 1; return callsBump(counter) * 100 + counter;", "3131"},
+    {"counter = 1; return failsInside(counter);", "error 9"},
     {"return sums(4);", "1010"},
     {"return sums(0);", "1"},
     {"counter = 2; return failsAfter(counter, note);", "error 9"},
@@ -839,6 +860,7 @@ TEST_F(SlotCodeTest, AFailedCallLeavesItsReferencesWritten)
          "return itos(counter) + note;", "7a!"},
         {"note = \"ab\"; counter = cutFails(note);", "error", "return note;", "abz"},
         {"counter = 4; bump(counter, -1);", "error 9", "return counter;", "3"},
+        {"counter = 1; failsInside(counter);", "error 9", "return counter;", "4"},
     };
     const auto machines = DefineAll();
     const std::string reset = "counter = 0; ratio = 0; on = false; items.clear(); note = \"\";";
@@ -1071,6 +1093,14 @@ TEST_F(SlotCodeTest, AnActionsTopLevelDeclarationsAreMembersOfItsScope)
         {"str s = \"q\"; counter = s.find(\"q\") + 5;", "return s + itos(counter);", "q5"},
         {"str a; str b = a + \"1\"; a = b + b; if (a.size() > 1) return a;", "return a + b;",
          "111"},
+        {"str s = \"ab\"; s.erase(0, 1); counter = s.size();", "return s + itos(counter);", "b1"},
+        // Node and container members share their values with the action's
+        // slots: what the action did to them stays.
+        {"vint v; v.push_back(4); v.push_back(counter + 1); counter = v.size();",
+         "return v[0] * 100 + v[1] * 10 + counter;", "412"},
+        {"vstr w; w.push_back(note); w.push_back(\"y\"); counter = w.size();",
+         "return w[0] + w[1] + itos(counter);", "xy2"},
+        {"node n; int k = 3; counter = k;", "return counter * 10 + k;", "33"},
     };
     auto run = [](const SCase& c) {
         RunAction("counter = 0; note = \"x\";");
@@ -1106,24 +1136,9 @@ TEST_F(SlotCodeTest, AnActionsTopLevelDeclarationsAreMembersOfItsScope)
         EXPECT_EQ(compiled, tree) << c.effect;
         EXPECT_EQ(compiled.rfind(c.value, 0), 0u) << c.effect << " gave " << compiled;
     }
-    // The number members run as slot code; an action with a str member
-    // stays a tree (its text is the member's own there, and handing it over
-    // when the action ends costs a long text again on every run).
-    const char* const kStrMember = "a top-level str declaration: ";
-    const std::vector<std::string> expected = {
-        std::string(kStrMember) + "str s = \"a\"; s += note; int k = s.size(); s = s + \"!\";",
-        std::string(kStrMember) +
-            "str s; for (int i = 0; i < 3; ++i) s += \"-\"; char c = 'q'; out << s << c << endl;",
-        std::string(kStrMember) + "str s = note; s += \"yz\"; counter = s.size(); s = s + s;",
-        std::string(kStrMember) + "str s = \"ab\"; s += note; counter = 1 / counter; s = \"no\";",
-        std::string(kStrMember) + "str s = \"a\"; { str s = \"b\"; note = s; } s += note;",
-        std::string(kStrMember) +
-            "str s = \"x\"; for (int i = 0; i < 16; ++i) s += s; counter = s.size();",
-        std::string(kStrMember) + "const str t = note + \"!\"; bool e = t.empty();",
-        std::string(kStrMember) + "str s = \"q\"; counter = s.find(\"q\") + 5;",
-        std::string(kStrMember) +
-            "str a; str b = a + \"1\"; a = b + b; if (a.size() > 1) return a;",
-    };
+    // Every such action runs as slot code, its str, node and container
+    // members included.
+    const std::vector<std::string> expected;
     EXPECT_EQ(trees, expected);
 }
 

@@ -56,6 +56,8 @@ void KeepPassed(const SDirectBreakFrame& frame, int32_t breakSym, bool answer)
 }
 }  // namespace
 
+// The parameters are those of `HasDirectBreak`, whose answer this is.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 bool CDirectBreakWalk::Ask(CProduction* start, int32_t breakSym, int32_t depth)
 {
     SDirectBreakLists& lists = t_directBreak;  // one thread-local lookup
@@ -75,10 +77,9 @@ bool CDirectBreakWalk::Ask(CProduction* start, int32_t breakSym, int32_t depth)
             top.entered = true;
             chains.resize(top.innerBegin);
             top.nextInner = top.innerBegin;
-            if (FindDirectBreak(node, breakSym, top.depth, answer)) {
-                ends = true;
-            } else if (kind == ENodeKind::T || kind == ENodeKind::SKIP || kind == ENodeKind::ANY) {
-                // A node that reads a token ends the chain.
+            // A kept answer ends the chain, and so does a node that reads a token.
+            if (FindDirectBreak(node, breakSym, top.depth, answer) || kind == ENodeKind::T ||
+                kind == ENodeKind::SKIP || kind == ENodeKind::ANY) {
                 ends = true;
             } else if (kind == ENodeKind::BR) {
                 ends = true;

@@ -1,9 +1,9 @@
 #include "analysis/visitorcompcirculargraph.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "analysis/analysisnesting.h"
-#include "analysis/raisedloop.h"
 #include "foundation/mverror.h"
 #include "foundation/mverrordata.h"
 #include "foundation/mverrortexts.h"
@@ -69,12 +69,99 @@ const std::vector<CProduction*>& CVisitorCompCircularGraph::LeadingCalls(CProduc
     auto found = m_mCalls.find(rule);
     if (found != m_mCalls.end()) return found->second;
     CProduction_LINK* head = AsHead(rule);
+    if (head->GetFirstChild() == nullptr) throw CWhatErrorInternal("child is null");
     std::vector<CProduction*>& calls = m_mCalls[rule];
     m_pCollect = &calls;
-    head->Accept(*this, head);
+    WalkBody(head);
     m_pCollect = nullptr;
     m_setVisited.insert(rule);
     return calls;
+}
+
+namespace {
+// One chain of a rule's walk: the node visited now, where the chains nested
+// in it lie in the list of chains, the loop raised while the chain is walked
+// (null: none) and the chain's nesting level.
+struct SCircularFrame {
+    CProduction* node;
+    CProduction* raised;
+    std::size_t level;
+    std::size_t innerBegin;
+    std::size_t nextInner;
+    bool goesOn;   // the walk goes on after the node
+    bool entered;  // the node has been visited
+};
+
+// The loop a nested chain of `node` is walked inside of: a repetition
+// counts as entered from inside its body, a counted loop only from a least
+// count of one.
+CProduction* LoopAround(CProduction* node)
+{
+    switch (node->GetType()) {
+    case ENodeKind::REP:
+        return node;
+    case ENodeKind::COUNT:
+        return static_cast<CProduction_COUNT*>(node)->GetMinLoopCount() != 0 ? node : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+// Lowers the loops the frames still hold raised, the innermost first, when
+// the walk ends, also when an exception passes.
+struct SRaisedLoopsLeft {
+    std::vector<SCircularFrame>& frames;
+    ~SRaisedLoopsLeft()
+    {
+        for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame)
+            if (frame->raised != nullptr) frame->raised->DecrLoopCount();
+    }
+};
+}  // namespace
+
+void CVisitorCompCircularGraph::WalkBody(CProduction_LINK* head)
+{
+    // The visits answer for their node only; the chains nested in a node are
+    // walked here, from a list, before the walk goes on after the node, so
+    // the calls come in the order of a walk into each chain in turn, and a
+    // rule's nesting costs heap, not stack.
+    std::vector<SCircularFrame> frames;
+    std::vector<CProduction*> chains;
+    const SRaisedLoopsLeft left{frames};
+    frames.push_back(SCircularFrame{head->GetFirstChild(), nullptr, 0, 0, 0, false, false});
+    while (!frames.empty()) {
+        SCircularFrame& top = frames.back();
+        CProduction* node = top.node;
+        if (!top.entered) {
+            top.entered = true;
+            top.goesOn = node->Accept(*this, head);
+            chains.resize(top.innerBegin);
+            ForEachChildChain(node, [&](CProduction* chain) { chains.push_back(chain); });
+            top.nextInner = top.innerBegin;
+        }
+        if (top.nextInner < chains.size()) {
+            CProduction* chain = chains[top.nextInner++];
+            const std::size_t level = top.level + 1;
+            EnterNestedChain(level - 1);
+            CProduction* loop = LoopAround(node);
+            const std::size_t inner = chains.size();
+            frames.push_back(SCircularFrame{chain, nullptr, level, inner, inner, false, false});
+            if (loop != nullptr) {
+                loop->IncrLoopCount();
+                frames.back().raised = loop;
+            }
+            continue;
+        }
+        if (top.goesOn && node->GetNextSibling() != nullptr) {
+            top.node = node->GetNextSibling();
+            top.entered = false;
+            continue;
+        }
+        chains.resize(top.innerBegin);
+        CProduction* raised = top.raised;
+        frames.pop_back();
+        if (raised != nullptr) raised->DecrLoopCount();
+    }
 }
 
 void CVisitorCompCircularGraph::FindComponents(CProduction* start)
@@ -132,33 +219,15 @@ void CVisitorCompCircularGraph::FindComponents(CProduction* start)
     }
 }
 
-bool CVisitorCompCircularGraph::WalkChain(CProduction* first, CProduction_LINK* head)
-{
-    for (CProduction* node = first; node != nullptr; node = node->GetNextSibling()) {
-        if (!node->Accept(*this, head)) return false;
-    }
-    return true;
-}
-
-bool CVisitorCompCircularGraph::WalkNested(CProduction* first, CProduction_LINK* head,
-                                           CProduction* loop)
-{
-    if (first == nullptr) return true;
-    CAnalysisNestingGuard nesting;
-    CRaisedLoop entered(loop);
-    return WalkChain(first, head);
-}
-
 bool CVisitorCompCircularGraph::Visit(CProduction*, CProduction_LINK*)
 {
     throw CWhatErrorInternal("must not be called");
 }
 
-bool CVisitorCompCircularGraph::Visit(CProduction_LINK* node, CProduction_LINK* head)
+bool CVisitorCompCircularGraph::Visit(CProduction_LINK* node, CProduction_LINK*)
 {
     return Traced("CVisitorCompCircularGraph::Visit(CProduction_LINK*", trace::kStep, [&] {
         if (node->GetFirstChild() == nullptr) throw CWhatErrorInternal("child is null");
-        WalkChain(node->GetFirstChild(), head);
         return node->IsNullableNode();
     });
 }
@@ -178,50 +247,40 @@ bool CVisitorCompCircularGraph::Visit(CProduction_INCL* node, CProduction_LINK* 
     return Visit(static_cast<CProduction_NT*>(node), head);
 }
 
-bool CVisitorCompCircularGraph::Visit(CProduction_ALT* node, CProduction_LINK* head)
+bool CVisitorCompCircularGraph::Visit(CProduction_ALT* node, CProduction_LINK*)
 {
-    return Traced("CVisitorCompCircularGraph::Visit(CProduction_ALT*", trace::kStep, [&] {
-        ForEachChildChain(node, [&](CProduction* chain) { WalkNested(chain, head, nullptr); });
-        return node->IsNullableNode();
-    });
+    return Traced("CVisitorCompCircularGraph::Visit(CProduction_ALT*", trace::kStep,
+                  [&] { return node->IsNullableNode(); });
 }
 
-bool CVisitorCompCircularGraph::Visit(CProduction_IF* node, CProduction_LINK* head)
+bool CVisitorCompCircularGraph::Visit(CProduction_IF* node, CProduction_LINK*)
 {
-    return Traced("CVisitorCompCircularGraph::Visit(CProduction_IF*", trace::kStep, [&] {
-        ForEachChildChain(node, [&](CProduction* chain) { WalkNested(chain, head, nullptr); });
-        return node->IsNullableNode();
-    });
+    return Traced("CVisitorCompCircularGraph::Visit(CProduction_IF*", trace::kStep,
+                  [&] { return node->IsNullableNode(); });
 }
 
-bool CVisitorCompCircularGraph::Visit(CProduction_OPT* node, CProduction_LINK* head)
+bool CVisitorCompCircularGraph::Visit(CProduction_OPT* node, CProduction_LINK*)
 {
-    ForEachChildChain(node, [&](CProduction* chain) { WalkNested(chain, head, nullptr); });
     return node->IsNullableNode();
 }
 
-bool CVisitorCompCircularGraph::Visit(CProduction_OREP* node, CProduction_LINK* head)
+bool CVisitorCompCircularGraph::Visit(CProduction_OREP* node, CProduction_LINK*)
 {
-    ForEachChildChain(node, [&](CProduction* chain) { WalkNested(chain, head, nullptr); });
     return node->IsNullableNode();
 }
 
-bool CVisitorCompCircularGraph::Visit(CProduction_COND* node, CProduction_LINK* head)
+bool CVisitorCompCircularGraph::Visit(CProduction_COND* node, CProduction_LINK*)
 {
-    ForEachChildChain(node, [&](CProduction* chain) { WalkNested(chain, head, nullptr); });
     return node->IsNullableNode();
 }
 
-bool CVisitorCompCircularGraph::Visit(CProduction_REP* node, CProduction_LINK* head)
+bool CVisitorCompCircularGraph::Visit(CProduction_REP* node, CProduction_LINK*)
 {
-    ForEachChildChain(node, [&](CProduction* chain) { WalkNested(chain, head, node); });
     return node->IsNullableNode();
 }
 
-bool CVisitorCompCircularGraph::Visit(CProduction_COUNT* node, CProduction_LINK* head)
+bool CVisitorCompCircularGraph::Visit(CProduction_COUNT* node, CProduction_LINK*)
 {
-    CProduction* const loop = node->GetMinLoopCount() != 0 ? node : nullptr;
-    ForEachChildChain(node, [&](CProduction* chain) { WalkNested(chain, head, loop); });
     return node->IsNullableNode();
 }
 

@@ -32,8 +32,9 @@ public:
     ~CVisitorCompCircularGraph() override;
 
     // Each answers whether the walk may go on after the node (it can derive
-    // the empty text); a call records its rule first. The chain is walked by
-    // the caller, so a long chain costs no stack.
+    // the empty text); a call records its rule first. The chains, nested
+    // ones too, are walked by `WalkBody`, so neither a long chain nor a deep
+    // nesting costs stack.
     bool Visit(CProduction* node, CProduction_LINK* head) override;
     bool Visit(CProduction_COND* node, CProduction_LINK* head) override;
     bool Visit(CProduction_LINK* node, CProduction_LINK* head) override;
@@ -59,9 +60,10 @@ public:
 private:
     // The rules `rule` calls at leading positions, in walk order.
     const std::vector<CProduction*>& LeadingCalls(CProduction* rule);
-    // Walks a chain; true when it was passed to its end.
-    bool WalkChain(CProduction* first, CProduction_LINK* head);
-    bool WalkNested(CProduction* first, CProduction_LINK* head, CProduction* loop);
+    // Walks the body of `head` up to where each chain can no longer derive
+    // the empty text, the chains nested in a node before the rest of its
+    // chain, over a stack of its own; a call visited records its rule.
+    void WalkBody(CProduction_LINK* head);
     // Gives every rule reachable from `start` over leading calls its component.
     void FindComponents(CProduction* start);
 

@@ -2,10 +2,12 @@
 // source order and then the rest of the node's chain.
 
 #include "foundation/trace.h"
+#include "grammar/firstsetwalk.h"
 #include "grammar/breakgraphwalk.h"
 #include "grammar/followwalk.h"
 #include "grammar/innerfirstwalk.h"
 #include "grammar/chainanswers.h"
+#include "grammar/directbreakwalk.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
 #include "grammar/nullablewalk.h"
@@ -13,6 +15,7 @@
 #include "grammar/production_any.h"
 #include "grammar/production_skip.h"
 #include "grammar/setsafterwalk.h"
+#include "grammar/skipfollowswalk.h"
 #include "grammar/skipsymwalk.h"
 #include "grammar/usedtokenswalk.h"
 #include "runtime/symbol.h"
@@ -34,50 +37,22 @@ bool CProduction_ALT::CompNullableNextGraph(bool& changed)
 
 bool CProduction_ALT::HasDirectBreak(int32_t breakSym, int32_t depth)
 {
-    return Traced("CProduction_ALT::HasDirectBreak", trace::kMethod, [&] {
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            if (alternative->HasDirectBreak(breakSym, depth)) return true;
-        }
-        return AskRestOfChain(EChainWalk::kDirectBreak, IsNullableNode(), [&](CProduction& node) {
-            return node.HasDirectBreak(breakSym, depth);
-        });
-    });
+    return Traced("CProduction_ALT::HasDirectBreak", trace::kMethod,
+                  [&] { return CDirectBreakWalk::Ask(this, breakSym, depth); });
 }
 
 bool CProduction_ALT::BreakGraph() { return CBreakGraphWalk::Ask(*this); }
 
 bool CProduction_ALT::SkipFollows(CProdVisitedSet& visited)
 {
-    return Traced("CProduction_ALT::SkipFollows", trace::kMethod, [&] {
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            if (alternative->SkipFollows(visited)) return true;
-        }
-        return AskRestOfChain(EChainWalk::kSkipFollows, true,
-                              [&](CProduction& node) { return node.SkipFollows(visited); });
-    });
+    return Traced("CProduction_ALT::SkipFollows", trace::kMethod,
+                  [&] { return CSkipFollowsWalk::Ask(this, visited); });
 }
 
 void CProduction_ALT::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask)
 {
-    Traced("CProduction_ALT::CompNTFirstSet", trace::kMethod, [&] {
-        if (!ContinueCompFirst(set, visited, mask)) return;
-        for (const auto& [position, alternative] : m_mProdAlts) {
-            CGraphNestingGuard nesting;
-            CBSet tokens;
-            alternative->CompNTFirstSet(tokens, visited, mask);
-            set.Unite(tokens);
-        }
-        if (!IsNullableNode()) return;
-        if (m_pNextSibling != nullptr)
-            AskRestOfChain(EChainWalk::kFirstSet, true, [&](CProduction& node) {
-                node.CompNTFirstSet(set, visited, mask);
-                return false;
-            });
-        else if (m_pFollow != nullptr && mask != ready::kSkipFirst)
-            m_pFollow->CompNTFirstSet(set, visited, mask);
-    });
+    Traced("CProduction_ALT::CompNTFirstSet", trace::kMethod,
+           [&] { CFirstSetWalk::Run(this, set, visited, mask); });
 }
 
 void CProduction_ALT::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)

@@ -17,6 +17,8 @@
 #include "grammar/followwalk.h"
 #include "grammar/innerfirstwalk.h"
 #include "grammar/chainanswers.h"
+#include "grammar/directbreakwalk.h"
+#include "grammar/firstsetwalk.h"
 #include "grammar/graphnesting.h"
 #include "grammar/leadingwalk.h"
 #include "grammar/nullablewalk.h"
@@ -24,6 +26,7 @@
 #include "grammar/production_link.h"
 #include "grammar/secondloopwalk.h"
 #include "grammar/setsafterwalk.h"
+#include "grammar/skipfollowswalk.h"
 #include "grammar/skipsymwalk.h"
 #include "grammar/usedtokenswalk.h"
 #include "runtime/message.h"
@@ -222,52 +225,18 @@ void CProduction::SetNullableGraph(bool isReady, bool isNullable, bool& changed)
 
 bool CProduction::HasDirectBreak(int32_t breakSym, int32_t depth)
 {
-    return Traced("CProduction::HasDirectBreak", trace::kMethod, [&] {
-        if (ReachedByChainWalk(EChainWalk::kDirectBreak)) {
-            m_bChainWalkGoesOn = true;
-            return false;
-        }
-        bool answer = false;
-        if (FindDirectBreak(this, breakSym, depth, answer)) return answer;
-        // Each node asked answers for itself and says whether the walk goes
-        // on; every node passed (this one and those before `stop`) has the
-        // answer of the node that ended it. The links stay as they are while
-        // answers are kept, so the passed nodes are walked again, not stored.
-        CProduction* stop = nullptr;
-        for (CProduction* node : CProductionChain(m_pNextSibling)) {
-            if (FindDirectBreak(node, breakSym, depth, answer)) {
-                stop = node;
-                break;
-            }
-            bool goesOn = false;
-            {
-                CChainWalkMark mark(*node, EChainWalk::kDirectBreak);
-                answer = node->HasDirectBreak(breakSym, depth);
-                goesOn = node->m_bChainWalkGoesOn;
-            }
-            if (answer || !goesOn) {
-                KeepDirectBreak(node, breakSym, depth, answer);
-                stop = node;
-                break;
-            }
-        }
-        KeepDirectBreak(this, breakSym, depth, answer);
-        for (CProduction* node : CProductionChain(m_pNextSibling)) {
-            if (node == stop) break;
-            KeepDirectBreak(node, breakSym, depth, answer);
-        }
-        return answer;
-    });
+    // Along the chain and into the nested chains over a stack of its own.
+    return Traced("CProduction::HasDirectBreak", trace::kMethod,
+                  [&] { return CDirectBreakWalk::Ask(this, breakSym, depth); });
 }
 
 bool CProduction::BreakGraph() { return CBreakGraphWalk::Ask(*this); }
 
 bool CProduction::SkipFollows(CProdVisitedSet& visited)
 {
-    return Traced("CProduction::SkipFollows", trace::kMethod, [&] {
-        return AskRestOfChain(EChainWalk::kSkipFollows, true,
-                              [&](CProduction& node) { return node.SkipFollows(visited); });
-    });
+    // Along the chain, into nested chains and called rules over a stack of its own.
+    return Traced("CProduction::SkipFollows", trace::kMethod,
+                  [&] { return CSkipFollowsWalk::Ask(this, visited); });
 }
 
 bool CProduction::ContinueCompFirst(CBSet& set, CProdVisitedSet& visited, uint16_t mask)
@@ -284,17 +253,10 @@ bool CProduction::ContinueCompFirst(CBSet& set, CProdVisitedSet& visited, uint16
 
 void CProduction::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask)
 {
-    Traced("CProduction::CompNTFirstSet", trace::kMethod, [&] {
-        if (!ContinueCompFirst(set, visited, mask)) return;
-        if (!IsNullableNode()) return;
-        if (m_pNextSibling != nullptr)
-            AskRestOfChain(EChainWalk::kFirstSet, true, [&](CProduction& node) {
-                node.CompNTFirstSet(set, visited, mask);
-                return false;
-            });
-        else if (m_pFollow != nullptr && mask != ready::kSkipFirst)
-            m_pFollow->CompNTFirstSet(set, visited, mask);
-    });
+    // Along the chain, into nested chains, called bodies and follow nodes
+    // over a stack of its own.
+    Traced("CProduction::CompNTFirstSet", trace::kMethod,
+           [&] { CFirstSetWalk::Run(this, set, visited, mask); });
 }
 
 void CProduction::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)

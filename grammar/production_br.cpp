@@ -3,6 +3,7 @@
 
 #include "foundation/trace.h"
 #include "grammar/breakgraphwalk.h"
+#include "grammar/skipfollowswalk.h"
 #include "grammar/production_accept.h"
 #include "grammar/production_orep.h"
 #include "runtime/symbol.h"
@@ -59,12 +60,8 @@ bool CProduction_BR::BreakGraph() { return CBreakGraphWalk::Ask(*this); }
 
 bool CProduction_BR::SkipFollows(CProdVisitedSet& visited)
 {
-    return Traced("CProduction_BR::SkipFollows", trace::kMethod, [&] {
-        if (m_nSym == morva::kTokenBreak)
-            return m_pFollow != nullptr && m_pFollow->SkipFollows(visited);
-        return AskRestOfChain(EChainWalk::kSkipFollows, true,
-                              [&](CProduction& node) { return node.SkipFollows(visited); });
-    });
+    return Traced("CProduction_BR::SkipFollows", trace::kMethod,
+                  [&] { return CSkipFollowsWalk::Ask(this, visited); });
 }
 
 void CProduction_BR::ResetIsReady(uint16_t mask)

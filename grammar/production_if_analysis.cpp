@@ -1,7 +1,9 @@
 // The IF node's analysis forms: like the alternatives node's, with the IF
 // branch and the ELSE branch (when there is one) as the two alternatives.
 #include "foundation/trace.h"
+#include "grammar/firstsetwalk.h"
 #include "grammar/breakgraphwalk.h"
+#include "grammar/directbreakwalk.h"
 #include "grammar/followwalk.h"
 #include "grammar/innerfirstwalk.h"
 #include "grammar/graphnesting.h"
@@ -10,6 +12,7 @@
 #include "grammar/production_if.h"
 #include "grammar/production_skip.h"
 #include "grammar/setsafterwalk.h"
+#include "grammar/skipfollowswalk.h"
 #include "grammar/skipsymwalk.h"
 #include "grammar/usedtokenswalk.h"
 
@@ -30,56 +33,22 @@ bool CProduction_IF::CompNullableNextGraph(bool& changed)
 
 bool CProduction_IF::HasDirectBreak(int32_t breakSym, int32_t depth)
 {
-    return Traced("CProduction_IF::HasDirectBreak", trace::kMethod, [&] {
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            if (branch->HasDirectBreak(breakSym, depth)) return true;
-        }
-        return AskRestOfChain(EChainWalk::kDirectBreak, IsNullableNode(), [&](CProduction& node) {
-            return node.HasDirectBreak(breakSym, depth);
-        });
-    });
+    return Traced("CProduction_IF::HasDirectBreak", trace::kMethod,
+                  [&] { return CDirectBreakWalk::Ask(this, breakSym, depth); });
 }
 
 bool CProduction_IF::BreakGraph() { return CBreakGraphWalk::Ask(*this); }
 
 bool CProduction_IF::SkipFollows(CProdVisitedSet& visited)
 {
-    return Traced("CProduction_IF::SkipFollows", trace::kMethod, [&] {
-        for (CProduction* branch : {m_pFirstChild, m_pElseBranch}) {
-            if (branch == nullptr) continue;
-            CGraphNestingGuard nesting;
-            if (branch->SkipFollows(visited)) return true;
-        }
-        return AskRestOfChain(EChainWalk::kSkipFollows, true,
-                              [&](CProduction& node) { return node.SkipFollows(visited); });
-    });
+    return Traced("CProduction_IF::SkipFollows", trace::kMethod,
+                  [&] { return CSkipFollowsWalk::Ask(this, visited); });
 }
 
 void CProduction_IF::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask)
 {
-    Traced("CProduction_IF::CompNTFirstSet", trace::kMethod, [&] {
-        if (!ContinueCompFirst(set, visited, mask)) return;
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            CBSet tokens;
-            m_pFirstChild->CompNTFirstSet(tokens, visited, mask);
-            set.Unite(tokens);
-        }
-        if (m_pElseBranch != nullptr) {
-            CGraphNestingGuard nesting;
-            m_pElseBranch->CompNTFirstSet(set, visited, mask);
-        }
-        if (!IsNullableNode()) return;
-        if (m_pNextSibling != nullptr)
-            AskRestOfChain(EChainWalk::kFirstSet, true, [&](CProduction& node) {
-                node.CompNTFirstSet(set, visited, mask);
-                return false;
-            });
-        else if (m_pFollow != nullptr && mask != ready::kSkipFirst)
-            m_pFollow->CompNTFirstSet(set, visited, mask);
-    });
+    Traced("CProduction_IF::CompNTFirstSet", trace::kMethod,
+           [&] { CFirstSetWalk::Run(this, set, visited, mask); });
 }
 
 void CProduction_IF::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)

@@ -3,12 +3,11 @@
 // production's own; the head also keeps the sets only a whole production has.
 // Each enters the body as a called rule: a chain of calls counts no nesting
 // of a graph. The forms only the round over the rules begins stay on the
-// thread's stack; those a call reaches either take the called rules from a
-// list, one after the other, or go on on stack segments of the heap where
-// the thread's stack runs low.
-#include <vector>
-
+// thread's stack; those a call reaches either walk over a stack of their
+// own or go on on stack segments of the heap where the thread's stack runs
+// low.
 #include "foundation/trace.h"
+#include "grammar/firstsetwalk.h"
 #include "grammar/innerfirstwalk.h"
 #include "grammar/chainanswers.h"
 #include "grammar/graphnesting.h"
@@ -16,6 +15,7 @@
 #include "grammar/nullablewalk.h"
 #include "grammar/production_link.h"
 #include "grammar/setsafterwalk.h"
+#include "grammar/skipfollowswalk.h"
 #include "runtime/symbol.h"
 
 CBSet* CProduction_LINK::GetNextSet()
@@ -46,80 +46,16 @@ bool CProduction_LINK::CompNullableNextGraph(bool& changed)
     return CNullableWalk::Run(this, ENullableQuestion::kNextGraph, changed);
 }
 
-namespace {
-// The called rules one walk met and has still to walk. A walk along calls
-// that takes them from such a list, rather than one inside the other, costs
-// no stack per call, however deep the calls of the grammar go.
-struct SCalledRules {
-    const void* walk;                        // the walk's own state, told apart from another's
-    std::vector<CProduction_LINK*> waiting;  // borrowed; the one to walk next last
-};
-
-// The question that takes its called rules in turn now on this thread.
-thread_local SCalledRules* t_skipFollows = nullptr;
-
-// Whether `rule` joins the list of `running`, the walk `walk` that takes its
-// called rules in turn now: it is walked later then, not here.
-bool WaitsInList(SCalledRules* running, const void* walk, CProduction_LINK* rule)
-{
-    if (running == nullptr || running->walk != walk) return false;
-    running->waiting.push_back(rule);
-    return true;
-}
-
-// Walks `first` and then each rule that joins the list meanwhile, in turn,
-// each as a called rule (`take(rule)`, true to end the walk): answers whether
-// one ended it. A walk begun inside (another `walk`) keeps a list of its own.
-template <class Take>
-bool TakeInTurn(SCalledRules*& running, const void* walk, CProduction_LINK* first, Take take)
-{
-    SCalledRules own{walk, {first}};
-    struct SRunning {
-        SCalledRules*& running;
-        SCalledRules* outer;
-        SRunning(SCalledRules*& current, SCalledRules& list) : running(current), outer(current)
-        {
-            running = &list;
-        }
-        ~SRunning() { running = outer; }
-        SRunning(const SRunning&) = delete;
-        SRunning& operator=(const SRunning&) = delete;
-    } scope(running, own);
-    while (!own.waiting.empty()) {
-        CProduction_LINK* rule = own.waiting.back();
-        own.waiting.pop_back();
-        CCalledRuleGuard nesting;
-        if (take(rule)) return true;
-    }
-    return false;
-}
-}  // namespace
-
 bool CProduction_LINK::SkipFollows(CProdVisitedSet& visited)
 {
-    return Traced("CProduction_LINK::SkipFollows", trace::kMethod, [&] {
-        if (!visited.insert(this).second || m_pFirstChild == nullptr) return false;
-        // The answer is whether any node the question reaches answers yes,
-        // and what a node reaches does not hang on the answers: a rule met
-        // inside a called rule waits in the list of the call that began the
-        // question.
-        if (WaitsInList(t_skipFollows, &visited, this)) return false;
-        return TakeInTurn(t_skipFollows, &visited, this, [&](CProduction_LINK* rule) {
-            return rule->m_pFirstChild->SkipFollows(visited);
-        });
-    });
+    return Traced("CProduction_LINK::SkipFollows", trace::kMethod,
+                  [&] { return CSkipFollowsWalk::Ask(this, visited); });
 }
 
 void CProduction_LINK::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask)
 {
-    Traced("CProduction_LINK::CompNTFirstSet", trace::kMethod, [&] {
-        if (!ContinueCompFirst(set, visited, mask)) return;
-        // Only the round over the rules asks a head: a call asks the body.
-        if (m_pFirstChild != nullptr)
-            WalkRuleBody([&] { m_pFirstChild->CompNTFirstSet(set, visited, mask); });
-        m_FirstSet = set;
-        SetIsReady(ready::kRuleFirst);
-    });
+    Traced("CProduction_LINK::CompNTFirstSet", trace::kMethod,
+           [&] { CFirstSetWalk::Run(this, set, visited, mask); });
 }
 
 bool CProduction_LINK::CompInnerFirstSet(CBSet& set)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/trace.h"
+#include "grammar/firstsetwalk.h"
 #include "grammar/chainanswers.h"
 #include "grammar/followwalk.h"
 #include "grammar/graphnesting.h"
@@ -14,6 +15,7 @@
 #include "grammar/production_nt.h"
 #include "grammar/prodtypes.h"
 #include "grammar/setsafterwalk.h"
+#include "grammar/skipfollowswalk.h"
 #include "grammar/skipsymwalk.h"
 #include "grammar/usedtokenswalk.h"
 
@@ -160,75 +162,14 @@ bool CProduction_NT::CompNullableGraph(bool& changed)
 
 bool CProduction_NT::SkipFollows(CProdVisitedSet& visited)
 {
-    return Traced("CProduction_NT::SkipFollows", trace::kMethod, [&] {
-        if (m_pFirstChild != nullptr && m_pFirstChild->SkipFollows(visited)) return true;
-        return AskRestOfChain(EChainWalk::kSkipFollows, IsNullableNode(),
-                              [&](CProduction& node) { return node.SkipFollows(visited); });
-    });
+    return Traced("CProduction_NT::SkipFollows", trace::kMethod,
+                  [&] { return CSkipFollowsWalk::Ask(this, visited); });
 }
-
-namespace {
-// The called bodies a FIRST walk met whose rules' sets are not final yet (a
-// circle of calls), still to walk. What such a walk adds to a set does not
-// hang on the order the bodies are walked in: each node adds its tokens the
-// first time the walk meets it, and nothing reads a set before the walk that
-// began it ends. So a body met inside another waits in the list of the call
-// that met the first one, which walks them one after the other: a circle of
-// calls however long costs no stack.
-struct SUnfinishedBodies {
-    const CProdVisitedSet* walk;        // the walk's visited nodes, told apart from another's
-    std::vector<CProduction*> waiting;  // borrowed; the one to walk next last
-};
-thread_local SUnfinishedBodies* t_unfinishedBodies = nullptr;
-
-// Adds to `set` what the called `body` can begin with, as the walk `visited` finds it.
-void WalkUnfinishedBody(CProduction* body, CBSet& set, CProdVisitedSet& visited, uint16_t mask)
-{
-    if (t_unfinishedBodies != nullptr && t_unfinishedBodies->walk == &visited) {
-        t_unfinishedBodies->waiting.push_back(body);
-        return;
-    }
-    SUnfinishedBodies own{&visited, {body}};
-    struct SRunning {
-        SUnfinishedBodies* outer = t_unfinishedBodies;
-        explicit SRunning(SUnfinishedBodies& list) { t_unfinishedBodies = &list; }
-        ~SRunning() { t_unfinishedBodies = outer; }
-        SRunning(const SRunning&) = delete;
-        SRunning& operator=(const SRunning&) = delete;
-    } running(own);
-    CBSet tokens;
-    while (!own.waiting.empty()) {
-        CProduction* next = own.waiting.back();
-        own.waiting.pop_back();
-        CCalledRuleGuard nesting;
-        next->CompNTFirstSet(tokens, visited, mask);
-    }
-    set.Unite(tokens);
-}
-}  // namespace
 
 void CProduction_NT::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask)
 {
-    Traced("CProduction_NT::CompNTFirstSet", trace::kMethod, [&] {
-        if (!ContinueCompFirst(set, visited, mask)) return;
-        if (m_pFirstChild != nullptr) {
-            if (m_pFirstChild->GetIsReady(ready::kRuleFirst)) {
-                m_FirstSet = *m_pFirstChild->GetFirstSet();
-                set.Unite(m_FirstSet);
-            } else if (CProduction* body = m_pFirstChild->GetFirstChild()) {
-                // Not final yet: walk the called body; the call keeps its set.
-                WalkUnfinishedBody(body, set, visited, mask);
-            }
-        }
-        if (!IsNullableNode()) return;
-        if (m_pNextSibling != nullptr)
-            AskRestOfChain(EChainWalk::kFirstSet, true, [&](CProduction& node) {
-                node.CompNTFirstSet(set, visited, mask);
-                return false;
-            });
-        else if (m_pFollow != nullptr && mask != ready::kSkipFirst)
-            m_pFollow->CompNTFirstSet(set, visited, mask);
-    });
+    Traced("CProduction_NT::CompNTFirstSet", trace::kMethod,
+           [&] { CFirstSetWalk::Run(this, set, visited, mask); });
 }
 
 void CProduction_NT::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)

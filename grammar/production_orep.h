@@ -55,9 +55,6 @@ public:
 protected:
     friend class CSetsAfterWalker;  // takes the loop's part after the body's walk
 
-    // After the body's part of a FIRST walk: the rest of the chain (or the
-    // follow node, except for `ready::kSkipFirst`) when the loop is nullable.
-    void ContinueAfterBody(CBSet& set, CProdVisitedSet& visited, uint16_t mask);
     // The body's leading ANY or SKIP gives up what can come after the loop;
     // `keepInDbgFirst` also keeps those tokens in the loop's debug-FIRST set.
     void AnySetAfterBody(bool flag, bool keepInDbgFirst);

@@ -3,7 +3,9 @@
 // the loop is always nullable, so most questions go on to the rest of the
 // chain after the body has answered.
 #include "foundation/trace.h"
+#include "grammar/firstsetwalk.h"
 #include "grammar/breakgraphwalk.h"
+#include "grammar/directbreakwalk.h"
 #include "grammar/followwalk.h"
 #include "grammar/innerfirstwalk.h"
 #include "grammar/graphnesting.h"
@@ -14,6 +16,7 @@
 #include "grammar/production_orep.h"
 #include "grammar/production_skip.h"
 #include "grammar/setsafterwalk.h"
+#include "grammar/skipfollowswalk.h"
 #include "grammar/skipsymwalk.h"
 #include "grammar/usedtokenswalk.h"
 
@@ -50,65 +53,30 @@ bool CProduction_OREP::CompNullableNextGraph(bool& changed)
 
 bool CProduction_OREP::HasDirectBreak(int32_t breakSym, int32_t depth)
 {
-    return Traced("CProduction_OREP::HasDirectBreak", trace::kMethod, [&] {
-        // A break inside a nested loop, or after it, is not direct for an
-        // enclosing loop: the next sibling is not asked.
-        if (depth >= 1 || m_pFirstChild == nullptr) return false;
-        CGraphNestingGuard nesting;
-        return m_pFirstChild->HasDirectBreak(breakSym, depth + 1);
-    });
+    // A break inside a nested loop, or after it, is not direct for an
+    // enclosing loop: the next sibling is not asked.
+    return Traced("CProduction_OREP::HasDirectBreak", trace::kMethod,
+                  [&] { return CDirectBreakWalk::Ask(this, breakSym, depth); });
 }
 
 bool CProduction_OREP::BreakGraph() { return CBreakGraphWalk::Ask(*this); }
 
 bool CProduction_OREP::SkipFollows(CProdVisitedSet& visited)
 {
-    return Traced("CProduction_OREP::SkipFollows", trace::kMethod, [&] {
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            if (m_pFirstChild->SkipFollows(visited)) return true;
-        }
-        return AskRestOfChain(EChainWalk::kSkipFollows, IsNullableNode(),
-                              [&](CProduction& node) { return node.SkipFollows(visited); });
-    });
+    return Traced("CProduction_OREP::SkipFollows", trace::kMethod,
+                  [&] { return CSkipFollowsWalk::Ask(this, visited); });
 }
 
 bool CProduction_OPT::SkipFollows(CProdVisitedSet& visited)
 {
-    return Traced("CProduction_OPT::SkipFollows", trace::kMethod, [&] {
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            if (m_pFirstChild->SkipFollows(visited)) return true;
-        }
-        return AskRestOfChain(EChainWalk::kSkipFollows, true,
-                              [&](CProduction& node) { return node.SkipFollows(visited); });
-    });
+    return Traced("CProduction_OPT::SkipFollows", trace::kMethod,
+                  [&] { return CSkipFollowsWalk::Ask(this, visited); });
 }
 
 void CProduction_OREP::CompNTFirstSet(CBSet& set, CProdVisitedSet& visited, uint16_t mask)
 {
-    Traced("CProduction_OREP::CompNTFirstSet", trace::kMethod, [&] {
-        if (!ContinueCompFirst(set, visited, mask)) return;
-        if (m_pFirstChild != nullptr) {
-            CGraphNestingGuard nesting;
-            CBSet tokens;
-            m_pFirstChild->CompNTFirstSet(tokens, visited, mask);
-            set.Unite(tokens);
-        }
-        ContinueAfterBody(set, visited, mask);
-    });
-}
-
-void CProduction_OREP::ContinueAfterBody(CBSet& set, CProdVisitedSet& visited, uint16_t mask)
-{
-    if (!IsNullableNode()) return;
-    if (m_pNextSibling != nullptr)
-        AskRestOfChain(EChainWalk::kFirstSet, true, [&](CProduction& node) {
-            node.CompNTFirstSet(set, visited, mask);
-            return false;
-        });
-    else if (m_pFollow != nullptr && mask != ready::kSkipFirst)
-        m_pFollow->CompNTFirstSet(set, visited, mask);
+    Traced("CProduction_OREP::CompNTFirstSet", trace::kMethod,
+           [&] { CFirstSetWalk::Run(this, set, visited, mask); });
 }
 
 void CProduction_OREP::CompNTFollowSet(CProduction_LINK* head, CProdVisitedSet& visited)

@@ -6,6 +6,7 @@
 
 #include "analysis/tests/analysis_fixture.h"
 #include "analysis/visitorcompcirculargraph.h"
+#include "foundation/stackguard.h"
 #include "foundation/whaterror.h"
 #include "tests/support/small_stack.h"
 
@@ -198,6 +199,55 @@ TEST_F(CompSymbolSetsTest, AChainOfRulesEachEndingWithACallOfTheNextCompletes)
         EXPECT_EQ(DumpBSet(rules[i]->GetUnitedFollowSet()), "{1}");  // EOF, from r0
         EXPECT_EQ(DumpBSet(rules[i]->GetAuxNtSet()), "{}");
     }
+}
+
+// A rule that calls itself at a leading position of its body, under options,
+// repetitions and first alternatives nested deeper than a walk on the C++
+// stack could follow on a small thread: the circularity check finds it there
+// with its one message, and its walk goes on on no stack segment of the heap.
+TEST_F(CompSymbolSetsTest, ACallNestedDeepAtTheStartOfItsOwnRuleIsFoundCircularOnASmallStack)
+{
+    // Below half the graph's nesting limit: the first passes' walks for the
+    // tokens before an any-token node count levels that lead their chains twice.
+    constexpr int kLevels = 480;
+    CProduction_LINK* a = Rule("A");
+    CProduction_LINK* b = Rule("B");
+    // A: ( [ ( [ ... ( B A | "x" ) ... ] )+ | "x" ) "y", B: [ "z" ]: the
+    // call of A comes after a nullable call, inside every level.
+    CProduction* inner = Seq({Call(b), Call(a)});
+    std::vector<CProduction*> loops;
+    for (int level = 0; level < kLevels; ++level) {
+        switch (level % 3) {
+        case 0:
+            inner = Alt({inner, T("x", 30)});
+            break;
+        case 1:
+            inner = Opt(inner);
+            break;
+        default:
+            inner = Rep(inner);
+            loops.push_back(inner);
+            break;
+        }
+    }
+    Body(a, {inner, T("y", 31)});
+    Body(b, {Opt(T("z", 32))});
+    Start({a, b});
+    ASSERT_TRUE(m_analysis.CompSymbolSets(true));
+    int circular = -1;
+    std::size_t segments = 0;
+    test_support::RunOnThreadWithStack(test_support::kSmallThreadStack, [&] {
+        const std::size_t start = utl::StackSegmentsRun();
+        circular = m_analysis.CheckCircular();
+        segments = utl::StackSegmentsRun() - start;
+    });
+    EXPECT_EQ(segments, 0U);
+    EXPECT_EQ(circular, 1);
+    ASSERT_EQ(m_errors.GetErrorCount(), 1);
+    EXPECT_EQ(m_errors.GetError(0).GetErrorString(), "Circular derivation: A . A");
+    EXPECT_EQ(m_errors.GetError(0).GetRulename(), "A");
+    // Every repetition entered on the way was left again.
+    for (CProduction* loop : loops) ASSERT_EQ(loop->GetLoopCount(), 0U);
 }
 
 TEST_F(CompSymbolSetsTest, AChainOfRulesEachStartingWithACallOfTheNextIsAnalysedOnASmallStack)

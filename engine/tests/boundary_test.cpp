@@ -990,6 +990,19 @@ TEST_F(Boundary, AFailingProjectGivesTheSameMessagesAtEveryCompilation)
         skipAlternatives +=
             "[production R" + std::to_string(i) + "]\n( R" + std::to_string(i + 1) + " | B )\n";
     skipAlternatives += "[production R" + std::to_string(kSkipRules) + "]\nSKIP A\n";
+    // W ::= ( A ( A ( ... | ( B )? ) )+ )+ ...: repetitions that end their
+    // chains, two by two around alternatives that can be empty, nested deep:
+    // whether the rule can end is asked out through the repetitions, and the
+    // questions for an empty alternative (a skip node or a BREAK ahead) go
+    // into every level.
+    constexpr int kNestedLevels = 210;
+    std::string nested = "A";
+    for (int level = 0; level < kNestedLevels; ++level) {
+        std::string outer = level % 3 != 2 ? "( A " : "( ";
+        outer += nested;
+        outer += level % 3 != 2 ? " )+" : " | ( B )? )";
+        nested = std::move(outer);
+    }
     const struct {
         const char* shape;
         std::string source;
@@ -1003,6 +1016,9 @@ TEST_F(Boundary, AFailingProjectGivesTheSameMessagesAtEveryCompilation)
          "is the start of several alternatives"},
         {"calls in alternatives leading to a SKIP",
          HostileSource("(A B | A)* R1 A EOF", skipAlternatives),
+         "is the start of several alternatives"},
+        {"repetitions and alternatives that can be empty, nested deep",
+         HostileSource("(A B | A)* W EOF", "[production W]\n" + nested + "\n"),
          "is the start of several alternatives"},
     };
     for (const auto& c : kCases) {

@@ -1813,13 +1813,24 @@ private:
 
     // `CProduction_NT::CalleeScope`: the class scope where the call binds
     // nothing and the callee declares nothing, else a new parameter scope.
-    static itp::CScopeBase* CalleeScope(const CRunTable::SStep& step, SFrame& frame,
-                                        itp::CScopeBase* scope)
+    itp::CScopeBase* CalleeScope(const CRunTable::SStep& step, SFrame& frame,
+                                 itp::CScopeBase* scope)
     {
         if (step.bindsNothing) {
-            if (itp::CScopeBase* classScope = CMVMachine::StaticGetClassScope()) return classScope;
+            if (itp::CScopeBase* classScope = ClassScope()) return classScope;
         }
         return PushParameters(frame, scope);
+    }
+
+    // The interpreter's class scope. The interpreter keeps one scope object
+    // for its whole life (a reset empties it), so the run asks once and
+    // keeps the answer; it asks at every call only while the question's
+    // trace line is due, and again while there is no interpreter to answer.
+    itp::CScopeBase* ClassScope()
+    {
+        if (m_classScope && !(trace::kQuery > TraceLevel)) return m_classScope;
+        m_classScope = CMVMachine::StaticGetClassScope();
+        return m_classScope;
     }
 
     // `steprun::Notify`, `BeginBranch` and `EndBranch` asked inline first:
@@ -1907,6 +1918,7 @@ private:
     // or a sub-parse for its whole life.
     const bool m_lookAhead;
     const bool m_subCall;
+    itp::CScopeBase* m_classScope = nullptr;  // borrowed; see `ClassScope`
     utl::CStackWatch m_stackWatch;  // the stack of the run's thread, for the nesting limit
     // Bytes of stack the steps take below `Run` at the most, with room to
     // spare: a step's own frame and the few it calls before a level is entered.

@@ -660,6 +660,7 @@ void CAssign::Check(CCheck& check)
         RequireConvertible(*m_value, target);
     }
     m_type = target;
+    m_holdsText = target == kStr && dynamic_cast<const CName*>(m_target.get()) == nullptr;
 }
 
 SNum CAssign::Num(SRun& run)
@@ -685,7 +686,12 @@ const std::string& CAssign::Str(SRun& run)
         place->m_text.push_back(c);
         return place->m_text;
     }
-    const std::string_view value = m_value->View(run);
+    std::string_view value = m_value->View(run);
+    if (m_holdsText) {
+        std::string& held = Scratch(run);
+        held.assign(value.data(), value.size());
+        value = held;
+    }
     CStrValue* place = m_target->StrPlace(run);
     if (m_compound) {
         CheckValueSize(place->m_text.size(), value.size(), m_begin, m_end);

@@ -206,6 +206,10 @@ private:
     NodePtr m_target;
     NodePtr m_value;
     uint8_t m_kind = 0;  // computation kind of a compound assignment
+    // The target runs code to find its place (a subscript's key or index),
+    // which may change or move the text a str value is read from: that
+    // value is copied before the target runs.
+    bool m_holdsText = false;
 };
 
 class CConditional final : public CNode {

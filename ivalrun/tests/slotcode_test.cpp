@@ -12,6 +12,7 @@
 // suite checks the reference form as well.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
@@ -696,6 +697,87 @@ TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
         if (!ivalrun_test::SlotCodeInUse()) continue;
         EXPECT_EQ(ivalrun_test::HasSlotCode(value.GetValue()), function.compiled) << function.name;
     }
+}
+
+// A body's text with each run of blanks and line ends one blank, as the
+// plug-in's lists of bodies and pieces fold it.
+std::string Folded(const std::string& text)
+{
+    std::string folded;
+    bool blank = true;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            blank = true;
+            continue;
+        }
+        if (blank && !folded.empty()) folded += ' ';
+        blank = false;
+        folded += c;
+    }
+    return folded;
+}
+
+// The pieces the table's compiled bodies leave to the tree once called, by
+// function: formats fed and read, the built-in conversions, maps of
+// variables, changes of str locals and the parse state's questions are
+// operations of their own, and a body that leaves a piece to the tree
+// unnoticed fails here.
+TEST_F(SlotCodeTest, OnlyThesePiecesOfTheTableAreLeftToTheTree)
+{
+    if (!ivalrun_test::SlotCodeInUse()) GTEST_SKIP() << "every body runs as its tree";
+    ASSERT_TRUE(ivalrun_test::CTreePieceList::Available());
+    std::vector<std::string> lines;
+    {
+        const ivalrun_test::CTreePieceList listing(lines);
+        const auto machines = DefineAll();
+        const std::string reset =
+            "counter = 0; ratio = 0; on = false; items.clear(); note = \"\"; words.clear(); "
+            "tally.clear(); labels.clear(); ";
+        for (const SCall& call : kCalls) (void)RunAction(reset + call.code);
+    }
+    std::vector<std::string> pieces;
+    for (const std::string& line : lines)
+        for (const SFunction& function : kFunctions) {
+            const std::string body = ": " + Folded(function.body);
+            if (std::string(function.name) != "spin" && line.size() > body.size() &&
+                line.compare(line.size() - body.size(), body.size(), body) == 0)
+                pieces.push_back(std::string(function.name) + ": " +
+                                 line.substr(0, line.size() - body.size()));
+        }
+    std::sort(pieces.begin(), pieces.end());
+    const std::vector<std::string> expected = {
+        // A text argument that is no literal or name.
+        "changed: u.append(s.substr(1))",
+        // Containers declared in the body, and the methods and subscripts on them.
+        "deepLists: v.back()",
+        "deepLists: v.push_back(n)",
+        "deepLists: v.size()",
+        "deepSpilled: v.back()",
+        "deepSpilled: v.push_back(k)",
+        "deepSpilled: v.push_back(s.size())",
+        "deepSpilled: v.size()",
+        "deepSpilled: v[0]",
+        "listed: v.push_back(i * 2)",
+        "listed: v.size()",
+        "listed: v[n - 1]",
+        "listed: w.push_back(k)",
+        "listed: w.size()",
+        "listed: w[n]",
+        // Arguments of a text's method that change or call something.
+        "nestedPieces: s.substr(nestedPieces(n - 1) - 1)",
+        "readThenStep: s.substr(k++)",
+        // A container declared in the body, and one assigned whole.
+        "refill: fresh.push_back(5)",
+        "refill: fresh.push_back(6)",
+        "refill: items = fresh",
+        // A text's method whose argument is another method's text.
+        "whereNote: s.find(note.substr(1), 1)",
+    };
+    std::string joined;
+    for (const std::string& piece : pieces) joined += piece + "\n";
+    std::string joinedExpected;
+    for (const std::string& piece : expected) joinedExpected += piece + "\n";
+    EXPECT_EQ(joined, joinedExpected);
 }
 
 // Actions (code texts, compiled as they are checked) changing the elements, then a probe run as a

@@ -311,6 +311,45 @@ TEST(ExampleBodies, OnlyTheseStayTreesForTheseReasons)
     EXPECT_EQ(Joined(bodies), Joined(expected));
 }
 
+// The pieces that the compiled bodies of the examples still leave to the
+// tree, each with the body it is in: the list shrinks as the compiler learns
+// them, and a construct that goes back to the tree unnoticed fails here.
+TEST(ExampleBodies, OnlyThesePiecesAreLeftToTheTree)
+{
+    ASSERT_TRUE(ivalrun_test::CTreePieceList::Available());
+    std::vector<std::string> pieces;
+    {
+        const ivalrun_test::CTreePieceList listing(pieces);
+        std::unique_ptr<ExampleRun> run;
+        for (const SSample& sample : Samples()) {
+            SRunOptions options;
+            if (fs::exists(sample.input + ".args"))
+                options = ReadOptions(CTempFolder::Read(sample.input + ".args"));
+            if (run == nullptr || sample.example != run->example) {
+                run = std::make_unique<ExampleRun>(sample.example);
+                ASSERT_EQ(run->fault, "");
+            }
+            run->Run(CTempFolder::Read(sample.input), options);
+        }
+    }
+    std::sort(pieces.begin(), pieces.end());
+    const std::vector<std::string> expected = {
+        // A variable's element passed to a `const str&` parameter.
+        "Escape(fields[i]): str row; if (IsEmptyLine()) return row; row = \" <row>\\n\"; for (int i "
+        "= 0; i < fields.size(); ++i) row += \" <field>\" + Escape(fields[i]) + \"</field>\\n\"; "
+        "return row + \" </row>\\n\";",
+        // The document's nodes and the document itself.
+        "field.SetText(fields[i]): if (IsEmptyLine()) return 0; dnode row = "
+        "xState.GetRootNode().AddChild(\"row\"); for (int i = 0; i < fields.size(); ++i) { dnode "
+        "field = row.AddChild(\"field\"); field.SetText(fields[i]); } return fields.size();",
+        "xState.GetRootNode(): dom = xState.ConfigParam() == \"dom\"; // The document exists from "
+        "the start, so that one without rows is written too. if (dom) xState.GetRootNode(); else "
+        "out << \"<?xml version=\\\"1.0\\\" encoding=\\\"UTF-8\\\"?>\\n<table>\\n\";",
+        "xState.WriteDocument(): if (dom) xState.WriteDocument(); else out << \"</table>\\n\";",
+    };
+    EXPECT_EQ(Joined(pieces), Joined(expected));
+}
+
 // Inputs an example's grammar must refuse: each run reports a parse error.
 // The input is a file's bytes, read as the samples are, so that a NUL reaches
 // the grammar too; whatever the run wrote holds no control byte that XML or

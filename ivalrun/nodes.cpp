@@ -660,6 +660,7 @@ void CAssign::Check(CCheck& check)
         RequireConvertible(*m_value, target);
     }
     m_type = target;
+    m_holdsText = target == kStr && dynamic_cast<const CName*>(m_target.get()) == nullptr;
 }
 
 SNum CAssign::Num(SRun& run)
@@ -685,7 +686,12 @@ const std::string& CAssign::Str(SRun& run)
         place->m_text.push_back(c);
         return place->m_text;
     }
-    const std::string_view value = m_value->View(run);
+    std::string_view value = m_value->View(run);
+    if (m_holdsText) {
+        std::string& held = Scratch(run);
+        held.assign(value.data(), value.size());
+        value = held;
+    }
     CStrValue* place = m_target->StrPlace(run);
     if (m_compound) {
         CheckValueSize(place->m_text.size(), value.size(), m_begin, m_end);
@@ -1044,6 +1050,11 @@ void CCall::CallFile(SRun& run, SNum& number, std::string& text)
     const std::string* texts[2] = {};
     for (std::size_t i = 0; i < m_arguments.size() && i < 2; ++i)
         texts[i] = &m_arguments[i]->Str(run);
+    CallFileOn(texts, number, text);
+}
+
+void CCall::CallFileOn(const std::string* const* texts, SNum& number, std::string& text) const
+{
     number = MakeInt(0, kInt);
     CallFileFunction(*m_file, texts, m_arguments.size(), number, text, m_begin, m_end);
 }
@@ -1466,6 +1477,45 @@ SNum CCall::NumOfNumbers(SRun& run)
     return result.type == m_type ? result : AsKindOfNode(result, m_type);
 }
 
+SNum NumberOfText(ECallKind kind, const std::string& text, int32_t begin, int32_t end)
+{
+    const char* first = text.c_str();
+    const char* stop = first;
+    errno = 0;
+    SNum result;
+    bool fits = true;
+    if (kind == ECallKind::Stoi) {
+        // long may be wider than int: a number beyond int is refused, not cut.
+        char* integerEnd = nullptr;
+        const long value = std::strtol(first, &integerEnd, 10);
+        stop = integerEnd;
+        fits = value >= std::numeric_limits<int32_t>::min() &&
+               value <= std::numeric_limits<int32_t>::max();
+        result = MakeInt(value, kInt);
+    } else {
+        bool outOfRange = false;
+        result =
+            MakeFloating(ReadClassicDouble(first, first + text.size(), stop, outOfRange), kDouble);
+        fits = !outOfRange;
+    }
+    if (stop == first || errno == ERANGE || !fits)
+        RaiseError(kCannotConvert, begin, end, text,
+                   TypeText(kind == ECallKind::Stoi ? kInt : kDouble));
+    return result;
+}
+
+void TextOfNumber(ECallKind kind, SNum number, std::string& text)
+{
+    if (kind == ECallKind::Itos) {
+        text = std::to_string(Convert(number, kInt).i);
+        return;
+    }
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << AsDouble(number);
+    text = out.str();
+}
+
 SNum CCall::Num(SRun& run)
 {
     GuardStack();
@@ -1484,29 +1534,7 @@ SNum CCall::Num(SRun& run)
         CallFile(run, number, Scratch(run));
         return Convert(number, m_type);
     }
-    const std::string& text = m_arguments[0]->Str(run);
-    const char* begin = text.c_str();
-    const char* end = begin;
-    errno = 0;
-    SNum result;
-    bool fits = true;
-    if (m_kind == ECallKind::Stoi) {
-        // long may be wider than int: a number beyond int is refused, not cut.
-        char* integerEnd = nullptr;
-        const long value = std::strtol(begin, &integerEnd, 10);
-        end = integerEnd;
-        fits = value >= std::numeric_limits<int32_t>::min() &&
-               value <= std::numeric_limits<int32_t>::max();
-        result = MakeInt(value, kInt);
-    } else {
-        bool outOfRange = false;
-        result =
-            MakeFloating(ReadClassicDouble(begin, begin + text.size(), end, outOfRange), kDouble);
-        fits = !outOfRange;
-    }
-    if (end == begin || errno == ERANGE || !fits)
-        RaiseError(kCannotConvert, m_begin, m_end, text, TypeText(m_type));
-    return result;
+    return NumberOfText(m_kind, m_arguments[0]->Str(run), m_begin, m_end);
 }
 
 const std::string& CCall::Str(SRun& run)
@@ -1516,13 +1544,8 @@ const std::string& CCall::Str(SRun& run)
     if (m_kind == ECallKind::File) {
         SNum number;
         CallFile(run, number, buffer);
-    } else if (m_kind == ECallKind::Itos) {
-        buffer = std::to_string(Convert(m_arguments[0]->Num(run), kInt).i);
-    } else if (m_kind == ECallKind::Dtos) {
-        std::ostringstream out;
-        out.imbue(std::locale::classic());
-        out << AsDouble(m_arguments[0]->Num(run));
-        buffer = out.str();
+    } else if (m_kind == ECallKind::Itos || m_kind == ECallKind::Dtos) {
+        TextOfNumber(m_kind, m_arguments[0]->Num(run), buffer);
     } else if (m_kind == ECallKind::Function) {
         const std::optional<itp::CVariable> value =
             m_numbers ? CallNumbers(run, nullptr, &buffer) : CallScript(run, nullptr, &buffer);
@@ -1755,9 +1778,9 @@ bool CMethodCall::IsTokenText() const
            m_arguments.empty();
 }
 
-morva::CMV_ParseStateAbs<char>& CMethodCall::State(SRun& run) const
+morva::CMV_ParseStateAbs<char>& CMethodCall::StateOf(CInterpreterCore& core) const
 {
-    morva::CMV_ParseStateAbs<char>* state = run.core->GetState();
+    morva::CMV_ParseStateAbs<char>* state = core.GetState();
     if (state == nullptr)
         RaiseError(kWrongStateUse, m_begin, m_end, "", "", std::string(": no parse state"));
     return *state;
@@ -1783,6 +1806,14 @@ void CMethodCall::CallState(SRun& run, SNum& number, std::string& text)
         else
             arguments.numbers[i] = m_arguments[i]->Num(run);
     }
+    number = MakeInt(0, kInt);
+    CallStateMethod(state, *m_stateMethod, arguments, number, text);
+}
+
+void CMethodCall::AskState(CInterpreterCore& core, const SStateArguments& arguments, SNum& number,
+                           std::string& text) const
+{
+    morva::CMV_ParseStateAbs<char>& state = StateOf(core);
     number = MakeInt(0, kInt);
     CallStateMethod(state, *m_stateMethod, arguments, number, text);
 }

@@ -206,6 +206,10 @@ private:
     NodePtr m_target;
     NodePtr m_value;
     uint8_t m_kind = 0;  // computation kind of a compound assignment
+    // The target runs code to find its place (a subscript's key or index),
+    // which may change or move the text a str value is read from: that
+    // value is copied before the target runs.
+    bool m_holdsText = false;
 };
 
 class CConditional final : public CNode {
@@ -272,6 +276,13 @@ enum class ECallKind : uint8_t {
     LookAhead,  // a production run as a look-ahead: P(args) in a condition
     SubParse,   // a production run on a text: P(text, args) in statements
 };
+
+// stoi (`kind` Stoi) and stod (Stod) of `text`, as the tree's call computes
+// them: error 18 at [begin, end) where the text does not start with a number
+// of the kind or the number is beyond it.
+SNum NumberOfText(ECallKind kind, const std::string& text, int32_t begin, int32_t end);
+// itos (`kind` Itos) and dtos (Dtos) of `number` into `text`.
+void TextOfNumber(ECallKind kind, SNum number, std::string& text);
 
 class CCall final : public CNode {
 public:
@@ -360,6 +371,13 @@ private:
     void CheckTableCall(CCheck& check, uint8_t table);
     // Runs the path or file function; its result in `number` or `text`.
     void CallFile(SRun& run, SNum& number, std::string& text);
+
+public:
+    // The path or file function (a File call) on its arguments' texts,
+    // evaluated already (for compiled code).
+    void CallFileOn(const std::string* const* texts, SNum& number, std::string& text) const;
+
+private:
     itp::CVariable CallFunction(SRun& run);
     // Calls the script function with the arguments evaluated; see CFunctionValue::Run.
     std::optional<itp::CVariable> CallScript(SRun& run, SNum* number, std::string* text);
@@ -439,12 +457,18 @@ public:
 
     // Whether this is `xState.str()`, whose text is a view into the input.
     bool IsTokenText() const;
+    // The parse-state operation on arguments evaluated already, as the
+    // tree's call runs it once it read them (for compiled code); error 73
+    // without a state.
+    void AskState(CInterpreterCore& core, const struct SStateArguments& arguments, SNum& number,
+                  std::string& text) const;
 
     friend class CSlotCompiler;  // reads the checked fields it compiles
 
 private:
     // The state the call goes to; error 73 without one.
-    morva::CMV_ParseStateAbs<char>& State(SRun& run) const;
+    morva::CMV_ParseStateAbs<char>& State(SRun& run) const { return StateOf(*run.core); }
+    morva::CMV_ParseStateAbs<char>& StateOf(CInterpreterCore& core) const;
     void CheckStrMethod(CCheck& check);
     void CheckStateMethod(CCheck& check);
     void CheckNodeMethod(CCheck& check);

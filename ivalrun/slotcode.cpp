@@ -21,7 +21,9 @@
 #include "ivalrun/containers.h"
 #include "ivalrun/core.h"
 #include "ivalrun/errors.h"
+#include "ivalrun/format.h"
 #include "ivalrun/nodes.h"
+#include "ivalrun/statemethods.h"
 #include "ivalrun/values.h"
 #include "ivalrun/valuemethods.h"
 #include "runtime/pstateabs.h"
@@ -33,6 +35,24 @@ namespace {
 std::atomic<bool> g_slotCodeEnabled{true};
 // The list a test asked for of the bodies that stay trees, or null.
 std::atomic<std::vector<std::string>*> g_treeBodies{nullptr};
+// The list a test asked for of the pieces compiled bodies leave to the tree, or null.
+std::atomic<std::vector<std::string>*> g_treePieces{nullptr};
+
+// Takes the lines of the body `text` off `list` (ListTreeBodyInto's lines).
+void UnlistFrom(std::vector<std::string>& list, const std::string& text)
+{
+    // The text as ListTreeBody folds it, after the reason's colon.
+    std::vector<std::string> folded;
+    ListTreeBodyInto(folded, "", text);
+    const std::string tail = folded.front();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&tail](const std::string& line) {
+                                  return line.size() >= tail.size() &&
+                                         line.compare(line.size() - tail.size(), tail.size(),
+                                                      tail) == 0;
+                              }),
+               list.end());
+}
 
 // A 32-bit int as the int kind holds it.
 inline SNum IntOf(int64_t value)
@@ -102,19 +122,31 @@ void ListTreeBodyInto(std::vector<std::string>& list, const std::string& reason,
 
 void UnlistTreeBody(const std::string& text)
 {
-    std::vector<std::string>* list = g_treeBodies.load(std::memory_order_relaxed);
+    if (std::vector<std::string>* list = g_treeBodies.load(std::memory_order_relaxed))
+        UnlistFrom(*list, text);
+    if (std::vector<std::string>* list = g_treePieces.load(std::memory_order_relaxed))
+        UnlistFrom(*list, text);
+}
+
+bool TreePiecesListed() { return g_treePieces.load(std::memory_order_relaxed) != nullptr; }
+
+void CSlotCode::ListTreePieces(const std::string& text) const
+{
+    std::vector<std::string>* list = g_treePieces.load(std::memory_order_relaxed);
     if (list == nullptr) return;
-    // The text as ListTreeBody folds it, after the reason's colon.
-    std::vector<std::string> folded;
-    ListTreeBodyInto(folded, "", text);
-    const std::string tail = folded.front();
-    list->erase(std::remove_if(list->begin(), list->end(),
-                               [&tail](const std::string& line) {
-                                   return line.size() >= tail.size() &&
-                                          line.compare(line.size() - tail.size(), tail.size(),
-                                                       tail) == 0;
-                               }),
-                list->end());
+    for (const SSlotOp& op : m_ops) {
+        if ((op.code != ESlotOp::TreeRun && op.code != ESlotOp::TreeNum &&
+             op.code != ESlotOp::TreeText) ||
+            op.node == nullptr)
+            continue;
+        const auto begin = static_cast<std::size_t>(std::max(op.node->Begin(), 0));
+        const auto end =
+            std::min(static_cast<std::size_t>(std::max(op.node->End(), 0)), text.size());
+        // The piece folded as the body is, its blanks and line ends each run one blank.
+        std::vector<std::string> piece;
+        ListTreeBodyInto(piece, "", begin < end ? text.substr(begin, end - begin) : std::string());
+        ListTreeBodyInto(*list, piece.front().substr(piece.front().size() > 1 ? 2 : 1), text);
+    }
 }
 
 // The compiler: a friend of the node kinds it reads.
@@ -459,7 +491,7 @@ private:
         if (auto* assign = dynamic_cast<CAssign*>(&node)) {
             if (dynamic_cast<CSubscript*>(assign->m_target.get()) != nullptr) {
                 out.slot = Temp();
-                return AssignElement(*assign, out.slot);
+                return AssignElement(*assign, out.slot) || AssignMapElement(*assign, out.slot);
             }
             if (ScopeName(*assign->m_target) != nullptr) {
                 out.slot = Temp();
@@ -473,7 +505,8 @@ private:
         out.slot = slot;
         if (auto* method = dynamic_cast<CMethodCall*>(&node)) return TextMethod(*method, slot);
         if (auto* subscript = dynamic_cast<CSubscript*>(&node);
-            subscript != nullptr && ReadElement(*subscript, slot, false))
+            subscript != nullptr &&
+            (ReadElement(*subscript, slot, false) || ReadMapElement(*subscript, slot, false)))
             return true;
         if (!IsComposite(node)) return Tree(node, ESlotOp::TreeNum, slot);
         return Into(node, slot);
@@ -519,7 +552,7 @@ private:
     // `size()`, `length()` and `empty()` of a text; any other method is the tree's.
     bool TextMethod(CMethodCall& node, int32_t target)
     {
-        if (ElementMethod(node, target)) return true;
+        if (ElementMethod(node, target) || StateQuery(node, target)) return true;
         if (node.m_strMethod == EStrMethod::Find || node.m_strMethod == EStrMethod::RFind)
             return TextFind(node, target);
         if (node.m_object->GetType() != kStr || node.m_valueMethod != nullptr ||
@@ -905,6 +938,7 @@ private:
     // once; `target` negative: the result is not read.
     bool Call(CCall& node, int32_t target)
     {
+        if (node.m_kind != ECallKind::Function) return Builtin(node, target);
         if (!IsNum(node.GetType()) && node.GetType() != kVoid) return false;
         const auto count = static_cast<int32_t>(node.m_arguments.size());
         int32_t first = 0;
@@ -1248,7 +1282,7 @@ private:
         if (auto* assign = dynamic_cast<CAssign*>(&node)) {
             if (TextName(*assign->m_target) != nullptr) return AssignTextName(*assign, target);
             if (dynamic_cast<CSubscript*>(assign->m_target.get()) != nullptr)
-                return AssignElementText(*assign, target);
+                return AssignElementText(*assign, target) || AssignMapText(*assign, target);
             const int32_t slot = LocalText(*assign->m_target);
             if (slot < 0 || !AssignText(*assign)) return false;
             STextOperand value;
@@ -1258,9 +1292,11 @@ private:
         }
         if (auto* call = dynamic_cast<CCall*>(&node)) return CallText(*call, target);
         if (auto* method = dynamic_cast<CMethodCall*>(&node))
-            return TokenText(*method, target) || TextSubstr(*method, target);
+            return StateQuery(*method, target) || TokenText(*method, target) ||
+                   FormatText(*method, target) || TextSubstr(*method, target);
         if (auto* subscript = dynamic_cast<CSubscript*>(&node))
-            return ReadElement(*subscript, target, true);
+            return ReadElement(*subscript, target, true) ||
+                   ReadMapElement(*subscript, target, true);
         return false;
     }
 
@@ -1313,6 +1349,7 @@ private:
     {
         if (node.GetType() != kStr) return false;
         m_usesTexts = true;
+        if (node.m_kind != ECallKind::Function) return Builtin(node, target);
         int32_t first = 0;
         if (!Arguments(node, first)) return false;
         SSlotOp op;
@@ -1502,7 +1539,10 @@ private:
                 op.code = ESlotOp::OutLine;
                 break;
             case COutput::EWrite::Format:
-                return false;
+                op.code = ESlotOp::FormatText;
+                op.c = 1;
+                if (!FormatOf(*item.node, op.a)) return false;
+                break;
             default: {
                 SOperand number;
                 if (!Operand(*item.node, number)) return false;
@@ -1712,14 +1752,20 @@ private:
     bool EffectNative(CNode& node)
     {
         if (auto* output = dynamic_cast<COutput*>(&node)) return Output(*output);
+        if (auto* binary = dynamic_cast<CBinary*>(&node);
+            binary != nullptr && binary->m_kind == kFormat) {
+            int32_t format = -1;
+            return FormatOf(*binary, format);
+        }
         if (auto* method = dynamic_cast<CMethodCall*>(&node);
-            method != nullptr &&
-            (ElementChange(*method) || ContainerChange(*method) || TextErase(*method)))
+            method != nullptr && (ElementChange(*method) || ContainerChange(*method) ||
+                                  TextErase(*method) || TextChange(*method)))
             return true;
         if (auto* assign = dynamic_cast<CAssign*>(&node)) {
             if (dynamic_cast<CSubscript*>(assign->m_target.get()) != nullptr)
-                return assign->GetType() == kStr ? AssignElementText(*assign, -1)
-                                                 : AssignElement(*assign, -1);
+                return assign->GetType() == kStr
+                           ? AssignElementText(*assign, -1) || AssignMapText(*assign, -1)
+                           : AssignElement(*assign, -1) || AssignMapElement(*assign, -1);
             if (LocalText(*assign->m_target) >= 0) return AssignText(*assign);
             if (TextName(*assign->m_target) != nullptr) return AssignTextName(*assign, -1);
             return ScopeName(*assign->m_target) != nullptr ? AssignName(*assign, -1)
@@ -1731,6 +1777,331 @@ private:
         if (IsNum(node.GetType())) return Into(node, Temp());
         if (node.GetType() == kStr) return TextInto(node, Temp());
         return false;
+    }
+
+    // ---- maps of variables and changes of str locals ---------------------------------
+
+    // The map variable a subscript with a text key reaches whose elements
+    // are numbers or texts, else null.
+    static CName* MapOf(CSubscript& node)
+    {
+        CName* name = ContainerName(*node.m_object, IsMap);
+        if (!node.m_container || name == nullptr || !SlotElement(node.GetType()) ||
+            node.m_index->GetType() != kStr)
+            return nullptr;
+        return name;
+    }
+
+    // `m[k]` of a map variable of numbers (`text` false, into s[target]) or
+    // texts (true, into t[target]): the key first, then the map, as the
+    // tree's subscript takes them.
+    bool ReadMapElement(CSubscript& node, int32_t target, bool text)
+    {
+        CName* name = MapOf(node);
+        if (name == nullptr || (node.GetType() == kStr) != text) return false;
+        STextOperand key;
+        if (!TextOperand(*node.m_index, key)) return false;
+        SSlotOp op;
+        op.code = ESlotOp::MapRead;
+        op.a = target;
+        op.b = InText(key);
+        op.c = text ? 1 : 0;
+        op.kind = node.GetType();
+        op.name = name;
+        op.node = &node;
+        Emit(op);
+        return true;
+    }
+
+    // `m[k] = e` and `m[k] op= e` on a number of a map variable: the value,
+    // then the key, then the map, as the tree's assignment takes them.
+    bool AssignMapElement(CAssign& node, int32_t target)
+    {
+        auto* subscript = dynamic_cast<CSubscript*>(node.m_target.get());
+        CName* name = subscript != nullptr ? MapOf(*subscript) : nullptr;
+        if (name == nullptr || !IsNum(node.GetType()) || !IsNum(node.m_value->GetType()) ||
+            (node.m_compound && !IsNum(node.m_kind)))
+            return false;
+        SOperand value;
+        if (!Operand(*node.m_value, value)) return false;
+        // The value is read before the key, which may change its slot.
+        if (IsLocal(value.slot) && WritesLocals(*subscript->m_index)) {
+            const int32_t copy = Temp();
+            Store(value, copy, value.type);
+            value.slot = copy;
+        }
+        const int32_t valueSlot = InSlot(value);
+        STextOperand key;
+        if (!TextOperand(*subscript->m_index, key)) return false;
+        SSlotOp op;
+        op.code = ESlotOp::MapAssign;
+        op.a = target;
+        op.b = InText(key);
+        op.c = valueSlot;
+        op.op = node.m_op;
+        op.kind = node.m_kind;
+        op.unary = node.m_compound ? 1 : 0;
+        op.k.type = node.GetType();
+        op.name = name;
+        op.node = subscript;
+        op.begin = node.Begin();
+        op.end = node.End();
+        Emit(op);
+        return true;
+    }
+
+    // `m[k] = s` and `m[k] += s` on a text of a map variable: the value,
+    // then the key, then the map; the text stored goes to t[target] unless
+    // it is negative.
+    bool AssignMapText(CAssign& node, int32_t target)
+    {
+        auto* subscript = dynamic_cast<CSubscript*>(node.m_target.get());
+        CName* name = subscript != nullptr ? MapOf(*subscript) : nullptr;
+        if (name == nullptr || node.GetType() != kStr || node.m_value->GetType() != kStr ||
+            (node.m_compound && node.m_op != EOp::Add))
+            return false;
+        STextOperand value;
+        if (!TextOperand(*node.m_value, value)) return false;
+        int32_t valueSlot = InText(value);
+        // The value is read before the key, which may change its slot.
+        if (IsLocal(valueSlot) && WritesLocals(*subscript->m_index)) {
+            STextOperand local;
+            local.slot = valueSlot;
+            valueSlot = Temp();
+            StoreText(local, valueSlot);
+        }
+        STextOperand key;
+        if (!TextOperand(*subscript->m_index, key)) return false;
+        SSlotOp op;
+        op.code = ESlotOp::MapAssignText;
+        op.a = target;
+        op.b = InText(key);
+        op.c = valueSlot;
+        op.unary = node.m_compound ? 1 : 0;
+        op.name = name;
+        op.node = subscript;
+        op.begin = node.Begin();
+        op.end = node.End();
+        Emit(op);
+        return true;
+    }
+
+    // `replace(pos, n, t)`, `insert(pos, t)`, `append(t)` and `clear()` of a
+    // str local whose result is dropped, with arguments that change nothing
+    // (so that the text is the same taken before them, as the tree takes it,
+    // or after) and a text, not a character, to put in; else false, with
+    // nothing emitted.
+    bool TextChange(CMethodCall& node)
+    {
+        if (!IsStrMethod(node)) return false;
+        std::size_t positions = 0;
+        char change = 0;
+        switch (node.m_strMethod) {
+        case EStrMethod::Replace:
+            positions = 2;
+            change = 'r';
+            break;
+        case EStrMethod::Insert:
+            positions = 1;
+            change = 'i';
+            break;
+        case EStrMethod::Append:
+            change = 'a';
+            break;
+        case EStrMethod::Clear:
+            change = 'c';
+            break;
+        default:
+            return false;
+        }
+        const int32_t slot = LocalText(*node.m_object);
+        const std::size_t count = positions + (change == 'c' ? 0 : 1);
+        if (slot < 0 || node.m_arguments.size() != count) return false;
+        for (std::size_t i = 0; i < count; ++i) {
+            const CNode& argument = *node.m_arguments[i];
+            if (!Quiet(argument) ||
+                (i < positions ? !IsNum(argument.GetType()) : argument.GetType() != kStr))
+                return false;
+        }
+        SSlotOp op;
+        op.code = ESlotOp::TextChange;
+        op.a = -1;
+        op.b = slot;
+        op.c = -1;
+        op.k = IntOf(-1);
+        op.unary = change;
+        op.begin = node.Begin();
+        op.end = node.End();
+        for (std::size_t i = 0; i < positions; ++i) {
+            SOperand position;
+            if (!Operand(*node.m_arguments[i], position)) return false;
+            if (i == 0)
+                op.c = InSlot(position);
+            else
+                op.k = IntOf(InSlot(position));
+        }
+        if (count > positions) {
+            STextOperand text;
+            if (!TextOperand(*node.m_arguments[positions], text)) return false;
+            op.a = InText(text);
+        }
+        Emit(op);
+        return true;
+    }
+
+    // ---- formats, built-ins and the parse state's questions --------------------------
+
+    // The slot, in the activation's frame of values, of the format `node`
+    // is: a format the text declared, or one fed with `%` (each argument fed
+    // in the tree's order, the format itself read first); else false.
+    bool FormatOf(CNode& node, int32_t& slot)
+    {
+        if (const auto* name = dynamic_cast<const CName*>(&node)) {
+            if (name->m_kind != ENameKind::Slot || name->GetType() != kFormat ||
+                std::find(m_values.begin(), m_values.end(), name->m_slot) == m_values.end())
+                return false;
+            slot = name->m_slot;
+            return true;
+        }
+        auto* feed = dynamic_cast<CBinary*>(&node);
+        if (feed == nullptr || feed->m_kind != kFormat || StackLow() ||
+            !FormatOf(*feed->m_left, slot))
+            return false;
+        const int32_t mark = m_next;
+        SSlotOp op;
+        op.code = ESlotOp::FormatFeed;
+        op.a = slot;
+        op.begin = feed->Begin();
+        op.end = feed->End();
+        const uint8_t type = feed->m_right->GetType();
+        if (IsNum(type)) {
+            SOperand number;
+            if (!Operand(*feed->m_right, number)) return false;
+            op.b = InSlot(number);
+            op.kind = type;
+        } else if (type == kStr) {
+            STextOperand text;
+            if (!TextOperand(*feed->m_right, text)) return false;
+            op.b = InText(text);
+            op.c = 1;
+        } else {
+            return false;  // a format fed with another format's text
+        }
+        Emit(op);
+        m_next = mark;
+        return true;
+    }
+
+    // `f.str()` of a format of FormatOf into t[target]; else false.
+    bool FormatText(CMethodCall& node, int32_t target)
+    {
+        if (node.m_valueMethod == nullptr || node.m_object->GetType() != kFormat ||
+            node.m_method != "str" || !node.m_arguments.empty())
+            return false;
+        SSlotOp op;
+        op.code = ESlotOp::FormatText;
+        if (!FormatOf(*node.m_object, op.a)) return false;
+        op.b = target;
+        op.begin = node.Begin();
+        op.end = node.End();
+        Emit(op);
+        return true;
+    }
+
+    // stoi, stod, itos, dtos and the path and file functions whose
+    // arguments are texts, into s[target] or t[target] as the result's kind
+    // says (`target` negative: a number not read, in a temporary).
+    bool Builtin(CCall& node, int32_t target)
+    {
+        const uint8_t type = node.GetType();
+        if (!IsNum(type) && type != kStr) return false;
+        SSlotOp op;
+        op.code = ESlotOp::Builtin;
+        op.kind = type;
+        op.unary = static_cast<char>(node.m_kind);
+        op.c = type == kStr ? 1 : 0;
+        op.a = target >= 0 ? target : Temp();
+        op.node = &node;
+        op.begin = node.Begin();
+        op.end = node.End();
+        switch (node.m_kind) {
+        case ECallKind::Stoi:
+        case ECallKind::Stod: {
+            if (node.m_arguments[0]->GetType() != kStr) return false;
+            STextOperand text;
+            if (!TextOperand(*node.m_arguments[0], text)) return false;
+            op.b = InText(text);
+            break;
+        }
+        case ECallKind::Itos:
+        case ECallKind::Dtos: {
+            SOperand number;
+            if (!Operand(*node.m_arguments[0], number)) return false;
+            op.b = InSlot(number);
+            break;
+        }
+        case ECallKind::File: {
+            // Each text in a slot of its own, read in order.
+            if (node.m_arguments.size() > 2) return false;
+            m_usesTexts = true;
+            op.k.i = static_cast<int64_t>(node.m_arguments.size());
+            op.b = m_next;
+            for (std::size_t i = 0; i < node.m_arguments.size(); ++i) (void)Temp();
+            for (std::size_t i = 0; i < node.m_arguments.size(); ++i)
+                if (node.m_arguments[i]->GetType() != kStr ||
+                    !TextInto(*node.m_arguments[i], op.b + static_cast<int32_t>(i)))
+                    return false;
+            break;
+        }
+        default:
+            return false;
+        }
+        Emit(op);
+        return true;
+    }
+
+    // A question to `xState` (a method that changes nothing) whose
+    // arguments are literals and locals, which read the same before and
+    // after the state is found: its number into s[target] or its text into
+    // t[target]; else false, with nothing emitted.
+    bool StateQuery(CMethodCall& node, int32_t target)
+    {
+        if (node.m_stateMethod == nullptr || node.m_stateMethod->changes || node.IsTokenText() ||
+            node.m_arguments.size() > kMaxStateArguments)
+            return false;
+        const uint8_t type = node.GetType();
+        if (!IsNum(type) && type != kStr) return false;
+        const char* parameters = node.m_stateMethod->signature.parameters;
+        for (std::size_t i = 0; i < node.m_arguments.size(); ++i) {
+            const CNode& argument = *node.m_arguments[i];
+            const bool text = parameters[i] == 's';
+            if ((text ? argument.GetType() != kStr : !IsNum(argument.GetType())) ||
+                (dynamic_cast<const CLiteral*>(&argument) == nullptr &&
+                 (text ? LocalText(argument) : LocalSlot(argument)) < 0))
+                return false;
+        }
+        SSlotOp op;
+        op.code = ESlotOp::StateQuery;
+        op.a = target;
+        op.kind = type;
+        op.k.i = static_cast<int64_t>(node.m_arguments.size());
+        for (std::size_t i = 0; i < node.m_arguments.size(); ++i)
+            if (parameters[i] == 's') op.unary = static_cast<char>(op.unary | (1 << i));
+        op.c = type == kStr ? 1 : 0;
+        op.b = m_next;
+        op.node = &node;
+        op.begin = node.Begin();
+        op.end = node.End();
+        for (std::size_t i = 0; i < node.m_arguments.size(); ++i) (void)Temp();
+        for (std::size_t i = 0; i < node.m_arguments.size(); ++i) {
+            const auto slot = op.b + static_cast<int32_t>(i);
+            if (parameters[i] == 's' ? !TextInto(*node.m_arguments[i], slot)
+                                     : !Into(*node.m_arguments[i], slot))
+                return false;
+        }
+        if (op.c == 1) m_usesTexts = true;
+        Emit(op);
+        return true;
     }
 
     // ---- statements ------------------------------------------------------------
@@ -2589,6 +2960,60 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
     }
 }
 
+// Builtin: stoi, stod, itos and dtos through the tree's own conversions, and
+// the path and file functions through the call's.
+[[gnu::noinline]] void RunBuiltin(const SSlotOp& op, SNum* s, std::string* t)
+{
+    const auto kind = static_cast<ECallKind>(op.unary);
+    switch (kind) {
+    case ECallKind::Stoi:
+    case ECallKind::Stod:
+        s[op.a] = NumberOfText(kind, t[op.b], op.begin, op.end);
+        return;
+    case ECallKind::Itos:
+    case ECallKind::Dtos:
+        TextOfNumber(kind, s[op.b], t[op.a]);
+        return;
+    default:
+        break;
+    }
+    // Only the arguments' own slots are named: a function of none has none.
+    const std::string* texts[2] = {};
+    for (int64_t i = 0; i < op.k.i; ++i) texts[i] = &t[op.b + i];
+    SNum number;
+    if (op.c == 1) {
+        static_cast<const CCall*>(op.node)->CallFileOn(texts, number, t[op.a]);
+        return;
+    }
+    std::string unused;
+    static_cast<const CCall*>(op.node)->CallFileOn(texts, number, unused);
+    s[op.a] = Convert(number, op.kind);
+}
+
+// StateQuery: the arguments as the tree's call hands them over, then the question.
+[[gnu::noinline]] void RunStateQuery(const SSlotOp& op, CInterpreterCore& core, SNum* s,
+                                     std::string* t)
+{
+    SStateArguments arguments;
+    arguments.count = static_cast<std::size_t>(op.k.i);
+    for (std::size_t i = 0; i < arguments.count; ++i) {
+        const int32_t slot = op.b + static_cast<int32_t>(i);
+        if ((op.unary & (1 << i)) != 0)
+            arguments.texts[i] = t[slot];
+        else
+            arguments.numbers[i] = s[slot];
+    }
+    const auto& method = *static_cast<const CMethodCall*>(op.node);
+    SNum number;
+    if (op.c == 1) {
+        method.AskState(core, arguments, number, t[op.a]);
+        return;
+    }
+    std::string unused;
+    method.AskState(core, arguments, number, unused);
+    s[op.a] = Convert(number, op.kind);
+}
+
 // TextSubstr, TextFind and TextErase, as the tree's methods of texts compute
 // them: a position is the number as an int, then a size_t (a negative one is
 // past every end), a find's start the number as an unsigned int.
@@ -2963,6 +3388,82 @@ inline const itp::CVariable& ContainerOf(const SSlotOp& op, CInterpreterCore& co
         return;
     }
     }
+}
+
+// MapRead, MapAssign and MapAssignText, on the element under the key as the
+// tree's subscript finds or makes it.
+[[gnu::noinline]] void RunMap(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                              SNum* s, std::string* t)
+{
+    const CNode& subscript = *op.node;
+    itp::CValueBase* element = MapElement(ContainerOf(op, core, scope), t[op.b])->GetValue();
+    if (op.code == ESlotOp::MapRead) {
+        if (op.c == 0)
+            s[op.a] = Convert(static_cast<const CNumValue*>(element)->m_num, op.kind);
+        else
+            t[op.a] = static_cast<const CStrValue*>(element)->m_text;
+        return;
+    }
+    if (op.code == ESlotOp::MapAssignText) {
+        if (element->GetType() != kStr || typeid(*element) != typeid(CStrValue))
+            RaiseError(kAssignToConst, subscript.Begin(), subscript.End(), subscript.LValueName(),
+                       "");
+        std::string& place = static_cast<CStrValue*>(element)->m_text;
+        const std::string& value = t[op.c];
+        if (op.unary != 0) {
+            CheckValueSize(place.size(), value.size(), op.begin, op.end);
+            place += value;
+        } else {
+            place = value;
+        }
+        if (op.a >= 0) t[op.a] = place;
+        return;
+    }
+    const uint8_t type = op.k.type;
+    if (element->GetType() != type || typeid(*element) != typeid(CNumValue))
+        RaiseError(kAssignToConst, subscript.Begin(), subscript.End(), subscript.LValueName(), "");
+    SNum& place = static_cast<CNumValue*>(element)->m_num;
+    const SNum value = s[op.c];
+    if (op.unary == 0)
+        place = Convert(value, type);
+    else
+        place = Convert(Compute(op.op, place, value, op.kind, op.begin, op.end), type);
+    if (op.a >= 0) s[op.a] = place;
+}
+
+// TextChange, as the tree's methods of texts change a text: the size is
+// checked before the range, positions read as TextErase reads them, and
+// the text put in is a copy where it is the changed text itself.
+[[gnu::noinline]] void RunTextChange(const SSlotOp& op, const SNum* s, std::string* t)
+{
+    std::string& target = t[op.b];
+    if (op.unary == 'c') {
+        target.clear();
+        return;
+    }
+    const std::string& given = t[op.a];
+    const std::string own = op.a == op.b ? given : std::string();
+    const std::string& text = op.a == op.b ? own : given;
+    const auto position = [s](int64_t slot) {
+        return static_cast<std::size_t>(Convert(s[slot], kInt).i);
+    };
+    if (op.unary == 'a') {
+        CheckValueSize(target.size(), text.size(), op.begin, op.end);
+        target.append(text);
+        return;
+    }
+    const std::size_t at = position(op.c);
+    if (op.unary == 'i') {
+        CheckValueSize(target.size(), text.size(), op.begin, op.end);
+        if (at > target.size()) RaiseError(kIndexOutOfRange, op.begin, op.end, "", "");
+        target.insert(at, text);
+        return;
+    }
+    const std::size_t count = position(op.k.i);
+    const std::size_t removed = at <= target.size() ? std::min(count, target.size() - at) : 0;
+    CheckValueSize(target.size() - removed, text.size(), op.begin, op.end);
+    if (at > target.size()) RaiseError(kIndexOutOfRange, op.begin, op.end, "", "");
+    target.replace(at, count, text);
 }
 
 }  // namespace
@@ -3365,6 +3866,24 @@ private:
 };
 
 }  // namespace
+
+void CSlotCode::RunFormat(const SSlotOp& op, CInterpreterCore& core, const SNum* s, std::string* t)
+{
+    // The format lives in the running activation's frame of values.
+    itp::CVariable* values = m_valueFrames[static_cast<std::size_t>(m_textsActive - 1)].get();
+    auto& format = *static_cast<CFormatValue*>(values[op.a].GetValue());
+    if (op.code == ESlotOp::FormatFeed) {
+        if (op.c == 0)
+            format.Feed(s[op.b], op.begin, op.end);
+        else
+            format.Feed(t[op.b], op.begin, op.end);
+        return;
+    }
+    if (op.c == 0)
+        t[op.b] = format.Text(op.begin, op.end);
+    else
+        core.Write(format.Text(op.begin, op.end));
+}
 
 void CSlotCode::RunSpilledTree(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
                                SNum* s, std::string* t)
@@ -3981,6 +4500,24 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::ElementAssignText:
             RunContainer(*op, core, scope, s, t, m_texts);
             break;
+        case ESlotOp::FormatFeed:
+        case ESlotOp::FormatText:
+            RunFormat(*op, core, s, t);
+            break;
+        case ESlotOp::Builtin:
+            RunBuiltin(*op, s, t);
+            break;
+        case ESlotOp::StateQuery:
+            RunStateQuery(*op, core, s, t);
+            break;
+        case ESlotOp::MapRead:
+        case ESlotOp::MapAssign:
+        case ESlotOp::MapAssignText:
+            RunMap(*op, core, scope, s, t);
+            break;
+        case ESlotOp::TextChange:
+            RunTextChange(*op, s, t);
+            break;
         }
         ++op;
     }
@@ -4065,6 +4602,9 @@ bool ReachesOutside(const SSlotOp& op)
     case ESlotOp::ElementPush:
     case ESlotOp::ElementRead:
     case ESlotOp::ElementAssignText:
+    case ESlotOp::MapRead:
+    case ESlotOp::MapAssign:
+    case ESlotOp::MapAssignText:
     case ESlotOp::TreeDecl:
         return true;
     case ESlotOp::TreeRun:
@@ -4160,6 +4700,9 @@ bool CSlotCode::KeepsToItsFrame() const
         case ESlotOp::ElementRead:
         case ESlotOp::ElementAssignText:
         case ESlotOp::TreeDecl:
+        case ESlotOp::MapRead:
+        case ESlotOp::MapAssign:
+        case ESlotOp::MapAssignText:
             return false;
         case ESlotOp::TreeRun:
         case ESlotOp::TreeNum:
@@ -4219,6 +4762,9 @@ std::string CSlotCode::Listing() const
         "ReturnAction", "ReadNameText", "Member", "ElementAssign", "AddUIntK", "CompareText",
         "CallWithTexts", "TokenText", "ElementClear", "ElementPush", "ElementRead",
         "ElementAssignText", "ForgetHandles", "TextSubstr", "TextFind", "TextErase", "TreeDecl",
+        // formats, built-ins, state questions, maps and text changes
+        "FormatFeed", "FormatText", "Builtin", "StateQuery", "MapRead", "MapAssign",
+        "MapAssignText", "TextChange",
         // declarations and shared calls
         "MemberText", "RefsOut", "RefsIn"};
     static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::RefsIn) + 1,
@@ -4241,6 +4787,11 @@ bool ivalrun_SlotCodeEnabled() { return ival::SlotCodeEnabled(); }
 void ivalrun_ListTreeBodies(std::vector<std::string>* list)
 {
     ival::g_treeBodies.store(list, std::memory_order_relaxed);
+}
+
+void ivalrun_ListTreePieces(std::vector<std::string>* list)
+{
+    ival::g_treePieces.store(list, std::memory_order_relaxed);
 }
 
 bool ivalrun_HasSlotCode(itp::CValueBase* function)

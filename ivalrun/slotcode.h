@@ -36,8 +36,8 @@
 // and `clear()` of a container variable, `xState.str()`, and `size()`, `empty()` and `back()` of a
 // container element (a number element and a container element are reached through the class scope's
 // binding where it serves, as the tree's name does, and through the tree otherwise). Any other
-// expression (another method of a container or of `xState`, a subscript, a format, a call with a
-// variable of the scope chain passed by reference) is one operation that evaluates that subtree as
+// expression (another method of a container or of `xState`, a subscript of a local container, a call
+// with a variable of the scope chain passed by reference) is one operation that evaluates that subtree as
 // the tree does; where it names number or str locals, they go over to a frame of the tree's around
 // it and back when it ends (a local of another kind lives in the frame of values). Invariants: a
 // slot holds a number of its static kind once written (the parameters, then each declaration of the
@@ -48,9 +48,15 @@
 //
 // Texts also have `substr`, `find` and `rfind` and, on a str local, `erase` as operations
 // of their own where their arguments change nothing (else the method is a piece of the
-// tree). A declaration of a value of another kind (a format, a node, a document node, a
-// container) runs as the tree's, in a frame of values of the activation's own, which
-// the pieces left to the tree that name it read; its values go when the activation ends.
+// tree). A format the text declared takes `%` of numbers and texts, answers `str()` and
+// is written by `out <<` with operations of its own; `stoi`, `stod`, `itos`, `dtos`, the
+// path and file functions on texts, and the questions to `xState` whose arguments are
+// literals or locals are operations too, and so are reads and assignments of numbers and
+// texts under a text key of a map variable, and `replace`, `insert`, `append` and
+// `clear()` of a str local whose arguments change nothing. A declaration of a value of
+// another kind (a format, a node, a document node, a container) runs as the tree's, in a
+// frame of values of the activation's own, which the pieces left to the tree that name
+// it read; its values go when the activation ends.
 #pragma once
 
 #include <cstdint>
@@ -180,6 +186,29 @@ enum class ESlotOp : uint8_t {
     // activation's frame of values (its slot a), with the locals of list `c` - 1
     // of the spilled ones handed over as for a piece left to the tree.
     TreeDecl,
+    // Formats, built-ins and questions to the parse state, with the tree's
+    // order and errors (at [begin, end)); `v` is the activation's frame of
+    // values, where a format its text declared lives (TreeDecl).
+    FormatFeed,  // the format v[a] takes s[b] (`c` 0, a number of kind `kind`) or t[b] (`c` 1)
+    FormatText,  // the text of the format v[a] into t[b] (`c` 0) or written out (`c` 1)
+    Builtin,     // `node`, a call of stoi, stod, itos, dtos or a path or file function, on
+                 // s[b] (itos, dtos) or t[b] (and t[b + 1] for a second text): its number,
+                 // as kind `kind`, into s[a] (`c` 0) or its text into t[a] (`c` 1)
+    StateQuery,  // `node`, a method of `xState` that changes nothing, on argument i in
+                 // s[b + i] or t[b + i] as its parameter's kind says: its number, as kind
+                 // `kind`, into s[a] (`c` 0) or its text into t[a] (`c` 1)
+    // Elements of the map variable `name` under the key t[b] (a default
+    // element made where there is none), found as ElementRead finds a vector;
+    // `node` is the subscript, whose place the kind errors name.
+    MapRead,        // s[a] as kind `kind` (`c` 0) or t[a] (`c` 1) = the element
+    MapAssign,      // the number element = s[c] (`unary` 0) or `op`= s[c] in kind `kind`
+                    // (`unary` 1), stored as kind `k.type`; s[a] (unless a < 0) = it
+    MapAssignText,  // the text element = t[c] (`unary` 0) or += t[c] (`unary` 1); t[a]
+                    // (unless a < 0) = it
+    // A change of the str local t[b] by `unary`: 'r' replace(s[c], s[k.i], t[a]),
+    // 'i' insert(s[c], t[a]), 'a' append(t[a]) or 'c' clear(), with the tree's
+    // range and size errors.
+    TextChange,
     // Declarations at the top level of an action and the calls that share
     // variables with the callee.
     MemberText,  // the action's scope holds a str member named texts[b], const when `c` is
@@ -367,6 +396,10 @@ public:
     };
     // The operations one per line, "3: AddInt 2 0 1" (for tests and notes).
     std::string Listing() const;
+    // Adds to the list a test asked for (ivalrun_ListTreePieces) one line
+    // "piece: `text`" per piece left to the tree, the piece read from
+    // `text`, the code's text, and folded as ListTreeBody folds it.
+    void ListTreePieces(const std::string& text) const;
 
 private:
     CSlotCode() = default;
@@ -408,6 +441,9 @@ private:
     // of the tree's around it (CSpilledFrame).
     [[gnu::noinline]] void RunSpilledTree(const SSlotOp& op, CInterpreterCore& core,
                                           itp::CScopeBase* scope, SNum* s, std::string* t);
+    // FormatFeed and FormatText, on the running activation's frame of values.
+    [[gnu::noinline]] void RunFormat(const SSlotOp& op, CInterpreterCore& core, const SNum* s,
+                                     std::string* t);
     // Gives each handle of `ops` (indexes from 0, `count` of them) that
     // more than one operation uses its slot above the frame's `frameSize`
     // ones (the others none), and makes every handle hold none where the
@@ -521,10 +557,13 @@ void ListTreeBody(const std::string& reason, const std::string& text);
 // ListTreeBody into `list`.
 void ListTreeBodyInto(std::vector<std::string>& list, const std::string& reason,
                       const std::string& text);
-// Takes the lines of the body `text` off that list: a function's body is
-// checked as a code text before its first call checks it as a function,
-// and only the second check says how it runs.
+// Takes the lines of the body `text` off that list and off the list of
+// pieces: a function's body is checked as a code text before its first
+// call checks it as a function, and only the second check says how it runs.
 void UnlistTreeBody(const std::string& text);
+// Whether a test asked for the list of pieces that compiled bodies leave to
+// the tree (ivalrun_ListTreePieces).
+bool TreePiecesListed();
 
 }  // namespace ival
 
@@ -541,6 +580,11 @@ extern "C" __attribute__((visibility("default"))) bool ivalrun_SlotCodeEnabled()
 // action, or a function at its first call) adds its line to `list`
 // (ListTreeBody); null stops it. The list must outlive the listing.
 extern "C" __attribute__((visibility("default"))) void ivalrun_ListTreeBodies(
+    std::vector<std::string>* list);
+// Test-only entry: from now on every body checked that compiles adds a line
+// per piece it leaves to the tree to `list` (CSlotCode::ListTreePieces);
+// null stops it. The list must outlive the listing.
+extern "C" __attribute__((visibility("default"))) void ivalrun_ListTreePieces(
     std::vector<std::string>* list);
 extern "C" __attribute__((visibility("default"))) bool ivalrun_HasSlotCode(
     itp::CValueBase* function);

@@ -434,7 +434,7 @@ itp::CVariable CBody::CheckTypes(itp::CScopeBase* scope, int32_t)
         else if (m_actionCode != nullptr && m_actionCode->OnlyWrites())
             m_writesCode = std::move(m_actionCode);
     }
-    if (TreeBodiesListed()) ListIfTree(false);
+    if (TreeBodiesListed() || TreePiecesListed()) ListIfTree(false);
     m_checked = true;
     m_type = m_return.ret != EReturnState::None ? m_return.type : kVoid;
     return TypeVariable(m_type, m_return.ret);
@@ -555,7 +555,7 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
         m_referencesViaTree = false;
         if (m_slotCode != nullptr && m_references) KeepReferencesPrivate();
     }
-    if (TreeBodiesListed()) ListIfTree(true, resultType);
+    if (TreeBodiesListed() || TreePiecesListed()) ListIfTree(true, resultType);
 }
 
 void CBody::ListIfTree(bool function, uint8_t resultType) const
@@ -563,7 +563,10 @@ void CBody::ListIfTree(bool function, uint8_t resultType) const
     std::string reason;
     if (function) {
         UnlistTreeBody(*m_text);
-        if (m_slotCode != nullptr) return;
+        if (m_slotCode != nullptr) {
+            m_slotCode->ListTreePieces(*m_text);
+            return;
+        }
         const bool shared =
             std::any_of(m_parameters.begin(), m_parameters.end(),
                         [](const SParameter& parameter) { return parameter.shared; });
@@ -580,8 +583,12 @@ void CBody::ListIfTree(bool function, uint8_t resultType) const
                         : "a reference parameter and a declaration of a value of another kind";
         }
     } else {
-        if (m_actionCode != nullptr || m_returningCode != nullptr || m_writesCode != nullptr)
-            return;
+        for (const CSlotCode* code :
+             {m_actionCode.get(), m_returningCode.get(), m_writesCode.get()})
+            if (code != nullptr) {
+                code->ListTreePieces(*m_text);
+                return;
+            }
         reason = CSlotCode::WhyNotCompiled(m_statements, {}, m_slotCount, kVoid, true);
         // It compiles, but as one statement the tree runs in fewer steps.
         if (reason.empty()) reason = "one statement the tree runs in fewer steps";

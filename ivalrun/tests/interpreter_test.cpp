@@ -953,6 +953,37 @@ TEST_F(IvalrunTest, TextsThatKeepDoublingStopAtTheSizeLimitOfAValue)
     EXPECT_EQ(RunCode("big.replace(0, 167772159, \"ab\"); return big;").value, "aby");
 }
 
+// An assignment takes its value before its target, so a target whose index
+// changes the text being assigned (and moves it to a larger buffer) still
+// stores the text as it was: in both forms, with the value read from a
+// local, and stored into a map, a vector and a text, plain and compound.
+TEST_F(IvalrunTest, AnAssignmentStoresItsValueAsItWasBeforeTheTargetChangedIt)
+{
+    // Long enough that the change below moves the text to a new buffer.
+    const std::string grow = "\"" + std::string(40, 'x') + "\"";
+    const std::string start = "str v = \"abcdefghijklmnopqrst\"; ";
+    struct Row {
+        std::string code;
+        const char* value;
+    };
+    const Row rows[] = {
+        {"mstrstr m; " + start + "m[v += " + grow + "] = v; return m[v] + \"|\" + itos(m.size());",
+         "abcdefghijklmnopqrst|1"},
+        {"mstrstr m; " + start + "m[v += " + grow + "] += v; return m[v] + \"|\" + itos(m.size());",
+         "abcdefghijklmnopqrst|1"},
+        {"vstr w; w.push_back(\"<\"); " + start + "w[(v += " + grow + ").size() - 60] += v; " +
+             "return w[0] + itos(v.size());",
+         "<abcdefghijklmnopqrst60"},
+        {"mstrint m; " + start + "m[v += " + grow + "] = v.size(); return m[v];", "20"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        EXPECT_EQ(RunCode(row.code).value, row.value);
+        const ivalrun_test::CTreeForm tree;
+        EXPECT_EQ(RunCode(row.code).value, row.value);
+    }
+}
+
 bool StopNow() { return false; }
 
 int questions = 0;

@@ -80,4 +80,25 @@ private:
     }
 };
 
+// While it lives, every body checked that compiles adds a line "piece: its
+// text" to `list` for each piece it leaves to the tree (the plug-in's test
+// entry; a line once).
+class CTreePieceList {
+public:
+    explicit CTreePieceList(std::vector<std::string>& list) { Set(&list); }
+    ~CTreePieceList() { Set(nullptr); }
+    CTreePieceList(const CTreePieceList&) = delete;
+    CTreePieceList& operator=(const CTreePieceList&) = delete;
+    // Whether the plug-in has the entry (else nothing is listed).
+    static bool Available() { return ScriptFormEntry("ivalrun_ListTreePieces") != nullptr; }
+
+private:
+    static void Set(std::vector<std::string>* list)
+    {
+        using Entry = void (*)(std::vector<std::string>*);
+        if (auto* entry = reinterpret_cast<Entry>(ScriptFormEntry("ivalrun_ListTreePieces")))
+            entry(list);
+    }
+};
+
 }  // namespace ivalrun_test

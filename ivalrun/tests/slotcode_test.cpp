@@ -12,6 +12,7 @@
 // suite checks the reference form as well.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
@@ -366,12 +367,51 @@ const SFunction kFunctions[] = {
      "return n * 10 + tally.size();",
      true},
     {"indexedBy", "int i", "int", "words[i] = \"x\"; return 0;", true},
+    // Formats fed, read and written by operations of their own: arguments of
+    // each kind in order, a chain of feeds, and the tree's errors.
+    {"formatMany", "int n, str s", "str",
+     "boost::format f(\"%d:%s:%.1f|\"); f % n % s % (n / 4.0); str r = f.str(); "
+     "boost::format g(\"<%s>\"); g % r; return g.str() + r;",
+     true},
+    {"tooMany", "int n", "str", "boost::format f(\"%d\"); f % n % n; return f.str();", true},
+    {"formatWritten", "int n", "", "boost::format f(\"[%d]\"); f % n; out << f << endl;", true},
+    {"formatAgain", "int n", "str",
+     "boost::format f(\"%s/%s\"); str s = \"x\"; return (f % s % n).str() + s;", true},
+    // The built-in conversions, with the tree's errors for a text that holds
+    // no number or one beyond an int.
+    {"converted", "str s, int n", "str",
+     "int i = stoi(s); double d = stod(s + \".5\"); "
+     "return itos(i + n) + \"|\" + dtos(d * n) + \"|\" + itos(d);",
+     true},
+    // Questions to the parse state (there is none here: the tree's error).
+    {"asked", "int n", "str", "str p = xState.ConfigParam(); return p + itos(xState.Line() + n);",
+     true},
+    // Maps of the project's variables read and assigned under a text key,
+    // the value read before the key.
+    {"mapped", "str k, int n", "int",
+     "tally[k] = n; tally[k] += 2; tally[k + \"x\"] *= 3; int got = tally[k]; "
+     "return got * 100 + tally.size() * 10 + tally[k + \"x\"];",
+     true},
+    {"labelled", "str k, str v", "str",
+     "labels[k] = v; labels[k] += \"!\"; str got = labels[k] = labels[k] + v; "
+     "return got + labels[\"none\"] + itos(labels.size());",
+     true},
+    {"keyLater", "str v", "str",
+     "labels[v += \"k\"] = v; tally[v += \"n\"] = v.size(); "
+     "return labels[\"ak\"] + itos(tally[\"akn\"]) + v;",
+     true},
+    // Changes of a str local in place, the text put in a copy where it is
+    // the local itself, and the tree's error for a position past the end.
+    {"changed", "str s, int at", "str",
+     "str t = s; t.replace(at, 1, \"XY\"); t.insert(0, s); t.append(t); str u = t; u.clear(); "
+     "u.append(s.substr(1)); return t + \"|\" + u;",
+     true},
 };
 
 // The elements DefineAll declares before the functions: name and type.
 const std::pair<const char*, const char*> kElementTable[] = {
-    {"counter", "int"}, {"ratio", "double"}, {"on", "bool"},      {"items", "vint"},
-    {"note", "str"},    {"words", "vstr"},   {"tally", "mstrint"}};
+    {"counter", "int"}, {"ratio", "double"}, {"on", "bool"},       {"items", "vint"},
+    {"note", "str"},    {"words", "vstr"},   {"tally", "mstrint"}, {"labels", "mstrstr"}};
 constexpr std::size_t kElements = std::size(kElementTable);
 
 // Defines the table's functions as elements, then checks each as the engine
@@ -632,6 +672,20 @@ const SCall kCalls[] = {
     {"return formatted(2.5) + formatted(1.0 / 3) + formatted(1e300);", "2.50.3333333333331e+300"},
     {"return formattedEach(3) + formattedEach(0) + \"|\";", "0-10-20-|"},
     {"return tooFew(1);", "error"},
+    {"return formatMany(6, \"ab\");", "<6:ab:1.5|>6:ab:1.5|"},
+    {"return tooMany(1);", "error 17"},
+    {"formatWritten(1); return 0;", "error 73"},
+    {"return formatAgain(7);", "x/7x"},
+    {"return converted(\"12\", 2);", "14|25|12"},
+    {"return converted(\"x\", 1);", "error 18"},
+    {"return converted(\"99999999999\", 0);", "error 18"},
+    {"return asked(1);", "error 73"},
+    {"return mapped(\"a\", 5);", "720"},
+    {"return labelled(\"a\", \"b\");", "b!b2"},
+    {"return keyLater(\"a\");", "a2akn"},
+    {"return changed(\"abc\", 1) + changed(\"abc\", 3);", "abcaXYcabcaXYc|bcabcabcXYabcabcXY|bc"},
+    {"return changed(\"abc\", 4);", "error 37"},
+    {"return changed(\"abc\", -1);", "error 37"},
     {"return listed(3);", "348"},
     {"return listed(0);", "error"},
     {"return deepLists(3);", "1123"},
@@ -644,7 +698,8 @@ TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
     const auto machines = DefineAll();
     // Each form starts from the elements' first values.
     const std::string reset =
-        "counter = 0; ratio = 0; on = false; items.clear(); note = \"\"; words.clear(); ";
+        "counter = 0; ratio = 0; on = false; items.clear(); note = \"\"; words.clear(); "
+        "tally.clear(); labels.clear(); ";
     for (const SCall& call : kCalls) {
         const std::string compiled = RunAction(reset + call.code);
         std::string tree;
@@ -663,6 +718,87 @@ TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
         if (!ivalrun_test::SlotCodeInUse()) continue;
         EXPECT_EQ(ivalrun_test::HasSlotCode(value.GetValue()), function.compiled) << function.name;
     }
+}
+
+// A body's text with each run of blanks and line ends one blank, as the
+// plug-in's lists of bodies and pieces fold it.
+std::string Folded(const std::string& text)
+{
+    std::string folded;
+    bool blank = true;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            blank = true;
+            continue;
+        }
+        if (blank && !folded.empty()) folded += ' ';
+        blank = false;
+        folded += c;
+    }
+    return folded;
+}
+
+// The pieces the table's compiled bodies leave to the tree once called, by
+// function: formats fed and read, the built-in conversions, maps of
+// variables, changes of str locals and the parse state's questions are
+// operations of their own, and a body that leaves a piece to the tree
+// unnoticed fails here.
+TEST_F(SlotCodeTest, OnlyThesePiecesOfTheTableAreLeftToTheTree)
+{
+    if (!ivalrun_test::SlotCodeInUse()) GTEST_SKIP() << "every body runs as its tree";
+    ASSERT_TRUE(ivalrun_test::CTreePieceList::Available());
+    std::vector<std::string> lines;
+    {
+        const ivalrun_test::CTreePieceList listing(lines);
+        const auto machines = DefineAll();
+        const std::string reset =
+            "counter = 0; ratio = 0; on = false; items.clear(); note = \"\"; words.clear(); "
+            "tally.clear(); labels.clear(); ";
+        for (const SCall& call : kCalls) (void)RunAction(reset + call.code);
+    }
+    std::vector<std::string> pieces;
+    for (const std::string& line : lines)
+        for (const SFunction& function : kFunctions) {
+            const std::string body = ": " + Folded(function.body);
+            if (std::string(function.name) != "spin" && line.size() > body.size() &&
+                line.compare(line.size() - body.size(), body.size(), body) == 0)
+                pieces.push_back(std::string(function.name) + ": " +
+                                 line.substr(0, line.size() - body.size()));
+        }
+    std::sort(pieces.begin(), pieces.end());
+    const std::vector<std::string> expected = {
+        // A text argument that is no literal or name.
+        "changed: u.append(s.substr(1))",
+        // Containers declared in the body, and the methods and subscripts on them.
+        "deepLists: v.back()",
+        "deepLists: v.push_back(n)",
+        "deepLists: v.size()",
+        "deepSpilled: v.back()",
+        "deepSpilled: v.push_back(k)",
+        "deepSpilled: v.push_back(s.size())",
+        "deepSpilled: v.size()",
+        "deepSpilled: v[0]",
+        "listed: v.push_back(i * 2)",
+        "listed: v.size()",
+        "listed: v[n - 1]",
+        "listed: w.push_back(k)",
+        "listed: w.size()",
+        "listed: w[n]",
+        // Arguments of a text's method that change or call something.
+        "nestedPieces: s.substr(nestedPieces(n - 1) - 1)",
+        "readThenStep: s.substr(k++)",
+        // A container declared in the body, and one assigned whole.
+        "refill: fresh.push_back(5)",
+        "refill: fresh.push_back(6)",
+        "refill: items = fresh",
+        // A text's method whose argument is another method's text.
+        "whereNote: s.find(note.substr(1), 1)",
+    };
+    std::string joined;
+    for (const std::string& piece : pieces) joined += piece + "\n";
+    std::string joinedExpected;
+    for (const std::string& piece : expected) joinedExpected += piece + "\n";
+    EXPECT_EQ(joined, joinedExpected);
 }
 
 // Actions (code texts, compiled as they are checked) changing the elements, then a probe run as a
@@ -820,13 +956,26 @@ const SAction kActions[] = {
     {"{ str s = \"ab\"; s.erase(3); note = s; }", "return note;", "error 37"},
     {"{ str s = note + \"xyz\"; note = s.substr(counter + 1, 1); s = s.substr(2); note += s; }",
      "return note;", "yz"},
+    // Formats, built-ins, maps and changes of texts in an action's blocks.
+    {"{ boost::format f(\"%s=%d;\"); f % note % counter; note = f.str() + f.str(); }",
+     "return note;", "=0;=0;"},
+    {"labels[\"a\"] = \"x\"; labels[\"a\"] += note + \"y\"; tally[labels[\"a\"]] = 3; "
+     "counter = tally[\"xy\"] + labels.size();",
+     "return counter;", "4"},
+    {"{ str s = \"ab\"; s.append(note + \"c\"); s.insert(1, \"-\"); s.replace(0, 1, \"<\"); "
+     "note = s; }",
+     "return note;", "<-bc"},
+    {"counter = stoi(\"12\") + stoi(note + \"3\");", "return counter;", "15"},
+    {"counter = stoi(note);", "return 0;", "error 18"},
+    {"note = xState.ConfigParam();", "return 0;", "error 73"},
 };
 
 TEST_F(SlotCodeTest, CompiledActionsGiveWhatTheirTreesGive)
 {
     const auto machines = DefineAll();
     const std::string reset =
-        "counter = 0; ratio = 0; on = false; items.clear(); note = \"\"; words.clear();";
+        "counter = 0; ratio = 0; on = false; items.clear(); note = \"\"; words.clear(); "
+        "tally.clear(); labels.clear();";
     for (const SAction& action : kActions) {
         auto run = [&action, &reset] {
             RunAction(reset);

@@ -3602,8 +3602,29 @@ void CSlotCode::DeclareMember(const SSlotOp& op, CInterpreterCore& core, itp::CS
 void CSlotCode::DeclareTextMember(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
                                   std::string* t)
 {
-    // As DeclareMember, with a text of the member's own.
-    itp::CVariable member(new CStrValue(t[op.a]), op.c != 0);
+    // As DeclareMember, with a text of the member's own. The last run's
+    // value, when only this code still holds it, is the member again, and
+    // the slot takes its text's room: a text the action grows does not
+    // grow from nothing at every run (the end of the run swaps the slot's
+    // last text back into the member).
+    auto kept = std::find_if(m_keptTexts.begin(), m_keptTexts.end(),
+                             [&op](const auto& entry) { return entry.first == op.b; });
+    if (kept == m_keptTexts.end()) {
+        m_keptTexts.emplace_back(op.b, itp::CVariable());
+        kept = std::prev(m_keptTexts.end());
+    }
+    itp::CValueBase* last = kept->second.GetValue();
+    itp::CVariable member;
+    if (last->GetRefCount() == 1 && last->GetType() == kStr) {
+        std::string& room = static_cast<CStrValue*>(last)->m_text;
+        room.assign(t[op.a]);
+        room.swap(t[op.a]);
+        member = kept->second;
+        member.SetConst(op.c != 0);
+    } else {
+        member = itp::CVariable(new CStrValue(t[op.a]), op.c != 0);
+        kept->second = member;
+    }
     member.SetIsMember(true);
     const std::string& name = m_texts[static_cast<std::size_t>(op.b)];
     itp::CScopeBase* into = ScopeOf(core, scope);

@@ -521,6 +521,10 @@ private:
     // and the room of an earlier run's list, taken by the next run.
     std::vector<SMember>* m_declared = nullptr;
     std::vector<SMember> m_memberSpare;
+    // The value each str member (by its name's text index) had in the last
+    // run: once nothing else holds it, its text's room is the next run's
+    // slot's, as the tree's declaration reuses its value.
+    std::vector<std::pair<int32_t, itp::CVariable>> m_keptTexts;
     // The locals each tree operation reading them hands over (RunSpilledTree),
     // and the frame of the tree's kept for them (made at the first such
     // run), in use while m_spilling.

@@ -219,6 +219,8 @@ const SFunction kFunctions[] = {
     // slot goes out to the value before and is read back after.
     {"stepsCounter", "int& n", "int", "n += 1; counter += 10; return n * 100 + counter;", true},
     {"growsNote", "str& s", "int", "s += \"a\"; note += \"b\"; s += \"c\"; return s.size();", true},
+    {"stepsTally", "int& n", "int", "n += 1; tally[\"r\"] += 10; return n * 100 + tally[\"r\"];",
+     true},
     {"callsBump", "int& n", "int", "bump(n, 2); n *= 10; return bump(n, 1);", true},
     {"failsInside", "int& n", "int", "n = 5; return bump(n, -1) + n;", true},
     {"countDown", "int& total, int n", "",
@@ -627,6 +629,7 @@ const SCall kCalls[] = {
     {"return callsSeesNote(\"ab\");", "4"},
     {"counter = 1; return stepsCounter(counter) * 10 + counter;", "12132"},
     {"note = \"x\"; return growsNote(note) * 10 + note.size();", "44"},
+    {"tally[\"r\"] = 1; return stepsTally(tally[\"r\"]) * 10 + tally[\"r\"];", "12132"},
     {"counter = 1; return callsBump(counter) * 100 + counter;", "3131"},
     {"counter = 1; return failsInside(counter);", "error 9"},
     {"return sums(4);", "1010"},

@@ -386,36 +386,18 @@ CMVScanner* CVisitorMakeScanner::GetScanner(CProduction* node, CProduction_LINK*
     return Traced("CVisitorMakeScanner::GetScanner", trace::kMethod, [&] {
         const SScannerOptions& o = GetScannerOptions(rule);
         const CBSet* tokens = bInclusion ? rule->GetNextSet() : node->GetNextSet();
-        CCoData::SScannerRequest request;
-        uint32_t bit = 1;
-        for (const bool on :
-             {o.useGlobalLiteralScanner, o.useGlobalRegexScanner, o.useGlobalIgnore,
-              o.ignoreWhiteSpace, o.useIgnoreRegex, o.caseSensitive, o.separated, o.testAllLiterals,
-              o.testAllLiteralsAlways, o.testAllRegexsAlways, o.noAnyFailAlt, o.laTokenBuffer}) {
-            if (on) request.switches |= bit;
-            bit <<= 1;
-        }
-        request.ignoreChars = o.ignoreChars;
-        request.ignoreRegex = o.ignoreRegex;
-        request.inclusionName = o.inclusionName;
-        request.inclusion = bInclusion;
-        request.tokens = *tokens;
-        CMVScanner* scanner = nullptr;
-        if (!m_pStore->FindRequestedScanner(request, scanner)) {
-            CMVIgnoreScanner* ignore = GetIgnoreScanner(rule, o.useGlobalIgnore, o.useIgnoreRegex,
-                                                        o.ignoreChars, o.ignoreRegex);
-            CMVLiteralScanner* literal =
-                GetLiteralScanner(*tokens, o.useGlobalLiteralScanner && !bInclusion,
-                                  o.testAllLiteralsAlways, o.IgnoreCase());
-            CMVRegexScanner* regex =
-                GetRegexScanner(*tokens, o.useGlobalRegexScanner && !bInclusion,
-                                o.testAllRegexsAlways, o.separated, o.IgnoreCase());
-            CBSet dynamic = m_pStore->GetAllSubDynsSet();
-            if (!o.laTokenBuffer) dynamic.Intersect(*tokens);
-            scanner =
-                CombinedScanner(node->GetGenName(), tokens, dynamic, o, ignore, literal, regex);
-            m_pStore->KeepRequestedScanner(request, scanner);
-        }
+        CMVIgnoreScanner* ignore = GetIgnoreScanner(rule, o.useGlobalIgnore, o.useIgnoreRegex,
+                                                    o.ignoreChars, o.ignoreRegex);
+        CMVLiteralScanner* literal =
+            GetLiteralScanner(*tokens, o.useGlobalLiteralScanner && !bInclusion,
+                              o.testAllLiteralsAlways, o.IgnoreCase());
+        CMVRegexScanner* regex =
+            GetRegexScanner(*tokens, o.useGlobalRegexScanner && !bInclusion, o.testAllRegexsAlways,
+                            o.separated, o.IgnoreCase());
+        CBSet dynamic = m_pStore->GetAllSubDynsSet();
+        if (!o.laTokenBuffer) dynamic.Intersect(*tokens);
+        CMVScanner* scanner =
+            CombinedScanner(node->GetGenName(), tokens, dynamic, o, ignore, literal, regex);
         const int32_t skipSym = bInclusion ? rule->GetNextSkipSym() : node->GetNextSkipSym();
         node->SetSkipScanner(GetSkipScanner(skipSym, o.separated, o.IgnoreCase()));
         return scanner;

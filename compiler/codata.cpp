@@ -79,7 +79,6 @@ void CCoData::Clear(bool bAll)
         m_vNextSameParts.clear();
         m_vNextSameSet.clear();
         m_setScannerMembers.clear();
-        m_mRequestedScanners.clear();
         for (auto& entry : m_mDependencies) entry.second.clear();
         m_mDependencies.clear();
         m_bTokensAdded = false;

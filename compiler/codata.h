@@ -256,26 +256,6 @@ public:
                             const CBSet* dynSymnos, const std::string& inclusionName,
                             const SScannerSettings& settings = SScannerSettings()) const;
     void InsertScanner(CMVScanner* scanner);
-    // A node's request for its combined scanner: the scanner options it
-    // reads under (their switches as bits, in the caller's order, and their
-    // texts), whether it is an inclusion's, and the tokens that may come
-    // next. The nodes of a large grammar ask the same few requests over and
-    // over; the store keeps the answer given to each within the actual
-    // record, so a repeated request skips building the parts' keys and the
-    // scanner search, which would find the same scanner again.
-    struct SScannerRequest {
-        uint32_t switches = 0;
-        std::string ignoreChars;
-        std::string ignoreRegex;
-        std::string inclusionName;
-        bool inclusion = false;
-        CBSet tokens;
-        bool operator==(const SScannerRequest& other) const;
-    };
-    // The scanner (null: none) kept for `request` in the actual record;
-    // false when the request was not answered yet.
-    bool FindRequestedScanner(const SScannerRequest& request, CMVScanner*& scanner) const;
-    void KeepRequestedScanner(const SScannerRequest& request, CMVScanner* scanner);
     // Files every combined scanner again under its token set as it is now: a
     // scanner borrows its set, which may grow after the scanner was filed
     // (the completion of a sub-grammar's token sets, a later analysis).
@@ -443,22 +423,6 @@ private:
     std::vector<int32_t> m_vNextSameParts;
     std::vector<int32_t> m_vNextSameSet;
     std::unordered_set<const CMVScanner*> m_setScannerMembers;
-    // The answers to scanner requests, each with the record it was asked in.
-    // Forgotten with the scanners, whenever they are filed again (their sets
-    // may have grown, and another scanner may now be the first equal one)
-    // and when a record is melted into another.
-    struct SRequestInRecord {
-        const CCoSubData* record;
-        SScannerRequest request;
-        bool operator==(const SRequestInRecord& other) const
-        {
-            return record == other.record && request == other.request;
-        }
-    };
-    struct RequestInRecordHash {
-        std::size_t operator()(const SRequestInRecord& key) const noexcept;
-    };
-    std::unordered_map<SRequestInRecord, CMVScanner*, RequestInRecordHash> m_mRequestedScanners;
     // The first literal token of the table per literal text, exactly and with
     // the text in capitals (the case-blind comparison compares capitals), for
     // `FindUsedTokenToText`. Filled lazily from the table's first

@@ -147,8 +147,6 @@ bool CCoData::MeltOverlaps()
             melted.insert(absorbed);
             m_mOverlaps.erase(absorbed);
             if (m_pActualSubData == absorbed) m_pActualSubData = absorber;
-            // Its answers go with it: a new record may take its address.
-            m_mRequestedScanners.clear();
             absorbed->Clear(true);
             delete absorbed;
             m_mLexicalStates.erase(state);

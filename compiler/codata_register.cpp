@@ -358,8 +358,6 @@ void CCoData::ClearLocalScanner()
 {
     Traced("CCoData::ClearLocalScanner", trace::kMethod, [&] {
         DropPlugin();
-        // The answers name scanners made of the parts deleted here.
-        m_mRequestedScanners.clear();
         for (auto& entry : m_mIgnoreRegexScanners) delete entry.second;
         m_mIgnoreRegexScanners.clear();
         for (auto& entry : m_mIgnoreCharScanners) delete entry.second;

@@ -191,43 +191,9 @@ void CCoData::InsertScanner(CMVScanner* scanner)
     });
 }
 
-bool CCoData::SScannerRequest::operator==(const SScannerRequest& other) const
-{
-    return switches == other.switches && inclusion == other.inclusion && tokens == other.tokens &&
-           ignoreChars == other.ignoreChars && ignoreRegex == other.ignoreRegex &&
-           inclusionName == other.inclusionName;
-}
-
-std::size_t CCoData::RequestInRecordHash::operator()(const SRequestInRecord& key) const noexcept
-{
-    const SScannerRequest& request = key.request;
-    std::size_t seed = request.tokens.Hash();
-    const std::hash<std::string> text;
-    for (const std::size_t part :
-         {std::hash<const void*>()(key.record),
-          std::size_t{request.switches} << 1 | (request.inclusion ? 1 : 0),
-          text(request.ignoreChars), text(request.ignoreRegex), text(request.inclusionName)})
-        seed ^= part + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-    return seed;
-}
-
-bool CCoData::FindRequestedScanner(const SScannerRequest& request, CMVScanner*& scanner) const
-{
-    const auto it = m_mRequestedScanners.find(SRequestInRecord{RequireActual(), request});
-    if (it == m_mRequestedScanners.end()) return false;
-    scanner = it->second;
-    return true;
-}
-
-void CCoData::KeepRequestedScanner(const SScannerRequest& request, CMVScanner* scanner)
-{
-    m_mRequestedScanners.emplace(SRequestInRecord{RequireActual(), request}, scanner);
-}
-
 void CCoData::RefileScanners()
 {
     Traced("CCoData::RefileScanners", trace::kMethod, [&] {
-        m_mRequestedScanners.clear();
         m_mScannersByPartsAndSet.clear();
         std::fill(m_vNextSameSet.begin(), m_vNextSameSet.end(), -1);
         for (size_t place = 0; place < m_setScanners.size(); ++place)

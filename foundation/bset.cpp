@@ -677,7 +677,9 @@ bool operator<(const CBSetWords& a, const CBSetWords& b) noexcept
 static_assert(sizeof(CBSet) == sizeof(CBSetWords), "CBSet keeps its block in its words");
 
 struct CBSet::SShared {
+    // The content's hash, then the key filed under (made from that hash).
     template <class Words>
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     SShared(Words&& content, std::size_t contentHash, std::size_t hashKey)
         : words(std::forward<Words>(content)), hash(contentHash), key(hashKey)
     {}

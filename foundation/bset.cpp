@@ -677,12 +677,17 @@ bool operator<(const CBSetWords& a, const CBSetWords& b) noexcept
 static_assert(sizeof(CBSet) == sizeof(CBSetWords), "CBSet keeps its block in its words");
 
 struct CBSet::SShared {
+    // The content's hash, then the key filed under (made from that hash).
     template <class Words>
-    SShared(Words&& content, std::size_t hashKey)
-        : words(std::forward<Words>(content)), key(hashKey)
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+    SShared(Words&& content, std::size_t contentHash, std::size_t hashKey)
+        : words(std::forward<Words>(content)), hash(contentHash), key(hashKey)
     {}
 
-    CBSetWords words;     // never changed while shared
+    CBSetWords words;  // never changed while shared
+    // The content's hash as `CBSetWords::Hash` has it: kept, since a set
+    // shared by thousands of nodes is hashed again wherever it is looked up.
+    std::size_t hash;
     std::size_t key;      // hash of the content and the word count
     uint64_t number = 0;  // in order of making; never used again
     // Holders: sets pointing here and unions remembered elsewhere. Rises
@@ -701,7 +706,10 @@ namespace {
 // meets again and again, and a bound on what a block keeps alive.
 constexpr std::size_t kRememberedUnions = 8;
 
-std::size_t SharedKey(const CBSetWords& words) { return words.Hash() * 31u + words.WordCount(); }
+std::size_t SharedKey(std::size_t hash, const CBSetWords& words)
+{
+    return hash * 31u + words.WordCount();
+}
 
 bool SameWords(const CBSetWords& a, const CBSetWords& b)
 {
@@ -728,7 +736,8 @@ public:
     template <class Words>
     SShared* Find(Words&& words)
     {
-        const std::size_t key = SharedKey(words);
+        const std::size_t hash = words.Hash();
+        const std::size_t key = SharedKey(hash, words);
         const std::lock_guard<std::mutex> lock(m_mutex);
         auto [at, end] = m_blocks.equal_range(key);
         for (; at != end; ++at) {
@@ -737,7 +746,7 @@ public:
                 return at->second;
             }
         }
-        auto* block = new SShared(std::forward<Words>(words), key);
+        auto* block = new SShared(std::forward<Words>(words), hash, key);
         block->number = ++m_lastNumber;
         m_blocks.emplace(key, block);
         return block;
@@ -929,7 +938,11 @@ bool CBSet::IsSubsetOf(const CBSet& other) const noexcept
     return Words().IsSubsetOf(other.Words());
 }
 
-std::size_t CBSet::Hash() const noexcept { return Words().Hash(); }
+std::size_t CBSet::Hash() const noexcept
+{
+    if (const SShared* shared = Shared()) return shared->hash;
+    return m_words.Hash();
+}
 
 void CBSet::UniteShared(const CBSet& other)
 {

@@ -196,6 +196,37 @@ TEST_F(MakeScannerTest, TestingAllLiteralsOfTheGlobalPartTwoPositionsShareOneSca
     EXPECT_TRUE(NextScanner(third)->SameFirst(third->GetNextSet()));
 }
 
+TEST_F(MakeScannerTest, ARepeatedRequestFindsTheFirstEqualScannerAsTheSetsAreNow)
+{
+    // With the global literal part every position below has the same parts,
+    // so their scanners differ by token set alone.
+    Options()->SetUseGlobalLiteralScanner(true);
+    CProduction_T* a = Terminal(Head("S"), "PLUS");
+    CProduction_T* b = Terminal(Head("S"), "WHILE");
+    CProduction_T* c = Terminal(Head("S"), "PLUS");
+    CProduction_T* d = Terminal(Head("S"), "WHILE");
+    // ID gives the global scanner a regex part the positions do not have.
+    SetBody(Head("S"), {a, b, c, d, Terminal(Head("S"), "ID")});
+    Analyse({Head("S")});
+    a->NextSetUnite(MakeBSet({Sym("PLUS")}));
+    for (CProduction_T* node : {b, c, d}) node->NextSetUnite(MakeBSet({Sym("PLUS"), Sym("WHILE")}));
+    CVisitorMakeScanner visitor(&m_project, &m_store);
+    visitor.MakeGlobalScanners("S");
+    visitor.MakeScanner(a, Head("S"));
+    visitor.MakeScanner(b, Head("S"));
+    ASSERT_NE(a->GetNextScanner(), nullptr);
+    ASSERT_NE(b->GetNextScanner(), a->GetNextScanner());
+    visitor.MakeScanner(c, Head("S"));
+    EXPECT_EQ(c->GetNextScanner(), b->GetNextScanner()) << "the same request again";
+
+    // The first scanner's borrowed set grows to the others' and the store
+    // files the scanners again: the same request now finds the first one.
+    a->NextSetUnite(MakeBSet({Sym("WHILE")}));
+    m_store.RefileScanners();
+    visitor.MakeScanner(d, Head("S"));
+    EXPECT_EQ(d->GetNextScanner(), a->GetNextScanner());
+}
+
 TEST_F(MakeScannerTest, AnInclusionScannerTakesNoGlobalPartsAndIsAttached)
 {
     Options()->SetUseGlobalLiteralScanner(true);

@@ -645,6 +645,8 @@ TEST(BSetTest, CopiesOfAWideSetShareItsWordsAndAChangeLeavesTheOtherCopiesAlone)
     CBSet intersected = original;
     EXPECT_TRUE(added.SharesWordsWith(original));
     EXPECT_TRUE(removed.SharesWordsWith(added));
+    // A shared block answers the hash of the words it holds.
+    EXPECT_EQ(added.Hash(), made.Hash());
 
     added.Add(7);
     removed.Remove(64);
@@ -665,6 +667,9 @@ TEST(BSetTest, CopiesOfAWideSetShareItsWordsAndAChangeLeavesTheOtherCopiesAlone)
     EXPECT_EQ(intersected, MakeBSet({64}));
     EXPECT_FALSE(added.SharesWordsWith(original));
     EXPECT_TRUE(original.Contains(64) && original.Contains(0) && !original.Contains(7));
+    CBSet madeAdded = Spread(0, 80);
+    madeAdded.Add(7);
+    EXPECT_EQ(added.Hash(), madeAdded.Hash()) << "the changed copy hashes as its new content";
 
     // Changes that change nothing keep the sharing.
     CBSet same = original;
@@ -689,6 +694,8 @@ TEST(BSetTest, EqualWideSetsMadeApartShareOnceCopiedUnlessTheirWidthsDiffer)
     const CBSet widerCopy = wider;
     EXPECT_FALSE(widerCopy.SharesWordsWith(firstCopy));
     EXPECT_EQ(widerCopy, firstCopy);
+    EXPECT_EQ(widerCopy.Hash(), firstCopy.Hash()) << "equal sets hash alike whatever their width";
+    EXPECT_EQ(firstCopy.Hash(), first.Hash());
     EXPECT_EQ(widerCopy.WordCount(), first.WordCount() + 100);
     EXPECT_EQ(firstCopy.WordCount(), first.WordCount());
 

@@ -36,15 +36,16 @@
 // and `clear()` of a container variable, `xState.str()`, and `size()`, `empty()` and `back()` of a
 // container element (a number element and a container element are reached through the class scope's
 // binding where it serves, as the tree's name does, and through the tree otherwise). Any other
-// expression (another method of a container or of `xState`, a subscript of a local container, a call
-// with a variable of the scope chain passed by reference) is one operation that evaluates that subtree as
-// the tree does; where it names number or str locals, they go over to a frame of the tree's around
-// it and back when it ends (a local of another kind lives in the frame of values). Invariants: a
-// slot holds a number of its static kind once written (the parameters, then each declaration of the
-// text, then temporaries); a text slot holds its text; the code never reads a slot before writing
-// it; a call runs the callee's code with the guards, pass count and error names of the tree's call,
-// and keeps the callee it found for its next run while the name still names it (CCall::KeptCallee).
-// Owned by the `CBody` it was compiled from, whose nodes the call and tree operations borrow.
+// expression (another method of a container or of `xState`, a subscript of a local container, a
+// call with a variable of the scope chain passed by reference) is one operation that evaluates that
+// subtree as the tree does; where it names number or str locals, they go over to a frame of the
+// tree's around it and back when it ends (a local of another kind lives in the frame of values).
+// Invariants: a slot holds a number of its static kind once written (the parameters, then each
+// declaration of the text, then temporaries); a text slot holds its text; the code never reads a
+// slot before writing it; a call runs the callee's code with the guards, pass count and error names
+// of the tree's call, and keeps the callee it found for its next run while the name still names it
+// (CCall::KeptCallee). Owned by the `CBody` it was compiled from, whose nodes the call and tree
+// operations borrow.
 //
 // Texts also have `substr`, `find` and `rfind` and, on a str local, `erase` as operations
 // of their own where their arguments change nothing (else the method is a piece of the

@@ -2842,21 +2842,6 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
     return nullptr;
 }
 
-// CallText into t[a]; ReturnCallText into `*t` (the result's place). The
-// callee kept while its name still names it runs with no lookup.
-[[gnu::noinline]] void RunCallText(const SSlotOp& op, CInterpreterCore& core,
-                                   itp::CScopeBase* scope, SNum* s, std::string* t)
-{
-    std::string& into = op.code == ESlotOp::CallText ? t[op.a] : *t;
-    itp::CScopeBase* const names = ScopeOf(core, scope);
-    const CCall::SKeptCallee* kept = op.call->KeptCallee(core.GetClassScope(), names);
-    if (kept == nullptr) {
-        kept = FindCallee(op, core, names, s, &into);
-        if (kept == nullptr) return;
-    }
-    kept->function->RunSlotCodeText(*kept->code, s + op.b, op.begin, op.end, into);
-}
-
 // CompareText.
 [[gnu::noinline]] void RunCompareText(const SSlotOp& op, SNum* s, const std::string* t,
                                       const std::vector<std::string>& texts)
@@ -4005,6 +3990,49 @@ void CSlotCode::RunCall(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBa
         throw;
     }
     if (op.a >= 0) s[op.a] = kept->sameResult ? result : op.call->NumberOfCall(result);
+}
+
+void CSlotCode::RunCallText(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                             SNum* s, std::string* t)
+{
+    std::string& into = op.code == ESlotOp::CallText ? t[op.a] : *t;
+    itp::CScopeBase* const names = ScopeOf(core, scope);
+    const CCall::SKeptCallee* kept = op.call->KeptCallee(core.GetClassScope(), names);
+    if (kept == nullptr) {
+        kept = FindCallee(op, core, names, s, &into);
+        if (kept == nullptr) return;
+    }
+    // As CFunctionValue::RunSlotCodeText enters the call (the call guard,
+    // the pass count, the function's name on an error) and Run runs it,
+    // with the callee's loop inline here: a text call's layers were most
+    // of a small function's cost.
+    CSlotCode& code = *kept->code;
+    const CCallGuard guard(core, op.begin, op.end);
+    core.CountPass(op.begin, op.end);
+    try {
+        if (code.m_frameSize > kFrameOnStack) {
+            const CHeapActivation activation(code.m_active);
+            (void)code.Execute(core, s + op.b, code.HeapFrame(), &into, nullptr);
+            return;
+        }
+        SNum frame[kFrameOnStack];
+        const std::size_t parameters = code.m_parameters.size();
+        for (std::size_t i = 0; i < parameters; ++i)
+            frame[i] = Convert(s[op.b + static_cast<int32_t>(i)], code.m_parameters[i]);
+        if (!code.m_usesTexts) {
+            (void)code.Loop(core, frame, &code.m_noTexts, &into, nullptr);
+            return;
+        }
+        const CHeapActivation activation(code.m_textsActive);
+        std::string* texts = code.ActiveTexts();
+        if (__builtin_expect(code.m_valueSlots.empty(), 1))
+            (void)code.Loop(core, frame, texts, &into, nullptr);
+        else
+            (void)code.LoopWithValues(core, frame, texts, &into, nullptr);
+    } catch (itp::CICppError& error) {
+        error.SetFunction(kept->function->GetName());
+        throw;
+    }
 }
 
 // A count, then the bits of the text arguments, as the header names them.

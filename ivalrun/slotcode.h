@@ -423,6 +423,10 @@ private:
     // general way.
     [[gnu::noinline]] static void RunCall(const SSlotOp& op, CInterpreterCore& core,
                                           itp::CScopeBase* scope, SNum* s);
+    // CallText into t[a], ReturnCallText into `*t` (the result's place):
+    // the callee kept while its name still names it runs with no lookup.
+    [[gnu::noinline]] static void RunCallText(const SSlotOp& op, CInterpreterCore& core,
+                                              itp::CScopeBase* scope, SNum* s, std::string* t);
     // CallWithTexts of code running in the frame `s` with the texts `t`.
     // `references`: those of the activation running in `s`, or null.
     [[gnu::noinline]] static void RunCallWithTexts(const SSlotOp& op, CInterpreterCore& core,

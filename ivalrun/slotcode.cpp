@@ -4473,9 +4473,13 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::ReturnText:
             // A text that fits the result's buffer is copied; a longer one
             // moves there (the slot is not read again in this activation,
-            // and the next one writes it first), which saves allocating.
+            // and the next one writes it first), which saves allocating. An
+            // empty one (the JSON example's compact line start) only empties
+            // the result, without the string's copy.
             if (text != nullptr) {
-                if (t[op->a].size() <= text->capacity())
+                if (t[op->a].empty())
+                    text->clear();
+                else if (t[op->a].size() <= text->capacity())
                     text->assign(t[op->a]);
                 else
                     text->swap(t[op->a]);

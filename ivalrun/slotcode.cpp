@@ -3084,15 +3084,26 @@ inline CNumValue* ElementNumPlace(const SSlotOp& op, CInterpreterCore& core, itp
     return static_cast<CNumValue*>(value);
 }
 
+// Whether `value` is exactly of the class `T`, asked by the address of its
+// class's type_info, without a call: the loop's own tests before the
+// general way. A `T` whose type_info another library holds a copy of is
+// answered no, and only takes that general way.
+template <class T>
+[[gnu::always_inline]] inline bool IsExactly(const itp::CValueBase* value)
+{
+    return &typeid(*value) == &typeid(T);
+}
+
 // ElementNumPlace where the value is read without its virtual type: the
-// loop's own test before it leaves a name to RunName.
-inline CNumValue* BoundNumber(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope)
+// loop's own test before it leaves a name to RunName, inline in the loop.
+[[gnu::always_inline]] inline CNumValue* BoundNumber(const SSlotOp& op, CInterpreterCore& core,
+                                                     itp::CScopeBase* scope)
 {
     const itp::CVariable* variable =
         op.name->BoundElement(core.GetClassScope(), ScopeOf(core, scope));
     if (variable == nullptr) return nullptr;
     itp::CValueBase* value = variable->GetValue();
-    if (typeid(*value) != typeid(CNumValue)) return nullptr;
+    if (!IsExactly<CNumValue>(value)) return nullptr;
     auto* number = static_cast<CNumValue*>(value);
     return number->m_num.type == op.name->GetType() ? number : nullptr;
 }
@@ -3106,7 +3117,7 @@ inline CVectorValue* BoundVector(const SSlotOp& op, CInterpreterCore& core, itp:
         op.name->BoundElement(core.GetClassScope(), ScopeOf(core, scope));
     if (variable == nullptr) return nullptr;
     itp::CValueBase* value = variable->GetValue();
-    return typeid(*value) == typeid(CVectorValue) ? static_cast<CVectorValue*>(value) : nullptr;
+    return IsExactly<CVectorValue>(value) ? static_cast<CVectorValue*>(value) : nullptr;
 }
 
 // A handle's slot holds the vector's address in its integer's bytes (all
@@ -4420,7 +4431,7 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
                     }
                     if (!items.empty()) {
                         itp::CValueBase* value = items.back().GetValue();
-                        if (typeid(*value) == typeid(CNumValue)) {
+                        if (IsExactly<CNumValue>(value)) {
                             const SNum number = static_cast<CNumValue*>(value)->m_num;
                             if (number.type == op->kind) {
                                 s[op->a] = number;
@@ -4446,7 +4457,7 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
                     if (index >= 0 && static_cast<std::size_t>(index) < items.size()) {
                         itp::CValueBase* element =
                             items[static_cast<std::size_t>(index)].GetValue();
-                        if (typeid(*element) == typeid(CNumValue)) {
+                        if (IsExactly<CNumValue>(element)) {
                             SNum& place = static_cast<CNumValue*>(element)->m_num;
                             if (place.type == kInt) {
                                 place = IntOf(place.i + s[op->c].i);

@@ -4313,7 +4313,13 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
     const SSlotOp* ops = m_ops.data();
     const SSlotOp* op = ops;
     for (;;) {
+        // Every operation has its case (-Wswitch-enum holds the list
+        // complete), so the dispatch needs no range test.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch-enum"
         switch (op->code) {
+        default:
+            __builtin_unreachable();
         case ESlotOp::Const:
             s[op->a] = op->k;
             break;
@@ -4583,6 +4589,7 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             RunTextChange(*op, s, t);
             break;
         }
+#pragma GCC diagnostic pop
         ++op;
     }
 }

@@ -1158,8 +1158,11 @@ private:
         const CRunTable::SStep& step = StepAt(at);
         if (!frame.lookAhead) {
             // The called production's value goes to the action waiting
-            // before the call; without one the call has no value of its own.
-            if (step.returnMachine || trace::kMethod > TraceLevel) {
+            // before the call; without one, or when that action's code
+            // leaves nothing open to take it, the call has no value of its
+            // own (the hand-over would answer an undefined value).
+            if (trace::kMethod > TraceLevel ||
+                (step.returnMachine && step.returnMachine->AwaitsReturn())) {
                 result = Alive() ? ExecuteReturn(step, at.scope, result) : CRunValue();
             } else {
                 result = CRunValue();

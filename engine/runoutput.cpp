@@ -126,12 +126,19 @@ std::streamsize CRunOutput::CBuffer::xsputn(const char_type* s, std::streamsize 
 {
     // A short piece that fits the put area goes there in either mode (a
     // collecting buffer's area ends where its text does, so it would not
-    // grow for it).
+    // grow for it). The rest runs out of line, so that a short piece saves
+    // no registers.
     if (n > 0 && n <= kShortPiece && epptr() - pptr() >= n) {
         CopyShort(pptr(), s, n);
         pbump(static_cast<int>(n));
         return n;
     }
+    return PutPiece(s, n);
+}
+
+[[gnu::noinline]] std::streamsize CRunOutput::CBuffer::PutPiece(const char_type* s,
+                                                               std::streamsize n)
+{
     if (n <= 0) return 0;
     const auto count = static_cast<std::size_t>(n);
     if (IsStreaming()) {

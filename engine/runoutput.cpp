@@ -137,7 +137,7 @@ std::streamsize CRunOutput::CBuffer::xsputn(const char_type* s, std::streamsize 
 }
 
 [[gnu::noinline]] std::streamsize CRunOutput::CBuffer::PutPiece(const char_type* s,
-                                                               std::streamsize n)
+                                                                std::streamsize n)
 {
     if (n <= 0) return 0;
     const auto count = static_cast<std::size_t>(n);

@@ -8,6 +8,26 @@ namespace {
 
 constexpr std::size_t kFirstRoom = 256;  // the first room of collected text
 constexpr std::size_t kLargePiece = std::size_t{1} << 30;
+constexpr std::streamsize kShortPiece = 16;  // copied without a call to memcpy
+
+// Copies `n` bytes, 1 to `kShortPiece`, with at most two loads and stores of
+// a fixed width: the two copies of a width overlap where `n` is not twice
+// it. Script output is mostly such pieces (a token, a mark).
+void CopyShort(char* to, const char* from, std::streamsize n)
+{
+    const auto count = static_cast<std::size_t>(n);
+    if (count >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + count - 4, from + count - 4, 4);
+    } else {
+        to[0] = from[0];
+        to[count / 2] = from[count / 2];
+        to[count - 1] = from[count - 1];
+    }
+}
 
 }  // namespace
 
@@ -103,6 +123,21 @@ CRunOutput::CBuffer::int_type CRunOutput::CBuffer::overflow(int_type c)
 }
 
 std::streamsize CRunOutput::CBuffer::xsputn(const char_type* s, std::streamsize n)
+{
+    // A short piece that fits the put area goes there in either mode (a
+    // collecting buffer's area ends where its text does, so it would not
+    // grow for it). The rest runs out of line, so that a short piece saves
+    // no registers.
+    if (n > 0 && n <= kShortPiece && epptr() - pptr() >= n) {
+        CopyShort(pptr(), s, n);
+        pbump(static_cast<int>(n));
+        return n;
+    }
+    return PutPiece(s, n);
+}
+
+[[gnu::noinline]] std::streamsize CRunOutput::CBuffer::PutPiece(const char_type* s,
+                                                                std::streamsize n)
 {
     if (n <= 0) return 0;
     const auto count = static_cast<std::size_t>(n);

@@ -73,6 +73,8 @@ private:
         void Deliver();
         // Streaming: `count` bytes into the target, unless it failed before.
         void Send(const char* bytes, std::streamsize count);
+        // `xsputn` of a piece that is not short or does not fit the put area.
+        std::streamsize PutPiece(const char_type* s, std::streamsize n);
 
         static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 

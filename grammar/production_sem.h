@@ -11,6 +11,10 @@
 
 #include "grammar/production.h"
 
+namespace itp {
+class CICppError;
+}  // namespace itp
+
 class CMemberFunctionImpl;
 
 class CProduction_SEM : public CProduction {
@@ -45,6 +49,9 @@ private:
     itp::CVariable ExecuteAction(itp::CScopeBase* scope);
     // The same with `machine`, the action's code as the run table holds it.
     itp::CVariable ExecuteAction(CMVMachine& machine, itp::CScopeBase* scope);
+    // Gives an interpreter error of the action's code the action's place in
+    // the production's rule text, so that a host can show the action's line.
+    void PlaceError(itp::CICppError& error) const;
 
     CMemberFunctionImpl* m_pActionCode = nullptr;  // owned; made when the action is parsed
     bool m_bIsEmptyAlternative = false;            // first node of an alternative that can be empty

@@ -36,15 +36,20 @@ itp::CVariable CProduction_SEM::ExecuteAction(CMVMachine& machine, itp::CScopeBa
     try {
         return machine.Execute(scope);
     } catch (itp::CICppError& error) {
-        // The error's positions are the code's: placed in the production's
-        // rule text, a host can show the action's line.
-        if (m_pActionCode != nullptr) {
-            const int32_t offset = GetSourcePosition();
-            error.SetAction(GetParentLinkName(),
-                            m_pActionCode->TextPosition(error.GetStartPos() + offset),
-                            m_pActionCode->TextPosition(error.GetEndPos() + offset));
-        }
+        PlaceError(error);
         throw;
+    }
+}
+
+void CProduction_SEM::PlaceError(itp::CICppError& error) const
+{
+    // The error's positions are the code's: placed in the production's rule
+    // text, a host can show the action's line.
+    if (m_pActionCode != nullptr) {
+        const int32_t offset = GetSourcePosition();
+        error.SetAction(GetParentLinkName(),
+                        m_pActionCode->TextPosition(error.GetStartPos() + offset),
+                        m_pActionCode->TextPosition(error.GetEndPos() + offset));
     }
 }
 

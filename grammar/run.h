@@ -27,6 +27,18 @@ public:
     explicit CRunValue(const itp::CVariable& value) : m_kind(EKind::Own), m_own(value) {}
     static CRunValue Start() { return CRunValue(EKind::Start); }
     static CRunValue False() { return CRunValue(EKind::False); }
+    // The same as assigning `CRunValue(value)` or `CRunValue()`, without the
+    // temporary value between: an action step sets one of them per action.
+    void Hold(const itp::CVariable& value)
+    {
+        m_own = value;
+        m_kind = EKind::Own;
+    }
+    void Clear()
+    {
+        m_own.reset();
+        m_kind = EKind::None;
+    }
 
     // A script `return`: it ends every chain it passes. The shared values
     // never carry one.

@@ -88,6 +88,7 @@
 #include "grammar/steprun.h"
 #include "grammar/tokenfunction.h"
 #include "interpreter/machine.h"
+#include "interpreter/mv_mverror.h"
 #include "interpreter/scopes.h"
 #include "runtime/message.h"
 #include "runtime/pstate.h"
@@ -695,9 +696,9 @@ private:
         } else {
             // The action's value matters only where it ends the chain: as
             // the chain's value or as a `return`.
-            const itp::CVariable value = node.ExecuteAction(*machine, m_at.scope);
+            const itp::CVariable value = RunAction(node, *machine, m_at.scope);
             if (step.next == CRunTable::kNone || value.GetRet() != 0) {
-                result = CRunValue(value);
+                result.Hold(value);
                 return Done(false);
             }
         }
@@ -708,8 +709,22 @@ private:
         if (next.m_pRtnMachine != machine || trace::kAccessor > TraceLevel)
             next.SetRtnMachine(machine);
         m_at.step = step.next;
-        result = CRunValue();  // the hand-over's value
+        result.Clear();  // the hand-over's value
         return Done(true);
+    }
+
+    // `CProduction_SEM::ExecuteAction` inline: the action's code runs, and an
+    // interpreter error leaves with the action's place.
+    [[gnu::always_inline]] static itp::CVariable RunAction(CProduction_SEM& node,
+                                                           CMVMachine& machine,
+                                                           itp::CScopeBase* scope)
+    {
+        try {
+            return machine.Execute(scope);
+        } catch (itp::CICppError& error) {
+            node.PlaceError(error);
+            throw;
+        }
     }
 
     // A BREAK sets the
@@ -1158,8 +1173,11 @@ private:
         const CRunTable::SStep& step = StepAt(at);
         if (!frame.lookAhead) {
             // The called production's value goes to the action waiting
-            // before the call; without one the call has no value of its own.
-            if (step.returnMachine || trace::kMethod > TraceLevel) {
+            // before the call; without one, or when that action's code
+            // leaves nothing open to take it, the call has no value of its
+            // own (the hand-over would answer an undefined value).
+            if (trace::kMethod > TraceLevel ||
+                (step.returnMachine && step.returnMachine->AwaitsReturn())) {
                 result = Alive() ? ExecuteReturn(step, at.scope, result) : CRunValue();
             } else {
                 result = CRunValue();

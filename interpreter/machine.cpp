@@ -295,6 +295,8 @@ itp::CVariable CMVMachine::ExecuteReturn(itp::CScopeBase* scope, const itp::CVar
     });
 }
 
+bool CMVMachine::AwaitsReturn() const { return m_tree != nullptr && m_tree->GetNext() != nullptr; }
+
 itp::CVariable CMVMachine::TypecheckReturn(itp::CScopeBase* scope, const itp::CVariable& variable)
 {
     return Traced("CMVMachine::TypecheckReturn", trace::kQuery, [&] {

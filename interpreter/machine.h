@@ -76,6 +76,12 @@ public:
     /* 29 */ virtual bool GetIsReference();
     /* 30 */ virtual void PrintParamExpr(int32_t a, std::ostream& out, int32_t ignored, int32_t b);
 
+    // Whether this code ends with an assignment that waits for the value of
+    // the node after it. Without one, `ExecuteReturn` answers an undefined
+    // value whatever it is handed, so a run may hand it nothing instead
+    // (while no trace line of the hand-over is due).
+    bool AwaitsReturn() const;
+
     // Owners mark code that needs no parsing as parsed; the production graph
     // clears both flags when it resets a node.
     void SetParsed(bool parsed);

@@ -529,7 +529,9 @@ private:
     bool ElementMethod(CMethodCall& node, int32_t target)
     {
         auto* name = dynamic_cast<CName*>(node.m_object.get());
-        if (name == nullptr || name->m_kind != ENameKind::Outer || !name->m_element ||
+        if (name == nullptr ||
+            ((name->m_kind != ENameKind::Outer || !name->m_element) &&
+             LocalContainer(*name, IsContainer) == nullptr) ||
             node.m_valueMethod == nullptr || !node.m_arguments.empty() ||
             !IsContainer(node.m_object->GetType()) || !IsNum(node.GetType()))
             return false;
@@ -544,8 +546,9 @@ private:
         op.kind = node.GetType();
         op.name = name;
         op.node = &node;
-        if (IsVector(node.m_object->GetType())) op.handle = Handle(*name);
-        Emit(op);
+        if (IsVector(node.m_object->GetType()) && name->m_kind == ENameKind::Outer)
+            op.handle = Handle(*name);
+        EmitContainer(op);
         return true;
     }
 
@@ -881,7 +884,8 @@ private:
         auto* subscript = dynamic_cast<CSubscript*>(node.m_target.get());
         if (subscript == nullptr || !subscript->m_container) return false;
         auto* name = dynamic_cast<CName*>(subscript->m_object.get());
-        if (name == nullptr || name->m_kind != ENameKind::Outer ||
+        if (name == nullptr ||
+            (name->m_kind != ENameKind::Outer && LocalContainer(*name, IsVector) == nullptr) ||
             !IsVector(subscript->m_object->GetType()) || !IsNum(node.GetType()) ||
             !IsNum(node.m_value->GetType()) || !IsNum(subscript->m_index->GetType()))
             return false;
@@ -910,8 +914,8 @@ private:
         op.node = subscript;
         op.begin = node.Begin();
         op.end = node.End();
-        op.handle = Handle(*name);
-        Emit(op);
+        if (name->m_kind == ENameKind::Outer) op.handle = Handle(*name);
+        EmitContainer(op);
         return true;
     }
 
@@ -1647,6 +1651,56 @@ private:
     // The element kinds the container operations hold in slots.
     static bool SlotElement(uint8_t type) { return IsNum(type) || type == kStr; }
 
+    // The name node of a container the text declared (it lives in the
+    // activation's frame of values), of a kind `isKind` accepts; else null.
+    CName* LocalContainer(CNode& node, bool (*isKind)(uint8_t)) const
+    {
+        auto* name = dynamic_cast<CName*>(&node);
+        if (name == nullptr || name->m_kind != ENameKind::Slot || !isKind(name->GetType()) ||
+            std::find(m_values.begin(), m_values.end(), name->m_slot) == m_values.end())
+            return nullptr;
+        return name;
+    }
+
+    // ContainerName, else LocalContainer.
+    CName* AnyContainer(CNode& node, bool (*isKind)(uint8_t)) const
+    {
+        CName* name = ContainerName(node, isKind);
+        return name != nullptr ? name : LocalContainer(node, isKind);
+    }
+
+    // Emits the operation on a container of a variable, or its Local twin
+    // where the name is a container the text declared (found in the frame
+    // of values, with no handle).
+    void EmitContainer(SSlotOp op)
+    {
+        if (op.name->m_kind == ENameKind::Slot) {
+            switch (op.code) {
+            case ESlotOp::ElementMethod:
+                op.code = ESlotOp::LocalMethod;
+                break;
+            case ESlotOp::ElementClear:
+                op.code = ESlotOp::LocalClear;
+                break;
+            case ESlotOp::ElementPush:
+                op.code = ESlotOp::LocalPush;
+                break;
+            case ESlotOp::ElementRead:
+                op.code = ESlotOp::LocalRead;
+                break;
+            case ESlotOp::ElementAssign:
+                op.code = ESlotOp::LocalAssign;
+                break;
+            default:
+                op.code = ESlotOp::LocalAssignText;
+                break;
+            }
+            op.handle = -1;
+            op.k.i = op.name->m_slot;
+        }
+        Emit(op);
+    }
+
     // `clear()` of a container variable and `push_back(e)` of a vector
     // variable of numbers or texts: the argument first, then the container,
     // as the tree's method call takes them.
@@ -1654,17 +1708,17 @@ private:
     {
         if (node.m_valueMethod == nullptr) return false;
         if (node.m_method == "clear" && node.m_arguments.empty()) {
-            CName* name = ContainerName(*node.m_object, IsContainer);
+            CName* name = AnyContainer(*node.m_object, IsContainer);
             if (name == nullptr) return false;
             SSlotOp op;
             op.code = ESlotOp::ElementClear;
             op.name = name;
             op.node = &node;
-            Emit(op);
+            EmitContainer(op);
             return true;
         }
         if (node.m_method != "push_back" || node.m_arguments.size() != 1) return false;
-        CName* name = ContainerName(*node.m_object, IsVector);
+        CName* name = AnyContainer(*node.m_object, IsVector);
         if (name == nullptr) return false;
         const uint8_t element = ValueMethodParameter(*node.m_valueMethod, name->GetType(), 0);
         CNode& argument = *node.m_arguments[0];
@@ -1686,7 +1740,7 @@ private:
         } else {
             return false;
         }
-        Emit(op);
+        EmitContainer(op);
         return true;
     }
 
@@ -1694,7 +1748,7 @@ private:
     // or texts (true, into t[target]): the index first, then the vector.
     bool ReadElement(CSubscript& node, int32_t target, bool text)
     {
-        CName* name = ContainerName(*node.m_object, IsVector);
+        CName* name = AnyContainer(*node.m_object, IsVector);
         if (!node.m_container || name == nullptr || !SlotElement(node.GetType()) ||
             (node.GetType() == kStr) != text || !IsNum(node.m_index->GetType()))
             return false;
@@ -1708,7 +1762,7 @@ private:
         op.kind = node.GetType();
         op.name = name;
         op.node = &node;
-        Emit(op);
+        EmitContainer(op);
         return true;
     }
 
@@ -1719,7 +1773,7 @@ private:
     {
         auto* subscript = dynamic_cast<CSubscript*>(node.m_target.get());
         if (subscript == nullptr || !subscript->m_container) return false;
-        CName* name = ContainerName(*subscript->m_object, IsVector);
+        CName* name = AnyContainer(*subscript->m_object, IsVector);
         if (name == nullptr || node.GetType() != kStr || node.m_value->GetType() != kStr ||
             !IsNum(subscript->m_index->GetType()) || (node.m_compound && node.m_op != EOp::Add))
             return false;
@@ -1745,7 +1799,7 @@ private:
         op.node = subscript;
         op.begin = node.Begin();
         op.end = node.End();
-        Emit(op);
+        EmitContainer(op);
         return true;
     }
 
@@ -2512,6 +2566,8 @@ bool MayWriteSlot(const SSlotOp& op, int32_t slot)
     case ESlotOp::ElementClear:
     case ESlotOp::ElementPush:
     case ESlotOp::ForgetHandles:
+    case ESlotOp::LocalClear:
+    case ESlotOp::LocalPush:
         return false;
     default:
         return op.a == slot;
@@ -3194,12 +3250,15 @@ void ChangeName(const SSlotOp& op, CNumValue* place, SNum* s)
 
 // ElementMethod: on the container the name's binding reaches, else (a
 // scope below may hold the name, an empty vector's error, an element that
-// is no plain number) as the tree's method call.
+// is no plain number) as the tree's method call. LocalMethod: on the
+// container in the frame of values `frame`.
 [[gnu::noinline]] void RunElementMethod(const SSlotOp& op, CInterpreterCore& core,
-                                        itp::CScopeBase* scope, SNum* s)
+                                        itp::CScopeBase* scope, SNum* s,
+                                        itp::CVariable* frame = nullptr)
 {
     if (const itp::CVariable* variable =
-            op.name->BoundElement(core.GetClassScope(), ScopeOf(core, scope))) {
+            frame != nullptr ? &frame[op.k.i]
+                             : op.name->BoundElement(core.GetClassScope(), ScopeOf(core, scope))) {
         const uint8_t type = variable->GetValType();
         if (IsVector(type) && op.c == 2) {
             const auto& items = static_cast<CVectorValue*>(variable->GetValue())->m_items;
@@ -3221,6 +3280,7 @@ void ChangeName(const SSlotOp& op, CNumValue* place, SNum* s)
         }
     }
     SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
+    run.frame = frame;
     s[op.a] = op.node->Num(run);
 }
 
@@ -3266,15 +3326,18 @@ void ChangeName(const SSlotOp& op, CNumValue* place, SNum* s)
 
 // ElementAssign: on the number the vector's index reaches, the vector
 // found through the name's binding where it serves, else through the scope
-// chain as the tree's subscript finds it.
+// chain as the tree's subscript finds it. LocalAssign: the vector in the
+// frame of values `frame`.
 [[gnu::noinline]] void RunElementAssign(const SSlotOp& op, CInterpreterCore& core,
-                                        itp::CScopeBase* scope, SNum* s)
+                                        itp::CScopeBase* scope, SNum* s,
+                                        itp::CVariable* frame = nullptr)
 {
     const SNum value = s[op.c];
     const int64_t index = Convert(s[op.b], kInt).i;
     const CNode& subscript = *op.node;
     const itp::CVariable* object =
-        op.name->BoundElement(core.GetClassScope(), ScopeOf(core, scope));
+        frame != nullptr ? &frame[op.k.i]
+                         : op.name->BoundElement(core.GetClassScope(), ScopeOf(core, scope));
     if (object == nullptr || object->GetValType() != op.name->GetType()) {
         SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
         object = op.name->Ref(run);
@@ -3330,14 +3393,18 @@ inline const itp::CVariable& ContainerOf(const SSlotOp& op, CInterpreterCore& co
 }
 
 // ElementClear, ElementPush, ElementRead and ElementAssignText, on the
-// container as the tree's method call and subscript change and read it.
+// container as the tree's method call and subscript change and read it;
+// their Local twins on the container in the frame of values `frame`.
 [[gnu::noinline]] void RunContainer(const SSlotOp& op, CInterpreterCore& core,
                                     itp::CScopeBase* scope, SNum* s, std::string* t,
-                                    const std::vector<std::string>& texts)
+                                    const std::vector<std::string>& texts,
+                                    const itp::CVariable* frame = nullptr)
 {
-    const itp::CVariable& object = ContainerOf(op, core, scope);
+    const itp::CVariable& object =
+        frame != nullptr ? frame[op.k.i] : ContainerOf(op, core, scope);
     switch (op.code) {
-    case ESlotOp::ElementClear: {
+    case ESlotOp::ElementClear:
+    case ESlotOp::LocalClear: {
         auto& container = *static_cast<CContainerValue*>(object.GetValue());
         if (IsVector(object.GetValType()))
             static_cast<CVectorValue&>(container).m_items.clear();
@@ -3346,7 +3413,8 @@ inline const itp::CVariable& ContainerOf(const SSlotOp& op, CInterpreterCore& co
         container.Changed();
         return;
     }
-    case ESlotOp::ElementPush: {
+    case ESlotOp::ElementPush:
+    case ESlotOp::LocalPush: {
         auto& vector = *static_cast<CVectorValue*>(object.GetValue());
         itp::CValueBase* value = nullptr;
         if (op.c == 0)
@@ -3357,7 +3425,8 @@ inline const itp::CVariable& ContainerOf(const SSlotOp& op, CInterpreterCore& co
         vector.Changed();
         return;
     }
-    case ESlotOp::ElementRead: {
+    case ESlotOp::ElementRead:
+    case ESlotOp::LocalRead: {
         const CNode& subscript = *op.node;
         const itp::CValueBase* element =
             VectorElement(object, Convert(s[op.b], kInt).i, subscript.Begin(), subscript.End())
@@ -3904,6 +3973,24 @@ void CSlotCode::RunFormat(const SSlotOp& op, CInterpreterCore& core, const SNum*
         t[op.b] = format.Text(op.begin, op.end);
     else
         core.Write(format.Text(op.begin, op.end));
+}
+
+void CSlotCode::RunLocalContainer(const SSlotOp& op, CInterpreterCore& core,
+                                  itp::CScopeBase* scope, SNum* s, std::string* t)
+{
+    // The container lives in the running activation's frame of values.
+    itp::CVariable* values = m_valueFrames[static_cast<std::size_t>(m_textsActive - 1)].get();
+    switch (op.code) {
+    case ESlotOp::LocalMethod:
+        RunElementMethod(op, core, scope, s, values);
+        return;
+    case ESlotOp::LocalAssign:
+        RunElementAssign(op, core, scope, s, values);
+        return;
+    default:
+        RunContainer(op, core, scope, s, t, m_texts, values);
+        return;
+    }
 }
 
 void CSlotCode::RunSpilledTree(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
@@ -4539,6 +4626,14 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::TextChange:
             RunTextChange(*op, s, t);
             break;
+        case ESlotOp::LocalMethod:
+        case ESlotOp::LocalClear:
+        case ESlotOp::LocalPush:
+        case ESlotOp::LocalRead:
+        case ESlotOp::LocalAssign:
+        case ESlotOp::LocalAssignText:
+            RunLocalContainer(*op, core, scope, s, t);
+            break;
         }
         ++op;
     }
@@ -4787,8 +4882,11 @@ std::string CSlotCode::Listing() const
         "FormatFeed", "FormatText", "Builtin", "StateQuery", "MapRead", "MapAssign",
         "MapAssignText", "TextChange",
         // declarations and shared calls
-        "MemberText", "RefsOut", "RefsIn"};
-    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::RefsIn) + 1,
+        "MemberText", "RefsOut", "RefsIn",
+        // containers the text declared
+        "LocalMethod", "LocalClear", "LocalPush", "LocalRead", "LocalAssign", "LocalAssignText"};
+    static_assert(sizeof(kNames) / sizeof(kNames[0]) ==
+                      static_cast<int>(ESlotOp::LocalAssignText) + 1,
                   "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {

@@ -220,6 +220,16 @@ enum class ESlotOp : uint8_t {
     // code run with its references as slots (RunWithReferences).
     RefsOut,  // each value a non-const reference is bound to takes its slot's number or text
     RefsIn,   // each reference's slot takes its bound value's number or text again
+    // Containers the text declared, in the running activation's frame of
+    // values at the slot k.i (`name` is the local's name): each as the
+    // operation on a variable's container it is named after, with the same
+    // fields (but k.i) and errors, on that container as it is when it runs.
+    LocalMethod,      // as ElementMethod
+    LocalClear,       // as ElementClear
+    LocalPush,        // as ElementPush
+    LocalRead,        // as ElementRead
+    LocalAssign,      // as ElementAssign
+    LocalAssignText,  // as ElementAssignText
 };
 
 struct SSlotOp {
@@ -456,6 +466,10 @@ private:
     // (`unary` 1: the run lists it and gives it the slot's last number when
     // the action ends); whether there is one.
     static bool ListChangedMembers(std::vector<SSlotOp>& ops);
+    // The operations on containers the text declared (LocalMethod ...
+    // LocalAssignText), on the running activation's frame of values.
+    [[gnu::noinline]] void RunLocalContainer(const SSlotOp& op, CInterpreterCore& core,
+                                             itp::CScopeBase* scope, SNum* s, std::string* t);
     // RunAction in the frame `s`.
     void RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope);
     // RunActionIn for code without text slots.

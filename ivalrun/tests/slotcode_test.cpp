@@ -336,6 +336,30 @@ const SFunction kFunctions[] = {
      "int k = n * 2; vint v; v.push_back(k); str s = itos(k); v.push_back(s.size()); "
      "if (n > 0) return deepSpilled(n - 1) * 100 + v[0] * 10 + v.back() + k; return v.size();",
      true},
+    // Containers the body declared, changed and read by operations of their
+    // own on the activation's frame of values: the tree's order, range errors
+    // and element kinds, a container shared with a callee by reference or
+    // copied whole, and one per activation of a recursion.
+    {"localWords", "str w, int i", "str",
+     "vstr v; v.push_back(w); v.push_back(\"b\"); str got = v[i] = w + \"!\"; v[0] += \"?\"; "
+     "str r = v[0] + v[1] + got + itos(v.size()) + itos(v.empty()); v.clear(); "
+     "return r + itos(v.size()) + itos(v.empty());",
+     true},
+    {"localNumbers", "int i, double f", "int",
+     "vint v; v.push_back(f); v.push_back(i); v[i] = f * 2; v[0] += i; v[1] *= f; "
+     "int last = v.back(); return v[0] * 1000 + last * 10 + v.size();",
+     true},
+    {"localFirst", "int i", "int",
+     "vint v; v.push_back(1); v.push_back(2); v[i++] = i * 10; return v[0] * 100 + v[1] * 10 + i;",
+     true},
+    {"emptyBack", "int n", "int",
+     "vint v; if (n > 0) v.push_back(n); return v.back() + v.size();", true},
+    {"growList", "vint& v, int n", "", "v.push_back(n);", false},
+    {"sharedLocal", "int n", "int",
+     "vint v; v.push_back(n); growList(v, n + 1); growList(v, v.back() + 1); vint w; w = v; "
+     "w.push_back(9); mstrint m; m[\"a\"] = n; "
+     "return v.size() * 10000 + w.size() * 1000 + v[1] * 100 + v.back() * 10 + m.size();",
+     true},
     {"pieceInLoop", "int n", "int",
      "str s; int sum = 0; for (int i = 0; i < n; ++i) { s += itos(i); sum += s.substr(i).size(); } "
      "return sum * 100 + s.size();",
@@ -694,6 +718,16 @@ const SCall kCalls[] = {
     {"return deepLists(3);", "1123"},
     {"return deepSpilled(2);", "22345"},
     {"return deepSpilled(300);", "error 58"},
+    {"return localWords(\"a\", 1) + localWords(\"\", 0);", "a?a!a!2001!?b!2001"},
+    {"return localWords(\"a\", 2);", "error 37"},
+    {"return localWords(\"a\", -1);", "error 37"},
+    {"return localNumbers(1, 2.5) * 10 + localNumbers(0, 1.5);", "34222"},
+    {"return localNumbers(2, 1.0);", "error 37"},
+    {"return localFirst(0) * 1000 + localFirst(1);", "21202"},
+    {"return localFirst(2);", "error 37"},
+    {"return emptyBack(3);", "4"},
+    {"return emptyBack(0);", "error"},
+    {"return sharedLocal(1);", "34231"},
 };
 
 TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
@@ -772,28 +806,17 @@ TEST_F(SlotCodeTest, OnlyThesePiecesOfTheTableAreLeftToTheTree)
     const std::vector<std::string> expected = {
         // A text argument that is no literal or name.
         "changed: u.append(s.substr(1))",
-        // Containers declared in the body, and the methods and subscripts on them.
-        "deepLists: v.back()",
-        "deepLists: v.push_back(n)",
-        "deepLists: v.size()",
-        "deepSpilled: v.back()",
-        "deepSpilled: v.push_back(k)",
-        "deepSpilled: v.push_back(s.size())",
-        "deepSpilled: v.size()",
-        "deepSpilled: v[0]",
-        "listed: v.push_back(i * 2)",
-        "listed: v.size()",
-        "listed: v[n - 1]",
-        "listed: w.push_back(k)",
-        "listed: w.size()",
-        "listed: w[n]",
         // Arguments of a text's method that change or call something.
         "nestedPieces: s.substr(nestedPieces(n - 1) - 1)",
         "readThenStep: s.substr(k++)",
-        // A container declared in the body, and one assigned whole.
-        "refill: fresh.push_back(5)",
-        "refill: fresh.push_back(6)",
+        // A container assigned whole.
         "refill: items = fresh",
+        // A container the body declared passed by reference, assigned whole,
+        // and a map the body declared under a key.
+        "sharedLocal: growList(v, n + 1)",
+        "sharedLocal: growList(v, v.back() + 1)",
+        "sharedLocal: m[\"a\"] = n",
+        "sharedLocal: w = v",
         // A text's method whose argument is another method's text.
         "whereNote: s.find(note.substr(1), 1)",
     };

@@ -1372,9 +1372,11 @@ private:
     // ---- methods of texts -------------------------------------------------------
 
     // Whether evaluating `node` changes nothing and runs no code of its own
-    // (literals, names, operators on them, and the length or emptiness of a
-    // text): a method's arguments of this kind read the same whether the
-    // object's text is taken before or after them, as the tree takes it.
+    // (literals, names, operators on them, the length or emptiness of a
+    // text, and its parts and searches of such arguments, which may raise
+    // an error but change nothing): a method's arguments of this kind read
+    // the same whether the object's text is taken before or after them, as
+    // the tree takes it.
     static bool Quiet(const CNode& node)
     {
         if (StackLow()) return false;
@@ -1388,10 +1390,15 @@ private:
             return Quiet(*conditional->m_condition) && Quiet(*conditional->m_yes) &&
                    Quiet(*conditional->m_no);
         if (const auto* method = dynamic_cast<const CMethodCall*>(&node))
-            return IsStrMethod(*method) && method->m_arguments.empty() &&
-                   (method->m_strMethod == EStrMethod::Size ||
-                    method->m_strMethod == EStrMethod::Empty) &&
-                   Quiet(*method->m_object);
+            return IsStrMethod(*method) &&
+                   (method->m_arguments.empty() ? method->m_strMethod == EStrMethod::Size ||
+                                                      method->m_strMethod == EStrMethod::Empty
+                                                : method->m_strMethod == EStrMethod::Substr ||
+                                                      method->m_strMethod == EStrMethod::Find ||
+                                                      method->m_strMethod == EStrMethod::RFind) &&
+                   Quiet(*method->m_object) &&
+                   std::all_of(method->m_arguments.begin(), method->m_arguments.end(),
+                               [](const NodePtr& argument) { return Quiet(*argument); });
         return false;
     }
 
@@ -1404,18 +1411,28 @@ private:
     }
 
     // The object and the positions of a text method whose arguments are
-    // Quiet: the object's text, then the number slots of the positions, in
-    // the tree's order; false where that order could show.
+    // Quiet, or any numbers where the object is a str local: the object's
+    // text, then the number slots of the positions, in the tree's order;
+    // false where that order could show. The tree reads a local's text
+    // where it lives once the arguments ran, as the operation reads its slot.
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): position, then count, as the method
     bool Positions(CMethodCall& node, std::size_t first, STextOperand& object, int32_t& at,
                    int32_t& count)
     {
+        const bool local = LocalText(*node.m_object) >= 0;
         for (std::size_t i = first; i < node.m_arguments.size(); ++i)
-            if (!Quiet(*node.m_arguments[i]) || !IsNum(node.m_arguments[i]->GetType()))
+            if ((!local && !Quiet(*node.m_arguments[i])) || !IsNum(node.m_arguments[i]->GetType()))
                 return false;
         if (!TextOperand(*node.m_object, object)) return false;
         SOperand position;
         if (!Operand(*node.m_arguments[first], position)) return false;
+        // A local read first keeps its number while the count changes it.
+        if (node.m_arguments.size() > first + 1 && IsLocal(position.slot) &&
+            WritesLocals(*node.m_arguments[first + 1])) {
+            const int32_t copy = Temp();
+            Store(position, copy, position.type);
+            position.slot = copy;
+        }
         at = InSlot(position);
         count = -1;
         if (node.m_arguments.size() > first + 1) {
@@ -3400,8 +3417,7 @@ inline const itp::CVariable& ContainerOf(const SSlotOp& op, CInterpreterCore& co
                                     const std::vector<std::string>& texts,
                                     const itp::CVariable* frame = nullptr)
 {
-    const itp::CVariable& object =
-        frame != nullptr ? frame[op.k.i] : ContainerOf(op, core, scope);
+    const itp::CVariable& object = frame != nullptr ? frame[op.k.i] : ContainerOf(op, core, scope);
     switch (op.code) {
     case ESlotOp::ElementClear:
     case ESlotOp::LocalClear: {
@@ -3975,8 +3991,8 @@ void CSlotCode::RunFormat(const SSlotOp& op, CInterpreterCore& core, const SNum*
         core.Write(format.Text(op.begin, op.end));
 }
 
-void CSlotCode::RunLocalContainer(const SSlotOp& op, CInterpreterCore& core,
-                                  itp::CScopeBase* scope, SNum* s, std::string* t)
+void CSlotCode::RunLocalContainer(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                                  SNum* s, std::string* t)
 {
     // The container lives in the running activation's frame of values.
     itp::CVariable* values = m_valueFrames[static_cast<std::size_t>(m_textsActive - 1)].get();
@@ -4885,9 +4901,9 @@ std::string CSlotCode::Listing() const
         "MemberText", "RefsOut", "RefsIn",
         // containers the text declared
         "LocalMethod", "LocalClear", "LocalPush", "LocalRead", "LocalAssign", "LocalAssignText"};
-    static_assert(sizeof(kNames) / sizeof(kNames[0]) ==
-                      static_cast<int>(ESlotOp::LocalAssignText) + 1,
-                  "one name per operation");
+    static_assert(
+        sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::LocalAssignText) + 1,
+        "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {
         const SSlotOp& op = m_ops[i];

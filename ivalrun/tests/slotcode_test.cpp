@@ -304,6 +304,17 @@ const SFunction kFunctions[] = {
      true},
     {"whereNote", "str s", "int",
      "return s.find(note) * 10 + note.substr(1).size() + s.find(note.substr(1), 1) * 100;", true},
+    // Arguments of a text's method that step a local or call a function, on
+    // a str local read where it lives once they ran, and a part or a search
+    // of a text as another method's argument.
+    {"partsStepping", "str s, int k", "str",
+     "str t = s.substr(k, k++); t += s.substr(add(k, -1), k--); s.erase(k, add(k, 0)); "
+     "return t + \"|\" + s + \"|\" + itos(k);",
+     true},
+    {"findParts", "str s", "int",
+     "return s.find(s.substr(2), 1) * 100 + s.rfind(note.substr(0, 1)) * 10 + "
+     "s.find(s.substr(s.find(\"c\")));",
+     true},
     // The loops of a field's escaping and unquoting: one character at a time,
     // compared with texts of one character, and doubled quotes found and cut.
     {"escaped", "const str& text", "str",
@@ -352,8 +363,8 @@ const SFunction kFunctions[] = {
     {"localFirst", "int i", "int",
      "vint v; v.push_back(1); v.push_back(2); v[i++] = i * 10; return v[0] * 100 + v[1] * 10 + i;",
      true},
-    {"emptyBack", "int n", "int",
-     "vint v; if (n > 0) v.push_back(n); return v.back() + v.size();", true},
+    {"emptyBack", "int n", "int", "vint v; if (n > 0) v.push_back(n); return v.back() + v.size();",
+     true},
     {"growList", "vint& v, int n", "", "v.push_back(n);", false},
     {"sharedLocal", "int n", "int",
      "vint v; v.push_back(n); growList(v, n + 1); growList(v, v.back() + 1); vint w; w = v; "
@@ -720,6 +731,10 @@ const SCall kCalls[] = {
     {"return deepSpilled(300);", "error 58"},
     {"return localWords(\"a\", 1) + localWords(\"\", 0);", "a?a!a!2001!?b!2001"},
     {"return localWords(\"a\", 2);", "error 37"},
+    {"note = \"b\"; return findParts(\"abcabc\");", "242"},
+    {"return findParts(\"\");", "error 37"},
+    {"return partsStepping(\"abcdef\", 1) + partsStepping(\"ab\", 2);", "bbc|acdef|1|ab|2"},
+    {"return partsStepping(\"ab\", 3);", "error 37"},
     {"return localWords(\"a\", -1);", "error 37"},
     {"return localNumbers(1, 2.5) * 10 + localNumbers(0, 1.5);", "34222"},
     {"return localNumbers(2, 1.0);", "error 37"},
@@ -804,11 +819,6 @@ TEST_F(SlotCodeTest, OnlyThesePiecesOfTheTableAreLeftToTheTree)
         }
     std::sort(pieces.begin(), pieces.end());
     const std::vector<std::string> expected = {
-        // A text argument that is no literal or name.
-        "changed: u.append(s.substr(1))",
-        // Arguments of a text's method that change or call something.
-        "nestedPieces: s.substr(nestedPieces(n - 1) - 1)",
-        "readThenStep: s.substr(k++)",
         // A container assigned whole.
         "refill: items = fresh",
         // A container the body declared passed by reference, assigned whole,
@@ -817,8 +827,6 @@ TEST_F(SlotCodeTest, OnlyThesePiecesOfTheTableAreLeftToTheTree)
         "sharedLocal: growList(v, v.back() + 1)",
         "sharedLocal: m[\"a\"] = n",
         "sharedLocal: w = v",
-        // A text's method whose argument is another method's text.
-        "whereNote: s.find(note.substr(1), 1)",
     };
     std::string joined;
     for (const std::string& piece : pieces) joined += piece + "\n";

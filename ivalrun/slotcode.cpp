@@ -1761,6 +1761,32 @@ private:
         return true;
     }
 
+    // `a = b` of two containers of one kind, each a variable's or one the
+    // text declared: the value's container, then the target's, as the
+    // tree's assignment finds them; else false.
+    bool ContainerAssign(CAssign& node)
+    {
+        const uint8_t type = node.GetType();
+        if (node.m_compound || !IsContainer(type)) return false;
+        CName* target = AnyContainer(*node.m_target, IsContainer);
+        CName* value = AnyContainer(*node.m_value, IsContainer);
+        if (target == nullptr || value == nullptr || target->GetType() != type ||
+            value->GetType() != type)
+            return false;
+        SSlotOp op;
+        op.code = ESlotOp::ContainerAssign;
+        op.name = target;
+        op.node = value;
+        op.a = target->m_kind == ENameKind::Slot ? 1 : 0;
+        op.k.i = target->m_slot;
+        op.c = value->m_kind == ENameKind::Slot ? 1 : 0;
+        op.b = value->m_slot;
+        op.begin = node.Begin();
+        op.end = node.End();
+        Emit(op);
+        return true;
+    }
+
     // `v[i]` of a vector variable of numbers (`text` false, into s[target])
     // or texts (true, into t[target]): the index first, then the vector.
     bool ReadElement(CSubscript& node, int32_t target, bool text)
@@ -1833,6 +1859,7 @@ private:
                                   TextErase(*method) || TextChange(*method)))
             return true;
         if (auto* assign = dynamic_cast<CAssign*>(&node)) {
+            if (ContainerAssign(*assign)) return true;
             if (dynamic_cast<CSubscript*>(assign->m_target.get()) != nullptr)
                 return assign->GetType() == kStr
                            ? AssignElementText(*assign, -1) || AssignMapText(*assign, -1)
@@ -2585,6 +2612,7 @@ bool MayWriteSlot(const SSlotOp& op, int32_t slot)
     case ESlotOp::ForgetHandles:
     case ESlotOp::LocalClear:
     case ESlotOp::LocalPush:
+    case ESlotOp::ContainerAssign:
         return false;
     default:
         return op.a == slot;
@@ -3994,6 +4022,20 @@ void CSlotCode::RunFormat(const SSlotOp& op, CInterpreterCore& core, const SNum*
 void CSlotCode::RunLocalContainer(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
                                   SNum* s, std::string* t)
 {
+    if (op.code == ESlotOp::ContainerAssign) {
+        itp::CVariable* values =
+            op.a != 0 || op.c != 0
+                ? m_valueFrames[static_cast<std::size_t>(m_textsActive - 1)].get()
+                : nullptr;
+        SSlotOp from = op;
+        from.name = static_cast<CName*>(op.node);
+        const itp::CVariable value = op.c != 0 ? values[op.b] : ContainerOf(from, core, scope);
+        const itp::CVariable& target = op.a != 0 ? values[op.k.i] : ContainerOf(op, core, scope);
+        if (target.GetValType() != op.name->GetType())
+            RaiseError(kAssignToConst, op.begin, op.end, op.name->LValueName(), "");
+        (void)target.GetValue()->OperatorAssign(value);
+        return;
+    }
     // The container lives in the running activation's frame of values.
     itp::CVariable* values = m_valueFrames[static_cast<std::size_t>(m_textsActive - 1)].get();
     switch (op.code) {
@@ -4648,6 +4690,7 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::LocalRead:
         case ESlotOp::LocalAssign:
         case ESlotOp::LocalAssignText:
+        case ESlotOp::ContainerAssign:
             RunLocalContainer(*op, core, scope, s, t);
             break;
         }
@@ -4738,6 +4781,7 @@ bool ReachesOutside(const SSlotOp& op)
     case ESlotOp::MapAssign:
     case ESlotOp::MapAssignText:
     case ESlotOp::TreeDecl:
+    case ESlotOp::ContainerAssign:
         return true;
     case ESlotOp::TreeRun:
     case ESlotOp::TreeNum:
@@ -4835,6 +4879,7 @@ bool CSlotCode::KeepsToItsFrame() const
         case ESlotOp::MapRead:
         case ESlotOp::MapAssign:
         case ESlotOp::MapAssignText:
+        case ESlotOp::ContainerAssign:
             return false;
         case ESlotOp::TreeRun:
         case ESlotOp::TreeNum:
@@ -4900,9 +4945,10 @@ std::string CSlotCode::Listing() const
         // declarations and shared calls
         "MemberText", "RefsOut", "RefsIn",
         // containers the text declared
-        "LocalMethod", "LocalClear", "LocalPush", "LocalRead", "LocalAssign", "LocalAssignText"};
+        "LocalMethod", "LocalClear", "LocalPush", "LocalRead", "LocalAssign", "LocalAssignText",
+        "ContainerAssign"};
     static_assert(
-        sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::LocalAssignText) + 1,
+        sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::ContainerAssign) + 1,
         "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {

@@ -230,6 +230,11 @@ enum class ESlotOp : uint8_t {
     LocalRead,        // as ElementRead
     LocalAssign,      // as ElementAssign
     LocalAssignText,  // as ElementAssignText
+    // The container `name` (the frame of values' at k.i when `a` is 1)
+    // takes the elements of the container `node` names (the frame of
+    // values' at b when `c` is 1), as the tree's assignment of a whole
+    // container finds the two and raises its error at [begin, end).
+    ContainerAssign,
 };
 
 struct SSlotOp {
@@ -467,7 +472,8 @@ private:
     // the action ends); whether there is one.
     static bool ListChangedMembers(std::vector<SSlotOp>& ops);
     // The operations on containers the text declared (LocalMethod ...
-    // LocalAssignText), on the running activation's frame of values.
+    // LocalAssignText), on the running activation's frame of values, and
+    // ContainerAssign.
     [[gnu::noinline]] void RunLocalContainer(const SSlotOp& op, CInterpreterCore& core,
                                              itp::CScopeBase* scope, SNum* s, std::string* t);
     // RunAction in the frame `s`.

@@ -371,6 +371,10 @@ const SFunction kFunctions[] = {
      "w.push_back(9); mstrint m; m[\"a\"] = n; "
      "return v.size() * 10000 + w.size() * 1000 + v[1] * 100 + v.back() * 10 + m.size();",
      true},
+    {"copiesBack", "int n", "int",
+     "vint w; w = items; w.push_back(n); items = w; items = items; vstr t; t = words; "
+     "t.push_back(\"b\"); words = t; return w.size() * 100 + items.size() * 10 + words.size();",
+     true},
     {"pieceInLoop", "int n", "int",
      "str s; int sum = 0; for (int i = 0; i < n; ++i) { s += itos(i); sum += s.substr(i).size(); } "
      "return sum * 100 + s.size();",
@@ -743,6 +747,9 @@ const SCall kCalls[] = {
     {"return emptyBack(3);", "4"},
     {"return emptyBack(0);", "error"},
     {"return sharedLocal(1);", "34231"},
+    {"items.push_back(1); words.push_back(\"a\"); "
+     "return copiesBack(5) * 10 + items.back() + words.size() * 10000;",
+     "22225"},
 };
 
 TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
@@ -819,14 +826,11 @@ TEST_F(SlotCodeTest, OnlyThesePiecesOfTheTableAreLeftToTheTree)
         }
     std::sort(pieces.begin(), pieces.end());
     const std::vector<std::string> expected = {
-        // A container assigned whole.
-        "refill: items = fresh",
-        // A container the body declared passed by reference, assigned whole,
-        // and a map the body declared under a key.
+        // A container the body declared passed by reference, and a map the
+        // body declared under a key.
         "sharedLocal: growList(v, n + 1)",
         "sharedLocal: growList(v, v.back() + 1)",
         "sharedLocal: m[\"a\"] = n",
-        "sharedLocal: w = v",
     };
     std::string joined;
     for (const std::string& piece : pieces) joined += piece + "\n";

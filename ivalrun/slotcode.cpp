@@ -984,6 +984,8 @@ private:
                 bits |= uint64_t{1} << (i + CSlotCode::kTextCallArguments);
             else if (SharesName(node, i))
                 bits |= uint64_t{1} << (i + 2 * CSlotCode::kTextCallArguments);
+            else if (static_cast<int32_t>(i) == SharedElement(node))
+                bits |= uint64_t{1} << (i + 3 * CSlotCode::kTextCallArguments);
             else if (node.m_arguments[i]->GetType() == kStr)
                 bits |= uint64_t{1} << i;
         }
@@ -1007,6 +1009,31 @@ private:
         const auto* name = dynamic_cast<const CName*>(node.m_arguments[i].get());
         const uint8_t type = node.m_arguments[i]->GetType();
         return name != nullptr && name->m_kind == ENameKind::Outer && (IsNum(type) || type == kStr);
+    }
+
+    // The argument of `node` that is an element of a vector variable at a
+    // number index, bound to a const reference parameter, with literals and
+    // names only after it: the callee shares the element itself, found at
+    // the call (nothing after it can change the vector or fail), as the
+    // tree's call binds it. -1 where there is none; only the first counts.
+    static int32_t SharedElement(const CCall& node)
+    {
+        for (std::size_t i = 0; i < node.m_arguments.size(); ++i) {
+            if (!ToConstReference(node, i)) continue;
+            auto* subscript = dynamic_cast<CSubscript*>(node.m_arguments[i].get());
+            if (subscript == nullptr || !subscript->m_container ||
+                ContainerName(*subscript->m_object, IsVector) == nullptr ||
+                !SlotElement(subscript->GetType()) || !IsNum(subscript->m_index->GetType()))
+                continue;
+            const bool plainAfter =
+                std::all_of(node.m_arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                            node.m_arguments.end(), [](const NodePtr& argument) {
+                                return dynamic_cast<const CLiteral*>(argument.get()) != nullptr ||
+                                       dynamic_cast<const CName*>(argument.get()) != nullptr;
+                            });
+            return plainAfter ? static_cast<int32_t>(i) : -1;
+        }
+        return -1;
     }
 
     // Whether argument `i` of `node` is a number or str local bound to a
@@ -1042,6 +1069,13 @@ private:
     {
         const uint64_t bits = TextArgumentBits(node);
         if (bits == 0) return;
+        if (const int32_t element = SharedElement(node); element >= 0) {
+            // The vector and the subscript, whose place the range error names.
+            auto* subscript =
+                static_cast<CSubscript*>(node.m_arguments[static_cast<std::size_t>(element)].get());
+            op.name = ContainerName(*subscript->m_object, IsVector);
+            op.node = subscript;
+        }
         op.kind = op.code == ESlotOp::CallText ? 1 : 0;
         op.code = ESlotOp::CallWithTexts;
         op.k = MakeInt(0, kInt);
@@ -1082,7 +1116,7 @@ private:
             const CCall::EPass pass = node.m_passes[i];
             if (pass != CCall::EPass::Number && pass != CCall::EPass::Text &&
                 !ReadWhenBound(node, i) && ReferencedSlot(node, i) < 0 &&
-                !MadeForConstReference(node, i))
+                !MadeForConstReference(node, i) && static_cast<int32_t>(i) != SharedElement(node))
                 return false;
         }
         first = m_next;
@@ -1103,6 +1137,12 @@ private:
                     continue;
                 }
                 if (ReadWhenBound(node, i) != bound) continue;
+                if (static_cast<int32_t>(i) == SharedElement(node)) {
+                    // The element's index, read in its turn; the call finds the element.
+                    if (!Into(*static_cast<CSubscript&>(*node.m_arguments[i]).m_index, slot))
+                        return false;
+                    continue;
+                }
                 CNode& argument = *node.m_arguments[i];
                 const bool read =
                     argument.GetType() == kStr ? TextInto(argument, slot) : Into(argument, slot);
@@ -4306,6 +4346,13 @@ void CSlotCode::RunCallWithReferences(const SSlotOp& op, CInterpreterCore& core,
         CReferencedSlots slots(s, t);
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t slot = static_cast<std::size_t>(op.b) + i;
+            if ((bits >> (i + 3 * kTextCallArguments) & 1U) != 0) {
+                // An element bound to a const reference: the element itself,
+                // at the index its slot holds, as the tree's subscript finds it.
+                shared[i] = VectorElement(ContainerOf(op, core, scope), Convert(s[slot], kInt).i,
+                                          op.node->Begin(), op.node->End());
+                continue;
+            }
             if ((bits >> (i + kTextCallArguments) & 1U) != 0) {
                 const auto named = static_cast<int32_t>(s[slot].i);
                 // A reference parameter's slot: the callee shares the value

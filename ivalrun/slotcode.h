@@ -157,8 +157,10 @@ enum class ESlotOp : uint8_t {
                     // bit kTextCallArguments + i is set is the slot s[b + i] names, passed
                     // by reference, and each whose bit 2 * kTextCallArguments + i is set
                     // is the variable of the scope chain its name finds, shared with a
-                    // const reference parameter: its result into s[a] (`kind` 0; none
-                    // when a < 0) or t[a] (`kind` 1)
+                    // const reference parameter (as is the element at index s[b + i] of
+                    // the vector `name`, `node` its subscript, for the one argument whose
+                    // bit 3 * kTextCallArguments + i is set): its result into s[a] (`kind`
+                    // 0; none when a < 0) or t[a] (`kind` 1)
     // The token's text and the containers of top-level variables. Each
     // container operation finds `name`'s variable as the tree's name does
     // (its binding where it serves, else through the scope chain) when it

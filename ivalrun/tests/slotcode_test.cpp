@@ -371,6 +371,15 @@ const SFunction kFunctions[] = {
      "w.push_back(9); mstrint m; m[\"a\"] = n; "
      "return v.size() * 10000 + w.size() * 1000 + v[1] * 100 + v.back() * 10 + m.size();",
      true},
+    // An element of a vector variable bound to a const reference: the callee
+    // shares the element itself, which keeps its value when the vector is
+    // emptied and shows a change made through the vector.
+    {"wordSize", "const str& w", "int", "words.clear(); return w.size();", true},
+    {"wordChanged", "const str& w, int i", "str", "words[i] = \"changed\"; return w;", true},
+    {"passesWord", "int i", "str", "return wordChanged(words[i], i) + itos(wordSize(words[i]));",
+     true},
+    {"itemTwice", "const int& n", "int", "items.push_back(n); items[0] = 5; return n * 2;", true},
+    {"passesItem", "", "int", "return itemTwice(items[0]) * 10 + items.size();", true},
     {"copiesBack", "int n", "int",
      "vint w; w = items; w.push_back(n); items = w; items = items; vstr t; t = words; "
      "t.push_back(\"b\"); words = t; return w.size() * 100 + items.size() * 10 + words.size();",
@@ -747,6 +756,11 @@ const SCall kCalls[] = {
     {"return emptyBack(3);", "4"},
     {"return emptyBack(0);", "error"},
     {"return sharedLocal(1);", "34231"},
+    {"words.push_back(\"a\"); words.push_back(\"b\"); return passesWord(1);", "changed7"},
+    {"words.push_back(\"a\"); return passesWord(1);", "error 37"},
+    {"words.push_back(\"a\"); return passesWord(-1);", "error 37"},
+    {"items.push_back(1); return passesItem();", "102"},
+    {"return passesItem();", "error 37"},
     {"items.push_back(1); words.push_back(\"a\"); "
      "return copiesBack(5) * 10 + items.back() + words.size() * 10000;",
      "22225"},

@@ -1748,6 +1748,15 @@ private:
             case ESlotOp::ElementAssign:
                 op.code = ESlotOp::LocalAssign;
                 break;
+            case ESlotOp::MapRead:
+                op.code = ESlotOp::LocalMapRead;
+                break;
+            case ESlotOp::MapAssign:
+                op.code = ESlotOp::LocalMapAssign;
+                break;
+            case ESlotOp::MapAssignText:
+                op.code = ESlotOp::LocalMapAssignText;
+                break;
             default:
                 op.code = ESlotOp::LocalAssignText;
                 break;
@@ -1921,9 +1930,9 @@ private:
 
     // The map variable a subscript with a text key reaches whose elements
     // are numbers or texts, else null.
-    static CName* MapOf(CSubscript& node)
+    CName* MapOf(CSubscript& node) const
     {
-        CName* name = ContainerName(*node.m_object, IsMap);
+        CName* name = AnyContainer(*node.m_object, IsMap);
         if (!node.m_container || name == nullptr || !SlotElement(node.GetType()) ||
             node.m_index->GetType() != kStr)
             return nullptr;
@@ -1947,7 +1956,7 @@ private:
         op.kind = node.GetType();
         op.name = name;
         op.node = &node;
-        Emit(op);
+        EmitContainer(op);
         return true;
     }
 
@@ -1984,7 +1993,7 @@ private:
         op.node = subscript;
         op.begin = node.Begin();
         op.end = node.End();
-        Emit(op);
+        EmitContainer(op);
         return true;
     }
 
@@ -2020,7 +2029,7 @@ private:
         op.node = subscript;
         op.begin = node.Begin();
         op.end = node.End();
-        Emit(op);
+        EmitContainer(op);
         return true;
     }
 
@@ -3544,20 +3553,23 @@ inline const itp::CVariable& ContainerOf(const SSlotOp& op, CInterpreterCore& co
 }
 
 // MapRead, MapAssign and MapAssignText, on the element under the key as the
-// tree's subscript finds or makes it.
+// tree's subscript finds or makes it; their Local twins on the map in the
+// frame of values `frame`.
 [[gnu::noinline]] void RunMap(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
-                              SNum* s, std::string* t)
+                              SNum* s, std::string* t, const itp::CVariable* frame = nullptr)
 {
     const CNode& subscript = *op.node;
-    itp::CValueBase* element = MapElement(ContainerOf(op, core, scope), t[op.b])->GetValue();
-    if (op.code == ESlotOp::MapRead) {
+    itp::CValueBase* element =
+        MapElement(frame != nullptr ? frame[op.k.i] : ContainerOf(op, core, scope), t[op.b])
+            ->GetValue();
+    if (op.code == ESlotOp::MapRead || op.code == ESlotOp::LocalMapRead) {
         if (op.c == 0)
             s[op.a] = Convert(static_cast<const CNumValue*>(element)->m_num, op.kind);
         else
             t[op.a] = static_cast<const CStrValue*>(element)->m_text;
         return;
     }
-    if (op.code == ESlotOp::MapAssignText) {
+    if (op.code == ESlotOp::MapAssignText || op.code == ESlotOp::LocalMapAssignText) {
         if (element->GetType() != kStr || typeid(*element) != typeid(CStrValue))
             RaiseError(kAssignToConst, subscript.Begin(), subscript.End(), subscript.LValueName(),
                        "");
@@ -4084,6 +4096,11 @@ void CSlotCode::RunLocalContainer(const SSlotOp& op, CInterpreterCore& core, itp
         return;
     case ESlotOp::LocalAssign:
         RunElementAssign(op, core, scope, s, values);
+        return;
+    case ESlotOp::LocalMapRead:
+    case ESlotOp::LocalMapAssign:
+    case ESlotOp::LocalMapAssignText:
+        RunMap(op, core, scope, s, t, values);
         return;
     default:
         RunContainer(op, core, scope, s, t, m_texts, values);
@@ -4738,6 +4755,9 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::LocalAssign:
         case ESlotOp::LocalAssignText:
         case ESlotOp::ContainerAssign:
+        case ESlotOp::LocalMapRead:
+        case ESlotOp::LocalMapAssign:
+        case ESlotOp::LocalMapAssignText:
             RunLocalContainer(*op, core, scope, s, t);
             break;
         }
@@ -4993,9 +5013,9 @@ std::string CSlotCode::Listing() const
         "MemberText", "RefsOut", "RefsIn",
         // containers the text declared
         "LocalMethod", "LocalClear", "LocalPush", "LocalRead", "LocalAssign", "LocalAssignText",
-        "ContainerAssign"};
+        "ContainerAssign", "LocalMapRead", "LocalMapAssign", "LocalMapAssignText"};
     static_assert(
-        sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::ContainerAssign) + 1,
+        sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::LocalMapAssignText) + 1,
         "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {

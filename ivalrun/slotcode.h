@@ -237,6 +237,11 @@ enum class ESlotOp : uint8_t {
     // values' at b when `c` is 1), as the tree's assignment of a whole
     // container finds the two and raises its error at [begin, end).
     ContainerAssign,
+    // Maps the text declared, as LocalRead finds a vector: each as the
+    // operation on a map variable it is named after.
+    LocalMapRead,        // as MapRead
+    LocalMapAssign,      // as MapAssign
+    LocalMapAssignText,  // as MapAssignText
 };
 
 struct SSlotOp {
@@ -474,8 +479,8 @@ private:
     // the action ends); whether there is one.
     static bool ListChangedMembers(std::vector<SSlotOp>& ops);
     // The operations on containers the text declared (LocalMethod ...
-    // LocalAssignText), on the running activation's frame of values, and
-    // ContainerAssign.
+    // LocalAssignText, LocalMapRead ... LocalMapAssignText), on the running
+    // activation's frame of values, and ContainerAssign.
     [[gnu::noinline]] void RunLocalContainer(const SSlotOp& op, CInterpreterCore& core,
                                              itp::CScopeBase* scope, SNum* s, std::string* t);
     // RunAction in the frame `s`.

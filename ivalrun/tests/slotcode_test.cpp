@@ -380,6 +380,11 @@ const SFunction kFunctions[] = {
      true},
     {"itemTwice", "const int& n", "int", "items.push_back(n); items[0] = 5; return n * 2;", true},
     {"passesItem", "", "int", "return itemTwice(items[0]) * 10 + items.size();", true},
+    {"localTally", "str k, int n", "str",
+     "mstrint m; m[k] = n; m[k] += 2; m[k + \"x\"] *= 3; mstrstr w; w[k] = k; w[k] += \"!\"; "
+     "str got = w[k] = w[k] + k; "
+     "return itos(m[k]) + itos(m.size()) + got + w[\"none\"] + itos(w.size()) + itos(m[\"ax\"]);",
+     true},
     {"copiesBack", "int n", "int",
      "vint w; w = items; w.push_back(n); items = w; items = items; vstr t; t = words; "
      "t.push_back(\"b\"); words = t; return w.size() * 100 + items.size() * 10 + words.size();",
@@ -756,6 +761,7 @@ const SCall kCalls[] = {
     {"return emptyBack(3);", "4"},
     {"return emptyBack(0);", "error"},
     {"return sharedLocal(1);", "34231"},
+    {"return localTally(\"a\", 5) + \"|\" + localTally(\"\", 0);", "72a!a20|22!20"},
     {"words.push_back(\"a\"); words.push_back(\"b\"); return passesWord(1);", "changed7"},
     {"words.push_back(\"a\"); return passesWord(1);", "error 37"},
     {"words.push_back(\"a\"); return passesWord(-1);", "error 37"},
@@ -840,11 +846,9 @@ TEST_F(SlotCodeTest, OnlyThesePiecesOfTheTableAreLeftToTheTree)
         }
     std::sort(pieces.begin(), pieces.end());
     const std::vector<std::string> expected = {
-        // A container the body declared passed by reference, and a map the
-        // body declared under a key.
+        // A container the body declared passed by reference.
         "sharedLocal: growList(v, n + 1)",
         "sharedLocal: growList(v, v.back() + 1)",
-        "sharedLocal: m[\"a\"] = n",
     };
     std::string joined;
     for (const std::string& piece : pieces) joined += piece + "\n";

@@ -7,7 +7,7 @@
 // JSON example's actions on its elements and functions, a function whose
 // text local a piece left to the tree reads, the CSV example's escaping and
 // the calculator example's formatting of a number, and its action that waits
-// for a callee's value. Not a test: run the
+// for a callee's value, and a function filling a vector it declared. Not a test: run the
 // binary to see the time per action.
 #include <benchmark/benchmark.h>
 
@@ -252,6 +252,18 @@ void FormatCallAction(benchmark::State& bench)
     RunAction(bench, "element = Show(2.5).size();", "int", &kShow);
 }
 BENCHMARK(FormatCallAction);
+
+// A function that fills a vector it declared and reads it back by its
+// methods and an index.
+const SFunction kListed{"Listed", "int n", "int",
+                        "vint v; for (int i = 0; i < n; ++i) v.push_back(i * 2); "
+                        "return v.size() * 100 + v[n - 1] + v.back();"};
+
+void LocalVectorCallAction(benchmark::State& bench)
+{
+    RunAction(bench, "element = Listed(4);", "int", &kListed);
+}
+BENCHMARK(LocalVectorCallAction);
 
 // The calculator example's action before a call whose value it waits for
 // (`double value; value =`): the action runs, then the waiting assignment

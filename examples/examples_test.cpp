@@ -334,10 +334,6 @@ TEST(ExampleBodies, OnlyThesePiecesAreLeftToTheTree)
     }
     std::sort(pieces.begin(), pieces.end());
     const std::vector<std::string> expected = {
-        // A variable's element passed to a `const str&` parameter.
-        "Escape(fields[i]): str row; if (IsEmptyLine()) return row; row = \" <row>\\n\"; for (int i "
-        "= 0; i < fields.size(); ++i) row += \" <field>\" + Escape(fields[i]) + \"</field>\\n\"; "
-        "return row + \" </row>\\n\";",
         // The document's nodes and the document itself.
         "field.SetText(fields[i]): if (IsEmptyLine()) return 0; dnode row = "
         "xState.GetRootNode().AddChild(\"row\"); for (int i = 0; i < fields.size(); ++i) { dnode "

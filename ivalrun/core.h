@@ -133,7 +133,9 @@ public:
         if (m_utf8) return WriteUtf8(text);
         WriteBytes(text);
     }
-    void Put(char c)
+    // Always inline: a line end written by the loop's output operation is
+    // a few instructions, which a call would double.
+    [[gnu::always_inline]] void Put(char c)
     {
         if (m_utf8 && static_cast<unsigned char>(c) >= 0x80)
             return WriteUtf8(std::string_view(&c, 1));

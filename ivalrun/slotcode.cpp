@@ -529,7 +529,9 @@ private:
     bool ElementMethod(CMethodCall& node, int32_t target)
     {
         auto* name = dynamic_cast<CName*>(node.m_object.get());
-        if (name == nullptr || name->m_kind != ENameKind::Outer || !name->m_element ||
+        if (name == nullptr ||
+            ((name->m_kind != ENameKind::Outer || !name->m_element) &&
+             LocalContainer(*name, IsContainer) == nullptr) ||
             node.m_valueMethod == nullptr || !node.m_arguments.empty() ||
             !IsContainer(node.m_object->GetType()) || !IsNum(node.GetType()))
             return false;
@@ -544,8 +546,9 @@ private:
         op.kind = node.GetType();
         op.name = name;
         op.node = &node;
-        if (IsVector(node.m_object->GetType())) op.handle = Handle(*name);
-        Emit(op);
+        if (IsVector(node.m_object->GetType()) && name->m_kind == ENameKind::Outer)
+            op.handle = Handle(*name);
+        EmitContainer(op);
         return true;
     }
 
@@ -881,7 +884,8 @@ private:
         auto* subscript = dynamic_cast<CSubscript*>(node.m_target.get());
         if (subscript == nullptr || !subscript->m_container) return false;
         auto* name = dynamic_cast<CName*>(subscript->m_object.get());
-        if (name == nullptr || name->m_kind != ENameKind::Outer ||
+        if (name == nullptr ||
+            (name->m_kind != ENameKind::Outer && LocalContainer(*name, IsVector) == nullptr) ||
             !IsVector(subscript->m_object->GetType()) || !IsNum(node.GetType()) ||
             !IsNum(node.m_value->GetType()) || !IsNum(subscript->m_index->GetType()))
             return false;
@@ -910,8 +914,8 @@ private:
         op.node = subscript;
         op.begin = node.Begin();
         op.end = node.End();
-        op.handle = Handle(*name);
-        Emit(op);
+        if (name->m_kind == ENameKind::Outer) op.handle = Handle(*name);
+        EmitContainer(op);
         return true;
     }
 
@@ -980,6 +984,8 @@ private:
                 bits |= uint64_t{1} << (i + CSlotCode::kTextCallArguments);
             else if (SharesName(node, i))
                 bits |= uint64_t{1} << (i + 2 * CSlotCode::kTextCallArguments);
+            else if (static_cast<int32_t>(i) == SharedElement(node))
+                bits |= uint64_t{1} << (i + 3 * CSlotCode::kTextCallArguments);
             else if (node.m_arguments[i]->GetType() == kStr)
                 bits |= uint64_t{1} << i;
         }
@@ -1003,6 +1009,31 @@ private:
         const auto* name = dynamic_cast<const CName*>(node.m_arguments[i].get());
         const uint8_t type = node.m_arguments[i]->GetType();
         return name != nullptr && name->m_kind == ENameKind::Outer && (IsNum(type) || type == kStr);
+    }
+
+    // The argument of `node` that is an element of a vector variable at a
+    // number index, bound to a const reference parameter, with literals and
+    // names only after it: the callee shares the element itself, found at
+    // the call (nothing after it can change the vector or fail), as the
+    // tree's call binds it. -1 where there is none; only the first counts.
+    static int32_t SharedElement(const CCall& node)
+    {
+        for (std::size_t i = 0; i < node.m_arguments.size(); ++i) {
+            if (!ToConstReference(node, i)) continue;
+            auto* subscript = dynamic_cast<CSubscript*>(node.m_arguments[i].get());
+            if (subscript == nullptr || !subscript->m_container ||
+                ContainerName(*subscript->m_object, IsVector) == nullptr ||
+                !SlotElement(subscript->GetType()) || !IsNum(subscript->m_index->GetType()))
+                continue;
+            const bool plainAfter =
+                std::all_of(node.m_arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                            node.m_arguments.end(), [](const NodePtr& argument) {
+                                return dynamic_cast<const CLiteral*>(argument.get()) != nullptr ||
+                                       dynamic_cast<const CName*>(argument.get()) != nullptr;
+                            });
+            return plainAfter ? static_cast<int32_t>(i) : -1;
+        }
+        return -1;
     }
 
     // Whether argument `i` of `node` is a number or str local bound to a
@@ -1038,6 +1069,13 @@ private:
     {
         const uint64_t bits = TextArgumentBits(node);
         if (bits == 0) return;
+        if (const int32_t element = SharedElement(node); element >= 0) {
+            // The vector and the subscript, whose place the range error names.
+            auto* subscript =
+                static_cast<CSubscript*>(node.m_arguments[static_cast<std::size_t>(element)].get());
+            op.name = ContainerName(*subscript->m_object, IsVector);
+            op.node = subscript;
+        }
         op.kind = op.code == ESlotOp::CallText ? 1 : 0;
         op.code = ESlotOp::CallWithTexts;
         op.k = MakeInt(0, kInt);
@@ -1078,7 +1116,7 @@ private:
             const CCall::EPass pass = node.m_passes[i];
             if (pass != CCall::EPass::Number && pass != CCall::EPass::Text &&
                 !ReadWhenBound(node, i) && ReferencedSlot(node, i) < 0 &&
-                !MadeForConstReference(node, i))
+                !MadeForConstReference(node, i) && static_cast<int32_t>(i) != SharedElement(node))
                 return false;
         }
         first = m_next;
@@ -1099,6 +1137,12 @@ private:
                     continue;
                 }
                 if (ReadWhenBound(node, i) != bound) continue;
+                if (static_cast<int32_t>(i) == SharedElement(node)) {
+                    // The element's index, read in its turn; the call finds the element.
+                    if (!Into(*static_cast<CSubscript&>(*node.m_arguments[i]).m_index, slot))
+                        return false;
+                    continue;
+                }
                 CNode& argument = *node.m_arguments[i];
                 const bool read =
                     argument.GetType() == kStr ? TextInto(argument, slot) : Into(argument, slot);
@@ -1368,9 +1412,11 @@ private:
     // ---- methods of texts -------------------------------------------------------
 
     // Whether evaluating `node` changes nothing and runs no code of its own
-    // (literals, names, operators on them, and the length or emptiness of a
-    // text): a method's arguments of this kind read the same whether the
-    // object's text is taken before or after them, as the tree takes it.
+    // (literals, names, operators on them, the length or emptiness of a
+    // text, and its parts and searches of such arguments, which may raise
+    // an error but change nothing): a method's arguments of this kind read
+    // the same whether the object's text is taken before or after them, as
+    // the tree takes it.
     static bool Quiet(const CNode& node)
     {
         if (StackLow()) return false;
@@ -1384,10 +1430,15 @@ private:
             return Quiet(*conditional->m_condition) && Quiet(*conditional->m_yes) &&
                    Quiet(*conditional->m_no);
         if (const auto* method = dynamic_cast<const CMethodCall*>(&node))
-            return IsStrMethod(*method) && method->m_arguments.empty() &&
-                   (method->m_strMethod == EStrMethod::Size ||
-                    method->m_strMethod == EStrMethod::Empty) &&
-                   Quiet(*method->m_object);
+            return IsStrMethod(*method) &&
+                   (method->m_arguments.empty() ? method->m_strMethod == EStrMethod::Size ||
+                                                      method->m_strMethod == EStrMethod::Empty
+                                                : method->m_strMethod == EStrMethod::Substr ||
+                                                      method->m_strMethod == EStrMethod::Find ||
+                                                      method->m_strMethod == EStrMethod::RFind) &&
+                   Quiet(*method->m_object) &&
+                   std::all_of(method->m_arguments.begin(), method->m_arguments.end(),
+                               [](const NodePtr& argument) { return Quiet(*argument); });
         return false;
     }
 
@@ -1400,18 +1451,28 @@ private:
     }
 
     // The object and the positions of a text method whose arguments are
-    // Quiet: the object's text, then the number slots of the positions, in
-    // the tree's order; false where that order could show.
+    // Quiet, or any numbers where the object is a str local: the object's
+    // text, then the number slots of the positions, in the tree's order;
+    // false where that order could show. The tree reads a local's text
+    // where it lives once the arguments ran, as the operation reads its slot.
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): position, then count, as the method
     bool Positions(CMethodCall& node, std::size_t first, STextOperand& object, int32_t& at,
                    int32_t& count)
     {
+        const bool local = LocalText(*node.m_object) >= 0;
         for (std::size_t i = first; i < node.m_arguments.size(); ++i)
-            if (!Quiet(*node.m_arguments[i]) || !IsNum(node.m_arguments[i]->GetType()))
+            if ((!local && !Quiet(*node.m_arguments[i])) || !IsNum(node.m_arguments[i]->GetType()))
                 return false;
         if (!TextOperand(*node.m_object, object)) return false;
         SOperand position;
         if (!Operand(*node.m_arguments[first], position)) return false;
+        // A local read first keeps its number while the count changes it.
+        if (node.m_arguments.size() > first + 1 && IsLocal(position.slot) &&
+            WritesLocals(*node.m_arguments[first + 1])) {
+            const int32_t copy = Temp();
+            Store(position, copy, position.type);
+            position.slot = copy;
+        }
         at = InSlot(position);
         count = -1;
         if (node.m_arguments.size() > first + 1) {
@@ -1647,6 +1708,65 @@ private:
     // The element kinds the container operations hold in slots.
     static bool SlotElement(uint8_t type) { return IsNum(type) || type == kStr; }
 
+    // The name node of a container the text declared (it lives in the
+    // activation's frame of values), of a kind `isKind` accepts; else null.
+    CName* LocalContainer(CNode& node, bool (*isKind)(uint8_t)) const
+    {
+        auto* name = dynamic_cast<CName*>(&node);
+        if (name == nullptr || name->m_kind != ENameKind::Slot || !isKind(name->GetType()) ||
+            std::find(m_values.begin(), m_values.end(), name->m_slot) == m_values.end())
+            return nullptr;
+        return name;
+    }
+
+    // ContainerName, else LocalContainer.
+    CName* AnyContainer(CNode& node, bool (*isKind)(uint8_t)) const
+    {
+        CName* name = ContainerName(node, isKind);
+        return name != nullptr ? name : LocalContainer(node, isKind);
+    }
+
+    // Emits the operation on a container of a variable, or its Local twin
+    // where the name is a container the text declared (found in the frame
+    // of values, with no handle).
+    void EmitContainer(SSlotOp op)
+    {
+        if (op.name->m_kind == ENameKind::Slot) {
+            switch (op.code) {
+            case ESlotOp::ElementMethod:
+                op.code = ESlotOp::LocalMethod;
+                break;
+            case ESlotOp::ElementClear:
+                op.code = ESlotOp::LocalClear;
+                break;
+            case ESlotOp::ElementPush:
+                op.code = ESlotOp::LocalPush;
+                break;
+            case ESlotOp::ElementRead:
+                op.code = ESlotOp::LocalRead;
+                break;
+            case ESlotOp::ElementAssign:
+                op.code = ESlotOp::LocalAssign;
+                break;
+            case ESlotOp::MapRead:
+                op.code = ESlotOp::LocalMapRead;
+                break;
+            case ESlotOp::MapAssign:
+                op.code = ESlotOp::LocalMapAssign;
+                break;
+            case ESlotOp::MapAssignText:
+                op.code = ESlotOp::LocalMapAssignText;
+                break;
+            default:
+                op.code = ESlotOp::LocalAssignText;
+                break;
+            }
+            op.handle = -1;
+            op.k.i = op.name->m_slot;
+        }
+        Emit(op);
+    }
+
     // `clear()` of a container variable and `push_back(e)` of a vector
     // variable of numbers or texts: the argument first, then the container,
     // as the tree's method call takes them.
@@ -1654,17 +1774,17 @@ private:
     {
         if (node.m_valueMethod == nullptr) return false;
         if (node.m_method == "clear" && node.m_arguments.empty()) {
-            CName* name = ContainerName(*node.m_object, IsContainer);
+            CName* name = AnyContainer(*node.m_object, IsContainer);
             if (name == nullptr) return false;
             SSlotOp op;
             op.code = ESlotOp::ElementClear;
             op.name = name;
             op.node = &node;
-            Emit(op);
+            EmitContainer(op);
             return true;
         }
         if (node.m_method != "push_back" || node.m_arguments.size() != 1) return false;
-        CName* name = ContainerName(*node.m_object, IsVector);
+        CName* name = AnyContainer(*node.m_object, IsVector);
         if (name == nullptr) return false;
         const uint8_t element = ValueMethodParameter(*node.m_valueMethod, name->GetType(), 0);
         CNode& argument = *node.m_arguments[0];
@@ -1686,6 +1806,32 @@ private:
         } else {
             return false;
         }
+        EmitContainer(op);
+        return true;
+    }
+
+    // `a = b` of two containers of one kind, each a variable's or one the
+    // text declared: the value's container, then the target's, as the
+    // tree's assignment finds them; else false.
+    bool ContainerAssign(CAssign& node)
+    {
+        const uint8_t type = node.GetType();
+        if (node.m_compound || !IsContainer(type)) return false;
+        CName* target = AnyContainer(*node.m_target, IsContainer);
+        CName* value = AnyContainer(*node.m_value, IsContainer);
+        if (target == nullptr || value == nullptr || target->GetType() != type ||
+            value->GetType() != type)
+            return false;
+        SSlotOp op;
+        op.code = ESlotOp::ContainerAssign;
+        op.name = target;
+        op.node = value;
+        op.a = target->m_kind == ENameKind::Slot ? 1 : 0;
+        op.k.i = target->m_slot;
+        op.c = value->m_kind == ENameKind::Slot ? 1 : 0;
+        op.b = value->m_slot;
+        op.begin = node.Begin();
+        op.end = node.End();
         Emit(op);
         return true;
     }
@@ -1694,7 +1840,7 @@ private:
     // or texts (true, into t[target]): the index first, then the vector.
     bool ReadElement(CSubscript& node, int32_t target, bool text)
     {
-        CName* name = ContainerName(*node.m_object, IsVector);
+        CName* name = AnyContainer(*node.m_object, IsVector);
         if (!node.m_container || name == nullptr || !SlotElement(node.GetType()) ||
             (node.GetType() == kStr) != text || !IsNum(node.m_index->GetType()))
             return false;
@@ -1708,7 +1854,7 @@ private:
         op.kind = node.GetType();
         op.name = name;
         op.node = &node;
-        Emit(op);
+        EmitContainer(op);
         return true;
     }
 
@@ -1719,7 +1865,7 @@ private:
     {
         auto* subscript = dynamic_cast<CSubscript*>(node.m_target.get());
         if (subscript == nullptr || !subscript->m_container) return false;
-        CName* name = ContainerName(*subscript->m_object, IsVector);
+        CName* name = AnyContainer(*subscript->m_object, IsVector);
         if (name == nullptr || node.GetType() != kStr || node.m_value->GetType() != kStr ||
             !IsNum(subscript->m_index->GetType()) || (node.m_compound && node.m_op != EOp::Add))
             return false;
@@ -1745,7 +1891,7 @@ private:
         op.node = subscript;
         op.begin = node.Begin();
         op.end = node.End();
-        Emit(op);
+        EmitContainer(op);
         return true;
     }
 
@@ -1762,6 +1908,7 @@ private:
                                   TextErase(*method) || TextChange(*method)))
             return true;
         if (auto* assign = dynamic_cast<CAssign*>(&node)) {
+            if (ContainerAssign(*assign)) return true;
             if (dynamic_cast<CSubscript*>(assign->m_target.get()) != nullptr)
                 return assign->GetType() == kStr
                            ? AssignElementText(*assign, -1) || AssignMapText(*assign, -1)
@@ -1783,9 +1930,9 @@ private:
 
     // The map variable a subscript with a text key reaches whose elements
     // are numbers or texts, else null.
-    static CName* MapOf(CSubscript& node)
+    CName* MapOf(CSubscript& node) const
     {
-        CName* name = ContainerName(*node.m_object, IsMap);
+        CName* name = AnyContainer(*node.m_object, IsMap);
         if (!node.m_container || name == nullptr || !SlotElement(node.GetType()) ||
             node.m_index->GetType() != kStr)
             return nullptr;
@@ -1809,7 +1956,7 @@ private:
         op.kind = node.GetType();
         op.name = name;
         op.node = &node;
-        Emit(op);
+        EmitContainer(op);
         return true;
     }
 
@@ -1846,7 +1993,7 @@ private:
         op.node = subscript;
         op.begin = node.Begin();
         op.end = node.End();
-        Emit(op);
+        EmitContainer(op);
         return true;
     }
 
@@ -1882,7 +2029,7 @@ private:
         op.node = subscript;
         op.begin = node.Begin();
         op.end = node.End();
-        Emit(op);
+        EmitContainer(op);
         return true;
     }
 
@@ -2512,6 +2659,9 @@ bool MayWriteSlot(const SSlotOp& op, int32_t slot)
     case ESlotOp::ElementClear:
     case ESlotOp::ElementPush:
     case ESlotOp::ForgetHandles:
+    case ESlotOp::LocalClear:
+    case ESlotOp::LocalPush:
+    case ESlotOp::ContainerAssign:
         return false;
     default:
         return op.a == slot;
@@ -3190,12 +3340,15 @@ void ChangeName(const SSlotOp& op, CNumValue* place, SNum* s)
 
 // ElementMethod: on the container the name's binding reaches, else (a
 // scope below may hold the name, an empty vector's error, an element that
-// is no plain number) as the tree's method call.
+// is no plain number) as the tree's method call. LocalMethod: on the
+// container in the frame of values `frame`.
 [[gnu::noinline]] void RunElementMethod(const SSlotOp& op, CInterpreterCore& core,
-                                        itp::CScopeBase* scope, SNum* s)
+                                        itp::CScopeBase* scope, SNum* s,
+                                        itp::CVariable* frame = nullptr)
 {
     if (const itp::CVariable* variable =
-            op.name->BoundElement(core.GetClassScope(), ScopeOf(core, scope))) {
+            frame != nullptr ? &frame[op.k.i]
+                             : op.name->BoundElement(core.GetClassScope(), ScopeOf(core, scope))) {
         const uint8_t type = variable->GetValType();
         if (IsVector(type) && op.c == 2) {
             const auto& items = static_cast<CVectorValue*>(variable->GetValue())->m_items;
@@ -3217,6 +3370,7 @@ void ChangeName(const SSlotOp& op, CNumValue* place, SNum* s)
         }
     }
     SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
+    run.frame = frame;
     s[op.a] = op.node->Num(run);
 }
 
@@ -3262,15 +3416,18 @@ void ChangeName(const SSlotOp& op, CNumValue* place, SNum* s)
 
 // ElementAssign: on the number the vector's index reaches, the vector
 // found through the name's binding where it serves, else through the scope
-// chain as the tree's subscript finds it.
+// chain as the tree's subscript finds it. LocalAssign: the vector in the
+// frame of values `frame`.
 [[gnu::noinline]] void RunElementAssign(const SSlotOp& op, CInterpreterCore& core,
-                                        itp::CScopeBase* scope, SNum* s)
+                                        itp::CScopeBase* scope, SNum* s,
+                                        itp::CVariable* frame = nullptr)
 {
     const SNum value = s[op.c];
     const int64_t index = Convert(s[op.b], kInt).i;
     const CNode& subscript = *op.node;
     const itp::CVariable* object =
-        op.name->BoundElement(core.GetClassScope(), ScopeOf(core, scope));
+        frame != nullptr ? &frame[op.k.i]
+                         : op.name->BoundElement(core.GetClassScope(), ScopeOf(core, scope));
     if (object == nullptr || object->GetValType() != op.name->GetType()) {
         SRun run(ScopeOf(core, scope), &core, core.GetCallDepth());
         object = op.name->Ref(run);
@@ -3326,14 +3483,17 @@ inline const itp::CVariable& ContainerOf(const SSlotOp& op, CInterpreterCore& co
 }
 
 // ElementClear, ElementPush, ElementRead and ElementAssignText, on the
-// container as the tree's method call and subscript change and read it.
+// container as the tree's method call and subscript change and read it;
+// their Local twins on the container in the frame of values `frame`.
 [[gnu::noinline]] void RunContainer(const SSlotOp& op, CInterpreterCore& core,
                                     itp::CScopeBase* scope, SNum* s, std::string* t,
-                                    const std::vector<std::string>& texts)
+                                    const std::vector<std::string>& texts,
+                                    const itp::CVariable* frame = nullptr)
 {
-    const itp::CVariable& object = ContainerOf(op, core, scope);
+    const itp::CVariable& object = frame != nullptr ? frame[op.k.i] : ContainerOf(op, core, scope);
     switch (op.code) {
-    case ESlotOp::ElementClear: {
+    case ESlotOp::ElementClear:
+    case ESlotOp::LocalClear: {
         auto& container = *static_cast<CContainerValue*>(object.GetValue());
         if (IsVector(object.GetValType()))
             static_cast<CVectorValue&>(container).m_items.clear();
@@ -3342,7 +3502,8 @@ inline const itp::CVariable& ContainerOf(const SSlotOp& op, CInterpreterCore& co
         container.Changed();
         return;
     }
-    case ESlotOp::ElementPush: {
+    case ESlotOp::ElementPush:
+    case ESlotOp::LocalPush: {
         auto& vector = *static_cast<CVectorValue*>(object.GetValue());
         itp::CValueBase* value = nullptr;
         if (op.c == 0)
@@ -3353,7 +3514,8 @@ inline const itp::CVariable& ContainerOf(const SSlotOp& op, CInterpreterCore& co
         vector.Changed();
         return;
     }
-    case ESlotOp::ElementRead: {
+    case ESlotOp::ElementRead:
+    case ESlotOp::LocalRead: {
         const CNode& subscript = *op.node;
         const itp::CValueBase* element =
             VectorElement(object, Convert(s[op.b], kInt).i, subscript.Begin(), subscript.End())
@@ -3387,20 +3549,23 @@ inline const itp::CVariable& ContainerOf(const SSlotOp& op, CInterpreterCore& co
 }
 
 // MapRead, MapAssign and MapAssignText, on the element under the key as the
-// tree's subscript finds or makes it.
+// tree's subscript finds or makes it; their Local twins on the map in the
+// frame of values `frame`.
 [[gnu::noinline]] void RunMap(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
-                              SNum* s, std::string* t)
+                              SNum* s, std::string* t, const itp::CVariable* frame = nullptr)
 {
     const CNode& subscript = *op.node;
-    itp::CValueBase* element = MapElement(ContainerOf(op, core, scope), t[op.b])->GetValue();
-    if (op.code == ESlotOp::MapRead) {
+    itp::CValueBase* element =
+        MapElement(frame != nullptr ? frame[op.k.i] : ContainerOf(op, core, scope), t[op.b])
+            ->GetValue();
+    if (op.code == ESlotOp::MapRead || op.code == ESlotOp::LocalMapRead) {
         if (op.c == 0)
             s[op.a] = Convert(static_cast<const CNumValue*>(element)->m_num, op.kind);
         else
             t[op.a] = static_cast<const CStrValue*>(element)->m_text;
         return;
     }
-    if (op.code == ESlotOp::MapAssignText) {
+    if (op.code == ESlotOp::MapAssignText || op.code == ESlotOp::LocalMapAssignText) {
         if (element->GetType() != kStr || typeid(*element) != typeid(CStrValue))
             RaiseError(kAssignToConst, subscript.Begin(), subscript.End(), subscript.LValueName(),
                        "");
@@ -3902,6 +4067,43 @@ void CSlotCode::RunFormat(const SSlotOp& op, CInterpreterCore& core, const SNum*
         core.Write(format.Text(op.begin, op.end));
 }
 
+void CSlotCode::RunLocalContainer(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                                  SNum* s, std::string* t)
+{
+    if (op.code == ESlotOp::ContainerAssign) {
+        itp::CVariable* values =
+            op.a != 0 || op.c != 0
+                ? m_valueFrames[static_cast<std::size_t>(m_textsActive - 1)].get()
+                : nullptr;
+        SSlotOp from = op;
+        from.name = static_cast<CName*>(op.node);
+        const itp::CVariable value = op.c != 0 ? values[op.b] : ContainerOf(from, core, scope);
+        const itp::CVariable& target = op.a != 0 ? values[op.k.i] : ContainerOf(op, core, scope);
+        if (target.GetValType() != op.name->GetType())
+            RaiseError(kAssignToConst, op.begin, op.end, op.name->LValueName(), "");
+        (void)target.GetValue()->OperatorAssign(value);
+        return;
+    }
+    // The container lives in the running activation's frame of values.
+    itp::CVariable* values = m_valueFrames[static_cast<std::size_t>(m_textsActive - 1)].get();
+    switch (op.code) {
+    case ESlotOp::LocalMethod:
+        RunElementMethod(op, core, scope, s, values);
+        return;
+    case ESlotOp::LocalAssign:
+        RunElementAssign(op, core, scope, s, values);
+        return;
+    case ESlotOp::LocalMapRead:
+    case ESlotOp::LocalMapAssign:
+    case ESlotOp::LocalMapAssignText:
+        RunMap(op, core, scope, s, t, values);
+        return;
+    default:
+        RunContainer(op, core, scope, s, t, m_texts, values);
+        return;
+    }
+}
+
 void CSlotCode::RunSpilledTree(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
                                SNum* s, std::string* t)
 {
@@ -4200,6 +4402,13 @@ void CSlotCode::RunCallWithReferences(const SSlotOp& op, CInterpreterCore& core,
         CReferencedSlots slots(s, t);
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t slot = static_cast<std::size_t>(op.b) + i;
+            if ((bits >> (i + 3 * kTextCallArguments) & 1U) != 0) {
+                // An element bound to a const reference: the element itself,
+                // at the index its slot holds, as the tree's subscript finds it.
+                shared[i] = VectorElement(ContainerOf(op, core, scope), Convert(s[slot], kInt).i,
+                                          op.node->Begin(), op.node->End());
+                continue;
+            }
             if ((bits >> (i + kTextCallArguments) & 1U) != 0) {
                 const auto named = static_cast<int32_t>(s[slot].i);
                 // A reference parameter's slot: the callee shares the value
@@ -4588,6 +4797,18 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::TextChange:
             RunTextChange(*op, s, t);
             break;
+        case ESlotOp::LocalMethod:
+        case ESlotOp::LocalClear:
+        case ESlotOp::LocalPush:
+        case ESlotOp::LocalRead:
+        case ESlotOp::LocalAssign:
+        case ESlotOp::LocalAssignText:
+        case ESlotOp::ContainerAssign:
+        case ESlotOp::LocalMapRead:
+        case ESlotOp::LocalMapAssign:
+        case ESlotOp::LocalMapAssignText:
+            RunLocalContainer(*op, core, scope, s, t);
+            break;
         }
 #pragma GCC diagnostic pop
         ++op;
@@ -4677,6 +4898,7 @@ bool ReachesOutside(const SSlotOp& op)
     case ESlotOp::MapAssign:
     case ESlotOp::MapAssignText:
     case ESlotOp::TreeDecl:
+    case ESlotOp::ContainerAssign:
         return true;
     case ESlotOp::TreeRun:
     case ESlotOp::TreeNum:
@@ -4774,6 +4996,7 @@ bool CSlotCode::KeepsToItsFrame() const
         case ESlotOp::MapRead:
         case ESlotOp::MapAssign:
         case ESlotOp::MapAssignText:
+        case ESlotOp::ContainerAssign:
             return false;
         case ESlotOp::TreeRun:
         case ESlotOp::TreeNum:
@@ -4837,9 +5060,13 @@ std::string CSlotCode::Listing() const
         "FormatFeed", "FormatText", "Builtin", "StateQuery", "MapRead", "MapAssign",
         "MapAssignText", "TextChange",
         // declarations and shared calls
-        "MemberText", "RefsOut", "RefsIn"};
-    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::RefsIn) + 1,
-                  "one name per operation");
+        "MemberText", "RefsOut", "RefsIn",
+        // containers the text declared
+        "LocalMethod", "LocalClear", "LocalPush", "LocalRead", "LocalAssign", "LocalAssignText",
+        "ContainerAssign", "LocalMapRead", "LocalMapAssign", "LocalMapAssignText"};
+    static_assert(
+        sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::LocalMapAssignText) + 1,
+        "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {
         const SSlotOp& op = m_ops[i];

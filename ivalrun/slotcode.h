@@ -157,8 +157,10 @@ enum class ESlotOp : uint8_t {
                     // bit kTextCallArguments + i is set is the slot s[b + i] names, passed
                     // by reference, and each whose bit 2 * kTextCallArguments + i is set
                     // is the variable of the scope chain its name finds, shared with a
-                    // const reference parameter: its result into s[a] (`kind` 0; none
-                    // when a < 0) or t[a] (`kind` 1)
+                    // const reference parameter (as is the element at index s[b + i] of
+                    // the vector `name`, `node` its subscript, for the one argument whose
+                    // bit 3 * kTextCallArguments + i is set): its result into s[a] (`kind`
+                    // 0; none when a < 0) or t[a] (`kind` 1)
     // The token's text and the containers of top-level variables. Each
     // container operation finds `name`'s variable as the tree's name does
     // (its binding where it serves, else through the scope chain) when it
@@ -220,6 +222,26 @@ enum class ESlotOp : uint8_t {
     // code run with its references as slots (RunWithReferences).
     RefsOut,  // each value a non-const reference is bound to takes its slot's number or text
     RefsIn,   // each reference's slot takes its bound value's number or text again
+    // Containers the text declared, in the running activation's frame of
+    // values at the slot k.i (`name` is the local's name): each as the
+    // operation on a variable's container it is named after, with the same
+    // fields (but k.i) and errors, on that container as it is when it runs.
+    LocalMethod,      // as ElementMethod
+    LocalClear,       // as ElementClear
+    LocalPush,        // as ElementPush
+    LocalRead,        // as ElementRead
+    LocalAssign,      // as ElementAssign
+    LocalAssignText,  // as ElementAssignText
+    // The container `name` (the frame of values' at k.i when `a` is 1)
+    // takes the elements of the container `node` names (the frame of
+    // values' at b when `c` is 1), as the tree's assignment of a whole
+    // container finds the two and raises its error at [begin, end).
+    ContainerAssign,
+    // Maps the text declared, as LocalRead finds a vector: each as the
+    // operation on a map variable it is named after.
+    LocalMapRead,        // as MapRead
+    LocalMapAssign,      // as MapAssign
+    LocalMapAssignText,  // as MapAssignText
 };
 
 struct SSlotOp {
@@ -460,6 +482,11 @@ private:
     // (`unary` 1: the run lists it and gives it the slot's last number when
     // the action ends); whether there is one.
     static bool ListChangedMembers(std::vector<SSlotOp>& ops);
+    // The operations on containers the text declared (LocalMethod ...
+    // LocalAssignText, LocalMapRead ... LocalMapAssignText), on the running
+    // activation's frame of values, and ContainerAssign.
+    [[gnu::noinline]] void RunLocalContainer(const SSlotOp& op, CInterpreterCore& core,
+                                             itp::CScopeBase* scope, SNum* s, std::string* t);
     // RunAction in the frame `s`.
     void RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope);
     // RunActionIn for code without text slots.

@@ -304,6 +304,17 @@ const SFunction kFunctions[] = {
      true},
     {"whereNote", "str s", "int",
      "return s.find(note) * 10 + note.substr(1).size() + s.find(note.substr(1), 1) * 100;", true},
+    // Arguments of a text's method that step a local or call a function, on
+    // a str local read where it lives once they ran, and a part or a search
+    // of a text as another method's argument.
+    {"partsStepping", "str s, int k", "str",
+     "str t = s.substr(k, k++); t += s.substr(add(k, -1), k--); s.erase(k, add(k, 0)); "
+     "return t + \"|\" + s + \"|\" + itos(k);",
+     true},
+    {"findParts", "str s", "int",
+     "return s.find(s.substr(2), 1) * 100 + s.rfind(note.substr(0, 1)) * 10 + "
+     "s.find(s.substr(s.find(\"c\")));",
+     true},
     // The loops of a field's escaping and unquoting: one character at a time,
     // compared with texts of one character, and doubled quotes found and cut.
     {"escaped", "const str& text", "str",
@@ -335,6 +346,48 @@ const SFunction kFunctions[] = {
     {"deepSpilled", "int n", "int",
      "int k = n * 2; vint v; v.push_back(k); str s = itos(k); v.push_back(s.size()); "
      "if (n > 0) return deepSpilled(n - 1) * 100 + v[0] * 10 + v.back() + k; return v.size();",
+     true},
+    // Containers the body declared, changed and read by operations of their
+    // own on the activation's frame of values: the tree's order, range errors
+    // and element kinds, a container shared with a callee by reference or
+    // copied whole, and one per activation of a recursion.
+    {"localWords", "str w, int i", "str",
+     "vstr v; v.push_back(w); v.push_back(\"b\"); str got = v[i] = w + \"!\"; v[0] += \"?\"; "
+     "str r = v[0] + v[1] + got + itos(v.size()) + itos(v.empty()); v.clear(); "
+     "return r + itos(v.size()) + itos(v.empty());",
+     true},
+    {"localNumbers", "int i, double f", "int",
+     "vint v; v.push_back(f); v.push_back(i); v[i] = f * 2; v[0] += i; v[1] *= f; "
+     "int last = v.back(); return v[0] * 1000 + last * 10 + v.size();",
+     true},
+    {"localFirst", "int i", "int",
+     "vint v; v.push_back(1); v.push_back(2); v[i++] = i * 10; return v[0] * 100 + v[1] * 10 + i;",
+     true},
+    {"emptyBack", "int n", "int", "vint v; if (n > 0) v.push_back(n); return v.back() + v.size();",
+     true},
+    {"growList", "vint& v, int n", "", "v.push_back(n);", false},
+    {"sharedLocal", "int n", "int",
+     "vint v; v.push_back(n); growList(v, n + 1); growList(v, v.back() + 1); vint w; w = v; "
+     "w.push_back(9); mstrint m; m[\"a\"] = n; "
+     "return v.size() * 10000 + w.size() * 1000 + v[1] * 100 + v.back() * 10 + m.size();",
+     true},
+    // An element of a vector variable bound to a const reference: the callee
+    // shares the element itself, which keeps its value when the vector is
+    // emptied and shows a change made through the vector.
+    {"wordSize", "const str& w", "int", "words.clear(); return w.size();", true},
+    {"wordChanged", "const str& w, int i", "str", "words[i] = \"changed\"; return w;", true},
+    {"passesWord", "int i", "str", "return wordChanged(words[i], i) + itos(wordSize(words[i]));",
+     true},
+    {"itemTwice", "const int& n", "int", "items.push_back(n); items[0] = 5; return n * 2;", true},
+    {"passesItem", "", "int", "return itemTwice(items[0]) * 10 + items.size();", true},
+    {"localTally", "str k, int n", "str",
+     "mstrint m; m[k] = n; m[k] += 2; m[k + \"x\"] *= 3; mstrstr w; w[k] = k; w[k] += \"!\"; "
+     "str got = w[k] = w[k] + k; "
+     "return itos(m[k]) + itos(m.size()) + got + w[\"none\"] + itos(w.size()) + itos(m[\"ax\"]);",
+     true},
+    {"copiesBack", "int n", "int",
+     "vint w; w = items; w.push_back(n); items = w; items = items; vstr t; t = words; "
+     "t.push_back(\"b\"); words = t; return w.size() * 100 + items.size() * 10 + words.size();",
      true},
     {"pieceInLoop", "int n", "int",
      "str s; int sum = 0; for (int i = 0; i < n; ++i) { s += itos(i); sum += s.substr(i).size(); } "
@@ -694,6 +747,29 @@ const SCall kCalls[] = {
     {"return deepLists(3);", "1123"},
     {"return deepSpilled(2);", "22345"},
     {"return deepSpilled(300);", "error 58"},
+    {"return localWords(\"a\", 1) + localWords(\"\", 0);", "a?a!a!2001!?b!2001"},
+    {"return localWords(\"a\", 2);", "error 37"},
+    {"note = \"b\"; return findParts(\"abcabc\");", "242"},
+    {"return findParts(\"\");", "error 37"},
+    {"return partsStepping(\"abcdef\", 1) + partsStepping(\"ab\", 2);", "bbc|acdef|1|ab|2"},
+    {"return partsStepping(\"ab\", 3);", "error 37"},
+    {"return localWords(\"a\", -1);", "error 37"},
+    {"return localNumbers(1, 2.5) * 10 + localNumbers(0, 1.5);", "34222"},
+    {"return localNumbers(2, 1.0);", "error 37"},
+    {"return localFirst(0) * 1000 + localFirst(1);", "21202"},
+    {"return localFirst(2);", "error 37"},
+    {"return emptyBack(3);", "4"},
+    {"return emptyBack(0);", "error"},
+    {"return sharedLocal(1);", "34231"},
+    {"return localTally(\"a\", 5) + \"|\" + localTally(\"\", 0);", "72a!a20|22!20"},
+    {"words.push_back(\"a\"); words.push_back(\"b\"); return passesWord(1);", "changed7"},
+    {"words.push_back(\"a\"); return passesWord(1);", "error 37"},
+    {"words.push_back(\"a\"); return passesWord(-1);", "error 37"},
+    {"items.push_back(1); return passesItem();", "102"},
+    {"return passesItem();", "error 37"},
+    {"items.push_back(1); words.push_back(\"a\"); "
+     "return copiesBack(5) * 10 + items.back() + words.size() * 10000;",
+     "22225"},
 };
 
 TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
@@ -770,32 +846,9 @@ TEST_F(SlotCodeTest, OnlyThesePiecesOfTheTableAreLeftToTheTree)
         }
     std::sort(pieces.begin(), pieces.end());
     const std::vector<std::string> expected = {
-        // A text argument that is no literal or name.
-        "changed: u.append(s.substr(1))",
-        // Containers declared in the body, and the methods and subscripts on them.
-        "deepLists: v.back()",
-        "deepLists: v.push_back(n)",
-        "deepLists: v.size()",
-        "deepSpilled: v.back()",
-        "deepSpilled: v.push_back(k)",
-        "deepSpilled: v.push_back(s.size())",
-        "deepSpilled: v.size()",
-        "deepSpilled: v[0]",
-        "listed: v.push_back(i * 2)",
-        "listed: v.size()",
-        "listed: v[n - 1]",
-        "listed: w.push_back(k)",
-        "listed: w.size()",
-        "listed: w[n]",
-        // Arguments of a text's method that change or call something.
-        "nestedPieces: s.substr(nestedPieces(n - 1) - 1)",
-        "readThenStep: s.substr(k++)",
-        // A container declared in the body, and one assigned whole.
-        "refill: fresh.push_back(5)",
-        "refill: fresh.push_back(6)",
-        "refill: items = fresh",
-        // A text's method whose argument is another method's text.
-        "whereNote: s.find(note.substr(1), 1)",
+        // A container the body declared passed by reference.
+        "sharedLocal: growList(v, n + 1)",
+        "sharedLocal: growList(v, v.back() + 1)",
     };
     std::string joined;
     for (const std::string& piece : pieces) joined += piece + "\n";

@@ -169,7 +169,8 @@ TEST(BreakAnalysisTest, KeptBreakAnswersAreTheWalksAnswers)
     for (CProduction* node : nodes) {
         std::vector<char>& row = plain.emplace_back();
         for (const int32_t symbol : jumps)
-            for (const int32_t depth : {0, 1}) row.push_back(node->HasDirectBreak(symbol, depth));
+            for (const int32_t depth : {0, 1})
+                row.push_back(node->HasDirectBreak(symbol, depth) ? 1 : 0);
     }
     int yes = 0;
     for (const auto& row : plain)

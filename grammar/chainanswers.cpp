@@ -1,5 +1,7 @@
 #include "grammar/chainanswers.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -21,21 +23,78 @@ struct SNodeKeyHash {
 };
 using NodeKey = std::tuple<const CProduction*, uint32_t, uint64_t>;
 
-// Hash of a node, a break symbol and a depth.
-struct SBreakKeyHash {
-    std::size_t operator()(const std::tuple<const CProduction*, int32_t, int32_t>& key) const
+// The kept break answers, in one open-addressed table. A grammar of ten
+// thousand rules keeps a third of a million of them while its scanners are
+// made, and a map of nodes spent an allocation and some sixty bytes on each,
+// at the compile's highest use of memory; here one takes sixteen bytes. Only
+// looked up, never listed, so the slots' order changes nothing.
+class CBreakAnswers {
+public:
+    bool Find(const CProduction* node, int32_t breakSym, int32_t depth, bool& answer) const
     {
-        const auto& [node, breakSym, depth] = key;
-        const uint64_t numbers = (static_cast<uint64_t>(static_cast<uint32_t>(breakSym)) << 32) |
-                                 static_cast<uint32_t>(depth);
-        return std::hash<const void*>()(node) ^ (std::hash<uint64_t>()(numbers) * 31);
+        if (m_entries.empty() || depth < 0) return false;
+        const SEntry& entry = m_entries[SlotOf(m_entries, node, breakSym, depth)];
+        if (entry.node == nullptr) return false;
+        answer = (entry.depthAndAnswer & 1U) != 0;
+        return true;
     }
+    void Keep(const CProduction* node, int32_t breakSym, int32_t depth, bool answer)
+    {
+        // A negative depth is never asked; such an answer is simply not kept.
+        if (depth < 0) return;
+        if ((m_nUsed + 1) * 4 > m_entries.size() * 3) Grow();
+        SEntry& entry = m_entries[SlotOf(m_entries, node, breakSym, depth)];
+        if (entry.node == nullptr) ++m_nUsed;
+        entry.node = node;
+        entry.breakSym = breakSym;
+        entry.depthAndAnswer = (static_cast<uint32_t>(depth) << 1U) | (answer ? 1U : 0U);
+    }
+
+private:
+    struct SEntry {
+        const CProduction* node = nullptr;  // null: a free slot
+        int32_t breakSym = 0;
+        uint32_t depthAndAnswer = 0;  // the depth above the lowest bit, the answer in it
+    };
+
+    // The slot that holds the key, or the free slot where it would go. The
+    // table always has free slots (it grows at three quarters full).
+    static std::size_t SlotOf(const std::vector<SEntry>& entries, const CProduction* node,
+                              int32_t breakSym, int32_t depth)
+    {
+        const uint64_t numbers = (static_cast<uint64_t>(static_cast<uint32_t>(breakSym)) << 32U) |
+                                 static_cast<uint32_t>(depth);
+        uint64_t hash = reinterpret_cast<uintptr_t>(node) ^ (numbers * 0x9E3779B97F4A7C15ULL);
+        hash ^= hash >> 29U;
+        hash *= 0xBF58476D1CE4E5B9ULL;
+        hash ^= hash >> 32U;
+        const std::size_t mask = entries.size() - 1;
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const SEntry& entry = entries[slot];
+            if (entry.node == nullptr ||
+                (entry.node == node && entry.breakSym == breakSym &&
+                 (entry.depthAndAnswer >> 1U) == static_cast<uint32_t>(depth)))
+                return slot;
+        }
+    }
+    void Grow()
+    {
+        std::vector<SEntry> grown(m_entries.empty() ? 64 : m_entries.size() * 2);
+        for (const SEntry& entry : m_entries) {
+            if (entry.node == nullptr) continue;
+            const auto depth = static_cast<int32_t>(entry.depthAndAnswer >> 1U);
+            grown[SlotOf(grown, entry.node, entry.breakSym, depth)] = entry;
+        }
+        m_entries.swap(grown);
+    }
+
+    std::vector<SEntry> m_entries;  // a power of two of slots, or none
+    std::size_t m_nUsed = 0;        // the slots that hold an answer
 };
 
 struct SPass {
     std::map<std::pair<const CProduction*, bool>, CProduction_ANY*> leadingAny;
-    std::unordered_map<std::tuple<const CProduction*, int32_t, int32_t>, bool, SBreakKeyHash>
-        directBreak;
+    CBreakAnswers directBreak;
     std::unordered_map<NodeKey, CProduction_ANY*, SNodeKeyHash> ownLeadingAny;
     std::unordered_map<NodeKey, CBSet, SNodeKeyHash> firstFrom;
 };
@@ -247,16 +306,12 @@ void KeepLeadingAny(const CProduction* node, bool withinRule, CProduction_ANY* a
 
 bool FindDirectBreak(const CProduction* node, int32_t breakSym, int32_t depth, bool& answer)
 {
-    if (g_pPass == nullptr) return false;
-    const auto found = g_pPass->directBreak.find({node, breakSym, depth});
-    if (found == g_pPass->directBreak.end()) return false;
-    answer = found->second;
-    return true;
+    return g_pPass != nullptr && g_pPass->directBreak.Find(node, breakSym, depth, answer);
 }
 
 void KeepDirectBreak(const CProduction* node, int32_t breakSym, int32_t depth, bool answer)
 {
-    if (g_pPass != nullptr) g_pPass->directBreak[{node, breakSym, depth}] = answer;
+    if (g_pPass != nullptr) g_pPass->directBreak.Keep(node, breakSym, depth, answer);
 }
 
 void NoteLoopCountChange() { ++g_nLoopCountChanges; }

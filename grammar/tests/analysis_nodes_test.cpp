@@ -3,12 +3,14 @@
 // the left-recursion guard, the decision table and the internal errors.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "foundation/language.h"
 #include "foundation/mverrordata.h"
 #include "foundation/whaterror.h"
+#include "grammar/chainanswers.h"
 #include "runtime/message.h"
 #include "tests/support/analysis_driver.h"
 #include "tests/support/bset_dump.h"
@@ -120,6 +122,83 @@ TEST(BreakAnalysisTest, DirectBreaksAndTheSetAfterTheLoop)
 }
 
 // ---- skip symbols ----
+
+// While a pass keeps the break answers, every node answers what it answers
+// without one, however many answers the pass holds and whichever node is
+// asked first: thousands of kept answers, asked back to front and again front
+// to back, with the break kinds and loop depths mixed along one long chain.
+TEST(BreakAnalysisTest, KeptBreakAnswersAreTheWalksAnswers)
+{
+    CGraphBuilder b;
+    std::vector<CProduction*> nodes;
+    int32_t position = 0;
+    auto append = [&](CProduction* node) {
+        if (!nodes.empty()) nodes.back()->SetNextLast(node);
+        nodes.push_back(node);
+    };
+    const int32_t jumps[] = {morva::kTokenBreak, morva::kTokenExitOk, morva::kTokenExitErr};
+    for (int segment = 0; segment < 1500; ++segment) {
+        append(b.Action("x", ++position));
+        switch (segment % 5) {
+        case 0:
+            append(b.Terminal("t", 20, ++position));
+            break;
+        case 1:
+        case 2:
+            append(Jump(b, jumps[segment % 3], ++position));
+            break;
+        case 3: {
+            auto* alt = b.Make<CProduction_ALT>(++position, nullptr);
+            alt->AddAlt(Jump(b, jumps[(segment / 5) % 3], ++position));
+            alt->AddAlt(b.Terminal("u", 21, ++position));
+            append(alt);
+            break;
+        }
+        default: {
+            // A loop's body counts for a walk outside every loop only.
+            CProduction_BR* jump = Jump(b, jumps[(segment / 5) % 3], ++position);
+            auto* loop = b.Make<CProduction_OREP>(jump, ++position, nullptr, ENodeKind::OREP);
+            jump->SetLoop(loop);
+            append(loop);
+            break;
+        }
+        }
+    }
+    // A token or a jump ends the walk, so each node's answer is its segment's.
+    std::vector<std::vector<char>> plain;
+    for (CProduction* node : nodes) {
+        std::vector<char>& row = plain.emplace_back();
+        for (const int32_t symbol : jumps)
+            for (const int32_t depth : {0, 1})
+                row.push_back(node->HasDirectBreak(symbol, depth) ? 1 : 0);
+    }
+    int yes = 0;
+    for (const auto& row : plain)
+        for (const char answer : row) yes += answer;
+    EXPECT_GT(yes, 0);
+    EXPECT_LT(yes, static_cast<int>(plain.size() * 6));
+    int depthTells = 0;  // answers that a loop's depth changes
+    for (const auto& row : plain)
+        for (std::size_t column = 0; column < row.size(); column += 2)
+            depthTells += row[column] != row[column + 1];
+    EXPECT_GT(depthTells, 0);
+
+    const CChainAnswersPass pass;
+    for (const bool backwards : {true, false}) {
+        for (std::size_t k = 0; k < nodes.size(); ++k) {
+            const std::size_t i = backwards ? nodes.size() - 1 - k : k;
+            std::size_t column = 0;
+            for (const int32_t symbol : jumps) {
+                for (const int32_t depth : {0, 1}) {
+                    ASSERT_EQ(nodes[i]->HasDirectBreak(symbol, depth), plain[i][column] != 0)
+                        << "node " << i << ", symbol " << symbol << ", depth " << depth
+                        << (backwards ? ", back to front" : ", front to back");
+                    ++column;
+                }
+            }
+        }
+    }
+}
 
 TEST(SkipAnalysisTest, CompetingSkipsGiveOneDiagnosticAndKeepTheFirstSymbol)
 {

@@ -23,6 +23,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "foundation/continuefunction.h"
@@ -186,14 +187,17 @@ public:
     void SetSlotTop(SNum* top) { m_slotTop = top; }
 
     // Bytes of the thread's stack left below the caller, as
-    // `utl::StackBytesLeft` answers. The outermost call learns the bounds
-    // of its thread's stack; the calls inside it run on the same stack and
-    // use the bounds kept (a later thread may have a stack of other bounds
-    // at the same addresses).
+    // `utl::StackBytesLeft` answers. The bounds of the thread's stack are
+    // learnt where a frame lies outside those kept, and by the outermost
+    // call on another thread than the one they were learnt on (a later
+    // thread may have a stack of other bounds at the same addresses); the
+    // calls inside it, and the outermost calls of the same thread, run on
+    // that stack and use the bounds kept, without the thread-local record.
     std::size_t StackBytesLeft(bool outermost)
     {
         const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-        if (outermost || here <= m_stackLow || here > m_stackHigh)
+        if (here <= m_stackLow || here > m_stackHigh ||
+            (outermost && std::this_thread::get_id() != m_stackThread))
             return StackBytesLeftElsewhere(here);
         return here - m_stackLow;
     }
@@ -263,6 +267,7 @@ private:
     int m_callDepth = 0;                    // script calls in progress
     std::uintptr_t m_stackLow = 0;          // the stack bounds of the thread last asked about,
     std::uintptr_t m_stackHigh = 0;         // as utl::ThreadStackBounds; both 0 when unknown
+    std::thread::id m_stackThread;          // the thread they were learnt on
     std::map<std::string, SProduction> m_productions;  // callable productions by name
 
     const itp::CValueBase* m_initialising = nullptr;  // see InitialisingTable

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -49,6 +50,29 @@ struct SProduction {
 // A monotonic clock in milliseconds, read cheaply (its resolution is a few
 // milliseconds, enough for spacing questions to the host).
 int64_t CoarseMilliseconds();
+
+// The put area of a stream buffer, reached as `sputc` reaches it: through
+// the pointers to its protected members that a class derived from the
+// buffer's may take.
+class CPutArea : private std::streambuf {
+public:
+    // The bytes that fit before the put area's end.
+    static std::size_t Room(std::streambuf& buffer)
+    {
+        return static_cast<std::size_t>((buffer.*&CPutArea::epptr)() -
+                                         (buffer.*&CPutArea::pptr)());
+    }
+    // Puts `text`, which fits the room (and an int), at the put area's next byte.
+    static void Put(std::streambuf& buffer, std::string_view text)
+    {
+        char* next = (buffer.*&CPutArea::pptr)();
+        if (text.size() == 1)
+            *next = text.front();
+        else
+            std::memcpy(next, text.data(), text.size());
+        (buffer.*&CPutArea::pbump)(static_cast<int>(text.size()));
+    }
+};
 
 class CInterpreterCore {
 public:
@@ -225,13 +249,21 @@ private:
                (m_stream->flags() & std::ios_base::unitbuf) == 0 &&
                m_stream->exceptions() == std::ios_base::goodbit;
     }
-    // Writes `text` unconverted, straight or through the buffer.
+    // Writes `text` unconverted, straight or through the buffer. Straight,
+    // a text that fits the room left in the stream buffer's put area is
+    // copied there as `sputc` puts one byte, without the buffer's virtual
+    // `xsputn`, which would do no more with that room.
     void WriteBytes(std::string_view text)
     {
         if (text.empty()) return;
         if (TakesDirectWrites()) {
+            std::streambuf& buffer = *m_stream->rdbuf();
+            if (text.size() <= CPutArea::Room(buffer) && text.size() <= kOutputBufferBytes) {
+                CPutArea::Put(buffer, text);
+                return;
+            }
             const auto length = static_cast<std::streamsize>(text.size());
-            if (m_stream->rdbuf()->sputn(text.data(), length) != length)
+            if (buffer.sputn(text.data(), length) != length)
                 m_stream->setstate(std::ios_base::badbit);
             return;
         }

@@ -59,8 +59,7 @@ public:
     // The bytes that fit before the put area's end.
     static std::size_t Room(std::streambuf& buffer)
     {
-        return static_cast<std::size_t>((buffer.*&CPutArea::epptr)() -
-                                         (buffer.*&CPutArea::pptr)());
+        return static_cast<std::size_t>((buffer.*&CPutArea::epptr)() - (buffer.*&CPutArea::pptr)());
     }
     // Puts `text`, which fits the room (and an int), at the put area's next byte.
     static void Put(std::streambuf& buffer, std::string_view text)

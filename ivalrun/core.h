@@ -21,8 +21,10 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "foundation/continuefunction.h"
@@ -48,6 +50,28 @@ struct SProduction {
 // A monotonic clock in milliseconds, read cheaply (its resolution is a few
 // milliseconds, enough for spacing questions to the host).
 int64_t CoarseMilliseconds();
+
+// The put area of a stream buffer, reached as `sputc` reaches it: through
+// the pointers to its protected members that a class derived from the
+// buffer's may take.
+class CPutArea : private std::streambuf {
+public:
+    // The bytes that fit before the put area's end.
+    static std::size_t Room(std::streambuf& buffer)
+    {
+        return static_cast<std::size_t>((buffer.*&CPutArea::epptr)() - (buffer.*&CPutArea::pptr)());
+    }
+    // Puts `text`, which fits the room (and an int), at the put area's next byte.
+    static void Put(std::streambuf& buffer, std::string_view text)
+    {
+        char* next = (buffer.*&CPutArea::pptr)();
+        if (text.size() == 1)
+            *next = text.front();
+        else
+            std::memcpy(next, text.data(), text.size());
+        (buffer.*&CPutArea::pbump)(static_cast<int>(text.size()));
+    }
+};
 
 class CInterpreterCore {
 public:
@@ -188,14 +212,17 @@ public:
     void SetSlotTop(SNum* top) { m_slotTop = top; }
 
     // Bytes of the thread's stack left below the caller, as
-    // `utl::StackBytesLeft` answers. The outermost call learns the bounds
-    // of its thread's stack; the calls inside it run on the same stack and
-    // use the bounds kept (a later thread may have a stack of other bounds
-    // at the same addresses).
+    // `utl::StackBytesLeft` answers. The bounds of the thread's stack are
+    // learnt where a frame lies outside those kept, and by the outermost
+    // call on another thread than the one they were learnt on (a later
+    // thread may have a stack of other bounds at the same addresses); the
+    // calls inside it, and the outermost calls of the same thread, run on
+    // that stack and use the bounds kept, without the thread-local record.
     std::size_t StackBytesLeft(bool outermost)
     {
         const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-        if (outermost || here <= m_stackLow || here > m_stackHigh)
+        if (here <= m_stackLow || here > m_stackHigh ||
+            (outermost && std::this_thread::get_id() != m_stackThread))
             return StackBytesLeftElsewhere(here);
         return here - m_stackLow;
     }
@@ -223,13 +250,21 @@ private:
                (m_stream->flags() & std::ios_base::unitbuf) == 0 &&
                m_stream->exceptions() == std::ios_base::goodbit;
     }
-    // Writes `text` unconverted, straight or through the buffer.
+    // Writes `text` unconverted, straight or through the buffer. Straight,
+    // a text that fits the room left in the stream buffer's put area is
+    // copied there as `sputc` puts one byte, without the buffer's virtual
+    // `xsputn`, which would do no more with that room.
     void WriteBytes(std::string_view text)
     {
         if (text.empty()) return;
         if (TakesDirectWrites()) {
+            std::streambuf& buffer = *m_stream->rdbuf();
+            if (text.size() <= CPutArea::Room(buffer) && text.size() <= kOutputBufferBytes) {
+                CPutArea::Put(buffer, text);
+                return;
+            }
             const auto length = static_cast<std::streamsize>(text.size());
-            if (m_stream->rdbuf()->sputn(text.data(), length) != length)
+            if (buffer.sputn(text.data(), length) != length)
                 m_stream->setstate(std::ios_base::badbit);
             return;
         }
@@ -265,6 +300,7 @@ private:
     int m_callDepth = 0;                    // script calls in progress
     std::uintptr_t m_stackLow = 0;          // the stack bounds of the thread last asked about,
     std::uintptr_t m_stackHigh = 0;         // as utl::ThreadStackBounds; both 0 when unknown
+    std::thread::id m_stackThread;          // the thread they were learnt on
     std::map<std::string, SProduction> m_productions;  // callable productions by name
 
     const itp::CValueBase* m_initialising = nullptr;  // see InitialisingTable

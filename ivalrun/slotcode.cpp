@@ -4206,7 +4206,7 @@ void CSlotCode::RunCall(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBa
 }
 
 void CSlotCode::RunCallText(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
-                             SNum* s, std::string* t)
+                            SNum* s, std::string* t)
 {
     std::string& into = op.code == ESlotOp::CallText ? t[op.a] : *t;
     itp::CScopeBase* const names = ScopeOf(core, scope);

@@ -28,6 +28,7 @@ void CInterpreterCore::Reset()
 {
     FlushOutput();
     m_stream = nullptr;
+    m_ios = nullptr;
     m_classScope->Reset();
     m_productions.clear();
 }

@@ -102,6 +102,7 @@ public:
         FlushOutput();
         m_state = state;
         m_stream = nullptr;
+        m_ios = nullptr;
     }
     morva::CMV_ParseStateAbs<char>* GetState() const { return m_state; }
     // A production that script code runs on a parse state of its own: while
@@ -150,7 +151,9 @@ public:
     // another buffer, it does not replace the stream).
     void OpenOutput(int32_t begin, int32_t end)
     {
-        if (m_stream == nullptr) m_stream = &Out(begin, end);
+        if (m_stream != nullptr) return;
+        m_stream = &Out(begin, end);
+        m_ios = m_stream;
     }
     void Write(std::string_view text)
     {
@@ -165,8 +168,8 @@ public:
             return WriteUtf8(std::string_view(&c, 1));
         if (TakesDirectWrites()) {
             using Traits = std::ostream::traits_type;
-            if (Traits::eq_int_type(m_stream->rdbuf()->sputc(c), Traits::eof()))
-                m_stream->setstate(std::ios_base::badbit);
+            if (Traits::eq_int_type(m_ios->rdbuf()->sputc(c), Traits::eof()))
+                m_ios->setstate(std::ios_base::badbit);
             return;
         }
         if (m_used == kOutputBufferBytes) FlushOutput();
@@ -242,13 +245,15 @@ private:
     static constexpr std::size_t kOutputBufferBytes = std::size_t{64} * 1024;
 
     // True when bytes may go straight into the stream's buffer (see
-    // `OpenOutput`); a stream with no buffer is not good.
+    // `OpenOutput`); a stream with no buffer is not good. Asked at every
+    // write, as the stream's state may change between two writes; it reads
+    // the stream's fields through the kept `std::ios` part, without finding
+    // the virtual base of the `std::ostream` anew each time.
     bool TakesDirectWrites() const
     {
-        return m_used == 0 && m_stream != nullptr &&
-               m_stream->rdstate() == std::ios_base::goodbit && m_stream->tie() == nullptr &&
-               (m_stream->flags() & std::ios_base::unitbuf) == 0 &&
-               m_stream->exceptions() == std::ios_base::goodbit;
+        return m_used == 0 && m_ios != nullptr &&
+               (m_ios->rdstate() | m_ios->exceptions()) == std::ios_base::goodbit &&
+               m_ios->tie() == nullptr && (m_ios->flags() & std::ios_base::unitbuf) == 0;
     }
     // Writes `text` unconverted, straight or through the buffer. Straight,
     // a text that fits the room left in the stream buffer's put area is
@@ -258,14 +263,13 @@ private:
     {
         if (text.empty()) return;
         if (TakesDirectWrites()) {
-            std::streambuf& buffer = *m_stream->rdbuf();
+            std::streambuf& buffer = *m_ios->rdbuf();
             if (text.size() <= CPutArea::Room(buffer) && text.size() <= kOutputBufferBytes) {
                 CPutArea::Put(buffer, text);
                 return;
             }
             const auto length = static_cast<std::streamsize>(text.size());
-            if (buffer.sputn(text.data(), length) != length)
-                m_stream->setstate(std::ios_base::badbit);
+            if (buffer.sputn(text.data(), length) != length) m_ios->setstate(std::ios_base::badbit);
             return;
         }
         if (text.size() > kOutputBufferBytes - m_used) return WriteLong(text);
@@ -292,6 +296,7 @@ private:
     std::unique_ptr<char[]> m_output;                   // `out <<` bytes not yet in the stream
     std::size_t m_used = 0;                             // bytes of m_output in use
     std::ostream* m_stream = nullptr;                   // the state's stream, once looked up
+    std::ios* m_ios = nullptr;                          // m_stream's std::ios part, or null
     int m_evaluations = 0;                  // evaluations in progress (see COutputBatch)
     CItp_PStatePlugin* m_oracle = nullptr;  // the engine's name oracle, borrowed
     bool m_utf8 = false;                    // see SetUtf8Target

@@ -63,6 +63,16 @@ inline SNum IntOf(int64_t value)
     return number;
 }
 
+// An argument as its parameter's kind `to`, as Convert gives it: an integer
+// handed to an int parameter (a container's size to a depth) is converted
+// here, without ConvertKind's call.
+[[gnu::always_inline]] inline SNum ParameterValue(SNum number, uint8_t to)
+{
+    if (number.type == to) return number;
+    if (to == kInt && !IsFloating(number.type)) return IntOf(number.i);
+    return ConvertKind(number, to);
+}
+
 // The comparison `op` of two texts whose std::string::compare gave `order`,
 // as the tree's comparison computes it.
 inline SNum CompareOrder(EOp op, int order)
@@ -4193,7 +4203,7 @@ void CSlotCode::RunCall(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBa
         if (kept->convert) {
             const std::size_t parameters = code.m_parameters.size();
             for (std::size_t i = 0; i < parameters; ++i)
-                frame[i] = Convert(frame[i], code.m_parameters[i]);
+                frame[i] = ParameterValue(frame[i], code.m_parameters[i]);
         }
         result = __builtin_expect(!code.m_usesTexts, 1)
                      ? code.Loop(core, frame, &code.m_noTexts, nullptr, nullptr)
@@ -4231,7 +4241,8 @@ void CSlotCode::RunCallText(const SSlotOp& op, CInterpreterCore& core, itp::CSco
         SNum frame[kFrameOnStack];
         const std::size_t parameters = code.m_parameters.size();
         for (std::size_t i = 0; i < parameters; ++i)
-            frame[i] = Convert(s[op.b + static_cast<int32_t>(i)], code.m_parameters[i]);
+            frame[i] =
+                ParameterValue(s[op.b + static_cast<int32_t>(i)], code.m_parameters[i]);
         if (!code.m_usesTexts) {
             (void)code.Loop(core, frame, &code.m_noTexts, &into, nullptr);
             return;
@@ -4457,7 +4468,8 @@ SNum CSlotCode::Execute(CInterpreterCore& core, const SNum* arguments, SNum* s, 
                         itp::CScopeBase* scope)
 {
     const std::size_t parameters = m_parameters.size();
-    for (std::size_t i = 0; i < parameters; ++i) s[i] = Convert(arguments[i], m_parameters[i]);
+    for (std::size_t i = 0; i < parameters; ++i)
+        s[i] = ParameterValue(arguments[i], m_parameters[i]);
     // Code without texts has no text operation to read `m_noTexts`.
     if (__builtin_expect(!m_usesTexts, 1)) return Loop(core, s, &m_noTexts, text, scope);
     return ExecuteWithTexts(core, s, text, scope);
@@ -5026,7 +5038,8 @@ SNum CSlotCode::ExecuteWithReferences(CInterpreterCore& core, const SNum* argume
 {
     itp::CValueBase* const* places = references.places;
     const std::size_t parameters = m_parameters.size();
-    for (std::size_t i = 0; i < parameters; ++i) s[i] = Convert(arguments[i], m_parameters[i]);
+    for (std::size_t i = 0; i < parameters; ++i)
+        s[i] = ParameterValue(arguments[i], m_parameters[i]);
     references.frame = s;
     references.count = parameters;
     if (!m_usesTexts) {

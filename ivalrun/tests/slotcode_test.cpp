@@ -126,6 +126,15 @@ const SFunction kFunctions[] = {
      "return n + items.back();",
      true},
     {"written", "int n", "", "out << n << \"x\" << lineStart(n);", true},
+    // Arguments of other kinds handed to int parameters: a size, a size
+    // wrapped below zero, a double, a char and a bool, to a str function
+    // and to a number function.
+    {"depthText", "int depth", "str", "return itos(depth);", true},
+    {"depthOf", "int depth", "int", "return depth;", true},
+    {"depthsOf", "", "str",
+     "return depthText(items.size()) + depthText(items.size() - 2) + depthText(-2.75) + "
+     "depthText('A') + depthText(on) + itos(depthOf(items.size() - 2) * 10 + depthOf(1.5));",
+     true},
     // A number at an index of a vector element, assigned and changed: the
     // value is read before the index, the kind of the computation is the
     // operands', the stored number the element's.
@@ -592,6 +601,7 @@ const SCall kCalls[] = {
     {"return counted();", "1"},
     {"items.push_back(7); items.push_back(3); return counted() + items.size();", "25"},
     {"on = true; return opened() + opened() + closed() + closed() + \"|\";", "\n    \n    \n  \n|"},
+    {"items.push_back(5); on = true; return depthsOf();", "1-1-2651-9"},
     {"return closed();", "error"},
     {"note = \"a\"; return noted(1) + note;", "ax!ax"},
     {"written(3); return 1;", "error 73"},

@@ -672,6 +672,12 @@ private:
             op.name = name;
             Emit(op);
             compiled = true;
+        } else if (auto* method = dynamic_cast<CMethodCall*>(&node);
+                   method != nullptr && ElementMethod(*method, target)) {
+            // A container's size or last number, read straight into the
+            // target as a name is (the JSON example's `LineStart(items.size())`
+            // hands the size to the callee's frame without a move).
+            compiled = true;
         } else if (!IsComposite(node)) {
             SOperand operand;
             compiled = Operand(node, operand);
@@ -4733,7 +4739,9 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             core.Write(m_texts[static_cast<std::size_t>(op->b)]);
             break;
         case ESlotOp::OutText:
-            core.Write(t[op->b]);
+            // An empty text writes nothing (the JSON example's compact line
+            // start): no call.
+            if (!t[op->b].empty()) core.Write(t[op->b]);
             break;
         case ESlotOp::OutToken:
         case ESlotOp::OutLine:

@@ -71,6 +71,40 @@ public:
             std::memcpy(next, text.data(), text.size());
         (buffer.*&CPutArea::pbump)(static_cast<int>(text.size()));
     }
+    // The longest text PutShort copies.
+    static constexpr std::size_t kShort = 16;
+    // Put for a text of 1 to kShort bytes, copied by two loads and two
+    // stores of a width that fits it (overlapping where it is not a
+    // width's size), without memcpy's call.
+    [[gnu::always_inline]] static void PutShort(std::streambuf& buffer, std::string_view text)
+    {
+        char* next = (buffer.*&CPutArea::pptr)();
+        const char* from = text.data();
+        const std::size_t size = text.size();
+        if (size >= sizeof(uint64_t))
+            CopyEnds<uint64_t>(next, from, size);
+        else if (size >= sizeof(uint32_t))
+            CopyEnds<uint32_t>(next, from, size);
+        else if (size >= sizeof(uint16_t))
+            CopyEnds<uint16_t>(next, from, size);
+        else
+            *next = *from;
+        (buffer.*&CPutArea::pbump)(static_cast<int>(size));
+    }
+
+private:
+    // Copies `size` bytes (from sizeof(T) to twice that) as the first and
+    // the last T of them.
+    template <class T>
+    [[gnu::always_inline]] static void CopyEnds(char* to, const char* from, std::size_t size)
+    {
+        T head;
+        T tail;
+        std::memcpy(&head, from, sizeof(T));
+        std::memcpy(&tail, from + size - sizeof(T), sizeof(T));
+        std::memcpy(to, &head, sizeof(T));
+        std::memcpy(to + size - sizeof(T), &tail, sizeof(T));
+    }
 };
 
 class CInterpreterCore {
@@ -159,6 +193,21 @@ public:
     {
         if (m_utf8) return WriteUtf8(text);
         WriteBytes(text);
+    }
+    // Write with its most common case inline, for the slot code's loop: a
+    // text of 1 to CPutArea::kShort bytes (a token, a separator) that fits
+    // the room left in the put area of a stream that takes straight writes
+    // is put there without a call.
+    [[gnu::always_inline]] void WritePiece(std::string_view text)
+    {
+        if (text.size() - 1 < CPutArea::kShort && !m_utf8 && TakesDirectWrites()) {
+            std::streambuf& buffer = *m_ios->rdbuf();
+            if (text.size() <= CPutArea::Room(buffer)) {
+                CPutArea::PutShort(buffer, text);
+                return;
+            }
+        }
+        Write(text);
     }
     // Always inline: a line end written by the loop's output operation is
     // a few instructions, which a call would double.

@@ -3047,7 +3047,7 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
             // The last token's text: the input between its begin and end.
             const char* begin = state->LastBegin();
             const char* end = state->LastEnd();
-            core.Write(begin < end ? std::string_view(begin, static_cast<std::size_t>(end - begin))
+            core.WritePiece(begin < end ? std::string_view(begin, static_cast<std::size_t>(end - begin))
                                    : std::string_view());
             return;
         }
@@ -3845,15 +3845,15 @@ void CSlotCode::RunWrites(CInterpreterCore& core, itp::CScopeBase* scope)
             core.OpenOutput(op->begin, op->end);
             break;
         case ESlotOp::OutConst:
-            core.Write(m_texts[static_cast<std::size_t>(op->b)]);
+            core.WritePiece(m_texts[static_cast<std::size_t>(op->b)]);
             break;
         case ESlotOp::OutToken:
             if (morva::CMV_ParseStateAbs<char>* state = core.GetState()) {
                 const char* begin = state->LastBegin();
                 const char* end = state->LastEnd();
-                core.Write(begin < end
-                               ? std::string_view(begin, static_cast<std::size_t>(end - begin))
-                               : std::string_view());
+                core.WritePiece(begin < end
+                                    ? std::string_view(begin, static_cast<std::size_t>(end - begin))
+                                    : std::string_view());
                 break;
             }
             RunOutput(*op, core, scope, nullptr);
@@ -4736,12 +4736,12 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             core.OpenOutput(op->begin, op->end);
             break;
         case ESlotOp::OutConst:
-            core.Write(m_texts[static_cast<std::size_t>(op->b)]);
+            core.WritePiece(m_texts[static_cast<std::size_t>(op->b)]);
             break;
         case ESlotOp::OutText:
             // An empty text writes nothing (the JSON example's compact line
             // start): no call.
-            if (!t[op->b].empty()) core.Write(t[op->b]);
+            if (!t[op->b].empty()) core.WritePiece(t[op->b]);
             break;
         case ESlotOp::OutToken:
         case ESlotOp::OutLine:

@@ -272,6 +272,66 @@ TEST_F(StateTest, OutputReachesPlainTiedUnbufferedAndFullStreamsAlike)
     }
 }
 
+// A stream buffer whose put area holds 7 bytes: what does not fit goes
+// through overflow, which keeps the full area's bytes and starts it anew.
+class CSmallPutArea final : public std::streambuf {
+public:
+    CSmallPutArea() { setp(m_area, m_area + sizeof m_area); }
+    std::string Text() const { return m_text + std::string(pbase(), pptr()); }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        m_text.append(pbase(), pptr());
+        setp(m_area, m_area + sizeof m_area);
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+        return c;
+    }
+
+private:
+    char m_area[7] = {};
+    std::string m_text;
+};
+
+// Texts of every length from 1 to 17 bytes, written by `out <<` as
+// constants, as a str local and as the token's text into a put area that
+// has room for some of them only, reach the stream whole and in order.
+TEST_F(StateTest, ShortTextsOfEveryLengthReachASmallPutAreaWhole)
+{
+    CSmallPutArea buffer;
+    std::ostream stream(&buffer);
+    morva::CMV_ParseStatePlugin<char> plugin(&stream);
+    morva::CMV_ParseState<char> state(&plugin, kInput, kInput + std::strlen(kInput));
+    state.SetScanner(&m_all, 0, nullptr);
+    ASSERT_EQ(state.GetNext(0), 22);
+    ASSERT_TRUE(state.Accept(false));
+    CMVMachine::SetState(&state);
+    std::string constants = "out << xState.str()";
+    std::string locals = "str s; ";
+    std::string expected = "iff";
+    for (std::size_t length = 1; length <= 17; ++length) {
+        std::string piece;
+        for (std::size_t i = 0; i < length; ++i)
+            piece += static_cast<char>('a' + (length * 3 + i) % 26);
+        constants += " << \"" + piece + "\"";
+        locals += "s = \"" + piece + "\"; out << s << xState.str(); ";
+        expected += piece;
+    }
+    for (std::size_t length = 1; length <= 17; ++length) {
+        std::string piece;
+        for (std::size_t i = 0; i < length; ++i)
+            piece += static_cast<char>('a' + (length * 3 + i) % 26);
+        expected += piece + "iff";
+    }
+    EXPECT_EQ(Act(constants + ";"), "");
+    EXPECT_EQ(Act(locals), "");
+    CMVMachine::SetState(&m_state);
+    EXPECT_EQ(buffer.Text(), expected);
+    EXPECT_TRUE(stream.good());
+}
+
 TEST_F(StateTest, WithoutAParseStateOutIsRefused)
 {
     CMVMachine::SetState(static_cast<morva::CMV_ParseStateAbs<char>*>(nullptr));

@@ -82,6 +82,21 @@ inline SNum CompareOrder(EOp op, int order)
 
 // Whether `op` runs code of its own (a call, or a piece left to the tree),
 // which may name and change any variable, the code's slots included.
+// Whether the operation, when it runs, always finds the vector it names
+// through its handle and keeps it there (the loop's ElementMethod of a
+// vector's size or last number): the first such operation may take the
+// vector without reading the handle (a handle slot of -2 - slot).
+bool AlwaysHoldsVector(const SSlotOp& op)
+{
+    return op.code == ESlotOp::ElementMethod && op.c != 1 && (op.c != 0 || op.kind == kUInt);
+}
+
+bool IsJump(const SSlotOp& op)
+{
+    return op.code == ESlotOp::Jump || op.code == ESlotOp::JumpIf ||
+           op.code == ESlotOp::JumpIfNot;
+}
+
 bool RunsOtherCode(const SSlotOp& op)
 {
     switch (op.code) {
@@ -2722,8 +2737,33 @@ int32_t CSlotCode::PlaceHandles(std::vector<SSlotOp>& ops, int32_t count, int32_
             placed.push_back(forget);
     }
     for (SSlotOp& op : placed)
-        if (op.code == ESlotOp::Jump || op.code == ESlotOp::JumpIf || op.code == ESlotOp::JumpIfNot)
-            op.a = moved[static_cast<std::size_t>(op.a)];
+        if (IsJump(op)) op.a = moved[static_cast<std::size_t>(op.a)];
+    // A fresh frame's handles need no forgetting where the operations that
+    // run first on every way in (before a jump, a jump's target or a
+    // forgetting) take each handle first by an operation that always finds
+    // its vector and keeps it (Item's and Close's `items`): those take it
+    // without reading the handle, and the first forgetting goes.
+    std::vector<bool> targets(placed.size(), false);
+    for (const SSlotOp& op : placed)
+        if (IsJump(op)) targets[static_cast<std::size_t>(op.a)] = true;
+    std::vector<bool> taken(static_cast<std::size_t>(count), false);
+    std::vector<std::size_t> firsts;
+    for (std::size_t i = 1; i < placed.size() && firsts.size() < taken.size(); ++i) {
+        const SSlotOp& op = placed[i];
+        if (targets[i] || IsJump(op) || op.code == ESlotOp::ForgetHandles) break;
+        if (op.handle < 0) continue;
+        const auto handle = static_cast<std::size_t>(op.handle - frameSize);
+        if (taken[handle]) continue;
+        if (!AlwaysHoldsVector(op)) break;
+        taken[handle] = true;
+        firsts.push_back(i);
+    }
+    if (firsts.size() == taken.size()) {
+        for (const std::size_t first : firsts) placed[first].handle = -2 - placed[first].handle;
+        placed.erase(placed.begin());
+        for (SSlotOp& op : placed)
+            if (IsJump(op)) --op.a;
+    }
     ops = std::move(placed);
     return count;
 }
@@ -3301,7 +3341,11 @@ inline CVectorValue* HandleOf(const SNum& held)
                                            itp::CScopeBase* scope, SNum* s)
 {
     CVectorValue* vector = BoundVector(op, core, scope);
-    if (op.handle >= 0) std::memcpy(&s[op.handle].i, &vector, sizeof s[op.handle].i);
+    if (op.handle != -1) {
+        // A handle taken first (PlaceHandles) is -2 - its slot.
+        const int32_t slot = op.handle >= 0 ? op.handle : -2 - op.handle;
+        std::memcpy(&s[slot].i, &vector, sizeof s[slot].i);
+    }
     return vector;
 }
 
@@ -4652,7 +4696,7 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::ElementMethod:
             // A vector's size or last number straight from its binding
             // (the JSON example's depth); anything else RunElementMethod's way.
-            if (op->c != 1 && op->kind == (op->c == 0 ? kUInt : op->kind)) {
+            if (AlwaysHoldsVector(*op)) {
                 if (CVectorValue* vector = HeldVector(*op, core, scope, s)) {
                     const auto& items = vector->m_items;
                     if (op->c == 0) {

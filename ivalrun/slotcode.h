@@ -256,7 +256,8 @@ struct SSlotOp {
     int32_t end = 0;
     // ElementMethod, ElementChange and ElementAssign: the slot that holds,
     // once an operation found it, the vector `name` reaches, until the code
-    // runs other code (ForgetHandles); -1: none.
+    // runs other code (ForgetHandles); -1: none; -2 - slot: the slot, which
+    // the operation, the first to take it, writes without reading it first.
     int32_t handle = -1;
     SNum k{};               // the constant
     CCall* call = nullptr;  // Call: the call node, borrowed from the body's tree

@@ -710,6 +710,9 @@ const SCall kCalls[] = {
     {"words.push_back(\"a\"); return readAround();", "a2zz22"},
     {"return readAround();", "error 37"},
     {"items.push_back(1); return aroundRefill();", "1358"},
+    // The vector a call finds first by its size is found anew by the next
+    // call, after another call replaced it.
+    {"items.push_back(1); int a = counted(); refill(); return a * 100 + counted();", "1126"},
     {"return tallied();", "20"},
     {"words.push_back(\"a\"); return indexedBy(counter - 1);", "error 37"},
     {"return part(\"abc\", 1, 1) + part(\"abc\", 3, 1) + part(\"\", 0, 5);", "b|bc||"},

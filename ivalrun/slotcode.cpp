@@ -4293,13 +4293,13 @@ void CSlotCode::RunCallText(const SSlotOp& op, CInterpreterCore& core, itp::CSco
         for (std::size_t i = 0; i < parameters; ++i)
             frame[i] =
                 ParameterValue(s[op.b + static_cast<int32_t>(i)], code.m_parameters[i]);
-        if (!code.m_usesTexts) {
-            (void)code.Loop(core, frame, &code.m_noTexts, &into, nullptr);
-            return;
-        }
-        const CHeapActivation activation(code.m_textsActive);
-        std::string* texts = code.ActiveTexts();
-        if (__builtin_expect(code.m_valueSlots.empty(), 1))
+        // One loop inline here for code with texts and without (only the
+        // former counts an activation of its texts), so that its dispatch
+        // is the loop's own.
+        int noActivation = 0;
+        const CHeapActivation activation(code.m_usesTexts ? code.m_textsActive : noActivation);
+        std::string* texts = code.m_usesTexts ? code.ActiveTexts() : &code.m_noTexts;
+        if (__builtin_expect(!code.m_usesTexts || code.m_valueSlots.empty(), 1))
             (void)code.Loop(core, frame, texts, &into, nullptr);
         else
             (void)code.LoopWithValues(core, frame, texts, &into, nullptr);

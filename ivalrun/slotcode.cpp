@@ -4857,6 +4857,18 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             if (!t[op->b].empty()) core.WritePiece(t[op->b]);
             break;
         case ESlotOp::OutToken:
+            // The token's text straight from the state (the JSON example's
+            // member name); without a state RunOutput raises the call's error.
+            if (morva::CMV_ParseStateAbs<char>* state = core.GetState()) {
+                const char* begin = state->LastBegin();
+                const char* end = state->LastEnd();
+                core.WritePiece(begin < end
+                                    ? std::string_view(begin, static_cast<std::size_t>(end - begin))
+                                    : std::string_view());
+                break;
+            }
+            RunOutput(*op, core, scope, s);
+            break;
         case ESlotOp::OutLine:
         case ESlotOp::OutNum:
             RunOutput(*op, core, scope, s);

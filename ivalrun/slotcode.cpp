@@ -93,8 +93,7 @@ bool AlwaysHoldsVector(const SSlotOp& op)
 
 bool IsJump(const SSlotOp& op)
 {
-    return op.code == ESlotOp::Jump || op.code == ESlotOp::JumpIf ||
-           op.code == ESlotOp::JumpIfNot;
+    return op.code == ESlotOp::Jump || op.code == ESlotOp::JumpIf || op.code == ESlotOp::JumpIfNot;
 }
 
 bool RunsOtherCode(const SSlotOp& op)
@@ -3156,8 +3155,9 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
             // The last token's text: the input between its begin and end.
             const char* begin = state->LastBegin();
             const char* end = state->LastEnd();
-            core.WritePiece(begin < end ? std::string_view(begin, static_cast<std::size_t>(end - begin))
-                                   : std::string_view());
+            core.WritePiece(begin < end
+                                ? std::string_view(begin, static_cast<std::size_t>(end - begin))
+                                : std::string_view());
             return;
         }
         // Without a state the call itself raises its error.
@@ -4360,8 +4360,7 @@ void CSlotCode::RunCallText(const SSlotOp& op, CInterpreterCore& core, itp::CSco
         SNum frame[kFrameOnStack];
         const std::size_t parameters = code.m_parameters.size();
         for (std::size_t i = 0; i < parameters; ++i)
-            frame[i] =
-                ParameterValue(s[op.b + static_cast<int32_t>(i)], code.m_parameters[i]);
+            frame[i] = ParameterValue(s[op.b + static_cast<int32_t>(i)], code.m_parameters[i]);
         // One loop inline here for code with texts and without (only the
         // former counts an activation of its texts), so that its dispatch
         // is the loop's own.

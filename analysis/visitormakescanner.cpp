@@ -392,6 +392,10 @@ CMVScanner* CVisitorMakeScanner::GetScanner(CProduction* node, CProduction_LINK*
         const SKeptOptions& kept = KeptOptions(rule);
         const SScannerOptions& o = kept.options;
         const CBSet* tokens = bInclusion ? rule->GetNextSet() : node->GetNextSet();
+        if (m_chosenAtRefiling != m_pStore->ScannerRefilings()) {
+            m_chosenScanners.clear();
+            m_chosenAtRefiling = m_pStore->ScannerRefilings();
+        }
         std::vector<SChosenScanner>& chosen = m_chosenScanners[tokens->Hash()];
         const auto same = std::find_if(chosen.begin(), chosen.end(), [&](const SChosenScanner& c) {
             return c.kept == &kept && c.reading == kept.reading && c.inclusion == bInclusion &&

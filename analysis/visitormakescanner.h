@@ -170,9 +170,10 @@ private:
     // A combined scanner `GetScanner` chose, with what it was chosen for:
     // the options' reading, the inclusion form and the node's token set. The
     // parts and the registry's answer depend on nothing else while the visitor
-    // lives (the store's token sets are final before scanners are made), so a
-    // node with the same three takes the scanner chosen before instead of
-    // building the parts' keys and asking the registry again.
+    // lives (the store's token sets are final before scanners are made) and
+    // the registry is not filed again, so a node with the same three takes the
+    // scanner chosen before instead of building the parts' keys and asking
+    // the registry again.
     struct SChosenScanner {
         const SKeptOptions* kept;
         uint32_t reading;
@@ -180,6 +181,8 @@ private:
         CBSet tokens;
         CMVScanner* scanner;  // may be null: no parts
     };
-    // By the token set's hash.
+    // By the token set's hash; emptied when the store's registry was filed
+    // again, which may change the registry's answers.
     std::unordered_map<std::size_t, std::vector<SChosenScanner>> m_chosenScanners;
+    uint64_t m_chosenAtRefiling = 0;  // the store's count of refilings the choices hold for
 };

@@ -42,17 +42,28 @@ SBinaryOp BinaryOpOf(const SToken& token)
     const char first = text[0];
     if (text.size() == 1) {
         switch (first) {
-        case '|': return {2, EOp::BitOr};
-        case '^': return {3, EOp::BitXor};
-        case '&': return {4, EOp::BitAnd};
-        case '<': return {6, EOp::Lt};
-        case '>': return {6, EOp::Gt};
-        case '+': return {8, EOp::Add};
-        case '-': return {8, EOp::Sub};
-        case '*': return {9, EOp::Mul};
-        case '/': return {9, EOp::Div};
-        case '%': return {9, EOp::Mod};
-        default: return kNone;
+        case '|':
+            return {2, EOp::BitOr};
+        case '^':
+            return {3, EOp::BitXor};
+        case '&':
+            return {4, EOp::BitAnd};
+        case '<':
+            return {6, EOp::Lt};
+        case '>':
+            return {6, EOp::Gt};
+        case '+':
+            return {8, EOp::Add};
+        case '-':
+            return {8, EOp::Sub};
+        case '*':
+            return {9, EOp::Mul};
+        case '/':
+            return {9, EOp::Div};
+        case '%':
+            return {9, EOp::Mod};
+        default:
+            return kNone;
         }
     }
     const char second = text[1];
@@ -60,11 +71,16 @@ SBinaryOp BinaryOpOf(const SToken& token)
     if (first == '&' && second == '&') return {1, EOp::LogAnd};
     if (second == '=') {
         switch (first) {
-        case '=': return {5, EOp::Eq};
-        case '!': return {5, EOp::Ne};
-        case '<': return {6, EOp::Le};
-        case '>': return {6, EOp::Ge};
-        default: return kNone;
+        case '=':
+            return {5, EOp::Eq};
+        case '!':
+            return {5, EOp::Ne};
+        case '<':
+            return {6, EOp::Le};
+        case '>':
+            return {6, EOp::Ge};
+        default:
+            return kNone;
         }
     }
     if (first == '<' && second == '<') return {7, EOp::Shl};

@@ -93,27 +93,32 @@ CVisitorMakeScanner::~CVisitorMakeScanner()
 
 const SScannerOptions& CVisitorMakeScanner::GetScannerOptions(CProduction_LINK* rule) const
 {
-    return Traced(
-        "CVisitorMakeScanner::GetScannerOptions", trace::kMethod, [&]() -> const SScannerOptions& {
-            // The texts among the options are fixed for a compilation; a change
-            // of a flag (the words) reads the options again.
-            const COptionsProjectGlobal* project = m_pProject->GetProjectOptions();
-            const uint32_t projectWord = project != nullptr ? project->GetOptionsULong() : 0;
-            const bool local = rule != nullptr && rule->HasLocalOptions();
-            const uint32_t ruleWord = local ? rule->GetOptions() : 0;
-            // A rule without options of its own reads as the project does: one
-            // reading serves all of them.
-            SKeptOptions& kept = m_optionsOfRule[local ? rule : nullptr];
-            if (!kept.read || kept.projectWord != projectWord || kept.local != local ||
-                kept.ruleWord != ruleWord) {
-                kept.options = ReadScannerOptions(rule);
-                kept.projectWord = projectWord;
-                kept.ruleWord = ruleWord;
-                kept.local = local;
-                kept.read = true;
-            }
-            return kept.options;
-        });
+    return Traced("CVisitorMakeScanner::GetScannerOptions", trace::kMethod,
+                  [&]() -> const SScannerOptions& { return KeptOptions(rule).options; });
+}
+
+const CVisitorMakeScanner::SKeptOptions& CVisitorMakeScanner::KeptOptions(
+    CProduction_LINK* rule) const
+{
+    // The texts among the options are fixed for a compilation; a change
+    // of a flag (the words) reads the options again.
+    const COptionsProjectGlobal* project = m_pProject->GetProjectOptions();
+    const uint32_t projectWord = project != nullptr ? project->GetOptionsULong() : 0;
+    const bool local = rule != nullptr && rule->HasLocalOptions();
+    const uint32_t ruleWord = local ? rule->GetOptions() : 0;
+    // A rule without options of its own reads as the project does: one
+    // reading serves all of them.
+    SKeptOptions& kept = m_optionsOfRule[local ? rule : nullptr];
+    if (!kept.read || kept.projectWord != projectWord || kept.local != local ||
+        kept.ruleWord != ruleWord) {
+        kept.options = ReadScannerOptions(rule);
+        kept.projectWord = projectWord;
+        kept.ruleWord = ruleWord;
+        kept.local = local;
+        kept.read = true;
+        kept.reading = ++m_optionReadings;
+    }
+    return kept;
 }
 
 SScannerOptions CVisitorMakeScanner::ReadScannerOptions(CProduction_LINK* rule) const
@@ -384,20 +389,36 @@ CMVScanner* CVisitorMakeScanner::GetScanner(CProduction* node, CProduction_LINK*
                                             bool bInclusion)
 {
     return Traced("CVisitorMakeScanner::GetScanner", trace::kMethod, [&] {
-        const SScannerOptions& o = GetScannerOptions(rule);
+        const SKeptOptions& kept = KeptOptions(rule);
+        const SScannerOptions& o = kept.options;
         const CBSet* tokens = bInclusion ? rule->GetNextSet() : node->GetNextSet();
-        CMVIgnoreScanner* ignore = GetIgnoreScanner(rule, o.useGlobalIgnore, o.useIgnoreRegex,
-                                                    o.ignoreChars, o.ignoreRegex);
-        CMVLiteralScanner* literal =
-            GetLiteralScanner(*tokens, o.useGlobalLiteralScanner && !bInclusion,
-                              o.testAllLiteralsAlways, o.IgnoreCase());
-        CMVRegexScanner* regex =
-            GetRegexScanner(*tokens, o.useGlobalRegexScanner && !bInclusion, o.testAllRegexsAlways,
-                            o.separated, o.IgnoreCase());
-        CBSet dynamic = m_pStore->GetAllSubDynsSet();
-        if (!o.laTokenBuffer) dynamic.Intersect(*tokens);
-        CMVScanner* scanner =
-            CombinedScanner(node->GetGenName(), tokens, dynamic, o, ignore, literal, regex);
+        if (m_chosenAtRefiling != m_pStore->ScannerRefilings()) {
+            m_chosenScanners.clear();
+            m_chosenAtRefiling = m_pStore->ScannerRefilings();
+        }
+        std::vector<SChosenScanner>& chosen = m_chosenScanners[tokens->Hash()];
+        const auto same = std::find_if(chosen.begin(), chosen.end(), [&](const SChosenScanner& c) {
+            return c.kept == &kept && c.reading == kept.reading && c.inclusion == bInclusion &&
+                   c.tokens == *tokens;
+        });
+        CMVScanner* scanner = nullptr;
+        if (same != chosen.end()) {
+            scanner = same->scanner;
+        } else {
+            CMVIgnoreScanner* ignore = GetIgnoreScanner(rule, o.useGlobalIgnore, o.useIgnoreRegex,
+                                                        o.ignoreChars, o.ignoreRegex);
+            CMVLiteralScanner* literal =
+                GetLiteralScanner(*tokens, o.useGlobalLiteralScanner && !bInclusion,
+                                  o.testAllLiteralsAlways, o.IgnoreCase());
+            CMVRegexScanner* regex =
+                GetRegexScanner(*tokens, o.useGlobalRegexScanner && !bInclusion,
+                                o.testAllRegexsAlways, o.separated, o.IgnoreCase());
+            CBSet dynamic = m_pStore->GetAllSubDynsSet();
+            if (!o.laTokenBuffer) dynamic.Intersect(*tokens);
+            scanner =
+                CombinedScanner(node->GetGenName(), tokens, dynamic, o, ignore, literal, regex);
+            chosen.push_back({&kept, kept.reading, bInclusion, *tokens, scanner});
+        }
         const int32_t skipSym = bInclusion ? rule->GetNextSkipSym() : node->GetNextSkipSym();
         node->SetSkipScanner(GetSkipScanner(skipSym, o.separated, o.IgnoreCase()));
         return scanner;

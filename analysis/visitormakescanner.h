@@ -157,10 +157,32 @@ private:
         uint32_t ruleWord = 0;
         bool local = false;  // the rule had options of its own
         bool read = false;
+        uint32_t reading = 0;  // which reading of this visitor's the options are
     };
+    // `GetScannerOptions` with the reading the options come from.
+    const SKeptOptions& KeptOptions(CProduction_LINK* rule) const;
     // The options in force per rule with options of its own (null: the
     // project's, which the other rules read under), read once while
     // the option words stay: they are read by name, and every node of a rule
     // asks for them.
     mutable std::unordered_map<const CProduction_LINK*, SKeptOptions> m_optionsOfRule;
+    mutable uint32_t m_optionReadings = 0;  // readings of options so far
+    // A combined scanner `GetScanner` chose, with what it was chosen for:
+    // the options' reading, the inclusion form and the node's token set. The
+    // parts and the registry's answer depend on nothing else while the visitor
+    // lives (the store's token sets are final before scanners are made) and
+    // the registry is not filed again, so a node with the same three takes the
+    // scanner chosen before instead of building the parts' keys and asking
+    // the registry again.
+    struct SChosenScanner {
+        const SKeptOptions* kept;
+        uint32_t reading;
+        bool inclusion;
+        CBSet tokens;
+        CMVScanner* scanner;  // may be null: no parts
+    };
+    // By the token set's hash; emptied when the store's registry was filed
+    // again, which may change the registry's answers.
+    std::unordered_map<std::size_t, std::vector<SChosenScanner>> m_chosenScanners;
+    uint64_t m_chosenAtRefiling = 0;  // the store's count of refilings the choices hold for
 };

@@ -260,6 +260,10 @@ public:
     // scanner borrows its set, which may grow after the scanner was filed
     // (the completion of a sub-grammar's token sets, a later analysis).
     void RefileScanners();
+    // How often the registry of combined scanners was filed again or emptied:
+    // what `FindScanner` answered before a change of this count it may no
+    // longer answer (insertions alone never change an earlier answer).
+    uint64_t ScannerRefilings() const { return m_nScannerRefilings; }
     void SetGlobalScanner(CMVScanner* scanner);
     CMVScanner* GetGlobalScanner() const;
     void SetGlobalAnyScanner(CMVScanner* scanner);
@@ -423,6 +427,7 @@ private:
     std::vector<int32_t> m_vNextSameParts;
     std::vector<int32_t> m_vNextSameSet;
     std::unordered_set<const CMVScanner*> m_setScannerMembers;
+    uint64_t m_nScannerRefilings = 0;  // see `ScannerRefilings`
     // The first literal token of the table per literal text, exactly and with
     // the text in capitals (the case-blind comparison compares capitals), for
     // `FindUsedTokenToText`. Filled lazily from the table's first

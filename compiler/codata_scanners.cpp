@@ -194,6 +194,7 @@ void CCoData::InsertScanner(CMVScanner* scanner)
 void CCoData::RefileScanners()
 {
     Traced("CCoData::RefileScanners", trace::kMethod, [&] {
+        ++m_nScannerRefilings;
         m_mScannersByPartsAndSet.clear();
         std::fill(m_vNextSameSet.begin(), m_vNextSameSet.end(), -1);
         for (size_t place = 0; place < m_setScanners.size(); ++place)

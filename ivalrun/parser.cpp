@@ -22,28 +22,71 @@ namespace {
 
 constexpr const char* kEndText = "end of text";
 
-// Binary operator levels from the loosest to the tightest binding.
+// Binary operator levels from the loosest (0) to the tightest binding.
+constexpr int kAdditiveLevel = 8;  // operands of out << ...
+
 struct SBinaryOp {
-    std::string_view text;
+    int level;  // -1: the token is no binary operator
     EOp op;
 };
-const std::vector<std::vector<SBinaryOp>>& BinaryLevels()
+
+// The level and operator of a punctuator between two operands. Asked once per
+// operand, so it reads the token's characters instead of comparing the text
+// with each operator of each level.
+SBinaryOp BinaryOpOf(const SToken& token)
 {
-    static const std::vector<std::vector<SBinaryOp>> kLevels = {
-        {{"||", EOp::LogOr}},
-        {{"&&", EOp::LogAnd}},
-        {{"|", EOp::BitOr}},
-        {{"^", EOp::BitXor}},
-        {{"&", EOp::BitAnd}},
-        {{"==", EOp::Eq}, {"!=", EOp::Ne}},
-        {{"<", EOp::Lt}, {">", EOp::Gt}, {"<=", EOp::Le}, {">=", EOp::Ge}},
-        {{"<<", EOp::Shl}, {">>", EOp::Shr}},
-        {{"+", EOp::Add}, {"-", EOp::Sub}},
-        {{"*", EOp::Mul}, {"/", EOp::Div}, {"%", EOp::Mod}},
-    };
-    return kLevels;
+    constexpr SBinaryOp kNone{-1, EOp::Add};
+    if (token.kind != ETokenKind::Punctuator) return kNone;
+    const std::string& text = token.text;
+    if (text.empty() || text.size() > 2) return kNone;
+    const char first = text[0];
+    if (text.size() == 1) {
+        switch (first) {
+        case '|':
+            return {2, EOp::BitOr};
+        case '^':
+            return {3, EOp::BitXor};
+        case '&':
+            return {4, EOp::BitAnd};
+        case '<':
+            return {6, EOp::Lt};
+        case '>':
+            return {6, EOp::Gt};
+        case '+':
+            return {8, EOp::Add};
+        case '-':
+            return {8, EOp::Sub};
+        case '*':
+            return {9, EOp::Mul};
+        case '/':
+            return {9, EOp::Div};
+        case '%':
+            return {9, EOp::Mod};
+        default:
+            return kNone;
+        }
+    }
+    const char second = text[1];
+    if (first == '|' && second == '|') return {0, EOp::LogOr};
+    if (first == '&' && second == '&') return {1, EOp::LogAnd};
+    if (second == '=') {
+        switch (first) {
+        case '=':
+            return {5, EOp::Eq};
+        case '!':
+            return {5, EOp::Ne};
+        case '<':
+            return {6, EOp::Le};
+        case '>':
+            return {6, EOp::Ge};
+        default:
+            return kNone;
+        }
+    }
+    if (first == '<' && second == '<') return {7, EOp::Shl};
+    if (first == '>' && second == '>') return {7, EOp::Shr};
+    return kNone;
 }
-constexpr int kAdditiveLevel = 8;  // operands of out << ...
 
 struct SCompound {
     std::string_view text;
@@ -81,20 +124,26 @@ constexpr const char* kUnsupportedWords[] = {
 };
 
 // Words that begin or continue a statement: never a name.
-bool IsStatementWord(const std::string& word)
-{
-    static const char* const kWords[] = {"if",  "else",   "while", "do",
-                                         "for", "return", "break", "continue"};
-    for (const char* statementWord : kWords)
-        if (word == statementWord) return true;
-    return false;
-}
+constexpr const char* kStatementWords[] = {"if",  "else",   "while", "do",
+                                           "for", "return", "break", "continue"};
 
-bool IsUnsupportedWord(const std::string& word)
+// What a word met where a value begins is, beside a name.
+enum class EWordKind : uint8_t { Name, Statement, Unsupported };
+
+// Asked for every word a script's expressions use: one look-up in a table
+// made at the first question instead of a comparison with each listed word.
+EWordKind WordKind(const std::string& word)
 {
-    for (const char* unsupported : kUnsupportedWords)
-        if (word == unsupported) return true;
-    return false;
+    static const std::unordered_map<std::string_view, EWordKind> kKinds = [] {
+        std::unordered_map<std::string_view, EWordKind> kinds;
+        for (const char* unsupported : kUnsupportedWords)
+            kinds.emplace(unsupported, EWordKind::Unsupported);
+        for (const char* statementWord : kStatementWords)
+            kinds.emplace(statementWord, EWordKind::Statement);
+        return kinds;
+    }();
+    const auto found = kKinds.find(std::string_view(word));
+    return found == kKinds.end() ? EWordKind::Name : found->second;
 }
 
 }  // namespace
@@ -566,25 +615,23 @@ NodePtr CParser::ParseConditional()
 // shift          = additive { ( "<<" | ">>" ) additive }
 // additive       = multiplicative { ( "+" | "-" ) multiplicative }
 // multiplicative = unary { ( "*" | "/" | "%" ) unary }
+// Each operand is read once and the operators between operands are taken
+// while they bind at least as tightly as `level`: the same left-leaning trees,
+// built in the same order, as one function per level would build.
 NodePtr CParser::ParseBinary(int level)
 {
-    const auto& levels = BinaryLevels();
-    if (level == static_cast<int>(levels.size())) return ParseUnary();
-    NodePtr left = ParseBinary(level + 1);
+    NodePtr left = ParseUnary();
     for (;;) {
-        const SBinaryOp* found = nullptr;
-        if (Current().kind == ETokenKind::Punctuator)
-            for (const SBinaryOp& candidate : levels[level])
-                if (Current().text == candidate.text) found = &candidate;
-        if (found == nullptr) return left;
+        const SBinaryOp found = BinaryOpOf(Current());
+        if (found.level < level) return left;
         ++m_index;
-        NodePtr right = ParseBinary(level + 1);
+        NodePtr right = ParseBinary(found.level + 1);
         const int32_t begin = left->Begin();
         const int32_t end = right->End();
         const CNode* l = left.get();
         const CNode* r = right.get();
         left = Grown(
-            std::make_unique<CBinary>(begin, end, found->op, std::move(left), std::move(right)),
+            std::make_unique<CBinary>(begin, end, found.op, std::move(left), std::move(right)),
             {l, r});
     }
 }
@@ -751,9 +798,10 @@ NodePtr CParser::ParsePrimary()
             return std::make_unique<CLiteral>(token.begin, token.end,
                                               MakeBool(token.text == "true"));
         }
-        if (IsUnsupportedWord(token.text))
+        const EWordKind kind = WordKind(token.text);
+        if (kind == EWordKind::Unsupported)
             RaiseError(kNotImplemented, token.begin, token.end, "", "", token.text);
-        if (IsStatementWord(token.text)) Fail();  // a misplaced keyword is the offending token
+        if (kind == EWordKind::Statement) Fail();  // a misplaced keyword is the offending token
         // format = "boost" "::" "format" callarguments
         if (StartsFormatExpression()) {
             m_index += 3;

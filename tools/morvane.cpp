@@ -81,6 +81,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -235,6 +236,8 @@ struct SHost {
     std::string project;                         // the project as given, for --check lines
     std::vector<std::string> projectExceptions;  // reported while loading and compiling
     bool runFailed = false;
+    // The engine's objects are left to the end of the process (see main).
+    bool engineLeft = false;
     std::string inputName;                 // "<text>", "<stdin>" or the input file as given
     std::optional<std::string> inputText;  // for line and column of parser messages
     std::string inputPath;                 // a file run's input, mapped at the first message
@@ -1556,6 +1559,22 @@ EExit Transform(const SEngine& engine, const SOptions& options)
     return TransformFile(engine, options);
 }
 
+// A check or an explanation ran no script and wrote nothing but standard
+// output and standard error, so once they are written nothing is left for the
+// engine's objects to do at the end: the process ends without taking the
+// compiled project down piece by piece (a few percent of a large grammar's
+// compile). Not with a trace of events, whose lines the host writes as it
+// goes, and not where a leak check at the end counts on everything being freed.
+bool LeaveEngineAtExit(const SOptions& options)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    (void)options;
+    return false;
+#else
+    return (options.check || options.explain) && !options.events && !options.tokens;
+#endif
+}
+
 EExit RunHost(const std::vector<std::string>& arguments)
 {
     const std::optional<SOptions> parsed = ParseArguments(arguments);
@@ -1613,7 +1632,10 @@ EExit RunHost(const std::vector<std::string>& arguments)
         if (options.config) engine.setConfigParam(options.config->c_str());
         result = Transform(engine, options);
     }
-    engine.free();
+    if (LeaveEngineAtExit(options))
+        g_host.engineLeft = true;
+    else
+        engine.free();
     return result;
 }
 
@@ -1645,5 +1667,11 @@ int main(int argc, char** argv)
     if (g_stopSignal != 0 && result == EExit::Success)
         Line("morvane: " + SignalName(g_stopSignal) +
              " came after the output was written: the run succeeded");
+    if (g_host.engineLeft) {
+        // The engine's objects are still there: end without their teardown,
+        // once what the standard streams hold is written.
+        std::fflush(nullptr);
+        std::_Exit(static_cast<int>(result));
+    }
     return static_cast<int>(result);
 }

@@ -457,6 +457,8 @@ public:
 
     // Whether this is `xState.str()`, whose text is a view into the input.
     bool IsTokenText() const;
+    // The method of a heap value kind called (for compiled code), or null.
+    const struct SValueMethod* ValueMethod() const { return m_valueMethod; }
     // The parse-state operation on arguments evaluated already, as the
     // tree's call runs it once it read them (for compiled code); error 73
     // without a state.

@@ -555,7 +555,8 @@ private:
     // `size()`, `length()` and `empty()` of a text; any other method is the tree's.
     bool TextMethod(CMethodCall& node, int32_t target)
     {
-        if (ElementMethod(node, target) || StateQuery(node, target)) return true;
+        if (ElementMethod(node, target) || StateQuery(node, target) || DocumentCall(node, target))
+            return true;
         if (node.m_strMethod == EStrMethod::Find || node.m_strMethod == EStrMethod::RFind)
             return TextFind(node, target);
         if (node.m_object->GetType() != kStr || node.m_valueMethod != nullptr ||
@@ -1337,7 +1338,8 @@ private:
         if (auto* call = dynamic_cast<CCall*>(&node)) return CallText(*call, target);
         if (auto* method = dynamic_cast<CMethodCall*>(&node))
             return StateQuery(*method, target) || TokenText(*method, target) ||
-                   FormatText(*method, target) || TextSubstr(*method, target);
+                   FormatText(*method, target) || TextSubstr(*method, target) ||
+                   DocumentCall(*method, target);
         if (auto* subscript = dynamic_cast<CSubscript*>(&node))
             return ReadElement(*subscript, target, true) ||
                    ReadMapElement(*subscript, target, true);
@@ -1904,8 +1906,9 @@ private:
             return FormatOf(*binary, format);
         }
         if (auto* method = dynamic_cast<CMethodCall*>(&node);
-            method != nullptr && (ElementChange(*method) || ContainerChange(*method) ||
-                                  TextErase(*method) || TextChange(*method)))
+            method != nullptr &&
+            (ElementChange(*method) || ContainerChange(*method) || TextErase(*method) ||
+             TextChange(*method) || DocumentCall(*method, -1)))
             return true;
         if (auto* assign = dynamic_cast<CAssign*>(&node)) {
             if (ContainerAssign(*assign)) return true;
@@ -2251,6 +2254,117 @@ private:
         return true;
     }
 
+    // ---- values of other kinds and the document ---------------------------------------
+
+    // The slot, in the activation's frame of values, of the value of
+    // another kind the text declared that `node` names; else -1.
+    int32_t LocalValue(const CNode& node) const
+    {
+        const auto* name = dynamic_cast<const CName*>(&node);
+        if (name == nullptr || name->m_kind != ENameKind::Slot || IsNum(name->GetType()) ||
+            name->GetType() == kStr ||
+            std::find(m_values.begin(), m_values.end(), name->m_slot) == m_values.end())
+            return -1;
+        return name->m_slot;
+    }
+
+    // A method of a document node or of `xState`'s document whose
+    // arguments are texts, on a dnode the text declared, on `xState` or on
+    // the node such a call gives: the arguments, then the object, then the
+    // method, as the tree's call takes them. Its result into s[target] (a
+    // number), t[target] (a text) or the frame of values at `target` (a
+    // dnode); none when `target` is negative. Else false.
+    bool DocumentCall(CMethodCall& node, int32_t target)
+    {
+        const SValueMethod* method = node.m_valueMethod;
+        const uint8_t object = node.m_object->GetType();
+        if (method == nullptr || (object != kDNode && object != kState) ||
+            node.m_arguments.size() > 2 || StackLow())
+            return false;
+        const uint8_t type = node.GetType();
+        if (!IsNum(type) && type != kStr && type != kDNode && type != kVoid) return false;
+        for (std::size_t i = 0; i < node.m_arguments.size(); ++i)
+            if (ValueMethodParameter(*method, object, i) != kStr ||
+                node.m_arguments[i]->GetType() != kStr)
+                return false;
+        SSlotOp op;
+        op.code = ESlotOp::DocumentCall;
+        op.a = target;
+        op.kind = type;
+        op.unary = static_cast<char>(node.m_arguments.size());
+        op.node = &node;
+        op.begin = node.Begin();
+        op.end = node.End();
+        m_usesTexts = true;  // the activations are counted as those of code with texts
+        op.b = m_next;
+        for (std::size_t i = 0; i < node.m_arguments.size(); ++i) (void)Temp();
+        for (std::size_t i = 0; i < node.m_arguments.size(); ++i)
+            if (!TextInto(*node.m_arguments[i], op.b + static_cast<int32_t>(i))) return false;
+        if (object == kState) {
+            const auto* name = dynamic_cast<const CName*>(node.m_object.get());
+            if (name == nullptr || name->m_kind != ENameKind::State) return false;
+            op.c = 1;
+        } else if (const int32_t local = LocalValue(*node.m_object); local >= 0) {
+            op.c = 0;
+            op.k.i = local;
+        } else {
+            // The node a call gives, held in a slot of its own until the
+            // method ran, as the tree holds it.
+            auto* inner = dynamic_cast<CMethodCall*>(node.m_object.get());
+            const int32_t held = Temp();
+            if (inner == nullptr || !DocumentCall(*inner, held)) return false;
+            m_values.push_back(held);
+            op.c = 2;
+            op.k.i = held;
+        }
+        Emit(op);
+        return true;
+    }
+
+    // A declaration of a value of another kind whose first value needs no
+    // code of the tree: none (a default value), a value the text declared,
+    // a format of a text, or the dnode of a document call. Else false, with
+    // nothing emitted that the caller does not undo.
+    bool DeclValue(CDecl& decl)
+    {
+        const uint8_t type = decl.m_declType;
+        const bool heap = IsContainer(type) || type == kFormat || type == kDNode;
+        SSlotOp op;
+        op.code = ESlotOp::DeclValue;
+        op.a = decl.m_slot;
+        op.kind = type;
+        op.unary = decl.m_isConst ? 1 : 0;
+        op.k.i = decl.m_topLevel ? TextConstant(decl.m_name) : -1;
+        if (decl.m_init == nullptr) {
+            if (!heap && type != kNode) return false;
+            op.c = 0;
+        } else {
+            if (!heap || StackLow()) return false;
+            CNode& init = *decl.m_init;
+            op.begin = init.Begin();
+            op.end = init.End();
+            auto* format = dynamic_cast<CFormatNew*>(&init);
+            auto* call = dynamic_cast<CMethodCall*>(&init);
+            if (const int32_t local = LocalValue(init); local >= 0) {
+                op.c = 1;
+                op.b = local;
+            } else if (format != nullptr && format->m_source->GetType() == kStr) {
+                op.c = 2;
+                op.b = Temp();
+                if (!TextInto(*format->m_source, op.b)) return false;
+            } else if (call != nullptr && call->GetType() == kDNode) {
+                if (!DocumentCall(*call, decl.m_slot)) return false;
+                op.c = 3;
+            } else {
+                return false;
+            }
+        }
+        m_usesTexts = true;  // the activations are counted as those of code with texts
+        m_values.push_back(decl.m_slot);
+        Emit(op);
+        return true;
+    }
+
     // ---- statements ------------------------------------------------------------
 
     bool Statement(CStatement& statement)
@@ -2369,6 +2483,15 @@ private:
     // handed over as a piece's are.
     bool ValueDecl(CDecl& decl)
     {
+        const std::size_t ops = m_ops.size();
+        const int32_t mark = m_next;
+        const std::size_t texts = m_texts.size();
+        if (DeclValue(decl)) {
+            m_next = mark;
+            return true;
+        }
+        Undo(ops, mark);
+        m_texts.resize(texts);
         std::vector<CSlotCode::SSpilled> slots;
         if (decl.m_init != nullptr && !SpilledSlots(*decl.m_init, slots))
             return Refuse("a piece left to the tree reads a local");
@@ -2702,7 +2825,8 @@ int32_t CSlotCode::PlaceHandles(std::vector<SSlotOp>& ops, int32_t count, int32_
         SSlotOp op = ops[i];
         if (op.handle >= 0) op.handle += frameSize;
         placed.push_back(op);
-        if (RunsOtherCode(op) || op.code == ESlotOp::Member || op.code == ESlotOp::MemberText)
+        if (RunsOtherCode(op) || op.code == ESlotOp::Member || op.code == ESlotOp::MemberText ||
+            (op.code == ESlotOp::DeclValue && op.k.i >= 0))
             placed.push_back(forget);
     }
     for (SSlotOp& op : placed)
@@ -4104,6 +4228,75 @@ void CSlotCode::RunLocalContainer(const SSlotOp& op, CInterpreterCore& core, itp
     }
 }
 
+void CSlotCode::RunValueOp(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                           SNum* s, std::string* t)
+{
+    itp::CVariable* values = m_valueSlots.empty()
+                                 ? nullptr
+                                 : m_valueFrames[static_cast<std::size_t>(m_textsActive - 1)].get();
+    if (op.code == ESlotOp::DocumentCall) {
+        std::vector<itp::CVariable> arguments;
+        arguments.reserve(static_cast<std::size_t>(op.unary));
+        for (int32_t i = 0; i < op.unary; ++i)
+            arguments.emplace_back(new CStrValue(t[op.b + i]), false);
+        const SValueMethod& method = *static_cast<const CMethodCall*>(op.node)->ValueMethod();
+        itp::CVariable result = core.GetVoid();  // replaced by a result, never changed
+        if (op.c == 1) {
+            (void)CallValueMethod(method, core.GetClassScope().GetState(), arguments, result, core,
+                                  op.begin, op.end);
+        } else {
+            const itp::CVariable object = values[op.k.i];
+            if (op.c == 2) values[op.k.i] = core.GetVoid();
+            (void)CallValueMethod(method, object, arguments, result, core, op.begin, op.end);
+        }
+        if (op.a < 0) return;
+        if (op.kind == kDNode)
+            values[op.a] = result;
+        else if (op.kind == kStr)
+            t[op.a] = static_cast<CStrValue*>(result.GetValue())->m_text;
+        else
+            s[op.a] = Convert(static_cast<CNumValue*>(result.GetValue())->m_num, op.kind);
+        return;
+    }
+    // DeclValue, as the tree's declaration makes its value.
+    itp::CVariable& slot = values[op.a];
+    const bool isConst = op.unary != 0;
+    switch (op.c) {
+    case 0:
+        if (op.kind == kNode) {
+            // `node n;` is a new tree of its own, in the slot's value where no one shares it.
+            itp::CValueBase* value = slot.GetValue();
+            if (value->GetRefCount() == 1 && value->GetType() == kNode)
+                static_cast<CNodeValue*>(value)->m_node = ScriptNode();
+            else
+                slot = itp::CVariable(new CNodeValue(ScriptNode()), isConst);
+        } else {
+            slot = itp::CVariable(MakeDefaultValue(op.kind), isConst);
+        }
+        break;
+    case 1:
+        slot = MakeConvertedCopy(values[op.b], op.kind, op.begin);
+        break;
+    case 2: {
+        const itp::CVariable format(new CFormatValue(t[op.b], op.begin, op.end), false);
+        slot = MakeConvertedCopy(format, op.kind, op.begin);
+        break;
+    }
+    default:
+        slot = MakeConvertedCopy(itp::CVariable(slot), op.kind, op.begin);
+        break;
+    }
+    if (op.kind != kNode) slot.SetConst(isConst);
+    if (op.k.i >= 0) {
+        const std::string& name = m_texts[static_cast<std::size_t>(op.k.i)];
+        itp::CVariable member(slot);
+        member.SetIsMember(true);
+        itp::CScopeBase* where = ScopeOf(core, scope);
+        where->RemoveMember(name);  // a second run in the same scope replaces it
+        where->AddMember(name, member);
+    }
+}
+
 void CSlotCode::RunSpilledTree(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
                                SNum* s, std::string* t)
 {
@@ -4809,6 +5002,10 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::LocalMapAssignText:
             RunLocalContainer(*op, core, scope, s, t);
             break;
+        case ESlotOp::DeclValue:
+        case ESlotOp::DocumentCall:
+            RunValueOp(*op, core, scope, s, t);
+            break;
         }
 #pragma GCC diagnostic pop
         ++op;
@@ -4899,6 +5096,8 @@ bool ReachesOutside(const SSlotOp& op)
     case ESlotOp::MapAssignText:
     case ESlotOp::TreeDecl:
     case ESlotOp::ContainerAssign:
+    case ESlotOp::DeclValue:
+    case ESlotOp::DocumentCall:
         return true;
     case ESlotOp::TreeRun:
     case ESlotOp::TreeNum:
@@ -4997,6 +5196,8 @@ bool CSlotCode::KeepsToItsFrame() const
         case ESlotOp::MapAssign:
         case ESlotOp::MapAssignText:
         case ESlotOp::ContainerAssign:
+        case ESlotOp::DeclValue:
+        case ESlotOp::DocumentCall:
             return false;
         case ESlotOp::TreeRun:
         case ESlotOp::TreeNum:
@@ -5063,10 +5264,11 @@ std::string CSlotCode::Listing() const
         "MemberText", "RefsOut", "RefsIn",
         // containers the text declared
         "LocalMethod", "LocalClear", "LocalPush", "LocalRead", "LocalAssign", "LocalAssignText",
-        "ContainerAssign", "LocalMapRead", "LocalMapAssign", "LocalMapAssignText"};
-    static_assert(
-        sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::LocalMapAssignText) + 1,
-        "one name per operation");
+        "ContainerAssign", "LocalMapRead", "LocalMapAssign", "LocalMapAssignText",
+        // values of other kinds and the document
+        "DeclValue", "DocumentCall"};
+    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::DocumentCall) + 1,
+                  "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {
         const SSlotOp& op = m_ops[i];

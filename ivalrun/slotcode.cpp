@@ -136,7 +136,7 @@ void CSlotCode::ListTreePieces(const std::string& text) const
     if (list == nullptr) return;
     for (const SSlotOp& op : m_ops) {
         if ((op.code != ESlotOp::TreeRun && op.code != ESlotOp::TreeNum &&
-             op.code != ESlotOp::TreeText) ||
+             op.code != ESlotOp::TreeText && op.code != ESlotOp::TreeDecl) ||
             op.node == nullptr)
             continue;
         const auto begin = static_cast<std::size_t>(std::max(op.node->Begin(), 0));

@@ -435,8 +435,9 @@ public:
     // The operations one per line, "3: AddInt 2 0 1" (for tests and notes).
     std::string Listing() const;
     // Adds to the list a test asked for (ivalrun_ListTreePieces) one line
-    // "piece: `text`" per piece left to the tree, the piece read from
-    // `text`, the code's text, and folded as ListTreeBody folds it.
+    // "piece: `text`" per piece left to the tree (a declaration the tree
+    // runs included), the piece read from `text`, the code's text, and
+    // folded as ListTreeBody folds it.
     void ListTreePieces(const std::string& text) const;
 
 private:

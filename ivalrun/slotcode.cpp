@@ -2268,6 +2268,17 @@ private:
         return name->m_slot;
     }
 
+    // The name node of a variable of the scope chain of another kind than
+    // a number or a str that `node` is; else null.
+    static CName* OuterValue(CNode& node)
+    {
+        auto* name = dynamic_cast<CName*>(&node);
+        if (name == nullptr || name->m_kind != ENameKind::Outer || IsNum(name->GetType()) ||
+            name->GetType() == kStr)
+            return nullptr;
+        return name;
+    }
+
     // A method of a document node or of `xState`'s document whose
     // arguments are texts, on a dnode the text declared, on `xState` or on
     // the node such a call gives: the arguments, then the object, then the
@@ -2307,6 +2318,9 @@ private:
         } else if (const int32_t local = LocalValue(*node.m_object); local >= 0) {
             op.c = 0;
             op.k.i = local;
+        } else if (CName* name = OuterValue(*node.m_object)) {
+            op.c = 3;
+            op.name = name;
         } else {
             // The node a call gives, held in a slot of its own until the
             // method ran, as the tree holds it.
@@ -2348,6 +2362,13 @@ private:
             if (const int32_t local = LocalValue(init); local >= 0) {
                 op.c = 1;
                 op.b = local;
+            } else if (CName* name = OuterValue(init)) {
+                op.c = 4;
+                op.name = name;
+            } else if (format != nullptr && format->m_source->GetType() == kFormat &&
+                       LocalValue(*format->m_source) >= 0) {
+                op.c = 5;
+                op.b = LocalValue(*format->m_source);
             } else if (format != nullptr && format->m_source->GetType() == kStr) {
                 op.c = 2;
                 op.b = Temp();
@@ -4244,6 +4265,9 @@ void CSlotCode::RunValueOp(const SSlotOp& op, CInterpreterCore& core, itp::CScop
         if (op.c == 1) {
             (void)CallValueMethod(method, core.GetClassScope().GetState(), arguments, result, core,
                                   op.begin, op.end);
+        } else if (op.c == 3) {
+            const itp::CVariable object = ContainerOf(op, core, scope);
+            (void)CallValueMethod(method, object, arguments, result, core, op.begin, op.end);
         } else {
             const itp::CVariable object = values[op.k.i];
             if (op.c == 2) values[op.k.i] = core.GetVoid();
@@ -4279,6 +4303,15 @@ void CSlotCode::RunValueOp(const SSlotOp& op, CInterpreterCore& core, itp::CScop
         break;
     case 2: {
         const itp::CVariable format(new CFormatValue(t[op.b], op.begin, op.end), false);
+        slot = MakeConvertedCopy(format, op.kind, op.begin);
+        break;
+    }
+    case 4:
+        slot = MakeConvertedCopy(ContainerOf(op, core, scope), op.kind, op.begin);
+        break;
+    case 5: {
+        // `boost::format g(f)` copies f, and the declaration copies that.
+        const itp::CVariable format(values[op.b].GetValue()->Clone(), false);
         slot = MakeConvertedCopy(format, op.kind, op.begin);
         break;
     }

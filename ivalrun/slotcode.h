@@ -246,15 +246,17 @@ enum class ESlotOp : uint8_t {
     // activation's frame of values `v`.
     // The declaration of v[a] of kind `kind` (a format, a node, a document
     // node, a container), const when `unary` is 1: a new default value (`c`
-    // 0), a copy of v[b] (1), a format of the text t[b] (2) or v[a] itself
-    // made a copy (3), each copy converted as the tree's declaration copies
-    // its first value (errors at [begin, end)); a top-level declaration's
-    // member named texts[k.i] too (k.i >= 0).
+    // 0), a copy of v[b] (1), a format of the text t[b] (2), v[a] itself
+    // made a copy (3), a copy of the variable `name` of the scope chain (4)
+    // or of a copy of the format v[b] (5), each copy converted as the tree's
+    // declaration copies its first value (errors at [begin, end)); a
+    // top-level declaration's member named texts[k.i] too (k.i >= 0).
     DeclValue,
     // `node`, a method of a document node or of `xState`'s document
     // (`AddChild`, `SetText`, `GetRootNode`, `WriteDocument`, ...) on `unary`
-    // text arguments t[b ...], called on v[k.i] (`c` 0), `xState` (1) or
-    // v[k.i] given up after the call (2, a call's node): its result, of kind
+    // text arguments t[b ...], called on v[k.i] (`c` 0), `xState` (1),
+    // v[k.i] given up after the call (2, a call's node) or the variable
+    // `name` of the scope chain (3): its result, of kind
     // `kind`, into s[a], t[a] or v[a] (a dnode); none when a < 0.
     DocumentCall,
 };

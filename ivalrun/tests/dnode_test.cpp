@@ -161,11 +161,13 @@ TEST_F(DNodeTest, CompiledDocumentCallsAndDeclarationsMatchTheTree)
          " bool last = a.NextSibling().IsNull(); int n = r.FirstChild().IsNull() + 2;"
          " return s + itos(last) + itos(n);",
          "vadoc12||<doc><a k=\"va\"/></doc>"},
-        // The arguments run before the object is read: the root's first child
-        // exists only once the argument added it.
-        {"dnode r = xState.GetRootNode(); r.FirstChild().SetText(r.AddChild(\"x\").GetName());"
-         " return r.FirstChild().GetText();",
-         "x||<doc>x<x/></doc>"},
+        // The arguments run before the object is read: the root's second
+        // child (after the empty text the document starts with) exists only
+        // once the argument added it.
+        {"dnode r = xState.GetRootNode();"
+         " r.FirstChild().NextSibling().SetText(r.AddChild(\"x\").GetName());"
+         " return r.FirstChild().NextSibling().GetText();",
+         "x||<doc><x>x</x></doc>"},
         {"dnode r = xState.GetRootNode(); dnode a = r.AddChild(\"a\");"
          " a.SetAttribute(a.AddChild(\"b\").GetName(), a.FirstChild().GetName());"
          " return a.GetAttribute(\"b\");",
@@ -174,6 +176,10 @@ TEST_F(DNodeTest, CompiledDocumentCallsAndDeclarationsMatchTheTree)
         {"dnode a = xState.GetRootNode().AddChild(\"a\"); dnode b = a; const dnode c = b;"
          " b.SetText(\"shared\"); return a.GetText() + c.GetName();",
          "shareda||<doc><a>shared</a></doc>"},
+        // A dnode variable of the project, called and copied as the tree reads it.
+        {"held = xState.GetRootNode(); held.AddChild(\"a\"); dnode c = held; c.AddChild(\"b\");"
+         " return held.FirstChild().NextSibling().GetName() + c.GetName();",
+         "adoc||<doc><a/><b/></doc>"},
         // Errors of the calls, at the call's place, after what ran before.
         {"dnode none; out << \"w\"; none.SetText(\"a\");", "error 96 at 24|w|error 96 at 0"},
         {"xState.GetRootNode().AddChild(\"ok\"); xState.GetRootNode().AddChild(\"1bad\");",
@@ -192,6 +198,9 @@ TEST_F(DNodeTest, CompiledDocumentCallsAndDeclarationsMatchTheTree)
          "<1><1><1>||error 96 at 0"},
         {"boost::format f(\"%d %d\"); f % 1; return f.str();", "error"},
     };
+    CMVMachineCallable element;
+    element.ParseReturntypeDecls("dnode", nullptr);
+    element.ExecuteDeclaration("held", CMVMachine::StaticGetClassScope());
     std::vector<std::string> pieces;
     std::vector<std::string> trees;
     auto run = [&](const std::string& code, bool listed) {
@@ -224,7 +233,9 @@ TEST_F(DNodeTest, CompiledDocumentCallsAndDeclarationsMatchTheTree)
         EXPECT_EQ(compiled, tree) << row.code;
         EXPECT_EQ(compiled.substr(0, std::strlen(row.result)), row.result) << row.code;
     }
-    EXPECT_EQ(pieces, std::vector<std::string>());
+    // A dnode assigned to a variable as a whole is left to the tree.
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].substr(0, pieces[0].find(':')), "held = xState.GetRootNode()");
     EXPECT_EQ(trees, std::vector<std::string>());
 }
 

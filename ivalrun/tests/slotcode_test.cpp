@@ -389,6 +389,14 @@ const SFunction kFunctions[] = {
      "vint w; w = items; w.push_back(n); items = w; items = items; vstr t; t = words; "
      "t.push_back(\"b\"); words = t; return w.size() * 100 + items.size() * 10 + words.size();",
      true},
+    // Declarations whose first value is a copy of a variable's container: the
+    // copy is the container as it is when the declaration runs, and apart
+    // from it afterwards.
+    {"copiesOuter", "int n", "int",
+     "items.push_back(n); vint v = items; const mstrint m = tally; items.push_back(n + 1); "
+     "v.push_back(7); vstr w = words; words.clear(); tally[\"b\"] = 1; "
+     "return v.size() * 1000 + items.size() * 100 + w.size() * 10 + m.size();",
+     true},
     {"pieceInLoop", "int n", "int",
      "str s; int sum = 0; for (int i = 0; i < n; ++i) { s += itos(i); sum += s.substr(i).size(); } "
      "return sum * 100 + s.size();",
@@ -770,6 +778,9 @@ const SCall kCalls[] = {
     {"items.push_back(1); words.push_back(\"a\"); "
      "return copiesBack(5) * 10 + items.back() + words.size() * 10000;",
      "22225"},
+    {"items.push_back(1); words.push_back(\"a\"); tally[\"a\"] = 1; "
+     "return copiesOuter(3) * 10 + words.size() + tally.size();",
+     "33112"},
 };
 
 TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)

@@ -981,7 +981,10 @@ private:
     {
         uint64_t bits = 0;
         for (std::size_t i = 0; i < node.m_arguments.size(); ++i) {
-            if (node.m_passes[i] == CCall::EPass::Reference || SharesSlot(node, i))
+            const uint8_t type = node.m_arguments[i]->GetType();
+            if (node.m_passes[i] == CCall::EPass::Reference && !IsNum(type) && type != kStr)
+                bits |= uint64_t{1} << (i + 4 * CSlotCode::kTextCallArguments);
+            else if (node.m_passes[i] == CCall::EPass::Reference || SharesSlot(node, i))
                 bits |= uint64_t{1} << (i + CSlotCode::kTextCallArguments);
             else if (SharesName(node, i))
                 bits |= uint64_t{1} << (i + 2 * CSlotCode::kTextCallArguments);
@@ -1103,6 +1106,45 @@ private:
         return argument.GetType() == kStr ? LocalText(argument) : LocalSlot(argument);
     }
 
+    // The slot in the frame of values of the value the text declared that
+    // argument `i` of `node` passes to a non-const reference parameter,
+    // where no later argument can put another value in its slot (the tree
+    // takes the variable in its turn, the call finds it when the callee
+    // binds it); else -1.
+    int32_t SharedValue(const CCall& node, std::size_t i) const
+    {
+        if (node.m_passes[i] != CCall::EPass::Reference) return -1;
+        const int32_t slot = LocalValue(*node.m_arguments[i]);
+        if (slot < 0) return -1;
+        for (std::size_t j = i + 1; j < node.m_arguments.size(); ++j)
+            if (!KeepsValues(*node.m_arguments[j])) return -1;
+        return slot;
+    }
+
+    // Whether evaluating `node` cannot replace a value in the frame of
+    // values (no assignment, no reference passed to a call, no piece of
+    // the tree that may do either); a read of a container's element or
+    // size changes nothing.
+    static bool KeepsValues(const CNode& node)
+    {
+        if (StackLow()) return false;
+        if (const auto* method = dynamic_cast<const CMethodCall*>(&node);
+            method != nullptr && method->m_valueMethod != nullptr &&
+            !ValueMethodChanges(*method->m_valueMethod) &&
+            dynamic_cast<const CName*>(method->m_object.get()) != nullptr)
+            return std::all_of(method->m_arguments.begin(), method->m_arguments.end(),
+                               [](const NodePtr& argument) { return KeepsValues(*argument); });
+        if (const auto* subscript = dynamic_cast<const CSubscript*>(&node);
+            subscript != nullptr &&
+            dynamic_cast<const CName*>(subscript->m_object.get()) != nullptr)
+            return KeepsValues(*subscript->m_index);
+        if (const auto* binary = dynamic_cast<const CBinary*>(&node))
+            return KeepsValues(*binary->m_left) && KeepsValues(*binary->m_right);
+        if (const auto* unary = dynamic_cast<const CUnary*>(&node))
+            return KeepsValues(*unary->m_operand);
+        return !WritesLocals(node);
+    }
+
     // Arguments for a call whose arguments are numbers and texts passed by
     // value, and slots of the text passed by reference: argument i goes to
     // the number slot or the text slot first + i, in the tree's order, those
@@ -1117,7 +1159,8 @@ private:
             const CCall::EPass pass = node.m_passes[i];
             if (pass != CCall::EPass::Number && pass != CCall::EPass::Text &&
                 !ReadWhenBound(node, i) && ReferencedSlot(node, i) < 0 &&
-                !MadeForConstReference(node, i) && static_cast<int32_t>(i) != SharedElement(node))
+                !MadeForConstReference(node, i) && static_cast<int32_t>(i) != SharedElement(node) &&
+                SharedValue(node, i) < 0)
                 return false;
         }
         first = m_next;
@@ -1127,6 +1170,17 @@ private:
                 const int32_t slot = first + static_cast<int32_t>(i);
                 // The call finds the variable itself when the callee binds it.
                 if (SharesName(node, i)) continue;
+                if (const int32_t value = SharedValue(node, i); value >= 0) {
+                    // Its address, taken in its turn as the tree takes the variable.
+                    if (!bound) {
+                        SSlotOp op;
+                        op.code = ESlotOp::ValueAddress;
+                        op.a = slot;
+                        op.b = value;
+                        Emit(op);
+                    }
+                    continue;
+                }
                 if (const int32_t referenced = ReferencedSlot(node, i); referenced >= 0) {
                     if (bound) {
                         SSlotOp op;
@@ -4255,6 +4309,11 @@ void CSlotCode::RunValueOp(const SSlotOp& op, CInterpreterCore& core, itp::CScop
     itp::CVariable* values = m_valueSlots.empty()
                                  ? nullptr
                                  : m_valueFrames[static_cast<std::size_t>(m_textsActive - 1)].get();
+    if (op.code == ESlotOp::ValueAddress) {
+        s[op.a].type = kInt;
+        s[op.a].i = reinterpret_cast<int64_t>(&values[op.b]);
+        return;
+    }
     if (op.code == ESlotOp::DocumentCall) {
         std::vector<itp::CVariable> arguments;
         arguments.reserve(static_cast<std::size_t>(op.unary));
@@ -4628,6 +4687,11 @@ void CSlotCode::RunCallWithReferences(const SSlotOp& op, CInterpreterCore& core,
         CReferencedSlots slots(s, t);
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t slot = static_cast<std::size_t>(op.b) + i;
+            if ((bits >> (i + 4 * kTextCallArguments) & 1U) != 0) {
+                // A value the text declared: the callee shares its variable.
+                shared[i] = reinterpret_cast<const itp::CVariable*>(s[slot].i);
+                continue;
+            }
             if ((bits >> (i + 3 * kTextCallArguments) & 1U) != 0) {
                 // An element bound to a const reference: the element itself,
                 // at the index its slot holds, as the tree's subscript finds it.
@@ -5037,6 +5101,7 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             break;
         case ESlotOp::DeclValue:
         case ESlotOp::DocumentCall:
+        case ESlotOp::ValueAddress:
             RunValueOp(*op, core, scope, s, t);
             break;
         }
@@ -5299,8 +5364,8 @@ std::string CSlotCode::Listing() const
         "LocalMethod", "LocalClear", "LocalPush", "LocalRead", "LocalAssign", "LocalAssignText",
         "ContainerAssign", "LocalMapRead", "LocalMapAssign", "LocalMapAssignText",
         // values of other kinds and the document
-        "DeclValue", "DocumentCall"};
-    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::DocumentCall) + 1,
+        "DeclValue", "DocumentCall", "ValueAddress"};
+    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::ValueAddress) + 1,
                   "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {

@@ -159,7 +159,9 @@ enum class ESlotOp : uint8_t {
                     // is the variable of the scope chain its name finds, shared with a
                     // const reference parameter (as is the element at index s[b + i] of
                     // the vector `name`, `node` its subscript, for the one argument whose
-                    // bit 3 * kTextCallArguments + i is set): its result into s[a] (`kind`
+                    // bit 3 * kTextCallArguments + i is set, and the value of the frame of
+                    // values at the address s[b + i] holds for each whose bit
+                    // 4 * kTextCallArguments + i is set): its result into s[a] (`kind`
                     // 0; none when a < 0) or t[a] (`kind` 1)
     // The token's text and the containers of top-level variables. Each
     // container operation finds `name`'s variable as the tree's name does
@@ -259,6 +261,9 @@ enum class ESlotOp : uint8_t {
     // `name` of the scope chain (3): its result, of kind
     // `kind`, into s[a], t[a] or v[a] (a dnode); none when a < 0.
     DocumentCall,
+    // s[a] = the address of v[b], a value the text declared that a call
+    // shares with a reference parameter (CallWithTexts).
+    ValueAddress,
 };
 
 struct SSlotOp {

@@ -371,6 +371,15 @@ const SFunction kFunctions[] = {
      "w.push_back(9); mstrint m; m[\"a\"] = n; "
      "return v.size() * 10000 + w.size() * 1000 + v[1] * 100 + v.back() * 10 + m.size();",
      true},
+    // A container the body declared passed twice to references (both are the
+    // one container), and an argument after it that fails before the call.
+    {"pushTwice", "vint& a, vint& b, int n", "", "a.push_back(n); b.push_back(a.size());", false},
+    {"sharedTwice", "int n", "int",
+     "vint v; pushTwice(v, v, n); growList(v, v.size() + v[0]); "
+     "return v.size() * 1000 + v[0] * 100 + v[1] * 10 + v[2];",
+     true},
+    {"sharedFails", "int n", "int", "vint v; growList(v, 4); growList(v, v[n]); return v.size();",
+     true},
     // An element of a vector variable bound to a const reference: the callee
     // shares the element itself, which keeps its value when the vector is
     // emptied and shows a change made through the vector.
@@ -769,6 +778,9 @@ const SCall kCalls[] = {
     {"return emptyBack(3);", "4"},
     {"return emptyBack(0);", "error"},
     {"return sharedLocal(1);", "34231"},
+    {"return sharedTwice(3);", "3315"},
+    {"return sharedFails(0);", "2"},
+    {"return sharedFails(1);", "error 37"},
     {"return localTally(\"a\", 5) + \"|\" + localTally(\"\", 0);", "72a!a20|22!20"},
     {"words.push_back(\"a\"); words.push_back(\"b\"); return passesWord(1);", "changed7"},
     {"words.push_back(\"a\"); return passesWord(1);", "error 37"},
@@ -856,11 +868,7 @@ TEST_F(SlotCodeTest, OnlyThesePiecesOfTheTableAreLeftToTheTree)
                                  line.substr(0, line.size() - body.size()));
         }
     std::sort(pieces.begin(), pieces.end());
-    const std::vector<std::string> expected = {
-        // A container the body declared passed by reference.
-        "sharedLocal: growList(v, n + 1)",
-        "sharedLocal: growList(v, v.back() + 1)",
-    };
+    const std::vector<std::string> expected;
     std::string joined;
     for (const std::string& piece : pieces) joined += piece + "\n";
     std::string joinedExpected;

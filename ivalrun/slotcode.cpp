@@ -2341,6 +2341,7 @@ private:
     // dnode); none when `target` is negative. Else false.
     bool DocumentCall(CMethodCall& node, int32_t target)
     {
+        if (node.m_nodeMethod != nullptr) return NodeCall(node, target);
         const SValueMethod* method = node.m_valueMethod;
         const uint8_t object = node.m_object->GetType();
         if (method == nullptr || (object != kDNode && object != kState) ||
@@ -2384,6 +2385,50 @@ private:
             m_values.push_back(held);
             op.c = 2;
             op.k.i = held;
+        }
+        Emit(op);
+        return true;
+    }
+
+    // An operation of a node the text declared whose arguments are numbers
+    // and texts: the arguments, then the node, then the operation, as the
+    // tree's call takes them; its number into s[target] or its text into
+    // t[target] (a node or nothing only when `target` is negative). Else
+    // false.
+    bool NodeCall(CMethodCall& node, int32_t target)
+    {
+        const SNodeMethod* method = node.m_nodeMethod;
+        const auto* name = dynamic_cast<const CName*>(node.m_object.get());
+        const int32_t object = LocalValue(*node.m_object);
+        if (method == nullptr || name == nullptr || name->GetType() != kNode || object < 0 ||
+            node.m_arguments.size() > kMaxNodeArguments || StackLow())
+            return false;
+        const uint8_t type = node.GetType();
+        if (!IsNum(type) && type != kStr && target >= 0) return false;
+        const char* parameters = method->signature.parameters;
+        for (std::size_t i = 0; i < node.m_arguments.size(); ++i) {
+            const uint8_t argument = node.m_arguments[i]->GetType();
+            if (parameters[i] == 'N' || (parameters[i] == 's') != (argument == kStr) ||
+                (argument != kStr && !IsNum(argument)))
+                return false;
+        }
+        SSlotOp op;
+        op.code = ESlotOp::NodeCall;
+        op.a = target;
+        op.kind = type;
+        op.unary = static_cast<char>(node.m_arguments.size());
+        op.k.i = object;
+        op.node = &node;
+        op.begin = node.Begin();
+        op.end = node.End();
+        m_usesTexts = true;  // the activations are counted as those of code with texts
+        op.b = m_next;
+        for (std::size_t i = 0; i < node.m_arguments.size(); ++i) (void)Temp();
+        for (std::size_t i = 0; i < node.m_arguments.size(); ++i) {
+            const auto slot = op.b + static_cast<int32_t>(i);
+            if (parameters[i] == 's' ? !TextInto(*node.m_arguments[i], slot)
+                                     : !Into(*node.m_arguments[i], slot))
+                return false;
         }
         Emit(op);
         return true;
@@ -4309,6 +4354,30 @@ void CSlotCode::RunValueOp(const SSlotOp& op, CInterpreterCore& core, itp::CScop
     itp::CVariable* values = m_valueSlots.empty()
                                  ? nullptr
                                  : m_valueFrames[static_cast<std::size_t>(m_textsActive - 1)].get();
+    if (op.code == ESlotOp::NodeCall) {
+        // The arguments as the tree's call hands them over, then the operation
+        // on the node's own handle, as the tree calls it on a name.
+        const SNodeMethod& method = *static_cast<const CMethodCall*>(op.node)->NodeMethod();
+        SNodeArguments arguments;
+        arguments.count = static_cast<std::size_t>(op.unary);
+        for (std::size_t i = 0; i < arguments.count; ++i) {
+            const std::size_t slot = static_cast<std::size_t>(op.b) + i;
+            if (method.signature.parameters[i] == 's')
+                arguments.texts[i] = &t[slot];
+            else
+                arguments.numbers[i] = s[slot];
+        }
+        std::string text;
+        SNodeResult result{MakeInt(0, kInt), &text, ScriptNode::npos};
+        CallNodeMethod(static_cast<CNodeValue*>(values[op.k.i].GetValue())->m_node, method,
+                       arguments, result, op.begin, op.end);
+        if (op.a < 0) return;
+        if (op.kind == kStr)
+            t[op.a].swap(text);
+        else
+            s[op.a] = Convert(result.number, op.kind);
+        return;
+    }
     if (op.code == ESlotOp::ValueAddress) {
         s[op.a].type = kInt;
         s[op.a].i = reinterpret_cast<int64_t>(&values[op.b]);
@@ -5102,6 +5171,7 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::DeclValue:
         case ESlotOp::DocumentCall:
         case ESlotOp::ValueAddress:
+        case ESlotOp::NodeCall:
             RunValueOp(*op, core, scope, s, t);
             break;
         }
@@ -5196,6 +5266,7 @@ bool ReachesOutside(const SSlotOp& op)
     case ESlotOp::ContainerAssign:
     case ESlotOp::DeclValue:
     case ESlotOp::DocumentCall:
+    case ESlotOp::NodeCall:
         return true;
     case ESlotOp::TreeRun:
     case ESlotOp::TreeNum:
@@ -5296,6 +5367,7 @@ bool CSlotCode::KeepsToItsFrame() const
         case ESlotOp::ContainerAssign:
         case ESlotOp::DeclValue:
         case ESlotOp::DocumentCall:
+        case ESlotOp::NodeCall:
             return false;
         case ESlotOp::TreeRun:
         case ESlotOp::TreeNum:
@@ -5364,8 +5436,8 @@ std::string CSlotCode::Listing() const
         "LocalMethod", "LocalClear", "LocalPush", "LocalRead", "LocalAssign", "LocalAssignText",
         "ContainerAssign", "LocalMapRead", "LocalMapAssign", "LocalMapAssignText",
         // values of other kinds and the document
-        "DeclValue", "DocumentCall", "ValueAddress"};
-    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::ValueAddress) + 1,
+        "DeclValue", "DocumentCall", "ValueAddress", "NodeCall"};
+    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::NodeCall) + 1,
                   "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {

@@ -264,6 +264,12 @@ enum class ESlotOp : uint8_t {
     // s[a] = the address of v[b], a value the text declared that a call
     // shares with a reference parameter (CallWithTexts).
     ValueAddress,
+    // `node`, an operation of a node (`setLabel`, `addChildLast`, `label`,
+    // `childCount`, ...) on `unary` arguments, each in t[b + i] or s[b + i]
+    // as its parameter's kind says, called on the node of v[k.i] itself: its
+    // number, as kind `kind`, into s[a] or its text into t[a]; none when
+    // a < 0.
+    NodeCall,
 };
 
 struct SSlotOp {
@@ -510,7 +516,8 @@ private:
     // activation's frame of values, and ContainerAssign.
     [[gnu::noinline]] void RunLocalContainer(const SSlotOp& op, CInterpreterCore& core,
                                              itp::CScopeBase* scope, SNum* s, std::string* t);
-    // DeclValue and DocumentCall, on the running activation's frame of values.
+    // DeclValue, DocumentCall, ValueAddress and NodeCall, on the running
+    // activation's frame of values.
     [[gnu::noinline]] void RunValueOp(const SSlotOp& op, CInterpreterCore& core,
                                       itp::CScopeBase* scope, SNum* s, std::string* t);
     // RunAction in the frame `s`.

@@ -371,6 +371,20 @@ const SFunction kFunctions[] = {
      "w.push_back(9); mstrint m; m[\"a\"] = n; "
      "return v.size() * 10000 + w.size() * 1000 + v[1] * 100 + v.back() * 10 + m.size();",
      true},
+    // Operations of a node the body declared on number and text arguments,
+    // and what they answer; one with nothing to remove.
+    {"nodeBuilt", "str s", "str",
+     "node n; n.setLabel(s); n.addChildLast(\"x\", \"1\"); n.addChildLast(\"y\", s + \"2\"); "
+     "n.setAttrib(\"k\", s + s); n.setId(7); n.setValue(n.label() + \"!\"); "
+     "return n.label() + n.value() + n.attrib(\"k\") + itos(n.childCount()) + "
+     "itos(n.hasAttrib(\"k\")) + itos(n.id()) + itos(n.hasChildren() + n.attribCount()) + "
+     "n.attrib(\"none\") + itos(n.level());",
+     true},
+    {"nodeEmptied", "int k", "int",
+     "node n; for (int i = 0; i < k; ++i) n.addChildLast(\"c\", itos(i)); bool gone = false; "
+     "for (int i = 0; i < 3; ++i) gone = n.deleteLastChild(); "
+     "return n.childCount() * 10 + gone + n.descendentsCount() * 100;",
+     true},
     // A container the body declared passed twice to references (both are the
     // one container), and an argument after it that fails before the call.
     {"pushTwice", "vint& a, vint& b, int n", "", "a.push_back(n); b.push_back(a.size());", false},
@@ -779,6 +793,8 @@ const SCall kCalls[] = {
     {"return emptyBack(0);", "error"},
     {"return sharedLocal(1);", "34231"},
     {"return sharedTwice(3);", "3315"},
+    {"return nodeBuilt(\"a\");", "aa!aa21720"},
+    {"return nodeEmptied(5) * 1000 + nodeEmptied(2);", "221000"},
     {"return sharedFails(0);", "2"},
     {"return sharedFails(1);", "error 37"},
     {"return localTally(\"a\", 5) + \"|\" + localTally(\"\", 0);", "72a!a20|22!20"},

@@ -4358,8 +4358,9 @@ void CSlotCode::RunValueOp(const SSlotOp& op, CInterpreterCore& core, itp::CScop
         // The arguments as the tree's call hands them over, then the operation
         // on the node's own handle, as the tree calls it on a name.
         const SNodeMethod& method = *static_cast<const CMethodCall*>(op.node)->NodeMethod();
+        assert(values != nullptr);  // the node is a value the text declared
         SNodeArguments arguments;
-        arguments.count = static_cast<std::size_t>(op.unary);
+        arguments.count = static_cast<unsigned char>(op.unary);
         for (std::size_t i = 0; i < arguments.count; ++i) {
             const std::size_t slot = static_cast<std::size_t>(op.b) + i;
             if (method.signature.parameters[i] == 's')
@@ -4379,14 +4380,16 @@ void CSlotCode::RunValueOp(const SSlotOp& op, CInterpreterCore& core, itp::CScop
         return;
     }
     if (op.code == ESlotOp::ValueAddress) {
+        assert(values != nullptr);
         s[op.a].type = kInt;
         s[op.a].i = reinterpret_cast<int64_t>(&values[op.b]);
         return;
     }
     if (op.code == ESlotOp::DocumentCall) {
+        const int32_t count = static_cast<unsigned char>(op.unary);
         std::vector<itp::CVariable> arguments;
-        arguments.reserve(static_cast<std::size_t>(op.unary));
-        for (int32_t i = 0; i < op.unary; ++i)
+        arguments.reserve(static_cast<std::size_t>(count));
+        for (int32_t i = 0; i < count; ++i)
             arguments.emplace_back(new CStrValue(t[op.b + i]), false);
         const SValueMethod& method = *static_cast<const CMethodCall*>(op.node)->ValueMethod();
         itp::CVariable result = core.GetVoid();  // replaced by a result, never changed
@@ -4397,20 +4400,24 @@ void CSlotCode::RunValueOp(const SSlotOp& op, CInterpreterCore& core, itp::CScop
             const itp::CVariable object = ContainerOf(op, core, scope);
             (void)CallValueMethod(method, object, arguments, result, core, op.begin, op.end);
         } else {
+            assert(values != nullptr);  // the object is a value the text declared or held
             const itp::CVariable object = values[op.k.i];
             if (op.c == 2) values[op.k.i] = core.GetVoid();
             (void)CallValueMethod(method, object, arguments, result, core, op.begin, op.end);
         }
         if (op.a < 0) return;
-        if (op.kind == kDNode)
+        if (op.kind == kDNode) {
+            assert(values != nullptr);  // a dnode result goes to a value slot
             values[op.a] = result;
-        else if (op.kind == kStr)
+        } else if (op.kind == kStr) {
             t[op.a] = static_cast<CStrValue*>(result.GetValue())->m_text;
-        else
+        } else {
             s[op.a] = Convert(static_cast<CNumValue*>(result.GetValue())->m_num, op.kind);
+        }
         return;
     }
     // DeclValue, as the tree's declaration makes its value.
+    assert(values != nullptr);
     itp::CVariable& slot = values[op.a];
     const bool isConst = op.unary != 0;
     switch (op.c) {
@@ -4758,6 +4765,7 @@ void CSlotCode::RunCallWithReferences(const SSlotOp& op, CInterpreterCore& core,
             const std::size_t slot = static_cast<std::size_t>(op.b) + i;
             if ((bits >> (i + 4 * kTextCallArguments) & 1U) != 0) {
                 // A value the text declared: the callee shares its variable.
+                // NOLINTNEXTLINE(performance-no-int-to-ptr): ValueAddress put it there
                 shared[i] = reinterpret_cast<const itp::CVariable*>(s[slot].i);
                 continue;
             }

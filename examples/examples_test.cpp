@@ -333,16 +333,7 @@ TEST(ExampleBodies, OnlyThesePiecesAreLeftToTheTree)
         }
     }
     std::sort(pieces.begin(), pieces.end());
-    const std::vector<std::string> expected = {
-        // The document's nodes and the document itself.
-        "field.SetText(fields[i]): if (IsEmptyLine()) return 0; dnode row = "
-        "xState.GetRootNode().AddChild(\"row\"); for (int i = 0; i < fields.size(); ++i) { dnode "
-        "field = row.AddChild(\"field\"); field.SetText(fields[i]); } return fields.size();",
-        "xState.GetRootNode(): dom = xState.ConfigParam() == \"dom\"; // The document exists from "
-        "the start, so that one without rows is written too. if (dom) xState.GetRootNode(); else "
-        "out << \"<?xml version=\\\"1.0\\\" encoding=\\\"UTF-8\\\"?>\\n<table>\\n\";",
-        "xState.WriteDocument(): if (dom) xState.WriteDocument(); else out << \"</table>\\n\";",
-    };
+    const std::vector<std::string> expected;
     EXPECT_EQ(Joined(pieces), Joined(expected));
 }
 

@@ -457,6 +457,10 @@ public:
 
     // Whether this is `xState.str()`, whose text is a view into the input.
     bool IsTokenText() const;
+    // The method of a heap value kind called (for compiled code), or null.
+    const struct SValueMethod* ValueMethod() const { return m_valueMethod; }
+    // The operation of a node called (for compiled code), or null.
+    const SNodeMethod* NodeMethod() const { return m_nodeMethod; }
     // The parse-state operation on arguments evaluated already, as the
     // tree's call runs it once it read them (for compiled code); error 73
     // without a state.

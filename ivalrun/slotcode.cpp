@@ -160,7 +160,7 @@ void CSlotCode::ListTreePieces(const std::string& text) const
     if (list == nullptr) return;
     for (const SSlotOp& op : m_ops) {
         if ((op.code != ESlotOp::TreeRun && op.code != ESlotOp::TreeNum &&
-             op.code != ESlotOp::TreeText) ||
+             op.code != ESlotOp::TreeText && op.code != ESlotOp::TreeDecl) ||
             op.node == nullptr)
             continue;
         const auto begin = static_cast<std::size_t>(std::max(op.node->Begin(), 0));
@@ -579,7 +579,8 @@ private:
     // `size()`, `length()` and `empty()` of a text; any other method is the tree's.
     bool TextMethod(CMethodCall& node, int32_t target)
     {
-        if (ElementMethod(node, target) || StateQuery(node, target)) return true;
+        if (ElementMethod(node, target) || StateQuery(node, target) || DocumentCall(node, target))
+            return true;
         if (node.m_strMethod == EStrMethod::Find || node.m_strMethod == EStrMethod::RFind)
             return TextFind(node, target);
         if (node.m_object->GetType() != kStr || node.m_valueMethod != nullptr ||
@@ -1010,7 +1011,10 @@ private:
     {
         uint64_t bits = 0;
         for (std::size_t i = 0; i < node.m_arguments.size(); ++i) {
-            if (node.m_passes[i] == CCall::EPass::Reference || SharesSlot(node, i))
+            const uint8_t type = node.m_arguments[i]->GetType();
+            if (node.m_passes[i] == CCall::EPass::Reference && !IsNum(type) && type != kStr)
+                bits |= uint64_t{1} << (i + 4 * CSlotCode::kTextCallArguments);
+            else if (node.m_passes[i] == CCall::EPass::Reference || SharesSlot(node, i))
                 bits |= uint64_t{1} << (i + CSlotCode::kTextCallArguments);
             else if (SharesName(node, i))
                 bits |= uint64_t{1} << (i + 2 * CSlotCode::kTextCallArguments);
@@ -1132,6 +1136,45 @@ private:
         return argument.GetType() == kStr ? LocalText(argument) : LocalSlot(argument);
     }
 
+    // The slot in the frame of values of the value the text declared that
+    // argument `i` of `node` passes to a non-const reference parameter,
+    // where no later argument can put another value in its slot (the tree
+    // takes the variable in its turn, the call finds it when the callee
+    // binds it); else -1.
+    int32_t SharedValue(const CCall& node, std::size_t i) const
+    {
+        if (node.m_passes[i] != CCall::EPass::Reference) return -1;
+        const int32_t slot = LocalValue(*node.m_arguments[i]);
+        if (slot < 0) return -1;
+        for (std::size_t j = i + 1; j < node.m_arguments.size(); ++j)
+            if (!KeepsValues(*node.m_arguments[j])) return -1;
+        return slot;
+    }
+
+    // Whether evaluating `node` cannot replace a value in the frame of
+    // values (no assignment, no reference passed to a call, no piece of
+    // the tree that may do either); a read of a container's element or
+    // size changes nothing.
+    static bool KeepsValues(const CNode& node)
+    {
+        if (StackLow()) return false;
+        if (const auto* method = dynamic_cast<const CMethodCall*>(&node);
+            method != nullptr && method->m_valueMethod != nullptr &&
+            !ValueMethodChanges(*method->m_valueMethod) &&
+            dynamic_cast<const CName*>(method->m_object.get()) != nullptr)
+            return std::all_of(method->m_arguments.begin(), method->m_arguments.end(),
+                               [](const NodePtr& argument) { return KeepsValues(*argument); });
+        if (const auto* subscript = dynamic_cast<const CSubscript*>(&node);
+            subscript != nullptr &&
+            dynamic_cast<const CName*>(subscript->m_object.get()) != nullptr)
+            return KeepsValues(*subscript->m_index);
+        if (const auto* binary = dynamic_cast<const CBinary*>(&node))
+            return KeepsValues(*binary->m_left) && KeepsValues(*binary->m_right);
+        if (const auto* unary = dynamic_cast<const CUnary*>(&node))
+            return KeepsValues(*unary->m_operand);
+        return !WritesLocals(node);
+    }
+
     // Arguments for a call whose arguments are numbers and texts passed by
     // value, and slots of the text passed by reference: argument i goes to
     // the number slot or the text slot first + i, in the tree's order, those
@@ -1146,7 +1189,8 @@ private:
             const CCall::EPass pass = node.m_passes[i];
             if (pass != CCall::EPass::Number && pass != CCall::EPass::Text &&
                 !ReadWhenBound(node, i) && ReferencedSlot(node, i) < 0 &&
-                !MadeForConstReference(node, i) && static_cast<int32_t>(i) != SharedElement(node))
+                !MadeForConstReference(node, i) && static_cast<int32_t>(i) != SharedElement(node) &&
+                SharedValue(node, i) < 0)
                 return false;
         }
         first = m_next;
@@ -1156,6 +1200,17 @@ private:
                 const int32_t slot = first + static_cast<int32_t>(i);
                 // The call finds the variable itself when the callee binds it.
                 if (SharesName(node, i)) continue;
+                if (const int32_t value = SharedValue(node, i); value >= 0) {
+                    // Its address, taken in its turn as the tree takes the variable.
+                    if (!bound) {
+                        SSlotOp op;
+                        op.code = ESlotOp::ValueAddress;
+                        op.a = slot;
+                        op.b = value;
+                        Emit(op);
+                    }
+                    continue;
+                }
                 if (const int32_t referenced = ReferencedSlot(node, i); referenced >= 0) {
                     if (bound) {
                         SSlotOp op;
@@ -1367,7 +1422,8 @@ private:
         if (auto* call = dynamic_cast<CCall*>(&node)) return CallText(*call, target);
         if (auto* method = dynamic_cast<CMethodCall*>(&node))
             return StateQuery(*method, target) || TokenText(*method, target) ||
-                   FormatText(*method, target) || TextSubstr(*method, target);
+                   FormatText(*method, target) || TextSubstr(*method, target) ||
+                   DocumentCall(*method, target);
         if (auto* subscript = dynamic_cast<CSubscript*>(&node))
             return ReadElement(*subscript, target, true) ||
                    ReadMapElement(*subscript, target, true);
@@ -1934,8 +1990,9 @@ private:
             return FormatOf(*binary, format);
         }
         if (auto* method = dynamic_cast<CMethodCall*>(&node);
-            method != nullptr && (ElementChange(*method) || ContainerChange(*method) ||
-                                  TextErase(*method) || TextChange(*method)))
+            method != nullptr &&
+            (ElementChange(*method) || ContainerChange(*method) || TextErase(*method) ||
+             TextChange(*method) || DocumentCall(*method, -1)))
             return true;
         if (auto* assign = dynamic_cast<CAssign*>(&node)) {
             if (ContainerAssign(*assign)) return true;
@@ -2281,6 +2338,183 @@ private:
         return true;
     }
 
+    // ---- values of other kinds and the document ---------------------------------------
+
+    // The slot, in the activation's frame of values, of the value of
+    // another kind the text declared that `node` names; else -1.
+    int32_t LocalValue(const CNode& node) const
+    {
+        const auto* name = dynamic_cast<const CName*>(&node);
+        if (name == nullptr || name->m_kind != ENameKind::Slot || IsNum(name->GetType()) ||
+            name->GetType() == kStr ||
+            std::find(m_values.begin(), m_values.end(), name->m_slot) == m_values.end())
+            return -1;
+        return name->m_slot;
+    }
+
+    // The name node of a variable of the scope chain of another kind than
+    // a number or a str that `node` is; else null.
+    static CName* OuterValue(CNode& node)
+    {
+        auto* name = dynamic_cast<CName*>(&node);
+        if (name == nullptr || name->m_kind != ENameKind::Outer || IsNum(name->GetType()) ||
+            name->GetType() == kStr)
+            return nullptr;
+        return name;
+    }
+
+    // A method of a document node or of `xState`'s document whose
+    // arguments are texts, on a dnode the text declared, on `xState` or on
+    // the node such a call gives: the arguments, then the object, then the
+    // method, as the tree's call takes them. Its result into s[target] (a
+    // number), t[target] (a text) or the frame of values at `target` (a
+    // dnode); none when `target` is negative. Else false.
+    bool DocumentCall(CMethodCall& node, int32_t target)
+    {
+        if (node.m_nodeMethod != nullptr) return NodeCall(node, target);
+        const SValueMethod* method = node.m_valueMethod;
+        const uint8_t object = node.m_object->GetType();
+        if (method == nullptr || (object != kDNode && object != kState) ||
+            node.m_arguments.size() > 2 || StackLow())
+            return false;
+        const uint8_t type = node.GetType();
+        if (!IsNum(type) && type != kStr && type != kDNode && type != kVoid) return false;
+        for (std::size_t i = 0; i < node.m_arguments.size(); ++i)
+            if (ValueMethodParameter(*method, object, i) != kStr ||
+                node.m_arguments[i]->GetType() != kStr)
+                return false;
+        SSlotOp op;
+        op.code = ESlotOp::DocumentCall;
+        op.a = target;
+        op.kind = type;
+        op.unary = static_cast<char>(node.m_arguments.size());
+        op.node = &node;
+        op.begin = node.Begin();
+        op.end = node.End();
+        m_usesTexts = true;  // the activations are counted as those of code with texts
+        op.b = m_next;
+        for (std::size_t i = 0; i < node.m_arguments.size(); ++i) (void)Temp();
+        for (std::size_t i = 0; i < node.m_arguments.size(); ++i)
+            if (!TextInto(*node.m_arguments[i], op.b + static_cast<int32_t>(i))) return false;
+        if (object == kState) {
+            const auto* name = dynamic_cast<const CName*>(node.m_object.get());
+            if (name == nullptr || name->m_kind != ENameKind::State) return false;
+            op.c = 1;
+        } else if (const int32_t local = LocalValue(*node.m_object); local >= 0) {
+            op.c = 0;
+            op.k.i = local;
+        } else if (CName* name = OuterValue(*node.m_object)) {
+            op.c = 3;
+            op.name = name;
+        } else {
+            // The node a call gives, held in a slot of its own until the
+            // method ran, as the tree holds it.
+            auto* inner = dynamic_cast<CMethodCall*>(node.m_object.get());
+            const int32_t held = Temp();
+            if (inner == nullptr || !DocumentCall(*inner, held)) return false;
+            m_values.push_back(held);
+            op.c = 2;
+            op.k.i = held;
+        }
+        Emit(op);
+        return true;
+    }
+
+    // An operation of a node the text declared whose arguments are numbers
+    // and texts: the arguments, then the node, then the operation, as the
+    // tree's call takes them; its number into s[target] or its text into
+    // t[target] (a node or nothing only when `target` is negative). Else
+    // false.
+    bool NodeCall(CMethodCall& node, int32_t target)
+    {
+        const SNodeMethod* method = node.m_nodeMethod;
+        const auto* name = dynamic_cast<const CName*>(node.m_object.get());
+        const int32_t object = LocalValue(*node.m_object);
+        if (method == nullptr || name == nullptr || name->GetType() != kNode || object < 0 ||
+            node.m_arguments.size() > kMaxNodeArguments || StackLow())
+            return false;
+        const uint8_t type = node.GetType();
+        if (!IsNum(type) && type != kStr && target >= 0) return false;
+        const char* parameters = method->signature.parameters;
+        for (std::size_t i = 0; i < node.m_arguments.size(); ++i) {
+            const uint8_t argument = node.m_arguments[i]->GetType();
+            if (parameters[i] == 'N' || (parameters[i] == 's') != (argument == kStr) ||
+                (argument != kStr && !IsNum(argument)))
+                return false;
+        }
+        SSlotOp op;
+        op.code = ESlotOp::NodeCall;
+        op.a = target;
+        op.kind = type;
+        op.unary = static_cast<char>(node.m_arguments.size());
+        op.k.i = object;
+        op.node = &node;
+        op.begin = node.Begin();
+        op.end = node.End();
+        m_usesTexts = true;  // the activations are counted as those of code with texts
+        op.b = m_next;
+        for (std::size_t i = 0; i < node.m_arguments.size(); ++i) (void)Temp();
+        for (std::size_t i = 0; i < node.m_arguments.size(); ++i) {
+            const auto slot = op.b + static_cast<int32_t>(i);
+            if (parameters[i] == 's' ? !TextInto(*node.m_arguments[i], slot)
+                                     : !Into(*node.m_arguments[i], slot))
+                return false;
+        }
+        Emit(op);
+        return true;
+    }
+
+    // A declaration of a value of another kind whose first value needs no
+    // code of the tree: none (a default value), a value the text declared,
+    // a format of a text, or the dnode of a document call. Else false, with
+    // nothing emitted that the caller does not undo.
+    bool DeclValue(CDecl& decl)
+    {
+        const uint8_t type = decl.m_declType;
+        const bool heap = IsContainer(type) || type == kFormat || type == kDNode;
+        SSlotOp op;
+        op.code = ESlotOp::DeclValue;
+        op.a = decl.m_slot;
+        op.kind = type;
+        op.unary = decl.m_isConst ? 1 : 0;
+        op.k.i = decl.m_topLevel ? TextConstant(decl.m_name) : -1;
+        if (decl.m_init == nullptr) {
+            if (!heap && type != kNode) return false;
+            op.c = 0;
+        } else {
+            if (!heap || StackLow()) return false;
+            CNode& init = *decl.m_init;
+            op.begin = init.Begin();
+            op.end = init.End();
+            auto* format = dynamic_cast<CFormatNew*>(&init);
+            auto* call = dynamic_cast<CMethodCall*>(&init);
+            if (const int32_t local = LocalValue(init); local >= 0) {
+                op.c = 1;
+                op.b = local;
+            } else if (CName* name = OuterValue(init)) {
+                op.c = 4;
+                op.name = name;
+            } else if (format != nullptr && format->m_source->GetType() == kFormat &&
+                       LocalValue(*format->m_source) >= 0) {
+                op.c = 5;
+                op.b = LocalValue(*format->m_source);
+            } else if (format != nullptr && format->m_source->GetType() == kStr) {
+                op.c = 2;
+                op.b = Temp();
+                if (!TextInto(*format->m_source, op.b)) return false;
+            } else if (call != nullptr && call->GetType() == kDNode) {
+                if (!DocumentCall(*call, decl.m_slot)) return false;
+                op.c = 3;
+            } else {
+                return false;
+            }
+        }
+        m_usesTexts = true;  // the activations are counted as those of code with texts
+        m_values.push_back(decl.m_slot);
+        Emit(op);
+        return true;
+    }
+
     // ---- statements ------------------------------------------------------------
 
     bool Statement(CStatement& statement)
@@ -2399,6 +2633,15 @@ private:
     // handed over as a piece's are.
     bool ValueDecl(CDecl& decl)
     {
+        const std::size_t ops = m_ops.size();
+        const int32_t mark = m_next;
+        const std::size_t texts = m_texts.size();
+        if (DeclValue(decl)) {
+            m_next = mark;
+            return true;
+        }
+        Undo(ops, mark);
+        m_texts.resize(texts);
         std::vector<CSlotCode::SSpilled> slots;
         if (decl.m_init != nullptr && !SpilledSlots(*decl.m_init, slots))
             return Refuse("a piece left to the tree reads a local");
@@ -2732,7 +2975,8 @@ int32_t CSlotCode::PlaceHandles(std::vector<SSlotOp>& ops, int32_t count, int32_
         SSlotOp op = ops[i];
         if (op.handle >= 0) op.handle += frameSize;
         placed.push_back(op);
-        if (RunsOtherCode(op) || op.code == ESlotOp::Member || op.code == ESlotOp::MemberText)
+        if (RunsOtherCode(op) || op.code == ESlotOp::Member || op.code == ESlotOp::MemberText ||
+            (op.code == ESlotOp::DeclValue && op.k.i >= 0))
             placed.push_back(forget);
     }
     for (SSlotOp& op : placed)
@@ -4233,6 +4477,123 @@ void CSlotCode::RunLocalContainer(const SSlotOp& op, CInterpreterCore& core, itp
     }
 }
 
+void CSlotCode::RunValueOp(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
+                           SNum* s, std::string* t)
+{
+    itp::CVariable* values = m_valueSlots.empty()
+                                 ? nullptr
+                                 : m_valueFrames[static_cast<std::size_t>(m_textsActive - 1)].get();
+    if (op.code == ESlotOp::NodeCall) {
+        // The arguments as the tree's call hands them over, then the operation
+        // on the node's own handle, as the tree calls it on a name.
+        const SNodeMethod& method = *static_cast<const CMethodCall*>(op.node)->NodeMethod();
+        assert(values != nullptr);  // the node is a value the text declared
+        SNodeArguments arguments;
+        arguments.count = static_cast<unsigned char>(op.unary);
+        for (std::size_t i = 0; i < arguments.count; ++i) {
+            const std::size_t slot = static_cast<std::size_t>(op.b) + i;
+            if (method.signature.parameters[i] == 's')
+                arguments.texts[i] = &t[slot];
+            else
+                arguments.numbers[i] = s[slot];
+        }
+        std::string text;
+        SNodeResult result{MakeInt(0, kInt), &text, ScriptNode::npos};
+        CallNodeMethod(static_cast<CNodeValue*>(values[op.k.i].GetValue())->m_node, method,
+                       arguments, result, op.begin, op.end);
+        if (op.a < 0) return;
+        if (op.kind == kStr)
+            t[op.a].swap(text);
+        else
+            s[op.a] = Convert(result.number, op.kind);
+        return;
+    }
+    if (op.code == ESlotOp::ValueAddress) {
+        assert(values != nullptr);
+        s[op.a].type = kInt;
+        s[op.a].i = reinterpret_cast<int64_t>(&values[op.b]);
+        return;
+    }
+    if (op.code == ESlotOp::DocumentCall) {
+        const int32_t count = static_cast<unsigned char>(op.unary);
+        std::vector<itp::CVariable> arguments;
+        arguments.reserve(static_cast<std::size_t>(count));
+        for (int32_t i = 0; i < count; ++i)
+            arguments.emplace_back(new CStrValue(t[op.b + i]), false);
+        const SValueMethod& method = *static_cast<const CMethodCall*>(op.node)->ValueMethod();
+        itp::CVariable result = core.GetVoid();  // replaced by a result, never changed
+        if (op.c == 1) {
+            (void)CallValueMethod(method, core.GetClassScope().GetState(), arguments, result, core,
+                                  op.begin, op.end);
+        } else if (op.c == 3) {
+            const itp::CVariable object = ContainerOf(op, core, scope);
+            (void)CallValueMethod(method, object, arguments, result, core, op.begin, op.end);
+        } else {
+            assert(values != nullptr);  // the object is a value the text declared or held
+            const itp::CVariable object = values[op.k.i];
+            if (op.c == 2) values[op.k.i] = core.GetVoid();
+            (void)CallValueMethod(method, object, arguments, result, core, op.begin, op.end);
+        }
+        if (op.a < 0) return;
+        if (op.kind == kDNode) {
+            assert(values != nullptr);  // a dnode result goes to a value slot
+            values[op.a] = result;
+        } else if (op.kind == kStr) {
+            t[op.a] = static_cast<CStrValue*>(result.GetValue())->m_text;
+        } else {
+            s[op.a] = Convert(static_cast<CNumValue*>(result.GetValue())->m_num, op.kind);
+        }
+        return;
+    }
+    // DeclValue, as the tree's declaration makes its value.
+    assert(values != nullptr);
+    itp::CVariable& slot = values[op.a];
+    const bool isConst = op.unary != 0;
+    switch (op.c) {
+    case 0:
+        if (op.kind == kNode) {
+            // `node n;` is a new tree of its own, in the slot's value where no one shares it.
+            itp::CValueBase* value = slot.GetValue();
+            if (value->GetRefCount() == 1 && value->GetType() == kNode)
+                static_cast<CNodeValue*>(value)->m_node = ScriptNode();
+            else
+                slot = itp::CVariable(new CNodeValue(ScriptNode()), isConst);
+        } else {
+            slot = itp::CVariable(MakeDefaultValue(op.kind), isConst);
+        }
+        break;
+    case 1:
+        slot = MakeConvertedCopy(values[op.b], op.kind, op.begin);
+        break;
+    case 2: {
+        const itp::CVariable format(new CFormatValue(t[op.b], op.begin, op.end), false);
+        slot = MakeConvertedCopy(format, op.kind, op.begin);
+        break;
+    }
+    case 4:
+        slot = MakeConvertedCopy(ContainerOf(op, core, scope), op.kind, op.begin);
+        break;
+    case 5: {
+        // `boost::format g(f)` copies f, and the declaration copies that.
+        const itp::CVariable format(values[op.b].GetValue()->Clone(), false);
+        slot = MakeConvertedCopy(format, op.kind, op.begin);
+        break;
+    }
+    default:
+        slot = MakeConvertedCopy(itp::CVariable(slot), op.kind, op.begin);
+        break;
+    }
+    if (op.kind != kNode) slot.SetConst(isConst);
+    if (op.k.i >= 0) {
+        const std::string& name = m_texts[static_cast<std::size_t>(op.k.i)];
+        itp::CVariable member(slot);
+        member.SetIsMember(true);
+        itp::CScopeBase* where = ScopeOf(core, scope);
+        where->RemoveMember(name);  // a second run in the same scope replaces it
+        where->AddMember(name, member);
+    }
+}
+
 void CSlotCode::RunSpilledTree(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
                                SNum* s, std::string* t)
 {
@@ -4531,6 +4892,12 @@ void CSlotCode::RunCallWithReferences(const SSlotOp& op, CInterpreterCore& core,
         CReferencedSlots slots(s, t);
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t slot = static_cast<std::size_t>(op.b) + i;
+            if ((bits >> (i + 4 * kTextCallArguments) & 1U) != 0) {
+                // A value the text declared: the callee shares its variable.
+                // NOLINTNEXTLINE(performance-no-int-to-ptr): ValueAddress put it there
+                shared[i] = reinterpret_cast<const itp::CVariable*>(s[slot].i);
+                continue;
+            }
             if ((bits >> (i + 3 * kTextCallArguments) & 1U) != 0) {
                 // An element bound to a const reference: the element itself,
                 // at the index its slot holds, as the tree's subscript finds it.
@@ -4953,6 +5320,12 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
         case ESlotOp::LocalMapAssignText:
             RunLocalContainer(*op, core, scope, s, t);
             break;
+        case ESlotOp::DeclValue:
+        case ESlotOp::DocumentCall:
+        case ESlotOp::ValueAddress:
+        case ESlotOp::NodeCall:
+            RunValueOp(*op, core, scope, s, t);
+            break;
         }
 #pragma GCC diagnostic pop
         ++op;
@@ -5043,6 +5416,9 @@ bool ReachesOutside(const SSlotOp& op)
     case ESlotOp::MapAssignText:
     case ESlotOp::TreeDecl:
     case ESlotOp::ContainerAssign:
+    case ESlotOp::DeclValue:
+    case ESlotOp::DocumentCall:
+    case ESlotOp::NodeCall:
         return true;
     case ESlotOp::TreeRun:
     case ESlotOp::TreeNum:
@@ -5141,6 +5517,9 @@ bool CSlotCode::KeepsToItsFrame() const
         case ESlotOp::MapAssign:
         case ESlotOp::MapAssignText:
         case ESlotOp::ContainerAssign:
+        case ESlotOp::DeclValue:
+        case ESlotOp::DocumentCall:
+        case ESlotOp::NodeCall:
             return false;
         case ESlotOp::TreeRun:
         case ESlotOp::TreeNum:
@@ -5208,10 +5587,11 @@ std::string CSlotCode::Listing() const
         "MemberText", "RefsOut", "RefsIn",
         // containers the text declared
         "LocalMethod", "LocalClear", "LocalPush", "LocalRead", "LocalAssign", "LocalAssignText",
-        "ContainerAssign", "LocalMapRead", "LocalMapAssign", "LocalMapAssignText"};
-    static_assert(
-        sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::LocalMapAssignText) + 1,
-        "one name per operation");
+        "ContainerAssign", "LocalMapRead", "LocalMapAssign", "LocalMapAssignText",
+        // values of other kinds and the document
+        "DeclValue", "DocumentCall", "ValueAddress", "NodeCall"};
+    static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(ESlotOp::NodeCall) + 1,
+                  "one name per operation");
     std::ostringstream out;
     for (std::size_t i = 0; i < m_ops.size(); ++i) {
         const SSlotOp& op = m_ops[i];

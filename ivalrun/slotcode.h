@@ -159,7 +159,9 @@ enum class ESlotOp : uint8_t {
                     // is the variable of the scope chain its name finds, shared with a
                     // const reference parameter (as is the element at index s[b + i] of
                     // the vector `name`, `node` its subscript, for the one argument whose
-                    // bit 3 * kTextCallArguments + i is set): its result into s[a] (`kind`
+                    // bit 3 * kTextCallArguments + i is set, and the value of the frame of
+                    // values at the address s[b + i] holds for each whose bit
+                    // 4 * kTextCallArguments + i is set): its result into s[a] (`kind`
                     // 0; none when a < 0) or t[a] (`kind` 1)
     // The token's text and the containers of top-level variables. Each
     // container operation finds `name`'s variable as the tree's name does
@@ -242,6 +244,32 @@ enum class ESlotOp : uint8_t {
     LocalMapRead,        // as MapRead
     LocalMapAssign,      // as MapAssign
     LocalMapAssignText,  // as MapAssignText
+    // Values of other kinds made and used without the tree, in the running
+    // activation's frame of values `v`.
+    // The declaration of v[a] of kind `kind` (a format, a node, a document
+    // node, a container), const when `unary` is 1: a new default value (`c`
+    // 0), a copy of v[b] (1), a format of the text t[b] (2), v[a] itself
+    // made a copy (3), a copy of the variable `name` of the scope chain (4)
+    // or of a copy of the format v[b] (5), each copy converted as the tree's
+    // declaration copies its first value (errors at [begin, end)); a
+    // top-level declaration's member named texts[k.i] too (k.i >= 0).
+    DeclValue,
+    // `node`, a method of a document node or of `xState`'s document
+    // (`AddChild`, `SetText`, `GetRootNode`, `WriteDocument`, ...) on `unary`
+    // text arguments t[b ...], called on v[k.i] (`c` 0), `xState` (1),
+    // v[k.i] given up after the call (2, a call's node) or the variable
+    // `name` of the scope chain (3): its result, of kind
+    // `kind`, into s[a], t[a] or v[a] (a dnode); none when a < 0.
+    DocumentCall,
+    // s[a] = the address of v[b], a value the text declared that a call
+    // shares with a reference parameter (CallWithTexts).
+    ValueAddress,
+    // `node`, an operation of a node (`setLabel`, `addChildLast`, `label`,
+    // `childCount`, ...) on `unary` arguments, each in t[b + i] or s[b + i]
+    // as its parameter's kind says, called on the node of v[k.i] itself: its
+    // number, as kind `kind`, into s[a] or its text into t[a]; none when
+    // a < 0.
+    NodeCall,
 };
 
 struct SSlotOp {
@@ -421,8 +449,9 @@ public:
     // The operations one per line, "3: AddInt 2 0 1" (for tests and notes).
     std::string Listing() const;
     // Adds to the list a test asked for (ivalrun_ListTreePieces) one line
-    // "piece: `text`" per piece left to the tree, the piece read from
-    // `text`, the code's text, and folded as ListTreeBody folds it.
+    // "piece: `text`" per piece left to the tree (a declaration the tree
+    // runs included), the piece read from `text`, the code's text, and
+    // folded as ListTreeBody folds it.
     void ListTreePieces(const std::string& text) const;
 
 private:
@@ -493,6 +522,10 @@ private:
     // activation's frame of values, and ContainerAssign.
     [[gnu::noinline]] void RunLocalContainer(const SSlotOp& op, CInterpreterCore& core,
                                              itp::CScopeBase* scope, SNum* s, std::string* t);
+    // DeclValue, DocumentCall, ValueAddress and NodeCall, on the running
+    // activation's frame of values.
+    [[gnu::noinline]] void RunValueOp(const SSlotOp& op, CInterpreterCore& core,
+                                      itp::CScopeBase* scope, SNum* s, std::string* t);
     // RunAction in the frame `s`.
     void RunActionIn(CInterpreterCore& core, SNum* s, itp::CScopeBase* scope);
     // RunActionIn for code without text slots.

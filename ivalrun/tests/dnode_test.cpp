@@ -6,8 +6,10 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/continuefunction.h"
+#include "ivalrun/tests/script_forms.h"
 #include "ivalrun/tests/script_run.h"
 #include "runtime/domplugin.h"
 #include "runtime/mv_xerces.h"
@@ -133,6 +135,108 @@ TEST_F(DNodeTest, WithoutADocumentTheRootIsNull)
     m_plugin.SetXerces(nullptr);
     EXPECT_EQ(RunScript("return xState.GetRootNode().IsNull();"), "1");
     EXPECT_EQ(RunScript("return xState.GetRootNode().GetName();"), "error 96 at 7");
+}
+
+// The document's calls and the declarations of values of other kinds run as
+// operations of compiled code: each row runs as compiled code and as the tree
+// on a fresh document, and the two must give the same value or error, write
+// the same output and leave the same document; the compiled form leaves none
+// of these to the tree.
+TEST_F(DNodeTest, CompiledDocumentCallsAndDeclarationsMatchTheTree)
+{
+    if (!ivalrun_test::SlotCodeInUse()) GTEST_SKIP() << "every body runs as its tree";
+    struct Row {
+        const char* code;
+        const char* result;  // the value or error, the output, then the document
+    };
+    const Row rows[] = {
+        // The form of a table converter: rows and fields of the document.
+        {"dnode row = xState.GetRootNode().AddChild(\"row\"); str cells = \"a,b\";"
+         " for (int i = 0; i < cells.size(); i += 2) { dnode field = row.AddChild(\"field\");"
+         " field.SetText(cells.substr(i, 1)); } return row.GetName();",
+         "row||<doc><row><field>a</field><field>b</field></row></doc>"},
+        // Texts and numbers from the document's calls, nested calls.
+        {"dnode r = xState.GetRootNode(); dnode a = r.AddChild(\"a\");"
+         " a.SetAttribute(\"k\", \"v\" + a.GetName()); str s = a.GetAttribute(\"k\") + r.GetName();"
+         " bool last = a.NextSibling().IsNull(); int n = r.FirstChild().IsNull() + 2;"
+         " return s + itos(last) + itos(n);",
+         "vadoc12||<doc><a k=\"va\"/></doc>"},
+        // The arguments run before the object is read: the root's second
+        // child (after the empty text the document starts with) exists only
+        // once the argument added it.
+        {"dnode r = xState.GetRootNode();"
+         " r.FirstChild().NextSibling().SetText(r.AddChild(\"x\").GetName());"
+         " return r.FirstChild().NextSibling().GetText();",
+         "x||<doc><x>x</x></doc>"},
+        {"dnode r = xState.GetRootNode(); dnode a = r.AddChild(\"a\");"
+         " a.SetAttribute(a.AddChild(\"b\").GetName(), a.FirstChild().GetName());"
+         " return a.GetAttribute(\"b\");",
+         "b||<doc><a b=\"b\"><b/></a></doc>"},
+        // A copy of a dnode is a second handle on the same node.
+        {"dnode a = xState.GetRootNode().AddChild(\"a\"); dnode b = a; const dnode c = b;"
+         " b.SetText(\"shared\"); return a.GetText() + c.GetName();",
+         "shareda||<doc><a>shared</a></doc>"},
+        // A dnode variable of the project, called and copied as the tree reads it.
+        {"held = xState.GetRootNode(); held.AddChild(\"a\"); dnode c = held; c.AddChild(\"b\");"
+         " return held.FirstChild().NextSibling().GetName() + c.GetName();",
+         "adoc||<doc><a/><b/></doc>"},
+        // Errors of the calls, at the call's place, after what ran before.
+        {"dnode none; out << \"w\"; none.SetText(\"a\");", "error 96 at 24|w|error 96 at 0"},
+        {"xState.GetRootNode().AddChild(\"ok\"); xState.GetRootNode().AddChild(\"1bad\");",
+         "error 95 at 37||<doc><ok/></doc>"},
+        {"out << \"x\"; xState.WriteDocument();", "error 96 at 12|x|error 96 at 0"},
+        {"xState.GetRootNode(); out << \"<\"; xState.WriteDocument(); out << \">\";",
+         "|<<doc></doc>>|<doc></doc>"},
+        // Declarations of other kinds without the tree: defaults, copies, formats.
+        {"vint v; v.push_back(2); vint w = v; w.push_back(3); vstr t; node n; boost::format f(\"%d\");"
+         " boost::format g = f; f % 3; g % 4; mstrint m; m[\"k\"] = 1; return f.str() + g.str() +"
+         " itos(v.size()) + itos(w.size()) + itos(t.size()) + itos(m.size());",
+         "341201||error 96 at 0"},
+        {"boost::format f(\"%d\"); f % 3; boost::format g = f; g % 4;", "error 17 at 51"},
+        {"str s; for (int i = 0; i < 3; ++i) { vint v; v.push_back(i); boost::format f(\"<%d>\");"
+         " f % v.size(); s += f.str(); } return s;",
+         "<1><1><1>||error 96 at 0"},
+        {"boost::format f(\"%d %d\"); f % 1; return f.str();", "error"},
+    };
+    CMVMachineCallable element;
+    element.ParseReturntypeDecls("dnode", nullptr);
+    element.ExecuteDeclaration("held", CMVMachine::StaticGetClassScope());
+    std::vector<std::string> pieces;
+    std::vector<std::string> trees;
+    auto run = [&](const std::string& code, bool listed) {
+        m_holder.ReleaseDocument();
+        m_output.str("");
+        std::string result;
+        if (listed) {
+            const ivalrun_test::CTreePieceList listPieces(pieces);
+            const ivalrun_test::CTreeBodyList listTrees(trees);
+            result = RunScript(code);
+        } else {
+            result = RunScript(code);
+        }
+        result += "|" + m_output.str() + "|";
+        m_output.str("");
+        {
+            const ivalrun_test::CTreeForm tree;
+            const std::string written = RunScript("xState.WriteDocument();");
+            result += written.empty() ? m_output.str() : written;
+        }
+        return result;
+    };
+    for (const Row& row : rows) {
+        const std::string compiled = run(row.code, true);
+        std::string tree;
+        {
+            const ivalrun_test::CTreeForm form;
+            tree = run(row.code, false);
+        }
+        EXPECT_EQ(compiled, tree) << row.code;
+        EXPECT_EQ(compiled.substr(0, std::strlen(row.result)), row.result) << row.code;
+    }
+    // A dnode assigned to a variable as a whole is left to the tree.
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].substr(0, pieces[0].find(':')), "held = xState.GetRootNode()");
+    EXPECT_EQ(trees, std::vector<std::string>());
 }
 
 TEST_F(DNodeTest, ChangingTheDocumentMarksTheCodeAsUnusableInALookAhead)

@@ -381,6 +381,29 @@ const SFunction kFunctions[] = {
      "w.push_back(9); mstrint m; m[\"a\"] = n; "
      "return v.size() * 10000 + w.size() * 1000 + v[1] * 100 + v.back() * 10 + m.size();",
      true},
+    // Operations of a node the body declared on number and text arguments,
+    // and what they answer; one with nothing to remove.
+    {"nodeBuilt", "str s", "str",
+     "node n; n.setLabel(s); n.addChildLast(\"x\", \"1\"); n.addChildLast(\"y\", s + \"2\"); "
+     "n.setAttrib(\"k\", s + s); n.setId(7); n.setValue(n.label() + \"!\"); "
+     "return n.label() + n.value() + n.attrib(\"k\") + itos(n.childCount()) + "
+     "itos(n.hasAttrib(\"k\")) + itos(n.id()) + itos(n.hasChildren() + n.attribCount()) + "
+     "n.attrib(\"none\") + itos(n.level());",
+     true},
+    {"nodeEmptied", "int k", "int",
+     "node n; for (int i = 0; i < k; ++i) n.addChildLast(\"c\", itos(i)); bool gone = false; "
+     "for (int i = 0; i < 3; ++i) gone = n.deleteLastChild(); "
+     "return n.childCount() * 10 + gone + n.descendentsCount() * 100;",
+     true},
+    // A container the body declared passed twice to references (both are the
+    // one container), and an argument after it that fails before the call.
+    {"pushTwice", "vint& a, vint& b, int n", "", "a.push_back(n); b.push_back(a.size());", false},
+    {"sharedTwice", "int n", "int",
+     "vint v; pushTwice(v, v, n); growList(v, v.size() + v[0]); "
+     "return v.size() * 1000 + v[0] * 100 + v[1] * 10 + v[2];",
+     true},
+    {"sharedFails", "int n", "int", "vint v; growList(v, 4); growList(v, v[n]); return v.size();",
+     true},
     // An element of a vector variable bound to a const reference: the callee
     // shares the element itself, which keeps its value when the vector is
     // emptied and shows a change made through the vector.
@@ -398,6 +421,14 @@ const SFunction kFunctions[] = {
     {"copiesBack", "int n", "int",
      "vint w; w = items; w.push_back(n); items = w; items = items; vstr t; t = words; "
      "t.push_back(\"b\"); words = t; return w.size() * 100 + items.size() * 10 + words.size();",
+     true},
+    // Declarations whose first value is a copy of a variable's container: the
+    // copy is the container as it is when the declaration runs, and apart
+    // from it afterwards.
+    {"copiesOuter", "int n", "int",
+     "items.push_back(n); vint v = items; const mstrint m = tally; items.push_back(n + 1); "
+     "v.push_back(7); vstr w = words; words.clear(); tally[\"b\"] = 1; "
+     "return v.size() * 1000 + items.size() * 100 + w.size() * 10 + m.size();",
      true},
     {"pieceInLoop", "int n", "int",
      "str s; int sum = 0; for (int i = 0; i < n; ++i) { s += itos(i); sum += s.substr(i).size(); } "
@@ -775,6 +806,11 @@ const SCall kCalls[] = {
     {"return emptyBack(3);", "4"},
     {"return emptyBack(0);", "error"},
     {"return sharedLocal(1);", "34231"},
+    {"return sharedTwice(3);", "3315"},
+    {"return nodeBuilt(\"a\");", "aa!aa21720"},
+    {"return nodeEmptied(5) * 1000 + nodeEmptied(2);", "221000"},
+    {"return sharedFails(0);", "2"},
+    {"return sharedFails(1);", "error 37"},
     {"return localTally(\"a\", 5) + \"|\" + localTally(\"\", 0);", "72a!a20|22!20"},
     {"words.push_back(\"a\"); words.push_back(\"b\"); return passesWord(1);", "changed7"},
     {"words.push_back(\"a\"); return passesWord(1);", "error 37"},
@@ -784,6 +820,9 @@ const SCall kCalls[] = {
     {"items.push_back(1); words.push_back(\"a\"); "
      "return copiesBack(5) * 10 + items.back() + words.size() * 10000;",
      "22225"},
+    {"items.push_back(1); words.push_back(\"a\"); tally[\"a\"] = 1; "
+     "return copiesOuter(3) * 10 + words.size() + tally.size();",
+     "33112"},
 };
 
 TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
@@ -861,11 +900,7 @@ TEST_F(SlotCodeTest, OnlyThesePiecesOfTheTableAreLeftToTheTree)
                                  line.substr(0, line.size() - body.size()));
         }
     std::sort(pieces.begin(), pieces.end());
-    const std::vector<std::string> expected = {
-        // A container the body declared passed by reference.
-        "sharedLocal: growList(v, n + 1)",
-        "sharedLocal: growList(v, v.back() + 1)",
-    };
+    const std::vector<std::string> expected;
     std::string joined;
     for (const std::string& piece : pieces) joined += piece + "\n";
     std::string joinedExpected;

@@ -55,9 +55,14 @@
 // literals or locals are operations too, and so are reads and assignments of numbers and
 // texts under a text key of a map variable, and `replace`, `insert`, `append` and
 // `clear()` of a str local whose arguments change nothing. A declaration of a value of
-// another kind (a format, a node, a document node, a container) runs as the tree's, in a
-// frame of values of the activation's own, which the pieces left to the tree that name
-// it read; its values go when the activation ends.
+// another kind (a format, a node, a document node, a container) is an operation that makes
+// the value as the tree's declaration does (a default, a copy of a local or of a variable
+// of the scope chain, a format's text, the document node a document call answers), in a
+// frame of values of the activation's own, which the pieces left to the tree that name it
+// read; its values go when the activation ends. The document methods of a dnode and of
+// `xState` on text arguments, a node's methods on number and text arguments, and a value
+// the body declared passed to a non-const reference (shared with the callee for the call)
+// are operations too.
 #pragma once
 
 #include <cstdint>

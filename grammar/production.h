@@ -24,6 +24,7 @@
 #include "grammar/chainwalk.h"
 #include "grammar/ebnfnode.h"
 #include "grammar/prodtypes.h"
+#include "grammar/visitedset.h"
 #include "interpreter/itp_fwd.h"
 #include "interpreter/variable.h"
 #include "persistence/functionscript.h"
@@ -59,9 +60,6 @@ using CMVStepState = CMVParseState<char>;
 // it nothing, so it holds the runtime's; the compile store makes them
 // (compiler/mvskipscanner.h).
 using CNodeSkipScanner = morva::CMV_SkipScanner<char>;
-
-// The nodes one analysis walk has entered, ordered by address.
-using CProdVisitedSet = std::set<const CProduction*>;
 
 // One walk of `CompUsedTokensSet`, made by its caller: the nodes it entered,
 // and the called rules it met that still wait for theirs. A called rule is

@@ -247,7 +247,7 @@ bool CProduction::ContinueCompFirst(CBSet& set, CProdVisitedSet& visited, uint16
             set.Unite(m_DbgFirstSet);
             return false;
         }
-        return visited.insert(this).second;
+        return visited.Insert(this);
     });
 }
 

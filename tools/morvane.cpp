@@ -243,9 +243,16 @@ struct SHost {
     // A run's positions count decoded characters, not bytes (the project
     // reads its inputs as UTF-8); the engine says so after compiling.
     bool fileRunCountsCharacters = false;
-    std::optional<SProjectSource> source;  // the project source, when the project is one
-    CMV_ApiAbs* api = nullptr;             // the engine's interface object, for its diagnostics
-    std::size_t diagnosticsSeen = 0;       // entries of the diagnostic list already shown or passed
+    // The project source as read, when the project is one. Only a
+    // diagnostic's place needs it parsed (`source`, made at the first one):
+    // the parsed form is a second copy of every rule beside the engine's,
+    // which a compilation need not hold.
+    std::optional<std::string> sourceText;
+    std::string sourceName;    // the name the source was read under
+    std::string sourceFolder;  // where it lies, for a relative preprocessor project
+    std::optional<SProjectSource> source;
+    CMV_ApiAbs* api = nullptr;        // the engine's interface object, for its diagnostics
+    std::size_t diagnosticsSeen = 0;  // entries of the diagnostic list already shown or passed
     // A run's lines held back from the first exception on, until the engine
     // call returns: an exception out of a script function is then shown
     // with the function's place (see FlushRun), and the lines after it stay
@@ -930,11 +937,10 @@ public:
             return {};
         }
         const std::string name = source.stem().string();
-        SProjectSource project = ReadProjectSource(*text, name);
+        SProjectSource project = ReadSource(*text, name, source.parent_path().string());
         for (const SSourceError& e : project.errors)
             Line(given + ":" + std::to_string(e.line) + ": error: " + e.text);
         if (!project.errors.empty()) return {};
-        KeepPreprocessorPath(project.file, source.parent_path());
 
         std::error_code tempError;
         std::string pattern = (fs::temp_directory_path(tempError) / "morvane-XXXXXX").string();
@@ -951,8 +957,19 @@ public:
             Line("morvane: " + packed + ": cannot write: " + reason);
             return {};
         }
-        g_host.source = std::move(project);
+        g_host.sourceText = std::move(*text);
+        g_host.sourceName = name;
+        g_host.sourceFolder = source.parent_path().string();
         return packed;
+    }
+
+    // The source `text` read under `name` from `folder`, as it is packed.
+    static SProjectSource ReadSource(const std::string& text, const std::string& name,
+                                     const std::string& folder)
+    {
+        SProjectSource project = ReadProjectSource(text, name);
+        if (project.errors.empty()) KeepPreprocessorPath(project.file, folder);
+        return project;
     }
 
 private:
@@ -972,6 +989,18 @@ private:
 
     fs::path m_folder;  // empty until made
 };
+
+// The parsed project source, read again from its text at the first call;
+// null when the project is no source.
+const SProjectSource* KeptSource()
+{
+    if (!g_host.source && g_host.sourceText) {
+        g_host.source =
+            CPackedProject::ReadSource(*g_host.sourceText, g_host.sourceName, g_host.sourceFolder);
+        g_host.sourceText.reset();
+    }
+    return g_host.source ? &*g_host.source : nullptr;
+}
 
 // ---- what the compilation reported ----
 
@@ -1060,8 +1089,8 @@ std::optional<std::pair<long, long>> SourcePlace(const SProjectSource& source,
 std::string DiagnosticLine(const SMV_Diagnostic& d)
 {
     std::string line = g_host.project;
-    if (g_host.source) {
-        if (const auto place = SourcePlace(*g_host.source, d))
+    if (const SProjectSource* source = KeptSource()) {
+        if (const auto place = SourcePlace(*source, d))
             line += ":" + std::to_string(place->first) + ":" + std::to_string(place->second);
     }
     line += IsErrorLevel(d.level) ? ": error: " : ": warning: ";

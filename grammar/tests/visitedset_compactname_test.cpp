@@ -2,14 +2,23 @@
 // addresses does: whether a node is new, whether it is held, how many are
 // held, across the step from the addresses kept inside to a table, its
 // growth and the emptying between walks.
+// A node's generated name reads back as it was set, as a text and as a C
+// string, also after it was set again, emptied or given a zero byte.
+// (One file: the test program compiles its sources in batches of eight,
+// and this one comes last in its folder, leaving the others' batches as
+// they were.)
 #include "grammar/visitedset.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <set>
+#include <string>
 #include <vector>
+
+#include "grammar/compactname.h"
 
 namespace {
 
@@ -84,6 +93,33 @@ TEST(VisitedSetTest, EmptyingBetweenWalksOfDifferentSizes)
         EXPECT_EQ(size < nodes.at.size() && visited.Contains(nodes.at[size]), false);
         visited.Clear();
     }
+}
+
+TEST(CompactNameTest, ReadsBackWhatWasSet)
+{
+    const std::string kNames[] = {
+        "x",
+        "kw0_T0_of_R0",
+        "Id_T123456_of_Production_With_A_Long_Name_99999",
+        std::string("a\0b", 3),
+        std::string(5000, 'n'),
+    };
+    CCompactName name;
+    EXPECT_EQ(name.Str(), "");
+    EXPECT_STREQ(name.CStr(), "");
+    for (const std::string& text : kNames) {
+        SCOPED_TRACE(text.size());
+        name.Assign(text);
+        EXPECT_EQ(name.Str(), text);
+        EXPECT_EQ(std::strlen(name.CStr()), std::strlen(text.c_str()));
+        EXPECT_EQ(std::memcmp(name.CStr(), text.c_str(), text.size() + 1), 0);
+    }
+    name.Assign("");
+    EXPECT_EQ(name.Str(), "");
+    EXPECT_STREQ(name.CStr(), "");
+    name.Assign("again");
+    name.Clear();
+    EXPECT_EQ(name.Str(), "");
 }
 
 }  // namespace

@@ -226,6 +226,14 @@ enum class EPhase {
     Run,      // transforming
 };
 
+// A project source as read: its text, the name it was read under and the
+// folder it lies in (for a relative preprocessor project).
+struct SSourceText {
+    std::string text;
+    std::string name;
+    std::string folder;
+};
+
 struct SHost {
     EPhase phase = EPhase::Project;
     bool check = false;
@@ -247,9 +255,7 @@ struct SHost {
     // diagnostic's place needs it parsed (`source`, made at the first one):
     // the parsed form is a second copy of every rule beside the engine's,
     // which a compilation need not hold.
-    std::optional<std::string> sourceText;
-    std::string sourceName;    // the name the source was read under
-    std::string sourceFolder;  // where it lies, for a relative preprocessor project
+    std::optional<SSourceText> sourceText;
     std::optional<SProjectSource> source;
     CMV_ApiAbs* api = nullptr;        // the engine's interface object, for its diagnostics
     std::size_t diagnosticsSeen = 0;  // entries of the diagnostic list already shown or passed
@@ -931,13 +937,14 @@ public:
     std::string Pack(const std::string& given, const fs::path& source)
     {
         std::string error;
-        const std::optional<std::string> text = ReadFile(source.string(), error);
+        std::optional<std::string> text = ReadFile(source.string(), error);
         if (!text) {
             Line("morvane: " + given + ": cannot read: " + error);
             return {};
         }
         const std::string name = source.stem().string();
-        SProjectSource project = ReadSource(*text, name, source.parent_path().string());
+        SSourceText kept{std::move(*text), name, source.parent_path().string()};
+        SProjectSource project = ReadSource(kept);
         for (const SSourceError& e : project.errors)
             Line(given + ":" + std::to_string(e.line) + ": error: " + e.text);
         if (!project.errors.empty()) return {};
@@ -957,18 +964,15 @@ public:
             Line("morvane: " + packed + ": cannot write: " + reason);
             return {};
         }
-        g_host.sourceText = std::move(*text);
-        g_host.sourceName = name;
-        g_host.sourceFolder = source.parent_path().string();
+        g_host.sourceText = std::move(kept);
         return packed;
     }
 
-    // The source `text` read under `name` from `folder`, as it is packed.
-    static SProjectSource ReadSource(const std::string& text, const std::string& name,
-                                     const std::string& folder)
+    // The source read, parsed as it is packed.
+    static SProjectSource ReadSource(const SSourceText& source)
     {
-        SProjectSource project = ReadProjectSource(text, name);
-        if (project.errors.empty()) KeepPreprocessorPath(project.file, folder);
+        SProjectSource project = ReadProjectSource(source.text, source.name);
+        if (project.errors.empty()) KeepPreprocessorPath(project.file, source.folder);
         return project;
     }
 
@@ -995,8 +999,7 @@ private:
 const SProjectSource* KeptSource()
 {
     if (!g_host.source && g_host.sourceText) {
-        g_host.source =
-            CPackedProject::ReadSource(*g_host.sourceText, g_host.sourceName, g_host.sourceFolder);
+        g_host.source = CPackedProject::ReadSource(*g_host.sourceText);
         g_host.sourceText.reset();
     }
     return g_host.source ? &*g_host.source : nullptr;

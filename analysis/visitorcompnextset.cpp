@@ -54,7 +54,7 @@ bool CVisitorCompNextSet::operator()(CProduction_LINK* head)
 {
     return Traced("CVisitorCompNextSet::operator()", trace::kMethod, [&] {
         if (!TestContinue()) return false;
-        m_sVisited.clear();
+        m_sVisited.Clear();
         m_entries.clear();
         if (head == nullptr) throw CWhatErrorInternal("link is null");
         // The walk goes one level deeper per node of a sequence: the body's
@@ -106,7 +106,7 @@ void CVisitorCompNextSet::TakeEntry(CProduction* node, CBSet& set, int32_t& slot
     // since sharing the union costs more than one union does. A node met
     // again from inside its own body (each branch of a loop ends by coming
     // back to it) has the union built once and shared.
-    const bool own = m_sVisited.count(node) != 0;
+    const bool own = m_sVisited.Contains(node);
     auto found = own ? m_entries.try_emplace(node).first : m_entries.end();
     if (!own || !found->second.met) {
         if (own) found->second.met = true;
@@ -316,7 +316,7 @@ void CVisitorCompNextSet::StepNext(SFrame& frame)
         Traced("CVisitorCompNextSet::Next", trace::kMethod, [&] {
             if (node == nullptr) return Answer(false);
             // A node met again closes a cycle through a loop or a call.
-            if (!m_sVisited.insert(node).second) return Answer(node->GetIsReady(ready::kNextSet));
+            if (!m_sVisited.Insert(node)) return Answer(node->GetIsReady(ready::kNextSet));
             CProduction* successor = node->GetNextSibling();
             const bool leavesSequence = successor == nullptr;
             if (leavesSequence) successor = node->GetFollow();
@@ -343,7 +343,7 @@ void CVisitorCompNextSet::StepNextWithBody(SFrame& frame)
         Traced("CVisitorCompNextSet::Next", trace::kMethod, [&] {
             if (node == nullptr) return Answer(false);
             frame.wasReady = node->GetIsReady(ready::kNextSet);
-            if (m_sVisited.count(node) != 0) return Answer(frame.wasReady);
+            if (m_sVisited.Contains(node)) return Answer(frame.wasReady);
             frame.resume = EResume::AfterNext;
             Push(EStep::Next, node, frame.set, frame.slot);
         });

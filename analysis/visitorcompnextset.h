@@ -30,6 +30,7 @@
 
 #include "foundation/bset.h"
 #include "grammar/productionsvisitor.h"
+#include "grammar/visitedset.h"
 
 class CMVErrorData;
 class CProduction;
@@ -137,11 +138,11 @@ private:
         bool built = false;
     };
 
-    std::set<CProduction*> m_sVisited;  // nodes whose forward walk started in this rule's walk
-    bool* m_pChanged;                   // borrowed; the caller's changed flag
-    bool* m_pAllReady;                  // borrowed; the caller's all-ready flag
-    std::set<CProduction*> m_sBreaks;   // BREAK/EXIT nodes met in this rule that were not ready
-    CMVErrorData* m_pErrorData;         // borrowed; receives message 67
+    CProdVisitedSet m_sVisited;        // nodes whose forward walk started in this rule's walk
+    bool* m_pChanged;                  // borrowed; the caller's changed flag
+    bool* m_pAllReady;                 // borrowed; the caller's all-ready flag
+    std::set<CProduction*> m_sBreaks;  // BREAK/EXIT nodes met in this rule that were not ready
+    CMVErrorData* m_pErrorData;        // borrowed; receives message 67
     // Entries met in this rule's walk; a node's goes when its follow set grows.
     std::map<const CProduction*, SEntry> m_entries;
     // The walk's stack: entries below `m_depth` are live, those above kept for reuse.

@@ -104,7 +104,7 @@ void CFollowWalk::Run(CProduction* start, CProduction_LINK* head, CProdVisitedSe
     const auto enter = [&](CProduction* node, bool beginsChain, int level) {
         const ENodeKind kind = node->GetType();
         Traced(FollowFormName(kind), trace::kMethod, [] {});
-        if (FollowVisitedOnce(kind) && !visited.insert(node).second) return;
+        if (FollowVisitedOnce(kind) && !visited.Insert(node)) return;
         if (kind == ENodeKind::NT) {
             // What the call reaches is walked in the nesting of the call.
             const CGraphNestingLevels nesting(level);

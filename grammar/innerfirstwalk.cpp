@@ -355,7 +355,7 @@ void CInnerFirstWalker::Finish(SFrame& frame)
         // An ANY that begins the body must not take what ends the loop.
         if (node->m_pFirstChild != nullptr) {
             if (CProduction_ANY* any = node->m_pFirstChild->LeadingAny(true))
-                any->SetDbgFirstSet(node->m_DbgFirstSet);
+                any->SetDbgFirstSet(node->GetDbgFirstSet());
         }
         node->SetIsReady(ready::kInnerFirst);  // no effect while raised: computed anew each time
         return Answer(true);

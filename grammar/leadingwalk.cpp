@@ -241,7 +241,7 @@ bool CLeadingWalk::AnySetsErase(CProduction* start, const CBSet& set)
             case ENodeKind::Link:
             case ENodeKind::NT:
                 node.FirstSetErase(set);
-                node.m_DbgFirstSet.Unite(set);
+                node.UniteDbgFirstSet(set);
                 return Inner(node, inner);
             case ENodeKind::REP:
             case ENodeKind::COUNT:
@@ -249,7 +249,7 @@ bool CLeadingWalk::AnySetsErase(CProduction* start, const CBSet& set)
             case ENodeKind::OREP:
             case ENodeKind::OPT:
                 node.FirstSetErase(set);
-                if (IsRepetition(kind)) node.m_DbgFirstSet.Unite(set);
+                if (IsRepetition(kind)) node.UniteDbgFirstSet(set);
                 return Inner(node, inner);
             case ENodeKind::ALT:
             case ENodeKind::IF:

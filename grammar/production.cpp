@@ -178,7 +178,7 @@ void CProduction::ResetNodeFields(bool resetSymbol)
     m_bNextScannerFlag = false;
     m_bExpectingAny = false;
     m_FirstSet.Reset();
-    m_DbgFirstSet.Reset();
+    m_pDbgFirstSet.reset();
     m_FollowSet.Reset();
     m_bInterpretable = false;
     m_bExportable = false;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "grammar/chainwalk.h"
 #include "grammar/ebnfnode.h"
 #include "grammar/prodtypes.h"
+#include "grammar/visitedset.h"
 #include "interpreter/itp_fwd.h"
 #include "interpreter/variable.h"
 #include "persistence/functionscript.h"
@@ -59,9 +61,6 @@ using CMVStepState = CMVParseState<char>;
 // it nothing, so it holds the runtime's; the compile store makes them
 // (compiler/mvskipscanner.h).
 using CNodeSkipScanner = morva::CMV_SkipScanner<char>;
-
-// The nodes one analysis walk has entered, ordered by address.
-using CProdVisitedSet = std::set<const CProduction*>;
 
 // One walk of `CompUsedTokensSet`, made by its caller: the nodes it entered,
 // and the called rules it met that still wait for theirs. A called rule is
@@ -412,7 +411,10 @@ public:
     // Records the graph bit from the node's own result and the next sibling's graph.
     void SetNullableGraph(bool ready, bool nullable, bool& changed);
     bool IsInFirstSet(int32_t token) const { return m_FirstSet.Contains(token); }
-    bool IsInDbgFirstSet(int32_t token) const { return m_DbgFirstSet.Contains(token); }
+    bool IsInDbgFirstSet(int32_t token) const
+    {
+        return m_pDbgFirstSet != nullptr && m_pDbgFirstSet->Contains(token);
+    }
     // Whether a FIRST walk enters this node: a node final for `mask` (and not
     // inside a raised loop) gives its stored sets instead, a visited one nothing.
     bool ContinueCompFirst(CBSet& set, CProdVisitedSet& visited, uint16_t mask);
@@ -609,6 +611,22 @@ protected:
         }
         return false;
     }
+    // The second FIRST set to change, made when the node has none yet.
+    CBSet& OwnDbgFirstSet()
+    {
+        if (m_pDbgFirstSet == nullptr) m_pDbgFirstSet = std::make_unique<CBSet>();
+        return *m_pDbgFirstSet;
+    }
+    // Unites `set` into the second FIRST set; an empty `set` makes none.
+    void UniteDbgFirstSet(const CBSet& set)
+    {
+        if (!set.IsEmpty()) OwnDbgFirstSet().Unite(set);
+    }
+    // Unites the second FIRST set, if any, into `set`.
+    void TakeDbgFirstSet(CBSet& set) const
+    {
+        if (m_pDbgFirstSet != nullptr) set.Unite(*m_pDbgFirstSet);
+    }
     // Sets the three analysis words of this node only.
     void SetWords(uint32_t nullable, uint32_t ready, uint32_t nextReady);
     // The part of `ResetToDefault` after a node's own words: its nested
@@ -627,7 +645,9 @@ protected:
     int32_t m_nSourcePosition = 0;        // offset of the construct in the rule text
     int32_t m_nBreakSym = -1;             // 4, 5 or 6; -1: none
     CBSet m_FirstSet;
-    CBSet m_DbgFirstSet;
+    // The second FIRST set, made when it first holds a token: most nodes of
+    // a large grammar never have one.
+    std::unique_ptr<CBSet> m_pDbgFirstSet;
     CBSet m_FollowSet;
     int32_t m_nSkipSym = -1;                // -1: none
     int32_t m_nFollowSkipSym = -1;          // -1: none

@@ -244,10 +244,10 @@ bool CProduction::ContinueCompFirst(CBSet& set, CProdVisitedSet& visited, uint16
     return Traced("CProduction::ContinueCompFirst", trace::kMethod, [&] {
         if (GetIsReady(mask) && GetLoopCount() == 0) {
             set.Unite(m_FirstSet);
-            set.Unite(m_DbgFirstSet);
+            TakeDbgFirstSet(set);
             return false;
         }
-        return visited.insert(this).second;
+        return visited.Insert(this);
     });
 }
 
@@ -286,12 +286,19 @@ void CProduction::CompExpectedSet(CBSet& set, CProduction* node, SExpectedAfterN
 
 void CProduction::SetDbgFirstSet(const CBSet& set)
 {
-    Traced("CProduction::SetDbgFirstSet", trace::kMethod, [&] { m_DbgFirstSet = set; });
+    Traced("CProduction::SetDbgFirstSet", trace::kMethod, [&] {
+        // A set once made stays: a walk may hold it.
+        if (m_pDbgFirstSet != nullptr)
+            *m_pDbgFirstSet = set;
+        else if (!set.IsEmpty())
+            OwnDbgFirstSet() = set;
+    });
 }
 
 CBSet CProduction::GetDbgFirstSet() const
 {
-    return Traced("CProduction::GetDbgFirstSet", trace::kMethod, [&] { return m_DbgFirstSet; });
+    return Traced("CProduction::GetDbgFirstSet", trace::kMethod,
+                  [&] { return m_pDbgFirstSet != nullptr ? *m_pDbgFirstSet : CBSet(); });
 }
 
 void CProduction::CompSkipSym(bool& changed, CMVErrorData* diagnostics)
@@ -360,12 +367,12 @@ bool CProduction::FirstSetIsEmpty() const
 
 void CProduction::DbgFirstSetUnite(const CBSet& set)
 {
-    Traced("CProduction::DbgFirstSetUnite", trace::kStep, [&] { m_DbgFirstSet.Unite(set); });
+    Traced("CProduction::DbgFirstSetUnite", trace::kStep, [&] { UniteDbgFirstSet(set); });
 }
 
 void CProduction::DbgFirstSetAddItem(int32_t token)
 {
-    Traced("CProduction::DbgFirstSetAddItem", trace::kMethod, [&] { m_DbgFirstSet.Add(token); });
+    Traced("CProduction::DbgFirstSetAddItem", trace::kMethod, [&] { OwnDbgFirstSet().Add(token); });
 }
 
 CBSet CProduction::GetFollowSet() const
@@ -504,14 +511,32 @@ bool CProduction::TakeReadyInnerFirst(CBSet& set) const
 {
     if (!GetIsReady(ready::kInnerFirst) || GetLoopCount() != 0) return false;
     set.Unite(m_FirstSet);
-    set.Unite(m_DbgFirstSet);
+    TakeDbgFirstSet(set);
     return true;
 }
 
 void CProduction::CollectInnerFollowFirst(CBSet& set)
 {
     CProdVisitedSet visited;
-    CompNTFirstSet(m_DbgFirstSet, visited, ready::kInnerFirst);
-    set.Unite(m_DbgFirstSet);
-    m_DbgFirstSet.Subtract(m_FirstSet);
+    if (m_pDbgFirstSet != nullptr) {
+        CBSet& inner = *m_pDbgFirstSet;
+        CompNTFirstSet(inner, visited, ready::kInnerFirst);
+        set.Unite(inner);
+        inner.Subtract(m_FirstSet);
+        return;
+    }
+    // Without a second FIRST set yet the walk collects into one of its own,
+    // kept only when something is left of it; what the walk wrote to this
+    // node's meanwhile joins it.
+    CBSet inner;
+    CompNTFirstSet(inner, visited, ready::kInnerFirst);
+    if (m_pDbgFirstSet != nullptr) {
+        m_pDbgFirstSet->Unite(inner);
+        set.Unite(*m_pDbgFirstSet);
+        m_pDbgFirstSet->Subtract(m_FirstSet);
+        return;
+    }
+    set.Unite(inner);
+    inner.Subtract(m_FirstSet);
+    if (!inner.IsEmpty()) m_pDbgFirstSet = std::make_unique<CBSet>(std::move(inner));
 }

@@ -22,7 +22,7 @@ CProduction_INCL::CProduction_INCL(int32_t position, CProduction_LINK* head,
 {
     Traced("CProduction_INCL::CProduction_INCL", trace::kStep, [&] {
         m_pFirstChild = head;  // the node link only: in the tree it has no child
-        m_sGenName = DisplayName();
+        m_sGenName.Assign(DisplayName());
     });
 }
 

@@ -107,7 +107,7 @@ bool CProduction_LINK::SkipAltsSetAdd(const CBSet& set)
 void CProduction_LINK::CompUsedTokensSet(CBSet& set, SUsedTokensWalk& walk)
 {
     Traced("CProduction_LINK::CompUsedTokensSet", trace::kMethod, [&] {
-        if (!walk.visited.insert(this).second || m_pFirstChild == nullptr) return;
+        if (!walk.visited.Insert(this) || m_pFirstChild == nullptr) return;
         // A called rule is walked after the rule that calls it, by the call
         // that began first: a chain of calls is no nesting and takes no stack.
         walk.waiting.push_back(this);

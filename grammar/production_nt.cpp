@@ -23,20 +23,18 @@ CProduction_NT::~CProduction_NT()
 
 std::string CProduction_NT::GetGenName() const
 {
-    return Traced("CProduction_NT::GetGenName", trace::kAccessor, [&] { return m_sGenName; });
+    return Traced("CProduction_NT::GetGenName", trace::kAccessor, [&] { return m_sGenName.Str(); });
 }
 
 void CProduction_NT::SetGenName(const std::string& name)
 {
-    Traced("CProduction_NT::SetGenName", trace::kAccessor, [&] {
-        if (&name != &m_sGenName) m_sGenName = name;
-    });
+    Traced("CProduction_NT::SetGenName", trace::kAccessor, [&] { m_sGenName.Assign(name); });
 }
 
 const char* CProduction_NT::GetGenNamePtr() const
 {
     return Traced("CProduction_NT::GetGenNamePtr", trace::kAccessor,
-                  [&] { return m_sGenName.c_str(); });
+                  [&] { return m_sGenName.CStr(); });
 }
 
 void CProduction_NT::SetSkipScanner(CNodeSkipScanner* scanner)
@@ -72,7 +70,7 @@ void CProduction_NT::Reset(bool resetSymbol)
         m_bBindsNothing = false;
         m_nNextSkipSym = -1;
         m_NextSet.Reset();
-        m_sGenName.clear();
+        m_sGenName.Clear();
         m_bIsEmptyAlternative = false;
         m_pSkipScanner = nullptr;
         ResetToDefault();

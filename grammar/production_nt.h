@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "grammar/compactname.h"
 #include "grammar/production.h"
 
 class CCallFrame;
@@ -111,7 +112,7 @@ protected:
     CProduction_LINK* m_pLink;                        // borrowed; the called head
     int32_t m_nNextSkipSym = -1;                      // skip node right after the call; -1: none
     CBSet m_NextSet;                                  // tokens that can follow the call
-    std::string m_sGenName;                           // callee, running number and rule name
+    CCompactName m_sGenName;                          // callee, running number and rule name
     bool m_bIsEmptyAlternative = false;          // first node of an alternative that can be empty
     CNodeSkipScanner* m_pSkipScanner = nullptr;  // borrowed; scanner of `m_nNextSkipSym`
     // The type check found no argument and no parameter: the call's

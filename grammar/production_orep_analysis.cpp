@@ -110,7 +110,7 @@ void CProduction_OREP::AnySetAfterBody(bool flag, bool keepInDbgFirst)
         any->FirstSetErase(after);
     } else {
         FirstSetErase(after);
-        if (keepInDbgFirst) m_DbgFirstSet.Unite(after);
+        if (keepInDbgFirst) UniteDbgFirstSet(after);
         m_pFirstChild->AnySetsErase(after);
     }
 }
@@ -131,7 +131,7 @@ void CProduction_OREP::SkipSetAfterBody(bool flag, bool keepInDbgFirst)
         skip->FirstSetErase(after);
     } else {
         FirstSetErase(after);
-        if (keepInDbgFirst) m_DbgFirstSet.Unite(after);
+        if (keepInDbgFirst) UniteDbgFirstSet(after);
         m_pFirstChild->SkipAltsSetAdd(after);
     }
 }

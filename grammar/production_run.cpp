@@ -197,7 +197,7 @@ bool CProduction::TestNotConsumedSym(CMVStepState& state, int32_t symbol, int32_
             return false;
         }
         const bool inFirst = symbol >= 0 && (m_FirstSet.Contains(symbol) ||
-                                             (firstSetOnly == 0 && m_DbgFirstSet.Contains(symbol)));
+                                             (firstSetOnly == 0 && IsInDbgFirstSet(symbol)));
         if (symbol == m_nSkipSym || symbol == m_nBreakSym ||
             (symbol == morva::kTokenAny && m_nSkipSym > 0) || inFirst) {
             outcome = symbol;

@@ -43,20 +43,18 @@ CProduction_T::SCode& CProduction_T::Code()
 
 std::string CProduction_T::GetGenName() const
 {
-    return Traced("CProduction_T::GetGenName", trace::kAccessor, [&] { return m_sGenName; });
+    return Traced("CProduction_T::GetGenName", trace::kAccessor, [&] { return m_sGenName.Str(); });
 }
 
 void CProduction_T::SetGenName(const std::string& name)
 {
-    Traced("CProduction_T::SetGenName", trace::kAccessor, [&] {
-        if (&name != &m_sGenName) m_sGenName = name;
-    });
+    Traced("CProduction_T::SetGenName", trace::kAccessor, [&] { m_sGenName.Assign(name); });
 }
 
 const char* CProduction_T::GetGenNamePtr() const
 {
     return Traced("CProduction_T::GetGenNamePtr", trace::kAccessor,
-                  [&] { return m_sGenName.c_str(); });
+                  [&] { return m_sGenName.CStr(); });
 }
 
 void CProduction_T::SetActionText(const std::string& text)
@@ -101,7 +99,7 @@ void CProduction_T::Reset(bool resetSymbol)
         m_nNextSkipSym = -1;
         m_NextSet.Reset();
         m_bExpect = false;
-        m_sGenName.clear();
+        m_sGenName.Clear();
         m_bTypeCheckStarted = false;
         m_pSkipScanner = nullptr;
         ResetToDefault();

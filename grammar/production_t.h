@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "grammar/compactname.h"
 #include "grammar/production.h"
 
 class CMemberFunctionImpl;
@@ -159,7 +160,7 @@ protected:
     bool m_bExpect = false;          // set by graph completion; nothing reads it
     bool m_bTypeCheckStarted = false;
     int32_t m_nNextSkipSym = -1;                 // skip node right after the terminal; -1: none
-    std::string m_sGenName;                      // token identifier, running number, rule
+    CCompactName m_sGenName;                     // token identifier, running number, rule
     CBSet m_NextSet;                             // tokens that can follow the terminal
     CNodeSkipScanner* m_pSkipScanner = nullptr;  // borrowed; scanner of `m_nNextSkipSym`
 };

@@ -86,7 +86,7 @@ bool CSkipFollowsWalk::Ask(CProduction* start, CProdVisitedSet& visited)
                 break;
             case ENodeKind::Link:
                 // A rule is entered once per question.
-                if (!visited.insert(node).second || node->GetFirstChild() == nullptr)
+                if (!visited.Insert(node) || node->GetFirstChild() == nullptr)
                     ends = true;
                 else
                     chains.push_back(node->GetFirstChild());

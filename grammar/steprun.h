@@ -37,7 +37,7 @@ public:
     static void SetFirstSets(CProduction& node, const CBSet& first, const CBSet& second)
     {
         node.m_FirstSet = first;
-        node.m_DbgFirstSet = second;
+        node.m_pDbgFirstSet = second.IsEmpty() ? nullptr : std::make_unique<CBSet>(second);
     }
     static void SetNullableNode(CProduction& node, bool value)
     {

@@ -227,6 +227,14 @@ enum class EPhase {
     Run,      // transforming
 };
 
+// A project source as read: its text, the name it was read under and the
+// folder it lies in (for a relative preprocessor project).
+struct SSourceText {
+    std::string text;
+    std::string name;
+    std::string folder;
+};
+
 struct SHost {
     EPhase phase = EPhase::Project;
     bool check = false;
@@ -246,9 +254,14 @@ struct SHost {
     // A run's positions count decoded characters, not bytes (the project
     // reads its inputs as UTF-8); the engine says so after compiling.
     bool fileRunCountsCharacters = false;
-    std::optional<SProjectSource> source;  // the project source, when the project is one
-    CMV_ApiAbs* api = nullptr;             // the engine's interface object, for its diagnostics
-    std::size_t diagnosticsSeen = 0;       // entries of the diagnostic list already shown or passed
+    // The project source as read, when the project is one. Only a
+    // diagnostic's place needs it parsed (`source`, made at the first one):
+    // the parsed form is a second copy of every rule beside the engine's,
+    // which a compilation need not hold.
+    std::optional<SSourceText> sourceText;
+    std::optional<SProjectSource> source;
+    CMV_ApiAbs* api = nullptr;        // the engine's interface object, for its diagnostics
+    std::size_t diagnosticsSeen = 0;  // entries of the diagnostic list already shown or passed
     // A run's lines held back from the first exception on, until the engine
     // call returns: an exception out of a script function is then shown
     // with the function's place (see FlushRun), and the lines after it stay
@@ -927,17 +940,17 @@ public:
     std::string Pack(const std::string& given, const fs::path& source)
     {
         std::string error;
-        const std::optional<std::string> text = ReadFile(source.string(), error);
+        std::optional<std::string> text = ReadFile(source.string(), error);
         if (!text) {
             Line("morvane: " + given + ": cannot read: " + error);
             return {};
         }
         const std::string name = source.stem().string();
-        SProjectSource project = ReadProjectSource(*text, name);
+        SSourceText kept{std::move(*text), name, source.parent_path().string()};
+        SProjectSource project = ReadSource(kept);
         for (const SSourceError& e : project.errors)
             Line(given + ":" + std::to_string(e.line) + ": error: " + e.text);
         if (!project.errors.empty()) return {};
-        KeepPreprocessorPath(project.file, source.parent_path());
 
         std::error_code tempError;
         std::string pattern = (fs::temp_directory_path(tempError) / "morvane-XXXXXX").string();
@@ -954,8 +967,16 @@ public:
             Line("morvane: " + packed + ": cannot write: " + reason);
             return {};
         }
-        g_host.source = std::move(project);
+        g_host.sourceText = std::move(kept);
         return packed;
+    }
+
+    // The source read, parsed as it is packed.
+    static SProjectSource ReadSource(const SSourceText& source)
+    {
+        SProjectSource project = ReadProjectSource(source.text, source.name);
+        if (project.errors.empty()) KeepPreprocessorPath(project.file, source.folder);
+        return project;
     }
 
 private:
@@ -975,6 +996,17 @@ private:
 
     fs::path m_folder;  // empty until made
 };
+
+// The parsed project source, read again from its text at the first call;
+// null when the project is no source.
+const SProjectSource* KeptSource()
+{
+    if (!g_host.source && g_host.sourceText) {
+        g_host.source = CPackedProject::ReadSource(*g_host.sourceText);
+        g_host.sourceText.reset();
+    }
+    return g_host.source ? &*g_host.source : nullptr;
+}
 
 // ---- what the compilation reported ----
 
@@ -1063,8 +1095,8 @@ std::optional<std::pair<long, long>> SourcePlace(const SProjectSource& source,
 std::string DiagnosticLine(const SMV_Diagnostic& d)
 {
     std::string line = g_host.project;
-    if (g_host.source) {
-        if (const auto place = SourcePlace(*g_host.source, d))
+    if (const SProjectSource* source = KeptSource()) {
+        if (const auto place = SourcePlace(*source, d))
             line += ":" + std::to_string(place->first) + ":" + std::to_string(place->second);
     }
     line += IsErrorLevel(d.level) ? ": error: " : ": warning: ";

@@ -273,7 +273,7 @@ TEST_F(DeepQuestionsTest, SkipFollowsGoesThroughCallsNestedDeeperThanOneRuleMayN
                   CProdVisitedSet visited;
                   answer = rules.front()->GetFirstChild()->SkipFollows(visited);
                   // Each rule entered once.
-                  EXPECT_EQ(visited.size(), static_cast<std::size_t>(kRules));
+                  EXPECT_EQ(visited.Size(), static_cast<std::size_t>(kRules));
               }),
               0U);
     EXPECT_EQ(m_error, "");

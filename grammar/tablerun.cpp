@@ -696,7 +696,7 @@ private:
         } else {
             // The action's value matters only where it ends the chain: as
             // the chain's value or as a `return`.
-            const itp::CVariable value = RunAction(node, *machine, m_at.scope);
+            const itp::CVariable value = node.ExecuteAction(*machine, m_at.scope);
             if (step.next == CRunTable::kNone || value.GetRet() != 0) {
                 result.Hold(value);
                 return Done(false);
@@ -711,20 +711,6 @@ private:
         m_at.step = step.next;
         result.Clear();  // the hand-over's value
         return Done(true);
-    }
-
-    // `CProduction_SEM::ExecuteAction` inline: the action's code runs, and an
-    // interpreter error leaves with the action's place.
-    [[gnu::always_inline]] static itp::CVariable RunAction(CProduction_SEM& node,
-                                                           CMVMachine& machine,
-                                                           itp::CScopeBase* scope)
-    {
-        try {
-            return machine.Execute(scope);
-        } catch (itp::CICppError& error) {
-            node.PlaceError(error);
-            throw;
-        }
     }
 
     // A BREAK sets the

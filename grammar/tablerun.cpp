@@ -696,11 +696,10 @@ private:
         } else {
             // The action's value matters only where it ends the chain: as
             // the chain's value or as a `return`.
-            const itp::CVariable value = node.ExecuteAction(*machine, m_at.scope);
-            if (step.next == CRunTable::kNone || value.GetRet() != 0) {
-                result.Hold(value);
-                return Done(false);
-            }
+            // Made in `result`'s place, where it ends the chain, or dropped
+            // below as the hand-over's value.
+            result.HoldMade([&] { return node.ExecuteAction(*machine, m_at.scope); });
+            if (step.next == CRunTable::kNone || result.IsReturn()) return Done(false);
         }
         // The step after waits with the action's machine; the compilation
         // set it there already, so it is written only when it differs or a

@@ -383,7 +383,7 @@ private:
             result = EndHead(frame, result);
             return false;
         case EFrame::Call:
-            return EndCall(frame, result);
+            return ReturnFromCall(frame, result);
         case EFrame::Alt:
             return EndAlternative(frame, result);
         case EFrame::Opt:
@@ -1151,7 +1151,9 @@ private:
         return result;
     }
 
-    bool EndCall(SFrame& frame, CRunValue& result)
+    bool EndCall(SFrame& frame, CRunValue& result) { return ReturnFromCall(frame, result); }
+    // Inline where a callee's chain ends, the most frequent resumption.
+    [[gnu::always_inline]] bool ReturnFromCall(SFrame& frame, CRunValue& result)
     {
         LeaveHead(frame);
         const SAt at = frame.at;
@@ -1555,11 +1557,11 @@ private:
         m_state.StateBase::PushRule(scanner, ruleEnd, skip);
         frame.ruleEntered = true;
     }
-    void LeaveRule(SFrame& frame)
+    [[gnu::always_inline]] void LeaveRule(SFrame& frame)
     {
         if (!frame.ruleEntered) return;
         frame.ruleEntered = false;
-        m_state.StateBase::LeaveRule();
+        m_state.StateBase::PopRule();
     }
     // The call's arguments evaluated in `scope` into a new scope on its
     // machine's stack; null without machine.

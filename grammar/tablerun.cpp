@@ -1025,9 +1025,10 @@ private:
 
     // ---- calls --------------------------------------------------------------
 
-    // Out of the loop with its parts inlined: a call is the most frequent
-    // structure, and the loop's own code stays small.
-    [[gnu::noinline]] bool Call(CProduction& call, const CRunTable::SStep& step, CRunValue& result)
+    // Inline in the loop with its parts, as the return is: a call is the
+    // most frequent structure.
+    [[gnu::always_inline]] bool Call(CProduction& call, const CRunTable::SStep& step,
+                                     CRunValue& result)
     {
         // Without a rare event due or a step trace no observer hears, no
         // inclusion is pending and the parse goes on; the call writes its

@@ -48,8 +48,7 @@ private:
     // The same with `machine`, the action's code as the run table holds it.
     // Inline, and always so: the run table's loop calls it at every action
     // step, and the error's placing stays out of line.
-    [[gnu::always_inline]] itp::CVariable ExecuteAction(CMVMachine& machine,
-                                                        itp::CScopeBase* scope)
+    [[gnu::always_inline]] itp::CVariable ExecuteAction(CMVMachine& machine, itp::CScopeBase* scope)
     {
         try {
             return machine.Execute(scope);

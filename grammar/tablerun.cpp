@@ -1145,7 +1145,7 @@ private:
         frame.head = nullptr;
     }
 
-    CRunValue EndHead(SFrame& frame, CRunValue result)
+    CRunValue EndHead(SFrame& frame, const CRunValue& result)
     {
         LeaveHead(frame);
         Pop();

@@ -10,10 +10,8 @@
 #include <string>
 
 #include "grammar/production.h"
-
-namespace itp {
-class CICppError;
-}  // namespace itp
+#include "interpreter/machine.h"
+#include "interpreter/mv_mverror.h"
 
 class CMemberFunctionImpl;
 
@@ -48,7 +46,17 @@ private:
     // place in the production's rule text.
     itp::CVariable ExecuteAction(itp::CScopeBase* scope);
     // The same with `machine`, the action's code as the run table holds it.
-    itp::CVariable ExecuteAction(CMVMachine& machine, itp::CScopeBase* scope);
+    // Inline, and always so: the run table's loop calls it at every action
+    // step, and the error's placing stays out of line.
+    [[gnu::always_inline]] itp::CVariable ExecuteAction(CMVMachine& machine, itp::CScopeBase* scope)
+    {
+        try {
+            return machine.Execute(scope);
+        } catch (itp::CICppError& error) {
+            PlaceError(error);
+            throw;
+        }
+    }
     // Gives an interpreter error of the action's code the action's place in
     // the production's rule text, so that a host can show the action's line.
     void PlaceError(itp::CICppError& error) const;

@@ -31,16 +31,6 @@ itp::CVariable CProduction_SEM::ExecuteAction(itp::CScopeBase* scope)
     return ExecuteAction(*m_pMachine, scope);
 }
 
-itp::CVariable CProduction_SEM::ExecuteAction(CMVMachine& machine, itp::CScopeBase* scope)
-{
-    try {
-        return machine.Execute(scope);
-    } catch (itp::CICppError& error) {
-        PlaceError(error);
-        throw;
-    }
-}
-
 void CProduction_SEM::PlaceError(itp::CICppError& error) const
 {
     // The error's positions are the code's: placed in the production's rule

@@ -12,7 +12,7 @@ itp::CVariable CRunValue::Variable() const
     case EKind::False:
         return steprun::FalseValue();
     case EKind::Own:
-        return *m_own;
+        return m_own;
     case EKind::None:
         break;
     }

@@ -9,7 +9,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <new>
 
 #include "interpreter/variable.h"
 
@@ -22,27 +22,65 @@
 class CRunValue {
 public:
     // No value: the shared undefined value.
-    CRunValue() = default;
+    CRunValue() noexcept {}
     // A value made by script code or a called production.
-    explicit CRunValue(const itp::CVariable& value) : m_kind(EKind::Own), m_own(value) {}
+    explicit CRunValue(const itp::CVariable& value) : m_kind(EKind::Own)
+    {
+        ::new (static_cast<void*>(&m_own)) itp::CVariable(value);
+    }
+    // A variable has no moving form: a copy shares the value, as the
+    // variable's own copy does.
+    CRunValue(const CRunValue& other) : m_kind(other.m_kind)
+    {
+        if (m_kind == EKind::Own) ::new (static_cast<void*>(&m_own)) itp::CVariable(other.m_own);
+    }
+    // Inline, so that assigning one of the shared values is a store.
+    [[gnu::always_inline]] CRunValue& operator=(const CRunValue& other)
+    {
+        if (other.m_kind == EKind::Own) {
+            Hold(other.m_own);
+        } else {
+            Clear();
+            m_kind = other.m_kind;
+        }
+        return *this;
+    }
+    ~CRunValue()
+    {
+        if (m_kind == EKind::Own) m_own.~CVariable();
+    }
     static CRunValue Start() { return CRunValue(EKind::Start); }
     static CRunValue False() { return CRunValue(EKind::False); }
     // The same as assigning `CRunValue(value)` or `CRunValue()`, without the
-    // temporary value between: an action step sets one of them per action.
+    // temporary value between.
     void Hold(const itp::CVariable& value)
     {
-        m_own = value;
+        if (m_kind == EKind::Own) {
+            m_own = value;  // takes the new value before it drops the old one
+        } else {
+            ::new (static_cast<void*>(&m_own)) itp::CVariable(value);
+            m_kind = EKind::Own;
+        }
+    }
+    // Holds the variable `make()` answers, made in its place: an action
+    // step's value is neither copied nor dropped on its way here. When
+    // `make` throws, no value is held.
+    template <class Make>
+    void HoldMade(Make&& make)
+    {
+        Clear();
+        ::new (static_cast<void*>(&m_own)) itp::CVariable(make());
         m_kind = EKind::Own;
     }
     void Clear()
     {
-        m_own.reset();
+        if (m_kind == EKind::Own) m_own.~CVariable();
         m_kind = EKind::None;
     }
 
     // A script `return`: it ends every chain it passes. The shared values
     // never carry one.
-    bool IsReturn() const { return m_kind == EKind::Own && m_own->GetRet() != 0; }
+    bool IsReturn() const { return m_kind == EKind::Own && m_own.GetRet() != 0; }
     // The value as script code and the callers of `Step` see it.
     itp::CVariable Variable() const;
 
@@ -51,7 +89,9 @@ private:
     explicit CRunValue(EKind kind) : m_kind(kind) {}
 
     EKind m_kind = EKind::None;
-    std::optional<itp::CVariable> m_own;  // only with EKind::Own
+    union {
+        itp::CVariable m_own;  // only with EKind::Own, made and dropped by hand
+    };
 };
 
 class CProduction;

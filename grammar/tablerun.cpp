@@ -383,7 +383,7 @@ private:
             result = EndHead(frame, result);
             return false;
         case EFrame::Call:
-            return EndCall(frame, result);
+            return ReturnFromCall(frame, result);
         case EFrame::Alt:
             return EndAlternative(frame, result);
         case EFrame::Opt:
@@ -696,11 +696,10 @@ private:
         } else {
             // The action's value matters only where it ends the chain: as
             // the chain's value or as a `return`.
-            const itp::CVariable value = RunAction(node, *machine, m_at.scope);
-            if (step.next == CRunTable::kNone || value.GetRet() != 0) {
-                result.Hold(value);
-                return Done(false);
-            }
+            // Made in `result`'s place, where it ends the chain, or dropped
+            // below as the hand-over's value.
+            result.HoldMade([&] { return node.ExecuteAction(*machine, m_at.scope); });
+            if (step.next == CRunTable::kNone || result.IsReturn()) return Done(false);
         }
         // The step after waits with the action's machine; the compilation
         // set it there already, so it is written only when it differs or a
@@ -711,20 +710,6 @@ private:
         m_at.step = step.next;
         result.Clear();  // the hand-over's value
         return Done(true);
-    }
-
-    // `CProduction_SEM::ExecuteAction` inline: the action's code runs, and an
-    // interpreter error leaves with the action's place.
-    [[gnu::always_inline]] static itp::CVariable RunAction(CProduction_SEM& node,
-                                                           CMVMachine& machine,
-                                                           itp::CScopeBase* scope)
-    {
-        try {
-            return machine.Execute(scope);
-        } catch (itp::CICppError& error) {
-            node.PlaceError(error);
-            throw;
-        }
     }
 
     // A BREAK sets the
@@ -1040,9 +1025,10 @@ private:
 
     // ---- calls --------------------------------------------------------------
 
-    // Out of the loop with its parts inlined: a call is the most frequent
-    // structure, and the loop's own code stays small.
-    [[gnu::noinline]] bool Call(CProduction& call, const CRunTable::SStep& step, CRunValue& result)
+    // Inline in the loop with its parts, as the return is: a call is the
+    // most frequent structure.
+    [[gnu::always_inline]] bool Call(CProduction& call, const CRunTable::SStep& step,
+                                     CRunValue& result)
     {
         // Without a rare event due or a step trace no observer hears, no
         // inclusion is pending and the parse goes on; the call writes its
@@ -1159,14 +1145,16 @@ private:
         frame.head = nullptr;
     }
 
-    CRunValue EndHead(SFrame& frame, CRunValue result)
+    CRunValue EndHead(SFrame& frame, const CRunValue& result)
     {
         LeaveHead(frame);
         Pop();
         return result;
     }
 
-    bool EndCall(SFrame& frame, CRunValue& result)
+    bool EndCall(SFrame& frame, CRunValue& result) { return ReturnFromCall(frame, result); }
+    // Inline where a callee's chain ends, the most frequent resumption.
+    [[gnu::always_inline]] bool ReturnFromCall(SFrame& frame, CRunValue& result)
     {
         LeaveHead(frame);
         const SAt at = frame.at;
@@ -1570,11 +1558,11 @@ private:
         m_state.StateBase::PushRule(scanner, ruleEnd, skip);
         frame.ruleEntered = true;
     }
-    void LeaveRule(SFrame& frame)
+    [[gnu::always_inline]] void LeaveRule(SFrame& frame)
     {
         if (!frame.ruleEntered) return;
         frame.ruleEntered = false;
-        m_state.StateBase::LeaveRule();
+        m_state.StateBase::PopRule();
     }
     // The call's arguments evaluated in `scope` into a new scope on its
     // machine's stack; null without machine.

@@ -175,6 +175,7 @@ bool CMVMachine::Parse(const std::string& code, CItp_PStatePlugin* oracle)
         delete m_tree;
         m_tree = nullptr;
         if (!code.empty()) m_tree = Interpreter().Parse(code, oracle);
+        LearnAwaitsReturn();
         m_parsed = true;
         return true;
     });
@@ -187,6 +188,7 @@ bool CMVMachine::Parse(const std::vector<std::string>& pieces, CItp_PStatePlugin
         DeleteTrees(m_trees);
         delete m_tree;
         m_tree = nullptr;
+        LearnAwaitsReturn();
         // Exported and interpreted pieces alternate; the interpreted ones
         // stand at the odd indexes.
         for (std::size_t i = 1; i < pieces.size(); i += 2)
@@ -203,6 +205,7 @@ bool CMVMachine::ParseExpression(const std::string& text, CItp_PStatePlugin* ora
         delete m_tree;
         m_tree = nullptr;
         if (!text.empty()) m_tree = Interpreter().ParseExpression(text, oracle);
+        LearnAwaitsReturn();
         m_parsed = true;
         return true;
     });
@@ -295,7 +298,10 @@ itp::CVariable CMVMachine::ExecuteReturn(itp::CScopeBase* scope, const itp::CVar
     });
 }
 
-bool CMVMachine::AwaitsReturn() const { return m_tree != nullptr && m_tree->GetNext() != nullptr; }
+void CMVMachine::LearnAwaitsReturn()
+{
+    m_awaitsReturn = m_tree != nullptr && m_tree->GetNext() != nullptr;
+}
 
 itp::CVariable CMVMachine::TypecheckReturn(itp::CScopeBase* scope, const itp::CVariable& variable)
 {

@@ -79,8 +79,10 @@ public:
     // Whether this code ends with an assignment that waits for the value of
     // the node after it. Without one, `ExecuteReturn` answers an undefined
     // value whatever it is handed, so a run may hand it nothing instead
-    // (while no trace line of the hand-over is due).
-    bool AwaitsReturn() const;
+    // (while no trace line of the hand-over is due). Learnt when the code is
+    // parsed (a tree's pending assignment is fixed by its parse): a run asks
+    // at every production call.
+    bool AwaitsReturn() const { return m_awaitsReturn; }
 
     // Owners mark code that needs no parsing as parsed; the production graph
     // clears both flags when it resets a node.
@@ -120,6 +122,9 @@ protected:
     static CPlugin_Interpreter& Interpreter();
     // True while an interpreter is bound.
     static bool HasInterpreter();
+    // Learns whether the tree just parsed (or none) ends with a pending
+    // assignment, for `AwaitsReturn`.
+    void LearnAwaitsReturn();
     // Deletes every tree of `trees` and empties it.
     static void DeleteTrees(std::vector<itp::CExpression*>& trees);
 
@@ -127,4 +132,5 @@ protected:
     std::vector<itp::CExpression*> m_trees;  // owned: interpreted pieces, or call arguments
     bool m_parsed;                           // the code has been parsed (or needs none)
     bool m_checked;                          // the types have been checked
+    bool m_awaitsReturn = false;             // `m_tree` has a pending assignment
 };

@@ -719,7 +719,10 @@ public:
         m_RuleEndScannerStack.push_back(record);
     }
 
-    void LeaveRule() override
+    void LeaveRule() override { PopRule(); }
+    // `LeaveRule` without the call, as `PushRule` is `EnterRule`'s: the run
+    // leaves a rule at every production's return.
+    [[gnu::always_inline]] void PopRule()
     {
         if (m_pendingInclusion == 1) {
             // The inclusion has not run yet: its start rule pops this record later.

@@ -129,17 +129,6 @@ public:
         if (--m_passesLeft <= 0 || CoarseMilliseconds() >= m_askAt) CheckContinue(begin, end);
     }
     void CheckContinue(int32_t begin, int32_t end);
-    // CountPass for a pass that follows one that read the clock by a
-    // stretch that neither waits nor runs other code (a call made by a
-    // compiled function's first operations, see CSlotCode::Build): the
-    // pass is counted and asks after `kContinueInterval` passes as
-    // CountPass's does; the clock, which cannot have moved on by more than
-    // those few operations, is not read again.
-    void CountPassSoonAfter(int32_t begin, int32_t end)
-    {
-        if (m_continue == nullptr) return;
-        if (--m_passesLeft <= 0) CheckContinue(begin, end);
-    }
 
     // Output buffered for the previous state is written to that state first.
     void SetState(morva::CMV_ParseStateAbs<char>* state)

@@ -3011,63 +3011,6 @@ int32_t CSlotCode::PlaceHandles(std::vector<SSlotOp>& ops, int32_t count, int32_
     return count;
 }
 
-void CSlotCode::MarkCallSoonAfterStart(std::vector<SSlotOp>& ops)
-{
-    // A function's code starts right after its call counted a pass and read
-    // the clock. The first call it makes is marked (`unary` 1) where every
-    // operation before it is one that neither waits (output, a loop) nor
-    // runs other code, and every jump among them goes forward: each way to
-    // the call then runs a few of them only (the JSON example's Item and
-    // Close before their LineStart).
-    for (std::size_t i = 0; i < ops.size(); ++i) {
-        SSlotOp& op = ops[i];
-        switch (op.code) {
-        case ESlotOp::Call:
-        case ESlotOp::CallText:
-        case ESlotOp::ReturnCallText:
-            op.unary = 1;
-            return;
-        case ESlotOp::Jump:
-        case ESlotOp::JumpIf:
-        case ESlotOp::JumpIfNot:
-            if (static_cast<std::size_t>(op.a) <= i) return;
-            break;
-        case ESlotOp::Const:
-        case ESlotOp::Move:
-        case ESlotOp::Convert:
-        case ESlotOp::Bool:
-        case ESlotOp::AddInt:
-        case ESlotOp::SubInt:
-        case ESlotOp::MulInt:
-        case ESlotOp::AddIntK:
-        case ESlotOp::AddUIntK:
-        case ESlotOp::LessInt:
-        case ESlotOp::LessIntK:
-        case ESlotOp::Compute:
-        case ESlotOp::Unary:
-        case ESlotOp::IncDec:
-        case ESlotOp::ReadName:
-        case ESlotOp::ElementMethod:
-        case ESlotOp::ElementChange:
-        case ESlotOp::ElementAssign:
-        case ESlotOp::ForgetHandles:
-        case ESlotOp::TextConst:
-        case ESlotOp::TextClear:
-        case ESlotOp::TextMove:
-        case ESlotOp::TextAppend:
-        case ESlotOp::TextAppendK:
-        case ESlotOp::TextSize:
-        case ESlotOp::TextEmpty:
-        case ESlotOp::Return:
-        case ESlotOp::ReturnNone:
-        case ESlotOp::ReturnText:
-            break;
-        default:
-            return;
-        }
-    }
-}
-
 bool CSlotCode::ListChangedMembers(std::vector<SSlotOp>& ops)
 {
     // A member whose slot nothing changes once it is declared holds its last
@@ -3130,7 +3073,6 @@ std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& sta
             if (op.code == ESlotOp::Call)
                 op.kind = static_cast<uint8_t>(std::clamp(frameSlots - op.b, 0, 255));
     }
-    if (!action) MarkCallSoonAfterStart(code->m_ops);
     code->m_listed = ListChangedMembers(code->m_ops);
     code->m_returns = code->m_listed ||
                       std::any_of(code->m_ops.begin(), code->m_ops.end(), [](const SSlotOp& op) {
@@ -3322,17 +3264,6 @@ SNum UnaryOf(char op, SNum value, uint8_t type)
 inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
 {
     return scope != nullptr ? scope : &core.GetClassScope();
-}
-
-// The pass a Call, CallText or ReturnCallText counts as it enters the
-// callee: without reading the clock again where the operation comes right
-// after its code's start (`unary` 1, CSlotCode::Build), whose call read it.
-[[gnu::always_inline]] inline void CountCallPass(const SSlotOp& op, CInterpreterCore& core)
-{
-    if (op.unary != 0)
-        core.CountPassSoonAfter(op.begin, op.end);
-    else
-        core.CountPass(op.begin, op.end);
 }
 
 // The callee of a call operation when the call keeps one (CCall::KeptCallee);
@@ -4676,7 +4607,7 @@ void CSlotCode::RunCall(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBa
     // count and the function's name on an error; the callee's loop runs
     // inline here, as a call of a small function runs little else.
     const CCallGuard guard(core, op.begin, op.end);
-    CountCallPass(op, core);
+    core.CountPass(op.begin, op.end);
     const CSlotsHeld slots(held ? &core : nullptr, frame + code.m_frameSize);
     SNum result;
     try {
@@ -4711,7 +4642,7 @@ void CSlotCode::RunCallText(const SSlotOp& op, CInterpreterCore& core, itp::CSco
     // of a small function's cost.
     CSlotCode& code = *kept->code;
     const CCallGuard guard(core, op.begin, op.end);
-    CountCallPass(op, core);
+    core.CountPass(op.begin, op.end);
     try {
         if (code.m_frameSize > kFrameOnStack) {
             const CHeapActivation activation(code.m_active);

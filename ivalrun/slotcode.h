@@ -517,11 +517,6 @@ private:
     // (`unary` 1: the run lists it and gives it the slot's last number when
     // the action ends); whether there is one.
     static bool ListChangedMembers(std::vector<SSlotOp>& ops);
-    // Marks the first call of a function's code (`unary` 1) where only
-    // operations that neither wait nor run other code come before it on
-    // every way in: it counts its pass without reading the clock
-    // (CInterpreterCore::CountPassSoonAfter).
-    static void MarkCallSoonAfterStart(std::vector<SSlotOp>& ops);
     // The operations on containers the text declared (LocalMethod ...
     // LocalAssignText, LocalMapRead ... LocalMapAssignText), on the running
     // activation's frame of values, and ContainerAssign.

@@ -91,7 +91,6 @@ const SFunction kFunctions[] = {
     {"callsDefault", "int a", "int", "return withDefault(a) + withDefault(a, 1);", true},
     {"noResult", "int a", "int", "if (a > 0) return a;", true},
     {"spin", "int n", "int", "while (true) n++; return n;", true},
-    {"countdown", "int n", "int", "if (n < 1) return 0; return countdown(n - 1) + 1;", true},
     {"assigned", "int a", "int", "int b; b = a = a + 1; b *= 3; b -= a; return b;", true},
     {"compound", "int a", "int", "a <<= 2; a |= 1; a %= 7; a /= 2; return a;", true},
     {"shadow", "int a", "int", "int r = a; { int a = 5; r += a; } return r + a;", true},
@@ -845,9 +844,7 @@ TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)
     // Every body the table marks compiled has slot code once it was called
     // (a body is compiled when its first call checks it as a function).
     for (const SFunction& function : kFunctions) {
-        // Called by the continue function's tests only.
-        if (std::string(function.name) == "spin" || std::string(function.name) == "countdown")
-            continue;
+        if (std::string(function.name) == "spin") continue;  // called by the next test only
         const itp::CVariable value = ClassScope()->Lookup(function.name, false);
         if (!ivalrun_test::SlotCodeInUse()) continue;
         EXPECT_EQ(ivalrun_test::HasSlotCode(value.GetValue()), function.compiled) << function.name;
@@ -1701,28 +1698,6 @@ TEST_F(SlotCodeTest, ALoopInACompiledFunctionAsksTheContinueFunction)
     EXPECT_EQ(compiled.first, tree.first);
     EXPECT_EQ(compiled.first.rfind("error 68", 0), 0u) << compiled.first;
     EXPECT_EQ(compiled.second, ivalrun_test::SlotCodeInUse());
-}
-
-// A call that a compiled function makes right after it starts counts its
-// pass as every call does: 65 nested calls ask the host twice, and the
-// second answer stops the run at the call, in both forms alike.
-TEST_F(SlotCodeTest, ACallRightAfterItsCallersStartCountsItsPass)
-{
-    auto countdown = [](bool tree) {
-        g_questions = 0;
-        CMVMachine::LoadInterpreter("1.7.5", kInterpreterLibrary, &GoOnOnce);
-        CMVMachine::InitInterpreter();
-        const auto machines = DefineAll();
-        std::optional<ivalrun_test::CTreeForm> form;
-        if (tree) form.emplace();
-        return std::make_pair(RunAction("return countdown(100);"), g_questions);
-    };
-    const auto compiled = countdown(false);
-    const auto tree = countdown(true);
-    CMVMachine::LoadInterpreter("1.7.5");
-    EXPECT_EQ(compiled, tree);
-    EXPECT_EQ(compiled.first.rfind("error 68", 0), 0u) << compiled.first;
-    EXPECT_EQ(compiled.second, 2);
 }
 
 }  // namespace slotcode_test

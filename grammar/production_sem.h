@@ -7,9 +7,12 @@
 // Ownership: it owns its code pieces and its machine.
 #pragma once
 
+#include <exception>
 #include <string>
 
+#include "foundation/trace.h"
 #include "grammar/production.h"
+#include "interpreter/expression.h"
 #include "interpreter/machine.h"
 #include "interpreter/mv_mverror.h"
 
@@ -51,9 +54,28 @@ private:
     [[gnu::always_inline]] itp::CVariable ExecuteAction(CMVMachine& machine, itp::CScopeBase* scope)
     {
         try {
-            return machine.Execute(scope);
+            // While `Execute` writes no trace line, the parsed tree is
+            // evaluated here, as `Execute` would, without its call.
+            itp::CExpression* tree = machine.ParsedTree();
+            if (!tree || trace::kQuery > TraceLevel) return machine.Execute(scope);
+            return EvaluateParsed(*tree, scope);
         } catch (itp::CICppError& error) {
             PlaceError(error);
+            throw;
+        }
+    }
+    // The tree's value, with the error line `Execute` writes as an error
+    // passes it.
+    [[gnu::always_inline]] static itp::CVariable EvaluateParsed(itp::CExpression& tree,
+                                                                itp::CScopeBase* scope)
+    {
+        try {
+            return tree.Eval(scope);
+        } catch (const std::exception& e) {
+            LogError(CMVMachine::kExecuteName, "", e.what());
+            throw;
+        } catch (...) {
+            LogError(CMVMachine::kExecuteName, "", UnknownErrorText());
             throw;
         }
     }

@@ -679,8 +679,9 @@ private:
 
     // An action runs its code. With actions
     // off only the empty alternative's EPS is consumed: the step calls
-    // nothing.
-    bool Action(CProduction_SEM& node, const CRunTable::SStep& step, CRunValue& result)
+    // nothing. Inline in the loop: nearly every token has an action.
+    [[gnu::always_inline]] bool Action(CProduction_SEM& node, const CRunTable::SStep& step,
+                                       CRunValue& result)
     {
         m_active = kTraceSem;
         TraceStep(kTraceSem);

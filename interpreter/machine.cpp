@@ -246,7 +246,7 @@ itp::CVariable CMVMachine::CheckReturntype(itp::CScopeBase* scope)
 
 itp::CVariable CMVMachine::Execute(itp::CScopeBase* scope)
 {
-    return Traced("CMVMachine::Execute", trace::kQuery, [&] {
+    return Traced(kExecuteName, trace::kQuery, [&] {
         if (!m_parsed) throw CWhatErrorInternal(kNotParsed);
         return m_tree != nullptr ? m_tree->Eval(scope) : itp::CVariable();
     });

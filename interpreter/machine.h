@@ -84,6 +84,13 @@ public:
     // at every production call.
     bool AwaitsReturn() const { return m_awaitsReturn; }
 
+    // The code's tree while it is parsed, else null: a run that executes
+    // code at nearly every step evaluates it itself, as `Execute` does,
+    // without the virtual call and its frame (see `CProduction_SEM`).
+    itp::CExpression* ParsedTree() const { return m_parsed ? m_tree : nullptr; }
+    // The name `Execute` writes its trace and error lines under.
+    static constexpr const char* kExecuteName = "CMVMachine::Execute";
+
     // Owners mark code that needs no parsing as parsed; the production graph
     // clears both flags when it resets a node.
     void SetParsed(bool parsed);

@@ -2838,6 +2838,47 @@ private:
         return true;
     }
 
+public:
+    // An expression text the engine hands over whole (a condition, a
+    // production's argument, a parameter's default): its value, a number
+    // converted to `type` or a text, ends the code as an action's `return`
+    // hands its value back. Only where the tree's value is a new value too
+    // (a literal, an operator, `?:`): a name, an element, an assignment or
+    // a call gives the variable itself, which a reference parameter shares.
+    bool WholeExpression(CNode& node, uint8_t type)
+    {
+        if (dynamic_cast<const CLiteral*>(&node) == nullptr &&
+            dynamic_cast<const CBinary*>(&node) == nullptr &&
+            dynamic_cast<const CUnary*>(&node) == nullptr &&
+            dynamic_cast<const CConditional*>(&node) == nullptr)
+            return Refuse("an expression whose value is a variable or a call's");
+        SSlotOp op;
+        op.code = ESlotOp::ReturnAction;
+        op.begin = node.Begin();
+        op.end = node.End();
+        if (IsNum(node.GetType()) && IsNum(type)) {
+            SOperand value;
+            if (!Operand(node, value)) return false;
+            op.c = 1;
+            op.a = InSlot(value);
+            op.kind = type;
+        } else if (node.GetType() == kStr && type == kStr) {
+            STextOperand value;
+            if (!TextOperand(node, value)) return false;
+            op.c = 2;
+            op.a = InText(value);
+        } else {
+            return Refuse("an expression of a " + itp::TypeName(node.GetType()));
+        }
+        // Left whole to the tree, the code would only add its loop.
+        if (std::any_of(m_ops.begin(), m_ops.end(),
+                        [&node](const SSlotOp& made) { return made.node == &node; }))
+            return Refuse("an expression the compiler leaves whole to the tree");
+        Emit(op);
+        return true;
+    }
+
+private:
     std::vector<SSlotOp> m_ops;
     std::vector<int32_t> m_members;  // the slot of each top-level declaration
     // The names of the vectors whose operations keep a handle (SSlotOp::handle).
@@ -5530,6 +5571,45 @@ std::string CSlotCode::Listing() const
             << op.c << '\n';
     }
     return out.str();
+}
+
+std::unique_ptr<CSlotCode> CSlotCode::CompileExpression(CNode& expression, uint8_t type,
+                                                        std::string* reason)
+{
+    CSlotCompiler compiler(0, kVoid, true);
+    if (!compiler.WholeExpression(expression, type)) {
+        if (reason != nullptr)
+            *reason = compiler.Reason().empty() ? "another construct" : compiler.Reason();
+        return nullptr;
+    }
+    std::unique_ptr<CSlotCode> code(new CSlotCode());
+    code->m_ops = compiler.TakeOps();
+    SSlotOp end;
+    end.code = ESlotOp::ReturnNone;  // never reached: the value ends the code
+    code->m_ops.push_back(end);
+    code->m_ops.shrink_to_fit();
+    code->m_texts = compiler.TakeTexts();
+    code->m_spills = compiler.TakeSpills();
+    code->m_usesTexts = compiler.UsesTexts();
+    code->m_frameSize = compiler.FrameSize();
+    if (compiler.HandleCount() > 0)
+        code->m_frameSize += PlaceHandles(code->m_ops, compiler.HandleCount(), code->m_frameSize);
+    code->m_result = kVoid;
+    // A callee's frame goes above a call's arguments, as in an action's.
+    const int32_t frameSlots = std::max(code->m_frameSize, kFrameOnStack);
+    for (SSlotOp& op : code->m_ops)
+        if (op.code == ESlotOp::Call)
+            op.kind = static_cast<uint8_t>(std::clamp(frameSlots - op.b, 0, 255));
+    code->m_returns = true;
+    return code;
+}
+
+bool CSlotCode::NamesNothing() const
+{
+    // A name, a call or a piece of the tree reads the scope the code runs in.
+    return std::all_of(m_ops.begin(), m_ops.end(), [](const SSlotOp& op) {
+        return op.name == nullptr && op.call == nullptr && op.node == nullptr;
+    });
 }
 
 }  // namespace ival

@@ -312,6 +312,17 @@ public:
     static std::unique_ptr<CSlotCode> CompileAction(const std::vector<StatementPtr>& statements,
                                                     int32_t slots);
 
+    // The compiled form of an expression text checked as one (CExprRoot,
+    // or a parameter's default), whose value, a number converted to `type`
+    // or a text, RunReturningAction hands back; null, with the reason in
+    // `reason` (when not null), where the tree's value is a variable, the
+    // kinds do not fit or a construct does not compile.
+    static std::unique_ptr<CSlotCode> CompileExpression(CNode& expression, uint8_t type,
+                                                        std::string* reason);
+    // Whether no operation reads the scope the code runs in (no name, call
+    // or piece of the tree): its value is the same in every scope.
+    bool NamesNothing() const;
+
     // Why Compile (`action` false) or CompileAction (true) on these
     // arguments gives null, as a reader of a listing acts on it: the first
     // construct that refused ("another construct" where it did not name

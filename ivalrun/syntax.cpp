@@ -984,6 +984,21 @@ void CBody::Print(int32_t, std::ostream& out, SPrintIndent&, int32_t)
 
 // ---- one expression ------------------------------------------------------------
 
+namespace {
+
+// The value of an expression's compiled form (CSlotCode::CompileExpression)
+// run in `scope`.
+itp::CVariable RunValueCode(CSlotCode& code, CInterpreterCore& core, itp::CScopeBase* scope)
+{
+    // A handle on the shared void value until the code sets it, as an
+    // action's returning code starts.
+    itp::CVariable value = core.GetVoid();
+    (void)code.RunReturningAction(core, scope, value);
+    return value;
+}
+
+}  // namespace
+
 CExprRoot::CExprRoot(std::shared_ptr<const std::string> text, NodePtr expression,
                      CInterpreterCore& core)
     : CNode(expression->Begin(), expression->End()),
@@ -991,6 +1006,8 @@ CExprRoot::CExprRoot(std::shared_ptr<const std::string> text, NodePtr expression
       m_expression(std::move(expression)),
       m_core(core)
 {}
+
+CExprRoot::~CExprRoot() = default;
 
 void CExprRoot::Check(CCheck& check)
 {
@@ -1002,7 +1019,16 @@ itp::CVariable CExprRoot::CheckTypes(itp::CScopeBase* scope, int32_t)
 {
     CCheck check(scope, m_core);
     check.condition = true;
+    m_code.reset();
     Check(check);
+    // Compiled once per check, where the project's compilation checks it,
+    // so that a run only runs it.
+    std::string reason;
+    m_code = CSlotCode::CompileExpression(*m_expression, m_type, &reason);
+    if (m_code == nullptr && TreeBodiesListed())
+        ListTreeBody(reason, std::string(*m_text, static_cast<std::size_t>(m_begin),
+                                         static_cast<std::size_t>(m_end - m_begin)));
+    if (m_code != nullptr && TreePiecesListed()) m_code->ListTreePieces(*m_text);
     m_checked = true;
     return TypeVariable(m_type, EReturnState::None);
 }
@@ -1011,6 +1037,11 @@ itp::CVariable CExprRoot::Eval(itp::CScopeBase* scope)
 {
     if (!m_checked) CheckTypes(scope, 0);
     COutputBatch batch(m_core);
+    if (m_code != nullptr && SlotCodeEnabled()) {
+        itp::CVariable value = RunValueCode(*m_code, m_core, scope);
+        batch.End();
+        return value;
+    }
     SRun run(scope, &m_core, m_core.GetCallDepth());
     if (m_type == kVoid) {
         m_expression->Run(run);
@@ -1055,6 +1086,8 @@ CParamDecl::CParamDecl(std::shared_ptr<const std::string> text, int32_t begin, i
     m_type = type;
 }
 
+CParamDecl::~CParamDecl() = default;
+
 void CParamDecl::Check(CCheck& check)
 {
     if (IsTable(m_type)) RaiseError(kTableAsParameter, m_begin, m_end, "", "");
@@ -1069,6 +1102,8 @@ itp::CVariable CParamDecl::CheckTypes(itp::CScopeBase* scope, int32_t)
 {
     CCheck check(scope, m_core);
     Check(check);
+    // Compiled where the project's compilation checks the declaration.
+    if (m_default != nullptr && !m_defaultCompiled) CompileDefault();
     itp::CVariable variable(MakeDefaultValue(m_type), m_isConst);
     variable.SetIsMember(true);
     try {
@@ -1081,11 +1116,39 @@ itp::CVariable CParamDecl::CheckTypes(itp::CScopeBase* scope, int32_t)
     return variable;
 }
 
+void CParamDecl::CompileDefault()
+{
+    // Once, checked: a default that names nothing has the same kinds and
+    // value in every scope it is bound in.
+    m_defaultCompiled = true;
+    std::string reason;
+    m_defaultCode = CSlotCode::CompileExpression(*m_default, m_type, &reason);
+    if (m_defaultCode != nullptr && !m_defaultCode->NamesNothing()) {
+        reason = "a default that reads the scope it is bound in";
+        m_defaultCode.reset();
+    }
+    if (m_defaultCode == nullptr && TreeBodiesListed())
+        ListTreeBody(reason,
+                     std::string(*m_text, static_cast<std::size_t>(m_default->Begin()),
+                                 static_cast<std::size_t>(m_default->End() - m_default->Begin())));
+}
+
 itp::CVariable CParamDecl::Eval(itp::CScopeBase* scope)
 {
     if (m_default == nullptr) return itp::CVariable(MakeDefaultValue(m_type), m_isConst);
-    CCheck check(scope, m_core);
-    Check(check);
+    // A compiled default names nothing, so its check in this scope would be
+    // the first one's.
+    if (m_defaultCode == nullptr || !SlotCodeEnabled()) {
+        CCheck check(scope, m_core);
+        Check(check);
+        if (!m_defaultCompiled) CompileDefault();
+    }
+    if (m_defaultCode != nullptr && SlotCodeEnabled()) {
+        COutputBatch batch(m_core);
+        itp::CVariable value = RunValueCode(*m_defaultCode, m_core, scope);
+        batch.End();
+        return value;
+    }
     COutputBatch batch(m_core);
     SRun run(scope, &m_core, m_core.GetCallDepth());
     itp::CVariable value = BoxAs(*m_default, run, m_type);

@@ -512,6 +512,9 @@ private:
 class CExprRoot final : public CNode {
 public:
     CExprRoot(std::shared_ptr<const std::string> text, NodePtr expression, CInterpreterCore& core);
+    ~CExprRoot() override;
+    CExprRoot(const CExprRoot&) = delete;
+    CExprRoot& operator=(const CExprRoot&) = delete;
     itp::CVariable CheckTypes(itp::CScopeBase* scope, int32_t flag) override;
     itp::CVariable Eval(itp::CScopeBase* scope) override;
     void Print(int32_t a, std::ostream& out, SPrintIndent& indent, int32_t b) override;
@@ -527,6 +530,9 @@ private:
     NodePtr m_expression;
     CInterpreterCore& m_core;
     bool m_checked = false;
+    // The compiled form, made by each check where the expression compiles;
+    // Eval runs it instead of the tree.
+    std::unique_ptr<CSlotCode> m_code;
 };
 
 // One parameter declaration: `[const] type [&] name [= default]`.
@@ -535,6 +541,9 @@ public:
     CParamDecl(std::shared_ptr<const std::string> text, int32_t begin, int32_t end, uint8_t type,
                bool isConst, bool isReference, std::string name, int32_t nameBegin,
                NodePtr defaultValue, CInterpreterCore& core);
+    ~CParamDecl() override;
+    CParamDecl(const CParamDecl&) = delete;
+    CParamDecl& operator=(const CParamDecl&) = delete;
     // Declares the parameter in the scope; the variable has the parameter's type.
     itp::CVariable CheckTypes(itp::CScopeBase* scope, int32_t flag) override;
     // The default value, or a default of the type.
@@ -547,6 +556,12 @@ public:
     bool IsReference() const { return m_isReference; }
     bool IsConst() const { return m_isConst; }
     bool HasDefault() const { return m_default != nullptr; }
+
+private:
+    // Makes m_defaultCode where the default compiles and names nothing.
+    void CompileDefault();
+
+public:
     // Binds `value` (or the default when null) to the parameter in `scope`.
     void Bind(itp::CScopeBase* scope, const itp::CVariable* value);
 
@@ -558,6 +573,10 @@ private:
     int32_t m_nameBegin;  // byte offset of the name
     NodePtr m_default;    // may be null
     CInterpreterCore& m_core;
+    // The default's compiled form where it names nothing (its value is then
+    // the same in every scope), made at its first use.
+    std::unique_ptr<CSlotCode> m_defaultCode;
+    bool m_defaultCompiled = false;  // the first use tried
 };
 
 // Binds values to declarations in order (by reference or converted copies);

@@ -29,6 +29,7 @@
 #include "engine/kiv_engine.h"
 #include "engine/tests/run_fixture.h"
 #include "engine/tests/referencerun.h"
+#include "ivalrun/tests/script_forms.h"
 #include "tests/support/case_table.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/mvp_writer.h"
@@ -293,6 +294,45 @@ TEST_P(RunForms, TheTableRunAndTheNodeByNodeRunAgreeOnEveryCase)
     }
     // A project that never compiled or ran would compare nothing; a page
     // may show a project that is refused, to show the refusal.
+    if (project.fromDocs && compared == 0)
+        GTEST_SKIP() << "every combination refuses the project, as its page may show";
+    EXPECT_GT(compared, 0);
+}
+
+// The script code of each project (its actions, functions, grammar
+// conditions, production arguments and parameters' defaults) runs compiled
+// and as the syntax tree it was compiled from: the same output, success and
+// events, case by case. The options that change how the input is read do
+// not change how scripts run; those with and without actions are run.
+TEST_P(RunForms, CompiledScriptsAndTheirTreesAgreeOnEveryCase)
+{
+    const SProject& project = GetParam();
+    ASSERT_FALSE(project.cases.empty());
+    int compared = 0;
+    for (const SCombination& c : AllCombinations()) {
+        if (c.la || c.glit) continue;
+        SCOPED_TRACE(Name(c));
+        const std::string path = Pack(project, c);
+        if (project.fromDocs && path.empty()) continue;
+        ASSERT_NE(path, "");
+        CMVAppl_Cl compiledForm("", true);
+        CMVAppl_Cl treeForm("", true);
+        if (!Prepare(compiledForm, path, c.actions)) continue;
+        ASSERT_TRUE(Prepare(treeForm, path, c.actions));
+        for (const SCase& run : project.cases) {
+            SCOPED_TRACE("case \"" + run.name + "\"");
+            const SSeen compiled = RunOnce(compiledForm, run);
+            SSeen tree;
+            {
+                const ivalrun_test::CTreeForm form;
+                tree = RunOnce(treeForm, run);
+            }
+            EXPECT_EQ(compiled.output, tree.output);
+            EXPECT_EQ(compiled.success, tree.success);
+            EXPECT_EQ(compiled.events, tree.events);
+            ++compared;
+        }
+    }
     if (project.fromDocs && compared == 0)
         GTEST_SKIP() << "every combination refuses the project, as its page may show";
     EXPECT_GT(compared, 0);

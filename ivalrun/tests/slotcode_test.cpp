@@ -1700,4 +1700,177 @@ TEST_F(SlotCodeTest, ALoopInACompiledFunctionAsksTheContinueFunction)
     EXPECT_EQ(compiled.second, ivalrun_test::SlotCodeInUse());
 }
 
+// The lines of a list of tree bodies that name `text` as the body.
+std::vector<std::string> LinesFor(const std::vector<std::string>& lines, const std::string& text)
+{
+    std::vector<std::string> found;
+    const std::string tail = ": " + text;
+    for (const std::string& line : lines)
+        if (line.size() >= tail.size() &&
+            line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+            found.push_back(line);
+    return found;
+}
+
+// Expression texts the engine hands over whole (a grammar's condition, a
+// production's argument) and parameters' defaults, run compiled and as the
+// tree after the same start: the same value of the same kind, or the same
+// error at the same place, and the project's elements left the same (the
+// order of evaluation). The expressions whose value is a variable the tree
+// hands back itself (a reference parameter shares it), and the defaults
+// that read the scope they are bound in, stay trees, with these reasons.
+struct SExpression {
+    const char* start;  // an action run before, from reset elements
+    const char* text;
+    const char* value;   // the kind code and text of the value, or the start of the error
+    const char* reason;  // why it stays a tree; "" where it compiles
+};
+
+const SExpression kExpressions[] = {
+    {"counter = 4;", "counter + 1", "int:5", ""},
+    {"counter = 4; ratio = 0.5;", "counter * ratio > 1.5 && !on", "bool:1", ""},
+    {"note = \"ab\";", "note + \"!\" + note", "str:ab!ab", ""},
+    {"", "\"plain\"", "str:plain", ""},
+    {"counter = 4;", "-counter * 2.5", "double:-10", ""},
+    {"on = true; note = \"x\";", "on ? note + \"y\" : \"none\"", "str:xy", ""},
+    {"counter = 7;", "counter / (counter - 7)", "error 9 at 0", ""},
+    // Calls inside, in the tree's order: tick changes counter before it is read.
+    {"", "tick(3) * 1000 + counter", "int:10001", ""},
+    {"counter = 2;", "add(counter, 3) * fib(counter + 5)", "int:65", ""},
+    {"items.push_back(7); items.push_back(9);", "items[1] - items.size()", "unsigned int:7", ""},
+    {"items.push_back(7);", "items[4] + 1", "error", ""},
+    {"note = \"41\";", "stoi(note) + 1", "int:42", ""},
+    {"note = \"abc\";", "note.substr(1) + note.size()", "error", ""},
+    {"", "1 + xState.Line()", "error", ""},
+    // The value is the variable itself, or the callee's result, in the tree.
+    {"counter = 4;", "counter", "int:4", "an expression whose value is a variable or a call's"},
+    {"", "add(1, 2)", "int:3", "an expression whose value is a variable or a call's"},
+    {"", "counter = 6", "int:6", "an expression whose value is a variable or a call's"},
+};
+
+TEST_F(SlotCodeTest, ExpressionTextsCompiledMatchTheTree)
+{
+    const auto machines = DefineAll();
+    const std::string reset =
+        "counter = 0; ratio = 0; on = false; items.clear(); note = \"\"; words.clear(); "
+        "tally.clear(); labels.clear(); ";
+    auto run = [&reset](const SExpression& e) {
+        (void)RunAction(reset + e.start);
+        std::string result;
+        try {
+            CMVMachineCallable machine;
+            machine.ParseExpression(e.text, nullptr);
+            itp::CScopeLocal scope(ClassScope());
+            machine.CheckBodyTypes(&scope);
+            const itp::CVariable value = machine.Execute(&scope);
+            std::ostringstream out;
+            out << itp::TypeName(value.GetValType()) << ':';
+            value.GetValue()->operator<<(out);
+            result = out.str();
+        } catch (const itp::CICppError& error) {
+            result = ErrorText(error);
+        }
+        return result + " | " +
+               RunAction("return itos(counter) + \" \" + itos(items.size()) + \" \" + note;");
+    };
+    std::vector<std::string> trees;
+    std::vector<std::string> expected;
+    for (const SExpression& e : kExpressions) {
+        std::string compiled;
+        {
+            const ivalrun_test::CTreeBodyList listing(trees);
+            compiled = run(e);
+        }
+        std::string tree;
+        {
+            const ivalrun_test::CTreeForm form;
+            tree = run(e);
+        }
+        EXPECT_EQ(compiled, tree) << e.text;
+        EXPECT_EQ(compiled.rfind(e.value, 0), 0u) << e.text << " gave " << compiled;
+        if (*e.reason != '\0') expected.push_back(std::string(e.reason) + ": " + e.text);
+    }
+    if (!ivalrun_test::SlotCodeInUse()) return;
+    // The tree bodies listed while they were checked: the table's functions
+    // at their first calls, and the expressions that stay trees.
+    std::vector<std::string> expressions;
+    for (const SExpression& e : kExpressions)
+        for (const std::string& line : LinesFor(trees, e.text)) expressions.push_back(line);
+    EXPECT_EQ(expressions, expected);
+}
+
+// Parameters' defaults, bound compiled and as the tree: the same value of
+// the parameter's kind, or the same error at the same place. A default that
+// reads the scope it is bound in, or is a variable, stays a tree.
+struct SDefault {
+    const char* params;
+    const char* name;    // the parameter read after binding
+    const char* value;   // kind code and text, or the start of the error
+    const char* reason;  // why it stays a tree; "" where it compiles
+};
+
+const SDefault kDefaults[] = {
+    {"int c = 7 * 2", "c", "int:14", ""},
+    {"double d = 1 / 4 + 0.5", "d", "double:0.5", ""},
+    {"unsigned int u = -1", "u", "unsigned int:4294967295", ""},
+    {"str s = \"a\" + \"b\"", "s", "str:ab", ""},
+    {"int q = 1 / 0", "q", "error 9 at 8", ""},
+    {"bool b = 2 > 1 ? 0 : 1", "b", "bool:0", ""},
+    {"int n = counter + 1", "n", "int:4", "a default that reads the scope it is bound in"},
+    {"int m = counter", "m", "int:3", "an expression whose value is a variable or a call's"},
+};
+
+TEST_F(SlotCodeTest, ParameterDefaultsCompiledMatchTheTree)
+{
+    const auto machines = DefineAll();
+    auto bind = [](const SDefault& d) {
+        (void)RunAction("counter = 3;");
+        try {
+            CMVMachineCallable callee;
+            callee.ParseParamDecls(d.params, nullptr);
+            // Twice: the first binding compiles, the second runs what it made.
+            // A call without arguments binds each default as it is.
+            itp::CScopeLocal first(ClassScope());
+            callee.DefaultParamValuesToScope(&first);
+            itp::CScopeLocal scope(ClassScope());
+            callee.ParamsToScope(&scope, {});
+            const itp::CVariable value = scope.Lookup(d.name, false);
+            std::ostringstream out;
+            out << itp::TypeName(value.GetValType()) << ':';
+            value.GetValue()->operator<<(out);
+            return out.str();
+        } catch (const itp::CICppError& error) {
+            return ErrorText(error);
+        }
+    };
+    std::vector<std::string> trees;
+    std::vector<std::string> expected;
+    for (const SDefault& d : kDefaults) {
+        std::string compiled;
+        {
+            const ivalrun_test::CTreeBodyList listing(trees);
+            compiled = bind(d);
+        }
+        std::string tree;
+        {
+            const ivalrun_test::CTreeForm form;
+            tree = bind(d);
+        }
+        EXPECT_EQ(compiled, tree) << d.params;
+        EXPECT_EQ(compiled.rfind(d.value, 0), 0u) << d.params << " gave " << compiled;
+        if (*d.reason != '\0') {
+            const std::string text(d.params);
+            expected.push_back(std::string(d.reason) + ": " + text.substr(text.find('=') + 2));
+        }
+    }
+    if (!ivalrun_test::SlotCodeInUse()) return;
+    std::vector<std::string> defaults;
+    for (const SDefault& d : kDefaults) {
+        const std::string text(d.params);
+        for (const std::string& line : LinesFor(trees, text.substr(text.find('=') + 2)))
+            defaults.push_back(line);
+    }
+    EXPECT_EQ(defaults, expected);
+}
+
 }  // namespace slotcode_test

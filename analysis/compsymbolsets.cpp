@@ -1,6 +1,8 @@
 #include "analysis/compsymbolsets.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 #include "analysis/fo_ntermnullable.h"
 #include "analysis/visitorcheckll1.h"
@@ -110,21 +112,31 @@ bool CCompSymbolSets::CompAllNullable(bool bAll)
         // any order.
         const std::vector<CProduction_LINK*> rules = CalleesFirst(RulesOf(bAll));
         // A sweep that changes something makes a flag final, and a final
-        // flag never changes back: both fixpoints end.
+        // flag never changes back: both fixpoints end. A rule whose walk
+        // left every flag it can set final would change nothing if asked
+        // again, so it is asked no more: the flags are set by the same walks
+        // in the same order, without the walks that would find them set.
         const auto sweep = [&rules](auto ask) {
+            std::vector<bool> settled(rules.size(), false);
             for (bool changed = true; changed;) {
                 changed = false;
-                for (CProduction_LINK* rule : rules) {
-                    for (bool again = true; again;) {
+                for (std::size_t place = 0; place < rules.size(); ++place) {
+                    for (bool again = true; again && !settled[place];) {
                         again = false;
-                        ask(rule, again);
+                        bool done = false;
+                        ask(rules[place], again, done);
+                        settled[place] = done;
                         changed = changed || again;
                     }
                 }
             }
         };
-        sweep([](CProduction_LINK* rule, bool& changed) { rule->CompNullableGraph(changed); });
-        sweep([](CProduction_LINK* rule, bool& changed) { rule->CompNullableNextGraph(changed); });
+        sweep([](CProduction_LINK* rule, bool& changed, bool& settled) {
+            rule->CompNullableGraphSettled(changed, settled);
+        });
+        sweep([](CProduction_LINK* rule, bool& changed, bool& settled) {
+            rule->CompNullableNextGraphSettled(changed, settled);
+        });
         return true;
     });
 }

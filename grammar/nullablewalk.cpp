@@ -19,6 +19,7 @@ class CNullableWalker {
 public:
     explicit CNullableWalker(bool& changed);
     bool Run(CProduction* start, ENullableQuestion question);
+    bool Settled() const { return m_settled; }
 
 private:
     // Where an entry goes on.
@@ -102,6 +103,9 @@ private:
     // What a node with nothing nested in it records for the question.
     void LeafOwn(CProduction* node, EForm form, ENullableQuestion question);
     void Finish(SFrame& frame);
+    // Notes a node whose result for the question could still be recorded:
+    // every record is made only while the node's flag is not yet final.
+    void Settle(const CProduction* node, EForm form, ENullableQuestion question);
     // The own part of the next-graph question that every kind but the
     // terminal, the jump and the head shares.
     void NextGraphOwn(CProduction* node);
@@ -130,6 +134,7 @@ private:
     std::size_t m_base;           // the entries of walks this one began inside
     CHeldGraphNesting m_nesting;  // the thread's nesting count, fetched once
     bool m_answer = false;        // what the entry that ended last answered
+    bool m_settled = true;        // no node met so far can record a result again
 };
 
 [[gnu::noinline]] CNullableWalker::SStore& CNullableWalker::Store()
@@ -151,6 +156,15 @@ bool CNullableWalk::Run(CProduction* start, ENullableQuestion question, bool& ch
 {
     CNullableWalker walker(changed);
     return walker.Run(start, question);
+}
+
+bool CNullableWalk::Run(CProduction* start, ENullableQuestion question, bool& changed,
+                        bool& settled)
+{
+    CNullableWalker walker(changed);
+    const bool answer = walker.Run(start, question);
+    settled = walker.Settled();
+    return answer;
 }
 
 bool CNullableWalker::Run(CProduction* start, ENullableQuestion question)
@@ -280,8 +294,38 @@ inline void CNullableWalker::Pop()
 
 inline void CNullableWalker::Answer(bool answer)
 {
+    const SFrame& frame = m_frames[m_depth - 1];
+    if (m_settled) Settle(frame.node, frame.form, frame.question);
     m_answer = answer;
     Pop();
+}
+
+void CNullableWalker::Settle(const CProduction* node, EForm form, ENullableQuestion question)
+{
+    // Terminals and jumps record nothing; for its own nullability neither
+    // does an action, an optional loop or a plain node.
+    uint16_t mask = ready::kNextGraphNullable;
+    switch (form) {
+    case EForm::kTerminal:
+    case EForm::kJump:
+        return;
+    default:
+        break;
+    }
+    switch (question) {
+    case ENullableQuestion::kNode:
+        if (form == EForm::kAction || form == EForm::kOptionalLoop || form == EForm::kPlain) return;
+        mask = ready::kNodeNullable;
+        break;
+    case ENullableQuestion::kGraph:
+        mask = ready::kGraphNullable;
+        break;
+    case ENullableQuestion::kNextGraph:
+        break;
+    }
+    // Asked as the record is guarded: a loop seen from inside itself reads
+    // as final, as it does at the guard.
+    if (!node->GetIsReady(mask)) m_settled = false;
 }
 
 void CNullableWalker::GiveBack(SFrame& frame)
@@ -374,6 +418,7 @@ void CNullableWalker::Step(SFrame& frame)
                 if (form == EForm::kPlain && frame.question == ENullableQuestion::kGraph)
                     throw CWhatErrorInternal("CompNullableGraph for CProduction called");
                 LeafOwn(sibling, form, frame.question);
+                if (m_settled) Settle(sibling, form, frame.question);
                 continue;
             }
             // Marked as reached while its question lasts, as the chain

@@ -46,6 +46,16 @@ bool CProduction_LINK::CompNullableNextGraph(bool& changed)
     return CNullableWalk::Run(this, ENullableQuestion::kNextGraph, changed);
 }
 
+bool CProduction_LINK::CompNullableGraphSettled(bool& changed, bool& settled)
+{
+    return CNullableWalk::Run(this, ENullableQuestion::kGraph, changed, settled);
+}
+
+bool CProduction_LINK::CompNullableNextGraphSettled(bool& changed, bool& settled)
+{
+    return CNullableWalk::Run(this, ENullableQuestion::kNextGraph, changed, settled);
+}
+
 bool CProduction_LINK::SkipFollows(CProdVisitedSet& visited)
 {
     return Traced("CProduction_LINK::SkipFollows", trace::kMethod,

@@ -220,3 +220,62 @@ TEST_F(SymbolSetsTest, NullableNodesAndRulesGetFinalFlags)
     EXPECT_TRUE(r->IsNullableNextGraph());
     EXPECT_TRUE(n->IsNullableNextGraph());
 }
+
+TEST_F(SymbolSetsTest, CallsOfRulesThatWaitForEachOtherGetFinalFlags)
+{
+    // s: "s" a [ c ]   a: "x" b | {action}   b: "y" a a   c: "(" c ")" | {action}
+    // No order of the rules has every callee before its callers, so a call's
+    // flags are only final once its rule is asked after its callee's.
+    CProduction_LINK* s = Rule("s");
+    CProduction_LINK* a = Rule("a");
+    CProduction_LINK* b = Rule("b");
+    CProduction_LINK* c = Rule("c");
+    CProduction_NT* sCallsA = Call(a);
+    CProduction_NT* sCallsC = Call(c);
+    Body(s, {T("s", 30), sCallsA, Opt(sCallsC)});
+    CProduction_NT* aCallsB = Call(b);
+    Body(a, {Alt({Seq({T("x", 31), aCallsB}), Sem()})});
+    CProduction_NT* bCallsA = Call(a);
+    CProduction_NT* bCallsAAgain = Call(a);
+    Body(b, {T("y", 32), bCallsA, bCallsAAgain});
+    CProduction_NT* cCallsC = Call(c);
+    Body(c, {Alt({Seq({T("(", 33), cCallsC, T(")", 34)}), Sem()})});
+    Start({s, a, b, c});
+    ASSERT_TRUE(m_analysis.CompSymbolSets(true));
+
+    struct SCase {
+        const char* name;
+        CProduction* node;
+        bool nullable;      // the node itself
+        bool nextNullable;  // the node and what follows it to its rule's end
+    };
+    const SCase cases[] = {
+        {"s calls a", sCallsA, true, true},
+        {"s calls c", sCallsC, true, true},
+        {"b calls a", bCallsA, true, true},
+        {"b calls a again", bCallsAAgain, true, true},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_TRUE(test.node->GetIsReady(ready::kNodeNullable));
+        EXPECT_TRUE(test.node->GetIsReady(ready::kNextGraphNullable));
+        EXPECT_EQ(test.node->IsNullableNode(), test.nullable);
+        EXPECT_EQ(test.node->IsNullableNextGraph(), test.nextNullable);
+    }
+    // Before a terminal the call's own flag is all there is to wait for.
+    EXPECT_TRUE(cCallsC->GetIsReady(ready::kNodeNullable));
+    EXPECT_TRUE(cCallsC->IsNullableNode());
+    // A rule whose body begins with a terminal keeps its graph flag open in
+    // this fixture, and so does a call of it: only its value is checked.
+    EXPECT_FALSE(aCallsB->IsNullableNode());
+    const std::pair<CProduction_LINK*, bool> rules[] = {
+        {s, false}, {a, true}, {b, false}, {c, true}};
+    for (const auto& [rule, nullable] : rules) {
+        SCOPED_TRACE(rule->GetName());
+        if (nullable) {
+            EXPECT_TRUE(rule->GetIsReady(ready::kGraphNullable));
+        }
+        EXPECT_EQ(rule->IsNullableGraph(), nullable);
+        EXPECT_EQ(rule->IsNullableNextGraph(), nullable);
+    }
+}

@@ -3320,6 +3320,15 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
     }
 }
 
+// The last token's text: the input between its begin and end.
+[[gnu::always_inline]] inline std::string_view LastTokenText(morva::CMV_ParseStateAbs<char>& state)
+{
+    const char* begin = state.LastBegin();
+    const char* end = state.LastEnd();
+    return begin < end ? std::string_view(begin, static_cast<std::size_t>(end - begin))
+                       : std::string_view();
+}
+
 // The output operations the loop leaves out, as COutput writes its items.
 [[gnu::noinline]] void RunOutput(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
                                  const SNum* s)
@@ -3327,12 +3336,7 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
     switch (op.code) {
     case ESlotOp::OutToken: {
         if (morva::CMV_ParseStateAbs<char>* state = core.GetState()) {
-            // The last token's text: the input between its begin and end.
-            const char* begin = state->LastBegin();
-            const char* end = state->LastEnd();
-            core.WritePiece(begin < end
-                                ? std::string_view(begin, static_cast<std::size_t>(end - begin))
-                                : std::string_view());
+            core.WritePiece(LastTokenText(*state));
             return;
         }
         // Without a state the call itself raises its error.
@@ -4137,11 +4141,7 @@ void CSlotCode::RunWrites(CInterpreterCore& core, itp::CScopeBase* scope)
             break;
         case ESlotOp::OutToken:
             if (morva::CMV_ParseStateAbs<char>* state = core.GetState()) {
-                const char* begin = state->LastBegin();
-                const char* end = state->LastEnd();
-                core.WritePiece(begin < end
-                                    ? std::string_view(begin, static_cast<std::size_t>(end - begin))
-                                    : std::string_view());
+                core.WritePiece(LastTokenText(*state));
                 break;
             }
             RunOutput(*op, core, scope, nullptr);
@@ -5157,11 +5157,7 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             // The token's text straight from the state (the JSON example's
             // member name); without a state RunOutput raises the call's error.
             if (morva::CMV_ParseStateAbs<char>* state = core.GetState()) {
-                const char* begin = state->LastBegin();
-                const char* end = state->LastEnd();
-                core.WritePiece(begin < end
-                                    ? std::string_view(begin, static_cast<std::size_t>(end - begin))
-                                    : std::string_view());
+                core.WritePiece(LastTokenText(*state));
                 break;
             }
             RunOutput(*op, core, scope, s);

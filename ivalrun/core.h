@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -50,6 +51,16 @@ struct SProduction {
 // A monotonic clock in milliseconds, read cheaply (its resolution is a few
 // milliseconds, enough for spacing questions to the host).
 int64_t CoarseMilliseconds();
+
+// The time of that clock, unconverted: compared with a time that falls on a
+// whole millisecond, it is at or past it exactly when CoarseMilliseconds is
+// (see CInterpreterCore::CountPass).
+inline timespec CoarseNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return now;
+}
 
 // The put area of a stream buffer, reached as `sputc` reaches it: through
 // the pointers to its protected members that a class derived from the
@@ -126,7 +137,17 @@ public:
     void CountPass(int32_t begin, int32_t end)
     {
         if (m_continue == nullptr) return;
-        if (--m_passesLeft <= 0 || CoarseMilliseconds() >= m_askAt) CheckContinue(begin, end);
+        if (--m_passesLeft <= 0 || ReachedAskTime()) CheckContinue(begin, end);
+    }
+    // Whether the coarse clock has reached the time of the next question:
+    // the clock's seconds and nanoseconds compared with that time's, which
+    // is CoarseMilliseconds() >= the time in milliseconds without the
+    // conversion (the time falls on a whole millisecond).
+    bool ReachedAskTime() const
+    {
+        const timespec now = CoarseNow();
+        return now.tv_sec > m_askAt.tv_sec ||
+               (now.tv_sec == m_askAt.tv_sec && now.tv_nsec >= m_askAt.tv_nsec);
     }
     void CheckContinue(int32_t begin, int32_t end);
 
@@ -340,7 +361,7 @@ private:
     itp::CVariable m_void;                      // shared void result, never changed
     ContinueFn m_continue = nullptr;            // host's question, may be null
     int m_passesLeft = 0;                       // loop passes until the next question
-    int64_t m_askAt = 0;                        // coarse clock time of the next question, ms
+    timespec m_askAt{};  // coarse clock time of the next question, a whole millisecond
     morva::CMV_ParseStateAbs<char>* m_state = nullptr;  // the run's parse state, borrowed
     std::unique_ptr<char[]> m_output;                   // `out <<` bytes not yet in the stream
     std::size_t m_used = 0;                             // bytes of m_output in use

@@ -3602,8 +3602,16 @@ inline CVectorValue* HandleOf(const SNum& held)
 [[gnu::always_inline]] inline CVectorValue* HeldVector(const SSlotOp& op, CInterpreterCore& core,
                                                        itp::CScopeBase* scope, SNum* s)
 {
-    if (op.handle >= 0)
+    if (op.handle >= 0) {
         if (CVectorValue* held = HandleOf(s[op.handle])) return held;
+    } else if (op.handle != -1) {
+        // A handle taken first (-2 - its slot, the first size or last
+        // number of a function's code): found inline, as every run of the
+        // code finds it once (the JSON example's Item and Close).
+        CVectorValue* vector = BoundVector(op, core, scope);
+        std::memcpy(&s[-2 - op.handle].i, &vector, sizeof s[0].i);
+        return vector;
+    }
     return HoldVector(op, core, scope, s);
 }
 

@@ -3084,6 +3084,9 @@ std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& sta
                    op.code == ESlotOp::OutToken || op.code == ESlotOp::OutLine ||
                    op.code == ESlotOp::ReturnNone;
         });
+    code->m_soleWrite =
+        code->m_onlyWrites && code->m_ops.size() == 3 && code->m_ops[0].code == ESlotOp::OutOpen &&
+        (code->m_ops[1].code == ESlotOp::OutConst || code->m_ops[1].code == ESlotOp::OutToken);
     return code;
 }
 
@@ -4139,6 +4142,23 @@ void CSlotCode::RunWrites(CInterpreterCore& core, itp::CScopeBase* scope)
 {
     // Straight through, without the loop's frame and dispatch: the
     // commonest action is one `out <<` of the token's text.
+    if (m_soleWrite) {
+        // One constant or the token's text (the JSON example's every token
+        // but a member's name): the statement's start and that one write.
+        const SSlotOp* op = m_ops.data();
+        core.OpenOutput(op->begin, op->end);
+        ++op;
+        if (op->code == ESlotOp::OutConst) {
+            core.WritePiece(m_texts[static_cast<std::size_t>(op->b)]);
+            return;
+        }
+        if (morva::CMV_ParseStateAbs<char>* state = core.GetState()) {
+            core.WritePiece(LastTokenText(*state));
+            return;
+        }
+        RunOutput(*op, core, scope, nullptr);
+        return;
+    }
     for (const SSlotOp* op = m_ops.data();; ++op) {
         switch (op->code) {
         case ESlotOp::OutOpen:

@@ -587,6 +587,7 @@ private:
     bool m_returns = false;     // an operation is ReturnAction or a listed Member
     bool m_listed = false;      // a Member is listed (ListChangedMembers)
     bool m_onlyWrites = false;  // see OnlyWrites
+    bool m_soleWrite = false;   // it writes one constant or the token's text (RunWrites)
     bool m_writesBack = false;  // see MarkWritesBack
     // The members the running action declared (RunReturningAction's list),
     // and the room of an earlier run's list, taken by the next run.

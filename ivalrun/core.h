@@ -57,7 +57,7 @@ int64_t CoarseMilliseconds();
 // (see CInterpreterCore::CountPass).
 inline timespec CoarseNow()
 {
-    timespec now{};
+    timespec now;  // filled by the call, without zeroing it first
     clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     return now;
 }

@@ -4679,8 +4679,14 @@ void CSlotCode::RunCallText(const SSlotOp& op, CInterpreterCore& core, itp::CSco
         }
         SNum frame[kFrameOnStack];
         const std::size_t parameters = code.m_parameters.size();
-        for (std::size_t i = 0; i < parameters; ++i)
-            frame[i] = ParameterValue(s[op.b + static_cast<int32_t>(i)], code.m_parameters[i]);
+        const SNum* arguments = s + op.b;
+        if (parameters == 1) {
+            // The commonest (the JSON example's LineStart(depth)), without the loop.
+            frame[0] = ParameterValue(arguments[0], code.m_parameters[0]);
+        } else {
+            for (std::size_t i = 0; i < parameters; ++i)
+                frame[i] = ParameterValue(arguments[i], code.m_parameters[i]);
+        }
         // One loop inline here for code with texts and without (only the
         // former counts an activation of its texts), so that its dispatch
         // is the loop's own.

@@ -4928,7 +4928,12 @@ SNum CSlotCode::Execute(CInterpreterCore& core, const SNum* arguments, SNum* s, 
 std::string* CSlotCode::ActiveTexts()
 {
     // A depth met before, with no text arguments to bind: the kept texts,
-    // without the frame of a call.
+    // without the frame of a call. The outermost activation (every run of
+    // an action, and a function called from outside itself) reads its
+    // texts' place without the vector's.
+    if (__builtin_expect(
+            m_textsActive == 1 && m_firstTexts != nullptr && m_textArguments == nullptr, 1))
+        return m_firstTexts;
     const auto index = static_cast<std::size_t>(m_textsActive - 1);
     if (__builtin_expect(index < m_textFrames.size() && m_textArguments == nullptr, 1))
         return m_textFrames[index].get();
@@ -4968,6 +4973,7 @@ std::string* CSlotCode::NewActiveTexts()
     if (m_textFrames.size() <= index)
         m_textFrames.push_back(
             std::make_unique<std::string[]>(static_cast<std::size_t>(std::max(m_frameSize, 1))));
+    m_firstTexts = m_textFrames.front().get();
     std::string* t = m_textFrames[index].get();
     if (m_textArguments != nullptr) {
         // Taken before the code runs, so that calls it makes find none.

@@ -570,6 +570,7 @@ private:
     // Text frames by activation, kept with their buffers for the next
     // activation at that depth; `m_textsActive` counts those running.
     std::vector<std::unique_ptr<std::string[]>> m_textFrames;
+    std::string* m_firstTexts = nullptr;  // m_textFrames' first, once made (ActiveTexts)
     int m_textsActive = 0;
     std::string m_noTexts;              // the text frame of code without text slots (never read)
     bool m_usesTexts = false;           // the code has text slots

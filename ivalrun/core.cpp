@@ -49,7 +49,7 @@ std::size_t CInterpreterCore::StackBytesLeftElsewhere(std::uintptr_t here)
     const utl::SStackBounds& bounds = utl::ThreadStackBounds();
     m_stackLow = bounds.low;
     m_stackHigh = bounds.high;
-    m_stackThread = std::this_thread::get_id();
+    m_stackThread = ThreadPointer();
     if (bounds.low == 0 || here <= bounds.low || here > bounds.high) return SIZE_MAX;
     return here - bounds.low;
 }

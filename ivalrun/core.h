@@ -25,7 +25,6 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "foundation/continuefunction.h"
@@ -295,7 +294,7 @@ public:
     {
         const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
         if (here <= m_stackLow || here > m_stackHigh ||
-            (outermost && std::this_thread::get_id() != m_stackThread))
+            (outermost && ThreadPointer() != m_stackThread))
             return StackBytesLeftElsewhere(here);
         return here - m_stackLow;
     }
@@ -353,6 +352,10 @@ private:
     void WriteLong(std::string_view text);
     // Writes `text` converted to UTF-8.
     void WriteUtf8(std::string_view text);
+    // The calling thread's own pointer (its control block's address, what
+    // pthread_self answers on Linux), read from its register without a
+    // call: names the thread as std::this_thread::get_id does.
+    static const void* ThreadPointer() { return __builtin_thread_pointer(); }
     // StackBytesLeft with the bounds of the calling thread's stack learnt
     // anew.
     std::size_t StackBytesLeftElsewhere(std::uintptr_t here);
@@ -375,7 +378,7 @@ private:
     int m_callDepth = 0;                    // script calls in progress
     std::uintptr_t m_stackLow = 0;          // the stack bounds of the thread last asked about,
     std::uintptr_t m_stackHigh = 0;         // as utl::ThreadStackBounds; both 0 when unknown
-    std::thread::id m_stackThread;          // the thread they were learnt on
+    const void* m_stackThread = nullptr;    // the thread they were learnt on (ThreadPointer)
     std::map<std::string, SProduction> m_productions;  // callable productions by name
 
     const itp::CValueBase* m_initialising = nullptr;  // see InitialisingTable

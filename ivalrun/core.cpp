@@ -49,7 +49,7 @@ std::size_t CInterpreterCore::StackBytesLeftElsewhere(std::uintptr_t here)
     const utl::SStackBounds& bounds = utl::ThreadStackBounds();
     m_stackLow = bounds.low;
     m_stackHigh = bounds.high;
-    m_stackThread = std::this_thread::get_id();
+    m_stackThread = ThreadPointer();
     if (bounds.low == 0 || here <= bounds.low || here > bounds.high) return SIZE_MAX;
     return here - bounds.low;
 }
@@ -62,7 +62,11 @@ void CCallGuard::Refuse(int32_t begin, int32_t end) const
 void CInterpreterCore::CheckContinue(int32_t begin, int32_t end)
 {
     m_passesLeft = kContinueInterval;
-    m_askAt = CoarseMilliseconds() + kContinueIntervalMs;
+    const int64_t at = CoarseMilliseconds() + kContinueIntervalMs;
+    constexpr int64_t kMsPerSecond = 1000;
+    constexpr int64_t kNsPerMs = 1000000;
+    m_askAt.tv_sec = static_cast<decltype(m_askAt.tv_sec)>(at / kMsPerSecond);
+    m_askAt.tv_nsec = static_cast<decltype(m_askAt.tv_nsec)>(at % kMsPerSecond * kNsPerMs);
     if (!AskContinue()) RaiseError(kUserAbort, begin, end, "", "");
 }
 

@@ -18,13 +18,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "foundation/continuefunction.h"
@@ -50,6 +50,16 @@ struct SProduction {
 // A monotonic clock in milliseconds, read cheaply (its resolution is a few
 // milliseconds, enough for spacing questions to the host).
 int64_t CoarseMilliseconds();
+
+// The time of that clock, unconverted: compared with a time that falls on a
+// whole millisecond, it is at or past it exactly when CoarseMilliseconds is
+// (see CInterpreterCore::CountPass).
+inline timespec CoarseNow()
+{
+    timespec now;  // filled by the call, without zeroing it first
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return now;
+}
 
 // The put area of a stream buffer, reached as `sputc` reaches it: through
 // the pointers to its protected members that a class derived from the
@@ -126,7 +136,17 @@ public:
     void CountPass(int32_t begin, int32_t end)
     {
         if (m_continue == nullptr) return;
-        if (--m_passesLeft <= 0 || CoarseMilliseconds() >= m_askAt) CheckContinue(begin, end);
+        if (--m_passesLeft <= 0 || ReachedAskTime()) CheckContinue(begin, end);
+    }
+    // Whether the coarse clock has reached the time of the next question:
+    // the clock's seconds and nanoseconds compared with that time's, which
+    // is CoarseMilliseconds() >= the time in milliseconds without the
+    // conversion (the time falls on a whole millisecond).
+    bool ReachedAskTime() const
+    {
+        const timespec now = CoarseNow();
+        return now.tv_sec > m_askAt.tv_sec ||
+               (now.tv_sec == m_askAt.tv_sec && now.tv_nsec >= m_askAt.tv_nsec);
     }
     void CheckContinue(int32_t begin, int32_t end);
 
@@ -274,7 +294,7 @@ public:
     {
         const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
         if (here <= m_stackLow || here > m_stackHigh ||
-            (outermost && std::this_thread::get_id() != m_stackThread))
+            (outermost && ThreadPointer() != m_stackThread))
             return StackBytesLeftElsewhere(here);
         return here - m_stackLow;
     }
@@ -332,6 +352,10 @@ private:
     void WriteLong(std::string_view text);
     // Writes `text` converted to UTF-8.
     void WriteUtf8(std::string_view text);
+    // The calling thread's own pointer (its control block's address, what
+    // pthread_self answers on Linux), read from its register without a
+    // call: names the thread as std::this_thread::get_id does.
+    static const void* ThreadPointer() { return __builtin_thread_pointer(); }
     // StackBytesLeft with the bounds of the calling thread's stack learnt
     // anew.
     std::size_t StackBytesLeftElsewhere(std::uintptr_t here);
@@ -340,7 +364,7 @@ private:
     itp::CVariable m_void;                      // shared void result, never changed
     ContinueFn m_continue = nullptr;            // host's question, may be null
     int m_passesLeft = 0;                       // loop passes until the next question
-    int64_t m_askAt = 0;                        // coarse clock time of the next question, ms
+    timespec m_askAt{};  // coarse clock time of the next question, a whole millisecond
     morva::CMV_ParseStateAbs<char>* m_state = nullptr;  // the run's parse state, borrowed
     std::unique_ptr<char[]> m_output;                   // `out <<` bytes not yet in the stream
     std::size_t m_used = 0;                             // bytes of m_output in use
@@ -354,7 +378,7 @@ private:
     int m_callDepth = 0;                    // script calls in progress
     std::uintptr_t m_stackLow = 0;          // the stack bounds of the thread last asked about,
     std::uintptr_t m_stackHigh = 0;         // as utl::ThreadStackBounds; both 0 when unknown
-    std::thread::id m_stackThread;          // the thread they were learnt on
+    const void* m_stackThread = nullptr;    // the thread they were learnt on (ThreadPointer)
     std::map<std::string, SProduction> m_productions;  // callable productions by name
 
     const itp::CValueBase* m_initialising = nullptr;  // see InitialisingTable

@@ -3125,6 +3125,9 @@ std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& sta
                    op.code == ESlotOp::OutToken || op.code == ESlotOp::OutLine ||
                    op.code == ESlotOp::ReturnNone;
         });
+    code->m_soleWrite =
+        code->m_onlyWrites && code->m_ops.size() == 3 && code->m_ops[0].code == ESlotOp::OutOpen &&
+        (code->m_ops[1].code == ESlotOp::OutConst || code->m_ops[1].code == ESlotOp::OutToken);
     return code;
 }
 
@@ -3361,6 +3364,15 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
     }
 }
 
+// The last token's text: the input between its begin and end.
+[[gnu::always_inline]] inline std::string_view LastTokenText(morva::CMV_ParseStateAbs<char>& state)
+{
+    const char* begin = state.LastBegin();
+    const char* end = state.LastEnd();
+    return begin < end ? std::string_view(begin, static_cast<std::size_t>(end - begin))
+                       : std::string_view();
+}
+
 // The output operations the loop leaves out, as COutput writes its items.
 [[gnu::noinline]] void RunOutput(const SSlotOp& op, CInterpreterCore& core, itp::CScopeBase* scope,
                                  const SNum* s)
@@ -3368,12 +3380,7 @@ inline itp::CScopeBase* ScopeOf(CInterpreterCore& core, itp::CScopeBase* scope)
     switch (op.code) {
     case ESlotOp::OutToken: {
         if (morva::CMV_ParseStateAbs<char>* state = core.GetState()) {
-            // The last token's text: the input between its begin and end.
-            const char* begin = state->LastBegin();
-            const char* end = state->LastEnd();
-            core.WritePiece(begin < end
-                                ? std::string_view(begin, static_cast<std::size_t>(end - begin))
-                                : std::string_view());
+            core.WritePiece(LastTokenText(*state));
             return;
         }
         // Without a state the call itself raises its error.
@@ -3639,8 +3646,16 @@ inline CVectorValue* HandleOf(const SNum& held)
 [[gnu::always_inline]] inline CVectorValue* HeldVector(const SSlotOp& op, CInterpreterCore& core,
                                                        itp::CScopeBase* scope, SNum* s)
 {
-    if (op.handle >= 0)
+    if (op.handle >= 0) {
         if (CVectorValue* held = HandleOf(s[op.handle])) return held;
+    } else if (op.handle != -1) {
+        // A handle taken first (-2 - its slot, the first size or last
+        // number of a function's code): found inline, as every run of the
+        // code finds it once (the JSON example's Item and Close).
+        CVectorValue* vector = BoundVector(op, core, scope);
+        std::memcpy(&s[-2 - op.handle].i, &vector, sizeof s[0].i);
+        return vector;
+    }
     return HoldVector(op, core, scope, s);
 }
 
@@ -4168,6 +4183,23 @@ void CSlotCode::RunWrites(CInterpreterCore& core, itp::CScopeBase* scope)
 {
     // Straight through, without the loop's frame and dispatch: the
     // commonest action is one `out <<` of the token's text.
+    if (m_soleWrite) {
+        // One constant or the token's text (the JSON example's every token
+        // but a member's name): the statement's start and that one write.
+        const SSlotOp* op = m_ops.data();
+        core.OpenOutput(op->begin, op->end);
+        ++op;
+        if (op->code == ESlotOp::OutConst) {
+            core.WritePiece(m_texts[static_cast<std::size_t>(op->b)]);
+            return;
+        }
+        if (morva::CMV_ParseStateAbs<char>* state = core.GetState()) {
+            core.WritePiece(LastTokenText(*state));
+            return;
+        }
+        RunOutput(*op, core, scope, nullptr);
+        return;
+    }
     for (const SSlotOp* op = m_ops.data();; ++op) {
         switch (op->code) {
         case ESlotOp::OutOpen:
@@ -4178,11 +4210,7 @@ void CSlotCode::RunWrites(CInterpreterCore& core, itp::CScopeBase* scope)
             break;
         case ESlotOp::OutToken:
             if (morva::CMV_ParseStateAbs<char>* state = core.GetState()) {
-                const char* begin = state->LastBegin();
-                const char* end = state->LastEnd();
-                core.WritePiece(begin < end
-                                    ? std::string_view(begin, static_cast<std::size_t>(end - begin))
-                                    : std::string_view());
+                core.WritePiece(LastTokenText(*state));
                 break;
             }
             RunOutput(*op, core, scope, nullptr);
@@ -4692,8 +4720,14 @@ void CSlotCode::RunCallText(const SSlotOp& op, CInterpreterCore& core, itp::CSco
         }
         SNum frame[kFrameOnStack];
         const std::size_t parameters = code.m_parameters.size();
-        for (std::size_t i = 0; i < parameters; ++i)
-            frame[i] = ParameterValue(s[op.b + static_cast<int32_t>(i)], code.m_parameters[i]);
+        const SNum* arguments = s + op.b;
+        if (parameters == 1) {
+            // The commonest (the JSON example's LineStart(depth)), without the loop.
+            frame[0] = ParameterValue(arguments[0], code.m_parameters[0]);
+        } else {
+            for (std::size_t i = 0; i < parameters; ++i)
+                frame[i] = ParameterValue(arguments[i], code.m_parameters[i]);
+        }
         // One loop inline here for code with texts and without (only the
         // former counts an activation of its texts), so that its dispatch
         // is the loop's own.
@@ -4935,7 +4969,12 @@ SNum CSlotCode::Execute(CInterpreterCore& core, const SNum* arguments, SNum* s, 
 std::string* CSlotCode::ActiveTexts()
 {
     // A depth met before, with no text arguments to bind: the kept texts,
-    // without the frame of a call.
+    // without the frame of a call. The outermost activation (every run of
+    // an action, and a function called from outside itself) reads its
+    // texts' place without the vector's.
+    if (__builtin_expect(
+            m_textsActive == 1 && m_firstTexts != nullptr && m_textArguments == nullptr, 1))
+        return m_firstTexts;
     const auto index = static_cast<std::size_t>(m_textsActive - 1);
     if (__builtin_expect(index < m_textFrames.size() && m_textArguments == nullptr, 1))
         return m_textFrames[index].get();
@@ -4975,6 +5014,7 @@ std::string* CSlotCode::NewActiveTexts()
     if (m_textFrames.size() <= index)
         m_textFrames.push_back(
             std::make_unique<std::string[]>(static_cast<std::size_t>(std::max(m_frameSize, 1))));
+    m_firstTexts = m_textFrames.front().get();
     std::string* t = m_textFrames[index].get();
     if (m_textArguments != nullptr) {
         // Taken before the code runs, so that calls it makes find none.
@@ -5198,11 +5238,7 @@ SNum CSlotCode::Loop(CInterpreterCore& core, SNum* s, std::string* t, std::strin
             // The token's text straight from the state (the JSON example's
             // member name); without a state RunOutput raises the call's error.
             if (morva::CMV_ParseStateAbs<char>* state = core.GetState()) {
-                const char* begin = state->LastBegin();
-                const char* end = state->LastEnd();
-                core.WritePiece(begin < end
-                                    ? std::string_view(begin, static_cast<std::size_t>(end - begin))
-                                    : std::string_view());
+                core.WritePiece(LastTokenText(*state));
                 break;
             }
             RunOutput(*op, core, scope, s);

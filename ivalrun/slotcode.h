@@ -581,6 +581,7 @@ private:
     // Text frames by activation, kept with their buffers for the next
     // activation at that depth; `m_textsActive` counts those running.
     std::vector<std::unique_ptr<std::string[]>> m_textFrames;
+    std::string* m_firstTexts = nullptr;  // m_textFrames' first, once made (ActiveTexts)
     int m_textsActive = 0;
     std::string m_noTexts;              // the text frame of code without text slots (never read)
     bool m_usesTexts = false;           // the code has text slots
@@ -598,6 +599,7 @@ private:
     bool m_returns = false;     // an operation is ReturnAction or a listed Member
     bool m_listed = false;      // a Member is listed (ListChangedMembers)
     bool m_onlyWrites = false;  // see OnlyWrites
+    bool m_soleWrite = false;   // it writes one constant or the token's text (RunWrites)
     bool m_writesBack = false;  // see MarkWritesBack
     // The members the running action declared (RunReturningAction's list),
     // and the room of an earlier run's list, taken by the next run.

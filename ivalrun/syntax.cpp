@@ -447,8 +447,12 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
         CheckTypes(&block, 0);
     }
     COutputBatch batch(m_core);
-    if (m_actionCode != nullptr && SlotCodeEnabled()) {
-        if (m_slotCount == 0) {
+    // One way out for the code with no result, whose void value is then
+    // copied in one place (inline).
+    if ((m_writesCode != nullptr || m_actionCode != nullptr) && SlotCodeEnabled()) {
+        if (m_writesCode != nullptr) {
+            m_writesCode->RunWrites(m_core, scope);
+        } else if (m_slotCount == 0) {
             m_actionCode->RunAction(m_core, scope);
         } else {
             // Counted as the tree counts a run of code with a frame.
@@ -461,11 +465,6 @@ itp::CVariable CBody::Eval(itp::CScopeBase* scope)
         return m_core.GetVoid();
     }
     if (m_returningCode != nullptr && SlotCodeEnabled()) return EvalReturningCode(scope, batch);
-    if (m_writesCode != nullptr && SlotCodeEnabled()) {
-        m_writesCode->RunWrites(m_core, scope);
-        batch.End();
-        return m_core.GetVoid();
-    }
     SRun run(scope, &m_core, m_core.GetCallDepth());
     if (m_soleOutput != nullptr) {
         // The commonest action, one `out <<`, is run without the statement

@@ -993,6 +993,8 @@ const SAction kActions[] = {
     {"out << note;", "return 0;", "error 73"},
     {"out << \"a\" << endl << 'b';", "return 0;", "error 73"},
     {"out << xState.str() << endl;", "return 0;", "error"},
+    {"out << xState.str();", "return 0;", "error"},
+    {"out << \"}\";", "return 0;", "error 73"},
     // One `out <<` with calls of str functions, and changes at an index.
     {"out << lineStart(counter) << \"}\";", "return 0;", "error 73"},
     {"out << lineStart(1 / counter);", "return 0;", "error"},

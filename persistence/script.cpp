@@ -56,8 +56,14 @@ CScript::~CScript()
 void CScript::SerRead(CSerReader& reader)
 {
     Traced("CScript::SerRead(CSerReader& reader)", trace::kMethod, [&] {
+        // Each text is taken as soon as it is read, as a failing read
+        // leaves what came before it; the comment last.
+        std::string read;
+        reader >> read;
+        m_name.Assign(read);
         std::string comment;
-        reader >> m_name >> comment >> m_text;
+        reader >> comment >> read;
+        m_text.Assign(read);
         SetRare(m_comment, comment);
     });
 }
@@ -65,17 +71,17 @@ void CScript::SerRead(CSerReader& reader)
 void CScript::SerWrite(CSerWriter& writer) const
 {
     Traced("CScript::SerWrite(CSerWriter& writer)", trace::kMethod,
-           [&] { writer << m_name << RareText(m_comment) << m_text; });
+           [&] { writer << m_name.Str() << RareText(m_comment) << m_text.Str(); });
 }
 
 std::string CScript::GetName() const
 {
-    return Traced("CScript::GetName", trace::kAccessor, [&] { return m_name; });
+    return Traced("CScript::GetName", trace::kAccessor, [&] { return m_name.Str(); });
 }
 
 void CScript::SetName(const std::string& name)
 {
-    Traced("CScript::SetName", trace::kAccessor, [&] { m_name = name; });
+    Traced("CScript::SetName", trace::kAccessor, [&] { m_name.Assign(name); });
 }
 
 std::string CScript::GetComment() const
@@ -90,12 +96,12 @@ void CScript::SetComment(const std::string& comment)
 
 std::string CScript::GetText() const
 {
-    return Traced("CScript::GetText", trace::kAccessor, [&] { return m_text; });
+    return Traced("CScript::GetText", trace::kAccessor, [&] { return m_text.Str(); });
 }
 
 void CScript::SetText(const std::string& text)
 {
-    Traced("CScript::SetText", trace::kAccessor, [&] { m_text = text; });
+    Traced("CScript::SetText", trace::kAccessor, [&] { m_text.Assign(text); });
 }
 
 void CScript::ThrowIndexOutOfRange() { throw CWhatErrorInternal("Index out of range"); }
@@ -153,5 +159,5 @@ void CScript::SetString(int32_t index, const std::string& text)
 
 bool CScript::IsText(const std::string& text) const
 {
-    return Traced("CScript::IsText", trace::kAccessor, [&] { return m_text == text; });
+    return Traced("CScript::IsText", trace::kAccessor, [&] { return m_text.View() == text; });
 }

@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "foundation/compacttext.h"
 #include "persistence/serobject.h"
 
 class CScript : public CSerObject {
@@ -35,7 +37,9 @@ public:
 
     virtual std::string GetName() const;
     // The name as stored, without a copy.
-    const std::string& StoredName() const { return m_name; }
+    // The name without a copy, closed by a zero; valid until it changes.
+    const char* StoredName() const { return m_name.CStr(); }
+    std::string_view StoredNameView() const { return m_name.View(); }
     virtual void SetName(const std::string& name);
     virtual std::string GetComment() const;
     virtual void SetComment(const std::string& comment);
@@ -57,9 +61,11 @@ protected:
 private:
     static constexpr int32_t kStringCount = 3;
 
-    std::string m_name;
+    // Name and text in a word each: a compiled grammar's nodes are many,
+    // their names short and their texts mostly empty.
+    CCompactText m_name;
     // Null for an empty comment: most elements (every node of a compiled
     // grammar) have none, and a pointer is a quarter of a string.
     std::unique_ptr<std::string> m_comment;
-    std::string m_text;
+    CCompactText m_text;
 };

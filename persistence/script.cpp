@@ -31,7 +31,7 @@ CScript::CScript(const std::string& name) : m_name(name)
 CScript::CScript(const std::string& name, const std::string& text, const std::string& comment)
     : m_name(name), m_text(text)
 {
-    SetRare(m_comment, comment);
+    SetRareText(ERareText::kComment, comment);
     Traced("CScript::CScript( (  const std::string& ... )", trace::kMethod, [] {});
 }
 
@@ -41,7 +41,7 @@ CScript& CScript::operator=(const CScript& other)
         if (this != &other) {
             CSerObject::operator=(other);
             m_name = other.m_name;
-            SetRare(m_comment, RareText(other.m_comment));
+            SetRareText(ERareText::kComment, other.RareText(ERareText::kComment));
             m_text = other.m_text;
         }
         return *this;
@@ -64,14 +64,14 @@ void CScript::SerRead(CSerReader& reader)
         std::string comment;
         reader >> comment >> read;
         m_text.Assign(read);
-        SetRare(m_comment, comment);
+        SetRareText(ERareText::kComment, comment);
     });
 }
 
 void CScript::SerWrite(CSerWriter& writer) const
 {
     Traced("CScript::SerWrite(CSerWriter& writer)", trace::kMethod,
-           [&] { writer << m_name.Str() << RareText(m_comment) << m_text.Str(); });
+           [&] { writer << m_name.Str() << RareText(ERareText::kComment) << m_text.Str(); });
 }
 
 std::string CScript::GetName() const
@@ -86,12 +86,12 @@ void CScript::SetName(const std::string& name)
 
 std::string CScript::GetComment() const
 {
-    return Traced("CScript::GetComment", trace::kAccessor, [&] { return RareText(m_comment); });
+    return Traced("CScript::GetComment", trace::kAccessor, [&] { return RareText(ERareText::kComment); });
 }
 
 void CScript::SetComment(const std::string& comment)
 {
-    Traced("CScript::SetComment", trace::kAccessor, [&] { SetRare(m_comment, comment); });
+    Traced("CScript::SetComment", trace::kAccessor, [&] { SetRareText(ERareText::kComment, comment); });
 }
 
 std::string CScript::GetText() const
@@ -106,20 +106,24 @@ void CScript::SetText(const std::string& text)
 
 void CScript::ThrowIndexOutOfRange() { throw CWhatErrorInternal("Index out of range"); }
 
-const std::string& CScript::RareText(const std::unique_ptr<std::string>& text)
+const std::string& CScript::RareText(ERareText which) const
 {
     static const std::string kEmpty;
-    return text ? *text : kEmpty;
+    return m_rare ? m_rare->texts[static_cast<size_t>(which)] : kEmpty;
 }
 
-void CScript::SetRare(std::unique_ptr<std::string>& text, const std::string& value)
+void CScript::SetRareText(ERareText which, const std::string& value)
 {
-    if (value.empty())
-        text.reset();
-    else if (text)
-        *text = value;
-    else
-        text = std::make_unique<std::string>(value);
+    if (!m_rare) {
+        if (value.empty()) return;
+        m_rare = std::make_unique<SRareTexts>();
+    }
+    m_rare->texts[static_cast<size_t>(which)] = value;
+    if (value.empty()) {
+        for (const std::string& text : m_rare->texts)
+            if (!text.empty()) return;
+        m_rare.reset();
+    }
 }
 
 std::string CScript::GetString(int32_t index) const

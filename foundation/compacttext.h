@@ -79,7 +79,7 @@ public:
     std::string_view View() const { return std::string_view(CStr(), Size()); }
     std::string Str() const { return std::string(View()); }
 
-private:
+private:  // NOLINTBEGIN(performance-no-int-to-ptr): the word holds an address
     bool IsInline() const { return (m_word & 1U) != 0; }
     const char* Block() const { return reinterpret_cast<const char*>(m_word); }
 
@@ -106,7 +106,7 @@ private:
     void Release() noexcept
     {
         if (m_word != 0 && !IsInline()) delete[] reinterpret_cast<char*>(m_word);
-    }
+    }  // NOLINTEND(performance-no-int-to-ptr)
 
     uintptr_t m_word = 0;  // zero, an inline text (tag bit set) or a block's address
 };

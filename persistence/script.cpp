@@ -86,12 +86,14 @@ void CScript::SetName(const std::string& name)
 
 std::string CScript::GetComment() const
 {
-    return Traced("CScript::GetComment", trace::kAccessor, [&] { return RareText(ERareText::kComment); });
+    return Traced("CScript::GetComment", trace::kAccessor,
+                  [&] { return RareText(ERareText::kComment); });
 }
 
 void CScript::SetComment(const std::string& comment)
 {
-    Traced("CScript::SetComment", trace::kAccessor, [&] { SetRareText(ERareText::kComment, comment); });
+    Traced("CScript::SetComment", trace::kAccessor,
+           [&] { SetRareText(ERareText::kComment, comment); });
 }
 
 std::string CScript::GetText() const

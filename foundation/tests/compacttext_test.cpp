@@ -17,7 +17,7 @@ std::vector<std::string> CompactTextSamples()
         samples.emplace_back(length, static_cast<char>('A' + length));
     samples.emplace_back(std::string("ab\0", 3));
     samples.emplace_back(std::string("\0", 1));
-    samples.emplace_back(std::string("0123456\0" "89", 10));
+    samples.emplace_back(std::string("0123456") + '\0' + "89");
     samples.emplace_back(70000, 'z');
     return samples;
 }

@@ -42,7 +42,9 @@ void CEBNFNode::ClearLinks()
     });
 }
 
-const std::string& CEBNFNode::GetName() const { return m_pProduction->StoredName(); }
+std::string_view CEBNFNode::GetName() const { return m_pProduction->StoredNameView(); }
+
+const char* CEBNFNode::GetNameText() const { return m_pProduction->StoredName(); }
 
 CEBNFNode* CEBNFNode::MarkLast()
 {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "grammar/prodtypes.h"
 
@@ -36,8 +37,9 @@ public:
     // Tree index 0, flags false, links null; owner, kind, name and the
     // local-options flag stay.
     void ClearLinks();
-    // The owner's name.
-    const std::string& GetName() const;
+    // The owner's name without a copy; valid until the name changes.
+    std::string_view GetName() const;
+    const char* GetNameText() const;
     void SetType(ENodeKind kind) { m_nType = kind; }
     ENodeKind GetType() const { return m_nType; }
     void SetLocalOptions(bool value) { m_bLocalOptions = value; }

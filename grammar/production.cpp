@@ -92,7 +92,7 @@ const char* CProduction::GetGenNamePtr() const
 {
     // The stored name's characters; `GetName` answers a copy.
     return Traced("CProduction::GetGenNamePtr", trace::kAccessor,
-                  [&] { return m_EBNFNode.GetName().c_str(); });
+                  [&] { return m_EBNFNode.GetNameText(); });
 }
 
 void CProduction::SetActionText(const std::string&)

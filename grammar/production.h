@@ -380,7 +380,7 @@ public:
     bool NeedsOwnScope() const { return m_bNeedsOwnScope; }
     // The name's characters, kept by the tree record as long as the node
     // lives: what a run hands to the state, the host and messages.
-    const char* NameText() const { return m_EBNFNode.GetName().c_str(); }
+    const char* NameText() const { return m_EBNFNode.GetNameText(); }
 
     // ---- the interpretation frame shared by the kinds' steps ----
     // Runs every pending inclusion, then restores the scanners in force

@@ -477,7 +477,7 @@ void CProduction::CheckLeftmostDescent(CProduction* start) const
             // The message keeps the name's characters, not a copy: the tree
             // record's name lives as long as the node.
             throw morva::CMV_ParseError(GetErrorTextWithParam(kMsgNoTerminals, nullptr), 0, 0,
-                                        m_EBNFNode.GetName().c_str(), "", kMsgNoTerminals);
+                                        m_EBNFNode.GetNameText(), "", kMsgNoTerminals);
         }
     }
 }

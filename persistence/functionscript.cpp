@@ -45,11 +45,9 @@ CFunctionScript& CFunctionScript::operator=(const CFunctionScript& other)
                   [&]() -> CFunctionScript& {
                       if (this != &other) {
                           CRule::operator=(other);
-                          if (other.m_declarations)
-                              m_declarations =
-                                  std::make_unique<SDeclarations>(*other.m_declarations);
-                          else
-                              m_declarations.reset();
+                          SetRareText(ERareText::kReturnType,
+                                      other.RareText(ERareText::kReturnType));
+                          SetRareText(ERareText::kParams, other.RareText(ERareText::kParams));
                           m_options = other.m_options;
                       }
                       return *this;
@@ -138,37 +136,37 @@ void CFunctionScript::ResetOptions()
 void CFunctionScript::SetParams(const std::string& params)
 {
     Traced("CFunctionScript::SetParams", trace::kMethod,
-           [&] { SetDeclaration(&SDeclarations::params, params); });
+           [&] { SetRareText(ERareText::kParams, params); });
 }
 
 std::string CFunctionScript::GetParams() const
 {
     return Traced("CFunctionScript::GetParams", trace::kMethod,
-                  [&] { return m_declarations ? m_declarations->params : std::string(); });
+                  [&] { return RareText(ERareText::kParams); });
 }
 
 bool CFunctionScript::HasParams() const
 {
     return Traced("CFunctionScript::HasParams", trace::kQuery,
-                  [&] { return m_declarations && !m_declarations->params.empty(); });
+                  [&] { return HasRareText(ERareText::kParams); });
 }
 
 void CFunctionScript::SetReturntype(const std::string& returnType)
 {
     Traced("CFunctionScript::SetReturntype", trace::kMethod,
-           [&] { SetDeclaration(&SDeclarations::returnType, returnType); });
+           [&] { SetRareText(ERareText::kReturnType, returnType); });
 }
 
 std::string CFunctionScript::GetReturntype() const
 {
     return Traced("CFunctionScript::GetReturntype", trace::kMethod,
-                  [&] { return m_declarations ? m_declarations->returnType : std::string(); });
+                  [&] { return RareText(ERareText::kReturnType); });
 }
 
 bool CFunctionScript::HasReturntype() const
 {
     return Traced("CFunctionScript::HasReturntype", trace::kQuery,
-                  [&] { return m_declarations && !m_declarations->returnType.empty(); });
+                  [&] { return HasRareText(ERareText::kReturnType); });
 }
 
 uint32_t CFunctionScript::GetOptions() const
@@ -180,15 +178,4 @@ bool CFunctionScript::TestOption(uint32_t bit) const
 {
     return Traced("CFunctionScript::TestOption", trace::kQuery,
                   [&] { return CFlags(m_options).TestBit(bit); });
-}
-
-void CFunctionScript::SetDeclaration(std::string SDeclarations::*which, const std::string& text)
-{
-    if (!m_declarations) {
-        if (text.empty()) return;
-        m_declarations = std::make_unique<SDeclarations>();
-    }
-    (*m_declarations).*which = text;
-    if (m_declarations->returnType.empty() && m_declarations->params.empty())
-        m_declarations.reset();
 }

@@ -60,16 +60,7 @@ public:
 private:
     static constexpr int32_t kStringCount = 6;
 
-    // The declarations, each empty when absent; null when both are. Few
-    // elements declare any (no node of a compiled grammar does), so they
-    // are held apart.
-    struct SDeclarations {
-        std::string returnType;
-        std::string params;
-    };
-    // Sets one declaration, dropping the pair once both are empty.
-    void SetDeclaration(std::string SDeclarations::*which, const std::string& text);
-
-    std::unique_ptr<SDeclarations> m_declarations;
+    // The declarations are rare texts of the script base, each empty when
+    // absent: few elements declare any (no node of a compiled grammar does).
     uint32_t m_options = 0;  // option bits; meanings per element kind
 };

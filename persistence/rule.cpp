@@ -31,7 +31,7 @@ CRule::CRule(const std::string& name, const std::string& text, const std::string
              const std::string& csqu)
     : CScript(name, text, comment)
 {
-    SetRare(m_csqu, csqu);
+    SetRareText(ERareText::kCsqu, csqu);
     Traced("CRule::CRule(const std::string& 4 ... )", trace::kMethod, [] {});
 }
 
@@ -40,7 +40,7 @@ CRule& CRule::operator=(const CRule& other)
     return Traced("CRule::operator=(const CRule& r)", trace::kMethod, [&]() -> CRule& {
         if (this != &other) {
             CScript::operator=(other);
-            SetRare(m_csqu, RareText(other.m_csqu));
+            SetRareText(ERareText::kCsqu, other.RareText(ERareText::kCsqu));
         }
         return *this;
     });
@@ -57,7 +57,7 @@ void CRule::SerRead(CSerReader& reader)
         CScript::SerRead(reader);
         std::string csqu;
         reader >> csqu;
-        SetRare(m_csqu, csqu);
+        SetRareText(ERareText::kCsqu, csqu);
     });
 }
 
@@ -65,7 +65,7 @@ void CRule::SerWrite(CSerWriter& writer) const
 {
     Traced("CRule::SerWrite(CSerWriter& xWriter) const", trace::kMethod, [&] {
         CScript::SerWrite(writer);
-        writer << RareText(m_csqu);
+        writer << RareText(ERareText::kCsqu);
     });
 }
 
@@ -88,10 +88,10 @@ void CRule::SetString(int32_t index, const std::string& text)
 
 std::string CRule::GetCsqu() const
 {
-    return Traced("CRule::GetCsqu()", trace::kMethod, [&] { return RareText(m_csqu); });
+    return Traced("CRule::GetCsqu()", trace::kMethod, [&] { return RareText(ERareText::kCsqu); });
 }
 
 void CRule::SetCsqu(const std::string& csqu)
 {
-    Traced("CRule::SetCsqu", trace::kMethod, [&] { SetRare(m_csqu, csqu); });
+    Traced("CRule::SetCsqu", trace::kMethod, [&] { SetRareText(ERareText::kCsqu, csqu); });
 }

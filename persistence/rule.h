@@ -40,6 +40,4 @@ public:
 
 private:
     static constexpr int32_t kStringCount = 4;
-
-    std::unique_ptr<std::string> m_csqu;  // the consequence text; null when empty
 };

@@ -31,7 +31,7 @@ CScript::CScript(const std::string& name) : m_name(name)
 CScript::CScript(const std::string& name, const std::string& text, const std::string& comment)
     : m_name(name), m_text(text)
 {
-    SetRare(m_comment, comment);
+    SetRareText(ERareText::kComment, comment);
     Traced("CScript::CScript( (  const std::string& ... )", trace::kMethod, [] {});
 }
 
@@ -41,7 +41,7 @@ CScript& CScript::operator=(const CScript& other)
         if (this != &other) {
             CSerObject::operator=(other);
             m_name = other.m_name;
-            SetRare(m_comment, RareText(other.m_comment));
+            SetRareText(ERareText::kComment, other.RareText(ERareText::kComment));
             m_text = other.m_text;
         }
         return *this;
@@ -56,64 +56,76 @@ CScript::~CScript()
 void CScript::SerRead(CSerReader& reader)
 {
     Traced("CScript::SerRead(CSerReader& reader)", trace::kMethod, [&] {
+        // Each text is taken as soon as it is read, as a failing read
+        // leaves what came before it; the comment last.
+        std::string read;
+        reader >> read;
+        m_name.Assign(read);
         std::string comment;
-        reader >> m_name >> comment >> m_text;
-        SetRare(m_comment, comment);
+        reader >> comment >> read;
+        m_text.Assign(read);
+        SetRareText(ERareText::kComment, comment);
     });
 }
 
 void CScript::SerWrite(CSerWriter& writer) const
 {
     Traced("CScript::SerWrite(CSerWriter& writer)", trace::kMethod,
-           [&] { writer << m_name << RareText(m_comment) << m_text; });
+           [&] { writer << m_name.Str() << RareText(ERareText::kComment) << m_text.Str(); });
 }
 
 std::string CScript::GetName() const
 {
-    return Traced("CScript::GetName", trace::kAccessor, [&] { return m_name; });
+    return Traced("CScript::GetName", trace::kAccessor, [&] { return m_name.Str(); });
 }
 
 void CScript::SetName(const std::string& name)
 {
-    Traced("CScript::SetName", trace::kAccessor, [&] { m_name = name; });
+    Traced("CScript::SetName", trace::kAccessor, [&] { m_name.Assign(name); });
 }
 
 std::string CScript::GetComment() const
 {
-    return Traced("CScript::GetComment", trace::kAccessor, [&] { return RareText(m_comment); });
+    return Traced("CScript::GetComment", trace::kAccessor,
+                  [&] { return RareText(ERareText::kComment); });
 }
 
 void CScript::SetComment(const std::string& comment)
 {
-    Traced("CScript::SetComment", trace::kAccessor, [&] { SetRare(m_comment, comment); });
+    Traced("CScript::SetComment", trace::kAccessor,
+           [&] { SetRareText(ERareText::kComment, comment); });
 }
 
 std::string CScript::GetText() const
 {
-    return Traced("CScript::GetText", trace::kAccessor, [&] { return m_text; });
+    return Traced("CScript::GetText", trace::kAccessor, [&] { return m_text.Str(); });
 }
 
 void CScript::SetText(const std::string& text)
 {
-    Traced("CScript::SetText", trace::kAccessor, [&] { m_text = text; });
+    Traced("CScript::SetText", trace::kAccessor, [&] { m_text.Assign(text); });
 }
 
 void CScript::ThrowIndexOutOfRange() { throw CWhatErrorInternal("Index out of range"); }
 
-const std::string& CScript::RareText(const std::unique_ptr<std::string>& text)
+const std::string& CScript::RareText(ERareText which) const
 {
     static const std::string kEmpty;
-    return text ? *text : kEmpty;
+    return m_rare ? m_rare->texts[static_cast<size_t>(which)] : kEmpty;
 }
 
-void CScript::SetRare(std::unique_ptr<std::string>& text, const std::string& value)
+void CScript::SetRareText(ERareText which, const std::string& value)
 {
-    if (value.empty())
-        text.reset();
-    else if (text)
-        *text = value;
-    else
-        text = std::make_unique<std::string>(value);
+    if (!m_rare) {
+        if (value.empty()) return;
+        m_rare = std::make_unique<SRareTexts>();
+    }
+    m_rare->texts[static_cast<size_t>(which)] = value;
+    if (value.empty()) {
+        for (const std::string& text : m_rare->texts)
+            if (!text.empty()) return;
+        m_rare.reset();
+    }
 }
 
 std::string CScript::GetString(int32_t index) const
@@ -153,5 +165,5 @@ void CScript::SetString(int32_t index, const std::string& text)
 
 bool CScript::IsText(const std::string& text) const
 {
-    return Traced("CScript::IsText", trace::kAccessor, [&] { return m_text == text; });
+    return Traced("CScript::IsText", trace::kAccessor, [&] { return m_text.View() == text; });
 }

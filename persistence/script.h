@@ -10,10 +10,13 @@
 // Not for grammar logic: an element only holds and persists its texts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "foundation/compacttext.h"
 #include "persistence/serobject.h"
 
 class CScript : public CSerObject {
@@ -35,7 +38,9 @@ public:
 
     virtual std::string GetName() const;
     // The name as stored, without a copy.
-    const std::string& StoredName() const { return m_name; }
+    // The name without a copy, closed by a zero; valid until it changes.
+    const char* StoredName() const { return m_name.CStr(); }
+    std::string_view StoredNameView() const { return m_name.View(); }
     virtual void SetName(const std::string& name);
     virtual std::string GetComment() const;
     virtual void SetComment(const std::string& comment);
@@ -50,16 +55,26 @@ public:
 
 protected:
     [[noreturn]] static void ThrowIndexOutOfRange();
-    // A text most elements leave empty, held only when it is not.
-    static const std::string& RareText(const std::unique_ptr<std::string>& text);
-    static void SetRare(std::unique_ptr<std::string>& text, const std::string& value);
+
+    // The texts that few elements have (no node of a compiled grammar has
+    // any): the comment here, the consequence of a rule, the declarations
+    // of a function script. They share one record, made when the first of
+    // them is set and dropped when the last is emptied.
+    enum class ERareText : uint8_t { kComment, kCsqu, kReturnType, kParams };
+    const std::string& RareText(ERareText which) const;
+    bool HasRareText(ERareText which) const { return !RareText(which).empty(); }
+    void SetRareText(ERareText which, const std::string& value);
 
 private:
     static constexpr int32_t kStringCount = 3;
 
-    std::string m_name;
-    // Null for an empty comment: most elements (every node of a compiled
-    // grammar) have none, and a pointer is a quarter of a string.
-    std::unique_ptr<std::string> m_comment;
-    std::string m_text;
+    // Name and text in a word each: a compiled grammar's nodes are many,
+    // their names short and their texts mostly empty.
+    CCompactText m_name;
+    static constexpr size_t kRareTextCount = 4;
+    struct SRareTexts {
+        std::string texts[kRareTextCount];
+    };
+    std::unique_ptr<SRareTexts> m_rare;  // null while every rare text is empty
+    CCompactText m_text;
 };

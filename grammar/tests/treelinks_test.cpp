@@ -13,7 +13,7 @@ std::string RecordChildren(CProduction* node)
 {
     std::string names;
     for (CEBNFNode* r = node->GetEBNFNode()->GetFirstChild(); r; r = r->GetNextSibling())
-        names += r->GetName() + (r->GetIsLast() ? "! " : " ");
+        names += std::string(r->GetName()) + (r->GetIsLast() ? "! " : " ");
     return names;
 }
 
@@ -248,7 +248,7 @@ TEST(TreeLinksTest, BreadthFirstWalksChildrenBeforeSiblingsAndClimbsBack)
     EXPECT_EQ(walk, "opt inner after ");
     std::string records;
     for (CEBNFNode* r = head->GetEBNFNode()->GetBreadthFirstNext(); r; r = r->GetBreadthFirstNext())
-        records += r->GetName() + " ";
+        records += std::string(r->GetName()) + " ";
     EXPECT_EQ(records, "opt inner after ");
     EXPECT_EQ(inner->GetNextNode(), nullptr);
     inner->SetFollow(opt);

@@ -197,3 +197,33 @@ TEST(FunctionScriptTest, EachRarelySetTextEmptiesAloneAndAssignmentOrReadingRest
             EXPECT_EQ(element.GetString(index), read->GetString(index)) << index;
     }
 }
+
+// The rare texts share one record: emptying them one after another, in
+// either order, leaves each of the rest as set until none is left, and a
+// text set after that is held again on its own.
+TEST(FunctionScriptTest, RareTextsEmptiedInTurnThenSetAgain)
+{
+    const std::vector<std::pair<int32_t, std::string>> texts = {
+        {1, "comment"}, {3, "consequence"}, {4, "ret"}, {5, "int a"}};
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward);
+        CFunctionScript element("n", "t");
+        for (const auto& [index, text] : texts) element.SetString(index, text);
+        std::vector<std::pair<int32_t, std::string>> order = texts;
+        if (!forward) order.assign(texts.rbegin(), texts.rend());
+        for (std::size_t done = 0; done < order.size(); ++done) {
+            element.SetString(order[done].first, "");
+            for (std::size_t i = 0; i < order.size(); ++i)
+                EXPECT_EQ(element.GetString(order[i].first), i <= done ? "" : order[i].second)
+                    << order[i].first;
+        }
+        EXPECT_FALSE(element.HasReturntype());
+        EXPECT_FALSE(element.HasParams());
+        element.SetParams("long p");
+        EXPECT_EQ(element.GetParams(), "long p");
+        EXPECT_TRUE(element.HasParams());
+        EXPECT_FALSE(element.HasReturntype());
+        EXPECT_EQ(element.GetComment() + element.GetCsqu() + element.GetReturntype(), "");
+        EXPECT_EQ(element.GetName() + element.GetText(), "nt");
+    }
+}

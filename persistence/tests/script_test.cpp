@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "foundation/whaterror.h"
 #include "persistence/serreaderbinary.h"
 #include "tests/support/log_capture.h"
@@ -137,4 +140,58 @@ TEST(ScriptTest, AssignmentCopiesTextsButNotTheStoredVersion)
     EXPECT_EQ(target.GetStoredVersion(), 0);
     target = target;
     EXPECT_EQ(target.GetName(), "n");
+}
+
+// Names and texts are kept in a word, inside it when short; each length
+// around that limit, long ones and zero bytes must come back as given, also
+// through storing and reading and through assignment.
+TEST(ScriptTest, TextsOfEveryLengthComeBackWholeFromEveryPath)
+{
+    std::vector<std::string> texts;
+    for (std::size_t length = 0; length <= 17; ++length) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i);
+        texts.push_back(text);
+    }
+    texts.emplace_back(std::string("a\0b", 3));
+    texts.emplace_back(std::string("\0\0\0\0\0\0\0\0\0", 9));
+    texts.emplace_back(std::string(5000, 'x'));
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.size());
+        const std::string other = text + "!";
+        CScript script(other, text, "c");
+        EXPECT_EQ(script.GetName(), other);
+        EXPECT_EQ(script.GetText(), text);
+        EXPECT_TRUE(script.IsText(text));
+        EXPECT_FALSE(script.IsText(other));
+        script.SetName(text);
+        script.SetText(other);
+        EXPECT_EQ(script.GetName(), text);
+        EXPECT_EQ(script.GetText(), other);
+        EXPECT_EQ(std::string(script.StoredNameView()), text);
+        EXPECT_EQ(std::string(script.StoredName()), text.substr(0, text.find('\0')));
+
+        // A name set from its own copy, and a text made empty again.
+        script.SetName(script.GetName());
+        EXPECT_EQ(script.GetName(), text);
+
+        CMvpWriter w;
+        script.SerWrite(w);
+        // The rule's fields without its last, an empty consequence (four bytes).
+        const std::string rule = CMvpWriter().RuleFields(text, "c", other, "").Bytes();
+        EXPECT_EQ(w.Bytes(), rule.substr(0, rule.size() - 4));
+        auto in = InputOf(CMvpWriter().RefHead("CScript", 1, 0).Raw(w.Bytes()).Bytes());
+        CSerReaderBinary reader(in);
+        auto read = readOwned<CScript>(reader, ENullRef::Refused);
+        EXPECT_EQ(read->GetName(), text);
+        EXPECT_EQ(read->GetComment(), "c");
+        EXPECT_EQ(read->GetText(), other);
+
+        CScript copy;
+        copy = *read;
+        read->SetText("");
+        EXPECT_EQ(copy.GetText(), other);
+        EXPECT_EQ(read->GetText(), "");
+        EXPECT_EQ(copy.GetName(), text);
+    }
 }

@@ -6,6 +6,9 @@
 
 #include <loki/Singleton.h>
 
+#include <cstddef>
+#include <string_view>
+
 #include "interpreter/codesectionsplitter.h"
 
 namespace morva {
@@ -50,6 +53,15 @@ using P = CEditTextParser;
 constexpr int32_t kNone = -1;  // no composed or skip scanner
 constexpr uint8_t kCannotEnd = Code(ERuleEnd::CannotEnd);
 constexpr uint8_t kCanEnd = Code(ERuleEnd::CanEnd);
+
+// The plain text's skip pattern, "(\{-)|(\{=)|(\{\{)|(\z)|(\{_)": its
+// openings in the order of their groups, the groups, and the group of the
+// text's end.
+constexpr std::string_view kPlainStops = "{-{={{{_";
+constexpr std::size_t kPlainOpenings = 4;
+constexpr int32_t kPlainOpeningGroup[kPlainOpenings] = {1, 2, 3, 5};
+constexpr int32_t kPlainEndGroup = 4;
+constexpr int32_t kPlainStopGroups = 5;
 
 // Composed scanners.
 constexpr int32_t kScanText = 0;      // an opening bracket or plain text
@@ -259,6 +271,8 @@ CEditTextParser::CEditTextParser() : CCodeSectionParser(kCodeGrammar)
         AddSkipScannerWhenUsed("(\\{-)|(\\{=)|(\\{\\{)|(\\z)|(" KIV_CODE_LPE ")", kSkipPlain,
                                /*ignoreCase=*/false, /*separated=*/true, /*noFailAlt=*/false);
         AddSkipTokens(kSkipScanText, "1, 16, 2, 8, 3, 19, 4, 1, 5, 13");
+        GetSkipScanner(kSkipScanText)
+            ->SetFinder(&CEditTextParser::FindPlainStop, kPlainStops, kPlainStopGroups);
         AddInnerSkipScanner(kBlockIntern);
         AddPassOverSkipScanner(kBlockIntern);
         AddPassOverSkipScanner(kBlockBoth);
@@ -289,6 +303,30 @@ CEditTextParser::CEditTextParser() : CCodeSectionParser(kCodeGrammar)
 }
 
 CEditTextParser::~CEditTextParser() = default;
+
+const char* CEditTextParser::FindPlainStop(const char* from, const char* end,
+                                           const CMV_SkipScanner<char>& part, int32_t& length,
+                                           CMV_SkipScanner<char>::SStopGroups& groups)
+{
+    // The openings are two bytes each, told apart by the second, so the
+    // first place where one begins holds exactly one of them; the end of
+    // the text is the only other stop, and it is always there.
+    const std::string_view stops = part.FixedTexts();
+    for (const char* at = from; end - at >= 2; ++at) {
+        if (at[0] != '{') continue;
+        for (std::size_t k = 0; k < kPlainOpenings; ++k) {
+            if (at[1] != stops[2 * k + 1]) continue;
+            length = 2;
+            groups.count = 1;
+            groups.groups[0] = {kPlainOpeningGroup[k], 0, 2};
+            return at;
+        }
+    }
+    length = 0;
+    groups.count = 1;
+    groups.groups[0] = {kPlainEndGroup, 0, 0};
+    return end;
+}
 
 CEditTextParser& CEditTextParser::Instance() { return CEditTextParserHolder::Instance(); }
 

@@ -96,6 +96,15 @@ public:
 
     static const symbol<char>* Symbol(int32_t id);
 
+    // The nearest stop text of the plain text at or behind `from`: the first
+    // opening of a block ("{-", "{=", "{{", "{_"), else the end of the text
+    // (an empty stop text there), each with its group, the pattern's only
+    // one that matches. The finder of the plain text's skip part, in place
+    // of Boost's search, so that reading a text never compiles its pattern.
+    static const char* FindPlainStop(const char* from, const char* end,
+                                     const CMV_SkipScanner<char>& part, int32_t& length,
+                                     CMV_SkipScanner<char>::SStopGroups& groups);
+
 private:
     struct SResults;
 

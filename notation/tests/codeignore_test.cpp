@@ -168,6 +168,8 @@ struct SFinders {
     }
     // The inner parts and the closing parts of the four kinds of block.
     static constexpr std::size_t kParts = 8;
+    // Those of the code reader, which also finds the end of its plain text.
+    static constexpr std::size_t kCodeParts = kParts + 1;
     std::vector<SPart> parts;
 };
 
@@ -216,7 +218,7 @@ TEST(CodeBlockFinder, FindsWhatTheSearchFindsFromEveryPosition)
     SFinders ruleFinders(rules);
     SFinders codeFinders(code);
     ASSERT_EQ(ruleFinders.parts.size(), SFinders::kParts);
-    ASSERT_EQ(codeFinders.parts.size(), SFinders::kParts);
+    ASSERT_EQ(codeFinders.parts.size(), SFinders::kCodeParts);
     for (SFinders* finders : {&ruleFinders, &codeFinders}) {
         for (const SFinders::SPart& part : finders->parts) {
             SCOPED_TRACE(part.fixed);
@@ -345,7 +347,7 @@ TEST(CodeBlockFinder, CodeTheFindersDivideLeavesTheirPatternsUncompiled)
     const auto read = [](const std::string& text, bool byHand) {
         morva::CEditTextParser code;
         SFinders finders(code);
-        EXPECT_EQ(finders.parts.size(), SFinders::kParts);
+        EXPECT_EQ(finders.parts.size(), SFinders::kCodeParts);
         const auto readers = RegexReaders(code);
         EXPECT_EQ(readers.size(), 1u);
         if (!byHand) {

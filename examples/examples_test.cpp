@@ -34,7 +34,7 @@
 #include "foundation/language.h"
 #include "foundation/mverror.h"
 #include "foundation/continuefunction.h"
-#include "ivalrun/tests/script_forms.h"
+#include "tests/support/script_forms.h"
 #include "runtime/scanautomaton.h"
 #include "tests/support/language_guard.h"
 #include "tests/support/mvp_writer.h"

@@ -29,7 +29,7 @@
 #include "engine/kiv_engine.h"
 #include "engine/tests/run_fixture.h"
 #include "engine/tests/referencerun.h"
-#include "ivalrun/tests/script_forms.h"
+#include "tests/support/script_forms.h"
 #include "tests/support/case_table.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/mvp_writer.h"

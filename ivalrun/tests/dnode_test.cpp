@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/continuefunction.h"
-#include "ivalrun/tests/script_forms.h"
+#include "tests/support/script_forms.h"
 #include "ivalrun/tests/script_run.h"
 #include "runtime/domplugin.h"
 #include "runtime/mv_xerces.h"

@@ -21,7 +21,7 @@
 #include "interpreter/valuebase.h"
 #include "interpreter/variable.h"
 #include "foundation/limits.h"
-#include "ivalrun/tests/script_forms.h"
+#include "tests/support/script_forms.h"
 #include "tests/support/small_stack.h"
 
 namespace {

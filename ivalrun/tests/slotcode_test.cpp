@@ -30,7 +30,7 @@
 #include "interpreter/scopes.h"
 #include "interpreter/valuebase.h"
 #include "interpreter/variable.h"
-#include "ivalrun/tests/script_forms.h"
+#include "tests/support/script_forms.h"
 
 namespace slotcode_test {
 

@@ -1,4 +1,4 @@
-// Test helper of the ivalrun suite (and of suites that run examples): the two
+// Test helper of the suites that run scripts (ivalrun, examples, the engine): the two
 // forms a script function runs in. Calls run a body's compiled slot code
 // where it has one (the plug-in's default); while a `CTreeForm` lives, they
 // walk the syntax tree instead, the reference the tests compare against.

@@ -72,8 +72,9 @@ public:
     // The bytes, closed by a zero; "" while empty. Valid until the next change.
     const char* CStr() const
     {
-        if (m_word == 0) return "";
+        // Most names are short: the inline case is tested first.
         if (IsInline()) return reinterpret_cast<const char*>(&m_word) + 1;
+        if (m_word == 0) return "";
         return Block() + sizeof(size_t);
     }
     std::string_view View() const { return std::string_view(CStr(), Size()); }

@@ -380,7 +380,8 @@ public:
     bool NeedsOwnScope() const { return m_bNeedsOwnScope; }
     // The name's characters, kept by the tree record as long as the node
     // lives: what a run hands to the state, the host and messages.
-    const char* NameText() const { return m_EBNFNode.GetNameText(); }
+    // (The tree record's owner is this node: its stored name, read inline.)
+    const char* NameText() const { return StoredName(); }
 
     // ---- the interpretation frame shared by the kinds' steps ----
     // Runs every pending inclusion, then restores the scanners in force

@@ -37,7 +37,6 @@ public:
     int16_t GetClassVersion() const override { return kClassVersion; }
 
     virtual std::string GetName() const;
-    // The name as stored, without a copy.
     // The name without a copy, closed by a zero; valid until it changes.
     const char* StoredName() const { return m_name.CStr(); }
     std::string_view StoredNameView() const { return m_name.View(); }

@@ -123,19 +123,17 @@ bool CCompSymbolSets::CompAllNullable(bool bAll)
                 for (std::size_t place = 0; place < rules.size(); ++place) {
                     for (bool again = true; again && !settled[place];) {
                         again = false;
-                        bool done = false;
-                        ask(rules[place], again, done);
-                        settled[place] = done;
+                        settled[place] = ask(rules[place], again);
                         changed = changed || again;
                     }
                 }
             }
         };
-        sweep([](CProduction_LINK* rule, bool& changed, bool& settled) {
-            rule->CompNullableGraphSettled(changed, settled);
+        sweep([](CProduction_LINK* rule, bool& changed) {
+            return rule->CompNullableGraphSettled(changed);
         });
-        sweep([](CProduction_LINK* rule, bool& changed, bool& settled) {
-            rule->CompNullableNextGraphSettled(changed, settled);
+        sweep([](CProduction_LINK* rule, bool& changed) {
+            return rule->CompNullableNextGraphSettled(changed);
         });
         return true;
     });

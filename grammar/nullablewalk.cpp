@@ -158,13 +158,12 @@ bool CNullableWalk::Run(CProduction* start, ENullableQuestion question, bool& ch
     return walker.Run(start, question);
 }
 
-bool CNullableWalk::Run(CProduction* start, ENullableQuestion question, bool& changed,
-                        bool& settled)
+CNullableWalk::SSettledAnswer CNullableWalk::RunSettled(CProduction* start,
+                                                        ENullableQuestion question, bool& changed)
 {
     CNullableWalker walker(changed);
-    const bool answer = walker.Run(start, question);
-    settled = walker.Settled();
-    return answer;
+    const bool nullable = walker.Run(start, question);
+    return {nullable, walker.Settled()};
 }
 
 bool CNullableWalker::Run(CProduction* start, ENullableQuestion question)

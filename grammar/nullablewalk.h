@@ -25,7 +25,12 @@ public:
     // results of every node the form reaches and setting `changed` where
     // one of them records a new one.
     static bool Run(CProduction* start, ENullableQuestion question, bool& changed);
-    // As above, and tells in `settled` whether every result the walk can
-    // record was final when it ended: asked again, it would record nothing.
-    static bool Run(CProduction* start, ENullableQuestion question, bool& changed, bool& settled);
+    // The answer, and whether every result the walk can record was final
+    // when it ended (`settled`): asked again, it would record nothing.
+    struct SSettledAnswer {
+        bool nullable;
+        bool settled;
+    };
+    // As above, and tells whether the walk is settled.
+    static SSettledAnswer RunSettled(CProduction* start, ENullableQuestion question, bool& changed);
 };

@@ -83,10 +83,11 @@ public:
     bool IsDoWhileBegin() override;
     bool CompNullableGraph(bool& changed) override;
     bool CompNullableNextGraph(bool& changed) override;
-    // The two questions as above; `settled` tells whether every result their
-    // walk can record is final, so that asking again would record nothing.
-    bool CompNullableGraphSettled(bool& changed, bool& settled);
-    bool CompNullableNextGraphSettled(bool& changed, bool& settled);
+    // The two questions as above, for their records only: whether every
+    // result their walk can record is final, so that asking again would
+    // record nothing.
+    bool CompNullableGraphSettled(bool& changed);
+    bool CompNullableNextGraphSettled(bool& changed);
     // Enters the rule body once per visited set.
     bool SkipFollows(CProdVisitedSet& visited) override;
     // Walks the rule body, stores the result as the rule's FIRST set and marks it final.

@@ -46,14 +46,14 @@ bool CProduction_LINK::CompNullableNextGraph(bool& changed)
     return CNullableWalk::Run(this, ENullableQuestion::kNextGraph, changed);
 }
 
-bool CProduction_LINK::CompNullableGraphSettled(bool& changed, bool& settled)
+bool CProduction_LINK::CompNullableGraphSettled(bool& changed)
 {
-    return CNullableWalk::Run(this, ENullableQuestion::kGraph, changed, settled);
+    return CNullableWalk::RunSettled(this, ENullableQuestion::kGraph, changed).settled;
 }
 
-bool CProduction_LINK::CompNullableNextGraphSettled(bool& changed, bool& settled)
+bool CProduction_LINK::CompNullableNextGraphSettled(bool& changed)
 {
-    return CNullableWalk::Run(this, ENullableQuestion::kNextGraph, changed, settled);
+    return CNullableWalk::RunSettled(this, ENullableQuestion::kNextGraph, changed).settled;
 }
 
 bool CProduction_LINK::SkipFollows(CProdVisitedSet& visited)

@@ -260,43 +260,54 @@ protected:
         CRunLog::Clear();
         return seen;
     }
+
+    // Runs every case of the project, under each combination `wanted`
+    // admits, in two fresh applications, the second while a `TReference`
+    // switch is on, and compares what each case gives: output, success and
+    // events.
+    template <typename TReference, typename TWanted>
+    void CompareWithReference(TWanted wanted)
+    {
+        const SProject& project = GetParam();
+        ASSERT_FALSE(project.cases.empty());
+        int compared = 0;
+        for (const SCombination& c : AllCombinations()) {
+            if (!wanted(c)) continue;
+            SCOPED_TRACE(Name(c));
+            const std::string path = Pack(project, c);
+            if (project.fromDocs && path.empty()) continue;
+            ASSERT_NE(path, "");
+            // Some combinations refuse a project on purpose (the tables say
+            // which); there is nothing to run then.
+            CMVAppl_Cl usual("", true);
+            CMVAppl_Cl reference("", true);
+            if (!Prepare(usual, path, c.actions)) continue;
+            ASSERT_TRUE(Prepare(reference, path, c.actions));
+            for (const SCase& run : project.cases) {
+                SCOPED_TRACE("case \"" + run.name + "\"");
+                const SSeen seen = RunOnce(usual, run);
+                SSeen expected;
+                {
+                    const TReference form;
+                    expected = RunOnce(reference, run);
+                }
+                EXPECT_EQ(seen.output, expected.output);
+                EXPECT_EQ(seen.success, expected.success);
+                EXPECT_EQ(seen.events, expected.events);
+                ++compared;
+            }
+        }
+        // A project that never compiled or ran would compare nothing; a page
+        // may show a project that is refused, to show the refusal.
+        if (project.fromDocs && compared == 0)
+            GTEST_SKIP() << "every combination refuses the project, as its page may show";
+        EXPECT_GT(compared, 0);
+    }
 };
 
 TEST_P(RunForms, TheTableRunAndTheNodeByNodeRunAgreeOnEveryCase)
 {
-    const SProject& project = GetParam();
-    ASSERT_FALSE(project.cases.empty());
-    int compared = 0;
-    for (const SCombination& c : AllCombinations()) {
-        SCOPED_TRACE(Name(c));
-        const std::string path = Pack(project, c);
-        if (project.fromDocs && path.empty()) continue;
-        ASSERT_NE(path, "");
-        // Some combinations refuse a project on purpose (the tables say
-        // which); there is nothing to run then.
-        CMVAppl_Cl tableForm("", true);
-        CMVAppl_Cl referenceForm("", true);
-        if (!Prepare(tableForm, path, c.actions)) continue;
-        ASSERT_TRUE(Prepare(referenceForm, path, c.actions));
-        for (const SCase& run : project.cases) {
-            SCOPED_TRACE("case \"" + run.name + "\"");
-            const SSeen table = RunOnce(tableForm, run);
-            SSeen reference;
-            {
-                CNodeByNodeRun nodeByNode;
-                reference = RunOnce(referenceForm, run);
-            }
-            EXPECT_EQ(table.output, reference.output);
-            EXPECT_EQ(table.success, reference.success);
-            EXPECT_EQ(table.events, reference.events);
-            ++compared;
-        }
-    }
-    // A project that never compiled or ran would compare nothing; a page
-    // may show a project that is refused, to show the refusal.
-    if (project.fromDocs && compared == 0)
-        GTEST_SKIP() << "every combination refuses the project, as its page may show";
-    EXPECT_GT(compared, 0);
+    CompareWithReference<CNodeByNodeRun>([](const SCombination&) { return true; });
 }
 
 // The script code of each project (its actions, functions, grammar
@@ -306,36 +317,8 @@ TEST_P(RunForms, TheTableRunAndTheNodeByNodeRunAgreeOnEveryCase)
 // not change how scripts run; those with and without actions are run.
 TEST_P(RunForms, CompiledScriptsAndTheirTreesAgreeOnEveryCase)
 {
-    const SProject& project = GetParam();
-    ASSERT_FALSE(project.cases.empty());
-    int compared = 0;
-    for (const SCombination& c : AllCombinations()) {
-        if (c.la || c.glit) continue;
-        SCOPED_TRACE(Name(c));
-        const std::string path = Pack(project, c);
-        if (project.fromDocs && path.empty()) continue;
-        ASSERT_NE(path, "");
-        CMVAppl_Cl compiledForm("", true);
-        CMVAppl_Cl treeForm("", true);
-        if (!Prepare(compiledForm, path, c.actions)) continue;
-        ASSERT_TRUE(Prepare(treeForm, path, c.actions));
-        for (const SCase& run : project.cases) {
-            SCOPED_TRACE("case \"" + run.name + "\"");
-            const SSeen compiled = RunOnce(compiledForm, run);
-            SSeen tree;
-            {
-                const ivalrun_test::CTreeForm form;
-                tree = RunOnce(treeForm, run);
-            }
-            EXPECT_EQ(compiled.output, tree.output);
-            EXPECT_EQ(compiled.success, tree.success);
-            EXPECT_EQ(compiled.events, tree.events);
-            ++compared;
-        }
-    }
-    if (project.fromDocs && compared == 0)
-        GTEST_SKIP() << "every combination refuses the project, as its page may show";
-    EXPECT_GT(compared, 0);
+    CompareWithReference<ivalrun_test::CTreeForm>(
+        [](const SCombination& c) { return !c.la && !c.glit; });
 }
 
 INSTANTIATE_TEST_SUITE_P(Projects, RunForms, ::testing::ValuesIn(Projects()),

@@ -187,8 +187,8 @@ public:
     // The text's own slots, then its declared result kind, as Compile takes
     // them; `action`: the text is a code text run in the engine's scopes,
     // where a `return` hands a value to the grammar.
-    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     // `values`: the slots of the parameters held in the frame of values.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
     CSlotCompiler(int32_t slots, uint8_t result, bool action,
                   const std::vector<int32_t>& values = {})
         : m_locals(slots),

@@ -265,6 +265,18 @@ void LocalVectorCallAction(benchmark::State& bench)
 }
 BENCHMARK(LocalVectorCallAction);
 
+// A function that fills and reads a vector its caller declared and passed
+// by reference.
+const SFunction kFilled{"Filled", "vint& v, int n", "int",
+                        "for (int i = 0; i < n; ++i) v.push_back(i * 2); "
+                        "return v.size() * 100 + v[n - 1] + v.back();"};
+
+void VectorReferenceCallAction(benchmark::State& bench)
+{
+    RunAction(bench, "{ vint v; element = Filled(v, 4); }", "int", &kFilled);
+}
+BENCHMARK(VectorReferenceCallAction);
+
 // The calculator example's action before a call whose value it waits for
 // (`double value; value =`): the action runs, then the waiting assignment
 // takes the value the engine hands over, as after the callee's return.

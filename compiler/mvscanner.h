@@ -20,8 +20,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "foundation/bset.h"
+#include "foundation/compacttext.h"
 #include "grammar/nodescanner.h"
 
 class CMVIgnoreScanner;
@@ -82,7 +84,7 @@ public:
     const CBSet* GetTokenSet() const { return m_pTokens; }
     // The name of the inclusion production in force where it was made.
     void SetInclusionName(const std::string& name);
-    const std::string& GetInclusionName() const { return m_sInclusionName; }
+    std::string_view GetInclusionName() const { return m_sInclusionName.View(); }
 
     // Makes the scanner belong to `node` (null: to no inclusion) and takes
     // the node's next scanner as its inclusion scanner; nothing happens when
@@ -113,10 +115,12 @@ private:
     CProduction_INCL* m_pInclusionNode = nullptr;  // borrowed; the inclusion it belongs to
     const CBSet* m_pTokens;                        // borrowed; the set it was made for
     CBSet m_DynSymnos;                             // the dynamic numbers added last
+    // One word, empty outside any inclusion: a large grammar has a scanner
+    // for nearly every token, and hardly any inside an inclusion.
+    CCompactText m_sInclusionName;
     bool m_bIgnoreWhitespace = true;
     bool m_bUseGlobalIgnore = false;
     bool m_bUseGlobalLiteralScanner = false;
     bool m_bUseGlobalRegexScanner = false;
     bool m_bNoAnyFailAlt = true;
-    std::string m_sInclusionName;  // "" outside any inclusion
 };

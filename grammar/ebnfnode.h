@@ -21,18 +21,19 @@
 
 class CProduction;
 
-class CEBNFNode {
+class CEBNFNode final {
 public:
     explicit CEBNFNode(CProduction* owner);
     CEBNFNode(CProduction* owner, ENodeKind kind, bool isSuccessor);
     CEBNFNode(const CEBNFNode&) = delete;
     CEBNFNode& operator=(const CEBNFNode&) = delete;
 
-    // The virtual operations, in this order.
-    virtual ~CEBNFNode();
+    // Not virtual: nothing derives from the record, and a table pointer
+    // would cost every node of a large grammar a word.
+    ~CEBNFNode();
     // The next record of a walk in which a record comes before its children
     // and its children before its next sibling; null at the end.
-    virtual CEBNFNode* GetBreadthFirstNext();
+    CEBNFNode* GetBreadthFirstNext();
 
     // Tree index 0, flags false, links null; owner, kind, name and the
     // local-options flag stay.

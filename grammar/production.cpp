@@ -17,25 +17,25 @@ namespace {
 const dynamic::CFactory<CProduction> g_productionFactory;
 }  // namespace
 
-CProduction::CProduction() : m_nType(ENodeKind::Plain), m_EBNFNode(this)
+CProduction::CProduction() : m_EBNFNode(this), m_nType(ENodeKind::Plain)
 {
     Traced("CProduction::CProduction()", trace::kStep, [] {});
 }
 
-CProduction::CProduction(ENodeKind type) : m_nType(type), m_EBNFNode(this, type, false)
+CProduction::CProduction(ENodeKind type) : m_EBNFNode(this, type, false), m_nType(type)
 {
     Traced("CProduction::CProduction(unsigned char xnType)", trace::kStep, [] {});
 }
 
 CProduction::CProduction(const std::string& name, bool isSuccessor, ENodeKind type)
-    : CFunctionScript(name, "", "", ""), m_nType(type), m_EBNFNode(this, type, isSuccessor)
+    : CFunctionScript(name, "", "", ""), m_EBNFNode(this, type, isSuccessor), m_nType(type)
 {
     Traced("CProduction::CProduction(const std::string& xsName, bool, unsigned char)", trace::kStep,
            [] {});
 }
 
 CProduction::CProduction(int32_t position, CProduction_LINK* head, ENodeKind type)
-    : m_nType(type), m_nSourcePosition(position), m_EBNFNode(this, type, false), m_pParentLink(head)
+    : m_nSourcePosition(position), m_EBNFNode(this, type, false), m_nType(type), m_pParentLink(head)
 {
     Traced("CProduction::CProduction(int xnPos, CProduction_LINK*, unsigned char)", trace::kStep,
            [] {});
@@ -44,9 +44,9 @@ CProduction::CProduction(int32_t position, CProduction_LINK* head, ENodeKind typ
 CProduction::CProduction(int32_t position, CProduction_LINK* head, const std::string& name,
                          ENodeKind type)
     : CFunctionScript(name, "", "", ""),
-      m_nType(type),
       m_nSourcePosition(position),
       m_EBNFNode(this, type, false),
+      m_nType(type),
       m_pParentLink(head)
 {
     Traced("CProduction::CProduction(int xnPos, CProduction_LINK*, const std::string&, ...)",
@@ -54,7 +54,7 @@ CProduction::CProduction(int32_t position, CProduction_LINK* head, const std::st
 }
 
 CProduction::CProduction(const std::string& name, const std::string& text, ENodeKind type)
-    : CFunctionScript(name, text, "", ""), m_nType(type), m_EBNFNode(this, type, false)
+    : CFunctionScript(name, text, "", ""), m_EBNFNode(this, type, false), m_nType(type)
 {
     Traced("CProduction::CProduction(const std::string& xsName, const std::string& xsText, ...)",
            trace::kStep, [] {});

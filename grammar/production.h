@@ -637,21 +637,21 @@ protected:
     // The base form of `Reset` for this node only.
     void ResetNodeFields(bool resetSymbol);
 
-    // The fields are in an order that leaves no gaps between them: a large
-    // grammar has hundreds of thousands of nodes.
+    // The fields are in an order that leaves no gaps between them (the
+    // first fills the base's tail): a large grammar has hundreds of
+    // thousands of nodes.
+    int32_t m_nSym = 0;                   // token, rule, node or break number; 0 unassigned
     CMVMachine* m_pMachine = nullptr;     // owned; the node's script code
     CMVMachine* m_pRtnMachine = nullptr;  // borrowed; a preceding action's machine
-    ENodeKind m_nType;                    // kind, fixed at construction
-    int32_t m_nSym = 0;                   // token, rule, node or break number; 0 unassigned
     int32_t m_nSourcePosition = 0;        // offset of the construct in the rule text
     int32_t m_nBreakSym = -1;             // 4, 5 or 6; -1: none
+    int32_t m_nSkipSym = -1;              // -1: none
+    int32_t m_nFollowSkipSym = -1;        // -1: none
     CBSet m_FirstSet;
     // The second FIRST set, made when it first holds a token: most nodes of
     // a large grammar never have one.
     std::unique_ptr<CBSet> m_pDbgFirstSet;
     CBSet m_FollowSet;
-    int32_t m_nSkipSym = -1;                // -1: none
-    int32_t m_nFollowSkipSym = -1;          // -1: none
     CEBNFNode m_EBNFNode;                   // the tree record
     CProduction* m_pParent = nullptr;       // borrowed
     CProduction* m_pFirstChild = nullptr;   // borrowed
@@ -660,13 +660,14 @@ protected:
     uint32_t m_nNullable = 0;               // nullability bits (nullable::)
     uint32_t m_nReady = 0;                  // ready bits (ready::)
     uint32_t m_nNextReady = 0;              // second ready word; nothing reads it
+    ENodeKind m_nType;                      // kind, fixed at construction
     bool m_bAtRuleEnd = false;              // the rule can end right after this node
     bool m_bHasEmptyAlternative = false;
     bool m_bParsed = false;                     // the code is parsed into the machine
-    bool m_bNextScannerFlag = false;            // the next scanner's first query, when set
     CNodeScanner* m_pNextScanner = nullptr;     // borrowed; reads the token after this node
     itp::CScopeBase* m_pScope = nullptr;        // borrowed; scope of the current step
     CProduction_LINK* m_pParentLink = nullptr;  // borrowed; null for a head
+    bool m_bNextScannerFlag = false;            // the next scanner's first query, when set
     bool m_bExpectingAny = false;
     bool m_bInterpretable = false;
     bool m_bExportable = false;

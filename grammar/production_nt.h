@@ -108,13 +108,14 @@ public:
     void SetNextSkipSym(int32_t symbol);
 
 protected:
+    // Words first, then the set, then the narrow fields: no gaps between them.
     CMemberFunctionImpl* m_pParamExprCode = nullptr;  // owned; made with the parameter text
     CProduction_LINK* m_pLink;                        // borrowed; the called head
-    int32_t m_nNextSkipSym = -1;                      // skip node right after the call; -1: none
-    CBSet m_NextSet;                                  // tokens that can follow the call
+    CNodeSkipScanner* m_pSkipScanner = nullptr;       // borrowed; scanner of `m_nNextSkipSym`
     CCompactName m_sGenName;                          // callee, running number and rule name
-    bool m_bIsEmptyAlternative = false;          // first node of an alternative that can be empty
-    CNodeSkipScanner* m_pSkipScanner = nullptr;  // borrowed; scanner of `m_nNextSkipSym`
+    CBSet m_NextSet;                                  // tokens that can follow the call
+    int32_t m_nNextSkipSym = -1;                      // skip node right after the call; -1: none
+    bool m_bIsEmptyAlternative = false;  // first node of an alternative that can be empty
     // The type check found no argument and no parameter: the call's
     // parameter scope would stay empty.
     bool m_bBindsNothing = false;

@@ -51,10 +51,34 @@ public:
         std::vector<int32_t> row;  // the same by token number, `kNone` where none decides
     };
 
+    // The fields are in an order that leaves no gaps between them, the
+    // flags one bit each: a large grammar has hundreds of thousands of steps.
     struct SStep {
+        SStep()
+            : inclusion(false),
+              atRuleEnd(false),
+              nullable(false),
+              emptyAlternative(false),
+              ownScope(false),
+              genError(false),
+              exit(false),
+              exitOk(false),
+              bindsNothing(false),
+              runsAction(false)
+        {}
+
         ENodeKind kind = ENodeKind::Plain;
-        bool inclusion = false;  // a call that runs an inclusion
-        int32_t next = kNone;    // the step after this one in its chain
+        bool inclusion : 1;         // a call that runs an inclusion
+        bool atRuleEnd : 1;         // the rule may end right after the step
+        bool nullable : 1;          // the step may consume nothing
+        bool emptyAlternative : 1;  // consumes the EPS token
+        bool ownScope : 1;          // a chain begun by the step runs in a block scope of its own
+        bool genError : 1;          // alternatives: an unknown token is an error
+        bool exit : 1;              // an EXIT, not a BREAK
+        bool exitOk : 1;            // the EXIT ends the parse as a success
+        bool bindsNothing : 1;      // a call that binds no argument of a callee declaring nothing
+        bool runsAction : 1;        // a terminal with an action of its own
+        int32_t next = kNone;       // the step after this one in its chain
         // `next` for a run without actions: past the actions that such a run
         // passes over (one that ends its chain or consumes an EPS stays).
         // `kNone` on a token step where only actions follow it: its chain
@@ -63,8 +87,6 @@ public:
         int32_t body = kNone;        // a structure's body, an IF chain
         int32_t elseBody = kNone;    // an IF's ELSE chain
         int32_t production = kNone;  // a call's production, by its place in the table
-        // An alternatives step's decisions; null on every other step.
-        std::unique_ptr<const SChoices> choices;
         // The tokens that may begin the step: the FIRST set and the second
         // FIRST set (those a pass may also begin with where the body reports
         // them), by their number among the table's sets; `kNone` for none.
@@ -73,20 +95,13 @@ public:
         int32_t symbol = kNone;  // a terminal's token, a BREAK's or EXIT's symbol
         int32_t breakSym = kNone;
         int32_t skipSym = kNone;
-        int32_t scanner = kNone;                  // reads the token after the step
+        int32_t scanner = kNone;  // reads the token after the step
+        uint32_t minCount = 0;    // a counted repetition's bounds
+        uint32_t maxCount = 0;
+        // An alternatives step's decisions; null on every other step.
+        std::unique_ptr<const SChoices> choices;
         CNodeScanner* nextScanner = nullptr;      // borrowed; that scanner
         CNodeSkipScanner* skipScanner = nullptr;  // borrowed; reads the skipped text after it
-        bool atRuleEnd = false;                   // the rule may end right after the step
-        bool nullable = false;                    // the step may consume nothing
-        bool emptyAlternative = false;            // consumes the EPS token
-        bool ownScope = false;      // a chain begun by the step runs in a block scope of its own
-        bool genError = false;      // alternatives: an unknown token is an error
-        bool exit = false;          // an EXIT, not a BREAK
-        bool exitOk = false;        // the EXIT ends the parse as a success
-        bool bindsNothing = false;  // a call that binds no argument of a callee declaring nothing
-        bool runsAction = false;    // a terminal with an action of its own
-        uint32_t minCount = 0;      // a counted repetition's bounds
-        uint32_t maxCount = 0;
         // The compiled code: an action's, a terminal's action, a condition, a
         // call's arguments; the token's member function; the action waiting
         // for the step's value. The code's text, for people, is the node's

@@ -68,8 +68,9 @@ void CMVMachineCallable::PopAllScopes()
 
 std::string CMVMachineCallable::CountedCallee(const std::string& callee) const
 {
-    return (m_callee.empty() ? callee : m_callee) + " (" + std::to_string(m_paramDecls.size()) +
-           " expected, " + std::to_string(m_trees.size()) + " given)";
+    return (m_callee.Empty() ? callee : m_callee.Str()) + " (" +
+           std::to_string(m_paramDecls.size()) + " expected, " + std::to_string(m_trees.size()) +
+           " given)";
 }
 
 void CMVMachineCallable::ParseParamDecls(const std::string& text, CItp_PStatePlugin* oracle)

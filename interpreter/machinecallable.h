@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/compacttext.h"
 #include "interpreter/machine.h"
 
 class CMVMachineCallable : public CMVMachine {
@@ -74,11 +75,13 @@ protected:
     // `callee` (or the callee set) with the counts of parameters and arguments.
     std::string CountedCallee(const std::string& callee) const;
 
-    std::string m_callee;                         // named in count errors; empty: the caller's
-    std::vector<itp::CExpression*> m_paramDecls;  // owned, one tree per parameter
+    // The narrow fields first: they fill the base's tail. Every call in a
+    // grammar has a machine, so its size counts in a large one.
     uint8_t m_returnType;                         // declared type code; 1 for none
     bool m_isConstMethod;                         // the code is a const method
     bool m_isConstType;                           // written by the interpreter
     bool m_isReference;                           // written by the interpreter
+    CCompactText m_callee;                        // named in count errors; empty: the caller's
+    std::vector<itp::CExpression*> m_paramDecls;  // owned, one tree per parameter
     std::vector<std::unique_ptr<itp::CScopeLocal>> m_scopes;  // calls in progress, top last
 };

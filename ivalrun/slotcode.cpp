@@ -118,6 +118,8 @@ bool RunsOtherCode(const SSlotOp& op)
 bool SlotCodeEnabled() { return g_slotCodeEnabled.load(std::memory_order_relaxed); }
 void EnableSlotCode(bool enabled) { g_slotCodeEnabled.store(enabled, std::memory_order_relaxed); }
 
+bool IsParameterValue(uint8_t kind) { return IsContainer(kind) || kind == kNode || kind == kDNode; }
+
 bool TreeBodiesListed() { return g_treeBodies.load(std::memory_order_relaxed) != nullptr; }
 
 void ListTreeBody(const std::string& reason, const std::string& text)
@@ -185,9 +187,17 @@ public:
     // The text's own slots, then its declared result kind, as Compile takes
     // them; `action`: the text is a code text run in the engine's scopes,
     // where a `return` hands a value to the grammar.
+    // `values`: the slots of the parameters held in the frame of values.
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-    CSlotCompiler(int32_t slots, uint8_t result, bool action)
-        : m_locals(slots), m_next(slots), m_top(slots), m_result(result), m_action(action)
+    CSlotCompiler(int32_t slots, uint8_t result, bool action,
+                  const std::vector<int32_t>& values = {})
+        : m_locals(slots),
+          m_next(slots),
+          m_top(slots),
+          m_result(result),
+          m_action(action),
+          m_usesTexts(!values.empty()),  // the frame of values is counted as texts are
+          m_values(values)
     {}
 
     bool Statements(const std::vector<StatementPtr>& statements)
@@ -1011,8 +1021,7 @@ private:
     {
         uint64_t bits = 0;
         for (std::size_t i = 0; i < node.m_arguments.size(); ++i) {
-            const uint8_t type = node.m_arguments[i]->GetType();
-            if (node.m_passes[i] == CCall::EPass::Reference && !IsNum(type) && type != kStr)
+            if (PassesVariable(node, i))
                 bits |= uint64_t{1} << (i + 4 * CSlotCode::kTextCallArguments);
             else if (node.m_passes[i] == CCall::EPass::Reference || SharesSlot(node, i))
                 bits |= uint64_t{1} << (i + CSlotCode::kTextCallArguments);
@@ -1136,19 +1145,31 @@ private:
         return argument.GetType() == kStr ? LocalText(argument) : LocalSlot(argument);
     }
 
-    // The slot in the frame of values of the value the text declared that
-    // argument `i` of `node` passes to a non-const reference parameter,
-    // where no later argument can put another value in its slot (the tree
-    // takes the variable in its turn, the call finds it when the callee
-    // binds it); else -1.
+    // The slot in the frame of values of the value the text declared (or a
+    // parameter of another kind) that argument `i` of `node` passes to a
+    // parameter, where no later argument can put another value in its slot
+    // (the tree takes the variable in its turn, the call finds it when the
+    // callee binds it, sharing it with a reference and copying it
+    // otherwise); else -1.
     int32_t SharedValue(const CCall& node, std::size_t i) const
     {
-        if (node.m_passes[i] != CCall::EPass::Reference) return -1;
+        if (!PassesVariable(node, i)) return -1;
         const int32_t slot = LocalValue(*node.m_arguments[i]);
         if (slot < 0) return -1;
         for (std::size_t j = i + 1; j < node.m_arguments.size(); ++j)
             if (!KeepsValues(*node.m_arguments[j])) return -1;
         return slot;
+    }
+
+    // Whether argument `i` of `node` is a value of another kind than a
+    // number or a str that the call hands over as its variable (to a
+    // reference or by value), which the callee binds.
+    static bool PassesVariable(const CCall& node, std::size_t i)
+    {
+        const uint8_t type = node.m_arguments[i]->GetType();
+        return (node.m_passes[i] == CCall::EPass::Reference ||
+                node.m_passes[i] == CCall::EPass::Value) &&
+               !IsNum(type) && type != kStr;
     }
 
     // Whether evaluating `node` cannot replace a value in the frame of
@@ -2905,23 +2926,31 @@ std::unique_ptr<CSlotCode> CSlotCode::Compile(const std::vector<StatementPtr>& s
                                               uint8_t result)
 {
     if (!IsNum(result) && result != kStr && result != kVoid && result != kUndefined) return nullptr;
-    if (!std::all_of(parameters.begin(), parameters.end(),
-                     [](uint8_t kind) { return IsNum(kind) || kind == kStr; }))
+    if (!std::all_of(parameters.begin(), parameters.end(), [](uint8_t kind) {
+            return IsNum(kind) || kind == kStr || IsParameterValue(kind);
+        }))
         return nullptr;
-    // A str parameter is a text slot, which RunWithTexts fills; its number
-    // slot holds an int nobody reads.
+    // A str parameter is a text slot, which RunWithTexts fills, and a
+    // parameter of another kind a slot of the frame of values, which
+    // RunWithValues fills; their number slots hold an int nobody reads.
     std::vector<uint8_t> numbers = parameters;
     std::vector<int32_t> texts;
+    std::vector<int32_t> values;
     for (std::size_t i = 0; i < numbers.size(); ++i) {
-        if (numbers[i] != kStr) continue;
+        if (numbers[i] == kStr)
+            texts.push_back(static_cast<int32_t>(i));
+        else if (IsParameterValue(numbers[i]))
+            values.push_back(static_cast<int32_t>(i));
+        else
+            continue;
         numbers[i] = kInt;
-        texts.push_back(static_cast<int32_t>(i));
     }
-    std::unique_ptr<CSlotCode> code = Build(statements, numbers, slots, result, false);
+    std::unique_ptr<CSlotCode> code = Build(statements, numbers, slots, result, false, values);
     if (code != nullptr && !texts.empty()) {
         code->m_textParameters = std::move(texts);
         code->m_usesTexts = true;
     }
+    if (code != nullptr) code->m_valueParameters = std::move(values);
     return code;
 }
 
@@ -2929,6 +2958,15 @@ SNum CSlotCode::RunWithTexts(CInterpreterCore& core, const SNum* arguments,
                              const std::string* const* texts, std::string* text)
 {
     m_textArguments = texts;
+    return Run(core, arguments, text);
+}
+
+SNum CSlotCode::RunWithValues(CInterpreterCore& core, const SNum* arguments,
+                              const std::string* const* texts, const itp::CVariable* values,
+                              std::string* text)
+{
+    m_textArguments = texts;
+    m_valueArguments = values;
     return Run(core, arguments, text);
 }
 
@@ -3082,9 +3120,10 @@ bool CSlotCode::ListChangedMembers(std::vector<SSlotOp>& ops)
 
 std::unique_ptr<CSlotCode> CSlotCode::Build(const std::vector<StatementPtr>& statements,
                                             const std::vector<uint8_t>& parameters, int32_t slots,
-                                            uint8_t result, bool action)
+                                            uint8_t result, bool action,
+                                            const std::vector<int32_t>& values)
 {
-    CSlotCompiler compiler(slots, result, action);
+    CSlotCompiler compiler(slots, result, action, values);
     if (!compiler.Statements(statements) || !compiler.MembersStayInStep()) return nullptr;
     std::unique_ptr<CSlotCode> code(new CSlotCode());
     code->m_ops = compiler.TakeOps();
@@ -3137,9 +3176,15 @@ std::string CSlotCode::WhyNotCompiled(const std::vector<StatementPtr>& statement
 {
     if (!IsNum(result) && result != kStr && result != kVoid && result != kUndefined)
         return "a " + itp::TypeName(result) + " result";
-    for (const uint8_t kind : parameters)
-        if (!IsNum(kind) && kind != kStr) return "a " + itp::TypeName(kind) + " parameter";
-    CSlotCompiler compiler(slots, result, action);
+    std::vector<int32_t> values;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const uint8_t kind = parameters[i];
+        if (IsParameterValue(kind))
+            values.push_back(static_cast<int32_t>(i));
+        else if (!IsNum(kind) && kind != kStr)
+            return "a " + itp::TypeName(kind) + " parameter";
+    }
+    CSlotCompiler compiler(slots, result, action, values);
     if (!compiler.Statements(statements))
         return compiler.Reason().empty() ? "another construct" : compiler.Reason();
     if (!compiler.MembersStayInStep())
@@ -4748,7 +4793,7 @@ void CSlotCode::RunCallText(const SSlotOp& op, CInterpreterCore& core, itp::CSco
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 bool CSlotCode::TakesArguments(std::size_t count, uint64_t texts) const
 {
-    if (count != m_parameters.size() || m_writesBack) return false;
+    if (count != m_parameters.size() || m_writesBack || !m_valueParameters.empty()) return false;
     uint64_t parameters = 0;
     for (const int32_t slot : m_textParameters) parameters |= uint64_t{1} << slot;
     return parameters == texts;
@@ -4993,7 +5038,13 @@ SNum CSlotCode::ExecuteWithTexts(CInterpreterCore& core, SNum* s, std::string* t
 SNum CSlotCode::LoopWithValues(CInterpreterCore& core, SNum* s, std::string* t, std::string* text,
                                itp::CScopeBase* scope)
 {
-    const CValuesGivenUp values(ActiveValues(), m_valueSlots, core.GetVoid());
+    itp::CVariable* frame = ActiveValues();
+    const CValuesGivenUp values(frame, m_valueSlots, core.GetVoid());
+    if (m_valueArguments != nullptr) {
+        // Taken before the code runs, so that calls it makes find none.
+        for (const int32_t slot : m_valueParameters) frame[slot] = m_valueArguments[slot];
+        m_valueArguments = nullptr;
+    }
     return Loop(core, s, t, text, scope);
 }
 

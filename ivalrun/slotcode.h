@@ -5,9 +5,11 @@
 // compiler knows, and runs as a tree otherwise; tests run both forms and
 // compare them.
 //
-// What compiles: function bodies whose parameters are all numbers or texts
-// (a str parameter is a text slot) and whose result is a number, a str or
-// nothing; a parameter passed by reference is a slot too, given the bound
+// What compiles: function bodies whose parameters are numbers, texts (a str
+// parameter is a text slot), containers, nodes or dnodes (a slot of the frame
+// of values, bound as the tree binds it: a copy, or the caller's value shared
+// by a reference) and whose result is a number, a str or
+// nothing; a number or text parameter passed by reference is a slot too, given the bound
 // value's number or text when the call starts and handing its last one back
 // when it ends (an error included); a body that names a variable of the
 // scope chain or calls something, which could reach that value too, hands
@@ -61,8 +63,8 @@
 // frame of values of the activation's own, which the pieces left to the tree that name it
 // read; its values go when the activation ends. The document methods of a dnode and of
 // `xState` on text arguments, a node's methods on number and text arguments, and a value
-// the body declared passed to a non-const reference (shared with the callee for the call)
-// are operations too.
+// the body declared or a parameter of such a kind passed to a function (shared with the callee
+// for the call by a reference, copied by a parameter taken by value) are operations too.
 #pragma once
 
 #include <cstdint>
@@ -301,7 +303,7 @@ struct SSlotOp {
 class CSlotCode {
 public:
     // The compiled form of a body checked as a function (CBody::CheckAsFunction)
-    // with `parameters` (their kinds, all numbers) as its first slots, `slots`
+    // with `parameters` (their kinds) as its first slots, `slots`
     // slots of its own in all and the result kind `result`; null when the
     // body uses a construct that is not compiled.
     static std::unique_ptr<CSlotCode> Compile(const std::vector<StatementPtr>& statements,
@@ -344,6 +346,16 @@ public:
                       const std::string* const* texts, std::string* text);
     // Whether a parameter is a str (its argument goes to RunWithTexts).
     bool TakesTexts() const { return !m_textParameters.empty(); }
+    // Run for code with parameters of other kinds (a container, a node, a
+    // dnode): `values` holds, at each such parameter's index, the variable
+    // the call bound to it (a copy, or the caller's value shared by a
+    // reference), which the activation's frame of values takes; the other
+    // entries are not read, and `texts` is as for RunWithTexts (or null).
+    SNum RunWithValues(CInterpreterCore& core, const SNum* arguments,
+                       const std::string* const* texts, const itp::CVariable* values,
+                       std::string* text);
+    // Whether a parameter is of another kind (its argument goes to RunWithValues).
+    bool TakesValues() const { return !m_valueParameters.empty(); }
     // Run for code with reference parameters: `references.places` holds, at
     // each non-const reference parameter's index, the value it is bound to
     // (null elsewhere), which takes the slot's last number or text when the
@@ -473,10 +485,12 @@ public:
 private:
     CSlotCode() = default;
     // Compile and CompileAction (`action`: a code text's, whose `return` hands the grammar a
-    // value).
+    // value); `values` are the slots of the parameters of other kinds, which live in
+    // the frame of values as the values the text declares do.
     static std::unique_ptr<CSlotCode> Build(const std::vector<StatementPtr>& statements,
                                             const std::vector<uint8_t>& parameters, int32_t slots,
-                                            uint8_t result, bool action);
+                                            uint8_t result, bool action,
+                                            const std::vector<int32_t>& values = {});
     // The frame of the activation just counted in m_active, when it is too
     // large for the C++ stack.
     SNum* HeapFrame();
@@ -626,9 +640,17 @@ private:
     // The str parameters' slots, and their texts for the run about to start.
     std::vector<int32_t> m_textParameters;
     const std::string* const* m_textArguments = nullptr;
+    // The slots of the parameters of other kinds, and their bound variables
+    // for the run about to start (taken by its frame of values).
+    std::vector<int32_t> m_valueParameters;
+    const itp::CVariable* m_valueArguments = nullptr;
     // The references of the innermost activation run with them (null: none).
     SReferences* m_references = nullptr;
 };
+
+// Whether compiled code holds a parameter of kind `kind` in its frame of
+// values (a container, a node, a dnode).
+bool IsParameterValue(uint8_t kind);
 
 // Whether calls run a body's compiled form where it has one (the default)
 // or its syntax tree; the tests compare the two. Not to be switched while a

@@ -540,12 +540,20 @@ void CBody::CheckAsFunction(const std::vector<itp::CExpression*>& paramDecls, ui
     // Parameters of a kind that slot code holds: numbers and texts, by
     // value or by reference (a slot that stands for the bound value while
     // the call runs, where the code can reach no other way to it).
-    const bool slots =
-        std::all_of(m_parameters.begin(), m_parameters.end(), [](const SParameter& parameter) {
-            return IsNum(parameter.type) || parameter.type == kStr;
-        });
-    m_references = std::any_of(m_parameters.begin(), m_parameters.end(),
-                               [](const SParameter& parameter) { return parameter.shared; });
+    // Parameters of other kinds (containers, nodes, dnodes) live in the
+    // frame of values, bound as the tree binds them, a reference sharing the
+    // caller's value: code whose number or text references are slots runs
+    // without that frame's binding, so the two do not mix.
+    m_references = std::any_of(m_parameters.begin(), m_parameters.end(), NumberOrTextReference);
+    const bool values =
+        std::any_of(m_parameters.begin(), m_parameters.end(),
+                    [](const SParameter& parameter) { return IsParameterValue(parameter.type); });
+    const bool slots = std::all_of(m_parameters.begin(), m_parameters.end(),
+                                   [](const SParameter& parameter) {
+                                       return IsNum(parameter.type) || parameter.type == kStr ||
+                                              IsParameterValue(parameter.type);
+                                   }) &&
+                       !(values && m_references);
     if (slots && m_pending == nullptr) {
         std::vector<uint8_t> kinds;
         kinds.reserve(m_parameters.size());
@@ -567,15 +575,19 @@ void CBody::ListIfTree(bool function, uint8_t resultType) const
             return;
         }
         const bool shared =
-            std::any_of(m_parameters.begin(), m_parameters.end(),
-                        [](const SParameter& parameter) { return parameter.shared; });
+            std::any_of(m_parameters.begin(), m_parameters.end(), NumberOrTextReference);
+        const bool values = std::any_of(
+            m_parameters.begin(), m_parameters.end(),
+            [](const SParameter& parameter) { return IsParameterValue(parameter.type); });
         std::vector<uint8_t> kinds;
         for (const SParameter& parameter : m_parameters) kinds.push_back(parameter.type);
         if (m_pending != nullptr) {
             reason = "a pending assignment";
         } else {
             reason = CSlotCode::WhyNotCompiled(m_statements, kinds, m_slotCount, resultType, false);
-            if (reason.empty() && shared)
+            if (reason.empty() && shared && values)
+                reason = "a number or str reference parameter beside a parameter of another kind";
+            else if (reason.empty() && shared)
                 reason =
                     m_referencesViaTree
                         ? "a reference parameter and a piece left to the tree that reads a local"
@@ -724,11 +736,7 @@ void CBody::BindFrame(SRun& run, SArguments arguments,
             continue;
         }
         if (parameter.shared) {
-            slot = Boxed(argument);  // shares the caller's value, and its flags
-            if (parameter.isConst && TakesConvertedCopy(slot.GetValType(), type))
-                slot = MakeConvertedCopy(slot, type, parameter.position);
-            slot.SetIsMember(true);
-            if (parameter.isConst) slot.SetConst(true);
+            BindVariable(slot, argument, parameter);
             continue;
         }
         if (IsNum(type) && argument.kind == SArgument::EKind::Number) {
@@ -744,11 +752,27 @@ void CBody::BindFrame(SRun& run, SArguments arguments,
             // never the source, and a dropped one leaves the source alive.
             static_cast<CStrValue*>(PlaceText(slot).GetValue())->m_text.assign(source->m_text);
         } else {
-            slot = MakeConvertedCopy(Boxed(argument), type, parameter.position);
+            BindVariable(slot, argument, parameter);
+            continue;
         }
         slot.SetIsMember(true);
         slot.SetConst(parameter.isConst);
     }
+}
+
+void CBody::BindVariable(itp::CVariable& slot, SArgument& argument, const SParameter& parameter)
+{
+    if (parameter.shared) {
+        slot = Boxed(argument);  // shares the caller's value, and its flags
+        if (parameter.isConst && TakesConvertedCopy(slot.GetValType(), parameter.type))
+            slot = MakeConvertedCopy(slot, parameter.type, parameter.position);
+        slot.SetIsMember(true);
+        if (parameter.isConst) slot.SetConst(true);
+        return;
+    }
+    slot = MakeConvertedCopy(Boxed(argument), parameter.type, parameter.position);
+    slot.SetIsMember(true);
+    slot.SetConst(parameter.isConst);
 }
 
 void CBody::RunFunction(SRun& run, SArguments arguments,
@@ -775,9 +799,17 @@ void CBody::RunFunction(SRun& run, SArguments arguments,
         std::vector<const std::string*> textsOnHeap(count > kOnStack ? count : 0);
         SNum* numbers = count > kOnStack ? numbersOnHeap.data() : numbersOnStack;
         const std::string** texts = count > kOnStack ? textsOnHeap.data() : textsOnStack;
+        // The parameters of other kinds bound as BindFrame binds them, in
+        // the order of all the arguments, for the code's frame of values.
+        std::vector<itp::CVariable> values(code->TakesValues() ? count : 0);
         for (std::size_t i = 0; i < count; ++i) {
             SArgument& argument = arguments[i];
             const SParameter& parameter = m_parameters[i];
+            if (IsParameterValue(parameter.type)) {
+                numbers[i] = MakeInt(0, kInt);
+                BindVariable(values[i], argument, parameter);
+                continue;
+            }
             if (parameter.type == kStr) {
                 numbers[i] = MakeInt(0, kInt);
                 texts[i] = argument.kind == SArgument::EKind::Text
@@ -789,7 +821,14 @@ void CBody::RunFunction(SRun& run, SArguments arguments,
                              ? Convert(argument.number, parameter.type)
                              : ConvertedNumber(Boxed(argument), parameter.type, parameter.position);
         }
-        RunSlotCode(run, *code, numbers, code->TakesTexts() ? texts : nullptr);
+        if (code->TakesValues()) {
+            std::string* result = run.resultType == kStr ? run.text : nullptr;
+            run.number = code->RunWithValues(m_core, numbers, code->TakesTexts() ? texts : nullptr,
+                                             values.data(), result);
+            run.direct = IsNum(run.resultType) || (run.resultType == kStr && run.text != nullptr);
+        } else {
+            RunSlotCode(run, *code, numbers, code->TakesTexts() ? texts : nullptr);
+        }
     } else if (m_slotCount == 0) {
         // No parameters and no declarations: no frame.
         if (!arguments.empty())

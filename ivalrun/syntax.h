@@ -475,6 +475,18 @@ private:
         bool unboxed;      // held as a number (SLocal::unboxed)
         int32_t position;  // byte offset of the declaration, for conversion errors
     };
+    // Binds `argument` to a parameter held as a variable (not a number held
+    // alone nor a text placed in its slot) as a call binds it: a reference
+    // shares the caller's value (a const one given a converted copy where
+    // C++ binds a temporary), else the slot holds a copy of the parameter's kind.
+    static void BindVariable(itp::CVariable& slot, SArgument& argument,
+                             const SParameter& parameter);
+    // Whether `parameter` is a number or str reference, which compiled code
+    // holds in a slot (RunReferencesAsSlots).
+    static bool NumberOrTextReference(const SParameter& parameter)
+    {
+        return parameter.shared && (IsNum(parameter.type) || parameter.type == kStr);
+    }
 
     std::shared_ptr<const std::string> m_text;  // the parsed text (for printing)
     CInterpreterCore& m_core;

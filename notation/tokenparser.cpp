@@ -4,6 +4,12 @@
 
 #include <loki/Singleton.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+
 namespace morva {
 
 namespace {
@@ -33,6 +39,65 @@ constexpr int32_t kScanDynamic = 4;   // end, line end or comment after "{DYNAMI
 // Skip scanners.
 constexpr int32_t kSkipToElement = 0;  // plain text up to the next element
 constexpr int32_t kSkipToLineEnd = 1;  // the rest of a line
+
+// The groups of the plain text's skip pattern,
+// "(\s+\\\s*(\r?\n|//[^\n]*\r?\n))|(\{([[:alpha:]_]\w*)\})|(\{\d,?\d?\})|(\z)|(\r?\n)|(\s+//)".
+constexpr int32_t kGroupConjunction = 1;     // blanks, a backslash, blanks, then group 2
+constexpr int32_t kGroupConjunctionEnd = 2;  // the line end or the comment line closing it
+constexpr int32_t kGroupMacro = 3;           // "{Name}"
+constexpr int32_t kGroupMacroName = 4;       // its name
+constexpr int32_t kGroupCounter = 5;         // "{d}", "{d,}", "{d,d}", "{dd}"
+constexpr int32_t kGroupEnd = 6;             // the end of the text
+constexpr int32_t kGroupLineEnd = 7;         // a line end
+constexpr int32_t kGroupComment = 8;         // blanks then "//"
+constexpr int32_t kPlainStopGroups = 8;
+
+// The length of "\r?\n" at `at`; 0 when there is none.
+std::ptrdiff_t LineEndAt(const char* at, const char* end)
+{
+    if (at != end && *at == '\n') return 1;
+    if (end - at >= 2 && at[0] == '\r' && at[1] == '\n') return 2;
+    return 0;
+}
+
+// The end of "//[^\n]*\r?\n" at `at`; null when there is none.
+const char* CommentLineEnd(const char* at, const char* end)
+{
+    if (end - at < 2 || at[0] != '/' || at[1] != '/') return nullptr;
+    const char* const lineEnd = std::find(at + 2, end, '\n');
+    return lineEnd == end ? nullptr : lineEnd + 1;
+}
+
+// The end of the run of what "\s" takes that begins at `at`.
+const char* SpacesEnd(const char* at, const char* end, const CMV_SkipScanner<char>& part)
+{
+    while (at != end && part.IsSpace(*at)) ++at;
+    return at;
+}
+
+// What the pattern's "\d", "[[:alpha:]_]" and "\w" take, from traits of the
+// kind a pattern compiled now would have (the same locale): made only when
+// a brace is met, since plain text seldom holds one.
+class CBraceClasses {
+public:
+    CBraceClasses() : m_digit(Lookup("d")), m_alpha(Lookup("alpha")), m_word(Lookup("w")) {}
+    bool Digit(char c) const { return m_traits.isctype(c, m_digit); }
+    bool NameStart(char c) const { return c == '_' || m_traits.isctype(c, m_alpha); }
+    bool Word(char c) const { return m_traits.isctype(c, m_word); }
+
+private:
+    using Traits = CMV_SkipScanner<char>::Pattern::traits_type;
+
+    Traits::char_class_type Lookup(std::string_view name) const
+    {
+        return m_traits.lookup_classname(name.data(), name.data() + name.size());
+    }
+
+    Traits m_traits;
+    Traits::char_class_type m_digit;
+    Traits::char_class_type m_alpha;
+    Traits::char_class_type m_word;
+};
 
 constexpr uint8_t kCannotEnd = Code(ERuleEnd::CannotEnd);
 constexpr uint8_t kCanEnd = Code(ERuleEnd::CanEnd);
@@ -146,6 +211,8 @@ CTokenParser::CTokenParser()
             "(\\{\\d,?\\d?\\})|(\\z)|(\\r?\\n)|(\\s+//)",
             CTokenParser::kSkipPlain, false, false, false);
         AddSkipTokens(0, "1, 9, 3, 13, 5, 14, 6, 1, 7, 8, 8, 10");
+        GetSkipScanner(kSkipToElement)
+            ->SetFinder(&CTokenParser::FindPlainStop, std::string_view(), kPlainStopGroups);
         AddSkipScannerWhenUsed("(\\z)|(\\r?\\n)", CTokenParser::kSkipLine, false, false, false);
         AddSkipTokens(1, "1, 1, 2, 8");
         const int32_t regexOf[] = {0, 1, 2, kNone, 3};
@@ -159,6 +226,80 @@ CTokenParser::CTokenParser()
 }
 
 CTokenParser::~CTokenParser() = default;
+
+const char* CTokenParser::FindPlainStop(const char* from, const char* end,
+                                        const CMV_SkipScanner<char>& part, int32_t& length,
+                                        CMV_SkipScanner<char>::SStopGroups& groups)
+{
+    // The pattern's matches are leftmost-longest: at the first place where
+    // an alternative matches, the longest match. A conjunction or a comment
+    // there is longer than a line end can be, and the other alternatives
+    // begin with different characters, so at most one is the longest. A
+    // place inside a run of blanks whose end neither a backslash nor "//"
+    // follows can only hold a line end.
+    std::optional<CBraceClasses> classes;
+    const char* failedRunEnd = from;
+    const auto stop = [&](const char* at, const char* stopEnd,
+                          std::initializer_list<CMV_SkipScanner<char>::SStopGroups::SGroup> told) {
+        length = static_cast<int32_t>(stopEnd - at);
+        groups.count = 0;
+        for (const auto& group : told)
+            groups.groups[static_cast<std::size_t>(groups.count++)] = group;
+        return at;
+    };
+    const auto offset = [](const char* at, const char* to) {
+        return static_cast<int32_t>(to - at);
+    };
+    for (const char* at = from; at != end; ++at) {
+        const char c = *at;
+        const bool blanks = at >= failedRunEnd && part.IsSpace(c);
+        const char* const runEnd = blanks ? SpacesEnd(at + 1, end, part) : at;
+        if (blanks && runEnd != end && *runEnd == '\\') {
+            // The longest close: a comment line behind the blanks, else the
+            // last line end among them, begun at its carriage return.
+            const char* const after = runEnd + 1;
+            const char* closeAt = SpacesEnd(after, end, part);
+            const char* closed = CommentLineEnd(closeAt, end);
+            for (const char* u = closeAt; !closed; --u) {
+                if (const std::ptrdiff_t lineEnd = LineEndAt(u, end)) {
+                    closed = u + lineEnd;
+                    closeAt = lineEnd == 1 && u != after && u[-1] == '\r' ? u - 1 : u;
+                }
+                if (u == after) break;
+            }
+            if (closed)
+                return stop(at, closed,
+                            {{kGroupConjunction, 0, offset(at, closed)},
+                             {kGroupConjunctionEnd, offset(at, closeAt), offset(at, closed)}});
+        }
+        if (c == '{' && end - at >= 2) {
+            if (!classes) classes.emplace();
+            if (classes->NameStart(at[1])) {
+                const char* name = at + 2;
+                while (name != end && classes->Word(*name)) ++name;
+                if (name != end && *name == '}')
+                    return stop(at, name + 1,
+                                {{kGroupMacro, 0, offset(at, name + 1)},
+                                 {kGroupMacroName, 1, offset(at, name)}});
+            }
+            if (classes->Digit(at[1])) {
+                const char* close = at + 2;
+                if (close != end && *close == ',') ++close;
+                if (close != end && classes->Digit(*close)) ++close;
+                if (close != end && *close == '}')
+                    return stop(at, close + 1, {{kGroupCounter, 0, offset(at, close + 1)}});
+            }
+        }
+        if (blanks) {
+            if (end - runEnd >= 2 && runEnd[0] == '/' && runEnd[1] == '/')
+                return stop(at, runEnd + 2, {{kGroupComment, 0, offset(at, runEnd + 2)}});
+            failedRunEnd = runEnd;
+        }
+        if (const std::ptrdiff_t lineEnd = LineEndAt(at, end))
+            return stop(at, at + lineEnd, {{kGroupLineEnd, 0, static_cast<int32_t>(lineEnd)}});
+    }
+    return stop(end, end, {{kGroupEnd, 0, 0}});
+}
 
 CTokenParser& CTokenParser::Instance() { return CTokenParserHolder::Instance(); }
 

@@ -55,6 +55,17 @@ public:
 
     static const symbol<char>* Symbol(int32_t id);
 
+    // The nearest stop text of the plain text at or behind `from`, found as
+    // the search of the plain text's skip pattern finds it (the leftmost
+    // place where an alternative matches, there the first alternative that
+    // does), with the groups that alternative sets: a line conjunction, a
+    // macro, a counter, the end of the text, a line end or the blanks before
+    // a comment. The finder of the plain text's skip part, so that splitting
+    // a definition never compiles that pattern.
+    static const char* FindPlainStop(const char* from, const char* end,
+                                     const CMV_SkipScanner<char>& part, int32_t& length,
+                                     CMV_SkipScanner<char>::SStopGroups& groups);
+
 private:
     void Token(State& state, TokenPieces& pieces);
     void Dynamic(State& state, TokenPieces& pieces);

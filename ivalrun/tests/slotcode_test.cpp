@@ -374,7 +374,7 @@ const SFunction kFunctions[] = {
      true},
     {"emptyBack", "int n", "int", "vint v; if (n > 0) v.push_back(n); return v.back() + v.size();",
      true},
-    {"growList", "vint& v, int n", "", "v.push_back(n);", false},
+    {"growList", "vint& v, int n", "", "v.push_back(n);", true},
     {"sharedLocal", "int n", "int",
      "vint v; v.push_back(n); growList(v, n + 1); growList(v, v.back() + 1); vint w; w = v; "
      "w.push_back(9); mstrint m; m[\"a\"] = n; "
@@ -396,7 +396,7 @@ const SFunction kFunctions[] = {
      true},
     // A container the body declared passed twice to references (both are the
     // one container), and an argument after it that fails before the call.
-    {"pushTwice", "vint& a, vint& b, int n", "", "a.push_back(n); b.push_back(a.size());", false},
+    {"pushTwice", "vint& a, vint& b, int n", "", "a.push_back(n); b.push_back(a.size());", true},
     {"sharedTwice", "int n", "int",
      "vint v; pushTwice(v, v, n); growList(v, v.size() + v[0]); "
      "return v.size() * 1000 + v[0] * 100 + v[1] * 10 + v[2];",
@@ -501,6 +501,22 @@ const SFunction kFunctions[] = {
      "str t = s; t.replace(at, 1, \"XY\"); t.insert(0, s); t.append(t); str u = t; u.clear(); "
      "u.append(s.substr(1)); return t + \"|\" + u;",
      true},
+    // Parameters of other kinds, in the frame of values: a container copied
+    // (the caller's stays as it was) or shared by a reference, a const one
+    // read, one per activation of a recursion, a node and a dnode; beside a
+    // number reference the function stays a tree.
+    {"copiedList", "vint v, int n", "int",
+     "v.push_back(n); v[0] += n; return v.size() * 10 + v[0];", true},
+    {"readList", "const vint& v", "int", "return v.size() * 100 + v[0] * 10 + v.back();", true},
+    {"bumpKey", "mstrint& m, str k", "int", "m[k] += 1; m[k + \"!\"] = 5; return m.size();", true},
+    {"deepCopies", "vint v, int n", "int",
+     "v.push_back(n); if (n > 0) return deepCopies(v, n - 1) * 10 + v.size(); return v.size();",
+     true},
+    {"labelled2", "node n, str s", "str",
+     "n.setLabel(s); n.addChildLast(\"c\", s); return n.label() + itos(n.childCount());", true},
+    {"grownNode", "node& n, str s", "", "n.addChildLast(\"c\", s);", true},
+    {"nullDoc", "dnode d, int n", "int", "return d.IsNull() * 10 + n;", true},
+    {"listAndCount", "vint& v, int& k", "", "v.push_back(k); k = v.size();", false},
 };
 
 // The elements DefineAll declares before the functions: name and type.
@@ -822,6 +838,24 @@ const SCall kCalls[] = {
     {"items.push_back(1); words.push_back(\"a\"); tally[\"a\"] = 1; "
      "return copiesOuter(3) * 10 + words.size() + tally.size();",
      "33112"},
+    {"items.push_back(3); return copiedList(items, 4) * 100 + items.size() * 10 + items[0];",
+     "2713"},
+    {"return copiedList(items, 4);", "18"},
+    {"items.push_back(7); items.push_back(2); return readList(items);", "272"},
+    {"return readList(items);", "error 37"},
+    {"vint v; v.push_back(1); growList(v, 2); return readList(v) + copiedList(v, 1) * 1000;",
+     "32212"},
+    // A const container bound to a reference is the container itself, as
+    // the tree binds it.
+    {"const vint c = items; growList(c, 1); return c.size();", "1"},
+    {"tally[\"a\"] = 1; return bumpKey(tally, \"a\") * 100 + tally[\"a\"] * 10 + tally.size();",
+     "222"},
+    {"return deepCopies(items, 3);", "4321"},
+    {"node n; n.setLabel(\"x\"); return labelled2(n, \"a\") + labelled2(n, \"b\") + n.label();",
+     ""},
+    {"node n; grownNode(n, \"a\"); grownNode(n, \"b\"); return n.childCount();", "2"},
+    {"dnode d; return nullDoc(d, 3);", "13"},
+    {"vint v; int k = 4; listAndCount(v, k); listAndCount(v, k); return k * 10 + v.back();", "21"},
 };
 
 TEST_F(SlotCodeTest, CompiledFunctionsGiveWhatTheirTreesGive)

@@ -17,6 +17,7 @@
 #include "notation/codesectionparser.h"
 #include "notation/edittextparser.h"
 #include "notation/productionparser.h"
+#include "notation/tokenparser.h"
 #include "notation/tests/rule_fixture.h"
 #include "runtime/ignorescanner.h"
 #include "runtime/match.h"
@@ -232,6 +233,80 @@ TEST(CodeBlockFinder, FindsWhatTheSearchFindsFromEveryPosition)
                 }
             }
         }
+    }
+}
+
+// The token reader's plain text: every stop text (conjunctions closed by a
+// line end or a comment line, macros, counters, line ends, comments, the
+// end), near misses of each, and blanks of every kind around them.
+TEST(TokenPlainFinder, FindsWhatTheSearchFindsFromEveryPosition)
+{
+    const std::string texts[] = {
+        "",
+        "[a-z]+{Digits}{1,3} \\ // c\nx",
+        "a \\\nb \\ // x\r\nc",
+        "a \\ \t \r\n \n x",
+        "a \\  // no line end",
+        "a \\ x\n",
+        "a \\\r\nb \\ \r\n\r\n",
+        "{_a1}{a b}{1,}{12}{123}{1,2,}{,1}{}",
+        "a //b a//b\t\t//",
+        "x \r \r\r\n",
+        "{\xe9t\xe9}{a\xe9}",
+    };
+    const char* const pieces[] = {" ", "\t", "\n", "\r", "\f", "\\",  "/",  "//", "{",    "}",
+                                  "a", "_",  "1",  ",",  "x",  "{a}", "{1", "{_", "\xe9", "\r\n"};
+    std::vector<std::string> all(std::begin(texts), std::end(texts));
+    std::mt19937 random(68);
+    for (int n = 0; n < 3000; ++n) {
+        std::string text;
+        const unsigned length = random() % 10;
+        for (unsigned i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
+        all.push_back(text);
+    }
+    morva::CTokenParser tokens;
+    SFinders finders(tokens);
+    ASSERT_EQ(finders.parts.size(), 1u);
+    const SFinders::SPart& part = finders.parts.front();
+    for (const std::string& text : all) {
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+            const std::string found = SkipScan(*part.part, text, at);
+            part.Off();
+            const std::string searched = SkipScan(*part.part, text, at);
+            part.On();
+            ASSERT_EQ(found, searched) << "text \"" << text << "\" from " << at;
+        }
+    }
+}
+
+// Splitting definitions with the finder gives the pieces the search gives,
+// and never compiles the plain text's pattern.
+TEST(TokenPlainFinder, SplittingLeavesThePatternUncompiled)
+{
+    const char* const texts[] = {
+        "[\"]([^\"\\\\\\x00-\\x1f]|\\\\([\"\\\\/bfnrt]|u[0-9a-fA-F]{4}))*[\"]",
+        "-?(0|[1-9][0-9]*)([.][0-9]+)?([eE][+-]?[0-9]+)?",
+        "[a-z]+{Digits}{1,3} \\ // c\nx",
+        "a \\\nb \\ // x\r\nc  // comment",
+    };
+    const auto split = [](const std::string& text, bool byHand) {
+        morva::CTokenParser tokens;
+        SFinders finders(tokens);
+        if (!byHand) finders.Off();
+        TokenPieces pieces;
+        tokens.Parse(text.data(), text.data() + text.size(), pieces, nullptr);
+        std::string out;
+        for (const auto& [piece, kind] : pieces)
+            out += "(" + piece + "," + std::to_string(kind) + ")";
+        return std::make_pair(out, finders.parts.front().part->PatternCompiled());
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const auto [found, compiled] = split(text, true);
+        const auto [searched, searchCompiled] = split(text, false);
+        EXPECT_EQ(found, searched);
+        EXPECT_TRUE(searchCompiled);
+        EXPECT_FALSE(compiled);
     }
 }
 

@@ -1074,9 +1074,10 @@ protected:
     // token and takes its short way (`RunScan`'s common case): the token is
     // written straight into the one-token buffer's open slot, not copied
     // there from the match. The state and the match are left as the two
-    // calls leave them.
+    // calls leave them. A call of its own: the per-character loop then
+    // keeps its values in registers, not on the stack of the caller's many.
     template <class Use>
-    [[gnu::always_inline]] int32_t ScanInPlace(const Use& use)
+    [[gnu::noinline]] int32_t ScanInPlace(const Use& use)
     {
         const Ptr start = OneTokenBuffer().LastEnd();
         Ptr begin = start;

@@ -709,14 +709,23 @@ public:
                 walkPlain = false;  // the walk below is not plain, or meets a third scanner
             }
         }
-        const RuleRecord record = OnBuffer([&](auto& buffer) {
-            return RuleRecord{scanner,          skipScanner,        ruleEnd,
-                              buffer.LastEnd(), buffer.NextBegin(), walkSecond,
-                              walkSecondEnd,    walkPlain};
+        // Written in its place on the stack, not built aside and copied
+        // there: the copying `push_back` of an empty record is inline (the
+        // moving one and `emplace_back` are calls at every rule), and its
+        // copy is overwritten below.
+        static constexpr RuleRecord kEmptyRecord{};
+        m_RuleEndScannerStack.push_back(kEmptyRecord);
+        RuleRecord& record = m_RuleEndScannerStack.back();
+        record.scanner = scanner;
+        record.skipScanner = skipScanner;
+        record.ruleEnd = ruleEnd;
+        OnBuffer([&](auto& buffer) {
+            record.lastEnd = buffer.LastEnd();
+            record.nextBegin = buffer.NextBegin();
         });
-        // Copied in: the copying `push_back` grows the stack out of line
-        // only, where the moving one is a call at every rule.
-        m_RuleEndScannerStack.push_back(record);
+        record.walkSecond = walkSecond;
+        record.walkSecondEnd = walkSecondEnd;
+        record.walkPlain = walkPlain;
     }
 
     void LeaveRule() override { PopRule(); }
@@ -1065,9 +1074,10 @@ protected:
     // token and takes its short way (`RunScan`'s common case): the token is
     // written straight into the one-token buffer's open slot, not copied
     // there from the match. The state and the match are left as the two
-    // calls leave them.
+    // calls leave them. A call of its own: the per-character loop then
+    // keeps its values in registers, not on the stack of the caller's many.
     template <class Use>
-    [[gnu::always_inline]] int32_t ScanInPlace(const Use& use)
+    [[gnu::noinline]] int32_t ScanInPlace(const Use& use)
     {
         const Ptr start = OneTokenBuffer().LastEnd();
         Ptr begin = start;

@@ -224,9 +224,23 @@ std::vector<CProduction_LINK*> CCompSymbolSets::CalleesFirst(
 {
     // A depth-first walk over the calls with an explicit stack; a rule is
     // written out when everything it calls is done or already on the way.
-    const std::set<CProduction_LINK*> listed(rules.begin(), rules.end());
-    std::set<CProduction_LINK*> entered;
+    // The rules are known by their place in one sorted list: a rule not in
+    // it is not walked, and a flag per place says whether it was entered.
+    std::vector<CProduction_LINK*> listed(rules.begin(), rules.end());
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    std::vector<bool> entered(listed.size(), false);
+    // Enters a listed rule not entered yet; answers whether it did.
+    const auto enter = [&listed, &entered](CProduction_LINK* rule) {
+        const auto found = std::lower_bound(listed.begin(), listed.end(), rule);
+        if (found == listed.end() || *found != rule) return false;
+        const auto place = static_cast<std::size_t>(found - listed.begin());
+        if (entered[place]) return false;
+        entered[place] = true;
+        return true;
+    };
     std::vector<CProduction_LINK*> order;
+    order.reserve(listed.size());
     struct SFrame {
         CProduction_LINK* rule;
         std::vector<CProduction_LINK*> called;
@@ -234,14 +248,13 @@ std::vector<CProduction_LINK*> CCompSymbolSets::CalleesFirst(
     };
     std::vector<SFrame> frames;
     for (CProduction_LINK* start : rules) {
-        if (!entered.insert(start).second) continue;
+        if (!enter(start)) continue;
         frames.push_back({start, CalledRules(start), 0});
         while (!frames.empty()) {
             SFrame& top = frames.back();
             if (top.next < top.called.size()) {
                 CProduction_LINK* called = top.called[top.next++];
-                if (listed.count(called) != 0 && entered.insert(called).second)
-                    frames.push_back({called, CalledRules(called), 0});
+                if (enter(called)) frames.push_back({called, CalledRules(called), 0});
                 continue;
             }
             order.push_back(top.rule);

@@ -10,6 +10,7 @@
 #include "grammar/production.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_if.h"
+#include "grammar/threadlists.h"
 #include "runtime/symbol.h"
 
 namespace {
@@ -91,7 +92,7 @@ bool CBreakGraphWalk::Ask(CProduction& start)
             start.m_bChainWalkGoesOn = true;
             return false;
         }
-        SLists& lists = t_breakWalk;  // one thread-local lookup
+        SLists& lists = HeldThreadLists(t_breakWalk);  // one thread-local lookup
         std::vector<SFrame>& frames = lists.frames;
         std::vector<CProduction*>& chains = lists.chains;
         const std::size_t nestingBase = static_cast<std::size_t>(GraphNestingDepth());

@@ -12,7 +12,9 @@
 #include "grammar/production.h"
 #include "grammar/prodtypes.h"
 
-namespace {
+// The answers' tables, named rather than anonymous: the pass's record that
+// holds them is known by name outside this file.
+namespace chainanswers {
 // Hash of a node and two small numbers, for the keyed answers below.
 struct SNodeKeyHash {
     std::size_t operator()(const std::tuple<const CProduction*, uint32_t, uint64_t>& key) const
@@ -92,12 +94,18 @@ private:
     std::size_t m_nUsed = 0;        // the slots that hold an answer
 };
 
-struct SPass {
+}  // namespace chainanswers
+
+struct SChainAnswers {
+    using Key = chainanswers::NodeKey;
+    using Hash = chainanswers::SNodeKeyHash;
     std::map<std::pair<const CProduction*, bool>, CProduction_ANY*> leadingAny;
-    CBreakAnswers directBreak;
-    std::unordered_map<NodeKey, CProduction_ANY*, SNodeKeyHash> ownLeadingAny;
-    std::unordered_map<NodeKey, CBSet, SNodeKeyHash> firstFrom;
+    chainanswers::CBreakAnswers directBreak;
+    std::unordered_map<Key, CProduction_ANY*, Hash> ownLeadingAny;
+    std::unordered_map<Key, CBSet, Hash> firstFrom;
 };
+
+namespace {
 thread_local uint64_t g_nLoopCountChanges = 0;  // loop counts raised or lowered on this thread
 
 struct SPairHash {
@@ -106,7 +114,7 @@ struct SPairHash {
         return std::hash<const void*>()(key.first) ^ (std::hash<uint64_t>()(key.second) * 31);
     }
 };
-thread_local SPass* g_pPass = nullptr;  // the pass that lives now on this thread, if any
+thread_local SChainAnswers* g_pPass = nullptr;  // the pass that lives now on this thread, if any
 
 using DescentMap = std::unordered_map<const CProduction*, SLeftmostDescent>;
 // The leading-calls pass's answers.
@@ -280,7 +288,7 @@ bool FindLeftmostDescent(CProduction* start, SLeftmostDescent& descent)
 
 CChainAnswersPass::CChainAnswersPass() : m_bBegan(g_pPass == nullptr)
 {
-    if (m_bBegan) g_pPass = new SPass;
+    if (m_bBegan) g_pPass = new SChainAnswers;
 }
 
 CChainAnswersPass::~CChainAnswersPass()
@@ -290,44 +298,56 @@ CChainAnswersPass::~CChainAnswersPass()
     g_pPass = nullptr;
 }
 
-bool FindLeadingAny(const CProduction* node, bool withinRule, CProduction_ANY*& any)
+SChainAnswers* ChainAnswersNow() { return g_pPass; }
+
+bool FindLeadingAny(SChainAnswers* answers, const CProduction* node, bool withinRule,
+                    CProduction_ANY*& any)
 {
-    if (g_pPass == nullptr) return false;
-    const auto found = g_pPass->leadingAny.find({node, withinRule});
-    if (found == g_pPass->leadingAny.end()) return false;
+    if (answers == nullptr) return false;
+    const auto found = answers->leadingAny.find({node, withinRule});
+    if (found == answers->leadingAny.end()) return false;
     any = found->second;
     return true;
 }
 
-void KeepLeadingAny(const CProduction* node, bool withinRule, CProduction_ANY* any)
+void KeepLeadingAny(SChainAnswers* answers, const CProduction* node, bool withinRule,
+                    CProduction_ANY* any)
 {
-    if (g_pPass != nullptr) g_pPass->leadingAny[{node, withinRule}] = any;
+    if (answers != nullptr) answers->leadingAny[{node, withinRule}] = any;
 }
 
-bool FindDirectBreak(const CProduction* node, int32_t breakSym, int32_t depth, bool& answer)
+// The parameters are those of `HasDirectBreak`, whose answer is kept.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+bool FindDirectBreak(SChainAnswers* answers, const CProduction* node, int32_t breakSym,
+                     int32_t depth, bool& answer)
 {
-    return g_pPass != nullptr && g_pPass->directBreak.Find(node, breakSym, depth, answer);
+    return answers != nullptr && answers->directBreak.Find(node, breakSym, depth, answer);
 }
 
-void KeepDirectBreak(const CProduction* node, int32_t breakSym, int32_t depth, bool answer)
+// The parameters are those of `HasDirectBreak`, whose answer is kept.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+void KeepDirectBreak(SChainAnswers* answers, const CProduction* node, int32_t breakSym,
+                     int32_t depth, bool answer)
 {
-    if (g_pPass != nullptr) g_pPass->directBreak.Keep(node, breakSym, depth, answer);
+    if (answers != nullptr) answers->directBreak.Keep(node, breakSym, depth, answer);
 }
 
 void NoteLoopCountChange() { ++g_nLoopCountChanges; }
 
-bool FindOwnLeadingAny(const CProduction* node, bool withinRule, CProduction_ANY*& any)
+bool FindOwnLeadingAny(SChainAnswers* answers, const CProduction* node, bool withinRule,
+                       CProduction_ANY*& any)
 {
-    if (g_pPass == nullptr) return false;
-    const auto found = g_pPass->ownLeadingAny.find({node, withinRule, g_nLoopCountChanges});
-    if (found == g_pPass->ownLeadingAny.end()) return false;
+    if (answers == nullptr) return false;
+    const auto found = answers->ownLeadingAny.find({node, withinRule, g_nLoopCountChanges});
+    if (found == answers->ownLeadingAny.end()) return false;
     any = found->second;
     return true;
 }
 
-void KeepOwnLeadingAny(const CProduction* node, bool withinRule, CProduction_ANY* any)
+void KeepOwnLeadingAny(SChainAnswers* answers, const CProduction* node, bool withinRule,
+                       CProduction_ANY* any)
 {
-    if (g_pPass != nullptr) g_pPass->ownLeadingAny[{node, withinRule, g_nLoopCountChanges}] = any;
+    if (answers != nullptr) answers->ownLeadingAny[{node, withinRule, g_nLoopCountChanges}] = any;
 }
 
 bool FindFirstFrom(const CProduction* node, uint16_t mask, CBSet& set)

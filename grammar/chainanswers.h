@@ -117,14 +117,25 @@ bool FindLeftmostDescent(CProduction* start, SLeftmostDescent& descent);
 bool FindLeadingSkip(const CProduction* call, CProduction_SKIP*& skip);
 void KeepLeadingSkip(const CProduction* call, CProduction_SKIP* skip);
 
+// The answers of the chain-answers pass that lives now on this thread, or
+// null. A walk that asks at every node takes them once and hands them to the
+// questions below: the pass outlives the walk, and a thread-local look-up per
+// node would cost more than many a question it guards.
+struct SChainAnswers;
+SChainAnswers* ChainAnswersNow();
+
 // The kept answer of `node->LeadingAny(withinRule)` into `any`; false when
 // none is kept (or no pass lives).
-bool FindLeadingAny(const CProduction* node, bool withinRule, CProduction_ANY*& any);
+bool FindLeadingAny(SChainAnswers* answers, const CProduction* node, bool withinRule,
+                    CProduction_ANY*& any);
 // Keeps an answer while a pass lives; nothing otherwise.
-void KeepLeadingAny(const CProduction* node, bool withinRule, CProduction_ANY* any);
+void KeepLeadingAny(SChainAnswers* answers, const CProduction* node, bool withinRule,
+                    CProduction_ANY* any);
 // The same for `node->HasDirectBreak(breakSym, depth)`.
-bool FindDirectBreak(const CProduction* node, int32_t breakSym, int32_t depth, bool& answer);
-void KeepDirectBreak(const CProduction* node, int32_t breakSym, int32_t depth, bool answer);
+bool FindDirectBreak(SChainAnswers* answers, const CProduction* node, int32_t breakSym,
+                     int32_t depth, bool& answer);
+void KeepDirectBreak(SChainAnswers* answers, const CProduction* node, int32_t breakSym,
+                     int32_t depth, bool answer);
 
 // Answers that a raised loop count can change are kept together with the
 // number of loop-count changes on this thread so far, and taken only while
@@ -134,8 +145,10 @@ void NoteLoopCountChange();
 // The kept part of `node->LeadingAny(withinRule)` that the node's own
 // children give (an alternatives node's alternatives), before the rest of its
 // chain; while a pass lives.
-bool FindOwnLeadingAny(const CProduction* node, bool withinRule, CProduction_ANY*& any);
-void KeepOwnLeadingAny(const CProduction* node, bool withinRule, CProduction_ANY* any);
+bool FindOwnLeadingAny(SChainAnswers* answers, const CProduction* node, bool withinRule,
+                       CProduction_ANY*& any);
+void KeepOwnLeadingAny(SChainAnswers* answers, const CProduction* node, bool withinRule,
+                       CProduction_ANY* any);
 // The kept tokens that can come first from `node` on (`CompNTFirstSet` with a
 // fresh walk and `mask`); while a pass lives.
 bool FindFirstFrom(const CProduction* node, uint16_t mask, CBSet& set);

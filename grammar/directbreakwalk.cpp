@@ -8,6 +8,7 @@
 #include "grammar/childchains.h"
 #include "grammar/graphnesting.h"
 #include "grammar/production.h"
+#include "grammar/threadlists.h"
 
 namespace {
 // One chain of the question: the node it began at and the node asked now,
@@ -47,10 +48,11 @@ bool IsLoopOrOption(ENodeKind kind)
 
 // Keeps `answer` for every node of `frame`'s chain from its first node to
 // the node asked now: each of them would answer the same.
-void KeepPassed(const SDirectBreakFrame& frame, int32_t breakSym, bool answer)
+void KeepPassed(SChainAnswers* answers, const SDirectBreakFrame& frame, int32_t breakSym,
+                bool answer)
 {
     for (CProduction* node = frame.first; node != nullptr; node = node->GetNextSibling()) {
-        KeepDirectBreak(node, breakSym, frame.depth, answer);
+        KeepDirectBreak(answers, node, breakSym, frame.depth, answer);
         if (node == frame.node) break;
     }
 }
@@ -60,10 +62,11 @@ void KeepPassed(const SDirectBreakFrame& frame, int32_t breakSym, bool answer)
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 bool CDirectBreakWalk::Ask(CProduction* start, int32_t breakSym, int32_t depth)
 {
-    SDirectBreakLists& lists = t_directBreak;  // one thread-local lookup
+    SDirectBreakLists& lists = HeldThreadLists(t_directBreak);  // one thread-local lookup
     std::vector<SDirectBreakFrame>& frames = lists.frames;
     std::vector<CProduction*>& chains = lists.chains;
     const SChainListsLeft<SDirectBreakFrame> left(frames, chains);
+    SChainAnswers* const answers = ChainAnswersNow();  // the same pass for the whole walk
     int nestingBase = -1;  // the thread's graph nesting, read at the first nested chain
     frames.push_back(
         SDirectBreakFrame{start, start, depth, 0, chains.size(), chains.size(), false});
@@ -78,8 +81,8 @@ bool CDirectBreakWalk::Ask(CProduction* start, int32_t breakSym, int32_t depth)
             chains.resize(top.innerBegin);
             top.nextInner = top.innerBegin;
             // A kept answer ends the chain, and so does a node that reads a token.
-            if (FindDirectBreak(node, breakSym, top.depth, answer) || kind == ENodeKind::T ||
-                kind == ENodeKind::SKIP || kind == ENodeKind::ANY) {
+            if (FindDirectBreak(answers, node, breakSym, top.depth, answer) ||
+                kind == ENodeKind::T || kind == ENodeKind::SKIP || kind == ENodeKind::ANY) {
                 ends = true;
             } else if (kind == ENodeKind::BR) {
                 ends = true;
@@ -118,14 +121,14 @@ bool CDirectBreakWalk::Ask(CProduction* start, int32_t breakSym, int32_t depth)
                 continue;
             }
         }
-        KeepPassed(top, breakSym, answer);
+        KeepPassed(answers, top, breakSym, answer);
         chains.resize(top.innerBegin);
         frames.pop_back();
         if (answer) {
             // A chain that answers yes answers for the node around it, and
             // so on out to the node asked.
             while (frames.size() > left.frameBase) {
-                KeepPassed(frames.back(), breakSym, true);
+                KeepPassed(answers, frames.back(), breakSym, true);
                 frames.pop_back();
             }
             return true;

@@ -9,6 +9,7 @@
 #include "grammar/graphnesting.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_if.h"
+#include "grammar/threadlists.h"
 
 namespace {
 // Where a frame stands.
@@ -78,7 +79,7 @@ bool IsLoop(ENodeKind kind)
 
 void CFirstSetWalk::Run(CProduction* start, CBSet& set, CProdVisitedSet& visited, uint16_t mask)
 {
-    SFirstLists& lists = t_firstWalk;  // one thread-local lookup
+    SFirstLists& lists = HeldThreadLists(t_firstWalk);  // one thread-local lookup
     std::deque<SFirstFrame>& frames = lists.frames;
     std::vector<CProduction*>& chains = lists.chains;
     const CFirstFramesLeft left(lists);

@@ -8,6 +8,7 @@
 #include "grammar/childchains.h"
 #include "grammar/graphnesting.h"
 #include "grammar/production_nt.h"
+#include "grammar/threadlists.h"
 
 namespace {
 // The kinds that take part in the walk once per visited set.
@@ -79,7 +80,7 @@ thread_local SFollowLists t_followWalk;
 
 void CFollowWalk::Run(CProduction* start, CProduction_LINK* head, CProdVisitedSet& visited)
 {
-    SFollowLists& lists = t_followWalk;  // one thread-local lookup
+    SFollowLists& lists = HeldThreadLists(t_followWalk);  // one thread-local lookup
     std::vector<SFollowFrame>& frames = lists.frames;
     std::vector<CProduction*>& chains = lists.chains;
     const std::size_t nestingBase = static_cast<std::size_t>(GraphNestingDepth());

@@ -17,6 +17,7 @@
 #include "grammar/production_nt.h"
 #include "grammar/production_skip.h"
 #include "grammar/prodtypes.h"
+#include "grammar/threadlists.h"
 
 // How a node's inner chains are entered: as the kinds' own forms enter them.
 enum class CLeadingWalk::EEnter : unsigned char {
@@ -111,7 +112,7 @@ template <class Visit>
 bool CLeadingWalk::Run(CProduction* start, Visit visit)
 {
     thread_local std::deque<SFrame> t_frames;
-    CWalkFrames<SFrame> frames(t_frames);
+    CWalkFrames<SFrame> frames(HeldThreadLists(t_frames));
     frames.Push(start);
     bool answer = false;
     bool answered = false;  // the innermost frame's chain has answered `answer`
@@ -397,8 +398,9 @@ CProduction_ANY* CLeadingWalk::LeadingAny(CProduction* start, bool withinRule)
         // The nodes the chains went on from, the outer chains' first: a
         // chain's nodes end the list while it is walked.
         thread_local std::vector<CProduction*> t_passed;
-        std::vector<CProduction*>& passedNodes = t_passed;  // one thread-local lookup
-        CWalkFrames<SAnyFrame> frames(t_frames);
+        std::vector<CProduction*>& passedNodes = HeldThreadLists(t_passed);  // one lookup
+        SChainAnswers* const answers = ChainAnswersNow();  // the same pass for the whole walk
+        CWalkFrames<SAnyFrame> frames(HeldThreadLists(t_frames));
         struct SPassed {
             std::vector<CProduction*>& nodes;
             std::size_t base;
@@ -425,7 +427,7 @@ CProduction_ANY* CLeadingWalk::LeadingAny(CProduction* start, bool withinRule)
             for (std::size_t place = from; place < passedNodes.size(); ++place) {
                 CProduction* passed = passedNodes[place];
                 if (found != nullptr) passed->m_bExpectingAny = true;
-                KeepLeadingAny(passed, withinRule, found);
+                KeepLeadingAny(answers, passed, withinRule, found);
             }
             passedNodes.resize(from);
             frames.Pop();
@@ -439,7 +441,7 @@ CProduction_ANY* CLeadingWalk::LeadingAny(CProduction* start, bool withinRule)
             switch (step) {
             case EStep::kEnter:
                 // A node the chain's walk goes on to may have its answer kept.
-                if (top.fromBefore && FindLeadingAny(&node, withinRule, found)) {
+                if (top.fromBefore && FindLeadingAny(answers, &node, withinRule, found)) {
                     if (chainEnds()) return found;
                     break;
                 }
@@ -481,7 +483,7 @@ CProduction_ANY* CLeadingWalk::LeadingAny(CProduction* start, bool withinRule)
                     // Asked from every node that this node follows: the
                     // alternatives are walked once per pass.
                     CProduction_ANY* own = nullptr;
-                    if (FindOwnLeadingAny(&node, withinRule, own)) {
+                    if (FindOwnLeadingAny(answers, &node, withinRule, own)) {
                         found = own;
                         step = own != nullptr ? EStep::kFound : EStep::kRest;
                         break;
@@ -506,7 +508,7 @@ CProduction_ANY* CLeadingWalk::LeadingAny(CProduction* start, bool withinRule)
                     step = EStep::kEnter;
                     break;
                 }
-                if (kind == ENodeKind::ALT) KeepOwnLeadingAny(&node, withinRule, nullptr);
+                if (kind == ENodeKind::ALT) KeepOwnLeadingAny(answers, &node, withinRule, nullptr);
                 if (kind == ENodeKind::Link && !withinRule) KeepNoLeadingAnyOfHead(&node);
                 found = nullptr;
                 // A head answers for its body only.
@@ -519,11 +521,11 @@ CProduction_ANY* CLeadingWalk::LeadingAny(CProduction* start, bool withinRule)
                     break;
                 }
                 if (kind == ENodeKind::Link) node.m_bExpectingAny = true;
-                if (kind == ENodeKind::ALT) KeepOwnLeadingAny(&node, withinRule, found);
+                if (kind == ENodeKind::ALT) KeepOwnLeadingAny(answers, &node, withinRule, found);
                 step = EStep::kFound;
                 break;
             case EStep::kFound:
-                if (top.fromBefore) KeepLeadingAny(&node, withinRule, found);
+                if (top.fromBefore) KeepLeadingAny(answers, &node, withinRule, found);
                 if (chainEnds()) return found;
                 break;
             case EStep::kRest: {
@@ -534,7 +536,7 @@ CProduction_ANY* CLeadingWalk::LeadingAny(CProduction* start, bool withinRule)
                     break;
                 }
                 // The first node of the chain may have its answer kept.
-                if (!top.fromBefore && FindLeadingAny(&node, withinRule, found)) {
+                if (!top.fromBefore && FindLeadingAny(answers, &node, withinRule, found)) {
                     if (chainEnds()) return found;
                     break;
                 }
@@ -599,7 +601,7 @@ CProduction_SKIP* CLeadingWalk::LeadingSkip(CProduction* start)
         }
         using EPhase = SSkipFrame::EPhase;
         thread_local std::deque<SSkipFrame> t_frames;
-        CWalkFrames<SSkipFrame> frames(t_frames);
+        CWalkFrames<SSkipFrame> frames(HeldThreadLists(t_frames));
         frames.Push(start);
         // The node a rest-of-chain loop asks now: where its own rest of
         // chain is reached, it answers null and tells the loop to go on

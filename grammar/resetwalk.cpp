@@ -9,6 +9,7 @@
 #include "grammar/childchains.h"
 #include "grammar/graphnesting.h"
 #include "grammar/production.h"
+#include "grammar/threadlists.h"
 
 namespace {
 // One chain of the walk: the next node of it to reset and its nesting level.
@@ -60,7 +61,7 @@ void CResetWalker::PushInner(std::vector<SChain>& chains, CProduction* node, int
 void CResetWalker::Run(CProduction* start)
 {
     Traced("CResetWalk::Run", trace::kStep, [&] {
-        std::vector<SChain>& chains = t_resetChains;  // one thread-local lookup
+        std::vector<SChain>& chains = HeldThreadLists(t_resetChains);  // one lookup
         const std::size_t nestingBase = static_cast<std::size_t>(GraphNestingDepth());
         // The list is left as this walk found it, also when an exception passes.
         struct SLeft {

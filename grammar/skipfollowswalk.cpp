@@ -6,6 +6,7 @@
 #include "foundation/limits.h"
 #include "grammar/childchains.h"
 #include "grammar/graphnesting.h"
+#include "grammar/threadlists.h"
 #include "runtime/symbol.h"
 
 namespace {
@@ -51,7 +52,7 @@ EInner InnerOf(ENodeKind kind)
 
 bool CSkipFollowsWalk::Ask(CProduction* start, CProdVisitedSet& visited)
 {
-    SSkipFollowsLists& lists = t_skipFollows;  // one thread-local lookup
+    SSkipFollowsLists& lists = HeldThreadLists(t_skipFollows);  // one lookup
     std::vector<SSkipFollowsFrame>& frames = lists.frames;
     std::vector<CProduction*>& chains = lists.chains;
     const SChainListsLeft<SSkipFollowsFrame> left(frames, chains);

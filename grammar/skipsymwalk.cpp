@@ -10,6 +10,7 @@
 #include "grammar/production_alt.h"
 #include "grammar/production_if.h"
 #include "grammar/production_skip.h"
+#include "grammar/threadlists.h"
 
 namespace {
 bool IsRepetition(ENodeKind kind)
@@ -66,7 +67,7 @@ thread_local SLists t_skipWalk;
 void CSkipSymWalk::Run(CProduction* first, bool& changed, CMVErrorData* diagnostics)
 {
     Traced("CSkipSymWalk::Run", trace::kMethod, [&] {
-        SLists& lists = t_skipWalk;  // one thread-local lookup
+        SLists& lists = HeldThreadLists(t_skipWalk);  // one thread-local lookup
         std::vector<SFrame>& frames = lists.frames;
         std::vector<CProduction*>& chains = lists.chains;
         const std::size_t nestingBase = static_cast<std::size_t>(GraphNestingDepth());

@@ -1,3 +1,4 @@
+#include "grammar/threadlists.h"
 #include "grammar/usedtokenswalk.h"
 
 #include <cstddef>
@@ -56,7 +57,7 @@ thread_local SUsedTokensLists t_usedTokensWalk;
 
 void CUsedTokensWalk::Run(CProduction* start, CBSet& set, SUsedTokensWalk& walk)
 {
-    SUsedTokensLists& lists = t_usedTokensWalk;  // one thread-local lookup
+    SUsedTokensLists& lists = HeldThreadLists(t_usedTokensWalk);  // one lookup
     std::vector<SUsedTokensFrame>& frames = lists.frames;
     std::vector<CProduction*>& chains = lists.chains;
     const SChainListsLeft<SUsedTokensFrame> left(frames, chains);

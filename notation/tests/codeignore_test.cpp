@@ -174,6 +174,37 @@ struct SFinders {
     std::vector<SPart> parts;
 };
 
+// The fixed texts, then 3000 random joins of up to nine pieces each.
+template <class TText, std::size_t kTexts, std::size_t kPieces>
+std::vector<std::string> WithRandomTexts(const TText (&texts)[kTexts],
+                                         const char* const (&pieces)[kPieces])
+{
+    std::vector<std::string> all(std::begin(texts), std::end(texts));
+    std::mt19937 random(68);
+    for (int n = 0; n < 3000; ++n) {
+        std::string text;
+        const unsigned length = random() % 10;
+        for (unsigned i = 0; i < length; ++i) text += pieces[random() % kPieces];
+        all.push_back(text);
+    }
+    return all;
+}
+
+// The part scans every text from every position alike with its finder and
+// with the search it stands in for.
+void ExpectSameScans(const SFinders::SPart& part, const std::vector<std::string>& all)
+{
+    for (const std::string& text : all) {
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+            const std::string found = SkipScan(*part.part, text, at);
+            part.Off();
+            const std::string searched = SkipScan(*part.part, text, at);
+            part.On();
+            ASSERT_EQ(found, searched) << "text \"" << text << "\" from " << at;
+        }
+    }
+}
+
 TEST(CodeBlockFinder, FindsWhatTheSearchFindsFromEveryPosition)
 {
     const std::string texts[] = {
@@ -206,14 +237,7 @@ TEST(CodeBlockFinder, FindsWhatTheSearchFindsFromEveryPosition)
     const char* const pieces[] = {" ",  "\n", "\r", "\f", "/",  "*",  "a",  "/*", "*/",
                                   "//", "\"", "\\", "}}", "{{", "{-", "{=", "{_", "}",
                                   "{",  "_",  "=",  "-",  "-}", "=}", "_}"};
-    std::vector<std::string> all(std::begin(texts), std::end(texts));
-    std::mt19937 random(68);
-    for (int n = 0; n < 3000; ++n) {
-        std::string text;
-        const unsigned length = random() % 10;
-        for (unsigned i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
-        all.push_back(text);
-    }
+    const std::vector<std::string> all = WithRandomTexts(texts, pieces);
     morva::CProductionParser rules;
     morva::CEditTextParser code;
     SFinders ruleFinders(rules);
@@ -223,15 +247,7 @@ TEST(CodeBlockFinder, FindsWhatTheSearchFindsFromEveryPosition)
     for (SFinders* finders : {&ruleFinders, &codeFinders}) {
         for (const SFinders::SPart& part : finders->parts) {
             SCOPED_TRACE(part.fixed);
-            for (const std::string& text : all) {
-                for (std::size_t at = 0; at <= text.size(); ++at) {
-                    const std::string found = SkipScan(*part.part, text, at);
-                    part.Off();
-                    const std::string searched = SkipScan(*part.part, text, at);
-                    part.On();
-                    ASSERT_EQ(found, searched) << "text \"" << text << "\" from " << at;
-                }
-            }
+            ExpectSameScans(part, all);
         }
     }
 }
@@ -256,27 +272,12 @@ TEST(TokenPlainFinder, FindsWhatTheSearchFindsFromEveryPosition)
     };
     const char* const pieces[] = {" ", "\t", "\n", "\r", "\f", "\\",  "/",  "//", "{",    "}",
                                   "a", "_",  "1",  ",",  "x",  "{a}", "{1", "{_", "\xe9", "\r\n"};
-    std::vector<std::string> all(std::begin(texts), std::end(texts));
-    std::mt19937 random(68);
-    for (int n = 0; n < 3000; ++n) {
-        std::string text;
-        const unsigned length = random() % 10;
-        for (unsigned i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
-        all.push_back(text);
-    }
+    const std::vector<std::string> all = WithRandomTexts(texts, pieces);
     morva::CTokenParser tokens;
     SFinders finders(tokens);
     ASSERT_EQ(finders.parts.size(), 1u);
     const SFinders::SPart& part = finders.parts.front();
-    for (const std::string& text : all) {
-        for (std::size_t at = 0; at <= text.size(); ++at) {
-            const std::string found = SkipScan(*part.part, text, at);
-            part.Off();
-            const std::string searched = SkipScan(*part.part, text, at);
-            part.On();
-            ASSERT_EQ(found, searched) << "text \"" << text << "\" from " << at;
-        }
-    }
+    ExpectSameScans(part, all);
 }
 
 // Splitting definitions with the finder gives the pieces the search gives,
@@ -368,14 +369,7 @@ TEST(CodeRegexReader, ReadsWhatTheSearchReadsFromEveryPosition)
     };
     const char* const pieces[] = {" ",  "\n", "\r", "\t", "\f", "/", "*",  "a",    "/*", "*/",
                                   "//", "\"", "\\", "{_", "{",  "_", "}}", "\\\"", "\\n"};
-    std::vector<std::string> all(std::begin(texts), std::end(texts));
-    std::mt19937 random(68);
-    for (int n = 0; n < 3000; ++n) {
-        std::string text;
-        const unsigned length = random() % 10;
-        for (unsigned i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
-        all.push_back(text);
-    }
+    const std::vector<std::string> all = WithRandomTexts(texts, pieces);
     morva::CProductionParser rules;
     morva::CEditTextParser code;
     const auto ruleParts = RegexReaders(rules);

@@ -114,8 +114,10 @@ bool CCompSymbolSets::CompAllNullable(bool bAll)
         // A sweep that changes something makes a flag final, and a final
         // flag never changes back: both fixpoints end. A rule whose walk
         // left every flag it can set final would change nothing if asked
-        // again, so it is asked no more: the flags are set by the same walks
-        // in the same order, without the walks that would find them set.
+        // again, so it is asked no more. Nor is a rule asked again at once
+        // while a flag of it waits on a rule it calls (one further on in a
+        // cycle of calls): its walk does not set the called rule's flags,
+        // so the next sweep, after that rule, asks it instead.
         const auto sweep = [&rules](auto ask) {
             std::vector<bool> settled(rules.size(), false);
             for (bool changed = true; changed;) {
@@ -123,17 +125,19 @@ bool CCompSymbolSets::CompAllNullable(bool bAll)
                 for (std::size_t place = 0; place < rules.size(); ++place) {
                     for (bool again = true; again && !settled[place];) {
                         again = false;
-                        settled[place] = ask(rules[place], again);
+                        bool waitsOnCall = false;
+                        settled[place] = ask(rules[place], again, waitsOnCall);
                         changed = changed || again;
+                        if (waitsOnCall) break;
                     }
                 }
             }
         };
-        sweep([](CProduction_LINK* rule, bool& changed) {
-            return rule->CompNullableGraphSettled(changed);
+        sweep([](CProduction_LINK* rule, bool& changed, bool& waitsOnCall) {
+            return rule->CompNullableGraphSettled(changed, waitsOnCall);
         });
-        sweep([](CProduction_LINK* rule, bool& changed) {
-            return rule->CompNullableNextGraphSettled(changed);
+        sweep([](CProduction_LINK* rule, bool& changed, bool& waitsOnCall) {
+            return rule->CompNullableNextGraphSettled(changed, waitsOnCall);
         });
         return true;
     });

@@ -20,6 +20,7 @@ public:
     explicit CNullableWalker(bool& changed);
     bool Run(CProduction* start, ENullableQuestion question);
     bool Settled() const { return m_settled; }
+    bool WaitsOnCall() const { return m_waitsOnCall; }
 
 private:
     // Where an entry goes on.
@@ -109,6 +110,12 @@ private:
     // The own part of the next-graph question that every kind but the
     // terminal, the jump and the head shares.
     void NextGraphOwn(CProduction* node);
+    // A call whose rule (`head`, or none) has no final result for the
+    // question: unless it is the walk's own rule, the walk waits on it.
+    void NoteWaitingCall(const CProduction* head)
+    {
+        if (head == nullptr || head != m_rule) m_waitsOnCall = true;
+    }
     // Ends what the entry's last nested walk held.
     void EndInner(SFrame& frame)
     {
@@ -135,6 +142,10 @@ private:
     CHeldGraphNesting m_nesting;  // the thread's nesting count, fetched once
     bool m_answer = false;        // what the entry that ended last answered
     bool m_settled = true;        // no node met so far can record a result again
+    // The head of the rule the walk began at, or none; its own calls are
+    // answered by this walk's results, not by another rule's.
+    const CProduction* m_rule = nullptr;
+    bool m_waitsOnCall = false;  // a call of another rule had no final result yet
 };
 
 [[gnu::noinline]] CNullableWalker::SStore& CNullableWalker::Store()
@@ -163,7 +174,7 @@ CNullableWalk::SSettledAnswer CNullableWalk::RunSettled(CProduction* start,
 {
     CNullableWalker walker(changed);
     const bool nullable = walker.Run(start, question);
-    return {nullable, walker.Settled()};
+    return {nullable, walker.Settled(), walker.WaitsOnCall()};
 }
 
 bool CNullableWalker::Run(CProduction* start, ENullableQuestion question)
@@ -180,6 +191,7 @@ bool CNullableWalker::Run(CProduction* start, ENullableQuestion question)
         SUnwind(const SUnwind&) = delete;
         SUnwind& operator=(const SUnwind&) = delete;
     } unwind{*this, m_nodes.size()};
+    if (start->GetType() == ENodeKind::Link) m_rule = start;
     Push(start, question);
     while (m_depth > m_base) Step(m_frames[m_depth - 1]);
     return m_answer;
@@ -636,12 +648,14 @@ void CNullableWalker::LeafOwn(CProduction* node, EForm form, ENullableQuestion q
     CProduction* first = node->m_pFirstChild;
     switch (question) {
     case ENullableQuestion::kNode:
-        if (form == EForm::kCall && !node->GetIsReady(ready::kNodeNullable) && first != nullptr &&
-            first->GetIsReady(ready::kGraphNullable)) {
-            if (first->IsNullableGraph()) node->m_nNullable |= nullable::kNode;
-            node->SetIsReady(ready::kNodeNullable);
-            m_changed = true;
+        if (form != EForm::kCall || node->GetIsReady(ready::kNodeNullable)) return;
+        if (first == nullptr || !first->GetIsReady(ready::kGraphNullable)) {
+            NoteWaitingCall(first);
+            return;
         }
+        if (first->IsNullableGraph()) node->m_nNullable |= nullable::kNode;
+        node->SetIsReady(ready::kNodeNullable);
+        m_changed = true;
         return;
     case ENullableQuestion::kGraph:
         if (form == EForm::kAction) {
@@ -650,6 +664,7 @@ void CNullableWalker::LeafOwn(CProduction* node, EForm form, ENullableQuestion q
         } else if (form == EForm::kCall) {
             if (!node->GetIsReady(ready::kGraphNullable)) {
                 const bool isReady = first != nullptr && first->GetIsReady(ready::kNodeNullable);
+                if (!isReady) NoteWaitingCall(first);
                 node->SetNullableGraph(isReady, isReady && first->IsNullableNode(), m_changed);
             }
         }

@@ -27,9 +27,13 @@ public:
     static bool Run(CProduction* start, ENullableQuestion question, bool& changed);
     // The answer, and whether every result the walk can record was final
     // when it ended (`settled`): asked again, it would record nothing.
+    // `waitsOnCall`: a call of another rule had no final result for what
+    // the walk asked of it, so a result that builds on it waits until that
+    // rule is asked; asking this one again before cannot record it.
     struct SSettledAnswer {
         bool nullable;
         bool settled;
+        bool waitsOnCall;
     };
     // As above, and tells whether the walk is settled.
     static SSettledAnswer RunSettled(CProduction* start, ENullableQuestion question, bool& changed);

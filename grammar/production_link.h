@@ -85,9 +85,10 @@ public:
     bool CompNullableNextGraph(bool& changed) override;
     // The two questions as above, for their records only: whether every
     // result their walk can record is final, so that asking again would
-    // record nothing.
-    bool CompNullableGraphSettled(bool& changed);
-    bool CompNullableNextGraphSettled(bool& changed);
+    // record nothing. `waitsOnCall`: a result waits on a rule it calls,
+    // whose walk alone can make it final.
+    bool CompNullableGraphSettled(bool& changed, bool& waitsOnCall);
+    bool CompNullableNextGraphSettled(bool& changed, bool& waitsOnCall);
     // Enters the rule body once per visited set.
     bool SkipFollows(CProdVisitedSet& visited) override;
     // Walks the rule body, stores the result as the rule's FIRST set and marks it final.

@@ -46,14 +46,20 @@ bool CProduction_LINK::CompNullableNextGraph(bool& changed)
     return CNullableWalk::Run(this, ENullableQuestion::kNextGraph, changed);
 }
 
-bool CProduction_LINK::CompNullableGraphSettled(bool& changed)
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): two answers, named at each use
+bool CProduction_LINK::CompNullableGraphSettled(bool& changed, bool& waitsOnCall)
 {
-    return CNullableWalk::RunSettled(this, ENullableQuestion::kGraph, changed).settled;
+    const auto answer = CNullableWalk::RunSettled(this, ENullableQuestion::kGraph, changed);
+    waitsOnCall = answer.waitsOnCall;
+    return answer.settled;
 }
 
-bool CProduction_LINK::CompNullableNextGraphSettled(bool& changed)
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): two answers, named at each use
+bool CProduction_LINK::CompNullableNextGraphSettled(bool& changed, bool& waitsOnCall)
 {
-    return CNullableWalk::RunSettled(this, ENullableQuestion::kNextGraph, changed).settled;
+    const auto answer = CNullableWalk::RunSettled(this, ENullableQuestion::kNextGraph, changed);
+    waitsOnCall = answer.waitsOnCall;
+    return answer.settled;
 }
 
 bool CProduction_LINK::SkipFollows(CProdVisitedSet& visited)

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -184,9 +185,15 @@ CSerReader& readContainer(CSerReader& reader, Map& map)
             std::string key;
             reader >> key;
             const SObjectRef ref = reader.readReference();
-            if (map.find(key) != map.end()) continue;
+            // A map is written in its key order, so a key read usually goes
+            // after the last one: one comparison places it, not a search.
+            auto place = map.end();
+            if (!map.empty() && !map.key_comp()(std::prev(place)->first, key)) {
+                place = map.lower_bound(key);
+                if (place != map.end() && !map.key_comp()(key, place->first)) continue;
+            }
             std::unique_ptr<T> value = adoptAs<T>(reader, ref, ENullRef::Refused);
-            map.emplace(std::move(key), value.get());
+            map.emplace_hint(place, std::move(key), value.get());
             // NOLINTNEXTLINE(bugprone-unused-return-value): the map owns the value now
             value.release();
         }

@@ -319,6 +319,41 @@ TEST(SerReaderTest, MapKeepsTheFirstValueOfARepeatedKeyAndFreesTheOther)
     DeleteValues(map);
 }
 
+TEST(SerReaderTest, MapKeepsTheFirstValueOfEachKeyInAnyOrderOfTheStream)
+{
+    // Keys in the stream's order; each value is named after its place there.
+    struct SCase {
+        const char* name;
+        std::vector<std::string> keys;
+        std::map<std::string, std::string> kept;  // key -> the value it keeps
+    };
+    const SCase cases[] = {
+        {"in key order", {"a", "b", "c"}, {{"a", "0"}, {"b", "1"}, {"c", "2"}}},
+        {"against key order", {"c", "b", "a"}, {{"a", "2"}, {"b", "1"}, {"c", "0"}}},
+        {"the last key again", {"a", "b", "b"}, {{"a", "0"}, {"b", "1"}}},
+        {"an earlier key again", {"a", "b", "a", "c"}, {{"a", "0"}, {"b", "1"}, {"c", "3"}}},
+        {"a key between two read", {"a", "c", "b", "c"}, {{"a", "0"}, {"b", "2"}, {"c", "1"}}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMvpWriter w;
+        w.MapCount(static_cast<int32_t>(c.keys.size()));
+        for (std::size_t place = 0; place < c.keys.size(); ++place)
+            w.String(c.keys[place]).Rule(static_cast<int32_t>(place + 1), std::to_string(place));
+        auto in = InputOf(w.Bytes());
+        std::map<std::string, CRule*> map;
+        {
+            CSerReaderBinary reader(in);
+            readContainer(reader, map);
+            EXPECT_EQ(reader.getPosition(), static_cast<int64_t>(w.Size()));
+        }
+        std::map<std::string, std::string> kept;
+        for (const auto& [key, rule] : map) kept[key] = rule->GetName();
+        EXPECT_EQ(kept, c.kept);
+        DeleteValues(map);
+    }
+}
+
 TEST(SerReaderTest, MapWithCountZeroConsumesFourBytes)
 {
     CMvpWriter w;

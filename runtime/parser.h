@@ -72,18 +72,18 @@ public:
     CMV_Guard& operator=(CMV_Guard&&) = delete;
 
     // A failure to leave the rule passes on, unless another exception is
-    // already on its way out (it must not end the program then).
+    // already on its way out (it must not end the program then). Counted
+    // only once leaving has failed: inside the handler the failure is
+    // caught, so only an exception that was on its way out adds to the count.
     ~CMV_Guard() noexcept(false)
     {
         if (!m_state) return;
-        if (std::uncaught_exceptions() > m_uncaught) {
-            try {
-                Leave();
-            } catch (...) {
-            }
-            return;
+        try {
+            Leave();
+        } catch (...) {
+            if (std::uncaught_exceptions() > m_uncaught) return;
+            throw;
         }
-        Leave();
     }
 
     void SetExitParser(Parser* parser) { m_exitParser = parser; }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -373,6 +374,65 @@ TEST(ParserBase, GuardsCallTheExitHookOfTheirEntry)
     }
     EXPECT_TRUE(state.RuleEndStack().empty());
     EXPECT_EQ(parser.calls, "enterLA exitLA exit ");
+}
+
+TEST(ParserBase, AFailureToLeaveARulePassesOnUnlessAnotherExceptionIsOnItsWay)
+{
+    class FailingExit : public RecordingParser {
+    public:
+        void OnExitRule(State&) override { throw std::runtime_error("exit fails"); }
+    };
+    const char* input = "";
+    FailingExit parser;
+    CMV_ParseState<char> state(nullptr, input, input);
+    // Left on the normal way out: the hook's failure is what arrives.
+    try {
+        {
+            auto guard = parser.EnterRule(state, kAll, kNone, 0, 1, "r");
+        }
+        ADD_FAILURE() << "the failure to leave was lost";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "exit fails");
+    }
+    EXPECT_TRUE(state.RuleEndStack().empty());
+    // Left while a parse error passes: the parse error arrives.
+    try {
+        auto guard = parser.EnterRule(state, kAll, kNone, 0, 1, "r");
+        parser.AddParseError(state, "fails");
+    } catch (const CMV_ParseError& error) {
+        EXPECT_STREQ(error.GetText(), "fails");
+    }
+    EXPECT_TRUE(state.RuleEndStack().empty());
+    // A rule entered and left by a destructor that runs while an exception
+    // passes: only exceptions already on their way when it was entered
+    // count, so its failure reaches that destructor.
+    struct SLeavesInUnwinding {
+        FailingExit& parser;
+        CMV_ParseState<char>& state;
+        std::string& caught;  // what reached the destructor
+        SLeavesInUnwinding(FailingExit& p, CMV_ParseState<char>& s, std::string& c)
+            : parser(p), state(s), caught(c)
+        {}
+        SLeavesInUnwinding(const SLeavesInUnwinding&) = delete;
+        SLeavesInUnwinding& operator=(const SLeavesInUnwinding&) = delete;
+        ~SLeavesInUnwinding()
+        {
+            try {
+                auto guard = parser.EnterRule(state, kAll, kNone, 0, 1, "r");
+            } catch (const std::runtime_error& error) {
+                caught = error.what();
+            }
+        }
+    };
+    std::string seen;
+    try {
+        const SLeavesInUnwinding leaves{parser, state, seen};
+        throw std::logic_error("outer");
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(), "outer");
+    }
+    EXPECT_EQ(seen, "exit fails");
+    EXPECT_TRUE(state.RuleEndStack().empty());
 }
 
 TEST(ParserBase, MessagesOfEveryType)

@@ -25,12 +25,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <tuple>
 #include <typeinfo>
 #include <utility>
 #include <vector>
+
+#include <boost/container/flat_set.hpp>
+#include <boost/container/small_vector.hpp>
 
 #include "runtime/dynamicscanner.h"
 #include "runtime/ignorescanner.h"
@@ -43,7 +45,13 @@ namespace morva {
 template <class C>
 class CMV_Scanner {
 public:
-    using TokenSet = std::set<int32_t>;
+    // The admissible tokens, sorted in one array: a large grammar has a
+    // scanner for nearly every position, each admitting a few tokens, and a
+    // tree node per token was most of the scanners' heap blocks. Up to six
+    // are kept in the scanner itself, without a block of their own.
+    using TokenSet = boost::container::small_flat_set<int32_t, 6>;
+    // The placeholder tokens, sorted; nearly always empty.
+    using DynamicTokenSet = boost::container::flat_set<int32_t>;
     // The dynamic tokens tried during one parse-state scan, kept sorted; a
     // flat vector, so that clearing and refilling it allocates nothing once warm.
     using TriedSet = std::vector<int32_t>;
@@ -335,7 +343,7 @@ public:
     }
 
     const TokenSet& GetTokens() const { return m_tokens; }
-    const TokenSet& GetDynamicTokens() const { return m_dynamicTokens; }
+    const DynamicTokenSet& GetDynamicTokens() const { return m_dynamicTokens; }
     int32_t GetInclusionNumber() const { return m_inclusionNumber; }
     bool GetTestAllLiterals() const { return m_testAllLiterals; }
     bool GetSeparated() const { return m_separated; }
@@ -719,7 +727,7 @@ protected:
     CMV_Scanner* m_inclusion = nullptr;  // whose match starts an inclusion; not owned, may be null
     int32_t m_inclusionNumber;           // reported when the inclusion scanner matches; -1 for none
     TokenSet m_tokens;                   // admissible token numbers for the literal part
-    TokenSet m_dynamicTokens;            // placeholder tokens whose runtime literals count here
+    DynamicTokenSet m_dynamicTokens;     // placeholder tokens whose runtime literals count here
     bool m_testAllLiterals;              // the literal part may match any of its literals
     uint32_t m_syntaxFlags;              // kept for subclasses; not read while scanning
     bool m_separated;                    // whole-word test for literal matches

@@ -16,7 +16,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cwctype>
-#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -137,9 +136,11 @@ public:
         return Walk(cursor, end, wholeWord, [](const SNode*) { return true; });
     }
 
-    // The same, accepting only records whose number is in `admissible`.
+    // The same, accepting only records whose number is in `admissible`
+    // (a set of numbers: anything with `count`).
+    template <class Numbers>
     const SNode* LongestMatchIn(const C*& cursor, const C* end, bool wholeWord,
-                                const std::set<int32_t>& admissible) const
+                                const Numbers& admissible) const
     {
         return Walk(cursor, end, wholeWord, [&admissible](const SNode* node) {
             return admissible.count(node->record->id) != 0;

@@ -19,7 +19,8 @@
 
 namespace {
 
-std::string DumpSet(const std::set<int32_t>& set)
+template <class Numbers>
+std::string DumpSet(const Numbers& set)
 {
     CBSet bset;
     for (int32_t n : set) bset.Add(n);

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <functional>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -250,7 +249,9 @@ TEST(ParserTablesTest, ComposedScannerFromAllKindsOfParts)
         tables.AddScannerTokens(0, "7, 12");
         tables.AddScanner(1, false, true, true, 1, 0, -1, -1);
     });
-    EXPECT_EQ(tables.GetScanner(0)->GetTokens(), (std::set<int32_t>{7, 12}));
+    const auto& admitted = tables.GetScanner(0)->GetTokens();
+    EXPECT_EQ(std::vector<int32_t>(admitted.begin(), admitted.end()),
+              (std::vector<int32_t>{7, 12}));
     EXPECT_EQ(ScanWith(*tables.GetScanner(0), "  if x"), "lit if @2+2");
     EXPECT_EQ(ScanWith(*tables.GetScanner(0), " i x"), "rgx IDENT @1+1 g2");  // "i" not admitted
     EXPECT_EQ(ScanWith(*tables.GetScanner(1), "# c\ni x"), "lit i @4+1");     // all literals

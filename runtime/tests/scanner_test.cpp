@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/ignorescanner.h"
 #include "runtime/regexscanner.h"
@@ -114,6 +117,53 @@ TEST(ScannerTest, AdmissibleSetFiltersLiteralsUnlessTestAllLiterals)
 
     ComposedScanner all(nullptr, &parts.literals, nullptr, true, false, false, -1);
     EXPECT_EQ(ScanOnce(all, "ifdef").match, "lit ifdef @0+5");
+}
+
+TEST(ScannerTest, AdmissibleTokensAddedInAnyOrderAreEachAdmittedOnce)
+{
+    CMV_LiteralScanner<char> literals{false};
+    for (int32_t id : {7, 8, 9, 11, 12, 15, 16, 19, 21, 22})
+        literals.AddSymbol(LookupTestSymbol(id));
+    // More tokens than the scanner keeps in itself, in no order, some twice.
+    const std::vector<int32_t> many = {22, 12, 7, 9, 21, 11, 19, 16, 8};
+    std::vector<int32_t> manyBackwards(many.rbegin(), many.rend());
+    manyBackwards.insert(manyBackwards.begin() + 3, {12, 8, 12});
+    const std::vector<std::pair<const char*, const char*>> allButBegin = {
+        {"ifdef", "lit ifdef @0+5"},
+        {"iff", "lit iff @0+3"},
+        {"ix", "lit i @0+1"},
+        {"{{", "lit {{ @0+2"},
+        {"{=", "lit {= @0+2"},
+        {"(", "lit ( @0+1"},
+        {"Begin", "-"},
+    };
+    struct Case {
+        const char* what;
+        std::vector<int32_t> added;
+        std::vector<std::pair<const char*, const char*>> scans;
+    };
+    const std::vector<Case> cases = {
+        {"many", many, allButBegin},
+        {"many, backwards and twice", manyBackwards, allButBegin},
+        {"the last literal alone", {22}, {{"iff", "lit iff @0+3"}, {"ifdef", "-"}, {"i", "-"}}},
+        {"the first and last", {22, 7}, {{"ifdef", "lit if @0+2"}, {"iffy", "lit iff @0+3"}}},
+        {"none", {}, {{"if", "-"}, {"", "eof EOF @0+0"}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> expected = c.added;
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        for (EScanEngine engine : {EScanEngine::Automaton, EScanEngine::Boost}) {
+            ComposedScanner scanner(nullptr, &literals, nullptr, false, false, false, -1);
+            scanner.UseEngine(engine);
+            for (int32_t id : c.added) scanner.AddToken(id);
+            const auto& admitted = scanner.GetTokens();
+            EXPECT_EQ(std::vector<int32_t>(admitted.begin(), admitted.end()), expected) << c.what;
+            for (const auto& [input, match] : c.scans)
+                EXPECT_EQ(ScanOnce(scanner, input).match, match)
+                    << c.what << ": " << input << (engine == EScanEngine::Boost ? " (parts)" : "");
+        }
+    }
 }
 
 TEST(ScannerTest, SeparatedRefusesLiteralsInsideWords)

@@ -45,16 +45,31 @@ CMVMachineCallable::CMVMachineCallable()
 CMVMachineCallable::~CMVMachineCallable()
 {
     TraceEnter("CMVMachineCallable::~CMVMachineCallable", "", trace::kQuery);
-    m_scopes.clear();  // innermost first does not matter: no scope deletes another
-    DeleteTrees(m_paramDecls);
+    if (!m_parameters) return;
+    // Innermost first does not matter: no scope deletes another.
+    m_parameters->scopes.clear();
+    DeleteTrees(m_parameters->decls);
+}
+
+const std::vector<itp::CExpression*>& CMVMachineCallable::ParamDecls() const
+{
+    static const std::vector<itp::CExpression*> kNone;
+    return m_parameters ? m_parameters->decls : kNone;
+}
+
+CMVMachineCallable::SParameters& CMVMachineCallable::Parameters()
+{
+    if (!m_parameters) m_parameters = std::make_unique<SParameters>();
+    return *m_parameters;
 }
 
 itp::CScopeLocal* CMVMachineCallable::PopScope()
 {
     return Traced("CMVMachineCallable::PopScope", trace::kMethod, [&]() -> itp::CScopeLocal* {
-        if (m_scopes.empty()) return nullptr;
-        m_scopes.pop_back();
-        return m_scopes.empty() ? nullptr : m_scopes.back().get();
+        if (ScopeDepth() == 0) return nullptr;
+        auto& scopes = m_parameters->scopes;
+        scopes.pop_back();
+        return scopes.empty() ? nullptr : scopes.back().get();
     });
 }
 
@@ -69,16 +84,16 @@ void CMVMachineCallable::PopAllScopes()
 std::string CMVMachineCallable::CountedCallee(const std::string& callee) const
 {
     return (m_callee.Empty() ? callee : m_callee.Str()) + " (" +
-           std::to_string(m_paramDecls.size()) + " expected, " + std::to_string(m_trees.size()) +
+           std::to_string(ParamDecls().size()) + " expected, " + std::to_string(m_trees.size()) +
            " given)";
 }
 
 void CMVMachineCallable::ParseParamDecls(const std::string& text, CItp_PStatePlugin* oracle)
 {
     Traced("CMVMachineCallable::ParseParamDecls", trace::kQuery, [&] {
-        DeleteTrees(m_paramDecls);
+        if (m_parameters) DeleteTrees(m_parameters->decls);
         const std::string trimmed = utl::TrimCopy(text, kTrimmed);
-        if (!trimmed.empty()) Interpreter().ParseParamDecls(trimmed, m_paramDecls, oracle);
+        if (!trimmed.empty()) Interpreter().ParseParamDecls(trimmed, Parameters().decls, oracle);
     });
 }
 
@@ -89,7 +104,7 @@ void CMVMachineCallable::ParseParamExprs(const std::string& text, const std::str
     Traced("CMVMachineCallable::ParseParamExprs", trace::kQuery, [&] {
         DeleteTrees(m_trees);
         if (!text.empty()) Interpreter().ParseParamExprs(text, m_trees, oracle);
-        if (checkCount && m_trees.size() != m_paramDecls.size())
+        if (checkCount && m_trees.size() != ParamDecls().size())
             itp::ThrowICppError(restextscpp::kWrongArgumentCount, 0, CountedCallee(callee), "");
     });
 }
@@ -111,15 +126,16 @@ itp::CScopeBase* CMVMachineCallable::CheckParamTypes(itp::CScopeBase* scope,
     return Traced("CMVMachineCallable::CheckParamTypes", trace::kQuery, [&] {
         for (itp::CExpression* argument : m_trees) argument->CheckTypes(scope, kCheckFlag);
         itp::CScopeBlock block(scope);  // for this check only
-        for (std::size_t i = 0; i < m_paramDecls.size() && i < m_trees.size(); ++i) {
-            m_paramDecls[i]->CheckTypes(&block, kCheckFlag);
+        const std::vector<itp::CExpression*>& decls = ParamDecls();
+        for (std::size_t i = 0; i < decls.size() && i < m_trees.size(); ++i) {
+            decls[i]->CheckTypes(&block, kCheckFlag);
             const uint8_t from = m_trees[i]->GetType();
-            const uint8_t to = m_paramDecls[i]->GetType();
+            const uint8_t to = decls[i]->GetType();
             if (!itp::IsConvertible(from, to))
                 itp::ThrowICppError(restextscpp::kCannotConvert, 0, itp::TypeName(from),
                                     itp::TypeName(to));
         }
-        if (m_trees.size() != m_paramDecls.size())
+        if (m_trees.size() != decls.size())
             itp::ThrowICppError(restextscpp::kWrongArgumentCount, 0, CountedCallee(callee), "");
         m_checked = true;
         return scope;
@@ -146,7 +162,7 @@ itp::CScopeBase* CMVMachineCallable::ExecuteFuncdef(const std::string& name, itp
 {
     return Traced("CMVMachineCallable::ExecuteFuncdef", trace::kQuery, [&] {
         if (!HasInterpreter()) return scope;
-        return Interpreter().ExecuteFuncdef(name, m_returnType, m_paramDecls, m_tree, scope);
+        return Interpreter().ExecuteFuncdef(name, m_returnType, ParamDecls(), m_tree, scope);
     });
 }
 
@@ -156,7 +172,7 @@ itp::CScopeBase* CMVMachineCallable::ExecuteProddef(const std::string& name,
 {
     return Traced("CMVMachineCallable::ExecuteProddef", trace::kQuery, [&] {
         if (!HasInterpreter()) return scope;
-        return Interpreter().ExecuteProddef(name, m_returnType, m_paramDecls, production, scope);
+        return Interpreter().ExecuteProddef(name, m_returnType, ParamDecls(), production, scope);
     });
 }
 
@@ -165,7 +181,7 @@ itp::CScopeBase* CMVMachineCallable::ExecuteFunTableInit(const std::string& name
 {
     return Traced("CMVMachineCallable::ExecuteFunTableInit", trace::kQuery, [&] {
         if (!HasInterpreter()) return scope;
-        return Interpreter().ExecuteFunTableInit(name, m_returnType, m_paramDecls, m_tree, scope);
+        return Interpreter().ExecuteFunTableInit(name, m_returnType, ParamDecls(), m_tree, scope);
     });
 }
 
@@ -174,8 +190,9 @@ itp::CScopeBase* CMVMachineCallable::ParamsToNewScope(itp::CScopeBase* scope)
     return Traced("CMVMachineCallable::ParamsToNewScope", trace::kQuery, [&] {
         itp::CScopeBase* classScope = Interpreter().GetClassScope();
         if (classScope == nullptr) throw CWhatErrorInternal(kNoClassScope);
-        m_scopes.push_back(std::make_unique<itp::CScopeLocal>(classScope));
-        itp::CScopeLocal* local = m_scopes.back().get();
+        auto& scopes = Parameters().scopes;
+        scopes.push_back(std::make_unique<itp::CScopeLocal>(classScope));
+        itp::CScopeLocal* local = scopes.back().get();
         // A failed argument leaves no half-made scope behind: the caller
         // pops only the scopes this answers.
         try {
@@ -183,7 +200,7 @@ itp::CScopeBase* CMVMachineCallable::ParamsToNewScope(itp::CScopeBase* scope)
             EvalParamExprs(scope, values);
             ParamsToScope(local, values);
         } catch (...) {
-            m_scopes.pop_back();
+            scopes.pop_back();
             throw;
         }
         return static_cast<itp::CScopeBase*>(local);
@@ -201,13 +218,13 @@ void CMVMachineCallable::ParamsToScope(itp::CScopeLocal* scope,
                                        const std::vector<itp::CVariable>& values)
 {
     Traced("CMVMachineCallable::ParamsToScope", trace::kMethod,
-           [&] { Interpreter().ParamsToScope(scope, m_paramDecls, values); });
+           [&] { Interpreter().ParamsToScope(scope, ParamDecls(), values); });
 }
 
 void CMVMachineCallable::DefaultParamsToScope(itp::CScopeBase* scope)
 {
     Traced("CMVMachineCallable::DefaultParamsToScope", trace::kMethod, [&] {
-        for (itp::CExpression* declaration : m_paramDecls) {
+        for (itp::CExpression* declaration : ParamDecls()) {
             if (declaration->CheckTypes(scope, kCheckFlag).GetValType() ==
                 itp::Code(itp::ETypeCode::MStrFun))
                 itp::ThrowICppError(restextscpp::kMstrfunParameter, 0, "", "");
@@ -218,7 +235,7 @@ void CMVMachineCallable::DefaultParamsToScope(itp::CScopeBase* scope)
 void CMVMachineCallable::DefaultParamValuesToScope(itp::CScopeBase* scope)
 {
     Traced("CMVMachineCallable::DefaultParamValuesToScope", trace::kMethod, [&] {
-        for (itp::CExpression* declaration : m_paramDecls) {
+        for (itp::CExpression* declaration : ParamDecls()) {
             const itp::CVariable declared = declaration->CheckTypes(scope, kCheckFlag);
             if (declared.GetValType() == itp::Code(itp::ETypeCode::MStrFun))
                 itp::ThrowICppError(restextscpp::kMstrfunParameter, 0, "", "");

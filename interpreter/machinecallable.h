@@ -66,22 +66,34 @@ public:
     void ParamsToScope(itp::CScopeLocal* scope, const std::vector<itp::CVariable>& values);
     // Neither argument expressions nor parameter declarations: the scope
     // `ParamsToNewScope` makes stays empty.
-    bool BindsNothing() const { return m_trees.empty() && m_paramDecls.empty(); }
+    bool BindsNothing() const { return m_trees.empty() && ParamDecls().empty(); }
     // The called production or function that a wrong number of arguments
     // names, when the caller's `callee` names the calling one instead.
     void SetCallee(const std::string& name) { m_callee = name; }
 
 protected:
+    // What a machine with parameters, or with a call in progress, holds
+    // besides the rest; made when first needed: most calls of a large
+    // grammar declare and pass nothing, and every call has a machine.
+    struct SParameters {
+        std::vector<itp::CExpression*> decls;                   // owned, one tree per parameter
+        std::vector<std::unique_ptr<itp::CScopeLocal>> scopes;  // calls in progress, top last
+    };
+
     // `callee` (or the callee set) with the counts of parameters and arguments.
     std::string CountedCallee(const std::string& callee) const;
+    // The parameter declarations; an empty list while none were made.
+    const std::vector<itp::CExpression*>& ParamDecls() const;
+    // The number of calls in progress.
+    std::size_t ScopeDepth() const { return m_parameters ? m_parameters->scopes.size() : 0; }
+    SParameters& Parameters();
 
     // The narrow fields first: they fill the base's tail. Every call in a
     // grammar has a machine, so its size counts in a large one.
-    uint8_t m_returnType;                         // declared type code; 1 for none
-    bool m_isConstMethod;                         // the code is a const method
-    bool m_isConstType;                           // written by the interpreter
-    bool m_isReference;                           // written by the interpreter
-    CCompactText m_callee;                        // named in count errors; empty: the caller's
-    std::vector<itp::CExpression*> m_paramDecls;  // owned, one tree per parameter
-    std::vector<std::unique_ptr<itp::CScopeLocal>> m_scopes;  // calls in progress, top last
+    uint8_t m_returnType;                       // declared type code; 1 for none
+    bool m_isConstMethod;                       // the code is a const method
+    bool m_isConstType;                         // written by the interpreter
+    bool m_isReference;                         // written by the interpreter
+    CCompactText m_callee;                      // named in count errors; empty: the caller's
+    std::unique_ptr<SParameters> m_parameters;  // null until declarations or a call need it
 };

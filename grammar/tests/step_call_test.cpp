@@ -80,7 +80,7 @@ private:
 // A machine whose scope stack a test can count.
 class CountingMachine : public CMVMachineCallable {
 public:
-    std::size_t Depth() const { return m_scopes.size(); }
+    std::size_t Depth() const { return ScopeDepth(); }
 };
 
 // A node kind whose callable machine the test fills as the compilation would.

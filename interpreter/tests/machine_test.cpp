@@ -31,8 +31,8 @@ class CMachineProbe : public CMVMachineCallable {
 public:
     std::size_t TreeCount() const { return m_trees.size(); }
     itp::CExpression* Tree(std::size_t i) const { return m_trees[i]; }
-    std::size_t DeclCount() const { return m_paramDecls.size(); }
-    std::size_t ScopeCount() const { return m_scopes.size(); }
+    std::size_t DeclCount() const { return ParamDecls().size(); }
+    std::size_t ScopeCount() const { return ScopeDepth(); }
     bool HasTree() const { return m_tree != nullptr; }
     bool IsParsed() const { return m_parsed; }
     bool IsChecked() const { return m_checked; }

@@ -43,6 +43,15 @@ public:
     virtual void Split(const char* begin, const char* end, CodePiecePositions& positions,
                        std::string& interpreted, std::vector<std::string>& pieces,
                        morva::CMV_ParseStatePlugin<char>& plugin) = 0;
+    // `Split` without a parse for a text the notation would take as one
+    // stretch of plain code; false, with nothing changed, for any other text
+    // (and from a splitter that always parses).
+    virtual bool SplitPlain(const char* /*begin*/, const char* /*end*/,
+                            CodePiecePositions& /*positions*/, std::string& /*interpreted*/,
+                            std::vector<std::string>& /*pieces*/)
+    {
+        return false;
+    }
     // Where the last split met the first plain code (outside every bracket)
     // that the Interpretable flag left out, as an offset from its `begin`;
     // -1 when it met none.

@@ -1,5 +1,7 @@
 #include "interpreter/internexterntext.h"
 
+#include <optional>
+
 #include "foundation/fault.h"
 #include "foundation/mverrordata.h"
 #include "foundation/trace.h"
@@ -60,10 +62,11 @@ bool CInternExternText::SeparateTexts(const char* begin, const char* end, CMVErr
                                       const std::string& rulename, int32_t offset)
 {
     return Traced("CInternExternText::SeparateTexts", trace::kMethod, [&] {
-        // Errors are thrown while UseExcept is on (its start value); other
-        // messages are collected here and reported afterwards.
-        morva::CMV_ParseStatePlugin<char> plugin;
         if (begin == end) return true;
+        // Errors are thrown while UseExcept is on (its start value); other
+        // messages are collected here and reported afterwards. Plain code,
+        // split without a parse, has none: the plug-in is made for a parse.
+        std::optional<morva::CMV_ParseStatePlugin<char>> plugin;
         int32_t leftOut = -1;
         try {
             CCodeSectionSplitter& splitter = CCodeSectionSplitter::Required();
@@ -75,7 +78,8 @@ bool CInternExternText::SeparateTexts(const char* begin, const char* end, CMVErr
             m_interpreted.clear();
             m_positions.clear();
             m_pieces.clear();
-            splitter.Split(begin, end, m_positions, m_interpreted, m_pieces, plugin);
+            if (!splitter.SplitPlain(begin, end, m_positions, m_interpreted, m_pieces))
+                splitter.Split(begin, end, m_positions, m_interpreted, m_pieces, plugin.emplace());
             leftOut = splitter.FirstLeftOutPlainCode();
         } catch (...) {
             const SFault fault =
@@ -97,10 +101,10 @@ bool CInternExternText::SeparateTexts(const char* begin, const char* end, CMVErr
             } else {
                 throw;
             }
-            HandlePluginErrors(plugin, rulename, errors);
+            if (plugin) HandlePluginErrors(*plugin, rulename, errors);
             return false;
         }
-        HandlePluginErrors(plugin, rulename, errors);
+        if (plugin) HandlePluginErrors(*plugin, rulename, errors);
         // Nothing in this engine exports code, so plain code that the option
         // leaves out can never take effect: unnamed, it would only show as a
         // function without body, a variable without type or a missing

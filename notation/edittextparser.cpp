@@ -1,11 +1,12 @@
-// The only entry point is `CEditTextParser::Parse` (besides the flags); the
-// rule functions below are its recursive descent, one per rule. The code
-// pieces of the interpreter layer reach it through the splitter registered
-// below.
+// The entry points are `CEditTextParser::Parse` and, for plain code alone,
+// `ParsePlain` (besides the flags); the rule functions below are the parse's
+// recursive descent, one per rule. The code pieces of the interpreter layer
+// reach it through the splitter registered below.
 #include "notation/edittextparser.h"
 
 #include <loki/Singleton.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -37,6 +38,11 @@ public:
                CMV_ParseStatePlugin<char>& plugin) override
     {
         CEditTextParser::Instance().Parse(begin, end, positions, interpreted, pieces, &plugin);
+    }
+    bool SplitPlain(const char* begin, const char* end, CodePiecePositions& positions,
+                    std::string& interpreted, std::vector<std::string>& pieces) override
+    {
+        return CEditTextParser::Instance().ParsePlain(begin, end, positions, interpreted, pieces);
     }
     int32_t FirstLeftOutPlainCode() const override
     {
@@ -356,6 +362,24 @@ void CEditTextParser::Parse(const char* begin, const char* end, TextPositions& p
     GetNext(state, 0, kScanText, kSkipScanText, kCannotEnd, "EditText", "");
     EditText(state, results);
     if (!AtEnd(state, 0)) ErrorIncomplete(state, "EditText", "");
+}
+
+bool CEditTextParser::ParsePlain(const char* begin, const char* end, TextPositions& positions,
+                                 std::string& interpreted, std::vector<std::string>& pieces)
+{
+    // The parse would read such a text as one SKIP7 from its first byte to
+    // its end: no opening bracket stops it, and nothing is ignored before it.
+    if (begin == end || *begin <= ' ' || *begin > '~' || *begin == '/' ||
+        std::find(begin, end, '{') != end)
+        return false;
+    SResults results{positions, interpreted, pieces};
+    const std::string text(begin, end);
+    m_firstLeftOutPlain = m_bInterpretable ? -1 : 0;
+    results.interpreted.clear();
+    if (m_bInterpretable) results.interpreted += text;
+    results.Export(text, m_bExportable, m_bInterpretable);
+    if (m_bInterpretable) results.positions.emplace_back(0, static_cast<int32_t>(text.size()));
+    return true;
 }
 
 // EditText = { SKIP7 | SemText } .

@@ -94,6 +94,14 @@ public:
     void Parse(const char* begin, const char* end, TextPositions& positions,
                std::string& interpreted, std::vector<std::string>& pieces, Plugin* plugin);
 
+    // `Parse` for a text that is plain code by its looks, without the
+    // parser's scanners: no "{" at all, and a first byte that the ignore part
+    // cannot take (a visible ASCII character other than "/"), so that the
+    // whole text is one stretch. Answers false, and changes nothing, for any
+    // other text; `Parse` then splits it.
+    bool ParsePlain(const char* begin, const char* end, TextPositions& positions,
+                    std::string& interpreted, std::vector<std::string>& pieces);
+
     static const symbol<char>* Symbol(int32_t id);
 
     // The nearest stop text of the plain text at or behind `from`: the first

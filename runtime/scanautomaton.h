@@ -48,7 +48,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "runtime/scanpattern.h"
@@ -754,13 +753,63 @@ private:
         std::sort(kept.begin(), kept.end());
     }
 
-    struct SStateSetHash {
-        std::size_t operator()(const std::vector<int32_t>& set) const
+    // Sets of Thompson states (or lists of move targets) numbered by content
+    // in the order first added, their items kept one after another in one
+    // pool and found by an open-addressed table of numbers: a build interns
+    // hundreds of them, and a node and a vector apiece made most of its cost.
+    class CSetTable {
+    public:
+        uint32_t Count() const { return static_cast<uint32_t>(m_begins.size()) - 1; }
+        const int32_t* Begin(uint32_t id) const { return m_pool.data() + m_begins[id]; }
+        const int32_t* End(uint32_t id) const { return m_pool.data() + m_begins[id + 1]; }
+
+        // The number of the set [begin, end), given the next number when it is
+        // new (`added` tells which); the items may not lie in the pool.
+        uint32_t Intern(const int32_t* begin, const int32_t* end, bool& added)
         {
-            std::size_t hash = 14695981039346656037ull;
-            for (const int32_t s : set) hash = (hash ^ static_cast<uint32_t>(s)) * 1099511628211ull;
-            return hash;
+            if ((std::size_t{Count()} + 1) * 2 > m_slots.size()) Widen();
+            const std::size_t mask = m_slots.size() - 1;
+            for (std::size_t slot = Hash(begin, end) & mask;; slot = (slot + 1) & mask) {
+                const uint32_t held = m_slots[slot];
+                if (held == 0) {
+                    const uint32_t id = Count();
+                    m_pool.insert(m_pool.end(), begin, end);
+                    m_begins.push_back(static_cast<uint32_t>(m_pool.size()));
+                    m_slots[slot] = id + 1;
+                    added = true;
+                    return id;
+                }
+                if (std::equal(begin, end, Begin(held - 1), End(held - 1))) {
+                    added = false;
+                    return held - 1;
+                }
+            }
         }
+
+    private:
+        static std::size_t Hash(const int32_t* begin, const int32_t* end)
+        {
+            std::size_t hash = 14695981039346656037ULL;
+            for (const int32_t* s = begin; s != end; ++s)
+                hash = (hash ^ static_cast<uint32_t>(*s)) * 1099511628211ULL;
+            return hash ^ (hash >> 29);
+        }
+
+        void Widen()
+        {
+            std::vector<uint32_t> slots(std::max<std::size_t>(64, m_slots.size() * 2), 0);
+            const std::size_t mask = slots.size() - 1;
+            for (uint32_t id = 0; id < Count(); ++id) {
+                std::size_t slot = Hash(Begin(id), End(id)) & mask;
+                while (slots[slot] != 0) slot = (slot + 1) & mask;
+                slots[slot] = id + 1;
+            }
+            m_slots = std::move(slots);
+        }
+
+        std::vector<int32_t> m_pool;        // the items of every set, in number order
+        std::vector<uint32_t> m_begins{0};  // set n is [m_begins[n], m_begins[n + 1])
+        std::vector<uint32_t> m_slots;      // number + 1, or 0 for a free slot
     };
 
     void BuildDeterministic(const std::vector<ByteSet>& sets)
@@ -800,23 +849,23 @@ private:
         m_classCount = classCount;
         while ((1 << m_shift) < m_classCount) ++m_shift;
         const uint32_t stride = 1u << m_shift;
-        // The classes each set holds.
-        std::vector<std::vector<int32_t>> classesOf(sets.size());
-        for (std::size_t i = 0; i < sets.size(); ++i)
+        // The classes each set holds, set after set: set i's are
+        // [classesBegin[i], classesBegin[i + 1]).
+        std::vector<int32_t> classes;
+        std::vector<uint32_t> classesBegin{0};
+        for (const ByteSet& set : sets) {
             for (int32_t c = 0; c < m_classCount; ++c)
-                if (sets[i].test(static_cast<std::size_t>(representative[c])))
-                    classesOf[i].push_back(c);
+                if (set.test(static_cast<std::size_t>(representative[c]))) classes.push_back(c);
+            classesBegin.push_back(static_cast<uint32_t>(classes.size()));
+        }
 
-        std::unordered_map<std::vector<int32_t>, uint32_t, SStateSetHash> known;
-        std::vector<std::vector<int32_t>> states;
+        // A deterministic state is the closure its number stands for.
+        CSetTable states;
         const auto intern = [&](const std::vector<int32_t>& set) {
-            const auto found = known.find(set);
-            if (found != known.end()) return found->second;
-            if (static_cast<int32_t>(states.size()) >= kMaxAutomatonStates)
+            bool added = false;
+            const uint32_t id = states.Intern(set.data(), set.data() + set.size(), added);
+            if (added && static_cast<int32_t>(states.Count()) > kMaxAutomatonStates)
                 throw CMV_PatternUnsupported("automaton over the state limit");
-            const auto id = static_cast<uint32_t>(states.size());
-            known.emplace(set, id);
-            states.push_back(set);
             return id;
         };
         std::vector<uint32_t> seen(m_thompson.size(), 0);
@@ -826,29 +875,39 @@ private:
         // The state that a list of move targets leads to, by that list: the
         // classes of a wide set (most bytes of a negated one) all take the
         // same moves, and their closure is worked out once.
-        std::unordered_map<std::vector<int32_t>, uint32_t, SStateSetHash> byTargets;
-        const auto follow = [&](const std::vector<int32_t>& targets) {
-            const auto found = byTargets.find(targets);
-            if (found != byTargets.end()) return found->second;
+        CSetTable byTargets;
+        std::vector<uint32_t> stateOfTargets;  // per list of targets
+        std::vector<int32_t> targets;
+        const auto follow = [&](const int32_t* begin, const int32_t* end) {
+            bool added = false;
+            const uint32_t list = byTargets.Intern(begin, end, added);
+            if (!added) return stateOfTargets[list];
+            targets.assign(begin, end);
             Closure(targets, seen, ++stamp, pending, closure);
             const uint32_t id = intern(closure);
-            byTargets.emplace(targets, id);
+            stateOfTargets.push_back(id);
             return id;
         };
         intern({});  // the dead state
-        const uint32_t start = follow({m_thompsonStart});
-        const uint32_t startAfterWord = follow({m_thompsonStartAfterWord});
+        const int32_t starts[] = {m_thompsonStart, m_thompsonStartAfterWord};
+        const uint32_t start = follow(starts, starts + 1);
+        const uint32_t startAfterWord = follow(starts + 1, starts + 2);
         std::vector<uint32_t> next;
         std::vector<int32_t> literal;
         std::vector<int32_t> pattern;
-        std::vector<std::vector<int32_t>> reached(static_cast<std::size_t>(m_classCount));
+        std::vector<int32_t> conditional;  // alternatives that accept before some bytes only
+        // The move targets of one state per class, class after class: class
+        // c's are [reachedBegin[c], reachedBegin[c + 1]), in the order of the
+        // state's items and their moves.
+        std::vector<int32_t> reached;
+        std::vector<uint32_t> reachedBegin(static_cast<std::size_t>(m_classCount) + 1);
         const auto resolveColumns = static_cast<std::size_t>(m_classCount) + 1;
-        for (std::size_t i = 0; i < states.size(); ++i) {
+        for (uint32_t i = 0; i < states.Count(); ++i) {
             int32_t l = -1;
             int32_t a = -1;
-            std::vector<int32_t> conditional;  // alternatives that accept before some bytes only
-            for (const int32_t s : states[i]) {
-                const int32_t branch = m_thompson[s].accept;
+            conditional.clear();
+            for (const int32_t* s = states.Begin(i); s != states.End(i); ++s) {
+                const int32_t branch = m_thompson[*s].accept;
                 if (branch < 0) continue;
                 if (branch < m_literalCount)
                     l = std::max(l, branch);
@@ -880,27 +939,45 @@ private:
             }
             literal.push_back(l);
             pattern.push_back(a);
-            next.resize((i + 1) * stride, 0);
+            next.resize(static_cast<std::size_t>(i + 1) * stride, 0);
             if (i == 0) continue;
-            for (auto& targets : reached) targets.clear();
-            for (const int32_t s : states[i])
-                for (const auto& [set, target] : m_thompson[s].moves)
-                    for (const int32_t c : classesOf[set]) reached[c].push_back(target);
+            // Counted, then placed: each class's targets in the order met.
+            std::fill(reachedBegin.begin(), reachedBegin.end(), 0);
+            for (const int32_t* s = states.Begin(i); s != states.End(i); ++s)
+                for (const auto& [set, target] : m_thompson[*s].moves)
+                    for (uint32_t k = classesBegin[set]; k < classesBegin[set + 1]; ++k)
+                        ++reachedBegin[static_cast<std::size_t>(classes[k]) + 1];
+            for (std::size_t c = 1; c < reachedBegin.size(); ++c)
+                reachedBegin[c] += reachedBegin[c - 1];
+            reached.resize(reachedBegin.back());
+            for (const int32_t* s = states.Begin(i); s != states.End(i); ++s)
+                for (const auto& [set, target] : m_thompson[*s].moves)
+                    for (uint32_t k = classesBegin[set]; k < classesBegin[set + 1]; ++k)
+                        reached[reachedBegin[static_cast<std::size_t>(classes[k])]++] = target;
+            // Placing moved each begin to the next class's: shift them back.
+            for (std::size_t c = reachedBegin.size() - 1; c > 0; --c)
+                reachedBegin[c] = reachedBegin[c - 1];
+            reachedBegin[0] = 0;
+            const std::size_t row = std::size_t{i} * stride;
             for (int32_t c = 0; c < m_classCount; ++c) {
                 // `states` may grow here; it is indexed again after interning.
                 // Neighbouring classes of one wide set share their moves.
-                const uint32_t to = reached[c].empty() ? 0
-                                    : c > 0 && reached[c] == reached[c - 1]
-                                        ? next[i * stride + c - 1] / stride
-                                        : follow(reached[c]);
-                next[i * stride + c] = to * stride;
+                const auto k = static_cast<std::size_t>(c);
+                const int32_t* const begin = reached.data() + reachedBegin[k];
+                const int32_t* const end = reached.data() + reachedBegin[k + 1];
+                const int32_t* const before = c > 0 ? reached.data() + reachedBegin[k - 1] : begin;
+                const bool sameAsBefore = c > 0 && std::equal(begin, end, before, begin);
+                const uint32_t to = begin == end   ? 0
+                                    : sameAsBefore ? next[row + k - 1] / stride
+                                                   : follow(begin, end);
+                next[row + k] = to * stride;
             }
         }
         // Renumber: dead, then the states that accept nothing, then those
         // where only the pattern accepts, then those where a literal does;
         // among the accepting ones of each kind, those that lead nowhere
         // (every byte goes to the dead state) come last.
-        const std::size_t count = states.size();
+        const std::size_t count = states.Count();
         const auto leadsNowhere = [&](std::size_t i) {
             for (int32_t c = 0; c < m_classCount; ++c)
                 if (next[i * stride + static_cast<uint32_t>(c)] != 0) return false;

@@ -146,6 +146,54 @@ TEST(EditTextParserTest, ResetCopiesTheDefaultsWhichAreOffBeforeTheProjectSetsTh
     EXPECT_FALSE(parser.GetExportable());
 }
 
+// Plain code taken without a parse: what the parse gives, under every pair
+// of flags, for each text it takes; the texts whose first byte the ignore
+// part could take, or that hold a "{", are left to the parse.
+TEST(EditTextParserTest, PlainCodeIsSplitAsTheParseSplitsIt)
+{
+    const char* const taken[] = {
+        "str", "x = 1;", "a /* b */ c", "f(\"}\");\n", "n}", "a\tb \r\n", "a//b", "-}", "=}x",
+    };
+    const char* const refused[] = {
+        " str", "\tx", "\nx", "// c\nx", "/* c */ x", "/x", "a{b", "{=x=}", "x{_y_}", "\x80x",
+    };
+    CEditTextParser parser;
+    for (const bool interpretable : {true, false}) {
+        for (const bool exportable : {true, false}) {
+            parser.SetInterpretable(interpretable);
+            parser.SetExportable(exportable);
+            for (const std::string text : taken) {
+                morva::TextPositions positions{{7, 7}};
+                std::string interpreted = "stale";
+                std::vector<std::string> pieces;
+                ASSERT_TRUE(parser.ParsePlain(text.data(), text.data() + text.size(), positions,
+                                              interpreted, pieces))
+                    << text;
+                const int32_t leftOut = parser.FirstLeftOutPlainCode();
+                morva::TextPositions parsedPositions{{7, 7}};
+                std::string parsedInterpreted = "stale";
+                std::vector<std::string> parsedPieces;
+                parser.Parse(text.data(), text.data() + text.size(), parsedPositions,
+                             parsedInterpreted, parsedPieces, nullptr);
+                EXPECT_EQ(interpreted, parsedInterpreted) << text;
+                EXPECT_EQ(positions, parsedPositions) << text;
+                EXPECT_EQ(pieces, parsedPieces) << text;
+                EXPECT_EQ(leftOut, parser.FirstLeftOutPlainCode()) << text;
+            }
+            for (const std::string text : refused) {
+                morva::TextPositions positions;
+                std::string interpreted = "kept";
+                std::vector<std::string> pieces;
+                EXPECT_FALSE(parser.ParsePlain(text.data(), text.data() + text.size(), positions,
+                                               interpreted, pieces))
+                    << text;
+                EXPECT_EQ(interpreted, "kept") << text;
+                EXPECT_TRUE(positions.empty() && pieces.empty()) << text;
+            }
+        }
+    }
+}
+
 TEST(EditTextParserTest, PositionsAndPiecesAreAppendedToWhatTheCallerHolds)
 {
     CEditTextParser& parser = CEditTextParser::Instance();

@@ -426,6 +426,30 @@ TEST(ScanAutomatonTest, StateLimitIsNamedAndHeld)
     EXPECT_LE(small->States(), kMaxAutomatonStates);
 }
 
+// A deterministic state is its set of Thompson states: bytes that lead to
+// an equal set (other moves, other paths to the same closure, a loop back
+// to where the scan began) lead to one state, counted with the dead state.
+TEST(ScanAutomatonTest, EqualSetsOfThompsonStatesAreOneState)
+{
+    struct Row {
+        const char* pattern;
+        int32_t states;
+    } rows[] = {
+        {"\\A(a*)", 2},           // every "a" loops back to the start
+        {"\\A((ab)*)", 3},        // after "ab" the start again
+        {"\\A(x(a|b))", 4},       // two moves, one closure after either
+        {"\\A([ab]*c)", 3},       // one class for "a" and "b"
+        {"\\A((ab)|(ac))", 5},    // one state after "a", one accept per alternative
+        {"\\A((xa*)|(ya*))", 4},  // two loops on "a" stay apart
+        {"\\A(a(bc)*d)", 5},      // after "a" and after each "bc" alike
+    };
+    for (const Row& row : rows) {
+        const auto automaton = CMV_ScanAutomaton::Obtain(PatternSource(row.pattern));
+        ASSERT_NE(automaton, nullptr) << row.pattern;
+        EXPECT_EQ(automaton->States(), row.states) << row.pattern;
+    }
+}
+
 // For every scanner of the corpus and every position of a random text, the
 // automaton and Boost give the same token, length, kind, record, group and
 // sub-expression texts, alone and against a match already held.

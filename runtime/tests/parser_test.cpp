@@ -343,6 +343,25 @@ TEST(ParserBase, StoppedStateFetchesMinusOneWithoutTouchingTheScanner)
     EXPECT_EQ(state.GetRuleEnd(), 0);
 }
 
+namespace {
+
+// Enters a rule and raises a parse error inside it: the parse error arrives
+// and the rule is left.
+template <class TParser>
+void FailInsideARule(TParser& parser, CMV_ParseState<char>& state)
+{
+    try {
+        auto guard = parser.EnterRule(state, kAll, kNone, 0, 1, "r");
+        parser.AddParseError(state, "fails");
+        ADD_FAILURE() << "no parse error was raised";
+    } catch (const CMV_ParseError& error) {
+        EXPECT_STREQ(error.GetText(), "fails");
+    }
+    EXPECT_TRUE(state.RuleEndStack().empty());
+}
+
+}  // namespace
+
 TEST(ParserBase, GuardsCallTheExitHookOfTheirEntry)
 {
     class Hooks : public RecordingParser {
@@ -366,13 +385,7 @@ TEST(ParserBase, GuardsCallTheExitHookOfTheirEntry)
     EXPECT_EQ(parser.calls, "enterLA exitLA ");
     EXPECT_TRUE(state.RuleEndStack().empty());
     // A rule is left also when an exception passes.
-    try {
-        auto guard = parser.EnterRule(state, kAll, kNone, 0, 1, "r");
-        parser.AddParseError(state, "fails");
-    } catch (const CMV_ParseError& error) {
-        EXPECT_STREQ(error.GetText(), "fails");
-    }
-    EXPECT_TRUE(state.RuleEndStack().empty());
+    FailInsideARule(parser, state);
     EXPECT_EQ(parser.calls, "enterLA exitLA exit ");
 }
 
@@ -396,13 +409,7 @@ TEST(ParserBase, AFailureToLeaveARulePassesOnUnlessAnotherExceptionIsOnItsWay)
     }
     EXPECT_TRUE(state.RuleEndStack().empty());
     // Left while a parse error passes: the parse error arrives.
-    try {
-        auto guard = parser.EnterRule(state, kAll, kNone, 0, 1, "r");
-        parser.AddParseError(state, "fails");
-    } catch (const CMV_ParseError& error) {
-        EXPECT_STREQ(error.GetText(), "fails");
-    }
-    EXPECT_TRUE(state.RuleEndStack().empty());
+    FailInsideARule(parser, state);
     // A rule entered and left by a destructor that runs while an exception
     // passes: only exceptions already on their way when it was entered
     // count, so its failure reaches that destructor.

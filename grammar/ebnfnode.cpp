@@ -3,13 +3,7 @@
 #include "foundation/trace.h"
 #include "grammar/production.h"
 
-CEBNFNode::CEBNFNode(CProduction* owner) : m_pProduction(owner)
-{
-    Traced("CEBNFNode::CEBNFNode(CProduction* xpProduction)", trace::kAccessor, [] {});
-}
-
-CEBNFNode::CEBNFNode(CProduction* owner, ENodeKind kind, bool isSuccessor)
-    : m_pProduction(owner), m_nType(kind), m_bIsSuccessor(isSuccessor)
+CEBNFNode::CEBNFNode()
 {
     Traced("CEBNFNode::CEBNFNode", trace::kAccessor, [] {});
 }
@@ -33,49 +27,79 @@ CEBNFNode* CEBNFNode::GetBreadthFirstNext()
 void CEBNFNode::ClearLinks()
 {
     Traced("CEBNFNode::ClearLinks", trace::kAccessor, [&] {
-        m_bIsSuccessor = false;
-        m_bIsLast = false;
+        SEBNFRecordFlags& flags = Flags();
+        flags.isSuccessor = false;
+        flags.isLast = false;
+        flags.lastChildKnown = false;
         m_pParent = nullptr;
         m_pFirstChild = nullptr;
         m_pNextSibling = nullptr;
-        m_pLastChild = nullptr;
     });
 }
 
-std::string_view CEBNFNode::GetName() const { return m_pProduction->StoredNameView(); }
+SEBNFRecordFlags& CEBNFNode::Flags() const { return CProduction::OwnerOf(this)->m_RecordFlags; }
 
-const char* CEBNFNode::GetNameText() const { return m_pProduction->StoredName(); }
+void CEBNFNode::SetLocalOptions(bool value) { Flags().localOptions = value; }
+
+bool CEBNFNode::GetLocalOptions() const { return Flags().localOptions; }
+
+void CEBNFNode::SetIsSuccessor(bool value) { Flags().isSuccessor = value; }
+
+bool CEBNFNode::GetIsSuccessor() const { return Flags().isSuccessor; }
+
+bool CEBNFNode::GetIsLast() const { return Flags().isLast; }
+
+void CEBNFNode::SetFirstChild(CEBNFNode* child)
+{
+    m_pFirstChild = child;
+    Flags().lastChildKnown = false;
+}
+
+CProduction* CEBNFNode::GetProduction() const { return CProduction::OwnerOf(this); }
+
+ENodeKind CEBNFNode::GetType() const { return GetProduction()->GetType(); }
+
+std::string_view CEBNFNode::GetName() const { return GetProduction()->StoredNameView(); }
+
+const char* CEBNFNode::GetNameText() const { return GetProduction()->StoredName(); }
 
 CEBNFNode* CEBNFNode::MarkLast()
 {
     return Traced("CEBNFNode::MarkLast", trace::kAccessor, [&] {
         CEBNFNode* last = this;
         while (last->m_pNextSibling) last = last->m_pNextSibling;
-        last->m_bIsLast = true;
+        last->Flags().isLast = true;
         return last;
     });
 }
 
 bool CEBNFNode::AddChildren(CEBNFNode* chain)
 {
+    CEBNFNode* lastChild = nullptr;
+    return AddChildren(chain, lastChild);
+}
+
+bool CEBNFNode::AddChildren(CEBNFNode* chain, CEBNFNode*& lastChild)
+{
     return Traced("CEBNFNode::AddChildren", trace::kStep, [&] {
         if (chain == nullptr) return false;
         chain->m_pParent = this;
         for (CEBNFNode* record = chain->m_pNextSibling; record; record = record->m_pNextSibling) {
             record->m_pParent = this;
-            record->m_bIsSuccessor = true;
+            record->Flags().isSuccessor = true;
         }
         if (m_pFirstChild == nullptr) {
             m_pFirstChild = chain;
-            m_pLastChild = chain->MarkLast();
         } else {
-            CEBNFNode* last = m_pLastChild != nullptr && m_pLastChild->m_pParent == this
-                                  ? m_pLastChild
-                                  : m_pFirstChild;
+            CEBNFNode* last =
+                Flags().lastChildKnown && lastChild != nullptr && lastChild->m_pParent == this
+                    ? lastChild
+                    : m_pFirstChild;
             while (last->m_pNextSibling) last = last->m_pNextSibling;
             last->m_pNextSibling = chain;
-            m_pLastChild = last->MarkLast();
         }
+        lastChild = chain->MarkLast();
+        Flags().lastChildKnown = true;
         return true;
     });
 }

@@ -1,5 +1,6 @@
 #include "grammar/production.h"
 
+#include <type_traits>
 #include <unordered_set>
 
 #include "grammar/nodescanner.h"
@@ -17,25 +18,26 @@ namespace {
 const dynamic::CFactory<CProduction> g_productionFactory;
 }  // namespace
 
-CProduction::CProduction() : m_EBNFNode(this), m_nType(ENodeKind::Plain)
+CProduction::CProduction() : m_nType(ENodeKind::Plain)
 {
     Traced("CProduction::CProduction()", trace::kStep, [] {});
 }
 
-CProduction::CProduction(ENodeKind type) : m_EBNFNode(this, type, false), m_nType(type)
+CProduction::CProduction(ENodeKind type) : m_nType(type)
 {
     Traced("CProduction::CProduction(unsigned char xnType)", trace::kStep, [] {});
 }
 
 CProduction::CProduction(const std::string& name, bool isSuccessor, ENodeKind type)
-    : CFunctionScript(name, "", "", ""), m_EBNFNode(this, type, isSuccessor), m_nType(type)
+    : CFunctionScript(name, "", "", ""), m_nType(type)
 {
+    m_RecordFlags.isSuccessor = isSuccessor;
     Traced("CProduction::CProduction(const std::string& xsName, bool, unsigned char)", trace::kStep,
            [] {});
 }
 
 CProduction::CProduction(int32_t position, CProduction_LINK* head, ENodeKind type)
-    : m_nSourcePosition(position), m_EBNFNode(this, type, false), m_nType(type), m_pParentLink(head)
+    : m_nType(type), m_nSourcePosition(position), m_pParentLink(head)
 {
     Traced("CProduction::CProduction(int xnPos, CProduction_LINK*, unsigned char)", trace::kStep,
            [] {});
@@ -44,9 +46,8 @@ CProduction::CProduction(int32_t position, CProduction_LINK* head, ENodeKind typ
 CProduction::CProduction(int32_t position, CProduction_LINK* head, const std::string& name,
                          ENodeKind type)
     : CFunctionScript(name, "", "", ""),
-      m_nSourcePosition(position),
-      m_EBNFNode(this, type, false),
       m_nType(type),
+      m_nSourcePosition(position),
       m_pParentLink(head)
 {
     Traced("CProduction::CProduction(int xnPos, CProduction_LINK*, const std::string&, ...)",
@@ -54,10 +55,18 @@ CProduction::CProduction(int32_t position, CProduction_LINK* head, const std::st
 }
 
 CProduction::CProduction(const std::string& name, const std::string& text, ENodeKind type)
-    : CFunctionScript(name, text, "", ""), m_EBNFNode(this, type, false), m_nType(type)
+    : CFunctionScript(name, text, "", ""), m_nType(type)
 {
     Traced("CProduction::CProduction(const std::string& xsName, const std::string& xsText, ...)",
            trace::kStep, [] {});
+}
+
+CProduction* CProduction::OwnerOf(const CEBNFNode* record)
+{
+    // The slot holds nothing but the record, so they share their address.
+    static_assert(std::is_standard_layout_v<CEBNFNodeSlot>, "the record must begin its slot");
+    auto* slot = reinterpret_cast<CEBNFNodeSlot*>(const_cast<CEBNFNode*>(record));
+    return static_cast<CProduction*>(slot);
 }
 
 CProduction::~CProduction()
@@ -472,11 +481,6 @@ bool CProduction::GetNextScannerInfo(CMVStepState& state, std::string& text) con
             state.HasPlugin() ? state.GetPlugin()->GetDynamicScanner() : nullptr;
         return m_pNextScanner->GetScannerInfo(text, dynamic, false);
     });
-}
-
-void CProduction::SetEBNFNodeType(ENodeKind kind)
-{
-    Traced("CProduction::SetEBNFNodeType", trace::kAccessor, [&] { m_EBNFNode.SetType(kind); });
 }
 
 void CProduction::SetSourcePosition(int32_t position)

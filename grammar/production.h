@@ -111,7 +111,7 @@ struct SExpectedAfterNode {};
     bool AnySetsErase(const CBSet& set) override;                        \
     bool SkipAltsSetAdd(const CBSet& set) override;
 
-class CProduction : public CFunctionScript {
+class CProduction : public CFunctionScript, protected CEBNFNodeSlot {
 public:
     static constexpr char kClassName[] = "CProduction";
 
@@ -362,7 +362,6 @@ public:
 
     // ---- non-virtual operations ----
     ENodeKind GetType() const { return m_nType; }
-    void SetEBNFNodeType(ENodeKind kind);
     int32_t GetSourcePosition() const { return m_nSourcePosition; }
     void SetSourcePosition(int32_t position);
     CProduction_LINK* GetParentLink() const { return m_pParentLink; }
@@ -638,32 +637,32 @@ protected:
     void ResetNodeFields(bool resetSymbol);
 
     // The fields are in an order that leaves no gaps between them (the
-    // first fills the base's tail): a large grammar has hundreds of
+    // first fill the tree record's tail): a large grammar has hundreds of
     // thousands of nodes.
+    SEBNFRecordFlags m_RecordFlags;  // the tree record's
+    ENodeKind m_nType;               // kind, fixed at construction
+    bool m_bAtRuleEnd = false;       // the rule can end right after this node
+    bool m_bHasEmptyAlternative = false;
+    bool m_bParsed = false;               // the code is parsed into the machine
     int32_t m_nSym = 0;                   // token, rule, node or break number; 0 unassigned
+    int32_t m_nSourcePosition = 0;        // offset of the construct in the rule text
     CMVMachine* m_pMachine = nullptr;     // owned; the node's script code
     CMVMachine* m_pRtnMachine = nullptr;  // borrowed; a preceding action's machine
-    int32_t m_nSourcePosition = 0;        // offset of the construct in the rule text
     int32_t m_nBreakSym = -1;             // 4, 5 or 6; -1: none
     int32_t m_nSkipSym = -1;              // -1: none
     int32_t m_nFollowSkipSym = -1;        // -1: none
+    uint32_t m_nNullable = 0;             // nullability bits (nullable::)
     CBSet m_FirstSet;
     // The second FIRST set, made when it first holds a token: most nodes of
     // a large grammar never have one.
     std::unique_ptr<CBSet> m_pDbgFirstSet;
     CBSet m_FollowSet;
-    CEBNFNode m_EBNFNode;                   // the tree record
-    CProduction* m_pParent = nullptr;       // borrowed
-    CProduction* m_pFirstChild = nullptr;   // borrowed
-    CProduction* m_pNextSibling = nullptr;  // borrowed
-    CProduction* m_pFollow = nullptr;       // borrowed; where a finished chain goes on
-    uint32_t m_nNullable = 0;               // nullability bits (nullable::)
-    uint32_t m_nReady = 0;                  // ready bits (ready::)
-    uint32_t m_nNextReady = 0;              // second ready word; nothing reads it
-    ENodeKind m_nType;                      // kind, fixed at construction
-    bool m_bAtRuleEnd = false;              // the rule can end right after this node
-    bool m_bHasEmptyAlternative = false;
-    bool m_bParsed = false;                     // the code is parsed into the machine
+    CProduction* m_pParent = nullptr;           // borrowed
+    CProduction* m_pFirstChild = nullptr;       // borrowed
+    CProduction* m_pNextSibling = nullptr;      // borrowed
+    CProduction* m_pFollow = nullptr;           // borrowed; where a finished chain goes on
+    uint32_t m_nReady = 0;                      // ready bits (ready::)
+    uint32_t m_nNextReady = 0;                  // second ready word; nothing reads it
     CNodeScanner* m_pNextScanner = nullptr;     // borrowed; reads the token after this node
     itp::CScopeBase* m_pScope = nullptr;        // borrowed; scope of the current step
     CProduction_LINK* m_pParentLink = nullptr;  // borrowed; null for a head
@@ -674,6 +673,7 @@ protected:
     bool m_bNeedsOwnScope = true;  // see NeedsOwnScope
 
 private:
+    friend class CEBNFNode;          // finds its owner (`OwnerOf`)
     friend class CStepAccess;        // the run's reads of other nodes' analysis results
     friend class CTableRun;          // runs the steps of the run tables
     friend class CLeadingWalk;       // the leading-node walks over a stack of their own
@@ -715,6 +715,9 @@ private:
         bool m_bGoesOn;
         bool m_bBackward;
     };
+
+    // The node that holds `record` in its slot.
+    static CProduction* OwnerOf(const CEBNFNode* record);
 
     EChainWalk m_eChainWalk = EChainWalk::kNone;  // the walk visiting this node
     bool m_bChainWalkGoesOn = false;              // the visited node lets `AskRestOfChain` go on

@@ -75,7 +75,7 @@ void CProduction_ALT::AddAlt(CProduction* alternative)
         if (alternative == nullptr) return;
         if (!m_mProdAlts.emplace(alternative->GetSourcePosition(), alternative).second)
             throw CWhatError("two alternatives at same position");
-        m_EBNFNode.AddChildren(alternative->GetEBNFNode());
+        m_EBNFNode.AddChildren(alternative->GetEBNFNode(), m_pLastRecord);
     });
 }
 

@@ -92,6 +92,9 @@ private:
     TokenAlts m_mTokenAlts;                // the decision table; borrowed nodes
     std::vector<CProduction*> m_vChoices;  // the same, by token number up to the largest
     ProdAlts m_mProdAlts;                  // the alternatives; borrowed nodes
+    // The tree record's last child when the last alternative was added,
+    // borrowed: where the next one is appended (see `CEBNFNode::AddChildren`).
+    CEBNFNode* m_pLastRecord = nullptr;
     bool m_bGenError = false;  // no alternative can be empty: an unknown token is an error
     bool m_bHasBreak = false;  // a BREAK is pending in the construct
     CBlockScopeStack m_BlockScopeStack;  // owned scopes of the one-step passes

@@ -6,7 +6,7 @@
 CProduction_ANY::CProduction_ANY(int32_t position, CProduction_LINK* head, const std::string& name)
     : CProduction_SKIP(position, head, name, ENodeKind::ANY)
 {
-    Traced("CProduction_ANY::CProduction_ANY", trace::kStep, [&] { SetEBNFNodeType(GetType()); });
+    Traced("CProduction_ANY::CProduction_ANY", trace::kStep, [] {});
 }
 
 CProduction_ANY::~CProduction_ANY()

@@ -25,8 +25,10 @@ bool CProduction_NT::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* 
         if (m_pMachine == nullptr) m_pMachine = new CMVMachineCallable();
         auto* machine = dynamic_cast<CMVMachineCallable*>(m_pMachine);
         if (machine == nullptr) throw CWhatErrorInternal("call without a callable machine");
-        if (m_pParamExprCode == nullptr)
-            m_pParamExprCode = new CMemberFunctionImpl(GetOptions(), kDgnPageGrammar, diagnostics);
+        // A call without argument text parses with pieces of its own only
+        // for this parse; they are kept below where the type check needs them.
+        CMemberFunctionImpl scratch(GetOptions(), kDgnPageGrammar, diagnostics);
+        CMemberFunctionImpl& code = m_pParamExprCode != nullptr ? *m_pParamExprCode : scratch;
         if (!m_pLink->ParseParamDecl(machine, GetName(), 0, oracle)) m_bParsed = false;
         // A production calling itself passes on what it was given; a call of
         // another one must match its declarations in number. The argument
@@ -39,9 +41,13 @@ bool CProduction_NT::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* 
         // A count that does not fit names the called production; the
         // diagnostic stays the calling one's.
         machine->SetCallee(GetName());
-        if (!m_pParamExprCode->ParseParamExpr(machine, rulename, position, other, oracle))
-            m_bParsed = false;
+        if (!code.ParseParamExpr(machine, rulename, position, other, oracle)) m_bParsed = false;
         machine->SetParsed(true);
+        // The type check reports through the pieces: they stay where it can
+        // find a fault, that is unless the call binds nothing. Most calls of
+        // a large grammar pass no argument to a production without parameters.
+        if (m_pParamExprCode == nullptr && !(m_bParsed && machine->BindsNothing()))
+            m_pParamExprCode = new CMemberFunctionImpl(GetOptions(), kDgnPageGrammar, diagnostics);
         return m_bParsed;
     });
 }
@@ -61,6 +67,14 @@ itp::CVariable CProduction_NT::CheckNodeTypes(itp::CScopeBase* scope, uint8_t /*
                     GetSourcePosition() + static_cast<int32_t>(GetName().size()) + 1);
                 const auto* machine = dynamic_cast<const CMVMachineCallable*>(m_pMachine);
                 m_bBindsNothing = machine != nullptr && machine->BindsNothing();
+                if (m_pRtnMachine != nullptr && m_pLink != nullptr)
+                    m_pRtnMachine->TypecheckReturn(scope, m_pLink->GetReturntype());
+            } else if (m_pMachine != nullptr) {
+                // Parsed binding nothing: no argument and no parameter, so
+                // the check finds no fault to report.
+                itp::CScopeBlock block(scope);
+                m_pMachine->CheckParamTypes(&block, GetParentLinkName());
+                m_bBindsNothing = true;
                 if (m_pRtnMachine != nullptr && m_pLink != nullptr)
                     m_pRtnMachine->TypecheckReturn(scope, m_pLink->GetReturntype());
             } else if (m_pRtnMachine != nullptr) {

@@ -7,7 +7,7 @@ CProduction_SKIP::CProduction_SKIP(int32_t position, CProduction_LINK* head,
                                    const std::string& name, ENodeKind type)
     : CProduction_T(position, head, name, type)
 {
-    Traced("CProduction_SKIP::CProduction_SKIP", trace::kStep, [&] { SetEBNFNodeType(GetType()); });
+    Traced("CProduction_SKIP::CProduction_SKIP", trace::kStep, [] {});
 }
 
 CProduction_SKIP::~CProduction_SKIP()

@@ -222,7 +222,11 @@ private:
             auto& terminal = static_cast<CProduction_T&>(node);
             step.symbol = node.GetSym();
             step.runsAction = !terminal.GetActionText().empty();
-            step.function = terminal.GetMemberFunction();
+            if (CTokenFunction* function = terminal.GetMemberFunction()) {
+                auto details = std::make_unique<CRunTable::SDetails>();
+                details->function = function;
+                step.details = std::move(details);
+            }
             break;
         }
         case ENodeKind::NT: {
@@ -237,7 +241,7 @@ private:
         case ENodeKind::ALT: {
             const auto& alternatives = static_cast<CProduction_ALT&>(node);
             step.genError = alternatives.GetGenError();
-            auto choices = std::make_unique<CRunTable::SChoices>();
+            auto choices = std::make_unique<CRunTable::SDetails>();
             std::vector<std::pair<int32_t, int32_t>>& decisions = choices->decisions;
             std::vector<int32_t>& row = choices->row;
             for (const auto& [token, alternative] : alternatives.GetTokenAlts())
@@ -254,7 +258,7 @@ private:
                     row.resize(static_cast<size_t>(token) + 1, CRunTable::kNone);
                 row[static_cast<size_t>(token)] = at;
             }
-            step.choices = std::move(choices);
+            step.details = std::move(choices);
             // An alternative no token chooses (its tokens went to another in
             // an LL(1) conflict) still has its steps, for a listing to show.
             for (const auto& [position, alternative] : alternatives) Body(alternative);
@@ -267,8 +271,10 @@ private:
             break;
         case ENodeKind::COUNT: {
             const auto& count = static_cast<const CProduction_COUNT&>(node);
-            step.minCount = count.GetMinLoopCount();
-            step.maxCount = count.GetMaxLoopCount();
+            auto details = std::make_unique<CRunTable::SDetails>();
+            details->minCount = count.GetMinLoopCount();
+            details->maxCount = count.GetMaxLoopCount();
+            step.details = std::move(details);
             step.body = Body(node.GetFirstChild());
             break;
         }
@@ -327,7 +333,7 @@ int32_t QuietFrom(const std::vector<SStep>& steps, int32_t next)
 // member function, whose value the last action would replace, is not there.
 bool EndsQuietly(const std::vector<SStep>& steps, const SStep& step, int32_t next)
 {
-    if (next == CRunTable::kNone || step.function) return false;
+    if (next == CRunTable::kNone || step.Function()) return false;
     if (step.kind != ENodeKind::T && step.kind != ENodeKind::ANY && step.kind != ENodeKind::SKIP)
         return false;
     const SStep& last = steps[static_cast<size_t>(next)];
@@ -522,7 +528,7 @@ std::string CRunTable::Listing(const StepNote& note) const
             case ENodeKind::SKIP:
                 out << "  token " << TokenName(step.symbol);
                 if (step.runsAction) out << "  action {" << Code(step) << '}';
-                if (step.function) out << "  function";
+                if (step.Function()) out << "  function";
                 break;
             case ENodeKind::NT:
                 out << "  call "
@@ -537,9 +543,9 @@ std::string CRunTable::Listing(const StepNote& note) const
                 break;
             case ENodeKind::ALT:
                 out << "  decide {";
-                for (size_t i = 0; i < step.choices->decisions.size(); ++i)
-                    out << (i ? ", " : "") << TokenName(step.choices->decisions[i].first) << " -> "
-                        << step.choices->decisions[i].second;
+                for (size_t i = 0; i < step.details->decisions.size(); ++i)
+                    out << (i ? ", " : "") << TokenName(step.details->decisions[i].first) << " -> "
+                        << step.details->decisions[i].second;
                 out << '}';
                 if (step.genError) out << "  strict";
                 break;
@@ -549,10 +555,10 @@ std::string CRunTable::Listing(const StepNote& note) const
                 out << "  body " << StepNumber(step.body);
                 break;
             case ENodeKind::COUNT:
-                out << "  passes " << step.minCount << ".."
-                    << (step.maxCount == CProduction_COUNT::kNoMaximum
+                out << "  passes " << step.MinCount() << ".."
+                    << (step.MaxCount() == CProduction_COUNT::kNoMaximum
                             ? std::string("*")
-                            : std::to_string(step.maxCount))
+                            : std::to_string(step.MaxCount()))
                     << "  body " << StepNumber(step.body);
                 break;
             case ENodeKind::COND:

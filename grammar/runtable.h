@@ -44,11 +44,15 @@ public:
     // No step, production or scanner.
     static constexpr int32_t kNone = -1;
 
-    // An alternatives step's decisions, apart from the step: one step in
-    // many decides, and every step would carry the two lists otherwise.
-    struct SChoices {
+    // What few steps have, apart from the steps: an alternatives step's
+    // decisions (one step in many decides), a token's member function and a
+    // counted repetition's bounds. Every step would carry them otherwise.
+    struct SDetails {
         std::vector<std::pair<int32_t, int32_t>> decisions;  // token, first step
-        std::vector<int32_t> row;  // the same by token number, `kNone` where none decides
+        std::vector<int32_t> row;            // the same by token number, `kNone` where none decides
+        CTokenFunction* function = nullptr;  // borrowed; the token's member function
+        uint32_t minCount = 0;               // a counted repetition's bounds
+        uint32_t maxCount = 0;
     };
 
     // The fields are in an order that leaves no gaps between them, the
@@ -96,10 +100,9 @@ public:
         int32_t breakSym = kNone;
         int32_t skipSym = kNone;
         int32_t scanner = kNone;  // reads the token after the step
-        uint32_t minCount = 0;    // a counted repetition's bounds
-        uint32_t maxCount = 0;
-        // An alternatives step's decisions; null on every other step.
-        std::unique_ptr<const SChoices> choices;
+        // The decisions of an alternatives step, the bounds of a counted
+        // repetition, a token's member function; null on every other step.
+        std::unique_ptr<const SDetails> details;
         CNodeScanner* nextScanner = nullptr;      // borrowed; that scanner
         CNodeSkipScanner* skipScanner = nullptr;  // borrowed; reads the skipped text after it
         // The compiled code: an action's, a terminal's action, a condition, a
@@ -108,9 +111,12 @@ public:
         // (`Listing` reads it there): a copy in every step would cost more
         // than the step's own fields.
         CMVMachine* machine = nullptr;        // borrowed
-        CTokenFunction* function = nullptr;   // borrowed
         CMVMachine* returnMachine = nullptr;  // borrowed
         const CProduction* node = nullptr;    // borrowed; names the step in messages and events
+
+        CTokenFunction* Function() const { return details ? details->function : nullptr; }
+        uint32_t MinCount() const { return details ? details->minCount : 0; }
+        uint32_t MaxCount() const { return details ? details->maxCount : 0; }
     };
 
     struct SProduction {

@@ -658,10 +658,9 @@ private:
         if (step.runsAction && step.machine) step.machine->Execute(scope);
         SetScanner(step);
         ReadAfterAccept(node, scope);
-        if (step.function && !m_lookAhead) {
+        if (CTokenFunction* function = step.Function(); function && !m_lookAhead) {
             CCallFrame frame(m_state, step.machine);
-            if (step.machine)
-                result = CRunValue(step.function->Execute(frame.PushParameters(scope)));
+            if (step.machine) result = CRunValue(function->Execute(frame.PushParameters(scope)));
             // A parse stopped by the function keeps its value; the frame
             // still drops the parameter scope.
             if (!Alive()) return Done(false);
@@ -802,7 +801,7 @@ private:
         // the loop, so that the body reports it, unless no pass is required:
         // then such a token belongs to what follows.
         const int32_t symbol =
-            TestToken(*m_at.table, step, node, scope, step.minCount == 0 ? 1 : 0);
+            TestToken(*m_at.table, step, node, scope, step.MinCount() == 0 ? 1 : 0);
         Notify(&node, CStepObserver::kBegin);
         SFrame& frame = Push(EFrame::Count, m_at.table, m_at.production, m_at.step, node, scope);
         m_active = nullptr;
@@ -813,7 +812,8 @@ private:
     // The next pass of a counted repetition, or its end.
     bool CountPassOrEnd(SFrame& frame, const CRunTable::SStep& step, CRunValue& result)
     {
-        if (!m_state.TakeBreak() && Alive() && frame.passes < step.maxCount && frame.symbol >= 1) {
+        if (!m_state.TakeBreak() && Alive() && frame.passes < step.MaxCount() &&
+            frame.symbol >= 1) {
             Notify(frame.node, CStepObserver::kPass);
             BeginBranch(frame.at.scope, *frame.node, steprun::kBranchCount);
             frame.mark.emplace(m_state);
@@ -843,7 +843,7 @@ private:
         frame.block.reset();
         // Without upper bound a pass that consumed nothing would be
         // repeated for ever.
-        if (step.maxCount == CProduction_COUNT::kNoMaximum && !broke &&
+        if (step.MaxCount() == CProduction_COUNT::kNoMaximum && !broke &&
             frame.mark->Unchanged(m_state))
             return CountEnd(frame, step, result);
         return CountPassOrEnd(frame, step, result);
@@ -851,7 +851,7 @@ private:
 
     bool CountEnd(SFrame& frame, const CRunTable::SStep& step, CRunValue& result)
     {
-        if (frame.passes < step.minCount) {
+        if (frame.passes < step.MinCount()) {
             if (m_lookAhead) {
                 result = steprun::LookAheadFailed(m_state, steprun::kLookAheadUnexpected);
                 return Leave(frame);
@@ -1196,7 +1196,7 @@ private:
             ErrorLogEnabled)
             return Decide(node, step, result);
         const int32_t token = HeldToken();
-        const std::vector<int32_t>& row = step.choices->row;
+        const std::vector<int32_t>& row = step.details->row;
         if (token < 0 || static_cast<size_t>(token) >= row.size() || token == morva::kTokenEps)
             return Decide(node, step, result);
         const int32_t alternative = row[static_cast<size_t>(token)];
@@ -1282,7 +1282,7 @@ private:
     // dense row, else (a token number beyond it) the decisions.
     static int32_t Choice(const CRunTable::SStep& step, int32_t token)
     {
-        const CRunTable::SChoices& choices = *step.choices;
+        const CRunTable::SDetails& choices = *step.details;
         if (token >= 0 && static_cast<size_t>(token) < choices.row.size())
             return choices.row[static_cast<size_t>(token)];
         const auto found =

@@ -689,8 +689,8 @@ TEST_F(CompileDriver, AnAlternativesRowIsAsWideAsItsDecisionsNotAsTheTokenTable)
     int alternatives = 0;
     for (const CRunTable::SProduction& production : table.Productions())
         for (const CRunTable::SStep& step : production.steps) {
-            if (!step.choices || step.choices->decisions.empty()) continue;
-            const CRunTable::SChoices& choices = *step.choices;
+            if (!step.details || step.details->decisions.empty()) continue;
+            const CRunTable::SDetails& choices = *step.details;
             ++alternatives;
             EXPECT_LE(choices.row.size(), 4 * choices.decisions.size() + 256) << production.name;
             ASSERT_EQ(choices.decisions.size(), 2u);

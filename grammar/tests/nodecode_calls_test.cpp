@@ -264,6 +264,41 @@ TEST_F(NodeCallCodeTest, CallWithoutArgumentsOfProductionWithoutParametersParses
     EXPECT_EQ(m_diagnostics.GetErrorCount(), 0) << Diagnostics();
 }
 
+TEST_F(NodeCallCodeTest, TypeCheckOfACallWithoutArgumentsStillFindsAMissingOne)
+{
+    // A call of its own production passes no count check when parsed: only
+    // the type check finds that a declared parameter gets no argument.
+    struct Row {
+        const char* params;
+        bool self;
+        const char* arguments;
+        int32_t faults;
+        bool bindsNothing;
+    };
+    for (const Row& row :
+         {Row{"", false, "", 0, true}, Row{"", true, "", 0, true}, Row{"int a", true, "", 1, false},
+          Row{"int a", false, "3", 0, false}, Row{"int a", true, "3", 0, false}}) {
+        SCOPED_TRACE(std::string(row.params) + (row.self ? " self (" : " other (") + row.arguments +
+                     ")");
+        m_diagnostics.Clear();
+        CProduction_LINK* callee = Declared("Quux", row.params, "");
+        CProduction_NT* call =
+            CallIn(row.self ? callee : m_graph.Head("P"), callee, 10, row.arguments);
+        ASSERT_TRUE(call->ParseMachine(&m_diagnostics, nullptr, false)) << Diagnostics();
+        ASSERT_EQ(m_diagnostics.GetErrorCount(), 0) << Diagnostics();
+        bool ok = true;
+        Check(call, ok);
+        ASSERT_EQ(m_diagnostics.GetErrorCount(), row.faults) << Diagnostics();
+        EXPECT_EQ(call->BindsNothing(), row.bindsNothing);
+        if (row.faults == 0) continue;
+        const CMVError& error = m_diagnostics.GetError(0);
+        EXPECT_EQ(error.GetRulename(), "Quux");
+        EXPECT_EQ(error.GetStartPos(), 10 + 4 + 1);
+        EXPECT_EQ(error.GetPage(), kGrammarPage);
+        EXPECT_EQ(error.GetDgnLevel(), kError);
+    }
+}
+
 TEST_F(NodeCallCodeTest, ArgumentTypesAreCheckedAgainstTheDeclarationAfterTheCalledName)
 {
     struct Row {

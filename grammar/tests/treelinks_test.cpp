@@ -196,16 +196,28 @@ TEST(TreeLinksTest, AppendedChainsGoBehindTheChildThatIsLastNow)
          "a! b! m c! d! "},
         {"links cleared", [](CEBNFNode& r) { r.ClearLinks(); }, "c! d! "},
     };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.shape);
-        auto* node = b.Make<CProduction_ALT>(0, nullptr);
-        CEBNFNode& r = *node->GetEBNFNode();
-        ASSERT_TRUE(r.AddChildren(b.Terminal("a", 4)->GetEBNFNode()));
-        ASSERT_TRUE(r.AddChildren(b.Terminal("b", 5)->GetEBNFNode()));
-        c.change(r);
-        ASSERT_TRUE(r.AddChildren(b.Terminal("c", 7)->GetEBNFNode()));
-        ASSERT_TRUE(r.AddChildren(b.Terminal("d", 8)->GetEBNFNode()));
-        EXPECT_EQ(RecordChildren(node), c.children);
+    // Appended to the record itself, and as alternatives, whose node
+    // remembers the last child between appends.
+    for (const bool asAlternatives : {false, true}) {
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(std::string(c.shape) + (asAlternatives ? ", as alternatives" : ""));
+            auto* node = b.Make<CProduction_ALT>(0, nullptr);
+            CEBNFNode& r = *node->GetEBNFNode();
+            int32_t position = 0;
+            const auto append = [&](const char* name, int32_t token) {
+                CProduction_T* chain = b.Terminal(name, token);
+                chain->SetSourcePosition(++position);
+                if (!asAlternatives) return r.AddChildren(chain->GetEBNFNode());
+                node->AddAlt(chain);
+                return true;
+            };
+            ASSERT_TRUE(append("a", 4));
+            ASSERT_TRUE(append("b", 5));
+            c.change(r);
+            ASSERT_TRUE(append("c", 7));
+            ASSERT_TRUE(append("d", 8));
+            EXPECT_EQ(RecordChildren(node), c.children);
+        }
     }
 }
 

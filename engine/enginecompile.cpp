@@ -86,9 +86,9 @@ class CFO_SetLinkValues {
 public:
     explicit CFO_SetLinkValues(CMVApplData* project) : m_project(project) {}
 
-    void operator()(CProduction_NT* call) const
+    void operator()(CProduction_NT* call)
     {
-        const CProduction_LINK* production = m_project->FindProduction(call->GetName());
+        const CProduction_LINK* production = ProductionNamed(call->GetName());
         CProduction_LINK* head = call->GetLink();  // the call's first child
         if (production == nullptr || head == nullptr) return;
         // The stored texts, not the head's compiled declarations.
@@ -100,7 +100,19 @@ public:
     }
 
 private:
-    CMVApplData* m_project;  // not owned
+    // The project's production of a call's name, looked up once per name:
+    // a production is called from many places, and the project's map
+    // compares names slowly. The project does not change while the calls
+    // are settled.
+    const CProduction_LINK* ProductionNamed(const std::string& name)
+    {
+        const auto [found, added] = m_productions.try_emplace(name, nullptr);
+        if (added) found->second = m_project->FindProduction(name);
+        return found->second;
+    }
+
+    CMVApplData* m_project;                                                  // not owned
+    std::unordered_map<std::string, const CProduction_LINK*> m_productions;  // by call name
 };
 
 // The names a production's text calls, walked depth-first without recursion
@@ -443,7 +455,7 @@ void CEngine_Cl::FinishParserData()
     Traced("CEngine_Cl::FinishParserData", trace::kMethod, [&] {
         const CCoSubData* actual = m_coData.GetActualSubData();
         if (actual == nullptr) return;
-        const CFO_SetLinkValues setLinkValues(m_project);
+        CFO_SetLinkValues setLinkValues(m_project);
         // Every call asks its production's skip symbol, found down the
         // production's leading calls: each descent is walked once.
         const CLeadingCallsPass leadingCalls;

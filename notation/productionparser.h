@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,12 @@ private:
     std::vector<std::vector<CProduction_BR*>> m_BreakLists;
     bool m_bIsLookAhead = false;
     int m_nNesting = 0;  // groups, IF/WHILE bodies and condition parentheses open
+    // The plug-in of `ParseText`, made at its first call and kept for the
+    // next: a compile parses every production's text, and a plug-in (with
+    // its dynamic scanner) costs more to make than a short rule to read.
+    // Busy while a parse uses it; its messages are emptied before each one.
+    std::unique_ptr<Plugin> m_textPlugin;
+    bool m_bTextPluginBusy = false;
 };
 
 }  // namespace morva

@@ -1,5 +1,7 @@
 // The rule text of a production parsed into its graph, and the parser's
 // faults turned into diagnostics of the production.
+#include <memory>
+
 #include "foundation/fault.h"
 #include "foundation/ids_hlpctx_map.h"
 #include "foundation/mverror.h"
@@ -25,8 +27,27 @@ bool CProductionParser::ParseText(CProduction_LINK* head, const char*& begin, co
     return Traced("CProductionParser::ParseText", trace::kMethod, [&] {
         SetProduction(head);
         SetIsLookAhead(lookAhead);
-        CMV_ParseStatePlugin<char> plugin;
+        // A parse begun while another one uses the kept plug-in gets one of
+        // its own, so that neither sees the other's messages.
+        std::unique_ptr<Plugin> own;
+        if (m_bTextPluginBusy) {
+            own = std::make_unique<Plugin>();
+        } else if (!m_textPlugin) {
+            m_textPlugin = std::make_unique<Plugin>();
+        }
+        Plugin& plugin = own ? *own : *m_textPlugin;
+        plugin.ClearMessages();
         plugin.UseExcept(true);
+        const bool kept = !own;
+        if (kept) m_bTextPluginBusy = true;
+        struct SRelease {
+            bool& busy;
+            bool kept;
+            ~SRelease()
+            {
+                if (kept) busy = false;
+            }
+        } release{m_bTextPluginBusy, kept};
         bool parsed = false;
         try {
             Parse(begin, end, &plugin);

@@ -1292,7 +1292,13 @@ protected:
 
         for (;;) {
             if (!candidate && !WalkGoesOn(ruleEnd)) break;
-            if (candidate) {
+            // Most scanners of the enclosing rules admit none of the tokens
+            // that can begin at a position: each one that surely finds
+            // nothing there is passed by without a scan.
+            if (candidate &&
+                candidate->FindsNothingAt(m_match.m_begin, end, ignoreCursor, dynamic != nullptr)) {
+                if (m_match.m_matched) m_trial.Reset(m_match.m_begin);
+            } else if (candidate) {
                 if (!m_match.m_matched) {
                     const bool found =
                         candidate->Scan(m_match, start, end, inclusionNumber, previous,

@@ -198,6 +198,11 @@ public:
         return literal;
     }
 
+    // Whether `Scan` at a byte `b` (not at the input's end) surely finds
+    // nothing: no literal and no pattern match begins with it, and the
+    // pattern has no empty match there.
+    bool FindsNothingAt(uint8_t b) const { return m_startAlternative < 0 && !m_startsMatch[b]; }
+
     // Length of the longest match at `p` of anything the automaton holds; -1 for none.
     int32_t Longest(const char* p, const char* end) const
     {

@@ -334,6 +334,34 @@ public:
         return use && use->ignore;
     }
 
+    // Whether `Scan` from `at` would surely find nothing and change nothing,
+    // so that a scan over several scanners may pass this one by: the parts
+    // are as the automaton use was made for, the text to ignore in front was
+    // passed by this scanner's own ignore part (`ignoreCursor`), no
+    // inclusion and no runtime literal (`dynamicGiven`: the plug-in's
+    // dynamic scanner is handed to the scan) can start here, and no token
+    // begins with the byte at `at`. False where in doubt, and at the input's
+    // end, where the end of input is found.
+    bool FindsNothingAt(const C* at, const C* end, const CMV_LocalScanner<C>* ignoreCursor,
+                        bool dynamicGiven) const
+    {
+        if constexpr (kByteInput) {
+            const SAutomatonUse* const use = m_automaton.get();
+            if (at == end || use == nullptr || m_engine != EScanEngine::Automaton ||
+                !use->prepared || use->checked != CMV_PartChanges::Now())
+                return false;
+            if ((m_ignore != nullptr && ignoreCursor != m_ignore) ||
+                (m_inclusion != nullptr && m_inclusion != this) ||
+                (dynamicGiven && !m_dynamicTokens.empty()))
+                return false;
+            if (use->nothing) return true;
+            return use->tokens && (!m_regex || use->regex) &&
+                   use->tokens->FindsNothingAt(static_cast<uint8_t>(*at));
+        } else {
+            return false;
+        }
+    }
+
     // Whether a scan reads the plug-in's dynamic scanner: for runtime
     // literals of its own or of its inclusion scanner. One that reads none
     // may be handed no dynamic scanner.

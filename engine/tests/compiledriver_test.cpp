@@ -418,6 +418,36 @@ SKIP "o"
     EXPECT_TRUE(Prod("o")->GetIsReachable());
 }
 
+// Productions called from several places: every call gets its own
+// production's declarations, whichever call of which production came before.
+TEST_F(CompileDriver, EveryCallOfAProductionCalledAgainGetsItsDeclarations)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(R"([production s]
+n[1] o n[2] p[3] o p[4]
+[production n params="int k" returns="int"]
+"n"
+[production o]
+"o"
+[production p params="string t"]
+"p"
+)",
+                                  "s"));
+    CEngine_Cl& engine = Engine();
+    Store().Register(Prod("s"));
+    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
+    ASSERT_TRUE(engine.ParseContextSubProduction(false, 0));
+    for (const char* name : {"n", "o", "p"}) Prod(name)->SetIsReachable(false);
+    engine.FinishParserData();
+
+    std::vector<std::string> calls;
+    for (CProduction_NT* call : Store().GetActualSubData()->NTermVals())
+        calls.push_back(call->GetName() + "(" + call->GetParams() + ")" +
+                        call->CFunctionScript::GetReturntype());
+    EXPECT_EQ(calls, (std::vector<std::string>{"n(int k)int", "o()", "n(int k)int", "p(string t)",
+                                               "o()", "p(string t)"}));
+    for (const char* name : {"n", "o", "p"}) EXPECT_TRUE(Prod(name)->GetIsReachable()) << name;
+}
+
 TEST_F(CompileDriver, ACallOpeningALeftRecursiveProductionIsRefused)
 {
     ASSERT_NO_FATAL_FAILURE(Start(R"([production s]

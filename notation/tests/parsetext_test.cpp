@@ -109,6 +109,34 @@ TEST_F(ParseTextTest, AnEngineErrorOfTheParseIsAFailureOfTheProduction)
         (std::vector<std::string>{"S|Internal error : m_pActualSubData == NULL|0-0|f2|p25|l1"}));
 }
 
+// What the parser recorded for one production, whether its parse ended
+// normally or with a fault, is reported with that production only: a clean
+// text parsed next adds no diagnostic.
+class ParseAfterMessagesTest : public ParseTextTest,
+                               public ::testing::WithParamInterface<const char*> {
+protected:
+    std::size_t ParseAs(const std::string& rulename, const std::string& text)
+    {
+        const std::size_t before = m_errors.GetErrorCount();
+        const char* begin = text.data();
+        Parser().ParseText(S(), begin, text.data() + text.size(), rulename, false, 5, m_errors);
+        return m_errors.GetErrorCount() - before;
+    }
+};
+
+TEST_P(ParseAfterMessagesTest, TheNextTextGetsNoneOfTheMessagesBefore)
+{
+    ASSERT_GE(ParseAs("S", GetParam()), 1u) << testing::PrintToString(Diagnostics());
+    EXPECT_EQ(ParseAs("T", "a b"), 0u) << testing::PrintToString(Diagnostics());
+    EXPECT_EQ(ParseAs("U", "b a"), 0u) << testing::PrintToString(Diagnostics());
+    for (const std::string& line : Diagnostics()) EXPECT_EQ(line.rfind("S|", 0), 0u) << line;
+}
+
+// A recorded error alone ("a )": the ")" without its "("), a recorded error
+// and then a fault that ends the parse, a fault alone.
+INSTANTIATE_TEST_SUITE_P(Texts, ParseAfterMessagesTest,
+                         ::testing::Values("a )", "a ) b", "a nosuch"));
+
 // Faults that end the parse and faults the parser records alike become
 // level-1 diagnostics of the production in its rule text.
 class ParseFaultTest : public ParseTextTest, public ::testing::WithParamInterface<const char*> {};

@@ -180,13 +180,14 @@ TEST(ParseState, EnclosingRulesScannersAreTriedWhereTheRulesCanEnd)
     }
 }
 
-// Every stack of up to three rules over three scanners that admit one
+// Every stack of up to four rules over three scanners that admit one
 // literal each ("i", "if", "iff"), every rule-end byte and every scanner of
 // the position: the token found is the longest that a scanner on the way
 // admits, the way being the position's scanner and, while the rule-end
 // bytes say the rules can end, the enclosing rules' scanners innermost
 // first. Stacks whose records hold one, two or three scanners reach every
-// way a rule end's scan can take.
+// way a rule end's scan can take; four records also meet a scanner again
+// after another one, already tried, in between.
 TEST(ParseState, ARuleEndFindsTheLongestTokenOfTheScannersOnTheWay)
 {
     Scanners s;
@@ -202,7 +203,7 @@ TEST(ParseState, ARuleEndFindsTheLongestTokenOfTheScannersOnTheWay)
         uint8_t ruleEnd;
     };
     std::vector<std::vector<Rule>> stacks{{}};
-    for (std::size_t depth = 0; depth < 3; ++depth) {
+    for (std::size_t depth = 0; depth < 4; ++depth) {
         const std::size_t count = stacks.size();
         for (std::size_t k = 0; k < count; ++k) {
             if (stacks[k].size() != depth) continue;
@@ -237,7 +238,7 @@ TEST(ParseState, ARuleEndFindsTheLongestTokenOfTheScannersOnTheWay)
                 EXPECT_EQ(state.NextBegin() + state.NextLen(), input + 1 + longest) << shape;
                 ++cases;
             }
-    EXPECT_EQ(cases, 3 * 2 * (1 + 6 + 36 + 216));
+    EXPECT_EQ(cases, 3 * 2 * (1 + 6 + 36 + 216 + 1296));
 }
 
 TEST(ParseState, LeaveRuleSetsTheLastRuleText)

@@ -275,6 +275,76 @@ TEST(ScannerTest, DynamicTokensAreTriedOncePerPosition)
     EXPECT_EQ(Dump(m, input), "lit PLACE @0+2");
 }
 
+// A scanner that a scan over several scanners passes by at a byte would
+// have found nothing there and left the match as it was: for every byte in
+// front of some text, with the ignored text passed, over scanners of
+// literals, of literals and a pattern, of a pattern with an empty match, of
+// no token at all, with an inclusion scanner, and with an ignore part that
+// did not pass the text. Those that can find a token at some byte are
+// passed by at some other byte, never at one a token begins with.
+TEST(ScannerTest, AScannerPassedByAtAByteFindsNothingThere)
+{
+    Parts parts;
+    CMV_IgnoreScanner<char> otherIgnore;
+    otherIgnore.SetChars("#");
+    CMV_RegexScanner<char> emptyMatch{false, true};
+    emptyMatch.SetRegex("\\A(x*)");
+    emptyMatch.AddGroupSymbol(1, LookupTestSymbol(10));
+    CMV_RegexScanner<char> noPattern{false, true};
+    ComposedScanner literals(&parts.ignore, &parts.literals, nullptr, false, true, false, -1);
+    ComposedScanner both(&parts.ignore, &parts.literals, &parts.regex, false, true, false, -1);
+    ComposedScanner empty(&parts.ignore, nullptr, &emptyMatch, false, true, false, -1);
+    ComposedScanner nothing(&parts.ignore, &parts.literals, &noPattern, false, true, false, -1);
+    ComposedScanner included(&parts.ignore, &parts.literals, nullptr, false, true, false, 4);
+    ComposedScanner ownIgnore(&otherIgnore, &parts.literals, nullptr, false, true, false, -1);
+    for (ComposedScanner* scanner : {&literals, &both, &included, &ownIgnore}) {
+        scanner->AddToken(7);
+        scanner->AddToken(21);
+    }
+    both.AddToken(10);
+    included.SetInclusionScanner(&literals);
+    struct Row {
+        const char* name;
+        const ComposedScanner& scanner;
+        bool passedSomewhere;
+    };
+    const Row rows[] = {
+        {"literals", literals, true},   {"literals and pattern", both, true},
+        {"empty match", empty, false},  {"no token", nothing, true},
+        {"inclusion", included, false}, {"own ignore part", ownIgnore, false},
+    };
+    for (const Row& row : rows) {
+        ScanOnce(row.scanner, "if");  // the automaton use is made at the first scan
+        int passed = 0;
+        for (int b = 0; b < 256; ++b) {
+            const std::string input = std::string(1, static_cast<char>(b)) + "f (";
+            const char* const at = input.data();
+            const char* const end = at + input.size();
+            CMV_LocalScanner<char>* cursor = &parts.ignore;
+            if (!row.scanner.FindsNothingAt(at, end, cursor, false)) continue;
+            ++passed;
+            Match m;
+            m.Reset(at);
+            int32_t inclusion = -1;
+            CMV_Scanner<char>::TriedSet tried;
+            EXPECT_FALSE(
+                row.scanner.Scan(m, at, end, inclusion, EMatchKind::None, cursor, nullptr, tried))
+                << row.name << " at byte " << b;
+            EXPECT_EQ(Dump(m, at), "-") << row.name << " at byte " << b;
+            EXPECT_EQ(m.m_begin, at) << row.name << " at byte " << b;
+            EXPECT_EQ(inclusion, -1) << row.name << " at byte " << b;
+        }
+        EXPECT_EQ(passed > 0, row.passedSomewhere) << row.name << ": " << passed;
+        const char* text = "(";
+        EXPECT_FALSE(row.scanner.FindsNothingAt(text, text, &parts.ignore, false))
+            << row.name << " at the end";
+    }
+    for (const char* text : {"if", "(", "f"})
+        EXPECT_EQ(literals.FindsNothingAt(text, text + std::strlen(text), &parts.ignore, false),
+                  text[0] == 'f')
+            << text;
+}
+
 TEST(ScannerTest, IgnorePartRunsOnceWhileTheCursorNamesIt)
 {
     Parts parts;

@@ -81,6 +81,21 @@ protected:
         return m_setup ? kiv_engine_test::Dump(m_setup->errors) : std::string();
     }
 
+    // Reads the start production "s" as the compile's first pass does, then
+    // the productions it calls: one level of them, or with `allLevels` every
+    // level until none is left to read. Fails the test where a read fails.
+    void ReadStartAndCalls(bool allLevels = false)
+    {
+        Store().Register(Prod("s"));
+        ASSERT_TRUE(Engine().ParseProduction(Prod("s"), false, 0)) << Diagnostics();
+        if (!allLevels) {
+            ASSERT_TRUE(Engine().ParseContextSubProduction(false, 0)) << Diagnostics();
+            return;
+        }
+        while (Store().HasTempLinks())
+            ASSERT_TRUE(Engine().ParseContextSubProduction(false, 0)) << Diagnostics();
+    }
+
     // Every numbered production as "name number", by number: "s1 a2".
     std::string Numbers()
     {

@@ -73,9 +73,7 @@ a "b"
 )",
                                   "s"));
     CEngine_Cl& engine = Engine();
-    Store().Register(Prod("s"));
-    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
-    ASSERT_TRUE(engine.ParseContextSubProduction(false, 0)) << Diagnostics();
+    ASSERT_NO_FATAL_FAILURE(ReadStartAndCalls());
     const CProduction* graph = Prod("a")->GetFirstChild();
     ASSERT_NE(graph, nullptr);
     // b's call of a comes back in the next round and is skipped there.
@@ -138,9 +136,7 @@ x "u"
 )",
                                   "s"));
     CEngine_Cl& engine = Engine();
-    Store().Register(Prod("s"));
-    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
-    ASSERT_TRUE(engine.ParseContextSubProduction(false, 0));
+    ASSERT_NO_FATAL_FAILURE(ReadStartAndCalls());
     const CProduction* graph = Prod("x")->GetFirstChild();
 
     ASSERT_TRUE(Store().NewSubDataUsedByItp(Prod("u")));
@@ -299,9 +295,7 @@ c
         SCOPED_TRACE(row.kind);
         ASSERT_NO_FATAL_FAILURE(Start(source, "s"));
         CEngine_Cl& engine = Engine();
-        Store().Register(Prod("s"));
-        ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
-        while (Store().HasTempLinks()) ASSERT_TRUE(engine.ParseContextSubProduction(false, 0));
+        ASSERT_NO_FATAL_FAILURE(ReadStartAndCalls(true));
 
         ASSERT_TRUE(Store().NewSubDataUsedByItp(Prod("u")));
         ASSERT_TRUE(Store().SetActualSubData("u", systype::kUsedByItp));
@@ -333,9 +327,7 @@ a
 )",
                                       "s"));
         CEngine_Cl& engine = Engine();
-        Store().Register(Prod("s"));
-        ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
-        ASSERT_TRUE(engine.ParseContextSubProduction(false, 0));
+        ASSERT_NO_FATAL_FAILURE(ReadStartAndCalls());
         ASSERT_TRUE(Store().NewSubDataUsedByItp(Prod("u")));
         ASSERT_TRUE(Store().SetActualSubData("u", systype::kUsedByItp));
         Store().Register(Prod("s"));
@@ -358,9 +350,7 @@ a b
 )",
                                   "s"));
     CEngine_Cl& engine = Engine();
-    Store().Register(Prod("s"));
-    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
-    while (Store().HasTempLinks()) ASSERT_TRUE(engine.ParseContextSubProduction(false, 0));
+    ASSERT_NO_FATAL_FAILURE(ReadStartAndCalls(true));
     // As the type check marks it: b reads a parameter at its terminal.
     CProduction* offending = Prod("b")->GetFirstChild();
     ASSERT_NE(offending, nullptr);
@@ -399,9 +389,7 @@ SKIP "o"
 )",
                                   "s"));
     CEngine_Cl& engine = Engine();
-    Store().Register(Prod("s"));
-    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
-    ASSERT_TRUE(engine.ParseContextSubProduction(false, 0));
+    ASSERT_NO_FATAL_FAILURE(ReadStartAndCalls());
     Prod("n")->SetIsReachable(false);
     Prod("o")->SetIsReachable(false);
     const std::string skip = std::to_string(Prod("o")->GetSkipSym());
@@ -433,9 +421,7 @@ n[1] o n[2] p[3] o p[4]
 )",
                                   "s"));
     CEngine_Cl& engine = Engine();
-    Store().Register(Prod("s"));
-    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
-    ASSERT_TRUE(engine.ParseContextSubProduction(false, 0));
+    ASSERT_NO_FATAL_FAILURE(ReadStartAndCalls());
     for (const char* name : {"n", "o", "p"}) Prod(name)->SetIsReachable(false);
     engine.FinishParserData();
 
@@ -457,9 +443,7 @@ r "a"
 )",
                                   "s"));
     CEngine_Cl& engine = Engine();
-    Store().Register(Prod("s"));
-    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
-    ASSERT_TRUE(engine.ParseContextSubProduction(false, 0));
+    ASSERT_NO_FATAL_FAILURE(ReadStartAndCalls());
     try {
         engine.FinishParserData();
         FAIL() << "no exception";
@@ -479,9 +463,7 @@ a
 )",
                                   "s"));
     CEngine_Cl& engine = Engine();
-    Store().Register(Prod("s"));
-    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
-    ASSERT_TRUE(engine.ParseContextSubProduction(false, 0));
+    ASSERT_NO_FATAL_FAILURE(ReadStartAndCalls());
     ASSERT_TRUE(Store().AddStartProdUsedByItp("a"));
     ASSERT_TRUE(engine.ParseUsedByItpProductions()) << Diagnostics();
     EXPECT_FALSE(Store().HasTempNewStartProdUsedByItp());
@@ -501,9 +483,7 @@ l
 )",
                                   "s"));
     CEngine_Cl& engine = Engine();
-    Store().Register(Prod("s"));
-    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
-    while (Store().HasTempLinks()) ASSERT_TRUE(engine.ParseContextSubProduction(false, 0));
+    ASSERT_NO_FATAL_FAILURE(ReadStartAndCalls(true));
     CProduction* offending = Prod("l")->GetFirstChild();
     Prod("l")->SetNotLaProd(offending);
 
@@ -577,9 +557,7 @@ com[1]
 )",
                                   "s"));
     CEngine_Cl& engine = Engine();
-    Store().Register(Prod("s"));
-    ASSERT_TRUE(engine.ParseProduction(Prod("s"), false, 0)) << Diagnostics();
-    ASSERT_TRUE(engine.ParseContextSubProduction(false, 0));
+    ASSERT_NO_FATAL_FAILURE(ReadStartAndCalls());
     ASSERT_TRUE(Store().AddStartProdForInclusion(Prod("com")));
     ASSERT_TRUE(engine.ParseInclusionProduction());
     EXPECT_FALSE(Store().HasTempNewStartProdForInclusion());

@@ -23,12 +23,17 @@
 
 class CProduction;
 
-// The flags of a tree record, which its owner keeps (see `CEBNFNode`).
+// The flags of a tree record, which its owner keeps (see `CEBNFNode`): one
+// byte, so that the owner's narrow fields fit beside it.
 struct SEBNFRecordFlags {
-    bool isSuccessor = false;     // the owner follows an earlier sibling in its chain
-    bool isLast = false;          // the owner was last when a chain of children was added
-    bool localOptions = false;    // production heads: the head has local options
-    bool lastChildKnown = false;  // the last child an owner remembers is in this record's chain
+    SEBNFRecordFlags()
+        : isSuccessor(false), isLast(false), localOptions(false), lastChildKnown(false)
+    {}
+
+    bool isSuccessor : 1;     // the owner follows an earlier sibling in its chain
+    bool isLast : 1;          // the owner was last when a chain of children was added
+    bool localOptions : 1;    // production heads: the head has local options
+    bool lastChildKnown : 1;  // the last child an owner remembers is in this record's chain
 };
 
 class CEBNFNode final {

@@ -348,7 +348,7 @@ void CProduction::ResetIsReady(uint16_t mask)
         if (mask == ready::kAll)
             m_nReady = 0;
         else
-            m_nReady &= ~uint32_t{mask};
+            m_nReady = static_cast<uint16_t>(m_nReady & ~uint32_t{mask});
     });
 }
 
@@ -369,7 +369,7 @@ void CProduction::ResetNextIsReady(uint16_t mask)
         if (mask == ready::kAll)
             m_nNextReady = 0;
         else
-            m_nNextReady &= ~uint32_t{mask};
+            m_nNextReady = static_cast<uint16_t>(m_nNextReady & ~uint32_t{mask});
     });
 }
 
@@ -594,7 +594,7 @@ void CProduction::SetExportable(bool value)
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the words in the order of the ready bits
-void CProduction::SetWords(uint32_t nullableWord, uint32_t readyWord, uint32_t nextReadyWord)
+void CProduction::SetWords(uint32_t nullableWord, uint16_t readyWord, uint16_t nextReadyWord)
 {
     m_nNullable = nullableWord;
     m_nReady = readyWord;

@@ -628,7 +628,7 @@ protected:
         if (m_pDbgFirstSet != nullptr) set.Unite(*m_pDbgFirstSet);
     }
     // Sets the three analysis words of this node only.
-    void SetWords(uint32_t nullable, uint32_t ready, uint32_t nextReady);
+    void SetWords(uint32_t nullable, uint16_t ready, uint16_t nextReady);
     // The part of `ResetToDefault` after a node's own words: its nested
     // chains and the rest of its chain, over the reset walk's stack
     // (resetwalk.h); nothing for a node that walk is visiting.
@@ -637,13 +637,17 @@ protected:
     void ResetNodeFields(bool resetSymbol);
 
     // The fields are in an order that leaves no gaps between them (the
-    // first fill the tree record's tail): a large grammar has hundreds of
-    // thousands of nodes.
+    // first fill the tree record's tail) and the end of the last word free,
+    // where a terminal's flag and skip symbol go: a large grammar has
+    // hundreds of thousands of nodes.
     SEBNFRecordFlags m_RecordFlags;  // the tree record's
     ENodeKind m_nType;               // kind, fixed at construction
     bool m_bAtRuleEnd = false;       // the rule can end right after this node
     bool m_bHasEmptyAlternative = false;
-    bool m_bParsed = false;               // the code is parsed into the machine
+    bool m_bParsed = false;           // the code is parsed into the machine
+    bool m_bNeedsOwnScope = true;     // see NeedsOwnScope
+    bool m_bNextScannerFlag = false;  // the next scanner's first query, when set
+    bool m_bExpectingAny = false;
     int32_t m_nSym = 0;                   // token, rule, node or break number; 0 unassigned
     int32_t m_nSourcePosition = 0;        // offset of the construct in the rule text
     CMVMachine* m_pMachine = nullptr;     // owned; the node's script code
@@ -657,20 +661,17 @@ protected:
     // a large grammar never have one.
     std::unique_ptr<CBSet> m_pDbgFirstSet;
     CBSet m_FollowSet;
-    CProduction* m_pParent = nullptr;           // borrowed
-    CProduction* m_pFirstChild = nullptr;       // borrowed
-    CProduction* m_pNextSibling = nullptr;      // borrowed
-    CProduction* m_pFollow = nullptr;           // borrowed; where a finished chain goes on
-    uint32_t m_nReady = 0;                      // ready bits (ready::)
-    uint32_t m_nNextReady = 0;                  // second ready word; nothing reads it
+    CProduction* m_pParent = nullptr;       // borrowed
+    CProduction* m_pFirstChild = nullptr;   // borrowed
+    CProduction* m_pNextSibling = nullptr;  // borrowed
+    CProduction* m_pFollow = nullptr;       // borrowed; where a finished chain goes on
+    uint16_t m_nReady = 0;                  // ready bits (ready::, all 16-bit masks)
+    uint16_t m_nNextReady = 0;              // second ready word; nothing reads it
+    bool m_bInterpretable = false;
+    bool m_bExportable = false;
     CNodeScanner* m_pNextScanner = nullptr;     // borrowed; reads the token after this node
     itp::CScopeBase* m_pScope = nullptr;        // borrowed; scope of the current step
     CProduction_LINK* m_pParentLink = nullptr;  // borrowed; null for a head
-    bool m_bNextScannerFlag = false;            // the next scanner's first query, when set
-    bool m_bExpectingAny = false;
-    bool m_bInterpretable = false;
-    bool m_bExportable = false;
-    bool m_bNeedsOwnScope = true;  // see NeedsOwnScope
 
 private:
     friend class CEBNFNode;          // finds its owner (`OwnerOf`)

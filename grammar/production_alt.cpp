@@ -1,5 +1,7 @@
 #include "grammar/production_alt.h"
 
+#include <algorithm>
+
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
 #include "grammar/graphnesting.h"
@@ -33,7 +35,7 @@ void CProduction_ALT::Reset(bool resetSymbol)
         CProduction::Reset(resetSymbol);
         m_mTokenAlts.clear();
         m_vChoices.clear();
-        m_mProdAlts.clear();
+        m_vProdAlts.clear();
         m_bGenError = false;
         m_bHasBreak = false;
         SetBlockScope(nullptr);
@@ -58,7 +60,7 @@ void CProduction_ALT::SetInclusionScanner()
             m_pNextScanner->SetInclusion(m_pParentLink ? m_pParentLink->GetInclusionIncl()
                                                        : nullptr);
         }
-        for (const auto& [position, alternative] : m_mProdAlts) {
+        for (const auto& [position, alternative] : m_vProdAlts) {
             CGraphNestingGuard nesting;
             alternative->SetInclusionScanner();
         }
@@ -73,8 +75,15 @@ void CProduction_ALT::AddAlt(CProduction* alternative)
 {
     Traced("CProduction_ALT::AddAlt", trace::kStep, [&] {
         if (alternative == nullptr) return;
-        if (!m_mProdAlts.emplace(alternative->GetSourcePosition(), alternative).second)
-            throw CWhatError("two alternatives at same position");
+        const int32_t position = alternative->GetSourcePosition();
+        auto place = m_vProdAlts.end();
+        if (!m_vProdAlts.empty() && position <= m_vProdAlts.back().first) {
+            place = std::lower_bound(
+                m_vProdAlts.begin(), m_vProdAlts.end(), position,
+                [](const ProdAlts::value_type& entry, int32_t key) { return entry.first < key; });
+            if (place->first == position) throw CWhatError("two alternatives at same position");
+        }
+        m_vProdAlts.emplace(place, position, alternative);
         m_EBNFNode.AddChildren(alternative->GetEBNFNode(), m_pLastRecord);
     });
 }
@@ -120,7 +129,7 @@ void CProduction_ALT::SetChoice(int32_t token, CProduction* alternative)
 std::pair<CProduction_ALT::ProdAlts::const_iterator, CProduction_ALT::ProdAlts::const_iterator>
 CProduction_ALT::GetProdAlts() const
 {
-    return {m_mProdAlts.begin(), m_mProdAlts.end()};
+    return {m_vProdAlts.begin(), m_vProdAlts.end()};
 }
 
 void CProduction_ALT::SetHasBreak(bool value)

@@ -21,7 +21,9 @@
 
 class CProduction_ALT : public CProduction {
 public:
-    using ProdAlts = std::map<int32_t, CProduction*>;   // source position -> first node
+    // (source position, first node), ordered by the position: the parser adds
+    // them in that order, so a flat table takes one block, not one per entry.
+    using ProdAlts = std::vector<std::pair<int32_t, CProduction*>>;
     using TokenAlts = std::map<int32_t, CProduction*>;  // token number -> first node
 
     CProduction_ALT(int32_t position, CProduction_LINK* head);
@@ -60,8 +62,8 @@ public:
     // entries; an empty set makes it the EPS entry.
     void AddAlternative(CProduction* alternative, const CBSet& tokens);
     std::pair<ProdAlts::const_iterator, ProdAlts::const_iterator> GetProdAlts() const;
-    ProdAlts::const_iterator begin() const { return m_mProdAlts.begin(); }
-    ProdAlts::const_iterator end() const { return m_mProdAlts.end(); }
+    ProdAlts::const_iterator begin() const { return m_vProdAlts.begin(); }
+    ProdAlts::const_iterator end() const { return m_vProdAlts.end(); }
     const TokenAlts& GetTokenAlts() const { return m_mTokenAlts; }
     // The decision table's entry for `symbol` (null: none, or a null entry),
     // answered from a table indexed by the token number: a choice costs one
@@ -91,7 +93,7 @@ private:
 
     TokenAlts m_mTokenAlts;                // the decision table; borrowed nodes
     std::vector<CProduction*> m_vChoices;  // the same, by token number up to the largest
-    ProdAlts m_mProdAlts;                  // the alternatives; borrowed nodes
+    ProdAlts m_vProdAlts;                  // the alternatives; borrowed nodes
     // The tree record's last child when the last alternative was added,
     // borrowed: where the next one is appended (see `CEBNFNode::AddChildren`).
     CEBNFNode* m_pLastRecord = nullptr;

@@ -16,7 +16,7 @@ itp::CVariable CProduction_ALT::CheckNodeTypes(itp::CScopeBase* scope, uint8_t r
         itp::CVariable last;
         bool first = true;
         std::set<const CProduction*> checked;
-        for (const auto& [position, alternative] : m_mProdAlts) {
+        for (const auto& [position, alternative] : m_vProdAlts) {
             if (alternative == nullptr || !checked.insert(alternative).second) continue;
             // Declarations of one alternative are not visible in the others.
             itp::CScopeBlock block(scope);

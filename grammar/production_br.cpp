@@ -11,7 +11,7 @@
 namespace {
 // A jump's ready word after `ResetToDefault`: nullability final (and false),
 // inner FIRST final, FIRST not continued through the follow node.
-constexpr uint32_t kJumpReady = ready::kAllNullable | ready::kInnerFirst | ready::kSkipFirst;
+constexpr uint16_t kJumpReady = ready::kAllNullable | ready::kInnerFirst | ready::kSkipFirst;
 }  // namespace
 
 CProduction_BR::CProduction_BR(int32_t position, CProduction_LINK* head, const std::string& name,

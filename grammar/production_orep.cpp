@@ -21,7 +21,7 @@ void CProduction_OREP::ResetToDefault()
            [&] { ResetWordsBodyAndRest(nullable::kNode, ready::kNodeNullable); });
 }
 
-void CProduction_OREP::ResetWordsBodyAndRest(uint32_t nullableWord, uint32_t readyWord)
+void CProduction_OREP::ResetWordsBodyAndRest(uint32_t nullableWord, uint16_t readyWord)
 {
     SetWords(nullableWord, readyWord, 0);
     ResetNestedAndRest();

@@ -61,7 +61,7 @@ protected:
     void SkipSetAfterBody(bool flag, bool keepInDbgFirst);
 
     // Sets the words, then resets the body and the rest of the chain.
-    void ResetWordsBodyAndRest(uint32_t nullableWord, uint32_t readyWord);
+    void ResetWordsBodyAndRest(uint32_t nullableWord, uint16_t readyWord);
 
     CBlockScopeStack m_BlockScopeStack;  // owned scopes of the one-step passes
     bool m_bHasBreak = false;            // a BREAK is pending in the body

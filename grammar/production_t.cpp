@@ -6,7 +6,7 @@
 
 namespace {
 // A terminal's analysis words after `ResetToDefault`.
-constexpr uint32_t kTerminalReady =
+constexpr uint16_t kTerminalReady =
     ready::kNodeNullable | ready::kGraphNullable | ready::kNextGraphNullable | ready::kNextSet;
 }  // namespace
 
@@ -98,7 +98,6 @@ void CProduction_T::Reset(bool resetSymbol)
         CProduction::Reset(resetSymbol);
         m_nNextSkipSym = -1;
         m_NextSet.Reset();
-        m_bExpect = false;
         m_sGenName.Clear();
         m_bTypeCheckStarted = false;
         m_pSkipScanner = nullptr;
@@ -175,11 +174,6 @@ KIV_DEFINE_PRODUCTION_ACCEPT(CProduction_T)
 void CProduction_T::NextSetUnite(const CBSet& set)
 {
     Traced("CProduction_T::NextSetUnite", trace::kStep, [&] { m_NextSet.Unite(set); });
-}
-
-void CProduction_T::SetExpect(bool value)
-{
-    Traced("CProduction_T::SetExpect", trace::kAccessor, [&] { m_bExpect = value; });
 }
 
 void CProduction_T::SetNextSkipSym(int32_t symbol)

@@ -96,7 +96,6 @@ public:
     void AskProgress(CMVStepState& state);
 
     void NextSetUnite(const CBSet& set);
-    void SetExpect(bool value);
     void SetNextSkipSym(int32_t symbol);
     void SetMemberFunction(CTokenFunction* function);
     CTokenFunction* GetMemberFunction() const
@@ -156,10 +155,10 @@ protected:
         return m_pCode ? m_pCode->paramExprCode : nullptr;
     }
 
-    std::unique_ptr<SCode> m_pCode;  // null while the token has no code
-    bool m_bExpect = false;          // set by graph completion; nothing reads it
+    // These two first: they fill the base's last word.
     bool m_bTypeCheckStarted = false;
     int32_t m_nNextSkipSym = -1;                 // skip node right after the terminal; -1: none
+    std::unique_ptr<SCode> m_pCode;              // null while the token has no code
     CCompactName m_sGenName;                     // token identifier, running number, rule
     CBSet m_NextSet;                             // tokens that can follow the terminal
     CNodeSkipScanner* m_pSkipScanner = nullptr;  // borrowed; scanner of `m_nNextSkipSym`

@@ -155,6 +155,43 @@ TEST(TreeLinksTest, AlternativesAndBranchesListTheirChainsAsRecordChildren)
     EXPECT_EQ(branch->GetElseBranch()->GetName(), "e");
 }
 
+// The alternatives come back in source order whatever order they were added
+// in, and a second one at a position already taken (first, middle or last)
+// is refused and leaves the list as it was.
+TEST(TreeLinksTest, AlternativesStayInSourceOrderAndRefuseATakenPosition)
+{
+    struct SCase {
+        const char* added;  // names; each name's letter stands for its position
+        char clash;         // a taken position added again
+        const char* order;  // the walk's order afterwards
+    };
+    const SCase cases[] = {
+        {"bdf", 'b', "bdf"}, {"bdf", 'd', "bdf"}, {"fdb", 'f', "bdf"},
+        {"dbf", 'b', "bdf"}, {"fbd", 'd', "bdf"}, {"a", 'a', "a"},
+    };
+    for (const SCase& c : cases) {
+        CGraphBuilder b;
+        auto* alt = b.Make<CProduction_ALT>(0, nullptr);
+        std::string expectedRecords;
+        for (const char* name = c.added; *name != '\0'; ++name) {
+            alt->AddAlt(b.Terminal(std::string(1, *name), 4, *name));
+            expectedRecords += std::string(1, *name) + "! ";
+        }
+        auto walk = [&] {
+            std::string order;
+            for (const auto& [position, first] : *alt) {
+                EXPECT_EQ(position, first->GetName()[0]) << c.added;
+                order += first->GetName();
+            }
+            return order;
+        };
+        EXPECT_EQ(walk(), c.order) << c.added;
+        EXPECT_THROW(alt->AddAlt(b.Terminal("x", 5, c.clash)), CWhatError) << c.added;
+        EXPECT_EQ(walk(), c.order) << c.added << " after the clash at " << c.clash;
+        EXPECT_EQ(RecordChildren(alt), expectedRecords) << c.added;
+    }
+}
+
 // Each append links behind the child that is last now: after many
 // alternatives, after a new first child and after a chain grown behind the
 // last child by a link of its own.

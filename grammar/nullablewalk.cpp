@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "foundation/trace.h"
@@ -19,6 +20,7 @@ class CNullableWalker {
 public:
     explicit CNullableWalker(bool& changed);
     bool Run(CProduction* start, ENullableQuestion question);
+    // Whether every result the walk met unrecorded was recorded by the time it ended.
     bool Settled() const { return m_settled; }
     bool WaitsOnCall() const { return m_waitsOnCall; }
 
@@ -104,9 +106,16 @@ private:
     // What a node with nothing nested in it records for the question.
     void LeafOwn(CProduction* node, EForm form, ENullableQuestion question);
     void Finish(SFrame& frame);
+    // The node's own result, asked before the chains nested in it had
+    // their graph's (by the rest of a chain before it, or by the head
+    // before its body): recorded once the graph's question of the node has
+    // walked them, as asking the node's own question again would.
+    void FinishOwnNode(const SFrame& frame);
     // Notes a node whose result for the question could still be recorded:
     // every record is made only while the node's flag is not yet final.
     void Settle(const CProduction* node, EForm form, ENullableQuestion question);
+    // Whether every node noted since `from` has its result final now.
+    bool PendingFinal(std::size_t from) const;
     // The own part of the next-graph question that every kind but the
     // terminal, the jump and the head shares.
     void NextGraphOwn(CProduction* node);
@@ -130,6 +139,8 @@ private:
         std::vector<SFrame> frames;  // below `depth` live, above kept for reuse
         std::size_t depth = 0;
         std::vector<CProduction*> nodes;  // the siblings and nested chains the entries list
+        // The results the walks met not yet final, with the flag each waits for.
+        std::vector<std::pair<const CProduction*, uint16_t>> pending;
     };
     static SStore& Store();
 
@@ -141,7 +152,7 @@ private:
     std::size_t m_base;           // the entries of walks this one began inside
     CHeldGraphNesting m_nesting;  // the thread's nesting count, fetched once
     bool m_answer = false;        // what the entry that ended last answered
-    bool m_settled = true;        // no node met so far can record a result again
+    bool m_settled = true;        // no node the walk met can record a result again
     // The head of the rule the walk began at, or none; its own calls are
     // answered by this walk's results, not by another rule's.
     const CProduction* m_rule = nullptr;
@@ -183,17 +194,22 @@ bool CNullableWalker::Run(CProduction* start, ENullableQuestion question)
         CNullableWalker& walker;
         // Entries left by an exception hold marks, levels and held counts.
         std::size_t nodes;
+        std::size_t pending;
         ~SUnwind()
         {
             while (walker.m_depth > walker.m_base) walker.Pop();
             walker.m_nodes.resize(nodes);
+            walker.m_store.pending.resize(pending);
         }
         SUnwind(const SUnwind&) = delete;
         SUnwind& operator=(const SUnwind&) = delete;
-    } unwind{*this, m_nodes.size()};
+    } unwind{*this, m_nodes.size(), m_store.pending.size()};
     if (start->GetType() == ENodeKind::Link) m_rule = start;
     Push(start, question);
     while (m_depth > m_base) Step(m_frames[m_depth - 1]);
+    // A result met before what it builds on may have been recorded later
+    // in the walk: the walk is settled when none is still open.
+    m_settled = PendingFinal(unwind.pending);
     return m_answer;
 }
 
@@ -306,7 +322,7 @@ inline void CNullableWalker::Pop()
 inline void CNullableWalker::Answer(bool answer)
 {
     const SFrame& frame = m_frames[m_depth - 1];
-    if (m_settled) Settle(frame.node, frame.form, frame.question);
+    Settle(frame.node, frame.form, frame.question);
     m_answer = answer;
     Pop();
 }
@@ -336,7 +352,15 @@ void CNullableWalker::Settle(const CProduction* node, EForm form, ENullableQuest
     }
     // Asked as the record is guarded: a loop seen from inside itself reads
     // as final, as it does at the guard.
-    if (!node->GetIsReady(mask)) m_settled = false;
+    if (!node->GetIsReady(mask)) m_store.pending.emplace_back(node, mask);
+}
+
+bool CNullableWalker::PendingFinal(std::size_t from) const
+{
+    const auto& pending = m_store.pending;
+    for (std::size_t i = from; i < pending.size(); ++i)
+        if (!pending[i].first->GetIsReady(pending[i].second)) return false;
+    return true;
 }
 
 void CNullableWalker::GiveBack(SFrame& frame)
@@ -429,7 +453,7 @@ void CNullableWalker::Step(SFrame& frame)
                 if (form == EForm::kPlain && frame.question == ENullableQuestion::kGraph)
                     throw CWhatErrorInternal("CompNullableGraph for CProduction called");
                 LeafOwn(sibling, form, frame.question);
-                if (m_settled) Settle(sibling, form, frame.question);
+                Settle(sibling, form, frame.question);
                 continue;
             }
             // Marked as reached while its question lasts, as the chain
@@ -629,6 +653,49 @@ void CNullableWalker::NextGraphOwn(CProduction* node)
         m_changed = true;
 }
 
+void CNullableWalker::FinishOwnNode(const SFrame& frame)
+{
+    CProduction* node = frame.node;
+    if (node->GetIsReady(ready::kNodeNullable)) return;
+    // As the node's own question records it, from its chains' graphs.
+    bool all = true;
+    bool some = false;
+    const auto take = [&all, &some](const CProduction* chain) {
+        if (!chain->GetIsReady(ready::kGraphNullable))
+            all = false;
+        else if (chain->IsNullableGraph())
+            some = true;
+    };
+    switch (frame.form) {
+    case EForm::kAlternatives:
+        for (const auto& alternative : *static_cast<CProduction_ALT*>(node))
+            take(alternative.second);
+        if (node->SetNullable(all, some, ready::kNodeNullable)) {
+            static_cast<CProduction_ALT*>(node)->m_bGenError = !some;
+            m_changed = true;
+        }
+        return;
+    case EForm::kIf: {
+        auto* branches = static_cast<CProduction_IF*>(node);
+        if (branches->GetElseBranch() == nullptr) return;  // its own question records it at once
+        for (const CProduction* branch : {branches->GetIfBranch(), branches->GetElseBranch()})
+            if (branch != nullptr) take(branch);
+        if (node->SetNullable(all, some, ready::kNodeNullable)) m_changed = true;
+        return;
+    }
+    case EForm::kHead: {
+        const CProduction* first = node->m_pFirstChild;
+        if (first != nullptr && first->GetIsReady(ready::kGraphNullable) &&
+            node->SetNullable(first->GetIsReady(ready::kNodeNullable), first->IsNullableGraph(),
+                              ready::kNodeNullable))
+            m_changed = true;
+        return;
+    }
+    default:
+        return;
+    }
+}
+
 bool CNullableWalker::IsLeaf(EForm form)
 {
     switch (form) {
@@ -742,6 +809,7 @@ void CNullableWalker::Finish(SFrame& frame)
             break;
         case EForm::kAlternatives:
             if (!frame.wasReady) node->SetNullableGraph(frame.isReady, frame.isNullable, changed);
+            FinishOwnNode(frame);
             break;
         case EForm::kIf:
             if (static_cast<CProduction_IF*>(node)->GetElseBranch() == nullptr) {
@@ -751,6 +819,7 @@ void CNullableWalker::Finish(SFrame& frame)
                 frame.isNullable = true;
             }
             if (!frame.wasReady) node->SetNullableGraph(frame.isReady, frame.isNullable, changed);
+            FinishOwnNode(frame);
             break;
         case EForm::kOptionalLoop:
             if (!frame.wasReady) node->SetNullableGraph(true, true, changed);
@@ -763,6 +832,7 @@ void CNullableWalker::Finish(SFrame& frame)
             break;
         case EForm::kHead:
             if (first != nullptr) {
+                FinishOwnNode(frame);
                 bool isNullable = frame.isNullable;
                 bool isReady = first->GetIsReady(ready::kGraphNullable);
                 if (!frame.wasReady) {

@@ -698,6 +698,112 @@ TEST(NullableRecordTest, GraphAndNextGraphWaitForTheNextSibling)
     EXPECT_EQ(DumpWords(*first), "N.-");
 }
 
+// A rule whose callees are final: one walk of its graph records every
+// result it meets, also a node's own result that was asked (by the rest of
+// a chain before it, or by the head before its body) before the chains it
+// builds on had theirs, and then tells that it is settled.
+struct SSettleRules {
+    CProduction_LINK* head;    // the rule walked
+    CProduction_LINK* callee;  // a rule of one terminal
+    CProduction_LINK* empty;   // a rule of an action alone
+};
+
+struct SSettleCase {
+    const char* name;
+    // Builds the rule's body under `r.head`; answers the node whose own
+    // result is asked early.
+    CProduction* (*build)(CGraphBuilder& b, const SSettleRules& r);
+    bool nullableNode;  // the asked node's own result
+    bool nullableRule;  // the rule's graph
+};
+
+TEST(NullableRecordTest, AWalkAfterItsCalleesRecordsEveryResultAndIsSettled)
+{
+    const SSettleCase cases[] = {
+        {"kw ( a | B )",
+         [](CGraphBuilder& b, const SSettleRules& r) {
+             auto* alt = b.Make<CProduction_ALT>(2, r.head);
+             alt->AddAlt(b.Terminal("a", 21, 3, r.head));
+             alt->AddAlt(b.Call(r.callee, 4));
+             r.head->SetFirstChild(b.Chain({b.Terminal("kw", 20, 1, r.head), alt}));
+             return static_cast<CProduction*>(alt);
+         },
+         false, false},
+        {"kw ( a | E ) c",
+         [](CGraphBuilder& b, const SSettleRules& r) {
+             auto* alt = b.Make<CProduction_ALT>(2, r.head);
+             alt->AddAlt(b.Terminal("a", 21, 3, r.head));
+             alt->AddAlt(b.Call(r.empty, 4));
+             r.head->SetFirstChild(
+                 b.Chain({b.Terminal("kw", 20, 1, r.head), alt, b.Terminal("c", 22, 5, r.head)}));
+             return static_cast<CProduction*>(alt);
+         },
+         true, false},
+        {"( B | E ) {act}",
+         [](CGraphBuilder& b, const SSettleRules& r) {
+             auto* alt = b.Make<CProduction_ALT>(1, r.head);
+             alt->AddAlt(b.Call(r.callee, 2));
+             alt->AddAlt(b.Call(r.empty, 3));
+             r.head->SetFirstChild(b.Chain({alt, b.Action("x", 4)}));
+             return static_cast<CProduction*>(alt);
+         },
+         true, true},
+        {"kw IF B ELSE E END",
+         [](CGraphBuilder& b, const SSettleRules& r) {
+             auto* branch = b.Make<CProduction_IF>(2, r.head, "c");
+             branch->SetIfBranch(b.Call(r.callee, 3));
+             branch->SetElseBranch(b.Call(r.empty, 4));
+             r.head->SetFirstChild(b.Chain({b.Terminal("kw", 20, 1, r.head), branch}));
+             return static_cast<CProduction*>(branch);
+         },
+         true, false},
+        {"B x: the head before its body",
+         [](CGraphBuilder& b, const SSettleRules& r) {
+             r.head->SetFirstChild(b.Chain({b.Call(r.callee, 1), b.Terminal("x", 20, 2, r.head)}));
+             return static_cast<CProduction*>(r.head);
+         },
+         false, false},
+        {"E: the head before its body",
+         [](CGraphBuilder& b, const SSettleRules& r) {
+             r.head->SetFirstChild(b.Call(r.empty, 1));
+             return static_cast<CProduction*>(r.head);
+         },
+         true, true},
+    };
+    for (const SSettleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGraphBuilder b;
+        CProduction_LINK* callee = b.Head("B");
+        callee->SetFirstChild(b.Terminal("b", 30, 10, callee));
+        CProduction_LINK* empty = b.Head("E");
+        empty->SetFirstChild(b.Action("e", 11));
+        CProduction_LINK* rule = b.Head("A");
+        CProduction* asked = c.build(b, {rule, callee, empty});
+        CAnalysisDriver driver({callee, empty, rule});
+        driver.PrepareGraph();
+        for (CProduction_LINK* done : {callee, empty}) {
+            bool changed = false;
+            bool waitsOnCall = false;
+            ASSERT_TRUE(done->CompNullableGraphSettled(changed, waitsOnCall));
+        }
+
+        bool changed = false;
+        bool waitsOnCall = false;
+        EXPECT_TRUE(rule->CompNullableGraphSettled(changed, waitsOnCall));
+        EXPECT_TRUE(changed);
+        EXPECT_FALSE(waitsOnCall);
+        ASSERT_TRUE(asked->GetIsReady(ready::kNodeNullable));
+        EXPECT_EQ(asked->IsNullableNode(), c.nullableNode);
+        ASSERT_TRUE(rule->GetIsReady(ready::kGraphNullable));
+        EXPECT_EQ(rule->IsNullableGraph(), c.nullableRule);
+
+        // Settled: asked again, the walk records nothing.
+        bool again = false;
+        EXPECT_TRUE(rule->CompNullableGraphSettled(again, waitsOnCall));
+        EXPECT_FALSE(again);
+    }
+}
+
 TEST(NullableRecordTest, ALeftRecursiveGrammarEndsWithAnErrorInsteadOfRunningAway)
 {
     // A ::= B x | y ; B ::= A z | w : the any-token question recurses through

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 #include <exception>
 #include <new>
 #include <string>
@@ -42,6 +42,30 @@ constexpr std::size_t kSegmentBytes = std::size_t{1024} * 1024;
 // Free segments a thread keeps for its next switch: a walk that goes down
 // and up across a segment's end would otherwise map one at every crossing.
 constexpr std::size_t kKeptSegments = 4;
+
+// Reads the hexadecimal number that begins at `at` (a map line's address),
+// leaving `at` behind it; false when no digit is there. Plain digits only:
+// the map's numbers carry no sign, prefix or blank, and `strtoull`'s
+// general reading cost most of the scan.
+bool ReadHex(const char*& at, const char* end, std::uintptr_t& value)
+{
+    const char* const begin = at;
+    value = 0;
+    for (; at != end; ++at) {
+        const char c = *at;
+        std::uintptr_t digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<std::uintptr_t>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<std::uintptr_t>(c - 'a') + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<std::uintptr_t>(c - 'A') + 10;
+        else
+            break;
+        value = value * 16 + digit;
+    }
+    return at != begin;
+}
 
 // The main thread's stack, as the thread library reports it, learnt from
 // the process's memory map with a plain scan of its lines: the library's own
@@ -76,13 +100,13 @@ SStackBounds LearnMainThreadBounds()
     for (std::size_t at = 0; at < map.size();) {
         std::size_t end = map.find('\n', at);
         if (end == std::string::npos) end = map.size();
-        const char* line = map.c_str() + at;
-        char* rest = nullptr;
-        const std::uintptr_t from = std::strtoull(line, &rest, 16);
-        if (rest != line && *rest == '-') {
-            const char* second = rest + 1;
-            const std::uintptr_t to = std::strtoull(second, &rest, 16);
-            if (rest != second) {
+        const char* rest = map.data() + at;
+        const char* const lineEnd = map.data() + end;
+        std::uintptr_t from = 0;
+        if (ReadHex(rest, lineEnd, from) && rest != lineEnd && *rest == '-') {
+            ++rest;
+            std::uintptr_t to = 0;
+            if (ReadHex(rest, lineEnd, to)) {
                 if (from <= first && first < to) {
                     std::uintptr_t size = (limit.rlim_cur - (to - high)) & ~(page - 1);
                     size = std::min<std::uintptr_t>(size, high - below);

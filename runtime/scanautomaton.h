@@ -80,9 +80,23 @@ struct SAutomatonSource {
 
     std::string Key() const
     {
-        std::string key = std::to_string(flags) + (literalsIgnoreCase ? "i" : "e") +
-                          (searched ? "s" : "a") + std::to_string(pattern.size()) + ":" + pattern;
-        for (const std::string& text : literals) key += std::to_string(text.size()) + ":" + text;
+        // Reserved whole (a count takes at most 20 digits): a source of many
+        // literals would otherwise grow the key once per literal.
+        std::size_t size = 20 + 2 + 20 + 1 + pattern.size();
+        for (const std::string& text : literals) size += 20 + 1 + text.size();
+        std::string key;
+        key.reserve(size);
+        key += std::to_string(flags);
+        key += literalsIgnoreCase ? 'i' : 'e';
+        key += searched ? 's' : 'a';
+        key += std::to_string(pattern.size());
+        key += ':';
+        key += pattern;
+        for (const std::string& text : literals) {
+            key += std::to_string(text.size());
+            key += ':';
+            key += text;
+        }
         return key;
     }
 };

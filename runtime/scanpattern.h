@@ -17,6 +17,7 @@
 // Not a regex engine: it never matches text itself.
 #pragma once
 
+#include <atomic>
 #include <bitset>
 #include <cctype>
 #include <cstdint>
@@ -155,6 +156,11 @@ public:
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_sets.emplace(key, set);
     }
+    // Plain atoms (`CMV_AtomProbe::PlainAtomBytes`) need no look-up, so a
+    // probe keeps them only when asked: for the generator of the build's
+    // tables, which lists every atom it met.
+    void KeepPlainAtoms(bool keep) { m_keepPlain.store(keep, std::memory_order_relaxed); }
+    bool KeepsPlainAtoms() const { return m_keepPlain.load(std::memory_order_relaxed); }
     // Every atom known so far; for the generator of the build's tables.
     std::map<Key, ByteSet> All()
     {
@@ -165,6 +171,7 @@ public:
 private:
     std::mutex m_mutex;
     std::map<Key, ByteSet> m_sets;  // only atoms that probed without a refusal
+    std::atomic<bool> m_keepPlain{false};
 };
 
 // Byte sets of one-character atoms, as Boost compiled with `flags` sees them.
@@ -176,15 +183,21 @@ public:
     {
         const auto found = m_known.find(atom);
         if (found != m_known.end()) return found->second;
+        CMV_ProbedAtoms& probed = CMV_ProbedAtoms::Instance();
+        // A plain atom is read before any key is built: its bytes depend on
+        // no locale, and most atoms of a small project are plain.
+        ByteSet plain;
+        if (PlainAtomBytes(atom, m_flags, plain)) {
+            const ByteSet& set = m_known.emplace(atom, plain).first->second;
+            if (probed.KeepsPlainAtoms())
+                probed.Add(CMV_ProbedAtoms::Key(m_flags, std::locale().name(), atom), set);
+            return set;
+        }
         const CMV_ProbedAtoms::Key key(m_flags, std::locale().name(), atom);
         ByteSet known;
-        if (CMV_ProbedAtoms::Instance().Find(key, known))
-            return m_known.emplace(atom, known).first->second;
-        ByteSet plain;
-        const ByteSet& set = PlainAtomBytes(atom, m_flags, plain)
-                                 ? m_known.emplace(atom, plain).first->second
-                                 : ProbeWithBoost(atom);
-        CMV_ProbedAtoms::Instance().Add(key, set);
+        if (probed.Find(key, known)) return m_known.emplace(atom, known).first->second;
+        const ByteSet& set = ProbeWithBoost(atom);
+        probed.Add(key, set);
         return set;
     }
 

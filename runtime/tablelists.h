@@ -1,8 +1,9 @@
 // The number lists of the generated-parser tables.
 //
-// Two formats, both read item by item with the C library's text-to-long
-// conversion (leading blanks skipped, optional sign, decimal digits, anything
-// after the digits ignored, no digits give 0), saturated at the 32-bit limits:
+// Two formats, both read item by item as the C library's text-to-long
+// conversion reads them (leading blanks skipped, optional sign, decimal
+// digits, anything after the digits ignored, no digits give 0), saturated at
+// the 32-bit limits:
 //   token-number lists with inclusive ranges: "8, 10-13, 16"
 //   pair lists of (capture group, token number): "2, 13, 4, 14"
 // An empty list, or an empty item, stands for the number 0. The texts are
@@ -10,21 +11,30 @@
 // Not a general number parser: see conversions.h for the parse state's.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <utility>
 #include <vector>
 
 namespace morva {
 
-// The item at `text` as `strtol` reads it, saturated to 32 bits.
+// The item at `text` as `strtol` reads it, saturated to 32 bits. Read by
+// hand: the library's general conversion was most of what building a
+// reader's tables cost at start-up.
 inline int32_t TableNumber(const char* text)
 {
-    const long value = std::strtol(text, nullptr, 10);
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    // Held at one past the largest value: enough for either limit.
+    constexpr int64_t kCap = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) value = std::min(value * 10 + (*p - '0'), kCap);
+    if (negative) value = -value;
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
 }
 
 // Calls `add` for every number of a token-number list with ranges, in order;

@@ -190,6 +190,8 @@ int Run(const char* output)
         [&](const morva::SAutomatonSource& source, bool /*fromImage*/) {
             sources.emplace(source.Key(), source);
         });
+    // Every atom met goes into the tables, the plain ones too.
+    morva::CMV_ProbedAtoms::Instance().KeepPlainAtoms(true);
     morva::ObtainReaderAutomatons();
     morva::CMV_ScanAutomaton::Observe(nullptr);
     ProbeCommonAtoms();

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -75,6 +77,9 @@ TEST(TableListsTest, GroupPairs)
     EXPECT_EQ(GroupPairs("2, 13, 4"), (Pairs{{2, 13}}));  // trailing group dropped
     EXPECT_EQ(GroupPairs("-1, 2, 3"), (Pairs{{2, 3}}));   // a negative group is none
     EXPECT_EQ(GroupPairs(""), Pairs{});
+    // Signs, every kind of blank before a number, and both limits.
+    EXPECT_EQ(GroupPairs("+4,\t\n\v\f\r+5, 6, -99999999999, -, 99999999999"),
+              (Pairs{{4, 5}, {6, std::numeric_limits<int32_t>::min()}, {0, 2147483647}}));
 }
 
 TEST(ParserTablesTest, RegexFixtureOfTheTableFormat)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <locale>
 #include <random>
 #include <string>
 #include <vector>
@@ -414,6 +415,33 @@ TEST(ScanAutomatonTest, PlainAtomsTakeTheBytesBoostMatchesWithoutBoost)
         CMV_AtomProbe probe(c.flags);
         EXPECT_EQ(probe.Probe(c.atom), expected) << c.atom;
     }
+}
+
+// A plain atom is read without the process's registry of probed atoms, and
+// goes into it only while the registry keeps plain atoms: the generator of
+// the build's tables lists every atom the registry holds.
+TEST(ScanAutomatonTest, PlainAtomsEnterTheRegistryOnlyWhileItKeepsThem)
+{
+    CMV_ProbedAtoms& probed = CMV_ProbedAtoms::Instance();
+    const auto held = [&](const std::string& atom) {
+        const auto all = probed.All();
+        const auto found =
+            all.find(CMV_ProbedAtoms::Key(kDefaultSyntaxFlags, std::locale().name(), atom));
+        return found == all.end() ? std::string("-") : found->second.to_string();
+    };
+    ByteSet expected;
+    for (int b = '#'; b <= '%'; ++b) expected.set(static_cast<std::size_t>(b));
+    expected.set('~');
+
+    CMV_AtomProbe first(kDefaultSyntaxFlags);
+    EXPECT_EQ(first.Probe("[#-%~]"), expected);
+    EXPECT_EQ(held("[#-%~]"), "-");
+
+    probed.KeepPlainAtoms(true);
+    CMV_AtomProbe second(kDefaultSyntaxFlags);
+    EXPECT_EQ(second.Probe("[~#-%]"), expected);
+    probed.KeepPlainAtoms(false);
+    EXPECT_EQ(held("[~#-%]"), expected.to_string());
 }
 
 TEST(ScanAutomatonTest, StateLimitIsNamedAndHeld)

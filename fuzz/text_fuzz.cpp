@@ -202,13 +202,14 @@ bool DecodeUtf8(const std::string& text, std::vector<uint32_t>& values)
 
 const std::string& ScratchFile()
 {
-    static const std::string path = [] {
-        std::string name = (std::filesystem::temp_directory_path() /
-                            ("kiv_text_fuzz_" + std::to_string(::getpid()) + ".txt"))
-                               .string();
-        std::atexit([] { std::remove(ScratchFile().c_str()); });
-        return name;
-    }();
+    static const std::string path = (std::filesystem::temp_directory_path() /
+                                     ("kiv_text_fuzz_" + std::to_string(::getpid()) + ".txt"))
+                                        .string();
+    // Registered once the path is made, so the removal runs before the
+    // path's own destructor at exit (registered inside its initialiser it
+    // would read a destroyed string and leave the file behind).
+    static const bool removedAtExit = std::atexit([] { std::remove(path.c_str()); }) == 0;
+    static_cast<void>(removedAtExit);
     return path;
 }
 

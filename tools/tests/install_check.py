@@ -156,9 +156,9 @@ def main():
         left = [os.path.relpath(os.path.join(root, name), prefix)
                 for root, folders, files in os.walk(prefix) for name in files]
         check(not left, f"files left after the uninstall: {left}")
-        for folder in ("include/morvane", "lib/cmake/Morvane", "share/doc/morvane"):
-            check(not os.path.exists(os.path.join(prefix, folder)),
-                  f"left after the uninstall: {folder}")
+        for kept in ("include/morvane", "lib/cmake/Morvane", "share/doc/morvane"):
+            check(not os.path.exists(os.path.join(prefix, kept)),
+                  f"left after the uninstall: {kept}")
     except Failure as failure:
         print(failure)
         return 1

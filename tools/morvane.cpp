@@ -58,8 +58,9 @@
 // filters do, so that a shell sees it (130 after Ctrl-C) and a loop over
 // files stops. A signal that came once the output was in place changes
 // nothing but a line: the run succeeded. Until the first run begins the
-// signals keep their usual effect; from then on they are caught up to the
-// host's end. A signal ignored when the host started (as `nohup` ignores
+// signals keep their usual effect (a packed project source's temporary
+// folder is removed first); from then on they are caught up to the host's
+// end. A signal ignored when the host started (as `nohup` ignores
 // SIGHUP) stays ignored.
 //
 // Exit codes: 0 success, 1 the run failed, 2 wrong usage, 3 the project could
@@ -921,7 +922,61 @@ void SetCallbacks(const SEngine& engine, bool events)
 
 // ---- the project ----
 
-// A temporary folder holding the packed project file; removed with it.
+// The signals that stop a run: Ctrl-C, a polite kill, a closed terminal.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Whether `signal` was ignored when the host started (as `nohup` ignores
+// SIGHUP); such a signal stays ignored.
+bool IgnoredAtStart(int signal)
+{
+    struct sigaction current {};
+    sigaction(signal, nullptr, &current);
+    return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// The packed project's file and folder while a stop signal before the first
+// run would end the process with them still on the disk; set before the
+// handler below is installed and left alone while it is.
+struct SPackedOnDisk {
+    std::string file;
+    std::string folder;
+};
+SPackedOnDisk g_packedOnDisk;
+
+// Before the first run a stop signal keeps its usual effect, ending the
+// process; it removes the packed project first, with calls that are safe in
+// a handler. The handler is reset as it is entered, so the signal raised
+// again ends the process once the handler returns.
+void OnStopBeforeRun(int signal)
+{
+    const int saved = errno;
+    ::unlink(g_packedOnDisk.file.c_str());
+    ::rmdir(g_packedOnDisk.folder.c_str());
+    ::raise(signal);
+    errno = saved;
+}
+
+// While it lives the stop signals are held back, so that none comes between
+// the folder's making and the handler that removes it.
+class CStopSignalsHeld {
+public:
+    CStopSignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : kStopSignals) sigaddset(&held, signal);
+        pthread_sigmask(SIG_BLOCK, &held, &m_before);
+    }
+    ~CStopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
+    CStopSignalsHeld(const CStopSignalsHeld&) = delete;
+    CStopSignalsHeld& operator=(const CStopSignalsHeld&) = delete;
+
+private:
+    sigset_t m_before{};
+};
+
+// A temporary folder holding the packed project file; removed with it, and
+// by a stop signal that ends the host before its first run.
 class CPackedProject {
 public:
     CPackedProject() = default;
@@ -930,6 +985,18 @@ public:
     ~CPackedProject()
     {
         if (m_folder.empty()) return;
+        // A handler still removing the folder is no longer needed: the
+        // signals the first run did not take over get their usual effect back.
+        for (const int signal : kStopSignals) {
+            struct sigaction current {};
+            sigaction(signal, nullptr, &current);
+            if (current.sa_handler == &OnStopBeforeRun) {
+                struct sigaction usual {};
+                usual.sa_handler = SIG_DFL;
+                sigemptyset(&usual.sa_mask);
+                sigaction(signal, &usual, nullptr);
+            }
+        }
         std::error_code ignored;
         fs::remove_all(m_folder, ignored);
     }
@@ -952,6 +1019,7 @@ public:
             Line(given + ":" + std::to_string(e.line) + ": error: " + e.text);
         if (!project.errors.empty()) return {};
 
+        const CStopSignalsHeld held;
         std::error_code tempError;
         std::string pattern = (fs::temp_directory_path(tempError) / "morvane-XXXXXX").string();
         if (tempError || mkdtemp(pattern.data()) == nullptr) {
@@ -961,6 +1029,7 @@ public:
         }
         m_folder = pattern;
         std::string packed = (m_folder / (name + kProjectExtension)).string();
+        RemoveOnStop(packed);
         const std::string reason =
             WriteFileAtomically(packed, CMvpWriter().ProjectFile(project.file).Bytes());
         if (!reason.empty()) {
@@ -980,6 +1049,22 @@ public:
     }
 
 private:
+    // Up to the first run a stop signal that ends the host removes the
+    // packed project `packed` (written or not yet) and its folder first.
+    // Called while the stop signals are held back: a signal that came while
+    // the file was written is taken once it is complete or refused.
+    void RemoveOnStop(const std::string& packed) const
+    {
+        g_packedOnDisk = {packed, m_folder.string()};
+        struct sigaction action {};
+        action.sa_handler = &OnStopBeforeRun;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        for (const int signal : kStopSignals) {
+            if (!IgnoredAtStart(signal)) sigaction(signal, &action, nullptr);
+        }
+    }
+
     // The engine takes a relative preprocessor project against the project
     // file's folder; the packed file lies elsewhere, so the path is made
     // absolute against the source's folder, where the source meant it.
@@ -1246,9 +1331,6 @@ bool OpenProject(const SEngine& engine, const SOptions& options, CPackedProject&
 
 volatile sig_atomic_t g_stopSignal = 0;  // the signal received during the run, or 0
 
-// The signals that stop a run: Ctrl-C, a polite kill, a closed terminal.
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
 void OnStopSignal(int signal) { g_stopSignal = signal; }
 
 std::string SignalName(int signal)
@@ -1287,10 +1369,7 @@ void CatchStopSignals()
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int signal : kStopSignals) {
-        struct sigaction old {};
-        sigaction(signal, nullptr, &old);
-        const bool ignored = (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_IGN;
-        if (!ignored) sigaction(signal, &action, nullptr);
+        if (!IgnoredAtStart(signal)) sigaction(signal, &action, nullptr);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <random>
 #include <thread>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -432,6 +433,48 @@ TEST_F(MorvaneFiles, AnInPlaceRunStoppedByASignalLeavesNoTemporaryFile)
         EXPECT_NE(result.code, 0) << strsignal(signal) << "\n" << result.err;
         EXPECT_EQ(CTempFolder::Read(source), "a") << strsignal(signal);
         EXPECT_EQ(Temporaries(), Lines{}) << strsignal(signal);
+    }
+}
+
+// A stop signal before the first run keeps its usual effect, ending the
+// host, but a packed project source's temporary folder goes first: the
+// signal comes here while the packed project compiles.
+TEST_F(MorvaneFiles, AStopSignalBeforeTheFirstRunLeavesNoPackedProject)
+{
+    // A chain of calls long enough that its compilation outlasts the wait
+    // for the packed file and the signal.
+    constexpr int kProductions = 3000;
+    std::string source = "[options]\nStartrule = p0\nIgnoreChars = \" \\n\"\n[token A]\na\n";
+    for (int i = 0; i < kProductions; ++i) {
+        source += "[production p" + std::to_string(i) + "]\nA";
+        if (i + 1 < kProductions) source += " p" + std::to_string(i + 1);
+        source += "\n";
+    }
+    m_files.Write("long.mvs", source);
+    const CTempFolder temporary;  // the host's temporary folder
+    // The packed project, once it is in its folder there.
+    const auto packed = [&temporary] {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(temporary.Path(), error)) {
+            if (std::filesystem::exists(entry.path() / "long.mvp", error)) return true;
+        }
+        return false;
+    };
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        const char* before = std::getenv("TMPDIR");
+        const std::string kept = before != nullptr ? before : "";
+        ::setenv("TMPDIR", temporary.Path().c_str(), 1);
+        CChild child({"-p", "long.mvs", "--check"}, m_files.Path());
+        if (before != nullptr)
+            ::setenv("TMPDIR", kept.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        for (int i = 0; i < 60000 && !packed(); ++i) ::usleep(1000);
+        ASSERT_TRUE(packed()) << "the project was never packed";
+        child.Signal(signal);
+        const SResult result = child.Wait();
+        EXPECT_EQ(result.signal, signal) << strsignal(signal) << "\n" << result.err;
+        EXPECT_TRUE(std::filesystem::is_empty(temporary.Path())) << strsignal(signal);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "grammar/production.h"
 
 #include <type_traits>
-#include <unordered_set>
 
 #include "grammar/nodescanner.h"
 #include "grammar/parsestate.h"
@@ -16,6 +15,22 @@
 
 namespace {
 const dynamic::CFactory<CProduction> g_productionFactory;
+
+// The last node of the chain from `node` by next-sibling links; an internal
+// error when the chain runs into a cycle (a second walker at twice the
+// speed meets the first one inside it).
+CProduction* LastOfChain(CProduction* node)
+{
+    CProduction* fast = node;
+    for (;;) {
+        for (int step = 0; step < 2; ++step) {
+            if (fast->GetNextSibling() == nullptr) return fast;
+            fast = fast->GetNextSibling();
+        }
+        node = node->GetNextSibling();
+        if (node == fast) throw CWhatErrorInternal("Cycle in next nodes");
+    }
+}
 }  // namespace
 
 CProduction::CProduction() : m_nType(ENodeKind::Plain)
@@ -563,15 +578,12 @@ void CProduction::SetNextLast(CProduction* chain)
 {
     Traced("CProduction::SetNextLast", trace::kStep, [&] {
         if (chain == nullptr) return;
-        std::unordered_set<const CProduction*> seen;
-        for (const CProduction* node = chain; node != nullptr; node = node->m_pNextSibling) {
-            if (!seen.insert(node).second) throw CWhatErrorInternal("Cycle in next nodes");
-        }
-        CProduction* last = nullptr;
-        for (CProduction* node = this; node != nullptr; node = node->m_pNextSibling) {
-            if (!seen.insert(node).second) throw CWhatErrorInternal("Cycle in next nodes");
-            last = node;
-        }
+        // Each chain must end, and the two must not meet: chains that meet
+        // share their last node. The reader appends to every rule's chains,
+        // so this walks without a store of the nodes it has seen.
+        const CProduction* chainLast = LastOfChain(chain);
+        CProduction* last = LastOfChain(this);
+        if (last == chainLast) throw CWhatErrorInternal("Cycle in next nodes");
         last->m_pNextSibling = chain;
         last->m_EBNFNode.SetNextSibling(&chain->m_EBNFNode);
     });

@@ -161,6 +161,9 @@ const char* CCodeSectionParser::FindInnerStop(const char* from, const char* end,
     const std::string_view fixed = part.FixedTexts();
     for (const char* at = from; at != end; ++at) {
         const char c = *at;
+        // A stop text begins with a fixed text's first character, white
+        // space, the slash of a comment or the quote of a string.
+        if (!part.MayStartFixedOrSpace(c) && c != '/' && c != '"') continue;
         std::size_t longest = 0;
         std::size_t fixedAt = fixed.size();
         if (end - at >= 2)

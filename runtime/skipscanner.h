@@ -126,6 +126,13 @@ public:
         if constexpr (sizeof(C) == 1) return m_spaces[static_cast<unsigned char>(c)];
         return false;
     }
+    // Whether `c` is white space or the first character of a fixed stop
+    // text: a finder passes every other byte without a closer look at it.
+    bool MayStartFixedOrSpace(C c) const
+    {
+        if constexpr (sizeof(C) == 1) return m_spaceOrFixedStart[static_cast<unsigned char>(c)];
+        return false;
+    }
 
     // Chooses what finds the stop texts; the automaton is made on the next scan.
     void UseEngine(EScanEngine engine)
@@ -248,6 +255,9 @@ protected:
             const auto space = traits.lookup_classname(kSpace, kSpace + 1);
             for (std::size_t i = 0; i < m_spaces.size(); ++i)
                 m_spaces[i] = traits.isctype(static_cast<C>(i), space);
+            m_spaceOrFixedStart = m_spaces;
+            for (std::size_t i = 0; i < m_fixedTexts.size(); i += 2)
+                m_spaceOrFixedStart[static_cast<unsigned char>(m_fixedTexts[i])] = true;
             m_spacesKnown = true;
         }
     }
@@ -344,8 +354,10 @@ protected:
     Finder m_finder = nullptr;                 // finds the stop texts when set
     int32_t m_finderGroups = 0;                // the pattern's groups, for the finder; 0: unknown
     std::basic_string<C> m_fixedTexts;         // the finder's two-character stop texts
-    mutable bool m_spacesKnown = false;        // whether m_spaces is made
+    mutable bool m_spacesKnown = false;        // whether m_spaces and m_spaceOrFixedStart are made
     mutable std::array<bool, 256> m_spaces{};  // byte -> taken by the pattern's "\s"
+    // byte -> white space, or the first character of a fixed stop text
+    mutable std::array<bool, 256> m_spaceOrFixedStart{};
 };
 
 }  // namespace morva

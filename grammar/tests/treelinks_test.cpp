@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/whaterror.h"
 #include "tests/support/graph_builder.h"
@@ -42,16 +43,39 @@ TEST(TreeLinksTest, SetNextLastAppendsBehindTheLastNodeOfTheChain)
 
 TEST(TreeLinksTest, SetNextLastRefusesEveryCycleBeforeChangingALink)
 {
+    // Node 0 heads the chain a b c; x and y stand apart unless a case links
+    // them. Each case appends a chain that would close a cycle, or runs in
+    // one already.
     struct SCase {
         const char* what;
         int appended;  // index of the node appended to node 0's chain
+        std::function<void(CProduction* const*)> link;
     };
-    for (const SCase& c : {SCase{"the chain to itself", 0}, SCase{"a node of the chain", 1},
-                           SCase{"the chain's last node", 2}}) {
+    const auto none = [](CProduction* const*) {};
+    const SCase cases[] = {
+        {"the chain to itself", 0, none},
+        {"a node of the chain", 1, none},
+        {"the chain's last node", 2, none},
+        {"a new node leading into the chain", 3,
+         [](CProduction* const* n) { n[3]->SetNextSibling(n[1]); }},
+        {"a chain running in a cycle of its own", 3,
+         [](CProduction* const* n) {
+             n[3]->SetNextSibling(n[4]);
+             n[4]->SetNextSibling(n[3]);
+         }},
+        {"a chain whose end loops back into it", 3,
+         [](CProduction* const* n) {
+             n[3]->SetNextSibling(n[4]);
+             n[4]->SetNextSibling(n[4]);
+         }},
+    };
+    for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         CGraphBuilder b;
-        CProduction* nodes[] = {b.Terminal("a", 4), b.Terminal("b", 5), b.Terminal("c", 6)};
+        CProduction* nodes[] = {b.Terminal("a", 4), b.Terminal("b", 5), b.Terminal("c", 6),
+                                b.Terminal("x", 7), b.Terminal("y", 8)};
         b.Chain({nodes[0], nodes[1], nodes[2]});
+        c.link(nodes);
         try {
             nodes[0]->SetNextLast(nodes[c.appended]);
             FAIL() << "no error";
@@ -60,6 +84,43 @@ TEST(TreeLinksTest, SetNextLastRefusesEveryCycleBeforeChangingALink)
         }
         EXPECT_EQ(Chain(nodes[0]), "a b c ");
         EXPECT_EQ(nodes[2]->GetEBNFNode()->GetNextSibling(), nullptr);
+    }
+}
+
+TEST(TreeLinksTest, SetNextLastRefusesToAppendToAChainRunningInACycle)
+{
+    CGraphBuilder b;
+    CProduction* a = b.Terminal("a", 4);
+    CProduction* c = b.Terminal("c", 5);
+    CProduction* d = b.Terminal("d", 6);
+    b.Chain({a, c});
+    c->SetNextSibling(a);
+    EXPECT_THROW(a->SetNextLast(d), CWhatErrorInternal);
+    EXPECT_EQ(d->GetNextSibling(), nullptr);
+    EXPECT_EQ(c->GetNextSibling(), a);
+}
+
+TEST(TreeLinksTest, SetNextLastAppendsBehindChainsOfEveryLength)
+{
+    // The walk to the last node takes two links at a time: chains of odd
+    // and even length, on either side, must all join end to front.
+    for (int own = 1; own <= 5; ++own) {
+        for (int appended = 1; appended <= 4; ++appended) {
+            SCOPED_TRACE(std::to_string(own) + " + " + std::to_string(appended));
+            CGraphBuilder b;
+            std::vector<CProduction*> nodes;
+            std::string expected;
+            for (int i = 0; i < own + appended; ++i) {
+                const std::string name(1, static_cast<char>('a' + i));
+                nodes.push_back(b.Terminal(name, 4 + i));
+                expected += name + " ";
+                if (i != 0 && i != own) nodes[i - 1]->SetNextSibling(nodes[i]);
+            }
+            nodes[0]->SetNextLast(nodes[static_cast<std::size_t>(own)]);
+            EXPECT_EQ(Chain(nodes[0]), expected);
+            EXPECT_EQ(nodes[static_cast<std::size_t>(own) - 1]->GetEBNFNode()->GetNextSibling(),
+                      nodes[static_cast<std::size_t>(own)]->GetEBNFNode());
+        }
     }
 }
 

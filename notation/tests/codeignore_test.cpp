@@ -233,6 +233,24 @@ TEST(CodeBlockFinder, FindsWhatTheSearchFindsFromEveryPosition)
         "x\"a\\\"b\"}}",
         "x\"\\\\\"\"\\n\\t\" }}",
         "x\"\\\"\\\"\"=}",
+        // Stop texts at the text's first and last bytes, behind long runs of
+        // bytes that begin none, and first characters of fixed texts whose
+        // second character does not follow (the last one cut by the end).
+        "}}",
+        "{_",
+        "abcdefghijklmnop}}",
+        "abcdefghijklmnop-}",
+        "abcdefghij\"k\"",
+        "abcdefghij/*k*/",
+        "abcdefghij//k",
+        "=x-x_x}x{x=",
+        "x}",
+        "x{",
+        "x_",
+        "x-",
+        "x=",
+        "\x80\xa0\xff}}\xa0",
+        "a*/b}}",
     };
     const char* const pieces[] = {" ",  "\n", "\r", "\f", "/",  "*",  "a",  "/*", "*/",
                                   "//", "\"", "\\", "}}", "{{", "{-", "{=", "{_", "}",

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "analysis/fo_ntermnullable.h"
@@ -18,6 +20,7 @@
 #include "foundation/mverrordata.h"
 #include "foundation/trace.h"
 #include "grammar/chainanswers.h"
+#include "grammar/childchains.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_any.h"
 #include "grammar/production_if.h"
@@ -221,6 +224,86 @@ std::vector<CProduction_LINK*> CalledRules(CProduction_LINK* rule)
     }
     return called;
 }
+
+// The rules of `rules`, in their order, from which an any-token node can be
+// reached: in the rule's own body, or in a rule it calls however many calls
+// down. A rule's any-token sets come from the any-token nodes its walk meets,
+// there and through its calls, so the walk of a rule from which none can be
+// reached would change nothing. A node whose children this does not know
+// counts as reaching one.
+std::vector<CProduction_LINK*> RulesReachingAnyToken(const std::vector<CProduction_LINK*>& rules)
+{
+    // Every rule met, the listed ones first, known by its place.
+    std::unordered_map<const CProduction*, std::size_t> places;
+    places.reserve(rules.size());
+    std::vector<CProduction*> heads;
+    heads.reserve(rules.size());
+    const auto place = [&](CProduction* head) {
+        const auto [entry, added] = places.try_emplace(head, heads.size());
+        if (added) heads.push_back(head);
+        return entry->second;
+    };
+    for (CProduction_LINK* rule : rules) place(rule);
+    std::vector<bool> reaches;
+    std::vector<std::pair<std::size_t, std::size_t>> calls;  // (called, caller), by place
+    std::vector<CProduction*> chains;
+    for (std::size_t scanned = 0; scanned < heads.size(); ++scanned) {
+        chains.assign(1, heads[scanned]->GetFirstChild());
+        bool found = false;
+        while (!chains.empty() && !found) {
+            CProduction* node = chains.back();
+            chains.pop_back();
+            for (; node != nullptr && !found; node = node->GetNextSibling()) {
+                switch (node->GetType()) {
+                case ENodeKind::ANY:
+                    found = true;
+                    break;
+                case ENodeKind::NT:
+                    if (CProduction* called = node->GetFirstChild()) {
+                        if (called->GetType() == ENodeKind::Link)
+                            calls.emplace_back(place(called), scanned);
+                        else
+                            found = true;
+                    }
+                    break;
+                case ENodeKind::ALT:
+                case ENodeKind::IF:
+                case ENodeKind::OPT:
+                case ENodeKind::OREP:
+                case ENodeKind::REP:
+                case ENodeKind::COUNT:
+                case ENodeKind::COND:
+                    ForEachChildChain(node, [&](CProduction* chain) { chains.push_back(chain); });
+                    break;
+                default:
+                    found = node->GetFirstChild() != nullptr;
+                    break;
+                }
+            }
+        }
+        reaches.push_back(found);
+    }
+    // What a rule reaches, its callers reach: the calls by called rule.
+    std::sort(calls.begin(), calls.end());
+    std::vector<std::size_t> spread;
+    for (std::size_t at = 0; at < heads.size(); ++at)
+        if (reaches[at]) spread.push_back(at);
+    while (!spread.empty()) {
+        const std::size_t at = spread.back();
+        spread.pop_back();
+        auto call =
+            std::lower_bound(calls.begin(), calls.end(), std::make_pair(at, std::size_t{0}));
+        for (; call != calls.end() && call->first == at; ++call) {
+            if (reaches[call->second]) continue;
+            reaches[call->second] = true;
+            spread.push_back(call->second);
+        }
+    }
+    std::vector<CProduction_LINK*> reaching;
+    for (CProduction_LINK* rule : rules)
+        if (reaches[places.at(rule)]) reaching.push_back(rule);
+    return reaching;
+}
 }  // namespace
 
 std::vector<CProduction_LINK*> CCompSymbolSets::CalleesFirst(
@@ -372,7 +455,8 @@ void CCompSymbolSets::Complete(CProduction_LINK* x, CProduction_LINK* s, Visited
 void CCompSymbolSets::CompAnySets(bool bFirst)
 {
     Traced("CCompSymbolSets::CompAnySets", trace::kMethod, [&] {
-        for (CProduction_LINK* rule : RegisteredRules()) rule->CompAnySet(bFirst);
+        for (CProduction_LINK* rule : RulesReachingAnyToken(RegisteredRules()))
+            rule->CompAnySet(bFirst);
     });
 }
 

@@ -551,6 +551,35 @@ void CVisitorMakeScanner::WalkChain(CProduction* first, CProduction_LINK* rule)
     }
 }
 
+void CVisitorMakeScanner::CompBreakOf(CProduction* node, CProduction_LINK* rule)
+{
+    // A node's question walks the rest of its chain and the chains nested in
+    // it, never a called rule: within a running walk every node met in
+    // `rule`'s chains lies in its body, so without a BREAK or EXIT there the
+    // answers are all no, and a no changes nothing.
+    if (m_pChains != nullptr && !RuleHoldsBreak(rule)) return;
+    node->CompBreak();
+}
+
+bool CVisitorMakeScanner::RuleHoldsBreak(CProduction_LINK* rule)
+{
+    const auto [entry, added] = m_ruleBreaks.try_emplace(rule, false);
+    if (!added) return entry->second;
+    std::vector<CProduction*> chains{rule->GetFirstChild()};
+    while (!chains.empty()) {
+        CProduction* node = chains.back();
+        chains.pop_back();
+        for (; node != nullptr; node = node->GetNextSibling()) {
+            if (node->GetType() == ENodeKind::BR) {
+                entry->second = true;
+                return true;
+            }
+            ForEachChildChain(node, [&](CProduction* chain) { chains.push_back(chain); });
+        }
+    }
+    return false;
+}
+
 bool CVisitorMakeScanner::Visit(CProduction*, CProduction_LINK*)
 {
     return Traced("CVisitorMakeScanner::Visit(CProduction*", trace::kMethod,
@@ -573,7 +602,7 @@ bool CVisitorMakeScanner::Visit(CProduction_LINK* node, CProduction_LINK*)
 bool CVisitorMakeScanner::Visit(CProduction_NT* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorMakeScanner::Visit(CProduction_NT*", trace::kMethod, [&] {
-        node->CompBreak();
+        CompBreakOf(node, rule);
         MakeScanner(node, rule);
         // A rule not walked yet lists its chain for the running walk.
         if (CProduction* called = node->GetFirstChild()) called->Accept(*this, rule);
@@ -584,7 +613,7 @@ bool CVisitorMakeScanner::Visit(CProduction_NT* node, CProduction_LINK* rule)
 bool CVisitorMakeScanner::Visit(CProduction_T* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorMakeScanner::Visit(CProduction_T*", trace::kMethod, [&] {
-        node->CompBreak();
+        CompBreakOf(node, rule);
         MakeScanner(node, rule);
         return true;
     });
@@ -593,7 +622,7 @@ bool CVisitorMakeScanner::Visit(CProduction_T* node, CProduction_LINK* rule)
 bool CVisitorMakeScanner::Visit(CProduction_ANY* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorMakeScanner::Visit(CProduction_ANY*", trace::kMethod, [&] {
-        node->CompBreak();
+        CompBreakOf(node, rule);
         MakeScanner(node, rule);
         return true;
     });
@@ -602,7 +631,7 @@ bool CVisitorMakeScanner::Visit(CProduction_ANY* node, CProduction_LINK* rule)
 bool CVisitorMakeScanner::Visit(CProduction_ALT* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorMakeScanner::Visit(CProduction_ALT*", trace::kMethod, [&] {
-        node->CompBreak();
+        CompBreakOf(node, rule);
         ForEachChildChain(node, [&](CProduction* chain) { WalkChain(chain, rule); });
         return true;
     });
@@ -611,7 +640,7 @@ bool CVisitorMakeScanner::Visit(CProduction_ALT* node, CProduction_LINK* rule)
 bool CVisitorMakeScanner::Visit(CProduction_OPT* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorMakeScanner::Visit(CProduction_OPT*", trace::kMethod, [&] {
-        node->CompBreak();
+        CompBreakOf(node, rule);
         ForEachChildChain(node, [&](CProduction* chain) { WalkChain(chain, rule); });
         return true;
     });
@@ -620,7 +649,7 @@ bool CVisitorMakeScanner::Visit(CProduction_OPT* node, CProduction_LINK* rule)
 bool CVisitorMakeScanner::Visit(CProduction_OREP* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorMakeScanner::Visit(CProduction_OREP*", trace::kMethod, [&] {
-        node->CompBreak();
+        CompBreakOf(node, rule);
         ForEachChildChain(node, [&](CProduction* chain) { WalkChain(chain, rule); });
         return true;
     });
@@ -629,7 +658,7 @@ bool CVisitorMakeScanner::Visit(CProduction_OREP* node, CProduction_LINK* rule)
 bool CVisitorMakeScanner::Visit(CProduction_REP* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorMakeScanner::Visit(CProduction_REP*", trace::kMethod, [&] {
-        node->CompBreak();
+        CompBreakOf(node, rule);
         ForEachChildChain(node, [&](CProduction* chain) { WalkChain(chain, rule); });
         return true;
     });
@@ -638,7 +667,7 @@ bool CVisitorMakeScanner::Visit(CProduction_REP* node, CProduction_LINK* rule)
 bool CVisitorMakeScanner::Visit(CProduction_COUNT* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorMakeScanner::Visit(CProduction_COUNT*", trace::kMethod, [&] {
-        node->CompBreak();
+        CompBreakOf(node, rule);
         ForEachChildChain(node, [&](CProduction* chain) { WalkChain(chain, rule); });
         return true;
     });
@@ -647,7 +676,7 @@ bool CVisitorMakeScanner::Visit(CProduction_COUNT* node, CProduction_LINK* rule)
 bool CVisitorMakeScanner::Visit(CProduction_COND* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorMakeScanner::Visit(CProduction_COND*", trace::kMethod, [&] {
-        node->CompBreak();
+        CompBreakOf(node, rule);
         ForEachChildChain(node, [&](CProduction* chain) { WalkChain(chain, rule); });
         return true;
     });
@@ -656,8 +685,8 @@ bool CVisitorMakeScanner::Visit(CProduction_COND* node, CProduction_LINK* rule)
 bool CVisitorMakeScanner::Visit(CProduction_IF* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorMakeScanner::Visit(CProduction_IF*", trace::kMethod, [&] {
-        if (CProduction* branch = node->GetIfBranch()) branch->CompBreak();
-        if (CProduction* branch = node->GetElseBranch()) branch->CompBreak();
+        if (CProduction* branch = node->GetIfBranch()) CompBreakOf(branch, rule);
+        if (CProduction* branch = node->GetElseBranch()) CompBreakOf(branch, rule);
         ForEachChildChain(node, [&](CProduction* chain) { WalkChain(chain, rule); });
         return true;
     });
@@ -666,16 +695,16 @@ bool CVisitorMakeScanner::Visit(CProduction_IF* node, CProduction_LINK* rule)
 bool CVisitorMakeScanner::Visit(CProduction_INCL* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorMakeScanner::Visit(CProduction_INCL*", trace::kMethod, [&] {
-        node->CompBreak();
+        CompBreakOf(node, rule);
         if (CProduction* included = node->GetFirstChild()) included->Accept(*this, rule);
         return true;
     });
 }
 
-bool CVisitorMakeScanner::Visit(CProduction_SKIP* node, CProduction_LINK*)
+bool CVisitorMakeScanner::Visit(CProduction_SKIP* node, CProduction_LINK* rule)
 {
     return Traced("CVisitorMakeScanner::Visit(CProduction_SKIP*", trace::kMethod, [&] {
-        node->CompBreak();
+        CompBreakOf(node, rule);
         return true;
     });
 }

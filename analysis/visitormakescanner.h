@@ -136,6 +136,13 @@ private:
     // chain whose node listed it: the walk is a loop over a list of chains,
     // so neither nesting nor a chain of calls deepens the stack.
     void WalkChain(CProduction* first, CProduction_LINK* rule);
+    // `node->CompBreak()` for a node that a running walk met in `rule`'s
+    // chains; left out where the rule holds no BREAK or EXIT, whose nodes all
+    // answer no and keep what they have.
+    void CompBreakOf(CProduction* node, CProduction_LINK* rule);
+    // Whether a BREAK or EXIT lies anywhere in `rule`'s body, nested chains
+    // included, called rules not; found once per rule.
+    bool RuleHoldsBreak(CProduction_LINK* rule);
 
     // A chain still to be walked: its next node and its rule.
     struct SChainToWalk {
@@ -147,6 +154,7 @@ private:
     CCoData* m_pStore;                               // borrowed
     std::set<CProduction_LINK*> m_visitedRules;      // rules walked by this visitor
     std::vector<SChainToWalk>* m_pChains = nullptr;  // the running walk's list; null: none runs
+    std::unordered_map<const CProduction_LINK*, bool> m_ruleBreaks;  // `RuleHoldsBreak` found
     // `GetScannerOptions` read from the project's and the rule's options.
     SScannerOptions ReadScannerOptions(CProduction_LINK* rule) const;
     // The options in force for one rule, with the option words they were

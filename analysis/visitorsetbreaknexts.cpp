@@ -23,6 +23,25 @@
 #include "grammar/production_skip.h"
 #include "grammar/production_t.h"
 
+namespace {
+// Whether a BREAK or EXIT lies anywhere in the chains from `first`, nested
+// chains included, called rules not: the walk below takes a set only from
+// one of them, and enters no called rule.
+bool ChainsHoldBreak(CProduction* first)
+{
+    std::vector<CProduction*> chains{first};
+    while (!chains.empty()) {
+        CProduction* node = chains.back();
+        chains.pop_back();
+        for (; node != nullptr; node = node->GetNextSibling()) {
+            if (node->GetType() == ENodeKind::BR) return true;
+            ForEachChildChain(node, [&](CProduction* chain) { chains.push_back(chain); });
+        }
+    }
+    return false;
+}
+}  // namespace
+
 CVisitorSetBreakNexts::CVisitorSetBreakNexts() = default;
 
 CVisitorSetBreakNexts::~CVisitorSetBreakNexts() = default;
@@ -32,7 +51,9 @@ bool CVisitorSetBreakNexts::operator()(CProduction_LINK* head)
     return Traced("CVisitorSetBreakNexts::operator()", trace::kMethod, [&] {
         if (!TestContinue() || head == nullptr) return false;
         m_pBreak = nullptr;
-        if (head->GetFirstChild() != nullptr) (void)Walk(head->GetFirstChild());
+        // Without a BREAK or EXIT in the rule no node of it takes a set.
+        if (head->GetFirstChild() != nullptr && ChainsHoldBreak(head->GetFirstChild()))
+            (void)Walk(head->GetFirstChild());
         return true;
     });
 }

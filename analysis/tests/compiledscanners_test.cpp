@@ -342,3 +342,40 @@ TEST_F(CompiledScannersTest, ExpectingAnyWithoutTokensLeavesTheNodeWithoutScanne
     ASSERT_NE(Head("S")->GetNextScanner(), nullptr);
     EXPECT_TRUE(NextScanner(Head("S"))->SameFirst(Head("S")->GetNextSet()));
 }
+
+TEST_F(CompiledScannersTest, EveryNodeBeforeABreakOrExitGetsItsBreakSymbolAndNoOtherNodeDoes)
+{
+    // A loop or alternatives node from which a BREAK or EXIT is met before
+    // any token, however deep in its chains, takes that jump's symbol; a
+    // call never looks into its rule, a loop nested in a loop not into its
+    // body, and a rule without BREAK or EXIT gives none of its nodes one.
+    Load(kTokens, {{"S", "( BREAK | ID )* A B C D KW"},
+                   {"A", "( EXIT OK | NUM )"},
+                   {"B", "( ID ( BREAK | NUM )* )* KW"},
+                   {"C", "( IF ( xState.ConfigParam() == \"q\" ) BREAK ELSE NUM END )* ID"},
+                   {"D", "NUM ( ID | KW )* ( NUM )?"}});
+    ASSERT_TRUE(Compile("S")) << ::testing::PrintToString(Diagnostics());
+    CProduction* innerLoop = Node("B", 0)->GetFirstChild()->GetNextSibling();
+    ASSERT_NE(innerLoop, nullptr);
+    struct SCase {
+        const char* name;
+        CProduction* node;
+        int32_t breakSym;
+    };
+    const SCase cases[] = {
+        {"a loop with a BREAK alternative", Node("S", 0), morva::kTokenBreak},
+        {"a call of a rule with EXIT", Node("S", 1), -1},
+        {"alternatives with EXIT OK", Node("A", 0), morva::kTokenExitOk},
+        {"a loop whose nested loop breaks", Node("B", 0), -1},
+        {"the nested loop", innerLoop, morva::kTokenBreak},
+        {"a loop with a BREAK in an IF", Node("C", 0), morva::kTokenBreak},
+        {"the token after it", Node("C", 1), -1},
+        {"no BREAK in the rule: its token", Node("D", 0), -1},
+        {"no BREAK in the rule: its loop", Node("D", 1), -1},
+        {"no BREAK in the rule: its option", Node("D", 2), -1},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(test.node->GetBreakSym(), test.breakSym);
+    }
+}

@@ -279,3 +279,78 @@ TEST_F(SymbolSetsTest, CallsOfRulesThatWaitForEachOtherGetFinalFlags)
         EXPECT_EQ(rule->IsNullableNextGraph(), nullable);
     }
 }
+
+TEST_F(SymbolSetsTest, EveryRuleThatLeadsToAnAnyTokenNodeGetsItsAnyTokenSets)
+{
+    // An any-token node met first after a token makes that token expect any
+    // token, however many calls down the node lies, through a cycle of calls
+    // and inside a loop; an alternative that leads to one through calls
+    // takes the other alternatives' tokens out of its set. Rules that lead
+    // to none, or reach one only after a token, expect nothing.
+    //   c1: "t1" a      a: ANY "b"
+    //   c2: "t2" m      m: a
+    //   c3: "t3" p      p: q      q: ( ANY | "v" p )
+    //   c4: "t4" n      n: ( ANY )* "e"
+    //   c5: "t5" k      k: "b"
+    //   c6: "t6" l      l: "b" ANY
+    //   d:  ( m | "x" )
+    enum : int32_t { kT1 = 30, kT2, kT3, kT4, kT5, kT6, kB, kV, kE, kX };
+    CProduction_LINK* c1 = Rule("c1");
+    CProduction_LINK* a = Rule("a");
+    CProduction_LINK* c2 = Rule("c2");
+    CProduction_LINK* m = Rule("m");
+    CProduction_LINK* c3 = Rule("c3");
+    CProduction_LINK* p = Rule("p");
+    CProduction_LINK* q = Rule("q");
+    CProduction_LINK* c4 = Rule("c4");
+    CProduction_LINK* n = Rule("n");
+    CProduction_LINK* c5 = Rule("c5");
+    CProduction_LINK* k = Rule("k");
+    CProduction_LINK* c6 = Rule("c6");
+    CProduction_LINK* l = Rule("l");
+    CProduction_LINK* d = Rule("d");
+    CProduction_T* t1 = T("t1", kT1);
+    CProduction_T* t2 = T("t2", kT2);
+    CProduction_T* t3 = T("t3", kT3);
+    CProduction_T* t4 = T("t4", kT4);
+    CProduction_T* t5 = T("t5", kT5);
+    CProduction_T* t6 = T("t6", kT6);
+    CProduction_ANY* inA = Any(40);
+    CProduction_ANY* inQ = Any(41);
+    CProduction_ANY* inN = Any(42);
+    CProduction_ANY* inL = Any(43);
+    Body(c1, {t1, Call(a)});
+    Body(a, {inA, T("b", kB)});
+    Body(c2, {t2, Call(m)});
+    Body(m, {Call(a)});
+    Body(c3, {t3, Call(p)});
+    Body(p, {Call(q)});
+    Body(q, {Alt({inQ, Seq({T("v", kV), Call(p)})})});
+    Body(c4, {t4, Call(n)});
+    Body(n, {ORep(inN), T("e", kE)});
+    Body(c5, {t5, Call(k)});
+    Body(k, {T("b", kB)});
+    Body(c6, {t6, Call(l)});
+    Body(l, {T("b", kB), inL});
+    Body(d, {Alt({Call(m), T("x", kX)})});
+    Start({c1, a, c2, m, c3, p, q, c4, n, c5, k, c6, l, d});
+    for (CProduction_ANY* any : {inA, inQ, inN, inL}) Owned(m_store.Register(any));
+    for (int32_t token = kT1; token <= kX; ++token) m_store.GetAllSubTokensSet().Add(token);
+    ASSERT_TRUE(m_analysis.CompSymbolSets(true));
+    c1->AddEof();
+    bool ok = false;
+    ASSERT_TRUE(m_analysis.CompSymbolSets(false, false, false, true, true, &ok));
+
+    const std::pair<CProduction_T*, bool> tokens[] = {{t1, true}, {t2, true},  {t3, true},
+                                                      {t4, true}, {t5, false}, {t6, false}};
+    for (const auto& [token, expects] : tokens) {
+        SCOPED_TRACE(token->GetGenName());
+        EXPECT_EQ(token->ExpectingAny(), expects);
+    }
+    // The node `d` reaches through two calls gives up the other alternative.
+    EXPECT_FALSE(inA->GetFirstSet()->Contains(kX)) << DumpBSet(*inA->GetFirstSet());
+    EXPECT_TRUE(inA->GetFirstSet()->Contains(kT1)) << DumpBSet(*inA->GetFirstSet());
+    // No alternative of `q` begins with "x": only `d`'s walk takes it out.
+    EXPECT_TRUE(inQ->GetFirstSet()->Contains(kX)) << DumpBSet(*inQ->GetFirstSet());
+    EXPECT_FALSE(inQ->GetFirstSet()->Contains(kV)) << DumpBSet(*inQ->GetFirstSet());
+}

@@ -564,20 +564,8 @@ void CVisitorMakeScanner::CompBreakOf(CProduction* node, CProduction_LINK* rule)
 bool CVisitorMakeScanner::RuleHoldsBreak(CProduction_LINK* rule)
 {
     const auto [entry, added] = m_ruleBreaks.try_emplace(rule, false);
-    if (!added) return entry->second;
-    std::vector<CProduction*> chains{rule->GetFirstChild()};
-    while (!chains.empty()) {
-        CProduction* node = chains.back();
-        chains.pop_back();
-        for (; node != nullptr; node = node->GetNextSibling()) {
-            if (node->GetType() == ENodeKind::BR) {
-                entry->second = true;
-                return true;
-            }
-            ForEachChildChain(node, [&](CProduction* chain) { chains.push_back(chain); });
-        }
-    }
-    return false;
+    if (added) entry->second = ChainsHoldBreak(rule->GetFirstChild());
+    return entry->second;
 }
 
 bool CVisitorMakeScanner::Visit(CProduction*, CProduction_LINK*)

@@ -23,25 +23,6 @@
 #include "grammar/production_skip.h"
 #include "grammar/production_t.h"
 
-namespace {
-// Whether a BREAK or EXIT lies anywhere in the chains from `first`, nested
-// chains included, called rules not: the walk below takes a set only from
-// one of them, and enters no called rule.
-bool ChainsHoldBreak(CProduction* first)
-{
-    std::vector<CProduction*> chains{first};
-    while (!chains.empty()) {
-        CProduction* node = chains.back();
-        chains.pop_back();
-        for (; node != nullptr; node = node->GetNextSibling()) {
-            if (node->GetType() == ENodeKind::BR) return true;
-            ForEachChildChain(node, [&](CProduction* chain) { chains.push_back(chain); });
-        }
-    }
-    return false;
-}
-}  // namespace
-
 CVisitorSetBreakNexts::CVisitorSetBreakNexts() = default;
 
 CVisitorSetBreakNexts::~CVisitorSetBreakNexts() = default;

@@ -47,6 +47,22 @@ void ForEachChildChain(CProduction* node, Visit&& visit)
     }
 }
 
+// Whether a BREAK or EXIT node lies in the chain from `first` or in a chain
+// nested in it; called rules are not entered. Walks with a list of its own.
+inline bool ChainsHoldBreak(CProduction* first)
+{
+    std::vector<CProduction*> chains{first};
+    while (!chains.empty()) {
+        CProduction* node = chains.back();
+        chains.pop_back();
+        for (; node != nullptr; node = node->GetNextSibling()) {
+            if (node->GetType() == ENodeKind::BR) return true;
+            ForEachChildChain(node, [&](CProduction* chain) { chains.push_back(chain); });
+        }
+    }
+    return false;
+}
+
 // Leaves the frame and chain lists of a walk as the walk found them when it
 // ends, also when an exception passes: a walk may begin inside another's.
 template <class Frame>

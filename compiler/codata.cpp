@@ -79,6 +79,7 @@ void CCoData::Clear(bool bAll)
         m_vNextSameParts.clear();
         m_vNextSameSet.clear();
         m_setScannerMembers.clear();
+        m_bScannersReleased = false;
         ++m_nScannerRefilings;
         for (auto& entry : m_mDependencies) entry.second.clear();
         m_mDependencies.clear();

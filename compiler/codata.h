@@ -274,6 +274,11 @@ public:
     // Completes the actual record's token sets and has the plug-in parse;
     // the two flags are accepted for the engine's calls and not used.
     void ParseGlobalScanner(bool separated = false, bool caseSensitive = false);
+    // Frees the indexes that only look-ups while compiling read: the
+    // combined scanners by parts and token set, the token table by text and
+    // by name. Each is made again, in the same order, at its next use; a
+    // finished compilation drops them before it makes the run tables.
+    void ReleaseLookupIndexes();
 
     // ---- overlaps and melting ----
     CCoSubData* FindFirstSystemOf(CProduction_LINK* link) const;
@@ -352,7 +357,10 @@ private:
     // Appends the scanner at `place` to `group`, whose list runs through `next`.
     static void AppendToGroup(SScannerGroup& group, std::vector<int32_t>& next, int32_t place);
     // Files the scanner at `place` under its parts and token set.
-    void FileByTokenSet(int32_t place);
+    void FileByTokenSet(int32_t place) const;
+    // Files every combined scanner again after `ReleaseLookupIndexes`, in
+    // the order `InsertScanner` filed them.
+    void FileScannersIfReleased() const;
 
     CCoSubData* RequireActual() const;
     // The parse state forgets the plug-in, which is then deleted.
@@ -420,14 +428,16 @@ private:
     // `InsertScanner`. A scanner's parts are final when it is inserted; its
     // borrowed token set may still grow, and whatever grows it files the
     // scanners again (`RefileScanners`).
-    ScannersByParts m_mScannersByParts;
-    ScannersByPartsAndSet m_mScannersByPartsAndSet;
+    // Mutable: made again by the first look-up after `ReleaseLookupIndexes`.
+    mutable ScannersByParts m_mScannersByParts;
+    mutable ScannersByPartsAndSet m_mScannersByPartsAndSet;
     // By place in `m_setScanners`: the next place of the same parts, and of
     // the same parts and token set hash; -1 ends a group.
-    std::vector<int32_t> m_vNextSameParts;
-    std::vector<int32_t> m_vNextSameSet;
-    std::unordered_set<const CMVScanner*> m_setScannerMembers;
-    uint64_t m_nScannerRefilings = 0;  // see `ScannerRefilings`
+    mutable std::vector<int32_t> m_vNextSameParts;
+    mutable std::vector<int32_t> m_vNextSameSet;
+    mutable std::unordered_set<const CMVScanner*> m_setScannerMembers;
+    mutable bool m_bScannersReleased = false;  // the four above are empty until filed again
+    uint64_t m_nScannerRefilings = 0;          // see `ScannerRefilings`
     // The first literal token of the table per literal text, exactly and with
     // the text in capitals (the case-blind comparison compares capitals), for
     // `FindUsedTokenToText`. Filled lazily from the table's first

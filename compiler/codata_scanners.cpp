@@ -139,6 +139,7 @@ CMVScanner* CCoData::FindScanner(CMVIgnoreScanner* ignore, CMVLiteralScanner* li
                                  const SScannerSettings& settings) const
 {
     return Traced("CCoData::FindScanner", trace::kQuery, [&]() -> CMVScanner* {
+        FileScannersIfReleased();
         const SScannerCompare wanted{ignore, literal,   regex,         sameFirst,
                                      first,  dynSymnos, inclusionName, settings};
         // Only a scanner with these very parts, and with an equal token set
@@ -177,6 +178,7 @@ CMVScanner* CCoData::FindScanner(CMVIgnoreScanner* ignore, CMVLiteralScanner* li
 void CCoData::InsertScanner(CMVScanner* scanner)
 {
     Traced("CCoData::InsertScanner", trace::kQuery, [&] {
+        FileScannersIfReleased();
         scanner->SetName(RegistryName(kScannerPrefix, m_setScanners));
         if (!m_setScannerMembers.insert(scanner).second) return;
         const auto place = static_cast<int32_t>(m_setScanners.size());
@@ -195,6 +197,8 @@ void CCoData::RefileScanners()
 {
     Traced("CCoData::RefileScanners", trace::kMethod, [&] {
         ++m_nScannerRefilings;
+        // Released indexes are filed from the sets as they are at their next use.
+        if (m_bScannersReleased) return;
         m_mScannersByPartsAndSet.clear();
         std::fill(m_vNextSameSet.begin(), m_vNextSameSet.end(), -1);
         for (size_t place = 0; place < m_setScanners.size(); ++place)
@@ -211,7 +215,41 @@ void CCoData::AppendToGroup(SScannerGroup& group, std::vector<int32_t>& next, in
     group.last = place;
 }
 
-void CCoData::FileByTokenSet(int32_t place)
+void CCoData::FileScannersIfReleased() const
+{
+    if (!m_bScannersReleased) return;
+    m_bScannersReleased = false;
+    for (size_t place = 0; place < m_setScanners.size(); ++place) {
+        const CMVScanner* scanner = m_setScanners[place];
+        m_setScannerMembers.insert(scanner);
+        m_vNextSameParts.push_back(-1);
+        m_vNextSameSet.push_back(-1);
+        AppendToGroup(m_mScannersByParts[SScannerParts{scanner->GetIgnoreScanner(),
+                                                       scanner->GetLiteralScanner(),
+                                                       scanner->GetRegexScanner()}],
+                      m_vNextSameParts, static_cast<int32_t>(place));
+        FileByTokenSet(static_cast<int32_t>(place));
+    }
+}
+
+void CCoData::ReleaseLookupIndexes()
+{
+    Traced("CCoData::ReleaseLookupIndexes", trace::kMethod, [&] {
+        // Emptied containers keep their buckets and room: only new ones give
+        // the memory back.
+        if (!m_bScannersReleased && !m_setScanners.empty()) {
+            m_mScannersByParts = ScannersByParts();
+            m_mScannersByPartsAndSet = ScannersByPartsAndSet();
+            m_vNextSameParts = std::vector<int32_t>();
+            m_vNextSameSet = std::vector<int32_t>();
+            m_setScannerMembers = std::unordered_set<const CMVScanner*>();
+            m_bScannersReleased = true;
+        }
+        ForgetUsedLiteralTexts();
+    });
+}
+
+void CCoData::FileByTokenSet(int32_t place) const
 {
     const CMVScanner* scanner = m_setScanners[static_cast<size_t>(place)];
     const SScannerParts parts{scanner->GetIgnoreScanner(), scanner->GetLiteralScanner(),

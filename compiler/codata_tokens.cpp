@@ -182,9 +182,10 @@ CToken* CCoData::UsedTokenNamed(const std::string& name) const
 
 void CCoData::ForgetUsedLiteralTexts() const
 {
-    m_mUsedLiteralTexts.clear();
-    m_mUsedLiteralTextsCi.clear();
-    m_mUsedTokenNames.clear();
+    // New maps: cleared ones would keep their buckets.
+    m_mUsedLiteralTexts = std::unordered_map<std::string, CToken*>();
+    m_mUsedLiteralTextsCi = std::unordered_map<std::string, CToken*>();
+    m_mUsedTokenNames = std::unordered_map<std::string, CToken*>();
     m_nIndexedTokens = 0;
 }
 

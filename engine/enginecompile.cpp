@@ -230,6 +230,7 @@ bool CEngine_Cl::ParseContextProduction(CProduction_LINK* start)
         // tables are made, so that the two never take memory at once.
         for (const auto& numbered : m_coData.LinksByNumber())
             numbered.second->ReleaseUnitedFollowSet();
+        m_coData.ReleaseLookupIndexes();
         // The run tables are the compiled program: made once, here, from
         // the finished graph.
         m_runTable.reset();

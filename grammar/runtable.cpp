@@ -77,17 +77,22 @@ public:
     int32_t Number(const CBSet& set)
     {
         if (set.IsEmpty()) return CRunTable::kNone;
-        auto& numbers = m_byHash[set.Hash()];
-        for (const int32_t number : numbers)
-            if (m_sets[static_cast<size_t>(number)] == set) return number;
-        numbers.push_back(static_cast<int32_t>(m_sets.size()));
+        const std::size_t hash = set.Hash();
+        const auto [begin, end] = m_byHash.equal_range(hash);
+        for (auto it = begin; it != end; ++it)
+            if (m_sets[static_cast<size_t>(it->second)] == set) return it->second;
+        const auto number = static_cast<int32_t>(m_sets.size());
+        m_byHash.emplace(hash, number);
         m_sets.push_back(set);
-        return numbers.back();
+        return number;
     }
 
 private:
     std::vector<CBSet>& m_sets;
-    std::unordered_map<std::size_t, std::vector<int32_t>> m_byHash;
+    // One entry per distinct set (almost every hash has one set): a list
+    // beside each entry took a second block per set while the tables, the
+    // compile's largest use of memory, are made.
+    std::unordered_multimap<std::size_t, int32_t> m_byHash;
 };
 
 // Numbers the nodes of one production into its steps. A chain's nodes get

@@ -286,9 +286,16 @@ TEST_F(CoDataTest, UsedTokenToTextAmongManyDeclarations)
         {"", true, nullptr},
         {"", false, nullptr},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.text) + (row.caseSensitive ? "" : " ignoring case"));
-        EXPECT_EQ(m_store.FindUsedTokenToText(row.text, row.caseSensitive), row.expected);
+    // The same answers from the index made at the first question and from
+    // the one made again after a finished compilation released it.
+    for (const bool released : {false, true}) {
+        if (released) m_store.ReleaseLookupIndexes();
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.text) + (row.caseSensitive ? "" : " ignoring case") +
+                         (released ? ", released" : ""));
+            EXPECT_EQ(m_store.FindUsedTokenToText(row.text, row.caseSensitive), row.expected);
+        }
+        EXPECT_EQ(m_store.FindToken("PLUS"), plus);
     }
     // Asked once more after the table grew, the early answers stay.
     CToken* later = m_store.DeclareToken("\"KW150\"", 0, true);

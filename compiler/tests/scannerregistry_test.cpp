@@ -250,6 +250,63 @@ TEST_F(RegistryTest, FilingAgainKeepsTheFirstScannerOfEachSetFirst)
     }
 }
 
+// A finished compilation releases the registry's indexes: the search made
+// again from the scanners answers as before, a scanner made after the
+// release comes after the others, and a set that grew meanwhile is found
+// as it is now.
+TEST_F(RegistryTest, ReleasedIndexesAreMadeAgainInTheOrderOfInsertion)
+{
+    CBSet a = MakeBSet({7});
+    CBSet b = MakeBSet({7, 9});
+    CBSet c = MakeBSet({7});
+    CBSet none;
+    auto* ignore = new CMVIgnoreScanner;
+    ASSERT_TRUE(m_store.InsertIgnoreCharScanner("SP", ignore));
+    CMVScanner* onA = Combined(&a);
+    CMVScanner* onB = Combined(&b);
+    CMVScanner* onC = Combined(&c);
+    CMVScanner* ignoring = Combined(&b, ignore);
+    const CBSet seven = MakeBSet({7});
+    const CBSet both = MakeBSet({7, 9});
+    const CBSet nine = MakeBSet({9});
+    struct SRow {
+        CMVIgnoreScanner* ignore;
+        bool sameFirst;
+        const CBSet* tokens;
+        CMVScanner* expected;
+    } rows[] = {
+        {nullptr, true, &seven, onA},    {nullptr, true, &both, onB},
+        {nullptr, true, &nine, nullptr}, {nullptr, false, &nine, onA},
+        {ignore, true, &both, ignoring}, {ignore, false, &seven, ignoring},
+        {ignore, true, &seven, nullptr},
+    };
+    const auto answers = [&](const char* when) {
+        for (const SRow& row : rows)
+            EXPECT_EQ(m_store.FindScanner(row.ignore, nullptr, nullptr, row.sameFirst, row.tokens,
+                                          &none, ""),
+                      row.expected)
+                << when << ": " << (row.ignore ? "ignoring " : "") << row.sameFirst << " "
+                << row.tokens->Count();
+    };
+    answers("filed");
+    m_store.ReleaseLookupIndexes();
+    answers("released");
+    m_store.ReleaseLookupIndexes();
+    CBSet d = MakeBSet({7});
+    CMVScanner* onD = Combined(&d);
+    EXPECT_EQ(onD->GetName(), "e_scanner_4");
+    answers("filed again with a later scanner");
+
+    // Released, a grown set is filed as it is when the search needs it.
+    m_store.ReleaseLookupIndexes();
+    const uint64_t refilings = m_store.ScannerRefilings();
+    a.Add(9);
+    m_store.RefileScanners();
+    EXPECT_EQ(m_store.ScannerRefilings(), refilings + 1);
+    EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, true, &both, &none, ""), onA);
+    EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, true, &seven, &none, ""), onC);
+}
+
 TEST_F(RegistryTest, GlobalScannersBelongToTheActualRecord)
 {
     EXPECT_EQ(m_store.GetGlobalIgnoreScanner(), nullptr);

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <string>
 
 #include "foundation/trace.h"
 
@@ -21,14 +23,27 @@ std::string LoaderText(const char* fallback)
     return text != nullptr ? text : fallback;
 }
 
+// The file that holds the engine's own code, as the loader names it, or
+// null when unknown. Learnt once: the loader finds it by a search of the
+// object's symbols, and every plug-in load asks for it twice.
+const std::string* OwnFile()
+{
+    static const std::optional<std::string> file = []() -> std::optional<std::string> {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<const void*>(&OwnFile), &info) == 0 ||
+            info.dli_fname == nullptr)
+            return std::nullopt;
+        return std::string(info.dli_fname);
+    }();
+    return file ? &*file : nullptr;
+}
+
 // The folder that holds the engine's own code, or empty when unknown.
 std::filesystem::path EngineFolder()
 {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&EngineFolder), &info) == 0 ||
-        info.dli_fname == nullptr)
-        return {};
-    return std::filesystem::path(info.dli_fname).parent_path();
+    const std::string* file = OwnFile();
+    if (file == nullptr) return {};
+    return std::filesystem::path(*file).parent_path();
 }
 
 // Loads `fileName` as the platform decision says: a translated Windows name
@@ -77,14 +92,12 @@ CSharedLibrary* CSharedLibrary::Create(const char* fileName)
 
 void KeepOwnCodeLoaded()
 {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&KeepOwnCodeLoaded), &info) == 0 ||
-        info.dli_fname == nullptr)
-        return;
+    const std::string* file = OwnFile();
+    if (file == nullptr) return;
     // Only the copy already mapped (RTLD_NOLOAD) is marked; the handle is
     // never closed, so the mark and the reference last until the process ends.
     dlerror();
-    if (dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) == nullptr) dlerror();
+    if (dlopen(file->c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) == nullptr) dlerror();
 }
 
 std::string NativeLibraryName(const std::string& fileName)

@@ -16,10 +16,7 @@ namespace ival {
 CInterpreterCore::CInterpreterCore()
     : m_classScope(std::make_unique<CClassScope>(*this)),
       m_void(new CVoidValue(), true),
-      m_output(std::make_unique<char[]>(kOutputBufferBytes)),
-      m_documents(std::make_unique<CDocumentWatch>()),
-      m_slots(std::make_unique<SNum[]>(kSlotStack)),
-      m_slotTop(m_slots.get())
+      m_documents(std::make_unique<CDocumentWatch>())
 {}
 
 CInterpreterCore::~CInterpreterCore() = default;
@@ -31,6 +28,12 @@ void CInterpreterCore::Reset()
     m_ios = nullptr;
     m_classScope->Reset();
     m_productions.clear();
+}
+
+void CInterpreterCore::MakeSlots()
+{
+    m_slots.reset(new SNum[kSlotStack]);
+    m_slotTop = m_slots.get();
 }
 
 int64_t CoarseMilliseconds()
@@ -102,7 +105,7 @@ void CInterpreterCore::WriteLong(std::string_view text)
 {
     FlushOutput();
     if (text.size() < kOutputBufferBytes) {
-        std::memcpy(m_output.get(), text.data(), text.size());
+        std::memcpy(OutputBuffer(), text.data(), text.size());
         m_used = text.size();
         return;
     }

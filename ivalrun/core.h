@@ -242,7 +242,7 @@ public:
             return;
         }
         if (m_used == kOutputBufferBytes) FlushOutput();
-        m_output[m_used++] = c;
+        OutputBuffer()[m_used++] = c;
     }
     // Writes the buffered bytes to the stream.
     void FlushOutput()
@@ -278,9 +278,16 @@ public:
     // them back when it ends, so a call reuses the slots its callers'
     // calls used before it. The callee of slot code takes its frame where
     // its caller wrote the arguments.
+    // The stack is made at the first frame taken on it (`SlotTop`): a run
+    // whose script code calls no function needs none, and until then no
+    // frame lies on it (both ends null).
     SNum* SlotsBegin() const { return m_slots.get(); }
-    SNum* SlotsEnd() const { return m_slots.get() + kSlotStack; }
-    SNum* SlotTop() const { return m_slotTop; }
+    SNum* SlotsEnd() const { return m_slots != nullptr ? m_slots.get() + kSlotStack : nullptr; }
+    SNum* SlotTop()
+    {
+        if (m_slots == nullptr) MakeSlots();
+        return m_slotTop;
+    }
     void SetSlotTop(SNum* top) { m_slotTop = top; }
 
     // Bytes of the thread's stack left below the caller, as
@@ -342,8 +349,16 @@ private:
             return;
         }
         if (text.size() > kOutputBufferBytes - m_used) return WriteLong(text);
-        std::memcpy(m_output.get() + m_used, text.data(), text.size());
+        std::memcpy(OutputBuffer() + m_used, text.data(), text.size());
         m_used += text.size();
+    }
+    // The buffer, made (unfilled: only the bytes below m_used are read) at
+    // the first byte that waits in it: a run whose stream takes every write
+    // straight needs none.
+    char* OutputBuffer()
+    {
+        if (m_output == nullptr) m_output.reset(new char[kOutputBufferBytes]);
+        return m_output.get();
     }
     // Writes the buffer, which is not empty, to the stream.
     void WriteBuffer();
@@ -356,6 +371,9 @@ private:
     // pthread_self answers on Linux), read from its register without a
     // call: names the thread as std::this_thread::get_id does.
     static const void* ThreadPointer() { return __builtin_thread_pointer(); }
+    // Makes the slot stack, unfilled, as a frame on the C++ stack is: a
+    // slot is written before it is read.
+    void MakeSlots();
     // StackBytesLeft with the bounds of the calling thread's stack learnt
     // anew.
     std::size_t StackBytesLeftElsewhere(std::uintptr_t here);
@@ -366,10 +384,10 @@ private:
     int m_passesLeft = 0;                       // loop passes until the next question
     timespec m_askAt{};  // coarse clock time of the next question, a whole millisecond
     morva::CMV_ParseStateAbs<char>* m_state = nullptr;  // the run's parse state, borrowed
-    std::unique_ptr<char[]> m_output;                   // `out <<` bytes not yet in the stream
-    std::size_t m_used = 0;                             // bytes of m_output in use
-    std::ostream* m_stream = nullptr;                   // the state's stream, once looked up
-    std::ios* m_ios = nullptr;                          // m_stream's std::ios part, or null
+    std::unique_ptr<char[]> m_output;       // `out <<` bytes not yet in the stream, or null
+    std::size_t m_used = 0;                 // bytes of m_output in use
+    std::ostream* m_stream = nullptr;       // the state's stream, once looked up
+    std::ios* m_ios = nullptr;              // m_stream's std::ios part, or null
     int m_evaluations = 0;                  // evaluations in progress (see COutputBatch)
     CItp_PStatePlugin* m_oracle = nullptr;  // the engine's name oracle, borrowed
     bool m_utf8 = false;                    // see SetUtf8Target
@@ -386,8 +404,8 @@ private:
     // The slot stack (SlotsBegin): 64 KiB serve every usual nesting; an
     // activation that finds no room runs in a frame of its own.
     static constexpr std::size_t kSlotStack = 4096;
-    std::unique_ptr<SNum[]> m_slots;
-    SNum* m_slotTop = nullptr;  // the first slot no activation holds
+    std::unique_ptr<SNum[]> m_slots;  // null until made
+    SNum* m_slotTop = nullptr;        // the first slot no activation holds
 
     friend class CCallGuard;  // counts m_callDepth
     friend class CTableInit;  // sets m_initialising

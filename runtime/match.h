@@ -9,11 +9,13 @@
 // text in front of the token; an unmatched record says nothing about its
 // kind, length or symbol. Nothing here owns the input or the symbol records.
 // A regex token carries no sub-matches of its own once its scanner has
-// chosen it: it names the Boost pattern, the end of its match and the
-// input's end, and the first request for its sub-matches (`SubMatches`) has
-// Boost divide that text into the groups, the Perl way (regexsearch.h:
-// `ReadGroups`), and keeps the results, so they are Boost's own, paid only
-// when asked.
+// chosen it: it names the regex part whose pattern found it, the end of its
+// match and the input's end, and the first request for its sub-matches
+// (`SubMatches`) has Boost divide that text into the groups, the Perl way
+// (regexsearch.h: `ReadGroups`), and keeps the results, so they are Boost's
+// own, paid only when asked. The part is named rather than its compiled
+// pattern: a part whose pattern waits for its first use (a reader's) is
+// compiled only when some token's groups are read.
 // Not a scanner: the scanner parts write into a match, the parse state picks
 // the better of two with `IsBetterMatch`.
 #pragma once
@@ -28,6 +30,9 @@
 #include "runtime/symbol.h"
 
 namespace morva {
+
+template <class C>
+class CMV_RegexScanner;
 
 // Which scanner produced a match; at equal length the lower code wins.
 enum class EMatchKind : int8_t {
@@ -91,7 +96,7 @@ class CMV_Match : public CMV_Token<C> {
 public:
     using Position = typename CMV_Token<C>::Position;
     using Results = boost::match_results<Position>;
-    using Pattern = boost::basic_regex<C>;
+    using Part = CMV_RegexScanner<C>;
 
     CMV_Match() = default;
     CMV_Match(const CMV_Match&) = default;
@@ -103,7 +108,7 @@ public:
     void Reset(Position position)
     {
         CMV_Token<C>::Reset(position);
-        m_owedPattern = nullptr;
+        m_owedPart = nullptr;
     }
 
     // Exchanges every field and the sub-match results. Results that neither
@@ -115,50 +120,50 @@ public:
         const bool results = CarriesResults() || other.CarriesResults();
         this->SwapFields(other);
         if (results) m_subMatches.swap(other.m_subMatches);
-        std::swap(m_owedPattern, other.m_owedPattern);
+        std::swap(m_owedPart, other.m_owedPart);
         std::swap(m_owedSpanEnd, other.m_owedSpanEnd);
         std::swap(m_owedEnd, other.m_owedEnd);
         std::swap(m_owedFailureText, other.m_owedFailureText);
     }
 
-    // The sub-match results are owed: `pattern`, held to the match
-    // [token begin, `spanEnd`) that the scanner decided, gives them when they
-    // are first asked for (`ReadGroups`), read as a search up to the input's
-    // `end`; a search Boost gives up on then raises `CMV_RegexFailure` at the
-    // token, its text beginning with `failureText` (a constant of the part).
-    void OweSubMatches(const Pattern* pattern, Position spanEnd, Position end,
-                       const char* failureText)
+    // The sub-match results are owed: the pattern of `part`, held to the
+    // match [token begin, `spanEnd`) that the scanner decided, gives them
+    // when they are first asked for (`ReadGroups`), read as a search up to
+    // the input's `end`; a search Boost gives up on then raises
+    // `CMV_RegexFailure` at the token, its text beginning with `failureText`
+    // (a constant of the part).
+    void OweSubMatches(const Part* part, Position spanEnd, Position end, const char* failureText)
     {
-        m_owedPattern = pattern;
+        m_owedPart = part;
         m_owedSpanEnd = spanEnd;
         m_owedEnd = end;
         m_owedFailureText = failureText;
     }
 
     // The results are the match's own (a scanner just wrote them).
-    void OwnSubMatches() { m_owedPattern = nullptr; }
+    void OwnSubMatches() { m_owedPart = nullptr; }
 
-    bool SubMatchesOwed() const { return m_owedPattern != nullptr; }
+    bool SubMatchesOwed() const { return m_owedPart != nullptr; }
 
     // A regex or skip match whose results are its own, searched already.
     bool CarriesResults() const
     {
         return (this->m_kind == EMatchKind::Regex || this->m_kind == EMatchKind::Skip) &&
-               !m_owedPattern;
+               !m_owedPart;
     }
 
     // End of the whole match of a regex or skip match: where its search
     // ended, or after its length while the search is owed.
     Position WholeMatchEnd() const
     {
-        if (m_owedPattern || m_subMatches.empty()) return this->m_begin + this->m_length;
+        if (m_owedPart || m_subMatches.empty()) return this->m_begin + this->m_length;
         return m_subMatches[0].second;
     }
 
     // The capture results, searched now when they are owed.
     const Results& SubMatches() const
     {
-        if (m_owedPattern) SearchOwed();
+        if (m_owedPart) SearchOwed();
         return m_subMatches;
     }
 
@@ -179,9 +184,8 @@ public:
         // patterns of the same syntax flags: its groups are the same
         // sub-pattern in both alternations and divide that text alike, so
         // Boost is not asked (over a long text it may give up).
-        if (current.m_owedPattern && trial.m_owedPattern && current.m_symbol == trial.m_symbol &&
-            current.m_begin == trial.m_begin &&
-            current.m_owedPattern->flags() == trial.m_owedPattern->flags())
+        if (current.m_owedPart && trial.m_owedPart && current.m_symbol == trial.m_symbol &&
+            current.m_begin == trial.m_begin && SameFlags(*current.m_owedPart, *trial.m_owedPart))
             return false;
         const int32_t groups = std::min(current.m_symbol->groups, trial.m_symbol->groups);
         for (int32_t i = 1; i < groups; ++i) {
@@ -209,8 +213,8 @@ public:
     template <class Cache>
     void HandSubMatchesTo(Cache& cache)
     {
-        if (m_owedPattern) {
-            cache.Owe(m_owedPattern, this->m_begin, m_owedSpanEnd, m_owedEnd, m_owedFailureText);
+        if (m_owedPart) {
+            cache.Owe(m_owedPart, this->m_begin, m_owedSpanEnd, m_owedEnd, m_owedFailureText);
             return;
         }
         cache.Hold(m_subMatches);
@@ -221,18 +225,26 @@ public:
     mutable Results m_subMatches;
 
 private:
-    void SearchOwed() const
+    // Whether the patterns of two parts were compiled with the same syntax
+    // flags: one part's pattern has its own flags, so it is compiled only
+    // when two parts are compared.
+    static bool SameFlags(const Part& one, const Part& other)
     {
-        const Pattern* const pattern = m_owedPattern;
-        m_owedPattern = nullptr;
-        ReadGroups(this->m_begin, this->m_begin, m_owedSpanEnd, m_owedEnd, m_subMatches, *pattern,
-                   m_owedFailureText);
+        return &one == &other || one.GetPattern()->flags() == other.GetPattern()->flags();
     }
 
-    mutable const Pattern* m_owedPattern = nullptr;  // not owned; null when nothing is owed
-    Position m_owedSpanEnd = nullptr;                // end of the match the owed search reads
-    Position m_owedEnd = nullptr;                    // end of the input
-    const char* m_owedFailureText = nullptr;         // static text; set with m_owedPattern
+    void SearchOwed() const
+    {
+        const Part* const part = m_owedPart;
+        m_owedPart = nullptr;
+        ReadGroups(this->m_begin, this->m_begin, m_owedSpanEnd, m_owedEnd, m_subMatches,
+                   *part->GetPattern(), m_owedFailureText);
+    }
+
+    mutable const Part* m_owedPart = nullptr;  // not owned; null when nothing is owed
+    Position m_owedSpanEnd = nullptr;          // end of the match the owed search reads
+    Position m_owedEnd = nullptr;              // end of the input
+    const char* m_owedFailureText = nullptr;   // static text; set with m_owedPart
 };
 
 // The sub-match results of one token held by a token buffer, kept apart from
@@ -245,12 +257,12 @@ class CMV_SubMatchCache {
 public:
     using Position = const C*;
     using Results = boost::match_results<Position>;
-    using Pattern = boost::basic_regex<C>;
+    using Part = CMV_RegexScanner<C>;
 
-    void Owe(const Pattern* pattern, Position begin, Position spanEnd, Position end,
+    void Owe(const Part* part, Position begin, Position spanEnd, Position end,
              const char* failureText)
     {
-        m_owedPattern = pattern;
+        m_owedPart = part;
         m_owedBegin = begin;
         m_owedSpanEnd = spanEnd;
         m_owedEnd = end;
@@ -260,17 +272,17 @@ public:
     void Hold(Results& results)
     {
         m_results.swap(results);
-        m_owedPattern = nullptr;
+        m_owedPart = nullptr;
     }
 
-    bool Owed() const { return m_owedPattern != nullptr; }
+    bool Owed() const { return m_owedPart != nullptr; }
     // Whether there is anything to read: results held or a search owed.
-    bool Any() const { return m_owedPattern || !m_results.empty(); }
+    bool Any() const { return m_owedPart || !m_results.empty(); }
 
     // End of the whole match: after `length` while the search is owed.
     Position WholeMatchEnd(Position begin, int32_t length) const
     {
-        if (m_owedPattern || m_results.empty()) return begin + length;
+        if (m_owedPart || m_results.empty()) return begin + length;
         return m_results[0].second;
     }
 
@@ -278,22 +290,22 @@ public:
     // on raises `CMV_RegexFailure` at the token begin.
     const Results& Get() const
     {
-        if (m_owedPattern) {
-            const Pattern* const pattern = m_owedPattern;
-            m_owedPattern = nullptr;
-            ReadGroups(m_owedBegin, m_owedBegin, m_owedSpanEnd, m_owedEnd, m_results, *pattern,
-                       m_owedFailureText);
+        if (m_owedPart) {
+            const Part* const part = m_owedPart;
+            m_owedPart = nullptr;
+            ReadGroups(m_owedBegin, m_owedBegin, m_owedSpanEnd, m_owedEnd, m_results,
+                       *part->GetPattern(), m_owedFailureText);
         }
         return m_results;
     }
 
 private:
     mutable Results m_results;
-    mutable const Pattern* m_owedPattern = nullptr;  // not owned; null when nothing is owed
+    mutable const Part* m_owedPart = nullptr;  // not owned; null when nothing is owed
     Position m_owedBegin = nullptr;
     Position m_owedSpanEnd = nullptr;         // end of the match the owed search reads
     Position m_owedEnd = nullptr;             // end of the input
-    const char* m_owedFailureText = nullptr;  // static text; set with m_owedPattern
+    const char* m_owedFailureText = nullptr;  // static text; set with m_owedPart
 };
 
 }  // namespace morva

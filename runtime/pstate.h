@@ -1050,12 +1050,12 @@ protected:
     {
         auto& buffer = OneTokenBuffer();
         auto& cache = buffer.OpenCache();
-        return scanner.ScanShortWay(
-            use, buffer.OpenSlot(), begin, buffer.End(), ignoreCursor, m_trial.m_subMatches,
-            [&cache, &begin](const boost::basic_regex<C>* pattern, Ptr spanEnd, Ptr end,
-                             const char* failureText) {
-                cache.Owe(pattern, begin, spanEnd, end, failureText);
-            });
+        return scanner.ScanShortWay(use, buffer.OpenSlot(), begin, buffer.End(), ignoreCursor,
+                                    m_trial.m_subMatches,
+                                    [&cache, &begin](const CMV_RegexScanner<C>* part, Ptr spanEnd,
+                                                     Ptr end, const char* failureText) {
+                                        cache.Owe(part, begin, spanEnd, end, failureText);
+                                    });
     }
 
     // The one-token buffer that the scans in place write into; its class is
@@ -1124,9 +1124,9 @@ protected:
                 readyMatch();
                 const bool found = m_scanner->ScanShortWay(
                     use, m_match, begin, end, ignoreCursor, m_match.m_subMatches,
-                    [this](const boost::basic_regex<C>* pattern, Ptr spanEnd, Ptr inputEnd,
+                    [this](const CMV_RegexScanner<C>* part, Ptr spanEnd, Ptr inputEnd,
                            const char* failureText) {
-                        m_match.OweSubMatches(pattern, spanEnd, inputEnd, failureText);
+                        m_match.OweSubMatches(part, spanEnd, inputEnd, failureText);
                     });
                 m_match.m_begin = begin;
                 if (found) {

@@ -223,7 +223,7 @@ protected:
         match.m_kind = EMatchKind::Regex;
         match.m_symbol = record;
         match.m_group = group;
-        match.OweSubMatches(m_pattern.get(), match.m_begin + match.m_length, end, kFailureText);
+        match.OweSubMatches(this, match.m_begin + match.m_length, end, kFailureText);
     }
 
     // The token of the results; a match that maps to no token, or to the

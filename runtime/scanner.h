@@ -104,9 +104,9 @@ public:
                 const C* begin = match.m_begin;
                 const bool found =
                     ScanShortWay(*use, match, begin, end, ignoreCursor, match.m_subMatches,
-                                 [&match](const boost::basic_regex<C>* pattern, const C* spanEnd,
+                                 [&match](const CMV_RegexScanner<C>* part, const C* spanEnd,
                                           const C* inputEnd, const char* failureText) {
-                                     match.OweSubMatches(pattern, spanEnd, inputEnd, failureText);
+                                     match.OweSubMatches(part, spanEnd, inputEnd, failureText);
                                  });
                 match.m_begin = begin;
                 return found;
@@ -167,10 +167,11 @@ public:
     // a token buffer's slot or a match. `begin` ends after the ignored text,
     // skipped unless `ignoreCursor` names the ignore part already.
     // On a token its fields but the end are written (the buffer sets that),
-    // and a pattern's token has `owe(pattern, spanEnd, end, failureText)`
-    // note the search that gives its groups; `scratch` takes a search that
-    // decides the token. Nothing is written when no token is found, nor
-    // before an exception, so a slot stays empty then.
+    // and a pattern's token has `owe(part, spanEnd, end, failureText)` note
+    // the search (by the regex part's pattern) that gives its groups;
+    // `scratch` takes a search that decides the token. Nothing is written
+    // when no token is found, nor before an exception, so a slot stays empty
+    // then.
     template <class Use, class Owe>
     [[gnu::always_inline]] bool ScanShortWay(const Use& use, CMV_Token<C>& token, const C*& begin,
                                              const C* end, CMV_LocalScanner<C>*& ignoreCursor,
@@ -432,8 +433,9 @@ protected:
         std::shared_ptr<const CMV_ScanAutomaton> tokens;  // literals and pattern; null: the parts
         std::shared_ptr<const CMV_ScanAutomaton> ignore;  // ignore pattern; null: the part
         const CMV_RegexScanner<C>* regex = nullptr;       // set when the pattern is in `tokens`
-        // `regex`'s compiled pattern once a token asked for it (null before):
-        // it lives as long as the part, and a new one makes a new use.
+        // `regex`'s compiled pattern once an undecided token asked for it
+        // (null before): it lives as long as the part, and a new one makes a
+        // new use.
         mutable const boost::basic_regex<C>* pattern = nullptr;
         const CMV_RegexScanner<C>* emptyRegex = nullptr;  // a part without pattern, watched
         const CMV_IgnoreScanner<C>* ignorePart =
@@ -718,14 +720,17 @@ protected:
         // Boost reads the sub-matches within the length decided here
         // only: the text behind cannot make it give up.
         const C* const spanEnd = at + found.patternLength;
-        // Compiled at the part's first token, not when the automaton was made.
-        const boost::basic_regex<C>* pattern = use.pattern;
-        if (!pattern) pattern = use.pattern = use.regex->GetPattern();
         if (!token.decided) {
+            // Compiled at the first token that needs it, not when the
+            // automaton was made.
+            const boost::basic_regex<C>* pattern = use.pattern;
+            if (!pattern) pattern = use.pattern = use.regex->GetPattern();
             SearchSpan(at, at, spanEnd, end, scratch, *pattern, failureText);
             std::tie(group, record) = use.regex->FirstGroup(scratch);
         }
-        owe(pattern, spanEnd, end, failureText);
+        // The part, not its pattern: a part whose pattern waits for its
+        // first use stays uncompiled until the token's groups are read.
+        owe(use.regex, spanEnd, end, failureText);
         if (!record || record->id == kTokenUnrecognized) ThrowTokenNotFound();
         return {group, record};
     }
@@ -737,9 +742,9 @@ protected:
         if constexpr (kByteInput) {
             const auto [group, record] =
                 PatternToken(use, found, match.m_begin, end, match.m_subMatches,
-                             [&match](const boost::basic_regex<C>* pattern, const C* spanEnd,
+                             [&match](const CMV_RegexScanner<C>* part, const C* spanEnd,
                                       const C* inputEnd, const char* failureText) {
-                                 match.OweSubMatches(pattern, spanEnd, inputEnd, failureText);
+                                 match.OweSubMatches(part, spanEnd, inputEnd, failureText);
                              });
             match.m_matched = true;
             match.m_length = found.patternLength;

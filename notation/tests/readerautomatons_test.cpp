@@ -133,10 +133,11 @@ TEST(ReaderAutomatons, TheReadersRestoreEveryAutomatonFromItsImage)
 }
 
 // A reader's scanner that reads its pattern with an automaton restored
-// from an image leaves the pattern uncompiled until a token needs it: a
-// small run whose text never meets most of the readers' patterns compiles
-// none of them. A token of the pattern then reads its groups as before.
-TEST(ReaderAutomatons, AScannerWithAnImageCompilesItsPatternAtItsFirstToken)
+// from an image leaves the pattern uncompiled until a token's groups are
+// read: a small run compiles none of the readers' patterns, not even those
+// whose tokens it meets, and reads those tokens as before. (A match owes
+// its groups to the part; match_test.cpp reads them.)
+TEST(ReaderAutomatons, AScannerWithAnImageCompilesItsPatternOnlyForATokensGroups)
 {
     CTokenParser tokens;
     const char kNames[] = "\\{([[:alpha:]_]\\w*)\\}";
@@ -159,7 +160,7 @@ TEST(ReaderAutomatons, AScannerWithAnImageCompilesItsPatternAtItsFirstToken)
     std::string dump;
     for (const auto& [piece, kind] : pieces) dump += "(" + piece + "," + std::to_string(kind) + ")";
     EXPECT_EQ(dump, "([a-z]+,1)(Digits,0)({1,3},1)");
-    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const CMV_RegexScanner<char>* part) {
+    EXPECT_TRUE(std::none_of(names.begin(), names.end(), [](const CMV_RegexScanner<char>* part) {
         return part->PatternCompiled();
     }));
 }

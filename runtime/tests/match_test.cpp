@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
+#include "runtime/regexscanner.h"
 #include "runtime/tests/runtime_fixture.h"
 
 using namespace morva;
@@ -101,4 +105,50 @@ TEST(MatchTest, SwapExchangesFieldsAndSubMatches)
     ASSERT_EQ(b.m_subMatches.size(), 2u);
     EXPECT_EQ(b.m_subMatches.position(1), 1);
     EXPECT_EQ(a.m_subMatches.size(), 0u);
+}
+
+// A match owes its groups to the regex part that found it, not to a
+// compiled pattern: a part whose pattern waits for its first use (a
+// reader's) is compiled when the groups are first read, and they are the
+// groups of the same part compiled at once. Two owed matches of one part
+// over one token are told apart without compiling it.
+TEST(MatchTest, OwedGroupsCompileAPartKeptForItsFirstUseWhenRead)
+{
+    const char pattern[] = "\\A((\\{([a-z]*)[0-9]?\\})|([a-z]+)(x)?)";
+    struct Row {
+        const char* text;
+        int32_t length;
+    } rows[] = {{"{ab}", 4}, {"{a1}x", 4}, {"abc{", 3}, {"abx", 3}};
+    for (const Row& row : rows) {
+        CMV_RegexScanner<char> atOnce(false, false);
+        atOnce.SetRegex(pattern);
+        CMV_RegexScanner<char> whenUsed(false, false);
+        whenUsed.SetRegexWhenUsed(pattern);
+        const char* const end = row.text + std::strlen(row.text);
+        const auto owed = [&](const CMV_RegexScanner<char>& part) {
+            Match m = Made(EMatchKind::Regex, row.length);
+            m.m_begin = row.text;
+            m.OweSubMatches(&part, row.text + row.length, end,
+                            CMV_RegexScanner<char>::kFailureText);
+            return m;
+        };
+        const Match reference = owed(atOnce);
+        const Match current = owed(whenUsed);
+        const Match trial = owed(whenUsed);
+        EXPECT_FALSE(Match::IsBetterMatch(current, trial)) << row.text;
+        EXPECT_FALSE(whenUsed.PatternCompiled()) << row.text;
+        EXPECT_TRUE(current.SubMatchesOwed());
+
+        const auto& expected = reference.SubMatches();
+        const auto& read = current.SubMatches();
+        EXPECT_TRUE(whenUsed.PatternCompiled()) << row.text;
+        ASSERT_EQ(read.size(), expected.size()) << row.text;
+        ASSERT_GT(read.size(), 1u);
+        EXPECT_EQ(read.length(0), row.length) << row.text;
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i].matched, expected[i].matched) << row.text << " group " << i;
+            EXPECT_EQ(read.position(i), expected.position(i)) << row.text << " group " << i;
+            EXPECT_EQ(read.length(i), expected.length(i)) << row.text << " group " << i;
+        }
+    }
 }

@@ -266,17 +266,12 @@ std::vector<CProduction_LINK*> RulesReachingAnyToken(const std::vector<CProducti
                             found = true;
                     }
                     break;
-                case ENodeKind::ALT:
-                case ENodeKind::IF:
-                case ENodeKind::OPT:
-                case ENodeKind::OREP:
-                case ENodeKind::REP:
-                case ENodeKind::COUNT:
-                case ENodeKind::COND:
-                    ForEachChildChain(node, [&](CProduction* chain) { chains.push_back(chain); });
-                    break;
                 default:
-                    found = node->GetFirstChild() != nullptr;
+                    if (HasNestedChains(node->GetType()))
+                        ForEachChildChain(node,
+                                          [&](CProduction* chain) { chains.push_back(chain); });
+                    else
+                        found = node->GetFirstChild() != nullptr;
                     break;
                 }
             }

@@ -33,23 +33,6 @@ struct SLists {
 };
 thread_local SLists t_breakWalk;
 
-// The kinds whose nested chains the question enters.
-bool HasNestedChains(ENodeKind kind)
-{
-    switch (kind) {
-    case ENodeKind::ALT:
-    case ENodeKind::IF:
-    case ENodeKind::OPT:
-    case ENodeKind::OREP:
-    case ENodeKind::REP:
-    case ENodeKind::COUNT:
-    case ENodeKind::COND:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Lists the nested chains of `node` at the end of `chains`.
 void ListNestedChains(CProduction* node, std::vector<CProduction*>& chains)
 {

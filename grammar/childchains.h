@@ -20,6 +20,23 @@
 #include "grammar/production_alt.h"
 #include "grammar/production_if.h"
 
+// Whether a node of kind `kind` is a structure that holds child chains.
+inline bool HasNestedChains(ENodeKind kind)
+{
+    switch (kind) {
+    case ENodeKind::ALT:
+    case ENodeKind::IF:
+    case ENodeKind::OPT:
+    case ENodeKind::OREP:
+    case ENodeKind::REP:
+    case ENodeKind::COUNT:
+    case ENodeKind::COND:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Calls `visit(first)` for the first node of each child chain of `node`.
 template <class Visit>
 void ForEachChildChain(CProduction* node, Visit&& visit)

@@ -934,6 +934,19 @@ bool IgnoredAtStart(int signal)
     return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN;
 }
 
+// Gives the stop signals that were not ignored when the host started the
+// handler `handler` with the flags `flags`.
+void HandleStopSignals(void (*handler)(int), int flags)
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    for (const int signal : kStopSignals) {
+        if (!IgnoredAtStart(signal)) sigaction(signal, &action, nullptr);
+    }
+}
+
 // The packed project's file and folder while a stop signal before the first
 // run would end the process with them still on the disk; set before the
 // handler below is installed and left alone while it is.
@@ -1056,13 +1069,7 @@ private:
     void RemoveOnStop(const std::string& packed) const
     {
         g_packedOnDisk = {packed, m_folder.string()};
-        struct sigaction action {};
-        action.sa_handler = &OnStopBeforeRun;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        for (const int signal : kStopSignals) {
-            if (!IgnoredAtStart(signal)) sigaction(signal, &action, nullptr);
-        }
+        HandleStopSignals(&OnStopBeforeRun, SA_RESETHAND);
     }
 
     // The engine takes a relative preprocessor project against the project
@@ -1364,13 +1371,7 @@ void CatchStopSignals()
 {
     if (g_host.stopSignalsCaught) return;
     g_host.stopSignalsCaught = true;
-    struct sigaction action {};
-    action.sa_handler = &OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : kStopSignals) {
-        if (!IgnoredAtStart(signal)) sigaction(signal, &action, nullptr);
-    }
+    HandleStopSignals(&OnStopSignal, SA_RESTART);
 }
 
 // While it lives, the time limit stops the run; the stop signals are caught

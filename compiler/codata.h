@@ -356,6 +356,9 @@ private:
         std::unordered_map<SScannerPartsAndSet, SScannerGroup, ScannerPartsAndSetHash>;
     // Appends the scanner at `place` to `group`, whose list runs through `next`.
     static void AppendToGroup(SScannerGroup& group, std::vector<int32_t>& next, int32_t place);
+    // Files the last scanner, at `place`, under its parts and under its
+    // parts and token set, its places in both lists made.
+    void FileScanner(int32_t place) const;
     // Files the scanner at `place` under its parts and token set.
     void FileByTokenSet(int32_t place) const;
     // Files every combined scanner again after `ReleaseLookupIndexes`, in

@@ -183,13 +183,7 @@ void CCoData::InsertScanner(CMVScanner* scanner)
         if (!m_setScannerMembers.insert(scanner).second) return;
         const auto place = static_cast<int32_t>(m_setScanners.size());
         m_setScanners.push_back(scanner);
-        m_vNextSameParts.push_back(-1);
-        m_vNextSameSet.push_back(-1);
-        AppendToGroup(m_mScannersByParts[SScannerParts{scanner->GetIgnoreScanner(),
-                                                       scanner->GetLiteralScanner(),
-                                                       scanner->GetRegexScanner()}],
-                      m_vNextSameParts, place);
-        FileByTokenSet(place);
+        FileScanner(place);
     });
 }
 
@@ -206,6 +200,18 @@ void CCoData::RefileScanners()
     });
 }
 
+void CCoData::FileScanner(int32_t place) const
+{
+    const CMVScanner* scanner = m_setScanners[static_cast<size_t>(place)];
+    m_vNextSameParts.push_back(-1);
+    m_vNextSameSet.push_back(-1);
+    AppendToGroup(
+        m_mScannersByParts[SScannerParts{scanner->GetIgnoreScanner(), scanner->GetLiteralScanner(),
+                                         scanner->GetRegexScanner()}],
+        m_vNextSameParts, place);
+    FileByTokenSet(place);
+}
+
 void CCoData::AppendToGroup(SScannerGroup& group, std::vector<int32_t>& next, int32_t place)
 {
     if (group.last < 0)
@@ -220,15 +226,8 @@ void CCoData::FileScannersIfReleased() const
     if (!m_bScannersReleased) return;
     m_bScannersReleased = false;
     for (size_t place = 0; place < m_setScanners.size(); ++place) {
-        const CMVScanner* scanner = m_setScanners[place];
-        m_setScannerMembers.insert(scanner);
-        m_vNextSameParts.push_back(-1);
-        m_vNextSameSet.push_back(-1);
-        AppendToGroup(m_mScannersByParts[SScannerParts{scanner->GetIgnoreScanner(),
-                                                       scanner->GetLiteralScanner(),
-                                                       scanner->GetRegexScanner()}],
-                      m_vNextSameParts, static_cast<int32_t>(place));
-        FileByTokenSet(static_cast<int32_t>(place));
+        m_setScannerMembers.insert(m_setScanners[place]);
+        FileScanner(static_cast<int32_t>(place));
     }
 }
 

@@ -225,13 +225,14 @@ std::vector<CProduction_LINK*> CalledRules(CProduction_LINK* rule)
     return called;
 }
 
-// The rules of `rules`, in their order, from which an any-token node can be
-// reached: in the rule's own body, or in a rule it calls however many calls
-// down. A rule's any-token sets come from the any-token nodes its walk meets,
-// there and through its calls, so the walk of a rule from which none can be
-// reached would change nothing. A node whose children this does not know
-// counts as reaching one.
-std::vector<CProduction_LINK*> RulesReachingAnyToken(const std::vector<CProduction_LINK*>& rules)
+// The rules of `rules`, in their order, from which a node that `marked`
+// accepts can be reached: the rule's head, a node of its own body, or a
+// node of a rule it calls however many calls down. A pass whose work comes
+// only from such nodes would change nothing in the other rules. A node
+// whose children this does not know counts as reaching one.
+template <class Marked>
+std::vector<CProduction_LINK*> RulesReaching(const std::vector<CProduction_LINK*>& rules,
+                                             const Marked& marked)
 {
     // Every rule met, the listed ones first, known by its place.
     std::unordered_map<const CProduction*, std::size_t> places;
@@ -249,15 +250,16 @@ std::vector<CProduction_LINK*> RulesReachingAnyToken(const std::vector<CProducti
     std::vector<CProduction*> chains;
     for (std::size_t scanned = 0; scanned < heads.size(); ++scanned) {
         chains.assign(1, heads[scanned]->GetFirstChild());
-        bool found = false;
+        bool found = marked(heads[scanned]);
         while (!chains.empty() && !found) {
             CProduction* node = chains.back();
             chains.pop_back();
             for (; node != nullptr && !found; node = node->GetNextSibling()) {
-                switch (node->GetType()) {
-                case ENodeKind::ANY:
+                if (marked(node)) {
                     found = true;
                     break;
+                }
+                switch (node->GetType()) {
                 case ENodeKind::NT:
                     if (CProduction* called = node->GetFirstChild()) {
                         if (called->GetType() == ENodeKind::Link)
@@ -298,6 +300,37 @@ std::vector<CProduction_LINK*> RulesReachingAnyToken(const std::vector<CProducti
     for (CProduction_LINK* rule : rules)
         if (reaches[places.at(rule)]) reaching.push_back(rule);
     return reaching;
+}
+
+// The rules from which an any-token node can be reached: a rule's
+// any-token sets come from the any-token nodes its walk meets, there and
+// through its calls.
+std::vector<CProduction_LINK*> RulesReachingAnyToken(const std::vector<CProduction_LINK*>& rules)
+{
+    return RulesReaching(rules,
+                         [](const CProduction* node) { return node->GetType() == ENodeKind::ANY; });
+}
+
+// The rules from which a skip node, or a node that holds a skip symbol
+// already, can be reached: every symbol the skip-symbol pass hands on
+// comes from one of them, through the rule's chains and its leading calls,
+// and "none" changes no node's symbol.
+std::vector<CProduction_LINK*> RulesReachingSkipSymbol(const std::vector<CProduction_LINK*>& rules)
+{
+    return RulesReaching(rules, [](const CProduction* node) {
+        return node->GetType() == ENodeKind::SKIP || node->GetAnalysisWords().skipSym != -1;
+    });
+}
+
+// The rules from which a skip or an any-token node can be reached: the skip
+// sets pass writes only to such nodes, met in the rule's walk or through
+// its calls.
+std::vector<CProduction_LINK*> RulesReachingSkipOrAnyToken(
+    const std::vector<CProduction_LINK*>& rules)
+{
+    return RulesReaching(rules, [](const CProduction* node) {
+        return node->GetType() == ENodeKind::SKIP || node->GetType() == ENodeKind::ANY;
+    });
 }
 }  // namespace
 
@@ -458,8 +491,9 @@ void CCompSymbolSets::CompAnySets(bool bFirst)
 void CCompSymbolSets::CompSkipSyms()
 {
     Traced("CCompSymbolSets::CompSkipSyms", trace::kMethod, [&] {
-        const std::vector<CProduction_LINK*> rules = RegisteredRules();
         // A node takes a skip symbol only while it holds none: the sweeps end.
+        // A rule from which no symbol can come is left out of every sweep.
+        const std::vector<CProduction_LINK*> rules = RulesReachingSkipSymbol(RegisteredRules());
         for (bool changed = true; changed;) {
             changed = false;
             for (CProduction_LINK* rule : rules) rule->CompSkipSym(changed, m_pErrorData);
@@ -516,7 +550,17 @@ void CCompSymbolSets::CompSkipSets(bool bNoSkipFailAlt)
         const std::vector<CProduction_LINK*> rules = RegisteredRules();
         CVisitorCompSkipSet pass(m_pErrorData);
         pass.SetProgress(m_pProgress);
-        for (CProduction_LINK* rule : rules) pass(rule);
+        // Every rule in its order, as before; the progress is asked for each.
+        const std::vector<CProduction_LINK*> reaching = RulesReachingSkipOrAnyToken(rules);
+        auto next = reaching.begin();
+        for (CProduction_LINK* rule : rules) {
+            if (next != reaching.end() && *next == rule) {
+                ++next;
+                pass(rule);
+            } else {
+                pass.HeadOnly(rule);
+            }
+        }
         if (!bNoSkipFailAlt) return;
         for (CProduction_LINK* rule : rules) rule->CompSkipSet(false);
     });

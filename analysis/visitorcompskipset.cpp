@@ -64,6 +64,16 @@ bool CVisitorCompSkipSet::operator()(CProduction_LINK* head)
     });
 }
 
+bool CVisitorCompSkipSet::HeadOnly(CProduction_LINK* head)
+{
+    return Traced("CVisitorCompSkipSet::operator()", trace::kMethod, [&] {
+        if (!TestContinue() || head == nullptr) return false;
+        // No skip node leads the rule: its own symbol is the one that counts.
+        head->SetNextSkipSym(head->GetSkipSym());
+        return true;
+    });
+}
+
 void CVisitorCompSkipSet::Walk(CProduction* first)
 {
     Traced("CVisitorCompSkipSet::Walk", trace::kMethod, [&] {

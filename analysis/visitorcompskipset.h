@@ -49,6 +49,10 @@ public:
 
     // One rule; false when the compiler progress says stop or `head` is null.
     bool operator()(CProduction_LINK* head);
+    // One rule from which no skip or any-token node can be reached: only its
+    // head takes its next skip symbol, as in the whole rule's walk, since
+    // the walk of its body would write nothing. False as above.
+    bool HeadOnly(CProduction_LINK* head);
 
 private:
     // What a step of the walk does.

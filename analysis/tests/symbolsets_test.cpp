@@ -354,3 +354,74 @@ TEST_F(SymbolSetsTest, EveryRuleThatLeadsToAnAnyTokenNodeGetsItsAnyTokenSets)
     EXPECT_TRUE(inQ->GetFirstSet()->Contains(kX)) << DumpBSet(*inQ->GetFirstSet());
     EXPECT_FALSE(inQ->GetFirstSet()->Contains(kV)) << DumpBSet(*inQ->GetFirstSet());
 }
+
+TEST_F(SymbolSetsTest, EveryNodeThatLeadsToASkipNodeTakesItsSkipSymbol)
+{
+    // A skip node met first gives its symbol to the calls, loops,
+    // alternatives and rule heads that lead to it, however many calls down
+    // it lies, through a cycle of calls and inside a loop; nodes and rules
+    // that lead to none, or reach one only after a token, keep none. A
+    // token before a call that leads to one, two calls down, is the skip
+    // node's predecessor: what it could meet goes into the node's set.
+    //   c1: s            s: SKIP7 "b"
+    //   c2: m            m: s
+    //   c3: p            p: q      q: ( SKIP8 | "v" p )
+    //   c4: ( SKIP9 )* "e"
+    //   c5: "t5" s
+    //   c6: ( m | "x" )
+    //   c7: "t7" ( m )? "w"
+    //   k:  "b" ( "c" )*
+    enum : int32_t { kSkipS = 7, kSkipQ = 8, kSkipLoop = 9, kB = 30, kV, kE, kT5, kX, kC, kW, kT7 };
+    CProduction_LINK* c1 = Rule("c1");
+    CProduction_LINK* s = Rule("s");
+    CProduction_LINK* c2 = Rule("c2");
+    CProduction_LINK* m = Rule("m");
+    CProduction_LINK* c3 = Rule("c3");
+    CProduction_LINK* p = Rule("p");
+    CProduction_LINK* q = Rule("q");
+    CProduction_LINK* c4 = Rule("c4");
+    CProduction_LINK* c5 = Rule("c5");
+    CProduction_LINK* c6 = Rule("c6");
+    CProduction_LINK* c7 = Rule("c7");
+    CProduction_LINK* k = Rule("k");
+    CProduction_SKIP* skipInS = Skip(kSkipS);
+    CProduction_NT* callInC2 = Call(m);
+    CProduction_NT* callInC3 = Call(p);
+    CProduction_NT* callInC5 = Call(s);
+    CProduction_OREP* loopInC4 = ORep(Skip(kSkipLoop));
+    CProduction_ALT* altInC6 = Alt({Call(m), T("x", kX)});
+    CProduction_OREP* loopInK = ORep(T("c", kC));
+    Body(c1, {Call(s)});
+    Body(s, {skipInS, T("b", kB)});
+    Body(c2, {callInC2});
+    Body(m, {Call(s)});
+    Body(c3, {callInC3});
+    Body(p, {Call(q)});
+    Body(q, {Alt({Skip(kSkipQ), Seq({T("v", kV), Call(p)})})});
+    Body(c4, {loopInC4, T("e", kE)});
+    Body(c5, {T("t5", kT5), callInC5});
+    Body(c6, {altInC6});
+    Body(c7, {T("t7", kT7), Opt(Call(m)), T("w", kW)});
+    Body(k, {T("b", kB), loopInK});
+    Start({c1, s, c2, m, c3, p, q, c4, c5, c6, c7, k});
+    Analyse(c1);
+
+    const std::pair<CProduction*, int32_t> nodes[] = {
+        {c1, kSkipS},       {s, kSkipS},     {c2, kSkipS},          {m, kSkipS},
+        {callInC2, kSkipS}, {c3, kSkipQ},    {p, kSkipQ},           {q, kSkipQ},
+        {callInC3, kSkipQ}, {c4, kSkipLoop}, {loopInC4, kSkipLoop}, {c5, -1},
+        {callInC5, kSkipS}, {c6, kSkipS},    {altInC6, kSkipS},     {k, -1},
+        {loopInK, -1}};
+    for (const auto& [node, symbol] : nodes) {
+        SCOPED_TRACE(node->GetGenName());
+        EXPECT_EQ(node->GetAnalysisWords().skipSym, symbol);
+    }
+    // A rule head's next skip symbol is that of the skip node it leads with.
+    const std::pair<CProduction_LINK*, int32_t> heads[] = {
+        {c1, kSkipS}, {c2, kSkipS}, {c3, kSkipQ}, {c4, kSkipLoop}, {c5, -1}, {k, -1}};
+    for (const auto& [head, symbol] : heads) {
+        SCOPED_TRACE(head->GetGenName());
+        EXPECT_EQ(head->GetNextSkipSym(), symbol);
+    }
+    EXPECT_TRUE(skipInS->GetAltsSet().Contains(kW)) << DumpBSet(skipInS->GetAltsSet());
+}

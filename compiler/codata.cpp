@@ -54,7 +54,6 @@ void CCoData::Clear(bool bAll)
         m_mLinksByNumber.clear();
         m_vLinkVals.clear();
         m_mLinksByName.clear();
-        m_mNodeVals.clear();
         m_mLexicalStates.clear();
         m_mOverlaps.clear();
         m_pActualSubData = nullptr;

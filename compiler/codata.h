@@ -403,7 +403,6 @@ private:
     };
     std::map<CCoSubData*, CCoSubData*, SCreationLess> m_mOverlaps;
     std::map<int32_t, CProduction_LINK*> m_mLinksByNumber;
-    std::map<int32_t, CProduction*> m_mNodeVals;  // borrowed numbered graph nodes
     int32_t m_nNextLinkNo = 1;
     int32_t m_nNextNodeNo = 6;
     LinkMap m_mSemanticLinks;

@@ -34,14 +34,13 @@
 
 namespace {
 
-// Numbers a graph node with the next node number and files it by number.
+// Numbers a graph node with the next node number. Nothing looks a node up
+// by its number, so the store files none by it: a large grammar has tens of
+// thousands of such nodes.
 template <class Node>
-Node* NumberNode(Node* node, int32_t& next, std::map<int32_t, CProduction*>& byNumber)
+Node* NumberNode(Node* node, int32_t& next)
 {
-    const int32_t n = next;
-    byNumber[n] = node;
-    next = n + 1;
-    node->SetSym(n);
+    node->SetSym(next++);
     return node;
 }
 
@@ -51,7 +50,7 @@ CProduction* CCoData::Register(CProduction* node)
 {
     return Traced("CCoData::Register(CProduction*", trace::kMethod, [&] {
         CCoSubData* actual = RequireActual();
-        return actual->Register(NumberNode(node, m_nNextNodeNo, m_mNodeVals));
+        return actual->Register(NumberNode(node, m_nNextNodeNo));
     });
 }
 
@@ -59,7 +58,7 @@ CProduction_SEM* CCoData::Register(CProduction_SEM* node)
 {
     return Traced("CCoData::Register(CProduction*", trace::kMethod, [&] {
         CCoSubData* actual = RequireActual();
-        actual->Register(static_cast<CProduction*>(NumberNode(node, m_nNextNodeNo, m_mNodeVals)));
+        actual->Register(static_cast<CProduction*>(NumberNode(node, m_nNextNodeNo)));
         return node;
     });
 }
@@ -68,7 +67,7 @@ CProduction_ALT* CCoData::Register(CProduction_ALT* node)
 {
     return Traced("CCoData::Register(CProduction*", trace::kMethod, [&] {
         CCoSubData* actual = RequireActual();
-        actual->Register(static_cast<CProduction*>(NumberNode(node, m_nNextNodeNo, m_mNodeVals)));
+        actual->Register(static_cast<CProduction*>(NumberNode(node, m_nNextNodeNo)));
         return node;
     });
 }
@@ -77,7 +76,7 @@ CProduction_IF* CCoData::Register(CProduction_IF* node)
 {
     return Traced("CCoData::Register(CProduction*", trace::kMethod, [&] {
         CCoSubData* actual = RequireActual();
-        return actual->Register(NumberNode(node, m_nNextNodeNo, m_mNodeVals));
+        return actual->Register(NumberNode(node, m_nNextNodeNo));
     });
 }
 
@@ -85,7 +84,7 @@ CProduction_COND* CCoData::Register(CProduction_COND* node)
 {
     return Traced("CCoData::Register(CProduction*", trace::kMethod, [&] {
         CCoSubData* actual = RequireActual();
-        return actual->Register(NumberNode(node, m_nNextNodeNo, m_mNodeVals));
+        return actual->Register(NumberNode(node, m_nNextNodeNo));
     });
 }
 

@@ -396,6 +396,37 @@ CProductionParser::CProductionParser() : CCodeSectionParser(kCodeGrammar)
 #undef KIV_IGN
 #undef KIV_STR
 
+// A parse state that can start over on another text, left as a state made
+// for that text and plug-in is, but with the room its stacks have grown.
+class CProductionParser::CTextState final : public CMV_ParseState<char> {
+public:
+    CTextState(CMV_ParseStatePlugin<char>* plugin, const char* begin, const char* end)
+        : CMV_ParseState<char>(plugin, begin, end)
+    {}
+
+    // Every field as the constructor sets it: the rule and branch indexes
+    // name the messages, the texts and counters are the scripts' to read.
+    void Restart(CMV_ParseStatePlugin<char>* plugin, const char* begin, const char* end)
+    {
+        Reset(begin, begin, end);
+        SetPlugin(plugin);
+        m_match.Reset(begin);
+        m_trial.Reset(begin);
+        m_stackWatch = utl::CStackWatch();
+        m_ruleEnd = morva::Code(ERuleEnd::CannotEnd);
+        m_ruleIndex = 0;
+        m_branchIndex = 0;
+        m_laCopyBegin = m_laBegin = m_laEnd = begin;
+        m_lpCopyBegin = m_lpBegin = m_lpEnd = begin;
+        m_lookAheadMark = 0;
+        m_lookAheadDepth = 0;
+        m_symbolCallback = nullptr;
+        m_ruleNameCallback = nullptr;
+        m_branchNameCallback = nullptr;
+        m_counter = 0;
+    }
+};
+
 // The BREAK lists only point to nodes of the compile store.
 CProductionParser::~CProductionParser() = default;
 
@@ -456,7 +487,27 @@ void CProductionParser::Parse(const char* begin, const char* end, Plugin* plugin
     } reset{*this};
 
     CParseRun run(*this, plugin);
-    CMV_ParseState<char> state(run.Get(), begin, end);
+    std::unique_ptr<CTextState> own;
+    if (m_bTextStateBusy) {
+        own = std::make_unique<CTextState>(run.Get(), begin, end);
+    } else if (m_textState) {
+        m_textState->Restart(run.Get(), begin, end);
+    } else {
+        m_textState = std::make_unique<CTextState>(run.Get(), begin, end);
+    }
+    CTextState& state = own ? *own : *m_textState;
+    // The kept state lets go of the plug-in, which may end with the run.
+    struct SRelease {
+        bool& busy;
+        CTextState* kept;
+        ~SRelease()
+        {
+            if (!kept) return;
+            kept->SetPlugin(nullptr);
+            busy = false;
+        }
+    } release{m_bTextStateBusy, own ? nullptr : &state};
+    if (!own) m_bTextStateBusy = true;
     state.SetSymbolCallback(&CProductionParser::Symbol);
     state.SetRuleNameCallback(&RuleName);
     state.SetBranchNameCallback(&BranchName);

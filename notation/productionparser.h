@@ -201,6 +201,10 @@ private:
         std::string exported;
     };
 
+    // The parse state of a rule text, made once and taken up again by every
+    // parse (see productionparser.cpp).
+    class CTextState;
+
     // ---- structure: productions, alternatives, chains, loops ----
     void Production(State& state);
     void Incomplete(State& state);
@@ -281,6 +285,12 @@ private:
     // Busy while a parse uses it; its messages are emptied before each one.
     std::unique_ptr<Plugin> m_textPlugin;
     bool m_bTextPluginBusy = false;
+    // The parse state of `Parse`, made at its first call and taken up again
+    // by the next as a new one would start: a compile parses every
+    // production's text, and a state made afresh grows its stacks again from
+    // nothing. Busy while a parse uses it; a parse begun meanwhile makes its own.
+    std::unique_ptr<CTextState> m_textState;
+    bool m_bTextStateBusy = false;
 };
 
 }  // namespace morva

@@ -156,6 +156,59 @@ TEST_F(RuleRowsTest, AThrownParseLeavesNoBreakListBehind)
     EXPECT_EQ(outcome.graph, "BREAK@0");
 }
 
+// Everything one parse shows of a text, with the positions and the rule and
+// structure names of its messages and of what it threw.
+std::string FullOutcome(morva::CProductionParser& parser, CProduction_LINK* head,
+                        const std::string& text)
+{
+    const auto describe = [](const morva::CMV_Message& m) {
+        const auto name = [](const char* text) { return std::string(text ? text : "-"); };
+        return std::to_string(static_cast<int>(m.GetKind())) + " " + std::to_string(m.m_code) +
+               " [" + std::to_string(m.GetStartPos()) + "," + std::to_string(m.GetEndPos()) + ") " +
+               name(m.GetProductionName()) + "/" + name(m.GetSymbolName()) + " " + m.GetText() +
+               "\n";
+    };
+    std::string outcome;
+    morva::CMV_ParseStatePlugin<char> plugin;
+    head->Reset(true);
+    try {
+        parser.Parse(text.data(), text.data() + text.size(), &plugin);
+        outcome = "graph " + DumpGraph(head->GetFirstChild()) + "\n";
+    } catch (const morva::CMV_Message& message) {
+        outcome = "thrown " + describe(message);
+    }
+    for (const morva::CMV_Message* m = plugin.MessagesBegin(); m != plugin.MessagesEnd(); ++m)
+        outcome += describe(*m);
+    return outcome;
+}
+
+// The parser keeps its parse state from one text to the next: each text,
+// read after all the others (many of which end by a throw inside groups,
+// conditions, parameters and code blocks, with rules still entered), shows
+// what it shows to a parser that reads nothing else.
+TEST_F(RuleRowsTest, EachTextReadsAsItWouldFirst)
+{
+    std::vector<std::string> texts;
+    for (const SRow& row : kRows) texts.emplace_back(row.text);
+    for (const char* text : {"a {{ x \"}}\" /* }} */ ", "( a | {= y {- z -} =} )", "P [ {- n",
+                             "P [ 1 ] b", "IF (x (y) a END", "a.Push(1", "( ( a | b ) c ", "zz a",
+                             "SKIP [ NF ] ANY", "ANY ANY*", "_lit [ 2 ]", "{_ a _} b"})
+        texts.emplace_back(text);
+    std::vector<std::string> alone;
+    for (const std::string& text : texts) {
+        morva::CProductionParser fresh;
+        fresh.SetCoData(&m_store);
+        fresh.SetProduction(Head("S"));
+        alone.push_back(FullOutcome(fresh, Head("S"), text));
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            SCOPED_TRACE(texts[i]);
+            EXPECT_EQ(FullOutcome(m_parser, Head("S"), texts[i]), alone[i]);
+        }
+    }
+}
+
 // Deep nesting ends in a parse error naming the limit, never in a stack
 // overflow, for groups, IF bodies and condition parentheses alike.
 TEST_F(RuleRowsTest, DeepNestingIsAParseErrorNamingTheLimit)

@@ -200,6 +200,12 @@ bool CEngine_Cl::CFO_CheckTypes::operator()(CProduction_LINK* production) const
 bool CEngine_Cl::CFO_CheckTypes::operator()(CProduction_T* terminal) const
 {
     return Traced("CEngine_Cl::CFO_CheckTypes::operator()", trace::kStep, [&] {
+        // Most tokens carry no code: their check only marks them checked,
+        // and needs neither a scope nor the name a message would show.
+        if (terminal->GetMemberFunction() == nullptr && terminal->GetActionText().empty()) {
+            terminal->StartCheckTypes(m_startScope);
+            return true;
+        }
         return Guarded(terminal->GetName(), kTokenPage,
                        [&](itp::CScopeBase* scope) { terminal->StartCheckTypes(scope); });
     });

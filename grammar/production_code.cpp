@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "foundation/stackguard.h"
 #include "foundation/trace.h"
 #include "foundation/whaterror.h"
@@ -53,7 +55,10 @@ itp::CVariable CProduction::CheckTypes(itp::CScopeBase* scope, uint8_t returnTyp
             itp::CVariable value;
             ETypeChain chain;
         };
-        std::vector<SChecked> checked;
+        // Chains are short: their records stay on the stack, where a chain
+        // of every code block and production checked would else ask the heap
+        // again and again as the vector grows.
+        boost::container::small_vector<SChecked, 8> checked;
         for (CProduction* node : CProductionChain(this)) {
             ETypeChain chain = ETypeChain::kEnd;
             itp::CVariable value = node->CheckNodeTypes(scope, returnType, ok, chain);

@@ -29,18 +29,20 @@ bool CProduction_NT::ParseMachine(CMVErrorData* diagnostics, CItp_PStatePlugin* 
         // for this parse; they are kept below where the type check needs them.
         CMemberFunctionImpl scratch(GetOptions(), kDgnPageGrammar, diagnostics);
         CMemberFunctionImpl& code = m_pParamExprCode != nullptr ? *m_pParamExprCode : scratch;
-        if (!m_pLink->ParseParamDecl(machine, GetName(), 0, oracle)) m_bParsed = false;
+        // The name is a copy each time it is asked; a large grammar has a
+        // call or more per production.
+        const std::string name = GetName();
+        if (!m_pLink->ParseParamDecl(machine, name, 0, oracle)) m_bParsed = false;
         // A production calling itself passes on what it was given; a call of
         // another one must match its declarations in number. The argument
         // list begins just after the called name.
         const std::string rulename = GetParentLinkName();
-        const bool other = GetName() != rulename;
-        const int32_t position =
-            other ? GetSourcePosition() + static_cast<int32_t>(GetName().size()) + 1
-                  : GetSourcePosition();
+        const bool other = name != rulename;
+        const int32_t position = other ? GetSourcePosition() + static_cast<int32_t>(name.size()) + 1
+                                       : GetSourcePosition();
         // A count that does not fit names the called production; the
         // diagnostic stays the calling one's.
-        machine->SetCallee(GetName());
+        machine->SetCallee(name);
         if (!code.ParseParamExpr(machine, rulename, position, other, oracle)) m_bParsed = false;
         machine->SetParsed(true);
         // The type check reports through the pieces: they stay where it can

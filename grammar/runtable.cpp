@@ -3,6 +3,7 @@
 #include "grammar/runtable.h"
 
 #include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -109,21 +110,32 @@ public:
     int32_t Chain(CProduction* first)
     {
         if (!first) return CRunTable::kNone;
-        std::vector<CProduction*> chain;
-        for (CProduction* node = first; node && m_index.count(node) == 0;
-             node = node->GetNextSibling()) {
-            m_index[node] = static_cast<int32_t>(m_steps.size());
+        // The chain's nodes take the next numbers up to the first node that
+        // has one already (an earlier chain runs into it) or the chain's end.
+        const size_t begin = m_steps.size();
+        int32_t joins = CRunTable::kNone;
+        for (CProduction* node = first; node; node = node->GetNextSibling()) {
+            const auto [found, added] =
+                m_index.try_emplace(node, static_cast<int32_t>(m_steps.size()));
+            if (!added) {
+                joins = found->second;
+                break;
+            }
             m_steps.emplace_back();
-            chain.push_back(node);
         }
+        const size_t end = m_steps.size();
+        if (begin == end) return joins;
+        // Numbered first, made second: a step's bodies come after its chain.
         const CProduction* previous = nullptr;
-        for (CProduction* node : chain) {
-            const int32_t at = m_index[node];
-            SStep step = Make(*node, previous);
-            m_steps[static_cast<size_t>(at)] = std::move(step);
+        CProduction* node = first;
+        for (size_t at = begin; at < end; ++at) {
+            const int32_t next = at + 1 < end ? static_cast<int32_t>(at + 1) : joins;
+            SStep step = Make(*node, previous, next);
+            m_steps[at] = std::move(step);
             previous = node;
+            node = node->GetNextSibling();
         }
-        return m_index[first];
+        return static_cast<int32_t>(begin);
     }
 
 private:
@@ -162,13 +174,14 @@ private:
         step.skipSym = words.skipSym;
     }
 
-    // `previous`: the node before `node` in its chain, or null.
-    SStep Make(CProduction& node, const CProduction* previous)
+    // `previous`: the node before `node` in its chain, or null; `next`: the
+    // step of the node after it.
+    SStep Make(CProduction& node, const CProduction* previous, int32_t next)
     {
         SStep step;
         step.kind = node.GetType();
         step.node = &node;
-        if (CProduction* next = node.GetNextSibling()) step.next = m_index[next];
+        step.next = next;
         // Each kind keeps what its run reads: a terminal its scanners, a
         // structure the tokens that may begin it, code its machine.
         switch (step.kind) {
@@ -383,13 +396,17 @@ CRunTable CRunTable::Build(const std::vector<CProduction_LINK*>& heads, TokenNam
         table.m_productions.push_back(std::move(production));
     }
     CSetPool sets(table.m_sets);
+    // The steps are made in one vector, grown by doubling once for all the
+    // productions; each production keeps them as long as the project, so it
+    // takes a copy that holds only the room they fill.
+    std::vector<SStep> made;
     for (SProduction& production : table.m_productions) {
         auto* head = const_cast<CProduction_LINK*>(production.head);
         production.startRule = head->GetIsStartRule();
-        CTableBuilder(production.steps, places, scannerNumber, sets).Chain(head->GetFirstChild());
-        // The steps are grown by doubling; the table keeps them as long as
-        // the project, so they keep only the room they fill.
-        production.steps.shrink_to_fit();
+        made.clear();
+        CTableBuilder(made, places, scannerNumber, sets).Chain(head->GetFirstChild());
+        production.steps.assign(std::make_move_iterator(made.begin()),
+                                std::make_move_iterator(made.end()));
     }
     table.MakeSetRows();
     for (SProduction& production : table.m_productions) {

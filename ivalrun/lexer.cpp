@@ -1,10 +1,12 @@
 #include "ivalrun/lexer.h"
 
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "ivalrun/errors.h"
 #include "ivalrun/number.h"
@@ -221,11 +223,27 @@ SToken CLexer::LexQuoted(char quote)
     return token;
 }
 
+namespace {
+
+// The punctuators that begin with each byte, in the order of kPunctuators
+// (so the longest first): every code block of a project is read here, and
+// a punctuator is about every other token.
+const std::vector<const char*>& PunctuatorsBeginningWith(char first)
+{
+    static const std::array<std::vector<const char*>, 256> kByFirst = [] {
+        std::array<std::vector<const char*>, 256> byFirst;
+        for (const char* p : kPunctuators) byFirst[static_cast<unsigned char>(p[0])].push_back(p);
+        return byFirst;
+    }();
+    return kByFirst[static_cast<unsigned char>(first)];
+}
+
+}  // namespace
+
 // punctuator = one of kPunctuators, the longest that matches
 SToken CLexer::LexPunctuator()
 {
-    for (const char* p : kPunctuators) {
-        if (p[0] != m_text[m_pos]) continue;
+    for (const char* p : PunctuatorsBeginningWith(m_text[m_pos])) {
         const std::size_t length = std::strlen(p);
         if (m_text.compare(m_pos, length, p) == 0) {
             SToken token;

@@ -76,7 +76,7 @@ void CheckChangeable(CNode& target, CCheck& check)
     if (target.IsConstLValue())
         RaiseError(kAssignToConst, target.Begin(), target.End(), target.LValueName(), "");
     if (!target.IsLocalLValue()) check.MarkSideEffect();
-    if (const auto* name = dynamic_cast<const CName*>(&target)) name->MarkPlaced(check);
+    if (const auto* name = NodeCast<const CName>(&target)) name->MarkPlaced(check);
 }
 
 // Kinds whose values live on the heap and are assigned as a whole.
@@ -637,7 +637,7 @@ void CAssign::Check(CCheck& check)
     GuardStack();
     m_target->Check(check);
     m_value->Check(check);
-    if (auto* subscript = dynamic_cast<CSubscript*>(m_target.get());
+    if (auto* subscript = NodeCast<CSubscript>(m_target.get());
         subscript != nullptr && subscript->IsStrSubscript())
         RaiseError(kUseReplace, m_target->Begin(), m_target->End(), "", "");
     CheckChangeable(*m_target, check);
@@ -660,7 +660,7 @@ void CAssign::Check(CCheck& check)
         RequireConvertible(*m_value, target);
     }
     m_type = target;
-    m_holdsText = target == kStr && dynamic_cast<const CName*>(m_target.get()) == nullptr;
+    m_holdsText = target == kStr && NodeCast<const CName>(m_target.get()) == nullptr;
 }
 
 SNum CAssign::Num(SRun& run)
@@ -791,7 +791,7 @@ void COutput::Check(CCheck& check)
         EWrite write = EWrite::Unsigned;
         switch (type) {
         case kStr: {
-            const auto* call = dynamic_cast<const CMethodCall*>(item.get());
+            const auto* call = NodeCast<const CMethodCall>(item.get());
             write = call != nullptr && call->IsTokenText() ? EWrite::TokenText : EWrite::Text;
             break;
         }
@@ -918,8 +918,8 @@ bool OnlyReadsFollow(const std::vector<NodePtr>& arguments, std::size_t first)
 {
     for (std::size_t i = first; i < arguments.size(); ++i) {
         const CNode* argument = arguments[i].get();
-        if (dynamic_cast<const CLiteral*>(argument) == nullptr &&
-            dynamic_cast<const CName*>(argument) == nullptr)
+        if (NodeCast<const CLiteral>(argument) == nullptr &&
+            NodeCast<const CName>(argument) == nullptr)
             return false;
     }
     return true;
@@ -1018,7 +1018,7 @@ void CCall::Check(CCheck& check)
                 RaiseError(kCannotConvert, argument.Begin(), argument.End(),
                            TypeText(argument.GetType()), TypeText(decl->GetType()));
             if (!argument.IsLocalLValue()) check.MarkSideEffect();
-            if (const auto* name = dynamic_cast<const CName*>(&argument)) name->MarkPlaced(check);
+            if (const auto* name = NodeCast<const CName>(&argument)) name->MarkPlaced(check);
             m_byReference[i] = true;
             m_passes[i] = EPass::Reference;
         } else {
@@ -1572,7 +1572,7 @@ void CMethodCall::Check(CCheck& check)
     GuardStack();
     m_object->Check(check);
     // A method may be called on the object's own handle.
-    if (const auto* name = dynamic_cast<const CName*>(m_object.get())) name->MarkPlaced(check);
+    if (const auto* name = NodeCast<const CName>(m_object.get())) name->MarkPlaced(check);
     for (NodePtr& argument : m_arguments) argument->Check(check);
     const uint8_t type = m_object->GetType();
     m_stateMethod = nullptr;
@@ -2009,7 +2009,7 @@ void CSubscript::Check(CCheck& check)
     GuardStack();
     m_object->Check(check);
     // An element is taken from the object's own handle.
-    if (const auto* name = dynamic_cast<const CName*>(m_object.get())) name->MarkPlaced(check);
+    if (const auto* name = NodeCast<const CName>(m_object.get())) name->MarkPlaced(check);
     m_index->Check(check);
     const uint8_t type = m_object->GetType();
     m_container = IsContainer(type);

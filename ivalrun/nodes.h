@@ -28,6 +28,8 @@ struct SProduction;
 
 class CLiteral final : public CNode {
 public:
+    static constexpr ENodeShape kShape = ENodeShape::Literal;
+    ENodeShape Shape() const override { return kShape; }
     CLiteral(int32_t begin, int32_t end, SNum number);
     CLiteral(int32_t begin, int32_t end, std::string text);
     void Check(CCheck&) override {}
@@ -54,6 +56,8 @@ enum class ENameKind : uint8_t {
 
 class CName final : public CNode {
 public:
+    static constexpr ENodeShape kShape = ENodeShape::Name;
+    ENodeShape Shape() const override { return kShape; }
     // `nameId`: the name's number in its code text (see CCheck).
     CName(int32_t begin, int32_t end, std::string name, int32_t nameId);
     void Check(CCheck& check) override;
@@ -138,6 +142,8 @@ uint8_t ResultType(EOp op, uint8_t left, uint8_t right, uint8_t* kind);
 
 class CBinary final : public CNode {
 public:
+    static constexpr ENodeShape kShape = ENodeShape::Binary;
+    ENodeShape Shape() const override { return kShape; }
     CBinary(int32_t begin, int32_t end, EOp op, NodePtr left, NodePtr right);
     void Check(CCheck& check) override;
     void Dump(std::string& out) const override;
@@ -157,6 +163,8 @@ private:
 
 class CUnary final : public CNode {
 public:
+    static constexpr ENodeShape kShape = ENodeShape::Unary;
+    ENodeShape Shape() const override { return kShape; }
     CUnary(int32_t begin, int32_t end, char op, NodePtr operand);
     void Check(CCheck& check) override;
     void Dump(std::string& out) const override;
@@ -171,6 +179,8 @@ private:
 
 class CIncDec final : public CNode {
 public:
+    static constexpr ENodeShape kShape = ENodeShape::IncDec;
+    ENodeShape Shape() const override { return kShape; }
     CIncDec(int32_t begin, int32_t end, bool increment, bool prefix, NodePtr target);
     void Check(CCheck& check) override;
     void Dump(std::string& out) const override;
@@ -189,6 +199,8 @@ private:
 // `target = value` and the compound assignments.
 class CAssign final : public CNode {
 public:
+    static constexpr ENodeShape kShape = ENodeShape::Assign;
+    ENodeShape Shape() const override { return kShape; }
     // `op` null for plain assignment.
     CAssign(int32_t begin, int32_t end, const EOp* op, NodePtr target, NodePtr value);
     void Check(CCheck& check) override;
@@ -214,6 +226,8 @@ private:
 
 class CConditional final : public CNode {
 public:
+    static constexpr ENodeShape kShape = ENodeShape::Conditional;
+    ENodeShape Shape() const override { return kShape; }
     CConditional(int32_t begin, int32_t end, NodePtr condition, NodePtr yes, NodePtr no);
     void Check(CCheck& check) override;
     void Dump(std::string& out) const override;
@@ -233,6 +247,8 @@ private:
 // `out << item << item ...`
 class COutput final : public CNode {
 public:
+    static constexpr ENodeShape kShape = ENodeShape::Output;
+    ENodeShape Shape() const override { return kShape; }
     COutput(int32_t begin, int32_t end);
     void Add(NodePtr item) { m_items.push_back(std::move(item)); }
     void Check(CCheck& check) override;
@@ -286,6 +302,8 @@ void TextOfNumber(ECallKind kind, SNum number, std::string& text);
 
 class CCall final : public CNode {
 public:
+    static constexpr ENodeShape kShape = ENodeShape::Call;
+    ENodeShape Shape() const override { return kShape; }
     CCall(int32_t begin, int32_t end, std::string name, std::vector<NodePtr> arguments);
     void Check(CCheck& check) override;
     void Dump(std::string& out) const override;
@@ -439,6 +457,8 @@ enum class EStrMethod : uint8_t {
 
 class CMethodCall final : public CNode {
 public:
+    static constexpr ENodeShape kShape = ENodeShape::MethodCall;
+    ENodeShape Shape() const override { return kShape; }
     CMethodCall(int32_t begin, int32_t end, NodePtr object, std::string method, int32_t methodBegin,
                 std::vector<NodePtr> arguments);
     void Check(CCheck& check) override;
@@ -500,6 +520,8 @@ private:
 // new format of a text, or a copy of another format.
 class CFormatNew final : public CNode {
 public:
+    static constexpr ENodeShape kShape = ENodeShape::FormatNew;
+    ENodeShape Shape() const override { return kShape; }
     CFormatNew(int32_t begin, int32_t end, NodePtr source);
     void Check(CCheck& check) override;
     void Dump(std::string& out) const override;
@@ -515,6 +537,8 @@ private:
 // of a vector or a map (a place).
 class CSubscript final : public CNode {
 public:
+    static constexpr ENodeShape kShape = ENodeShape::Subscript;
+    ENodeShape Shape() const override { return kShape; }
     CSubscript(int32_t begin, int32_t end, NodePtr object, NodePtr index);
     void Check(CCheck& check) override;
     void Dump(std::string& out) const override;

@@ -224,25 +224,24 @@ public:
     static bool NamesOnlyLocals(const CNode& node)
     {
         if (StackLow()) return false;  // too deep to look: it may
-        if (dynamic_cast<const CLiteral*>(&node) != nullptr) return true;
-        if (const auto* name = dynamic_cast<const CName*>(&node))
-            return name->m_kind == ENameKind::Slot;
+        if (NodeCast<const CLiteral>(&node) != nullptr) return true;
+        if (const auto* name = NodeCast<const CName>(&node)) return name->m_kind == ENameKind::Slot;
         const auto all = [](const std::vector<NodePtr>& nodes) {
             return std::all_of(nodes.begin(), nodes.end(),
                                [](const NodePtr& each) { return NamesOnlyLocals(*each); });
         };
-        if (const auto* binary = dynamic_cast<const CBinary*>(&node))
+        if (const auto* binary = NodeCast<const CBinary>(&node))
             return NamesOnlyLocals(*binary->m_left) && NamesOnlyLocals(*binary->m_right);
-        if (const auto* unary = dynamic_cast<const CUnary*>(&node))
+        if (const auto* unary = NodeCast<const CUnary>(&node))
             return NamesOnlyLocals(*unary->m_operand);
-        if (const auto* step = dynamic_cast<const CIncDec*>(&node))
+        if (const auto* step = NodeCast<const CIncDec>(&node))
             return NamesOnlyLocals(*step->m_target);
-        if (const auto* assign = dynamic_cast<const CAssign*>(&node))
+        if (const auto* assign = NodeCast<const CAssign>(&node))
             return NamesOnlyLocals(*assign->m_target) && NamesOnlyLocals(*assign->m_value);
-        if (const auto* conditional = dynamic_cast<const CConditional*>(&node))
+        if (const auto* conditional = NodeCast<const CConditional>(&node))
             return NamesOnlyLocals(*conditional->m_condition) &&
                    NamesOnlyLocals(*conditional->m_yes) && NamesOnlyLocals(*conditional->m_no);
-        if (const auto* method = dynamic_cast<const CMethodCall*>(&node))
+        if (const auto* method = NodeCast<const CMethodCall>(&node))
             return NamesOnlyLocals(*method->m_object) && all(method->m_arguments);
         return false;
     }
@@ -288,16 +287,16 @@ private:
     static bool WritesLocals(const CNode& node)
     {
         if (StackLow()) return true;  // too deep to look: it may
-        if (dynamic_cast<const CIncDec*>(&node) != nullptr) return true;
-        if (dynamic_cast<const CAssign*>(&node) != nullptr) return true;
-        if (const auto* binary = dynamic_cast<const CBinary*>(&node))
+        if (NodeCast<const CIncDec>(&node) != nullptr) return true;
+        if (NodeCast<const CAssign>(&node) != nullptr) return true;
+        if (const auto* binary = NodeCast<const CBinary>(&node))
             return WritesLocals(*binary->m_left) || WritesLocals(*binary->m_right);
-        if (const auto* unary = dynamic_cast<const CUnary*>(&node))
+        if (const auto* unary = NodeCast<const CUnary>(&node))
             return WritesLocals(*unary->m_operand);
-        if (const auto* conditional = dynamic_cast<const CConditional*>(&node))
+        if (const auto* conditional = NodeCast<const CConditional>(&node))
             return WritesLocals(*conditional->m_condition) || WritesLocals(*conditional->m_yes) ||
                    WritesLocals(*conditional->m_no);
-        if (const auto* call = dynamic_cast<const CCall*>(&node))
+        if (const auto* call = NodeCast<const CCall>(&node))
             return std::any_of(call->m_passes.begin(), call->m_passes.end(),
                                [](CCall::EPass pass) { return pass == CCall::EPass::Reference; }) ||
                    std::any_of(call->m_arguments.begin(), call->m_arguments.end(),
@@ -310,15 +309,15 @@ private:
     // reference argument), except a length or emptiness of a local text.
     static bool MayChangeLocals(const CNode& node)
     {
-        if (const auto* method = dynamic_cast<const CMethodCall*>(&node)) {
-            const auto* name = dynamic_cast<const CName*>(method->m_object.get());
+        if (const auto* method = NodeCast<const CMethodCall>(&node)) {
+            const auto* name = NodeCast<const CName>(method->m_object.get());
             if (name != nullptr && method->m_arguments.empty() &&
                 (method->m_method == "size" || method->m_method == "length" ||
                  method->m_method == "empty"))
                 return false;
         }
-        return dynamic_cast<const CName*>(&node) == nullptr &&
-               dynamic_cast<const CLiteral*>(&node) == nullptr && ReadsSlots(node);
+        return NodeCast<const CName>(&node) == nullptr &&
+               NodeCast<const CLiteral>(&node) == nullptr && ReadsSlots(node);
     }
 
     // A piece left to the tree that reads locals runs with them handed to
@@ -349,8 +348,8 @@ private:
     static bool SpilledSlots(const CNode& node, std::vector<CSlotCode::SSpilled>& slots)
     {
         if (StackLow()) return false;
-        if (dynamic_cast<const CLiteral*>(&node) != nullptr) return true;
-        if (const auto* name = dynamic_cast<const CName*>(&node)) {
+        if (NodeCast<const CLiteral>(&node) != nullptr) return true;
+        if (const auto* name = NodeCast<const CName>(&node)) {
             if (name->m_kind != ENameKind::Slot) return true;
             if (name->m_unboxed) return true;
             // A value of another kind lives in the activation's frame of values.
@@ -363,25 +362,25 @@ private:
                 return SpilledSlots(*each, slots);
             });
         };
-        if (const auto* binary = dynamic_cast<const CBinary*>(&node))
+        if (const auto* binary = NodeCast<const CBinary>(&node))
             return SpilledSlots(*binary->m_left, slots) && SpilledSlots(*binary->m_right, slots);
-        if (const auto* unary = dynamic_cast<const CUnary*>(&node))
+        if (const auto* unary = NodeCast<const CUnary>(&node))
             return SpilledSlots(*unary->m_operand, slots);
-        if (const auto* step = dynamic_cast<const CIncDec*>(&node))
+        if (const auto* step = NodeCast<const CIncDec>(&node))
             return SpilledSlots(*step->m_target, slots);
-        if (const auto* assign = dynamic_cast<const CAssign*>(&node))
+        if (const auto* assign = NodeCast<const CAssign>(&node))
             return SpilledSlots(*assign->m_target, slots) && SpilledSlots(*assign->m_value, slots);
-        if (const auto* conditional = dynamic_cast<const CConditional*>(&node))
+        if (const auto* conditional = NodeCast<const CConditional>(&node))
             return SpilledSlots(*conditional->m_condition, slots) &&
                    SpilledSlots(*conditional->m_yes, slots) &&
                    SpilledSlots(*conditional->m_no, slots);
-        if (const auto* output = dynamic_cast<const COutput*>(&node)) return all(output->m_items);
-        if (const auto* call = dynamic_cast<const CCall*>(&node)) return all(call->m_arguments);
-        if (const auto* method = dynamic_cast<const CMethodCall*>(&node))
+        if (const auto* output = NodeCast<const COutput>(&node)) return all(output->m_items);
+        if (const auto* call = NodeCast<const CCall>(&node)) return all(call->m_arguments);
+        if (const auto* method = NodeCast<const CMethodCall>(&node))
             return SpilledSlots(*method->m_object, slots) && all(method->m_arguments);
-        if (const auto* format = dynamic_cast<const CFormatNew*>(&node))
+        if (const auto* format = NodeCast<const CFormatNew>(&node))
             return SpilledSlots(*format->m_source, slots);
-        if (const auto* subscript = dynamic_cast<const CSubscript*>(&node))
+        if (const auto* subscript = NodeCast<const CSubscript>(&node))
             return SpilledSlots(*subscript->m_object, slots) &&
                    SpilledSlots(*subscript->m_index, slots);
         return false;
@@ -393,29 +392,26 @@ private:
     static bool ReadsSlots(const CNode& node)
     {
         if (StackLow()) return true;  // too deep to look: it may
-        if (dynamic_cast<const CLiteral*>(&node) != nullptr) return false;
-        if (const auto* name = dynamic_cast<const CName*>(&node))
-            return name->m_kind == ENameKind::Slot;
-        if (const auto* binary = dynamic_cast<const CBinary*>(&node))
+        if (NodeCast<const CLiteral>(&node) != nullptr) return false;
+        if (const auto* name = NodeCast<const CName>(&node)) return name->m_kind == ENameKind::Slot;
+        if (const auto* binary = NodeCast<const CBinary>(&node))
             return ReadsSlots(*binary->m_left) || ReadsSlots(*binary->m_right);
-        if (const auto* unary = dynamic_cast<const CUnary*>(&node))
-            return ReadsSlots(*unary->m_operand);
-        if (const auto* step = dynamic_cast<const CIncDec*>(&node))
-            return ReadsSlots(*step->m_target);
-        if (const auto* assign = dynamic_cast<const CAssign*>(&node))
+        if (const auto* unary = NodeCast<const CUnary>(&node)) return ReadsSlots(*unary->m_operand);
+        if (const auto* step = NodeCast<const CIncDec>(&node)) return ReadsSlots(*step->m_target);
+        if (const auto* assign = NodeCast<const CAssign>(&node))
             return ReadsSlots(*assign->m_target) || ReadsSlots(*assign->m_value);
-        if (const auto* conditional = dynamic_cast<const CConditional*>(&node))
+        if (const auto* conditional = NodeCast<const CConditional>(&node))
             return ReadsSlots(*conditional->m_condition) || ReadsSlots(*conditional->m_yes) ||
                    ReadsSlots(*conditional->m_no);
-        if (const auto* output = dynamic_cast<const COutput*>(&node))
+        if (const auto* output = NodeCast<const COutput>(&node))
             return AnyReadsSlots(output->m_items);
-        if (const auto* call = dynamic_cast<const CCall*>(&node))
+        if (const auto* call = NodeCast<const CCall>(&node))
             return AnyReadsSlots(call->m_arguments);
-        if (const auto* method = dynamic_cast<const CMethodCall*>(&node))
+        if (const auto* method = NodeCast<const CMethodCall>(&node))
             return ReadsSlots(*method->m_object) || AnyReadsSlots(method->m_arguments);
-        if (const auto* format = dynamic_cast<const CFormatNew*>(&node))
+        if (const auto* format = NodeCast<const CFormatNew>(&node))
             return ReadsSlots(*format->m_source);
-        if (const auto* subscript = dynamic_cast<const CSubscript*>(&node))
+        if (const auto* subscript = NodeCast<const CSubscript>(&node))
             return ReadsSlots(*subscript->m_object) || ReadsSlots(*subscript->m_index);
         return true;
     }
@@ -469,7 +465,7 @@ private:
     // The name node of a number variable of the scope chain, or null.
     static CName* ScopeName(CNode& node)
     {
-        auto* name = dynamic_cast<CName*>(&node);
+        auto* name = NodeCast<CName>(&node);
         if (name == nullptr || name->m_kind != ENameKind::Outer || !IsNum(name->GetType()))
             return nullptr;
         return name;
@@ -478,7 +474,7 @@ private:
     // The slot of a number name of the text, or -1.
     static int32_t LocalSlot(const CNode& node)
     {
-        const auto* name = dynamic_cast<const CName*>(&node);
+        const auto* name = NodeCast<const CName>(&node);
         if (name == nullptr || name->m_kind != ENameKind::Slot || !IsNum(name->GetType()))
             return -1;
         return name->m_slot;
@@ -503,7 +499,7 @@ private:
     bool OperandNative(CNode& node, SOperand& out)
     {
         out.type = node.GetType();
-        if (const auto* literal = dynamic_cast<const CLiteral*>(&node)) {
+        if (const auto* literal = NodeCast<const CLiteral>(&node)) {
             out.constant = true;
             out.k = literal->m_num;
             return true;
@@ -522,8 +518,8 @@ private:
             out.slot = op.a;
             return true;
         }
-        if (auto* assign = dynamic_cast<CAssign*>(&node)) {
-            if (dynamic_cast<CSubscript*>(assign->m_target.get()) != nullptr) {
+        if (auto* assign = NodeCast<CAssign>(&node)) {
+            if (NodeCast<CSubscript>(assign->m_target.get()) != nullptr) {
                 out.slot = Temp();
                 return AssignElement(*assign, out.slot) || AssignMapElement(*assign, out.slot);
             }
@@ -537,8 +533,8 @@ private:
         }
         const int32_t slot = Temp();
         out.slot = slot;
-        if (auto* method = dynamic_cast<CMethodCall*>(&node)) return TextMethod(*method, slot);
-        if (auto* subscript = dynamic_cast<CSubscript*>(&node);
+        if (auto* method = NodeCast<CMethodCall>(&node)) return TextMethod(*method, slot);
+        if (auto* subscript = NodeCast<CSubscript>(&node);
             subscript != nullptr &&
             (ReadElement(*subscript, slot, false) || ReadMapElement(*subscript, slot, false)))
             return true;
@@ -562,7 +558,7 @@ private:
     // arguments: the operation that reads the container; else false.
     bool ElementMethod(CMethodCall& node, int32_t target)
     {
-        auto* name = dynamic_cast<CName*>(node.m_object.get());
+        auto* name = NodeCast<CName>(node.m_object.get());
         if (name == nullptr ||
             ((name->m_kind != ENameKind::Outer || !name->m_element) &&
              LocalContainer(*name, IsContainer) == nullptr) ||
@@ -620,11 +616,11 @@ private:
     // The kinds Into compiles itself; literals, names and assignments are operands.
     static bool IsComposite(const CNode& node)
     {
-        return dynamic_cast<const CBinary*>(&node) != nullptr ||
-               dynamic_cast<const CUnary*>(&node) != nullptr ||
-               dynamic_cast<const CIncDec*>(&node) != nullptr ||
-               dynamic_cast<const CConditional*>(&node) != nullptr ||
-               dynamic_cast<const CCall*>(&node) != nullptr;
+        return NodeCast<const CBinary>(&node) != nullptr ||
+               NodeCast<const CUnary>(&node) != nullptr ||
+               NodeCast<const CIncDec>(&node) != nullptr ||
+               NodeCast<const CConditional>(&node) != nullptr ||
+               NodeCast<const CCall>(&node) != nullptr;
     }
 
     // Puts the operand into a slot (a temporary for a constant).
@@ -678,15 +674,15 @@ private:
     {
         const int32_t mark = m_next;
         bool compiled = false;
-        if (auto* binary = dynamic_cast<CBinary*>(&node)) {
+        if (auto* binary = NodeCast<CBinary>(&node)) {
             compiled = Binary(*binary, target);
-        } else if (auto* unary = dynamic_cast<CUnary*>(&node)) {
+        } else if (auto* unary = NodeCast<CUnary>(&node)) {
             compiled = Unary(*unary, target);
-        } else if (auto* step = dynamic_cast<CIncDec*>(&node)) {
+        } else if (auto* step = NodeCast<CIncDec>(&node)) {
             compiled = IncDec(*step, target);
-        } else if (auto* conditional = dynamic_cast<CConditional*>(&node)) {
+        } else if (auto* conditional = NodeCast<CConditional>(&node)) {
             compiled = Conditional(*conditional, target);
-        } else if (auto* call = dynamic_cast<CCall*>(&node)) {
+        } else if (auto* call = NodeCast<CCall>(&node)) {
             compiled = Call(*call, target);
         } else if (CName* name = ScopeName(node)) {
             // Read straight into the target (a call's argument is read
@@ -697,7 +693,7 @@ private:
             op.name = name;
             Emit(op);
             compiled = true;
-        } else if (auto* method = dynamic_cast<CMethodCall*>(&node);
+        } else if (auto* method = NodeCast<CMethodCall>(&node);
                    method != nullptr && ElementMethod(*method, target)) {
             // A container's size or last number, read straight into the
             // target as a name is (the JSON example's `LineStart(items.size())`
@@ -922,9 +918,9 @@ private:
     // negative.
     bool AssignElement(CAssign& node, int32_t target)
     {
-        auto* subscript = dynamic_cast<CSubscript*>(node.m_target.get());
+        auto* subscript = NodeCast<CSubscript>(node.m_target.get());
         if (subscript == nullptr || !subscript->m_container) return false;
-        auto* name = dynamic_cast<CName*>(subscript->m_object.get());
+        auto* name = NodeCast<CName>(subscript->m_object.get());
         if (name == nullptr ||
             (name->m_kind != ENameKind::Outer && LocalContainer(*name, IsVector) == nullptr) ||
             !IsVector(subscript->m_object->GetType()) || !IsNum(node.GetType()) ||
@@ -1049,7 +1045,7 @@ private:
     static bool SharesName(const CCall& node, std::size_t i)
     {
         if (!ToConstReference(node, i)) return false;
-        const auto* name = dynamic_cast<const CName*>(node.m_arguments[i].get());
+        const auto* name = NodeCast<const CName>(node.m_arguments[i].get());
         const uint8_t type = node.m_arguments[i]->GetType();
         return name != nullptr && name->m_kind == ENameKind::Outer && (IsNum(type) || type == kStr);
     }
@@ -1063,7 +1059,7 @@ private:
     {
         for (std::size_t i = 0; i < node.m_arguments.size(); ++i) {
             if (!ToConstReference(node, i)) continue;
-            auto* subscript = dynamic_cast<CSubscript*>(node.m_arguments[i].get());
+            auto* subscript = NodeCast<CSubscript>(node.m_arguments[i].get());
             if (subscript == nullptr || !subscript->m_container ||
                 ContainerName(*subscript->m_object, IsVector) == nullptr ||
                 !SlotElement(subscript->GetType()) || !IsNum(subscript->m_index->GetType()))
@@ -1071,8 +1067,8 @@ private:
             const bool plainAfter =
                 std::all_of(node.m_arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                             node.m_arguments.end(), [](const NodePtr& argument) {
-                                return dynamic_cast<const CLiteral*>(argument.get()) != nullptr ||
-                                       dynamic_cast<const CName*>(argument.get()) != nullptr;
+                                return NodeCast<const CLiteral>(argument.get()) != nullptr ||
+                                       NodeCast<const CName>(argument.get()) != nullptr;
                             });
             return plainAfter ? static_cast<int32_t>(i) : -1;
         }
@@ -1130,7 +1126,7 @@ private:
     // followed by an argument that may change it).
     static bool ReadWhenBound(const CCall& node, std::size_t i)
     {
-        const auto* name = dynamic_cast<const CName*>(node.m_arguments[i].get());
+        const auto* name = NodeCast<const CName>(node.m_arguments[i].get());
         const uint8_t type = node.m_arguments[i]->GetType();
         return node.m_passes[i] == CCall::EPass::Value && name != nullptr &&
                (IsNum(type) || type == kStr);
@@ -1179,19 +1175,18 @@ private:
     static bool KeepsValues(const CNode& node)
     {
         if (StackLow()) return false;
-        if (const auto* method = dynamic_cast<const CMethodCall*>(&node);
+        if (const auto* method = NodeCast<const CMethodCall>(&node);
             method != nullptr && method->m_valueMethod != nullptr &&
             !ValueMethodChanges(*method->m_valueMethod) &&
-            dynamic_cast<const CName*>(method->m_object.get()) != nullptr)
+            NodeCast<const CName>(method->m_object.get()) != nullptr)
             return std::all_of(method->m_arguments.begin(), method->m_arguments.end(),
                                [](const NodePtr& argument) { return KeepsValues(*argument); });
-        if (const auto* subscript = dynamic_cast<const CSubscript*>(&node);
-            subscript != nullptr &&
-            dynamic_cast<const CName*>(subscript->m_object.get()) != nullptr)
+        if (const auto* subscript = NodeCast<const CSubscript>(&node);
+            subscript != nullptr && NodeCast<const CName>(subscript->m_object.get()) != nullptr)
             return KeepsValues(*subscript->m_index);
-        if (const auto* binary = dynamic_cast<const CBinary*>(&node))
+        if (const auto* binary = NodeCast<const CBinary>(&node))
             return KeepsValues(*binary->m_left) && KeepsValues(*binary->m_right);
-        if (const auto* unary = dynamic_cast<const CUnary*>(&node))
+        if (const auto* unary = NodeCast<const CUnary>(&node))
             return KeepsValues(*unary->m_operand);
         return !WritesLocals(node);
     }
@@ -1278,8 +1273,8 @@ private:
         // the right side ran: a copy taken first would miss a change the right
         // side makes to it, so only a right side that changes nothing follows one.
         if (TextName(*node.m_left) != nullptr &&
-            dynamic_cast<const CLiteral*>(node.m_right.get()) == nullptr &&
-            dynamic_cast<const CName*>(node.m_right.get()) == nullptr)
+            NodeCast<const CLiteral>(node.m_right.get()) == nullptr &&
+            NodeCast<const CName>(node.m_right.get()) == nullptr)
             return false;
         STextOperand left;
         if (!TextOperand(*node.m_left, left)) return false;
@@ -1310,7 +1305,7 @@ private:
     // The text slot of a str name of the text, or -1.
     static int32_t LocalText(const CNode& node)
     {
-        const auto* name = dynamic_cast<const CName*>(&node);
+        const auto* name = NodeCast<const CName>(&node);
         if (name == nullptr || name->m_kind != ENameKind::Slot || name->GetType() != kStr)
             return -1;
         return name->m_slot;
@@ -1321,7 +1316,7 @@ private:
     {
         if (node.GetType() != kStr || StackLow()) return false;
         m_usesTexts = true;
-        if (const auto* literal = dynamic_cast<const CLiteral*>(&node)) {
+        if (const auto* literal = NodeCast<const CLiteral>(&node)) {
             out.constant = true;
             out.k = TextConstant(literal->m_text);
             return true;
@@ -1392,13 +1387,13 @@ private:
             Emit(op);
             return true;
         }
-        if (dynamic_cast<const CLiteral*>(&node) != nullptr || LocalText(node) >= 0) {
+        if (NodeCast<const CLiteral>(&node) != nullptr || LocalText(node) >= 0) {
             STextOperand operand;
             if (!TextOperand(node, operand)) return false;
             StoreText(operand, target);
             return true;
         }
-        if (auto* binary = dynamic_cast<CBinary*>(&node)) {
+        if (auto* binary = NodeCast<CBinary>(&node)) {
             if (binary->m_op != EOp::Add || binary->m_left->GetType() != kStr ||
                 binary->m_right->GetType() != kStr)
                 return false;
@@ -1416,7 +1411,7 @@ private:
             }
             return true;
         }
-        if (auto* conditional = dynamic_cast<CConditional*>(&node)) {
+        if (auto* conditional = NodeCast<CConditional>(&node)) {
             SOperand condition;
             if (!Operand(*conditional->m_condition, condition)) return false;
             const std::size_t toNo = Emit(JumpOn(false, InSlot(condition)));
@@ -1429,9 +1424,9 @@ private:
             Patch(toEnd, Here());
             return true;
         }
-        if (auto* assign = dynamic_cast<CAssign*>(&node)) {
+        if (auto* assign = NodeCast<CAssign>(&node)) {
             if (TextName(*assign->m_target) != nullptr) return AssignTextName(*assign, target);
-            if (dynamic_cast<CSubscript*>(assign->m_target.get()) != nullptr)
+            if (NodeCast<CSubscript>(assign->m_target.get()) != nullptr)
                 return AssignElementText(*assign, target) || AssignMapText(*assign, target);
             const int32_t slot = LocalText(*assign->m_target);
             if (slot < 0 || !AssignText(*assign)) return false;
@@ -1440,12 +1435,12 @@ private:
             StoreText(value, target);
             return true;
         }
-        if (auto* call = dynamic_cast<CCall*>(&node)) return CallText(*call, target);
-        if (auto* method = dynamic_cast<CMethodCall*>(&node))
+        if (auto* call = NodeCast<CCall>(&node)) return CallText(*call, target);
+        if (auto* method = NodeCast<CMethodCall>(&node))
             return StateQuery(*method, target) || TokenText(*method, target) ||
                    FormatText(*method, target) || TextSubstr(*method, target) ||
                    DocumentCall(*method, target);
-        if (auto* subscript = dynamic_cast<CSubscript*>(&node))
+        if (auto* subscript = NodeCast<CSubscript>(&node))
             return ReadElement(*subscript, target, true) ||
                    ReadMapElement(*subscript, target, true);
         return false;
@@ -1467,7 +1462,7 @@ private:
     // The name node of a str variable of the scope chain, or null.
     static CName* TextName(CNode& node)
     {
-        auto* name = dynamic_cast<CName*>(&node);
+        auto* name = NodeCast<CName>(&node);
         if (name == nullptr || name->m_kind != ENameKind::Outer || name->GetType() != kStr)
             return nullptr;
         return name;
@@ -1527,16 +1522,16 @@ private:
     static bool Quiet(const CNode& node)
     {
         if (StackLow()) return false;
-        if (dynamic_cast<const CLiteral*>(&node) != nullptr) return true;
-        if (const auto* name = dynamic_cast<const CName*>(&node))
+        if (NodeCast<const CLiteral>(&node) != nullptr) return true;
+        if (const auto* name = NodeCast<const CName>(&node))
             return name->m_kind == ENameKind::Slot || name->m_kind == ENameKind::Outer;
-        if (const auto* binary = dynamic_cast<const CBinary*>(&node))
+        if (const auto* binary = NodeCast<const CBinary>(&node))
             return Quiet(*binary->m_left) && Quiet(*binary->m_right);
-        if (const auto* unary = dynamic_cast<const CUnary*>(&node)) return Quiet(*unary->m_operand);
-        if (const auto* conditional = dynamic_cast<const CConditional*>(&node))
+        if (const auto* unary = NodeCast<const CUnary>(&node)) return Quiet(*unary->m_operand);
+        if (const auto* conditional = NodeCast<const CConditional>(&node))
             return Quiet(*conditional->m_condition) && Quiet(*conditional->m_yes) &&
                    Quiet(*conditional->m_no);
-        if (const auto* method = dynamic_cast<const CMethodCall*>(&node))
+        if (const auto* method = NodeCast<const CMethodCall>(&node))
             return IsStrMethod(*method) &&
                    (method->m_arguments.empty() ? method->m_strMethod == EStrMethod::Size ||
                                                       method->m_strMethod == EStrMethod::Empty
@@ -1762,7 +1757,7 @@ private:
     // of numbers; else false.
     bool ElementChange(CMethodCall& node)
     {
-        auto* name = dynamic_cast<CName*>(node.m_object.get());
+        auto* name = NodeCast<CName>(node.m_object.get());
         const uint8_t type = node.m_object->GetType();
         if (name == nullptr || name->m_kind != ENameKind::Outer || !name->m_element ||
             node.m_valueMethod == nullptr || !IsVector(type))
@@ -1776,7 +1771,7 @@ private:
         if (node.m_method == "pop_back" && node.m_arguments.empty()) {
             op.c = 1;
         } else if (node.m_method == "push_back" && node.m_arguments.size() == 1) {
-            const auto* literal = dynamic_cast<const CLiteral*>(node.m_arguments[0].get());
+            const auto* literal = NodeCast<const CLiteral>(node.m_arguments[0].get());
             const uint8_t element = ValueMethodParameter(*node.m_valueMethod, type, 0);
             if (literal == nullptr || !IsNum(literal->GetType()) || !IsNum(element)) return false;
             op.c = 0;
@@ -1806,7 +1801,7 @@ private:
     // is, of a kind `IsKind` accepts; else null.
     static CName* ContainerName(CNode& node, bool (*isKind)(uint8_t))
     {
-        auto* name = dynamic_cast<CName*>(&node);
+        auto* name = NodeCast<CName>(&node);
         if (name == nullptr || name->m_kind != ENameKind::Outer || !isKind(name->GetType()))
             return nullptr;
         return name;
@@ -1819,7 +1814,7 @@ private:
     // activation's frame of values), of a kind `isKind` accepts; else null.
     CName* LocalContainer(CNode& node, bool (*isKind)(uint8_t)) const
     {
-        auto* name = dynamic_cast<CName*>(&node);
+        auto* name = NodeCast<CName>(&node);
         if (name == nullptr || name->m_kind != ENameKind::Slot || !isKind(name->GetType()) ||
             std::find(m_values.begin(), m_values.end(), name->m_slot) == m_values.end())
             return nullptr;
@@ -1970,7 +1965,7 @@ private:
     // the text stored goes to t[target] unless it is negative.
     bool AssignElementText(CAssign& node, int32_t target)
     {
-        auto* subscript = dynamic_cast<CSubscript*>(node.m_target.get());
+        auto* subscript = NodeCast<CSubscript>(node.m_target.get());
         if (subscript == nullptr || !subscript->m_container) return false;
         CName* name = AnyContainer(*subscript->m_object, IsVector);
         if (name == nullptr || node.GetType() != kStr || node.m_value->GetType() != kStr ||
@@ -2004,20 +1999,20 @@ private:
 
     bool EffectNative(CNode& node)
     {
-        if (auto* output = dynamic_cast<COutput*>(&node)) return Output(*output);
-        if (auto* binary = dynamic_cast<CBinary*>(&node);
+        if (auto* output = NodeCast<COutput>(&node)) return Output(*output);
+        if (auto* binary = NodeCast<CBinary>(&node);
             binary != nullptr && binary->m_kind == kFormat) {
             int32_t format = -1;
             return FormatOf(*binary, format);
         }
-        if (auto* method = dynamic_cast<CMethodCall*>(&node);
+        if (auto* method = NodeCast<CMethodCall>(&node);
             method != nullptr &&
             (ElementChange(*method) || ContainerChange(*method) || TextErase(*method) ||
              TextChange(*method) || DocumentCall(*method, -1)))
             return true;
-        if (auto* assign = dynamic_cast<CAssign*>(&node)) {
+        if (auto* assign = NodeCast<CAssign>(&node)) {
             if (ContainerAssign(*assign)) return true;
-            if (dynamic_cast<CSubscript*>(assign->m_target.get()) != nullptr)
+            if (NodeCast<CSubscript>(assign->m_target.get()) != nullptr)
                 return assign->GetType() == kStr
                            ? AssignElementText(*assign, -1) || AssignMapText(*assign, -1)
                            : AssignElement(*assign, -1) || AssignMapElement(*assign, -1);
@@ -2026,8 +2021,8 @@ private:
             return ScopeName(*assign->m_target) != nullptr ? AssignName(*assign, -1)
                                                            : Assign(*assign);
         }
-        if (auto* step = dynamic_cast<CIncDec*>(&node)) return IncDec(*step, -1);
-        if (auto* call = dynamic_cast<CCall*>(&node); call != nullptr && call->GetType() == kVoid)
+        if (auto* step = NodeCast<CIncDec>(&node)) return IncDec(*step, -1);
+        if (auto* call = NodeCast<CCall>(&node); call != nullptr && call->GetType() == kVoid)
             return Call(*call, -1);
         if (IsNum(node.GetType())) return Into(node, Temp());
         if (node.GetType() == kStr) return TextInto(node, Temp());
@@ -2072,7 +2067,7 @@ private:
     // then the key, then the map, as the tree's assignment takes them.
     bool AssignMapElement(CAssign& node, int32_t target)
     {
-        auto* subscript = dynamic_cast<CSubscript*>(node.m_target.get());
+        auto* subscript = NodeCast<CSubscript>(node.m_target.get());
         CName* name = subscript != nullptr ? MapOf(*subscript) : nullptr;
         if (name == nullptr || !IsNum(node.GetType()) || !IsNum(node.m_value->GetType()) ||
             (node.m_compound && !IsNum(node.m_kind)))
@@ -2110,7 +2105,7 @@ private:
     // it is negative.
     bool AssignMapText(CAssign& node, int32_t target)
     {
-        auto* subscript = dynamic_cast<CSubscript*>(node.m_target.get());
+        auto* subscript = NodeCast<CSubscript>(node.m_target.get());
         CName* name = subscript != nullptr ? MapOf(*subscript) : nullptr;
         if (name == nullptr || node.GetType() != kStr || node.m_value->GetType() != kStr ||
             (node.m_compound && node.m_op != EOp::Add))
@@ -2211,14 +2206,14 @@ private:
     // in the tree's order, the format itself read first); else false.
     bool FormatOf(CNode& node, int32_t& slot)
     {
-        if (const auto* name = dynamic_cast<const CName*>(&node)) {
+        if (const auto* name = NodeCast<const CName>(&node)) {
             if (name->m_kind != ENameKind::Slot || name->GetType() != kFormat ||
                 std::find(m_values.begin(), m_values.end(), name->m_slot) == m_values.end())
                 return false;
             slot = name->m_slot;
             return true;
         }
-        auto* feed = dynamic_cast<CBinary*>(&node);
+        auto* feed = NodeCast<CBinary>(&node);
         if (feed == nullptr || feed->m_kind != kFormat || StackLow() ||
             !FormatOf(*feed->m_left, slot))
             return false;
@@ -2331,7 +2326,7 @@ private:
             const CNode& argument = *node.m_arguments[i];
             const bool text = parameters[i] == 's';
             if ((text ? argument.GetType() != kStr : !IsNum(argument.GetType())) ||
-                (dynamic_cast<const CLiteral*>(&argument) == nullptr &&
+                (NodeCast<const CLiteral>(&argument) == nullptr &&
                  (text ? LocalText(argument) : LocalSlot(argument)) < 0))
                 return false;
         }
@@ -2365,7 +2360,7 @@ private:
     // another kind the text declared that `node` names; else -1.
     int32_t LocalValue(const CNode& node) const
     {
-        const auto* name = dynamic_cast<const CName*>(&node);
+        const auto* name = NodeCast<const CName>(&node);
         if (name == nullptr || name->m_kind != ENameKind::Slot || IsNum(name->GetType()) ||
             name->GetType() == kStr ||
             std::find(m_values.begin(), m_values.end(), name->m_slot) == m_values.end())
@@ -2377,7 +2372,7 @@ private:
     // a number or a str that `node` is; else null.
     static CName* OuterValue(CNode& node)
     {
-        auto* name = dynamic_cast<CName*>(&node);
+        auto* name = NodeCast<CName>(&node);
         if (name == nullptr || name->m_kind != ENameKind::Outer || IsNum(name->GetType()) ||
             name->GetType() == kStr)
             return nullptr;
@@ -2418,7 +2413,7 @@ private:
         for (std::size_t i = 0; i < node.m_arguments.size(); ++i)
             if (!TextInto(*node.m_arguments[i], op.b + static_cast<int32_t>(i))) return false;
         if (object == kState) {
-            const auto* name = dynamic_cast<const CName*>(node.m_object.get());
+            const auto* name = NodeCast<const CName>(node.m_object.get());
             if (name == nullptr || name->m_kind != ENameKind::State) return false;
             op.c = 1;
         } else if (const int32_t local = LocalValue(*node.m_object); local >= 0) {
@@ -2430,7 +2425,7 @@ private:
         } else {
             // The node a call gives, held in a slot of its own until the
             // method ran, as the tree holds it.
-            auto* inner = dynamic_cast<CMethodCall*>(node.m_object.get());
+            auto* inner = NodeCast<CMethodCall>(node.m_object.get());
             const int32_t held = Temp();
             if (inner == nullptr || !DocumentCall(*inner, held)) return false;
             m_values.push_back(held);
@@ -2449,7 +2444,7 @@ private:
     bool NodeCall(CMethodCall& node, int32_t target)
     {
         const SNodeMethod* method = node.m_nodeMethod;
-        const auto* name = dynamic_cast<const CName*>(node.m_object.get());
+        const auto* name = NodeCast<const CName>(node.m_object.get());
         const int32_t object = LocalValue(*node.m_object);
         if (method == nullptr || name == nullptr || name->GetType() != kNode || object < 0 ||
             node.m_arguments.size() > kMaxNodeArguments || StackLow())
@@ -2507,8 +2502,8 @@ private:
             CNode& init = *decl.m_init;
             op.begin = init.Begin();
             op.end = init.End();
-            auto* format = dynamic_cast<CFormatNew*>(&init);
-            auto* call = dynamic_cast<CMethodCall*>(&init);
+            auto* format = NodeCast<CFormatNew>(&init);
+            auto* call = NodeCast<CMethodCall>(&init);
             if (const int32_t local = LocalValue(init); local >= 0) {
                 op.c = 1;
                 op.b = local;
@@ -2696,7 +2691,7 @@ private:
         // `!x` jumps when x holds.
         CNode* tested = &condition;
         bool whenTrue = false;
-        while (auto* negation = dynamic_cast<CUnary*>(tested)) {
+        while (auto* negation = NodeCast<CUnary>(tested)) {
             if (negation->m_op != '!') break;
             tested = negation->m_operand.get();
             whenTrue = !whenTrue;
@@ -2823,7 +2818,7 @@ private:
         if (m_result == kStr && ret.m_value->GetType() == kStr) {
             // `return f(...)`: the callee's text goes straight to this result's place.
             const std::size_t ops = m_ops.size();
-            if (auto* call = dynamic_cast<CCall*>(ret.m_value.get());
+            if (auto* call = NodeCast<CCall>(ret.m_value.get());
                 call != nullptr && CallText(*call, Temp()) &&
                 m_ops.back().code == ESlotOp::CallText) {
                 m_ops.back().code = ESlotOp::ReturnCallText;
@@ -2868,10 +2863,9 @@ public:
     // a call gives the variable itself, which a reference parameter shares.
     bool WholeExpression(CNode& node, uint8_t type)
     {
-        if (dynamic_cast<const CLiteral*>(&node) == nullptr &&
-            dynamic_cast<const CBinary*>(&node) == nullptr &&
-            dynamic_cast<const CUnary*>(&node) == nullptr &&
-            dynamic_cast<const CConditional*>(&node) == nullptr)
+        if (NodeCast<const CLiteral>(&node) == nullptr &&
+            NodeCast<const CBinary>(&node) == nullptr && NodeCast<const CUnary>(&node) == nullptr &&
+            NodeCast<const CConditional>(&node) == nullptr)
             return Refuse("an expression whose value is a variable or a call's");
         SSlotOp op;
         op.code = ESlotOp::ReturnAction;

@@ -39,6 +39,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -221,10 +222,31 @@ private:
 // while small trees, the common case, cost one comparison per node.
 inline constexpr int32_t kStackCheckHeight = 32;
 
+// The node kinds that the checks and the slot compiler tell apart (see
+// `NodeCast`); every other kind answers `Other`.
+enum class ENodeShape : uint8_t {
+    Other,
+    Literal,
+    Name,
+    Binary,
+    Unary,
+    IncDec,
+    Assign,
+    Conditional,
+    Output,
+    Call,
+    MethodCall,
+    FormatNew,
+    Subscript,
+};
+
 // Base of every node: the engine's tree interface plus the evaluator's.
 class CNode : public itp::CExpression {
 public:
     CNode(int32_t begin, int32_t end) : m_begin(begin), m_end(end) {}
+
+    // The node's kind among those of `ENodeShape`.
+    virtual ENodeShape Shape() const { return ENodeShape::Other; }
 
     uint8_t GetType() const override { return m_type; }
     // Inner nodes are never handed to the engine; only roots answer these.
@@ -319,6 +341,20 @@ private:
     // making the list longer never moves a buffer a shallower one is using.
     std::vector<std::unique_ptr<std::string>> m_scratch;
 };
+
+// `dynamic_cast<T*>(node)` for a node kind that has a shape of its own (the
+// kinds are final): one virtual call where the cast searches the class
+// graph, and the checks and the slot compiler ask it of every node of every
+// code block a project compiles.
+template <class T, class N>
+T* NodeCast(N* node)
+{
+    static_assert(std::is_base_of_v<CNode, std::remove_const_t<N>>);
+    static_assert(std::remove_const_t<T>::kShape != ENodeShape::Other);
+    return node != nullptr && node->Shape() == std::remove_const_t<T>::kShape
+               ? static_cast<T*>(node)
+               : nullptr;
+}
 
 using NodePtr = std::unique_ptr<CNode>;
 

@@ -250,8 +250,11 @@ const SValueMethod* FindValueMethod(uint8_t type, const std::string& name, std::
                                     bool* known)
 {
     *known = false;
+    // Every method call of the scripts is checked here, and most names differ
+    // from a method's in the first byte: that look spares the whole compare.
     for (const SValueMethod& method : kMethods) {
-        if (name != method.name || !InFamily(method.family, type)) continue;
+        if (name[0] != method.name[0] || name != method.name || !InFamily(method.family, type))
+            continue;
         *known = true;
         if (AcceptsCount(method.signature, count)) return &method;
     }

@@ -96,6 +96,27 @@ TEST_F(SyntaxDumpTest, ExpressionsBindByPrecedenceAndAssociativity)
     for (const Row& row : rows) EXPECT_EQ(Dump("expression", row.text), row.dump) << row.text;
 }
 
+// Written without blanks, each operator is the longest punctuator that
+// begins there, whichever other punctuators begin with the same byte.
+TEST_F(SyntaxDumpTest, OperatorsWrittenTogetherTakeTheLongestPunctuator)
+{
+    const Row rows[] = {
+        {"a<<=b", "(<<= a b)"}, {"a<<b", "(<< a b)"},       {"a<=b", "(<= a b)"},
+        {"a<b", "(< a b)"},     {"a>>=b", "(>>= a b)"},     {"a>>b", "(>> a b)"},
+        {"a>=b", "(>= a b)"},   {"a>b", "(> a b)"},         {"a==b", "(== a b)"},
+        {"a=b", "(= a b)"},     {"a!=b", "(!= a b)"},       {"!a", "(! a)"},
+        {"a&&b", "(&& a b)"},   {"a&=b", "(&= a b)"},       {"a&b", "(& a b)"},
+        {"a||b", "(|| a b)"},   {"a|=b", "(|= a b)"},       {"a|b", "(| a b)"},
+        {"a+=b", "(+= a b)"},   {"a++", "(post++ a)"},      {"a+b", "(+ a b)"},
+        {"a-=b", "(-= a b)"},   {"a--", "(post-- a)"},      {"a-b", "(- a b)"},
+        {"a*=b", "(*= a b)"},   {"a*b", "(* a b)"},         {"a/=b", "(/= a b)"},
+        {"a/b", "(/ a b)"},     {"a%=b", "(%= a b)"},       {"a%b", "(% a b)"},
+        {"a^=b", "(^= a b)"},   {"a^b", "(^ a b)"},         {"a?b:c", "(? a b c)"},
+        {"~a", "(~ a)"},        {"f(a,b)", "(call f a b)"}, {"s[a]", "([] s a)"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(Dump("expression", row.text), row.dump) << row.text;
+}
+
 TEST_F(SyntaxDumpTest, LiteralsKeepTheirTypeAndValue)
 {
     const Row rows[] = {

@@ -18,6 +18,7 @@
 #include "grammar/production_skip.h"
 #include "grammar/prodtypes.h"
 #include "grammar/threadlists.h"
+#include "grammar/visitedset.h"
 
 // How a node's inner chains are entered: as the kinds' own forms enter them.
 enum class CLeadingWalk::EEnter : unsigned char {
@@ -95,6 +96,9 @@ public:
 
     bool Empty() const { return m_frames.size() == m_base; }
     Frame& Top() { return m_frames.back(); }
+    // The walk's frames, the outermost first.
+    std::size_t Size() const { return m_frames.size() - m_base; }
+    Frame& At(std::size_t place) { return m_frames[m_base + place]; }
     template <class... Args>
     Frame& Push(Args... args)
     {
@@ -391,6 +395,37 @@ struct CLeadingWalk::SAnyFrame {
     SAnyFrame(CProduction* start, std::size_t passed) : node(start), passedFrom(passed) {}
 };
 
+namespace {
+// Whether the walk, about to enter the body of the rule `head` again, would
+// go round for ever: the body is already being walked further down the
+// frames, and no repetition has counted as entered since then. The nodes
+// then are as nullable as they were at that entry, so the walk would take
+// the same path back to this head again and again: a called rule counts its
+// nesting anew, so no nesting limit would end it. A repetition that counts
+// as entered since can make a node nullable and the path a new one; the
+// repetitions are few, so such entries end.
+template <class Frames>
+bool EntersCircle(Frames& frames, const CProduction& head)
+{
+    const std::size_t now = frames.Size() - 1;  // the frame on `head` now
+    std::size_t entry = now;
+    while (entry > 0 && frames.At(entry - 1).node != &head) --entry;
+    if (entry == 0) return false;  // entered before, but left since
+    --entry;
+    // The frames above that entry: a repetition raised by them alone did
+    // not count as entered at the entry.
+    for (std::size_t place = entry + 1; place < now; ++place) {
+        if (!frames.At(place).raised) continue;
+        const CProduction* loop = frames.At(place - 1).node;
+        std::size_t raisedAbove = 0;
+        for (std::size_t other = entry + 1; other < now; ++other)
+            if (frames.At(other).raised && frames.At(other - 1).node == loop) ++raisedAbove;
+        if (loop->GetLoopCount() == raisedAbove) return false;
+    }
+    return true;
+}
+}  // namespace
+
 CProduction_ANY* CLeadingWalk::LeadingAny(CProduction* start, bool withinRule)
 {
     return Traced("CLeadingWalk::LeadingAny", trace::kMethod, [&]() -> CProduction_ANY* {
@@ -420,6 +455,7 @@ CProduction_ANY* CLeadingWalk::LeadingAny(CProduction* start, bool withinRule)
         };
         EStep step = EStep::kEnter;
         CProduction_ANY* found = nullptr;
+        CProdVisitedSet enteredHeads;  // the called rules whose bodies this walk entered
         // The innermost chain answers `found`: every node it went on from
         // has that answer. Answers whether that was the walk's own answer.
         const auto chainEnds = [&] {
@@ -469,6 +505,8 @@ CProduction_ANY* CLeadingWalk::LeadingAny(CProduction* start, bool withinRule)
                         step = EStep::kFound;
                         break;
                     }
+                    if (!enteredHeads.Insert(&node) && EntersCircle(frames, node))
+                        RefuseGraphNesting();
                     StructureChains(node, top.inner);
                     break;
                 case ENodeKind::REP:

@@ -27,8 +27,7 @@ struct SLeadingCase {
 
 const char* const kTooDeep = "production graph nested too deeply (limit is 1000)";
 
-class LeadingAnyTest : public CompileFixture,
-                       public ::testing::WithParamInterface<SLeadingCase> {};
+class LeadingAnyTest : public CompileFixture, public ::testing::WithParamInterface<SLeadingCase> {};
 
 }  // namespace
 

@@ -12,22 +12,7 @@
 
 namespace {
 // The kinds that take part in the walk once per visited set.
-bool FollowVisitedOnce(ENodeKind kind)
-{
-    switch (kind) {
-    case ENodeKind::NT:
-    case ENodeKind::ALT:
-    case ENodeKind::IF:
-    case ENodeKind::OPT:
-    case ENodeKind::OREP:
-    case ENodeKind::REP:
-    case ENodeKind::COUNT:
-    case ENodeKind::COND:
-        return true;
-    default:
-        return false;
-    }
-}
+bool FollowVisitedOnce(ENodeKind kind) { return kind == ENodeKind::NT || HasNestedChains(kind); }
 
 bool RaisedForFollow(ENodeKind kind)
 {

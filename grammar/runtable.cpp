@@ -478,13 +478,26 @@ void CRunTable::MakeSetRows()
 
 void CRunTable::SortPlaces()
 {
-    // A node listed twice keeps the place it was listed with first.
-    const auto byNode = [](const auto& a, const auto& b) {
-        return std::less<>()(a.first, b.first);
+    // Sorted in place: a stable sort's buffer, half the index, was the last
+    // block of a large grammar's compile and set its peak.
+    std::sort(m_places.begin(), m_places.end(),
+              [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+    // A node listed twice keeps the place it was listed with first. The
+    // places are listed by production, then step (a head before its steps),
+    // so that is the least of its places.
+    const auto earlier = [](const SPlace& a, const SPlace& b) {
+        return a.production != b.production ? a.production < b.production : a.step < b.step;
     };
-    std::stable_sort(m_places.begin(), m_places.end(), byNode);
-    const auto sameNode = [](const auto& a, const auto& b) { return a.first == b.first; };
-    m_places.erase(std::unique(m_places.begin(), m_places.end(), sameNode), m_places.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < m_places.size(); ++i) {
+        if (kept != 0 && m_places[kept - 1].first == m_places[i].first) {
+            if (earlier(m_places[i].second, m_places[kept - 1].second))
+                m_places[kept - 1].second = m_places[i].second;
+            continue;
+        }
+        m_places[kept++] = m_places[i];
+    }
+    m_places.resize(kept);
     m_places.shrink_to_fit();
 }
 

@@ -3,12 +3,14 @@
 #include "grammar/runtable.h"
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <unordered_map>
 
 #include "foundation/stackguard.h"
+#include "foundation/whaterror.h"
 #include "grammar/production.h"
 #include "grammar/production_alt.h"
 #include "grammar/production_br.h"
@@ -18,6 +20,7 @@
 #include "grammar/production_link.h"
 #include "grammar/production_nt.h"
 #include "grammar/production_t.h"
+#include "runtime/symbol.h"
 
 namespace {
 
@@ -170,8 +173,20 @@ private:
     static void Words(const CProduction& node, SStep& step)
     {
         const CProduction::SAnalysisWords words = node.GetAnalysisWords();
-        step.breakSym = words.breakSym;
+        step.breakSym = BreakSymbol(words.breakSym);
         step.skipSym = words.skipSym;
+    }
+
+    // A node's break symbol in the step's byte: the analysis gives a node
+    // only the symbol of a BREAK or an EXIT, or none.
+    static int8_t BreakSymbol(int32_t symbol)
+    {
+        static_assert(morva::kTokenExitOk <= INT8_MAX && morva::kTokenExitErr <= INT8_MAX &&
+                      morva::kTokenBreak <= INT8_MAX);
+        if (symbol != CRunTable::kNone && symbol != morva::kTokenBreak &&
+            symbol != morva::kTokenExitOk && symbol != morva::kTokenExitErr)
+            throw CWhatErrorInternal("break symbol " + std::to_string(symbol));
+        return static_cast<int8_t>(symbol);
     }
 
     // `previous`: the node before `node` in its chain, or null; `next`: the
@@ -302,7 +317,12 @@ private:
         case ENodeKind::IF: {
             auto& branch = static_cast<CProduction_IF&>(node);
             step.body = Branch(branch.GetIfBranch());
-            step.elseBody = Branch(branch.GetElseBranch());
+            const int32_t elseBody = Branch(branch.GetElseBranch());
+            if (elseBody != CRunTable::kNone) {
+                auto details = std::make_unique<CRunTable::SDetails>();
+                details->elseBody = elseBody;
+                step.details = std::move(details);
+            }
             break;
         }
         case ENodeKind::BR: {
@@ -601,7 +621,7 @@ std::string CRunTable::Listing(const StepNote& note) const
                 break;
             case ENodeKind::IF:
                 out << "  if {" << Code(step) << "}  then " << StepNumber(step.body) << "  else "
-                    << StepNumber(step.elseBody);
+                    << StepNumber(step.ElseBody());
                 break;
             case ENodeKind::SEM:
                 out << "  action {" << Code(step) << '}';

@@ -45,14 +45,16 @@ public:
     static constexpr int32_t kNone = -1;
 
     // What few steps have, apart from the steps: an alternatives step's
-    // decisions (one step in many decides), a token's member function and a
-    // counted repetition's bounds. Every step would carry them otherwise.
+    // decisions (one step in many decides), a token's member function, a
+    // counted repetition's bounds and an IF's ELSE chain. Every step would
+    // carry them otherwise.
     struct SDetails {
         std::vector<std::pair<int32_t, int32_t>> decisions;  // token, first step
         std::vector<int32_t> row;            // the same by token number, `kNone` where none decides
         CTokenFunction* function = nullptr;  // borrowed; the token's member function
         uint32_t minCount = 0;               // a counted repetition's bounds
         uint32_t maxCount = 0;
+        int32_t elseBody = kNone;  // an IF's ELSE chain
     };
 
     // The fields are in an order that leaves no gaps between them, the
@@ -72,6 +74,9 @@ public:
         {}
 
         ENodeKind kind = ENodeKind::Plain;
+        // A BREAK's or EXIT's symbol the step's token test lets through:
+        // one of the three small numbers that stand for them, or `kNone`.
+        int8_t breakSym = kNone;
         bool inclusion : 1;         // a call that runs an inclusion
         bool atRuleEnd : 1;         // the rule may end right after the step
         bool nullable : 1;          // the step may consume nothing
@@ -89,7 +94,6 @@ public:
         // ends with it then.
         int32_t quietNext = kNone;
         int32_t body = kNone;        // a structure's body, an IF chain
-        int32_t elseBody = kNone;    // an IF's ELSE chain
         int32_t production = kNone;  // a call's production, by its place in the table
         // The tokens that may begin the step: the FIRST set and the second
         // FIRST set (those a pass may also begin with where the body reports
@@ -97,11 +101,11 @@ public:
         int32_t firstSet = kNone;
         int32_t secondSet = kNone;
         int32_t symbol = kNone;  // a terminal's token, a BREAK's or EXIT's symbol
-        int32_t breakSym = kNone;
         int32_t skipSym = kNone;
         int32_t scanner = kNone;  // reads the token after the step
         // The decisions of an alternatives step, the bounds of a counted
-        // repetition, a token's member function; null on every other step.
+        // repetition, a token's member function, an IF's ELSE chain; null on
+        // every other step.
         std::unique_ptr<const SDetails> details;
         CNodeScanner* nextScanner = nullptr;      // borrowed; that scanner
         CNodeSkipScanner* skipScanner = nullptr;  // borrowed; reads the skipped text after it
@@ -117,6 +121,7 @@ public:
         CTokenFunction* Function() const { return details ? details->function : nullptr; }
         uint32_t MinCount() const { return details ? details->minCount : 0; }
         uint32_t MaxCount() const { return details ? details->maxCount : 0; }
+        int32_t ElseBody() const { return details ? details->elseBody : kNone; }
     };
 
     struct SProduction {

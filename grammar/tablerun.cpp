@@ -965,13 +965,13 @@ private:
             if (condition == 1) {
                 branch = &ifBranch;
                 body = step.body;
-            } else if (step.elseBody != CRunTable::kNone) {
-                const CRunTable::SStep& elseBranch = StepOf(step.elseBody);
+            } else if (const int32_t elseBody = step.ElseBody(); elseBody != CRunTable::kNone) {
+                const CRunTable::SStep& elseBranch = StepOf(elseBody);
                 token = ReadToken(node, scope);
                 symbol = BranchSymbol(elseBranch, token, ReadToken(node, node.m_pScope));
                 if (symbol >= 1 || elseBranch.nullable) {
                     branch = &elseBranch;
-                    body = step.elseBody;
+                    body = elseBody;
                 } else if (step.nullable) {
                     // passed over
                 } else if (m_lookAhead) {

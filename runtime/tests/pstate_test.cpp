@@ -241,6 +241,120 @@ TEST(ParseState, ARuleEndFindsTheLongestTokenOfTheScannersOnTheWay)
     EXPECT_EQ(cases, 3 * 2 * (1 + 6 + 36 + 216 + 1296));
 }
 
+// One state kept through every stack of up to four records over the three
+// one-literal scanners and none (a rule entered without scanner, as an
+// outermost rule is), with every rule-end byte: each stack is reached from
+// the one before by leaving the records the two do not share and entering
+// the rest, and scanned twice at each scanner and rule-end byte of the
+// position. The token is the longest that a scanner on the way admits; a
+// record without scanner adds none and does not stop the way. So whatever
+// a scan keeps of the records below its rule is theirs, not that of
+// records which held their places before.
+TEST(ParseState, ARuleEndInAKeptStateFindsWhatTheRecordsOnTheWayAdmit)
+{
+    Scanners s;
+    Composed iff{&s.blanks, &s.literals, nullptr, false, false, false, -1};
+    iff.AddToken(22);
+    Scanner* const scanners[] = {nullptr, &s.i, &s.ifs, &iff};
+    const int32_t tokenOfLength[] = {0, 9, 7, 22};
+    const auto lengthOf = [&](const Scanner* scanner) {
+        return scanner == &s.i ? 1 : scanner == &s.ifs ? 2 : scanner == &iff ? 3 : 0;
+    };
+    struct Rule {
+        Scanner* scanner;
+        uint8_t ruleEnd;
+        bool operator==(const Rule& other) const
+        {
+            return scanner == other.scanner && ruleEnd == other.ruleEnd;
+        }
+    };
+    std::vector<std::vector<Rule>> stacks{{}};
+    for (std::size_t depth = 0; depth < 4; ++depth) {
+        const std::size_t count = stacks.size();
+        for (std::size_t k = 0; k < count; ++k) {
+            if (stacks[k].size() != depth) continue;
+            for (Scanner* scanner : scanners)
+                for (uint8_t ruleEnd : {uint8_t{0}, uint8_t{1}}) {
+                    std::vector<Rule> deeper = stacks[k];
+                    deeper.push_back({scanner, ruleEnd});
+                    stacks.push_back(deeper);
+                }
+        }
+    }
+    const char* input = " iff";
+    CMV_ParseState<char> state(nullptr, input, End(input));
+    std::vector<Rule> entered;
+    int32_t cases = 0;
+    for (const std::vector<Rule>& rules : stacks) {
+        std::size_t shared = 0;
+        while (shared < entered.size() && shared < rules.size() && entered[shared] == rules[shared])
+            ++shared;
+        for (; entered.size() > shared; entered.pop_back()) state.LeaveRule();
+        for (; entered.size() < rules.size(); entered.push_back(rules[entered.size()]))
+            state.EnterRule(rules[entered.size()].scanner, rules[entered.size()].ruleEnd, nullptr);
+        std::string shape;
+        for (const Rule& rule : rules)
+            shape +=
+                " " + std::to_string(lengthOf(rule.scanner)) + "/" + std::to_string(rule.ruleEnd);
+        for (Scanner* position : scanners) {
+            if (!position) continue;
+            for (uint8_t positionEnd : {uint8_t{0}, uint8_t{1}}) {
+                int32_t longest = lengthOf(position);
+                for (std::size_t k = rules.size(); positionEnd != 0 && k-- > 0;) {
+                    if (!rules[k].scanner) continue;
+                    longest = std::max(longest, lengthOf(rules[k].scanner));
+                    if (rules[k].ruleEnd == 0) break;
+                }
+                const std::string where = std::to_string(lengthOf(position)) + "/" +
+                                          std::to_string(positionEnd) + " in" + shape;
+                for (int scan = 0; scan < 2; ++scan) {
+                    state.SetScanner(position, positionEnd, nullptr);
+                    ASSERT_EQ(state.SetPosition(0), tokenOfLength[longest]) << where;
+                    EXPECT_EQ(state.NextBegin() + state.NextLen(), input + 1 + longest) << where;
+                }
+                ++cases;
+            }
+        }
+    }
+    EXPECT_EQ(cases, 3 * 2 * (1 + 8 + 64 + 512 + 4096));
+}
+
+// A rule end below a dozen distinct scanners and an outermost record
+// without scanner meets every one of them down to a rule that cannot end:
+// the outermost scanner's longer token wins where the way reaches it, and
+// a second scan finds what the first found.
+TEST(ParseState, ARuleEndBelowManyScannersMeetsEveryOneOnTheWay)
+{
+    struct Row {
+        const char* name;
+        std::size_t stopAt;  // the record whose rule cannot end; none: past the last
+        int32_t expected;
+    };
+    const Row rows[] = {
+        {"every rule can end", 99, 22},
+        {"the second record stops the way", 1, 9},
+        {"the outermost record stops the way", 0, 22},
+    };
+    for (const Row& row : rows) {
+        Scanners s;
+        std::vector<std::unique_ptr<Composed>> scanners;
+        for (int k = 0; k < 12; ++k) {
+            scanners.push_back(std::make_unique<Composed>(&s.blanks, &s.literals, nullptr, false,
+                                                          false, false, -1));
+            scanners.back()->AddToken(k == 0 ? 22 : 9);
+        }
+        const char* input = " iff";
+        CMV_ParseState<char> state(nullptr, input, End(input));
+        state.EnterRule(nullptr, 1, nullptr);
+        for (std::size_t k = 0; k < scanners.size(); ++k)
+            state.EnterRule(scanners[k].get(), k == row.stopAt ? 0 : 1, nullptr);
+        for (int scan = 0; scan < 2; ++scan) {
+            state.SetScanner(&s.i, 1, nullptr);
+            EXPECT_EQ(state.SetPosition(0), row.expected) << row.name;
+        }
+    }
+}
+
 TEST(ParseState, LeaveRuleSetsTheLastRuleText)
 {
     Scanners s;

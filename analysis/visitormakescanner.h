@@ -21,7 +21,9 @@
 // visitor owns nothing but its visited set.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -182,15 +184,26 @@ private:
     // the registry is not filed again, so a node with the same three takes the
     // scanner chosen before instead of building the parts' keys and asking
     // the registry again.
-    struct SChosenScanner {
+    struct SChoice {
         const SKeptOptions* kept;
         uint32_t reading;
         bool inclusion;
         CBSet tokens;
-        CMVScanner* scanner;  // may be null: no parts
+        bool operator==(const SChoice& other) const
+        {
+            return kept == other.kept && reading == other.reading && inclusion == other.inclusion &&
+                   tokens == other.tokens;
+        }
     };
-    // By the token set's hash; emptied when the store's registry was filed
-    // again, which may change the registry's answers.
-    std::unordered_map<std::size_t, std::vector<SChosenScanner>> m_chosenScanners;
+    struct SChoiceHash {
+        std::size_t operator()(const SChoice& choice) const noexcept
+        {
+            return choice.tokens.Hash() ^ std::hash<const void*>()(choice.kept) ^ choice.reading ^
+                   (choice.inclusion ? 1U : 0U);
+        }
+    };
+    // The scanner per choice (null: no parts); emptied when the store's
+    // registry was filed again, which may change the registry's answers.
+    std::unordered_map<SChoice, CMVScanner*, SChoiceHash> m_chosenScanners;
     uint64_t m_chosenAtRefiling = 0;  // the store's count of refilings the choices hold for
 };

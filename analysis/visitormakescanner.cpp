@@ -397,11 +397,17 @@ CMVScanner* CVisitorMakeScanner::GetScanner(CProduction* node, CProduction_LINK*
             m_chosenScanners.clear();
             m_chosenAtRefiling = m_pStore->ScannerRefilings();
         }
-        // One look-up finds the choice made before or makes room for it.
-        const auto [chosen, added] =
-            m_chosenScanners.try_emplace(SChoice{&kept, kept.reading, bInclusion, *tokens});
-        CMVScanner*& scanner = chosen->second;
-        if (added) {
+        const std::size_t hash = tokens->Hash();
+        const auto [from, to] = m_chosenScanners.equal_range(hash);
+        const auto same = std::find_if(from, to, [&](const auto& entry) {
+            const SChosenScanner& c = entry.second;
+            return c.kept == &kept && c.reading == kept.reading && c.inclusion == bInclusion &&
+                   c.tokens == *tokens;
+        });
+        CMVScanner* scanner = nullptr;
+        if (same != to) {
+            scanner = same->second.scanner;
+        } else {
             CMVIgnoreScanner* ignore = GetIgnoreScanner(rule, o.useGlobalIgnore, o.useIgnoreRegex,
                                                         o.ignoreChars, o.ignoreRegex);
             CMVLiteralScanner* literal =
@@ -415,6 +421,8 @@ CMVScanner* CVisitorMakeScanner::GetScanner(CProduction* node, CProduction_LINK*
             // The registry names every scanner it files, so a node's own
             // name would be replaced before anything reads it.
             scanner = CombinedScanner(std::string(), tokens, dynamic, o, ignore, literal, regex);
+            m_chosenScanners.emplace(
+                hash, SChosenScanner{&kept, kept.reading, bInclusion, *tokens, scanner});
         }
         const int32_t skipSym = bInclusion ? rule->GetNextSkipSym() : node->GetNextSkipSym();
         node->SetSkipScanner(GetSkipScanner(skipSym, o.separated, o.IgnoreCase()));

@@ -23,7 +23,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -184,26 +183,16 @@ private:
     // the registry is not filed again, so a node with the same three takes the
     // scanner chosen before instead of building the parts' keys and asking
     // the registry again.
-    struct SChoice {
+    struct SChosenScanner {
         const SKeptOptions* kept;
         uint32_t reading;
         bool inclusion;
         CBSet tokens;
-        bool operator==(const SChoice& other) const
-        {
-            return kept == other.kept && reading == other.reading && inclusion == other.inclusion &&
-                   tokens == other.tokens;
-        }
+        CMVScanner* scanner;  // may be null: no parts
     };
-    struct SChoiceHash {
-        std::size_t operator()(const SChoice& choice) const noexcept
-        {
-            return choice.tokens.Hash() ^ std::hash<const void*>()(choice.kept) ^ choice.reading ^
-                   (choice.inclusion ? 1U : 0U);
-        }
-    };
-    // The scanner per choice (null: no parts); emptied when the store's
-    // registry was filed again, which may change the registry's answers.
-    std::unordered_map<SChoice, CMVScanner*, SChoiceHash> m_chosenScanners;
+    // By the token set's hash, found with one hash of the node's set and
+    // set compares only within it; emptied when the store's registry was
+    // filed again, which may change the registry's answers.
+    std::unordered_multimap<std::size_t, SChosenScanner> m_chosenScanners;
     uint64_t m_chosenAtRefiling = 0;  // the store's count of refilings the choices hold for
 };

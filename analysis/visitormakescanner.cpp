@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 #include "compiler/cocodefs.h"
 #include "compiler/codata.h"
@@ -190,14 +191,14 @@ CMVLiteralScanner* CVisitorMakeScanner::GetLiteralScanner(const CBSet& tokens, b
                 return nullptr;
             }
             if (literals.IsEmpty()) return nullptr;
-            SScannerKey wanted;
-            wanted.m_Symnos = literals;
-            wanted.m_bSeparated = true;
-            wanted.m_bIgnoreCase = ignoreCase;
-            if (CMVLiteralScanner* found = m_pStore->FindLiteralScanner(&wanted)) return found;
-            auto key = std::make_unique<SScannerKey>(wanted);
-            key->m_vSymTokens.reserve(literals.Count());
-            for (int32_t n = literals.First(); n != -1; n = literals.Next(n))
+            auto key = std::make_unique<SScannerKey>();
+            key->m_Symnos = std::move(literals);
+            key->m_bSeparated = true;
+            key->m_bIgnoreCase = ignoreCase;
+            if (CMVLiteralScanner* found = m_pStore->FindLiteralScanner(key.get())) return found;
+            const CBSet& symbols = key->m_Symnos;
+            key->m_vSymTokens.reserve(symbols.Count());
+            for (int32_t n = symbols.First(); n != -1; n = symbols.Next(n))
                 key->m_vSymTokens.push_back(m_pStore->TokenAt(n));
             auto scanner = std::make_unique<CMVLiteralScanner>(&key->m_vSymTokens, ignoreCase);
             scanner->Parse();
@@ -233,7 +234,7 @@ CMVRegexScanner* CVisitorMakeScanner::GetRegexScanner(const CBSet& tokens, bool 
             wanted.m_bSeparated = separated;
             wanted.m_bIgnoreCase = ignoreCase;
             if (CMVRegexScanner* found = m_pStore->FindRegexScanner(&wanted)) return found;
-            auto key = std::make_unique<SScannerKey>(wanted);
+            auto key = std::make_unique<SScannerKey>(std::move(wanted));
             for (int32_t n = patterns.First(); n != -1; n = patterns.Next(n))
                 key->m_vSymTokens.push_back(m_pStore->TokenAt(n));
             auto scanner =
@@ -396,14 +397,16 @@ CMVScanner* CVisitorMakeScanner::GetScanner(CProduction* node, CProduction_LINK*
             m_chosenScanners.clear();
             m_chosenAtRefiling = m_pStore->ScannerRefilings();
         }
-        std::vector<SChosenScanner>& chosen = m_chosenScanners[tokens->Hash()];
-        const auto same = std::find_if(chosen.begin(), chosen.end(), [&](const SChosenScanner& c) {
+        const std::size_t hash = tokens->Hash();
+        const auto [from, to] = m_chosenScanners.equal_range(hash);
+        const auto same = std::find_if(from, to, [&](const auto& entry) {
+            const SChosenScanner& c = entry.second;
             return c.kept == &kept && c.reading == kept.reading && c.inclusion == bInclusion &&
                    c.tokens == *tokens;
         });
         CMVScanner* scanner = nullptr;
-        if (same != chosen.end()) {
-            scanner = same->scanner;
+        if (same != to) {
+            scanner = same->second.scanner;
         } else {
             CMVIgnoreScanner* ignore = GetIgnoreScanner(rule, o.useGlobalIgnore, o.useIgnoreRegex,
                                                         o.ignoreChars, o.ignoreRegex);
@@ -415,9 +418,11 @@ CMVScanner* CVisitorMakeScanner::GetScanner(CProduction* node, CProduction_LINK*
                                 o.testAllRegexsAlways, o.separated, o.IgnoreCase());
             CBSet dynamic = m_pStore->GetAllSubDynsSet();
             if (!o.laTokenBuffer) dynamic.Intersect(*tokens);
-            scanner =
-                CombinedScanner(node->GetGenName(), tokens, dynamic, o, ignore, literal, regex);
-            chosen.push_back({&kept, kept.reading, bInclusion, *tokens, scanner});
+            // The registry names every scanner it files, so a node's own
+            // name would be replaced before anything reads it.
+            scanner = CombinedScanner(std::string(), tokens, dynamic, o, ignore, literal, regex);
+            m_chosenScanners.emplace(
+                hash, SChosenScanner{&kept, kept.reading, bInclusion, *tokens, scanner});
         }
         const int32_t skipSym = bInclusion ? rule->GetNextSkipSym() : node->GetNextSkipSym();
         node->SetSkipScanner(GetSkipScanner(skipSym, o.separated, o.IgnoreCase()));

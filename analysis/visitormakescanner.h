@@ -21,6 +21,7 @@
 // visitor owns nothing but its visited set.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -189,8 +190,9 @@ private:
         CBSet tokens;
         CMVScanner* scanner;  // may be null: no parts
     };
-    // By the token set's hash; emptied when the store's registry was filed
-    // again, which may change the registry's answers.
-    std::unordered_map<std::size_t, std::vector<SChosenScanner>> m_chosenScanners;
+    // By the token set's hash, found with one hash of the node's set and
+    // set compares only within it; emptied when the store's registry was
+    // filed again, which may change the registry's answers.
+    std::unordered_multimap<std::size_t, SChosenScanner> m_chosenScanners;
     uint64_t m_chosenAtRefiling = 0;  // the store's count of refilings the choices hold for
 };

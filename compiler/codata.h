@@ -312,8 +312,12 @@ public:
     void ClearLocalScanner();
 
 private:
-    using ScannerKeyMap = std::map<const SScannerKey*, CMVLiteralScanner*, ScannerKeyLess>;
-    using RegexKeyMap = std::map<const SScannerKey*, CMVRegexScanner*, ScannerKeyLess>;
+    // Found by hash: tens of thousands of parts are usual, and a walk down an
+    // ordered tree compares a set at every step; nothing reads them in order.
+    using ScannerKeyMap =
+        std::unordered_map<const SScannerKey*, CMVLiteralScanner*, ScannerKeyHash, ScannerKeyEqual>;
+    using RegexKeyMap =
+        std::unordered_map<const SScannerKey*, CMVRegexScanner*, ScannerKeyHash, ScannerKeyEqual>;
 
     // The three parts of a combined scanner, by identity: a wanted scanner
     // can only be one with the very parts asked for, so the search looks
@@ -356,9 +360,12 @@ private:
         std::unordered_map<SScannerPartsAndSet, SScannerGroup, ScannerPartsAndSetHash>;
     // Appends the scanner at `place` to `group`, whose list runs through `next`.
     static void AppendToGroup(SScannerGroup& group, std::vector<int32_t>& next, int32_t place);
-    // Files the last scanner, at `place`, under its parts and under its
-    // parts and token set, its places in both lists made.
+    // Files the last scanner, at `place`, under its parts and token set, its
+    // place in that list made.
     void FileScanner(int32_t place) const;
+    // Files the scanners not yet filed under their parts alone (those from
+    // `m_vNextSameParts.size()` on), in the order of insertion.
+    void FileByPartsToEnd() const;
     // Files the scanner at `place` under its parts and token set.
     void FileByTokenSet(int32_t place) const;
     // Files every combined scanner again after `ReleaseLookupIndexes`, in
@@ -434,7 +441,9 @@ private:
     mutable ScannersByParts m_mScannersByParts;
     mutable ScannersByPartsAndSet m_mScannersByPartsAndSet;
     // By place in `m_setScanners`: the next place of the same parts, and of
-    // the same parts and token set hash; -1 ends a group.
+    // the same parts and token set hash; -1 ends a group. The grouping by
+    // parts covers the first `m_vNextSameParts.size()` scanners only, and
+    // `FileByPartsToEnd` brings it up to the end before it is read.
     mutable std::vector<int32_t> m_vNextSameParts;
     mutable std::vector<int32_t> m_vNextSameSet;
     mutable std::unordered_set<const CMVScanner*> m_setScannerMembers;

@@ -9,6 +9,7 @@
 #include <cassert>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "compiler/cosubdata.h"
 #include "compiler/mvignorescanner.h"
@@ -31,7 +32,12 @@ constexpr char kSkipPrefix[] = "e_skipscanner_";
 template <class Map>
 std::string RegistryName(const char* prefix, const Map& container)
 {
-    return prefix + std::to_string(container.size());
+    // Made at its final length: the names outgrow the short-text buffer.
+    const std::string number = std::to_string(container.size());
+    std::string name;
+    name.reserve(std::char_traits<char>::length(prefix) + number.size());
+    name.append(prefix).append(number);
+    return name;
 }
 
 template <class Map, class Key>
@@ -41,10 +47,9 @@ typename Map::mapped_type FindIn(const Map& map, const Key& key)
     return it == map.end() ? nullptr : it->second;
 }
 
-// The entry whose key equals `key`. The map's order tells keys apart by
-// exactly what key equality compares (flags, then sets, whose order is total
-// and agrees with their equality), so the map holds at most one equal key
-// and its own search finds it.
+// The entry whose key equals `key`. The map hashes and compares keys by
+// exactly what key equality looks at (flags and sets), so it holds at most
+// one equal key and its own search finds it.
 template <class Map>
 typename Map::mapped_type FindByKey(const Map& map, const SScannerKey* key)
 {
@@ -154,6 +159,7 @@ CMVScanner* CCoData::FindScanner(CMVIgnoreScanner* ignore, CMVLiteralScanner* li
             if (it != m_mScannersByPartsAndSet.end()) group = &it->second;
             next = &m_vNextSameSet;
         } else {
+            FileByPartsToEnd();
             const auto it = m_mScannersByParts.find(parts);
             if (it != m_mScannersByParts.end()) group = &it->second;
             next = &m_vNextSameParts;
@@ -202,14 +208,22 @@ void CCoData::RefileScanners()
 
 void CCoData::FileScanner(int32_t place) const
 {
-    const CMVScanner* scanner = m_setScanners[static_cast<size_t>(place)];
-    m_vNextSameParts.push_back(-1);
     m_vNextSameSet.push_back(-1);
-    AppendToGroup(
-        m_mScannersByParts[SScannerParts{scanner->GetIgnoreScanner(), scanner->GetLiteralScanner(),
-                                         scanner->GetRegexScanner()}],
-        m_vNextSameParts, place);
     FileByTokenSet(place);
+}
+
+void CCoData::FileByPartsToEnd() const
+{
+    // Most searches compare token sets; the grouping by parts alone is made
+    // only when a search without them comes, in the order of insertion.
+    for (size_t place = m_vNextSameParts.size(); place < m_setScanners.size(); ++place) {
+        const CMVScanner* scanner = m_setScanners[place];
+        m_vNextSameParts.push_back(-1);
+        AppendToGroup(m_mScannersByParts[SScannerParts{scanner->GetIgnoreScanner(),
+                                                       scanner->GetLiteralScanner(),
+                                                       scanner->GetRegexScanner()}],
+                      m_vNextSameParts, static_cast<int32_t>(place));
+    }
 }
 
 void CCoData::AppendToGroup(SScannerGroup& group, std::vector<int32_t>& next, int32_t place)

@@ -1,5 +1,7 @@
 #include "compiler/mvignorescanner.h"
 
+#include <utility>
+
 #include <boost/regex.hpp>
 
 #include "compiler/scannerpart.h"
@@ -16,9 +18,9 @@ CMVIgnoreScanner::~CMVIgnoreScanner()
     Traced("CMVIgnoreScanner::~CMVIgnoreScanner", trace::kStep, [] {});
 }
 
-void CMVIgnoreScanner::SetName(const std::string& name)
+void CMVIgnoreScanner::SetName(std::string name)
 {
-    Traced("CMVIgnoreScanner::SetName", trace::kAccessor, [&] { m_sName = name; });
+    Traced("CMVIgnoreScanner::SetName", trace::kAccessor, [&] { m_sName = std::move(name); });
 }
 
 bool CMVIgnoreScanner::IsEmpty() const

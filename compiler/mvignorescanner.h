@@ -29,7 +29,7 @@ public:
     virtual void Parse();
 
     const std::string& GetName() const { return m_sName; }
-    void SetName(const std::string& name);
+    void SetName(std::string name);
     // The characters of `text` become the ignored characters.
     void SetIgnoreChars(const std::string& text);
     // The pattern text becomes "\A(" + `text` without blanks, tabs and line

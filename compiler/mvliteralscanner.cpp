@@ -1,5 +1,7 @@
 #include "compiler/mvliteralscanner.h"
 
+#include <utility>
+
 #include "foundation/bset.h"
 #include "foundation/trace.h"
 #include "project/token.h"
@@ -15,9 +17,9 @@ CMVLiteralScanner::~CMVLiteralScanner()
     Traced("CMVLiteralScanner::~CMVLiteralScanner", trace::kStep, [] {});
 }
 
-void CMVLiteralScanner::SetName(const std::string& name)
+void CMVLiteralScanner::SetName(std::string name)
 {
-    Traced("CMVLiteralScanner::SetName", trace::kAccessor, [&] { m_sName = name; });
+    Traced("CMVLiteralScanner::SetName", trace::kAccessor, [&] { m_sName = std::move(name); });
 }
 
 bool CMVLiteralScanner::IsEmpty() const

@@ -34,7 +34,7 @@ public:
     virtual void Parse();
 
     const std::string& GetName() const { return m_sName; }
-    void SetName(const std::string& name);
+    void SetName(std::string name);
     // The lines of the listed tokens in `tokenSet` (see scannerpart.h).
     std::string GetTokenInfo(int& count, const CBSet* tokenSet) const;
     const CTokenList* GetTokenList() const { return m_pTokens; }

@@ -1,5 +1,7 @@
 #include "compiler/mvregexscanner.h"
 
+#include <utility>
+
 #include <algorithm>
 
 #include "foundation/trace.h"
@@ -16,9 +18,9 @@ CMVRegexScanner::~CMVRegexScanner()
     Traced("CMVRegexScanner::~CMVRegexScanner", trace::kStep, [] {});
 }
 
-void CMVRegexScanner::SetName(const std::string& name)
+void CMVRegexScanner::SetName(std::string name)
 {
-    Traced("CMVRegexScanner::SetName", trace::kAccessor, [&] { m_sName = name; });
+    Traced("CMVRegexScanner::SetName", trace::kAccessor, [&] { m_sName = std::move(name); });
 }
 
 bool CMVRegexScanner::IsEmpty() const

@@ -35,7 +35,7 @@ public:
     virtual void Parse();
 
     const std::string& GetName() const { return m_sName; }
-    void SetName(const std::string& name);
+    void SetName(std::string name);
     // Appends "(" + the token's pattern + ")" to `alternation`, after "|"
     // when it is not empty; false, and nothing appended, for a token without
     // a pattern.

@@ -1,5 +1,7 @@
 #include "compiler/mvscanner.h"
 
+#include <utility>
+
 #include "compiler/mvdynamicscanner.h"
 #include "compiler/mvignorescanner.h"
 #include "compiler/mvliteralscanner.h"
@@ -45,9 +47,9 @@ CMVScanner::~CMVScanner()
     Traced("CMVScanner::~CMVScanner", trace::kStep, [] {});
 }
 
-void CMVScanner::SetName(const std::string& name)
+void CMVScanner::SetName(std::string name)
 {
-    Traced("CMVScanner::SetName", trace::kAccessor, [&] { m_sName = name; });
+    Traced("CMVScanner::SetName", trace::kAccessor, [&] { m_sName = std::move(name); });
 }
 
 void CMVScanner::IgnoreCase(bool ignoreCase)

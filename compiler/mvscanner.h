@@ -40,7 +40,7 @@ public:
     ~CMVScanner() override;
 
     const std::string& GetName() const { return m_sName; }
-    void SetName(const std::string& name);
+    void SetName(std::string name);
 
     // ---- flags ----
     void IgnoreCase(bool ignoreCase);

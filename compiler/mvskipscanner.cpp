@@ -1,5 +1,7 @@
 #include "compiler/mvskipscanner.h"
 
+#include <utility>
+
 #include <algorithm>
 
 #include "foundation/trace.h"
@@ -17,9 +19,9 @@ CMVSkipScanner::~CMVSkipScanner()
     Traced("CMVSkipScanner::~CMVSkipScanner", trace::kStep, [] {});
 }
 
-void CMVSkipScanner::SetName(const std::string& name)
+void CMVSkipScanner::SetName(std::string name)
 {
-    Traced("CMVSkipScanner::SetName", trace::kAccessor, [&] { m_sName = name; });
+    Traced("CMVSkipScanner::SetName", trace::kAccessor, [&] { m_sName = std::move(name); });
 }
 
 bool CMVSkipScanner::IsEmpty() const

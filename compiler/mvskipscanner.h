@@ -39,7 +39,7 @@ public:
 
     const std::string& GetName() const { return m_sName; }
     // The compile store's registry names every skip scanner it keeps.
-    void SetName(const std::string& name);
+    void SetName(std::string name);
     // Appends "(" + the token's pattern + ")" to `alternation`, after "|"
     // when it is not empty; false, and nothing appended, for a token without
     // a pattern.

@@ -25,6 +25,14 @@ bool SameScannerKey(const SScannerKey& a, const SScannerKey& b)
            a.m_Symnos == b.m_Symnos;
 }
 
+std::size_t ScannerKeyHash::operator()(const SScannerKey* key) const noexcept
+{
+    // The set's hash takes its words apart from the low bits; the two flags
+    // go below them.
+    return key->m_Symnos.Hash() << 2 ^ (key->m_bSeparated ? 2U : 0U) ^
+           (key->m_bIgnoreCase ? 1U : 0U);
+}
+
 bool SScannerCompare::operator()(const CMVScanner* scanner) const
 {
     if (scanner == nullptr) return false;

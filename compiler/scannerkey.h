@@ -1,17 +1,18 @@
 // The keys of the compile store's scanner registry: `SScannerKey`, the key of
 // a shared literal or regular-expression scanner, its order
-// `ScannerKeyLess`, and `SScannerCompare`, the predicate by which a wanted
-// combined scanner is found among the shared ones.
+// `ScannerKeyLess`, its hash and equality, and `SScannerCompare`, the
+// predicate by which a wanted combined scanner is found among the shared ones.
 //
-// Invariants: key order and key equality look at the separated flag, the
-// ignore-case flag and the token set only, never at the token vector (which
-// the scanner is built from and which lists the same tokens in ascending
-// order of their numbers).
+// Invariants: key order, key hash and key equality look at the separated
+// flag, the ignore-case flag and the token set only, never at the token
+// vector (which the scanner is built from and which lists the same tokens in
+// ascending order of their numbers).
 // Ownership: the scanner construction makes a key on the heap and hands it to
 // the store with its scanner; from a successful insertion on the store owns
 // both and deletes them together. A key never owns its tokens.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,18 @@ struct ScannerKeyLess {
 
 // Equal flags and equal sets.
 bool SameScannerKey(const SScannerKey& a, const SScannerKey& b);
+
+// Hash and equality of keys held by address, for the registry's tables:
+// equal keys (`SameScannerKey`) hash alike.
+struct ScannerKeyHash {
+    std::size_t operator()(const SScannerKey* key) const noexcept;
+};
+struct ScannerKeyEqual {
+    bool operator()(const SScannerKey* a, const SScannerKey* b) const
+    {
+        return SameScannerKey(*a, *b);
+    }
+};
 
 // The settings of a combined scanner that change how it reads with its parts:
 // the whole-word test of literals, letter case, and whether the literal part

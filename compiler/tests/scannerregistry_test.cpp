@@ -2,6 +2,8 @@
 // for a combined scanner and what `ClearLocalScanner` deletes.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -485,6 +487,72 @@ TEST_F(RegistryTest, ClearedStoreFindsNoneOfItsFormerScanners)
     CMVScanner* fresh = Combined(&tokens);
     EXPECT_EQ(fresh->GetName(), "e_scanner_0");
     EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, true, &tokens, &none, ""), fresh);
+}
+
+TEST_F(RegistryTest, KeysApartByAFlagOrAnElementFindOnlyTheirOwnParts)
+{
+    struct Row {
+        std::initializer_list<int32_t> symbols;
+        bool separated;
+        bool ignoreCase;
+    };
+    // Every flag pair over the same sets, and sets one element apart.
+    const Row rows[] = {
+        {{7}, true, false},          {{7}, false, false},         {{7}, true, true},
+        {{7}, false, true},          {{7, 8}, true, false},       {{8}, true, false},
+        {{7, 200}, true, false},     {{200}, true, false},        {{}, true, false},
+        {{7, 8, 9, 64}, true, true}, {{7, 8, 9, 65}, true, true},
+    };
+    std::vector<CMVLiteralScanner*> literals;
+    std::vector<CMVRegexScanner*> regexes;
+    for (const Row& row : rows) {
+        literals.push_back(new CMVLiteralScanner(nullptr, false));
+        ASSERT_TRUE(m_store.InsertLiteralScanner(Key(row.symbols, row.separated, row.ignoreCase),
+                                                 literals.back()));
+        regexes.push_back(new CMVRegexScanner(nullptr, false, true));
+        ASSERT_TRUE(m_store.InsertRegexScanner(Key(row.symbols, row.separated, row.ignoreCase),
+                                               regexes.back()));
+    }
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        const std::unique_ptr<SScannerKey> asked(
+            Key(rows[i].symbols, rows[i].separated, rows[i].ignoreCase));
+        EXPECT_EQ(m_store.FindLiteralScanner(asked.get()), literals[i]);
+        EXPECT_EQ(m_store.FindRegexScanner(asked.get()), regexes[i]);
+        EXPECT_EQ(literals[i]->GetName(), "e_litscanner_" + std::to_string(i));
+        EXPECT_EQ(regexes[i]->GetName(), "e_rgxscanner_" + std::to_string(i));
+    }
+}
+
+TEST_F(RegistryTest, SearchesWithoutSetsSeeScannersInsertedAfterEarlierSearches)
+{
+    CBSet x = MakeBSet({7});
+    CBSet y = MakeBSet({8});
+    CBSet none;
+    auto* ignore = new CMVIgnoreScanner;
+    ASSERT_TRUE(m_store.InsertIgnoreCharScanner("SP", ignore));
+    const auto partsOnly = [&](CMVIgnoreScanner* parts) {
+        return m_store.FindScanner(parts, nullptr, nullptr, false, &x, &none, "");
+    };
+    EXPECT_EQ(partsOnly(ignore), nullptr);
+    CMVScanner* first = Combined(&y, ignore);
+    EXPECT_EQ(partsOnly(ignore), first);
+    EXPECT_EQ(partsOnly(nullptr), nullptr);
+    CMVScanner* partless = Combined(&y);
+    CMVScanner* second = Combined(&x, ignore);
+    // A search with sets between them leaves the grouping by parts alone.
+    EXPECT_EQ(m_store.FindScanner(ignore, nullptr, nullptr, true, &x, &none, ""), second);
+    EXPECT_EQ(partsOnly(nullptr), partless);
+    EXPECT_EQ(partsOnly(ignore), first);
+    // Released and made again from the start, the groups answer alike.
+    m_store.ReleaseLookupIndexes();
+    EXPECT_EQ(partsOnly(ignore), first);
+    CMVScanner* later = Combined(&x);
+    m_store.ReleaseLookupIndexes();
+    EXPECT_EQ(m_store.FindScanner(nullptr, nullptr, nullptr, true, &x, &none, ""), later);
+    EXPECT_EQ(partsOnly(nullptr), partless);
+    EXPECT_EQ(Combined(&x, ignore)->GetName(), "e_scanner_4");
+    EXPECT_EQ(partsOnly(ignore), first);
 }
 
 }  // namespace

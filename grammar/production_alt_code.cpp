@@ -5,6 +5,7 @@
 #include "foundation/trace.h"
 #include "grammar/production_alt.h"
 #include "interpreter/cpp_helper.h"
+#include "interpreter/enginevalues.h"
 #include "interpreter/scopes.h"
 
 itp::CVariable CProduction_ALT::CheckNodeTypes(itp::CScopeBase* scope, uint8_t returnType, bool& ok,
@@ -12,8 +13,10 @@ itp::CVariable CProduction_ALT::CheckNodeTypes(itp::CScopeBase* scope, uint8_t r
 {
     return Traced("CProduction_ALT::CheckNodeTypes", trace::kStep, [&] {
         chain = ETypeChain::kCombine;
-        itp::CVariable estimate;
-        itp::CVariable last;
+        // Undefined until an alternative gives a value; a check's handles
+        // stay on its thread.
+        itp::CVariable estimate = itp::SharedUndefined();
+        itp::CVariable last = itp::SharedUndefined();
         bool first = true;
         std::set<const CProduction*> checked;
         for (const auto& [position, alternative] : m_vProdAlts) {

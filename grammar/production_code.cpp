@@ -13,6 +13,7 @@
 #include "grammar/production.h"
 #include "grammar/production_t.h"
 #include "interpreter/cpp_helper.h"
+#include "interpreter/enginevalues.h"
 #include "interpreter/scopes.h"
 #include "interpreter/variable.h"
 
@@ -83,7 +84,8 @@ itp::CVariable CProduction::CheckNodeTypes(itp::CScopeBase* /*scope*/, uint8_t /
 {
     return Traced("CProduction::CheckNodeTypes", trace::kStep, [&] {
         chain = ETypeChain::kEnd;
-        return itp::CVariable();
+        // A check's handles stay on its thread.
+        return itp::SharedUndefined();
     });
 }
 

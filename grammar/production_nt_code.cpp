@@ -8,6 +8,7 @@
 #include "foundation/whaterror.h"
 #include "grammar/production_link.h"
 #include "grammar/production_nt.h"
+#include "interpreter/enginevalues.h"
 #include "interpreter/machinecallable.h"
 #include "interpreter/memberfunctionimpl.h"
 #include "interpreter/mv_mverror.h"
@@ -90,6 +91,7 @@ itp::CVariable CProduction_NT::CheckNodeTypes(itp::CScopeBase* scope, uint8_t /*
             moved.SetEndPos(GetSourcePosition());
             throw moved;
         }
-        return itp::CVariable();
+        // Asked for every call of every chain: a check's handles stay on its thread.
+        return itp::SharedUndefined();
     });
 }

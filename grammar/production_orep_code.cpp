@@ -3,6 +3,7 @@
 #include "foundation/trace.h"
 #include "grammar/production_orep.h"
 #include "interpreter/cpp_helper.h"
+#include "interpreter/enginevalues.h"
 #include "interpreter/scopes.h"
 
 itp::CVariable CProduction_OREP::CheckNodeTypes(itp::CScopeBase* scope, uint8_t returnType,
@@ -10,7 +11,8 @@ itp::CVariable CProduction_OREP::CheckNodeTypes(itp::CScopeBase* scope, uint8_t 
 {
     return Traced("CProduction_OREP::CheckNodeTypes", trace::kStep, [&] {
         chain = ETypeChain::kCombine;
-        itp::CVariable body;
+        // Undefined without a body; a check's handles stay on its thread.
+        itp::CVariable body = itp::SharedUndefined();
         if (m_pFirstChild != nullptr) {
             // Declarations of the body end with each pass.
             itp::CScopeBlock block(scope);

@@ -6,6 +6,7 @@
 #include "foundation/trace.h"
 #include "grammar/production_sem.h"
 #include "interpreter/cpp_helper.h"
+#include "interpreter/enginevalues.h"
 #include "interpreter/machine.h"
 #include "interpreter/memberfunctionimpl.h"
 
@@ -40,7 +41,8 @@ itp::CVariable CProduction_SEM::CheckNodeTypes(itp::CScopeBase* scope, uint8_t r
 {
     return Traced("CProduction_SEM::CheckNodeTypes", trace::kStep, [&] {
         chain = ETypeChain::kCombine;
-        itp::CVariable own;
+        // Undefined while the node has no code; a check's handles stay on its thread.
+        itp::CVariable own = itp::SharedUndefined();
         const std::string rulename = GetParentLinkName();
         if (m_pMachine != nullptr && m_pActionCode != nullptr) {
             own =

@@ -11,6 +11,7 @@
 #include "foundation/mverrortexts.h"
 #include "foundation/trace.h"
 #include "grammar/production_t.h"
+#include "interpreter/enginevalues.h"
 #include "interpreter/machinecallable.h"
 #include "interpreter/memberfunctionimpl.h"
 #include "interpreter/mv_mverror.h"
@@ -124,6 +125,7 @@ itp::CVariable CProduction_T::CheckNodeTypes(itp::CScopeBase* scope, uint8_t /*r
             moved.SetEndPos(GetSourcePosition());
             throw moved;
         }
-        return itp::CVariable();
+        // Asked for every token of every chain: a check's handles stay on its thread.
+        return itp::SharedUndefined();
     });
 }

@@ -72,4 +72,10 @@ bool CValueBoolConst::AsBoolean() const
     return Traced("CValueBoolConst::AsBoolean", trace::kMethod, [&] { return m_value; });
 }
 
+CVariable SharedUndefined()
+{
+    thread_local const CVariable undefined(new CUndefined(), false);
+    return CVariable(undefined.GetValue(), false);
+}
+
 }  // namespace itp

@@ -14,6 +14,8 @@
 
 namespace itp {
 
+class CVariable;
+
 class KIV_EXPORT CUndefined : public CValueBase {
 public:
     CUndefined();
@@ -37,5 +39,13 @@ public:
 private:
     bool m_value;  // the constant
 };
+
+// A new handle on this thread's undefined value, with the bytes of a new
+// undefined variable. One value per thread is shared by every handle made
+// here, so that a result that is undefined nearly every time (a run's return
+// with no assignment waiting, the type check of a node without code) costs a
+// count change instead of an allocation. An undefined value has no operation
+// that changes it; the handles must stay on the thread that made them.
+KIV_EXPORT CVariable SharedUndefined();
 
 }  // namespace itp

@@ -273,26 +273,12 @@ itp::CScopeBase* CMVMachine::ExecuteFunTableInit(const std::string&, itp::CScope
     return Traced("CMVMachine::ExecuteFunTableInit", trace::kQuery, [&] { return scope; });
 }
 
-namespace {
-
-// The undefined value ExecuteReturn hands on when no assignment waits: one
-// per thread, shared by every run on it (an undefined value has no
-// operation that changes it, and a run's handles stay on its thread), so a
-// run allocates nothing for it. A new handle on it, with the bytes of a new
-// undefined variable.
-itp::CVariable SharedUndefined()
-{
-    thread_local const itp::CVariable undefined(new itp::CUndefined(), false);
-    return itp::CVariable(undefined.GetValue(), false);
-}
-
-}  // namespace
-
 itp::CVariable CMVMachine::ExecuteReturn(itp::CScopeBase* scope, const itp::CVariable& variable)
 {
     return Traced("CMVMachine::ExecuteReturn", trace::kQuery, [&] {
         itp::CExpression* next = m_tree != nullptr ? m_tree->GetNext() : nullptr;
-        if (next == nullptr) return SharedUndefined();
+        // A run's handles stay on its thread.
+        if (next == nullptr) return itp::SharedUndefined();
         next->SetReturnVariable(variable);
         return next->Eval(scope);
     });

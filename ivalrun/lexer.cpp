@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "ivalrun/errors.h"
@@ -26,7 +26,7 @@ constexpr char kEscapesNote[] =
     "(unknown escape: the escapes are \\n \\t \\r \\\\ \\\" \\' \\0 \\xHH)";
 
 // Punctuators, longest first so that the first match is the longest one.
-constexpr const char* kPunctuators[] = {
+constexpr std::string_view kPunctuators[] = {
     "<<=", ">>=", "::", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "++",
     "--",  "+=",  "-=", "*=", "/=", "%=", "&=", "|=", "^=", "->", "+",  "-",
     "*",   "/",   "%",  "<",  ">",  "=",  "!",  "~",  "&",  "|",  "^",  "?",
@@ -52,19 +52,21 @@ std::vector<SToken> CLexer::Tokenize()
         SkipBlanksAndComments();
         if (m_pos >= m_text.size()) break;
         const char c = m_text[m_pos];
+        // Each token is made in its place in the list: a token is a few
+        // dozen bytes with a string, and every code block is read here.
+        SToken& token = tokens.emplace_back();
         if (IsIdentStart(c))
-            tokens.push_back(LexIdentifier());
+            LexIdentifier(token);
         else if (IsDigit(c) ||
                  (c == '.' && m_pos + 1 < m_text.size() && IsDigit(m_text[m_pos + 1])))
-            tokens.push_back(LexNumber());
+            LexNumber(token);
         else if (c == '"' || c == '\'')
-            tokens.push_back(LexQuoted(c));
+            LexQuoted(c, token);
         else
-            tokens.push_back(LexPunctuator());
+            LexPunctuator(token);
     }
-    SToken end;
+    SToken& end = tokens.emplace_back();
     end.begin = end.end = static_cast<int32_t>(m_text.size());
-    tokens.push_back(end);
     return tokens;
 }
 
@@ -92,15 +94,13 @@ void CLexer::SkipBlanksAndComments()
 }
 
 // identifier = ( letter | "_" ) { letter | digit | "_" }
-SToken CLexer::LexIdentifier()
+void CLexer::LexIdentifier(SToken& token)
 {
-    SToken token;
     token.kind = ETokenKind::Identifier;
     token.begin = static_cast<int32_t>(m_pos);
     while (m_pos < m_text.size() && IsIdentChar(m_text[m_pos])) ++m_pos;
     token.end = static_cast<int32_t>(m_pos);
-    token.text = m_text.substr(token.begin, token.end - token.begin);
-    return token;
+    token.text.assign(m_text, token.begin, token.end - token.begin);
 }
 
 // number   = hex | octal | decimal | floating
@@ -110,9 +110,8 @@ SToken CLexer::LexIdentifier()
 // floating = ( digits "." [ digits ] | "." digits | digits ) [ exponent ] [ "f" | "F" ]
 //            with at least a point or an exponent; exponent = ( "e" | "E" ) [ "+" | "-" ] digits
 // intsuffix = { "u" | "U" | "l" | "L" }
-SToken CLexer::LexNumber()
+void CLexer::LexNumber(SToken& token)
 {
-    SToken token;
     token.begin = static_cast<int32_t>(m_pos);
     std::size_t end = m_pos;
     while (end < m_text.size() && (IsIdentChar(m_text[end]) || m_text[end] == '.' ||
@@ -156,8 +155,7 @@ SToken CLexer::LexNumber()
         }
     }
     if (*stop != '\0') Fail(token.begin, token.end);
-    token.text = spelling;
-    return token;
+    token.text = std::move(spelling);
 }
 
 // escape = "\" ( "n" | "t" | "r" | "\" | '"' | "'" | "0" | "x" hexdigit [ hexdigit ] )
@@ -202,9 +200,8 @@ char CLexer::LexQuotedChar(int32_t literalBegin)
 
 // string    = '"' { char | escape } '"'    on one line
 // character = "'" ( char | escape ) "'"
-SToken CLexer::LexQuoted(char quote)
+void CLexer::LexQuoted(char quote, SToken& token)
 {
-    SToken token;
     token.kind = quote == '"' ? ETokenKind::String : ETokenKind::Character;
     token.begin = static_cast<int32_t>(m_pos);
     ++m_pos;
@@ -220,7 +217,6 @@ SToken CLexer::LexQuoted(char quote)
         if (token.text.size() != 1) Fail(token.begin, token.end);
         token.integer = static_cast<unsigned char>(token.text[0]);
     }
-    return token;
 }
 
 namespace {
@@ -228,11 +224,12 @@ namespace {
 // The punctuators that begin with each byte, in the order of kPunctuators
 // (so the longest first): every code block of a project is read here, and
 // a punctuator is about every other token.
-const std::vector<const char*>& PunctuatorsBeginningWith(char first)
+const std::vector<std::string_view>& PunctuatorsBeginningWith(char first)
 {
-    static const std::array<std::vector<const char*>, 256> kByFirst = [] {
-        std::array<std::vector<const char*>, 256> byFirst;
-        for (const char* p : kPunctuators) byFirst[static_cast<unsigned char>(p[0])].push_back(p);
+    static const std::array<std::vector<std::string_view>, 256> kByFirst = [] {
+        std::array<std::vector<std::string_view>, 256> byFirst;
+        for (std::string_view p : kPunctuators)
+            byFirst[static_cast<unsigned char>(p[0])].push_back(p);
         return byFirst;
     }();
     return kByFirst[static_cast<unsigned char>(first)];
@@ -241,18 +238,17 @@ const std::vector<const char*>& PunctuatorsBeginningWith(char first)
 }  // namespace
 
 // punctuator = one of kPunctuators, the longest that matches
-SToken CLexer::LexPunctuator()
+void CLexer::LexPunctuator(SToken& token)
 {
-    for (const char* p : PunctuatorsBeginningWith(m_text[m_pos])) {
-        const std::size_t length = std::strlen(p);
-        if (m_text.compare(m_pos, length, p) == 0) {
-            SToken token;
+    const std::string_view rest = std::string_view(m_text).substr(m_pos);
+    for (std::string_view p : PunctuatorsBeginningWith(m_text[m_pos])) {
+        if (rest.substr(0, p.size()) == p) {
             token.kind = ETokenKind::Punctuator;
-            token.text = p;
+            token.text.assign(p);
             token.begin = static_cast<int32_t>(m_pos);
-            m_pos += length;
+            m_pos += p.size();
             token.end = static_cast<int32_t>(m_pos);
-            return token;
+            return;
         }
     }
     Fail(static_cast<int32_t>(m_pos), static_cast<int32_t>(m_pos + 1));

@@ -46,10 +46,11 @@ public:
 
 private:
     void SkipBlanksAndComments();
-    SToken LexIdentifier();
-    SToken LexNumber();
-    SToken LexQuoted(char quote);
-    SToken LexPunctuator();
+    // Each reads the token at m_pos into `token`, a fresh one in the list.
+    void LexIdentifier(SToken& token);
+    void LexNumber(SToken& token);
+    void LexQuoted(char quote, SToken& token);
+    void LexPunctuator(SToken& token);
     // One character of a quoted literal, escapes decoded.
     char LexQuotedChar(int32_t literalBegin);
     [[noreturn]] void Fail(int32_t begin, int32_t end) const;

@@ -226,7 +226,7 @@ NodePtr CParser::Grown(NodePtr node, std::initializer_list<const CNode*> childre
 
 bool CParser::StartsFormatExpression() const
 {
-    auto is = [this](std::size_t n, ETokenKind kind, const char* text) {
+    auto is = [this](std::size_t n, ETokenKind kind, std::string_view text) {
         return Ahead(n).kind == kind && Ahead(n).text == text;
     };
     return IsWord("boost") && is(1, ETokenKind::Punctuator, "::") &&
@@ -236,15 +236,18 @@ bool CParser::StartsFormatExpression() const
 bool CParser::StartsDeclaration() const
 {
     if (Current().kind != ETokenKind::Identifier) return false;
-    const std::string& word = Current().text;
+    // Asked before nearly every statement: the words are compared as views,
+    // which look at the lengths first.
+    const std::string_view word = Current().text;
     if (word == "const" || word == "unsigned") return true;
     if (word == "boost") return !StartsFormatExpression();
     // "State" starts a declaration only when a name (or &) follows.
-    const uint8_t code = TypeCode(word);
+    const uint8_t code = TypeCode(Current().text);
     if (code == 0) return false;
     const SToken& next = Ahead(1);
+    const std::string_view nextText = next.text;
     return next.kind == ETokenKind::Identifier ||
-           (next.kind == ETokenKind::Punctuator && (next.text == "&" || next.text == "::"));
+           (next.kind == ETokenKind::Punctuator && (nextText == "&" || nextText == "::"));
 }
 
 // type = [ "const" ] typename [ "&" ]
@@ -793,10 +796,12 @@ NodePtr CParser::ParsePrimary()
         return std::make_unique<CLiteral>(token.begin, PreviousEnd(), std::move(text));
     }
     case ETokenKind::Identifier: {
-        if (token.text == "true" || token.text == "false") {
+        // Most operands are names: the words are compared as views, which
+        // look at the lengths first.
+        const std::string_view word = token.text;
+        if (word == "true" || word == "false") {
             ++m_index;
-            return std::make_unique<CLiteral>(token.begin, token.end,
-                                              MakeBool(token.text == "true"));
+            return std::make_unique<CLiteral>(token.begin, token.end, MakeBool(word == "true"));
         }
         const EWordKind kind = WordKind(token.text);
         if (kind == EWordKind::Unsupported)
@@ -816,14 +821,15 @@ NodePtr CParser::ParsePrimary()
         }
         // A type name where a value belongs is a pointer declaration ("int* p")
         // or a cast ("(int)x", "int(x)", "str()").
-        if (token.text == "unsigned" || TypeCode(token.text) != 0) {
+        if (word == "unsigned" || TypeCode(token.text) != 0) {
             const SToken& next = Ahead(1);
-            const bool pointer = next.kind == ETokenKind::Punctuator && next.text == "*";
+            const bool pointer =
+                next.kind == ETokenKind::Punctuator && std::string_view(next.text) == "*";
             RaiseError(kNotImplemented, token.begin, token.end, "", "",
                        (pointer ? "pointer to " : "cast to ") + token.text);
         }
         ++m_index;
-        if (token.text == "out" && IsPunct("<<")) return ParseOutput(token);
+        if (word == "out" && IsPunct("<<")) return ParseOutput(token);
         if (IsPunct("(")) {
             std::vector<NodePtr> arguments = ParseCallArguments();
             int32_t height = 0;
@@ -838,7 +844,7 @@ NodePtr CParser::ParsePrimary()
         return std::make_unique<CName>(token.begin, token.end, token.text, NameId(token.text));
     }
     case ETokenKind::Punctuator:
-        if (token.text == "(") {
+        if (std::string_view(token.text) == "(") {
             ++m_index;
             NodePtr inner = ParseExpression();
             Expect(")");

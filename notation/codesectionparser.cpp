@@ -373,23 +373,37 @@ CCodeSectionParser::SCodeText CCodeSectionParser::SemText(State& state, int32_t 
 
 // The body of the four block rules:
 //   opening { skip | STRING | IGNORE_CPP | NestedSemText } closing .
-// Each inner token brings what was passed over in front of it.
+// Each inner token brings what was passed over in front of it. The text is
+// what the inner tokens cover; where each begins at the end of the one
+// before (always, but behind a nested block passed over), they make one
+// run, copied in one piece instead of token by token.
 void CCodeSectionParser::Code(State& state, const SBlock& block, SCodeText& code)
 {
     const int32_t enclosing = m_grammar.enclosing;
     auto guard = EnterRule(state, enclosing, kNone, kCanEnd, block.rule, block.name);
     MatchNext(state, block.open, block.scanner, block.skip, kCannotEnd, block.name, block.openName);
     code.position = state.Position();
+    // Offsets of the run of text taken so far and not yet copied; empty at first.
+    int32_t runBegin = 0;
+    int32_t runEnd = 0;
+    auto takeAccepted = [&] {
+        const int32_t from = state.LastSkipPosition();
+        if (from != runEnd) {
+            code.text += state.TextBetween(runBegin, runEnd);
+            runBegin = from;
+        }
+        runEnd = state.Position();
+    };
     for (;;) {
         const int32_t token = GetNext(state, block.branch, block.scanner, block.skip, kCannotEnd,
                                       block.name, block.branchName);
         if (token == block.skipToken) {
             MatchSkip(state, block.skipToken, block.name, block.skipName);
-            code.text += state.copy();
+            takeAccepted();
         } else if (token == m_grammar.string || token == m_grammar.ignoreCpp) {
             MatchNext(state, token, block.scanner, block.skip, kCannotEnd, block.name,
                       token == m_grammar.string ? "STRING" : "IGNORE_CPP");
-            code.text += state.copy();
+            takeAccepted();
         } else if (IsCodeOpening(token)) {
             NestedSemText(state, block.scanner, block.skip);
         } else if (token == kTokenAny) {
@@ -398,6 +412,7 @@ void CCodeSectionParser::Code(State& state, const SBlock& block, SCodeText& code
             break;
         }
     }
+    code.text += state.TextBetween(runBegin, runEnd);
     MatchNext(state, block.close, enclosing, kNone, kCanEnd, block.name, block.closeName);
 }
 

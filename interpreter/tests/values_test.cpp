@@ -5,6 +5,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/whaterror.h"
@@ -289,6 +290,33 @@ TEST(VariableTest, MadeVariablesCarryTheirValuesType)
     } catch (const CWhatErrorInternal& error) {
         EXPECT_STREQ(error.what(), "Internal error : Interpreter is not initialized");
     }
+}
+
+// The type checks hand on the shared undefined value where a fresh undefined
+// variable was made before: it must read as one, byte for byte, and be one
+// counted value per thread that its handles never delete.
+TEST(VariableTest, SharedUndefinedReadsAsAFreshUndefinedVariableOfItsThread)
+{
+    const CVariable fresh;
+    const CVariable shared = itp::SharedUndefined();
+    EXPECT_EQ(shared.GetType(), fresh.GetType());
+    EXPECT_EQ(shared.GetValType(), fresh.GetValType());
+    EXPECT_EQ(shared.GetIsConst(), fresh.GetIsConst());
+    EXPECT_EQ(shared.GetRet(), fresh.GetRet());
+    EXPECT_EQ(shared.GetIsMember(), fresh.GetIsMember());
+    EXPECT_FALSE(shared.AsBoolean());
+    const itp::CValueBase* const value = shared.GetValue();
+    const int32_t count = value->GetRefCount();
+    {
+        const CVariable again = itp::SharedUndefined();
+        EXPECT_EQ(again.GetValue(), value);
+        EXPECT_EQ(value->GetRefCount(), count + 1);
+    }
+    EXPECT_EQ(value->GetRefCount(), count);
+    EXPECT_EQ(itp::SharedUndefined().GetValue(), value);
+    const itp::CValueBase* other = nullptr;
+    std::thread([&other] { other = itp::SharedUndefined().GetValue(); }).join();
+    EXPECT_NE(other, value);
 }
 
 // The handle accessors are inline in the plug-in too: each still writes its

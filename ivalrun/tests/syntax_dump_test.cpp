@@ -175,6 +175,8 @@ TEST_F(SyntaxDumpTest, ParameterAndArgumentListsGiveOneTreeEach)
     EXPECT_EQ(Dump("arguments", "1 + 1, \"x\", a = b"), "(+ 1 1) \"x\" (= a b)");
 }
 
+// The last rows end inside an operator that a longer one begins with, or
+// hold a byte that begins no token.
 TEST_F(SyntaxDumpTest, SyntaxErrorsPointAtTheOffendingToken)
 {
     struct ErrorRow {
@@ -194,7 +196,9 @@ TEST_F(SyntaxDumpTest, SyntaxErrorsPointAtTheOffendingToken)
         {"code", "x = else;", "error 41 at 4"},     {"expression", "a + while", "error 41 at 4"},
         {"code", "strange x;", "error 41 at 8"},    {"code", "vint::nope c;", "error 63 at 0"},
         {"parameters", "int a,", "error 41 at 6"},  {"parameters", "int a b", "error 41 at 6"},
-        {"arguments", "1,", "error 41 at 2"},
+        {"arguments", "1,", "error 41 at 2"},       {"expression", "a <", "error 41 at 3"},
+        {"expression", "a <<", "error 41 at 4"},    {"expression", "a !", "error 41 at 2"},
+        {"expression", "a @ b", "error 41 at 2"},
     };
     for (const ErrorRow& row : rows) EXPECT_EQ(Dump(row.what, row.text), row.error) << row.text;
 }

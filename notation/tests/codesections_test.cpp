@@ -128,6 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
         SBlockRow{"{{ x }}", " x ", true, true, ""},
         SBlockRow{"{= a }} b -} c _} =}", " a }} b -} c _} ", true, true, ""},
         SBlockRow{"{==}", "", true, true, ""},
+        // Many inner tokens, each with the text in front of it: one text.
+        SBlockRow{"{= a\t\"x\" /* c */\n  \"y\\\\\" b //d\n=}",
+                  " a\t\"x\" /* c */\n  \"y\\\\\" b //d\n", true, true, ""},
         SBlockRow{
             "{= {- x -} =}", nullptr, false, false,
             "79 Continuation with c++ code expected @3-5 NestedSemText/Alt0_of_NestedSemText"},

@@ -71,12 +71,13 @@ bool CCompSymbolSets::CompSymbolSets(bool bIsNullableWarning, bool bStartSuccNul
         if (bIsNullableWarning) CheckNTermNullable();
         if (CheckCircular() != 0) return false;
         SetupAnys();
-        CompNTFirstSets();
+        const std::vector<CProduction_LINK*> calleesFirst = CalleesFirst(RegisteredRules());
+        CompNTFirstSets(calleesFirst);
         CompNTFollowSets();
         CompAnySets(true);
         CompSkipSyms();
         ShowTitle(kTitleFirst);
-        CompNodeFirstSets();
+        CompNodeFirstSets(calleesFirst);
         ShowTitle(kTitleFollow);
         if (!ProgressStep()) return false;
         CompleteGraph(bComplete);
@@ -187,11 +188,12 @@ void CCompSymbolSets::SetupAnys()
 }
 
 namespace {
-// The rules a rule's body calls, in walk order; a called rule is not entered.
-std::vector<CProduction_LINK*> CalledRules(CProduction_LINK* rule)
+// Appends the rules a rule's body calls to `called`, in walk order; a
+// called rule is not entered. `chains` is room for the walk, empty after.
+void AppendCalledRules(CProduction_LINK* rule, std::vector<CProduction_LINK*>& called,
+                       std::vector<CProduction*>& chains)
 {
-    std::vector<CProduction_LINK*> called;
-    std::vector<CProduction*> chains{rule->GetFirstChild()};
+    chains.assign(1, rule->GetFirstChild());
     while (!chains.empty()) {
         CProduction* node = chains.back();
         chains.pop_back();
@@ -222,7 +224,6 @@ std::vector<CProduction_LINK*> CalledRules(CProduction_LINK* rule)
             }
         }
     }
-    return called;
 }
 
 // The rules of `rules`, in their order, from which a node that `marked`
@@ -356,35 +357,46 @@ std::vector<CProduction_LINK*> CCompSymbolSets::CalleesFirst(
     };
     std::vector<CProduction_LINK*> order;
     order.reserve(listed.size());
+    // The rules each rule on the way calls lie in one list, the innermost
+    // rule's last: a rule's are dropped when it is written out.
     struct SFrame {
         CProduction_LINK* rule;
-        std::vector<CProduction_LINK*> called;
-        size_t next;
+        std::size_t begin;  // its called rules in `called`
+        std::size_t next;
     };
     std::vector<SFrame> frames;
+    std::vector<CProduction_LINK*> called;
+    std::vector<CProduction*> chains;
+    const auto push = [&](CProduction_LINK* rule) {
+        frames.push_back({rule, called.size(), called.size()});
+        AppendCalledRules(rule, called, chains);
+    };
     for (CProduction_LINK* start : rules) {
         if (!enter(start)) continue;
-        frames.push_back({start, CalledRules(start), 0});
+        push(start);
         while (!frames.empty()) {
             SFrame& top = frames.back();
-            if (top.next < top.called.size()) {
-                CProduction_LINK* called = top.called[top.next++];
-                if (enter(called)) frames.push_back({called, CalledRules(called), 0});
+            if (top.next < called.size()) {
+                CProduction_LINK* rule = called[top.next++];
+                if (enter(rule)) push(rule);  // may move `top`: not used after
                 continue;
             }
             order.push_back(top.rule);
+            called.resize(top.begin);
             frames.pop_back();
         }
     }
     return order;
 }
 
-void CCompSymbolSets::CompNTFirstSets()
+void CCompSymbolSets::CompNTFirstSets() { CompNTFirstSets(CalleesFirst(RegisteredRules())); }
+
+void CCompSymbolSets::CompNTFirstSets(const std::vector<CProduction_LINK*>& calleesFirst)
 {
     Traced("CCompSymbolSets::CompNTFirstSets", trace::kMethod, [&] {
         // The order only spares the walks a long descent along called rules:
         // the stored sets are the same in any order.
-        for (CProduction_LINK* rule : CalleesFirst(RegisteredRules())) {
+        for (CProduction_LINK* rule : calleesFirst) {
             CBSet set;
             CProdVisitedSet visited;
             rule->CompNTFirstSet(set, visited, ready::kRuleFirst);
@@ -501,11 +513,13 @@ void CCompSymbolSets::CompSkipSyms()
     });
 }
 
-void CCompSymbolSets::CompNodeFirstSets()
+void CCompSymbolSets::CompNodeFirstSets() { CompNodeFirstSets(CalleesFirst(RegisteredRules())); }
+
+void CCompSymbolSets::CompNodeFirstSets(const std::vector<CProduction_LINK*>& calleesFirst)
 {
     Traced("CCompSymbolSets::CompNodeFirstSets", trace::kMethod, [&] {
         // As with the rules' FIRST sets, the order only keeps the walks short.
-        for (CProduction_LINK* rule : CalleesFirst(RegisteredRules())) {
+        for (CProduction_LINK* rule : calleesFirst) {
             CBSet set;
             rule->CompInnerFirstSet(set);
         }

@@ -64,6 +64,10 @@ private:
     // calls (within a cycle of calls, after those its walk met first), so
     // that the set walks that follow calls find the called rules done.
     static std::vector<CProduction_LINK*> CalleesFirst(const std::vector<CProduction_LINK*>& rules);
+    // The two FIRST passes over the registered rules in that order, found
+    // once for both: no pass between them changes a call.
+    void CompNTFirstSets(const std::vector<CProduction_LINK*>& calleesFirst);
+    void CompNodeFirstSets(const std::vector<CProduction_LINK*>& calleesFirst);
     // Takes EPS out of the FIRST sets of the current sub-grammar's nodes
     // and rules that have no empty alternative.
     void CleanUpEps();

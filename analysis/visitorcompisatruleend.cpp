@@ -39,37 +39,35 @@ void CVisitorCompIsAtRuleEnd::MarkChain(CProduction* first)
     // nested chains; each is walked to its end before the next one and
     // before the chain around them goes on, the order a walk into each would
     // take, so a rule's nesting costs heap, not C++ stack.
-    struct SChain {
-        CProduction* first;
-        CProduction* loop;  // raised while the chain is walked; null: none
-        bool started = false;
-        std::vector<CProduction*> nodes;  // the chain, its last node first
-        std::vector<bool> breakGraphs;    // each node's `BreakGraph` answer
-        std::size_t next = 0;             // the place in `nodes` to visit next
-    };
-    std::vector<SChain> chains;
     // Every loop still raised is lowered, also when an exception passes.
     struct SLowered {
         std::vector<SChain>& chains;
+        std::size_t& depth;
         ~SLowered()
         {
-            for (SChain& chain : chains)
+            for (std::size_t level = 0; level < depth; ++level) {
+                const SChain& chain = chains[level];
                 if (chain.started && chain.loop != nullptr) chain.loop->DecrLoopCount();
+            }
+            depth = 0;
         }
-    } lowered{chains};
-    chains.push_back(SChain{first, nullptr, false, {}, {}, 0});
+        SLowered(const SLowered&) = delete;
+        SLowered& operator=(const SLowered&) = delete;
+    } lowered{m_chains, m_depth};
+    m_depth = 0;
+    PushChain(first, nullptr);
     m_nested.clear();
-    while (!chains.empty()) {
-        SChain& chain = chains.back();
+    while (m_depth > 0) {
+        SChain& chain = m_chains[m_depth - 1];
         if (!chain.started) {
             chain.started = true;
             if (chain.loop != nullptr) chain.loop->IncrLoopCount();
-            chain.nodes = CProductionChain(chain.first).Backwards();
+            CProductionChain(chain.first).Backwards(chain.nodes);
             chain.breakGraphs = CProduction::BreakGraphs(chain.nodes);
         }
         if (chain.next == chain.nodes.size()) {
             if (chain.loop != nullptr) chain.loop->DecrLoopCount();
-            chains.pop_back();
+            --m_depth;
             continue;
         }
         const std::size_t place = chain.next++;
@@ -78,12 +76,23 @@ void CVisitorCompIsAtRuleEnd::MarkChain(CProduction* first)
         if (m_nested.empty()) continue;
         // A nested chain is one level of the graph's nesting, bounded as a
         // walk into it would be.
-        EnterNestedChain(chains.size() - 1);
+        EnterNestedChain(m_depth - 1);
         // The chains go on the stack last first, so the first is walked first.
         for (auto it = m_nested.rbegin(); it != m_nested.rend(); ++it)
-            chains.push_back(SChain{it->first, it->loop, false, {}, {}, 0});
+            PushChain(it->first, it->loop);
         m_nested.clear();
     }
+}
+
+void CVisitorCompIsAtRuleEnd::PushChain(CProduction* first, CProduction* loop)
+{
+    // The entries may move here; a chain's reference is taken again after.
+    if (m_depth == m_chains.size()) m_chains.emplace_back();
+    SChain& chain = m_chains[m_depth++];
+    chain.first = first;
+    chain.loop = loop;
+    chain.started = false;
+    chain.next = 0;
 }
 
 void CVisitorCompIsAtRuleEnd::MarkNested(CProduction* first, CProduction* loop)

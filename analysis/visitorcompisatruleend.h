@@ -8,6 +8,7 @@
 // Ownership: owns nothing; the marks go into the nodes.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "grammar/productionsvisitor.h"
@@ -58,7 +59,25 @@ private:
     // chain is walked.
     void MarkNested(CProduction* first, CProduction* loop);
 
+    // A chain under way in `MarkChain`.
+    struct SChain {
+        CProduction* first = nullptr;
+        CProduction* loop = nullptr;  // raised while the chain is walked; null: none
+        bool started = false;
+        std::vector<CProduction*> nodes;  // the chain, its last node first
+        std::vector<bool> breakGraphs;    // each node's `BreakGraph` answer
+        std::size_t next = 0;             // the place in `nodes` to visit next
+    };
+
+    // Notes a chain to walk above the ones under way.
+    void PushChain(CProduction* first, CProduction* loop);
+
     std::vector<SNested> m_nested;  // noted by the node visited last, in walk order
+    // The chains under way, innermost last: the first `m_depth` entries.
+    // The entries above are kept with their node lists' room, so that the
+    // walks of a grammar's thousands of chains take fewer blocks.
+    std::vector<SChain> m_chains;
+    std::size_t m_depth = 0;
 
     // The `BreakGraph` answer of the node being visited: found for the whole
     // chain in one walk, not by each node along the rest of the chain.

@@ -1,5 +1,7 @@
 #include "grammar/chainwalk.h"
 
+#include <algorithm>
+
 #include "grammar/production.h"
 
 CProductionChain::CIterator& CProductionChain::CIterator::operator++()
@@ -10,10 +12,15 @@ CProductionChain::CIterator& CProductionChain::CIterator::operator++()
 
 std::vector<CProduction*> CProductionChain::Backwards() const
 {
-    std::vector<CProduction*> nodes(static_cast<std::size_t>(std::distance(begin(), end())));
-    auto slot = nodes.rbegin();
-    for (CProduction* node : *this) *slot++ = node;
+    std::vector<CProduction*> nodes;
+    Backwards(nodes);
     return nodes;
+}
+
+void CProductionChain::Backwards(std::vector<CProduction*>& nodes) const
+{
+    nodes.assign(begin(), end());
+    std::reverse(nodes.begin(), nodes.end());
 }
 
 namespace {

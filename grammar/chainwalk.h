@@ -50,6 +50,8 @@ public:
 
     // The nodes from `first` on, last first.
     std::vector<CProduction*> Backwards() const;
+    // The same into `nodes`, whose room is kept for the next chain.
+    void Backwards(std::vector<CProduction*>& nodes) const;
 
 private:
     CProduction* m_pFirst;

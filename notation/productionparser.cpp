@@ -427,42 +427,6 @@ public:
     }
 };
 
-// The kept state's class is final: its operations are direct calls here,
-// where the base makes a virtual call of each.
-int32_t CProductionParser::GetNext(State& state, int32_t branch, int32_t scanner, int32_t skip,
-                                   uint8_t ruleEnd, const char* production, const char* symbolName)
-{
-    CTextState* const kept = m_textState.get();
-    if (&state != kept || kept->GetPendingInclusion() != 0)
-        return CCodeSectionParser::GetNext(state, branch, scanner, skip, ruleEnd, production,
-                                           symbolName);
-    if (kept->IsStopped()) return -1;
-    kept->SetScanner(GetScanner(scanner), ruleEnd, GetSkipScanner(skip));
-    const int32_t number = kept->GetNext(branch);
-    if (number == kTokenUnrecognized && kept->GetState() == morva::Code(EStateCode::NoProgress))
-        ErrorStandstill(state, production, symbolName);
-    return number;
-}
-
-// The base's `Match`, then the fetch above.
-int32_t CProductionParser::MatchNext(State& state, int32_t number, int32_t scanner, int32_t skip,
-                                     uint8_t ruleEnd, const char* production,
-                                     const char* symbolName)
-{
-    CTextState* const kept = m_textState.get();
-    if (&state != kept || kept->GetPendingInclusion() != 0)
-        return CCodeSectionParser::MatchNext(state, number, scanner, skip, ruleEnd, production,
-                                             symbolName);
-    if (kept->IsStopped()) return 0;
-    if ((number != kept->CurrentId() && number != kTokenAny) ||
-        !kept->Accept(/*keep=*/number == kTokenEps)) {
-        if (number != kTokenAny) ErrorExpected(state, number, production, symbolName);
-        return 0;
-    }
-    if (!kept->IsSubCall()) OnAccept(state);
-    return CProductionParser::GetNext(state, 0, scanner, skip, ruleEnd, production, symbolName);
-}
-
 // The BREAK lists only point to nodes of the compile store.
 CProductionParser::~CProductionParser() = default;
 

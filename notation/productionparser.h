@@ -178,14 +178,6 @@ public:
                    const std::string& rulename, bool lookAhead, uint8_t page,
                    CMVErrorData& errors) override;
 
-    // The base's fetch and match, each several times a token: on the kept
-    // parse state they take the base's steps as direct calls; on any other
-    // state, and while an inclusion is pending, the base answers.
-    int32_t GetNext(State& state, int32_t branch, int32_t scanner, int32_t skip, uint8_t ruleEnd,
-                    const char* production, const char* symbolName) override;
-    int32_t MatchNext(State& state, int32_t number, int32_t scanner, int32_t skip, uint8_t ruleEnd,
-                      const char* production, const char* symbolName) override;
-
     // Record a warning or an error of message `id` of the grammar table in
     // the state's plug-in at the last accepted token; parsing goes on.
     void ReportWarning(State& state, int id, const std::string& first = std::string(),
